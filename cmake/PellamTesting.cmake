@@ -1,0 +1,28 @@
+# Test helpers shared by every folder.
+if(PELLAM_BUILD_TESTS)
+  enable_testing()
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+
+# pellam_add_test(<name> SOURCES <files...> LIBS <targets...>)
+# One GoogleTest executable; each TEST becomes its own CTest case.
+function(pellam_add_test name)
+  if(NOT PELLAM_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "PELLAM_SHARED_DIR=${PELLAM_SHARED_DIR}")
+endfunction()
+
+# Real files from other systems live beside the project, never inside it.
+if(DEFINED ENV{PELLAM_SHARED_DIR})
+  set(_shared_default "$ENV{PELLAM_SHARED_DIR}")
+else()
+  get_filename_component(_shared_default "${CMAKE_SOURCE_DIR}/../shared" ABSOLUTE)
+endif()
+set(PELLAM_SHARED_DIR "${_shared_default}" CACHE PATH "Folder with corpus/ and fixtures-occt/")

@@ -1,0 +1,5 @@
+#include "core/Version.h"
+
+namespace pellam {
+const char* TranslatorVersion() { return kTranslatorVersion; }
+}  // namespace pellam

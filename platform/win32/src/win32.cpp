@@ -1,0 +1,1 @@
+// filled in by the win32 stand-in
