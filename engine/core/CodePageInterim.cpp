@@ -16,6 +16,8 @@ namespace {
 const char* LocalCodeset() {
   const char* codeset = nl_langinfo(CODESET);
   if (codeset == nullptr || *codeset == '\0' || std::strcmp(codeset, "ANSI_X3.4-1968") == 0) return "UTF-8";
+  // Shift_JIS as Windows spells it: 0x5C is the backslash, not the yen sign.
+  if (strcasecmp(codeset, "SHIFT_JIS") == 0 || strcasecmp(codeset, "SJIS") == 0) return "CP932";
   return codeset;
 }
 

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ProgramRunner.h"
+
+namespace {
+
+using testing_support::ProgramRun;
+using testing_support::RunProgram;
+using testing_support::ScratchFolder;
+
+// A POSIX exit status keeps 8 bits: 320 reaches the shell as 64, 999 as 231.
+int ShellStatus(int exit_code) { return exit_code & 0xFF; }
+
+std::string Repeat(char c, std::size_t count) { return std::string(count, c); }
+
+struct ExitCase {
+  const char* name;
+  const char* program;
+  std::vector<std::string> arguments;
+  int exit_code;
+  std::string line;  // a console line the run must print
+};
+
+void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.name; }
+
+class ProgramExit : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(ProgramExit, EndsWithItsCodeAndMessage) {
+  const ExitCase& c = GetParam();
+  ScratchFolder folder;
+  folder.Write("a.stp", "ISO-10303-21;\n");
+  folder.Write("a.gav", "GAV");
+  std::filesystem::create_directory(folder / "folder.gav");
+  ProgramRun run = RunProgram(c.program, c.arguments, folder.path());
+  EXPECT_EQ(run.exit_status, ShellStatus(c.exit_code)) << run.console;
+  EXPECT_TRUE(run.HasLine(c.line)) << "missing \"" << c.line << "\" in:\n" << run.console;
+  EXPECT_EQ(run.console.find("Fatal error"), std::string::npos) << run.console;
+}
+
+const std::string kLongPath = Repeat('p', 261);  // with "-i" 263 bytes: one too many
+
+INSTANTIATE_TEST_SUITE_P(
+    BothPrograms, ProgramExit,
+    ::testing::Values(
+        ExitCase{"S_NoArguments", STEP2GAV_PATH, {}, 110, "Input file name is not specified"},
+        ExitCase{"S_NoOutput", STEP2GAV_PATH, {"-ia.stp"}, 210, "Output file name is not specified"},
+        ExitCase{"S_InputTooLong", STEP2GAV_PATH, {"-i" + kLongPath, "-oout.gav"}, 120, "Input file name is too long"},
+        ExitCase{"S_InputMissing", STEP2GAV_PATH, {"-inone.stp", "-oout.gav"}, 130, "Input file is not found"},
+        ExitCase{"S_OutputTooLong", STEP2GAV_PATH, {"-ia.stp", "-o" + kLongPath}, 220, "Output file name is too long"},
+        ExitCase{"S_SchemaTooLong", STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-s" + kLongPath}, 320,
+                 "Schema file path name is too long"},
+        ExitCase{"S_OutputFolderMissing", STEP2GAV_PATH, {"-ia.stp", "-onowhere/out.gav"}, 99,
+                 "ERROR  : Cannot open output file"},
+        ExitCase{"S_ReaderFails", STEP2GAV_PATH, {"-ia.stp", "-oout.gav"}, 30,
+                 "ERROR  : The STEP reader is not part of this build"},
+        ExitCase{"G_NoArguments", GAV2STEP_PATH, {}, 110, "Input file name is not specified"},
+        ExitCase{"G_NoOutput", GAV2STEP_PATH, {"-ia.gav"}, 210, "Output file name is not specified"},
+        ExitCase{"G_InputTooLong", GAV2STEP_PATH, {"-i" + kLongPath, "-oout.stp"}, 120, "Input file name is too long"},
+        ExitCase{"G_InputMissing", GAV2STEP_PATH, {"-inone", "-oout.stp"}, 130, "Input file is not found"},
+        ExitCase{"G_OutputTooLong", GAV2STEP_PATH, {"-ia.gav", "-o" + kLongPath}, 220, "Output file name is too long"},
+        ExitCase{"G_SchemaTooLong", GAV2STEP_PATH, {"-ia.gav", "-oout.stp", "-s" + kLongPath}, 320,
+                 "Schema file path name is too long"},
+        ExitCase{"G_InputNotReadable", GAV2STEP_PATH, {"-ifolder.gav", "-oout.stp"}, 99,
+                 "ERROR  : Cannot open input file"},
+        ExitCase{"G_GavExtensionTried", GAV2STEP_PATH, {"-ia", "-oout.stp"}, 30,
+                 "ERROR  : The GAV reader is not part of this build"},
+        // A warning after a stop code must not let the translation run.
+        ExitCase{"S_SchemaTooLongThenWarning", STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-s" + kLongPath, "-Z1"}, 320,
+                 "Ignored an invalid command-line argument -Z1"},
+        ExitCase{"G_SchemaTooLongThenWarning", GAV2STEP_PATH, {"-ia.gav", "-oout.stp", "-s" + kLongPath, "-cnone.ini"},
+                 320, "Config file is not found. The argument is ignored."},
+        // Warnings do not end the run: the translation decides the code.
+        ExitCase{"S_IgnoredArgument", STEP2GAV_PATH, {"-Z1", "-ia.stp", "-oout.gav"}, 30,
+                 "Ignored an invalid command-line argument -Z1"},
+        ExitCase{"S_BareMinus", STEP2GAV_PATH, {"-ia.stp", "-", "-oout.gav"}, 30,
+                 "Ignored an invalid command-line argument -"},
+        ExitCase{"S_NoMinus", STEP2GAV_PATH, {"-ia.stp", "stray", "-oout.gav"}, 30,
+                 "Ignored an invalid command-line argument stray"},
+        ExitCase{"G_MissingConfig", GAV2STEP_PATH, {"-ia.gav", "-oout.stp", "-cnone.ini"}, 30,
+                 "Config file is not found. The argument is ignored."},
+        ExitCase{"S_XmlLogNameTooLong", STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-x" + kLongPath}, 30,
+                 "XML log file name is too long."},
+        ExitCase{"S_TextLogNameTooLong", STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-l" + kLongPath}, 30,
+                 "Log file name is too long."},
+        // An argument longer than any fixed buffer comes out whole.
+        ExitCase{"S_LongIgnoredArgument", STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-Z" + Repeat('z', 600)}, 30,
+                 "Ignored an invalid command-line argument -Z" + Repeat('z', 600)}),
+    [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
+
+TEST(ProgramScan, StopsAtAMissingInputWithoutLookingFurther) {
+  ScratchFolder folder;
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-inone.stp", "-Z1"}, folder.path());
+  EXPECT_EQ(run.exit_status, 130);
+  EXPECT_EQ(run.console.find("Ignored"), std::string::npos) << run.console;
+}
+
+TEST(ProgramScan, ProgressChannelSwitchWithoutTheDigitOneIsIgnoredSilently) {
+  ScratchFolder folder;
+  folder.Write("a.stp", "");
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-@2name"}, folder.path());
+  EXPECT_EQ(run.exit_status, 30);
+  EXPECT_EQ(run.console.find("Ignored"), std::string::npos) << run.console;
+}
+
+TEST(ProgramLogs, MessagesGoToTheTextLogWhenOneIsNamed) {
+  ScratchFolder folder;
+  folder.Write("a.stp", "");
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-lrun.log"}, folder.path());
+  EXPECT_EQ(run.exit_status, 30);
+  EXPECT_EQ(run.console.find("ERROR  :"), std::string::npos) << run.console;
+  EXPECT_NE(folder.Read("run.log").find("ERROR  : The STEP reader is not part of this build\n"), std::string::npos);
+}
+
+TEST(ProgramLogs, ATextLogThatCannotBeOpenedLeavesMessagesOnTheConsole) {
+  ScratchFolder folder;
+  folder.Write("a.gav", "");
+  ProgramRun run = RunProgram(GAV2STEP_PATH, {"-ia.gav", "-oout.stp", "-lmissing/run.log"}, folder.path());
+  EXPECT_EQ(run.exit_status, 30);
+  EXPECT_TRUE(run.HasLine("Error opening Log file missing\\run.log")) << run.console;
+  EXPECT_TRUE(run.HasLine("ERROR  : The GAV reader is not part of this build")) << run.console;
+}
+
+// The file check must not cost the user an earlier output or leave files behind.
+TEST(ProgramFileCheck, AFailedRunKeepsTheEarlierOutputAndLeavesNoTestFile) {
+  ScratchFolder folder;
+  folder.Write("a.stp", "");
+  folder.Write("out.gav", "earlier result");
+  EXPECT_EQ(RunProgram(STEP2GAV_PATH, {"-ia.stp", "-oout.gav"}, folder.path()).exit_status, 30);
+  EXPECT_EQ(folder.Read("out.gav"), "earlier result");
+
+  EXPECT_EQ(RunProgram(STEP2GAV_PATH, {"-ia.stp", "-oout"}, folder.path()).exit_status, 30);
+  EXPECT_FALSE(std::filesystem::exists(folder / "out.tesk"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "out"));
+}
+
+TEST(ProgramFileCheck, OutputPathsWithForwardSlashesReachTheirFolder) {
+  ScratchFolder folder;
+  folder.Write("a.gav", "");
+  std::filesystem::create_directory(folder / "sub");
+  // The output is checked in sub/ (it exists): the run gets past the file check.
+  ProgramRun run = RunProgram(GAV2STEP_PATH, {"-ia.gav", "-osub/out.stp"}, folder.path());
+  EXPECT_EQ(run.exit_status, 30) << run.console;
+}
+
+TEST(ProgramException, CatchAllPrintsItsLineAndEndsWith999) {
+  ScratchFolder folder;
+  ProgramRun run = RunProgram(EXCEPTION_PROBE_PATH, {"probe.log"}, folder.path());
+  EXPECT_EQ(run.exit_status, ShellStatus(999));
+  EXPECT_EQ(run.console, "an exception occurred.\n");
+  // The facade was destroyed on the way out: its text log is complete and closed.
+  EXPECT_EQ(folder.Read("probe.log"), "STATUS : before the exception\n");
+}
+
+}  // namespace
