@@ -146,7 +146,7 @@ namespace {
 void CopyPart(std::string_view part, char* out) {
   if (out == nullptr) return;
   const std::size_t n = part.size() < MAX_PATH - 1 ? part.size() : MAX_PATH - 1;
-  std::memcpy(out, part.data(), n);
+  if (n > 0) std::memcpy(out, part.data(), n);
   out[n] = '\0';
 }
 
