@@ -5,12 +5,12 @@
 #include "GavToStepOptions.h"
 #include "ProgramFrame.h"
 #include "core/Pellam.h"
-#include "core/SystemCalls.h"
+#include "win32/Process.h"
 
 namespace {
 
 int Run(int argc, char** argv) {
-  system_calls::DisableFaultDialog();
+  win32::SetErrorMode(win32::GetErrorMode() | win32::SEM_NOGPFAULTERRORBOX);
   ko_QnGavToStepOpt options;
   std::string input;
   std::string output;

@@ -1,10 +1,9 @@
 // Interim kernel calls: the least the frame needs to run until platform/dravon
 // lands. No XML log (dv_LogInitialize fails), no status log, no model.
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "core/KernelCalls.h"
+#include "win32/Files.h"
 
 namespace {
 int debug_level = 0;
@@ -49,7 +48,4 @@ int dv_SetNativeFileName(dv_Handle, const char*) { return 0; }
 int dv_EndShareProgressInfoFromKernelSide() { return 0; }
 int dv_inienv(int, char**) { return 0; }
 int dv_SetCharacterSetMode(int) { return 0; }
-int dv_CheckFileStatus2(const char* path) {
-  struct stat info;
-  return path && ::stat(path, &info) == 0 ? 0 : 1;
-}
+int dv_CheckFileStatus2(const char* path) { return win32::FileExists(path) ? 0 : 1; }

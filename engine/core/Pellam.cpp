@@ -2,14 +2,17 @@
 
 #include <clocale>
 #include <cstdio>
+#include <string_view>
 
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
 #include "core/STEPErrorReporter.h"
-#include "core/SystemCalls.h"
 #include "core/TextEncoding.h"
 #include "core/ToolkitBridge.h"
 #include "core/Version.h"
+#include "win32/Files.h"
+#include "win32/Locale.h"
+#include "win32/Process.h"
 
 bool Part28Enabled = false;
 STEPErrorReporter* ErrorReporterInstance = nullptr;
@@ -29,18 +32,6 @@ ConversionFlags flags;
 
 // The toolkit writes it into the FILE_NAME header of every file it saves, long after the constructor.
 char preprocessor_version[64];
-
-struct LanguageLocale {
-  int primary_language;
-  const char* name;
-};
-constexpr LanguageLocale kLanguageLocales[] = {
-    {1, "arabic"},   {4, "chinese"},   {5, "czech"},       {6, "danish"},     {7, "german"},  {8, "greek"},
-    {9, "english"},  {10, "spanish"},  {11, "finnish"},    {12, "french"},    {14, "hungarian"},
-    {15, "icelandic"}, {16, "italian"}, {17, "japanese"},  {18, "korean"},    {19, "dutch"},
-    {20, "norwegian"}, {21, "polish"},  {22, "portuguese"}, {25, "russian"},  {27, "slovak"},
-    {29, "swedish"},  {31, "turkish"},
-};
 
 enum FileCheckResult : long { kFileCheckOk = 0, kInputNotReadable = 140, kOutputNotWritable = 240 };
 
@@ -65,11 +56,11 @@ bool IsOneOf(std::string_view extension, std::initializer_list<std::string_view>
 // Writability without harm: an existing file is opened for appending, never
 // truncated; a file made only for the test is removed again.
 bool CanWrite(const std::string& local_name) {
-  const bool existed = system_calls::FileExists(local_name.c_str());
-  std::FILE* file = system_calls::OpenFile(local_name.c_str(), existed ? "ab" : "wb");
+  const bool existed = win32::FileExists(local_name.c_str());
+  std::FILE* file = win32::fopen(local_name.c_str(), existed ? "ab" : "wb");
   if (file == nullptr) return false;
   std::fclose(file);
-  if (!existed) system_calls::RemoveFile(local_name.c_str());
+  if (!existed) win32::remove(local_name.c_str());
   return true;
 }
 
@@ -92,12 +83,6 @@ void Pellam::ConvertVisibility(bool on) { flags.convert_visibility = on; }
 void Pellam::ConvertLineType(bool on) { flags.convert_line_type = on; }
 void Pellam::ConvertLineWidth(bool on) { flags.convert_line_width = on; }
 void Pellam::Read1byteEncodedChar(bool on) { flags.read_1byte_encoded_char = on; }
-
-const char* Pellam::LocaleNameOfLanguage(int primary_language) {
-  for (const LanguageLocale& row : kLanguageLocales)
-    if (row.primary_language == primary_language) return row.name;
-  return nullptr;
-}
 
 Pellam::Pellam(const char* text_log_name, __tag_dv_process_type__ process_type, bool part28, long default_layer,
                bool convert_layer, bool convert_visibility, bool convert_line_type, bool convert_line_width,
@@ -130,9 +115,8 @@ Pellam::Pellam(const char* text_log_name, __tag_dv_process_type__ process_type, 
                 pellam::kVersionMajor, pellam::kVersionMinor, pellam::kVersionRelease, pellam::kVersionBuild);
   toolkit_bridge::SetHeaderDefaults(kOrganisations, 2, preprocessor_version);
 
-  // On Windows the language picks the ANSI code page by name; here the
-  // user's own locale is that code page, so it is adopted as a whole.
-  if (LocaleNameOfLanguage(system_calls::UserPrimaryLanguage()) != nullptr) std::setlocale(LC_CTYPE, "");
+  const char* locale = win32::LocaleNameOfPrimaryLanguage(win32::PRIMARYLANGID(win32::GetUserDefaultLangID()));
+  if (locale != nullptr) win32::setlocale(LC_CTYPE, locale);
 
   dv_RegisterWarningCallback(dv_GetModel(), OnKernelWarning, 0);
   dv_SetFuncShowMessageString(ShowMessage);
@@ -171,7 +155,10 @@ void Pellam::InitializeLog(const char* xml_log_name, const char* text_log_name, 
       LogInitialized = true;
       if (ErrorReporterInstance != nullptr) KernelLogEnabled = true;
     }
-    dv_LogModuleName(system_calls::ModuleFileName().c_str());
+    // Room for any Linux path: the program's folder may be deep.
+    char module[4096] = {};
+    win32::GetModuleFileNameA(nullptr, module, sizeof module);
+    dv_LogModuleName(module);
     dv_SetModelProductVer(dv_GetModel(), pellam::kVersionMajor, pellam::kVersionMinor, pellam::kVersionRelease,
                           pellam::kVersionBuild);
     dv_SetNativeFileName(dv_GetModel(), native_file.c_str());
@@ -180,7 +167,7 @@ void Pellam::InitializeLog(const char* xml_log_name, const char* text_log_name, 
 
   if (text_log_name != nullptr && *text_log_name != '\0' && ErrorReporterInstance != nullptr) {
     const std::string local_name = STEPUtil::Utf8ToLocal(text_log_name);
-    TextLogFile = local_name.empty() ? nullptr : system_calls::OpenFile(local_name.c_str(), "w");
+    TextLogFile = local_name.empty() ? nullptr : win32::fopen(local_name.c_str(), "w");
     TextLogHandle = TextLogFile;
     if (TextLogFile != nullptr) {
       ErrorReporterInstance->SetOutputStream(TextLogFile);
@@ -195,7 +182,7 @@ long Pellam::CheckFileStatus(const std::string& input, const std::string& output
                              __tag_dv_process_type__ process_type) {
   if (!input.empty()) {
     const std::string local_input = STEPUtil::Utf8ToLocal(input.c_str());
-    std::FILE* file = local_input.empty() ? nullptr : system_calls::OpenFile(local_input.c_str(), "rb");
+    std::FILE* file = local_input.empty() ? nullptr : win32::fopen(local_input.c_str(), "rb");
     if (file == nullptr) {
       ReportError(dv_GetModel(), kInputFileCategory, 0, nullptr, "Cannot open input file");
       return kInputNotReadable;

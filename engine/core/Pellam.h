@@ -41,9 +41,6 @@ class PELLAM_EXPORT Pellam {
   static bool IsConvertLineWidth();
   static bool IsRead1byteEncodedChar();
 
-  // The locale name the constructor uses for a primary language id; null when none.
-  static const char* LocaleNameOfLanguage(int primary_language);
-
  private:
   static void DefaultLayer(long layer);
   static void ConvertLayer(bool on);

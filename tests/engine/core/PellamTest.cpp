@@ -65,13 +65,6 @@ TEST(Pellam, Part28StaysEnabledOnceAStepToGavFacadeExisted) {
   EXPECT_TRUE(Part28Enabled);
 }
 
-TEST(Pellam, LanguageLocaleTable) {
-  EXPECT_STREQ(Pellam::LocaleNameOfLanguage(17), "japanese");
-  EXPECT_STREQ(Pellam::LocaleNameOfLanguage(9), "english");
-  EXPECT_STREQ(Pellam::LocaleNameOfLanguage(31), "turkish");
-  EXPECT_EQ(Pellam::LocaleNameOfLanguage(13), nullptr);
-}
-
 struct NamingCase {
   __tag_dv_process_type__ type;
   bool part28;
