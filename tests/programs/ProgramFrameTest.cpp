@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -155,3 +157,33 @@ TEST(ProgramException, CatchAllPrintsItsLineAndEndsWith999) {
 }
 
 }  // namespace
+
+// Arguments arrive in the local code page; under Shift_JIS a path of 260 bytes
+// grows to 390 bytes of UTF-8, more than an option text field holds.
+class ShiftJisArguments : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::setlocale(LC_CTYPE, "ja_JP.SJIS") == nullptr) GTEST_SKIP() << "ja_JP.SJIS not installed";
+    std::setlocale(LC_CTYPE, "C");
+  }
+  const std::map<std::string, std::string> environment_{{"LC_ALL", "ja_JP.SJIS"}};
+  const std::string nichi_ = "\x93\xFA";  // 日 in Shift_JIS
+};
+
+TEST_F(ShiftJisArguments, AJapaneseInputPathIsFound) {
+  ScratchFolder folder;
+  const std::string name = nichi_ + nichi_ + ".stp";
+  folder.Write(name, "");
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + name, "-oout.gav"}, folder.path(), environment_);
+  EXPECT_EQ(run.exit_status, 30) << run.console;
+}
+
+TEST_F(ShiftJisArguments, ASchemaPathTooLongInUtf8IsRefusedNotCut) {
+  ScratchFolder folder;
+  folder.Write("a.stp", "");
+  std::string schema;
+  for (int i = 0; i < 130; ++i) schema += nichi_;
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-s" + schema}, folder.path(), environment_);
+  EXPECT_EQ(run.exit_status, ShellStatus(320)) << run.console;
+  EXPECT_TRUE(run.HasLine("Schema file path name is too long")) << run.console;
+}
