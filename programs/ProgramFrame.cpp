@@ -177,7 +177,7 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
   }
   SlashesToBackslashes(*direction.XmlLogFileName);
   SlashesToBackslashes(*direction.TextLogFileName);
-  dv_stdbfg(*direction.DebugLevel);
+  dv_stdbfg(static_cast<int>(*direction.DebugLevel));
   if (!direction.gav_to_step && *direction.DebugLevel > 0 && direction.show_settings)
     direction.show_settings(input, output);
   return code;

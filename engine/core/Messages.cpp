@@ -34,7 +34,8 @@ void ShowMessage(int type, int level, const char* text) {
 void ReportError(dv_Handle model, int category, int sub_code, dv_Handle* element, const char* text) {
   if (text == nullptr) return;
   WriteLine("ERROR  ", text);
-  if (KernelLogEnabled) dv_LogErrorInfo2(model, category, sub_code, element, text, 0, nullptr, nullptr);
+  if (KernelLogEnabled)
+    dv_LogErrorInfo2(model, category, sub_code, element ? *element : nullptr, text, 0, nullptr, nullptr);
 }
 
 int OnKernelWarning(int flag, const char* text) {

@@ -118,7 +118,7 @@ Pellam::Pellam(const char* text_log_name, __tag_dv_process_type__ process_type, 
   const char* locale = win32::LocaleNameOfPrimaryLanguage(win32::PRIMARYLANGID(win32::GetUserDefaultLangID()));
   if (locale != nullptr) win32::setlocale(LC_CTYPE, locale);
 
-  dv_RegisterWarningCallback(dv_GetModel(), OnKernelWarning, 0);
+  dv_RegisterWarningCallback(dv_GetModel(), OnKernelWarning, nullptr);
   dv_SetFuncShowMessageString(ShowMessage);
 }
 
@@ -226,7 +226,7 @@ long Pellam::CheckFileStatus(const std::string& input, const std::string& output
 }
 
 long Pellam::ReadStep(const std::string&, const ko_QnStepToGavOpt& options) {
-  dv_stdbfg(options.DebugLevel);
+  dv_stdbfg(static_cast<int>(options.DebugLevel));
   if (options.DebugLevel > 3) toolkit_bridge::SetMinimumSeverity(0);
   return NotBuilt("The STEP reader is not part of this build");
 }
@@ -240,7 +240,7 @@ long Pellam::ReadGav(const std::string&, const std::string&, ko_QnGavToStepOpt&,
 }
 
 long Pellam::WriteStep(const std::string&, const ko_QnGavToStepOpt& options) {
-  dv_stdbfg(options.DebugLevel);
+  dv_stdbfg(static_cast<int>(options.DebugLevel));
   if (options.DebugLevel > 3) toolkit_bridge::SetMinimumSeverity(0);
   return NotBuilt("The STEP writer is not part of this build");
 }

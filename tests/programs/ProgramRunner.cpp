@@ -28,6 +28,11 @@ bool ProgramRun::HasLine(const std::string& line) const {
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::filesystem::path& working_folder, const std::map<std::string, std::string>& set) {
+  return RunProgramAs(program, program, arguments, working_folder, set);
+}
+
+ProgramRun RunProgramAs(const std::string& program, const std::string& argv0, const std::vector<std::string>& arguments,
+                        const std::filesystem::path& working_folder, const std::map<std::string, std::string>& set) {
   std::map<std::string, std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string text = *entry;
@@ -44,7 +49,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   for (const auto& [name, value] : environment) env_texts.push_back(name + "=" + value);
 
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
+  argv.push_back(const_cast<char*>(argv0.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;

@@ -21,6 +21,11 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
                       const std::filesystem::path& working_folder,
                       const std::map<std::string, std::string>& set = {});
 
+// The same with argv[0] given apart from the program file (it may even be empty).
+ProgramRun RunProgramAs(const std::string& program, const std::string& argv0, const std::vector<std::string>& arguments,
+                        const std::filesystem::path& working_folder,
+                        const std::map<std::string, std::string>& set = {});
+
 // A fresh empty folder under the system's temporary folder, removed on destruction.
 class ScratchFolder {
  public:
