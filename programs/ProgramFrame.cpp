@@ -54,8 +54,6 @@ std::string DefaultSchemaDirectory(const char* program) {
   return path + "schemas";
 }
 
-bool IsSharedLetter(char letter) { return std::strchr("iosxlc@dP", letter) != nullptr; }
-
 }  // namespace
 
 std::string LocalToUtf8(const char* text) { return STEPUtil::LocalToUtf8(text); }
@@ -148,7 +146,7 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
         std::sscanf(value, "%ld", direction.ProductId);
         break;
       default:
-        if (IsSharedLetter(letter) || !direction.own_switch || !direction.own_switch(letter, value)) ignore();
+        if (!direction.own_switch || !direction.own_switch(letter, value)) ignore();
         break;
     }
   }
@@ -171,9 +169,10 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
   SlashesToBackslashes(direction.gav_to_step ? output : input);
   if (direction.SchemaFilesPath[0][0] != '\0') {
     SlashesToBackslashes(*direction.SchemaFilesPath);
-  } else if (!SetOptionText(*direction.SchemaFilesPath, DefaultSchemaDirectory(argv[0]))) {
-    ScanMessage("Schema file path name is too long");
-    SetScanCode(code, kSchemaPathTooLong);
+  } else {
+    // A program folder too deep for the field leaves it empty rather than
+    // naming a cut, wrong folder; the user did nothing wrong.
+    SetOptionText(*direction.SchemaFilesPath, DefaultSchemaDirectory(argc > 0 ? argv[0] : nullptr));
   }
   SlashesToBackslashes(*direction.XmlLogFileName);
   SlashesToBackslashes(*direction.TextLogFileName);
