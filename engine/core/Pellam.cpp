@@ -2,7 +2,6 @@
 
 #include <clocale>
 #include <cstdio>
-#include <string_view>
 
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
@@ -13,6 +12,7 @@
 #include "win32/Files.h"
 #include "win32/Locale.h"
 #include "win32/Process.h"
+#include "win32/Strings.h"
 
 bool Part28Enabled = false;
 STEPErrorReporter* ErrorReporterInstance = nullptr;
@@ -38,18 +38,9 @@ enum FileCheckResult : long { kFileCheckOk = 0, kInputNotReadable = 140, kOutput
 // Result of a conversion call whose reader or writer is not in this build.
 constexpr long kContextMissing = 1009;
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-bool IsOneOf(std::string_view extension, std::initializer_list<std::string_view> accepted) {
-  for (std::string_view candidate : accepted)
-    if (EqualsIgnoringCase(extension, candidate)) return true;
+bool IsOneOf(const std::string& extension, std::initializer_list<const char*> accepted) {
+  for (const char* candidate : accepted)
+    if (win32::_stricmp(extension.c_str(), candidate) == 0) return true;
   return false;
 }
 
