@@ -24,6 +24,9 @@ bool sameValue(const RoseValue& x, const RoseValue& y, std::string& why, int dep
         return false;
     }
     RoseValue a = x.payload(), b = y.payload();
+    // A dangling reference reads as null and is written as unset.
+    if (a.kind == RoseValueKind::Unresolved) a = RoseValue();
+    if (b.kind == RoseValueKind::Unresolved) b = RoseValue();
     if (a.kind != b.kind) {
         why = "kinds " + std::to_string(int(a.kind)) + " and " + std::to_string(int(b.kind));
         return false;
