@@ -1,0 +1,197 @@
+#include "win32/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ScopedLocale.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder per test, entered as the current directory so relative
+// Windows-style paths can be used as a user would type them.
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "win32-files-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    saved_cwd_ = fs::current_path();
+    fs::current_path(root_);
+  }
+  void TearDown() override {
+    fs::current_path(saved_cwd_);
+    fs::remove_all(root_);
+  }
+  static void Write(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  static std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  fs::path root_;
+  fs::path saved_cwd_;
+};
+
+TEST(ToNativePath, MapsEveryBackslash) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"out\\dir\\x.stp", "out/dir/x.stp"},
+      {"out/dir\\x.stp", "out/dir/x.stp"},
+      {"\\\\server\\share", "//server/share"},
+      {"plain.stp", "plain.stp"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(win32::ToNativePath(c.in), c.out) << c.in;
+  EXPECT_EQ(win32::ToNativePath(nullptr), "");
+}
+
+TEST(ToNativePath, KeepsSecondByteOfTwoByteCharacter) {
+  ScopedCharacterType sjis("ja_JP.SJIS");
+  SKIP_WITHOUT_LOCALE(sjis, "ja_JP.SJIS");
+  // 0x95 0x5C is one character of code page 932; only the lone 0x5C separates.
+  EXPECT_EQ(win32::ToNativePath("dir\\\x95\x5C\\x.stp"), "dir/\x95\x5C/x.stp");
+}
+
+TEST_F(FilesTest, BackslashPathsReachTheFile) {
+  fs::create_directories(root_ / "out" / "dir");
+  std::FILE* file = win32::fopen("out\\dir\\x.stp", "wb");
+  ASSERT_NE(file, nullptr);
+  std::fputs("ISO-10303-21;\n", file);
+  std::fclose(file);
+  EXPECT_EQ(Read(root_ / "out" / "dir" / "x.stp"), "ISO-10303-21;\n");
+
+  EXPECT_TRUE(win32::FileExists("out\\dir\\x.stp"));
+  EXPECT_TRUE(win32::FileExists("out\\dir"));
+  EXPECT_FALSE(win32::FileExists("out\\dir\\y.stp"));
+  win32::FileStatus status;
+  ASSERT_TRUE(win32::GetFileStatus("out\\dir\\x.stp", &status));
+  EXPECT_FALSE(status.is_directory);
+  EXPECT_EQ(status.size_bytes, 14u);
+  EXPECT_GT(status.modified_time_s, 0);
+
+  std::FILE* shared = win32::_fsopen("out\\dir\\x.stp", "r", win32::_SH_DENYWR);
+  ASSERT_NE(shared, nullptr);
+  std::fclose(shared);
+
+  ASSERT_TRUE(win32::CopyFileA("out\\dir\\x.stp", "out\\copy.stp", true));
+  EXPECT_EQ(Read(root_ / "out" / "copy.stp"), "ISO-10303-21;\n");
+  EXPECT_EQ(win32::remove("out\\copy.stp"), 0);
+  EXPECT_FALSE(fs::exists(root_ / "out" / "copy.stp"));
+}
+
+TEST_F(FilesTest, MissingFilesAndDirectoriesFail) {
+  fs::create_directory(root_ / "folder");
+  EXPECT_EQ(win32::fopen("folder", "r"), nullptr);
+  EXPECT_EQ(win32::fopen("missing.stp", "r"), nullptr);
+  EXPECT_EQ(win32::fopen(nullptr, "r"), nullptr);
+  win32::FileStatus status;
+  EXPECT_FALSE(win32::GetFileStatus("missing.stp", &status));
+  EXPECT_TRUE(win32::GetFileStatus("folder", &status));
+  EXPECT_TRUE(status.is_directory);
+  EXPECT_FALSE(win32::FileExists(""));
+  EXPECT_FALSE(win32::FileExists(nullptr));
+  EXPECT_NE(win32::remove("missing.stp"), 0);
+  EXPECT_FALSE(win32::CopyFileA("missing.stp", "target.stp", false));
+  EXPECT_FALSE(fs::exists(root_ / "target.stp"));
+  EXPECT_FALSE(win32::CopyFileA("folder", "target.stp", false));
+}
+
+TEST_F(FilesTest, CopyReplacesOrKeepsAnExistingTarget) {
+  Write(root_ / "source.stp", "new contents");
+  Write(root_ / "target.stp", "old");
+  EXPECT_FALSE(win32::CopyFileA("source.stp", "target.stp", true));
+  EXPECT_EQ(Read(root_ / "target.stp"), "old");
+  EXPECT_TRUE(win32::CopyFileA("source.stp", "target.stp", false));
+  EXPECT_EQ(Read(root_ / "target.stp"), "new contents");
+  // Onto itself (also through another spelling) the copy would truncate its source.
+  EXPECT_FALSE(win32::CopyFileA("source.stp", ".\\source.stp", false));
+  EXPECT_EQ(Read(root_ / "source.stp"), "new contents");
+}
+
+TEST_F(FilesTest, CopiesLargeFilesWhole) {
+  std::string contents(300000, '\0');
+  for (std::size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>(i * 7);
+  Write(root_ / "big.bin", contents);
+  ASSERT_TRUE(win32::CopyFileA("big.bin", "big.copy", true));
+  EXPECT_EQ(Read(root_ / "big.copy"), contents);
+}
+
+TEST(SplitPath, SplitsDriveDirectoryStemExtension) {
+  const struct {
+    const char* path;
+    const char* drive;
+    const char* directory;
+    const char* stem;
+    const char* extension;
+  } cases[] = {
+      {"C:\\dir\\sub\\name.v2.stp", "C:", "\\dir\\sub\\", "name.v2", ".stp"},
+      {"/home/user/part.step", "", "/home/user/", "part", ".step"},
+      {"mixed/dir\\file", "", "mixed/dir\\", "file", ""},
+      {"a.b/file", "", "a.b/", "file", ""},
+      {"dir/.hidden", "", "dir/", "", ".hidden"},
+      {"name", "", "", "name", ""},
+      {"", "", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    char drive[win32::MAX_PATH], directory[win32::MAX_PATH], stem[win32::MAX_PATH], extension[win32::MAX_PATH];
+    win32::_splitpath(c.path, drive, directory, stem, extension);
+    EXPECT_STREQ(drive, c.drive) << c.path;
+    EXPECT_STREQ(directory, c.directory) << c.path;
+    EXPECT_STREQ(stem, c.stem) << c.path;
+    EXPECT_STREQ(extension, c.extension) << c.path;
+  }
+}
+
+TEST(SplitPath, CutsPartsToTheBuffer) {
+  const std::string path = std::string(400, 'd') + "/" + std::string(300, 's') + ".stp";
+  char directory[win32::MAX_PATH], stem[win32::MAX_PATH];
+  win32::_splitpath(path.c_str(), nullptr, directory, stem, nullptr);
+  EXPECT_EQ(std::string(directory), std::string(259, 'd'));
+  EXPECT_EQ(std::string(stem), std::string(259, 's'));
+}
+
+TEST_F(FilesTest, FullPathResolvesByName) {
+  const std::string cwd = fs::current_path().string();
+  const struct {
+    const char* path;
+    std::string expected;
+  } cases[] = {
+      {"x.stp", cwd + "/x.stp"},
+      {"", cwd},
+      {"sub\\", cwd + "/sub/"},
+      {"sub\\..\\x.stp", cwd + "/x.stp"},
+      {".\\a\\.\\b\\", cwd + "/a/b/"},
+      {"/x/./y/../z", "/x/z"},
+      {"/../..", "/"},
+      {"//x//y", "/x/y"},
+  };
+  for (const auto& c : cases) {
+    char absolute[win32::MAX_PATH];
+    ASSERT_NE(win32::_fullpath(absolute, c.path, sizeof absolute), nullptr) << c.path;
+    EXPECT_EQ(std::string(absolute), c.expected) << c.path;
+  }
+  char small[4];
+  EXPECT_EQ(win32::_fullpath(small, "/abcd", sizeof small), nullptr);
+  char fits[6];
+  EXPECT_NE(win32::_fullpath(fits, "/abcd", sizeof fits), nullptr);
+  EXPECT_EQ(win32::_fullpath(nullptr, "x", 260), nullptr);
+}
+
+TEST_F(FilesTest, CurrentDirectory) {
+  char buffer[win32::MAX_PATH];
+  ASSERT_NE(win32::_getcwd(buffer, sizeof buffer), nullptr);
+  EXPECT_EQ(fs::path(buffer), fs::current_path());
+  char small[2];
+  EXPECT_EQ(win32::_getcwd(small, sizeof small), nullptr);
+}
+
+}  // namespace
