@@ -5,16 +5,12 @@
 #include <string>
 
 #include "step_toolkit/RoseP21.h"
+#include "win32/Files.h"
 
 namespace rose_file {
 
-// Paths come from Windows-style callers; map them here and nowhere else.
-std::string nativePath(const std::string& path) {
-    std::string p = path;
-    for (char& c : p)
-        if (c == '\\') c = '/';
-    return p;
-}
+// Paths come from Windows-style callers; the platform layer owns the mapping.
+std::string nativePath(const std::string& path) { return win32::ToNativePath(path.c_str()); }
 
 bool exists(const std::string& path) {
     struct stat st {};

@@ -216,3 +216,20 @@ TEST(P21Reader, ReadsFilesThroughTheContext) {
 }
 
 }  // namespace
+
+namespace {
+TEST(FileHelpers, ExtensionAndStemFollowWindowsSpelling) {
+    struct Case { const char* path; const char* ext; const char* stem; } cases[] = {
+        {"C:\\parts\\gear.stp", "stp", "gear"},
+        {"dir.v2/part", "", "part"},
+        {"a/b.c\\d.step", "step", "d"},
+        {"X:name.tar.gz", "gz", "name.tar"},
+        {"noext", "", "noext"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rose_file::extension(c.path), c.ext) << c.path;
+        EXPECT_EQ(rose_file::stem(c.path), c.stem) << c.path;
+    }
+    EXPECT_EQ(rose_file::nativePath("out\\dir\\x.stp"), "out/dir/x.stp");
+}
+}  // namespace
