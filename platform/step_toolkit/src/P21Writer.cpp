@@ -94,11 +94,11 @@ private:
         string(h.authorization);
         m_out.write(");\n\nFILE_SCHEMA (");
         std::vector<std::string> schemas;
-        if (RoseSchemaNameFunction f = ctx.schemaNameFunction()) {
+        if (!m_design.protocolSchemaName().empty()) {
+            schemas.push_back(m_design.protocolSchemaName());
+        } else if (RoseSchemaNameFunction f = ctx.schemaNameFunction()) {
             const char* n = f(&m_design, m_design.schema());
             schemas.push_back(n ? n : m_design.schema()->name());
-        } else if (!m_design.protocolSchemaName().empty()) {
-            schemas.push_back(m_design.protocolSchemaName());
         } else if (!h.schemas.empty()) {
             schemas = h.schemas;
         } else {

@@ -93,3 +93,27 @@ std::string RoseContext::timeStamp() {
     std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", sign, offset / 3600, (offset / 60) % 60);
     return std::string(buf) + zone;
 }
+
+bool RoseContext::loadProtocolList(const std::string& protocolDirectory) {
+    m_protocolDir = protocolDirectory;
+    m_protocolsLoaded = true;
+    return true;
+}
+
+bool RoseContext::recordProtocol(RoseDesign* design, const std::string& designSchemaName) const {
+    static const char* const kProtocols[] = {
+        "CONFIG_CONTROL_DESIGN",
+        "AP203_CONFIGURATION_CONTROLLED_3D_DESIGN_OF_MECHANICAL_PARTS_AND_ASSEMBLIES_MIM_LF",
+        "AUTOMOTIVE_DESIGN",
+        "AP242_MANAGED_MODEL_BASED_3D_ENGINEERING_MIM_LF",
+    };
+    if (!design || !m_protocolsLoaded) return false;
+    std::string upper = rose_upper(designSchemaName);
+    for (const char* p : kProtocols) {
+        if (upper == p) {
+            design->protocolSchemaName(p);
+            return true;
+        }
+    }
+    return false;
+}

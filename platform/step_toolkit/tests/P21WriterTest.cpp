@@ -69,6 +69,14 @@ TEST_F(P21Writer, HeaderHasTheLayoutTheTextPassesSearchFor) {
     EXPECT_EQ(std::sscanf(design->header().timeStamp.c_str(), "%ld-%ld-%ldT%ld:%ld:%ld%ld:%ld", &v[0], &v[1], &v[2], &v[3],
                           &v[4], &v[5], &v[6], &v[7]), 8);
 
+    // A recorded protocol decides FILE_SCHEMA before the schema-name function.
+    ctx.loadProtocolList("/aps");
+    EXPECT_EQ(ctx.protocolDirectory(), "/aps");
+    EXPECT_TRUE(ctx.recordProtocol(design, "ap242_managed_model_based_3d_engineering_mim_lf"));
+    EXPECT_FALSE(ctx.recordProtocol(design, "no_such_protocol"));
+    EXPECT_NE(RoseP21Writer::writeString(*design).find("FILE_SCHEMA (('AP242_MANAGED_MODEL_BASED_3D_ENGINEERING_MIM_LF'));"),
+              std::string::npos);
+
     for (int edition : {1, 3}) {
         design->p21Edition(edition);
         std::string t = RoseP21Writer::writeString(*design);

@@ -72,6 +72,16 @@ public:
     // Schema and protocol folders (recorded; the merged schema is built in).
     void schemaDirectory(const std::string& d) { m_schemaDir = d; }
     const std::string& schemaDirectory() const { return m_schemaDir; }
+    // Application protocols known by design-schema name. The list is built in;
+    // loading it records the folder it was asked for.
+    bool loadProtocolList(const std::string& protocolDirectory);
+    bool protocolListLoaded() const { return m_protocolsLoaded; }
+    // The folder of the loaded list, "NULL" when none is loaded.
+    std::string protocolDirectory() const { return m_protocolsLoaded ? m_protocolDir : "NULL"; }
+    // Finds the protocol of a design-schema name (any case) and records its
+    // FILE_SCHEMA name on the design; false when unknown or no list is loaded.
+    bool recordProtocol(RoseDesign* design, const std::string& designSchemaName) const;
+
     void registerFormat(const std::string& name);
     bool isFormatRegistered(const std::string& name) const;
 
@@ -87,6 +97,8 @@ private:
     std::vector<std::string> m_organization;
     std::string m_preprocessor;
     std::string m_schemaDir;
+    std::string m_protocolDir;
+    bool m_protocolsLoaded = false;
     std::vector<std::string> m_formats;
     RoseSchemaHook m_schemaHook = nullptr;
     RoseReadProgressHook m_readProgress = nullptr;
