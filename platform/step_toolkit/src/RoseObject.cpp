@@ -43,14 +43,14 @@ RoseObject* RoseObject::getObject(std::string_view name) const {
 
 double RoseObject::getDouble(std::string_view name) const {
     double x = 0;
-    if (const RoseValue* v = value(name)) v->asReal(x);
-    return x;
+    const RoseValue* v = value(name);
+    return v && v->asReal(x) ? x : ROSE_NULL_REAL;
 }
 
 int64_t RoseObject::getInteger(std::string_view name) const {
     int64_t x = 0;
-    if (const RoseValue* v = value(name)) v->asInteger(x);
-    return x;
+    const RoseValue* v = value(name);
+    return v && v->asInteger(x) ? x : ROSE_NULL_INT;
 }
 
 const char* RoseObject::getString(std::string_view name) const {
@@ -88,14 +88,12 @@ RoseObject* create(const RoseEntityType* type, RoseDesign* design) {
 
 long getInteger(const RoseObject* o, int e, unsigned a) {
     int64_t x = 0;
-    get(o, e, a).asInteger(x);
-    return long(x);
+    return get(o, e, a).asInteger(x) ? long(x) : ROSE_NULL_INT;
 }
 
 double getReal(const RoseObject* o, int e, unsigned a) {
     double x = 0;
-    get(o, e, a).asReal(x);
-    return x;
+    return get(o, e, a).asReal(x) ? x : ROSE_NULL_REAL;
 }
 
 const char* getString(const RoseObject* o, int e, unsigned a) {

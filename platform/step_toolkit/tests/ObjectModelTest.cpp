@@ -62,6 +62,9 @@ TEST_F(ObjectModel, EnumerationsLogicalsAndUnsetReals) {
     // The absent scale of a transformation operator reads as unset, not 0.
     auto* op = stp_cartesian_transformation_operator_3d::create();
     EXPECT_TRUE(op->value("scale")->isUnset());
+    EXPECT_EQ(op->scale(), ROSE_NULL_REAL);
+    EXPECT_EQ(op->getDouble("scale"), ROSE_NULL_REAL);
+    EXPECT_EQ(stp_b_spline_curve_with_knots::create()->degree(), ROSE_NULL_INT);
     op->scale(2.0);
     EXPECT_EQ(op->scale(), 2.0);
     op->functionally_defined_transformation_name("f");
