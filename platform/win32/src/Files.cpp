@@ -177,6 +177,8 @@ void _splitpath(const char* path, char* drive, char* directory, char* stem, char
 char* _fullpath(char* absolute, const char* path, std::size_t size) {
   if (absolute == nullptr || path == nullptr || size == 0) return nullptr;
   std::string native = ToNativePath(path);
+  // A trailing separator names the same folder; keep it as the caller wrote it.
+  const bool trailing_separator = !native.empty() && native.back() == '/';
   if (native.empty() || native[0] != '/') {
     char cwd[PATH_MAX];
     if (getcwd(cwd, sizeof cwd) == nullptr) return nullptr;
@@ -201,8 +203,7 @@ char* _fullpath(char* absolute, const char* path, std::size_t size) {
     result += part;
   }
   if (result.empty()) result.push_back('/');
-  // A trailing separator names the same folder; keep it as the caller wrote it.
-  if (result.size() > 1 && (native.back() == '/')) result += '/';
+  if (result.size() > 1 && trailing_separator) result += '/';
   if (result.size() + 1 > size) return nullptr;
   std::memcpy(absolute, result.c_str(), result.size() + 1);
   return absolute;

@@ -160,6 +160,13 @@ TEST(CodePages, MultibyteValidityFollowsTheLocale) {
   for (const auto& c : cases) {
     EXPECT_EQ(win32::IsValidMultibyteText(c.line.data(), c.line.size()), c.valid) << c.line;
   }
+  // Long lines decode in pieces; a fault at the very end still counts.
+  std::string long_line;
+  for (int i = 0; i < 600; ++i) long_line += kJapanese932;
+  EXPECT_TRUE(win32::IsValidMultibyteText(long_line.data(), long_line.size()));
+  EXPECT_EQ(ToWide(CP_ACP, long_line).size(), 600u * 7u);
+  long_line += '\x93';
+  EXPECT_FALSE(win32::IsValidMultibyteText(long_line.data(), long_line.size()));
 }
 
 TEST(CodePages, DoubleByteClasses) {

@@ -166,6 +166,8 @@ TEST_F(FilesTest, FullPathResolvesByName) {
     std::string expected;
   } cases[] = {
       {"x.stp", cwd + "/x.stp"},
+      {"", cwd},
+      {"sub\\", cwd + "/sub/"},
       {"sub\\..\\x.stp", cwd + "/x.stp"},
       {".\\a\\.\\b\\", cwd + "/a/b/"},
       {"/x/./y/../z", "/x/z"},
