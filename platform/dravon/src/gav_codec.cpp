@@ -99,54 +99,78 @@ void Get(Reader& r, Display& d) {
   d.colour.Blue = r.finite("blue");
 }
 
-void Put(Writer& w, const NurbsCurve& c) {
-  w.i32(c.order);
-  w.i32(c.count);
-  w.i32(c.analytic_tag);
-  w.f64s(c.knots.data(), c.knots.size());
-  w.f64s(c.points.data(), c.points.size());
-}
-
-void Get(Reader& r, NurbsCurve& c, int dimension) {
-  c = NurbsCurve{};
-  c.dimension = dimension;
-  c.order = r.in_range(0, kMaxOrder, "curve order");
-  c.count = r.in_range(0, kMaxControlPoints, "control-point count");
-  c.analytic_tag = r.i32();
-  if (r.failed()) return;
-  if ((c.order == 0) != (c.count == 0)) return r.Fail("curve order and count disagree");
-  if (c.count == 0) return;
-  const std::size_t knots = static_cast<std::size_t>(c.count) + c.order;
-  const std::size_t points = static_cast<std::size_t>(c.count) * (dimension + 1);
-  if (!r.f64s(c.knots, knots, "knots") || !r.f64s(c.points, points, "control points")) return;
-  if (!ValidCurve(c)) r.Fail("curve data is not a valid NURBS (knot order, weights or sizes)");
-}
-
-void Put(Writer& w, const NurbsSurface& s) {
-  w.i32(s.order_u);
-  w.i32(s.order_v);
-  w.i32(s.count_u);
-  w.i32(s.count_v);
-  w.i32(s.analytic_tag);
-  w.f64s(s.knots_u.data(), s.knots_u.size());
-  w.f64s(s.knots_v.data(), s.knots_v.size());
-  w.f64s(s.points.data(), s.points.size());
-}
-
-void Get(Reader& r, NurbsSurface& s) {
-  s = NurbsSurface{};
-  s.order_u = r.in_range(1, kMaxOrder, "surface order u");
-  s.order_v = r.in_range(1, kMaxOrder, "surface order v");
-  s.count_u = r.in_range(1, kMaxControlPoints, "control-point count u");
-  s.count_v = r.in_range(1, kMaxControlPoints, "control-point count v");
-  s.analytic_tag = r.i32();
-  if (r.failed()) return;
-  const std::size_t points = static_cast<std::size_t>(s.count_u) * static_cast<std::size_t>(s.count_v) * 4;
-  if (!r.f64s(s.knots_u, static_cast<std::size_t>(s.count_u) + s.order_u, "knots u") ||
-      !r.f64s(s.knots_v, static_cast<std::size_t>(s.count_v) + s.order_v, "knots v") ||
-      !r.f64s(s.points, points, "surface control points"))
+void PutCurve(Writer& w, NbcHandle c) {
+  CurveData d;
+  if (c == nullptr || !ReadCurve(c, d)) {
+    w.u8(0);
     return;
-  if (!ValidSurface(s)) r.Fail("surface data is not a valid NURBS (knot order, weights or sizes)");
+  }
+  w.u8(1);
+  w.i32(d.order);
+  w.i32(d.count);
+  w.i32(d.tag);
+  w.i32(d.closed);
+  w.f64s(d.knots.data(), d.knots.size());
+  w.f64s(d.points.data(), d.points.size());
+}
+
+NbcHandle GetCurve(Reader& r, bool allow_absent) {
+  std::uint8_t present = r.u8();
+  if (r.failed()) return nullptr;
+  if (present > 1) return r.Fail("curve presence byte " + std::to_string(present) + " is not 0 or 1"), nullptr;
+  if (present == 0) {
+    if (!allow_absent) r.Fail("a curve element without its curve");
+    return nullptr;
+  }
+  CurveData d;
+  d.order = r.in_range(1, kNbMaxOrder, "curve order");
+  d.count = r.in_range(1, static_cast<int>(kNbMaxControlPoints), "control-point count");
+  d.tag = r.i32();
+  d.closed = r.in_range(0, 1, "closed flag");
+  if (r.failed()) return nullptr;
+  if (!r.f64s(d.knots, static_cast<std::size_t>(d.count) + d.order, "knots") ||
+      !r.f64s(d.points, static_cast<std::size_t>(d.count) * 4, "control points"))
+    return nullptr;
+  NbcHandle h = BuildCurve(d);
+  if (h == nullptr) r.Fail("curve data is not a valid NURBS (knots, weights or values)");
+  return h;
+}
+
+void PutSurface(Writer& w, NbfHandle s) {
+  SurfaceData d;
+  ReadSurface(s, d);
+  w.i32(d.order_u);
+  w.i32(d.order_v);
+  w.i32(d.count_u);
+  w.i32(d.count_v);
+  w.i32(d.tag);
+  w.i32(d.closed_u);
+  w.i32(d.closed_v);
+  w.f64s(d.knots_u.data(), d.knots_u.size());
+  w.f64s(d.knots_v.data(), d.knots_v.size());
+  w.f64s(d.points.data(), d.points.size());
+}
+
+NbfHandle GetSurface(Reader& r) {
+  SurfaceData d;
+  d.order_u = r.in_range(1, kNbMaxOrder, "surface order u");
+  d.order_v = r.in_range(1, kNbMaxOrder, "surface order v");
+  d.count_u = r.in_range(1, static_cast<int>(kNbMaxControlPoints), "control-point count u");
+  d.count_v = r.in_range(1, static_cast<int>(kNbMaxControlPoints), "control-point count v");
+  d.tag = r.i32();
+  d.closed_u = r.in_range(0, 1, "closed flag u");
+  d.closed_v = r.in_range(0, 1, "closed flag v");
+  if (r.failed()) return nullptr;
+  const std::size_t points = static_cast<std::size_t>(d.count_u) * static_cast<std::size_t>(d.count_v);
+  if (points > static_cast<std::size_t>(kNbMaxControlPoints))
+    return r.Fail("surface with " + std::to_string(points) + " control points"), nullptr;
+  if (!r.f64s(d.knots_u, static_cast<std::size_t>(d.count_u) + d.order_u, "knots u") ||
+      !r.f64s(d.knots_v, static_cast<std::size_t>(d.count_v) + d.order_v, "knots v") ||
+      !r.f64s(d.points, points * 4, "surface control points"))
+    return nullptr;
+  NbfHandle h = BuildSurface(d);
+  if (h == nullptr) r.Fail("surface data is not a valid NURBS (knots, weights or values)");
+  return h;
 }
 
 void Put(Writer& w, const MassProperties& m) {

@@ -108,10 +108,11 @@ class Reader {
 // Records shared by several chunks; both directions.
 void Put(Writer& w, const Display& d);
 void Get(Reader& r, Display& d);
-void Put(Writer& w, const NurbsCurve& c);
-void Get(Reader& r, NurbsCurve& c, int dimension);
-void Put(Writer& w, const NurbsSurface& s);
-void Get(Reader& r, NurbsSurface& s);
+// Curves carry a presence byte (an edge use may have no uv curve); surfaces are always present.
+void PutCurve(Writer& w, NbcHandle c);
+NbcHandle GetCurve(Reader& r, bool allow_absent);
+void PutSurface(Writer& w, NbfHandle s);
+NbfHandle GetSurface(Reader& r);
 void Put(Writer& w, const MassProperties& m);
 void Get(Reader& r, MassProperties& m);
 void Put(Writer& w, const PartProperties& p);

@@ -26,8 +26,8 @@ namespace {
 
 // Smallest encodings, used to bound counts before anything is allocated.
 constexpr std::size_t kDisplaySize = 4 + 1 + 4 + 4 * 4 + 1 + 24;
-constexpr std::size_t kCurveSize = 12;
-constexpr std::size_t kSurfaceSize = 20;
+constexpr std::size_t kCurveSize = 1;
+constexpr std::size_t kSurfaceSize = 28;
 
 struct BodyTables {
   Body* body = nullptr;
@@ -207,11 +207,10 @@ struct Decoder {
     }
     n = r.count(kDisplaySize + 4 + kCurveSize, "curve");
     for (std::uint32_t i = 0; i < n && !r.failed(); ++i) {
-      Curve* c = MakeCurve(b, NurbsCurve{});
+      Curve* c = MakeCurve(b, nullptr);
       Get(r, c->display);
       c->degenerate = r.in_range(0, 1, "degenerate flag");
-      Get(r, c->nurbs, 3);
-      if (!r.failed() && c->nurbs.empty()) r.Fail("a curve without control points");
+      c->shape = GetCurve(r, false);
       t.curves.push_back(c);
     }
     n = r.count(16 + kDisplaySize + 4, "edge");
@@ -232,9 +231,9 @@ struct Decoder {
     }
     n = r.count(kDisplaySize + kSurfaceSize, "surface");
     for (std::uint32_t i = 0; i < n && !r.failed(); ++i) {
-      Surface* s = MakeSurface(b, NurbsSurface{});
+      Surface* s = MakeSurface(b, nullptr);
       Get(r, s->display);
-      Get(r, s->nurbs);
+      s->shape = GetSurface(r);
       t.surfaces.push_back(s);
     }
     n = r.count(12, "trimmed surface");
@@ -305,7 +304,7 @@ struct Decoder {
           u->sense = r.i32() < 0 ? -1 : 1;
           u->uv_kind = r.i32();
           if (!r.failed() && u->uv_kind != 0 && u->uv_kind != 4) r.Fail("uv kind " + std::to_string(u->uv_kind) + " is undefined");
-          Get(r, u->uv, 2);
+          u->uv = GetCurve(r, true);
           if (u->edge) ++u->edge->use_refs;
           l->uses.push_back(u);
         }

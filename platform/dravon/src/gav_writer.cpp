@@ -1,5 +1,6 @@
 // Encodes the model as GAV chunks (docs/gav-format.md).
 #include "gav_io.hpp"
+#include "geometry.hpp"
 
 namespace dravon::gav {
 
@@ -139,7 +140,7 @@ std::string EncodeBody(Body& b) {
   for (Curve* c : curves) {
     Put(w, c->display);
     w.i32(c->degenerate);
-    Put(w, c->nurbs);
+    PutCurve(w, c->shape);
   }
   w.u32(static_cast<std::uint32_t>(edges.size()));
   for (Edge* e : edges) {
@@ -153,7 +154,7 @@ std::string EncodeBody(Body& b) {
   w.u32(static_cast<std::uint32_t>(surfaces.size()));
   for (Surface* s : surfaces) {
     Put(w, s->display);
-    Put(w, s->nurbs);
+    PutSurface(w, s->shape);
   }
   w.u32(static_cast<std::uint32_t>(tsurs.size()));
   for (TSur* t : tsurs) {
@@ -200,7 +201,7 @@ std::string EncodeBody(Body& b) {
         w.ref(u->edge);
         w.i32(u->sense);
         w.i32(u->uv_kind);
-        Put(w, u->uv);
+        PutCurve(w, u->uv);
       }
     }
   }
