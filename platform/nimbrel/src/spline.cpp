@@ -65,7 +65,8 @@ void insert_knot(Spline& sp, double t, int times) {
   const int p = sp.order - 1;
   const int n = sp.count();
   const int s = multiplicity(sp, t);
-  const int r = std::min(times, sp.order - s);
+  // Up to multiplicity p: the curve then passes through a control point at t.
+  const int r = std::min(times, p - s);
   if (r <= 0) return;
   const std::vector<double>& U = sp.knots;
   const int k = static_cast<int>(std::upper_bound(U.begin(), U.end(), t) - U.begin()) - 1;
@@ -100,27 +101,41 @@ void insert_knot(Spline& sp, double t, int times) {
   sp.cps = std::move(Q);
 }
 
-// The piece after the run of t (t repeated at least `order` times).
+// The piece after t, where t occurs at least order - 1 times.
 static Spline tail_from(const Spline& sp, double t) {
   const auto& U = sp.knots;
-  const int last = static_cast<int>(std::upper_bound(U.begin(), U.end(), t) - U.begin()) - 1;
-  const int from = last - sp.order + 1;
+  const int first = static_cast<int>(std::lower_bound(U.begin(), U.end(), t) - U.begin());
+  const int run = multiplicity(sp, t);
   Spline out;
   out.order = sp.order;
   out.dim = sp.dim;
-  out.knots.assign(U.begin() + from, U.end());
-  out.cps.assign(sp.cps.begin() + static_cast<long>(from) * sp.dim, sp.cps.end());
+  if (run >= sp.order) {
+    const int from = first + run - sp.order;
+    out.knots.assign(U.begin() + from, U.end());
+    out.cps.assign(sp.cps.begin() + static_cast<long>(from) * sp.dim, sp.cps.end());
+  } else {
+    // Point first - 1 is the curve point at t.
+    out.knots.assign(1, t);
+    out.knots.insert(out.knots.end(), U.begin() + first, U.end());
+    out.cps.assign(sp.cps.begin() + static_cast<long>(first - 1) * sp.dim, sp.cps.end());
+  }
   return out;
 }
 
-// The piece before the run of t.
+// The piece before t, where t occurs at least order - 1 times.
 static Spline head_to(const Spline& sp, double t) {
   const auto& U = sp.knots;
   const int first = static_cast<int>(std::lower_bound(U.begin(), U.end(), t) - U.begin());
+  const int run = multiplicity(sp, t);
   Spline out;
   out.order = sp.order;
   out.dim = sp.dim;
-  out.knots.assign(U.begin(), U.begin() + first + sp.order);
+  if (run >= sp.order) {
+    out.knots.assign(U.begin(), U.begin() + first + sp.order);
+  } else {
+    out.knots.assign(U.begin(), U.begin() + first + run);
+    out.knots.push_back(t);
+  }
   out.cps.assign(sp.cps.begin(), sp.cps.begin() + static_cast<long>(first) * sp.dim);
   return out;
 }
@@ -144,7 +159,6 @@ Spline reversed(const Spline& sp) {
 
 bool clamp_ends(Spline& sp) {
   const double a = sp.start(), b = sp.end();
-  const size_t before_knots = sp.knots.size();
   const bool clamped_start = sp.knots.front() == a && sp.knots[sp.order] != a;
   const bool clamped_end = sp.knots.back() == b && sp.knots[sp.knots.size() - 1 - sp.order] != b;
   if (clamped_start && clamped_end) return false;
@@ -156,7 +170,6 @@ bool clamp_ends(Spline& sp) {
     insert_knot(sp, b, sp.order);
     sp = head_to(sp, b);
   }
-  (void)before_knots;
   return true;
 }
 
@@ -166,25 +179,23 @@ static double binomial(int n, int k) {
   return r;
 }
 
-Spline elevated(const Spline& input, int new_order) {
-  Spline sp = input;
-  clamp_ends(sp);
-  if (new_order <= sp.order) return sp;
-  // Bezier pieces: every inner knot repeated `order` times.
+// Elevation of a spline without breaks: Bezier pieces joined C0.
+static Spline elevated_piece(Spline sp, int new_order) {
   std::vector<double> inner;
   for (size_t i = sp.order; i < sp.knots.size() - sp.order; ++i)
     if (inner.empty() || inner.back() != sp.knots[i]) inner.push_back(sp.knots[i]);
   for (double t : inner) insert_knot(sp, t, sp.order);
   const int p = sp.order - 1, q = new_order - 1, dim = sp.dim;
-  const int segments = sp.count() / sp.order;
+  const int segments = static_cast<int>(inner.size()) + 1;
   Spline out;
   out.order = new_order;
   out.dim = dim;
-  out.cps.assign(static_cast<size_t>(segments) * new_order * dim, 0.0);
+  out.cps.assign((static_cast<size_t>(segments) * q + 1) * dim, 0.0);
   for (int g = 0; g < segments; ++g) {
-    const double* P = sp.cp(g * sp.order);
+    const double* P = sp.cp(g * p);
     for (int i = 0; i <= q; ++i) {
-      double* Q = out.cp(g * new_order + i);
+      double* Q = out.cp(g * q + i);
+      std::fill_n(Q, dim, 0.0);
       for (int j = std::max(0, i - (q - p)); j <= std::min(p, i); ++j) {
         const double c = binomial(p, j) * binomial(q - p, i - j) / binomial(q, i);
         for (int m = 0; m < dim; ++m) Q[m] += c * P[j * dim + m];
@@ -192,9 +203,37 @@ Spline elevated(const Spline& input, int new_order) {
     }
   }
   out.knots.assign(new_order, sp.start());
-  for (double t : inner) out.knots.insert(out.knots.end(), new_order, t);
+  for (double t : inner) out.knots.insert(out.knots.end(), q, t);
   out.knots.insert(out.knots.end(), new_order, sp.end());
-  merge_joints(out, 0.0);
+  return out;
+}
+
+Spline elevated(const Spline& input, int new_order) {
+  Spline sp = input;
+  clamp_ends(sp);
+  if (new_order <= sp.order) return sp;
+  // Elevate between breaks (inner knots repeated `order` times), then put
+  // the pieces back together with the breaks kept.
+  std::vector<Spline> pieces;
+  for (size_t i = sp.order; i + sp.order < sp.knots.size();) {
+    const int run = multiplicity(sp, sp.knots[i]);
+    if (run >= sp.order) {
+      Spline a, b;
+      split(sp, sp.knots[i], a, b);
+      pieces.push_back(a);
+      sp = b;
+      i = sp.order;
+    } else {
+      i += run;
+    }
+  }
+  pieces.push_back(sp);
+  Spline out = elevated_piece(pieces[0], new_order);
+  for (size_t k = 1; k < pieces.size(); ++k) {
+    const Spline e = elevated_piece(pieces[k], new_order);
+    out.knots.insert(out.knots.end(), e.knots.begin() + new_order, e.knots.end());
+    out.cps.insert(out.cps.end(), e.cps.begin(), e.cps.end());
+  }
   return out;
 }
 
