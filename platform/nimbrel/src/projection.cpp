@@ -16,15 +16,17 @@ namespace {
 struct CurveDistance {
   const NbcCurve& c;
   Vec3 p;
-  double g(double t, double* dg = nullptr) const {
+  double g(double t, double* dg = nullptr, bool left = false) const {
     Vec3 d[3];
-    curve_derivs(c, t, false, 2, d);
+    curve_derivs(c, t, left, 2, d);
     const Vec3 r = d[0] - p;
     if (dg) *dg = dot(d[2], r) + dot(d[1], d[1]);
     return dot(d[1], r);
   }
-  double dist2(double t) const {
-    const Vec3 r = curve_point(c, t) - p;
+  double dist2(double t, bool left = false) const {
+    Vec3 q[1];
+    curve_derivs(c, t, left, 0, q);
+    const Vec3 r = q[0] - p;
     return dot(r, r);
   }
 };
@@ -51,8 +53,11 @@ bool ok_point(const double* p) {
   return p && std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
 }
 
-void report_curve(const NbcCurve& c, Vec3 p, double t, double* tp, double* foot, double* distance) {
-  const Vec3 q = curve_point(c, t);
+void report_curve(const NbcCurve& c, Vec3 p, double t, double* tp, double* foot, double* distance,
+                  bool left = false) {
+  Vec3 d[1];
+  curve_derivs(c, t, left, 0, d);
+  const Vec3 q = d[0];
   if (tp) *tp = t;
   if (foot) store(q, foot);
   if (distance) *distance = dist(q, p);
@@ -66,28 +71,34 @@ int nwPrjPnt(const double*, double, NbcHandle h, const double point[3], double* 
   const CurveDistance f{*h, load(point)};
   double best_t = h->start();
   double best = f.dist2(best_t);
-  auto consider = [&](double s) {
-    const double d = f.dist2(s);
+  bool best_left = false;
+  // left: the limit from below, for the end of a piece before a break.
+  auto consider = [&](double s, bool left = false) {
+    const double d = f.dist2(s, left);
     if (d < best) {
       best = d;
       best_t = s;
+      best_left = left;
     }
   };
   consider(h->end());
-  const int samples = 3 * h->order;
+  const int samples = std::max(8, 3 * h->order);
   for (int i = h->order - 1; i < h->count; ++i) {
     const double a = h->knots[i], b = h->knots[i + 1];
     if (!(b > a)) continue;
+    // Knots may be corners or breaks, where g jumps over zero.
+    consider(a);
+    consider(b, true);
     double prev_t = a, prev_g = f.g(a);
     for (int s = 1; s <= samples; ++s) {
-      const double x = a + (b - a) * s / samples;
-      const double g = f.g(x);
+      const double x = s == samples ? b : a + (b - a) * s / samples;
+      const double g = f.g(x, nullptr, s == samples);
       if (prev_g <= 0 && g >= 0) consider(polish(f, prev_t, x));
       prev_t = x;
       prev_g = g;
     }
   }
-  report_curve(*h, f.p, best_t, t, foot, distance);
+  report_curve(*h, f.p, best_t, t, foot, distance, best_left);
   return 0;
 }
 
