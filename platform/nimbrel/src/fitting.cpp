@@ -74,7 +74,7 @@ NbcCurve* fit_curve(const CurveFn& f, std::vector<double> t, double tol) {
     if (!c) return nullptr;
     // Check each interval at its quarter points; split where it fails.
     std::vector<double> next{t.front()};
-    bool refined = false;
+    bool refined = false, capped = false;
     for (size_t i = 0; i + 1 < t.size(); ++i) {
       bool fails = false;
       for (double s : {0.25, 0.5, 0.75}) {
@@ -86,9 +86,13 @@ NbcCurve* fit_curve(const CurveFn& f, std::vector<double> t, double tol) {
       if (fails && t.size() < kMaxIntervals) {
         next.push_back(0.5 * (t[i] + t[i + 1]));
         refined = true;
+      } else if (fails) {
+        capped = true;
       }
       next.push_back(t[i + 1]);
     }
+    // Out of tolerance with no room left to refine: no result.
+    if (capped) return nullptr;
     if (!refined) return c.release();
     t = std::move(next);
   }
@@ -120,7 +124,7 @@ NbfSurface* fit_surface(const SurfaceFn& f, std::vector<double> tu, std::vector<
                                                  std::move(ku), std::move(kv)));
     if (!fit) return nullptr;
     std::vector<char> split_u(mu, 0), split_v(mv, 0);
-    bool refined = false;
+    bool refined = false, capped = false;
     for (size_t i = 0; i + 1 < mu; ++i)
       for (size_t j = 0; j + 1 < mv; ++j) {
         const double um = 0.5 * (tu[i] + tu[i + 1]), vm = 0.5 * (tv[j] + tv[j + 1]);
@@ -139,6 +143,8 @@ NbfSurface* fit_surface(const SurfaceFn& f, std::vector<double> tu, std::vector<
         if (flag[i] && t.size() < kMaxIntervals) {
           next.push_back(0.5 * (t[i] + t[i + 1]));
           refined = true;
+        } else if (flag[i]) {
+          capped = true;
         }
         next.push_back(t[i + 1]);
       }
@@ -146,6 +152,7 @@ NbfSurface* fit_surface(const SurfaceFn& f, std::vector<double> tu, std::vector<
     };
     refine(tu, split_u);
     refine(tv, split_v);
+    if (capped) return nullptr;
     if (!refined) return fit.release();
   }
   return nullptr;

@@ -144,8 +144,8 @@ int ac_GetNbfRotationParam(NbfHandle h, int* value);
 // --- Recognition --------------------------------------------------------------
 // The tolerance record (point tolerance first) decides what counts as lying
 // on the analytic shape. 0 = the shape carries (or now carries) a description.
-// Curves: a kept description, else a line, a circle or an ellipse found in
-// the geometry. Surfaces: a kept description, else a plane or a tabulated
+// Curves: a kept description, else a line or a circular arc found in the
+// geometry. Surfaces: a kept description, else a plane or a tabulated
 // cylinder (straight, parallel lines in one direction).
 int gm_AttachAnalyticCurve(const double* tol, NbcHandle h);
 int gm_AttachAnalyticSurface(const double* tol, NbfHandle h);
