@@ -328,6 +328,16 @@ int gm_GetNbcTerminals(NbcHandle h, double S[3], double E[3]) {
   return 0;
 }
 
+int gm_CheckNbcPeriodic(const double* tol, double ptol, NbcHandle h) {
+  if (!h) return -1;
+  if (gm_CheckNbcOpnCls(tol, ptol, h) != 1) return 0;
+  Vec3 a[2], b[2], ta, tb;
+  curve_derivs(*h, h->start(), false, 1, a);
+  curve_derivs(*h, h->end(), true, 1, b);
+  if (!unit(a[1], ta) || !unit(b[1], tb)) return 0;
+  return dist(ta, tb) <= 1e-6 ? 1 : 0;
+}
+
 int gm_MakeNbcC0Con(NbcHandle h, int* changed, NbcHandle* out) {
   if (!h || !changed || !out) return 1;
   Spline sp = spline_of(*h);

@@ -159,6 +159,39 @@ int gm_CheckNbfOpnCls(const double*, double ptol, NbfHandle h, int* uClosed, int
   return 0;
 }
 
+static int periodic_in(const NbfSurface& s, int dir, double ptol) {
+  if (!closed_in(s, dir, ptol)) return 0;
+  const int other = 1 - dir;
+  const std::vector<double>& k = s.knots[other];
+  for (int i = s.order[other] - 1; i < s.count[other]; ++i) {
+    if (!(k[i + 1] > k[i])) continue;
+    for (int m = 0; m <= 4; ++m) {
+      const double t = k[i] + (k[i + 1] - k[i]) * m / 4;
+      Vec3 a[3][3], b[3][3];
+      if (dir == 0) {
+        surface_derivs(s, s.start(0), t, false, 1, a);
+        surface_derivs(s, s.end(0), t, true, 1, b);
+      } else {
+        surface_derivs(s, t, s.start(1), false, 1, a);
+        surface_derivs(s, t, s.end(1), true, 1, b);
+      }
+      const Vec3 da = dir == 0 ? a[1][0] : a[0][1], db = dir == 0 ? b[1][0] : b[0][1];
+      Vec3 ua, ub;
+      // A degenerate boundary (a pole) has no direction to compare.
+      if (!unit(da, ua) || !unit(db, ub)) continue;
+      if (dist(ua, ub) > 1e-6) return 0;
+    }
+  }
+  return 1;
+}
+
+int gm_CheckNbfPeriodic(const double*, double ptol, NbfHandle h, int* uPeriodic, int* vPeriodic) {
+  if (!h) return 1;
+  if (uPeriodic) *uPeriodic = periodic_in(*h, 0, ptol);
+  if (vPeriodic) *vPeriodic = periodic_in(*h, 1, ptol);
+  return 0;
+}
+
 int gm_CheckNbfRational(const double* tol, NbfHandle h, int* uRational, int* vRational) {
   if (!h) return 1;
   int ru = 0, rv = 0;

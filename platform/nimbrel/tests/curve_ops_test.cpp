@@ -247,6 +247,18 @@ TEST(NimbrelCurveOps, BoxesClosureTerminalsAndC0Repair) {
   int closed = -1;
   ac_GetNbcOpnCls(arc, &closed);
   EXPECT_EQ(closed, 0);
+  NbcHandle full = Circle();
+  EXPECT_EQ(gm_CheckNbcPeriodic(nullptr, 1e-6, full), 1);
+  EXPECT_EQ(gm_CheckNbcPeriodic(nullptr, 1e-6, arc), 0);
+  nwFreNbs(&full);
+  // A closed square: closed but with a corner at the seam.
+  const std::vector<double> square = {0, 0, 0, 1, 1, 0, 0, 1, 1, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 1};
+  const std::vector<double> sk = {0, 0, 1, 2, 3, 4, 4};
+  NbcHandle sq = nullptr;
+  ASSERT_EQ(nwStNURB(2, 5, square.data(), sk.data(), &sq), 0);
+  EXPECT_EQ(gm_CheckNbcOpnCls(nullptr, 1e-6, sq), 1);
+  EXPECT_EQ(gm_CheckNbcPeriodic(nullptr, 1e-6, sq), 0);
+  nwFreNbs(&sq);
   double S[3], E[3];
   ASSERT_EQ(gm_GetNbcTerminals(arc, S, E), 0);
   EXPECT_LT(Dist({S[0], S[1], S[2]}, {3, 1, 0}), 1e-12);

@@ -157,6 +157,10 @@ TEST(NimbrelSurfaceOps, ClosureRationalityAndDegrees) {
   ASSERT_EQ(gm_CheckNbfRational(nullptr, t, &ur, &vr), 0);
   EXPECT_EQ(ur, 1);
   EXPECT_EQ(vr, 1);
+  int up = -1, vp = -1;
+  ASSERT_EQ(gm_CheckNbfPeriodic(nullptr, 1e-6, t, &up, &vp), 0);
+  EXPECT_EQ(up, 1);
+  EXPECT_EQ(vp, 1);
   int du = 0, dv = 0;
   ASSERT_EQ(nfGetInt(t, &du, &dv, nullptr, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(du, 2);

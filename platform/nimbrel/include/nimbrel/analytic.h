@@ -31,6 +31,8 @@ int ac_CreateHyperbola(const double C[3], const double X[3], const double Y[3], 
                        double s, double e, AcHandle* out);
 
 // --- Surface constructors ---------------------------------------------------
+// The frame is taken as x, z and y = z x x (right-handed); the y passed is
+// not used. Reversed ranges are put in order (the covered part is the same).
 // Parameterisations (u, v):
 //   plane     o + u x + v y
 //   cylinder  o + R (cos u x + sin u y) + v z

@@ -42,6 +42,9 @@ int gm_CheckNbcOpnCls(const double* tol, double ptol, NbcHandle h);
 // weights are set to 1 in place.
 int gm_CheckNbcRational(double tol, NbcHandle h, int* rational);
 int gm_GetNbcTerminals(NbcHandle h, double S[3], double E[3]);
+// Periodic: closed within ptol and the unit tangents at the two ends agree
+// (within 1e-6): 1 periodic, 0 not, -1 on a null curve.
+int gm_CheckNbcPeriodic(const double* tol, double ptol, NbcHandle h);
 // Joints where the curve breaks (an inner knot repeated `order` times) but the
 // two sides meet within the point tolerance become C0 joints.
 int gm_MakeNbcC0Con(NbcHandle h, int* changed, NbcHandle* out);

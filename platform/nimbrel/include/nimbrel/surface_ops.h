@@ -26,6 +26,10 @@ int nfMtxNbf(const double* tol, const double M[16], NbfHandle h);
 int gm_CheckNbfOpnCls(const double* tol, double ptol, NbfHandle h, int* uClosed, int* vClosed);
 // Rational flags per direction; weights that are all equal are set to 1.
 int gm_CheckNbfRational(const double* tol, NbfHandle h, int* uRational, int* vRational);
+// Periodic in a direction: closed there and the derivatives across the two
+// boundaries agree in direction (within 1e-6) at the sampled points.
+int gm_CheckNbfPeriodic(const double* tol, double ptol, NbfHandle h, int* uPeriodic,
+                        int* vPeriodic);
 // The checks above together, run on a freshly made surface.
 int gm_CheckNbfFlagAll(const double* tol, double ptol, NbfHandle h);
 
