@@ -219,9 +219,19 @@ long Pellam::CheckFileStatus(const std::string& input, const std::string& output
   return kFileCheckOk;
 }
 
+void Pellam::PrepareConversion(long debug_level, const char* progress_channel) {
+  dv_stdbfg(static_cast<int>(debug_level));
+  if (debug_level > 3) rose_context().errorReporter()->minimumSeverity(0);
+  if (progress_channel[0] != '\0') {
+    ProgressShared = true;
+    dv_StartShareProgressInfoFromKernelSide(progress_channel);
+    dv_ActivateProcessMeterMain(0);
+    dv_ActivateProcessMeterSub(0);
+  }
+}
+
 long Pellam::ReadStep(const std::string&, const ko_QnStepToGavOpt& options) {
-  dv_stdbfg(static_cast<int>(options.DebugLevel));
-  if (options.DebugLevel > 3) rose_context().errorReporter()->minimumSeverity(0);
+  PrepareConversion(options.DebugLevel, options.ShareProgressInfoName);
   return NotBuilt("The STEP reader is not part of this build");
 }
 
@@ -234,7 +244,6 @@ long Pellam::ReadGav(const std::string&, const std::string&, ko_QnGavToStepOpt&,
 }
 
 long Pellam::WriteStep(const std::string&, const ko_QnGavToStepOpt& options) {
-  dv_stdbfg(static_cast<int>(options.DebugLevel));
-  if (options.DebugLevel > 3) rose_context().errorReporter()->minimumSeverity(0);
+  PrepareConversion(options.DebugLevel, options.ShareProgressInfoName);
   return NotBuilt("The STEP writer is not part of this build");
 }
