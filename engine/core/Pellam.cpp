@@ -143,7 +143,8 @@ Pellam::~Pellam() {
 void Pellam::InitializeLog(const char* xml_log_name, const char* text_log_name, const std::string& native_file,
                            __tag_dv_process_type__ process_type) {
   if (xml_log_name != nullptr && *xml_log_name != '\0') {
-    const int opened = dv_LogInitialize(xml_log_name, process_type, 1, 1);
+    // The programs spell log paths with "\"; the kernel opens the name as it stands.
+    const int opened = dv_LogInitialize(win32::ToNativePath(xml_log_name).c_str(), process_type, 1, 1);
     dv_LogStartTime();
     if (opened == 0) {
       LogInitialized = true;

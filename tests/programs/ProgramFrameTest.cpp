@@ -265,3 +265,14 @@ TEST(ProgramProgress, TheProgressChannelReachesTheKernel) {
   EXPECT_EQ(run.exit_status, 30) << run.console;
   EXPECT_TRUE(std::filesystem::exists(folder / "dravon-progress-job42"));
 }
+
+TEST(ProgramLogs, LogsInAFolderLandInThatFolder) {
+  ScratchFolder folder;
+  folder.Write("a.stp", "");
+  std::filesystem::create_directory(folder / "logs");
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-xlogs/run.xml", "-llogs/run.log"}, folder.path());
+  EXPECT_EQ(run.exit_status, 30) << run.console;
+  EXPECT_TRUE(std::filesystem::exists(folder / "logs" / "run.xml"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "logs" / "run.log"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "logs\\run.xml"));
+}
