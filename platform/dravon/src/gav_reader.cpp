@@ -27,7 +27,7 @@ namespace {
 // Smallest encodings, used to bound counts before anything is allocated.
 constexpr std::size_t kDisplaySize = 4 + 1 + 4 + 4 * 4 + 1 + 24;
 constexpr std::size_t kCurveSize = 1;
-constexpr std::size_t kSurfaceSize = 28;
+constexpr std::size_t kSurfaceSize = 28 + 8 * kNbAnalyticRecordSize;
 
 struct BodyTables {
   Body* body = nullptr;

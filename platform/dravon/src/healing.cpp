@@ -391,6 +391,7 @@ SeamResult ImprintSeams(double tol) {
   });
   Report("Seams imprinted: " + std::to_string(r.imprinted) + ", faces left without seam: " +
          std::to_string(r.skipped) + ".");
+  if (r.skipped > 0) Warn(2, std::to_string(r.skipped) + " faces with two outer loops are left without a seam");
   return r;
 }
 }  // namespace
@@ -432,14 +433,21 @@ int dv_CheckAndModifyBadTabCylSurfAll() {
       SurfaceData d;
       int tag = -1;
       if (s->shape == nullptr || ac_GetNbfType(s->shape, &tag) != 0 || tag != 7 || !ReadSurface(s->shape, d)) continue;
-      double extent = 0;
-      for (int i = 0; i < d.count_u; ++i)
-        for (int k = 0; k < 3; ++k) {
-          const size_t first = static_cast<size_t>(i) * d.count_v * 4, last = first + (d.count_v - 1) * 4;
-          extent = std::max(extent, std::fabs(d.points[last + k] / d.points[last + 3] - d.points[first + k] / d.points[first + 3]));
-        }
+      // Extent along each parameter direction: the largest move between the first and last
+      // control point of a row (along v) or of a column (along u).
+      auto point = [&](int i, int j, int k) {
+        const size_t at = (static_cast<size_t>(i) * d.count_v + j) * 4;
+        return d.points[at + k] / d.points[at + 3];
+      };
+      double along_u = 0, along_v = 0;
+      for (int k = 0; k < 3; ++k) {
+        for (int i = 0; i < d.count_u; ++i) along_v = std::max(along_v, std::fabs(point(i, d.count_v - 1, k) - point(i, 0, k)));
+        for (int j = 0; j < d.count_v; ++j) along_u = std::max(along_u, std::fabs(point(d.count_u - 1, j, k) - point(0, j, k)));
+      }
+      const double extent = std::min(along_u, along_v);
       if (extent == 0.0) ++bad;
     }
+  if (bad > 0) Warn(1, std::to_string(bad) + " tabulated cylinders without extent cannot be repaired");
   return bad == 0 ? dv_OK : dv_ErrState;
 }
 

@@ -19,24 +19,10 @@ double Determinant(const double* p) {
   return x[0] * (y[1] * z[2] - y[2] * z[1]) - x[1] * (y[0] * z[2] - y[2] * z[0]) + x[2] * (y[0] * z[1] - y[1] * z[0]);
 }
 
-void ReflectCurve(NbcHandle& h) {
-  CurveData d;
-  if (h == nullptr || !ReadCurve(h, d)) return;
-  for (int i = 0; i < d.count; ++i) d.points[i * 4 + 2] = -d.points[i * 4 + 2];
-  if (NbcHandle mirrored = BuildCurve(d)) nwFreNbs(&h), h = mirrored;
-}
-
-void ReflectSurface(NbfHandle& h) {
-  SurfaceData d;
-  if (h == nullptr || !ReadSurface(h, d)) return;
-  for (size_t i = 0; i + 4 <= d.points.size(); i += 4) d.points[i + 2] = -d.points[i + 2];
-  if (NbfHandle mirrored = BuildSurface(d)) nfFreNbf(&h), h = mirrored;
-}
-
 void ReflectBody(Body& b) {
   for (Vertex* v : b.vertices) v->xyz[2] = -v->xyz[2];
-  for (Curve* c : b.curves) ReflectCurve(c->shape);
-  for (Surface* s : b.surfaces) ReflectSurface(s->shape);
+  for (Curve* c : b.curves) ScaleCurve(c->shape, 1, 1, -1);
+  for (Surface* s : b.surfaces) ScaleSurface(s->shape, 1, 1, -1);
   // A reflected surface's natural normal points the other way: faces turn to keep their side.
   for (Face* f : b.faces) f->direction = -f->direction;
   for (Axis* a : b.axes) {

@@ -217,6 +217,25 @@ TEST_F(HealingTest, FullBoundaryFaceAndModelBox) {
   EXPECT_DOUBLE_EQ(box[5], 30);
 }
 
+std::vector<std::string> warnings;
+
+TEST_F(HealingTest, FlatTabulatedCylinderIsReportedAsWarning) {
+  warnings.clear();
+  ASSERT_EQ(dv_RegisterWarningCallback(dv_GetModel(), [](int, const char* text) { warnings.push_back(text); return 0; },
+                                       nullptr), 0);
+  dv_Handle body = nullptr, surface = nullptr;
+  dv_addbdy(1, -1, -1, &body);
+  const double o[3] = {0, 0, 0}, u[3] = {0, 0, 0}, v[3] = {5, 0, 0};
+  NbfHandle flat = Patch(o, u, v);  // both rows along u are the same line
+  ac_SetNbfType(flat, 7);
+  dv_cresrf(1, 1, 1, -1, 1, flat, &surface);
+  nfFreNbf(&flat);
+  EXPECT_NE(dv_CheckAndModifyBadTabCylSurfAll(), 0);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("tabulated"), std::string::npos);
+  dv_RegisterWarningCallback(dv_GetModel(), nullptr, nullptr);
+}
+
 TEST_F(HealingTest, MirroredInstancesBecomeMirroredCopies) {
   dv_Handle body = nullptr, top = nullptr, straight = nullptr, mirrored = nullptr, vertex = nullptr;
   dv_addbdy(1, -1, 1, &body);
