@@ -38,6 +38,7 @@ std::string RoseDesign::path() const {
 
 bool RoseDesign::save() {
     if (m_format == "step" || m_format.empty()) return RoseP21Writer::writeFile(*this, path());
+    if (RoseContext::FormatWriter w = RoseContext::instance().formatWriter(m_format)) return w(*this, path());
     RoseContext::instance().error(ROSE_ERROR, "Save format \"%s\" is not available", m_format.c_str());
     return false;
 }
