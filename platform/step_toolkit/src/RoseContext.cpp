@@ -12,6 +12,12 @@ RoseContext& RoseContext::instance() {
     return context;
 }
 
+RoseContext::~RoseContext() {
+    // Designs ask the context about the current design as they go.
+    m_current = nullptr;
+    m_designs.clear();
+}
+
 RoseDesign* RoseContext::adoptDesign(std::unique_ptr<RoseDesign> d) {
     m_designs.push_back(std::move(d));
     m_current = m_designs.back().get();

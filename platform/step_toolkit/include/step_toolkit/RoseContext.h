@@ -96,6 +96,7 @@ public:
 
 private:
     RoseContext() = default;
+    ~RoseContext();
     RoseDesign* m_current = nullptr;
     std::vector<std::unique_ptr<RoseDesign>> m_designs;
     std::unique_ptr<RoseErrorReporter> m_reporter;
