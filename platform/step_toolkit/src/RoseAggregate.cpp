@@ -111,6 +111,7 @@ RoseAggregate* RoseAggregate::getAggregate(size_t i) const {
 const char* RoseAggregate::getString(size_t i) const { return getValue(i).asString(); }
 
 void RoseAggregate::addValue(const RoseValue& in) {
+    if (m_readOnly) return;
     RoseValue v = m_design ? m_design->adopt(in) : in;
     if (m_size == 0 && !m_fixedRep) {
         m_rep = v.kind == RoseValueKind::Real ? Rep::Reals
@@ -138,7 +139,7 @@ void RoseAggregate::addInteger(int64_t x) { addValue(RoseValue::integer(x)); }
 void RoseAggregate::addObject(RoseObject* o) { addValue(RoseValue::ref(o)); }
 
 bool RoseAggregate::putValue(size_t i, const RoseValue& in) {
-    if (i >= m_size) return false;
+    if (i >= m_size || m_readOnly) return false;
     RoseValue v = m_design ? m_design->adopt(in) : in;
     convertToValues();
     valueData()[i] = v;

@@ -20,6 +20,12 @@ TEST_F(ObjectModel, CreatesTypedInstancesInTheCurrentDesign) {
     EXPECT_EQ(pt->design(), design);
     EXPECT_EQ(design->instances(), (std::vector<RoseObject*>{pt, dir}));  // creation order
     EXPECT_TRUE(pt->value("name")->isUnset());
+    // An absent aggregate reads as an empty one that stays empty.
+    ASSERT_TRUE(pt->coordinates());
+    EXPECT_EQ(pt->coordinates()->size(), 0u);
+    pt->coordinates()->add(1.0);
+    EXPECT_EQ(pt->coordinates()->size(), 0u);
+    EXPECT_TRUE(pt->value("coordinates")->isUnset());
     pt->name("UV2D");
     ListOfDouble* coords = ListOfDouble::create();
     coords->add(1.5);
