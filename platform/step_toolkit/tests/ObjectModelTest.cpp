@@ -209,6 +209,13 @@ TEST_F(ObjectModel, LateBoundInstancesAndWorkLists) {
     EXPECT_FALSE(visited.addIfAbsent(odd));
     EXPECT_TRUE(visited.contains(odd));
     EXPECT_EQ(visited.size(), 1u);
+    // Reused after clear() with elements of another kind.
+    RoseAggregate work;
+    for (int i = 0; i < 4; ++i) work.addReal(i);
+    work.clear();
+    for (int i = 0; i < 9; ++i) work.addValue(RoseValue::string("s"));
+    EXPECT_EQ(work.size(), 9u);
+    EXPECT_STREQ(work.getString(8), "s");
 
     // Lists of lists, as tessellated geometry uses them.
     auto* coords = stp_coordinates_list::create();
