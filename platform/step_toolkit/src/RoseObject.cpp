@@ -60,7 +60,8 @@ const char* RoseObject::getString(std::string_view name) const {
 
 RoseAggregate* RoseObject::getAggregate(std::string_view name) const {
     const RoseValue* v = value(name);
-    return v && v->kind == RoseValueKind::Aggregate ? v->agg : nullptr;
+    if (v && v->kind == RoseValueKind::Aggregate) return v->agg;
+    return v ? m_design->emptyAggregate() : nullptr;
 }
 
 const RoseValue* RoseObject::ownValue(int entityIndex, unsigned index) const {
@@ -116,7 +117,7 @@ RoseObject* getObject(const RoseObject* o, int e, unsigned a) { return get(o, e,
 
 RoseAggregate* getAggregate(const RoseObject* o, int e, unsigned a) {
     RoseValue v = get(o, e, a).payload();
-    return v.kind == RoseValueKind::Aggregate ? v.agg : nullptr;
+    return v.kind == RoseValueKind::Aggregate ? v.agg : o->design()->emptyAggregate();
 }
 
 RoseValue getValue(const RoseObject* o, int e, unsigned a) { return get(o, e, a); }
