@@ -346,11 +346,221 @@ static bool recognise_tabcyl(NbfSurface& s, double ptol) {
   return true;
 }
 
+// Circle through three points; false when they are (nearly) collinear.
+static bool circle_through(Vec3 p0, Vec3 p1, Vec3 p2, Vec3& centre, Vec3& normal, double& r) {
+  const Vec3 a = p1 - p0, b = p2 - p0;
+  const Vec3 n = cross(a, b);
+  const double nn = dot(n, n);
+  const double scale = std::max(dot(a, a), dot(b, b));
+  if (!(nn > 1e-20 * scale * scale)) return false;
+  centre = p0 + (1.0 / (2 * nn)) * (dot(b, b) * cross(n, a) + dot(a, a) * cross(b, n));
+  r = dist(centre, p0);
+  return unit(n, normal);
+}
+
+static std::vector<double> params_of(const NbfSurface& s, int d, int per_span, size_t cap) {
+  std::vector<double> out;
+  const std::vector<double>& k = s.knots[d];
+  for (int i = s.order[d] - 1; i < s.count[d] && out.size() < cap; ++i) {
+    if (!(k[i + 1] > k[i])) continue;
+    for (int m = 0; m < per_span; ++m) out.push_back(k[i] + (k[i + 1] - k[i]) * m / per_span);
+  }
+  out.push_back(s.end(d));
+  return out;
+}
+
+// Surfaces whose isocurves in one direction are coaxial circles: cylinder,
+// cone, sphere, torus (lemon and apple included), else a general revolution.
+static bool recognise_revolved(NbfSurface& s, double ptol) {
+  for (int d = 0; d < 2; ++d) {
+    const int other = 1 - d;
+    auto at = [&](double t, double w) { return d == 0 ? surface_point(s, t, w) : surface_point(s, w, t); };
+    const std::vector<double> ts = params_of(s, d, 4, 32), ws = params_of(s, other, 4, 24);
+    if (ts.size() < 3) continue;
+    bool ok = true, have_axis = false;
+    Vec3 o, a, x;
+    double sweep = 0;
+    std::vector<Vec3> meridian;  // point at the start of d, for each w
+    for (double w : ws) {
+      std::vector<Vec3> pts;
+      for (double t : ts) pts.push_back(at(t, w));
+      meridian.push_back(pts.front());
+      double spread = 0;
+      for (const Vec3& p : pts) spread = std::max(spread, dist(p, pts.front()));
+      if (spread <= ptol) continue;  // a pole on the axis
+      Vec3 c, n;
+      double r;
+      const size_t k = pts.size();
+      if (!circle_through(pts[0], pts[k / 3], pts[2 * k / 3], c, n, r)) { ok = false; break; }
+      for (const Vec3& p : pts)
+        if (std::fabs(dist(p, c) - r) > ptol || std::fabs(dot(p - c, n)) > ptol) { ok = false; break; }
+      if (!ok) break;
+      if (!have_axis) {
+        // Orient the axis so that d turns counterclockwise about it.
+        a = dot(cross(pts[0] - c, pts[1] - c), n) >= 0 ? n : -n;
+        o = c;
+        if (!unit(pts[0] - c, x)) { ok = false; break; }
+        const Vec3 y = cross(a, x);
+        double prev = 0;
+        for (const Vec3& p : pts) {
+          const double q = std::atan2(dot(p - c, y), dot(p - c, x));
+          double dq = q - prev;
+          if (dq > kPi) dq -= 2 * kPi;
+          if (dq < -kPi) dq += 2 * kPi;
+          if (dq < -1e-9) { ok = false; break; }
+          sweep += dq;
+          prev = q;
+        }
+        have_axis = true;
+      } else {
+        const Vec3 off = c - o;
+        if (norm(cross(n, a)) > 1e-7 || norm(off - dot(off, a) * a) > ptol) { ok = false; break; }
+      }
+      if (!ok) break;
+    }
+    if (!ok || !have_axis || sweep > 2 * kPi + 1e-6) continue;
+
+    // The meridian in (height, distance from the axis).
+    std::vector<double> hs, rs;
+    for (const Vec3& p : meridian) {
+      const double h = dot(p - o, a);
+      hs.push_back(h);
+      rs.push_back(norm(p - o - h * a));
+    }
+    const size_t m = hs.size();
+    AcGeom g;
+    Vec3 z = a;
+    double mean = 0;
+    for (double r : rs) mean += r / m;
+    bool cylinder = true;
+    for (double r : rs) cylinder = cylinder && std::fabs(r - mean) <= ptol;
+    const double hspan = *std::max_element(hs.begin(), hs.end()) - *std::min_element(hs.begin(), hs.end());
+    auto range_of = [](const std::vector<double>& v, double& lo, double& hi) {
+      lo = *std::min_element(v.begin(), v.end());
+      hi = *std::max_element(v.begin(), v.end());
+    };
+    double u0 = 0, u1 = sweep;
+    bool lemon = false;
+    if (cylinder && hspan > ptol) {
+      g.kind = kAcCylinder;
+      g.p[4] = mean;
+      range_of(hs, g.p[2], g.p[3]);
+    } else {
+      // Cone: distance linear in height, through the first and last samples.
+      const double slope = (rs[m - 1] - rs[0]) / (hs[m - 1] - hs[0]);
+      bool cone = std::isfinite(slope) && std::fabs(slope) > 1e-9;
+      for (size_t i = 0; i < m && cone; ++i) cone = std::fabs(rs[0] + slope * (hs[i] - hs[0]) - rs[i]) <= ptol;
+      Vec3 cc, cn;
+      double cr;
+      if (cone) {
+        const double h_apex = hs[0] - rs[0] / slope;
+        if (slope < 0) {
+          // v grows with the radius: z along falling height, which turns
+          // the angle the other way.
+          z = -a;
+          u0 = -sweep;
+          u1 = 0;
+        }
+        g.kind = kAcCone;
+        o = o + h_apex * a;
+        g.p[4] = std::atan(std::fabs(slope));
+        std::vector<double> vs;
+        for (double h : hs) vs.push_back((h - h_apex) * dot(z, a));
+        range_of(vs, g.p[2], g.p[3]);
+      } else if (m >= 3 && circle_through(Vec3{hs[0], rs[0], 0}, Vec3{hs[m / 3], rs[m / 3], 0},
+                                          Vec3{hs[2 * m / 3], rs[2 * m / 3], 0}, cc, cn, cr)) {
+        bool round = true;
+        for (size_t i = 0; i < m && round; ++i)
+          round = std::fabs(std::hypot(hs[i] - cc.x, rs[i] - cc.y) - cr) <= ptol;
+        if (!round) goto revolution;
+        const double h0 = cc.x, rho0 = cc.y;
+        o = o + h0 * a;
+        std::vector<double> vs;
+        if (std::fabs(rho0) <= ptol) {
+          g.kind = kAcSphere;
+          g.p[4] = cr;
+          for (double h : hs) vs.push_back(std::acos(std::clamp(-(h - h0) / cr, -1.0, 1.0)));
+        } else {
+          g.kind = kAcTorus;
+          lemon = rho0 < 0;
+          g.p[4] = std::fabs(rho0);
+          g.p[5] = cr;
+          if (lemon) {
+            // Points of the inner part sit across the axis from their tube
+            // centre: the analytic angle is half a turn away.
+            x = -x;
+          }
+          double prev = 0;
+          for (size_t i = 0; i < m; ++i) {
+            double q = lemon ? std::atan2(hs[i] - h0, -rs[i] - g.p[4]) : std::atan2(hs[i] - h0, rs[i] - g.p[4]);
+            if (lemon && q < 0) q += 2 * kPi;
+            if (i > 0) q += 2 * kPi * std::round((prev - q) / (2 * kPi));
+            vs.push_back(q);
+            prev = q;
+          }
+        }
+        range_of(vs, g.p[2], g.p[3]);
+      } else {
+        goto revolution;
+      }
+    }
+    {
+      g.p[0] = u0;
+      g.p[1] = u1;
+      store(o, g.o);
+      store(x, g.x);
+      store(cross(z, x), g.y);
+      store(z, g.z);
+      s.analytic = g;
+      s.rotation_param = d == 0 ? 1 : 0;
+      // normal_direction: does Su x Sv agree with the analytic
+      // parameterisation's own normal at a middle point?
+      const double tm = 0.5 * (s.start(d) + s.end(d)), wm = 0.5 * (s.start(other) + s.end(other));
+      Vec3 dd[3][3];
+      surface_derivs(s, d == 0 ? tm : wm, d == 0 ? wm : tm, false, 1, dd);
+      const Vec3 q = dd[0][0] - o;
+      const double h = dot(q, z);
+      Vec3 ru;
+      if (!unit(q - h * z, ru)) ru = x;
+      Vec3 natural = ru;
+      if (g.kind == kAcCone) natural = (h >= 0 ? 1.0 : -1.0) * (ru - std::tan(g.p[4]) * z);
+      if (g.kind == kAcSphere) natural = q;
+      if (g.kind == kAcTorus) {
+        const double R = g.p[4];
+        // Inner-part points sit across the axis from their tube centre.
+        const Vec3 radial_an = lemon ? -ru : ru;
+        const Vec3 tube = q - R * radial_an;
+        const double signed_radius = dot(q - h * z, radial_an);
+        natural = (signed_radius >= 0 ? 1.0 : -1.0) * tube;
+      }
+      const Vec3 n = cross(dd[1][0], dd[0][1]);
+      s.normal_direction = dot(n, natural) >= 0 ? 1 : 0;
+      return true;
+    }
+  revolution:
+    g = AcGeom{};
+    g.kind = kAcRevolution;
+    store(o, g.o);
+    store(a, g.z);
+    store(x, g.x);
+    store(cross(a, x), g.y);
+    g.p[0] = 0;
+    g.p[1] = sweep;
+    g.p[2] = s.start(other);
+    g.p[3] = s.end(other);
+    s.analytic = g;
+    s.rotation_param = d == 1 ? 1 : 0;
+    s.normal_direction = 1;
+    return true;
+  }
+  return false;
+}
+
 int gm_AttachAnalyticSurface(const double* tol, NbfHandle h) {
   if (!h) return 1;
   if (h->has_analytic) return 0;
   const double ptol = tolerances(tol)[0];
-  if (recognise_plane(*h, ptol) || recognise_tabcyl(*h, ptol)) {
+  if (recognise_plane(*h, ptol) || recognise_revolved(*h, ptol) || recognise_tabcyl(*h, ptol)) {
     h->has_analytic = true;
     h->tag = surface_tag(h->analytic.kind);
     return 0;
