@@ -30,4 +30,30 @@ bool transform_description(AcGeom& g, const double M[16]);
 bool curve_frame(const double* X, const double* Y, Vec3& x, Vec3& y);
 bool surface_frame(const double* x, const double* z, Vec3& ux, Vec3& uy, Vec3& uz);
 
+// Tags that go with a description kind.
+inline int curve_tag_of(int kind) {
+  switch (kind) {
+    case kAcLine: return kNbcLine;
+    case kAcCircle: return kNbcCircle;
+    case kAcEllipse: return kNbcEllipse;
+    case kAcParabola: return kNbcParabola;
+    case kAcHyperbola: return kNbcHyperbola;
+    default: return kNbcFreeForm;
+  }
+}
+
+inline int surface_tag_of(int kind) {
+  switch (kind) {
+    case kAcPlane: return kNbfPlane;
+    case kAcInfinitePlane: return kNbfInfinitePlane;
+    case kAcCylinder: return kNbfCylinder;
+    case kAcCone: return kNbfCone;
+    case kAcSphere: return kNbfSphere;
+    case kAcTorus: return kNbfTorus;
+    case kAcRevolution: return kNbfRevolution;
+    case kAcTabCyl: return kNbfTabCyl;
+    default: return kNbfNone;
+  }
+}
+
 }  // namespace nimbrel

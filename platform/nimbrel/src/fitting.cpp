@@ -18,8 +18,10 @@ namespace {
 constexpr int kMaxIntervals = 256;
 constexpr int kMaxRounds = 10;
 
-// Value and first derivative(s) of the function being approximated.
-using CurveFn = std::function<bool(double, Vec3&, Vec3&)>;
+// Value and first derivative of the function being approximated; side -1
+// or +1 asks for the derivative just below or above t (they differ at a
+// corner), 0 for the derivative at t.
+using CurveFn = std::function<bool(double, int, Vec3&, Vec3&)>;
 struct SurfaceSample {
   Vec3 p, du, dv, twist;
 };
@@ -56,45 +58,62 @@ void hermite_layout(const std::vector<double>& t, std::vector<double>& knots,
   coef.push_back(0);
 }
 
+// Cubic Hermite pieces between nodes t (C1 joints, double knots), except at
+// the given breaks, which are corners (triple knots, one-sided derivatives).
 NbcCurve* fit_curve(const CurveFn& f, std::vector<double> t, double tol) {
+  std::vector<char> corner(t.size(), 1);
   for (int round = 0; round < kMaxRounds; ++round) {
-    std::vector<Vec3> p(t.size()), d(t.size());
-    for (size_t i = 0; i < t.size(); ++i)
-      if (!f(t[i], p[i], d[i])) return nullptr;
-    std::vector<double> knots, coef;
-    std::vector<int> node;
-    hermite_layout(t, knots, node, coef);
-    std::vector<double> hom;
-    for (size_t k = 0; k < node.size(); ++k) {
-      const Vec3 q = p[node[k]] + coef[k] * d[node[k]];
-      hom.insert(hom.end(), {q.x, q.y, q.z, 1});
+    const size_t m = t.size() - 1;
+    std::vector<Vec3> p(m + 1), dl(m + 1), dr(m + 1);
+    for (size_t i = 0; i <= m; ++i) {
+      if (!f(t[i], corner[i] && i < m ? 1 : 0, p[i], dr[i])) return nullptr;
+      dl[i] = dr[i];
+      if (corner[i] && i > 0 && !f(t[i], -1, p[i], dl[i])) return nullptr;
     }
-    const int n = static_cast<int>(node.size());
+    std::vector<double> knots(4, t.front()), hom;
+    auto push = [&](Vec3 q) { hom.insert(hom.end(), {q.x, q.y, q.z, 1}); };
+    push(p[0]);
+    for (size_t i = 0; i < m; ++i) {
+      const double h = t[i + 1] - t[i];
+      push(p[i] + (h / 3) * dr[i]);
+      push(p[i + 1] - (h / 3) * dl[i + 1]);
+      if (i + 1 < m) {
+        knots.insert(knots.end(), corner[i + 1] ? 3 : 2, t[i + 1]);
+        if (corner[i + 1]) push(p[i + 1]);
+      }
+    }
+    push(p[m]);
+    knots.insert(knots.end(), 4, t.back());
+    const int n = static_cast<int>(hom.size() / 4);
     std::unique_ptr<NbcCurve> c(make_curve(4, n, std::move(hom), std::move(knots)));
     if (!c) return nullptr;
     // Check each interval at its quarter points; split where it fails.
     std::vector<double> next{t.front()};
+    std::vector<char> next_corner{corner.front()};
     bool refined = false, capped = false;
-    for (size_t i = 0; i + 1 < t.size(); ++i) {
+    for (size_t i = 0; i < m; ++i) {
       bool fails = false;
       for (double s : {0.25, 0.5, 0.75}) {
         const double x = t[i] + s * (t[i + 1] - t[i]);
         Vec3 q, dq;
-        if (!f(x, q, dq)) return nullptr;
+        if (!f(x, 0, q, dq)) return nullptr;
         if (dist(q, curve_point(*c, x)) > tol) fails = true;
       }
       if (fails && t.size() < kMaxIntervals) {
         next.push_back(0.5 * (t[i] + t[i + 1]));
+        next_corner.push_back(0);
         refined = true;
       } else if (fails) {
         capped = true;
       }
       next.push_back(t[i + 1]);
+      next_corner.push_back(corner[i + 1]);
     }
     // Out of tolerance with no room left to refine: no result.
     if (capped) return nullptr;
     if (!refined) return c.release();
     t = std::move(next);
+    corner = std::move(next_corner);
   }
   return nullptr;
 }
@@ -202,12 +221,59 @@ bool analytic_point(const AcGeom& g, double u, double v, Vec3& p, Vec3& su, Vec3
 
 }  // namespace
 
+// Parameters where the uv curve crosses an inner knot line of the surface:
+// the 3D curve may have a corner there.
+static std::vector<double> knot_crossings(const NbfSurface& s, const NbcCurve& uv) {
+  std::vector<double> out;
+  const std::vector<double> ts = [&] {
+    std::vector<double> v;
+    for (int i = uv.order - 1; i < uv.count; ++i) {
+      const double a = uv.knots[i], b = uv.knots[i + 1];
+      if (!(b > a)) continue;
+      for (int m = 0; m < 16; ++m) v.push_back(a + (b - a) * m / 16);
+    }
+    v.push_back(uv.end());
+    return v;
+  }();
+  for (int d = 0; d < 2; ++d) {
+    auto coord = [&](double t) {
+      const Vec3 p = curve_point(uv, t);
+      return d == 0 ? p.x : p.y;
+    };
+    const std::vector<double>& k = s.knots[d];
+    for (int i = s.order[d]; i < s.count[d] && out.size() < 4096; ++i) {
+      if (k[i] == k[i - 1]) continue;
+      const double K = k[i];
+      for (size_t j = 0; j + 1 < ts.size(); ++j) {
+        double lo = ts[j], hi = ts[j + 1];
+        double flo = coord(lo) - K;
+        if (flo == 0) {  // a sample right on the knot line
+          out.push_back(lo);
+          continue;
+        }
+        if (!(flo * (coord(hi) - K) < 0)) continue;
+        for (int it = 0; it < 100 && hi - lo > 1e-15 * std::max(1.0, std::fabs(hi)); ++it) {
+          const double mid = 0.5 * (lo + hi), fm = coord(mid) - K;
+          if ((fm < 0) == (flo < 0)) {
+            lo = mid;
+            flo = fm;
+          } else {
+            hi = mid;
+          }
+        }
+        out.push_back(0.5 * (lo + hi));
+      }
+    }
+  }
+  return out;
+}
+
 int nfCvUvTo3d(const double* tol, NbfHandle s, NbcHandle uv, NbcHandle* out) {
   if (!s || !uv || !out) return 1;
   const double approx = tolerances(tol)[2];
   const bool analytic = s->has_analytic && s->rotation_param == 1 && s->analytic.kind != kAcRevolution &&
                         s->analytic.kind != kAcTabCyl;
-  CurveFn f = [&](double t, Vec3& p, Vec3& d) {
+  auto eval = [&](double t, Vec3& p, Vec3& d) {
     Vec3 c[2];
     curve_derivs(*uv, t, false, 1, c);
     Vec3 su, sv;
@@ -223,9 +289,29 @@ int nfCvUvTo3d(const double* tol, NbfHandle s, NbcHandle uv, NbcHandle* out) {
     d = c[1].x * su + c[1].y * sv;
     return finite(p) && finite(d);
   };
-  // Breaks at the uv curve's knots and at the surface's, crossed or not, are
-  // covered by refinement; start from the curve's own knots.
+  // One-sided derivatives a hair away from the corner: at the corner itself
+  // rounding decides which side a knot line falls on.
+  const double hair = 1e-9 * (uv->end() - uv->start());
+  CurveFn f = [&](double t, int side, Vec3& p, Vec3& d) {
+    if (!eval(t, p, d)) return false;
+    if (side == 0) return true;
+    Vec3 q;
+    return eval(std::clamp(t + side * hair, uv->start(), uv->end()), q, d);
+  };
+  // Corners are possible at the uv curve's knots and, on a NURBS surface,
+  // where the curve crosses the surface's knot lines.
   std::vector<double> t = breaks_of(uv->knots, uv->order, uv->count);
+  if (!analytic) {
+    const double eps = 1e-12 * std::max(1.0, uv->end() - uv->start());
+    for (double x : knot_crossings(*s, *uv))
+      if (x > uv->start() + eps && x < uv->end() - eps) t.push_back(x);
+    std::sort(t.begin(), t.end());
+    t.erase(std::unique(t.begin(), t.end(), [](double a, double b) {
+              return b - a <= 1e-12 * std::max(1.0, std::fabs(a));
+            }),
+            t.end());
+  }
+  if (t.size() < 2) return 2;
   NbcCurve* c = fit_curve(f, std::move(t), approx);
   if (!c) return 2;
   *out = c;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "helpers.h"
@@ -402,6 +403,69 @@ TEST(NimbrelRecognition, PlainNurbsCirclesLinesPlanesAndExtrusions) {
   EXPECT_LT(Dist(At(directrix, 0.5), At(s, 0.5, 0)), 1e-12);
   nwFreNbs(&directrix);
   nfFreNbf(&s);
+}
+
+TEST(NimbrelRecognition, BareRevolvedNetsAreRecognised) {
+  const double ca = std::acos(-2.0 / 3.0);
+  struct Case {
+    const char* name;
+    std::function<int(AcHandle*)> make;
+    std::function<int(AcHandle, int, NbfHandle*)> convert;
+    int tag;
+    double radius;  // R of cylinder and sphere, major radius of a torus, semi-angle of a cone
+  } cases[] = {
+      {"cylinder", [](AcHandle* a) { return ac_CreateCylinder(kC, kX, kY, kZ, 2, 0.3, 4, -1, 2, a); },
+       [](AcHandle a, int s, NbfHandle* o) { return gm_CnvCylinderToNURB(0, s, a, o); }, 2, 2},
+      {"cone", [](AcHandle* a) { return ac_CreateCone(kC, kX, kY, kZ, 0.4, 0, 2 * kPi, 1, 3, a); },
+       [](AcHandle a, int s, NbfHandle* o) { return gm_CnvConeToNURB(0, s, a, o); }, 3, 0.4},
+      {"sphere", [](AcHandle* a) { return ac_CreateSphere(kC, kX, kY, kZ, 1.5, 0, 2 * kPi, 0.2, 2.5, a); },
+       [](AcHandle a, int s, NbfHandle* o) { return gm_CnvSphereToNURB(0, s, a, o); }, 4, 1.5},
+      {"torus", [](AcHandle* a) { return ac_CreateTorus(kC, kX, kY, kZ, 5, 1, 0, 5, 0, 2 * kPi, a); },
+       [](AcHandle a, int s, NbfHandle* o) { return gm_CnvTorusToNURB(0, s, a, o); }, 5, 5},
+      {"apple", [&](AcHandle* a) { return ac_CreateTorus(kC, kX, kY, kZ, 2, 3, 0, 2 * kPi, -ca, ca, a); },
+       [](AcHandle a, int s, NbfHandle* o) { return gm_CnvTorusToNURB(0, s, a, o); }, 5, 2},
+      {"lemon", [&](AcHandle* a) { return ac_CreateTorus(kC, kX, kY, kZ, 2, 3, 0, 2 * kPi, ca, 2 * kPi - ca, a); },
+       [](AcHandle a, int s, NbfHandle* o) { return gm_CnvTorusToNURB(0, s, a, o); }, 5, 2},
+  };
+  for (const Case& c : cases) {
+    for (int sense : {1, 0}) {
+      for (bool transposed : {false, true}) {
+        AcHandle a = nullptr;
+        ASSERT_EQ(c.make(&a), 0) << c.name;
+        NbfHandle h = nullptr;
+        ASSERT_EQ(c.convert(a, sense, &h), 0) << c.name;
+        nfFreGeo(&a);
+        if (transposed) {
+          NbfHandle t = nfTrpNbf(h);
+          nfFreNbf(&h);
+          h = t;
+        }
+        int expect_nd = -1;
+        ac_GetNbfNormalDirection(h, &expect_nd);
+        ac_SetNbfType(h, -1);  // drops the description: a bare net
+        const double tol[3] = {1e-6, 1e-12, 1e-6};
+        ASSERT_EQ(gm_AttachAnalyticSurface(tol, h), 0) << c.name;
+        int tag = 0, nd = -1;
+        ac_GetNbfType(h, &tag);
+        ac_GetNbfNormalDirection(h, &nd);
+        EXPECT_EQ(tag, c.tag) << c.name << " sense " << sense << " transposed " << transposed;
+        EXPECT_EQ(nd, expect_nd) << c.name << " sense " << sense << " transposed " << transposed;
+        AcHandle d = nullptr;
+        double o[3], x[3], y[3], z[3], v = 0, r = 0, vs, ve;
+        if (tag == 2 && ac_GetNbfCylinder(h, &d) == 0) ac_GetCylinderAll(d, o, x, y, z, &v);
+        if (tag == 3 && ac_GetNbfCone(h, &d) == 0) ac_GetConeAll(d, o, x, y, z, &v, &vs, &ve);
+        if (tag == 4 && ac_GetNbfSphere(h, &d) == 0) ac_GetSphereAll(d, o, x, y, z, &v);
+        if (tag == 5 && ac_GetNbfTorus(h, &d) == 0) ac_GetTorusAll(d, o, x, y, z, &v, &r);
+        EXPECT_NEAR(v, c.radius, 1e-9) << c.name;
+        if (tag == 5) {
+          int kind = -1;
+          ac_TorusIsLemon(d, &kind);
+          EXPECT_EQ(kind, std::string(c.name) == "lemon" ? 1 : std::string(c.name) == "apple" ? 2 : 0);
+        }
+        nfFreNbf(&h);
+      }
+    }
+  }
 }
 
 TEST(NimbrelRecords, DescriptionSurvivesAFlatCopy) {
