@@ -181,6 +181,9 @@ TEST(NimbrelFitting, UvCurveAcrossTheKnotsOfAC0Surface) {
   for (double u : {0.3, 0.99, 1.0, 1.01, 1.7})
     for (double v : {0.0, 0.4, 1.0}) EXPECT_LT(Dist(At(copy, u, v), At(fold, u, v)), 1e-7);
   nfFreNbf(&copy);
+  // Its offset is torn apart along the fold: refused, not approximated.
+  EXPECT_NE(sfOffSrf2(fold, 1, 0.1, 0, &copy), 0);
+  EXPECT_EQ(copy, nullptr);
   for (int i = 0; i <= 40; ++i) {
     const double t = Start(uv) + (End(uv) - Start(uv)) * i / 40;
     const P3 q = At(uv, t);
