@@ -613,6 +613,54 @@ TEST(NimbrelRecognition, BareRevolvedNetsAreRecognised) {
   }
 }
 
+TEST(NimbrelRecognition, BareConicsAreRecognised) {
+  struct Case {
+    const char* name;
+    std::function<int(AcHandle*)> make;
+    int (*convert)(AcHandle, NbcHandle*);
+    int tag;
+    double r1, r2;  // semi-axes; k and 0 for the parabola
+  } cases[] = {
+      {"ellipse", [](AcHandle* a) { return ac_CreateEllipse(kC, kX, kY, 3, 1.2, 0.4, 4, a); },
+       gm_CnvEllipseToNURB, 4, 3, 1.2},
+      {"full ellipse", [](AcHandle* a) { return ac_CreateEllipse(kC, kY, kZ, 2, 5, 0, 2 * kPi, a); },
+       gm_CnvEllipseToNURB, 4, 5, 2},
+      {"parabola", [](AcHandle* a) { return ac_CreateParabola(kC, kX, kY, 0.7, -1.5, 2, a); },
+       gm_CnvParabolaToNURB, 5, 0.7, 0},
+      {"hyperbola", [](AcHandle* a) { return ac_CreateHyperbola(kC, kX, kY, 2, 0.5, -1, 1.2, a); },
+       gm_CnvHyperbolaToNURB, 6, 2, 0.5},
+  };
+  const double tol[3] = {1e-7, 1e-12, 1e-7};
+  for (const Case& c : cases) {
+    for (bool reverse : {false, true}) {
+      AcHandle a = nullptr;
+      ASSERT_EQ(c.make(&a), 0) << c.name;
+      NbcHandle h = nullptr;
+      ASSERT_EQ(c.convert(a, &h), 0) << c.name;
+      nfFreGeo(&a);
+      if (reverse) {
+        NbcHandle r = nwRevNbs(h);
+        nwFreNbs(&h);
+        h = r;
+      }
+      ac_SetNbcType(h, -1);
+      ASSERT_EQ(gm_AttachAnalyticCurve(tol, h), 0) << c.name;
+      int tag = 0;
+      ac_GetNbcType(h, &tag);
+      EXPECT_EQ(tag, c.tag) << c.name;
+      double rec[kNbAnalyticRecordSize];
+      nwGetAnalyticRecord(h, rec);
+      EXPECT_NEAR(rec[13], c.r1, 1e-7) << c.name;
+      if (c.r2 != 0) {
+        EXPECT_NEAR(rec[14], c.r2, 1e-7) << c.name;
+      }
+      EXPECT_LT(Dist(DescribedEnd(h, false), At(h, Start(h))), 1e-7) << c.name << " reversed " << reverse;
+      EXPECT_LT(Dist(DescribedEnd(h, true), At(h, End(h))), 1e-7) << c.name << " reversed " << reverse;
+      nwFreNbs(&h);
+    }
+  }
+}
+
 TEST(NimbrelRecords, DescriptionSurvivesAFlatCopy) {
   AcHandle a = nullptr;
   ASSERT_EQ(ac_CreateCylinder(kO, kSx, kSy, kSz, 3, 0, 2 * kPi, 0, 2, &a), 0);
