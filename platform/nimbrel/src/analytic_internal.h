@@ -32,6 +32,10 @@ bool transform_description(AcGeom& g, const double M[16]);
 // ptol); sets the description, true when found.
 bool recognise_conic(NbcCurve& c, const std::vector<Vec3>& pts, double ptol);
 
+// Uniform scale of an affine map (rows of 16 doubles) that is a similarity,
+// 0 when it is not one.
+double similarity_scale(const double* M);
+
 // Frames: unit vectors; false when degenerate or not finite.
 bool curve_frame(const double* X, const double* Y, Vec3& x, Vec3& y);
 bool surface_frame(const double* x, const double* z, Vec3& ux, Vec3& uy, Vec3& uz);

@@ -210,15 +210,9 @@ int nwMtxNbs(const double*, const double M[16], NbcHandle h) {
     h->has_analytic = false;
     h->analytic = AcGeom{};
     h->tag = kNbcFreeForm;
-  } else if (!h->has_analytic && h->tag != kNbcLine && h->tag > 0) {
-    // A tag without description only survives maps that keep its shape.
-    AcGeom probe;
-    probe.kind = kAcCircle;
-    probe.p[0] = 1;
-    probe.x[0] = 1;
-    probe.y[1] = 1;
-    probe.z[2] = 1;
-    if (!transform_description(probe, M)) h->tag = kNbcFreeForm;
+  } else if (!h->has_analytic && h->tag > kNbcLine && similarity_scale(M) == 0) {
+    // A conic tag without description only survives maps that keep its shape.
+    h->tag = kNbcFreeForm;
   }
   return 0;
 }
