@@ -117,7 +117,8 @@ int nwConNbs(const double* tol, NbcHandle a, NbcHandle b, NbcHandle* out) {
     c->has_analytic = true;
     c->tag = a->tag;
   } else {
-    c->tag = a->tag == b->tag && !a->has_analytic ? a->tag : kNbcFreeForm;
+    // Two pieces of different analytic curves are no known kind.
+    c->tag = a->tag == b->tag && a->tag <= kNbcFreeForm ? a->tag : kNbcUndetermined;
   }
   *out = c;
   return 0;
