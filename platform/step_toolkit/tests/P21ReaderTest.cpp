@@ -164,7 +164,9 @@ TEST(P21Reader, DamagedInputGivesErrorsWithLineNumbers) {
         RoseReadResult r = readText(c.text);
         SCOPED_TRACE(c.text.substr(0, 200));
         EXPECT_EQ(bool(r.design), c.readable) << r.firstError;
-        if (r.design) EXPECT_EQ(r.design->instanceCount(), c.instances);
+        if (r.design) {
+            EXPECT_EQ(r.design->instanceCount(), c.instances);
+        }
         if (c.line) {
             EXPECT_GT(r.errors, 0u);
             EXPECT_EQ(r.firstError.rfind(c.line, 0), 0u) << r.firstError;
