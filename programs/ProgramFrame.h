@@ -1,8 +1,12 @@
 #pragma once
 
-#include <cstdio>
+#include <functional>
+#include <string>
 
-// Shared by STEP2gav and gav2STEP.
+#include "core/OptionText.h"
+
+// The frame STEP2gav and gav2STEP share: the scan of the command line with the
+// shared switches, the entry of scan codes into the XML log, the exit codes.
 namespace frame {
 
 enum ExitCode : int {
@@ -20,6 +24,44 @@ enum ExitCode : int {
   kException = 999,
 };
 
-void PrintUsage(std::FILE* out, const char* program, const char* direction);
+// Scan codes below this only warn; from it on they end the run.
+inline constexpr int kFirstStopCode = 100;
+
+// Scan warnings; never exit codes.
+enum ScanWarning : int { kIgnoredArgument = 10, kTextLogNameTooLong = 20, kConfigFileNotFound = 60 };
+
+// What the scan needs of one direction's option record and functions.
+struct Direction {
+  bool gav_to_step = false;
+  OptionText* SchemaFilesPath = nullptr;
+  OptionText* XmlLogFileName = nullptr;
+  OptionText* TextLogFileName = nullptr;
+  OptionText* ShareProgressInfoName = nullptr;
+  long* DebugLevel = nullptr;
+  long* ProductId = nullptr;
+
+  std::function<void()> set_defaults;
+  // A switch letter of this program only, with the text after it; false when the letter is none of its.
+  std::function<bool(char letter, const char* value)> own_switch;
+  std::function<void(const std::string& config_path)> read_config_file;
+  std::function<void()> apply_product_profile;  // gav2STEP only
+  std::function<void()> read_environment;
+  // Called with the input path (STEP2gav) or the output path (gav2STEP).
+  std::function<void(const std::string& path)> adjust_options;
+  std::function<void(const std::string& input, const std::string& output)> show_settings;  // STEP2gav only
+};
+
+// Local code page to UTF-8; the empty text when the argument cannot be converted.
+std::string LocalToUtf8(const char* text);
+
+// The scan code: 0, a warning below 100, or a stop code of 100 or more.
+int ScanCommandLine(int argc, char** argv, std::string& input, std::string& output, const Direction& direction);
+
+// Enters a scan code into the kernel's XML log.
+void LogArgumentError(int code);
+
+// Runs a program body; an exception that reaches it prints "an exception
+// occurred." and gives 999 (the body's objects are destroyed on the way).
+int GuardedMain(const std::function<int()>& body);
 
 }  // namespace frame

@@ -1,16 +1,51 @@
-#include <cstring>
+// STEP2gav: a STEP file to a GAV file.
+#include <clocale>
+#include <string>
 
 #include "ProgramFrame.h"
+#include "StepToGavOptions.h"
+#include "core/Pellam.h"
+
+namespace {
+
+int Run(int argc, char** argv) {
+  ko_QnStepToGavOpt options;
+  std::string input;
+  std::string output;
+  dv_SetCharacterSetMode(1);
+  const int scan_code = ParseCommandLine(argc, argv, input, output, options);
+  switch (scan_code) {
+    case frame::kEnvironmentFailed:
+    case frame::kNoInputName:
+    case frame::kInputNameTooLong:
+    case frame::kInputNotFound:
+    case frame::kNoOutputName:
+    case frame::kOutputNameTooLong:
+      return scan_code;
+    default:
+      break;
+  }
+
+  dv_InitializeStatusLogFile("STEP2GAV");
+  Pellam pellam(options.TextLogFileName, dv_StepToGav, false, options.DefaultLayerNumber, options.ConvertLayer,
+                options.ConvertVisibility, options.ConvertLineType, options.ConvertLineWidth,
+                options.Read1byteEncodedCharacter, options.SchemaFilesPath);
+  pellam.InitializeLog(options.XmlLogFileName, options.TextLogFileName, input, dv_StepToGav);
+  if (scan_code != 0) {
+    if (options.XmlLogFileName[0] != '\0') frame::LogArgumentError(scan_code);
+    if (scan_code >= frame::kFirstStopCode) return scan_code;
+  }
+
+  if (pellam.CheckFileStatus("", output, dv_StepToGav) != 0) return frame::kFileCheckFailed;
+  if (pellam.ReadStep(input, options) != 0) return frame::kReadFailed;
+  if (pellam.WriteGav(output, options) != 0) return frame::kWriteFailed;
+  return frame::kSuccess;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  bool input = false, output = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "-i", 2) == 0) input = true;
-    if (std::strncmp(argv[i], "-o", 2) == 0) output = true;
-  }
-  frame::PrintUsage(stdout, "STEP2gav", "STEP file to GAV file");
-  if (!input) return frame::kNoInputName;
-  if (!output) return frame::kNoOutputName;
-  std::printf("ERROR  : the translation is not available in this build\n");
-  return frame::kReadFailed;
+  // The local code page of the arguments and file names is the user's locale.
+  std::setlocale(LC_CTYPE, "");
+  return frame::GuardedMain([&] { return Run(argc, argv); });
 }

@@ -1,16 +1,52 @@
-#include <cstring>
+// gav2STEP: a GAV file to a STEP file.
+#include <clocale>
+#include <string>
 
+#include "GavToStepOptions.h"
 #include "ProgramFrame.h"
+#include "core/Pellam.h"
+#include "win32/Process.h"
+
+namespace {
+
+int Run(int argc, char** argv) {
+  win32::SetErrorMode(win32::GetErrorMode() | win32::SEM_NOGPFAULTERRORBOX);
+  ko_QnGavToStepOpt options;
+  std::string input;
+  std::string output;
+  dv_SetCharacterSetMode(1);
+  const int scan_code = ParseCommandLine(argc, argv, input, output, options);
+  switch (scan_code) {
+    case frame::kNoInputName:
+    case frame::kInputNameTooLong:
+    case frame::kInputNotFound:
+    case frame::kNoOutputName:
+    case frame::kOutputNameTooLong:
+      return scan_code;
+    default:
+      break;
+  }
+
+  dv_InitializeStatusLogFile("GAV2STEP");
+  Pellam pellam(options.TextLogFileName, dv_GavToStep, options.ExportP28Xml, 0, false, false, false, false, false,
+                nullptr);
+  pellam.InitializeLog(options.XmlLogFileName, options.TextLogFileName, output, dv_GavToStep);
+  if (scan_code != 0) {
+    if (options.XmlLogFileName[0] != '\0') frame::LogArgumentError(scan_code);
+    if (scan_code >= frame::kFirstStopCode) return scan_code;
+  }
+
+  if (pellam.CheckFileStatus(input, output, dv_GavToStep) != 0) return frame::kFileCheckFailed;
+  long target = 100;
+  if (pellam.ReadGav(input, output, options, &target) != 0) return frame::kReadFailed;
+  if (pellam.WriteStep(output, options) != 0) return frame::kWriteFailed;
+  return frame::kSuccess;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  bool input = false, output = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "-i", 2) == 0) input = true;
-    if (std::strncmp(argv[i], "-o", 2) == 0) output = true;
-  }
-  frame::PrintUsage(stdout, "gav2STEP", "GAV file to STEP file");
-  if (!input) return frame::kNoInputName;
-  if (!output) return frame::kNoOutputName;
-  std::printf("ERROR  : the translation is not available in this build\n");
-  return frame::kReadFailed;
+  // The local code page of the arguments and file names is the user's locale.
+  std::setlocale(LC_CTYPE, "");
+  return frame::GuardedMain([&] { return Run(argc, argv); });
 }

@@ -1,0 +1,237 @@
+#include "core/Pellam.h"
+
+#include <clocale>
+#include <cstdio>
+
+#include "core/MessageCatalogue.h"
+#include "core/Messages.h"
+#include "core/STEPErrorReporter.h"
+#include "core/TextEncoding.h"
+#include "core/ToolkitBridge.h"
+#include "core/Version.h"
+#include "win32/Files.h"
+#include "win32/Locale.h"
+#include "win32/Process.h"
+#include "win32/Strings.h"
+
+bool Part28Enabled = false;
+STEPErrorReporter* ErrorReporterInstance = nullptr;
+
+namespace {
+
+// Process-wide conversion flags; the last constructor's values hold.
+struct ConversionFlags {
+  long default_layer = -1;
+  bool convert_layer = false;
+  bool convert_visibility = false;
+  bool convert_line_type = false;
+  bool convert_line_width = false;
+  bool read_1byte_encoded_char = false;
+};
+ConversionFlags flags;
+
+// The toolkit writes it into the FILE_NAME header of every file it saves, long after the constructor.
+char preprocessor_version[64];
+
+enum FileCheckResult : long { kFileCheckOk = 0, kInputNotReadable = 140, kOutputNotWritable = 240 };
+
+// Result of a conversion call whose reader or writer is not in this build.
+constexpr long kContextMissing = 1009;
+
+bool IsOneOf(const std::string& extension, std::initializer_list<const char*> accepted) {
+  for (const char* candidate : accepted)
+    if (win32::_stricmp(extension.c_str(), candidate) == 0) return true;
+  return false;
+}
+
+// Writability without harm: an existing file is opened for appending, never
+// truncated; a file made only for the test is removed again.
+bool CanWrite(const std::string& local_name) {
+  const bool existed = win32::FileExists(local_name.c_str());
+  std::FILE* file = win32::fopen(local_name.c_str(), existed ? "ab" : "wb");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  if (!existed) win32::remove(local_name.c_str());
+  return true;
+}
+
+long NotBuilt(const char* what) {
+  ReportError(dv_GetModel(), kInternalCategory, 0, nullptr, what);
+  return kContextMissing;
+}
+
+}  // namespace
+
+long Pellam::DefaultLayer() { return flags.default_layer; }
+bool Pellam::IsConvertLayer() { return flags.convert_layer; }
+bool Pellam::IsConvertVisibility() { return flags.convert_visibility; }
+bool Pellam::IsConvertLineType() { return flags.convert_line_type; }
+bool Pellam::IsConvertLineWidth() { return flags.convert_line_width; }
+bool Pellam::IsRead1byteEncodedChar() { return flags.read_1byte_encoded_char; }
+void Pellam::DefaultLayer(long layer) { flags.default_layer = layer < 0 ? -1 : layer; }
+void Pellam::ConvertLayer(bool on) { flags.convert_layer = on; }
+void Pellam::ConvertVisibility(bool on) { flags.convert_visibility = on; }
+void Pellam::ConvertLineType(bool on) { flags.convert_line_type = on; }
+void Pellam::ConvertLineWidth(bool on) { flags.convert_line_width = on; }
+void Pellam::Read1byteEncodedChar(bool on) { flags.read_1byte_encoded_char = on; }
+
+Pellam::Pellam(const char* text_log_name, __tag_dv_process_type__ process_type, bool part28, long default_layer,
+               bool convert_layer, bool convert_visibility, bool convert_line_type, bool convert_line_width,
+               bool read_1byte_encoded_char, const char* schema_directory)
+    : ProcessType(process_type) {
+  DefaultLayer(default_layer);
+  ConvertLayer(convert_layer);
+  ConvertVisibility(convert_visibility);
+  ConvertLineType(convert_line_type);
+  ConvertLineWidth(convert_line_width);
+  Read1byteEncodedChar(read_1byte_encoded_char);
+
+  if (ErrorReporterInstance == nullptr) ErrorReporterInstance = new STEPErrorReporter();
+  ErrorReporterInstance->SetLogFileName(text_log_name);
+  ErrorReporterInstance->SetOutputStream(TextLogFile);
+
+  toolkit_bridge::SetMinimumSeverity(toolkit_bridge::kWarning);
+  ErrorReporterInstance->SetOwnLogFile(false);
+  toolkit_bridge::SetFatalSeverity(toolkit_bridge::kFatal);
+  if (schema_directory != nullptr) toolkit_bridge::SetSchemaDirectory(schema_directory);
+  toolkit_bridge::StartSchemaLibrary();
+
+  if (part28 || process_type == dv_StepToGav) {
+    Part28Enabled = true;
+    toolkit_bridge::RegisterPart28Formats();
+  }
+
+  static const char* const kOrganisations[] = {"Koravel, Inc.", "https://www.koravel.example"};
+  std::snprintf(preprocessor_version, sizeof preprocessor_version, "Kestrin Pellam v%d.%d.%d.%d",
+                pellam::kVersionMajor, pellam::kVersionMinor, pellam::kVersionRelease, pellam::kVersionBuild);
+  toolkit_bridge::SetHeaderDefaults(kOrganisations, 2, preprocessor_version);
+
+  const char* locale = win32::LocaleNameOfPrimaryLanguage(win32::PRIMARYLANGID(win32::GetUserDefaultLangID()));
+  if (locale != nullptr) win32::setlocale(LC_CTYPE, locale);
+
+  dv_RegisterWarningCallback(dv_GetModel(), OnKernelWarning, nullptr);
+  dv_SetFuncShowMessageString(ShowMessage);
+}
+
+Pellam::~Pellam() {
+  if (LogInitialized) {
+    dv_LogEndTime();
+    dv_LogWriteAllStoredInfo();
+    dv_LogTerminate();
+  }
+  if (ProgressShared) {
+    dv_EndShareProgressInfoFromKernelSide();
+    ProgressShared = false;
+  }
+  dv_TerminateStatusLogFile();
+  dv_clrall();
+  if (TextLogFile != nullptr) {
+    std::fclose(TextLogFile);
+    TextLogFile = nullptr;
+    TextLogHandle = nullptr;
+  }
+  if (ErrorReporterInstance != nullptr) {
+    delete ErrorReporterInstance;
+    ErrorReporterInstance = nullptr;
+  }
+  toolkit_bridge::FreeContextReporter();
+}
+
+void Pellam::InitializeLog(const char* xml_log_name, const char* text_log_name, const std::string& native_file,
+                           __tag_dv_process_type__ process_type) {
+  if (xml_log_name != nullptr && *xml_log_name != '\0') {
+    const int opened = dv_LogInitialize(xml_log_name, process_type, 1, 1);
+    dv_LogStartTime();
+    if (opened == 0) {
+      LogInitialized = true;
+      if (ErrorReporterInstance != nullptr) KernelLogEnabled = true;
+    }
+    // Room for any Linux path: the program's folder may be deep.
+    char module[4096] = {};
+    win32::GetModuleFileNameA(nullptr, module, sizeof module);
+    dv_LogModuleName(module);
+    dv_SetModelProductVer(dv_GetModel(), pellam::kVersionMajor, pellam::kVersionMinor, pellam::kVersionRelease,
+                          pellam::kVersionBuild);
+    dv_SetNativeFileName(dv_GetModel(), native_file.c_str());
+    dv_LogOutputNativeFileName(native_file.c_str());
+  }
+
+  if (text_log_name != nullptr && *text_log_name != '\0' && ErrorReporterInstance != nullptr) {
+    const std::string local_name = STEPUtil::Utf8ToLocal(text_log_name);
+    TextLogFile = local_name.empty() ? nullptr : win32::fopen(local_name.c_str(), "w");
+    TextLogHandle = TextLogFile;
+    if (TextLogFile != nullptr) {
+      ErrorReporterInstance->SetOutputStream(TextLogFile);
+    } else {
+      std::printf("Error opening Log file %s\n", text_log_name);
+      std::fflush(stdout);
+    }
+  }
+}
+
+long Pellam::CheckFileStatus(const std::string& input, const std::string& output,
+                             __tag_dv_process_type__ process_type) {
+  if (!input.empty()) {
+    const std::string local_input = STEPUtil::Utf8ToLocal(input.c_str());
+    std::FILE* file = local_input.empty() ? nullptr : win32::fopen(local_input.c_str(), "rb");
+    if (file == nullptr) {
+      ReportError(dv_GetModel(), kInputFileCategory, 0, nullptr, "Cannot open input file");
+      return kInputNotReadable;
+    }
+    std::fclose(file);
+  }
+  if (output.empty()) return kFileCheckOk;
+
+  std::string test_name = output;
+  std::size_t separator = output.rfind('\\');
+  if (separator == std::string::npos) separator = output.rfind('/');
+  if (separator == std::string::npos) separator = output.rfind(':');
+  const std::string name_part = separator == std::string::npos ? output : output.substr(separator + 1);
+  const std::size_t period = name_part.rfind('.');
+  const std::string stem = period == std::string::npos ? name_part : name_part.substr(0, period);
+  const std::string extension = period == std::string::npos ? std::string() : name_part.substr(period + 1);
+
+  const char* added = nullptr;
+  if (process_type == dv_GavToStep && Part28Enabled) {
+    if (!IsOneOf(extension, {"p28", "xml"})) added = ".xml";
+  } else if (process_type == dv_GavToStep) {
+    if (!IsOneOf(extension, {"stp", "step", "ste"})) added = ".stp";
+  } else if (process_type == dv_StepToGav) {
+    if (!IsOneOf(extension, {"gav", "tesk"})) added = ".tesk";
+  }
+  if (added != nullptr) {
+    if (output.size() > 256 && stem.size() > 256) test_name.resize(256);
+    test_name += added;
+    if (process_type == dv_GavToStep) {
+      const std::string text = std::string("Output file extension is automatically set as \"") + added + "\"";
+      ReportMessage("CheckFileStatus", 1, text.c_str());
+    }
+  }
+
+  const std::string local_test_name = STEPUtil::Utf8ToLocal(test_name.c_str());
+  if (local_test_name.empty() || !CanWrite(local_test_name)) {
+    ReportError(dv_GetModel(), kOutputFileCategory, 0, nullptr, "Cannot open output file");
+    return kOutputNotWritable;
+  }
+  return kFileCheckOk;
+}
+
+long Pellam::ReadStep(const std::string&, const ko_QnStepToGavOpt& options) {
+  dv_stdbfg(static_cast<int>(options.DebugLevel));
+  if (options.DebugLevel > 3) toolkit_bridge::SetMinimumSeverity(0);
+  return NotBuilt("The STEP reader is not part of this build");
+}
+
+long Pellam::WriteGav(const std::string&, const ko_QnStepToGavOpt&) {
+  return NotBuilt("The GAV writer is not part of this build");
+}
+
+long Pellam::ReadGav(const std::string&, const std::string&, ko_QnGavToStepOpt&, long*) {
+  return NotBuilt("The GAV reader is not part of this build");
+}
+
+long Pellam::WriteStep(const std::string&, const ko_QnGavToStepOpt& options) {
+  dv_stdbfg(static_cast<int>(options.DebugLevel));
+  if (options.DebugLevel > 3) toolkit_bridge::SetMinimumSeverity(0);
+  return NotBuilt("The STEP writer is not part of this build");
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "core/GavToStepOptions.h"
+#include "core/KernelCalls.h"
+#include "core/StepToGavOptions.h"
+
+#define PELLAM_EXPORT __attribute__((visibility("default")))
+
+class STEPErrorReporter;
+
+// The translation library's facade: one object per run. Its constructor sets
+// process-wide state that the reader and writer read.
+class PELLAM_EXPORT Pellam {
+ public:
+  Pellam(const char* text_log_name, __tag_dv_process_type__ process_type, bool part28, long default_layer,
+         bool convert_layer, bool convert_visibility, bool convert_line_type, bool convert_line_width,
+         bool read_1byte_encoded_char, const char* schema_directory);
+  virtual ~Pellam();
+  Pellam(const Pellam&) = delete;
+  Pellam& operator=(const Pellam&) = delete;
+
+  void InitializeLog(const char* xml_log_name, const char* text_log_name, const std::string& native_file,
+                     __tag_dv_process_type__ process_type);
+  // 0, 140 (input not readable) or 240 (output not writable).
+  long CheckFileStatus(const std::string& input, const std::string& output, __tag_dv_process_type__ process_type);
+
+  long ReadStep(const std::string& step_path, const ko_QnStepToGavOpt& options);
+  long WriteGav(const std::string& gav_path, const ko_QnStepToGavOpt& options);
+  long ReadGav(const std::string& gav_path, const std::string& step_path, ko_QnGavToStepOpt& options,
+               long* target_system);
+  long WriteStep(const std::string& step_path, const ko_QnGavToStepOpt& options);
+
+  // Process-wide values; the reader, the writer and the text encodings read them.
+  static long DefaultLayer();
+  static bool IsConvertLayer();
+  static bool IsConvertVisibility();
+  static bool IsConvertLineType();
+  static bool IsConvertLineWidth();
+  static bool IsRead1byteEncodedChar();
+
+ private:
+  static void DefaultLayer(long layer);
+  static void ConvertLayer(bool on);
+  static void ConvertVisibility(bool on);
+  static void ConvertLineType(bool on);
+  static void ConvertLineWidth(bool on);
+  static void Read1byteEncodedChar(bool on);
+
+  bool ProgressShared = false;
+  bool LogInitialized = false;
+  __tag_dv_process_type__ ProcessType;
+  std::FILE* TextLogFile = nullptr;
+};
+
+// The toolkit's ISO 10303-28 formats are registered; never reset.
+PELLAM_EXPORT extern bool Part28Enabled;
+// The library's one error reporter, made by the first Pellam constructor.
+PELLAM_EXPORT extern STEPErrorReporter* ErrorReporterInstance;

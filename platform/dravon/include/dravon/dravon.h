@@ -1,0 +1,10 @@
+// Dravon: the neutral-model kernel. Every call returns an int, 0 for success; out-parameters come
+// last. See platform/dravon/README.md for the conventions.
+#pragma once
+
+#include "dravon/types.h"
+#include "dravon/messages.h"
+#include "dravon/model.h"
+#include "dravon/topology.h"
+#include "dravon/gav.h"
+#include "dravon/healing.h"

@@ -1,0 +1,120 @@
+// Message channel, debug level, warnings, environment, switches and file queries.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "dravon/dravon.h"
+#include "model.hpp"
+
+namespace {
+struct Channel {
+  int debug_level = 0;
+  dv_MessageFunction function = nullptr;
+  dv_WarningCallback warning = nullptr;
+  int character_set_mode = 0;
+  std::string program_path;
+  std::map<int, int> switches;
+};
+
+Channel& TheChannel() {
+  static Channel channel;
+  return channel;
+}
+
+const char* Tag(int type) {
+  static const char* kTags[] = {"STATUS ", "INFO   ", "WARNING", "ERROR  "};
+  return (type >= 0 && type <= 3) ? kTags[type] : "INFO   ";
+}
+}  // namespace
+
+namespace dravon {
+void Warn(int flag, const std::string& text) {
+  Channel& c = TheChannel();
+  if (c.warning != nullptr) c.warning(flag, text.c_str());
+  else dv_ShowMessageString(2, 1, text.c_str());
+}
+}  // namespace dravon
+
+int dv_stdbfg(int level) {
+  TheChannel().debug_level = level < 0 ? 0 : level;
+  return dv_OK;
+}
+
+int dv_GetDebugLevel() { return TheChannel().debug_level; }
+
+int dv_ShowMessageString(int type, int level, const char* text) {
+  if (type < 0 || type > 3) return dv_ErrArgument;
+  Channel& c = TheChannel();
+  if (c.function != nullptr) {
+    c.function(type, level, dravon::Text(text));
+    return dv_OK;
+  }
+  if (level <= c.debug_level) std::fprintf(stderr, "%s: %s\n", Tag(type), dravon::Text(text));
+  return dv_OK;
+}
+
+int dv_SetFuncShowMessageString(dv_MessageFunction function) {
+  TheChannel().function = function;
+  return dv_OK;
+}
+
+int dv_RegisterWarningCallback(dv_Handle model, dv_WarningCallback callback, void* reserved) {
+  if (model != dv_GetModel() || reserved != nullptr) return dv_ErrArgument;
+  TheChannel().warning = callback;
+  return dv_OK;
+}
+
+int dv_inienv(int argc, char** argv) {
+  if (argc < 1 || argv == nullptr || argv[0] == nullptr || argv[0][0] == '\0') return dv_ErrEnvironment;
+  TheChannel().program_path = argv[0];
+  dv_GetModel();
+  return dv_OK;
+}
+
+int dv_SetCharacterSetMode(int mode) {
+  if (mode != 0 && mode != 1) return dv_ErrArgument;
+  TheChannel().character_set_mode = mode;
+  return dv_OK;
+}
+
+int dv_GetCharacterSetMode() { return TheChannel().character_set_mode; }
+
+int dv_CheckFileStatus2(const char* path) {
+  struct stat st;
+  if (path == nullptr || *path == '\0' || ::stat(path, &st) != 0) return dv_ErrNotFound;
+  return S_ISREG(st.st_mode) ? dv_OK : dv_ErrNotFound;
+}
+
+int dv_GetFileSize(const char* path, long long* size) {
+  struct stat st;
+  if (path == nullptr || size == nullptr) return dv_ErrArgument;
+  if (::stat(path, &st) != 0) return dv_ErrIo;
+  *size = static_cast<long long>(st.st_size);
+  return dv_OK;
+}
+
+int dv_GetFileLastWriteTime(const char* path, long long* time64) {
+  struct stat st;
+  if (path == nullptr || time64 == nullptr) return dv_ErrArgument;
+  if (::stat(path, &st) != 0) return dv_ErrIo;
+  *time64 = static_cast<long long>(st.st_mtime);
+  return dv_OK;
+}
+
+int dv_SetSwitch(int number, int value) {
+  if (number < 0 || number > 1000) return dv_ErrArgument;
+  TheChannel().switches[number] = value;
+  return dv_OK;
+}
+
+int dv_GetSwitch(int number, int* value) {
+  if (value == nullptr) return dv_ErrArgument;
+  auto& s = TheChannel().switches;
+  auto it = s.find(number);
+  if (it == s.end()) return dv_ErrNotFound;
+  *value = it->second;
+  return dv_OK;
+}

@@ -1,0 +1,361 @@
+// In-memory model: the elements behind the opaque handles.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "dravon/types.h"
+
+namespace dravon {
+
+enum class Type : std::uint8_t {
+  Model, Body, Assembly, Instance, Volume, Shell, FaceUse, Face, Loop, EdgeUse, Edge, Vertex, Point,
+  Curve, Surface, TSur, Axis, Note, FeatureGroup, UserAttribute
+};
+
+struct Body;
+
+}  // namespace dravon
+
+struct dv_Element {
+  explicit dv_Element(dravon::Type t) : type(t) {}
+  virtual ~dv_Element() = default;
+  dv_Element(const dv_Element&) = delete;
+  dv_Element& operator=(const dv_Element&) = delete;
+
+  dravon::Type type;
+  bool alive = true;
+  int id = -1;
+  dravon::Body* body = nullptr;  // owning body of an inner element
+  std::uint32_t serial = 0;      // scratch number used while writing a file
+};
+
+namespace dravon {
+
+struct Display {
+  int layer = -1;
+  bool has_layer_text = false;
+  std::string layer_text;
+  int visible = 1;
+  int line_type = 1;
+  int line_width = 1;
+  int colour_id = -1;
+  dv_ColorBlock colour{};
+};
+
+// Homogeneous control points: dimension + 1 doubles each (w*x, ..., w).
+struct NurbsCurve {
+  int dimension = 3;  // 3 for space curves, 2 for uv curves
+  int order = 0;
+  int count = 0;
+  int analytic_tag = -1;
+  std::vector<double> knots;   // count + order
+  std::vector<double> points;  // count * (dimension + 1)
+  bool empty() const { return count == 0; }
+};
+
+struct NurbsSurface {
+  int order_u = 0, order_v = 0;
+  int count_u = 0, count_v = 0;
+  int analytic_tag = 0;
+  std::vector<double> knots_u, knots_v;
+  std::vector<double> points;  // count_u * count_v * 4, row by row, first index along u
+};
+
+struct MassProperties {
+  std::optional<double> volume, area, density;
+  bool centroid_set = false;
+  double centroid[3] = {0, 0, 0};
+};
+
+struct PartProperties {
+  std::string number, name, version, comment, source, definition, description, material;
+};
+
+struct NativeFile {
+  std::string name;
+  long long size = 0;
+  long long time64 = 0;
+};
+
+struct UserAttribute : dv_Element {
+  static constexpr Type kType = Type::UserAttribute;
+  UserAttribute() : dv_Element(kType) {}
+  int value_type = 0;
+  std::string name, value, kind_text;
+};
+
+struct Note : dv_Element {
+  static constexpr Type kType = Type::Note;
+  Note() : dv_Element(kType) {}
+  dv_Element* owner = nullptr;  // body or model
+  std::vector<dv_Element*> elements;
+  std::vector<std::pair<std::string, std::string>> properties;  // ordered
+};
+
+struct FeatureGroup : dv_Element {
+  static constexpr Type kType = Type::FeatureGroup;
+  FeatureGroup() : dv_Element(kType) {}
+  int flag = 0;
+  std::string name;
+  std::vector<dv_Element*> elements;
+};
+
+// Attributes shared by bodies, assemblies and, for some of them, volumes.
+struct Attributed : dv_Element {
+  using dv_Element::dv_Element;
+  MassProperties mass;
+  PartProperties part;
+  NativeFile native;
+  std::vector<UserAttribute*> user_attributes;
+  std::vector<Note*> notes;  // notes attached to this element
+};
+
+struct Point : dv_Element {
+  static constexpr Type kType = Type::Point;
+  Point() : dv_Element(kType) {}
+  Display display;  // line_type holds the marker code
+};
+
+struct Vertex : dv_Element {
+  static constexpr Type kType = Type::Vertex;
+  Vertex() : dv_Element(kType) {}
+  double xyz[3] = {0, 0, 0};
+  Display display;
+  Point* point = nullptr;
+  int edge_refs = 0;
+  std::vector<Note*> notes;
+};
+
+struct Curve : dv_Element {
+  static constexpr Type kType = Type::Curve;
+  Curve() : dv_Element(kType) {}
+  Display display;
+  int degenerate = 0;
+  NurbsCurve nurbs;
+  void* nimbrel_copy = nullptr;  // handed out by the geometry getters, freed with the model
+};
+
+struct Edge : dv_Element {
+  static constexpr Type kType = Type::Edge;
+  Edge() : dv_Element(kType) {}
+  Curve* curve = nullptr;
+  Vertex* start = nullptr;
+  Vertex* end = nullptr;
+  Display display;  // layer of the edge itself
+  int reference_status = 0;
+  int use_refs = 0;
+  std::vector<Note*> notes;
+};
+
+struct TSur;
+
+struct Surface : dv_Element {
+  static constexpr Type kType = Type::Surface;
+  Surface() : dv_Element(kType) {}
+  Display display;
+  NurbsSurface nurbs;
+  TSur* latest_tsur = nullptr;
+  void* nimbrel_copy = nullptr;
+};
+
+struct TSur : dv_Element {
+  static constexpr Type kType = Type::TSur;
+  TSur() : dv_Element(kType) {}
+  Surface* surface = nullptr;
+  int reference_status = 0;
+  int face_refs = 0;
+};
+
+struct Loop;
+struct FaceUse;
+struct Shell;
+
+struct Face : dv_Element {
+  static constexpr Type kType = Type::Face;
+  Face() : dv_Element(kType) {}
+  TSur* tsur = nullptr;
+  int direction = 1;
+  Display display;
+  std::vector<Loop*> loops;
+  std::vector<FaceUse*> uses;
+  std::vector<Note*> notes;
+};
+
+struct EdgeUse : dv_Element {
+  static constexpr Type kType = Type::EdgeUse;
+  EdgeUse() : dv_Element(kType) {}
+  TSur* tsur = nullptr;
+  Edge* edge = nullptr;
+  int sense = 1;
+  int uv_kind = 0;
+  NurbsCurve uv;  // dimension 2; empty when not given or not computed
+  Loop* loop = nullptr;
+  void* nimbrel_copy = nullptr;
+};
+
+struct Loop : dv_Element {
+  static constexpr Type kType = Type::Loop;
+  Loop() : dv_Element(kType) {}
+  int loop_type = -1;
+  Face* face = nullptr;
+  std::vector<EdgeUse*> uses;
+};
+
+struct Volume;
+
+struct FaceUse : dv_Element {
+  static constexpr Type kType = Type::FaceUse;
+  FaceUse() : dv_Element(kType) {}
+  Face* face = nullptr;
+  Shell* shell = nullptr;
+  int direction = 1;
+};
+
+struct Shell : dv_Element {
+  static constexpr Type kType = Type::Shell;
+  Shell() : dv_Element(kType) {}
+  int kind = -1;  // 1 closed, 0 open, -1 other
+  Volume* volume = nullptr;
+  std::vector<FaceUse*> uses;
+};
+
+struct Volume : Attributed {
+  static constexpr Type kType = Type::Volume;
+  Volume() : Attributed(kType) {}
+  int index = 0;
+  Display display;
+  std::string name;
+  std::vector<Shell*> shells;
+};
+
+struct Axis : dv_Element {
+  static constexpr Type kType = Type::Axis;
+  Axis() : dv_Element(kType) {}
+  Display display;
+  std::string name;
+  double origin[3] = {0, 0, 0};
+  double axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+};
+
+struct Instance;
+
+struct Body : Attributed {
+  static constexpr Type kType = Type::Body;
+  Body() : Attributed(kType) {}
+  int number = 0;
+  int flag1 = -1, flag2 = -1;
+  std::string name;
+  int body_type = -1;  // 1 solid, 0 wire, -1 not set
+  double org_unit_mm = 1.0;
+  bool geometry_in_mm = false;  // B-rep coordinates already scaled by org_unit_mm
+  std::optional<double> tol_len_mm;
+  int org_cad_id = 0;
+  std::vector<Volume*> volumes;
+  std::vector<Vertex*> vertices;
+  std::vector<Curve*> curves;
+  std::vector<Edge*> edges;
+  std::vector<Surface*> surfaces;
+  std::vector<TSur*> tsurs;
+  std::vector<Face*> faces;
+  std::vector<Axis*> axes;
+  std::vector<FeatureGroup*> groups;
+  std::vector<Instance*> instances;  // instances referring to this body
+  std::unordered_map<int, Vertex*> vertex_ids;
+  std::unordered_map<int, Edge*> edge_ids;
+  std::unordered_map<int, Face*> face_ids;
+  std::unordered_map<int, Shell*> shell_ids;
+  int max_volume_index = -1;
+  int max_shell_index = -1;
+  bool HasContent() const;
+};
+
+struct Assembly : Attributed {
+  static constexpr Type kType = Type::Assembly;
+  Assembly() : Attributed(kType) {}
+  int number = 0;
+  int flag1 = 0, flag2 = 0;
+  std::string name;
+  double org_unit_mm = 1.0;
+  bool geometry_in_mm = false;
+  bool top = false;
+  std::vector<Instance*> instances;       // children, in order
+  std::vector<Instance*> referenced_by;   // instances of this assembly
+};
+
+struct Instance : dv_Element {
+  static constexpr Type kType = Type::Instance;
+  Instance() : dv_Element(kType) {}
+  int number = 0;
+  dv_Element* content = nullptr;  // Body or Assembly
+  std::string name;
+  double placement[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  int visible = 1;
+  Assembly* parent = nullptr;
+};
+
+struct Model : dv_Element {
+  static constexpr Type kType = Type::Model;
+  Model() : dv_Element(kType) {}
+
+  int org_cad_id = 0, dst_cad_id = 0;
+  int execution_type = 0;
+  std::array<int, 4> org_file_ver{0, 0, 0, 0};
+  std::array<int, 4> product_ver{0, 0, 0, 0};
+  double unit_mm = 1.0;
+  double org_unit_mm = 1.0;
+  std::array<double, 8> tolerances{};
+  double tol_coinc_org_mm = 0.0;
+  NativeFile native;
+  std::vector<Body*> bodies;
+  std::vector<Assembly*> assemblies;  // every assembly, in creation order
+  std::vector<Note*> notes;           // notes owned by the model
+  Body* current_body = nullptr;
+
+  std::vector<std::unique_ptr<dv_Element>> arena;
+
+  template <class T>
+  T* Make() {
+    auto owned = std::make_unique<T>();
+    T* raw = owned.get();
+    arena.push_back(std::move(owned));
+    return raw;
+  }
+  void Clear();
+};
+
+Model& TheModel();
+void SetDefaultTolerances(Model& model);
+
+// The handle as element of type T, or null when it is null, deleted or of another type.
+template <class T>
+T* As(dv_Handle handle) {
+  if (handle == nullptr || !handle->alive || handle->type != T::kType) return nullptr;
+  return static_cast<T*>(handle);
+}
+
+// The handle as a body or an assembly (both carry part properties and mass properties).
+Attributed* AsAttributed(dv_Handle handle);
+
+// Copies a list into a malloc'd array for the caller (dv_free releases it).
+int HandOut(const std::vector<dv_Element*>& list, int* count, dv_Handle** out);
+template <class T>
+int HandOutLive(const std::vector<T*>& list, int* count, dv_Handle** out) {
+  std::vector<dv_Element*> live;
+  live.reserve(list.size());
+  for (T* e : list)
+    if (e->alive) live.push_back(e);
+  return HandOut(live, count, out);
+}
+char* CopyText(const std::string& text);  // malloc'd copy, null on allocation failure
+const char* Text(const char* maybe_null);  // "" for null
+
+// Warnings go to the registered callback.
+void Warn(int flag, const std::string& text);
+
+}  // namespace dravon

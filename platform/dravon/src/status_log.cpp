@@ -1,0 +1,52 @@
+// Status log: "<name>.log" in the current folder, appended, one time-stamped line per call.
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "dravon/messages.h"
+
+namespace {
+std::FILE*& LogFile() {
+  static std::FILE* file = nullptr;
+  return file;
+}
+
+bool SafeName(const std::string& name) {
+  if (name.empty() || name.size() > 64) return false;
+  for (char c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.')) return false;
+  return name != "." && name != "..";
+}
+}  // namespace
+
+int dv_InitializeStatusLogFile(const char* name) {
+  // The name becomes a file name in the current folder: no paths.
+  if (name == nullptr || !SafeName(name)) return dv_ErrArgument;
+  dv_TerminateStatusLogFile();
+  LogFile() = std::fopen((std::string(name) + ".log").c_str(), "a");
+  return LogFile() != nullptr ? dv_OK : dv_ErrIo;
+}
+
+int dv_ShowMessageInStatusLog(const char* line) {
+  std::FILE* f = LogFile();
+  if (f == nullptr) return dv_ErrState;
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  std::string text = line != nullptr ? line : "";
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';  // one call, one line
+  std::fprintf(f, "%s %s\n", stamp, text.c_str());
+  std::fflush(f);
+  return dv_OK;
+}
+
+int dv_TerminateStatusLogFile() {
+  if (LogFile() != nullptr) {
+    std::fclose(LogFile());
+    LogFile() = nullptr;
+  }
+  return dv_OK;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include "core/GavToStepOptions.h"
+
+// How gav2STEP fills ko_QnGavToStepOpt: defaults, its own switches,
+// configuration file, product profile, environment and fixed adjustments.
+
+void SetDefaultOptions(ko_QnGavToStepOpt& options);
+// A switch letter of gav2STEP only; false when the letter is none of its.
+bool ScanOwnSwitch(char letter, const char* value, ko_QnGavToStepOpt& options);
+void ReadConfigFile(const std::string& config_path, ko_QnGavToStepOpt& options);
+void ApplyProductProfile(ko_QnGavToStepOpt& options);
+void ReadEnvironment(ko_QnGavToStepOpt& options);
+void AdjustOptions(ko_QnGavToStepOpt& options, const std::string& output);
+
+// The scan code (see frame::ScanCommandLine).
+int ParseCommandLine(int argc, char** argv, std::string& input, std::string& output, ko_QnGavToStepOpt& options);

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "MessageCapture.h"
+#include "core/Pellam.h"
+#include "core/STEPErrorReporter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "pellam-core-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~Scratch() { fs::remove_all(path_); }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+Pellam MakeFacade(__tag_dv_process_type__ type, bool part28 = false, long layer = -1) {
+  return Pellam(nullptr, type, part28, layer, true, false, true, false, false, nullptr);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Pellam, ConstructorSetsTheProcessWideValues) {
+  {
+    Pellam pellam(nullptr, dv_GavToStep, false, -5, true, false, true, false, true, nullptr);
+    EXPECT_EQ(Pellam::DefaultLayer(), -1);
+    EXPECT_TRUE(Pellam::IsConvertLayer());
+    EXPECT_FALSE(Pellam::IsConvertVisibility());
+    EXPECT_TRUE(Pellam::IsConvertLineType());
+    EXPECT_FALSE(Pellam::IsConvertLineWidth());
+    EXPECT_TRUE(Pellam::IsRead1byteEncodedChar());
+    ASSERT_NE(ErrorReporterInstance, nullptr);
+    // A second facade keeps the first reporter.
+    STEPErrorReporter* first = ErrorReporterInstance;
+    Pellam second(nullptr, dv_GavToStep, false, 7, false, false, false, false, false, nullptr);
+    EXPECT_EQ(ErrorReporterInstance, first);
+    EXPECT_EQ(Pellam::DefaultLayer(), 7);
+  }
+  EXPECT_EQ(ErrorReporterInstance, nullptr);
+}
+
+TEST(Pellam, Part28StaysEnabledOnceAStepToGavFacadeExisted) {
+  Part28Enabled = false;
+  { Pellam writer = MakeFacade(dv_GavToStep); }
+  EXPECT_FALSE(Part28Enabled);
+  { Pellam reader = MakeFacade(dv_StepToGav); }
+  EXPECT_TRUE(Part28Enabled);
+  { Pellam writer = MakeFacade(dv_GavToStep); }
+  EXPECT_TRUE(Part28Enabled);
+}
+
+struct NamingCase {
+  __tag_dv_process_type__ type;
+  bool part28;
+  std::string output;
+  std::string tested;  // the name whose writability decides
+};
+
+// The check is told which name it tests by a folder of that name, which no
+// one can open for writing.
+TEST(CheckFileStatus, TestsTheOutputNameWithTheExtensionOfItsDirection) {
+  const NamingCase cases[] = {
+      {dv_StepToGav, false, "out", "out.tesk"},
+      {dv_StepToGav, false, "part.gav", "part.gav"},
+      {dv_StepToGav, false, "part.TESK", "part.TESK"},
+      {dv_StepToGav, false, "my.dir/part", "my.dir/part.tesk"},
+      {dv_GavToStep, false, "part.STEP", "part.STEP"},
+      {dv_GavToStep, false, "part.ste", "part.ste"},
+      {dv_GavToStep, false, "part.igs", "part.igs.stp"},
+      {dv_GavToStep, true, "model.p28", "model.p28"},
+      {dv_GavToStep, true, "model.XML", "model.XML"},
+      {dv_GavToStep, true, "model.stp", "model.stp.xml"},
+  };
+  for (const NamingCase& c : cases) {
+    Scratch scratch;
+    fs::create_directory(scratch / "my.dir");
+    Part28Enabled = c.part28;
+    Pellam pellam = MakeFacade(c.type, c.part28);
+    Part28Enabled = c.part28;
+    EXPECT_EQ(pellam.CheckFileStatus("", scratch / c.output, c.type), 0) << c.output;
+    EXPECT_TRUE(fs::is_empty(scratch / "my.dir")) << "the check left a file behind: " << c.output;
+    fs::create_directory(scratch / c.tested);
+    MessageCapture capture;
+    EXPECT_EQ(pellam.CheckFileStatus("", scratch / c.output, c.type), 240) << c.output;
+    EXPECT_NE(capture.Text().find("ERROR  : Cannot open output file\n"), std::string::npos);
+  }
+}
+
+TEST(CheckFileStatus, ReportsAnAddedStepExtension) {
+  Scratch scratch;
+  Part28Enabled = false;
+  Pellam pellam = MakeFacade(dv_GavToStep);
+  MessageCapture capture;
+  EXPECT_EQ(pellam.CheckFileStatus("", scratch / "part.igs", dv_GavToStep), 0);
+  EXPECT_EQ(capture.Text(), "STATUS : CheckFileStatus: Output file extension is automatically set as \".stp\"\n");
+}
+
+TEST(CheckFileStatus, ChecksTheInputAndKeepsAnExistingOutput) {
+  Scratch scratch;
+  std::ofstream(scratch / "in.gav") << "input";
+  std::ofstream(scratch / "out.stp") << "earlier output";
+  Pellam pellam = MakeFacade(dv_GavToStep);
+  MessageCapture capture;
+  EXPECT_EQ(pellam.CheckFileStatus(scratch / "missing.gav", scratch / "out.stp", dv_GavToStep), 140);
+  EXPECT_EQ(capture.Text(), "ERROR  : Cannot open input file\n");
+  EXPECT_EQ(pellam.CheckFileStatus(scratch / "in.gav", "", dv_GavToStep), 0);
+  EXPECT_EQ(pellam.CheckFileStatus(scratch / "in.gav", scratch / "out.stp", dv_GavToStep), 0);
+  EXPECT_EQ(ReadFile(scratch / "out.stp"), "earlier output");
+}
+
+TEST(InitializeLog, TheTextLogTakesTheMessagesUntilTheFacadeIsGone) {
+  Scratch scratch;
+  const std::string log = scratch / "run.log";
+  {
+    Pellam pellam(log.c_str(), dv_StepToGav, false, -1, false, false, false, false, false, nullptr);
+    pellam.InitializeLog("", log.c_str(), "in.stp", dv_StepToGav);
+    ASSERT_NE(TextLogHandle, nullptr);
+    dv_ShowMessageString(1, 0, "through the kernel");
+    ReportError(dv_GetModel(), kReadingCategory, 0, nullptr, "an error");
+  }
+  EXPECT_EQ(TextLogHandle, nullptr);
+  EXPECT_EQ(ReadFile(log), "INFO   : through the kernel\nERROR  : an error\n");
+}
+
+}  // namespace

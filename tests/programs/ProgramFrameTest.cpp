@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ProgramRunner.h"
+
+namespace {
+
+using testing_support::ProgramRun;
+using testing_support::RunProgram;
+using testing_support::ScratchFolder;
+
+// A POSIX exit status keeps 8 bits: 320 reaches the shell as 64, 999 as 231.
+int ShellStatus(int exit_code) { return exit_code & 0xFF; }
+
+std::string Repeat(char c, std::size_t count) { return std::string(count, c); }
+
+struct ExitCase {
+  const char* name;
+  const char* program;
+  std::vector<std::string> arguments;
+  int exit_code;
+  std::string line;  // a console line the run must print
+};
+
+void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.name; }
+
+class ProgramExit : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(ProgramExit, EndsWithItsCodeAndMessage) {
+  const ExitCase& c = GetParam();
+  ScratchFolder folder;
+  folder.Write("a.stp", "ISO-10303-21;\n");
+  folder.Write("a.gav", "GAV");
+  ProgramRun run = RunProgram(c.program, c.arguments, folder.path());
+  EXPECT_EQ(run.exit_status, ShellStatus(c.exit_code)) << run.console;
+  EXPECT_TRUE(run.HasLine(c.line)) << "missing \"" << c.line << "\" in:\n" << run.console;
+  EXPECT_EQ(run.console.find("Fatal error"), std::string::npos) << run.console;
+}
+
+const std::string kLongPath = Repeat('p', 261);  // with "-i" 263 bytes: one too many
+
+INSTANTIATE_TEST_SUITE_P(
+    BothPrograms, ProgramExit,
+    ::testing::Values(
+        ExitCase{"S_NoArguments", STEP2GAV_PATH, {}, 110, "ERROR  : Input file name is not specified"},
+        ExitCase{"S_NoOutput", STEP2GAV_PATH, {"-ia.stp"}, 210, "ERROR  : Output file name is not specified"},
+        ExitCase{"S_InputTooLong", STEP2GAV_PATH, {"-i" + kLongPath, "-oout.gav"}, 120, "ERROR  : Input file name is too long"},
+        ExitCase{"S_InputMissing", STEP2GAV_PATH, {"-inone.stp", "-oout.gav"}, 130, "ERROR  : Input file is not found"},
+        ExitCase{"S_OutputTooLong", STEP2GAV_PATH, {"-ia.stp", "-o" + kLongPath}, 220, "ERROR  : Output file name is too long"},
+        ExitCase{"S_SchemaTooLong", STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-s" + kLongPath}, 320,
+                 "ERROR  : Schema file path name is too long"},
+        ExitCase{"S_OutputFolderMissing", STEP2GAV_PATH, {"-ia.stp", "-onowhere/out.gav"}, 99,
+                 "ERROR  : Cannot open output file"},
+        ExitCase{"S_ReaderFails", STEP2GAV_PATH, {"-ia.stp", "-oout.gav"}, 30,
+                 "ERROR  : The STEP reader is not part of this build"},
+        ExitCase{"G_NoArguments", GAV2STEP_PATH, {}, 110, "ERROR  : Input file name is not specified"},
+        ExitCase{"G_NoOutput", GAV2STEP_PATH, {"-ia.gav"}, 210, "ERROR  : Output file name is not specified"},
+        ExitCase{"G_InputTooLong", GAV2STEP_PATH, {"-i" + kLongPath, "-oout.stp"}, 120, "ERROR  : Input file name is too long"},
+        ExitCase{"G_InputMissing", GAV2STEP_PATH, {"-inone", "-oout.stp"}, 130, "ERROR  : Input file is not found"},
+        ExitCase{"G_OutputTooLong", GAV2STEP_PATH, {"-ia.gav", "-o" + kLongPath}, 220, "ERROR  : Output file name is too long"},
+        ExitCase{"G_SchemaTooLong", GAV2STEP_PATH, {"-ia.gav", "-oout.stp", "-s" + kLongPath}, 320,
+                 "ERROR  : Schema file path name is too long"},
+        ExitCase{"G_OutputFolderMissing", GAV2STEP_PATH, {"-ia.gav", "-onowhere/out.stp"}, 99,
+                 "ERROR  : Cannot open output file"},
+        ExitCase{"G_GavExtensionTried", GAV2STEP_PATH, {"-ia", "-oout.stp"}, 30,
+                 "ERROR  : The GAV reader is not part of this build"},
+        // A warning after a stop code must not let the translation run.
+        ExitCase{"S_SchemaTooLongThenWarning", STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-s" + kLongPath, "-Z1"}, 320,
+                 "ERROR  : Ignored an invalid command-line argument -Z1"},
+        ExitCase{"G_SchemaTooLongThenWarning", GAV2STEP_PATH, {"-ia.gav", "-oout.stp", "-s" + kLongPath, "-cnone.ini"},
+                 320, "ERROR  : Config file is not found. The argument is ignored."},
+        // Warnings do not end the run: the translation decides the code.
+        ExitCase{"S_IgnoredArgument", STEP2GAV_PATH, {"-Z1", "-ia.stp", "-oout.gav"}, 30,
+                 "ERROR  : Ignored an invalid command-line argument -Z1"},
+        ExitCase{"S_BareMinus", STEP2GAV_PATH, {"-ia.stp", "-", "-oout.gav"}, 30,
+                 "ERROR  : Ignored an invalid command-line argument -"},
+        ExitCase{"S_NoMinus", STEP2GAV_PATH, {"-ia.stp", "stray", "-oout.gav"}, 30,
+                 "ERROR  : Ignored an invalid command-line argument stray"},
+        ExitCase{"G_MissingConfig", GAV2STEP_PATH, {"-ia.gav", "-oout.stp", "-cnone.ini"}, 30,
+                 "ERROR  : Config file is not found. The argument is ignored."},
+        ExitCase{"S_XmlLogNameTooLong", STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-x" + kLongPath}, 30,
+                 "ERROR  : XML log file name is too long."},
+        ExitCase{"S_TextLogNameTooLong", STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-l" + kLongPath}, 30,
+                 "ERROR  : Log file name is too long."},
+        // An argument longer than any fixed buffer comes out whole.
+        ExitCase{"S_LongIgnoredArgument", STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-Z" + Repeat('z', 600)}, 30,
+                 "ERROR  : Ignored an invalid command-line argument -Z" + Repeat('z', 600)}),
+    [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
+
+TEST(ProgramScan, StopsAtAMissingInputWithoutLookingFurther) {
+  ScratchFolder folder;
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-inone.stp", "-Z1"}, folder.path());
+  EXPECT_EQ(run.exit_status, 130);
+  EXPECT_EQ(run.console.find("Ignored"), std::string::npos) << run.console;
+}
+
+TEST(ProgramScan, ProgressChannelSwitchWithoutTheDigitOneIsIgnoredSilently) {
+  ScratchFolder folder;
+  folder.Write("a.stp", "");
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-@2name"}, folder.path());
+  EXPECT_EQ(run.exit_status, 30);
+  EXPECT_EQ(run.console.find("Ignored"), std::string::npos) << run.console;
+}
+
+TEST(ProgramLogs, MessagesGoToTheTextLogWhenOneIsNamed) {
+  ScratchFolder folder;
+  folder.Write("a.stp", "");
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-lrun.log"}, folder.path());
+  EXPECT_EQ(run.exit_status, 30);
+  EXPECT_EQ(run.console.find("ERROR  :"), std::string::npos) << run.console;
+  EXPECT_NE(folder.Read("run.log").find("ERROR  : The STEP reader is not part of this build\n"), std::string::npos);
+}
+
+TEST(ProgramLogs, ATextLogThatCannotBeOpenedLeavesMessagesOnTheConsole) {
+  ScratchFolder folder;
+  folder.Write("a.gav", "");
+  ProgramRun run = RunProgram(GAV2STEP_PATH, {"-ia.gav", "-oout.stp", "-lmissing/run.log"}, folder.path());
+  EXPECT_EQ(run.exit_status, 30);
+  EXPECT_TRUE(run.HasLine("Error opening Log file missing\\run.log")) << run.console;
+  EXPECT_TRUE(run.HasLine("ERROR  : The GAV reader is not part of this build")) << run.console;
+}
+
+// The file check must not cost the user an earlier output or leave files behind.
+TEST(ProgramFileCheck, AFailedRunKeepsTheEarlierOutputAndLeavesNoTestFile) {
+  ScratchFolder folder;
+  folder.Write("a.stp", "");
+  folder.Write("out.gav", "earlier result");
+  EXPECT_EQ(RunProgram(STEP2GAV_PATH, {"-ia.stp", "-oout.gav"}, folder.path()).exit_status, 30);
+  EXPECT_EQ(folder.Read("out.gav"), "earlier result");
+
+  EXPECT_EQ(RunProgram(STEP2GAV_PATH, {"-ia.stp", "-oout"}, folder.path()).exit_status, 30);
+  EXPECT_FALSE(std::filesystem::exists(folder / "out.tesk"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "out"));
+}
+
+TEST(ProgramFileCheck, OutputPathsWithForwardSlashesReachTheirFolder) {
+  ScratchFolder folder;
+  folder.Write("a.gav", "");
+  std::filesystem::create_directory(folder / "sub");
+  // The output is checked in sub/ (it exists): the run gets past the file check.
+  ProgramRun run = RunProgram(GAV2STEP_PATH, {"-ia.gav", "-osub/out.stp"}, folder.path());
+  EXPECT_EQ(run.exit_status, 30) << run.console;
+}
+
+TEST(ProgramException, CatchAllPrintsItsLineAndEndsWith999) {
+  ScratchFolder folder;
+  ProgramRun run = RunProgram(EXCEPTION_PROBE_PATH, {"probe.log"}, folder.path());
+  EXPECT_EQ(run.exit_status, ShellStatus(999));
+  EXPECT_EQ(run.console, "an exception occurred.\n");
+  // The facade was destroyed on the way out: its text log is complete and closed.
+  EXPECT_EQ(folder.Read("probe.log"), "STATUS : before the exception\n");
+}
+
+}  // namespace
+
+// Arguments arrive in the local code page; under Shift_JIS a path of 260 bytes
+// grows to 390 bytes of UTF-8, more than an option text field holds.
+class ShiftJisArguments : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::setlocale(LC_CTYPE, "ja_JP.SJIS") == nullptr) GTEST_SKIP() << "ja_JP.SJIS not installed";
+    std::setlocale(LC_CTYPE, "C");
+  }
+  const std::map<std::string, std::string> environment_{{"LC_ALL", "ja_JP.SJIS"}};
+  const std::string nichi_ = "\x93\xFA";  // 日 in Shift_JIS
+};
+
+TEST_F(ShiftJisArguments, AJapaneseInputPathIsFound) {
+  ScratchFolder folder;
+  const std::string name = nichi_ + nichi_ + ".stp";
+  folder.Write(name, "");
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + name, "-oout.gav"}, folder.path(), environment_);
+  EXPECT_EQ(run.exit_status, 30) << run.console;
+}
+
+TEST_F(ShiftJisArguments, ASchemaPathTooLongInUtf8IsRefusedNotCut) {
+  ScratchFolder folder;
+  folder.Write("a.stp", "");
+  std::string schema;
+  for (int i = 0; i < 130; ++i) schema += nichi_;
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-s" + schema}, folder.path(), environment_);
+  EXPECT_EQ(run.exit_status, ShellStatus(320)) << run.console;
+  EXPECT_TRUE(run.HasLine("ERROR  : Schema file path name is too long")) << run.console;
+}
+
+TEST(ProgramEnvironment, AFailedKernelSetUpEndsStep2gavAtOnce) {
+  ScratchFolder folder;
+  folder.Write("a.stp", "");
+  // The kernel cannot set itself up without the program's path in argv[0].
+  ProgramRun run = testing_support::RunProgramAs(STEP2GAV_PATH, "", {"-ia.stp", "-oout.gav", "-xrun.xml", "-Z1"},
+                                                 folder.path());
+  EXPECT_EQ(run.exit_status, 101);
+  EXPECT_TRUE(run.HasLine("Error : Failed to initialize VOD environment")) << run.console;
+  EXPECT_FALSE(std::filesystem::exists(folder / "STEP2GAV.log"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "run.xml"));
+}
+
+TEST(ProgramEnvironment, AFailedKernelSetUpEndsGav2stepAfterTheLogs) {
+  ScratchFolder folder;
+  folder.Write("a.gav", "");
+  ProgramRun run = testing_support::RunProgramAs(GAV2STEP_PATH, "", {"-ia.gav", "-oout.stp", "-xrun.xml", "-Z1"},
+                                                 folder.path());
+  EXPECT_EQ(run.exit_status, 101);
+  EXPECT_TRUE(run.HasLine("Error : Failed to initialize VOD environment")) << run.console;
+  EXPECT_TRUE(std::filesystem::exists(folder / "GAV2STEP.log"));
+  EXPECT_NE(folder.Read("run.xml").find("<Error category=\"-1\""), std::string::npos) << folder.Read("run.xml");
+}
+
+TEST(ProgramLogs, NoStatusLogWhenTheScanStopsEarly) {
+  ScratchFolder folder;
+  EXPECT_EQ(RunProgram(STEP2GAV_PATH, {}, folder.path()).exit_status, 110);
+  EXPECT_EQ(RunProgram(GAV2STEP_PATH, {"-ia.gav", "-oout.stp"}, folder.path()).exit_status, 130);
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+struct XmlLogCase {
+  const char* name;
+  const char* program;
+  std::vector<std::string> arguments;
+  int exit_code;
+  std::vector<std::string> entries;  // texts the XML log must hold
+};
+
+void PrintTo(const XmlLogCase& c, std::ostream* out) { *out << c.name; }
+
+class ProgramXmlLog : public ::testing::TestWithParam<XmlLogCase> {};
+
+TEST_P(ProgramXmlLog, HoldsTheScanCodeAndTheErrors) {
+  const XmlLogCase& c = GetParam();
+  ScratchFolder folder;
+  folder.Write("a.stp", "");
+  folder.Write("a.gav", "");
+  std::vector<std::string> arguments = c.arguments;
+  arguments.push_back("-xrun.xml");
+  ProgramRun run = RunProgram(c.program, arguments, folder.path());
+  EXPECT_EQ(run.exit_status, ShellStatus(c.exit_code)) << run.console;
+  const std::string xml = folder.Read("run.xml");
+  for (const std::string& entry : c.entries) EXPECT_NE(xml.find(entry), std::string::npos) << entry << " in\n" << xml;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothPrograms, ProgramXmlLog,
+    ::testing::Values(
+        XmlLogCase{"SchemaTooLong", STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-s" + Repeat('s', 261)}, 320,
+                   {"<Error category=\"2\" subCode=\"0\">", "<Text>Schema file path name is too long</Text>",
+                    "<NativeFile>a.stp</NativeFile>"}},
+        XmlLogCase{"IgnoredArgument", GAV2STEP_PATH, {"-ia.gav", "-oout.stp", "-Z"}, 30,
+                   {"<Error category=\"-1\" subCode=\"0\">", "<NativeFile>out.stp</NativeFile>",
+                    "<Text>The GAV reader is not part of this build</Text>"}},
+        XmlLogCase{"MissingConfigFile", STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-cnone.ini"}, 30,
+                   {"<Error category=\"-1\" subCode=\"0\">"}},
+        XmlLogCase{"OutputNotWritable", STEP2GAV_PATH, {"-ia.stp", "-onowhere/out.gav"}, 99,
+                   {"<Error category=\"5\" subCode=\"0\">", "<Text>Cannot open output file</Text>"}}),
+    [](const ::testing::TestParamInfo<XmlLogCase>& info) { return std::string(info.param.name); });

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+// Runs a program as a user would: arguments, environment, working folder;
+// collects the exit status and what it printed.
+namespace testing_support {
+
+struct ProgramRun {
+  int exit_status = -1;  // what the shell sees (8 bits); -1 when killed by a signal
+  std::string console;   // standard output and standard error, interleaved
+  std::vector<std::string> Lines() const;
+  bool HasLine(const std::string& line) const;
+};
+
+// Environment: the caller's, with `set` applied (an empty value unsets).
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::filesystem::path& working_folder,
+                      const std::map<std::string, std::string>& set = {});
+
+// The same with argv[0] given apart from the program file (it may even be empty).
+ProgramRun RunProgramAs(const std::string& program, const std::string& argv0, const std::vector<std::string>& arguments,
+                        const std::filesystem::path& working_folder,
+                        const std::map<std::string, std::string>& set = {});
+
+// A fresh empty folder under the system's temporary folder, removed on destruction.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  void Write(const std::string& name, const std::string& content) const;
+  std::string Read(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GavToStepOptions.h"
+#include "ProgramRunner.h"
+#include "StepToGavOptions.h"
+
+namespace {
+
+using testing_support::ScratchFolder;
+
+template <class Options>
+int Scan(std::vector<std::string> arguments, std::string& input, std::string& output, Options& options) {
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  return ParseCommandLine(static_cast<int>(arguments.size()), argv.data(), input, output, options);
+}
+
+class Scan2Gav : public ::testing::Test {
+ protected:
+  void SetUp() override { folder_.Write("a.stp", ""); }
+  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+  ScratchFolder folder_;
+  std::string input_;
+  std::string output_;
+  ko_QnStepToGavOpt options_;
+};
+
+TEST_F(Scan2Gav, SchemaFolderDefaultsToTheProgramsFolder) {
+  struct Case {
+    const char* program;
+    const char* schemas;
+  };
+  const Case cases[] = {
+      {"C:\\tools\\STEP2gav.exe", "C:\\tools\\schemas"},
+      {"STEP2gav", ".\\schemas"},
+      {"/opt/pellam/bin/STEP2gav", "/opt/pellam/bin/schemas"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Scan({c.program, "-i" + Path("a.stp"), "-oout.gav"}, input_, output_, options_), 0);
+    EXPECT_STREQ(options_.SchemaFilesPath, c.schemas) << c.program;
+  }
+}
+
+TEST_F(Scan2Gav, SharedSwitchesFillTheRecord) {
+  EXPECT_EQ(Scan({"STEP2gav", "-i" + Path("a.stp"), "-oout/x.gav", "-sdir/schemas", "-xlogs/run.xml", "-llogs/run.log",
+                  "-d3", "-P198002", "-@1channel"},
+                 input_, output_, options_),
+            0);
+  std::string windows_input = Path("a.stp");
+  for (char& c : windows_input)
+    if (c == '/') c = '\\';
+  EXPECT_EQ(input_, windows_input);
+  EXPECT_EQ(output_, "out/x.gav");  // STEP2gav turns the slashes of its input only
+  EXPECT_STREQ(options_.SchemaFilesPath, "dir\\schemas");
+  EXPECT_STREQ(options_.XmlLogFileName, "logs\\run.xml");
+  EXPECT_STREQ(options_.TextLogFileName, "logs\\run.log");
+  EXPECT_EQ(options_.DebugLevel, 3);
+  EXPECT_EQ(options_.ProductId, 198002);
+  EXPECT_STREQ(options_.ShareProgressInfoName, "channel");
+}
+
+TEST_F(Scan2Gav, NumbersKeepTheirValueWithoutDigitsAndOtherProgressSwitchesAreIgnored) {
+  EXPECT_EQ(Scan({"STEP2gav", "-i" + Path("a.stp"), "-oout.gav", "-d", "-Pabc", "-@2channel", "-@"}, input_, output_,
+                 options_),
+            0);
+  EXPECT_EQ(options_.DebugLevel, 0);
+  EXPECT_EQ(options_.ProductId, 198001);
+  EXPECT_STREQ(options_.ShareProgressInfoName, "");
+}
+
+TEST_F(Scan2Gav, AMissingConfigFileWarnsEvenWhenALaterOneExists) {
+  folder_.Write("real.ini", "[STEP2GAV]\n");
+  EXPECT_EQ(Scan({"STEP2gav", "-cnone.ini", "-c" + Path("real.ini"), "-i" + Path("a.stp"), "-oout.gav"}, input_,
+                 output_, options_),
+            60);
+}
+
+TEST_F(Scan2Gav, AStopCodeOutlivesLaterWarnings) {
+  const std::string long_path(261, 's');
+  EXPECT_EQ(Scan({"STEP2gav", "-s" + long_path, "-Z", "-cnone.ini", "-l" + long_path, "-i" + Path("a.stp"),
+                  "-oout.gav"},
+                 input_, output_, options_),
+            320);
+  EXPECT_STREQ(options_.SchemaFilesPath, ".\\schemas");  // the field was left alone, so it got the default
+}
+
+TEST(Scan2Step, TriesTheGavExtensionAndTurnsTheOutputsSlashes) {
+  ScratchFolder folder;
+  folder.Write("part.gav", "");
+  std::string input, output;
+  ko_QnGavToStepOpt options;
+  EXPECT_EQ(Scan({"gav2STEP", "-i" + (folder / "part").string(), "-oout/dir/x.stp"}, input, output, options), 0);
+  EXPECT_EQ(input, (folder / "part.gav").string());
+  EXPECT_EQ(output, "out\\dir\\x.stp");
+}
+
+}  // namespace
