@@ -1,0 +1,9 @@
+// Builds a large Part 21 file by repeating the DATA sections of real files
+// with renumbered instances.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Writes `path` (when it does not exist yet) to at least `targetBytes`; returns its size, 0 on failure.
+size_t makeBigStepFile(const std::string& path, const std::vector<std::string>& sources, size_t targetBytes);

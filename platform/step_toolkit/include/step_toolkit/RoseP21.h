@@ -1,0 +1,83 @@
+// ISO 10303-21 reading and writing.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include "step_toolkit/RoseDesign.h"
+
+struct RoseReadResult {
+    std::unique_ptr<RoseDesign> design;  // null when the file could not be read
+    unsigned errors = 0;                 // instances skipped or values lost
+    unsigned warnings = 0;               // dangling references and the like
+    std::string firstError;              // "line N: ..." of the first error
+};
+
+class RoseP21Reader {
+public:
+    // Reads a file (memory-mapped). Errors go to the context's reporter.
+    static RoseReadResult readFile(const std::string& path);
+    // Reads text already in memory; `name` is used in messages and as design name.
+    static RoseReadResult readBuffer(std::string_view text, const std::string& name);
+
+private:
+    struct Parser;
+};
+
+// Output with a known position, for the file-offset hook.
+class RoseOutputStream {
+public:
+    explicit RoseOutputStream(FILE* f);
+    ~RoseOutputStream();
+    void write(const char* p, size_t n);
+    void write(std::string_view s) { write(s.data(), s.size()); }
+    void put(char c) { if (m_len == sizeof(m_buf)) flush(); m_buf[m_len++] = c; }
+    uint64_t position() const { return m_written + m_len; }
+    bool flush();
+    bool failed() const { return m_failed; }
+    FILE* file() const { return m_file; }
+
+private:
+    FILE* m_file;
+    char m_buf[1 << 16];
+    size_t m_len = 0;
+    uint64_t m_written = 0;
+    bool m_failed = false;
+};
+
+class RoseP21Writer {
+public:
+    // Writes the design; false (with errors reported) when the file cannot be
+    // written or a hook stops the write.
+    static bool writeFile(RoseDesign& design, const std::string& path);
+    static bool write(RoseDesign& design, RoseOutputStream& out);
+    static std::string writeString(RoseDesign& design);
+
+    // Length of the comment block the writer puts first in the header,
+    // counting the newline before it.
+    static constexpr size_t kCommentBlockSize = 100;
+};
+
+// STEP string text <-> UTF-8.
+namespace rose_text {
+// Decodes the body of a STEP string (between the quotes) to UTF-8: '' and \\,
+// \S\, \P?\, \X\hh, \X2\...\X0\ and \X4\...\X0\; other bytes >= 0x80 are
+// taken as Latin-1. Line breaks inside the string are dropped. False on a bad directive.
+bool decode(std::string_view raw, std::string& out);
+// Encodes UTF-8 text for a STEP string body. Complete \X2\, \X4\, \X\, \S\ and
+// \P directives in the text are kept; other backslashes are doubled.
+void encode(std::string_view utf8, std::string& out);
+// Same; groups of more than 16 characters get a line break every 16.
+void encode(std::string_view utf8, std::string& out, bool breakLongGroups);
+}  // namespace rose_text
+
+// File helpers on UTF-8 paths.
+namespace rose_file {
+std::string nativePath(const std::string& path);  // the one place that maps path separators
+bool exists(const std::string& path);
+bool isReadable(const std::string& path);
+std::string extension(const std::string& path);  // after the last "." behind the last "\", "/" or ":"
+std::string stem(const std::string& path);       // no folder, no extension
+FILE* open(const std::string& path, const char* mode);
+}  // namespace rose_file

@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Checks step_merged_cad_schema.exs against the long-form EXPRESS schemas.
+
+Usage: check_schema.py <schema .exs> <seed list> <express dir>
+Every entity must match one protocol exactly (supertypes in order, explicit
+attribute names and types in order, derived redeclarations); SELECT members
+and ENUMERATION items must come from the protocols, items in their order;
+every seed name must be in the schema. Exits 77 (skipped) without the EXPRESS folder.
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+import express_subset as ex
+
+
+def main(exs_path, seed_path, express_dir):
+    ours = ex.parse_exs(exs_path)
+    problems = []
+    for line in open(seed_path):
+        line = line.split("#")[0].strip()
+        if not line:
+            continue
+        name = line.split("=")[0].strip()
+        if name not in ours.entities and name not in ours.types and name not in ours.complex:
+            problems.append(f"{name}: required but not in the schema")
+    if not os.path.isdir(express_dir):
+        print(f"skipped: no EXPRESS folder at {express_dir}")
+        return 77 if not problems else report(problems)
+    refs = [ex.parse_express(os.path.join(express_dir, f)) for f in sorted(os.listdir(express_dir)) if f.endswith(".exp")]
+    if not refs:
+        print("skipped: no .exp files")
+        return 77
+    for name, e in ours.entities.items():
+        candidates = [r.entities[name] for r in refs if name in r.entities]
+        if not candidates:
+            problems.append(f"{name}: entity in no protocol")
+            continue
+        if not any(c.supertypes == e.supertypes and c.attributes == e.attributes and sorted(c.derived) == sorted(e.derived)
+                   for c in candidates):
+            problems.append(f"{name}: supertypes or attributes differ from every protocol: {ex.format_entity(e)}")
+    for name, t in ours.types.items():
+        candidates = [r.types[name] for r in refs if name in r.types and r.types[name].kind == t.kind]
+        if not candidates:
+            problems.append(f"{name}: type in no protocol")
+            continue
+        if t.kind == "select":
+            known = set(m for c in candidates for m in c.body)
+            extra = [m for m in t.body if m not in known]
+            if extra:
+                problems.append(f"{name}: SELECT members in no protocol: {extra}")
+        elif t.kind == "enum":
+            if not any(t.body[:len(c.body)] == c.body for c in candidates):
+                problems.append(f"{name}: ENUMERATION items out of declaration order")
+        elif not any(c.body == t.body for c in candidates):
+            problems.append(f"{name}: underlying type differs")
+    for name, parts in ours.complex.items():
+        for p in parts:
+            if p not in ours.entities:
+                problems.append(f"{name}: partial type {p} not in the schema")
+        if name != "_and_".join(sorted(parts)):
+            problems.append(f"{name}: name is not its sorted partial types joined by _and_")
+    return report(problems)
+
+
+def report(problems):
+    for p in problems:
+        print(p)
+    print(f"{len(problems)} problem(s)")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(*sys.argv[1:4]))

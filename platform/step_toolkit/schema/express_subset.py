@@ -1,0 +1,153 @@
+"""Reading long-form EXPRESS and our compact schema description (.exs).
+
+The compact form keeps one declaration per line:
+  TYPE <name> = <underlying type>;
+  TYPE <name> = SELECT (<member>, ...);
+  TYPE <name> = ENUMERATION (<item>, ...);
+  ENTITY <name> [: <supertype>, ...] [ABSTRACT] (<attr> : <type>; ...) [DERIVED (<entity>.<attr>, ...)];
+  COMPLEX <name> = (<partial entity>, ...);
+Blank lines and lines starting with '#' are ignored.
+"""
+import re
+
+_COMMENT_LINE = re.compile(r"--[^\n]*")
+_COMMENT_BLOCK = re.compile(r"\(\*.*?\*\)", re.S)
+
+
+def _strip_comments(text):
+    return _COMMENT_LINE.sub("", _COMMENT_BLOCK.sub("", text))
+
+
+_KEYWORDS = re.compile(r"\b(list|set|bag|array|of|optional|unique|real|integer|string|boolean|logical|number|binary|fixed)\b")
+
+
+def _norm(text):
+    text = re.sub(r"\s+", " ", text).strip().lower()
+    text = _KEYWORDS.sub(lambda m: m.group(1).upper(), text)
+    text = re.sub(r"\s*:\s*", ":", text)
+    text = re.sub(r"\[\s*", "[", text)
+    text = re.sub(r"\s*\]", "]", text)
+    return text
+
+
+class Entity:
+    def __init__(self, name):
+        self.name = name
+        self.supertypes = []
+        self.abstract = False
+        self.attributes = []   # (name, type text)
+        self.derived = []      # "entity.attr" of inherited attributes redeclared as DERIVE
+
+
+class Type:
+    def __init__(self, name, kind, body):
+        self.name = name
+        self.kind = kind       # "select", "enum" or "defined"
+        self.body = body       # list of names, or the underlying type text
+
+
+class Schema:
+    def __init__(self):
+        self.entities = {}
+        self.types = {}
+        self.complex = {}      # name -> [partial entity names]
+
+
+def parse_express(path):
+    text = _strip_comments(open(path, encoding="latin-1").read())
+    schema = Schema()
+    for m in re.finditer(r"\bTYPE\s+(\w+)\s*=\s*(.*?)END_TYPE\s*;", text, re.S | re.I):
+        name, body = m.group(1).lower(), m.group(2)
+        body = re.split(r"\bWHERE\b", body, flags=re.I)[0]
+        sel = re.match(r"\s*(?:EXTENSIBLE\s+)?(?:GENERIC_ENTITY\s+)?SELECT\b(.*)", body, re.S | re.I)
+        enum = re.match(r"\s*(?:EXTENSIBLE\s+)?ENUMERATION\b(.*)", body, re.S | re.I)
+        if sel or enum:
+            rest = (sel or enum).group(1)
+            inner = re.search(r"\((.*?)\)", rest, re.S)
+            items = [w.strip().lower() for w in inner.group(1).split(",")] if inner else []
+            based = re.search(r"BASED_ON\s+(\w+)", rest, re.I)
+            t = Type(name, "select" if sel else "enum", [i for i in items if i])
+            t.based_on = based.group(1).lower() if based else None
+            schema.types[name] = t
+        else:
+            schema.types[name] = Type(name, "defined", _norm(body.rstrip().rstrip(";")))
+    for m in re.finditer(r"\bENTITY\s+(\w+)(.*?)END_ENTITY\s*;", text, re.S | re.I):
+        e = Entity(m.group(1).lower())
+        body = m.group(2)
+        head, _, rest = body.partition(";")
+        e.abstract = bool(re.search(r"\bABSTRACT\b", head, re.I)) and not re.search(r"ABSTRACT\s+SUPERTYPE\s+OF", head, re.I) \
+            or bool(re.search(r"\bABSTRACT\s+SUPERTYPE\b", head, re.I))
+        sub = re.search(r"SUBTYPE\s+OF\s*\(([^)]*)\)", head, re.I)
+        if sub:
+            e.supertypes = [s.strip().lower() for s in sub.group(1).split(",")]
+        sections = re.split(r"\b(DERIVE|INVERSE|UNIQUE|WHERE)\b", rest, flags=re.I)
+        explicit = sections[0]
+        for stmt in explicit.split(";"):
+            stmt = stmt.strip()
+            if not stmt or stmt.upper().startswith("SELF\\"):
+                continue
+            names, _, typ = stmt.partition(":")
+            for n in names.split(","):
+                e.attributes.append((n.strip().lower(), _norm(typ)))
+        for i in range(1, len(sections) - 1, 2):
+            if sections[i].upper() == "DERIVE":
+                for dm in re.finditer(r"SELF\\(\w+)\.(\w+)", sections[i + 1], re.I):
+                    e.derived.append(f"{dm.group(1).lower()}.{dm.group(2).lower()}")
+        schema.entities[e.name] = e
+    return schema
+
+
+def parse_exs(path):
+    schema = Schema()
+    for line in open(path, encoding="utf-8"):
+        line = line.strip()
+        if not line or line.startswith("#"):
+            continue
+        m = re.match(r"TYPE (\w+) = SELECT \((.*)\);$", line)
+        if m:
+            schema.types[m.group(1)] = Type(m.group(1), "select", [s.strip() for s in m.group(2).split(",")])
+            continue
+        m = re.match(r"TYPE (\w+) = ENUMERATION \((.*)\);$", line)
+        if m:
+            schema.types[m.group(1)] = Type(m.group(1), "enum", [s.strip() for s in m.group(2).split(",")])
+            continue
+        m = re.match(r"TYPE (\w+) = (.*);$", line)
+        if m:
+            schema.types[m.group(1)] = Type(m.group(1), "defined", m.group(2))
+            continue
+        m = re.match(r"COMPLEX (\w+) = \((.*)\);$", line)
+        if m:
+            schema.complex[m.group(1)] = [s.strip() for s in m.group(2).split(",")]
+            continue
+        m = re.match(r"ENTITY (\w+)(?: : ([\w, ]+?))?( ABSTRACT)? \((.*?)\)(?: DERIVED \((.*)\))?;$", line)
+        if not m:
+            raise ValueError(f"{path}: cannot read line: {line}")
+        e = Entity(m.group(1))
+        e.supertypes = [s.strip() for s in m.group(2).split(",")] if m.group(2) else []
+        e.abstract = bool(m.group(3))
+        for a in filter(None, (s.strip() for s in m.group(4).split(";"))):
+            n, _, t = a.partition(" : ")
+            e.attributes.append((n, t))
+        e.derived = [s.strip() for s in m.group(5).split(",")] if m.group(5) else []
+        schema.entities[e.name] = e
+    return schema
+
+
+def format_entity(e):
+    line = f"ENTITY {e.name}"
+    if e.supertypes:
+        line += " : " + ", ".join(e.supertypes)
+    if e.abstract:
+        line += " ABSTRACT"
+    line += " (" + "; ".join(f"{n} : {t}" for n, t in e.attributes) + ")"
+    if e.derived:
+        line += " DERIVED (" + ", ".join(e.derived) + ")"
+    return line + ";"
+
+
+def format_type(t):
+    if t.kind == "select":
+        return f"TYPE {t.name} = SELECT ({', '.join(t.body)});"
+    if t.kind == "enum":
+        return f"TYPE {t.name} = ENUMERATION ({', '.join(t.body)});"
+    return f"TYPE {t.name} = {t.body};"

@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""Regenerates step_merged_cad_schema.exs from the long-form EXPRESS files.
+
+Usage: extract_schema.py <express dir> <seed list> <output .exs>
+The seed list names the entity and defined types the system reads, tests or
+creates; their supertypes and the defined, SELECT and ENUMERATION types their
+attributes use are added. Newer protocols win when a name is declared twice;
+SELECT members are the union over all protocols.
+"""
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+import express_subset as ex
+
+PREFERENCE = [
+    "ap242e3_mim_lf_n10962.exp", "ap242e2_mim_lf_n10517.exp", "ap242e1_mim_lf_n8324.exp",
+    "ap214e3_automotive_design.exp", "ap203e2_mim_lf.exp", "ap203e1_config_control_design.exp",
+]
+
+
+def type_names(text):
+    return re.findall(r"\b[a-z_][a-z0-9_]*\b", text)
+
+
+def main(express_dir, seed_path, out_path):
+    schemas = [ex.parse_express(os.path.join(express_dir, f)) for f in PREFERENCE
+               if os.path.exists(os.path.join(express_dir, f))]
+    seeds, complexes = [], {}
+    for line in open(seed_path):
+        line = line.split("#")[0].strip()
+        if not line:
+            continue
+        if "=" in line:
+            name, parts = line.split("=")
+            complexes[name.strip()] = [p.strip() for p in parts.split("+")]
+            seeds += complexes[name.strip()]
+        else:
+            seeds.append(line)
+
+    def find_entity(name):
+        return next((s.entities[name] for s in schemas if name in s.entities), None)
+
+    def find_type(name):
+        return next((s.types[name] for s in schemas if name in s.types), None)
+
+    entities, types, pending = {}, {}, list(seeds)
+    while pending:
+        name = pending.pop()
+        if name in entities or name in types:
+            continue
+        e = find_entity(name)
+        if e:
+            entities[name] = e
+            pending += e.supertypes
+            for _, t in e.attributes:
+                pending += [n for n in type_names(t) if find_type(n)]
+            continue
+        t = find_type(name)
+        if not t:
+            if name not in ("",):
+                print(f"warning: {name} is in no schema", file=sys.stderr)
+            continue
+        if t.kind == "select":
+            members = []
+            for s in schemas:
+                st = s.types.get(name)
+                if st and st.kind == "select":
+                    members += [m for m in st.body if m not in members]
+            t = ex.Type(name, "select", members)
+            pending += [m for m in members if find_type(m)]
+        elif t.kind == "enum":
+            items = list(t.body)
+            for s in schemas:
+                st = s.types.get(name)
+                if st and st.kind == "enum":
+                    items += [i for i in st.body if i not in items]
+            t = ex.Type(name, "enum", items)
+        else:
+            pending += [n for n in type_names(t.body) if find_type(n) or find_entity(n)]
+        types[name] = t
+
+    with open(out_path, "w") as out:
+        out.write("# step_merged_cad_schema: the entity, SELECT and ENUMERATION types this system\n"
+                  "# reads, tests or creates, with supertypes and explicit attributes in ISO order.\n"
+                  "# Regenerate with extract_schema.py; format described in express_subset.py.\n\n")
+        for name in sorted(types):
+            out.write(ex.format_type(types[name]) + "\n")
+        out.write("\n")
+        for name in sorted(entities):
+            out.write(ex.format_entity(entities[name]) + "\n")
+        out.write("\n")
+        for name in sorted(complexes):
+            out.write(f"COMPLEX {name} = ({', '.join(sorted(complexes[name]))});\n")
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:4])

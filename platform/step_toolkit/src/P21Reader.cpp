@@ -1,0 +1,760 @@
+// Streaming ISO 10303-21 reader: one pass over the text, values straight into
+// the design's arena, references resolved once at the end.
+#include <charconv>
+#include <cstring>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "FileMapping.h"
+#include "step_toolkit/RoseContext.h"
+#include "step_toolkit/RoseP21.h"
+
+namespace {
+constexpr int kMaxDepth = 64;           // nesting of lists and typed values
+constexpr size_t kMaxSlots = 65535;     // parameters of one entity record
+constexpr unsigned kMaxDetailedErrors = 50;
+
+struct ParseError {
+    const char* at;
+    std::string message;
+};
+
+inline bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\v'; }
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool isKeywordStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '!'; }
+inline bool isKeywordChar(char c) { return isKeywordStart(c) || isDigit(c) || c == '-'; }
+}  // namespace
+
+struct RoseP21Reader::Parser {
+    const char* begin;
+    const char* end;
+    const char* p;
+    std::string fileName;
+    FileMapping* mapping = nullptr;
+    RoseDesign* design = nullptr;
+    RoseSchema* schema = nullptr;
+    RoseReadResult result;
+    RoseErrorReporter* reporter = nullptr;
+
+    std::vector<RoseValue> stack;
+    // Instance numbers: dense table (id -> position + 1) for small numbers, map beyond.
+    std::vector<uint32_t> dense;
+    std::unordered_map<uint32_t, uint32_t> sparse;
+    size_t denseLimit = 0;
+    bool unresolved = false;
+
+    // Line numbers are counted lazily, only for messages, moving forward.
+    const char* lineMark;
+    unsigned long lineAtMark = 1;
+
+    Parser(const char* b, size_t n, std::string name) : begin(b), end(b + n), p(b), fileName(std::move(name)), lineMark(b) {
+        denseLimit = std::max<size_t>(size_t(1) << 20, n / 8);
+    }
+
+    unsigned long lineOf(const char* at) {
+        if (at < lineMark) {
+            lineMark = begin;
+            lineAtMark = 1;
+        }
+        for (const char* q = lineMark; q < at && q < end; ++q)
+            if (*q == '\n') ++lineAtMark;
+        lineMark = at;
+        return lineAtMark;
+    }
+
+    void message(int severity, const char* at, const std::string& text) {
+        std::string line = fileName + ":" + std::to_string(lineOf(at)) + ": " + text;
+        if (severity >= ROSE_ERROR) {
+            if (result.errors == 0) result.firstError = "line " + std::to_string(lineOf(at)) + ": " + text;
+            ++result.errors;
+            if (result.errors > kMaxDetailedErrors) return;
+            if (result.errors == kMaxDetailedErrors) line += " (further errors not shown)";
+        } else {
+            ++result.warnings;
+            if (result.warnings > kMaxDetailedErrors) return;
+        }
+        reporter->report(severity, line.c_str());
+    }
+
+    [[noreturn]] void fail(const char* at, std::string text) { throw ParseError{at, std::move(text)}; }
+
+    // ---- lexical -------------------------------------------------------
+    void skipSpace() {
+        for (;;) {
+            while (p < end && isSpace(*p)) ++p;
+            if (p + 1 < end && p[0] == '/' && p[1] == '*') {
+                const char* start = p;
+                p += 2;
+                while (p + 1 < end && !(p[0] == '*' && p[1] == '/')) ++p;
+                if (p + 1 >= end) {
+                    p = end;
+                    fail(start, "unterminated comment");
+                }
+                p += 2;
+                continue;
+            }
+            return;
+        }
+    }
+
+    bool peek(char c) {
+        skipSpace();
+        return p < end && *p == c;
+    }
+
+    void expect(char c) {
+        skipSpace();
+        if (p >= end) fail(p, std::string("unexpected end of file, expected '") + c + "'");
+        if (*p != c) fail(p, std::string("expected '") + c + "', found " + describe(p));
+        ++p;
+    }
+
+    std::string describe(const char* at) {
+        if (at >= end) return "end of file";
+        unsigned char c = static_cast<unsigned char>(*at);
+        if (c < 0x20 || c >= 0x7F) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "byte 0x%02X", c);
+            return buf;
+        }
+        return std::string("'") + char(c) + "'";
+    }
+
+    std::string_view keyword() {
+        skipSpace();
+        const char* start = p;
+        if (p >= end || !isKeywordStart(*p)) fail(p, "expected a keyword, found " + describe(p));
+        while (p < end && isKeywordChar(*p)) ++p;
+        return std::string_view(start, size_t(p - start));
+    }
+
+    bool atKeyword(std::string_view k) {
+        skipSpace();
+        if (size_t(end - p) < k.size() || std::string_view(p, k.size()) != k) return false;
+        const char* after = p + k.size();
+        return after == end || !isKeywordChar(*after);
+    }
+
+    uint32_t instanceNumber() {
+        // At '#'.
+        const char* start = p++;
+        const char* digits = p;
+        uint64_t v = 0;
+        while (p < end && isDigit(*p)) {
+            v = v * 10 + uint64_t(*p - '0');
+            if (v > 0xFFFFFFFFull) fail(start, "instance number too large");
+            ++p;
+        }
+        if (p == digits) fail(start, "'#' without an instance number");
+        if (v == 0) fail(start, "instance number #0");
+        return uint32_t(v);
+    }
+
+    // ---- values ----------------------------------------------------------
+    RoseValue stringValue() {
+        const char* start = p++;  // opening quote
+        const char* body = p;
+        bool plain = true;
+        for (;;) {
+            if (p >= end) fail(start, "unterminated string");
+            char c = *p;
+            if (c == '\'') {
+                if (p + 1 < end && p[1] == '\'') {
+                    plain = false;
+                    p += 2;
+                    continue;
+                }
+                break;
+            }
+            if (c == '\\' || c == '\n' || c == '\r' || static_cast<unsigned char>(c) >= 0x80) plain = false;
+            ++p;
+        }
+        std::string_view raw(body, size_t(p - body));
+        ++p;  // closing quote
+        RoseValue v;
+        v.kind = RoseValueKind::String;
+        if (plain) {
+            v.s = design->copyString(raw);
+            v.aux = uint32_t(raw.size());
+        } else {
+            std::string decoded;
+            if (!rose_text::decode(raw, decoded)) message(ROSE_WARNING, start, "bad control directive in string, kept as written");
+            v.s = design->copyString(decoded);
+            v.aux = uint32_t(decoded.size());
+        }
+        return v;
+    }
+
+    RoseValue binaryValue() {
+        const char* start = p++;
+        const char* body = p;
+        while (p < end && *p != '"') {
+            char c = *p;
+            if (!(isDigit(c) || (c >= 'A' && c <= 'F'))) fail(p, "bad character in binary value");
+            ++p;
+        }
+        if (p >= end) fail(start, "unterminated binary value");
+        std::string_view raw(body, size_t(p - body));
+        ++p;
+        if (raw.empty() || raw[0] > '3') fail(start, "bad binary value");
+        RoseValue v;
+        v.kind = RoseValueKind::Binary;
+        v.s = design->copyString(raw);
+        v.aux = uint32_t(raw.size());
+        return v;
+    }
+
+    RoseValue enumValue() {
+        const char* start = p++;
+        const char* body = p;
+        while (p < end && isKeywordChar(*p)) ++p;
+        if (p >= end || *p != '.' || p == body) fail(start, "bad enumeration value");
+        std::string_view name(body, size_t(p - body));
+        ++p;
+        if (name == "T" || name == "F" || name == "U") {
+            return RoseValue::logical(name == "T" ? RoseLogical::True : name == "F" ? RoseLogical::False : RoseLogical::Unknown);
+        }
+        RoseValue v;
+        v.kind = RoseValueKind::Enum;
+        std::string upper = rose_upper(name);
+        v.s = design->intern(upper);
+        v.aux = uint32_t(upper.size());
+        return v;
+    }
+
+    RoseValue numberValue() {
+        const char* start = p;
+        if (*p == '+' || *p == '-') ++p;
+        const char* digits = p;
+        while (p < end && isDigit(*p)) ++p;
+        bool real = false;
+        if (p < end && *p == '.') {
+            real = true;
+            ++p;
+            while (p < end && isDigit(*p)) ++p;
+        }
+        if (p < end && (*p == 'E' || *p == 'e')) {
+            real = true;
+            ++p;
+            if (p < end && (*p == '+' || *p == '-')) ++p;
+            const char* exp = p;
+            while (p < end && isDigit(*p)) ++p;
+            if (p == exp) fail(start, "bad exponent in number");
+        }
+        if (p == digits || !isDigit(*digits)) fail(start, "bad number");
+        if (real) {
+            double x = 0;
+            const char* from = *start == '+' ? start + 1 : start;
+            auto r = std::from_chars(from, p, x);
+            // "1." and "1.E5" are valid here but not for from_chars: parse a copy without the dot.
+            if (r.ec != std::errc() || r.ptr != p) {
+                char buf[400];
+                size_t n = 0;
+                for (const char* q = from; q < p && n + 1 < sizeof buf; ++q)
+                    if (!(*q == '.' && (q + 1 == p || q[1] == 'E' || q[1] == 'e'))) buf[n++] = *q;
+                r = std::from_chars(buf, buf + n, x);
+                if (r.ec == std::errc::result_out_of_range) fail(start, "real value out of range");
+                if (r.ec != std::errc() || r.ptr != buf + n) fail(start, "bad real value");
+            }
+            return RoseValue::real(x);
+        }
+        int64_t i = 0;
+        auto r = std::from_chars(*start == '+' ? start + 1 : start, p, i);
+        if (r.ec != std::errc()) fail(start, "integer value out of range");
+        return RoseValue::integer(i);
+    }
+
+    RoseAggregate* makeAggregate(size_t first) {
+        const size_t n = stack.size() - first;
+        auto* a = design->newAggregate(RoseAggKind::List);
+        if (n == 0) return a;
+        bool reals = true, ints = true, refs = true;
+        for (size_t i = first; i < stack.size(); ++i) {
+            RoseValueKind k = stack[i].kind;
+            reals = reals && k == RoseValueKind::Real;
+            ints = ints && k == RoseValueKind::Integer;
+            refs = refs && (k == RoseValueKind::Ref || k == RoseValueKind::Unresolved);
+        }
+        a->m_size = a->m_capacity = uint32_t(n);
+        a->m_fixedRep = true;
+        if (reals || ints || refs) {
+            auto* data = static_cast<uint64_t*>(design->allocate(n * 8));
+            for (size_t i = 0; i < n; ++i) {
+                const RoseValue& v = stack[first + i];
+                if (refs) data[i] = v.kind == RoseValueKind::Ref ? reinterpret_cast<uintptr_t>(v.obj) : (uint64_t(v.i) << 1) | 1;
+                else std::memcpy(&data[i], &v.i, 8);
+            }
+            a->m_data = data;
+            a->m_rep = reals ? RoseAggregate::Rep::Reals : ints ? RoseAggregate::Rep::Integers : RoseAggregate::Rep::Objects;
+        } else {
+            auto* data = static_cast<RoseValue*>(design->allocate(n * sizeof(RoseValue)));
+            std::memcpy(static_cast<void*>(data), &stack[first], n * sizeof(RoseValue));
+            a->m_data = data;
+            a->m_rep = RoseAggregate::Rep::Values;
+        }
+        stack.resize(first);
+        return a;
+    }
+
+    // Parses one parameter and pushes it on the stack.
+    void parameter(int depth) {
+        if (depth > kMaxDepth) fail(p, "values nested too deeply");
+        skipSpace();
+        if (p >= end) fail(p, "unexpected end of file in a parameter list");
+        char c = *p;
+        switch (c) {
+        case '$': ++p; stack.push_back(RoseValue()); return;
+        case '*': ++p; stack.push_back(RoseValue::derived()); return;
+        case '#': {
+            RoseValue v;
+            v.kind = RoseValueKind::Unresolved;
+            v.i = instanceNumber();
+            unresolved = true;
+            stack.push_back(v);
+            return;
+        }
+        case '\'': stack.push_back(stringValue()); return;
+        case '"': stack.push_back(binaryValue()); return;
+        case '.': stack.push_back(enumValue()); return;
+        case '(': {
+            ++p;
+            size_t first = stack.size();
+            parameterList(depth + 1);
+            RoseAggregate* a = makeAggregate(first);
+            stack.push_back(RoseValue::aggregate(a));
+            return;
+        }
+        default: break;
+        }
+        if (isDigit(c) || c == '+' || c == '-') {
+            stack.push_back(numberValue());
+            return;
+        }
+        if (isKeywordStart(c)) {
+            const char* start = p;
+            std::string_view name = keyword();
+            expect('(');
+            size_t first = stack.size();
+            parameter(depth + 1);
+            expect(')');
+            RoseValue inner = stack[first];
+            stack.resize(first);
+            stack.push_back(typedValue(start, name, inner));
+            return;
+        }
+        fail(p, "unexpected " + describe(p) + " in a parameter list");
+    }
+
+    RoseValue typedValue(const char*, std::string_view name, const RoseValue& inner) {
+        std::string upper = rose_upper(name);
+        const RoseTypeInfo* info = schema->findTypeInfo(upper);
+        bool inlineable = inner.kind != RoseValueKind::Typed && inner.kind != RoseValueKind::Boxed &&
+                          inner.kind != RoseValueKind::Unset && inner.kind != RoseValueKind::Derived &&
+                          inner.kind != RoseValueKind::Unresolved;
+        RoseValue v;
+        if (info && info->kind == RoseTypeInfo::Kind::Defined && inlineable) {
+            v = inner;
+            v.inner = inner.kind;
+            v.kind = RoseValueKind::Typed;
+            v.aux = uint32_t(info->index);
+            return v;
+        }
+        auto* box = static_cast<RoseBoxedValue*>(design->allocate(sizeof(RoseBoxedValue)));
+        box->typeName = design->intern(upper);
+        box->inner = inner;
+        if (inner.kind == RoseValueKind::Unresolved) unresolved = true;
+        v.kind = RoseValueKind::Boxed;
+        v.boxed = box;
+        return v;
+    }
+
+    // After '(' : parameters up to and including ')'.
+    void parameterList(int depth) {
+        skipSpace();
+        if (p < end && *p == ')') {
+            ++p;
+            return;
+        }
+        for (;;) {
+            parameter(depth);
+            skipSpace();
+            if (p >= end) fail(p, "unexpected end of file in a parameter list");
+            if (*p == ',') {
+                ++p;
+                continue;
+            }
+            if (*p == ')') {
+                ++p;
+                return;
+            }
+            fail(p, "expected ',' or ')', found " + describe(p));
+        }
+    }
+
+    // ---- instances -----------------------------------------------------------
+    RoseObject* entityInstance(uint32_t id, const char* at) {
+        skipSpace();
+        if (p < end && *p == '(') return complexInstance(id, at);
+        std::string_view name = keyword();
+        expect('(');
+        size_t first = stack.size();
+        parameterList(1);
+        size_t n = stack.size() - first;
+        if (n > kMaxSlots) fail(at, "too many parameters");
+        const RoseEntityType* type = schema->findTypeUpper(name);
+        if (!type) {
+            std::string upper = rose_upper(name);
+            type = schema->findTypeUpper(upper);
+            if (!type) type = design->lateBoundType(upper, unsigned(n));
+        } else if (n != type->slotCount()) {
+            message(ROSE_WARNING, at, "#" + std::to_string(id) + ": " + type->upperName() + " has " + std::to_string(n) +
+                                          " parameters, the schema " + std::to_string(type->slotCount()));
+        }
+        return store(type, first, n, id);
+    }
+
+    RoseObject* complexInstance(uint32_t id, const char* at) {
+        ++p;  // '('
+        std::vector<RoseTypeFactory::Partial> parts;
+        size_t first = stack.size();
+        for (;;) {
+            skipSpace();
+            if (p < end && *p == ')') {
+                ++p;
+                break;
+            }
+            std::string_view name = keyword();
+            std::string upper = rose_upper(name);
+            expect('(');
+            size_t before = stack.size();
+            parameterList(1);
+            const RoseEntityType* e = schema->findTypeUpper(upper);
+            size_t count = stack.size() - before;
+            if (count > kMaxSlots || stack.size() - first > kMaxSlots) fail(at, "too many parameters");
+            parts.push_back({upper, e, unsigned(count)});
+            if (parts.size() > 1000) fail(at, "too many partial types in a complex instance");
+        }
+        if (parts.empty()) fail(at, "empty complex instance");
+        return store(design->complexType(parts), first, stack.size() - first, id);
+    }
+
+    RoseObject* store(const RoseEntityType* type, size_t first, size_t n, uint32_t id) {
+        RoseObject* o = design->allocateObject(type, unsigned(n));
+        if (n) std::memcpy(static_cast<void*>(o->values()), &stack[first], n * sizeof(RoseValue));
+        stack.resize(first);
+        o->m_id = id;
+        return o;
+    }
+
+    bool registerId(uint32_t id, const char* at) {
+        uint32_t pos = uint32_t(design->m_instances.size()) + 1;
+        if (id < denseLimit) {
+            if (id >= dense.size()) dense.resize(std::min<size_t>(denseLimit, std::max<size_t>(id + 1, dense.size() * 2)), 0);
+            if (dense[id]) {
+                message(ROSE_ERROR, at, "duplicate instance number #" + std::to_string(id) + ", instance skipped");
+                return false;
+            }
+            dense[id] = pos;
+        } else if (!sparse.emplace(id, pos).second) {
+            message(ROSE_ERROR, at, "duplicate instance number #" + std::to_string(id) + ", instance skipped");
+            return false;
+        }
+        return true;
+    }
+
+    RoseObject* lookup(uint64_t id) const {
+        uint32_t pos = 0;
+        if (id < dense.size()) pos = dense[id];
+        else if (auto it = sparse.find(uint32_t(id)); it != sparse.end()) pos = it->second;
+        return pos ? design->m_instances[pos - 1] : nullptr;
+    }
+
+    // Skips to just after the ';' that ends the current instance.
+    void recover() {
+        while (p < end) {
+            char c = *p;
+            if (c == '\'') {
+                ++p;
+                while (p < end && !(*p == '\'' && !(p + 1 < end && p[1] == '\''))) p += (*p == '\'') ? 2 : 1;
+                if (p < end) ++p;
+            } else if (c == '/' && p + 1 < end && p[1] == '*') {
+                p += 2;
+                while (p + 1 < end && !(p[0] == '*' && p[1] == '/')) ++p;
+                p = p + 1 < end ? p + 2 : end;
+            } else if (c == ';') {
+                ++p;
+                return;
+            } else {
+                ++p;
+            }
+        }
+    }
+
+    void dataSection() {
+        skipSpace();
+        if (peek('(')) {  // DATA section parameters (third edition)
+            ++p;
+            size_t first = stack.size();
+            parameterList(1);
+            stack.resize(first);
+        }
+        expect(';');
+        RoseContext& ctx = RoseContext::instance();
+        RoseReadProgressHook progress = ctx.readProgressHook();
+        const unsigned interval = ctx.readProgressInterval();
+        for (;;) {
+            skipSpace();
+            if (p >= end) fail(p, "unexpected end of file in the DATA section");
+            if (*p != '#') {
+                if (atKeyword("ENDSEC")) {
+                    p += 6;
+                    expect(';');
+                    return;
+                }
+                const char* at = p;
+                message(ROSE_ERROR, at, "expected an instance, found " + describe(at) + ", text skipped");
+                recover();
+                continue;
+            }
+            const char* at = p;
+            try {
+                uint32_t id = instanceNumber();
+                expect('=');
+                stack.clear();
+                RoseObject* o = entityInstance(id, at);
+                expect(';');
+                if (registerId(id, at)) {
+                    design->appendInstance(o);
+                    if (progress && design->m_instances.size() % interval == 0 &&
+                        progress(design, design->m_instances.size()) != 0)
+                        fail(p, "reading stopped by the progress hook");
+                }
+            } catch (ParseError& e) {
+                if (e.at >= end || p >= end) throw;
+                if (e.message == "reading stopped by the progress hook") throw;
+                message(ROSE_ERROR, e.at, e.message + ", instance skipped");
+                stack.clear();
+                if (p < e.at) p = e.at;
+                if (*p != ';') recover();
+                else ++p;
+            }
+            if (mapping && (design->m_instances.size() & 0x3FFF) == 0) mapping->release(size_t(at - begin));
+        }
+    }
+
+    // ---- header ----------------------------------------------------------
+    std::vector<std::string> strings(const RoseValue& v) {
+        std::vector<std::string> out;
+        if (v.kind == RoseValueKind::String) out.emplace_back(v.s, v.aux);
+        if (v.kind == RoseValueKind::Aggregate)
+            for (size_t i = 0; i < v.agg->size(); ++i)
+                if (const char* s = v.agg->getString(i)) out.emplace_back(s);
+        return out;
+    }
+
+    std::string text(const RoseValue& v) { return v.kind == RoseValueKind::String ? std::string(v.s, v.aux) : std::string(); }
+
+    void headerSection() {
+        RoseHeader& h = design->header();
+        for (;;) {
+            skipSpace();
+            if (atKeyword("ENDSEC")) {
+                p += 6;
+                expect(';');
+                return;
+            }
+            const char* at = p;
+            std::string name = rose_upper(keyword());
+            expect('(');
+            stack.clear();
+            parameterList(1);
+            expect(';');
+            std::vector<RoseValue> v(stack.begin(), stack.end());
+            v.resize(std::max<size_t>(v.size(), 7));
+            if (name == "FILE_DESCRIPTION") {
+                h.hasDescription = true;
+                h.description = strings(v[0]);
+                h.implementationLevel = text(v[1]);
+            } else if (name == "FILE_NAME") {
+                h.hasName = true;
+                h.name = text(v[0]);
+                h.timeStamp = text(v[1]);
+                h.author = strings(v[2]);
+                h.organization = strings(v[3]);
+                h.preprocessorVersion = text(v[4]);
+                h.originatingSystem = text(v[5]);
+                h.authorization = text(v[6]);
+            } else if (name == "FILE_SCHEMA") {
+                h.schemas = strings(v[0]);
+            } else {
+                message(ROSE_MINOR, at, "header entity " + name + " ignored");
+            }
+            stack.clear();
+        }
+    }
+
+    void skipSection() {
+        // ANCHOR and REFERENCE sections: kept out of the model.
+        while (p < end) {
+            skipSpace();
+            if (atKeyword("ENDSEC")) {
+                p += 6;
+                expect(';');
+                return;
+            }
+            recover();
+        }
+        fail(p, "unexpected end of file in a section");
+    }
+
+    bool run() {
+        skipSpace();
+        if (!atKeyword("ISO-10303-21")) fail(p, "not an ISO 10303-21 file (no ISO-10303-21; at the start)");
+        p += 12;
+        expect(';');
+        skipSpace();
+        if (!atKeyword("HEADER")) fail(p, "expected HEADER;");
+        p += 6;
+        expect(';');
+        headerSection();
+
+        RoseContext& ctx = RoseContext::instance();
+        if (RoseSchemaHook hook = ctx.schemaHook()) {
+            if (hook(design, design->header().schemas) != 0) fail(p, "schema not accepted: the design cannot be read");
+        }
+        bool sawData = false;
+        for (;;) {
+            skipSpace();
+            if (p >= end) fail(p, "unexpected end of file: END-ISO-10303-21; missing");
+            if (atKeyword("DATA")) {
+                p += 4;
+                dataSection();
+                sawData = true;
+            } else if (atKeyword("ANCHOR") || atKeyword("REFERENCE")) {
+                keyword();
+                expect(';');
+                skipSection();
+            } else if (atKeyword("END-ISO-10303-21")) {
+                p += 16;
+                expect(';');
+                break;  // whatever follows is not ours
+            } else {
+                fail(p, "expected DATA; or END-ISO-10303-21;, found " + describe(p));
+            }
+        }
+        if (!sawData) message(ROSE_WARNING, p, "no DATA section");
+        resolve();
+        return true;
+    }
+
+    // ---- references ---------------------------------------------------------
+    size_t dangling = 0;
+
+    void noteDangling(RoseObject* user, uint64_t id) {
+        ++dangling;
+        ++result.warnings;
+        if (dangling <= 20)
+            reporter->error(ROSE_WARNING, "%s: #%u refers to #%llu, which is not in the file", fileName.c_str(),
+                            user->entityId(), static_cast<unsigned long long>(id));
+    }
+
+    void resolveValue(RoseValue& v, RoseObject* user, int depth) {
+        if (depth > kMaxDepth + 2) return;
+        switch (v.kind) {
+        case RoseValueKind::Unresolved:
+            if (RoseObject* o = lookup(uint64_t(v.i))) v = RoseValue::ref(o);
+            else noteDangling(user, uint64_t(v.i));
+            break;
+        case RoseValueKind::Boxed: resolveValue(const_cast<RoseBoxedValue*>(v.boxed)->inner, user, depth + 1); break;
+        case RoseValueKind::Typed:
+            if (v.inner == RoseValueKind::Aggregate) {
+                RoseValue a = RoseValue::aggregate(v.agg);
+                resolveValue(a, user, depth + 1);
+            }
+            break;
+        case RoseValueKind::Aggregate: {
+            RoseAggregate* a = v.agg;
+            if (a->rep() == RoseAggregate::Rep::Objects) {
+                uintptr_t* d = a->objectData();
+                for (size_t i = 0; i < a->size(); ++i) {
+                    if (!RoseAggregate::isTaggedId(d[i])) continue;
+                    if (RoseObject* o = lookup(d[i] >> 1)) d[i] = reinterpret_cast<uintptr_t>(o);
+                    else noteDangling(user, d[i] >> 1);
+                }
+            } else if (a->rep() == RoseAggregate::Rep::Values) {
+                RoseValue* d = a->valueData();
+                for (size_t i = 0; i < a->size(); ++i) resolveValue(d[i], user, depth + 1);
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+
+    void resolve() {
+        if (!unresolved) return;
+        for (RoseObject* o : design->m_instances) {
+            RoseValue* v = o->values();
+            for (unsigned i = 0; i < o->slotCount(); ++i)
+                if (v[i].kind >= RoseValueKind::Unresolved) resolveValue(v[i], o, 0);
+        }
+        if (dangling > 20)
+            reporter->error(ROSE_WARNING, "%s: %zu references to instances not in the file", fileName.c_str(), dangling);
+    }
+};
+
+RoseReadResult RoseP21Reader::readBuffer(std::string_view text, const std::string& name) {
+    Parser parser(text.data(), text.size(), name);
+    parser.reporter = RoseContext::instance().errorReporter();
+    auto design = std::make_unique<RoseDesign>(rose_file::stem(name));
+    design->fileExtension(rose_file::extension(name));
+    parser.design = design.get();
+    parser.schema = design->schema();
+    try {
+        parser.run();
+    } catch (ParseError& e) {
+        parser.message(ROSE_ERROR, e.at, e.message);
+        parser.result.design.reset();
+        return std::move(parser.result);
+    } catch (std::bad_alloc&) {
+        parser.message(ROSE_ERROR, parser.p, "out of memory");
+        parser.result.design.reset();
+        return std::move(parser.result);
+    }
+    parser.result.design = std::move(design);
+    return std::move(parser.result);
+}
+
+RoseReadResult RoseP21Reader::readFile(const std::string& path) {
+    FileMapping map(path);
+    if (!map.ok()) {
+        RoseReadResult r;
+        r.errors = 1;
+        r.firstError = "cannot open " + path + ": " + map.error();
+        RoseContext::instance().error(ROSE_ERROR, "Cannot open %s: %s", path.c_str(), map.error().c_str());
+        return r;
+    }
+    Parser parser(map.data(), map.size(), path);
+    parser.mapping = &map;
+    parser.reporter = RoseContext::instance().errorReporter();
+    auto design = std::make_unique<RoseDesign>(rose_file::stem(path));
+    design->fileExtension(rose_file::extension(path));
+    std::string dir = rose_file::nativePath(path);
+    size_t slash = dir.rfind('/');
+    design->directory(slash == std::string::npos ? "" : dir.substr(0, slash + 1));
+    parser.design = design.get();
+    parser.schema = design->schema();
+    try {
+        parser.run();
+    } catch (ParseError& e) {
+        parser.message(ROSE_ERROR, e.at, e.message);
+        return std::move(parser.result);
+    } catch (std::bad_alloc&) {
+        parser.message(ROSE_ERROR, parser.p, "out of memory");
+        return std::move(parser.result);
+    }
+    parser.result.design = std::move(design);
+    return std::move(parser.result);
+}

@@ -1,0 +1,119 @@
+#include "step_toolkit/RoseContext.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "step_toolkit/RoseP21.h"
+
+RoseContext& RoseContext::instance() {
+    static RoseContext context;
+    return context;
+}
+
+RoseDesign* RoseContext::adoptDesign(std::unique_ptr<RoseDesign> d) {
+    m_designs.push_back(std::move(d));
+    m_current = m_designs.back().get();
+    return m_current;
+}
+
+RoseDesign* RoseContext::createDesign(const std::string& name, const char* schemaName) {
+    RoseSchema* schema = schemaName ? RoseSchema::find(schemaName) : &RoseSchema::merged();
+    if (!schema) {
+        error(ROSE_ERROR, "Schema \"%s\" is not loaded", schemaName);
+        return nullptr;
+    }
+    return adoptDesign(std::make_unique<RoseDesign>(name, schema));
+}
+
+RoseDesign* RoseContext::readDesign(const std::string& path) {
+    RoseReadResult r = RoseP21Reader::readFile(path);
+    if (!r.design) return nullptr;
+    return adoptDesign(std::move(r.design));
+}
+
+RoseDesign* RoseContext::findDesign(const std::string& name) const {
+    for (const auto& d : m_designs)
+        if (d->name() == name) return d.get();
+    return nullptr;
+}
+
+void RoseContext::deleteDesign(RoseDesign* d) {
+    auto it = std::find_if(m_designs.begin(), m_designs.end(), [d](const auto& p) { return p.get() == d; });
+    if (it == m_designs.end()) return;
+    if (m_current == d) m_current = nullptr;
+    m_designs.erase(it);
+}
+
+void RoseContext::deleteAllDesigns() {
+    m_current = nullptr;
+    m_designs.clear();
+}
+
+RoseErrorReporter* RoseContext::errorReporter() {
+    if (!m_reporter) m_reporter = std::make_unique<RoseErrorReporter>();
+    return m_reporter.get();
+}
+
+void RoseContext::errorReporter(RoseErrorReporter* r) { m_reporter.reset(r); }
+
+void RoseContext::error(int severity, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    errorReporter()->verror(severity, format, args);
+    va_end(args);
+}
+
+void RoseContext::report(const MessageEntry& entry, const char* argument) {
+    errorReporter()->error(entry.severity, entry.format ? entry.format : "%s", argument ? argument : "");
+}
+
+void RoseContext::popTrace(const RoseErrorTrace* t) {
+    auto it = std::find(m_traces.rbegin(), m_traces.rend(), t);
+    if (it != m_traces.rend()) m_traces.erase(std::next(it).base());
+}
+
+void RoseContext::registerFormat(const std::string& name) {
+    if (!isFormatRegistered(name)) m_formats.push_back(name);
+}
+
+bool RoseContext::isFormatRegistered(const std::string& name) const {
+    return std::find(m_formats.begin(), m_formats.end(), name) != m_formats.end();
+}
+
+std::string RoseContext::timeStamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buf[40];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &local);
+    long offset = local.tm_gmtoff;
+    char sign = offset < 0 ? '-' : '+';
+    if (offset < 0) offset = -offset;
+    char zone[16];
+    std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", sign, offset / 3600, (offset / 60) % 60);
+    return std::string(buf) + zone;
+}
+
+bool RoseContext::loadProtocolList(const std::string& protocolDirectory) {
+    m_protocolDir = protocolDirectory;
+    m_protocolsLoaded = true;
+    return true;
+}
+
+bool RoseContext::recordProtocol(RoseDesign* design, const std::string& designSchemaName) const {
+    static const char* const kProtocols[] = {
+        "CONFIG_CONTROL_DESIGN",
+        "AP203_CONFIGURATION_CONTROLLED_3D_DESIGN_OF_MECHANICAL_PARTS_AND_ASSEMBLIES_MIM_LF",
+        "AUTOMOTIVE_DESIGN",
+        "AP242_MANAGED_MODEL_BASED_3D_ENGINEERING_MIM_LF",
+    };
+    if (!design || !m_protocolsLoaded) return false;
+    std::string upper = rose_upper(designSchemaName);
+    for (const char* p : kProtocols) {
+        if (upper == p) {
+            design->protocolSchemaName(p);
+            return true;
+        }
+    }
+    return false;
+}
