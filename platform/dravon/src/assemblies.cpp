@@ -256,9 +256,8 @@ int dv_MakeAllAssemblyFlat(int level) {
     top->instances = std::move(flat);
   }
   // Sub-assemblies no longer placed anywhere disappear with their instances.
-  const std::vector<Assembly*> tops = TopAssemblies();
   for (Assembly* a : TheModel().assemblies) {
-    if (!a->alive || std::find(tops.begin(), tops.end(), a) != tops.end()) continue;
+    if (!a->alive || std::find(tops_before.begin(), tops_before.end(), a) != tops_before.end()) continue;
     bool used = false;
     for (Instance* i : a->referenced_by) used |= i->alive;
     if (!used) {

@@ -4,126 +4,140 @@
 
 namespace dravon {
 
-namespace {
-bool KnotsValid(const std::vector<double>& knots) {
-  for (size_t i = 0; i < knots.size(); ++i) {
-    if (!std::isfinite(knots[i])) return false;
-    if (i > 0 && knots[i] < knots[i - 1]) return false;
+Curve::~Curve() { nwFreNbs(&shape); }
+Surface::~Surface() { nfFreNbf(&shape); }
+EdgeUse::~EdgeUse() { nwFreNbs(&uv); }
+
+bool ReadCurve(NbcHandle h, CurveData& out) {
+  if (h == nullptr) return false;
+  if (ac_GetNbcOrder(h, &out.order) || ac_GetNbcNumCpt(h, &out.count)) return false;
+  if (ac_GetNbcType(h, &out.tag)) out.tag = -1;
+  if (ac_GetNbcOpnCls(h, &out.closed)) out.closed = 0;
+  out.knots.resize(static_cast<std::size_t>(out.count) + out.order);
+  out.points.resize(static_cast<std::size_t>(out.count) * 4);
+  for (std::size_t i = 0; i < out.knots.size(); ++i)
+    if (ac_GetNbcKnot(h, static_cast<int>(i), &out.knots[i])) return false;
+  for (int i = 0; i < out.count; ++i)
+    if (ac_GetNbcCptHom(h, i, &out.points[i * 4], &out.points[i * 4 + 3])) return false;
+  return true;
+}
+
+bool ReadSurface(NbfHandle h, SurfaceData& out) {
+  if (h == nullptr) return false;
+  if (ac_GetNbfOrder(h, &out.order_u, &out.order_v) || ac_GetNbfNumCpt(h, &out.count_u, &out.count_v)) return false;
+  if (ac_GetNbfType(h, &out.tag)) out.tag = -1;
+  if (ac_GetNbfOpnCls(h, &out.closed_u, &out.closed_v)) out.closed_u = out.closed_v = 0;
+  out.knots_u.resize(static_cast<std::size_t>(out.count_u) + out.order_u);
+  out.knots_v.resize(static_cast<std::size_t>(out.count_v) + out.order_v);
+  out.points.resize(static_cast<std::size_t>(out.count_u) * out.count_v * 4);
+  for (std::size_t i = 0; i < out.knots_u.size(); ++i)
+    if (ac_GetNbfKnot(h, 0, static_cast<int>(i), &out.knots_u[i])) return false;
+  for (std::size_t i = 0; i < out.knots_v.size(); ++i)
+    if (ac_GetNbfKnot(h, 1, static_cast<int>(i), &out.knots_v[i])) return false;
+  for (int i = 0; i < out.count_u; ++i)
+    for (int j = 0; j < out.count_v; ++j)
+      if (ac_GetNbfCntrolPoint(h, i, j, &out.points[(static_cast<std::size_t>(i) * out.count_v + j) * 4])) return false;
+  return true;
+}
+
+NbcHandle BuildCurve(const CurveData& d) {
+  NbcHandle h = nullptr;
+  if (nwStNURB(d.order, d.count, std::span<const double>(d.points), std::span<const double>(d.knots), &h) != 0)
+    return nullptr;
+  ac_SetNbcType(h, d.tag);
+  ac_SetNbcOpnCls(h, d.closed);
+  return h;
+}
+
+NbfHandle BuildSurface(const SurfaceData& d) {
+  NbfHandle h = nullptr;
+  if (nfStNURB(d.order_u, d.order_v, d.count_u, d.count_v, std::span<const double>(d.points),
+               std::span<const double>(d.knots_u), std::span<const double>(d.knots_v), &h) != 0)
+    return nullptr;
+  ac_SetNbfType(h, d.tag);
+  ac_SetNbfOpnCls(h, d.closed_u, d.closed_v);
+  return h;
+}
+
+bool CurveEnds(NbcHandle h, double start[3], double end[3]) {
+  double t0, t1;
+  if (h == nullptr || ac_GetNbcStartParam(h, &t0) || ac_GetNbcEndParam(h, &t1)) return false;
+  return nwGtPtVc(nullptr, 0, t0, h, start, nullptr, nullptr) == 0 &&
+         nwGtPtVc(nullptr, 1, t1, h, end, nullptr, nullptr) == 0;
+}
+
+void ScaleCurve(NbcHandle& h, double factor) {
+  CurveData d;
+  if (h == nullptr || !ReadCurve(h, d)) return;
+  for (int i = 0; i < d.count; ++i)
+    for (int k = 0; k < 3; ++k) d.points[i * 4 + k] *= factor;  // (w*x, w*y, w*z) scale with the point
+  if (NbcHandle scaled = BuildCurve(d)) {
+    nwFreNbs(&h);
+    h = scaled;
   }
-  return true;
 }
 
-bool PointsValid(const std::vector<double>& points, int stride) {
-  for (size_t i = 0; i < points.size(); ++i) {
-    if (!std::isfinite(points[i])) return false;
-    if (i % stride == static_cast<size_t>(stride - 1) && !(points[i] > 0.0)) return false;
+void ScaleSurface(NbfHandle& h, double factor) {
+  SurfaceData d;
+  if (h == nullptr || !ReadSurface(h, d)) return;
+  for (std::size_t i = 0; i + 4 <= d.points.size(); i += 4)
+    for (int k = 0; k < 3; ++k) d.points[i + k] *= factor;
+  if (NbfHandle scaled = BuildSurface(d)) {
+    nfFreNbf(&h);
+    h = scaled;
   }
-  return true;
-}
-}  // namespace
-
-bool ValidCurve(const NurbsCurve& c) {
-  if (c.dimension != 2 && c.dimension != 3) return false;
-  if (c.count == 0 && c.order == 0) return c.knots.empty() && c.points.empty();
-  if (c.order < 1 || c.order > kMaxOrder || c.count < c.order || c.count > kMaxControlPoints) return false;
-  if (c.knots.size() != static_cast<size_t>(c.count + c.order)) return false;
-  if (c.points.size() != static_cast<size_t>(c.count) * (c.dimension + 1)) return false;
-  return KnotsValid(c.knots) && PointsValid(c.points, c.dimension + 1) &&
-         c.knots[c.order - 1] < c.knots[c.count];
 }
 
-bool ValidSurface(const NurbsSurface& s) {
-  if (s.order_u < 1 || s.order_v < 1 || s.order_u > kMaxOrder || s.order_v > kMaxOrder) return false;
-  if (s.count_u < s.order_u || s.count_v < s.order_v) return false;
-  if (static_cast<long long>(s.count_u) * s.count_v > kMaxControlPoints) return false;
-  if (s.knots_u.size() != static_cast<size_t>(s.count_u + s.order_u)) return false;
-  if (s.knots_v.size() != static_cast<size_t>(s.count_v + s.order_v)) return false;
-  if (s.points.size() != static_cast<size_t>(s.count_u) * s.count_v * 4) return false;
-  return KnotsValid(s.knots_u) && KnotsValid(s.knots_v) && PointsValid(s.points, 4);
-}
-
-bool EvaluateCurve(const NurbsCurve& c, double t, double* out) {
-  if (c.empty()) return false;
-  const int k = c.order, n = c.count, stride = c.dimension + 1;
-  const double lo = c.knots[k - 1], hi = c.knots[n];
-  if (!(t >= lo && t <= hi)) return false;
-  int span = k - 1;
-  while (span < n - 1 && t >= c.knots[span + 1]) ++span;
-  double work[kMaxOrder][4];
-  for (int j = 0; j < k; ++j)
-    for (int d = 0; d < stride; ++d) work[j][d] = c.points[(span - k + 1 + j) * stride + d];
-  for (int r = 1; r < k; ++r)
-    for (int j = k - 1; j >= r; --j) {
-      const int i = span - k + 1 + j;
-      const double denom = c.knots[i + k - r] - c.knots[i];
-      const double a = denom > 0.0 ? (t - c.knots[i]) / denom : 0.0;
-      for (int d = 0; d < stride; ++d) work[j][d] = (1.0 - a) * work[j - 1][d] + a * work[j][d];
-    }
-  const double w = work[k - 1][stride - 1];
-  if (!(w != 0.0)) return false;
-  for (int d = 0; d < c.dimension; ++d) out[d] = work[k - 1][d] / w;
-  return true;
-}
-
-bool CurveEnds(const NurbsCurve& c, double start[3], double end[3]) {
-  if (c.dimension != 3 || c.empty()) return false;
-  return EvaluateCurve(c, c.knots[c.order - 1], start) && EvaluateCurve(c, c.knots[c.count], end);
-}
-
-void ComputeUvCurve(const TSur& tsur, const Edge& edge, int sense, NurbsCurve& uv) {
-  uv = NurbsCurve{};
-  uv.dimension = 2;
+NbcHandle ComputeUvCurve(const TSur& tsur, const Edge& edge) {
   const Surface* s = tsur.surface;
   const Curve* c = edge.curve;
-  if (s == nullptr || c == nullptr || c->nurbs.empty()) return;
-  const NurbsSurface& f = s->nurbs;
-  if (f.order_u != 2 || f.order_v != 2 || f.count_u != 2 || f.count_v != 2) return;
+  SurfaceData f;
+  CurveData g;
+  if (s == nullptr || c == nullptr || !ReadSurface(s->shape, f) || !ReadCurve(c->shape, g)) return nullptr;
+  if (f.order_u != 2 || f.order_v != 2 || f.count_u != 2 || f.count_v != 2) return nullptr;
+  // Corners (i, j): p[0] (0,0), p[1] (0,1), p[2] (1,0), p[3] (1,1); i runs along u.
   double p[4][3];
   for (int i = 0; i < 4; ++i)
     for (int d = 0; d < 3; ++d) p[i][d] = f.points[i * 4 + d] / f.points[i * 4 + 3];
-  // Corners: p0 (u0,v0), p1 (u1,v0), p2 (u0,v1), p3 (u1,v1); affine only when a parallelogram.
   for (int d = 0; d < 3; ++d)
-    if (std::fabs(p[3][d] - p[1][d] - p[2][d] + p[0][d]) > 1e-9 * (1.0 + std::fabs(p[3][d]))) return;
+    if (std::fabs(p[3][d] - p[1][d] - p[2][d] + p[0][d]) > 1e-9 * (1.0 + std::fabs(p[3][d]))) return nullptr;
   double du[3], dv[3];
-  for (int d = 0; d < 3; ++d) du[d] = p[1][d] - p[0][d], dv[d] = p[2][d] - p[0][d];
+  for (int d = 0; d < 3; ++d) du[d] = p[2][d] - p[0][d], dv[d] = p[1][d] - p[0][d];
   const double uu = du[0] * du[0] + du[1] * du[1] + du[2] * du[2];
   const double vv = dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2];
-  const double uv_ = du[0] * dv[0] + du[1] * dv[1] + du[2] * dv[2];
-  const double det = uu * vv - uv_ * uv_;
-  if (!(det > 1e-24 * uu * vv) || !(uu > 0.0)) return;
+  const double uv = du[0] * dv[0] + du[1] * dv[1] + du[2] * dv[2];
+  const double det = uu * vv - uv * uv;
+  if (!(uu > 0.0) || !(det > 1e-24 * uu * vv)) return nullptr;
   const double u0 = f.knots_u[1], u1 = f.knots_u[2], v0 = f.knots_v[1], v1 = f.knots_v[2];
-  const NurbsCurve& g = c->nurbs;
-  uv.order = g.order;
-  uv.count = g.count;
-  uv.analytic_tag = g.analytic_tag;
-  uv.knots = g.knots;
-  uv.points.resize(static_cast<size_t>(g.count) * 3);
+  CurveData out = g;
   for (int i = 0; i < g.count; ++i) {
     const double w = g.points[i * 4 + 3];
     double q[3];
     for (int d = 0; d < 3; ++d) q[d] = g.points[i * 4 + d] / w - p[0][d];
     const double qu = q[0] * du[0] + q[1] * du[1] + q[2] * du[2];
     const double qv = q[0] * dv[0] + q[1] * dv[1] + q[2] * dv[2];
-    const double a = (qu * vv - qv * uv_) / det, b = (qv * uu - qu * uv_) / det;
-    uv.points[i * 3 + 0] = w * (u0 + a * (u1 - u0));
-    uv.points[i * 3 + 1] = w * (v0 + b * (v1 - v0));
-    uv.points[i * 3 + 2] = w;
+    const double a = (qu * vv - qv * uv) / det, b = (qv * uu - qu * uv) / det;
+    out.points[i * 4 + 0] = w * (u0 + a * (u1 - u0));
+    out.points[i * 4 + 1] = w * (v0 + b * (v1 - v0));
+    out.points[i * 4 + 2] = 0.0;
   }
-  (void)sense;  // the uv curve follows the edge's curve; the use's sense says how it is run
+  // An affine map keeps lines lines; other analytic kinds are not kept in parameter space.
+  out.tag = g.tag == 1 ? 1 : 0;
+  return BuildCurve(out);
 }
 
-Curve* MakeCurve(Body* body, NurbsCurve nurbs) {
+Curve* MakeCurve(Body* body, NbcHandle owned) {
   Curve* c = TheModel().Make<Curve>();
   c->body = body;
-  c->nurbs = std::move(nurbs);
+  c->shape = owned;
   body->curves.push_back(c);
   return c;
 }
 
-Surface* MakeSurface(Body* body, NurbsSurface nurbs) {
+Surface* MakeSurface(Body* body, NbfHandle owned) {
   Surface* s = TheModel().Make<Surface>();
   s->body = body;
-  s->nurbs = std::move(nurbs);
+  s->shape = owned;
   body->surfaces.push_back(s);
   return s;
 }

@@ -1,24 +1,39 @@
-// NURBS data held by curves, surfaces and uv curves: validation, evaluation, making elements.
+// NURBS shapes held by curves, surfaces and edge uses (Nimbrel handles owned by the model).
 #pragma once
 
+#include <vector>
+
 #include "model.hpp"
+#include "nimbrel/nimbrel.h"
 
 namespace dravon {
 
-constexpr int kMaxOrder = 32;
-constexpr int kMaxControlPoints = 1 << 24;
+// Plain data of a NURBS curve (homogeneous points, four doubles each) and surface.
+struct CurveData {
+  int order = 0, count = 0, tag = -1, closed = 0;
+  std::vector<double> knots, points;
+};
+struct SurfaceData {
+  int order_u = 0, order_v = 0, count_u = 0, count_v = 0, tag = -1, closed_u = 0, closed_v = 0;
+  std::vector<double> knots_u, knots_v, points;
+};
 
-bool ValidCurve(const NurbsCurve& c);      // sizes, finite values, non-decreasing knots, w > 0
-bool ValidSurface(const NurbsSurface& s);
-// Point at parameter t (homogeneous de Boor); false when t is outside the knot range.
-bool EvaluateCurve(const NurbsCurve& c, double t, double* out /* dimension doubles */);
-bool CurveEnds(const NurbsCurve& c, double start[3], double end[3]);
-// The uv curve of edge on tsur when the surface is an affine (order 2 x 2, planar parallelogram)
-// patch: the edge's curve mapped exactly through the inverse map. Left empty otherwise.
-void ComputeUvCurve(const TSur& tsur, const Edge& edge, int sense, NurbsCurve& uv);
+bool ReadCurve(NbcHandle h, CurveData& out);
+bool ReadSurface(NbfHandle h, SurfaceData& out);
+NbcHandle BuildCurve(const CurveData& data);    // null when Nimbrel refuses the data
+NbfHandle BuildSurface(const SurfaceData& data);
 
-Curve* MakeCurve(Body* body, NurbsCurve nurbs);
-Surface* MakeSurface(Body* body, NurbsSurface nurbs);
+bool CurveEnds(NbcHandle h, double start[3], double end[3]);
+// Scales lengths (the shape is replaced by its scaled copy).
+void ScaleCurve(NbcHandle& h, double factor);
+void ScaleSurface(NbfHandle& h, double factor);
+
+// The uv curve of edge on tsur when the surface is an affine (order 2 x 2, planar
+// parallelogram) patch: the edge's curve mapped exactly through the inverse map. Null otherwise.
+NbcHandle ComputeUvCurve(const TSur& tsur, const Edge& edge);
+
+Curve* MakeCurve(Body* body, NbcHandle owned);
+Surface* MakeSurface(Body* body, NbfHandle owned);
 Vertex* MakeVertex(Body* body, int id, const double xyz[3]);
 FaceUse* AddFaceUse(Face* face, Shell* shell, int direction);
 

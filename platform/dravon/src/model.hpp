@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dravon/types.h"
+#include "nimbrel/types.h"
 
 namespace dravon {
 
@@ -46,25 +47,6 @@ struct Display {
   int line_width = 1;
   int colour_id = -1;
   dv_ColorBlock colour{};
-};
-
-// Homogeneous control points: dimension + 1 doubles each (w*x, ..., w).
-struct NurbsCurve {
-  int dimension = 3;  // 3 for space curves, 2 for uv curves
-  int order = 0;
-  int count = 0;
-  int analytic_tag = -1;
-  std::vector<double> knots;   // count + order
-  std::vector<double> points;  // count * (dimension + 1)
-  bool empty() const { return count == 0; }
-};
-
-struct NurbsSurface {
-  int order_u = 0, order_v = 0;
-  int count_u = 0, count_v = 0;
-  int analytic_tag = 0;
-  std::vector<double> knots_u, knots_v;
-  std::vector<double> points;  // count_u * count_v * 4, row by row, first index along u
 };
 
 struct MassProperties {
@@ -136,9 +118,9 @@ struct Curve : dv_Element {
   static constexpr Type kType = Type::Curve;
   Curve() : dv_Element(kType) {}
   Display display;
+  ~Curve() override;
   int degenerate = 0;
-  NurbsCurve nurbs;
-  void* nimbrel_copy = nullptr;  // handed out by the geometry getters, freed with the model
+  NbcHandle shape = nullptr;  // the model's own copy
 };
 
 struct Edge : dv_Element {
@@ -158,10 +140,10 @@ struct TSur;
 struct Surface : dv_Element {
   static constexpr Type kType = Type::Surface;
   Surface() : dv_Element(kType) {}
+  ~Surface() override;
   Display display;
-  NurbsSurface nurbs;
+  NbfHandle shape = nullptr;  // the model's own copy
   TSur* latest_tsur = nullptr;
-  void* nimbrel_copy = nullptr;
 };
 
 struct TSur : dv_Element {
@@ -193,10 +175,10 @@ struct EdgeUse : dv_Element {
   TSur* tsur = nullptr;
   Edge* edge = nullptr;
   int sense = 1;
+  ~EdgeUse() override;
   int uv_kind = 0;
-  NurbsCurve uv;  // dimension 2; empty when not given or not computed
+  NbcHandle uv = nullptr;  // (u, v, 0) curve; null when not given and not computable
   Loop* loop = nullptr;
-  void* nimbrel_copy = nullptr;
 };
 
 struct Loop : dv_Element {

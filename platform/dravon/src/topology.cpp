@@ -373,19 +373,22 @@ int dv_adduv2(dv_Handle tsur, dv_Handle edge, int, int sense, int, int uv_kind, 
   Edge* e = As<Edge>(edge);
   if (t == nullptr || e == nullptr || edge_use == nullptr || t->body != e->body) return dv_ErrArgument;
   if (uv_kind != 0 && uv_kind != 4) return dv_ErrArgument;
-  NurbsCurve uv;
-  uv.dimension = 2;
+  NbcHandle uv = nullptr;
   if (uv_kind == 4 && order > 0 && count > 0) {
     if (knots == nullptr || points == nullptr) return dv_ErrArgument;
-    if (order > kMaxOrder || count < order || count > kMaxControlPoints) return dv_ErrArgument;
-    uv.order = order;
-    uv.count = count;
-    uv.knots.assign(knots, knots + count + order);
-    uv.points.assign(points, points + 3 * count);
-    if (!ValidCurve(uv)) return dv_ErrArgument;
+    if (nwStNURB(order, count, points, knots, &uv) != 0) return dv_ErrArgument;
+    for (int i = 0; i < count; ++i) {
+      // Parameter space is a plane: z must be 0.
+      double wxyz[3], w;
+      ac_GetNbcCptHom(uv, i, wxyz, &w);
+      if (wxyz[2] != 0.0) {
+        nwFreNbs(&uv);
+        return dv_ErrArgument;
+      }
+    }
   } else {
-    uv_kind = 0;  // kind 4 without data: computed like kind 0
-    ComputeUvCurve(*t, *e, sense, uv);
+    uv_kind = 0;  // kind 4 without data is computed like kind 0
+    uv = ComputeUvCurve(*t, *e);
   }
   EdgeUse* u = TheModel().Make<EdgeUse>();
   u->body = e->body;
@@ -393,7 +396,7 @@ int dv_adduv2(dv_Handle tsur, dv_Handle edge, int, int sense, int, int uv_kind, 
   u->edge = e;
   u->sense = sense < 0 ? -1 : 1;
   u->uv_kind = uv_kind;
-  u->uv = std::move(uv);
+  u->uv = uv;
   ++e->use_refs;
   *edge_use = u;
   return dv_OK;
@@ -517,9 +520,9 @@ int dv_AttachVertexToEdge(dv_Handle edge, dv_Handle start, dv_Handle end) {
 
 int dv_CreateVertexForEdge(const dv_Tolerance*, dv_Handle edge) {
   Edge* e = As<Edge>(edge);
-  if (e == nullptr || e->curve == nullptr || e->curve->nurbs.empty()) return dv_ErrArgument;
+  if (e == nullptr || e->curve == nullptr) return dv_ErrArgument;
   double a[3], z[3];
-  if (!CurveEnds(e->curve->nurbs, a, z)) return dv_ErrArgument;
+  if (!CurveEnds(e->curve->shape, a, z)) return dv_ErrArgument;
   int next = 0;
   dv_mxvxid2(&next);
   Vertex* s = e->start ? nullptr : MakeVertex(e->body, ++next, a);
@@ -567,8 +570,10 @@ int dv_ConvertLineToReferenceAxisInBody(dv_Handle body) {
   Body* b = As<Body>(body);
   if (b == nullptr) return dv_ErrArgument;
   for (Edge* e : b->edges)
-    if (e->alive && e->use_refs == 0 && e->curve != nullptr && e->curve->nurbs.analytic_tag == 1)
-      e->reference_status = 1;
+    if (e->alive && e->use_refs == 0 && e->curve != nullptr) {
+      int tag = -1;
+      if (ac_GetNbcType(e->curve->shape, &tag) == 0 && tag == 1) e->reference_status = 1;
+    }
   return dv_OK;
 }
 

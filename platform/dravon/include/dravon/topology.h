@@ -7,6 +7,7 @@
 #pragma once
 
 #include "dravon/types.h"
+#include "nimbrel/types.h"
 
 // ---- Ids --------------------------------------------------------------------------------------
 int dv_ckvxid(int id, dv_Handle* vertex);
@@ -55,8 +56,8 @@ int dv_dellop(int mode, dv_Handle loop);
 int dv_RemoveFromList(dv_Handle element, int list_kind, int* position);
 int dv_PushFront(dv_Handle element, dv_Handle owner, int list_kind);
 // uv_kind 0: the kernel computes the uv curve (left empty when it cannot); 4: the given
-// b-spline (order, count, knots[count + order], points[3 * count] as w*u, w*v, w). Kind 4 with
-// no data is taken as kind 0.
+// b-spline (order, count, knots[count + order], points[4 * count] as w*u, w*v, 0, w). Kind 4
+// with no data is taken as kind 0.
 int dv_adduv2(dv_Handle tsur, dv_Handle edge, int reserved, int sense, int reserved2, int uv_kind, int order,
               int count, const double* knots, const double* points, dv_Handle* edge_use);
 int dv_atlpuv2(dv_Handle loop, dv_Handle edge_use);
@@ -101,6 +102,35 @@ int dv_GetAllIsoFace(dv_Handle body, int* count, dv_Handle** faces);
 int dv_GetAllIsoTSur(dv_Handle body, int* count, dv_Handle** tsurs);
 int dv_GetAllIsoEdge(dv_Handle body, int* count, dv_Handle** edges);
 int dv_GetAllIsoVertex(dv_Handle body, int* count, dv_Handle** vertices);
+
+// ---- Curves and surfaces (NURBS shapes of Nimbrel) -------------------------------------------
+// The kernel keeps its own copy of the shape handed over; the caller still owns and frees its
+// shape. The Get...GeometryPtr calls hand out the kernel's shape: read it, never free it.
+int dv_crecrv2(int layer, int visible, int reserved, const dv_ColorBlock* colour, int line_type, int line_width,
+               int degenerate, NbcHandle nurbs, dv_Handle* curve);
+int dv_cresrf(int layer, int visible, int reserved, int colour_id, int line_type, NbfHandle nurbs,
+              dv_Handle* surface);
+int dv_GetCurveGeometryPtr(dv_Handle curve, NbcHandle* nurbs);
+int dv_GetEdgeGeometryPtr(dv_Handle edge, NbcHandle* nurbs);
+int dv_GetSurfGeometryPtr(dv_Handle surface, NbfHandle* nurbs);
+// present 0 when the edge use has no uv curve (not given and not computable).
+int dv_GetUvc2DCurveGeometryPtr(dv_Handle edge_use, int* present, NbcHandle* uv_curve);
+
+// Point (and derivatives when not null) at t; side 0 from above at a knot, 1 from below.
+int dv_gtptvc(const dv_Tolerance* tolerances, int side, double t, NbcHandle curve, double point[3],
+              double* first_derivative, double* second_derivative);
+// Nearest point of the curve to point: global search, then Newton refinement.
+int dv_cvprp0(const dv_Tolerance* tolerances, double approximation_tolerance, NbcHandle curve,
+              const double point[3], double* t, double foot[3], double* distance);
+// Newton refinement only, from start_t (the nearest point near that parameter).
+int dv_cvprp1(const dv_Tolerance* tolerances, double approximation_tolerance, NbcHandle curve,
+              const double point[3], double start_t, double* t, double foot[3], double* distance);
+// A 3D curve of a uv curve on a surface: exact on affine (planar 2 x 2) patches, otherwise a
+// polyline within the tolerance (approximation tolerance <= 0: the model's tolerance 2).
+// point_count: points of the result; approximated: 0 exact, 1 polyline. The caller frees out.
+int dv_CalculateCurveFromUV2(const dv_Tolerance* tolerances, double approximation_tolerance, int mode,
+                             NbfHandle surface, NbcHandle uv_curve, NbcHandle* out, int* point_count,
+                             int* approximated);
 
 // ---- Layers, colours, display -----------------------------------------------------------------
 // Layer < 0 means none. Display attribute 1 visible (1/0), 3 line type (points: marker), 4 width.

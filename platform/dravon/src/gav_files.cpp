@@ -1,0 +1,203 @@
+// GAV files: extensions, the write sequence (temporary file, then rename) and the read sequence.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "dravon/dravon.h"
+#include "gav_io.hpp"
+#include "units.hpp"
+
+using namespace dravon;
+
+namespace {
+struct FileState {
+  std::string extension = ".gav";
+  std::string body_extension = ".gav";
+  // Writing.
+  std::string write_path, temp_path;
+  int temp_fd = -1;
+  gav::HeaderValues header;
+  int old_version = 0, old_revision = -1;
+  // Reading.
+  std::string read_path;
+  std::string last_error;
+};
+
+FileState& State() {
+  static FileState state;
+  return state;
+}
+
+bool ValidExtension(const char* ext) {
+  if (ext == nullptr || ext[0] != '.') return false;
+  std::string e(ext);
+  return e.size() >= 2 && e.size() <= 255 && e.find_first_of("/\\") == std::string::npos;
+}
+
+int Error(const std::string& message) {
+  State().last_error = message;
+  dv_ShowMessageString(3, 0, message.c_str());
+  return dv_ErrFormat;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) return false;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void DiscardTemp() {
+  FileState& s = State();
+  if (s.temp_fd >= 0) ::close(s.temp_fd);
+  if (!s.temp_path.empty()) ::unlink(s.temp_path.c_str());
+  s.temp_fd = -1;
+  s.temp_path.clear();
+}
+}  // namespace
+
+int dv_SetFileExtension(const char* ext) {
+  if (!ValidExtension(ext)) return dv_ErrArgument;
+  State().extension = ext;
+  return dv_OK;
+}
+
+int dv_SetFileExtensionForBody(const char* ext) {
+  if (!ValidExtension(ext)) return dv_ErrArgument;
+  State().body_extension = ext;
+  return dv_OK;
+}
+
+int dv_GetFileExtension(std::string* ext) {
+  if (ext == nullptr) return dv_ErrArgument;
+  *ext = State().extension;
+  return dv_OK;
+}
+
+int dv_GetFileExtensionForBody(std::string* ext) {
+  if (ext == nullptr) return dv_ErrArgument;
+  *ext = State().body_extension;
+  return dv_OK;
+}
+
+int dv_stflwt(const char* path, int originating_id, int execution_type, long product_id, int major, int minor,
+              int release) {
+  if (path == nullptr || *path == '\0') return dv_ErrArgument;
+  FileState& s = State();
+  DiscardTemp();
+  s.write_path = path;
+  s.header = gav::HeaderValues{};
+  s.header.writer_version = {major, minor, release, 0};
+  s.header.originating_id = originating_id;
+  s.header.execution_type = execution_type;
+  s.header.product_id = product_id;
+  s.old_version = 0;
+  s.old_revision = -1;
+  TheModel().execution_type = execution_type;
+  // The temporary file lives beside the target so that the final rename stays on one file system.
+  std::string temp = s.write_path + ".XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) return Error("cannot create a file beside " + s.write_path);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  s.temp_fd = fd;
+  s.temp_path = temp;
+  s.last_error.clear();
+  return dv_OK;
+}
+
+int dv_SetOldFileSwitch(int version) { return dv_SetOldFileSwitchWithRev(version, -1); }
+
+int dv_SetOldFileSwitchWithRev(int version, int revision) {
+  State().old_version = version;
+  State().old_revision = revision;
+  return dv_OK;
+}
+
+int dv_wrtall() {
+  FileState& s = State();
+  if (s.temp_fd < 0) return Error("no GAV file is open for writing (dv_stflwt)");
+  if (s.old_version > 0 && (s.old_version != dv_GavFormatVersion ||
+                            (s.old_revision >= 0 && s.old_revision != dv_GavFormatRevision))) {
+    DiscardTemp();
+    return Error("GAV format version " + std::to_string(s.old_version) +
+                 (s.old_revision >= 0 ? "." + std::to_string(s.old_revision) : std::string()) +
+                 " cannot be written: this kernel writes version " + std::to_string(dv_GavFormatVersion) + "." +
+                 std::to_string(dv_GavFormatRevision));
+  }
+  Model& m = TheModel();
+  NormalizeModelUnits(m);
+  s.header.extension = s.extension;
+  s.header.body_extension = s.body_extension;
+  const int fd = s.temp_fd;
+  bool ok = gav::EncodeModel(m, s.header, [fd](const std::string& bytes) { return WriteAll(fd, bytes); });
+  ok = ok && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  s.temp_fd = -1;
+  if (!ok || std::rename(s.temp_path.c_str(), s.write_path.c_str()) != 0) {
+    DiscardTemp();
+    return Error("cannot write " + s.write_path);
+  }
+  s.temp_path.clear();
+  return dv_OK;
+}
+
+int dv_CloseNeutralFiles() {
+  DiscardTemp();
+  State().read_path.clear();
+  return dv_OK;
+}
+
+int dv_stflrd(const char* path) {
+  if (path == nullptr || *path == '\0') return dv_ErrArgument;
+  if (dv_CheckFileStatus2(path) != dv_OK) return Error(std::string("cannot open ") + path);
+  State().read_path = path;
+  State().last_error.clear();
+  return dv_OK;
+}
+
+int dv_rednut() {
+  FileState& s = State();
+  if (s.read_path.empty()) return Error("no GAV file is open for reading (dv_stflrd)");
+  Model& m = TheModel();
+  m.Clear();
+  const int fd = ::open(s.read_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Error("cannot open " + s.read_path);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Error("cannot read " + s.read_path);
+  }
+  const std::size_t size = static_cast<std::size_t>(st.st_size);
+  void* map = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : nullptr;
+  ::close(fd);
+  if (size > 0 && map == MAP_FAILED) return Error("cannot map " + s.read_path);
+  gav::HeaderValues header;
+  std::string error;
+  const bool ok = gav::DecodeModel(static_cast<const unsigned char*>(map), size, m, header, error);
+  if (map != nullptr) ::munmap(map, size);
+  if (!ok) {
+    m.Clear();  // no partial model behind a failure
+    return Error(s.read_path + ": damaged GAV file, " + error);
+  }
+  // Extensions end up in file names: take them only when they are plain extensions.
+  if (ValidExtension(header.extension.c_str())) s.extension = header.extension;
+  if (ValidExtension(header.body_extension.c_str())) s.body_extension = header.body_extension;
+  return dv_OK;
+}
+
+int dv_GetLastFileError(std::string* message) {
+  if (message == nullptr) return dv_ErrArgument;
+  *message = State().last_error;
+  return dv_OK;
+}

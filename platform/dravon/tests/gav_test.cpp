@@ -1,0 +1,260 @@
+// GAV files: write -> read round trips, and damaged files failing cleanly.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <functional>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dravon/dravon.h"
+#include "sample_model.hpp"
+
+namespace fs = std::filesystem;
+using dravon_test::BuildSampleModel;
+using dravon_test::DumpModel;
+
+namespace {
+
+class GavTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("dravon-gav-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    dv_SetFuncShowMessageString([](int, int, const char*) {});  // failures are asserted, not printed
+  }
+  void TearDown() override {
+    dv_SetFuncShowMessageString(nullptr);
+    fs::remove_all(dir_);
+    dv_clrall();
+  }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  static int Write(const std::string& path) {
+    if (int rc = dv_stflwt(path.c_str(), 198, 0, 198001, 7, 2, 1)) return rc;
+    int rc = dv_wrtall();
+    dv_CloseNeutralFiles();
+    return rc;
+  }
+  static int Read(const std::string& path) {
+    if (int rc = dv_stflrd(path.c_str())) return rc;
+    int rc = dv_rednut();
+    dv_CloseNeutralFiles();
+    return rc;
+  }
+  static std::vector<char> Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  static void Save(const std::string& path, const std::vector<char>& bytes) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  // Offsets where each chunk starts (after the 16-byte file header), and the file end.
+  static std::vector<size_t> ChunkStarts(const std::vector<char>& bytes) {
+    std::vector<size_t> starts;
+    size_t pos = 16;
+    while (pos + 20 <= bytes.size()) {
+      starts.push_back(pos);
+      uint64_t length;
+      std::memcpy(&length, bytes.data() + pos + 8, 8);
+      pos += 16 + length + 4;
+    }
+    starts.push_back(bytes.size());
+    return starts;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(GavTest, RoundTripKeepsEveryStoredValue) {
+  ASSERT_TRUE(BuildSampleModel());
+  const std::string path = Path("sample.gav");
+  ASSERT_EQ(Write(path), 0);
+  const std::string before = DumpModel();  // after the write: lengths are millimetres now
+  ASSERT_EQ(Read(path), 0);
+  EXPECT_EQ(DumpModel(), before);
+  // Reading again and writing again gives the same bytes: nothing drifts.
+  const std::string again = Path("again.gav");
+  ASSERT_EQ(Write(again), 0);
+  EXPECT_EQ(Bytes(again), Bytes(path));
+}
+
+TEST_F(GavTest, InchBodyIsWrittenInMillimetres) {
+  ASSERT_TRUE(BuildSampleModel({}));
+  const std::string mm_path = Path("mm.gav");
+  ASSERT_EQ(Write(mm_path), 0);
+  ASSERT_EQ(Read(mm_path), 0);
+  std::string in_mm = DumpModel();
+
+  ASSERT_TRUE(BuildSampleModel({25.4}));  // the same solid handed over in inches
+  const std::string inch_path = Path("inch.gav");
+  ASSERT_EQ(Write(inch_path), 0);
+  ASSERT_EQ(Read(inch_path), 0);
+  std::string in_inch = DumpModel();
+
+  dv_Handle first = nullptr;
+  ASSERT_EQ(dv_GetModelFirstBody(dv_GetModel(), &first), 0);
+  double unit = 0, xyz[3];
+  dv_GetBodyOrgUnit(first, &unit);
+  EXPECT_EQ(unit, 25.4);  // the originating unit is kept as information
+  int n = 0;
+  dv_Handle* vertices = nullptr;
+  ASSERT_EQ(dv_GetAllIsoVertex(first, &n, &vertices), 0);
+  ASSERT_EQ(n, 1);
+  dv_GetVertexGeometry(vertices[0], xyz);
+  dv_free(&vertices);
+  EXPECT_NEAR(xyz[0], 1.0, 1e-12);
+  EXPECT_NEAR(xyz[2], 3.0, 1e-12);
+  // Apart from the recorded units and rounding in the last digits, both files say the same.
+  EXPECT_NE(in_mm.find("unit 1 "), std::string::npos);
+  EXPECT_NE(in_inch.find("unit 25.399999999999999 "), std::string::npos);
+}
+
+TEST_F(GavTest, WriteIsAtomicAndFailuresLeaveNoFile) {
+  ASSERT_TRUE(BuildSampleModel());
+  const std::string path = Path("out.gav");
+  Save(path, {'o', 'l', 'd'});
+  ASSERT_EQ(dv_stflwt(path.c_str(), 198, 0, 198001, 7, 2, 1), 0);
+  EXPECT_EQ(Bytes(path), (std::vector<char>{'o', 'l', 'd'}));  // untouched until the write completes
+  dv_SetOldFileSwitchWithRev(3, 0);  // a version this kernel cannot write
+  EXPECT_NE(dv_wrtall(), 0);
+  dv_CloseNeutralFiles();
+  EXPECT_EQ(Bytes(path), (std::vector<char>{'o', 'l', 'd'}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "temporary file left";
+  EXPECT_NE(dv_stflwt(Path("missing/dir/x.gav").c_str(), 198, 0, 198001, 7, 2, 1), 0);
+  EXPECT_NE(dv_wrtall(), 0);
+}
+
+TEST_F(GavTest, TruncatedAtAnyChunkBoundaryFails) {
+  ASSERT_TRUE(BuildSampleModel());
+  const std::string path = Path("whole.gav");
+  ASSERT_EQ(Write(path), 0);
+  const std::vector<char> bytes = Bytes(path);
+  std::vector<size_t> cuts = ChunkStarts(bytes);
+  ASSERT_GE(cuts.size(), 6u);  // HEAD, 2 BODY, ASMB, MNOT, END
+  cuts.pop_back();
+  for (size_t c : std::vector<size_t>(cuts)) cuts.insert(cuts.end(), {c + 3, c + 17, c + 40});
+  cuts.insert(cuts.end(), {0, 5, 15, bytes.size() - 1});
+  for (size_t cut : cuts) {
+    if (cut >= bytes.size()) continue;
+    Save(path, std::vector<char>(bytes.begin(), bytes.begin() + static_cast<long>(cut)));
+    EXPECT_NE(Read(path), 0) << "cut at " << cut;
+    int count = -1;
+    dv_Handle* bodies = nullptr;
+    dv_GetModelAllBody(dv_GetModel(), &count, &bodies);
+    EXPECT_EQ(count, 0) << "partial model left behind a failure, cut at " << cut;
+    dv_free(&bodies);
+  }
+}
+
+TEST_F(GavTest, DamagedHeadersAndCountsGiveClearErrors) {
+  ASSERT_TRUE(BuildSampleModel());
+  const std::string path = Path("bad.gav");
+  ASSERT_EQ(Write(path), 0);
+  const std::vector<char> good = Bytes(path);
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<char>&)> damage;
+    const char* message;
+  };
+  auto put32 = [](std::vector<char>& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); };
+  const Case cases[] = {
+      {"wrong magic", [](std::vector<char>& b) { b[1] = 'X'; }, "not a GAV file"},
+      {"header checksum", [](std::vector<char>& b) { b[11] ^= 1; }, "checksum"},
+      {"chunk checksum", [](std::vector<char>& b) { b[40] ^= 0x10; }, "checksum mismatch"},
+      {"huge chunk length", [&](std::vector<char>& b) { put32(b, 16 + 12, 0x7fffffff); }, "more than the file holds"},
+      {"trailing garbage", [](std::vector<char>& b) { b.push_back(0); }, "after the END chunk"},
+      {"unknown critical chunk", [](std::vector<char>& b) { b[16] = 'Z'; }, "checksum"},
+  };
+  for (const Case& c : cases) {
+    std::vector<char> bytes = good;
+    c.damage(bytes);
+    Save(path, bytes);
+    EXPECT_NE(Read(path), 0) << c.name;
+    std::string message;
+    dv_GetLastFileError(&message);
+    EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
+  }
+}
+
+// Rewrites a chunk's checksum after editing its payload, so that the reader's own checks are hit.
+void Reseal(std::vector<char>& b, size_t chunk);
+
+TEST_F(GavTest, HostileCountsAndReferencesAreRefused) {
+  ASSERT_TRUE(BuildSampleModel());
+  const std::string path = Path("hostile.gav");
+  ASSERT_EQ(Write(path), 0);
+  const std::vector<char> good = Bytes(path);
+  const std::vector<size_t> starts = ChunkStarts(good);
+  const size_t body = starts[1];  // first BODY chunk
+  // Every 4-byte word of the first body set to a huge value, then resealed: refused or read, never a crash.
+  size_t refused = 0, words = 0;
+  for (size_t at = body + 16; at + 4 <= starts[2] - 4; at += 4, ++words) {
+    std::vector<char> bytes = good;
+    uint32_t huge = 0xFFFFFFF0u;
+    std::memcpy(bytes.data() + at, &huge, 4);
+    Reseal(bytes, body);
+    Save(path, bytes);
+    refused += Read(path) != 0 ? 1 : 0;
+  }
+  EXPECT_GT(refused, words / 4);
+}
+
+void Reseal(std::vector<char>& b, size_t chunk) {
+  uint64_t length;
+  if (chunk + 20 > b.size()) return;
+  std::memcpy(&length, b.data() + chunk + 8, 8);
+  if (length > b.size() - chunk - 20) return;  // a damaged length: nothing to seal
+  uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const unsigned char*>(b.data() + chunk), 16 + length));
+  std::memcpy(b.data() + chunk + 16 + length, &crc, 4);
+}
+
+TEST_F(GavTest, RandomByteFlipsNeverCrash) {
+  ASSERT_TRUE(BuildSampleModel());
+  const std::string path = Path("flip.gav");
+  ASSERT_EQ(Write(path), 0);
+  const std::vector<char> good = Bytes(path);
+  const std::vector<size_t> starts = ChunkStarts(good);
+  std::mt19937 random(12345);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<char> bytes = good;
+    const int flips = 1 + static_cast<int>(random() % 4);
+    for (int f = 0; f < flips; ++f) bytes[random() % bytes.size()] ^= static_cast<char>(1 + random() % 255);
+    // Half of the rounds get valid checksums so that the decoder itself meets the damage.
+    if (round % 2 == 0)
+      for (size_t i = 0; i + 1 < starts.size(); ++i) Reseal(bytes, starts[i]);
+    Save(path, bytes);
+    if (Read(path) == 0) DumpModel();  // whatever was accepted must be a sound model
+  }
+}
+
+TEST_F(GavTest, UnknownOptionalChunksAreSkipped) {
+  ASSERT_TRUE(BuildSampleModel());
+  const std::string path = Path("future.gav");
+  ASSERT_EQ(Write(path), 0);
+  ASSERT_EQ(Read(path), 0);
+  const std::string expected = DumpModel();
+  std::vector<char> bytes = Bytes(path);
+  const size_t at = ChunkStarts(bytes)[1];
+  std::vector<char> chunk = {'X', 'T', 'R', 'A', 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 'a', 'b', 'c', 0, 0, 0, 0};
+  bytes.insert(bytes.begin() + static_cast<long>(at), chunk.begin(), chunk.end());
+  Reseal(bytes, at);
+  Save(path, bytes);
+  ASSERT_EQ(Read(path), 0);
+  EXPECT_EQ(DumpModel(), expected);
+  bytes[at + 4] = 1;  // the same chunk marked critical: a newer writer's data this reader cannot skip
+  Reseal(bytes, at);
+  Save(path, bytes);
+  EXPECT_NE(Read(path), 0);
+  std::string message;
+  dv_GetLastFileError(&message);
+  EXPECT_NE(message.find("XTRA"), std::string::npos) << message;
+}
+
+}  // namespace

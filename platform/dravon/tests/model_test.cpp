@@ -1,0 +1,414 @@
+// The model's contract: kinds, lists, rings, ids, deletion, tolerances, assemblies, colours,
+// names and curve queries.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "dravon/dravon.h"
+#include "nimbrel/nimbrel.h"
+#include "sample_model.hpp"
+
+using dravon_test::Line;
+using dravon_test::Patch;
+
+namespace {
+
+class ModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dv_clrall(); }
+  void TearDown() override { dv_clrall(); }
+
+  // A body with one planar face (shell, volume, one loop of a single edge) for the small cases.
+  struct Small {
+    dv_Handle body, volume, shell, surface, tsur, face, loop, curve, edge, use, start, end;
+  };
+  static Small MakeSmall(int number = 1, int id_base = 0) {
+    Small s{};
+    dv_addbdy(number, -1, 1, &s.body);
+    dv_addvol2(s.body, 0, 1, 1, 1, 1, -1.0, -1.0, "v", &s.volume);
+    dv_addshl(0, id_base + 1, 1, &s.shell);
+    const double o[3] = {0, 0, 0}, u[3] = {10, 0, 0}, v[3] = {0, 10, 0}, a[3] = {0, 0, 0}, b[3] = {10, 0, 0};
+    NbfHandle patch = Patch(o, u, v);
+    dv_cresrf(1, 1, 1, -1, 1, patch, &s.surface);
+    nfFreNbf(&patch);
+    dv_cretsr(id_base + 2, s.surface, &s.tsur);
+    dv_addfac3(s.shell, s.tsur, id_base + 3, 1, 1, 1, 1, 1, nullptr, &s.face);
+    dv_addlop2(s.face, id_base + 4, &s.loop);
+    NbcHandle line = Line(a, b);
+    dv_crecrv2(1, 1, 1, nullptr, 1, 1, 0, line, &s.curve);
+    nwFreNbs(&line);
+    dv_creedg(id_base + 5, s.curve, &s.edge);
+    dv_addvtx(id_base + 6, 1, 1, 1, 1, -1, a, &s.start);
+    dv_addvtx(id_base + 7, 1, 1, 1, 1, -1, b, &s.end);
+    dv_AttachVertexToEdge(s.edge, s.start, s.end);
+    dv_adduv2(s.tsur, s.edge, 0, 1, -1, 0, -1, 0, nullptr, nullptr, &s.use);
+    dv_atlpuv2(s.loop, s.use);
+    return s;
+  }
+};
+
+TEST_F(ModelTest, ElementKindsBodiesAndVolumes) {
+  Small s = MakeSmall();
+  dv_Handle point = nullptr;
+  dv_GetVertexPoint(s.start, &point);
+  dv_Handle face_use = nullptr;
+  dv_GetFaceFirstTFace(s.face, &face_use);
+  const struct {
+    const char* name;
+    dv_Handle element;
+    int kind;
+    bool in_volume;
+  } cases[] = {
+      {"vertex", s.start, 0, true},  {"point", point, 0, false},  {"edge", s.edge, 2, true},
+      {"curve", s.curve, 2, false},  {"loop", s.loop, 3, true},   {"edge use", s.use, 3, true},
+      {"surface", s.surface, 4, false}, {"trimmed surface", s.tsur, 5, false}, {"face", s.face, 6, true},
+      {"face use", face_use, 6, true}, {"shell", s.shell, 8, true}, {"volume", s.volume, 9, true},
+  };
+  for (const auto& c : cases) {
+    int kind = -1;
+    dv_Handle body = nullptr, volume = nullptr;
+    EXPECT_EQ(dv_GetElementType(c.element, &kind), 0) << c.name;
+    EXPECT_EQ(kind, c.kind) << c.name;
+    EXPECT_EQ(dv_GetElementBody(c.element, &body), 0) << c.name;
+    EXPECT_EQ(body, s.body) << c.name;
+    EXPECT_EQ(dv_GetElementRelatedVolume(c.element, &volume) == 0, c.in_volume) << c.name;
+    if (c.in_volume) EXPECT_EQ(volume, s.volume) << c.name;
+  }
+  int kind = 0;
+  dv_Handle assembly = nullptr;
+  dv_CreateAssembly(1, 0, 0, "a", &assembly);
+  EXPECT_EQ((dv_GetElementType(s.body, &kind), kind), 10);
+  EXPECT_EQ((dv_GetElementType(assembly, &kind), kind), 16);
+  EXPECT_NE(dv_GetElementType(nullptr, &kind), 0);
+}
+
+TEST_F(ModelTest, ListsAreCopiesReleasedWithFree) {
+  Small s = MakeSmall();
+  int n = 0;
+  dv_Handle* bodies = nullptr;
+  ASSERT_EQ(dv_GetModelAllBody(dv_GetModel(), &n, &bodies), 0);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(bodies[0], s.body);
+  bodies[0] = nullptr;  // the caller's copy: the model is not affected
+  EXPECT_EQ(dv_free(&bodies), 0);
+  EXPECT_EQ(bodies, nullptr);
+  ASSERT_EQ(dv_GetModelAllBody(dv_GetModel(), &n, &bodies), 0);
+  EXPECT_EQ(bodies[0], s.body);
+  dv_free(&bodies);
+  char* text = nullptr;
+  EXPECT_NE(dv_GetFaceLayerText(s.face, &text), 0);  // no layer text: nothing handed out
+  EXPECT_EQ(text, nullptr);
+  dv_SetFaceLayerText(s.face, "L");
+  ASSERT_EQ(dv_GetFaceLayerText(s.face, &text), 0);
+  EXPECT_STREQ(text, "L");
+  dv_free(&text);
+  int count = -1;
+  EXPECT_EQ(dv_GetBodyInstances(s.body, &count, nullptr), 0);  // count only
+  EXPECT_EQ(count, 0);
+  double* zeros = nullptr;
+  ASSERT_EQ(dv_calloc(4, 8, &zeros), 0);
+  EXPECT_EQ(zeros[3], 0.0);
+  dv_free(&zeros);
+  EXPECT_NE(dv_calloc(-1, 8, &zeros), 0);
+}
+
+TEST_F(ModelTest, RingsComeBackToTheFirst) {
+  dv_Handle a = nullptr, b = nullptr, c = nullptr, next = nullptr;
+  dv_addbdy(1, -1, -1, &a);
+  dv_addbdy(2, -1, -1, &b);
+  dv_addbdy(3, -1, -1, &c);
+  dv_Handle current = nullptr;
+  dv_GetCurrentBody(&current);
+  EXPECT_EQ(current, c);
+  dv_GetModelFirstBody(dv_GetModel(), &next);
+  EXPECT_EQ(next, a);
+  std::vector<dv_Handle> seen;
+  for (int i = 0; i < 4; ++i) {
+    seen.push_back(next);
+    dv_GetBodyNext(next, &next);
+  }
+  EXPECT_EQ(seen, (std::vector<dv_Handle>{a, b, c, a}));
+  dv_Handle v0 = nullptr, v1 = nullptr, shell = nullptr, s2 = nullptr;
+  dv_addvol2(a, 0, 1, 1, 1, 1, -1, -1, "", &v0);
+  dv_addvol2(a, 4, 1, 1, 1, 1, -1, -1, "", &v1);
+  EXPECT_NE(dv_addvol2(a, 4, 1, 1, 1, 1, -1, -1, "", &v1), 0) << "volume index reused";
+  dv_GetVolNextInBody(v1, &next);
+  EXPECT_EQ(next, v0);
+  int max_index = -1;
+  EXPECT_EQ((dv_GetBodyMaxElementIndex(a, 9, &max_index), max_index), 4);
+  EXPECT_NE(dv_addshl(0, 3, 1, &shell), 0) << "the current body (c) has no volume 0";
+}
+
+TEST_F(ModelTest, DeleteBodyOnlyWhenEmpty) {
+  Small s = MakeSmall();
+  dv_Handle full = s.body, empty = nullptr;
+  EXPECT_LT(dv_DeleteBody(&full), 0);
+  EXPECT_EQ(full, s.body);
+  dv_addbdy(2, -1, -1, &empty);
+  dv_Handle kept = empty;
+  EXPECT_GE(dv_DeleteBody(&empty), 0);
+  EXPECT_EQ(empty, nullptr);
+  std::string name;
+  EXPECT_NE(dv_GetBodyName(kept, &name), 0) << "a deleted body's handle must fail, not crash";
+  int n = 0;
+  dv_Handle* bodies = nullptr;
+  dv_GetModelAllBody(dv_GetModel(), &n, &bodies);
+  EXPECT_EQ(n, 1);
+  dv_free(&bodies);
+}
+
+TEST_F(ModelTest, IdLookupsAreScopedToTheCurrentBody) {
+  Small first = MakeSmall(1, 0);
+  dv_Handle found = nullptr;
+  struct Lookup {
+    int (*call)(int, dv_Handle*);
+    int id;
+    dv_Handle expected;
+  };
+  const Lookup lookups[] = {{dv_ckvxid, 6, first.start}, {dv_ckegid, 5, first.edge}, {dv_ckfcid, 3, first.face},
+                            {dv_ckshid, 1, first.shell}};
+  for (const Lookup& l : lookups) {
+    EXPECT_EQ(l.call(l.id, &found), 0);
+    EXPECT_EQ(found, l.expected);
+    EXPECT_NE(l.call(l.id + 1000, &found), 0);
+    EXPECT_EQ(found, nullptr);
+  }
+  Small second = MakeSmall(2, 0);  // the same ids in another file's body
+  for (const Lookup& l : lookups) {
+    EXPECT_EQ(l.call(l.id, &found), 0);
+    EXPECT_NE(found, l.expected) << "ids of another body must not be found";
+  }
+  EXPECT_EQ((dv_ckvxid(6, &found), found), second.start);
+  int max_vertex = 0, max_edge = 0;
+  dv_mxvxid2(&max_vertex);
+  dv_mxegid2(&max_edge);
+  EXPECT_EQ(max_vertex, 7);
+  EXPECT_EQ(max_edge, 5);
+}
+
+TEST_F(ModelTest, LoopsMoveToTheFrontAndFacesDelete) {
+  Small s = MakeSmall();
+  dv_Handle second = nullptr, next = nullptr;
+  dv_addlop2(s.face, 9, &second);
+  int position = -1;
+  ASSERT_EQ(dv_RemoveFromList(second, 4, &position), 0);
+  EXPECT_EQ(position, 1);
+  ASSERT_EQ(dv_PushFront(second, s.face, 4), 0);
+  int n = 0;
+  dv_Handle* loops = nullptr;
+  dv_GetFaceAllLoop(s.face, &n, &loops);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(loops[0], second);
+  dv_free(&loops);
+  dv_GetLoopNextInFace(s.loop, &next);
+  EXPECT_EQ(next, second);
+  EXPECT_EQ(dv_dellop(0, second), 0);
+  EXPECT_EQ(dv_delfac(1, s.face), 0);
+  dv_Handle found = nullptr;
+  EXPECT_NE(dv_ckfcid(3, &found), 0);
+  int count = -1;
+  dv_Handle* uses = nullptr;
+  dv_GetShellAllTFace(s.shell, &count, &uses);
+  EXPECT_EQ(count, 0);
+  dv_free(&uses);
+  dv_GetAllIsoEdge(s.body, &count, &uses);  // its edge is free now
+  EXPECT_EQ(count, 1);
+  dv_free(&uses);
+}
+
+TEST_F(ModelTest, TolerancesFollowTheSetsAndDefaults) {
+  dv_Handle model = dv_GetModel();
+  dv_Tolerance t;
+  dv_GetTol(&t);
+  const double default_point = t.t0;
+  ASSERT_EQ(dv_SetModelTolerance(model, 0, 0.05), 0);
+  ASSERT_EQ(dv_SetModelTolerance(model, 2, 0.2), 0);
+  dv_GetTol(&t);
+  EXPECT_EQ(t.t0, 0.05);
+  EXPECT_EQ(t.t1, 1e-12);
+  EXPECT_EQ(t.t2, 0.2);
+  const struct {
+    int index;
+    double value;
+    bool accepted;
+  } sets[] = {{3, 0.01, true}, {5, 0.5, true}, {6, 0.002, true}, {7, 0.1, true}, {4, 1.0, false},
+              {8, 1.0, false}, {-1, 1.0, false}, {0, -1.0, false}, {0, NAN, false}, {0, INFINITY, false}};
+  for (const auto& c : sets) {
+    EXPECT_EQ(dv_SetModelTolerance(model, c.index, c.value) == 0, c.accepted) << c.index << " " << c.value;
+    double back = -1;
+    if (c.accepted) EXPECT_EQ((dv_GetModelTolerance(model, c.index, &back), back), c.value);
+  }
+  dv_SetModelTolCoincOrg(model, 0.08);
+  dv_UpdateTolByOrgModel2(0);
+  double merge = 0;
+  EXPECT_EQ((dv_GetTolByIndex(0, &merge), merge), 0.08);
+  EXPECT_EQ((dv_GetTolByIndex(6, &merge), merge), 0.08);
+  dv_SetDefaultTolerance();
+  dv_GetTol(&t);
+  EXPECT_EQ(t.t0, default_point);
+}
+
+TEST_F(ModelTest, AssembliesTopsAndFlattening) {
+  dv_Handle body = nullptr, top = nullptr, sub = nullptr, i1 = nullptr, i2 = nullptr, loose = nullptr;
+  dv_addbdy(1, -1, -1, &body);
+  dv_CreateAssembly(1, 0, 0, "top", &top);
+  dv_CreateAssembly(2, 0, 0, "sub", &sub);
+  dv_AttachAssemblyToModel(top);
+  dv_AttachAssemblyToModel(sub);
+  dv_SetAssemblyOrgUnit(sub, 10.0);  // sub's placements are in cm
+  const double quarter_turn[12] = {0, 1, 0, -1, 0, 0, 0, 0, 1, 1, 0, 0};
+  const double shift[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 5};
+  ASSERT_EQ(dv_CreateAssemblyInstance(1, body, "b", quarter_turn, &i1), 0);
+  ASSERT_EQ(dv_AttachAssemblyInstance(sub, i1), 0);
+  ASSERT_EQ(dv_CreateAssemblyInstance(2, sub, "s", shift, &i2), 0);
+  ASSERT_EQ(dv_AttachAssemblyInstance(top, i2), 0);
+  dv_Handle cycle = nullptr;
+  ASSERT_EQ(dv_CreateAssemblyInstance(3, top, "cycle", shift, &cycle), 0);
+  EXPECT_NE(dv_AttachAssemblyInstance(sub, cycle), 0) << "an assembly must not contain itself";
+
+  double m[16];
+  dv_GetInstanceMatrix44(i1, m);  // row-major, axes in columns, translation in column 3
+  EXPECT_EQ(m[0], 0);
+  EXPECT_EQ(m[1], -1);
+  EXPECT_EQ(m[4], 1);
+  EXPECT_EQ(m[3], 1);
+  EXPECT_EQ(m[15], 1);
+  dv_Placement placement;
+  dv_Handle content = nullptr;
+  dv_GetInstanceData(i1, &content, 0, &placement);
+  EXPECT_EQ(content, body);
+  EXPECT_EQ(placement.m[1][0], 1);
+  EXPECT_EQ(placement.t[0], 1);
+
+  int n = 0;
+  dv_Handle* tops = nullptr;
+  dv_CollectTopAssembly(&n, &tops);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(tops[0], top);
+  dv_free(&tops);
+
+  ASSERT_EQ(dv_MakeAllAssemblyFlat(1), 0);
+  dv_Handle* instances = nullptr;
+  dv_GetAssemblyInstance(top, &n, &instances);
+  ASSERT_EQ(n, 1);
+  int kind = 0;
+  dv_GetContent(instances[0], &kind, &content);
+  EXPECT_EQ(kind, 10);
+  dv_GetInstanceMatrix44(instances[0], m);
+  EXPECT_DOUBLE_EQ(m[3], 10.0);  // 1 cm inside sub, in mm
+  EXPECT_DOUBLE_EQ(m[11], 5.0);
+  dv_free(&instances);
+
+  dv_addbdy(2, -1, -1, &loose);
+  dv_Handle second_top = nullptr;
+  dv_CreateAssembly(3, 0, 0, "other", &second_top);
+  dv_AttachAssemblyToModel(second_top);
+  ASSERT_EQ(dv_CreateOneTopAssembly(), 0);
+  dv_CollectTopAssembly(&n, &tops);
+  ASSERT_EQ(n, 1);
+  EXPECT_NE(tops[0], top);
+  dv_GetAssemblyInstance(tops[0], &n, &instances);
+  EXPECT_EQ(n, 3);  // two former tops and the loose body
+  dv_free(&instances);
+  dv_free(&tops);
+}
+
+TEST_F(ModelTest, ColoursNamesAndProductIds) {
+  const struct {
+    int r, g, b;
+    double er, eg, eb;
+  } colours[] = {{0, 0, 0, 0, 0, 0}, {100, 50, 25, 1, 0.5, 0.25}, {150, -3, 100, 1, 0, 1}};
+  for (const auto& c : colours) {
+    dv_ColorRecord record;
+    ASSERT_EQ(dv_ConvertGav2ColorIdToMaterialColorRgb(ConvertRgbToId(c.r, c.g, c.b), &record), 0);
+    EXPECT_EQ(record.kind, 1);
+    EXPECT_DOUBLE_EQ(record.r, c.er);
+    EXPECT_DOUBLE_EQ(record.g, c.eg);
+    EXPECT_DOUBLE_EQ(record.b, c.eb);
+  }
+  dv_ColorRecord none;
+  EXPECT_NE(dv_ConvertGav2ColorIdToMaterialColorRgb(-1, &none), 0);
+
+  Small s = MakeSmall();
+  const dv_ColorBlock no_colour{0, 1, 1, 1};
+  double rgb[3];
+  int has = -1;
+  dv_SetFaceMaterialColor(s.face, &no_colour);
+  dv_GetFaceMaterialColorRgb(s.face, rgb, &has);
+  EXPECT_EQ(has, 0) << "HasRgb 0 is no colour";
+
+  dv_Handle b2 = nullptr, b3 = nullptr;
+  dv_SetBodyName(s.body, "a/b:c");
+  dv_addbdy(2, -1, -1, &b2);
+  dv_SetBodyName(b2, "a_b_c");
+  dv_addbdy(3, -1, -1, &b3);
+  dv_SetBodyName(b3, "CON");
+  dv_AvoidProhibitedNameOnWindows2(5);
+  dv_AvoidSameNameObject(3);
+  std::string n1, n2, n3;
+  dv_GetBodyName(s.body, &n1);
+  dv_GetBodyName(b2, &n2);
+  dv_GetBodyName(b3, &n3);
+  EXPECT_EQ(n1, "a_b_c");
+  EXPECT_EQ(n2, "a_b_c_2");
+  EXPECT_EQ(n3, "_CON");
+
+  long org = 0, dst = 0;
+  ASSERT_EQ(dv_ParseProductID(198001, &org, &dst), 0);
+  EXPECT_EQ(org, 198);
+  EXPECT_EQ(dst, 1);
+  EXPECT_EQ(dv_GetProductIDFromSystemID(198, 1), 198001);
+}
+
+TEST_F(ModelTest, CurveQueriesAndUvCurves) {
+  const double a[3] = {0, 0, 0}, b[3] = {10, 0, 0};
+  NbcHandle line = Line(a, b);
+  double p[3], t = 0, foot[3], distance = 0;
+  ASSERT_EQ(dv_gtptvc(nullptr, 0, 0.25, line, p, nullptr, nullptr), 0);
+  EXPECT_DOUBLE_EQ(p[0], 2.5);
+  const double off[3] = {7, 3, 0};
+  ASSERT_EQ(dv_cvprp0(nullptr, 0.01, line, off, &t, foot, &distance), 0);
+  EXPECT_NEAR(t, 0.7, 1e-12);
+  EXPECT_NEAR(distance, 3.0, 1e-12);
+  ASSERT_EQ(dv_cvprp1(nullptr, 0.01, line, off, 0.1, &t, foot, &distance), 0);
+  EXPECT_NEAR(t, 0.7, 1e-12);
+
+  // A uv line across a plane gives the 3D line exactly; on a curved patch a polyline in tolerance.
+  const double o[3] = {0, 0, 0}, u[3] = {10, 0, 0}, v[3] = {0, 20, 0};
+  NbfHandle plane = Patch(o, u, v);
+  const double uv0[3] = {0.5, 0, 0}, uv1[3] = {0.5, 1, 0};
+  NbcHandle uv = Line(uv0, uv1), out = nullptr;
+  int points = 0, approximated = -1;
+  ASSERT_EQ(dv_CalculateCurveFromUV2(nullptr, -1.0, 1, plane, uv, &out, &points, &approximated), 0);
+  EXPECT_EQ(approximated, 0);
+  dv_gtptvc(nullptr, 0, 1.0, out, p, nullptr, nullptr);
+  EXPECT_DOUBLE_EQ(p[0], 5.0);
+  EXPECT_DOUBLE_EQ(p[1], 20.0);
+  nwFreNbs(&out);
+  double q[16] = {0, 0, 0, 1, 0, 10, 0, 1, 10, 0, 0, 1, 10, 10, 8, 1};  // a twisted bilinear patch
+  const double knots[4] = {0, 0, 1, 1};
+  NbfHandle twisted = nullptr;
+  ASSERT_EQ(nfStNURB(2, 2, 2, 2, q, knots, knots, &twisted), 0);
+  const double d0[3] = {0, 0, 0}, d1[3] = {1, 1, 0};
+  NbcHandle diagonal = Line(d0, d1);
+  ASSERT_EQ(dv_CalculateCurveFromUV2(nullptr, 0.01, 1, twisted, diagonal, &out, &points, &approximated), 0);
+  EXPECT_EQ(approximated, 1);
+  EXPECT_GT(points, 8);
+  for (double s = 0; s <= 1.0; s += 0.01) {  // S(s, s) = (10s, 10s, 8s^2) against the polyline
+    double c[3], z[3];
+    dv_gtptvc(nullptr, 0, s, out, c, nullptr, nullptr);
+    const double exact[3] = {10 * s, 10 * s, 8 * s * s};
+    for (int k = 0; k < 3; ++k) z[k] = c[k] - exact[k];
+    EXPECT_LT(std::sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]), 0.011) << s;
+  }
+  nwFreNbs(&out);
+  nwFreNbs(&line);
+  nwFreNbs(&uv);
+  nwFreNbs(&diagonal);
+  nfFreNbf(&plane);
+  nfFreNbf(&twisted);
+}
+
+}  // namespace
