@@ -5,7 +5,7 @@
 
 #include "core/KernelCalls.h"
 #include "core/Messages.h"
-#include "core/ToolkitBridge.h"
+#include "step_toolkit/RoseContext.h"
 
 bool ReportMuted = false;
 std::set<std::string> SeenErrorCategories;
@@ -68,14 +68,6 @@ std::size_t Utf8Prefix(std::string_view text, std::size_t limit) {
   return end;
 }
 
-// Pops the trace frame however ReportMessage leaves.
-struct TraceFrame {
-  explicit TraceFrame(const char* context) { toolkit_bridge::PushTrace(context); }
-  ~TraceFrame() { toolkit_bridge::PopTrace(); }
-  TraceFrame(const TraceFrame&) = delete;
-  TraceFrame& operator=(const TraceFrame&) = delete;
-};
-
 }  // namespace
 
 void GetMessageText(int code, MessageEntry* entry, const char* argument) {
@@ -100,24 +92,23 @@ void GetMessageText(int code, MessageEntry* entry, const char* argument) {
   std::memcpy(buffer, text.data(), length);
   buffer[length] = '\0';
   entry->severity = row->severity;
-  entry->text = buffer;
+  entry->format = buffer;
 }
 
 void ReportMessage(const char* context, int code, const char* argument) {
   if (context == nullptr || ReportMuted) return;
 
   std::string message = argument ? argument : "";
-  TraceFrame frame(context);
+  RoseErrorTrace frame(context);
 
-  MessageEntry entry;
-  entry.code = code;
+  MessageEntry entry{code, 0, nullptr, 0, 0};
   if (code > 1) {
     GetMessageText(code, &entry, argument);
     // A code missing from the catalogue keeps the bare argument rather than an empty line.
-    if (entry.text != nullptr) message = entry.text;
+    if (entry.format != nullptr) message = entry.format;
   }
-  entry.text = "%s";
-  toolkit_bridge::ReportEntry(entry, message.c_str());
+  entry.format = "%s";
+  rose_context().report(entry, message.c_str());
 
   std::string line;
   line.reserve(std::strlen(context) + 2 + message.size());

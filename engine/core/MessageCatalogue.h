@@ -3,19 +3,14 @@
 #include <set>
 #include <string>
 
-// The record a catalogue message travels in to the toolkit's error facility.
-struct MessageEntry {
-  int code = 0;
-  int severity = 0;  // 1 plain, 2 warning, 3 error; 0 not set
-  const char* text = nullptr;
-  void* reserved1 = nullptr;
-  void* reserved2 = nullptr;
-};
+// MessageEntry, the record a catalogue message travels in to the toolkit.
+#include "step_toolkit/RoseErrorReporter.h"
 
 // Longest formatted catalogue text, terminating zero excluded.
 inline constexpr std::size_t kMessageTextCapacity = 1023;
 
-// Fills severity and text for a catalogue code; leaves the entry untouched for
+// Fills severity (1 plain, 2 warning, 3 error) and text (the entry's format
+// field) for a catalogue code; leaves the entry untouched for
 // an unknown code. The text lives in a per-thread buffer valid until the next call.
 void GetMessageText(int code, MessageEntry* entry, const char* argument);
 

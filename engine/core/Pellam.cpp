@@ -7,8 +7,9 @@
 #include "core/Messages.h"
 #include "core/STEPErrorReporter.h"
 #include "core/TextEncoding.h"
-#include "core/ToolkitBridge.h"
 #include "core/Version.h"
+#include "step_toolkit/RoseContext.h"
+#include "step_toolkit/RoseSchema.h"
 #include "win32/Files.h"
 #include "win32/Locale.h"
 #include "win32/Process.h"
@@ -29,9 +30,6 @@ struct ConversionFlags {
   bool read_1byte_encoded_char = false;
 };
 ConversionFlags flags;
-
-// The toolkit writes it into the FILE_NAME header of every file it saves, long after the constructor.
-char preprocessor_version[64];
 
 enum FileCheckResult : long { kFileCheckOk = 0, kInputNotReadable = 140, kOutputNotWritable = 240 };
 
@@ -87,24 +85,29 @@ Pellam::Pellam(const char* text_log_name, __tag_dv_process_type__ process_type, 
   Read1byteEncodedChar(read_1byte_encoded_char);
 
   if (ErrorReporterInstance == nullptr) ErrorReporterInstance = new STEPErrorReporter();
-  ErrorReporterInstance->SetLogFileName(text_log_name);
-  ErrorReporterInstance->SetOutputStream(TextLogFile);
+  // Its own log file goes off before it learns the name: naming it would
+  // otherwise open (and truncate) a file under a name still spelt for Windows.
+  ErrorReporterInstance->ownLogFile(false);
+  ErrorReporterInstance->logFileName(text_log_name ? text_log_name : "");
+  ErrorReporterInstance->stream(TextLogFile);
 
-  toolkit_bridge::SetMinimumSeverity(toolkit_bridge::kWarning);
-  ErrorReporterInstance->SetOwnLogFile(false);
-  toolkit_bridge::SetFatalSeverity(toolkit_bridge::kFatal);
-  if (schema_directory != nullptr) toolkit_bridge::SetSchemaDirectory(schema_directory);
-  toolkit_bridge::StartSchemaLibrary();
+  RoseContext& toolkit = rose_context();
+  toolkit.errorReporter()->minimumSeverity(ROSE_WARNING);
+  toolkit.errorReporter()->fatalSeverity(ROSE_FATAL);
+  if (schema_directory != nullptr) toolkit.schemaDirectory(schema_directory);
+  RoseSchema::merged();
 
   if (part28 || process_type == dv_StepToGav) {
     Part28Enabled = true;
-    toolkit_bridge::RegisterPart28Formats();
+    for (const char* format : {"p28-raw", "p28-uncompressed", "xml", "zp28", "p28-compressed", "p28-raw-zip"})
+      toolkit.registerFormat(format);
   }
 
-  static const char* const kOrganisations[] = {"Koravel, Inc.", "https://www.koravel.example"};
+  toolkit.headerOrganization({"Koravel, Inc.", "https://www.koravel.example"});
+  char preprocessor_version[64];
   std::snprintf(preprocessor_version, sizeof preprocessor_version, "Kestrin Pellam v%d.%d.%d.%d",
                 pellam::kVersionMajor, pellam::kVersionMinor, pellam::kVersionRelease, pellam::kVersionBuild);
-  toolkit_bridge::SetHeaderDefaults(kOrganisations, 2, preprocessor_version);
+  toolkit.preprocessorVersion(preprocessor_version);
 
   const char* locale = win32::LocaleNameOfPrimaryLanguage(win32::PRIMARYLANGID(win32::GetUserDefaultLangID()));
   if (locale != nullptr) win32::setlocale(LC_CTYPE, locale);
@@ -134,13 +137,14 @@ Pellam::~Pellam() {
     delete ErrorReporterInstance;
     ErrorReporterInstance = nullptr;
   }
-  toolkit_bridge::FreeContextReporter();
+  rose_context().errorReporter(nullptr);
 }
 
 void Pellam::InitializeLog(const char* xml_log_name, const char* text_log_name, const std::string& native_file,
                            __tag_dv_process_type__ process_type) {
   if (xml_log_name != nullptr && *xml_log_name != '\0') {
-    const int opened = dv_LogInitialize(xml_log_name, process_type, 1, 1);
+    // The programs spell log paths with "\"; the kernel opens the name as it stands.
+    const int opened = dv_LogInitialize(win32::ToNativePath(xml_log_name).c_str(), process_type, 1, 1);
     dv_LogStartTime();
     if (opened == 0) {
       LogInitialized = true;
@@ -161,7 +165,7 @@ void Pellam::InitializeLog(const char* xml_log_name, const char* text_log_name, 
     TextLogFile = local_name.empty() ? nullptr : win32::fopen(local_name.c_str(), "w");
     TextLogHandle = TextLogFile;
     if (TextLogFile != nullptr) {
-      ErrorReporterInstance->SetOutputStream(TextLogFile);
+      ErrorReporterInstance->stream(TextLogFile);
     } else {
       std::printf("Error opening Log file %s\n", text_log_name);
       std::fflush(stdout);
@@ -216,9 +220,19 @@ long Pellam::CheckFileStatus(const std::string& input, const std::string& output
   return kFileCheckOk;
 }
 
+void Pellam::PrepareConversion(long debug_level, const char* progress_channel) {
+  dv_stdbfg(static_cast<int>(debug_level));
+  if (debug_level > 3) rose_context().errorReporter()->minimumSeverity(0);
+  if (progress_channel[0] != '\0') {
+    ProgressShared = true;
+    dv_StartShareProgressInfoFromKernelSide(progress_channel);
+    dv_ActivateProcessMeterMain(0);
+    dv_ActivateProcessMeterSub(0);
+  }
+}
+
 long Pellam::ReadStep(const std::string&, const ko_QnStepToGavOpt& options) {
-  dv_stdbfg(static_cast<int>(options.DebugLevel));
-  if (options.DebugLevel > 3) toolkit_bridge::SetMinimumSeverity(0);
+  PrepareConversion(options.DebugLevel, options.ShareProgressInfoName);
   return NotBuilt("The STEP reader is not part of this build");
 }
 
@@ -231,7 +245,6 @@ long Pellam::ReadGav(const std::string&, const std::string&, ko_QnGavToStepOpt&,
 }
 
 long Pellam::WriteStep(const std::string&, const ko_QnGavToStepOpt& options) {
-  dv_stdbfg(static_cast<int>(options.DebugLevel));
-  if (options.DebugLevel > 3) toolkit_bridge::SetMinimumSeverity(0);
+  PrepareConversion(options.DebugLevel, options.ShareProgressInfoName);
   return NotBuilt("The STEP writer is not part of this build");
 }

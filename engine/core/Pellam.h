@@ -49,6 +49,9 @@ class PELLAM_EXPORT Pellam {
   static void ConvertLineWidth(bool on);
   static void Read1byteEncodedChar(bool on);
 
+  // Debug level, toolkit reporting and progress sharing of a conversion call.
+  void PrepareConversion(long debug_level, const char* progress_channel);
+
   bool ProgressShared = false;
   bool LogInitialized = false;
   __tag_dv_process_type__ ProcessType;

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/ToolkitBridge.h"
+#include "step_toolkit/RoseErrorReporter.h"
 
 // The library's error reporter: one per process, made by the first Pellam
 // constructor and deleted by the destructor. Its existence is what enables the
 // text log and the kernel log entries of ReportError.
-class STEPErrorReporter : public toolkit_bridge::ReporterBase {
+class STEPErrorReporter : public RoseErrorReporter {
  public:
   STEPErrorReporter() = default;
   ~STEPErrorReporter() override;

@@ -11,6 +11,16 @@ namespace {
 bool IsAsciiByte(unsigned char byte) { return byte <= 0x7E; }
 bool IsSingleByteKana(unsigned char byte) { return byte >= 0xA1 && byte <= 0xDF; }
 
+// Bytes of the UTF-8 character that starts at `at`; 0 when none starts there.
+std::size_t Utf8CharacterLength(const std::string& text, std::size_t at) {
+  const unsigned char lead = static_cast<unsigned char>(text[at]);
+  const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length == 0 || at + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i)
+    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+  return length;
+}
+
 }  // namespace
 
 std::string LocalToUtf8(const char* text) {
@@ -102,7 +112,8 @@ std::string LocalToStepText(const std::string& text) {
   // In a double-byte code page the second byte of a character may look like
   // ASCII, so a lead byte always takes the next byte with it. In UTF-8 no
   // byte of a multi-byte character is ASCII, so every byte above 0x7E joins
-  // the run and an incomplete character at the end is dropped.
+  // the run; a byte that starts no complete character is dropped, so one bad
+  // byte cannot cost the whole run.
   const bool utf8 = codepage::LocalIsUtf8();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned char byte = static_cast<unsigned char>(text[i]);
@@ -110,8 +121,8 @@ std::string LocalToStepText(const std::string& text) {
       flush_run();
       result.push_back(text[i]);
     } else if (utf8) {
-      std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-      if (i + length > text.size()) break;
+      const std::size_t length = Utf8CharacterLength(text, i);
+      if (length == 0) continue;
       run.append(text, i, length);
       i += length - 1;
     } else if (IsSingleByteKana(byte)) {

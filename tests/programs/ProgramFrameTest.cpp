@@ -256,3 +256,23 @@ INSTANTIATE_TEST_SUITE_P(
         XmlLogCase{"OutputNotWritable", STEP2GAV_PATH, {"-ia.stp", "-onowhere/out.gav"}, 99,
                    {"<Error category=\"5\" subCode=\"0\">", "<Text>Cannot open output file</Text>"}}),
     [](const ::testing::TestParamInfo<XmlLogCase>& info) { return std::string(info.param.name); });
+
+TEST(ProgramProgress, TheProgressChannelReachesTheKernel) {
+  ScratchFolder folder;
+  folder.Write("a.stp", "");
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-@1job42"}, folder.path(),
+                              {{"TMPDIR", folder.path().string()}});
+  EXPECT_EQ(run.exit_status, 30) << run.console;
+  EXPECT_TRUE(std::filesystem::exists(folder / "dravon-progress-job42"));
+}
+
+TEST(ProgramLogs, LogsInAFolderLandInThatFolder) {
+  ScratchFolder folder;
+  folder.Write("a.stp", "");
+  std::filesystem::create_directory(folder / "logs");
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-xlogs/run.xml", "-llogs/run.log"}, folder.path());
+  EXPECT_EQ(run.exit_status, 30) << run.console;
+  EXPECT_TRUE(std::filesystem::exists(folder / "logs" / "run.xml"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "logs" / "run.log"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "logs\\run.xml"));
+}

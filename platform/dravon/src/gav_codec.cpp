@@ -110,6 +110,7 @@ void PutCurve(Writer& w, NbcHandle c) {
   w.i32(d.count);
   w.i32(d.tag);
   w.i32(d.closed);
+  w.f64s(d.analytic.data(), d.analytic.size());
   w.f64s(d.knots.data(), d.knots.size());
   w.f64s(d.points.data(), d.points.size());
 }
@@ -127,6 +128,7 @@ NbcHandle GetCurve(Reader& r, bool allow_absent) {
   d.count = r.in_range(1, static_cast<int>(kNbMaxControlPoints), "control-point count");
   d.tag = r.i32();
   d.closed = r.in_range(0, 1, "closed flag");
+  for (double& v : d.analytic) v = r.finite("analytic description");
   if (r.failed()) return nullptr;
   if (!r.f64s(d.knots, static_cast<std::size_t>(d.count) + d.order, "knots") ||
       !r.f64s(d.points, static_cast<std::size_t>(d.count) * 4, "control points"))
@@ -146,6 +148,7 @@ void PutSurface(Writer& w, NbfHandle s) {
   w.i32(d.tag);
   w.i32(d.closed_u);
   w.i32(d.closed_v);
+  w.f64s(d.analytic.data(), d.analytic.size());
   w.f64s(d.knots_u.data(), d.knots_u.size());
   w.f64s(d.knots_v.data(), d.knots_v.size());
   w.f64s(d.points.data(), d.points.size());
@@ -160,6 +163,7 @@ NbfHandle GetSurface(Reader& r) {
   d.tag = r.i32();
   d.closed_u = r.in_range(0, 1, "closed flag u");
   d.closed_v = r.in_range(0, 1, "closed flag v");
+  for (double& v : d.analytic) v = r.finite("analytic description");
   if (r.failed()) return nullptr;
   const std::size_t points = static_cast<std::size_t>(d.count_u) * static_cast<std::size_t>(d.count_v);
   if (points > static_cast<std::size_t>(kNbMaxControlPoints))

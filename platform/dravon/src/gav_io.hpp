@@ -33,6 +33,9 @@ bool EncodeModel(Model& m, const HeaderValues& h, Sink&& sink);
 // byte offset of the problem; m may then hold a part of the file and must be cleared.
 bool DecodeModel(const unsigned char* data, std::size_t size, Model& m, HeaderValues& h, std::string& error);
 
+// A deep copy of a body (everything the body chunk holds) added to the model; null on failure.
+Body* CopyBody(Model& m, Body& source);
+
 // The file header for a version and revision.
 std::string FileHeader(int version, int revision);
 

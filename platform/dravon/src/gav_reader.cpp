@@ -27,7 +27,7 @@ namespace {
 // Smallest encodings, used to bound counts before anything is allocated.
 constexpr std::size_t kDisplaySize = 4 + 1 + 4 + 4 * 4 + 1 + 24;
 constexpr std::size_t kCurveSize = 1;
-constexpr std::size_t kSurfaceSize = 28;
+constexpr std::size_t kSurfaceSize = 28 + 8 * kNbAnalyticRecordSize;
 
 struct BodyTables {
   Body* body = nullptr;
@@ -446,6 +446,19 @@ struct Decoder {
 };
 
 }  // namespace
+
+Body* CopyBody(Model& m, Body& source) {
+  source.serial = 1;
+  const std::string payload = EncodeBody(source);
+  Body* current = m.current_body;
+  Decoder d{m, dv_GavFormatRevision, {}, {}};
+  Reader r(reinterpret_cast<const unsigned char*>(payload.data()), payload.size(), 0);
+  d.Body_(r);
+  m.current_body = current;
+  if (r.failed()) return nullptr;
+  d.bodies[0].body->geometry_in_mm = source.geometry_in_mm;
+  return d.bodies[0].body;
+}
 
 bool DecodeModel(const unsigned char* data, std::size_t size, Model& m, HeaderValues& h, std::string& error) {
   auto fail = [&](std::size_t offset, const std::string& what) {

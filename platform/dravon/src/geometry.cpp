@@ -13,6 +13,7 @@ bool ReadCurve(NbcHandle h, CurveData& out) {
   if (ac_GetNbcOrder(h, &out.order) || ac_GetNbcNumCpt(h, &out.count)) return false;
   if (ac_GetNbcType(h, &out.tag)) out.tag = -1;
   if (ac_GetNbcOpnCls(h, &out.closed)) out.closed = 0;
+  if (nwGetAnalyticRecord(h, out.analytic.data())) out.analytic.fill(0.0);
   out.knots.resize(static_cast<std::size_t>(out.count) + out.order);
   out.points.resize(static_cast<std::size_t>(out.count) * 4);
   for (std::size_t i = 0; i < out.knots.size(); ++i)
@@ -27,6 +28,7 @@ bool ReadSurface(NbfHandle h, SurfaceData& out) {
   if (ac_GetNbfOrder(h, &out.order_u, &out.order_v) || ac_GetNbfNumCpt(h, &out.count_u, &out.count_v)) return false;
   if (ac_GetNbfType(h, &out.tag)) out.tag = -1;
   if (ac_GetNbfOpnCls(h, &out.closed_u, &out.closed_v)) out.closed_u = out.closed_v = 0;
+  if (nfGetAnalyticRecord(h, out.analytic.data())) out.analytic.fill(0.0);
   out.knots_u.resize(static_cast<std::size_t>(out.count_u) + out.order_u);
   out.knots_v.resize(static_cast<std::size_t>(out.count_v) + out.order_v);
   out.points.resize(static_cast<std::size_t>(out.count_u) * out.count_v * 4);
@@ -46,6 +48,8 @@ NbcHandle BuildCurve(const CurveData& d) {
     return nullptr;
   ac_SetNbcType(h, d.tag);
   ac_SetNbcOpnCls(h, d.closed);
+  // A description Nimbrel refuses leaves the shape with its tag only.
+  if (d.analytic[0] != 0.0) nwSetAnalyticRecord(h, d.analytic.data());
   return h;
 }
 
@@ -56,6 +60,7 @@ NbfHandle BuildSurface(const SurfaceData& d) {
     return nullptr;
   ac_SetNbfType(h, d.tag);
   ac_SetNbfOpnCls(h, d.closed_u, d.closed_v);
+  if (d.analytic[0] != 0.0) nfSetAnalyticRecord(h, d.analytic.data());
   return h;
 }
 
@@ -66,26 +71,23 @@ bool CurveEnds(NbcHandle h, double start[3], double end[3]) {
          nwGtPtVc(nullptr, 1, t1, h, end, nullptr, nullptr) == 0;
 }
 
-void ScaleCurve(NbcHandle& h, double factor) {
-  CurveData d;
-  if (h == nullptr || !ReadCurve(h, d)) return;
-  for (int i = 0; i < d.count; ++i)
-    for (int k = 0; k < 3; ++k) d.points[i * 4 + k] *= factor;  // (w*x, w*y, w*z) scale with the point
-  if (NbcHandle scaled = BuildCurve(d)) {
-    nwFreNbs(&h);
-    h = scaled;
-  }
+namespace {
+void Diagonal(double m[16], double sx, double sy, double sz) {
+  for (int i = 0; i < 16; ++i) m[i] = 0.0;
+  m[0] = sx, m[5] = sy, m[10] = sz, m[15] = 1.0;
+}
+}  // namespace
+
+void ScaleCurve(NbcHandle h, double sx, double sy, double sz) {
+  double m[16];
+  Diagonal(m, sx, sy, sz);
+  if (h != nullptr) nwMtxNbs(nullptr, m, h);
 }
 
-void ScaleSurface(NbfHandle& h, double factor) {
-  SurfaceData d;
-  if (h == nullptr || !ReadSurface(h, d)) return;
-  for (std::size_t i = 0; i + 4 <= d.points.size(); i += 4)
-    for (int k = 0; k < 3; ++k) d.points[i + k] *= factor;
-  if (NbfHandle scaled = BuildSurface(d)) {
-    nfFreNbf(&h);
-    h = scaled;
-  }
+void ScaleSurface(NbfHandle h, double sx, double sy, double sz) {
+  double m[16];
+  Diagonal(m, sx, sy, sz);
+  if (h != nullptr) nfMtxNbf(nullptr, m, h);
 }
 
 NbcHandle ComputeUvCurve(const TSur& tsur, const Edge& edge) {
@@ -123,6 +125,7 @@ NbcHandle ComputeUvCurve(const TSur& tsur, const Edge& edge) {
   }
   // An affine map keeps lines lines; other analytic kinds are not kept in parameter space.
   out.tag = g.tag == 1 ? 1 : 0;
+  out.analytic.fill(0.0);
   return BuildCurve(out);
 }
 

@@ -1,6 +1,7 @@
 // NURBS shapes held by curves, surfaces and edge uses (Nimbrel handles owned by the model).
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "model.hpp"
@@ -9,13 +10,17 @@
 namespace dravon {
 
 // Plain data of a NURBS curve (homogeneous points, four doubles each) and surface.
+// The analytic description travels as Nimbrel's flat record (kind 0: none).
+using AnalyticRecord = std::array<double, kNbAnalyticRecordSize>;
 struct CurveData {
   int order = 0, count = 0, tag = -1, closed = 0;
   std::vector<double> knots, points;
+  AnalyticRecord analytic{};
 };
 struct SurfaceData {
   int order_u = 0, order_v = 0, count_u = 0, count_v = 0, tag = -1, closed_u = 0, closed_v = 0;
   std::vector<double> knots_u, knots_v, points;
+  AnalyticRecord analytic{};
 };
 
 bool ReadCurve(NbcHandle h, CurveData& out);
@@ -24,9 +29,9 @@ NbcHandle BuildCurve(const CurveData& data);    // null when Nimbrel refuses the
 NbfHandle BuildSurface(const SurfaceData& data);
 
 bool CurveEnds(NbcHandle h, double start[3], double end[3]);
-// Scales lengths (the shape is replaced by its scaled copy).
-void ScaleCurve(NbcHandle& h, double factor);
-void ScaleSurface(NbfHandle& h, double factor);
+// Applies diag(sx, sy, sz) in place (a similarity: analytic descriptions are kept).
+void ScaleCurve(NbcHandle h, double sx, double sy, double sz);
+void ScaleSurface(NbfHandle h, double sx, double sy, double sz);
 
 // The uv curve of edge on tsur when the surface is an affine (order 2 x 2, planar
 // parallelogram) patch: the edge's curve mapped exactly through the inverse map. Null otherwise.

@@ -11,8 +11,8 @@ void ScaleBody(Body& b) {
   if (s == 1.0) return;
   for (Vertex* v : b.vertices)
     for (double& c : v->xyz) c *= s;
-  for (Curve* c : b.curves) ScaleCurve(c->shape, s);
-  for (Surface* f : b.surfaces) ScaleSurface(f->shape, s);
+  for (Curve* c : b.curves) ScaleCurve(c->shape, s, s, s);
+  for (Surface* f : b.surfaces) ScaleSurface(f->shape, s, s, s);
   for (Axis* a : b.axes)
     for (double& c : a->origin) c *= s;
   for (double& c : b.mass.centroid) c *= s;

@@ -74,7 +74,9 @@ TEST_F(ModelTest, ElementKindsBodiesAndVolumes) {
     EXPECT_EQ(dv_GetElementBody(c.element, &body), 0) << c.name;
     EXPECT_EQ(body, s.body) << c.name;
     EXPECT_EQ(dv_GetElementRelatedVolume(c.element, &volume) == 0, c.in_volume) << c.name;
-    if (c.in_volume) EXPECT_EQ(volume, s.volume) << c.name;
+    if (c.in_volume) {
+      EXPECT_EQ(volume, s.volume) << c.name;
+    }
   }
   int kind = 0;
   dv_Handle assembly = nullptr;
@@ -130,7 +132,7 @@ TEST_F(ModelTest, RingsComeBackToTheFirst) {
     dv_GetBodyNext(next, &next);
   }
   EXPECT_EQ(seen, (std::vector<dv_Handle>{a, b, c, a}));
-  dv_Handle v0 = nullptr, v1 = nullptr, shell = nullptr, s2 = nullptr;
+  dv_Handle v0 = nullptr, v1 = nullptr, shell = nullptr;
   dv_addvol2(a, 0, 1, 1, 1, 1, -1, -1, "", &v0);
   dv_addvol2(a, 4, 1, 1, 1, 1, -1, -1, "", &v1);
   EXPECT_NE(dv_addvol2(a, 4, 1, 1, 1, 1, -1, -1, "", &v1), 0) << "volume index reused";
@@ -238,7 +240,9 @@ TEST_F(ModelTest, TolerancesFollowTheSetsAndDefaults) {
   for (const auto& c : sets) {
     EXPECT_EQ(dv_SetModelTolerance(model, c.index, c.value) == 0, c.accepted) << c.index << " " << c.value;
     double back = -1;
-    if (c.accepted) EXPECT_EQ((dv_GetModelTolerance(model, c.index, &back), back), c.value);
+    if (c.accepted) {
+      EXPECT_EQ((dv_GetModelTolerance(model, c.index, &back), back), c.value);
+    }
   }
   dv_SetModelTolCoincOrg(model, 0.08);
   dv_UpdateTolByOrgModel2(0);

@@ -198,6 +198,7 @@ bool BuildSampleModel(const SampleOptions& options) {
   const dv_ColorBlock blue{1, 0.0, 0.0, 1.0};
   ok(dv_SetPointMaterialColor(point, &blue));
   const double a0[3] = {0, 0, 20 * k}, a1[3] = {0, 0, 30 * k};
+  const double px_axis[3] = {1, 0, 0}, py_axis[3] = {0, 1, 0};
   NbcHandle axis_line = Line(a0, a1);
   dv_Handle axis_curve = nullptr, axis_edge = nullptr;
   ok(dv_crecrv2(9, 1, 1, nullptr, 4, 6, 0, axis_line, &axis_curve));
@@ -206,8 +207,23 @@ bool BuildSampleModel(const SampleOptions& options) {
   ok(dv_creedg(601, axis_curve, &axis_edge));
   ok(dv_SetEdgeReferenceStatus(axis_edge, 1));
   ok(dv_SetEdgeLayerText(axis_edge, "AXES"));
-  const double po[3] = {0, 0, 40 * k}, pu[3] = {5 * k, 0, 0}, pv[3] = {0, 5 * k, 0};
-  NbfHandle plane = Patch(po, pu, pv);
+  // A free analytic circle (its description travels with it).
+  AcHandle circle_description = nullptr;
+  NbcHandle circle = nullptr;
+  const double cc[3] = {0, 0, -10 * k};
+  ok(ac_CreateCircle(cc, px_axis, py_axis, 3 * k, 0, 3.0, &circle_description));
+  ok(gm_CnvCircleToNURB(circle_description, &circle));
+  dv_free(&circle_description);
+  dv_Handle circle_curve = nullptr, circle_edge = nullptr;
+  ok(dv_crecrv2(9, 1, 1, nullptr, 1, 1, 0, circle, &circle_curve));
+  nwFreNbs(&circle);
+  ok(dv_creedg(604, circle_curve, &circle_edge));
+  const double po[3] = {0, 0, 40 * k}, px[3] = {1, 0, 0}, py[3] = {0, 1, 0}, pz[3] = {0, 0, 1};
+  AcHandle plane_description = nullptr;
+  NbfHandle plane = nullptr;
+  ok(ac_CreatePlane(po, px, py, pz, 0, 5 * k, 0, 5 * k, &plane_description));
+  ok(gm_CnvPlaneToNURB(plane_description, &plane));
+  dv_free(&plane_description);
   dv_Handle plane_surface = nullptr, plane_tsur = nullptr;
   ok(dv_cresrf(10, 1, 1, -1, 1, plane, &plane_surface));
   nfFreNbf(&plane);
@@ -293,7 +309,7 @@ void Curve(Dump& d, const char* what, NbcHandle h) {
   ac_GetNbcType(h, &tag);
   ac_GetNbcOpnCls(h, &closed);
   std::string s;
-  char buf[64];
+  char buf[128];
   for (int i = 0; i < n + order; ++i) {
     double knot;
     ac_GetNbcKnot(h, i, &knot);
@@ -307,7 +323,14 @@ void Curve(Dump& d, const char* what, NbcHandle h) {
     std::snprintf(buf, sizeof buf, " (%.17g %.17g %.17g %.17g)", p[0], p[1], p[2], w);
     s += buf;
   }
-  d.line("%s: order %d tag %d closed %d:%s", what, order, tag, closed, s.c_str());
+  double record[kNbAnalyticRecordSize] = {};
+  nwGetAnalyticRecord(h, record);
+  std::string analytic;
+  for (double v : record) {
+    std::snprintf(buf, sizeof buf, " %.17g", v);
+    analytic += buf;
+  }
+  d.line("%s: order %d tag %d closed %d:%s analytic%s", what, order, tag, closed, s.c_str(), analytic.c_str());
 }
 
 void Surface(Dump& d, NbfHandle h) {
@@ -316,7 +339,7 @@ void Surface(Dump& d, NbfHandle h) {
   ac_GetNbfNumCpt(h, &nu, &nv);
   ac_GetNbfType(h, &tag);
   std::string s;
-  char buf[96];
+  char buf[128];
   for (int i = 0; i < nu; ++i)
     for (int j = 0; j < nv; ++j) {
       double p[4];
@@ -324,7 +347,14 @@ void Surface(Dump& d, NbfHandle h) {
       std::snprintf(buf, sizeof buf, " (%.17g %.17g %.17g %.17g)", p[0], p[1], p[2], p[3]);
       s += buf;
     }
-  d.line("nurbs surface %dx%d orders %d %d tag %d:%s", nu, nv, ku, kv, tag, s.c_str());
+  double record[kNbAnalyticRecordSize] = {};
+  nfGetAnalyticRecord(h, record);
+  std::string analytic;
+  for (double v : record) {
+    std::snprintf(buf, sizeof buf, " %.17g", v);
+    analytic += buf;
+  }
+  d.line("nurbs surface %dx%d orders %d %d tag %d:%s analytic%s", nu, nv, ku, kv, tag, s.c_str(), analytic.c_str());
 }
 
 template <class GetLayer, class GetText>

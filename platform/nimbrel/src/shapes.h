@@ -40,6 +40,9 @@ struct AcGeom {
   double o[3] = {0, 0, 0}, x[3] = {0, 0, 0}, y[3] = {0, 0, 0}, z[3] = {0, 0, 0};
   double p[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   NbcCurve* curve = nullptr;
+  // Set by the ac_GetNbf... queries: the surface the description belongs to,
+  // from which the profile or directrix is taken.
+  const NbfSurface* owner = nullptr;
 };
 
 struct NbcCurve {

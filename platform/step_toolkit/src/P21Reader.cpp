@@ -577,6 +577,8 @@ struct RoseP21Reader::Parser {
                 h.hasDescription = true;
                 h.description = strings(v[0]);
                 h.implementationLevel = text(v[1]);
+                // "2;1" and "3;1": written back in the same edition.
+                if (!h.implementationLevel.empty()) design->p21Edition(h.implementationLevel[0] - '0');
             } else if (name == "FILE_NAME") {
                 h.hasName = true;
                 h.name = text(v[0]);

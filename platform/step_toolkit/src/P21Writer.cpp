@@ -90,7 +90,7 @@ private:
         string(h.preprocessorVersion.empty() ? ctx.preprocessorVersion() : h.preprocessorVersion);
         m_out.write(",\n/* originating_system */ ");
         string(h.originatingSystem);
-        m_out.write(",\n/* authorisation */ ");
+        m_out.write(",\n/* authorization */ ");
         string(h.authorization);
         m_out.write(");\n\nFILE_SCHEMA (");
         std::vector<std::string> schemas;

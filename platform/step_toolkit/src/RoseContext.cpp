@@ -1,6 +1,8 @@
 #include "step_toolkit/RoseContext.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <ctime>
 
 #include "step_toolkit/RoseP21.h"
@@ -8,6 +10,12 @@
 RoseContext& RoseContext::instance() {
     static RoseContext context;
     return context;
+}
+
+RoseContext::~RoseContext() {
+    // Designs ask the context about the current design as they go.
+    m_current = nullptr;
+    m_designs.clear();
 }
 
 RoseDesign* RoseContext::adoptDesign(std::unique_ptr<RoseDesign> d) {
@@ -26,6 +34,20 @@ RoseDesign* RoseContext::createDesign(const std::string& name, const char* schem
 }
 
 RoseDesign* RoseContext::readDesign(const std::string& path) {
+    if (FILE* f = rose_file::open(path, "rb")) {
+        int c;
+        while ((c = std::fgetc(f)) != EOF && std::isspace(c)) {}
+        std::fclose(f);
+        if (c == '<') {
+            for (const Format& fmt : m_formats)
+                if (fmt.reader) {
+                    std::unique_ptr<RoseDesign> d = fmt.reader(path);
+                    return d ? adoptDesign(std::move(d)) : nullptr;
+                }
+            error(ROSE_ERROR, "%s: XML files need a registered reader", path.c_str());
+            return nullptr;
+        }
+    }
     RoseReadResult r = RoseP21Reader::readFile(path);
     if (!r.design) return nullptr;
     return adoptDesign(std::move(r.design));
@@ -72,12 +94,24 @@ void RoseContext::popTrace(const RoseErrorTrace* t) {
     if (it != m_traces.rend()) m_traces.erase(std::next(it).base());
 }
 
-void RoseContext::registerFormat(const std::string& name) {
-    if (!isFormatRegistered(name)) m_formats.push_back(name);
+void RoseContext::registerFormat(const std::string& name, FormatReader reader, FormatWriter writer) {
+    for (Format& f : m_formats)
+        if (f.name == name) {
+            if (reader) f.reader = reader;
+            if (writer) f.writer = writer;
+            return;
+        }
+    m_formats.push_back({name, reader, writer});
 }
 
 bool RoseContext::isFormatRegistered(const std::string& name) const {
-    return std::find(m_formats.begin(), m_formats.end(), name) != m_formats.end();
+    return std::any_of(m_formats.begin(), m_formats.end(), [&](const Format& f) { return f.name == name; });
+}
+
+RoseContext::FormatWriter RoseContext::formatWriter(const std::string& name) const {
+    for (const Format& f : m_formats)
+        if (f.name == name) return f.writer;
+    return nullptr;
 }
 
 std::string RoseContext::timeStamp() {

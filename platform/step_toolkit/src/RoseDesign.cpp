@@ -38,6 +38,7 @@ std::string RoseDesign::path() const {
 
 bool RoseDesign::save() {
     if (m_format == "step" || m_format.empty()) return RoseP21Writer::writeFile(*this, path());
+    if (RoseContext::FormatWriter w = RoseContext::instance().formatWriter(m_format)) return w(*this, path());
     RoseContext::instance().error(ROSE_ERROR, "Save format \"%s\" is not available", m_format.c_str());
     return false;
 }
@@ -71,6 +72,14 @@ RoseAggregate* RoseDesign::newAggregate(RoseAggKind kind) {
     return a;
 }
 
+RoseAggregate* RoseDesign::emptyAggregate() {
+    if (!m_empty) {
+        m_empty = newAggregate(RoseAggKind::Set);
+        m_empty->m_readOnly = true;
+    }
+    return m_empty;
+}
+
 RoseValue RoseDesign::adopt(const RoseValue& in) {
     RoseValue v = in;
     if ((v.kind == RoseValueKind::String || v.kind == RoseValueKind::Binary) && (v.flags & RoseValue::kExternal)) {
@@ -86,6 +95,8 @@ RoseValue RoseDesign::adopt(const RoseValue& in) {
     } else if (v.kind == RoseValueKind::Typed && v.inner == RoseValueKind::Aggregate && v.agg && v.agg->design() != this) {
         RoseValue inner = RoseValue::aggregate(v.agg);
         v.agg = adopt(inner).agg;
+    } else if (v.kind == RoseValueKind::Aggregate && v.agg->isReadOnly()) {
+        v = RoseValue();  // the shared empty one stands for "absent"
     } else if (v.kind == RoseValueKind::Aggregate && v.agg->design() != this) {
         // A standalone or foreign aggregate: store a copy owned by this design.
         RoseAggregate* copy = newAggregate(v.agg->kind());

@@ -35,6 +35,7 @@ TEST(P21Reader, ReadsSimpleInstancesWithForwardReferences) {
     EXPECT_TRUE(ax->value("ref_direction")->isUnset());
     EXPECT_EQ(d.header().schemas, std::vector<std::string>{"AUTOMOTIVE_DESIGN"});
     EXPECT_EQ(d.header().implementationLevel, "2;1");
+    EXPECT_EQ(d.p21Edition(), 2);
 }
 
 TEST(P21Reader, DecodesEveryStringEscape) {

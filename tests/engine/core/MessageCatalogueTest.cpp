@@ -5,6 +5,7 @@
 
 #include "MessageCapture.h"
 #include "core/MessageCatalogue.h"
+#include "step_toolkit/RoseContext.h"
 
 namespace {
 
@@ -51,33 +52,33 @@ TEST(MessageCatalogue, FormatsEveryCodeWithItsSeverity) {
       {20005, 2, "", "Something is wrong with a part conversion."},
   };
   for (const CatalogueCase& c : cases) {
-    MessageEntry entry;
+    MessageEntry entry{};
     GetMessageText(c.code, &entry, c.argument);
     EXPECT_EQ(entry.severity, c.severity) << c.code;
-    ASSERT_NE(entry.text, nullptr) << c.code;
-    EXPECT_STREQ(entry.text, c.text) << c.code;
+    ASSERT_NE(entry.format, nullptr) << c.code;
+    EXPECT_STREQ(entry.format, c.text) << c.code;
   }
 }
 
 TEST(MessageCatalogue, LeavesUnknownCodesAndNullsAlone) {
-  MessageEntry entry;
+  MessageEntry entry{};
   GetMessageText(9999, &entry, "x");
   GetMessageText(0, &entry, "x");
   GetMessageText(2004, nullptr, "x");
   EXPECT_EQ(entry.severity, 0);
-  EXPECT_EQ(entry.text, nullptr);
+  EXPECT_EQ(entry.format, nullptr);
 
   GetMessageText(2004, &entry, nullptr);
-  EXPECT_STREQ(entry.text, "Invalid composite curve #");
+  EXPECT_STREQ(entry.format, "Invalid composite curve #");
 }
 
 TEST(MessageCatalogue, ArgumentsAreNeverFormatsAndLongOnesAreCutAtTheBuffer) {
-  MessageEntry entry;
+  MessageEntry entry{};
   GetMessageText(20001, &entry, "100%s%d.stp");
-  EXPECT_STREQ(entry.text, "Externally referenced STEP file \"100%s%d.stp\" not found");
+  EXPECT_STREQ(entry.format, "Externally referenced STEP file \"100%s%d.stp\" not found");
 
   GetMessageText(1001, &entry, std::string(5000, 'x').c_str());
-  EXPECT_EQ(std::string(entry.text).size(), kMessageTextCapacity);
+  EXPECT_EQ(std::string(entry.format).size(), kMessageTextCapacity);
 }
 
 struct ReportCase {
@@ -118,6 +119,31 @@ TEST(ReportMessage, StaysSilentWithoutContextWhenMutedAndForProductTypeWarnings)
   // Only warnings are filtered.
   ReportMessage("LoadProduct", 1001, "'PRODUCT_TYPE'");
   EXPECT_EQ(capture.Text(), "ERROR  : LoadProduct: Entity type 'PRODUCT_TYPE' is unsupported yet\n");
+}
+
+// The toolkit hears every message, with the context as its trace, also the
+// warnings the console line leaves out.
+TEST(ReportMessage, ReportsToTheToolkitWithTheContextAsTrace) {
+  std::FILE* toolkit_stream = std::tmpfile();
+  RoseErrorReporter* reporter = rose_context().errorReporter();
+  reporter->minimumSeverity(ROSE_WARNING);
+  reporter->stream(toolkit_stream);
+  {
+    MessageCapture capture;
+    ReportMessage("LoadProduct", 1002, "'PRODUCT_TYPE'");
+    ReportMessage("LoadCurve", 2006, "31");
+    ReportMessage("Translating", 1, "started");  // below the toolkit's minimum severity
+    EXPECT_EQ(capture.Text(), "ERROR  : LoadCurve: Could not load curve #31\nSTATUS : Translating: started\n");
+  }
+  EXPECT_TRUE(rose_context().traces().empty());
+  reporter->stream(nullptr);
+  std::rewind(toolkit_stream);
+  std::string text;
+  for (int c; (c = std::fgetc(toolkit_stream)) != EOF;) text.push_back(static_cast<char>(c));
+  std::fclose(toolkit_stream);
+  EXPECT_EQ(text,
+            "Warning: LoadProduct: Skipped unsupported entity type 'PRODUCT_TYPE'\n"
+            "Error: LoadCurve: Could not load curve #31\n");
 }
 
 class ForcedErrorCategory : public ::testing::Test {

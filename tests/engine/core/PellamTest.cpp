@@ -8,6 +8,7 @@
 #include "MessageCapture.h"
 #include "core/Pellam.h"
 #include "core/STEPErrorReporter.h"
+#include "step_toolkit/RoseContext.h"
 
 namespace {
 
@@ -53,6 +54,33 @@ TEST(Pellam, ConstructorSetsTheProcessWideValues) {
     EXPECT_EQ(Pellam::DefaultLayer(), 7);
   }
   EXPECT_EQ(ErrorReporterInstance, nullptr);
+}
+
+TEST(Pellam, ConstructorSetsUpTheToolkit) {
+  RoseContext& toolkit = rose_context();
+  {
+    Pellam pellam(nullptr, dv_StepToGav, false, -1, false, false, false, false, false, "C:\\tools\\schemas");
+    EXPECT_EQ(toolkit.schemaDirectory(), "C:\\tools\\schemas");
+    for (const char* format : {"p28-raw", "p28-uncompressed", "xml", "zp28", "p28-compressed", "p28-raw-zip"})
+      EXPECT_TRUE(toolkit.isFormatRegistered(format)) << format;
+    ASSERT_EQ(toolkit.headerOrganization().size(), 2u);
+    EXPECT_EQ(toolkit.headerOrganization()[0], "Koravel, Inc.");
+    EXPECT_EQ(toolkit.preprocessorVersion(), "Kestrin Pellam v7.2.1.0");
+    EXPECT_EQ(toolkit.errorReporter()->minimumSeverity(), ROSE_WARNING);
+    EXPECT_EQ(toolkit.errorReporter()->fatalSeverity(), ROSE_FATAL);
+    EXPECT_FALSE(ErrorReporterInstance->ownLogFile());
+
+    ko_QnStepToGavOpt options;
+    options.DebugLevel = 3;
+    pellam.ReadStep("in.stp", options);
+    EXPECT_EQ(toolkit.errorReporter()->minimumSeverity(), ROSE_WARNING);
+    options.DebugLevel = 4;
+    pellam.ReadStep("in.stp", options);
+    EXPECT_EQ(toolkit.errorReporter()->minimumSeverity(), 0);
+  }
+  // The destructor freed the context's reporter; a new one has the defaults.
+  EXPECT_EQ(toolkit.errorReporter()->minimumSeverity(), ROSE_WARNING);
+  dv_stdbfg(0);
 }
 
 TEST(Pellam, Part28StaysEnabledOnceAStepToGavFacadeExisted) {

@@ -86,6 +86,7 @@ TEST(TextEncoding, Utf8LocalTextBecomesStepText) {
   EXPECT_EQ(STEPUtil::LocalToStepText("AB" + kNihongoUtf8 + "C"), "AB\\X2\\65E5672C8A9E\\X0\\C");
   EXPECT_EQ(STEPUtil::LocalToStepText("caf\xC3\xA9"), "caf\\X2\\00E9\\X0\\");
   EXPECT_EQ(STEPUtil::LocalToStepText("A\xE6\x97\xA5\xE6\x9C"), "A\\X2\\65E5\\X0\\");
+  EXPECT_EQ(STEPUtil::LocalToStepText("\xE6\x97\xA5\x9C\xE6\x9C\xAC"), "\\X2\\65E5672C\\X0\\");
 }
 
 class StepText : public ::testing::Test {

@@ -1,0 +1,277 @@
+// Healing, loop, seam and assembly repairs.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "dravon/dravon.h"
+#include "nimbrel/nimbrel.h"
+#include "sample_model.hpp"
+
+using dravon_test::Line;
+using dravon_test::Patch;
+
+namespace {
+
+class HealingTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dv_clrall(); }
+  void TearDown() override { dv_clrall(); }
+
+  static dv_Handle Edge(const double a[3], const double b[3]) {
+    NbcHandle line = Line(a, b);
+    dv_Handle curve = nullptr, edge = nullptr;
+    dv_crecrv2(1, 1, 1, nullptr, 1, 1, 0, line, &curve);
+    nwFreNbs(&line);
+    dv_creedg(-1, curve, &edge);
+    return edge;
+  }
+  // A closed polygon loop on tsur through the points (vertices made per point).
+  static dv_Handle Polygon(dv_Handle face, dv_Handle tsur, const std::vector<std::array<double, 3>>& points, int type) {
+    dv_Handle loop = nullptr;
+    dv_addlop2(face, -1, &loop);
+    dv_SetLoopType(loop, type);
+    std::vector<dv_Handle> vertices;
+    for (const auto& p : points) {
+      dv_Handle v = nullptr;
+      dv_addvtx(-1, 1, 1, 1, 1, -1, p.data(), &v);
+      vertices.push_back(v);
+    }
+    for (size_t i = 0; i < points.size(); ++i) {
+      dv_Handle e = Edge(points[i].data(), points[(i + 1) % points.size()].data()), use = nullptr;
+      dv_AttachVertexToEdge(e, vertices[i], vertices[(i + 1) % points.size()]);
+      dv_adduv2(tsur, e, 0, 1, -1, 0, -1, 0, nullptr, nullptr, &use);
+      dv_atlpuv2(loop, use);
+    }
+    return loop;
+  }
+  static int Count(int (*list)(dv_Handle, int*, dv_Handle**), dv_Handle owner) {
+    int n = 0;
+    dv_Handle* items = nullptr;
+    list(owner, &n, &items);
+    dv_free(&items);
+    return n;
+  }
+};
+
+TEST_F(HealingTest, FullHealingMergesVerticesAndTypesLoops) {
+  dv_Handle body = nullptr, volume = nullptr, shell = nullptr, surface = nullptr, tsur = nullptr, face = nullptr;
+  dv_addbdy(1, -1, 1, &body);
+  dv_addvol2(body, 0, 1, 1, 1, 1, -1, -1, "", &volume);
+  dv_addshl(0, -1, 1, &shell);
+  const double o[3] = {0, 0, 0}, u[3] = {100, 0, 0}, v[3] = {0, 100, 0};
+  NbfHandle patch = Patch(o, u, v);
+  dv_cresrf(1, 1, 1, -1, 1, patch, &surface);
+  nfFreNbf(&patch);
+  dv_cretsr(-1, surface, &tsur);
+  dv_addfac3(shell, tsur, 1, 1, 1, 1, 1, 1, nullptr, &face);
+  // Inner loop made first, outer second, both untyped: typing must go by area, not order.
+  dv_Handle inner = Polygon(face, tsur, {{{40, 40, 0}}, {{60, 40, 0}}, {{60, 60, 0}}}, -1);
+  dv_Handle outer = Polygon(face, tsur, {{{0, 0, 0}}, {{100, 0, 0}}, {{100, 100, 0}}, {{0, 100, 0}}}, -1);
+  dv_Handle empty = nullptr;
+  dv_addlop2(face, -1, &empty);
+  const double near[3] = {100.0005, 0, 0};  // within the merge tolerance of a corner
+  dv_Handle stray = nullptr, e = Edge(near, near);
+  dv_addvtx(-1, 1, 1, 1, 1, -1, near, &stray);
+  dv_AttachVertexToEdge(e, stray, nullptr);
+  const int vertices_before = Count(dv_GetAllIsoVertex, body);
+
+  dv_SetDefaultSwitch();
+  ASSERT_EQ(dv_chkswt(), 0);
+  int type = -9;
+  EXPECT_EQ((dv_GetLoopType(outer, &type), type), 0);
+  EXPECT_EQ((dv_GetLoopType(inner, &type), type), 1);
+  EXPECT_EQ(Count(dv_GetFaceAllLoop, face), 2) << "the empty loop is gone";
+  dv_Handle start = nullptr;
+  dv_GetEdgeStartVertex(e, &start);
+  double p[3];
+  dv_GetVertexGeometry(start, p);
+  EXPECT_EQ(p[0], 100.0) << "the stray vertex merged into the corner";
+  EXPECT_EQ(vertices_before, 0);
+
+  // Two outer loops on one face: one face per outer loop, the inner loop goes where it lies.
+  dv_Handle second = Polygon(face, tsur, {{{200, 0, 0}}, {{300, 0, 0}}, {{300, 100, 0}}}, 0);
+  (void)second;
+  ASSERT_EQ(dv_SeparateOuterLoops(), 0);
+  EXPECT_EQ(Count(dv_GetShellAllTFace, shell), 2);
+  EXPECT_EQ(Count(dv_GetFaceAllLoop, face), 2);
+}
+
+TEST_F(HealingTest, SeamJoinsTheTwoOuterLoopsOfABand) {
+  // A full cylinder r = 10, h = 5 (closed in u) bounded by two circles starting on the seam.
+  const double w = std::sqrt(0.5);
+  const double ring[9][4] = {{10, 0, 0, 1},  {w * 10, w * 10, 0, w},   {0, 10, 0, 1},  {-w * 10, w * 10, 0, w},
+                             {-10, 0, 0, 1}, {-w * 10, -w * 10, 0, w}, {0, -10, 0, 1}, {w * 10, -w * 10, 0, w},
+                             {10, 0, 0, 1}};
+  const double ku[12] = {0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 4}, kv[4] = {0, 0, 1, 1};
+  double points[9 * 2 * 4], circle0[36], circle1[36];
+  for (int i = 0; i < 9; ++i) {
+    for (int j = 0; j < 2; ++j) {
+      double* q = points + (i * 2 + j) * 4;
+      q[0] = ring[i][0], q[1] = ring[i][1], q[2] = 5.0 * j * ring[i][3], q[3] = ring[i][3];
+    }
+    for (int d = 0; d < 4; ++d) circle0[i * 4 + d] = circle1[i * 4 + d] = ring[i][d];
+    circle1[i * 4 + 2] = 5.0 * ring[i][3];
+  }
+  NbfHandle cylinder = nullptr;
+  ASSERT_EQ(nfStNURB(3, 2, 9, 2, points, ku, kv, &cylinder), 0);
+  ac_SetNbfOpnCls(cylinder, 1, 0);
+  dv_Handle body = nullptr, volume = nullptr, shell = nullptr, surface = nullptr, tsur = nullptr, face = nullptr;
+  dv_addbdy(1, -1, 1, &body);
+  dv_addvol2(body, 0, 1, 1, 1, 1, -1, -1, "", &volume);
+  dv_addshl(0, -1, 0, &shell);
+  dv_cresrf(1, 1, 1, -1, 1, cylinder, &surface);
+  nfFreNbf(&cylinder);
+  dv_cretsr(-1, surface, &tsur);
+  dv_addfac3(shell, tsur, 1, 1, 1, 1, 1, 1, nullptr, &face);
+  dv_Handle seam_vertices[2];
+  for (int k = 0; k < 2; ++k) {
+    NbcHandle c = nullptr;
+    ASSERT_EQ(nwStNURB(3, 9, k == 0 ? circle0 : circle1, ku, &c), 0);
+    dv_Handle curve = nullptr, edge = nullptr, loop = nullptr, use = nullptr;
+    dv_crecrv2(1, 1, 1, nullptr, 1, 1, 0, c, &curve);
+    nwFreNbs(&c);
+    dv_creedg(-1, curve, &edge);
+    const double at[3] = {10, 0, 5.0 * k};
+    dv_addvtx(-1, 1, 1, 1, 1, -1, at, &seam_vertices[k]);
+    dv_AttachVertexToEdge(edge, seam_vertices[k], seam_vertices[k]);
+    dv_addlop2(face, -1, &loop);
+    dv_SetLoopType(loop, 0);
+    dv_adduv2(tsur, edge, 0, k == 0 ? 1 : -1, -1, 0, -1, 0, nullptr, nullptr, &use);
+    dv_atlpuv2(loop, use);
+  }
+  ASSERT_EQ(dv_CreateSeamForFaceWith2OuterLoop(), 0);
+  int n = 0;
+  dv_Handle* loops = nullptr;
+  dv_GetFaceAllLoop(face, &n, &loops);
+  ASSERT_EQ(n, 1);
+  std::vector<std::pair<dv_Handle, int>> uses;
+  dv_Handle first = nullptr, use = nullptr;
+  dv_GetLoopFirstUvc(loops[0], &first);
+  dv_free(&loops);
+  use = first;
+  do {
+    dv_Handle edge = nullptr;
+    int sense = 0;
+    dv_GetUvcEdge(use, &edge);
+    dv_GetUvcDirectionFlag(use, &sense);
+    uses.emplace_back(edge, sense);
+    dv_GetUvcNextInLoop(use, &use);
+  } while (use != first && uses.size() < 10);
+  ASSERT_EQ(uses.size(), 4u);  // circle, seam up, circle, seam down
+  EXPECT_EQ(uses[1].first, uses[3].first);
+  EXPECT_EQ(uses[1].second, -uses[3].second);
+  dv_Handle s = nullptr, e = nullptr;
+  dv_GetEdgeStartVertex(uses[1].first, &s);
+  dv_GetEdgeEndVertex(uses[1].first, &e);
+  EXPECT_EQ(s, seam_vertices[0]);
+  EXPECT_EQ(e, seam_vertices[1]);
+}
+
+TEST_F(HealingTest, FullBoundaryFaceAndModelBox) {
+  dv_Handle body = nullptr, surface = nullptr, tsur = nullptr, face = nullptr;
+  dv_addbdy(1, -1, -1, &body);
+  dv_SetBodyOrgUnit(body, 10.0);  // cm: the box is in mm
+  const double o[3] = {1, 2, 3}, u[3] = {4, 0, 0}, v[3] = {0, 5, 0};
+  NbfHandle patch = Patch(o, u, v);
+  dv_cresrf(1, 1, 1, -1, 1, patch, &surface);
+  nfFreNbf(&patch);
+  dv_cretsr(-1, surface, &tsur);
+  ASSERT_EQ(dv_CreateFullBoundaryFace(nullptr, tsur, &face), 0);
+  int n = 0;
+  dv_Handle* loops = nullptr;
+  dv_GetFaceAllLoop(face, &n, &loops);
+  ASSERT_EQ(n, 1);
+  int type = -1, uses = 0;
+  dv_GetLoopType(loops[0], &type);
+  EXPECT_EQ(type, 0);
+  dv_Handle first = nullptr, use = nullptr;
+  dv_GetLoopFirstUvc(loops[0], &first);
+  dv_free(&loops);
+  use = first;
+  do {
+    // Consecutive uses meet: the end of one (in its sense) is the start of the next.
+    dv_Handle edge = nullptr, next = nullptr, next_edge = nullptr, a = nullptr, b = nullptr;
+    int sense = 0, next_sense = 0, present = 0;
+    NbcHandle uv = nullptr;
+    dv_GetUvcEdge(use, &edge);
+    dv_GetUvcDirectionFlag(use, &sense);
+    dv_GetUvc2DCurveGeometryPtr(use, &present, &uv);
+    EXPECT_EQ(present, 1);
+    dv_GetUvcNextInLoop(use, &next);
+    dv_GetUvcEdge(next, &next_edge);
+    dv_GetUvcDirectionFlag(next, &next_sense);
+    sense > 0 ? dv_GetEdgeEndVertex(edge, &a) : dv_GetEdgeStartVertex(edge, &a);
+    next_sense > 0 ? dv_GetEdgeStartVertex(next_edge, &b) : dv_GetEdgeEndVertex(next_edge, &b);
+    EXPECT_EQ(a, b);
+    use = next;
+    ++uses;
+  } while (use != first && uses < 10);
+  EXPECT_EQ(uses, 4);
+  double box[6];
+  ASSERT_EQ(dv_CalcRoughMinMaxBoxInModel(box), 0);
+  EXPECT_DOUBLE_EQ(box[0], 10);
+  EXPECT_DOUBLE_EQ(box[4], 70);
+  EXPECT_DOUBLE_EQ(box[5], 30);
+}
+
+std::vector<std::string> warnings;
+
+TEST_F(HealingTest, FlatTabulatedCylinderIsReportedAsWarning) {
+  warnings.clear();
+  ASSERT_EQ(dv_RegisterWarningCallback(dv_GetModel(), [](int, const char* text) { warnings.push_back(text); return 0; },
+                                       nullptr), 0);
+  dv_Handle body = nullptr, surface = nullptr;
+  dv_addbdy(1, -1, -1, &body);
+  const double o[3] = {0, 0, 0}, u[3] = {0, 0, 0}, v[3] = {5, 0, 0};
+  NbfHandle flat = Patch(o, u, v);  // both rows along u are the same line
+  ac_SetNbfType(flat, 7);
+  dv_cresrf(1, 1, 1, -1, 1, flat, &surface);
+  nfFreNbf(&flat);
+  EXPECT_NE(dv_CheckAndModifyBadTabCylSurfAll(), 0);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("tabulated"), std::string::npos);
+  dv_RegisterWarningCallback(dv_GetModel(), nullptr, nullptr);
+}
+
+TEST_F(HealingTest, MirroredInstancesBecomeMirroredCopies) {
+  dv_Handle body = nullptr, top = nullptr, straight = nullptr, mirrored = nullptr, vertex = nullptr;
+  dv_addbdy(1, -1, 1, &body);
+  dv_SetBodyName(body, "part");
+  const double p[3] = {1, 2, 3};
+  dv_addvtx(1, 1, 1, 1, 1, -1, p, &vertex);
+  dv_CreateAssembly(1, 0, 0, "top", &top);
+  dv_AttachAssemblyToModel(top);
+  const double identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  const double mirror_z[12] = {1, 0, 0, 0, 1, 0, 0, 0, -1, 0, 0, 7};
+  dv_CreateAssemblyInstance(1, body, "a", identity, &straight);
+  dv_AttachAssemblyInstance(top, straight);
+  dv_CreateAssemblyInstance(2, body, "b", mirror_z, &mirrored);
+  dv_AttachAssemblyInstance(top, mirrored);
+  ASSERT_EQ(dv_CopyMirrorInstance(), 0);
+  int kind = 0;
+  dv_Handle content = nullptr;
+  dv_GetContent(straight, &kind, &content);
+  EXPECT_EQ(content, body);
+  dv_GetContent(mirrored, &kind, &content);
+  ASSERT_NE(content, body);
+  double m[16];
+  dv_GetInstanceMatrix44(mirrored, m);
+  EXPECT_EQ(m[10], 1.0) << "the placement is a proper rotation now";
+  EXPECT_EQ(m[11], 7.0);
+  int n = 0;
+  dv_Handle* vertices = nullptr;
+  dv_GetAllIsoVertex(content, &n, &vertices);
+  ASSERT_EQ(n, 1);
+  double q[3];
+  dv_GetVertexGeometry(vertices[0], q);
+  dv_free(&vertices);
+  EXPECT_EQ(q[2], -3.0);  // the copy holds the reflection; placed, it lands where the original did
+  std::string name;
+  dv_GetBodyName(content, &name);
+  EXPECT_EQ(name, "part_mirror");
+}
+
+}  // namespace

@@ -1,0 +1,509 @@
+// Exact conversions of analytic curves and surfaces, their descriptions and
+// recognition.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "helpers.h"
+
+using namespace nimbrel_test;
+
+namespace {
+
+const double kC[3] = {1, 2, 3};
+const double kX[3] = {0, 1, 0};
+const double kY[3] = {0, 0, 1};
+const double kZ[3] = {1, 0, 0};  // kX x kY
+
+// Coordinates of p in the frame (kC, kX, kY, kZ).
+P3 Local(const P3& p) {
+  const P3 d = Sub(p, {kC[0], kC[1], kC[2]});
+  return {Dot(d, {kX[0], kX[1], kX[2]}), Dot(d, {kY[0], kY[1], kY[2]}), Dot(d, {kZ[0], kZ[1], kZ[2]})};
+}
+
+P3 Global(double x, double y, double z) {
+  P3 p;
+  for (int m = 0; m < 3; ++m) p[m] = kC[m] + x * kX[m] + y * kY[m] + z * kZ[m];
+  return p;
+}
+
+struct CurveCase {
+  const char* name;
+  std::function<int(AcHandle*)> make;
+  int (*convert)(AcHandle, NbcHandle*);
+  int tag;
+  // The analytic point at parameter q, and how far a point is off the shape.
+  std::function<P3(double)> point;
+  std::function<double(const P3&)> off;
+  double s, e;  // the range as passed: the curve runs from point(s) to point(e)
+};
+
+TEST(NimbrelAnalyticCurves, ConversionsAreExactAndRunFromStartToEnd) {
+  const double r = 2.5, A = 3, B = 1.5, k = 0.4;
+  const CurveCase cases[] = {
+      {"line", [](AcHandle* a) { return ac_CreateLine(kC, kX, -1, 4, a); }, gm_CnvLineToNURB, 1,
+       [](double t) { return Global(t, 0, 0); },
+       [](const P3& p) { const P3 l = Local(p); return std::hypot(l[1], l[2]); }, -1, 4},
+      {"line reversed range", [](AcHandle* a) { return ac_CreateLine(kC, kX, 4, -1, a); },
+       gm_CnvLineToNURB, 1, [](double t) { return Global(t, 0, 0); },
+       [](const P3& p) { const P3 l = Local(p); return std::hypot(l[1], l[2]); }, 4, -1},
+      {"full circle", [&](AcHandle* a) { return ac_CreateCircle(kC, kX, kY, r, 0, 2 * kPi, a); },
+       gm_CnvCircleToNURB, 3, [&](double q) { return Global(r * std::cos(q), r * std::sin(q), 0); },
+       [&](const P3& p) { const P3 l = Local(p); return std::fabs(std::hypot(l[0], l[1]) - r) + std::fabs(l[2]); },
+       0, 2 * kPi},
+      {"circle arc across zero", [&](AcHandle* a) { return ac_CreateCircle(kC, kX, kY, r, -0.3, 2.2, a); },
+       gm_CnvCircleToNURB, 3, [&](double q) { return Global(r * std::cos(q), r * std::sin(q), 0); },
+       [&](const P3& p) { const P3 l = Local(p); return std::fabs(std::hypot(l[0], l[1]) - r) + std::fabs(l[2]); },
+       -0.3, 2.2},
+      {"circle arc reversed range", [&](AcHandle* a) { return ac_CreateCircle(kC, kX, kY, r, 2.2, 0.5, a); },
+       gm_CnvCircleToNURB, 3, [&](double q) { return Global(r * std::cos(q), r * std::sin(q), 0); },
+       [&](const P3& p) { const P3 l = Local(p); return std::fabs(std::hypot(l[0], l[1]) - r) + std::fabs(l[2]); },
+       2.2, 0.5},
+      {"ellipse arc", [&](AcHandle* a) { return ac_CreateEllipse(kC, kX, kY, A, B, 0.2, 5.0, a); },
+       gm_CnvEllipseToNURB, 4, [&](double q) { return Global(A * std::cos(q), B * std::sin(q), 0); },
+       [&](const P3& p) { const P3 l = Local(p); return std::fabs(std::hypot(l[0] / A, l[1] / B) - 1) + std::fabs(l[2]); },
+       0.2, 5.0},
+      {"parabola", [&](AcHandle* a) { return ac_CreateParabola(kC, kX, kY, k, -2, 3, a); },
+       gm_CnvParabolaToNURB, 5, [&](double t) { return Global(t, k * t * t, 0); },
+       [&](const P3& p) { const P3 l = Local(p); return std::fabs(l[1] - k * l[0] * l[0]) + std::fabs(l[2]); },
+       -2, 3},
+      {"parabola reversed range", [&](AcHandle* a) { return ac_CreateParabola(kC, kX, kY, k, 3, -2, a); },
+       gm_CnvParabolaToNURB, 5, [&](double t) { return Global(t, k * t * t, 0); },
+       [&](const P3& p) { const P3 l = Local(p); return std::fabs(l[1] - k * l[0] * l[0]) + std::fabs(l[2]); },
+       3, -2},
+      {"hyperbola", [&](AcHandle* a) { return ac_CreateHyperbola(kC, kX, kY, A, B, -1.2, 1.4, a); },
+       gm_CnvHyperbolaToNURB, 6,
+       [&](double q) { return Global(A / std::cos(q), B * std::tan(q), 0); },
+       [&](const P3& p) { const P3 l = Local(p); return std::fabs(l[0] * l[0] / (A * A) - l[1] * l[1] / (B * B) - 1) + std::fabs(l[2]); },
+       -1.2, 1.4},
+  };
+  for (const CurveCase& c : cases) {
+    AcHandle a = nullptr;
+    ASSERT_EQ(c.make(&a), 0) << c.name;
+    NbcHandle h = nullptr;
+    ASSERT_EQ(c.convert(a, &h), 0) << c.name;
+    nfFreGeo(&a);
+    EXPECT_LT(Dist(At(h, Start(h)), c.point(c.s)), 1e-12) << c.name;
+    EXPECT_LT(Dist(At(h, End(h)), c.point(c.e)), 1e-12) << c.name;
+    for (int i = 0; i <= 200; ++i) {
+      const double t = Start(h) + (End(h) - Start(h)) * i / 200;
+      ASSERT_LT(c.off(At(h, t)), 1e-9) << c.name << " at " << t;
+    }
+    int tag = -2;
+    ac_GetNbcType(h, &tag);
+    EXPECT_EQ(tag, c.tag) << c.name;
+    nwFreNbs(&h);
+  }
+}
+
+TEST(NimbrelAnalyticCurves, DescriptionsReadBack) {
+  AcHandle a = nullptr;
+  ASSERT_EQ(ac_CreateEllipse(kC, kX, kY, 3, 1.5, 0, 1, &a), 0);
+  NbcHandle h = nullptr;
+  ASSERT_EQ(gm_CnvEllipseToNURB(a, &h), 0);
+  free(a);  // plain memory: the kernel's dv_free is free()
+  AcHandle d = nullptr;
+  EXPECT_NE(ac_GetNbcCircle(h, &d), 0);
+  ASSERT_EQ(ac_GetNbcEllipse(h, &d), 0);
+  double C[3], X[3], Y[3], A, B;
+  ASSERT_EQ(ac_GetEllipseParam(d, C, X, Y, &A, &B), 0);
+  EXPECT_EQ(A, 3);
+  EXPECT_EQ(B, 1.5);
+  EXPECT_EQ(C[1], 2);
+  EXPECT_EQ(Y[2], 1);
+  // Clearing the tag drops the description.
+  ac_SetNbcType(h, 0);
+  EXPECT_NE(ac_GetNbcEllipse(h, &d), 0);
+  nwFreNbs(&h);
+
+  ASSERT_EQ(ac_CreateParabola(kC, kX, kY, 0.25, 0, 1, &a), 0);
+  ASSERT_EQ(gm_CnvParabolaToNURB(a, &h), 0);
+  nfFreGeo(&a);
+  double V[3], A1[3], A2[3], k;
+  ASSERT_EQ(ac_GetNbcParabora(h, &d), 0);
+  ASSERT_EQ(ac_GetParaboraParam(d, V, A1, A2, &k), 0);
+  EXPECT_EQ(k, 0.25);
+  EXPECT_EQ(A1[1], 1);
+  nwFreNbs(&h);
+}
+
+TEST(NimbrelAnalyticCurves, DegenerateInputIsRefused) {
+  AcHandle a = nullptr;
+  const double zero[3] = {0, 0, 0};
+  const double nan3[3] = {NAN, 0, 0};
+  EXPECT_NE(ac_CreateLine(kC, zero, 0, 1, &a), 0);
+  EXPECT_NE(ac_CreateLine(kC, kX, 1, 1, &a), 0);
+  EXPECT_NE(ac_CreateLine(nan3, kX, 0, 1, &a), 0);
+  EXPECT_NE(ac_CreateCircle(kC, kX, kX, 1, 0, 1, &a), 0);  // parallel axes
+  EXPECT_NE(ac_CreateCircle(kC, kX, kY, 0, 0, 1, &a), 0);
+  EXPECT_NE(ac_CreateEllipse(kC, kX, kY, 1, 0, 0, 1, &a), 0);
+  EXPECT_NE(ac_CreateParabola(kC, kX, kY, 0, 0, 1, &a), 0);
+  EXPECT_NE(ac_CreateHyperbola(kC, kX, kY, 1, 1, 0, NAN, &a), 0);
+  EXPECT_EQ(a, nullptr);
+  NbcHandle h = nullptr;
+  EXPECT_NE(gm_CnvCircleToNURB(nullptr, &h), 0);
+}
+
+// ---------------------------------------------------------------------------
+
+struct SurfaceCase {
+  const char* name;
+  std::function<int(AcHandle*)> make;
+  std::function<int(AcHandle, int, NbfHandle*)> convert;
+  int tag;
+  std::function<P3(double, double)> point;  // analytic (u, v)
+  std::function<double(const P3&)> off;
+};
+
+const double kO[3] = {0, 0, 0};
+const double kSx[3] = {1, 0, 0};
+const double kSy[3] = {0, 1, 0};
+const double kSz[3] = {0, 0, 1};
+
+double Rho(const P3& p) { return std::hypot(p[0], p[1]); }
+
+P3 TorusPoint(double R, double r, double u, double v) {
+  const double rho = R + r * std::cos(v);
+  return {rho * std::cos(u), rho * std::sin(u), r * std::sin(v)};
+}
+
+double TorusOff(double R, double r, const P3& p) {
+  const double rho = Rho(p);
+  return std::fmin(std::fabs(std::hypot(rho - R, p[2]) - r), std::fabs(std::hypot(rho + R, p[2]) - r));
+}
+
+TEST(NimbrelAnalyticSurfaces, ConversionsLieOnTheShapeAndKeepParametersAtKnots) {
+  const double R = 2, r = 3, a = 0.5;
+  const double ca = std::acos(-R / r);  // self-intersecting torus: R < r
+  const SurfaceCase cases[] = {
+      {"plane", [](AcHandle* h) { return ac_CreatePlane(kO, kSx, kSy, kSz, -1, 2, 0.5, 3, h); },
+       [](AcHandle h, int, NbfHandle* o) { return gm_CnvPlaneToNURB(h, o); }, 1,
+       [](double u, double v) { return P3{u, v, 0}; }, [](const P3& p) { return std::fabs(p[2]); }},
+      {"cylinder", [&](AcHandle* h) { return ac_CreateCylinder(kO, kSx, kSy, kSz, R, 0, 2 * kPi, -1, 4, h); },
+       [](AcHandle h, int s, NbfHandle* o) { return gm_CnvCylinderToNURB(0, s, h, o); }, 2,
+       [&](double u, double v) { return P3{R * std::cos(u), R * std::sin(u), v}; },
+       [&](const P3& p) { return std::fabs(Rho(p) - R); }},
+      {"cylinder part", [&](AcHandle* h) { return ac_CreateCylinder(kO, kSx, kSy, kSz, R, 0.4, 2.9, 0, 1, h); },
+       [](AcHandle h, int s, NbfHandle* o) { return gm_CnvCylinderToNURB(0, s, h, o); }, 2,
+       [&](double u, double v) { return P3{R * std::cos(u), R * std::sin(u), v}; },
+       [&](const P3& p) { return std::fabs(Rho(p) - R); }},
+      {"cone", [&](AcHandle* h) { return ac_CreateCone(kO, kSx, kSy, kSz, a, 0, 2 * kPi, 1, 5, h); },
+       [](AcHandle h, int s, NbfHandle* o) { return gm_CnvConeToNURB(0, s, h, o); }, 3,
+       [&](double u, double v) { const double t = v * std::tan(a); return P3{t * std::cos(u), t * std::sin(u), v}; },
+       [&](const P3& p) { return std::fabs(Rho(p) - std::fabs(p[2]) * std::tan(a)); }},
+      {"sphere", [&](AcHandle* h) { return ac_CreateSphere(kO, kSx, kSy, kSz, R, 0, 2 * kPi, 0, kPi, h); },
+       [](AcHandle h, int s, NbfHandle* o) { return gm_CnvSphereToNURB(0, s, h, o); }, 4,
+       [&](double u, double v) { return P3{R * std::sin(v) * std::cos(u), R * std::sin(v) * std::sin(u), -R * std::cos(v)}; },
+       [&](const P3& p) { return std::fabs(Len(p) - R); }},
+      {"torus", [&](AcHandle* h) { return ac_CreateTorus(kO, kSx, kSy, kSz, 5, 1, 0, 2 * kPi, 0, 2 * kPi, h); },
+       [](AcHandle h, int s, NbfHandle* o) { return gm_CnvTorusToNURB(0, s, h, o); }, 5,
+       [](double u, double v) { return TorusPoint(5, 1, u, v); },
+       [](const P3& p) { return TorusOff(5, 1, p); }},
+      {"apple torus", [&](AcHandle* h) { return ac_CreateTorus(kO, kSx, kSy, kSz, R, r, 0, 2 * kPi, -ca, ca, h); },
+       [](AcHandle h, int s, NbfHandle* o) { return gm_CnvTorusToNURB(0, s, h, o); }, 5,
+       [&](double u, double v) { return TorusPoint(R, r, u, v); },
+       [&](const P3& p) { return TorusOff(R, r, p); }},
+      {"lemon torus", [&](AcHandle* h) { return ac_CreateTorus(kO, kSx, kSy, kSz, R, r, 0, 2 * kPi, ca, 2 * kPi - ca, h); },
+       [](AcHandle h, int s, NbfHandle* o) { return gm_CnvTorusToNURB(0, s, h, o); }, 5,
+       [&](double u, double v) { return TorusPoint(R, r, u, v); },
+       [&](const P3& p) { return TorusOff(R, r, p); }},
+  };
+  for (const SurfaceCase& c : cases) {
+    for (int sense : {1, 0}) {
+      AcHandle a = nullptr;
+      ASSERT_EQ(c.make(&a), 0) << c.name;
+      double ar[4];
+      {
+        // The ranges as stored, to compare NURBS corners with analytic ones.
+        double rec[kNbAnalyticRecordSize];
+        NbfHandle probe = nullptr;
+        ASSERT_EQ(c.convert(a, 1, &probe), 0) << c.name;
+        nfGetAnalyticRecord(probe, rec);
+        for (int i = 0; i < 4; ++i) ar[i] = rec[13 + i];
+        nfFreNbf(&probe);
+      }
+      NbfHandle h = nullptr;
+      ASSERT_EQ(c.convert(a, sense, &h), 0) << c.name;
+      free(a);
+      int tag = 0, nd = -1;
+      ac_GetNbfType(h, &tag);
+      ac_GetNbfNormalDirection(h, &nd);
+      EXPECT_EQ(tag, c.tag) << c.name;
+      EXPECT_EQ(nd, c.tag == 1 ? 1 : sense) << c.name;
+      const double u0 = Start(h, 0), u1 = End(h, 0), v0 = Start(h, 1), v1 = End(h, 1);
+      EXPECT_DOUBLE_EQ(u0, ar[0]) << c.name;
+      EXPECT_DOUBLE_EQ(u1, ar[1]) << c.name;
+      EXPECT_DOUBLE_EQ(v0, ar[2]) << c.name;
+      EXPECT_DOUBLE_EQ(v1, ar[3]) << c.name;
+      // Corners: analytic (u, v), or (u0 + u1 - u, v) when u is reversed.
+      for (double u : {u0, u1})
+        for (double v : {v0, v1}) {
+          const double au = sense || c.tag == 1 ? u : u0 + u1 - u;
+          EXPECT_LT(Dist(At(h, u, v), c.point(au, v)), 1e-12) << c.name << " corner";
+        }
+      double worst = 0;
+      for (int i = 0; i <= 24; ++i)
+        for (int j = 0; j <= 24; ++j)
+          worst = std::fmax(worst, c.off(At(h, u0 + (u1 - u0) * i / 24, v0 + (v1 - v0) * j / 24)));
+      EXPECT_LT(worst, 1e-9) << c.name << " sense " << sense;
+      nfFreNbf(&h);
+    }
+  }
+}
+
+TEST(NimbrelAnalyticSurfaces, NormalsFollowTheSense) {
+  AcHandle a = nullptr;
+  ASSERT_EQ(ac_CreateSphere(kO, kSx, kSy, kSz, 2, 0, 2 * kPi, 0, kPi, &a), 0);
+  for (int sense : {1, 0}) {
+    NbfHandle h = nullptr;
+    ASSERT_EQ(gm_CnvSphereToNURB(0, sense, a, &h), 0);
+    const double u = 0.7, v = 1.1;
+    const P3 p = At(h, u, v);
+    const double outward = Dot(Normal(h, u, v), p);
+    EXPECT_EQ(outward > 0, sense == 1);
+    nfFreNbf(&h);
+  }
+  nfFreGeo(&a);
+}
+
+TEST(NimbrelAnalyticSurfaces, TorusKindsAndParametersReadBack) {
+  const double ca = std::acos(-2.0 / 3.0);
+  struct Case {
+    double R, r, v0, v1;
+    int kind;
+  } cases[] = {{5, 1, 0, 2 * kPi, 0}, {2, 3, -ca, ca, 2}, {2, 3, ca, 2 * kPi - ca, 1}};
+  for (const Case& c : cases) {
+    AcHandle a = nullptr;
+    ASSERT_EQ(ac_CreateTorus(kO, kSx, kSy, kSz, c.R, c.r, 0, 2 * kPi, c.v0, c.v1, &a), 0);
+    int kind = -1;
+    EXPECT_EQ(ac_TorusIsLemon(a, &kind), 0);
+    EXPECT_EQ(kind, c.kind);
+    NbfHandle h = nullptr;
+    ASSERT_EQ(gm_CnvTorusToNURB(0, 1, a, &h), 0);
+    nfFreGeo(&a);
+    AcHandle d = nullptr;
+    ASSERT_EQ(ac_GetNbfTorus(h, &d), 0);
+    double C[3], X[3], Y[3], Z[3], R, r;
+    ASSERT_EQ(ac_GetTorusAll(d, C, X, Y, Z, &R, &r), 0);
+    EXPECT_EQ(R, c.R);
+    EXPECT_EQ(r, c.r);
+    EXPECT_EQ(Z[2], 1);
+    EXPECT_NE(ac_GetNbfSphere(h, &d), 0);
+    nfFreNbf(&h);
+  }
+}
+
+TEST(NimbrelAnalyticSurfaces, ConeParametersAndRefusals) {
+  AcHandle a = nullptr;
+  const double apex[3] = {1, 1, 1};
+  ASSERT_EQ(ac_CreateCone(apex, kSx, kSy, kSz, kPi / 6, 0, 2 * kPi, 0, 10, &a), 0);
+  NbfHandle h = nullptr;
+  ASSERT_EQ(gm_CnvConeToNURB(0, 1, a, &h), 0);
+  nfFreGeo(&a);
+  AcHandle d = nullptr;
+  ASSERT_EQ(ac_GetNbfCone(h, &d), 0);
+  double P[3], X[3], Y[3], Z[3], sa, vs, ve;
+  ASSERT_EQ(ac_GetConeAll(d, P, X, Y, Z, &sa, &vs, &ve), 0);
+  EXPECT_DOUBLE_EQ(sa, kPi / 6);
+  EXPECT_EQ(vs, 0);
+  EXPECT_EQ(ve, 10);
+  EXPECT_EQ(P[0], 1);
+  nfFreNbf(&h);
+
+  EXPECT_NE(ac_CreateCone(apex, kSx, kSy, kSz, kPi / 2, 0, 1, 0, 1, &a), 0);
+  EXPECT_NE(ac_CreateCone(apex, kSx, kSy, kSz, 0, 0, 1, 0, 1, &a), 0);
+  EXPECT_NE(ac_CreateCylinder(apex, kSx, kSy, kSz, 0, 0, 1, 0, 1, &a), 0);
+  EXPECT_NE(ac_CreateSphere(apex, kSx, kSy, kSx, 1, 0, 1, 0, 1, &a), 0);  // x along z
+  EXPECT_NE(ac_CreatePlane(apex, kSx, kSy, kSz, 0, 0, 0, 1, &a), 0);
+  EXPECT_EQ(a, nullptr);
+}
+
+TEST(NimbrelAnalyticSurfaces, RevolutionTurnsTheProfile) {
+  // Profile: the segment from (1, 0, 0) to (2, 0, 3) turned about z: a cone frustum.
+  NbcHandle profile = nullptr;
+  const double a[3] = {1, 0, 0}, b[3] = {2, 0, 3};
+  ASSERT_EQ(nwCvLnNb(nullptr, 0, a, b, &profile), 0);
+  AcHandle rev = nullptr;
+  const double len = std::sqrt(10.0);
+  ASSERT_EQ(ac_CreateRevolution(kO, kSx, kSy, kSz, 0, 2 * kPi, 0, len, profile, &rev), 0);
+  nwFreNbs(&profile);
+  NbfHandle h = nullptr;
+  ASSERT_EQ(gm_CnvRevolutionToNURB(0, rev, &h), 0);
+  nfFreGeo(&rev);
+  for (int i = 0; i <= 10; ++i)
+    for (int j = 0; j <= 10; ++j) {
+      const P3 p = At(h, 2 * kPi * i / 10, len * j / 10);
+      EXPECT_NEAR(Rho(p), 1 + p[2] / 3, 1e-12);
+    }
+  int rot = -1, tag = 0;
+  ac_GetNbfRotationParam(h, &rot);
+  ac_GetNbfType(h, &tag);
+  EXPECT_EQ(rot, 0);
+  EXPECT_EQ(tag, 6);
+  AcHandle d = nullptr;
+  ASSERT_EQ(ac_GetNbfRevolution(h, &d), 0);
+  double o[3], dir[3];
+  NbcHandle back = nullptr;
+  ASSERT_EQ(ac_GetRevolutionAll(d, o, dir, &back), 0);
+  EXPECT_EQ(dir[2], 1);
+  EXPECT_LT(Dist(At(back, Start(back)), {1, 0, 0}), 1e-12);
+  EXPECT_LT(Dist(At(back, End(back)), {2, 0, 3}), 1e-12);
+  nwFreNbs(&back);
+  nfFreNbf(&h);
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(NimbrelRecognition, PlainNurbsCirclesLinesPlanesAndExtrusions) {
+  // A quarter circle of radius 2 built by hand, with no description.
+  const double w = std::sqrt(0.5);
+  const std::vector<double> arc = {2, 0, 0, 1, 2 * w, 2 * w, 0, w, 0, 2, 0, 1};
+  const std::vector<double> k3 = {0, 0, 0, 1, 1, 1};
+  NbcHandle h = nullptr;
+  ASSERT_EQ(nwStNURB(3, 3, arc.data(), k3.data(), &h), 0);
+  ASSERT_EQ(gm_AttachAnalyticCurve(nullptr, h), 0);
+  AcHandle d = nullptr;
+  ASSERT_EQ(ac_GetNbcCircle(h, &d), 0);
+  double C[3], X[3], Y[3], r;
+  ac_GetCircleParam(d, C, X, Y, &r);
+  EXPECT_NEAR(r, 2, 1e-12);
+  EXPECT_NEAR(Len({C[0], C[1], C[2]}), 0, 1e-12);
+  nwFreNbs(&h);
+
+  const std::vector<double> wavy = {0, 0, 0, 1, 1, 1, 0, 1, 2, -1, 0, 1, 3, 0, 0, 1};
+  const std::vector<double> k4 = {0, 0, 0, 0, 1, 1, 1, 1};
+  ASSERT_EQ(nwStNURB(4, 4, wavy.data(), k4.data(), &h), 0);
+  EXPECT_NE(gm_AttachAnalyticCurve(nullptr, h), 0);
+  nwFreNbs(&h);
+
+  // A tilted flat patch and an extrusion of a wavy curve along z.
+  const std::vector<double> flat = {0, 0, 0, 1, 1, 0, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1};
+  const std::vector<double> k2 = {0, 0, 1, 1};
+  NbfHandle s = nullptr;
+  ASSERT_EQ(nfStNURB(2, 2, 2, 2, flat.data(), k2.data(), k2.data(), &s), 0);
+  ASSERT_EQ(gm_AttachAnalyticSurface(nullptr, s), 0);
+  int tag = 0;
+  ac_GetNbfType(s, &tag);
+  EXPECT_EQ(tag, 1);
+  nfFreNbf(&s);
+
+  std::vector<double> ext;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 2; ++j) ext.insert(ext.end(), {wavy[4 * i], wavy[4 * i + 1], 5.0 * j, 1});
+  ASSERT_EQ(nfStNURB(4, 2, 4, 2, ext.data(), k4.data(), k2.data(), &s), 0);
+  ASSERT_EQ(gm_AttachAnalyticSurface(nullptr, s), 0);
+  ASSERT_EQ(ac_GetNbfTabCyl(s, &d), 0);
+  double dir[3], s0, s1, t0, t1;
+  NbcHandle directrix = nullptr;
+  ASSERT_EQ(ac_GetTabCylAll(d, dir, &directrix, &s0, &s1, &t0, &t1), 0);
+  EXPECT_EQ(dir[2], 1);
+  EXPECT_EQ(s1 - s0, 5);
+  EXPECT_LT(Dist(At(directrix, 0.5), At(s, 0.5, 0)), 1e-12);
+  nwFreNbs(&directrix);
+  nfFreNbf(&s);
+}
+
+TEST(NimbrelRecognition, BareRevolvedNetsAreRecognised) {
+  const double ca = std::acos(-2.0 / 3.0);
+  struct Case {
+    const char* name;
+    std::function<int(AcHandle*)> make;
+    std::function<int(AcHandle, int, NbfHandle*)> convert;
+    int tag;
+    double radius;  // R of cylinder and sphere, major radius of a torus, semi-angle of a cone
+  } cases[] = {
+      {"cylinder", [](AcHandle* a) { return ac_CreateCylinder(kC, kX, kY, kZ, 2, 0.3, 4, -1, 2, a); },
+       [](AcHandle a, int s, NbfHandle* o) { return gm_CnvCylinderToNURB(0, s, a, o); }, 2, 2},
+      {"cone", [](AcHandle* a) { return ac_CreateCone(kC, kX, kY, kZ, 0.4, 0, 2 * kPi, 1, 3, a); },
+       [](AcHandle a, int s, NbfHandle* o) { return gm_CnvConeToNURB(0, s, a, o); }, 3, 0.4},
+      {"sphere", [](AcHandle* a) { return ac_CreateSphere(kC, kX, kY, kZ, 1.5, 0, 2 * kPi, 0.2, 2.5, a); },
+       [](AcHandle a, int s, NbfHandle* o) { return gm_CnvSphereToNURB(0, s, a, o); }, 4, 1.5},
+      {"torus", [](AcHandle* a) { return ac_CreateTorus(kC, kX, kY, kZ, 5, 1, 0, 5, 0, 2 * kPi, a); },
+       [](AcHandle a, int s, NbfHandle* o) { return gm_CnvTorusToNURB(0, s, a, o); }, 5, 5},
+      {"apple", [&](AcHandle* a) { return ac_CreateTorus(kC, kX, kY, kZ, 2, 3, 0, 2 * kPi, -ca, ca, a); },
+       [](AcHandle a, int s, NbfHandle* o) { return gm_CnvTorusToNURB(0, s, a, o); }, 5, 2},
+      {"lemon", [&](AcHandle* a) { return ac_CreateTorus(kC, kX, kY, kZ, 2, 3, 0, 2 * kPi, ca, 2 * kPi - ca, a); },
+       [](AcHandle a, int s, NbfHandle* o) { return gm_CnvTorusToNURB(0, s, a, o); }, 5, 2},
+  };
+  for (const Case& c : cases) {
+    for (int sense : {1, 0}) {
+      for (bool transposed : {false, true}) {
+        AcHandle a = nullptr;
+        ASSERT_EQ(c.make(&a), 0) << c.name;
+        NbfHandle h = nullptr;
+        ASSERT_EQ(c.convert(a, sense, &h), 0) << c.name;
+        nfFreGeo(&a);
+        if (transposed) {
+          NbfHandle t = nfTrpNbf(h);
+          nfFreNbf(&h);
+          h = t;
+        }
+        int expect_nd = -1;
+        ac_GetNbfNormalDirection(h, &expect_nd);
+        ac_SetNbfType(h, -1);  // drops the description: a bare net
+        const double tol[3] = {1e-6, 1e-12, 1e-6};
+        ASSERT_EQ(gm_AttachAnalyticSurface(tol, h), 0) << c.name;
+        int tag = 0, nd = -1;
+        ac_GetNbfType(h, &tag);
+        ac_GetNbfNormalDirection(h, &nd);
+        EXPECT_EQ(tag, c.tag) << c.name << " sense " << sense << " transposed " << transposed;
+        EXPECT_EQ(nd, expect_nd) << c.name << " sense " << sense << " transposed " << transposed;
+        AcHandle d = nullptr;
+        double o[3], x[3], y[3], z[3], v = 0, r = 0, vs, ve;
+        if (tag == 2 && ac_GetNbfCylinder(h, &d) == 0) ac_GetCylinderAll(d, o, x, y, z, &v);
+        if (tag == 3 && ac_GetNbfCone(h, &d) == 0) ac_GetConeAll(d, o, x, y, z, &v, &vs, &ve);
+        if (tag == 4 && ac_GetNbfSphere(h, &d) == 0) ac_GetSphereAll(d, o, x, y, z, &v);
+        if (tag == 5 && ac_GetNbfTorus(h, &d) == 0) ac_GetTorusAll(d, o, x, y, z, &v, &r);
+        EXPECT_NEAR(v, c.radius, 1e-9) << c.name;
+        if (tag == 5) {
+          int kind = -1;
+          ac_TorusIsLemon(d, &kind);
+          EXPECT_EQ(kind, std::string(c.name) == "lemon" ? 1 : std::string(c.name) == "apple" ? 2 : 0);
+        }
+        nfFreNbf(&h);
+      }
+    }
+  }
+}
+
+TEST(NimbrelRecords, DescriptionSurvivesAFlatCopy) {
+  AcHandle a = nullptr;
+  ASSERT_EQ(ac_CreateCylinder(kO, kSx, kSy, kSz, 3, 0, 2 * kPi, 0, 2, &a), 0);
+  NbfHandle h = nullptr, bare = nullptr;
+  ASSERT_EQ(gm_CnvCylinderToNURB(0, 0, a, &h), 0);
+  nfFreGeo(&a);
+  double rec[kNbAnalyticRecordSize];
+  ASSERT_EQ(nfGetAnalyticRecord(h, rec), 0);
+  // What a file reader rebuilds: the bare net, then the record.
+  int ku, kv, nu, nv;
+  ac_GetNbfOrder(h, &ku, &kv);
+  ac_GetNbfNumCpt(h, &nu, &nv);
+  std::vector<double> pts, uk, vk;
+  for (int i = 0; i < nu; ++i)
+    for (int j = 0; j < nv; ++j) {
+      double p[4];
+      ac_GetNbfCntrolPoint(h, i, j, p);
+      pts.insert(pts.end(), p, p + 4);
+    }
+  for (int i = 0; i < nu + ku; ++i) { double k; ac_GetNbfKnot(h, 0, i, &k); uk.push_back(k); }
+  for (int i = 0; i < nv + kv; ++i) { double k; ac_GetNbfKnot(h, 1, i, &k); vk.push_back(k); }
+  ASSERT_EQ(nfStNURB(ku, kv, nu, nv, std::span<const double>(pts), std::span<const double>(uk),
+                     std::span<const double>(vk), &bare), 0);
+  ASSERT_EQ(nfSetAnalyticRecord(bare, rec), 0);
+  AcHandle d = nullptr;
+  ASSERT_EQ(ac_GetNbfCylinder(bare, &d), 0);
+  double o[3], x[3], y[3], z[3], R;
+  ac_GetCylinderAll(d, o, x, y, z, &R);
+  EXPECT_EQ(R, 3);
+  int nd = -1;
+  ac_GetNbfNormalDirection(bare, &nd);
+  EXPECT_EQ(nd, 0);
+  rec[0] = 2;  // a curve kind is no surface description
+  EXPECT_NE(nfSetAnalyticRecord(bare, rec), 0);
+  nfFreNbf(&h);
+  nfFreNbf(&bare);
+}
+
+}  // namespace
