@@ -364,6 +364,7 @@ struct Decoder {
         if (dv_Element* e = TypedRef(r, &t)) g->elements.push_back(e);
       b->groups.push_back(g);
     }
+    b->ring_position = m.bodies.size();
     m.bodies.push_back(b);
     m.current_body = b;
     bodies.push_back(std::move(t));

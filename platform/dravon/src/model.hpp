@@ -254,6 +254,7 @@ struct Body : Attributed {
   std::unordered_map<int, Shell*> shell_ids;
   int max_volume_index = -1;
   int max_shell_index = -1;
+  std::size_t ring_position = 0;  // index in Model::bodies, so walking the ring is linear
   bool HasContent() const;
 };
 

@@ -234,6 +234,22 @@ TEST_F(GavTest, RandomByteFlipsNeverCrash) {
   }
 }
 
+TEST_F(GavTest, RegressionInputsFailCleanly) {
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(DRAVON_GAV_REGRESSIONS)) {
+    if (entry.path().extension() == ".md") continue;
+    std::vector<char> bytes = Bytes(entry.path().string());
+    if (bytes.size() > 16)
+      for (size_t chunk : ChunkStarts(bytes))
+        if (chunk < bytes.size()) Reseal(bytes, chunk);
+    const std::string path = Path("regression.gav");
+    Save(path, bytes);
+    if (Read(path) == 0) DumpModel();
+    ++files;
+  }
+  SUCCEED() << files << " regression inputs";
+}
+
 TEST_F(GavTest, UnknownOptionalChunksAreSkipped) {
   ASSERT_TRUE(BuildSampleModel());
   const std::string path = Path("future.gav");
