@@ -16,7 +16,7 @@ namespace dravon {
 
 enum class Type : std::uint8_t {
   Model, Body, Assembly, Instance, Volume, Shell, FaceUse, Face, Loop, EdgeUse, Edge, Vertex, Point,
-  Curve, Surface, TSur, Axis, Note, FeatureGroup, UserAttribute
+  Curve, Surface, TSur, Axis, Note, FeatureGroup, UserAttribute, Camera
 };
 
 struct Body;
