@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/ReportMessageCall.h"
+#include "core/MessageCatalogue.h"
 #include "core/STEPUtilPlacements.h"
 #include "ferrik/Ferrik.h"
 
