@@ -231,15 +231,6 @@ void Pellam::PrepareConversion(long debug_level, const char* progress_channel) {
   }
 }
 
-long Pellam::ReadStep(const std::string&, const ko_QnStepToGavOpt& options) {
-  PrepareConversion(options.DebugLevel, options.ShareProgressInfoName);
-  return NotBuilt("The STEP reader is not part of this build");
-}
-
-long Pellam::WriteGav(const std::string&, const ko_QnStepToGavOpt&) {
-  return NotBuilt("The GAV writer is not part of this build");
-}
-
 long Pellam::ReadGav(const std::string&, const std::string&, ko_QnGavToStepOpt&, long*) {
   return NotBuilt("The GAV reader is not part of this build");
 }

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"S_OutputFolderMissing", STEP2GAV_PATH, {"-ia.stp", "-onowhere/out.gav"}, 99,
                  "ERROR  : Cannot open output file"},
         ExitCase{"S_ReaderFails", STEP2GAV_PATH, {"-ia.stp", "-oout.gav"}, 30,
-                 "ERROR  : The STEP reader is not part of this build"},
+                 "ERROR  : Error in reading input file"},
         ExitCase{"G_NoArguments", GAV2STEP_PATH, {}, 110, "ERROR  : Input file name is not specified"},
         ExitCase{"G_NoOutput", GAV2STEP_PATH, {"-ia.gav"}, 210, "ERROR  : Output file name is not specified"},
         ExitCase{"G_InputTooLong", GAV2STEP_PATH, {"-i" + kLongPath, "-oout.stp"}, 120, "ERROR  : Input file name is too long"},
@@ -112,7 +112,7 @@ TEST(ProgramLogs, MessagesGoToTheTextLogWhenOneIsNamed) {
   ProgramRun run = RunProgram(STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-lrun.log"}, folder.path());
   EXPECT_EQ(run.exit_status, 30);
   EXPECT_EQ(run.console.find("ERROR  :"), std::string::npos) << run.console;
-  EXPECT_NE(folder.Read("run.log").find("ERROR  : The STEP reader is not part of this build\n"), std::string::npos);
+  EXPECT_NE(folder.Read("run.log").find("ERROR  : Error in reading input file\n"), std::string::npos);
 }
 
 TEST(ProgramLogs, ATextLogThatCannotBeOpenedLeavesMessagesOnTheConsole) {

@@ -1,0 +1,141 @@
+// The STEP-to-GAV calls of the facade: read a STEP file into the kernel
+// model, then have the kernel write the model as a GAV file.
+#include <cstdio>
+#include <string>
+
+#include "core/Messages.h"
+#include "core/Pellam.h"
+#include "core/TextEncoding.h"
+#include "core/Version.h"
+#include "reader/STEP2VOD.h"
+
+namespace {
+
+enum WriteGavResult : long { kGavWritten = 0, kGavNotPrepared = 250, kGavNotWritten = 601 };
+
+constexpr long kReaderCodeOffset = 1000;
+
+// Kernel switches set before every GAV write.
+constexpr int kWriteSwitchA = 142;
+constexpr int kWriteSwitchB = 67;
+
+// Position of the last period and of the last folder separator ("\" first,
+// else "/"); npos when absent.
+struct PathMarks {
+  std::size_t period;
+  std::size_t separator;
+};
+
+PathMarks FindMarks(const std::string& path) {
+  std::size_t separator = path.rfind('\\');
+  if (separator == std::string::npos) separator = path.rfind('/');
+  return {path.rfind('.'), separator};
+}
+
+bool HasOwnExtension(const PathMarks& marks) {
+  return marks.period != std::string::npos &&
+         (marks.separator == std::string::npos || marks.period > marks.separator);
+}
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+  if (a.size() != std::char_traits<char>::length(b)) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (x != b[i]) return false;
+  }
+  return true;
+}
+
+void SetBothMeters(int percent) {
+  dv_ActivateProcessMeterMain(1);
+  dv_SetProcessMeterMain(percent);
+  dv_ActivateProcessMeterMain(0);
+  dv_ActivateProcessMeterSub(1);
+  dv_SetProcessMeterSub(percent);
+  dv_ActivateProcessMeterSub(0);
+}
+
+}  // namespace
+
+long Pellam::ReadStep(const std::string& step_path, const ko_QnStepToGavOpt& options) {
+  PrepareConversion(options.DebugLevel, options.ShareProgressInfoName);
+  STEP2VOD reader(&options);
+  const long code = reader.Read(step_path);
+  return code == 0 ? 0 : code + kReaderCodeOffset;
+}
+
+long Pellam::WriteGav(const std::string& gav_path, const ko_QnStepToGavOpt& options) {
+  std::string path = gav_path;
+  dv_ShowMessageInStatusLog("Start of writing GAV.");
+
+  if (IsConvertLayer() && DefaultLayer() >= 0) {
+    char text[256];
+    std::snprintf(text, sizeof text, "The element without layer setting is converted to Number %ld layer.",
+                  DefaultLayer());
+    ShowMessage(kStatusMessage, 0, text);
+  }
+
+  dv_Handle model = dv_GetModel();
+  std::string current_extension;
+  dv_GetFileExtension(&current_extension);
+  int execution_type = 0;
+  dv_GetModelExecutionType(model, &execution_type);
+  int originating_id = 0;
+  dv_GetModelOrgCadId(model, &originating_id);
+  int destination_id = 0;
+  dv_GetModelDstCadId(model, &destination_id);
+  const long product_id = dv_GetProductIDFromSystemID(originating_id, destination_id);
+
+  const PathMarks marks = FindMarks(path);
+  if (HasOwnExtension(marks)) {
+    const std::string extension = path.substr(marks.period);
+    dv_SetFileExtension(extension.c_str());
+    dv_SetFileExtensionForBody(extension.c_str());
+  } else {
+    path += current_extension;
+  }
+
+  dv_SetSwitch(kWriteSwitchA, 1);
+  dv_SetSwitch(kWriteSwitchB, 1);
+  const int prepared = dv_stflwt(path.c_str(), originating_id, execution_type, product_id, pellam::kVersionMajor,
+                                 pellam::kVersionMinor, pellam::kVersionRelease);
+  dv_SetModelProductVer(model, pellam::kVersionMajor, pellam::kVersionMinor, pellam::kVersionRelease,
+                        pellam::kVersionBuild);
+  if (prepared != 0) {
+    ReportError(model, kOutputFileCategory, 0, nullptr, "Error in dv_stflwt");
+    dv_TerminateStatusLogFile();
+    return kGavNotPrepared;
+  }
+
+  std::string shown = path;
+  const PathMarks shown_marks = FindMarks(shown);
+  if (HasOwnExtension(shown_marks) && EqualsNoCase(shown.substr(shown_marks.period + 1), "tesk"))
+    shown.resize(shown.size() - 5);
+  // Built without a size limit: a long path is shown whole.
+  const std::string message = "Writing " + STEPUtil::Utf8ToLocal(shown.c_str()) + " ...";
+  dv_ShowMessageString(kStatusMessage, 0, message.c_str());
+
+  if (options.WriteOldFile > 0) {
+    if (options.WriteOldFileRev >= 0) {
+      dv_SetOldFileSwitchWithRev(static_cast<int>(options.WriteOldFile), static_cast<int>(options.WriteOldFileRev));
+    } else {
+      dv_SetOldFileSwitch(static_cast<int>(options.WriteOldFile));
+    }
+  }
+  if (options.MakeAssemblyFlat > 0) dv_MakeAllAssemblyFlat(static_cast<int>(options.MakeAssemblyFlat));
+  dv_ShowMessageInStatusLog("End of writing GAV.");
+  dv_TerminateStatusLogFile();
+
+  long result = kGavWritten;
+  const int written = dv_wrtall();
+  dv_CloseNeutralFiles();
+  if (written != 0) {
+    ReportError(model, kOutputFileCategory, 0, nullptr, "Error in writing output file");
+    result = kGavNotWritten;
+  }
+  std::printf("\rSTATUS : Translated %3d%c of STEP file\n", 100, '%');
+  std::fflush(stdout);
+  SetBothMeters(100);
+  return result;
+}

@@ -1,0 +1,288 @@
+#include "reader/PreScanStepFile.h"
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "core/MessageCatalogue.h"
+#include "reader/STEP2VOD.h"
+#include "step_toolkit/RoseP21.h"
+
+namespace {
+
+// Identifier characters: digits are allowed anywhere in a name.
+bool IsNameChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '!';
+}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string UpperCase(const char* begin, const char* end) {
+  std::string key(begin, end);
+  for (char& c : key)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return key;
+}
+
+// The scan is a longest-match lexer with four start states. Every rule is
+// decided from the bytes in front of it and nothing is copied, so the pass is
+// linear in the file: positions known to be followed by a "dirty" line rest
+// are remembered instead of being looked at again.
+class Scanner {
+ public:
+  Scanner(const char* begin, const char* end, PreScanRecord* record) : p_(begin), end_(end), record_(record) {}
+
+  void Run() {
+    while (p_ < end_) {
+      switch (state_) {
+        case State::kTop: Top(); break;
+        case State::kComplex: Complex(); break;
+        case State::kString: String(); break;
+        case State::kComment: Comment(); break;
+      }
+    }
+  }
+
+ private:
+  enum class State { kTop, kComplex, kString, kComment };
+
+  // White space between tokens; a carriage return before a newline counts as
+  // part of the newline (the file is text, whatever its line ends).
+  const char* SkipWhite(const char* p) const {
+    while (p < end_) {
+      if (*p == ' ' || *p == '\t' || *p == '\n') {
+        ++p;
+      } else if (*p == '\r' && p + 1 < end_ && p[1] == '\n') {
+        p += 2;
+      } else {
+        break;
+      }
+    }
+    return p;
+  }
+  const char* SkipName(const char* p) const {
+    while (p < end_ && IsNameChar(*p)) ++p;
+    return p;
+  }
+  bool AtCommentStart(const char* p) const { return *p == '/' && p + 1 < end_ && p[1] == '*'; }
+
+  // First quote, asterisk, equals sign or newline from p (end_ when none).
+  const char* FirstStop(const char* p) const {
+    while (p < end_ && *p != '\'' && *p != '*' && *p != '=' && *p != '\n') ++p;
+    return p;
+  }
+
+  void Tally(const char* begin, const char* end) {
+    std::string key = UpperCase(begin, end);
+    auto found = record_->index.find(key);
+    if (found != record_->index.end()) {
+      ++record_->table[found->second].count;
+      return;
+    }
+    record_->index.emplace(std::move(key), record_->table.size());
+    record_->table.push_back(PreScanTypeEntry{1, std::string(begin, end)});
+  }
+
+  // "#", digits, white, "=", white, then either "(" (complex) or a name,
+  // white and "(" (simple). Null when the text is no instance start.
+  const char* MatchInstance(const char* p) {
+    const char* q = p + 1;
+    if (q >= end_ || !IsDigit(*q)) return nullptr;
+    while (q < end_ && IsDigit(*q)) ++q;
+    q = SkipWhite(q);
+    if (q >= end_ || *q != '=') return nullptr;
+    q = SkipWhite(q + 1);
+    if (q >= end_) return nullptr;
+    if (*q == '(') {
+      ++record_->total;
+      ++record_->complex;
+      state_ = State::kComplex;
+      return q + 1;
+    }
+    const char* name = q;
+    q = SkipName(q);
+    if (q == name) return nullptr;
+    const char* name_end = q;
+    q = SkipWhite(q);
+    if (q >= end_ || *q != '(') return nullptr;
+    ++record_->total;
+    ++record_->simple;
+    Tally(name, name_end);
+    return q + 1;
+  }
+
+  void Top() {
+    if (*p_ == '#') {
+      if (const char* after = MatchInstance(p_)) {
+        p_ = after;
+        return;
+      }
+    } else if (*p_ == '\'') {
+      Enter(State::kString, 1);
+      return;
+    } else if (AtCommentStart(p_)) {
+      Enter(State::kComment, 2);
+      return;
+    }
+    if (p_ >= dirty_until_) {
+      const char* stop = FirstStop(p_);
+      if (stop < end_ && *stop == '\n') {
+        // Whole lines free of quotes, asterisks and equals signs make one
+        // ignored token, whatever they begin with.
+        do {
+          p_ = stop + 1;
+          stop = FirstStop(p_);
+        } while (stop < end_ && *stop == '\n');
+        dirty_until_ = stop;
+        return;
+      }
+      dirty_until_ = stop;
+    }
+    // One ignored character; then on to the next one that can start something.
+    ++p_;
+    while (p_ < dirty_until_ && *p_ != '#' && !AtCommentStart(p_)) ++p_;
+  }
+
+  void Complex() {
+    const char c = *p_;
+    if (IsNameChar(c)) {
+      const char* name_end = SkipName(p_);
+      const char* after = SkipWhite(name_end);
+      if (after < end_ && *after == '(') {
+        Tally(p_, name_end);
+        p_ = after + 1;
+      } else {
+        // No suffix of this name is followed by "(" either.
+        p_ = name_end;
+      }
+      return;
+    }
+    if (c == '\'') {
+      Enter(State::kString, 1);
+    } else if (AtCommentStart(p_)) {
+      Enter(State::kComment, 2);
+    } else if (c == ';') {
+      state_ = State::kTop;
+      dirty_until_ = p_;
+      ++p_;
+    } else {
+      ++p_;
+    }
+  }
+
+  void String() {
+    const void* quote = std::memchr(p_, '\'', static_cast<std::size_t>(end_ - p_));
+    if (quote == nullptr) {
+      p_ = end_;
+      return;
+    }
+    p_ = static_cast<const char*>(quote) + 1;
+    Leave();
+  }
+
+  void Comment() {
+    while (p_ < end_) {
+      const void* star = std::memchr(p_, '*', static_cast<std::size_t>(end_ - p_));
+      if (star == nullptr) {
+        p_ = end_;
+        return;
+      }
+      p_ = static_cast<const char*>(star) + 1;
+      if (p_ < end_ && *p_ == '/') {
+        ++p_;
+        Leave();
+        return;
+      }
+    }
+  }
+
+  void Enter(State state, int length) {
+    remembered_ = state_;
+    state_ = state;
+    p_ += length;
+  }
+  void Leave() {
+    state_ = remembered_;
+    dirty_until_ = p_;
+  }
+
+  const char* p_;
+  const char* end_;
+  PreScanRecord* record_;
+  State state_ = State::kTop;
+  State remembered_ = State::kTop;
+  // Below this position the rest of the current line holds a quote, an
+  // asterisk or an equals sign (or no newline follows): no line token starts there.
+  const char* dirty_until_ = p_;
+};
+
+}  // namespace
+
+int PreScanStepFile(PreScanRecord* record) {
+  if (record == nullptr) return kPreScanCannotOpen;
+  std::FILE* file = rose_file::open(record->path, "rb");
+  if (file == nullptr) return kPreScanCannotOpen;
+
+  record->total = record->simple = record->complex = 0;
+  int result = kPreScanDone;
+  struct stat status {};
+  if (fstat(fileno(file), &status) != 0) {
+    result = kPreScanReadError;
+  } else if (status.st_size > 0) {
+    const std::size_t size = static_cast<std::size_t>(status.st_size);
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fileno(file), 0);
+    if (mapped == MAP_FAILED) {
+      result = kPreScanReadError;
+    } else {
+      madvise(mapped, size, MADV_SEQUENTIAL);
+      const char* begin = static_cast<const char*>(mapped);
+      Scanner(begin, begin + size, record).Run();
+      munmap(mapped, size);
+    }
+  }
+  record->types = static_cast<std::int64_t>(record->table.size());
+  std::fclose(file);
+  return result;
+}
+
+void FreePreScanTable(PreScanRecord* record) {
+  if (record == nullptr) return;
+  std::vector<PreScanTypeEntry>().swap(record->table);
+  std::unordered_map<std::string, std::size_t>().swap(record->index);
+  record->types = 0;
+}
+
+void STEP2VOD::ReportEntityStatistics(const PreScanRecord* record) {
+  if (record == nullptr) return;
+  TotalEntityCount = record->total;
+  for (int i = 0; i < kEntityCountCategories; ++i) ExpectedEntityCounts[i] = TranslatedEntityCounts[i] = 0;
+
+  char text[512];
+  std::snprintf(text, sizeof text, "\tNumber of STEP entity types = %lld, Total entity count = %lld",
+                static_cast<long long>(record->types), static_cast<long long>(record->total));
+  ReportMessage("Preview", 1, text);
+  ReportMessage("Preview", 1, "");
+
+  static const std::map<std::string, int> kCategoryOfName = {
+      {"PRODUCT", kProductCount},         {"PRDCT", kProductCount},        {"ADVANCED_FACE", kFaceCount},
+      {"ADVFC", kFaceCount},              {"FACE", kFaceCount},            {"POLY_LOOP", kFaceCount},
+      {"PLYLP", kFaceCount},              {"EDGE_CURVE", kEdgeCurveCount}, {"EDGCRV", kEdgeCurveCount},
+      {"TRIMMED_CURVE", kEdgeCurveCount}, {"TRMCRV", kEdgeCurveCount},     {"ORIENTED_EDGE", kOrientedEdgeCount},
+      {"ORNEDG", kOrientedEdgeCount},     {"VERTEX", kVertexCount},        {"VERTEX_POINT", kVertexCount},
+      {"VRTPNT", kVertexCount},
+  };
+  std::map<std::string, std::int64_t> sorted;
+  for (const PreScanTypeEntry& entry : record->table) {
+    sorted[entry.name] += entry.count;
+    auto category = kCategoryOfName.find(entry.name);
+    if (category != kCategoryOfName.end()) ExpectedEntityCounts[category->second] += entry.count;
+  }
+  for (const auto& [name, count] : sorted) {
+    // The name comes from the file: the line is built without a size limit.
+    std::string line = "\t" + std::to_string(count) + " \t" + name;
+    ReportMessage("Preview", 1, line.c_str());
+  }
+  ReportMessage("Preview", 1, "");
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// One entity type name met by the pre-scan, spelt as first met, and how
+// many instances (or partial entities of complex instances) name it.
+struct PreScanTypeEntry {
+  std::int64_t count = 0;
+  std::string name;
+};
+
+// What the pre-scan found in one STEP file.
+struct PreScanRecord {
+  std::string path;              // file to scan (UTF-8)
+  std::int64_t total = 0;        // simple plus complex instances
+  std::int64_t simple = 0;
+  std::int64_t complex = 0;
+  std::int64_t types = 0;        // entries in the type table after the scan
+  std::vector<PreScanTypeEntry> table;  // in the order of first appearance
+  // Upper-cased name -> index into table, so that a file with many distinct
+  // names does not make tallying quadratic.
+  std::unordered_map<std::string, std::size_t> index;
+};
+
+// Results of PreScanStepFile.
+enum PreScanResult : int {
+  kPreScanDone = 0,
+  kPreScanCannotOpen = 3,
+  kPreScanReadError = 4,  // the file opened but could not be read
+};
+
+// Counts the entity instances of an ISO 10303-21 text without building any:
+// simple instances by their entity name, complex ones by each partial entity
+// name (typed values inside them included). Names are tallied ignoring case.
+// Text in strings and comments never counts. A file with no instance in this
+// form (an XML file, an empty file) scans with zero totals.
+// Linear in the file size; the file is mapped, not copied.
+int PreScanStepFile(PreScanRecord* record);
+
+// Frees the type table.
+void FreePreScanTable(PreScanRecord* record);

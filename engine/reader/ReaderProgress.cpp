@@ -1,0 +1,107 @@
+#include <cstdio>
+
+#include "reader/STEP2VOD.h"
+
+std::int64_t TotalEntityCount = 0;
+std::int64_t ExpectedEntityCounts[kEntityCountCategories] = {};
+std::int64_t TranslatedEntityCounts[kEntityCountCategories] = {};
+int TranslatedCallCount = 0;
+int LastProgressPercent = -1;
+bool ProgressCompleted = false;
+int MainMeterOverride = 2;
+
+namespace {
+
+constexpr int kCountsPerReport = 100;
+
+void SetMeters(int main_value, int sub_value) {
+  dv_ActivateProcessMeterMain(1);
+  dv_SetProcessMeterMain(main_value);
+  dv_ActivateProcessMeterMain(0);
+  dv_ActivateProcessMeterSub(1);
+  dv_SetProcessMeterSub(sub_value);
+  dv_ActivateProcessMeterSub(0);
+}
+
+}  // namespace
+
+void ReportTranslateProgress(STEP2VOD*, int percent) {
+  std::printf("\rSTATUS : Translated %3d%c of STEP file", percent, '%');
+  if (percent == 100) std::printf("\n");
+  std::fflush(stdout);
+  SetMeters(percent, percent);
+}
+
+int ReportReadProgress(RoseDesign* design, unsigned long count) {
+  const std::int64_t total = TotalEntityCount;
+  const std::int64_t margin = design != nullptr ? 100 : 1;
+  const std::int64_t done = static_cast<std::int64_t>(count);
+
+  int percent = 100;
+  if (total - done < margin) {
+    LastProgressPercent = -1;
+  } else {
+    // total > done >= 0 here, so the division is safe and 64 bits do not overflow.
+    const std::uint64_t computed = static_cast<std::uint64_t>(done) * 100u / static_cast<std::uint64_t>(total);
+    if (computed > 100) {
+      LastProgressPercent = -1;
+    } else {
+      percent = static_cast<int>(computed);
+    }
+  }
+
+  if (percent == 100 && ProgressCompleted) {
+    LastProgressPercent = -1;
+    return 0;
+  }
+  if (percent < 100) ProgressCompleted = false;
+  if (LastProgressPercent >= percent) return 0;
+  LastProgressPercent = percent;
+  if (percent == 100) {
+    LastProgressPercent = -1;
+    ProgressCompleted = true;
+  }
+
+  int main_value = 0;
+  int sub_value = 0;
+  if (design != nullptr) {
+    std::printf("\rSTATUS : Read %3d%c of STEP file      ", percent, '%');
+    main_value = MainMeterOverride >= 0 ? MainMeterOverride : percent * 9 / 20 + 5;
+    if (ProgressCompleted) std::printf("\n");
+    sub_value = percent;
+  } else {
+    const int shown = percent * 3 / 4;
+    std::printf("\rSTATUS : Translated %3d%c of STEP file", shown, '%');
+    main_value = MainMeterOverride >= 0 ? MainMeterOverride * 3 / 4 : percent / 4 + 50;
+    sub_value = shown;
+  }
+  std::fflush(stdout);
+  SetMeters(main_value, sub_value);
+  return 0;
+}
+
+std::int64_t SumExpectedEntityCounts() {
+  std::int64_t sum = 0;
+  for (std::int64_t count : ExpectedEntityCounts) sum += count;
+  return sum;
+}
+
+std::int64_t SumTranslatedEntityCounts() {
+  std::int64_t sum = 0;
+  for (std::int64_t count : TranslatedEntityCounts) sum += count;
+  return sum;
+}
+
+long CountTranslatedEntity() {
+  if (++TranslatedCallCount < kCountsPerReport) return TranslatedCallCount;
+  const std::int64_t translated = SumTranslatedEntityCounts();
+  const long result = ReportReadProgress(nullptr, translated < 0 ? 0 : static_cast<unsigned long>(translated));
+  TranslatedCallCount = 0;
+  return result;
+}
+
+bool STEP2VOD::IsEntityMapNeeded() const {
+  const ko_QnStepToGavOpt& o = *Options;
+  return o.ConvertGroup || o.XConvertNote || o.XConvertGDT || o.XConvertDimension || o.XConvertSurfFinish ||
+         o.XConvertSpotWeld || o.XConvertLineWeld || o.XConvertLocator || o.XConvertSymbol;
+}

@@ -1,0 +1,232 @@
+#include "reader/STEP2VOD.h"
+
+#include <clocale>
+#include <cstring>
+
+#include "core/MessageCatalogue.h"
+#include "core/Messages.h"
+#include "core/StepFilePasses.h"
+#include "core/TextEncoding.h"
+#include "reader/PreScanStepFile.h"
+#include "win32/Files.h"
+#include "win32/Locale.h"
+#include "win32/Process.h"
+#include "win32/Types.h"
+
+std::list<std::string> OpenStepFiles;
+std::string CurrentStepFilePath;
+
+namespace {
+
+// Results of STEP2VOD::Read.
+enum ReadResult : long {
+  kReadDone = 0,
+  kInputNotFound = 130,
+  kInputNotOpened = 140,
+  kInputNotRead = 501,
+  kHealingFailed = 990,
+};
+
+constexpr int kKeepTemporaryFilesLevel = 3;
+
+// A temporary copy of the input in the working folder. Only a file this run
+// made itself is ever removed: a file already there under the same name
+// belongs to someone else (another process that had the same id) and is
+// neither overwritten, read nor removed.
+class TemporaryCopy {
+ public:
+  explicit TemporaryCopy(std::string name) : name_(std::move(name)), taken_(win32::FileExists(name_.c_str())) {}
+  const std::string& Name() const { return name_; }
+  bool Taken() const { return taken_; }
+  // Counts the file as ours once it is there.
+  void Claim() {
+    if (!taken_ && win32::FileExists(name_.c_str())) ours_ = true;
+  }
+  void Remove() {
+    if (ours_) win32::remove(name_.c_str());
+    ours_ = false;
+  }
+  bool Ours() const { return ours_; }
+
+ private:
+  std::string name_;
+  bool taken_;
+  bool ours_ = false;
+};
+
+struct SplitPath {
+  char drive[win32::MAX_PATH] = {};
+  char directory[win32::MAX_PATH] = {};
+  char stem[win32::MAX_PATH] = {};
+  char extension[win32::MAX_PATH] = {};
+};
+
+std::string WorkingFolderUtf8() {
+  // Room for any path of this system; a folder that does not fit gives "".
+  char folder[4096] = {};
+  if (win32::_getcwd(folder, sizeof folder) == nullptr) return std::string();
+  return STEPUtil::LocalToUtf8(folder);
+}
+
+}  // namespace
+
+STEP2VOD::STEP2VOD(const ko_QnStepToGavOpt* options) : Options(options) {
+  RoseContext& toolkit = rose_context();
+  toolkit.schemaHook(DetermineSchemaType);
+  toolkit.readProgressHook(ReportReadProgress, 100);
+  DisplaySlots[kDisplayPoint].LineType = kNoMarker;
+  for (DisplayAttributes& slot : DisplaySlots) STEPUtil::InitDisplayAttributes(&slot);
+}
+
+STEP2VOD::~STEP2VOD() = default;
+
+long STEP2VOD::Read(const std::string& step_path) {
+  const ko_QnStepToGavOpt& options = *Options;
+  dv_ShowMessageInStatusLog("Start of reading STEP file.");
+  OpenStepFiles.push_back(step_path);
+
+  // Where the file is: the folder of an absolute path is the base for the
+  // files it references.
+  const std::string local_input = STEPUtil::Utf8ToLocal(step_path.c_str());
+  SplitPath parts;
+  win32::_splitpath(local_input.c_str(), parts.drive, parts.directory, parts.stem, parts.extension);
+  const bool network_path = std::strncmp(parts.directory, "\\\\", 2) == 0;
+  const bool rooted = parts.directory[0] == '/';
+  if (parts.drive[0] != '\0' || network_path || rooted) {
+    BaseDirectory = STEPUtil::LocalToUtf8((std::string(parts.drive) + parts.directory).c_str());
+    CurrentStepFilePath = BaseDirectory;
+  } else if (parts.directory[0] == '\0') {
+    CurrentStepFilePath = WorkingFolderUtf8() + "/";
+  } else {
+    CurrentStepFilePath = WorkingFolderUtf8() + "/" + STEPUtil::LocalToUtf8(parts.directory);
+  }
+  const std::string file_stem = STEPUtil::LocalToUtf8(parts.stem);
+  CurrentStepFilePath += file_stem + STEPUtil::LocalToUtf8(parts.extension);
+
+  PreScanRecord record;
+  dv_Handle model = dv_GetModel();
+  const int process_id = win32::_getpid();
+
+  // The file actually read: the input, or a temporary copy of it.
+  const bool two_byte = options.DirectConvert2ByteCharacter != 0;
+  if (options.DirectConvert2ByteCharacter == 1) win32::setlocale(LC_CTYPE, "japanese");
+  TemporaryCopy copy(STEPUtil::PrePassCopyName(process_id));
+  std::string read_path = step_path;
+  bool copy_in_use = false;
+  if (two_byte || options.ReadRenamedStepFile) {
+    bool ready = false;
+    if (!copy.Taken()) {
+      if (two_byte) {
+        ready = PreProcessStepFile(local_input.c_str(), copy.Name().c_str()) == 0;
+        copy.Claim();
+        if (!ready) copy.Remove();
+      }
+      if (!ready && options.ReadRenamedStepFile) {
+        ready = win32::CopyFileA(local_input.c_str(), copy.Name().c_str(), true);
+        copy.Claim();
+      }
+    }
+    if (ready) {
+      copy_in_use = true;
+      read_path = copy.Name();
+    } else {
+      copy.Remove();
+      dv_ShowMessageInStatusLog(two_byte ? "Fail to read copied file, so 2byte character may not be converted soundly."
+                                         : "Fail to rename STEP file, so read base specified STEP file.");
+    }
+  }
+
+  if (!rose_file::exists(read_path)) {
+    ReportError(model, kInputFileCategory, 0, nullptr, "Input file is not found");
+    return kInputNotFound;
+  }
+
+  long result = kReadDone;
+  auto finish = [&](long code) {
+    if (copy_in_use && options.DebugLevel < kKeepTemporaryFilesLevel) copy.Remove();
+    FreePreScanTable(&record);
+    return code;
+  };
+
+  if (!rose_file::isReadable(read_path)) {
+    ReportError(model, kInputFileCategory, 0, nullptr, "Cannot open input file");
+    return finish(kInputNotOpened);
+  }
+
+  record.path = read_path;
+  if (PreScanStepFile(&record) != kPreScanDone) {
+    // A file the scan cannot open may still be copied (another process may hold it).
+    bool scanned = false;
+    TemporaryCopy info(STEPUtil::PreScanCopyName(process_id));
+    if (!info.Taken() && win32::CopyFileA(local_input.c_str(), info.Name().c_str(), true)) {
+      info.Claim();
+      FreePreScanTable(&record);
+      record.path = info.Name();
+      scanned = PreScanStepFile(&record) == kPreScanDone;
+      record.path = read_path;
+      if (options.DebugLevel < kKeepTemporaryFilesLevel) info.Remove();
+    }
+    if (!scanned) {
+      ReportError(model, kReadingCategory, 0, nullptr, "Error in reading input file");
+      return finish(kInputNotRead);
+    }
+  }
+  ReportEntityStatistics(&record);
+
+  RoseContext& toolkit = rose_context();
+  RoseDesign* design = toolkit.readDesign(read_path);
+  if (design == nullptr) {
+    // A second try on a cleaned copy: a file cut short or holding raw
+    // multibyte text often reads once it has been through the pre-pass.
+    bool prepared = false;
+    if (!copy.Taken()) {
+      copy_in_use = true;
+      read_path = copy.Name();
+      prepared = PreProcessStepFile(local_input.c_str(), copy.Name().c_str()) == 0;
+      copy.Claim();
+    }
+    if (prepared) design = toolkit.readDesign(read_path);
+    if (design == nullptr) {
+      ReportError(model, kReadingCategory, 0, nullptr, "Error in reading input file");
+      return finish(kInputNotRead);
+    }
+  }
+
+  MainMeterOverride = -1;
+  LoadOriginatingSystem();
+  model = dv_GetModel();
+  long originating_id = 100;
+  long destination_id = 100;
+  dv_ParseProductID(options.ProductId, &originating_id, &destination_id);
+  dv_SetModelOrgCadId(model, 198);
+  dv_SetModelDstCadId(model, static_cast<int>(destination_id));
+  dv_SetDefaultTolerance();
+  ReportMessage("Translating", 1, "started translation...");
+  if (!options.EntityID.empty()) {
+    LoadSelectedProduct(options.EntityID, file_stem);
+  } else {
+    LoadProducts(file_stem);
+  }
+
+  ReportReadProgress(nullptr, static_cast<unsigned long>(TotalEntityCount < 0 ? 0 : TotalEntityCount));
+  ReportTranslateProgress(this, 75);
+  ReportMessage("Translating", 1, "finished translation");
+  try {
+    toolkit.deleteAllDesigns();
+  } catch (...) {
+    // What the toolkit could not free stays until the process ends.
+  }
+
+  dv_ShowMessageInStatusLog("End of reading STEP file.");
+  dv_SetModelUnit(model, 1.0);
+  ReportBodySummary();
+  ReportTranslateProgress(this, 80);
+
+  const int healing = PostProcessHealing();
+  ReportTranslateProgress(this, 90);
+  if (healing != 0) {
+    ReportError(model, kInternalCategory, 0, nullptr, "Error in PostProcess Healing !!");
+    result = kHealingFailed;
+  }
+  return finish(result);
+}
