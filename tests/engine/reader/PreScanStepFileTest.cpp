@@ -1,0 +1,186 @@
+#include "reader/PreScanStepFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "core/Messages.h"
+#include "reader/STEP2VOD.h"
+#include "step_toolkit/step_toolkit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path SharedDir() {
+  const char* env = std::getenv("PELLAM_SHARED_DIR");
+  return env && *env ? fs::path(env) : fs::path("../shared");
+}
+
+// Scans a text written to a temporary file.
+class PreScan : public ::testing::Test {
+ protected:
+  void SetUp() override { dv_SetFuncShowMessageString(ShowMessage); }
+  void TearDown() override {
+    FreePreScanTable(&record_);
+    fs::remove(path_);
+  }
+  int Scan(const std::string& text) {
+    std::ofstream(path_, std::ios::binary) << text;
+    record_.path = path_.string();
+    return PreScanStepFile(&record_);
+  }
+  std::map<std::string, std::int64_t> Tally() const {
+    std::map<std::string, std::int64_t> tally;
+    for (const PreScanTypeEntry& entry : record_.table) tally[entry.name] = entry.count;
+    return tally;
+  }
+  fs::path path_ = fs::temp_directory_path() / ("prescan_" + std::to_string(::getpid()) + ".stp");
+  PreScanRecord record_;
+};
+
+struct ScanCase {
+  const char* name;
+  std::string text;
+  std::int64_t simple;
+  std::int64_t complex;
+  std::map<std::string, std::int64_t> tally;
+};
+
+void PrintTo(const ScanCase& c, std::ostream* out) { *out << c.name; }
+
+class PreScanRules : public PreScan, public ::testing::WithParamInterface<ScanCase> {};
+
+TEST_P(PreScanRules, CountsInstancesAndTalliesNames) {
+  const ScanCase& c = GetParam();
+  ASSERT_EQ(Scan(c.text), kPreScanDone);
+  EXPECT_EQ(record_.simple, c.simple);
+  EXPECT_EQ(record_.complex, c.complex);
+  EXPECT_EQ(record_.total, c.simple + c.complex);
+  EXPECT_EQ(record_.types, static_cast<std::int64_t>(c.tally.size()));
+  EXPECT_EQ(Tally(), c.tally);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PreScanRules,
+    ::testing::Values(
+        ScanCase{"ProductWithStringsAndReferences",
+                 "DATA;\n#1=PRODUCT('a=b','it''s',*,(#2,#3));\nENDSEC;\n", 1, 0, {{"PRODUCT", 1}}},
+        ScanCase{"WhiteSpaceAroundEqualsAndParenthesis", "#12 \n =\t\n CARTESIAN_POINT \n ('',(0.,0.,0.));\n", 1, 0,
+                 {{"CARTESIAN_POINT", 1}}},
+        ScanCase{"CarriageReturnLineEnds", "#12\r\n=\r\nDIRECTION\r\n('',(1.,0.,0.));\r\n#13=DIRECTION('',(0.,1.,0.));\r\n",
+                 2, 0, {{"DIRECTION", 2}}},
+        ScanCase{"ComplexInstanceTalliesEachPartial",
+                 "#7=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNIT_ASSIGNED_CONTEXT((#1))\n"
+                 "REPRESENTATION_CONTEXT('ctx','3D'));\n",
+                 0, 1,
+                 {{"GEOMETRIC_REPRESENTATION_CONTEXT", 1}, {"GLOBAL_UNIT_ASSIGNED_CONTEXT", 1},
+                  {"REPRESENTATION_CONTEXT", 1}}},
+        ScanCase{"TypedValueInsideComplexCounts",
+                 "#6=(UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-07),#4,'d',''));\n"
+                 "#5=MEASURE_REPRESENTATION_ITEM('len',LENGTH_MEASURE(2.5),#4);\n",
+                 1, 1, {{"UNCERTAINTY_MEASURE_WITH_UNIT", 1}, {"LENGTH_MEASURE", 1}, {"MEASURE_REPRESENTATION_ITEM", 1}}},
+        ScanCase{"NamesMeetIgnoringCaseAsFirstSpelt", "#1=Product('a','b','',());\n#2=PRODUCT('c','d','',());\n", 2, 0,
+                 {{"Product", 2}}},
+        ScanCase{"StringsAndCommentsNeverCount",
+                 "#1=PRODUCT('#2=PRODUCT(',' /* ','',());\n/* #3=PRODUCT('x'); */\n"
+                 "#4=(A()B('''/*',#1));\n#5=SHAPE_REPRESENTATION('*/',(),#1);\n",
+                 2, 1, {{"PRODUCT", 1}, {"A", 1}, {"B", 1}, {"SHAPE_REPRESENTATION", 1}}},
+        ScanCase{"EmptyFile", "", 0, 0, {}},
+        ScanCase{"XmlFile", "<?xml version=\"1.0\"?>\n<iso_10303_28 version=\"2.0\"><x id=\"i1\"/></iso_10303_28>\n", 0, 0,
+                 {}},
+        // A clean line is skipped whole with the clean lines after it, also
+        // when one of them begins an instance that goes on below.
+        ScanCase{"CleanLinesAreOneToken", "#1=A((0.,\n1.));\n#2\n=B(1);\n#3=C(2);\n", 2, 0, {{"A", 1}, {"C", 1}}},
+        ScanCase{"LastLineWithoutNewline", "#1=A(1);\n#2=B(2)", 2, 0, {{"A", 1}, {"B", 1}}},
+        ScanCase{"NoInstanceWithoutDigitsOrName", "#=A(1);\n#1=(;\n#2 = 3(4);\n#x=B(1);\n", 1, 1, {{"3", 1}}}),
+    [](const ::testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PreScan, MissingFileCannotBeOpened) {
+  record_.path = (fs::temp_directory_path() / "no_such_prescan_file.stp").string();
+  EXPECT_EQ(PreScanStepFile(&record_), kPreScanCannotOpen);
+}
+
+TEST_F(PreScan, ManyDistinctNamesAndLongLinesStayLinear) {
+  // 200000 distinct names and one line of 4 MB without a newline: a scan that
+  // searched the table linearly or looked ahead per character would not finish.
+  std::string text;
+  text.reserve(12 << 20);
+  for (int i = 0; i < 200000; ++i) text += "#" + std::to_string(i + 1) + "=T" + std::to_string(i) + "(1);\n";
+  text += "#999999=LONG(" + std::string(4 << 20, '1') + "=";
+  ASSERT_EQ(Scan(text), kPreScanDone);
+  EXPECT_EQ(record_.simple, 200001);
+  EXPECT_EQ(record_.types, 200001);
+}
+
+TEST_F(PreScan, StatisticsSetTotalsAndExpectedCountsFromLongAndShortNames) {
+  ASSERT_EQ(Scan("#1=PRODUCT('a','b','',());\n#2=PRDCT('a','b','',());\n#3=ADVANCED_FACE('',(),#9,.T.);\n"
+                 "#4=ADVFC('',(),#9,.T.);\n#5=POLY_LOOP('',());\n#6=EDGE_CURVE('',#1,#1,#1,.T.);\n"
+                 "#7=TRMCRV('',#1,(),(),.T.,.UNSPECIFIED.);\n#8=ORIENTED_EDGE('',*,*,#6,.T.);\n"
+                 "#9=VERTEX_POINT('',#1);\n#10=VRTPNT('',#1);\n#11=Edge_Curve('',#1,#1,#1,.T.);\n"),
+            kPreScanDone);
+  ko_QnStepToGavOpt options;
+  STEP2VOD reader(&options);
+  TranslatedEntityCounts[kFaceCount] = 7;
+  testing::internal::CaptureStdout();
+  reader.ReportEntityStatistics(&record_);
+  const std::string console = testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(TotalEntityCount, 11);
+  EXPECT_EQ(ExpectedEntityCounts[kProductCount], 2);
+  EXPECT_EQ(ExpectedEntityCounts[kFaceCount], 3);
+  // "Edge_Curve" shares the EDGE_CURVE entry, which counts under edge curves.
+  EXPECT_EQ(ExpectedEntityCounts[kEdgeCurveCount], 3);
+  EXPECT_EQ(ExpectedEntityCounts[kOrientedEdgeCount], 1);
+  EXPECT_EQ(ExpectedEntityCounts[kVertexCount], 2);
+  EXPECT_EQ(TranslatedEntityCounts[kFaceCount], 0);
+  EXPECT_EQ(SumExpectedEntityCounts(), 11);
+
+  const std::string expected_head =
+      "STATUS : Preview: \tNumber of STEP entity types = 10, Total entity count = 11\nSTATUS : Preview: \n"
+      "STATUS : Preview: \t1 \tADVANCED_FACE\nSTATUS : Preview: \t1 \tADVFC\nSTATUS : Preview: \t2 \tEDGE_CURVE\n";
+  EXPECT_EQ(console.substr(0, expected_head.size()), expected_head) << console;
+  EXPECT_NE(console.find("STATUS : Preview: \t1 \tVRTPNT\nSTATUS : Preview: \n"), std::string::npos) << console;
+}
+
+TEST_F(PreScan, EmptyRecordPrintsZerosAndNullDoesNothing) {
+  ASSERT_EQ(Scan(""), kPreScanDone);
+  ko_QnStepToGavOpt options;
+  STEP2VOD reader(&options);
+  TotalEntityCount = 5;
+  reader.ReportEntityStatistics(nullptr);
+  EXPECT_EQ(TotalEntityCount, 5);
+  testing::internal::CaptureStdout();
+  reader.ReportEntityStatistics(&record_);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "STATUS : Preview: \tNumber of STEP entity types = 0, Total entity count = 0\n"
+            "STATUS : Preview: \nSTATUS : Preview: \n");
+  EXPECT_EQ(TotalEntityCount, 0);
+}
+
+// The scan must agree with the toolkit on every real file: one count per instance.
+TEST(PreScanCorpus, TotalsEqualTheToolkitsInstanceCounts) {
+  const fs::path corpus = SharedDir() / "corpus";
+  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus in " << corpus;
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".stp") continue;
+    PreScanRecord record;
+    record.path = entry.path().string();
+    ASSERT_EQ(PreScanStepFile(&record), kPreScanDone) << record.path;
+    RoseReadResult read = RoseP21Reader::readFile(record.path);
+    ASSERT_NE(read.design, nullptr) << record.path;
+    EXPECT_EQ(record.total, static_cast<std::int64_t>(read.design->instanceCount())) << record.path;
+    std::int64_t tallied = 0;
+    for (const PreScanTypeEntry& type : record.table) tallied += type.count;
+    EXPECT_GE(tallied, record.total) << record.path;
+    ++files;
+  }
+  EXPECT_GT(files, 0);
+}
+
+}  // namespace
