@@ -1,0 +1,285 @@
+// Rules the reader takes from a STEP file: its schema, the system that wrote
+// it, and the units and uncertainty of its representation contexts.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "StepSnippet.h"
+#include "core/Messages.h"
+#include "core/STEPUtilUnits.h"
+#include "reader/STEP2VOD.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct OrgFileVersion {
+  int version = 0;
+  int edition = 0;
+};
+
+OrgFileVersion ModelOrgFileVersion() {
+  OrgFileVersion v;
+  int spare1 = 0;
+  int spare2 = 0;
+  dv_GetModelOrgFileVer(dv_GetModel(), &v.version, &v.edition, &spare1, &spare2);
+  return v;
+}
+
+struct SchemaCase {
+  const char* name;
+  std::vector<std::string> header_names;
+  int kind_before;
+  int kind_after;
+  OrgFileVersion version;  // {1, 1}: left as it was
+  bool unknown;
+};
+
+void PrintTo(const SchemaCase& c, std::ostream* out) { *out << c.name; }
+
+class SchemaDetection : public ::testing::TestWithParam<SchemaCase> {};
+
+TEST_P(SchemaDetection, RecordsTheProtocolAndAttachesTheMergedSchema) {
+  const SchemaCase& c = GetParam();
+  dv_SetFuncShowMessageString(ShowMessage);
+  RoseSchema::merged();
+  SchemaKind = c.kind_before;
+  dv_SetModelOrgFileVer(dv_GetModel(), 1, 1, 0, 0);
+  RoseDesign design("schema_test");
+  design.schema(nullptr);
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(DetermineSchemaType(&design, c.header_names), 0);
+  const std::string console = testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(design.schema(), &RoseSchema::merged());
+  EXPECT_EQ(SchemaKind, c.kind_after);
+  EXPECT_EQ(ModelOrgFileVersion().version, c.version.version);
+  EXPECT_EQ(ModelOrgFileVersion().edition, c.version.edition);
+  EXPECT_NE(console.find("STATUS : Reading: Schema string in header \"" + c.header_names.front() + "\"\n"),
+            std::string::npos)
+      << console;
+  const std::string unknown = "ERROR  : DetermineSchemaType: Unknown STEP file schema \"" + c.header_names.front() +
+                              "\" encountered\nERROR  : Unsupported Application Protocol in input STEP file\n";
+  EXPECT_EQ(console.find(unknown) != std::string::npos, c.unknown) << console;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeaderNames, SchemaDetection,
+    ::testing::Values(
+        SchemaCase{"Ap214WithObjectIdentifier", {"AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }"}, 0, 3, {214, 0}, false},
+        SchemaCase{"Ap203LowerCase", {"config_control_design"}, 0, 1, {203, 0}, false},
+        SchemaCase{"Ap203SecondEdition", {"AP203_CONFIGURATION_CONTROLLED_3D_DESIGN_OF_MECHANICAL_PARTS_AND_ASSEMBLIES_MIM"},
+                   0, 2, {203, 2}, false},
+        SchemaCase{"Ap203AfterAp242KeepsTheRecordedVersion", {"CONFIG_CONTROL_DESIGN"}, 4, 4, {1, 1}, false},
+        SchemaCase{"Ap242LongForm", {"AP242_MANAGED_MODEL_BASED_3D_ENGINEERING_MIM_LF { 1 0 10303 442 1 1 4 }"}, 1, 4,
+                   {242, 0}, false},
+        SchemaCase{"MergedKeepsTheKind", {"MERGED_203_214_SCHEMA"}, 4, 4, {214, 0}, false},
+        SchemaCase{"OnlyTheFirstNameCounts", {"STRUCTURAL_ANALYSIS_DESIGN", "AUTOMOTIVE_DESIGN"}, 0, 0, {1, 1}, true}),
+    [](const ::testing::TestParamInfo<SchemaCase>& info) { return std::string(info.param.name); });
+
+TEST(SchemaDetectionHeader, NoSchemaNameRefusesTheDesignSilently) {
+  dv_SetFuncShowMessageString(ShowMessage);
+  RoseDesign design("schema_test");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(DetermineSchemaType(&design, {}), 2013);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// ---- Originating system ----------------------------------------------------------------------
+
+struct SystemCase {
+  const char* name;
+  const char* system;
+  const char* preprocessor;
+  long create_seam;
+  long check_loop_type;
+  int cad_id;  // -100: unchanged
+  int seam_mode;
+  bool ignore_outer_bound;
+};
+
+void PrintTo(const SystemCase& c, std::ostream* out) { *out << c.name; }
+
+class OriginatingSystem : public ::testing::TestWithParam<SystemCase> {};
+
+// The rule files are not beside the test program: the built-in lists decide.
+TEST_P(OriginatingSystem, ChoosesCadIdSeamModeAndLoopTrust) {
+  const SystemCase& c = GetParam();
+  ASSERT_FALSE(fs::exists(GetSeamRuleFilePath("NoSeamImprintCAD.txt")));
+  ASSERT_FALSE(fs::exists(GetSeamRuleFilePath("ForceSeamImprintCAD.txt")));
+  RoseDesign* design = rose_context().createDesign("system_test");
+  design->header().hasDescription = true;
+  design->header().hasName = true;
+  design->header().originatingSystem = c.system;
+  design->header().preprocessorVersion = c.preprocessor;
+  OriginatingCadId = -100;
+  ko_QnStepToGavOpt options;
+  options.CreateSeam = c.create_seam;
+  options.CheckLoopType = c.check_loop_type;
+  STEP2VOD reader(&options);
+
+  reader.LoadOriginatingSystem();
+  EXPECT_EQ(OriginatingCadId, c.cad_id);
+  EXPECT_EQ(reader.SeamMode, c.seam_mode);
+  EXPECT_EQ(reader.IgnoreFaceOuterBound, c.ignore_outer_bound);
+  rose_context().deleteDesign(design);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, OriginatingSystem,
+    ::testing::Values(SystemCase{"CatiaV5", "CATIA V5 R21", "", 1, 1, 117, 0, false},
+                      SystemCase{"CatiaLowerCase", "catia v5", "", 1, 1, 117, 0, false},
+                      SystemCase{"InventorRecent", "Autodesk Inventor 2012", "", 1, 1, 142, 2, true},
+                      SystemCase{"InventorOld", "Autodesk Inventor 9", "", 1, 1, 142, 0, true},
+                      SystemCase{"AutodeskWithoutNumber", "Autodesk Mechanical Desktop", "", 1, 1, 142, 2, true},
+                      SystemCase{"SolidWorksByPreprocessor", "", "SolidWorks 2019", 1, 1, 109, 2, true},
+                      SystemCase{"UnknownSystem", "Nobody CAD 1.0", "nothing", 1, 1, -100, 1, true},
+                      SystemCase{"ForceSeamOnlyList", "Open CASCADE 7.5", "", 1, 1, -100, 2, true},
+                      SystemCase{"UserForcesNoSeam", "SolidWorks", "", 0, 0, 109, 0, false},
+                      SystemCase{"UserForcesSeamAndDistrust", "CATIA V5", "", 2, 2, 117, 2, true}),
+    [](const ::testing::TestParamInfo<SystemCase>& info) { return std::string(info.param.name); });
+
+// What the user forces holds even when the header names no system.
+TEST(OriginatingSystemHeader, ForcedChoicesHoldWithoutFileName) {
+  RoseDesign* design = rose_context().createDesign("no_name");
+  design->header().hasDescription = true;
+  design->header().hasName = false;
+  ko_QnStepToGavOpt options;
+  options.CreateSeam = 2;
+  options.CheckLoopType = 2;
+  STEP2VOD forced(&options);
+  forced.LoadOriginatingSystem();
+  EXPECT_EQ(forced.SeamMode, 2);
+  EXPECT_TRUE(forced.IgnoreFaceOuterBound);
+
+  options.CreateSeam = 1;
+  options.CheckLoopType = 1;
+  STEP2VOD by_system(&options);
+  by_system.LoadOriginatingSystem();
+  EXPECT_EQ(by_system.SeamMode, 1);
+  EXPECT_FALSE(by_system.IgnoreFaceOuterBound);
+  rose_context().deleteDesign(design);
+}
+
+TEST(SeamRuleFiles, LieBesideTheRunningProgramAndFallBackToBuiltInLists) {
+  const fs::path program = fs::read_symlink("/proc/self/exe");
+  EXPECT_EQ(fs::path(GetSeamRuleFilePath("NoSeamImprintCAD.txt")).lexically_normal(),
+            (program.parent_path() / "NoSeamImprintCAD.txt").lexically_normal());
+  std::vector<std::string> no_seam;
+  std::vector<std::string> force_seam;
+  EXPECT_EQ(LoadNoSeamImprintCAD(&no_seam), 14);
+  EXPECT_EQ(LoadForceSeamImprintCAD(&force_seam), 26);
+  EXPECT_EQ(no_seam.back(), "Koravel");
+  EXPECT_EQ(force_seam.front(), "Autodesk");
+  EXPECT_EQ(force_seam.back(), "Spatial InterOp 3D");
+}
+
+// ---- Units and uncertainty of a context -------------------------------------------------------
+
+constexpr double kDegree = 0.017453292519943295;
+
+const char* const kContexts =
+    "#1=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));\n"
+    "#2=(NAMED_UNIT(*)PLANE_ANGLE_UNIT()SI_UNIT($,.RADIAN.));\n"
+    "#3=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT($,.METRE.));\n"
+    "#4=DIMENSIONAL_EXPONENTS(1.,0.,0.,0.,0.,0.,0.);\n"
+    "#5=LENGTH_MEASURE_WITH_UNIT(LENGTH_MEASURE(25.4),#1);\n"
+    "#6=(CONVERSION_BASED_UNIT('INCH',#5)LENGTH_UNIT()NAMED_UNIT(#4));\n"
+    "#10=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(0.0001),#6,'distance_accuracy_value','');\n"
+    "#11=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#10))"
+    "GLOBAL_UNIT_ASSIGNED_CONTEXT((#6,#2))REPRESENTATION_CONTEXT('inch',''));\n"
+    "#20=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(0.5),#1,'distance_accuracy_value','');\n"
+    "#21=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#20))"
+    "GLOBAL_UNIT_ASSIGNED_CONTEXT((#1,#2))REPRESENTATION_CONTEXT('coarse',''));\n"
+    "#30=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-10),#3,'distance_accuracy_value','');\n"
+    "#31=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#30))"
+    "GLOBAL_UNIT_ASSIGNED_CONTEXT((#3,#2))REPRESENTATION_CONTEXT('metre',''));\n"
+    "#40=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(0.01),#1,'distance_accuracy_value','');\n"
+    "#41=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#40))"
+    "GLOBAL_UNIT_ASSIGNED_CONTEXT((#6,#2))REPRESENTATION_CONTEXT('inch, mm uncertainty',''));\n"
+    "#51=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNIT_ASSIGNED_CONTEXT((#1))"
+    "REPRESENTATION_CONTEXT('no uncertainty',''));\n"
+    "#61=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNIT_ASSIGNED_CONTEXT((#6))"
+    "REPRESENTATION_CONTEXT('inch, no uncertainty',''));\n";
+
+class ContextUnits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dv_SetFuncShowMessageString(ShowMessage);
+    LengthUnitFactor = 1.0;
+    AngleUnitFactor = 1.0;
+    UnitPointTolerance = 0.001;
+  }
+  // Reads a context into the process-wide values, as the product loaders do.
+  std::string Load(std::uint32_t id, double maximum_mm = 0.01) {
+    options_.MaxAllowableFileTol = maximum_mm;
+    STEP2VOD reader(&options_);
+    testing::internal::CaptureStdout();
+    reader.LoadContextUnits(step_[id], &LengthUnitFactor, &AngleUnitFactor, &UnitPointTolerance);
+    return testing::internal::GetCapturedStdout();
+  }
+  StepSnippet step_{kContexts};
+  ko_QnStepToGavOpt options_;
+};
+
+TEST_F(ContextUnits, InchContextKeepsItsUncertaintyInInches) {
+  EXPECT_EQ(Load(11), "");
+  EXPECT_DOUBLE_EQ(LengthUnitFactor, 25.4);
+  EXPECT_DOUBLE_EQ(AngleUnitFactor, 1.0);
+  EXPECT_DOUBLE_EQ(UnitPointTolerance, 0.0001);
+}
+
+TEST_F(ContextUnits, CoarseUncertaintyIsCutToTheMaximum) {
+  EXPECT_EQ(Load(21), "WARNING: Translating: Original STEP file tolerance of 0.5 mm > 0.01 mm. Reset to 0.01 mm\n");
+  EXPECT_DOUBLE_EQ(UnitPointTolerance, 0.01);
+  // A maximum of 0 switches the limit off.
+  EXPECT_EQ(Load(21, 0.0), "");
+  EXPECT_DOUBLE_EQ(UnitPointTolerance, 0.5);
+}
+
+TEST_F(ContextUnits, TinyUncertaintyIsRaisedToOneMillionthOfAMillimetre) {
+  EXPECT_EQ(Load(31), "");
+  EXPECT_DOUBLE_EQ(LengthUnitFactor, 1000.0);
+  EXPECT_DOUBLE_EQ(UnitPointTolerance, 1e-6 / 1000.0);
+}
+
+// An uncertainty stated in another unit than the context's scales into the
+// context's unit; it never changes the unit of the geometry.
+TEST_F(ContextUnits, UncertaintyInItsOwnUnitLeavesTheLengthUnitAlone) {
+  EXPECT_EQ(Load(41), "");
+  EXPECT_DOUBLE_EQ(LengthUnitFactor, 25.4);
+  EXPECT_DOUBLE_EQ(UnitPointTolerance, 0.01 / 25.4);
+}
+
+// A context without uncertainty keeps the one in force, in millimetres.
+TEST_F(ContextUnits, ContextWithoutUncertaintyKeepsTheMillimetresInForce) {
+  LengthUnitFactor = 1000.0;
+  UnitPointTolerance = 0.002 / 1000.0;  // 0.002 mm
+  EXPECT_EQ(Load(51), "");
+  EXPECT_DOUBLE_EQ(LengthUnitFactor, 1.0);
+  EXPECT_DOUBLE_EQ(UnitPointTolerance, 0.002);
+  EXPECT_EQ(Load(61), "");
+  EXPECT_DOUBLE_EQ(LengthUnitFactor, 25.4);
+  EXPECT_DOUBLE_EQ(LengthUnitFactor * UnitPointTolerance, 0.002);
+}
+
+TEST_F(ContextUnits, NullContextGivesMillimetresAndDegrees) {
+  Load(0);
+  EXPECT_DOUBLE_EQ(LengthUnitFactor, 1.0);
+  EXPECT_DOUBLE_EQ(AngleUnitFactor, kDegree);
+  EXPECT_DOUBLE_EQ(UnitPointTolerance, 0.001);
+  // Any null out-parameter: nothing is touched.
+  STEP2VOD reader(&options_);
+  double angle = 5.0;
+  double uncertainty = 6.0;
+  reader.LoadContextUnits(step_[11], nullptr, &angle, &uncertainty);
+  EXPECT_EQ(angle, 5.0);
+  EXPECT_EQ(uncertainty, 6.0);
+}
+
+}  // namespace
