@@ -1,0 +1,300 @@
+// STEP2gav run end to end on real STEP files, as a user runs it: exit code,
+// console, status and XML logs, temporary files, and the GAV file read back
+// through the kernel.
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "ProgramRunner.h"
+#include "dravon/dravon.h"
+#include "step_toolkit/step_toolkit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ProgramRun;
+using testing_support::RunProgram;
+using testing_support::ScratchFolder;
+
+fs::path SharedDir() {
+  const char* env = std::getenv("PELLAM_SHARED_DIR");
+  return env && *env ? fs::path(env) : fs::path("../shared");
+}
+
+fs::path CorpusFile(const std::string& name) { return SharedDir() / "corpus" / name; }
+
+#define REQUIRE_CORPUS_FILE(path) \
+  if (!fs::exists(path)) GTEST_SKIP() << "corpus file absent: " << (path)
+
+// Model header values of a GAV file, read back through the kernel.
+struct GavHeader {
+  int read = -1;
+  int file_version = 0;
+  int file_edition = 0;
+  int product[4] = {};
+  int originating_id = 0;
+  int destination_id = 0;
+};
+
+GavHeader ReadGavHeader(const fs::path& path) {
+  GavHeader header;
+  dv_clrall();
+  if (dv_stflrd(path.c_str()) != 0) return header;
+  header.read = dv_rednut();
+  dv_Handle model = dv_GetModel();
+  int spare[2] = {};
+  dv_GetModelOrgFileVer(model, &header.file_version, &header.file_edition, &spare[0], &spare[1]);
+  dv_GetModelProductVer(model, &header.product[0], &header.product[1], &header.product[2], &header.product[3]);
+  dv_GetModelOrgCadId(model, &header.originating_id);
+  dv_GetModelDstCadId(model, &header.destination_id);
+  dv_clrall();
+  return header;
+}
+
+bool NoTemporaryFiles(const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().rfind("stp2gav", 0) == 0) return false;
+  return true;
+}
+
+// Seam mode as the healing pass announced it: 0 none, 1 between outer loops, 2 all.
+int SeamModeShown(const std::string& console) {
+  if (console.find("STATUS : Imprinting seams only between 2 outer loops.") != std::string::npos) return 1;
+  if (console.find("STATUS : Imprinting seams... (Tolerance: ") != std::string::npos) return 2;
+  return 0;
+}
+
+struct CorpusCase {
+  const char* name;
+  const char* file;
+  const char* schema_line;
+  int file_version;
+  int file_edition;
+  int seam_mode;
+};
+
+void PrintTo(const CorpusCase& c, std::ostream* out) { *out << c.name; }
+
+class StepToGavRun : public ::testing::TestWithParam<CorpusCase> {};
+
+TEST_P(StepToGavRun, TranslatesWithStatisticsLogsAndHeader) {
+  const CorpusCase& c = GetParam();
+  const fs::path input = CorpusFile(c.file);
+  REQUIRE_CORPUS_FILE(input);
+  ScratchFolder folder;
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + input.string(), "-oout.gav", "-xrun.xml"}, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+
+  // The statistics count every instance of the file once.
+  RoseReadResult toolkit = RoseP21Reader::readFile(input.string());
+  ASSERT_NE(toolkit.design, nullptr);
+  std::smatch totals;
+  ASSERT_TRUE(std::regex_search(run.console, totals,
+                                std::regex("STATUS : Preview: \tNumber of STEP entity types = (\\d+), "
+                                           "Total entity count = (\\d+)\n")))
+      << run.console;
+  EXPECT_EQ(std::stoul(totals[2]), toolkit.design->instanceCount());
+  EXPECT_GT(std::stoul(totals[1]), 10u);
+  EXPECT_TRUE(std::regex_search(run.console, std::regex("STATUS : Preview: \t\\d+ \tCARTESIAN_POINT\n")));
+
+  EXPECT_NE(run.console.find(c.schema_line), std::string::npos) << run.console;
+  EXPECT_NE(run.console.find("STATUS : Originating System: "), std::string::npos);
+  EXPECT_NE(run.console.find("Read 100% of STEP file      \n"), std::string::npos);
+  EXPECT_NE(run.console.find("STATUS : Postprocess healing...\n"), std::string::npos);
+  EXPECT_NE(run.console.find("STATUS : Writing out.gav ...\n"), std::string::npos);
+  EXPECT_NE(run.console.find("\rSTATUS : Translated 100% of STEP file\n"), std::string::npos);
+  EXPECT_EQ(SeamModeShown(run.console), c.seam_mode) << run.console;
+
+  const std::string status_log = folder.Read("STEP2GAV.log");
+  for (const char* line : {"Start of reading STEP file.", "End of reading STEP file.", "Healing...",
+                           "Start of writing GAV.", "End of writing GAV."})
+    EXPECT_NE(status_log.find(line), std::string::npos) << line << " missing in\n" << status_log;
+  EXPECT_NE(folder.Read("run.xml").find("<DravonLog processType=\"STEP2GAV\""), std::string::npos);
+  EXPECT_TRUE(NoTemporaryFiles(folder.path()));
+
+  const GavHeader header = ReadGavHeader(folder / "out.gav");
+  ASSERT_EQ(header.read, 0);
+  EXPECT_EQ(header.file_version, c.file_version);
+  EXPECT_EQ(header.file_edition, c.file_edition);
+  EXPECT_EQ((std::vector<int>(header.product, header.product + 4)), (std::vector<int>{7, 2, 1, 0}));
+  EXPECT_EQ(header.originating_id, 198);
+  EXPECT_EQ(header.destination_id, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Corpus, StepToGavRun,
+    ::testing::Values(
+        CorpusCase{"Ap203IdeasNoSeams", "cax-if/trj2_as1-id-203.stp",
+                   "STATUS : Reading: Schema string in header \"CONFIG_CONTROL_DESIGN\"", 203, 0, 0},
+        CorpusCase{"Ap203SecondEdition", "nist/nist_ctc_01_asme1_ap203.stp",
+                   "Schema string in header \"AP203_CONFIGURATION_CONTROLLED_3D_DESIGN", 203, 2, 1},
+        CorpusCase{"Ap214CoCreate", "cax-if/trj6_c1-sd-214.stp",
+                   "Schema string in header \"AUTOMOTIVE_DESIGN {1 2 10303 214 0 1 1 1}\"", 214, 0, 1},
+        CorpusCase{"Ap214OpenCascadeForcesSeams", "stepcode/as1-oc-214.stp",
+                   "Schema string in header \"AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }\"", 214, 0, 2},
+        CorpusCase{"Ap242", "nist/nist_ctc_01_asme1_ap242-e1.stp",
+                   "Schema string in header \"AP242_MANAGED_MODEL_BASED_3D_ENGINEERING_MIM_LF", 242, 0, 1},
+        CorpusCase{"Ap242Pmi", "nist/nist_ftc_06_asme1_ap242-e1.stp",
+                   "Schema string in header \"AP242_MANAGED_MODEL_BASED_3D_ENGINEERING_MIM_LF {1 0 10303 442 1 1 4 }\"",
+                   242, 0, 1}),
+    [](const ::testing::TestParamInfo<CorpusCase>& info) { return std::string(info.param.name); });
+
+TEST(StepToGavFiles, UnknownSchemaIsLoggedAndStillRead) {
+  const fs::path input = CorpusFile("cax-if/trj9_ap209-td.stp");
+  REQUIRE_CORPUS_FILE(input);
+  ScratchFolder folder;
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + input.string(), "-oout.gav", "-xrun.xml"}, folder.path());
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_TRUE(run.HasLine("ERROR  : DetermineSchemaType: Unknown STEP file schema \"STRUCTURAL_ANALYSIS_DESIGN\" "
+                          "encountered"))
+      << run.console;
+  EXPECT_TRUE(run.HasLine("ERROR  : Unsupported Application Protocol in input STEP file"));
+  EXPECT_NE(folder.Read("run.xml").find("<Error category=\"1\" subCode=\"0\">"), std::string::npos);
+  const GavHeader header = ReadGavHeader(folder / "out.gav");
+  EXPECT_EQ(header.read, 0);
+  EXPECT_EQ(header.file_version, 0);
+}
+
+// A compressed input is unpacked by the pre-pass once the toolkit cannot read it.
+TEST(StepToGavFiles, ZipArchiveIsUnpackedAndItsCopyRemoved) {
+  const fs::path input = CorpusFile("cax-if/trj6_c1-sd-214.stp");
+  REQUIRE_CORPUS_FILE(input);
+  ScratchFolder folder;
+  int error = 0;
+  zip_t* archive = zip_open((folder / "part.stp").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(archive, nullptr);
+  zip_source_t* source = zip_source_file(archive, input.c_str(), 0, -1);
+  ASSERT_NE(source, nullptr);
+  ASSERT_GE(zip_file_add(archive, "part.stp", source, ZIP_FL_OVERWRITE), 0);
+  ASSERT_EQ(zip_close(archive), 0);
+
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-ipart.stp", "-oout.gav"}, folder.path());
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_NE(run.console.find("STATUS : Originating System: CoCreate SolidDesigner"), std::string::npos) << run.console;
+  EXPECT_TRUE(NoTemporaryFiles(folder.path()));
+  EXPECT_EQ(ReadGavHeader(folder / "out.gav").file_version, 214);
+}
+
+TEST(StepToGavFiles, DamagedInputs) {
+  const fs::path input = CorpusFile("cax-if/trj6_c1-sd-214.stp");
+  REQUIRE_CORPUS_FILE(input);
+  ScratchFolder folder;
+  folder.Write("garbage.stp", "this is not a STEP file\n#1=PRODUCT('a','b','',());\n");
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-igarbage.stp", "-oout.gav", "-xrun.xml"}, folder.path());
+  EXPECT_EQ(run.exit_status, 30) << run.console;
+  EXPECT_TRUE(run.HasLine("ERROR  : Error in reading input file")) << run.console;
+  EXPECT_NE(folder.Read("run.xml").find("Error in reading input file"), std::string::npos);
+  EXPECT_FALSE(fs::exists(folder / "out.gav"));
+  EXPECT_TRUE(NoTemporaryFiles(folder.path()));
+
+  // A file cut short reads once the pre-pass has closed it.
+  const std::string whole = [&] {
+    std::ifstream in(input, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  folder.Write("cut.stp", whole.substr(0, whole.size() / 2));
+  run = RunProgram(STEP2GAV_PATH, {"-icut.stp", "-oout.gav"}, folder.path());
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_TRUE(NoTemporaryFiles(folder.path()));
+  EXPECT_EQ(ReadGavHeader(folder / "out.gav").read, 0);
+}
+
+// ---- Rule files beside the program -------------------------------------------------------------
+
+// A private copy of the program, so that rule files beside it concern this test only.
+class SeamRuleFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy_file(STEP2GAV_PATH, folder_ / "STEP2gav");
+  }
+  int SeamModeOf(const std::string& corpus_name, const std::map<std::string, std::string>& environment = {}) {
+    const fs::path input = CorpusFile(corpus_name);
+    ProgramRun run = RunProgram((folder_ / "STEP2gav").string(), {"-i" + input.string(), "-oout.gav"},
+                                folder_.path(), environment);
+    EXPECT_EQ(run.exit_status, 0) << run.console;
+    return SeamModeShown(run.console);
+  }
+  ScratchFolder folder_;
+};
+
+TEST_F(SeamRuleFiles, FilesReplaceTheBuiltInListsLineByLine) {
+  REQUIRE_CORPUS_FILE(CorpusFile("cax-if/trj6_c1-sd-214.stp"));
+  REQUIRE_CORPUS_FILE(CorpusFile("stepcode/as1-oc-214.stp"));
+  REQUIRE_CORPUS_FILE(CorpusFile("cax-if/trj2_as1-id-203.stp"));
+  // Built in: CoCreate in neither list, Open CASCADE forces seams, I-DEAS has none.
+  EXPECT_EQ(SeamModeOf("cax-if/trj6_c1-sd-214.stp"), 1);
+  EXPECT_EQ(SeamModeOf("stepcode/as1-oc-214.stp"), 2);
+  EXPECT_EQ(SeamModeOf("cax-if/trj2_as1-id-203.stp"), 0);
+
+  // Written on Windows: CR LF line ends and a blank line, which names no system.
+  folder_.Write("NoSeamImprintCAD.txt", "CoCreate\r\n\r\n  \r\n");
+  folder_.Write("ForceSeamImprintCAD.txt", "");
+  EXPECT_EQ(SeamModeOf("cax-if/trj6_c1-sd-214.stp"), 0);
+  EXPECT_EQ(SeamModeOf("stepcode/as1-oc-214.stp"), 1);  // the empty file forces nothing
+  EXPECT_EQ(SeamModeOf("cax-if/trj2_as1-id-203.stp"), 1);
+
+  folder_.Write("ForceSeamImprintCAD.txt", "I-DEAS");
+  EXPECT_EQ(SeamModeOf("cax-if/trj2_as1-id-203.stp"), 2);
+  // The user's choice outranks both lists.
+  EXPECT_EQ(SeamModeOf("cax-if/trj6_c1-sd-214.stp", {{"KOR_STEP2_CREATE_SEAM", "2"}}), 2);
+}
+
+// ---- Output names --------------------------------------------------------------------------------
+
+const char* const kTinyStep =
+    "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+    "FILE_NAME('tiny','2026-01-01T00:00:00',(''),(''),'','','');\n"
+    "FILE_SCHEMA(('AUTOMOTIVE_DESIGN'));\nENDSEC;\nDATA;\n"
+    "#1=CARTESIAN_POINT('',(0.,0.,0.));\nENDSEC;\nEND-ISO-10303-21;\n";
+
+struct OutputCase {
+  const char* name;
+  std::string output;
+  std::string written;
+  std::string message;
+};
+
+void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.name; }
+
+class StepToGavOutput : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(StepToGavOutput, ExtensionRules) {
+  const OutputCase& c = GetParam();
+  ScratchFolder folder;
+  folder.Write("tiny.stp", kTinyStep);
+  fs::create_directory(folder / "my.dir");
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-itiny.stp", "-o" + c.output}, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_TRUE(fs::exists(folder / c.written)) << run.console;
+  // The progress line before it has no line end of its own.
+  EXPECT_NE(run.console.find("STATUS : " + c.message + "\n"), std::string::npos) << run.console;
+  // No default layer is set: nothing is announced about it.
+  EXPECT_EQ(run.console.find("without layer setting"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, StepToGavOutput,
+    ::testing::Values(OutputCase{"OwnExtension", "part.gav", "part.gav", "Writing part.gav ..."},
+                      OutputCase{"PeriodInFolder", "my.dir/part", "my.dir/part.gav", "Writing my.dir/part.gav ..."},
+                      OutputCase{"TeskNamedWithout", "part.tesk", "part.tesk", "Writing part ..."}),
+    [](const ::testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
+
+TEST(StepToGavOutputLayer, DefaultLayerIsAnnounced) {
+  ScratchFolder folder;
+  folder.Write("tiny.stp", kTinyStep);
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-itiny.stp", "-olayer.gav", "-L3"}, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_NE(run.console.find("STATUS : The element without layer setting is converted to Number 3 layer.\n"),
+            std::string::npos)
+      << run.console;
+}
+
+}  // namespace
