@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 
 #include "core/Messages.h"
@@ -99,6 +101,148 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"LastLineWithoutNewline", "#1=A(1);\n#2=B(2)", 2, 0, {{"A", 1}, {"B", 1}}},
         ScanCase{"NoInstanceWithoutDigitsOrName", "#=A(1);\n#1=(;\n#2 = 3(4);\n#x=B(1);\n", 1, 1, {{"3", 1}}}),
     [](const ::testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.name); });
+
+// A plain longest-match lexer written straight from the token rules, one
+// position at a time, to hold the scanner's shortcuts to the same results.
+struct ReferenceResult {
+  std::int64_t simple = 0;
+  std::int64_t complex = 0;
+  std::map<std::string, std::int64_t> tally;  // by upper-case name
+};
+
+ReferenceResult ReferenceScan(const std::string& t) {
+  auto is_l = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '!'; };
+  auto is_w = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+  const std::size_t n = t.size();
+  auto white = [&](std::size_t i) {
+    while (i < n && is_w(t[i])) ++i;
+    return i;
+  };
+  auto upper = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  };
+  ReferenceResult r;
+  enum { kTop, kComplex, kString, kComment } state = kTop, remembered = kTop;
+  std::size_t p = 0;
+  while (p < n) {
+    // Each candidate: length (0 = no match) and its action.
+    std::size_t best = 0;
+    int rule = 0;
+    auto offer = [&](std::size_t length, int which) {
+      if (length > best) {
+        best = length;
+        rule = which;
+      }
+    };
+    std::string name;
+    if (state == kTop) {
+      if (t[p] == '#') {
+        std::size_t i = p + 1;
+        const std::size_t digits = i;
+        while (i < n && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
+        if (i > digits) {
+          i = white(i);
+          if (i < n && t[i] == '=') {
+            i = white(i + 1);
+            if (i < n && t[i] == '(') {
+              offer(i + 1 - p, 2);
+            } else {
+              const std::size_t start = i;
+              while (i < n && is_l(t[i])) ++i;
+              const std::size_t end = i;
+              i = white(i);
+              if (end > start && i < n && t[i] == '(') {
+                offer(i + 1 - p, 1);
+                if (rule == 1) name = t.substr(start, end - start);
+              }
+            }
+          }
+        }
+      }
+      if (t[p] == '\'') offer(1, 3);
+      if (t.compare(p, 2, "/*") == 0) offer(2, 4);
+      if (t[p] != '\n') offer(1, 5);
+      std::size_t i = p;
+      std::size_t lines_end = p;
+      for (;;) {
+        std::size_t j = i;
+        while (j < n && t[j] != '\'' && t[j] != '*' && t[j] != '=' && t[j] != '\n') ++j;
+        if (j < n && t[j] == '\n') {
+          lines_end = i = j + 1;
+        } else {
+          break;
+        }
+      }
+      offer(lines_end - p, 6);
+      switch (rule) {
+        case 1: ++r.simple; ++r.tally[upper(name)]; break;
+        case 2: ++r.complex; state = kComplex; break;
+        case 3: remembered = kTop; state = kString; break;
+        case 4: remembered = kTop; state = kComment; break;
+        default: break;
+      }
+    } else if (state == kComplex) {
+      std::size_t i = p;
+      while (i < n && is_l(t[i])) ++i;
+      const std::size_t end = i;
+      i = white(i);
+      if (end > p && i < n && t[i] == '(') offer(i + 1 - p, 7);
+      if (t[p] == '\'') offer(1, 8);
+      if (t.compare(p, 2, "/*") == 0) offer(2, 9);
+      if (t[p] == ';') offer(1, 10);
+      offer(1, 11);
+      switch (rule) {
+        case 7: ++r.tally[upper(t.substr(p, end - p))]; break;
+        case 8: remembered = kComplex; state = kString; break;
+        case 9: remembered = kComplex; state = kComment; break;
+        case 10: state = kTop; break;
+        default: break;
+      }
+    } else if (state == kString) {
+      std::size_t i = p;
+      while (i < n && t[i] != '\'') ++i;
+      offer(i - p, 13);
+      offer(1, 14);
+      if (rule == 14) state = remembered;
+    } else {
+      std::size_t i = p;
+      while (i < n && t[i] != '*') ++i;
+      offer(i - p, 15);
+      offer(1, 16);
+      if (t.compare(p, 2, "*/") == 0) offer(2, 17);
+      if (rule == 17) state = remembered;
+    }
+    p += best;
+  }
+  return r;
+}
+
+TEST_F(PreScan, AgreesWithAPlainLongestMatchLexerOnRandomText) {
+  // Fragments that make instances, strings, comments and lines likely.
+  const char* const pieces[] = {"#", "#1", "#23", "=", " = ", "(", ")", "'", "''", "/*", "*/", "*", "/", ";",
+                                "\n", " ", "\t", "A", "b", "PRODUCT", "Face", "1", "42", ",", ".", "$", "!x"};
+  std::mt19937 random(20261213);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<int> length(1, 80);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    for (int i = length(random); i > 0; --i) text += pieces[pick(random)];
+    FreePreScanTable(&record_);
+    record_ = PreScanRecord();
+    ASSERT_EQ(Scan(text), kPreScanDone);
+    const ReferenceResult expected = ReferenceScan(text);
+    std::map<std::string, std::int64_t> tally;
+    for (const PreScanTypeEntry& entry : record_.table) {
+      std::string key = entry.name;
+      for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      tally[key] = entry.count;
+    }
+    ASSERT_EQ(record_.simple, expected.simple) << text;
+    ASSERT_EQ(record_.complex, expected.complex) << text;
+    ASSERT_EQ(tally, expected.tally) << text;
+  }
+}
 
 TEST_F(PreScan, MissingFileCannotBeOpened) {
   record_.path = (fs::temp_directory_path() / "no_such_prescan_file.stp").string();
