@@ -2,6 +2,8 @@
 // operations.
 #pragma once
 
+#include <vector>
+
 #include "shapes.h"
 
 namespace nimbrel {
@@ -26,8 +28,42 @@ double curve_description_param(const AcGeom& g, Vec3 p, double near);
 // longer holds (the map is not a similarity for a conic or a surface).
 bool transform_description(AcGeom& g, const double M[16]);
 
+// An ellipse, parabola or hyperbola through the curve's samples (all within
+// ptol); sets the description, true when found.
+bool recognise_conic(NbcCurve& c, const std::vector<Vec3>& pts, double ptol);
+
+// Uniform scale of an affine map (rows of 16 doubles) that is a similarity,
+// 0 when it is not one.
+double similarity_scale(const double* M);
+
 // Frames: unit vectors; false when degenerate or not finite.
 bool curve_frame(const double* X, const double* Y, Vec3& x, Vec3& y);
 bool surface_frame(const double* x, const double* z, Vec3& ux, Vec3& uy, Vec3& uz);
+
+// Tags that go with a description kind.
+inline int curve_tag_of(int kind) {
+  switch (kind) {
+    case kAcLine: return kNbcLine;
+    case kAcCircle: return kNbcCircle;
+    case kAcEllipse: return kNbcEllipse;
+    case kAcParabola: return kNbcParabola;
+    case kAcHyperbola: return kNbcHyperbola;
+    default: return kNbcFreeForm;
+  }
+}
+
+inline int surface_tag_of(int kind) {
+  switch (kind) {
+    case kAcPlane: return kNbfPlane;
+    case kAcInfinitePlane: return kNbfInfinitePlane;
+    case kAcCylinder: return kNbfCylinder;
+    case kAcCone: return kNbfCone;
+    case kAcSphere: return kNbfSphere;
+    case kAcTorus: return kNbfTorus;
+    case kAcRevolution: return kNbfRevolution;
+    case kAcTabCyl: return kNbfTabCyl;
+    default: return kNbfNone;
+  }
+}
 
 }  // namespace nimbrel

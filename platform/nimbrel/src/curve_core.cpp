@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "nimbrel/curve.h"
-#include "shapes.h"
+#include "analytic_internal.h"
 
 using namespace nimbrel;
 
@@ -93,24 +93,13 @@ int ac_GetNbcType(NbcHandle h, int* tag) {
   return 0;
 }
 
-static int tag_of_kind(int kind) {
-  switch (kind) {
-    case kAcLine: return kNbcLine;
-    case kAcCircle: return kNbcCircle;
-    case kAcEllipse: return kNbcEllipse;
-    case kAcParabola: return kNbcParabola;
-    case kAcHyperbola: return kNbcHyperbola;
-    default: return kNbcFreeForm;
-  }
-}
-
 int ac_SetNbcType(NbcHandle h, int tag) {
   if (!h) return 1;
   if (tag != kNbcFreeForm && tag != kNbcLine && tag != kNbcCircle && tag != kNbcEllipse &&
       tag != kNbcParabola && tag != kNbcHyperbola && tag != kNbcUndetermined)
     return 2;
   h->tag = tag;
-  if (h->has_analytic && tag_of_kind(h->analytic.kind) != tag) {
+  if (h->has_analytic && curve_tag_of(h->analytic.kind) != tag) {
     h->has_analytic = false;
     h->analytic = AcGeom{};
   }

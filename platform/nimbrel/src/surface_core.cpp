@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "nimbrel/surface.h"
-#include "shapes.h"
+#include "analytic_internal.h"
 
 using namespace nimbrel;
 
@@ -105,24 +105,10 @@ int ac_GetNbfType(NbfHandle h, int* tag) {
   return 0;
 }
 
-static int tag_of_kind(int kind) {
-  switch (kind) {
-    case kAcPlane: return kNbfPlane;
-    case kAcInfinitePlane: return kNbfInfinitePlane;
-    case kAcCylinder: return kNbfCylinder;
-    case kAcCone: return kNbfCone;
-    case kAcSphere: return kNbfSphere;
-    case kAcTorus: return kNbfTorus;
-    case kAcRevolution: return kNbfRevolution;
-    case kAcTabCyl: return kNbfTabCyl;
-    default: return kNbfNone;
-  }
-}
-
 int ac_SetNbfType(NbfHandle h, int tag) {
   if (!h) return 1;
   h->tag = tag;
-  if (h->has_analytic && tag_of_kind(h->analytic.kind) != tag) {
+  if (h->has_analytic && surface_tag_of(h->analytic.kind) != tag) {
     h->has_analytic = false;
     h->analytic = AcGeom{};
   }

@@ -154,6 +154,46 @@ TEST(NimbrelFitting, UvCurveOnACylinderIsAnArc) {
   nfFreNbf(&cyl);
 }
 
+TEST(NimbrelFitting, UvCurveAcrossTheKnotsOfAC0Surface) {
+  // A folded sheet: z = |x - 1| over [0, 2] x [0, 1], a degree-2 net with a
+  // fold (knot of multiplicity 2) at x = 1.
+  std::vector<double> pts;
+  const double xs[5] = {0, 0.5, 1, 1.5, 2}, zs[5] = {1, 0.5, 0, 0.5, 1};
+  for (int i = 0; i < 5; ++i)
+    for (double y : {0.0, 1.0}) pts.insert(pts.end(), {xs[i], y, zs[i], 1});
+  const std::vector<double> uk = {0, 0, 0, 1, 1, 2, 2, 2}, vk = {0, 0, 1, 1};
+  NbfHandle fold = nullptr;
+  ASSERT_EQ(nfStNURB(3, 2, 5, 2, pts.data(), uk.data(), vk.data(), &fold), 0);
+  const double from[3] = {0.1, 0.1, 0}, to[3] = {1.9, 0.8, 0};
+  NbcHandle uv = nullptr, curve = nullptr;
+  ASSERT_EQ(nwCvLnNb(nullptr, 0, from, to, &uv), 0);
+  const double tol[3] = {1e-3, 1e-12, 1e-7};
+  ASSERT_EQ(nfCvUvTo3d(tol, fold, uv, &curve), 0);
+  int n = 0;
+  ac_GetNbcNumCpt(curve, &n);
+  EXPECT_LT(n, 20);  // the fold is a corner of the fit, not a cause of refinement
+  // The same holds for a fitted copy of the sheet.
+  NbfHandle copy = nullptr;
+  ASSERT_EQ(mkApNb40(tol, 0.01, 1, fold, &copy), 0);
+  int nu = 0, nv = 0;
+  ac_GetNbfNumCpt(copy, &nu, &nv);
+  EXPECT_LT(nu * nv, 100);
+  for (double u : {0.3, 0.99, 1.0, 1.01, 1.7})
+    for (double v : {0.0, 0.4, 1.0}) EXPECT_LT(Dist(At(copy, u, v), At(fold, u, v)), 1e-7);
+  nfFreNbf(&copy);
+  // Its offset is torn apart along the fold: refused, not approximated.
+  EXPECT_NE(sfOffSrf2(fold, 1, 0.1, 0, &copy), 0);
+  EXPECT_EQ(copy, nullptr);
+  for (int i = 0; i <= 40; ++i) {
+    const double t = Start(uv) + (End(uv) - Start(uv)) * i / 40;
+    const P3 q = At(uv, t);
+    EXPECT_LT(Dist(At(curve, t), At(fold, q[0], q[1])), 1e-7);
+  }
+  nwFreNbs(&uv);
+  nwFreNbs(&curve);
+  nfFreNbf(&fold);
+}
+
 TEST(NimbrelFitting, OffsetAndNonRationalApproximation) {
   const double tol[3] = {1e-3, 1e-12, 1e-5};
   double saved[3], saved_value;
