@@ -49,6 +49,7 @@ void Model::Clear() {
   assemblies.clear();
   notes.clear();
   current_body = nullptr;
+  max_vertex_id = max_edge_id = 0;
   org_cad_id = dst_cad_id = execution_type = 0;
   org_file_ver = {0, 0, 0, 0};
   product_ver = {0, 0, 0, 0};
@@ -139,6 +140,7 @@ int dv_GetElementType(dv_Handle e, int* kind) {
     case Type::Note: *kind = dv_KindNote; break;
     case Type::FeatureGroup: *kind = dv_KindFeatureGroup; break;
     case Type::UserAttribute: *kind = dv_KindUserAttribute; break;
+    case Type::Camera: *kind = dv_KindCamera; break;
   }
   return dv_OK;
 }
