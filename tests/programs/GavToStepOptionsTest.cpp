@@ -563,6 +563,12 @@ TEST_F(GavToStepScan, ProtocolAndEditionFromTheSwitches) {
   }
 }
 
+TEST_F(GavToStepScan, SharedNumberSwitchesStayInRange) {
+  EXPECT_EQ(Scan({"-d99999999999", "-P-99999999999"}), 0);
+  EXPECT_EQ(options_.DebugLevel, INT32_MAX);
+  EXPECT_EQ(options_.ProductId, INT32_MIN);
+}
+
 TEST_F(GavToStepScan, TheAdjustmentsRunBeforeTheOutputCheck) {
   std::string input, output;
   Arguments arguments({"gav2STEP", "-i" + (folder_ / "a.gav").string(), "-f203", "-E1"});
