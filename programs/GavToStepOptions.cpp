@@ -1,21 +1,331 @@
 #include "GavToStepOptions.h"
 
-#include "ProgramFrame.h"
+#include <string>
 
-// Only the fields the frame and the facade's constructor need exist so far;
-// the direction's own switches, keys, profile and variables extend these functions.
+#include "OptionSources.h"
+#include "ProgramFrame.h"
+#include "core/KernelCalls.h"
+
+using option_sources::ConfigSection;
+using option_sources::CutOptionText;
+using option_sources::ScanFlag;
+using option_sources::ScanLong;
+namespace environment = option_sources::environment;
+
+namespace {
+
+enum Protocol : long { kAP203 = 1, kAP203Edition2 = 2, kAP214 = 3, kAP242 = 4 };
+
+// Surface bits that go together: a degenerate torus is a torus first.
+constexpr long kTorusBit = 16;
+constexpr long kDegenerateTorusBit = 32;
+
+// -f names the two newer protocols; every other number means AP203.
+long ProtocolFromSwitch(long value) { return value == 214 ? kAP214 : value == 242 ? kAP242 : kAP203; }
+// The configuration file and the environment name AP203 and AP242; every other number means AP214.
+long ProtocolFromSetting(long value) { return value == 203 ? kAP203 : value == 242 ? kAP242 : kAP214; }
+
+long FileVersionFromText(const std::string& text) {
+  if (option_sources::IsEqualNoCase(text.c_str(), "ed2")) return 2;
+  if (option_sources::IsEqualNoCase(text.c_str(), "tc")) return 1;
+  return 0;
+}
+// The writer knows the editions 0, 1 and 2 and takes any other number as 0;
+// the adjustments must see the same value it will.
+long FileVersionFromNumber(long value) { return value == 1 || value == 2 ? value : 0; }
+
+long ExternalReferenceMode(long value) { return value == 1 || value == 2 || value == -1 || value == -2 ? value : 0; }
+long LayerMode(long value) { return value == 0 || value == 1 ? value : 2; }
+long VisibilityBits(long value) { return value < 0 ? 15 : value; }
+long NotNegative(long value) { return value < 0 ? 0 : value; }
+
+// A negative mask asks for the unspecified form instead of any analytic kind.
+void SetMask(long value, long& mask, bool& force_unspecified) {
+  if (value < 0) {
+    mask = 0;
+    force_unspecified = true;
+  } else {
+    mask = value;
+  }
+}
+
+void ClearBits(long& mask, long bits) { mask &= ~bits; }
+
+// Two spellings of one bit; the first present decides.
+struct MaskKeys {
+  const char* key;
+  const char* old_key;
+  long bits_set;
+  long bits_cleared;
+};
+// "ParabolaSiwtch" is the spelling existing configuration files use.
+constexpr MaskKeys kCurveKeys[] = {
+    {"AnalyticLine", "LineSwitch", 1, 1},
+    {"AnalyticCircle", "CircleSwitch", 2, 2},
+    {"AnalyticEllipse", "EllipseSwitch", 4, 4},
+    {"AnalyticParabola", "ParabolaSiwtch", 16, 16},
+    {"AnalyticHyperbola", "HyperbolaSwitch", 8, 8},
+};
+constexpr MaskKeys kSurfaceKeys[] = {
+    {"AnalyticPlane", "PlaneSwitch", 1, 1},
+    {"AnalyticSphere", "SphereSwitch", 2, 2},
+    {"AnalyticCylinder", "CylinderSwitch", 4, 4},
+    {"AnalyticCone", "ConeSwitch", 8, 8},
+    {"AnalyticTorus", "TorusSwitch", kTorusBit, kTorusBit | kDegenerateTorusBit},
+    {"AnalyticDegenTorus", "DegenTorusSwitch", kDegenerateTorusBit, kDegenerateTorusBit},
+    {"AnalyticRevolution", "RevolvedSwitch", 64, 64},
+    {"AnalyticTabcyl", "TabulatedSwitch", 128, 128},
+};
+
+template <std::size_t N>
+void ReadMask(const ConfigSection& file, const MaskKeys (&keys)[N], long& mask) {
+  for (const MaskKeys& pair : keys) {
+    long value = 0;
+    if (!file.Long(pair.key, value) && !file.Long(pair.old_key, value)) continue;
+    if (value != 0)
+      mask |= pair.bits_set;
+    else
+      mask &= ~pair.bits_cleared;
+  }
+}
+
+// A system that takes back neither circles, ellipses nor the rarer analytic surfaces.
+void RestrictToBasicAnalytics(ko_QnGavToStepOpt& options) {
+  ClearBits(options.AnalyticCurveMask, 2 | 4);
+  ClearBits(options.AnalyticSurfaceMask, 16 | 32 | 64 | 128);
+  options.FileVersion = 1;
+}
+
+}  // namespace
+
+bool IsEqualNoCase(const char* a, const char* b) { return option_sources::IsEqualNoCase(a, b); }
 
 void SetDefaultOptions(ko_QnGavToStepOpt& options) { options = ko_QnGavToStepOpt{}; }
 
-bool ScanOwnSwitch(char, const char*, ko_QnGavToStepOpt&) { return false; }
+bool ScanOwnSwitch(char letter, const char* value, ko_QnGavToStepOpt& options) {
+  switch (letter) {
+    case 'A': CutOptionText(options.User, frame::LocalToUtf8(value)); return true;
+    case 'O': CutOptionText(options.Organization, frame::LocalToUtf8(value)); return true;
+    case 'a': CutOptionText(options.Authorization, frame::LocalToUtf8(value)); return true;
+    case 'C': {
+      long mask = 0;
+      if (ScanLong(value, mask)) SetMask(mask, options.AnalyticCurveMask, options.ForceUnspecifiedCurveForm);
+      return true;
+    }
+    case 'S': {
+      long mask = 0;
+      if (ScanLong(value, mask)) SetMask(mask, options.AnalyticSurfaceMask, options.ForceUnspecifiedSurfaceForm);
+      return true;
+    }
+    case 'E': options.ExternalReference = ExternalReferenceMode(ScanFlag(value)); return true;
+    case 'L': options.ConvertLayer = LayerMode(ScanFlag(value)); return true;
+    case 'X': options.ExportP28Xml = ScanFlag(value) != 0; return true;
+    case 'e': options.ConvertEmptyPart = ScanFlag(value) != 0; return true;
+    case 'k': options.AttachKey = ScanFlag(value) != 0; return true;
+    case 'f': options.Protocol = ProtocolFromSwitch(ScanFlag(value)); return true;
+    case 'v': {
+      long version = 0;
+      if (ScanLong(value, version)) options.FileVersion = FileVersionFromNumber(version);
+      return true;
+    }
+    default: return false;
+  }
+}
 
-void ReadConfigFile(const std::string&, ko_QnGavToStepOpt&) {}
+void ReadCadmeisterOption(const std::string& config_path, ko_QnGavToStepOpt& options) {
+  long value = 0;
+  if (ConfigSection(config_path, "GAV2STEP").Long("CadmeisterOption", value) && value != 0)
+    RestrictToBasicAnalytics(options);
+}
 
-void ApplyProductProfile(ko_QnGavToStepOpt&) {}
+void ReadConfigFile(const std::string& config_path, ko_QnGavToStepOpt& options) {
+  if (config_path.empty()) return;
+  const ConfigSection file(config_path, "GAV2STEP");
+  std::string text;
+  long number = 0;
 
-void ReadEnvironment(ko_QnGavToStepOpt&) {}
+  if (file.Long("ProductMode", number) && (number == 0 || number == 1)) options.Protocol = kAP214;
+  // Paths must be whole to name the right file: one that does not fit is refused.
+  if (file.Text("SchemaFilesPath", text) && !text.empty()) SetOptionText(options.SchemaFilesPath, text);
+  if (file.Text("XmlLogFileName", text) && !text.empty()) SetOptionText(options.XmlLogFileName, text);
+  if (file.Text("TextLogFileName", text) && !text.empty()) SetOptionText(options.TextLogFileName, text);
+  if (file.Text("User", text) && !text.empty()) CutOptionText(options.User, text);
+  if (file.Text("Organization", text) && !text.empty()) CutOptionText(options.Organization, text);
+  file.Long("DebugLevel", options.DebugLevel);
 
-void AdjustOptions(ko_QnGavToStepOpt&, const std::string&) {}
+  ReadCadmeisterOption(config_path, options);
+  file.Flag("UseDraughtingFont", options.UseDraughtingFont);
+  file.Flag("UseDefaultColorForColorlessIsoCurve", options.UseDefaultColorForColorlessIsoCurve);
+  ReadMask(file, kCurveKeys, options.AnalyticCurveMask);
+  ReadMask(file, kSurfaceKeys, options.AnalyticSurfaceMask);
+
+  if (!file.Long("Protocole", options.Protocol, ProtocolFromSetting))
+    file.Long("Protocol", options.Protocol, ProtocolFromSetting);
+  if (file.Text("FileVersion", text)) options.FileVersion = FileVersionFromText(text);
+  file.Flag("ExportP28Xml", options.ExportP28Xml);
+  file.Long("ExternalReference", options.ExternalReference, ExternalReferenceMode);
+  file.Flag("ConvertToSolidModelAll", options.ConvertToSolidModelAll);
+  file.Flag("ConvertIsolatedFacesToAdvancedFace", options.ConvertIsolatedFacesToAdvancedFace);
+  file.Flag("XConvertSystemProperty", options.XConvertSystemProperty);
+  file.Flag("XConvertUserProperty", options.XConvertUserProperty);
+  file.Flag("XConvertMaterial", options.XConvertMaterial);
+  file.Flag("ConvertDensity", options.ConvertDensity);
+  file.Flag("ConvertMassProperty", options.ConvertMassProperty);
+  file.Flag("ConvertPolygon", options.ConvertPolygon);
+  file.Long("ConvertLayer", options.ConvertLayer, LayerMode);
+  file.Long("ConvertVisibility", options.ConvertVisibility, VisibilityBits);
+  file.Flag("ConvertDatumPlane", options.ConvertDatumPlane);
+  file.Flag("ConvertDatumCoordinateSystem", options.ConvertDatumCoordinateSystem);
+  file.Flag("ConvertDatumAxis", options.ConvertDatumAxis);
+  file.Flag("XConvertView", options.XConvertView);
+  file.Flag("XConvertNote", options.XConvertNote);
+  file.Flag("XConvertGDT", options.XConvertGDT);
+  file.Flag("XConvertDimension", options.XConvertDimension);
+  file.Flag("XConvertSurfFinish", options.XConvertSurfFinish);
+  file.Flag("XConvertSpotWeld", options.XConvertSpotWeld);
+  file.Flag("XConvertLineWeld", options.XConvertLineWeld);
+  file.Flag("XConvertLocator", options.XConvertLocator);
+  file.Flag("XConvertSymbol", options.XConvertSymbol);
+  file.Flag("WriteUVDataToStepFile", options.WriteUVDataToStepFile);
+  file.Flag("UseVolumeNameAsFaceName", options.UseVolumeNameAsFaceName);
+  file.Flag("ConvertEmptyPart", options.ConvertEmptyPart);
+  file.Flag("AttachKey", options.AttachKey);
+  file.Flag("ModifyStepHeader", options.ModifyStepHeader);
+  file.Flag("RemoveStepEncodedStringLineFeed", options.RemoveStepEncodedStringLineFeed);
+  file.Flag("UseAsciiFileName", options.UseAsciiFileName);
+  file.Flag("UseOldAssemblyExpression", options.UseOldAssemblyExpression);
+  file.Flag("AllowMirrorInstance", options.AllowMirrorInstance);
+  file.Flag("UseFileNameAsPartName", options.UseFileNameAsPartName);
+  // A file without these keys resets them: they are rules of the receiving system.
+  if (!file.Long("ConvertValidationProperty", options.ConvertValidationProperty)) options.ConvertValidationProperty = 0;
+  file.Flag("AvoidErrorForFailedValidationProperty", options.AvoidErrorForFailedValidationProperty);
+  file.Flag("AP214RepresentationItemFormat", options.AP214RepresentationItemFormat);
+  if (!file.Long("SwapMDADR", options.SwapMDADR)) options.SwapMDADR = 0;
+  if (!file.Long("ViewWindowConversionRule", options.ViewWindowConversionRule)) options.ViewWindowConversionRule = 0;
+}
+
+void ApplyProductProfile(ko_QnGavToStepOpt& options) {
+  // The last three digits name the receiving system; C's remainder keeps the
+  // sign, so a negative product id matches no row.
+  switch (options.ProductId % 1000) {
+    case 31:
+      if (options.Protocol == kAP203) ClearBits(options.AnalyticSurfaceMask, 32);
+      break;
+    case 41:
+    case 711:
+      options.ConvertDatumAxis = true;
+      ClearBits(options.AnalyticSurfaceMask, 32 | 64 | 128);
+      break;
+    case 51:
+    case 141:
+    case 721:
+      options.UseDefaultColorForColorlessIsoCurve = true;
+      if (options.ExternalReference != 0) options.ExternalReference = 2;
+      options.ConvertToSolidModelAll = true;
+      break;
+    case 91:
+      if (options.Protocol == kAP203 && options.ExternalReference == 1) options.ExternalReference = -1;
+      break;
+    case 101:
+    case 121:
+      ClearBits(options.AnalyticSurfaceMask, 32 | 64 | 128);
+      break;
+    case 171:
+    case 701:
+    case 951:
+      options.RemoveStepEncodedStringLineFeed = true;
+      break;
+    case 211:
+    case 231:
+    case 671:
+      RestrictToBasicAnalytics(options);
+      break;
+    case 381:
+    case 641:
+      ClearBits(options.AnalyticSurfaceMask, 32 | 64);
+      break;
+    case 421:
+      options.UseOldAssemblyExpression = false;
+      break;
+    default:
+      break;
+  }
+}
+
+void ReadEnvironment(ko_QnGavToStepOpt& options) {
+  std::string text;
+  long number = 0;
+  environment::Long("KOR_2STEP_PROTOCOL", options.Protocol, ProtocolFromSetting);
+  if (environment::Text("KOR_2STEP_FILEVERSION", text)) options.FileVersion = FileVersionFromText(text);
+  environment::Flag("KOR_2STEP_EXPORT_P28_XML", options.ExportP28Xml);
+  environment::Long("KOR_2STEP_EXTERNAL_REFERENCE", options.ExternalReference, ExternalReferenceMode);
+  environment::Flag("KOR_2STEP_CONVERT_TO_SOLID_MODEL_ALL", options.ConvertToSolidModelAll);
+  environment::Flag("KOR_2STEP_CONVERT_ISOLATED_FACE_TO_ADVANCED_FACE", options.ConvertIsolatedFacesToAdvancedFace);
+  environment::Flag("KOR_2STEP_CONV_SYSTEM_PROPERTY", options.XConvertSystemProperty);
+  environment::Flag("KOR_2STEP_CONV_USER_PROPERTY", options.XConvertUserProperty);
+  environment::Flag("KOR_2STEP_CONV_MATERIAL", options.XConvertMaterial);
+  environment::Flag("KOR_2STEP_CONV_DENSITY", options.ConvertDensity);
+  environment::Flag("KOR_2STEP_CONV_MASS_PROPERTY", options.ConvertMassProperty);
+  environment::Flag("KOR_2STEP_CONVERT_POLYGON", options.ConvertPolygon);
+  environment::Long("KOR_2STEP_CONVERT_LAYER", options.ConvertLayer, LayerMode);
+  environment::Long("KOR_2STEP_CONVERT_VISIBILITY", options.ConvertVisibility, VisibilityBits);
+  environment::Flag("KOR_2STEP_CONVERT_DATUM_PLANE", options.ConvertDatumPlane);
+  environment::Flag("KOR_2STEP_CONVERT_DATUM_COORDINATE_SYSTEM", options.ConvertDatumCoordinateSystem);
+  environment::Flag("KOR_2STEP_CONVERT_DATUM_AXIS", options.ConvertDatumAxis);
+  environment::Flag("KOR_2STEP_CONVERT_VIEW", options.XConvertView);
+  environment::Flag("KOR_2STEP_CONVERT_NOTE", options.XConvertNote);
+  environment::Flag("KOR_2STEP_CONVERT_GDT", options.XConvertGDT);
+  environment::Flag("KOR_2STEP_CONVERT_DIMENSION", options.XConvertDimension);
+  environment::Flag("KOR_2STEP_CONVERT_SURF_FINISH", options.XConvertSurfFinish);
+  environment::Flag("KOR_2STEP_CONVERT_SPOT_WELD", options.XConvertSpotWeld);
+  environment::Flag("KOR_2STEP_CONVERT_LINE_WELD", options.XConvertLineWeld);
+  environment::Flag("KOR_2STEP_CONVERT_LOCATOR", options.XConvertLocator);
+  environment::Flag("KOR_2STEP_CONVERT_SYMBOL", options.XConvertSymbol);
+  environment::Flag("KOR_2STEP_WRITE_UV_DATA_TO_STEP_FILE", options.WriteUVDataToStepFile);
+  environment::Flag("KOR_2STEP_USE_VOLUME_NAME_AS_FACE_NAME", options.UseVolumeNameAsFaceName);
+  environment::Flag("KOR_2STEP_CONVERT_EMPTY_PART", options.ConvertEmptyPart);
+  // Names typed by the user arrive in the local code page; the header wants UTF-8.
+  if (environment::Text("KOR_2STEP_USER_NAME", text)) CutOptionText(options.User, frame::LocalToUtf8(text.c_str()));
+  if (environment::Text("KOR_2STEP_ORGANIZATION_NAME", text))
+    CutOptionText(options.Organization, frame::LocalToUtf8(text.c_str()));
+  environment::Flag("KOR_2STEP_USE_DRAUGHTING_FONT", options.UseDraughtingFont);
+  environment::Flag("KOR_2STEP_USE_DEFAULT_COLOR_FOR_COLORLESS_ISOCURVE", options.UseDefaultColorForColorlessIsoCurve);
+  if (environment::Long("KOR_2STEP_ANALYTIC_CURVE", number))
+    SetMask(number, options.AnalyticCurveMask, options.ForceUnspecifiedCurveForm);
+  if (environment::Long("KOR_2STEP_ANALYTIC_SURFACE", number))
+    SetMask(number, options.AnalyticSurfaceMask, options.ForceUnspecifiedSurfaceForm);
+  environment::Flag("KOR_2STEP_CONV_ENTITY_ID", options.AttachKey);
+  environment::Flag("KOR_2STEP_MODIFY_STEP_HEADER", options.ModifyStepHeader);
+  environment::Flag("KOR_2STEP_REMOVE_STEP_ENCODED_STRING_LINE_FEED", options.RemoveStepEncodedStringLineFeed);
+  environment::Flag("KOR_2STEP_USE_ASCII_FILE_NAME", options.UseAsciiFileName);
+  environment::Flag("KOR_2STEP_USE_OLD_ASSEMBLY_EXPRESSION", options.UseOldAssemblyExpression);
+  environment::Flag("KOR_2STEP_USE_FILENAME_AS_PARTNAME", options.UseFileNameAsPartName);
+  environment::Flag("KOR_2STEP_MIRROR_INSTANCE", options.AllowMirrorInstance);
+  environment::Long("KOR_2STEP_CONV_VALIDATION_PROPERTY", options.ConvertValidationProperty, NotNegative);
+  environment::Flag("KOR_2STEP_AVOID_ERROR_FOR_FAILED_VALIDATION_PROPERTY",
+                    options.AvoidErrorForFailedValidationProperty);
+  environment::Flag("KOR_2STEP_AP214_REPRESENTATION_ITEM_FORMAT", options.AP214RepresentationItemFormat);
+  environment::Long("KOR_2STEP_SWAP_MDADR", options.SwapMDADR, NotNegative);
+  environment::Long("KOR_2STEP_VIEW_WINDOW_CONVERSION_RULE", options.ViewWindowConversionRule, NotNegative);
+
+  environment::Long("KODBG", options.DebugLevel);
+  environment::Long("KOR_STEP_DEBUG_LEVEL", options.DebugLevel);
+}
+
+void AdjustOptions(ko_QnGavToStepOpt& options, const std::string& output) {
+  if (options.Protocol != kAP203) options.FileVersion = 1;
+  if (options.ExternalReference != 0 && options.Protocol == kAP203) options.FileVersion = 2;
+  if (options.FileVersion == 2 && options.Protocol == kAP203) options.Protocol = kAP203Edition2;
+  // AP203 first edition has no degenerate torus.
+  if (options.Protocol == kAP203 && options.FileVersion <= 0) ClearBits(options.AnalyticSurfaceMask, kDegenerateTorusBit);
+  if ((options.AnalyticSurfaceMask & kTorusBit) == 0) ClearBits(options.AnalyticSurfaceMask, kDegenerateTorusBit);
+
+  // Part 28 output is XML too: unless it goes to a ".p28" file, the XML log
+  // must not take the name the writer may give the output.
+  const bool p28_output = output.size() >= 4 && output.compare(output.size() - 4, 4, ".p28") == 0;
+  if (options.ExportP28Xml && options.XmlLogFileName[0] != '\0' && !p28_output)
+    option_sources::AppendOptionText(options.XmlLogFileName, "_log");
+}
 
 int ParseCommandLine(int argc, char** argv, std::string& input, std::string& output, ko_QnGavToStepOpt& options) {
   frame::Direction direction;

@@ -1,21 +1,276 @@
 #include "StepToGavOptions.h"
 
+#include <cstdio>
+#include <string>
+
+#include "OptionSources.h"
 #include "ProgramFrame.h"
+#include "core/KernelCalls.h"
 
-// Only the fields the frame and the facade's constructor need exist so far;
-// the direction's own switches, keys and variables extend these functions.
+using option_sources::ConfigSection;
+using option_sources::ScanDouble;
+using option_sources::ScanFlag;
+using option_sources::ScanLong;
+namespace environment = option_sources::environment;
 
-void SetDefaultOptions(ko_QnStepToGavOpt& options) { options = ko_QnStepToGavOpt{}; }
+namespace {
 
-bool ScanOwnSwitch(char, const char*, ko_QnStepToGavOpt&) { return false; }
+// One mapping per field, whatever the source, so that every value ends in the
+// range the reader's rules are written for.
+long ShortArcMode(long value) { return value == 1 || value == 2 ? value : 0; }
+long SeamMode(long value) { return value == 0 || value == 2 ? value : 1; }
+long LoopCheckMode(long value) { return value == 0 || value == 2 ? value : 1; }
+// A value outside 0..3 would load faceted solids as B-rep without their shells.
+long PolyLoopMode(long value) { return value == 0 || value == 1 || value == 3 ? value : 2; }
+long DatumPlaneMode(long value) { return value == 0 || value == 2 ? value : 1; }
+long OneIfSet(long value) { return value != 0 ? 1 : 0; }
+long NotNegative(long value) { return value < 0 ? 0 : value; }
 
-void ReadConfigFile(const std::string&, ko_QnStepToGavOpt&) {}
+void SetHealLevel(long level, ko_QnStepToGavOpt& options) {
+  options.SkipHealing = level == 0;
+  options.FullHealing = level == 2;
+}
 
-void ReadEnvironment(ko_QnStepToGavOpt&) {}
+void AddEntityId(long id, ko_QnStepToGavOpt& options) {
+  if (id > 0) options.EntityID.insert(id);
+}
 
-void AdjustOptions(ko_QnStepToGavOpt&, const std::string&) {}
+// Paths and the product name must be whole to mean anything: a value that does
+// not fit its field leaves the field as it was.
+void SetText(OptionText& field, const std::string& value) { SetOptionText(field, value); }
 
-void ShowSettings(const std::string&, const std::string&, const ko_QnStepToGavOpt&) {}
+struct NurbsPromotionKey {
+  const char* key;
+  long bit;
+};
+constexpr NurbsPromotionKey kNurbsPromotionKeys[] = {
+    {"NurbsPromotionToPlane", 1},  {"NurbsPromotionToSphere", 2},     {"NurbsPromotionToCylinder", 4},
+    {"NurbsPromotionToCone", 8},   {"NurbsPromotionToTorus", 16},     {"NurbsPromotionToRevolution", 32},
+    {"NurbsPromotionToTabcyl", 64},
+};
+
+}  // namespace
+
+void SetDefaultOptions(ko_QnStepToGavOpt& options) {
+  // The set of entity ids belongs to main; only the other fields start over.
+  std::set<long> ids = std::move(options.EntityID);
+  options = ko_QnStepToGavOpt{};
+  options.EntityID = std::move(ids);
+}
+
+bool ScanOwnSwitch(char letter, const char* value, ko_QnStepToGavOpt& options) {
+  switch (letter) {
+    case '1': ScanDouble(value, options.PointTolerance); return true;
+    case '2': ScanDouble(value, options.ApproximationTolerance); return true;
+    case '3': ScanDouble(value, options.AngleTolerance); return true;
+    case '4': ScanDouble(value, options.ShortCurveTolerance); return true;
+    case '5': ScanDouble(value, options.MergeTolerance); return true;
+    case '6': ScanDouble(value, options.ShortSegmentTolerance); return true;
+    case 'A':
+      if (ScanFlag(value) % 2 != 0) options.XConvertSystemProperty = true;
+      return true;
+    case 'D': ScanDouble(value, options.CreateSeamTolerance); return true;
+    case 'J': options.DirectConvert2ByteCharacter = OneIfSet(ScanFlag(value)); return true;
+    case 'L': ScanLong(value, options.DefaultLayerNumber); return true;
+    case 'N': ScanLong(value, options.NurbsPromotionSurfaceType); return true;
+    case 'R': options.SkipHealing = true; return true;
+    case 'S': {
+      long mode = 0;
+      if (ScanLong(value, mode)) options.CreateSeam = SeamMode(mode);
+      return true;
+    }
+    case 'T': ScanDouble(value, options.MaxAllowableFileTol); return true;
+    case 'Y': {
+      long mode = 0;
+      if (ScanLong(value, mode)) options.ConvertPolyLoop = PolyLoopMode(mode);
+      return true;
+    }
+    case 'e': AddEntityId(ScanFlag(value), options); return true;
+    case 'h': options.FullHealing = true; return true;
+    case 'k': options.AttachKey = ScanFlag(value) != 0; return true;
+    case 't': options.ConvertLineType = ScanFlag(value) != 0; return true;
+    case 'w': options.ConvertLineWidth = ScanFlag(value) != 0; return true;
+    case 'r': ScanLong(value, options.WriteOldFileRev); return true;
+    case 'v': ScanLong(value, options.WriteOldFile); return true;
+    default: return false;
+  }
+}
+
+void ReadConfigFile(const std::string& config_path, ko_QnStepToGavOpt& options) {
+  if (config_path.empty()) return;
+  dv_SetConfigFile(config_path.c_str());
+  const ConfigSection file(config_path, "STEP2GAV");
+  std::string text;
+  long number = 0;
+
+  file.Long("ProductMode", number);  // read for compatibility; STEP2gav has no use for it
+  if (file.Text("SchemaFilesPath", text) && !text.empty()) SetText(options.SchemaFilesPath, text);
+  if (file.Text("XmlLogFileName", text) && !text.empty()) SetText(options.XmlLogFileName, text);
+  if (file.Text("TextLogFileName", text) && !text.empty()) SetText(options.TextLogFileName, text);
+
+  file.Long("WriteOldFile", options.WriteOldFile);
+  file.Long("WriteOldFileRev", options.WriteOldFileRev);
+  file.Flag("AttachKey", options.AttachKey);
+  file.Flag("XConvertSystemProperty", options.XConvertSystemProperty);
+  file.Flag("XConvertUserProperty", options.XConvertUserProperty);
+  file.Flag("XConvertMaterial", options.XConvertMaterial);
+  file.Flag("ConvertDensity", options.ConvertDensity);
+  file.Flag("ConvertMassProperty", options.ConvertMassProperty);
+  file.Long("CalcMassProperty", options.CalcMassProperty);
+
+  if (file.Text("ConvertStepProductName", text) && !text.empty()) SetText(options.ConvertStepProductName, text);
+  if (file.Long("EntityID", number)) AddEntityId(number, options);
+  file.Long("DebugLevel", options.DebugLevel);
+  file.Long("ShortArcAsFull", options.ShortArcAsFull, ShortArcMode);
+  if (file.Long("HealLevel", number)) SetHealLevel(number, options);
+  file.Long("CreateSeam", options.CreateSeam, SeamMode);
+  file.Long("CheckLoopType", options.CheckLoopType, LoopCheckMode);
+  file.Long("ConvertPolyLoop", options.ConvertPolyLoop, PolyLoopMode);
+  file.Long("DefaultLayerNumber", options.DefaultLayerNumber);
+
+  file.Flag("ConvertLayer", options.ConvertLayer);
+  file.Flag("ConvertGroup", options.ConvertGroup);
+  file.Flag("ConvertVisibility", options.ConvertVisibility);
+  file.Flag("ConvertLineType", options.ConvertLineType);
+  file.Flag("ConvertLineWidth", options.ConvertLineWidth);
+  file.Long("ConvertDatumPlane", options.ConvertDatumPlane, DatumPlaneMode);
+  file.Flag("ConvertDatumCoordinateSystem", options.ConvertDatumCoordinateSystem);
+  file.Flag("ConvertDatumAxis", options.ConvertDatumAxis);
+  file.Flag("XConvertView", options.XConvertView);
+  file.Flag("XConvertNote", options.XConvertNote);
+  file.Flag("XConvertGDT", options.XConvertGDT);
+  file.Flag("XConvertDimension", options.XConvertDimension);
+  file.Flag("XConvertSurfFinish", options.XConvertSurfFinish);
+  file.Flag("XConvertSpotWeld", options.XConvertSpotWeld);
+  file.Flag("XConvertLineWeld", options.XConvertLineWeld);
+  file.Flag("XConvertLocator", options.XConvertLocator);
+  file.Flag("XConvertSymbol", options.XConvertSymbol);
+
+  file.Long("DirectConvert2ByteCharacter", options.DirectConvert2ByteCharacter, OneIfSet);
+  file.Flag("ReadRenamedStepFile", options.ReadRenamedStepFile);
+  file.Flag("Read1byteEncodedCharacter", options.Read1byteEncodedCharacter);
+  file.Flag("UseAdvancedFaceName", options.UseAdvancedFaceName);
+  file.Flag("UseStepFileUVData", options.UseStepFileUVData);
+  file.Flag("SkipInvalidCompositeCurve", options.SkipInvalidCompositeCurve);
+
+  file.Double("MaxAllowableFileTol", options.MaxAllowableFileTol);
+  file.Double("PointTolerance", options.PointTolerance);
+  file.Double("ApproximationTolerance", options.ApproximationTolerance);
+  file.Double("AngleTolerance", options.AngleTolerance);
+  file.Double("ShortCurveTolerance", options.ShortCurveTolerance);
+  file.Double("MergeTolerance", options.MergeTolerance);
+  file.Double("ShortSegmentTolerance", options.ShortSegmentTolerance);
+  file.Double("CreateSeamTolerance", options.CreateSeamTolerance);
+
+  for (const NurbsPromotionKey& key : kNurbsPromotionKeys) {
+    if (!file.Long(key.key, number)) continue;
+    if (number != 0)
+      options.NurbsPromotionSurfaceType |= key.bit;
+    else
+      options.NurbsPromotionSurfaceType &= ~key.bit;
+  }
+
+  file.Long("AnalyticCurveMask", options.AnalyticCurveMask, [](long mask) { return mask < 1 ? 7L : mask; });
+  file.Long("MakeAssemblyFlat", options.MakeAssemblyFlat, [](long level) { return level < 1 ? 0L : level; });
+  // A file without these keys resets them: the view rules are per file.
+  if (!file.Long("SwapMDADR", options.SwapMDADR)) options.SwapMDADR = 0;
+  if (!file.Long("ViewWindowConversionRule", options.ViewWindowConversionRule)) options.ViewWindowConversionRule = 0;
+  file.Flag("AvoidErrorForFailedValidationProperty", options.AvoidErrorForFailedValidationProperty);
+}
+
+void ReadEnvironment(ko_QnStepToGavOpt& options) {
+  std::string text;
+  long number = 0;
+  environment::Long("KOR_STEP2_WRITE_OLD_FILE", options.WriteOldFile);
+  environment::Long("KOR_STEP2_WRITE_OLD_FILE_REV", options.WriteOldFileRev);
+  environment::Flag("KOR_STEP2_CONV_ENTITY_ID", options.AttachKey);
+  environment::Flag("KOR_STEP2_CONV_SYSTEM_PROPERTY", options.XConvertSystemProperty);
+  environment::Flag("KOR_STEP2_CONV_USER_PROPERTY", options.XConvertUserProperty);
+  environment::Flag("KOR_STEP2_CONV_MATERIAL", options.XConvertMaterial);
+  environment::Flag("KOR_STEP2_CONV_DENSITY", options.ConvertDensity);
+  environment::Flag("KOR_STEP2_CONV_MASS_PROPERTY", options.ConvertMassProperty);
+  environment::Long("KOR_STEP2_CALC_MASS_PROPERTY", options.CalcMassProperty);
+  if (environment::Text("KOR_STEP2_CONVERT_STEP_PRODUCT_NAME", text)) SetText(options.ConvertStepProductName, text);
+  if (environment::Long("KOR_STEP2_ENTITY_ID", number)) AddEntityId(number, options);
+  environment::Long("KOR_STEP2_SHORT_ARC_AS_FULL", options.ShortArcAsFull, ShortArcMode);
+  if (environment::Long("KOR_STEP2_HEAL_LEVEL", number)) SetHealLevel(number, options);
+  environment::Long("KOR_STEP2_CREATE_SEAM", options.CreateSeam, SeamMode);
+  environment::Long("KOR_STEP2_CHECK_LOOP_TYPE", options.CheckLoopType, LoopCheckMode);
+  environment::Long("KOR_STEP2_CONVERT_POLY_LOOP", options.ConvertPolyLoop, PolyLoopMode);
+  environment::Long("KOR_STEP2_DEFAULT_LAYER_NUM", options.DefaultLayerNumber);
+  environment::Flag("KOR_STEP2_CONVERT_LAYER", options.ConvertLayer);
+  environment::Flag("KOR_STEP2_CONVERT_GROUP", options.ConvertGroup);
+  environment::Flag("KOR_STEP2_CONVERT_VISIBILITY", options.ConvertVisibility);
+  environment::Flag("KOR_STEP2_CONVERT_LINE_TYPE", options.ConvertLineType);
+  environment::Flag("KOR_STEP2_CONVERT_LINE_WIDTH", options.ConvertLineWidth);
+  environment::Long("KOR_STEP2_CONVERT_DATUM_PLANE", options.ConvertDatumPlane, DatumPlaneMode);
+  environment::Flag("KOR_STEP2_CONVERT_DATUM_COORDINATE_SYSTEM", options.ConvertDatumCoordinateSystem);
+  environment::Flag("KOR_STEP2_CONVERT_DATUM_AXIS", options.ConvertDatumAxis);
+  environment::Flag("KOR_STEP2_CONVERT_VIEW", options.XConvertView);
+  environment::Flag("KOR_STEP2_CONVERT_NOTE", options.XConvertNote);
+  environment::Flag("KOR_STEP2_CONVERT_GDT", options.XConvertGDT);
+  environment::Flag("KOR_STEP2_CONVERT_DIMENSION", options.XConvertDimension);
+  environment::Flag("KOR_STEP2_CONVERT_SURF_FINISH", options.XConvertSurfFinish);
+  environment::Flag("KOR_STEP2_CONVERT_SPOT_WELD", options.XConvertSpotWeld);
+  environment::Flag("KOR_STEP2_CONVERT_LINE_WELD", options.XConvertLineWeld);
+  environment::Flag("KOR_STEP2_CONVERT_LOCATOR", options.XConvertLocator);
+  environment::Flag("KOR_STEP2_CONVERT_SYMBOL", options.XConvertSymbol);
+  environment::Flag("KOR_STEP2_USE_ADVANCED_FACE_NAME", options.UseAdvancedFaceName);
+  environment::Flag("KOR_STEP2_USE_STEP_UV_DATA", options.UseStepFileUVData);
+  environment::Flag("KOR_STEP2_SKIP_INVALID_COMPOSITE_CURVE", options.SkipInvalidCompositeCurve);
+  environment::Long("KOR_STEP2_DIRECT_CONVERT_2BYTE_CHARACTER", options.DirectConvert2ByteCharacter, OneIfSet);
+  environment::Flag("KOR_STEP2_READ_RENAMED_STEP_FILE", options.ReadRenamedStepFile);
+  environment::Flag("KOR_STEP2_READ_1BYTE_ENCODED_CHARACTER", options.Read1byteEncodedCharacter);
+  environment::Double("KOR_STEP2_CREATE_SEAM_TOLERANCE", options.CreateSeamTolerance);
+  environment::Long("KOR_STEP2_NURBS_PROMOTION_SURFACE_TYPE", options.NurbsPromotionSurfaceType);
+  environment::Long("KOR_STEP2_ANALYTIC_CURVE", options.AnalyticCurveMask, NotNegative);
+  environment::Long("KOR_STEP2_MAKE_ASSY_FLAT", options.MakeAssemblyFlat, NotNegative);
+  environment::Long("KOR_STEP2_SWAP_MDADR", options.SwapMDADR, NotNegative);
+  environment::Long("KOR_STEP2_VIEW_WINDOW_CONVERSION_RULE", options.ViewWindowConversionRule, NotNegative);
+  environment::Flag("KOR_STEP2_AVOID_ERROR_FOR_FAILED_VALIDATION_PROPERTY",
+                    options.AvoidErrorForFailedValidationProperty);
+
+  environment::Long("KODBG", options.DebugLevel);
+  environment::Long("KOR_STEP_DEBUG_LEVEL", options.DebugLevel);
+}
+
+void AdjustOptions(ko_QnStepToGavOpt& options, const std::string& input) {
+  // -0.5 and below mean "no file tolerance at all" (-1); small negatives are slips.
+  if (options.PointTolerance <= -0.5) {
+    options.PointTolerance = -1.0;
+    options.MaxAllowableFileTol = -1.0;
+  } else if (options.PointTolerance < 0.0) {
+    options.PointTolerance = 0.0;
+  }
+  if (options.MaxAllowableFileTol <= -0.5)
+    options.MaxAllowableFileTol = -1.0;
+  else if (options.MaxAllowableFileTol < 1e-6)
+    options.MaxAllowableFileTol = 0.01;
+
+  // An XML input must never be overwritten by an XML log of the same name;
+  // file names on the target system ignore case, so the test does too.
+  if (options.XmlLogFileName[0] != '\0' && option_sources::EndsWithNoCase(input, ".xml"))
+    option_sources::AppendOptionText(options.XmlLogFileName, "_log");
+}
+
+void ShowSettings(const std::string& input, const std::string& output, const ko_QnStepToGavOpt& options) {
+  auto line = [](const std::string& text) { dv_ShowMessageString(1, 1, text.c_str()); };
+  char number[64];
+  line("");
+  line("Input File\t: " + input);
+  line("Output File\t: " + output);
+  line(std::string("Schema path\t: ") + options.SchemaFilesPath);
+  line(std::string("Log File\t: ") + options.TextLogFileName);
+  line(std::string("XML Log File\t: ") + options.XmlLogFileName);
+  std::snprintf(number, sizeof number, "Product Id\t: %ld", options.ProductId);
+  line(number);
+  const long heal_level = options.SkipHealing ? 0 : options.FullHealing ? 2 : 1;
+  std::snprintf(number, sizeof number, "Heal level\t: %ld", heal_level);
+  line(number);
+  std::snprintf(number, sizeof number, "Maximum tol.\t: %g", options.MaxAllowableFileTol);
+  line(number);
+  line("");
+}
 
 int ParseCommandLine(int argc, char** argv, std::string& input, std::string& output, ko_QnStepToGavOpt& options) {
   frame::Direction direction;
