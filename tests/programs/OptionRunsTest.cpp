@@ -106,8 +106,11 @@ TEST_P(Part28XmlLog, GetsItsSuffixFromTheFinalSetting) {
   arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
   ProgramRun run = RunProgram(GAV2STEP_PATH, arguments, folder.path(), CleanEnvironment(c.environment));
   EXPECT_TRUE(std::filesystem::exists(folder / c.log_written)) << run.console;
-  for (const char* other : {"run.xml", "run.xml_log"})
-    if (std::string(other) != c.log_written) EXPECT_FALSE(std::filesystem::exists(folder / other)) << other;
+  for (const char* other : {"run.xml", "run.xml_log"}) {
+    if (std::string(other) != c.log_written) {
+      EXPECT_FALSE(std::filesystem::exists(folder / other)) << other;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
