@@ -100,6 +100,8 @@ TEST(PostProcessStepFile, RewritesHeaderAndJoinsEncodedStrings) {
        "ISO-10303-21;\nHEADER;\n" + kData},
       {"Part 28 with modify header", kXml, true, true, xml_modified},
       {"Part 28 without modify header", kXml, false, true, kXml},
+      {"an encoded string left open before the end of the section", "DATA;\n#1=PRODUCT('\\X2\\0041\nENDSEC;\nEND-ISO-10303-21;\n",
+       false, false, "DATA;\n#1=PRODUCT('\\X2\\0041\nENDSEC;\nEND-ISO-10303-21;\n"},
       {"an encoded string left open at the end of the file", "DATA;\n#1=PRODUCT('\\X2\\0041\n0042", false, false,
        "DATA;\n#1=PRODUCT('\\X2\\00410042\n"},
   };

@@ -213,6 +213,14 @@ TEST(InflateFile, InflatesOneZlibStream) {
   EXPECT_EQ(STEPUtil::InflateFile(in.c_str(), folder.Path("no/folder/out").c_str()), 40);
 }
 
+TEST(TemporaryStepNames, FollowTheProcessId) {
+  EXPECT_EQ(STEPUtil::PrePassCopyName(4711), "stp2gav4711.stp");
+  EXPECT_EQ(STEPUtil::PrePassReferenceCopyName(4711, 3), "stp2gav4711_3.stp");
+  EXPECT_EQ(STEPUtil::PreScanCopyName(4711), "stp2gav_info_4711.stp");
+  EXPECT_EQ(STEPUtil::PreScanReferenceCopyName(4711, 3), "stp2gav_info_4711_3.stp");
+  EXPECT_EQ(STEPUtil::PostPassCopyName(4711), "gav2stp4711.stp");
+}
+
 TEST(LineStream, LongLinesComeInPiecesOfBoundedSize) {
   TempFolder folder;
   const std::string path = folder.Write("lines.txt", std::string(150, 'a') + "\n\nbb\n" + std::string(64, 'c'));
