@@ -194,7 +194,9 @@ TEST(DisplayAttributes, MarkersAndTexts) {
   for (const auto& m : markers) {
     EXPECT_EQ(STEPUtil::GetMarkerIndex(m.name), m.index) << (m.name ? m.name : "(null)");
     EXPECT_EQ(STEPUtil::StepMarkerToKernel(m.index), m.kernel);
-    if (m.index < kNoMarker) EXPECT_EQ(STEPUtil::KernelMarkerToStep(m.kernel), m.index);
+    if (m.index < kNoMarker) {
+      EXPECT_EQ(STEPUtil::KernelMarkerToStep(m.kernel), m.index);
+    }
   }
   const std::pair<int, int> more_codes[] = {{10, 1}, {11, 1}, {9, 4}, {7, 5}, {0, 7}, {12, 7}, {-1, 7}};
   for (const auto& [code, index] : more_codes) EXPECT_EQ(STEPUtil::KernelMarkerToStep(code), index) << code;

@@ -90,7 +90,9 @@ TEST(PreProcessStepFile, CopiesAndClosesTheText) {
     const std::string in = folder.Write("in.stp", c.input);
     const std::string out = folder.Path("out.stp");
     ASSERT_EQ(PreProcessStepFile(in.c_str(), out.c_str()), c.code);
-    if (c.code == 0) EXPECT_EQ(TempFolder::Read(out), c.output);
+    if (c.code == 0) {
+      EXPECT_EQ(TempFolder::Read(out), c.output);
+    }
   }
 }
 
@@ -205,7 +207,9 @@ TEST(InflateFile, InflatesOneZlibStream) {
     SCOPED_TRACE(c.name);
     const std::string in = folder.Write("in.z", c.input);
     ASSERT_EQ(STEPUtil::InflateFile(in.c_str(), out.c_str()), c.code);
-    if (c.code == 0) EXPECT_EQ(TempFolder::Read(out), text);
+    if (c.code == 0) {
+      EXPECT_EQ(TempFolder::Read(out), text);
+    }
   }
   const std::string in = folder.Write("in.z", deflated);
   EXPECT_EQ(STEPUtil::InflateFile(nullptr, out.c_str()), 1);
