@@ -78,7 +78,7 @@ double curve_description_param(const AcGeom& g, Vec3 p, double near) {
     case kAcParabola: return px;
     case kAcCircle:
     case kAcEllipse: {
-      const double rx = g.kind == kAcCircle ? g.p[0] : g.p[0];
+      const double rx = g.p[0];
       const double ry = g.kind == kAcCircle ? g.p[0] : g.p[1];
       double q = std::atan2(py / ry, px / rx);
       // The turn closest to `near`.

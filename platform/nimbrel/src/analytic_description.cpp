@@ -1,12 +1,9 @@
 // Descriptions under affine maps and their flat records.
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 #include "analytic_internal.h"
 #include "nimbrel/analytic.h"
-#include "nimbrel/curve.h"
-#include "spline.h"
 
 using namespace nimbrel;
 
@@ -21,8 +18,7 @@ static Vec3 apply_point(const double* M, Vec3 p) {
   return apply_linear(M, p) + Vec3{M[3], M[7], M[11]};
 }
 
-// Uniform scale of a similarity, 0 when the map is not one.
-static double similarity_scale(const double* M) {
+double similarity_scale(const double* M) {
   const Vec3 c0{M[0], M[4], M[8]}, c1{M[1], M[5], M[9]}, c2{M[2], M[6], M[10]};
   const double s0 = norm(c0), s1 = norm(c1), s2 = norm(c2);
   if (!(s0 > 0)) return 0;

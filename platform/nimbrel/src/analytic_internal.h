@@ -2,6 +2,8 @@
 // operations.
 #pragma once
 
+#include <vector>
+
 #include "shapes.h"
 
 namespace nimbrel {
@@ -25,6 +27,14 @@ double curve_description_param(const AcGeom& g, Vec3 p, double near);
 // Applies an affine map (rows of 16 doubles); false when the description no
 // longer holds (the map is not a similarity for a conic or a surface).
 bool transform_description(AcGeom& g, const double M[16]);
+
+// An ellipse, parabola or hyperbola through the curve's samples (all within
+// ptol); sets the description, true when found.
+bool recognise_conic(NbcCurve& c, const std::vector<Vec3>& pts, double ptol);
+
+// Uniform scale of an affine map (rows of 16 doubles) that is a similarity,
+// 0 when it is not one.
+double similarity_scale(const double* M);
 
 // Frames: unit vectors; false when degenerate or not finite.
 bool curve_frame(const double* X, const double* Y, Vec3& x, Vec3& y);

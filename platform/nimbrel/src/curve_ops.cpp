@@ -117,7 +117,8 @@ int nwConNbs(const double* tol, NbcHandle a, NbcHandle b, NbcHandle* out) {
     c->has_analytic = true;
     c->tag = a->tag;
   } else {
-    c->tag = a->tag == b->tag && !a->has_analytic ? a->tag : kNbcFreeForm;
+    // Two pieces of different analytic curves are no known kind.
+    c->tag = a->tag == b->tag && a->tag <= kNbcFreeForm ? a->tag : kNbcUndetermined;
   }
   *out = c;
   return 0;
@@ -210,15 +211,9 @@ int nwMtxNbs(const double*, const double M[16], NbcHandle h) {
     h->has_analytic = false;
     h->analytic = AcGeom{};
     h->tag = kNbcFreeForm;
-  } else if (!h->has_analytic && h->tag != kNbcLine && h->tag > 0) {
-    // A tag without description only survives maps that keep its shape.
-    AcGeom probe;
-    probe.kind = kAcCircle;
-    probe.p[0] = 1;
-    probe.x[0] = 1;
-    probe.y[1] = 1;
-    probe.z[2] = 1;
-    if (!transform_description(probe, M)) h->tag = kNbcFreeForm;
+  } else if (!h->has_analytic && h->tag > kNbcLine && similarity_scale(M) == 0) {
+    // A conic tag without description only survives maps that keep its shape.
+    h->tag = kNbcFreeForm;
   }
   return 0;
 }

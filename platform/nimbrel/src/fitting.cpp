@@ -25,7 +25,10 @@ using CurveFn = std::function<bool(double, int, Vec3&, Vec3&)>;
 struct SurfaceSample {
   Vec3 p, du, dv, twist;
 };
-using SurfaceFn = std::function<bool(double, double, SurfaceSample&)>;
+// Point at (u, v); derivatives and twist taken just beside it on the sides
+// given (-1 below, +1 above, 0 at the point) so that corner lines get the
+// tangents of the cell being built.
+using SurfaceFn = std::function<bool(double, double, int, int, SurfaceSample&)>;
 
 // Distinct knots of a range, as the first breaks of a fit.
 std::vector<double> breaks_of(const std::vector<double>& knots, int order, int count) {
@@ -35,27 +38,38 @@ std::vector<double> breaks_of(const std::vector<double>& knots, int order, int c
   return out;
 }
 
-// Control points of a C1 cubic Hermite spline in B-spline form: nodes t_i
-// with values p_i and derivatives d_i; inner knots are double.
-void hermite_layout(const std::vector<double>& t, std::vector<double>& knots,
-                    std::vector<int>& node, std::vector<double>& coef) {
+// One direction of a bicubic Hermite net in B-spline form. Smooth nodes
+// give two points (p -/+ h/3 d, double knot), corner nodes three (with p
+// itself, triple knot) whose tangents are one-sided. For each control point:
+// its node, the coefficient of the derivative and the side it is taken on.
+struct Layout {
+  std::vector<double> knots;
+  std::vector<int> node, side;
+  std::vector<double> coef;
+  void add(int n, double c, int sd) {
+    node.push_back(n);
+    coef.push_back(c);
+    side.push_back(sd);
+  }
+};
+
+Layout hermite_layout(const std::vector<double>& t, const std::vector<char>& corner) {
   const int m = static_cast<int>(t.size()) - 1;
-  knots.assign(4, t.front());
-  for (int i = 1; i < m; ++i) knots.insert(knots.end(), 2, t[i]);
-  knots.insert(knots.end(), 4, t.back());
-  node.clear();
-  coef.clear();
-  node.push_back(0);
-  coef.push_back(0);
+  Layout l;
+  l.knots.assign(4, t.front());
+  l.add(0, 0, 0);
   for (int i = 0; i < m; ++i) {
     const double h = t[i + 1] - t[i];
-    node.push_back(i);
-    coef.push_back(h / 3);
-    node.push_back(i + 1);
-    coef.push_back(-h / 3);
+    l.add(i, h / 3, corner[i] ? 1 : 0);
+    l.add(i + 1, -h / 3, corner[i + 1] ? -1 : 0);
+    if (i + 1 < m) {
+      l.knots.insert(l.knots.end(), corner[i + 1] ? 3 : 2, t[i + 1]);
+      if (corner[i + 1]) l.add(i + 1, 0, 0);
+    }
   }
-  node.push_back(m);
-  coef.push_back(0);
+  l.add(m, 0, 0);
+  l.knots.insert(l.knots.end(), 4, t.back());
+  return l;
 }
 
 // Cubic Hermite pieces between nodes t (C1 joints, double knots), except at
@@ -118,59 +132,61 @@ NbcCurve* fit_curve(const CurveFn& f, std::vector<double> t, double tol) {
   return nullptr;
 }
 
+// Bicubic Hermite patches on a grid refined until the tolerance holds; the
+// first grid lines are corners.
 NbfSurface* fit_surface(const SurfaceFn& f, std::vector<double> tu, std::vector<double> tv,
                         double tol) {
+  std::vector<char> cu(tu.size(), 1), cv(tv.size(), 1);
   for (int round = 0; round < kMaxRounds; ++round) {
-    const size_t mu = tu.size(), mv = tv.size();
-    std::vector<SurfaceSample> grid(mu * mv);
-    for (size_t i = 0; i < mu; ++i)
-      for (size_t j = 0; j < mv; ++j)
-        if (!f(tu[i], tv[j], grid[i * mv + j])) return nullptr;
-    std::vector<double> ku, kv, cu, cv;
-    std::vector<int> nu, nv;
-    hermite_layout(tu, ku, nu, cu);
-    hermite_layout(tv, kv, nv, cv);
+    const Layout lu = hermite_layout(tu, cu), lv = hermite_layout(tv, cv);
+    const size_t nu = lu.node.size(), nv = lv.node.size();
     std::vector<double> hom;
-    hom.reserve(4 * nu.size() * nv.size());
-    for (size_t a = 0; a < nu.size(); ++a)
-      for (size_t b = 0; b < nv.size(); ++b) {
-        const SurfaceSample& s = grid[nu[a] * mv + nv[b]];
-        const Vec3 q = s.p + cu[a] * s.du + cv[b] * s.dv + (cu[a] * cv[b]) * s.twist;
+    hom.reserve(4 * nu * nv);
+    for (size_t a = 0; a < nu; ++a)
+      for (size_t b = 0; b < nv; ++b) {
+        SurfaceSample s;
+        if (!f(tu[lu.node[a]], tv[lv.node[b]], lu.side[a], lv.side[b], s)) return nullptr;
+        const Vec3 q = s.p + lu.coef[a] * s.du + lv.coef[b] * s.dv + (lu.coef[a] * lv.coef[b]) * s.twist;
         hom.insert(hom.end(), {q.x, q.y, q.z, 1});
       }
-    std::unique_ptr<NbfSurface> fit(make_surface(4, 4, static_cast<int>(nu.size()),
-                                                 static_cast<int>(nv.size()), std::move(hom),
-                                                 std::move(ku), std::move(kv)));
+    std::unique_ptr<NbfSurface> fit(make_surface(4, 4, static_cast<int>(nu), static_cast<int>(nv),
+                                                 std::move(hom), lu.knots, lv.knots));
     if (!fit) return nullptr;
+    const size_t mu = tu.size(), mv = tv.size();
     std::vector<char> split_u(mu, 0), split_v(mv, 0);
     bool refined = false, capped = false;
+    auto err = [&](double a, double b) {
+      SurfaceSample s;
+      if (!f(a, b, 0, 0, s)) return 1e300;
+      return dist(s.p, surface_point(*fit, a, b));
+    };
     for (size_t i = 0; i + 1 < mu; ++i)
       for (size_t j = 0; j + 1 < mv; ++j) {
         const double um = 0.5 * (tu[i] + tu[i + 1]), vm = 0.5 * (tv[j] + tv[j + 1]);
-        auto err = [&](double a, double b) {
-          SurfaceSample s;
-          if (!f(a, b, s)) return 1e300;
-          return dist(s.p, surface_point(*fit, a, b));
-        };
         // Midpoints of the edges tell the direction that needs refining.
-        if (err(um, tv[j]) > tol || err(um, vm) > tol) split_u[i] = 1;
-        if (err(tu[i], vm) > tol || err(um, vm) > tol) split_v[j] = 1;
+        const double centre = err(um, vm);
+        if (err(um, tv[j]) > tol || centre > tol) split_u[i] = 1;
+        if (err(tu[i], vm) > tol || centre > tol) split_v[j] = 1;
       }
-    auto refine = [&](std::vector<double>& t, const std::vector<char>& flag) {
+    auto refine = [&](std::vector<double>& t, std::vector<char>& corner, const std::vector<char>& flag) {
       std::vector<double> next{t.front()};
+      std::vector<char> next_corner{corner.front()};
       for (size_t i = 0; i + 1 < t.size(); ++i) {
         if (flag[i] && t.size() < kMaxIntervals) {
           next.push_back(0.5 * (t[i] + t[i + 1]));
+          next_corner.push_back(0);
           refined = true;
         } else if (flag[i]) {
           capped = true;
         }
         next.push_back(t[i + 1]);
+        next_corner.push_back(corner[i + 1]);
       }
       t = std::move(next);
+      corner = std::move(next_corner);
     };
-    refine(tu, split_u);
-    refine(tv, split_v);
+    refine(tu, cu, split_u);
+    refine(tv, cv, split_v);
     if (capped) return nullptr;
     if (!refined) return fit.release();
   }
@@ -323,16 +339,30 @@ static std::vector<double> surface_breaks(const NbfSurface& s, int d) {
 }
 
 // Value, first derivatives and a twist by central differences of the first
-// derivatives (exact twists of offsets would need third derivatives).
+// derivatives (exact twists of offsets would need third derivatives), taken
+// on the sides asked for.
 static bool sample_with_twist(const std::function<bool(double, double, Vec3&, Vec3&, Vec3&)>& g,
-                              const NbfSurface& s, double u, double v, SurfaceSample& out) {
-  if (!g(u, v, out.p, out.du, out.dv)) return false;
-  const double h = 1e-5 * (s.end(1) - s.start(1));
-  const double va = std::max(s.start(1), v - h), vb = std::min(s.end(1), v + h);
-  Vec3 p, du_a, du_b, dv;
-  if (!g(u, va, p, du_a, dv) || !g(u, vb, p, du_b, dv)) return false;
+                              const NbfSurface& s, double u, double v, int su, int sv,
+                              SurfaceSample& out) {
+  Vec3 pu, pv;
+  if (!g(u, v, out.p, pu, pv)) return false;
+  const double hu = 1e-5 * (s.end(0) - s.start(0)), hv = 1e-5 * (s.end(1) - s.start(1));
+  const double uc = std::clamp(u + su * 2 * hu, s.start(0), s.end(0));
+  const double vc = std::clamp(v + sv * 2 * hv, s.start(1), s.end(1));
+  Vec3 p;
+  if (su != 0 || sv != 0) {
+    // Tangents a hair inside the cell.
+    const double ua = std::clamp(u + su * 1e-9 * (s.end(0) - s.start(0)), s.start(0), s.end(0));
+    const double va = std::clamp(v + sv * 1e-9 * (s.end(1) - s.start(1)), s.start(1), s.end(1));
+    if (!g(ua, va, p, pu, pv)) return false;
+  }
+  out.du = pu;
+  out.dv = pv;
+  const double va = std::clamp(vc - hv, s.start(1), s.end(1)), vb = std::clamp(vc + hv, s.start(1), s.end(1));
+  Vec3 du_a, du_b, dv;
+  if (!g(uc, va, p, du_a, dv) || !g(uc, vb, p, du_b, dv)) return false;
   out.twist = (1.0 / (vb - va)) * (du_b - du_a);
-  return finite(out.p) && finite(out.twist);
+  return finite(out.p) && finite(out.du) && finite(out.dv) && finite(out.twist);
 }
 
 int sfOffSrf2(NbfHandle h, int side, double D, int, NbfHandle* out) {
@@ -355,7 +385,9 @@ int sfOffSrf2(NbfHandle h, int side, double D, int, NbfHandle* out) {
     pv = d[0][1] + offset * Nv;
     return true;
   };
-  SurfaceFn f = [&](double u, double v, SurfaceSample& s) { return sample_with_twist(g, *h, u, v, s); };
+  SurfaceFn f = [&](double u, double v, int su, int sv, SurfaceSample& s) {
+    return sample_with_twist(g, *h, u, v, su, sv, s);
+  };
   NbfSurface* r = fit_surface(f, surface_breaks(*h, 0), surface_breaks(*h, 1), tolerances(nullptr)[2]);
   if (!r) return 2;
   *out = r;
@@ -372,7 +404,9 @@ int mkApNb40(const double* record, double, int, NbfHandle h, NbfHandle* out) {
     pv = d[0][1];
     return true;
   };
-  SurfaceFn f = [&](double u, double v, SurfaceSample& s) { return sample_with_twist(g, *h, u, v, s); };
+  SurfaceFn f = [&](double u, double v, int su, int sv, SurfaceSample& s) {
+    return sample_with_twist(g, *h, u, v, su, sv, s);
+  };
   NbfSurface* r = fit_surface(f, surface_breaks(*h, 0), surface_breaks(*h, 1), tolerances(record)[2]);
   if (!r) return 2;
   r->tag = h->tag;

@@ -83,12 +83,33 @@ int nwPrjPnt(const double*, double, NbcHandle h, const double point[3], double* 
   };
   consider(h->end());
   const int samples = std::max(8, 3 * h->order);
+  // Knots may be corners or breaks, where g jumps over zero: their points
+  // are candidates, and they give a first bound for pruning spans.
+  for (int i = h->order - 1; i < h->count; ++i) {
+    if (!(h->knots[i + 1] > h->knots[i])) continue;
+    consider(h->knots[i]);
+    consider(h->knots[i + 1], true);
+  }
   for (int i = h->order - 1; i < h->count; ++i) {
     const double a = h->knots[i], b = h->knots[i + 1];
     if (!(b > a)) continue;
-    // Knots may be corners or breaks, where g jumps over zero.
-    consider(a);
-    consider(b, true);
+    // A span lies in the box of its control points (weights are positive):
+    // one farther away than the best point so far cannot hold a nearer one.
+    double gap2 = 0;
+    {
+      Vec3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+      for (int j = i - h->order + 1; j <= i; ++j) {
+        const double* c = &h->hom[4 * static_cast<size_t>(j)];
+        const Vec3 q = (1.0 / c[3]) * Vec3{c[0], c[1], c[2]};
+        lo = {std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z)};
+        hi = {std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z)};
+      }
+      const double gx = std::max({lo.x - f.p.x, 0.0, f.p.x - hi.x});
+      const double gy = std::max({lo.y - f.p.y, 0.0, f.p.y - hi.y});
+      const double gz = std::max({lo.z - f.p.z, 0.0, f.p.z - hi.z});
+      gap2 = gx * gx + gy * gy + gz * gz;
+    }
+    if (gap2 > best) continue;
     double prev_t = a, prev_g = f.g(a);
     for (int s = 1; s <= samples; ++s) {
       const double x = s == samples ? b : a + (b - a) * s / samples;

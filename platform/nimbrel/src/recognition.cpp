@@ -88,7 +88,8 @@ int gm_AttachAnalyticCurve(const double* tol, NbcHandle h) {
   if (h->has_analytic) return 0;
   const double ptol = tolerances(tol)[0];
   const std::vector<Vec3> pts = curve_samples(*h);
-  if (recognise_line(*h, pts, ptol) || recognise_circle(*h, pts, ptol)) {
+  if (recognise_line(*h, pts, ptol) || recognise_circle(*h, pts, ptol) ||
+      recognise_conic(*h, pts, ptol)) {
     h->has_analytic = true;
     h->tag = curve_tag_of(h->analytic.kind);
     return 0;

@@ -129,6 +129,9 @@ int nfMtxNbf(const double*, const double M[16], NbfHandle h) {
       store(y, h->analytic.y);
       h->normal_direction = 1 - h->normal_direction;
     }
+  } else if (h->tag >= kNbfCylinder && h->tag <= kNbfRevolution && similarity_scale(M) == 0) {
+    // Planes and extrusions survive any affine map; round shapes do not.
+    h->tag = kNbfNone;
   }
   return 0;
 }

@@ -129,6 +129,100 @@ TEST(NimbrelAnalyticCurves, DescriptionsReadBack) {
   nwFreNbs(&h);
 }
 
+// The point of a curve's description at its own start (end = false) or
+// end, from the flat record.
+P3 DescribedEnd(NbcHandle h, bool end) {
+  double r[kNbAnalyticRecordSize];
+  nwGetAnalyticRecord(h, r);
+  const int kind = static_cast<int>(r[0]);
+  const double* o = r + 1;
+  const double* x = r + 4;
+  const double* y = r + 7;
+  const double* p = r + 13;
+  auto at = [&](double a, double b) {
+    return P3{o[0] + a * x[0] + b * y[0], o[1] + a * x[1] + b * y[1], o[2] + a * x[2] + b * y[2]};
+  };
+  switch (kind) {
+    case 1: { const double t = end ? p[1] : p[0]; return at(t, 0); }
+    case 2: { const double q = end ? p[2] : p[1]; return at(p[0] * std::cos(q), p[0] * std::sin(q)); }
+    case 3: { const double q = end ? p[3] : p[2]; return at(p[0] * std::cos(q), p[1] * std::sin(q)); }
+    case 4: { const double t = end ? p[2] : p[1]; return at(t, p[0] * t * t); }
+    case 5: { const double q = end ? p[3] : p[2]; return at(p[0] / std::cos(q), p[1] * std::tan(q)); }
+    default: return P3{NAN, NAN, NAN};
+  }
+}
+
+TEST(NimbrelAnalyticCurves, DescriptionsFollowReversalAndSplit) {
+  AcHandle made[5] = {};
+  ASSERT_EQ(ac_CreateLine(kC, kX, 1, 6, &made[0]), 0);
+  ASSERT_EQ(ac_CreateCircle(kC, kX, kY, 2, 0.5, 5.5, &made[1]), 0);
+  ASSERT_EQ(ac_CreateEllipse(kC, kX, kY, 3, 1, -1, 2, &made[2]), 0);
+  ASSERT_EQ(ac_CreateParabola(kC, kX, kY, 0.3, -1, 2, &made[3]), 0);
+  ASSERT_EQ(ac_CreateHyperbola(kC, kX, kY, 2, 1, -0.8, 1.1, &made[4]), 0);
+  int (*convert[5])(AcHandle, NbcHandle*) = {gm_CnvLineToNURB, gm_CnvCircleToNURB, gm_CnvEllipseToNURB,
+                                             gm_CnvParabolaToNURB, gm_CnvHyperbolaToNURB};
+  for (int i = 0; i < 5; ++i) {
+    NbcHandle h = nullptr;
+    ASSERT_EQ(convert[i](made[i], &h), 0);
+    nfFreGeo(&made[i]);
+    NbcHandle r = nwRevNbs(h), lo = nullptr, hi = nullptr;
+    ASSERT_EQ(nwBrkNb3(nullptr, h, Start(h) + 0.4 * (End(h) - Start(h)), &lo, &hi), 0);
+    for (NbcHandle c : {h, r, lo, hi}) {
+      EXPECT_LT(Dist(DescribedEnd(c, false), At(c, Start(c))), 1e-9) << i;
+      EXPECT_LT(Dist(DescribedEnd(c, true), At(c, End(c))), 1e-9) << i;
+    }
+    // A bare copy of the net takes the record back.
+    double rec[kNbAnalyticRecordSize];
+    nwGetAnalyticRecord(r, rec);
+    NbcHandle bare = nwCpyNbs(r);
+    ac_SetNbcType(bare, -1);
+    AcHandle d = nullptr;
+    EXPECT_NE(ac_GetNbcLine(bare, &d), 0);
+    ASSERT_EQ(nwSetAnalyticRecord(bare, rec), 0);
+    int tag = 0, want = 0;
+    ac_GetNbcType(bare, &tag);
+    ac_GetNbcType(h, &want);
+    EXPECT_EQ(tag, want);
+    EXPECT_LT(Dist(DescribedEnd(bare, true), At(bare, End(bare))), 1e-9) << i;
+    rec[0] = 7;  // a surface kind is no curve description
+    EXPECT_NE(nwSetAnalyticRecord(bare, rec), 0);
+    for (NbcHandle* c : {&h, &r, &lo, &hi, &bare}) nwFreNbs(c);
+  }
+}
+
+TEST(NimbrelAnalyticCurves, LineAndHyperbolaParametersAndClosedFlag) {
+  AcHandle a = nullptr;
+  ASSERT_EQ(ac_CreateLine(kC, kY, 0, 5, &a), 0);
+  NbcHandle h = nullptr;
+  ASSERT_EQ(gm_CnvLineToNURB(a, &h), 0);
+  nfFreGeo(&a);
+  AcHandle d = nullptr;
+  ASSERT_EQ(ac_GetNbcLine(h, &d), 0);
+  double O[3], D[3], s, e;
+  ASSERT_EQ(ac_GetLineParam(d, O, D, &s, &e), 0);
+  EXPECT_EQ(O[2], 3);
+  EXPECT_EQ(D[2], 1);
+  EXPECT_EQ(e - s, 5);
+  EXPECT_NE(ac_GetNbcHyperbola(h, &d), 0);
+  int closed = -1;
+  EXPECT_EQ(ac_SetNbcOpnCls(h, 1), 0);
+  ac_GetNbcOpnCls(h, &closed);
+  EXPECT_EQ(closed, 1);
+  EXPECT_NE(ac_SetNbcOpnCls(h, 5), 0);
+  nwFreNbs(&h);
+
+  ASSERT_EQ(ac_CreateHyperbola(kC, kX, kY, 2, 1, -1, 1, &a), 0);
+  ASSERT_EQ(gm_CnvHyperbolaToNURB(a, &h), 0);
+  nfFreGeo(&a);
+  ASSERT_EQ(ac_GetNbcHyperbola(h, &d), 0);
+  double C[3], X[3], Y[3], A, B;
+  ASSERT_EQ(ac_GetHyperbolaParam(d, C, X, Y, &A, &B), 0);
+  EXPECT_EQ(A, 2);
+  EXPECT_EQ(B, 1);
+  EXPECT_NE(ac_GetLineParam(d, O, D, &s, &e), 0);  // not a line
+  nwFreNbs(&h);
+}
+
 TEST(NimbrelAnalyticCurves, DegenerateInputIsRefused) {
   AcHandle a = nullptr;
   const double zero[3] = {0, 0, 0};
@@ -250,6 +344,57 @@ TEST(NimbrelAnalyticSurfaces, ConversionsLieOnTheShapeAndKeepParametersAtKnots) 
       EXPECT_LT(worst, 1e-9) << c.name << " sense " << sense;
       nfFreNbf(&h);
     }
+  }
+}
+
+TEST(NimbrelAnalyticSurfaces, PlanesAndFlags) {
+  const double o[3] = {1, 2, 3};
+  struct Case {
+    bool infinite;
+    int tag;
+  } cases[] = {{false, 1}, {true, 8}};
+  for (const Case& c : cases) {
+    AcHandle a = nullptr;
+    NbfHandle h = nullptr;
+    if (c.infinite) {
+      ASSERT_EQ(ac_CreateInfinitePlane(o, kSy, kSz, kSx, &a), 0);
+      ASSERT_EQ(gm_CnvInfPlaneToNURB(a, &h), 0);
+    } else {
+      ASSERT_EQ(ac_CreatePlane(o, kSy, kSz, kSx, 0, 2, -1, 1, &a), 0);
+      ASSERT_EQ(gm_CnvPlaneToNURB(a, &h), 0);
+    }
+    nfFreGeo(&a);
+    int tag = 0;
+    ac_GetNbfType(h, &tag);
+    EXPECT_EQ(tag, c.tag);
+    AcHandle d = nullptr;
+    double po[3], x[3], y[3], z[3];
+    if (c.infinite) {
+      EXPECT_NE(ac_GetNbfPlane(h, &d), 0);
+      ASSERT_EQ(ac_GetNbfInfinitePlane(h, &d), 0);
+      ASSERT_EQ(ac_GetInfinitePlaneAll(d, po, x, y, z), 0);
+    } else {
+      EXPECT_NE(ac_GetNbfInfinitePlane(h, &d), 0);
+      ASSERT_EQ(ac_GetNbfPlane(h, &d), 0);
+      ASSERT_EQ(ac_GetPlaneAll(d, po, x, y, z), 0);
+      EXPECT_LT(Dist(At(h, 2, 1), {1, 4, 4}), 1e-12);
+    }
+    EXPECT_EQ(po[2], 3);
+    EXPECT_EQ(x[1], 1);
+    EXPECT_EQ(y[2], 1);
+    EXPECT_EQ(z[0], 1);
+    // Normal along z: Su x Sv = x x y.
+    EXPECT_GT(Normal(h, 0.5, 0.5)[0], 0);
+    EXPECT_EQ(ac_SetNbfOpnCls(h, 1, 0), 0);
+    EXPECT_NE(ac_SetNbfOpnCls(h, 2, 0), 0);
+    EXPECT_EQ(ac_SetNbfNormalDirection(h, 0), 0);
+    int uc, vc, nd;
+    ac_GetNbfOpnCls(h, &uc, &vc);
+    ac_GetNbfNormalDirection(h, &nd);
+    EXPECT_EQ(uc, 1);
+    EXPECT_EQ(vc, 0);
+    EXPECT_EQ(nd, 0);
+    nfFreNbf(&h);
   }
 }
 
@@ -464,6 +609,54 @@ TEST(NimbrelRecognition, BareRevolvedNetsAreRecognised) {
         }
         nfFreNbf(&h);
       }
+    }
+  }
+}
+
+TEST(NimbrelRecognition, BareConicsAreRecognised) {
+  struct Case {
+    const char* name;
+    std::function<int(AcHandle*)> make;
+    int (*convert)(AcHandle, NbcHandle*);
+    int tag;
+    double r1, r2;  // semi-axes; k and 0 for the parabola
+  } cases[] = {
+      {"ellipse", [](AcHandle* a) { return ac_CreateEllipse(kC, kX, kY, 3, 1.2, 0.4, 4, a); },
+       gm_CnvEllipseToNURB, 4, 3, 1.2},
+      {"full ellipse", [](AcHandle* a) { return ac_CreateEllipse(kC, kY, kZ, 2, 5, 0, 2 * kPi, a); },
+       gm_CnvEllipseToNURB, 4, 5, 2},
+      {"parabola", [](AcHandle* a) { return ac_CreateParabola(kC, kX, kY, 0.7, -1.5, 2, a); },
+       gm_CnvParabolaToNURB, 5, 0.7, 0},
+      {"hyperbola", [](AcHandle* a) { return ac_CreateHyperbola(kC, kX, kY, 2, 0.5, -1, 1.2, a); },
+       gm_CnvHyperbolaToNURB, 6, 2, 0.5},
+  };
+  const double tol[3] = {1e-7, 1e-12, 1e-7};
+  for (const Case& c : cases) {
+    for (bool reverse : {false, true}) {
+      AcHandle a = nullptr;
+      ASSERT_EQ(c.make(&a), 0) << c.name;
+      NbcHandle h = nullptr;
+      ASSERT_EQ(c.convert(a, &h), 0) << c.name;
+      nfFreGeo(&a);
+      if (reverse) {
+        NbcHandle r = nwRevNbs(h);
+        nwFreNbs(&h);
+        h = r;
+      }
+      ac_SetNbcType(h, -1);
+      ASSERT_EQ(gm_AttachAnalyticCurve(tol, h), 0) << c.name;
+      int tag = 0;
+      ac_GetNbcType(h, &tag);
+      EXPECT_EQ(tag, c.tag) << c.name;
+      double rec[kNbAnalyticRecordSize];
+      nwGetAnalyticRecord(h, rec);
+      EXPECT_NEAR(rec[13], c.r1, 1e-7) << c.name;
+      if (c.r2 != 0) {
+        EXPECT_NEAR(rec[14], c.r2, 1e-7) << c.name;
+      }
+      EXPECT_LT(Dist(DescribedEnd(h, false), At(h, Start(h))), 1e-7) << c.name << " reversed " << reverse;
+      EXPECT_LT(Dist(DescribedEnd(h, true), At(h, End(h))), 1e-7) << c.name << " reversed " << reverse;
+      nwFreNbs(&h);
     }
   }
 }

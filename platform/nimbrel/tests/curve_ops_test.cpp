@@ -119,7 +119,7 @@ TEST(NimbrelCurveOps, JoinRaisesTheOrderAndRefusesAGap) {
   ac_GetNbcOrder(joined, &order);
   ac_GetNbcType(joined, &tag);
   EXPECT_EQ(order, 3);
-  EXPECT_EQ(tag, 0);
+  EXPECT_EQ(tag, -1);
   EXPECT_LT(CurveGap(joined, line, Start(line), End(line)), 1e-12);
   const double shift = End(line) - Start(circle);
   for (int i = 0; i <= 20; ++i) {

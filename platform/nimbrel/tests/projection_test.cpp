@@ -172,6 +172,18 @@ TEST(NimbrelFitting, UvCurveAcrossTheKnotsOfAC0Surface) {
   int n = 0;
   ac_GetNbcNumCpt(curve, &n);
   EXPECT_LT(n, 20);  // the fold is a corner of the fit, not a cause of refinement
+  // The same holds for a fitted copy of the sheet.
+  NbfHandle copy = nullptr;
+  ASSERT_EQ(mkApNb40(tol, 0.01, 1, fold, &copy), 0);
+  int nu = 0, nv = 0;
+  ac_GetNbfNumCpt(copy, &nu, &nv);
+  EXPECT_LT(nu * nv, 100);
+  for (double u : {0.3, 0.99, 1.0, 1.01, 1.7})
+    for (double v : {0.0, 0.4, 1.0}) EXPECT_LT(Dist(At(copy, u, v), At(fold, u, v)), 1e-7);
+  nfFreNbf(&copy);
+  // Its offset is torn apart along the fold: refused, not approximated.
+  EXPECT_NE(sfOffSrf2(fold, 1, 0.1, 0, &copy), 0);
+  EXPECT_EQ(copy, nullptr);
   for (int i = 0; i <= 40; ++i) {
     const double t = Start(uv) + (End(uv) - Start(uv)) * i / 40;
     const P3 q = At(uv, t);

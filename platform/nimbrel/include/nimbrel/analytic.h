@@ -146,8 +146,9 @@ int ac_GetNbfRotationParam(NbfHandle h, int* value);
 // --- Recognition --------------------------------------------------------------
 // The tolerance record (point tolerance first) decides what counts as lying
 // on the analytic shape. 0 = the shape carries (or now carries) a description.
-// Curves: a kept description, else a line or a circular arc found in the
-// geometry. Surfaces: a kept description, else, in this order, a plane; a
+// Curves: a kept description, else a line, a circular arc, or an ellipse,
+// parabola or hyperbola (a least-squares conic through the samples) found in
+// the geometry. Surfaces: a kept description, else, in this order, a plane; a
 // net whose isocurves in one direction are coaxial circles (cylinder, cone,
 // sphere, torus with its apple and lemon parts, else a surface of
 // revolution, with the normal direction found from the geometry); a

@@ -15,7 +15,8 @@ int nwBrkNb3(const double* tol, NbcHandle h, double t, NbcHandle* before, NbcHan
 // a followed by b; b's end must lie within the point tolerance of a's end.
 // b's parameters continue from a's end; the lower order is raised; the joint
 // becomes C0 at the midpoint of the two ends. The description survives when
-// both are pieces of one line, circle or ellipse.
+// both are pieces of one line, circle or ellipse; otherwise the tag is -1
+// (undetermined) unless both were free form.
 int nwConNbs(const double* tol, NbcHandle a, NbcHandle b, NbcHandle* out);
 // Arc length between t0 and t1 (clamped to the range); negative on failure.
 double nwLenNbs(const double* tol, NbcHandle h, double t0, double t1);

@@ -21,8 +21,9 @@ int nfPrjPntFrom(const double* tol, NbfHandle h, const double point[3], double u
                  double* u, double* v, double* foot, double* distance);
 
 // The 3D curve S(u(t), v(t)) of a curve in the surface's parameter space (its
-// x and y are u and v; z is ignored): a C1 cubic within the approximation
-// tolerance, over the uv curve's range. On a plane, cylinder, cone, sphere
+// x and y are u and v; z is ignored): a cubic within the approximation
+// tolerance over the uv curve's range, C1 except for corners at the uv
+// curve's knots and where it crosses the surface's knot lines. On a plane, cylinder, cone, sphere
 // or torus description u and v are the analytic parameters.
 int nfCvUvTo3d(const double* tol, NbfHandle surface, NbcHandle uvCurve, NbcHandle* out);
 
