@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "step_toolkit/RoseP21.h"
+#include "step_toolkit/RoseP28.h"
 
 RoseContext& RoseContext::instance() {
     static RoseContext context;
@@ -26,7 +27,8 @@ RoseDesign* RoseContext::createDesign(const std::string& name, const char* schem
 }
 
 RoseDesign* RoseContext::readDesign(const std::string& path) {
-    RoseReadResult r = RoseP21Reader::readFile(path);
+    RoseReadResult r = rose_p28::formatsRegistered() && RoseP28Reader::looksLikeP28(path) ? RoseP28Reader::readFile(path)
+                                                                                        : RoseP21Reader::readFile(path);
     if (!r.design) return nullptr;
     return adoptDesign(std::move(r.design));
 }

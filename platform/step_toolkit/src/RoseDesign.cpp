@@ -8,6 +8,7 @@
 #include "RoseArena.h"
 #include "step_toolkit/RoseContext.h"
 #include "step_toolkit/RoseP21.h"
+#include "step_toolkit/RoseP28.h"
 
 namespace {
 int g_unnamedCounter = 0;
@@ -38,6 +39,8 @@ std::string RoseDesign::path() const {
 
 bool RoseDesign::save() {
     if (m_format == "step" || m_format.empty()) return RoseP21Writer::writeFile(*this, path());
+    if (rose_p28::isFormat(m_format) && RoseContext::instance().isFormatRegistered(m_format))
+        return RoseP28Writer::writeFile(*this, path(), rose_p28::isZippedFormat(m_format));
     RoseContext::instance().error(ROSE_ERROR, "Save format \"%s\" is not available", m_format.c_str());
     return false;
 }
