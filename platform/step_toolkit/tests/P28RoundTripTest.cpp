@@ -40,7 +40,7 @@ const char* const kFixtures[] = {
     "#25=USER_THING(LABEL(LENGTH_MEASURE(1.)),NESTED((1.,2.),(3.,4.)));\n",
     // text XML cannot carry as it stands, and a reference to a missing instance
     "#30=CARTESIAN_POINT('line\\X\\0Afeed tab\\X\\09 bell\\X\\07 cr\\X\\0D nul\\X\\00 < & > ]]>',(1.));\n"
-    "#31=AXIS2_PLACEMENT_3D('',#30,#99,$);\n",
+    "#31=AXIS2_PLACEMENT_3D('',#30,#99,$);\n#32=CARTESIAN_POINT('carriage return only\\X\\0D',());\n",
 };
 
 std::string withoutTimeStamp(std::string text) {

@@ -745,9 +745,14 @@ struct RoseP28Reader::Parser {
     }
 
     void run() {
-        do {
-            if (!next()) fatal("not an ISO 10303-28 document: no root element");
-        } while (type() != XML_READER_TYPE_ELEMENT);
+        try {
+            do {
+                if (!next()) fatal("no root element");
+            } while (type() != XML_READER_TYPE_ELEMENT);
+        } catch (Fatal& e) {
+            e.message = "not an ISO 10303-28 document: " + e.message;
+            throw;
+        }
         if (local() != "iso_10303_28")
             fatal("not an ISO 10303-28 document: the root element is <" + std::string(local()) + ">");
         bool sawUos = false;
