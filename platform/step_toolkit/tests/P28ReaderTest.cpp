@@ -220,3 +220,30 @@ TEST(P28Reader, DamagedZipArchivesGiveAClearError) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fuzz seeds and every input that once broke the reader: each reads or fails cleanly.
+TEST(P28Reader, FuzzSeedsAndRegressionsReadOrFailCleanly) {
+    step_test::QuietReporter quiet;
+    size_t files = 0;
+    for (const char* sub : {"p28-seeds", "p28-regressions"}) {
+        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(STEP_FUZZ_DIR) / sub)) {
+            SCOPED_TRACE(e.path().string());
+            RoseReadResult r = RoseP28Reader::readFile(e.path().string());
+            if (std::string(sub) == "p28-seeds") {
+                ASSERT_TRUE(r.design) << r.firstError;
+                EXPECT_EQ(r.errors, 0u) << r.firstError;
+                RoseReadResult back = RoseP28Reader::readBuffer(RoseP28Writer::writeString(*r.design), "back.xml");
+                ASSERT_TRUE(back.design);
+                EXPECT_EQ(step_test::compareDesigns(*r.design, *back.design), "");
+            } else {
+                EXPECT_GT(r.errors, 0u);
+            }
+            ++files;
+        }
+    }
+    EXPECT_GE(files, 8u);
+}
+
+}  // namespace
