@@ -43,13 +43,26 @@ struct Attributes {
 // No external entity, DTD or network access ever: every load is refused.
 xmlParserInputPtr refuseLoad(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
 
-class LoaderGuard {
+void ignoreGenericError(void*, const char*, ...) {}
+
+// For the length of a read: loads refused, and the library's own messages
+// (encoding errors and the like) kept off stderr; they reach us as read errors.
+class LibraryGuard {
 public:
-    LoaderGuard() : m_saved(xmlGetExternalEntityLoader()) { xmlSetExternalEntityLoader(refuseLoad); }
-    ~LoaderGuard() { xmlSetExternalEntityLoader(m_saved); }
+    LibraryGuard()
+        : m_loader(xmlGetExternalEntityLoader()), m_generic(xmlGenericError), m_genericContext(xmlGenericErrorContext) {
+        xmlSetExternalEntityLoader(refuseLoad);
+        xmlSetGenericErrorFunc(nullptr, ignoreGenericError);
+    }
+    ~LibraryGuard() {
+        xmlSetExternalEntityLoader(m_loader);
+        xmlSetGenericErrorFunc(m_genericContext, m_generic);
+    }
 
 private:
-    xmlExternalEntityLoader m_saved;
+    xmlExternalEntityLoader m_loader;
+    xmlGenericErrorFunc m_generic;
+    void* m_genericContext;
 };
 }  // namespace
 
@@ -389,8 +402,8 @@ struct RoseP28Reader::Parser {
         std::string_view name = local();
         if (inExp()) {
             std::string n(name);
-            if (n == "instance") return RoseValue::ref(instance(depth + 1));
             Attributes a = attributes();
+            if (n == "instance") return a.ref.empty() ? RoseValue::ref(instance(depth + 1)) : reference(a);
             if (n == "aggregate") {
                 if (a.cType.empty()) skip("<exp:aggregate> without exp:cType");
                 return aggregate(a, depth);
@@ -430,15 +443,17 @@ struct RoseP28Reader::Parser {
         if (name.size() > 8 && name.substr(name.size() - 8) == "-wrapper")
             return typed(std::string(name.substr(0, name.size() - 8)), depth);
         Attributes a = attributes();
-        if (!a.ref.empty()) {
-            if (!empty() && !blank(elementText())) skip("a reference with content");
-            RoseValue v;
-            v.kind = RoseValueKind::Unresolved;
-            v.i = idNumber(a.ref);
-            unresolved = true;
-            return v;
-        }
-        return RoseValue::ref(instance(depth + 1));
+        return a.ref.empty() ? RoseValue::ref(instance(depth + 1)) : reference(a);
+    }
+
+    // The reader is on an element with a ref attribute.
+    RoseValue reference(const Attributes& a) {
+        if (!empty() && !blank(elementText())) skip("a reference with content");
+        RoseValue v;
+        v.kind = RoseValueKind::Unresolved;
+        v.i = idNumber(a.ref);
+        unresolved = true;
+        return v;
     }
 
     // A value of a defined type; the reader is on its wrapper element.
@@ -901,7 +916,7 @@ RoseReadResult RoseP28Reader::read(const std::string& name, std::string_view dat
         design->directory(slash == std::string::npos ? "" : dir.substr(0, slash + 1));
     }
     RoseP28Reader::Parser parser(name, design.get(), size);
-    LoaderGuard loader;
+    LibraryGuard library;
     p28zip::Input zip;
     std::unique_ptr<FILE, int (*)(FILE*)> plainFile(nullptr, std::fclose);
     if (p28zip::isZip(std::string_view(head, headSize))) {
