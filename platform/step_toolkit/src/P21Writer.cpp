@@ -36,6 +36,8 @@ public:
             }
         }
         m_out.write("ENDSEC;\nEND-ISO-10303-21;\n");
+        if (m_lost)
+            ctx.error(ROSE_WARNING, "%s: %u infinite or NaN reals written as unset", m_design.name().c_str(), m_lost);
         return m_out.flush();
     }
 
@@ -90,7 +92,7 @@ private:
         string(h.preprocessorVersion.empty() ? ctx.preprocessorVersion() : h.preprocessorVersion);
         m_out.write(",\n/* originating_system */ ");
         string(h.originatingSystem);
-        m_out.write(",\n/* authorisation */ ");
+        m_out.write(",\n/* authorization */ ");
         string(h.authorization);
         m_out.write(");\n\nFILE_SCHEMA (");
         std::vector<std::string> schemas;

@@ -111,13 +111,16 @@ RoseAggregate* RoseAggregate::getAggregate(size_t i) const {
 const char* RoseAggregate::getString(size_t i) const { return getValue(i).asString(); }
 
 void RoseAggregate::addValue(const RoseValue& in) {
+    if (m_readOnly) return;
     RoseValue v = m_design ? m_design->adopt(in) : in;
     if (m_size == 0 && !m_fixedRep) {
+        Rep old = m_rep;
         m_rep = v.kind == RoseValueKind::Real ? Rep::Reals
               : v.kind == RoseValueKind::Integer ? Rep::Integers
               : v.kind == RoseValueKind::Ref ? Rep::Objects
               : Rep::Values;
-        if (m_capacity && elementSize(m_rep) > sizeof(RoseValue)) m_capacity = 0;
+        // Storage kept from before a clear() holds fewer elements of a wider kind.
+        m_capacity = uint32_t(m_capacity * elementSize(old) / elementSize(m_rep));
     }
     bool fits = (m_rep == Rep::Reals && v.kind == RoseValueKind::Real) ||
                 (m_rep == Rep::Integers && v.kind == RoseValueKind::Integer) ||
@@ -138,7 +141,7 @@ void RoseAggregate::addInteger(int64_t x) { addValue(RoseValue::integer(x)); }
 void RoseAggregate::addObject(RoseObject* o) { addValue(RoseValue::ref(o)); }
 
 bool RoseAggregate::putValue(size_t i, const RoseValue& in) {
-    if (i >= m_size) return false;
+    if (i >= m_size || m_readOnly) return false;
     RoseValue v = m_design ? m_design->adopt(in) : in;
     convertToValues();
     valueData()[i] = v;

@@ -1,14 +1,21 @@
 #include "step_toolkit/RoseContext.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <ctime>
 
 #include "step_toolkit/RoseP21.h"
-#include "step_toolkit/RoseP28.h"
 
 RoseContext& RoseContext::instance() {
     static RoseContext context;
     return context;
+}
+
+RoseContext::~RoseContext() {
+    // Designs ask the context about the current design as they go.
+    m_current = nullptr;
+    m_designs.clear();
 }
 
 RoseDesign* RoseContext::adoptDesign(std::unique_ptr<RoseDesign> d) {
@@ -27,8 +34,22 @@ RoseDesign* RoseContext::createDesign(const std::string& name, const char* schem
 }
 
 RoseDesign* RoseContext::readDesign(const std::string& path) {
-    RoseReadResult r = rose_p28::formatsRegistered() && RoseP28Reader::looksLikeP28(path) ? RoseP28Reader::readFile(path)
-                                                                                        : RoseP21Reader::readFile(path);
+    if (FILE* f = rose_file::open(path, "rb")) {
+        int c, second = EOF;
+        while ((c = std::fgetc(f)) != EOF && std::isspace(c)) {}
+        if (c == 'P') second = std::fgetc(f);
+        std::fclose(f);
+        if (c == '<' || (c == 'P' && second == 'K')) {  // XML, or a zip archive holding it
+            for (const Format& fmt : m_formats)
+                if (fmt.reader) {
+                    std::unique_ptr<RoseDesign> d = fmt.reader(path);
+                    return d ? adoptDesign(std::move(d)) : nullptr;
+                }
+            error(ROSE_ERROR, "%s: XML files need a registered reader", path.c_str());
+            return nullptr;
+        }
+    }
+    RoseReadResult r = RoseP21Reader::readFile(path);
     if (!r.design) return nullptr;
     return adoptDesign(std::move(r.design));
 }
@@ -74,12 +95,24 @@ void RoseContext::popTrace(const RoseErrorTrace* t) {
     if (it != m_traces.rend()) m_traces.erase(std::next(it).base());
 }
 
-void RoseContext::registerFormat(const std::string& name) {
-    if (!isFormatRegistered(name)) m_formats.push_back(name);
+void RoseContext::registerFormat(const std::string& name, FormatReader reader, FormatWriter writer) {
+    for (Format& f : m_formats)
+        if (f.name == name) {
+            if (reader) f.reader = reader;
+            if (writer) f.writer = writer;
+            return;
+        }
+    m_formats.push_back({name, reader, writer});
 }
 
 bool RoseContext::isFormatRegistered(const std::string& name) const {
-    return std::find(m_formats.begin(), m_formats.end(), name) != m_formats.end();
+    return std::any_of(m_formats.begin(), m_formats.end(), [&](const Format& f) { return f.name == name; });
+}
+
+RoseContext::FormatWriter RoseContext::formatWriter(const std::string& name) const {
+    for (const Format& f : m_formats)
+        if (f.name == name) return f.writer;
+    return nullptr;
 }
 
 std::string RoseContext::timeStamp() {

@@ -8,7 +8,6 @@
 #include "RoseArena.h"
 #include "step_toolkit/RoseContext.h"
 #include "step_toolkit/RoseP21.h"
-#include "step_toolkit/RoseP28.h"
 
 namespace {
 int g_unnamedCounter = 0;
@@ -39,8 +38,7 @@ std::string RoseDesign::path() const {
 
 bool RoseDesign::save() {
     if (m_format == "step" || m_format.empty()) return RoseP21Writer::writeFile(*this, path());
-    if (rose_p28::isFormat(m_format) && RoseContext::instance().isFormatRegistered(m_format))
-        return RoseP28Writer::writeFile(*this, path(), rose_p28::isZippedFormat(m_format));
+    if (RoseContext::FormatWriter w = RoseContext::instance().formatWriter(m_format)) return w(*this, path());
     RoseContext::instance().error(ROSE_ERROR, "Save format \"%s\" is not available", m_format.c_str());
     return false;
 }
@@ -74,6 +72,14 @@ RoseAggregate* RoseDesign::newAggregate(RoseAggKind kind) {
     return a;
 }
 
+RoseAggregate* RoseDesign::emptyAggregate() {
+    if (!m_empty) {
+        m_empty = newAggregate(RoseAggKind::Set);
+        m_empty->m_readOnly = true;
+    }
+    return m_empty;
+}
+
 RoseValue RoseDesign::adopt(const RoseValue& in) {
     RoseValue v = in;
     if ((v.kind == RoseValueKind::String || v.kind == RoseValueKind::Binary) && (v.flags & RoseValue::kExternal)) {
@@ -89,6 +95,8 @@ RoseValue RoseDesign::adopt(const RoseValue& in) {
     } else if (v.kind == RoseValueKind::Typed && v.inner == RoseValueKind::Aggregate && v.agg && v.agg->design() != this) {
         RoseValue inner = RoseValue::aggregate(v.agg);
         v.agg = adopt(inner).agg;
+    } else if (v.kind == RoseValueKind::Aggregate && v.agg->isReadOnly()) {
+        v = RoseValue();  // the shared empty one stands for "absent"
     } else if (v.kind == RoseValueKind::Aggregate && v.agg->design() != this) {
         // A standalone or foreign aggregate: store a copy owned by this design.
         RoseAggregate* copy = newAggregate(v.agg->kind());

@@ -43,14 +43,14 @@ RoseObject* RoseObject::getObject(std::string_view name) const {
 
 double RoseObject::getDouble(std::string_view name) const {
     double x = 0;
-    if (const RoseValue* v = value(name)) v->asReal(x);
-    return x;
+    const RoseValue* v = value(name);
+    return v && v->asReal(x) ? x : ROSE_NULL_REAL;
 }
 
 int64_t RoseObject::getInteger(std::string_view name) const {
     int64_t x = 0;
-    if (const RoseValue* v = value(name)) v->asInteger(x);
-    return x;
+    const RoseValue* v = value(name);
+    return v && v->asInteger(x) ? x : ROSE_NULL_INT;
 }
 
 const char* RoseObject::getString(std::string_view name) const {
@@ -60,7 +60,8 @@ const char* RoseObject::getString(std::string_view name) const {
 
 RoseAggregate* RoseObject::getAggregate(std::string_view name) const {
     const RoseValue* v = value(name);
-    return v && v->kind == RoseValueKind::Aggregate ? v->agg : nullptr;
+    if (v && v->kind == RoseValueKind::Aggregate) return v->agg;
+    return v ? m_design->emptyAggregate() : nullptr;
 }
 
 const RoseValue* RoseObject::ownValue(int entityIndex, unsigned index) const {
@@ -88,14 +89,12 @@ RoseObject* create(const RoseEntityType* type, RoseDesign* design) {
 
 long getInteger(const RoseObject* o, int e, unsigned a) {
     int64_t x = 0;
-    get(o, e, a).asInteger(x);
-    return long(x);
+    return get(o, e, a).asInteger(x) ? long(x) : ROSE_NULL_INT;
 }
 
 double getReal(const RoseObject* o, int e, unsigned a) {
     double x = 0;
-    get(o, e, a).asReal(x);
-    return x;
+    return get(o, e, a).asReal(x) ? x : ROSE_NULL_REAL;
 }
 
 const char* getString(const RoseObject* o, int e, unsigned a) {
@@ -118,7 +117,7 @@ RoseObject* getObject(const RoseObject* o, int e, unsigned a) { return get(o, e,
 
 RoseAggregate* getAggregate(const RoseObject* o, int e, unsigned a) {
     RoseValue v = get(o, e, a).payload();
-    return v.kind == RoseValueKind::Aggregate ? v.agg : nullptr;
+    return v.kind == RoseValueKind::Aggregate ? v.agg : o->design()->emptyAggregate();
 }
 
 RoseValue getValue(const RoseObject* o, int e, unsigned a) { return get(o, e, a); }

@@ -20,6 +20,12 @@ TEST_F(ObjectModel, CreatesTypedInstancesInTheCurrentDesign) {
     EXPECT_EQ(pt->design(), design);
     EXPECT_EQ(design->instances(), (std::vector<RoseObject*>{pt, dir}));  // creation order
     EXPECT_TRUE(pt->value("name")->isUnset());
+    // An absent aggregate reads as an empty one that stays empty.
+    ASSERT_TRUE(pt->coordinates());
+    EXPECT_EQ(pt->coordinates()->size(), 0u);
+    pt->coordinates()->add(1.0);
+    EXPECT_EQ(pt->coordinates()->size(), 0u);
+    EXPECT_TRUE(pt->value("coordinates")->isUnset());
     pt->name("UV2D");
     ListOfDouble* coords = ListOfDouble::create();
     coords->add(1.5);
@@ -62,6 +68,9 @@ TEST_F(ObjectModel, EnumerationsLogicalsAndUnsetReals) {
     // The absent scale of a transformation operator reads as unset, not 0.
     auto* op = stp_cartesian_transformation_operator_3d::create();
     EXPECT_TRUE(op->value("scale")->isUnset());
+    EXPECT_EQ(op->scale(), ROSE_NULL_REAL);
+    EXPECT_EQ(op->getDouble("scale"), ROSE_NULL_REAL);
+    EXPECT_EQ(stp_b_spline_curve_with_knots::create()->degree(), ROSE_NULL_INT);
     op->scale(2.0);
     EXPECT_EQ(op->scale(), 2.0);
     op->functionally_defined_transformation_name("f");
@@ -200,6 +209,13 @@ TEST_F(ObjectModel, LateBoundInstancesAndWorkLists) {
     EXPECT_FALSE(visited.addIfAbsent(odd));
     EXPECT_TRUE(visited.contains(odd));
     EXPECT_EQ(visited.size(), 1u);
+    // Reused after clear() with elements of another kind.
+    RoseAggregate work;
+    for (int i = 0; i < 4; ++i) work.addReal(i);
+    work.clear();
+    for (int i = 0; i < 9; ++i) work.addValue(RoseValue::string("s"));
+    EXPECT_EQ(work.size(), 9u);
+    EXPECT_STREQ(work.getString(8), "s");
 
     // Lists of lists, as tessellated geometry uses them.
     auto* coords = stp_coordinates_list::create();

@@ -167,3 +167,31 @@ TEST_F(P21Writer, ProgressHookAndFailuresAreReported) {
 }
 
 }  // namespace
+
+namespace {
+TEST(Formats, OtherFormatsPlugIntoSaveAndRead) {
+    static std::string savedTo;
+    RoseContext& ctx = RoseContext::instance();
+    RoseDesign* d = ctx.createDesign("x");
+    d->saveFormat("p28-raw");
+    {
+        step_test::QuietReporter quiet;
+        EXPECT_FALSE(d->save());  // nothing registered yet
+    }
+    ctx.registerFormat("p28-raw", [](const std::string&) { return std::make_unique<RoseDesign>("from-xml"); },
+                       [](RoseDesign&, const std::string& path) { savedTo = path; return true; });
+    EXPECT_TRUE(ctx.isFormatRegistered("p28-raw"));
+    d->directory("/tmp/");
+    EXPECT_TRUE(d->save());
+    EXPECT_EQ(savedTo, "/tmp/x.stp");
+    std::filesystem::path xml = std::filesystem::temp_directory_path() / "step_toolkit_format_test.stpx";
+    FILE* f = std::fopen(xml.string().c_str(), "w");
+    std::fputs("  <?xml version=\"1.0\"?><iso_10303_28/>", f);
+    std::fclose(f);
+    RoseDesign* read = ctx.readDesign(xml.string());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->name(), "from-xml");
+    std::filesystem::remove(xml);
+    ctx.deleteAllDesigns();
+}
+}  // namespace

@@ -66,7 +66,8 @@ TEST(P28RoundTrip, FixturesKeepEveryInstanceAndValue) {
         EXPECT_EQ(back.errors, 0u) << back.firstError << "\n" << xml;
         EXPECT_EQ(step_test::compareDesigns(*p21.design, *back.design), "") << xml;
         expectSameIds(*p21.design, *back.design);
-        // Written again as Part 21, both give the same text.
+        // Written again as Part 21, both give the same text (the Part 21 edition is no Part 28 header value).
+        back.design->p21Edition(p21.design->p21Edition());
         EXPECT_EQ(withoutTimeStamp(RoseP21Writer::writeString(*p21.design)),
                   withoutTimeStamp(RoseP21Writer::writeString(*back.design)));
     }

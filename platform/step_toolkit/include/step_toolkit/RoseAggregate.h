@@ -29,6 +29,8 @@ public:
     void kind(RoseAggKind k) { m_kind = k; }
     Rep rep() const { return m_rep; }
     RoseDesign* design() const { return m_design; }
+    // True for the empty aggregate an absent attribute reads as; it stays empty.
+    bool isReadOnly() const { return m_readOnly; }
 
     RoseValue getValue(size_t i) const;       // unset when out of range
     double getReal(size_t i) const;           // integers widen; 0 otherwise
@@ -69,6 +71,7 @@ private:
     Rep m_rep = Rep::Values;
     RoseAggKind m_kind = RoseAggKind::List;
     bool m_fixedRep = false;  // rep chosen; otherwise set by the first element
+    bool m_readOnly = false;  // the shared empty aggregate absent attributes read as
     RoseDesign* m_design = nullptr;  // null: standalone, heap storage
 };
 

@@ -82,14 +82,21 @@ public:
     // FILE_SCHEMA name on the design; false when unknown or no list is loaded.
     bool recordProtocol(RoseDesign* design, const std::string& designSchemaName) const;
 
-    void registerFormat(const std::string& name);
+    // Formats beside Part 21 (the Part 28 names) plug in here: `save()` of a
+    // design whose save format has a writer uses it; `readDesign` hands a
+    // file whose first non-blank character is '<' to the first reader.
+    using FormatReader = std::unique_ptr<RoseDesign> (*)(const std::string& path);
+    using FormatWriter = bool (*)(RoseDesign& design, const std::string& path);
+    void registerFormat(const std::string& name, FormatReader reader = nullptr, FormatWriter writer = nullptr);
     bool isFormatRegistered(const std::string& name) const;
+    FormatWriter formatWriter(const std::string& name) const;
 
     // Text for FILE_NAME time_stamp: "YYYY-MM-DDThh:mm:ss+hh:mm", local time.
     static std::string timeStamp();
 
 private:
     RoseContext() = default;
+    ~RoseContext();
     RoseDesign* m_current = nullptr;
     std::vector<std::unique_ptr<RoseDesign>> m_designs;
     std::unique_ptr<RoseErrorReporter> m_reporter;
@@ -99,7 +106,12 @@ private:
     std::string m_schemaDir;
     std::string m_protocolDir;
     bool m_protocolsLoaded = false;
-    std::vector<std::string> m_formats;
+    struct Format {
+        std::string name;
+        FormatReader reader;
+        FormatWriter writer;
+    };
+    std::vector<Format> m_formats;
     RoseSchemaHook m_schemaHook = nullptr;
     RoseReadProgressHook m_readProgress = nullptr;
     unsigned m_readInterval = 100;

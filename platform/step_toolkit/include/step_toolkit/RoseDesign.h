@@ -119,6 +119,8 @@ public:
     // Copies external text and standalone aggregates into the design before storing `v`.
     RoseValue adopt(const RoseValue& v);
     RoseAggregate* newAggregate(RoseAggKind kind);
+    // What an absent aggregate attribute reads as: empty, and adding to it does nothing.
+    RoseAggregate* emptyAggregate();
     size_t memoryUsed() const;
 
 private:
@@ -142,4 +144,5 @@ private:
     std::vector<uint32_t> m_useStart;
     std::vector<RoseUse> m_uses;
     bool m_usersReady = false;
+    RoseAggregate* m_empty = nullptr;
 };

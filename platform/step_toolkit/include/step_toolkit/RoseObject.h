@@ -34,7 +34,8 @@ public:
     bool setValue(std::string_view attributeName, const RoseValue& v);
     bool setSlot(unsigned slot, const RoseValue& v);
 
-    // Convenience getters by attribute name; unset or mismatched values give 0/null.
+    // Convenience getters by attribute name; unset or mismatched values give
+    // ROSE_NULL_REAL, ROSE_NULL_INT or null.
     RoseObject* getObject(std::string_view attributeName) const;
     double getDouble(std::string_view attributeName) const;
     int64_t getInteger(std::string_view attributeName) const;

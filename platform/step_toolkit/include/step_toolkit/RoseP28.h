@@ -13,8 +13,6 @@ public:
     static RoseReadResult readFile(const std::string& path);
     // Reads a document (or zip archive) in memory; `name` is used in messages and as design name.
     static RoseReadResult readBuffer(std::string_view data, const std::string& name);
-    // True when the file starts like an XML document or a zip archive.
-    static bool looksLikeP28(const std::string& path);
 
 private:
     struct Parser;
@@ -37,8 +35,8 @@ namespace rose_p28 {
 // "xml") and zipped ("zp28", "p28-compressed", "p28-raw-zip").
 bool isFormat(std::string_view saveFormat);
 bool isZippedFormat(std::string_view saveFormat);
-// Registers all six names with the context.
+// Registers all six names with the context, with this reader and the plain or
+// zipped writer: `RoseDesign::save` then writes them and
+// `RoseContext::readDesign` reads XML and zip input through this reader.
 void registerFormats();
-// Whether any of them is registered: the context reads XML input only then.
-bool formatsRegistered();
 }  // namespace rose_p28

@@ -1,10 +1,15 @@
 // One attribute or aggregate element value, 16 bytes, as stored in a design.
 #pragma once
 #include <cstdint>
+#include <limits>
 
 class RoseObject;
 class RoseAggregate;
 class RoseDesign;
+
+// What typed getters return for an unset REAL or INTEGER attribute.
+inline constexpr double ROSE_NULL_REAL = std::numeric_limits<double>::lowest();
+inline constexpr long ROSE_NULL_INT = std::numeric_limits<long>::min();
 
 enum class RoseLogical : int8_t { False = 0, True = 1, Unknown = 2, Unset = -1 };
 
