@@ -42,6 +42,7 @@ TEST(P28Reader, DamagedInstancesAreSkippedWithTheirLine) {
         {"<User_thing id=\"i2\"><exp:attribute pos=\"0\"><exp:integer>1</exp:integer></exp:attribute></User_thing>", "bad attribute position"},
         {"<User_thing id=\"i2\"><exp:attribute pos=\"1\"><exp:quaternion>1</exp:quaternion></exp:attribute></User_thing>", "unknown element <exp:quaternion>"},
         {"<User_thing id=\"i2\"><exp:attribute pos=\"1\">7</exp:attribute></User_thing>", "text where a value element was expected"},
+        {"<User_thing id=\"i2\"><exp:attribute pos=\"65535\" xsi:nil=\"true\"/></User_thing>", "attribute positions missing or repeated"},
         {"<Value_representation_item id=\"i2\"><Value_component><Count_measure-wrapper>1e999</Count_measure-wrapper></Value_component></Value_representation_item>", "bad real value"},
     };
     for (const Case& c : cases) {

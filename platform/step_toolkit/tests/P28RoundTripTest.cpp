@@ -18,7 +18,7 @@ const char* const kFixtures[] = {
     // strings, reals, references (forward too), optional unset
     "#1=CARTESIAN_POINT('origin \\X2\\00E9\\X0\\ it''s \\X4\\0001F600\\X0\\',(0.,1.5,-2.E-10));\n"
     "#3=AXIS2_PLACEMENT_3D('',#1,#2,$);\n"
-    "#2=DIRECTION('  spaced  ',(-0.,5.E-324,1.7976931348623157E+308));\n",
+    "#2=DIRECTION('  spaced  ',(-0.,5.E-324,1.7976931348623157E+308));\n#6=DIRECTION('   ',(1.));\n",
     // complex instances, derived values, enumerations, typed select members, sets of references
     "#4=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));\n"
     "#5=MEASURE_REPRESENTATION_ITEM('len',LENGTH_MEASURE(2.5),#4);\n"

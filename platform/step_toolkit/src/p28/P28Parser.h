@@ -128,6 +128,7 @@ struct RoseP28Reader::Parser {
         const RoseEntityType* entity;
         bool named = false, positional = false;
         unsigned count = 0;  // positional: highest position
+        unsigned seen = 0;   // positional: attributes given
     };
     struct Key {
         uint32_t part;   // index into parts; for a simple instance always 0

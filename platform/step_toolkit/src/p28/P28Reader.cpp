@@ -137,7 +137,7 @@ RoseObject* RoseP28Reader::Parser::instance(int depth) {
     const size_t first = stack.size();
     std::vector<Key> keys;
     bool anyNamed = false, anyPositional = false;
-    unsigned simpleCount = 0;
+    unsigned simpleCount = 0, simpleSeen = 0;
     size_t cursor = 0;
     if (!empty()) {
         for (;;) {
@@ -166,9 +166,11 @@ RoseObject* RoseP28Reader::Parser::instance(int depth) {
                     if (parts[k].named) skip("named and positional attributes mixed for " + upper);
                     parts[k].positional = true;
                     parts[k].count = std::max(parts[k].count, unsigned(pos));
+                ++parts[k].seen;
                     key.part = uint32_t(k);
                 } else {
                     simpleCount = std::max(simpleCount, unsigned(pos));
+                ++simpleSeen;
                 }
                 anyPositional = true;
             } else {
@@ -210,6 +212,8 @@ RoseObject* RoseP28Reader::Parser::instance(int depth) {
     if (complex) {
         std::vector<RoseTypeFactory::Partial> partials;
         for (Part& p : parts) {
+            // Every position is written, so the layout never outgrows the document.
+            if (p.positional && p.seen != p.count) skip("attribute positions of " + p.upper + " missing or repeated");
             if (p.named || (!p.positional && p.entity)) p.count = unsigned(p.entity->ownAttributes().size());
             partials.push_back({p.upper, p.entity, p.count});
         }
@@ -218,6 +222,7 @@ RoseObject* RoseP28Reader::Parser::instance(int depth) {
     } else if (anyPositional) {
         if (anyNamed) skip("named and positional attributes mixed");
         n = simpleCount;
+        if (simpleSeen != n) skip("attribute positions missing or repeated");
         type = simpleType ? simpleType : design->lateBoundType(names[0], n);
         if (simpleType && n != simpleType->slotCount())
             message(ROSE_WARNING, at, elementName + " has " + std::to_string(n) + " attributes, the schema " +
