@@ -166,11 +166,11 @@ RoseObject* RoseP28Reader::Parser::instance(int depth) {
                     if (parts[k].named) skip("named and positional attributes mixed for " + upper);
                     parts[k].positional = true;
                     parts[k].count = std::max(parts[k].count, unsigned(pos));
-                ++parts[k].seen;
+                    ++parts[k].seen;
                     key.part = uint32_t(k);
                 } else {
                     simpleCount = std::max(simpleCount, unsigned(pos));
-                ++simpleSeen;
+                    ++simpleSeen;
                 }
                 anyPositional = true;
             } else {
