@@ -40,6 +40,13 @@ TEST(P28Writer, HeaderLinesAreWhereTheFinalRewriteLooks) {
     EXPECT_EQ(l[11], "  </exp:iso_10303_28_header>");
     EXPECT_EQ(l[12], "  <exp:uos id=\"uos_1\" express=\"AUTOMOTIVE_DESIGN\">");
 
+    // A line break inside a header value keeps the element on its line.
+    r.design->header().preprocessorVersion = "two\nlines";
+    std::string twoLines = RoseP28Writer::writeString(*r.design);
+    EXPECT_EQ(lines(twoLines)[7], "    <exp:preprocessor_version>two&#10;lines</exp:preprocessor_version>");
+    EXPECT_EQ(RoseP28Reader::readBuffer(twoLines, "x.xml").design->header().preprocessorVersion, "two\nlines");
+    r.design->header().preprocessorVersion.clear();
+
     // An empty version still has its start tag at the start of the line.
     ctx.preprocessorVersion("");
     std::string text = RoseP28Writer::writeString(*r.design);

@@ -88,8 +88,8 @@ private:
 
     // String content. Text holding complete control directives becomes what
     // the Part 21 round trip would make of it; text XML cannot carry is written
-    // Part 21-encoded and marked so.
-    void stringContent(std::string_view s) {
+    // Part 21-encoded and marked so. `oneLine`: line breaks as character references.
+    void stringContent(std::string_view s, bool oneLine = false) {
         bool backslash = s.find('\\') != std::string_view::npos;
         if (backslash || !p28::isXmlSafe(s)) {
             m_encoded.clear();
@@ -104,13 +104,22 @@ private:
             }
             s = m_decoded;
         }
+        while (oneLine && !s.empty()) {
+            size_t brk = s.find_first_of("\r\n");
+            if (brk == std::string_view::npos) break;
+            text(s.substr(0, brk));
+            check(xmlTextWriterWriteRaw(m_w, X(s[brk] == '\n' ? "&#10;" : "&#13;")));
+            s.remove_prefix(brk + 1);
+        }
         text(s);
     }
 
+    // One line per field, start and end tag always (never <x/>): the final
+    // rewrite replaces the preprocessor_version line as a whole.
     void headerField(const char* name, std::string_view value) {
         start(name);
-        stringContent(value);
-        check(xmlTextWriterFullEndElement(m_w));  // never <x/>: the rewrite looks for the start tag with its text
+        stringContent(value, true);
+        check(xmlTextWriterFullEndElement(m_w));
     }
 
     void headerList(const char* name, const std::vector<std::string>& values) {
