@@ -27,7 +27,10 @@ const char* const kFixtures[] = {
     "GLOBAL_UNIT_ASSIGNED_CONTEXT((#4))REPRESENTATION_CONTEXT('ctx','3D'));\n"
     "#8=SI_UNIT(*,$,.STERADIAN.);\n"
     "#9=VALUE_REPRESENTATION_ITEM('count',COUNT_MEASURE(3));\n"
-    "#10=VALUE_REPRESENTATION_ITEM('ratio',COUNT_MEASURE(0.5));\n",
+    "#10=VALUE_REPRESENTATION_ITEM('ratio',COUNT_MEASURE(0.5));\n"
+    // attribute names that several partial types declare, some of them derived or unset
+    "#11=(CHARACTERIZED_OBJECT(*,*)CHARACTERIZED_REPRESENTATION()DRAUGHTING_MODEL()REPRESENTATION('',(),$));\n"
+    "#12=(CHARACTERIZED_OBJECT('co',$)CHARACTERIZED_REPRESENTATION()DRAUGHTING_MODEL()REPRESENTATION('rep',(),#7));\n",
     // lists of integers and reals, logicals, enumerations
     "#1=CARTESIAN_POINT('',(0.,0.,0.));\n#2=CARTESIAN_POINT('',(1.,2.,3.));\n"
     "#3=B_SPLINE_CURVE_WITH_KNOTS('',1,(#1,#2),.UNSPECIFIED.,.F.,.U.,(2,2),(0.,1.),.UNSPECIFIED.);\n"
@@ -127,31 +130,33 @@ TEST(P28RoundTrip, SavedPlainAndZippedThroughTheDesign) {
     std::filesystem::remove_all(dir);
 }
 
-// A handful of real files, plain and zipped, through files on disk.
+// Every real file through the plain form in memory; every eighth also
+// through a zipped file on disk.
 TEST(P28RoundTrip, CorpusFilesPlainAndZipped) {
     std::vector<std::filesystem::path> files = step_test::stepFiles();
     if (files.empty()) GTEST_SKIP() << "no corpus under " << step_test::sharedDir();
     step_test::QuietReporter quiet;
-    std::vector<std::filesystem::path> chosen;
-    for (size_t i = 0; i < files.size() && chosen.size() < 8; i += std::max<size_t>(1, files.size() / 8))
-        if (std::filesystem::file_size(files[i]) < (size_t(8) << 20)) chosen.push_back(files[i]);
-    auto out = std::filesystem::temp_directory_path() / ("p28_corpus_" + std::to_string(getpid()));
+    auto zipPath = std::filesystem::temp_directory_path() / ("p28_corpus_" + std::to_string(getpid()) + ".zp28");
     size_t instances = 0;
-    for (size_t i = 0; i < chosen.size(); ++i) {
-        SCOPED_TRACE(chosen[i].string());
-        RoseReadResult p21 = RoseP21Reader::readFile(chosen[i].string());
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i].string());
+        RoseReadResult p21 = RoseP21Reader::readFile(files[i].string());
         ASSERT_TRUE(p21.design) << p21.firstError;
-        bool zipped = i % 2 == 1;
-        ASSERT_TRUE(RoseP28Writer::writeFile(*p21.design, out.string(), zipped));
-        RoseReadResult back = RoseP28Reader::readFile(out.string());
+        RoseReadResult back = RoseP28Reader::readBuffer(RoseP28Writer::writeString(*p21.design), "corpus.xml");
         ASSERT_TRUE(back.design) << back.firstError;
         EXPECT_EQ(back.errors, 0u) << back.firstError;
         EXPECT_EQ(step_test::compareDesigns(*p21.design, *back.design), "");
         expectSameIds(*p21.design, *back.design);
         instances += back.design->instanceCount();
+        if (i % 8 == 0) {
+            ASSERT_TRUE(RoseP28Writer::writeFile(*p21.design, zipPath.string(), true));
+            RoseReadResult zipped = RoseP28Reader::readFile(zipPath.string());
+            ASSERT_TRUE(zipped.design) << zipped.firstError;
+            EXPECT_EQ(step_test::compareDesigns(*p21.design, *zipped.design), "");
+        }
     }
-    std::filesystem::remove(out);
-    std::printf("%zu files, %zu instances through Part 28\n", chosen.size(), instances);
+    std::filesystem::remove(zipPath);
+    std::printf("%zu files, %zu instances through Part 28\n", files.size(), instances);
 }
 
 }  // namespace

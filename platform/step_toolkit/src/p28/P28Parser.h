@@ -136,7 +136,6 @@ struct RoseP28Reader::Parser {
         bool named;
     };
     static std::vector<std::string> splitNames(std::string_view s, std::string_view sep);
-    static int ownIndex(const RoseEntityType* e, std::string_view lower);
 
     // The reader is on an instance element. Returns the stored instance; a
     // problem throws Skip with the reader somewhere inside the element.

@@ -93,13 +93,6 @@ std::vector<std::string> RoseP28Reader::Parser::splitNames(std::string_view s, s
     return out;
 }
 
-int RoseP28Reader::Parser::ownIndex(const RoseEntityType* e, std::string_view lower) {
-    const auto& attrs = e->ownAttributes();
-    for (size_t i = 0; i < attrs.size(); ++i)
-        if (attrs[i].name == lower) return int(i);
-    return -1;
-}
-
 RoseObject* RoseP28Reader::Parser::instance(int depth) {
     if (depth > p28::kMaxDepth) skip("instances nested too deeply");
     const long at = line();
@@ -129,10 +122,34 @@ RoseObject* RoseP28Reader::Parser::instance(int depth) {
         simpleType = schema->findTypeUpper(names[0]);
         if (simpleType && simpleType->isComplex()) simpleType = nullptr;
     }
-    // For a simple instance of a known type, named attributes are looked up in its layout's parts.
-    std::vector<const RoseEntityPart*> layout;
-    if (simpleType)
-        for (const RoseEntityPart& p : simpleType->parts()) layout.push_back(&p);
+    // Named attributes in layout order (partial by partial for a complex
+    // instance). They are written in that order, so each is looked for after
+    // the previous one first, and among attributes the layout does not derive
+    // first: names repeated by different entities resolve.
+    struct Named {
+        uint32_t part, index;  // key of the attribute: for a simple instance index is its slot
+        const RoseAttribute* attr;
+        bool derived;
+    };
+    std::vector<Named> named;
+    if (complex) {
+        // Derived flags of the known partials do not depend on the unknown ones' counts.
+        std::vector<RoseTypeFactory::Partial> known;
+        for (const Part& p : parts)
+            known.push_back({p.upper, p.entity, p.entity ? unsigned(p.entity->ownAttributes().size()) : 0u});
+        const RoseEntityType* provisional = design->complexType(known);
+        for (size_t k = 0; k < parts.size(); ++k)
+            if (parts[k].entity)
+                for (size_t i = 0; i < parts[k].entity->ownAttributes().size(); ++i)
+                    named.push_back({uint32_t(k), uint32_t(i), &parts[k].entity->ownAttributes()[i],
+                                     provisional->slotIsDerived(unsigned(provisional->parts()[k].firstSlot + i))});
+    } else if (simpleType) {
+        for (const RoseEntityPart& p : simpleType->parts())
+            if (p.entity)
+                for (unsigned i = 0; i < p.count && i < p.entity->ownAttributes().size(); ++i)
+                    named.push_back({0, uint32_t(p.firstSlot + i), &p.entity->ownAttributes()[i],
+                                     simpleType->slotIsDerived(p.firstSlot + i)});
+    }
 
     const size_t first = stack.size();
     std::vector<Key> keys;
@@ -175,28 +192,21 @@ RoseObject* RoseP28Reader::Parser::instance(int depth) {
                 anyPositional = true;
             } else {
                 std::string lower = rose_lower(local());
+                std::string_view owner, attrName = lower;  // "entity.attribute" names the entity too
+                if (size_t dot = lower.find('.'); dot != std::string::npos) {
+                    owner = std::string_view(lower).substr(0, dot);
+                    attrName = std::string_view(lower).substr(dot + 1);
+                }
                 const RoseAttribute* attr = nullptr;
-                if (complex) {
-                    for (size_t n = 0; n < parts.size() && !attr; ++n) {
-                        size_t k = (cursor + n) % parts.size();
-                        if (!parts[k].entity || parts[k].positional) continue;
-                        int i = ownIndex(parts[k].entity, lower);
-                        if (i < 0) continue;
-                        attr = &parts[k].entity->ownAttributes()[size_t(i)];
-                        parts[k].named = true;
-                        key = {uint32_t(k), uint32_t(i), true};
-                        cursor = k;
-                    }
-                } else {
-                    for (size_t n = 0; n < layout.size() && !attr; ++n) {
-                        size_t k = (cursor + n) % layout.size();
-                        if (!layout[k]->entity) continue;
-                        int i = ownIndex(layout[k]->entity, lower);
-                        if (i < 0 || i >= layout[k]->count) continue;
-                        attr = &layout[k]->entity->ownAttributes()[size_t(i)];
-                        key = {uint32_t(k), uint32_t(layout[k]->firstSlot + i), true};
-                        cursor = k;
-                    }
+                for (size_t n = 0; n < 2 * named.size() && !attr; ++n) {
+                    size_t j = (cursor + n) % named.size();
+                    if (named[j].derived != (n >= named.size())) continue;
+                    if (named[j].attr->name != attrName || (!owner.empty() && named[j].attr->owner->name() != owner)) continue;
+                    if (complex && parts[named[j].part].positional) continue;
+                    attr = named[j].attr;
+                    key = {named[j].part, named[j].index, true};
+                    if (complex) parts[named[j].part].named = true;
+                    cursor = j + 1;
                 }
                 if (!attr) skip("<" + std::string(local()) + "> is not an attribute of " + elementName);
                 e = kinds.ofAttribute(attr);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "P28Form.h"
 #include "P28Zip.h"
@@ -211,13 +213,34 @@ private:
                         positional(t->isComplex() ? &part : nullptr, i + 1, v);
                         continue;
                     }
-                    if (isAbsent(v) || (v.kind == RoseValueKind::Derived && t->slotIsDerived(first + i))) continue;
+                    // Left out when it is what a reader assumes: unset, or derived where the layout derives.
+                    if (t->slotIsDerived(first + i) ? v.kind == RoseValueKind::Derived : isAbsent(v)) continue;
                     const RoseAttribute* a = &part.entity->ownAttributes()[i];
-                    container(p28::elementName(a->name), m_kinds.ofAttribute(a), v, 0);
+                    container(attributeName(t, a), m_kinds.ofAttribute(a), v, 0);
                 }
             }
         }
         end();
+    }
+
+    // "Name", or "Entity.Name" when another entity of the layout has an
+    // attribute of the same name (representation and characterized_object).
+    std::string attributeName(const RoseEntityType* t, const RoseAttribute* a) {
+        auto it = m_clashes.find(t);
+        if (it == m_clashes.end()) {
+            std::vector<std::string> seen, clashing;
+            for (const RoseEntityPart& p : t->parts())
+                if (p.entity)
+                    for (const RoseAttribute& x : p.entity->ownAttributes()) {
+                        if (std::find(seen.begin(), seen.end(), x.name) != seen.end()) clashing.push_back(x.name);
+                        seen.push_back(x.name);
+                    }
+            it = m_clashes.emplace(t, std::move(clashing)).first;
+        }
+        std::string name = p28::elementName(a->name);
+        if (std::find(it->second.begin(), it->second.end(), a->name) != it->second.end())
+            name = p28::elementName(a->owner->name()) + "." + name;
+        return name;
     }
 
     bool isAbsent(const RoseValue& v) const {
@@ -375,6 +398,7 @@ private:
     xmlTextWriterPtr m_w = nullptr;
     bool m_failed = false;
     std::string m_buf, m_num, m_encoded, m_decoded;
+    std::unordered_map<const RoseEntityType*, std::vector<std::string>> m_clashes;
 };
 
 std::string zipEntryName(const std::string& path) { return rose_file::stem(path) + ".xml"; }
