@@ -35,10 +35,11 @@ RoseDesign* RoseContext::createDesign(const std::string& name, const char* schem
 
 RoseDesign* RoseContext::readDesign(const std::string& path) {
     if (FILE* f = rose_file::open(path, "rb")) {
-        int c;
+        int c, second = EOF;
         while ((c = std::fgetc(f)) != EOF && std::isspace(c)) {}
+        if (c == 'P') second = std::fgetc(f);
         std::fclose(f);
-        if (c == '<') {
+        if (c == '<' || (c == 'P' && second == 'K')) {  // XML, or a zip archive holding it
             for (const Format& fmt : m_formats)
                 if (fmt.reader) {
                     std::unique_ptr<RoseDesign> d = fmt.reader(path);
