@@ -124,7 +124,7 @@ std::string RoseContext::timeStamp() {
     long offset = local.tm_gmtoff;
     char sign = offset < 0 ? '-' : '+';
     if (offset < 0) offset = -offset;
-    char zone[16];
+    char zone[48];
     std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", sign, offset / 3600, (offset / 60) % 60);
     return std::string(buf) + zone;
 }
