@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "OptionSources.h"
 #include "core/KernelCalls.h"
 #include "core/Messages.h"
 #include "core/TextEncoding.h"
@@ -140,10 +141,10 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
         if (value[0] == '1' && !SetOptionText(*direction.ShareProgressInfoName, LocalToUtf8(value + 1))) ignore();
         break;
       case 'd':
-        std::sscanf(value, "%ld", direction.DebugLevel);
+        option_sources::ScanLong(value, *direction.DebugLevel);
         break;
       case 'P':
-        std::sscanf(value, "%ld", direction.ProductId);
+        option_sources::ScanLong(value, *direction.ProductId);
         break;
       default:
         if (!direction.own_switch || !direction.own_switch(letter, value)) ignore();

@@ -188,8 +188,10 @@ void LoadDisplayAttributes(RoseObject* item, int kind, DisplayAttributes* record
         layer = number;
         const char* description = assignment->description();
         layer_name = description != nullptr && *description != '\0' ? description : assignment->name();
-        if (Pellam::IsConvertVisibility() && FindUserOfType(found, "invisibility") != nullptr) invisible = true;
       }
+      // A hidden layer hides its items whatever its number; CAD systems name
+      // layers "-1" when they have no number.
+      if (Pellam::IsConvertVisibility() && FindUserOfType(found, "invisibility") != nullptr) invisible = true;
     }
   }
 

@@ -47,7 +47,8 @@ void InitDisplayAttributes(DisplayAttributes* record);
 
 // Reads the styled item, layer assignment and invisibility of an item into its
 // record (kind 6: into six consecutive records). `layer` and `layer_name` stand
-// when no layer assignment with a number of 0 or more is found.
+// when no layer assignment with a number of 0 or more is found; a layer under
+// invisibility hides the item whatever its number.
 void LoadDisplayAttributes(RoseObject* item, int kind, DisplayAttributes* record, int layer, const char* layer_name,
                            bool curve_style_for_surface);
 

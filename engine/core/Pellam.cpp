@@ -9,6 +9,7 @@
 #include "core/TextEncoding.h"
 #include "core/Version.h"
 #include "step_toolkit/RoseContext.h"
+#include "step_toolkit/RoseP28.h"
 #include "step_toolkit/RoseSchema.h"
 #include "win32/Files.h"
 #include "win32/Locale.h"
@@ -99,8 +100,7 @@ Pellam::Pellam(const char* text_log_name, __tag_dv_process_type__ process_type, 
 
   if (part28 || process_type == dv_StepToGav) {
     Part28Enabled = true;
-    for (const char* format : {"p28-raw", "p28-uncompressed", "xml", "zp28", "p28-compressed", "p28-raw-zip"})
-      toolkit.registerFormat(format);
+    rose_p28::registerFormats();
   }
 
   toolkit.headerOrganization({"Koravel, Inc.", "https://www.koravel.example"});

@@ -35,10 +35,11 @@ RoseDesign* RoseContext::createDesign(const std::string& name, const char* schem
 
 RoseDesign* RoseContext::readDesign(const std::string& path) {
     if (FILE* f = rose_file::open(path, "rb")) {
-        int c;
+        int c, second = EOF;
         while ((c = std::fgetc(f)) != EOF && std::isspace(c)) {}
+        if (c == 'P') second = std::fgetc(f);
         std::fclose(f);
-        if (c == '<') {
+        if (c == '<' || (c == 'P' && second == 'K')) {  // XML, or a zip archive holding it
             for (const Format& fmt : m_formats)
                 if (fmt.reader) {
                     std::unique_ptr<RoseDesign> d = fmt.reader(path);
@@ -123,7 +124,7 @@ std::string RoseContext::timeStamp() {
     long offset = local.tm_gmtoff;
     char sign = offset < 0 ? '-' : '+';
     if (offset < 0) offset = -offset;
-    char zone[16];
+    char zone[48];
     std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", sign, offset / 3600, (offset / 60) % 60);
     return std::string(buf) + zone;
 }

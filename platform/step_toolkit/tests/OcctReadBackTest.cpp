@@ -1,6 +1,9 @@
 // Open CASCADE reads what we write: for real files, our read -> write output
 // gives Open CASCADE the same roots, solids and faces as the original.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
 
 #include <IFSelect_ReturnStatus.hxx>
 #include <STEPControl_Reader.hxx>
@@ -40,7 +43,8 @@ TEST(OcctReadBack, ReadsOurOutputLikeTheOriginal) {
             files.push_back(f);
     if (files.empty()) GTEST_SKIP() << "no fixtures under " << step_test::sharedDir();
     step_test::QuietReporter quiet;
-    std::filesystem::path out = std::filesystem::temp_directory_path() / "step_toolkit_occt_readback.stp";
+    std::filesystem::path out = std::filesystem::temp_directory_path() /
+        ("step_toolkit_occt_readback_" + std::to_string(::getpid()) + ".stp");
     int compared = 0;
     for (const auto& file : files) {
         SCOPED_TRACE(file.string());

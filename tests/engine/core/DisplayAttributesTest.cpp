@@ -47,6 +47,7 @@ const char* const kStyledModel =
     "#32=PRESENTATION_STYLE_ASSIGNMENT((#31,#12));\n"
     "#33=STYLED_ITEM('',(#32),#30);\n"
     "#34=PRESENTATION_LAYER_ASSIGNMENT('-3','negative',(#30));\n"
+    "#42=INVISIBILITY((#34));\n"
     "#35=CARTESIAN_POINT('',(4.,5.,6.));\n"  // a text style with a box
     "#36=TEXT_STYLE_FOR_DEFINED_FONT(#6);\n"
     "#37=TEXT_STYLE_WITH_BOX_CHARACTERISTICS('',#36,(BOX_HEIGHT(2.)));\n"
@@ -96,6 +97,7 @@ TEST(DisplayAttributes, LayersAndVisibility) {
     DisplayAttributes point = Load(step, 30, kDisplayPoint, 9, "mine");
     EXPECT_EQ(point.Layer, 9);  // a negative layer number leaves the caller's
     EXPECT_STREQ(point.LayerName, "mine");
+    EXPECT_EQ(point.Visible, 0);  // but its layer's invisibility still counts
   }
   {
     Pellam facade = MakeFacade({true, false, true, true});
@@ -192,7 +194,9 @@ TEST(DisplayAttributes, MarkersAndTexts) {
   for (const auto& m : markers) {
     EXPECT_EQ(STEPUtil::GetMarkerIndex(m.name), m.index) << (m.name ? m.name : "(null)");
     EXPECT_EQ(STEPUtil::StepMarkerToKernel(m.index), m.kernel);
-    if (m.index < kNoMarker) EXPECT_EQ(STEPUtil::KernelMarkerToStep(m.kernel), m.index);
+    if (m.index < kNoMarker) {
+      EXPECT_EQ(STEPUtil::KernelMarkerToStep(m.kernel), m.index);
+    }
   }
   const std::pair<int, int> more_codes[] = {{10, 1}, {11, 1}, {9, 4}, {7, 5}, {0, 7}, {12, 7}, {-1, 7}};
   for (const auto& [code, index] : more_codes) EXPECT_EQ(STEPUtil::KernelMarkerToStep(code), index) << code;

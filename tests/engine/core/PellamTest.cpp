@@ -62,7 +62,7 @@ TEST(Pellam, ConstructorSetsUpTheToolkit) {
     Pellam pellam(nullptr, dv_StepToGav, false, -1, false, false, false, false, false, "C:\\tools\\schemas");
     EXPECT_EQ(toolkit.schemaDirectory(), "C:\\tools\\schemas");
     for (const char* format : {"p28-raw", "p28-uncompressed", "xml", "zp28", "p28-compressed", "p28-raw-zip"})
-      EXPECT_TRUE(toolkit.isFormatRegistered(format)) << format;
+      EXPECT_NE(toolkit.formatWriter(format), nullptr) << format;
     ASSERT_EQ(toolkit.headerOrganization().size(), 2u);
     EXPECT_EQ(toolkit.headerOrganization()[0], "Koravel, Inc.");
     EXPECT_EQ(toolkit.preprocessorVersion(), "Kestrin Pellam v7.2.1.0");

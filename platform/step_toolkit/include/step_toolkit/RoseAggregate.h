@@ -62,6 +62,7 @@ public:
 private:
     friend class RoseDesign;
     friend class RoseP21Reader;
+    friend class RoseP28Reader;
     void reserveOne(size_t elementSize);
     void convertToValues();
     void* m_data = nullptr;

@@ -125,6 +125,7 @@ public:
 
 private:
     friend class RoseP21Reader;
+    friend class RoseP28Reader;
     RoseObject* allocateObject(const RoseEntityType* type, unsigned slots);
     void appendInstance(RoseObject* o);
 

@@ -6,6 +6,7 @@
 #include "step_toolkit/RoseErrorReporter.h"
 #include "step_toolkit/RoseObject.h"
 #include "step_toolkit/RoseP21.h"
+#include "step_toolkit/RoseP28.h"
 #include "step_toolkit/RoseSchema.h"
 #include "step_toolkit/RoseSelect.h"
 #include "step_toolkit/RoseValue.h"
