@@ -207,6 +207,29 @@ TEST(StepToGavFiles, DamagedInputs) {
   EXPECT_EQ(ReadGavHeader(folder / "out.gav").read, 0);
 }
 
+// An ISO 10303-28 file is read by the toolkit directly; the pre-scan finds no
+// Part 21 instance in it and the progress shows complete.
+TEST(StepToGavFiles, Part28FileIsTranslated) {
+  const fs::path input = CorpusFile("cax-if/trj6_c1-sd-214.stp");
+  REQUIRE_CORPUS_FILE(input);
+  ScratchFolder folder;
+  rose_p28::registerFormats();
+  RoseReadResult read = RoseP21Reader::readFile(input.string());
+  ASSERT_NE(read.design, nullptr);
+  read.design->name("part");
+  read.design->directory(folder.path().string() + "/");
+  read.design->fileExtension("xml");
+  read.design->saveFormat("p28-raw");
+  ASSERT_TRUE(read.design->save());
+
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-ipart.xml", "-oout.gav"}, folder.path());
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_TRUE(run.HasLine("STATUS : Preview: \tNumber of STEP entity types = 0, Total entity count = 0"));
+  EXPECT_NE(run.console.find("STATUS : Originating System: CoCreate SolidDesigner"), std::string::npos) << run.console;
+  EXPECT_TRUE(NoTemporaryFiles(folder.path()));
+  EXPECT_EQ(ReadGavHeader(folder / "out.gav").file_version, 214);
+}
+
 // ---- Rule files beside the program -------------------------------------------------------------
 
 // A private copy of the program, so that rule files beside it concern this test only.
