@@ -7,7 +7,6 @@
 #include "reader/STEP2VOD.h"
 #include "win32/Files.h"
 #include "win32/Process.h"
-#include "win32/Types.h"
 
 int OriginatingCadId = -100;
 
@@ -93,14 +92,14 @@ bool NoSeamEntryApplies(const std::string& entry, const HeaderTexts& header) {
 }  // namespace
 
 std::string GetSeamRuleFilePath(const char* file_name) {
+  // Room for any path of this system; the folder is taken whole, however deep.
   char program[4096] = {};
   win32::GetModuleFileNameA(nullptr, program, sizeof program);
-  char drive[win32::MAX_PATH] = {};
-  char directory[win32::MAX_PATH] = {};
-  win32::_splitpath(program, drive, directory, nullptr, nullptr);
-  std::string path = std::string(drive) + directory;
-  if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
-  return path + (file_name ? file_name : "");
+  const std::string path = program;
+  const std::size_t separator = path.find_last_of("\\/");
+  std::string folder = separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+  if (folder.empty() && path.size() >= 2 && path[1] == ':') folder = path.substr(0, 2) + "\\";
+  return folder + (file_name ? file_name : "");
 }
 
 int LoadNoSeamImprintCAD(std::vector<std::string>* names) {

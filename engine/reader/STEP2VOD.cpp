@@ -1,7 +1,6 @@
 #include "reader/STEP2VOD.h"
 
 #include <clocale>
-#include <cstring>
 
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
@@ -54,12 +53,32 @@ class TemporaryCopy {
   bool ours_ = false;
 };
 
+// Drive ("X:"), directory (up to and including the last "\\" or "/"), stem
+// and extension (from the last period of the name) of a path, of any length.
 struct SplitPath {
-  char drive[win32::MAX_PATH] = {};
-  char directory[win32::MAX_PATH] = {};
-  char stem[win32::MAX_PATH] = {};
-  char extension[win32::MAX_PATH] = {};
+  std::string drive;
+  std::string directory;
+  std::string stem;
+  std::string extension;
 };
+
+SplitPath Split(const std::string& path) {
+  SplitPath parts;
+  std::size_t rest = 0;
+  if (path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+    parts.drive = path.substr(0, 2);
+    rest = 2;
+  }
+  const std::size_t separator = path.find_last_of("\\/");
+  const std::size_t name_start = separator == std::string::npos || separator < rest ? rest : separator + 1;
+  parts.directory = path.substr(rest, name_start - rest);
+  const std::string name = path.substr(name_start);
+  const std::size_t period = name.rfind('.');
+  parts.stem = name.substr(0, period);
+  if (period != std::string::npos) parts.extension = name.substr(period);
+  return parts;
+}
 
 std::string WorkingFolderUtf8() {
   // Room for any path of this system; a folder that does not fit gives "".
@@ -88,20 +107,19 @@ long STEP2VOD::Read(const std::string& step_path) {
   // Where the file is: the folder of an absolute path is the base for the
   // files it references.
   const std::string local_input = STEPUtil::Utf8ToLocal(step_path.c_str());
-  SplitPath parts;
-  win32::_splitpath(local_input.c_str(), parts.drive, parts.directory, parts.stem, parts.extension);
-  const bool network_path = std::strncmp(parts.directory, "\\\\", 2) == 0;
-  const bool rooted = parts.directory[0] == '/';
-  if (parts.drive[0] != '\0' || network_path || rooted) {
-    BaseDirectory = STEPUtil::LocalToUtf8((std::string(parts.drive) + parts.directory).c_str());
+  const SplitPath parts = Split(local_input);
+  const bool network_path = parts.directory.compare(0, 2, "\\\\") == 0;
+  const bool rooted = parts.directory.compare(0, 1, "/") == 0;
+  if (!parts.drive.empty() || network_path || rooted) {
+    BaseDirectory = STEPUtil::LocalToUtf8((parts.drive + parts.directory).c_str());
     CurrentStepFilePath = BaseDirectory;
-  } else if (parts.directory[0] == '\0') {
+  } else if (parts.directory.empty()) {
     CurrentStepFilePath = WorkingFolderUtf8() + "/";
   } else {
-    CurrentStepFilePath = WorkingFolderUtf8() + "/" + STEPUtil::LocalToUtf8(parts.directory);
+    CurrentStepFilePath = WorkingFolderUtf8() + "/" + STEPUtil::LocalToUtf8(parts.directory.c_str());
   }
-  const std::string file_stem = STEPUtil::LocalToUtf8(parts.stem);
-  CurrentStepFilePath += file_stem + STEPUtil::LocalToUtf8(parts.extension);
+  const std::string file_stem = STEPUtil::LocalToUtf8(parts.stem.c_str());
+  CurrentStepFilePath += file_stem + STEPUtil::LocalToUtf8(parts.extension.c_str());
 
   PreScanRecord record;
   dv_Handle model = dv_GetModel();

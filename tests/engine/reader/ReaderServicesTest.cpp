@@ -317,6 +317,16 @@ TEST_F(Driver, RelativeAndAbsolutePathsGiveTheFilesPlace) {
   EXPECT_EQ(Read(absolute), 0) << console_;
   EXPECT_EQ(CurrentStepFilePath, absolute);
   EXPECT_EQ(base_directory_, folder_.string() + "/");
+
+  // Paths written for Windows: the place is known before the file is looked for.
+  EXPECT_EQ(Read("C:\\data\\a.stp"), 130);
+  EXPECT_EQ(CurrentStepFilePath, "C:\\data\\a.stp");
+  EXPECT_EQ(base_directory_, "C:\\data\\");
+  EXPECT_EQ(Read("\\\\server\\share\\b.step"), 130);
+  EXPECT_EQ(base_directory_, "\\\\server\\share\\");
+  const std::string deep = std::string(300, 'd') + "/" + std::string(300, 'e') + ".stp";
+  EXPECT_EQ(Read(deep), 130);
+  EXPECT_EQ(CurrentStepFilePath, folder_.string() + "/" + deep);
 }
 
 TEST_F(Driver, MissingInputIsNotFound) {
