@@ -320,4 +320,22 @@ TEST(StepToGavOutputLayer, DefaultLayerIsAnnounced) {
       << run.console;
 }
 
+// The kernel writes only its own format version: asking for another one fails
+// the write, and the earlier file under the name is kept.
+TEST(StepToGavOutputVersion, OlderFormatVersionFailsTheWrite) {
+  ScratchFolder folder;
+  folder.Write("tiny.stp", kTinyStep);
+  folder.Write("old.gav", "earlier result");
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-itiny.stp", "-oold.gav", "-v3", "-xrun.xml"}, folder.path());
+  EXPECT_EQ(run.exit_status, 40) << run.console;
+  EXPECT_TRUE(run.HasLine("ERROR  : Error in writing output file")) << run.console;
+  EXPECT_NE(run.console.find("\rSTATUS : Translated 100% of STEP file\n"), std::string::npos);
+  EXPECT_NE(folder.Read("run.xml").find("Error in writing output file"), std::string::npos);
+  EXPECT_EQ(folder.Read("old.gav"), "earlier result");
+
+  run = RunProgram(STEP2GAV_PATH, {"-itiny.stp", "-oold.gav", "-v1", "-r0"}, folder.path());
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_EQ(ReadGavHeader(folder / "old.gav").read, 0);
+}
+
 }  // namespace
