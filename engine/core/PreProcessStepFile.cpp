@@ -1,0 +1,220 @@
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/LineStream.h"
+#include "core/MessageCatalogue.h"
+#include "core/StepFilePasses.h"
+#include "core/TextEncoding.h"
+#include "win32/Files.h"
+
+namespace {
+
+enum PrePassResult : int {
+  kDone = 0,
+  kNullPath = 1,
+  kInputUnreadable = 10,
+  kOutputUnwritable = 20,
+  kUnpackFailed = 30,
+  kUnpackedUnreadable = 40,
+  kUnpackedEmpty = 50,
+  kNotPart21 = 60,
+  kInputEmpty = 70,
+  kInvalidText = 100,
+};
+
+constexpr std::string_view kKeyword = "ISO-10303-21";
+constexpr int kInvalidTextMessage = 20004;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const {
+    if (file != nullptr) std::fclose(file);
+  }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Writes lines converted to STEP text. Non-ASCII bytes are taken as local
+// multibyte characters; a character cut by a piece boundary waits for the rest.
+class LineWriter {
+ public:
+  explicit LineWriter(std::FILE* output) : output_(output) {}
+
+  // False when checking and the text is no valid multibyte text of the locale.
+  bool Write(std::string_view piece, bool ends_line, bool check) {
+    std::string_view text = piece;
+    if (!pending_.empty()) {
+      pending_.append(piece);
+      text = pending_;
+    }
+    std::size_t complete = 0;
+    bool non_ascii = false;
+    bool valid = true;
+    while (complete < text.size()) {
+      if (static_cast<unsigned char>(text[complete]) < 0x80) {
+        ++complete;
+        continue;
+      }
+      non_ascii = true;
+      std::mbstate_t state{};
+      const std::size_t length = std::mbrtowc(nullptr, text.data() + complete, text.size() - complete, &state);
+      if (length == static_cast<std::size_t>(-2) && !ends_line) break;  // the rest comes with the next piece
+      if (length == static_cast<std::size_t>(-1) || length == static_cast<std::size_t>(-2)) {
+        valid = false;
+        break;
+      }
+      complete += length == 0 ? 1 : length;
+    }
+    if (!valid && check) return false;
+    if (!valid) complete = text.size();  // unchecked: the converter drops what it cannot take
+    const std::string_view head = text.substr(0, complete);
+    if (non_ascii) {
+      Put(STEPUtil::LocalToStepText(std::string(head)));
+    } else {
+      Put(head);
+    }
+    std::string rest(text.substr(complete));
+    pending_ = std::move(rest);
+    if (ends_line) {
+      pending_.clear();
+      Put("\n");
+    }
+    return true;
+  }
+
+  void Put(std::string_view text) {
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), output_) != text.size()) failed_ = true;
+  }
+  bool Failed() const { return failed_; }
+
+ private:
+  std::FILE* output_;
+  std::string pending_;
+  bool failed_ = false;
+};
+
+// The unpacked copy of a compressed input, removed when the pass ends.
+class Intermediate {
+ public:
+  explicit Intermediate(std::string path) : path_(std::move(path)) {}
+  ~Intermediate() {
+    file_.reset();
+    if (made_) win32::remove(path_.c_str());
+  }
+  const char* Path() const { return path_.c_str(); }
+  void Made() { made_ = true; }
+  File& Handle() { return file_; }
+
+ private:
+  std::string path_;
+  File file_;
+  bool made_ = false;
+};
+
+constexpr std::string_view kSectionEnd = "ENDSEC;";
+constexpr std::string_view kFileEnd = "END-ISO-10303-21;";
+constexpr std::string_view kBlanks = " \t\r\f\v";
+
+// How the text ends: its last line that is not blank (when short) and its last
+// character that is not white space.
+class Ending {
+ public:
+  void Take(const LineStream::Piece& piece) {
+    if (piece.starts_line) line_.clear();
+    if (line_.size() <= kKeep) line_.append(piece.text.substr(0, kKeep + 1 - line_.size()));
+    const std::size_t mark = piece.text.find_last_not_of(kBlanks);
+    if (mark != std::string_view::npos) {
+      last_mark_ = piece.text[mark];
+      line_has_text_ = true;
+    }
+    if (!piece.ends_line) return;
+    if (line_has_text_) {
+      const std::size_t first = line_.find_first_not_of(kBlanks);
+      const std::size_t last = line_.find_last_not_of(kBlanks);
+      last_line_ = line_.size() > kKeep ? std::string() : line_.substr(first, last + 1 - first);
+    }
+    line_has_text_ = false;
+  }
+  const std::string& LastLine() const { return last_line_; }
+  char LastMark() const { return last_mark_; }
+
+ private:
+  static constexpr std::size_t kKeep = 32;
+  std::string line_;
+  std::string last_line_;
+  bool line_has_text_ = false;
+  char last_mark_ = '\0';
+};
+
+}  // namespace
+
+int PreProcessStepFile(const char* input_path, const char* output_path) {
+  if (input_path == nullptr || output_path == nullptr) return kNullPath;
+  File input(win32::fopen(input_path, "r"));
+  if (!input) return kInputUnreadable;
+  File output(win32::fopen(output_path, "w"));
+  if (!output) return kOutputUnwritable;
+
+  auto lines = std::make_unique<LineStream>(input.get());
+  LineStream::Piece piece;
+  if (!lines->Next(piece)) return lines->Failed() ? kInputUnreadable : kInputEmpty;
+
+  LineWriter writer(output.get());
+  Intermediate unpacked(std::string(output_path) + ".unzipped");
+  std::string_view first = piece.text;
+  if (piece.starts_line && piece.text.substr(0, 2) == "PK") {
+    // A ZIP archive: the STEP text is its first entry.
+    lines.reset();
+    input.reset();
+    unpacked.Made();
+    if (STEPUtil::UnzipFirstEntry(input_path, unpacked.Path()) != 0) return kUnpackFailed;
+    unpacked.Handle().reset(win32::fopen(unpacked.Path(), "r"));
+    if (!unpacked.Handle()) return kUnpackedUnreadable;
+    lines = std::make_unique<LineStream>(unpacked.Handle().get());
+    if (!lines->Next(piece)) return kUnpackedEmpty;
+    first = piece.text;
+  } else {
+    const std::size_t keyword = piece.text.find(kKeyword);
+    if (keyword == std::string_view::npos) return kNotPart21;
+    first = piece.text.substr(keyword);
+  }
+
+  // The first line is taken as it stands; every further line must be valid text.
+  long line_number = 1;
+  writer.Write(first, piece.ends_line, false);
+  bool checking = false;
+  Ending ending;
+  ending.Take(piece);
+  while (lines->Next(piece)) {
+    if (piece.starts_line) {
+      ++line_number;
+      checking = true;
+    }
+    ending.Take(piece);
+    if (!writer.Write(piece.text, piece.ends_line, checking)) {
+      const std::string argument = std::to_string(line_number);
+      ReportMessage(input_path, kInvalidTextMessage, argument.c_str());
+      return kInvalidText;
+    }
+    if (writer.Failed()) return kOutputUnwritable;
+  }
+  if (lines->Failed()) return kInputUnreadable;
+
+  // Close what the file left open: its last instance, its data section and
+  // the file. A lone ";" after a finished statement, or a second "ENDSEC;",
+  // would be statements the toolkit refuses, so only what is missing is added.
+  if (ending.LastLine() != kFileEnd) {
+    if (ending.LastLine() != kSectionEnd) {
+      if (ending.LastMark() != ';') writer.Put(";\n");
+      writer.Put(kSectionEnd);
+      writer.Put("\n");
+    }
+    writer.Put(kFileEnd);
+    writer.Put("\n");
+  }
+  if (writer.Failed() || std::fflush(output.get()) != 0 || std::ferror(output.get())) return kOutputUnwritable;
+  if (std::fclose(output.release()) != 0) return kOutputUnwritable;
+  return kDone;
+}

@@ -1,0 +1,232 @@
+#include "geometry/STEPPoint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/ReportMessageCall.h"
+#include "core/STEPUtilPlacements.h"
+#include "ferrik/Ferrik.h"
+
+std::map<std::array<double, 3>, stp_cartesian_point*, ExactTripleLess> PointCache;
+std::map<std::array<double, 3>, stp_direction*, ExactTripleLess> DirectionCache;
+std::vector<RoseObject*> PointsBeingLoaded;
+
+bool ExactTripleLess::operator()(const std::array<double, 3>& a, const std::array<double, 3>& b) const {
+  for (int i = 0; i < 3; ++i) {
+    if (a[i] < b[i]) return true;
+    if (a[i] > b[i]) return false;
+    const bool a_nan = std::isnan(a[i]);
+    const bool b_nan = std::isnan(b[i]);
+    if (a_nan != b_nan) return b_nan;
+  }
+  return false;
+}
+
+namespace {
+
+constexpr double kSnap = 1e-12;
+constexpr double kDirectionTolerance = 1e-6;
+constexpr int kUnsupportedCurveMessage = 2001;
+// Replicas of replicas deeper than this are refused rather than followed down the stack.
+constexpr std::size_t kMaxReplicaDepth = 256;
+
+double Snap(double c) {
+  if (std::fabs(c) <= kSnap) return 0.0;
+  if (std::fabs(c - 1.0) < kSnap) return 1.0;
+  if (std::fabs(c + 1.0) < kSnap) return -1.0;
+  return c;
+}
+
+ListOfDouble* NewList(RoseDesign* design, const double* values, int count) {
+  ListOfDouble* list = ListOfDouble::create(design);
+  for (int i = 0; i < count; ++i) list->add(values[i]);
+  return list;
+}
+
+RoseDesign* CurrentDesign() { return rose_context().currentDesign(); }
+
+int LoadReplica(const stp_point_replica* replica, double out[3]) {
+  if (PointsBeingLoaded.size() >= kMaxReplicaDepth) return 1;
+  PointsBeingLoaded.push_back(const_cast<stp_point_replica*>(replica));
+  int result = 1;
+  const stp_point* parent = replica->parent_pt();
+  const bool cycle = parent != nullptr &&
+                     std::find(PointsBeingLoaded.begin(), PointsBeingLoaded.end(), parent) != PointsBeingLoaded.end();
+  double position[3] = {0, 0, 0};
+  if (parent != nullptr && !cycle && (result = STEPPoint::LoadPoint(parent, position)) == 0) {
+    double matrix[16];
+    STEPUtil::GetTransformationOperatorMatrix(replica->transformation(), matrix);
+    const double point[4] = {position[0], position[1], position[2], 1.0};
+    double mapped[4];
+    fkMtxPrd(4, 4, 1, matrix, point, mapped);
+    std::copy(mapped, mapped + 3, out);
+  }
+  PointsBeingLoaded.pop_back();
+  return result;
+}
+
+}  // namespace
+
+void STEPPoint::GetCoordinates(const stp_cartesian_point* point, double out[3], double scale) {
+  if (point == nullptr || out == nullptr) return;
+  const ListOfDouble* coordinates = point->coordinates();
+  if (coordinates == nullptr) return;
+  for (std::size_t i = 0; i < 3; ++i) {
+    out[i] = i < coordinates->size() ? coordinates->get(i) : 0.0;
+    if (scale > 0.0 && i < coordinates->size()) out[i] *= scale;
+  }
+}
+
+int STEPPoint::LoadPoint(const RoseObject* point, double out[3]) {
+  if (point == nullptr || out == nullptr) return 1;
+  if (const auto* cartesian = rose_cast<stp_cartesian_point>(point)) {
+    GetCoordinates(cartesian, out, -1.0);
+    return 0;
+  }
+  // Points on curves and surfaces are evaluated by the curve and surface
+  // converters; without them such a point cannot be placed.
+  if (rose_cast<stp_point_on_curve>(point) != nullptr) return 1;
+  if (rose_cast<stp_point_on_surface>(point) != nullptr) return 1;
+  if (const auto* replica = rose_cast<stp_point_replica>(point)) return LoadReplica(replica, out);
+  if (rose_cast<stp_degenerate_pcurve>(point) != nullptr) {
+    if (const auto* evaluated = rose_cast<stp_evaluated_degenerate_pcurve>(point)) {
+      GetCoordinates(evaluated->equivalent_point(), out, -1.0);
+      return 0;
+    }
+    ReportMessage("STEPPoint::LoadPoint", kUnsupportedCurveMessage, "degenerate_pcurve");
+    return 1;
+  }
+  return 1;
+}
+
+void STEPPoint::ExtendBox(const RoseObject* point, double box[6]) {
+  if (point == nullptr || box == nullptr) return;
+  double xyz[3] = {0, 0, 0};
+  if (LoadPoint(point, xyz) != 0) return;
+  for (int i = 0; i < 3; ++i) {
+    box[i] = std::min(box[i], xyz[i]);
+    box[i + 3] = std::max(box[i + 3], xyz[i]);
+  }
+}
+
+stp_cartesian_point* STEPPoint::CreatePoint(const double xyz[3], std::uint64_t* counter) {
+  if (xyz == nullptr) return nullptr;
+  const std::array<double, 3> key = {xyz[0], xyz[1], xyz[2]};
+  if (counter == nullptr) {
+    const auto hit = PointCache.find(key);
+    if (hit != PointCache.end()) return hit->second;
+  }
+  RoseDesign* design = CurrentDesign();
+  if (design == nullptr) return nullptr;
+  stp_cartesian_point* point = stp_cartesian_point::create(design);
+  char name[48] = "";
+  if (counter != nullptr) {
+    ++*counter;
+    std::snprintf(name, sizeof name, "Isolated Point %lu", static_cast<unsigned long>(*counter));
+  }
+  point->name(name);
+  point->coordinates(NewList(design, xyz, 3));
+  if (counter == nullptr) PointCache.emplace(key, point);
+  return point;
+}
+
+stp_direction* STEPPoint::CreateDirection(const double v[3]) {
+  if (v == nullptr) return nullptr;
+  double unit[3] = {0, 0, 0};
+  if (fkVecUnt(kDirectionTolerance, v, unit) != 0) return nullptr;
+  const std::array<double, 3> key = {Snap(unit[0]), Snap(unit[1]), Snap(unit[2])};
+  const auto hit = DirectionCache.find(key);
+  if (hit != DirectionCache.end()) return hit->second;
+  RoseDesign* design = CurrentDesign();
+  if (design == nullptr) return nullptr;
+  stp_direction* direction = stp_direction::create(design);
+  direction->name("");
+  direction->direction_ratios(NewList(design, key.data(), 3));
+  DirectionCache.emplace(key, direction);
+  return direction;
+}
+
+stp_vector* STEPPoint::CreateVector(const double v[3]) {
+  if (v == nullptr) return nullptr;
+  double unit[3] = {0, 0, 0};
+  double length = 0.0;
+  if (fkVecNrm(1e-12, v, unit, &length) != 0) return nullptr;
+  stp_direction* orientation = CreateDirection(unit);
+  if (orientation == nullptr || CurrentDesign() == nullptr) return nullptr;
+  stp_vector* vector = stp_vector::create(CurrentDesign());
+  vector->name("");
+  vector->orientation(orientation);
+  vector->magnitude(length);
+  return vector;
+}
+
+stp_axis1_placement* STEPPoint::CreateAxis1Placement(const double location[3], const double axis[3]) {
+  if (location == nullptr || axis == nullptr || CurrentDesign() == nullptr) return nullptr;
+  stp_axis1_placement* placement = stp_axis1_placement::create(CurrentDesign());
+  placement->name("");
+  placement->axis(CreateDirection(axis));
+  placement->location(CreatePoint(location, nullptr));
+  return placement;
+}
+
+stp_axis2_placement_2d* STEPPoint::CreateAxis2Placement2D(const double location[3], const double ref[3]) {
+  RoseDesign* design = CurrentDesign();
+  if (location == nullptr || ref == nullptr || design == nullptr) return nullptr;
+  stp_axis2_placement_2d* placement = stp_axis2_placement_2d::create(design);
+  placement->name("");
+  double unit[3] = {0, 0, 0};
+  const double in_plane[3] = {ref[0], ref[1], 0.0};
+  if (fkVecUnt(kDirectionTolerance, in_plane, unit) == 0) {
+    stp_direction* direction = stp_direction::create(design);
+    direction->name("");
+    const double ratios[2] = {Snap(unit[0]), Snap(unit[1])};
+    direction->direction_ratios(NewList(design, ratios, 2));
+    placement->ref_direction(direction);
+  }
+  stp_cartesian_point* point = stp_cartesian_point::create(design);
+  point->name("");
+  point->coordinates(NewList(design, location, 2));
+  placement->location(point);
+  return placement;
+}
+
+stp_axis2_placement_3d* STEPPoint::CreateAxis2Placement3D(const double location[3], const double axis[3],
+                                                          const double ref[3], const char* name) {
+  if (location == nullptr || axis == nullptr || ref == nullptr || CurrentDesign() == nullptr) return nullptr;
+  stp_direction* axis_direction = CreateDirection(axis);
+  stp_direction* ref_direction = CreateDirection(ref);
+  stp_axis2_placement_3d* placement = stp_axis2_placement_3d::create(CurrentDesign());
+  placement->name(name != nullptr ? name : "");
+  placement->axis(axis_direction);
+  placement->ref_direction(ref_direction);
+  placement->location(CreatePoint(location, nullptr));
+  return placement;
+}
+
+stp_axis2_placement STEPPoint::CreateAxis2Placement(const double location[3], const double* axis,
+                                                    const double ref[3]) {
+  stp_axis2_placement select;
+  if (axis != nullptr) {
+    if (stp_axis2_placement_3d* placement = CreateAxis2Placement3D(location, axis, ref, nullptr))
+      select._axis2_placement_3d(placement);
+  } else if (stp_axis2_placement_2d* placement = CreateAxis2Placement2D(location, ref)) {
+    select._axis2_placement_2d(placement);
+  }
+  return select;
+}
+
+stp_cartesian_point* STEPPoint::CreateUVPoint(const double uv[2]) {
+  if (uv == nullptr || CurrentDesign() == nullptr) return nullptr;
+  stp_cartesian_point* point = stp_cartesian_point::create(CurrentDesign());
+  point->name("UV2D");
+  point->coordinates(NewList(CurrentDesign(), uv, 2));
+  return point;
+}
+
+void STEPPoint::ClearCaches() {
+  PointCache.clear();
+  DirectionCache.clear();
+}
+
+void STEPPoint::ClearPointCache() { PointCache.clear(); }

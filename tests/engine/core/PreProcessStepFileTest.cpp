@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+#include "MessageCapture.h"
+#include "TempFolder.h"
+#include "core/LineStream.h"
+#include "core/StepFilePasses.h"
+#include "step_toolkit/step_toolkit.h"
+
+namespace {
+
+const std::string kHead =
+    "ISO-10303-21;\n"
+    "HEADER;\n"
+    "FILE_DESCRIPTION((''),'2;1');\n"
+    "FILE_NAME('part','2026-01-01T00:00:00',(''),(''),'','','');\n"
+    "FILE_SCHEMA(('AUTOMOTIVE_DESIGN'));\n"
+    "ENDSEC;\n"
+    "DATA;\n"
+    "#1=CARTESIAN_POINT('',(0.,0.,0.));\n"
+    "#2=DIRECTION('',(0.,0.,1.));\n";
+const std::string kTail = "ENDSEC;\nEND-ISO-10303-21;\n";
+const std::string kClosing = ";\nENDSEC;\nEND-ISO-10303-21;\n";
+
+std::string ZipArchive(const std::vector<std::pair<std::string, std::string>>& entries) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_source_keep(buffer);
+  zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+  for (const auto& [name, text] : entries) {
+    if (name.back() == '/') {
+      zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_UTF_8);
+      continue;
+    }
+    zip_source_t* data = zip_source_buffer(archive, text.data(), text.size(), 0);
+    zip_file_add(archive, name.c_str(), data, ZIP_FL_ENC_UTF_8);
+  }
+  zip_close(archive);
+  zip_source_open(buffer);
+  zip_source_seek(buffer, 0, SEEK_END);
+  const zip_int64_t size = zip_source_tell(buffer);
+  zip_source_seek(buffer, 0, SEEK_SET);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  zip_source_read(buffer, bytes.data(), size);
+  zip_source_close(buffer);
+  zip_source_free(buffer);
+  return bytes;
+}
+
+std::string Deflated(const std::string& text) {
+  uLongf size = compressBound(text.size());
+  std::string bytes(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(bytes.data()), &size, reinterpret_cast<const Bytef*>(text.data()), text.size(), 9);
+  bytes.resize(size);
+  return bytes;
+}
+
+struct PrePassCase {
+  const char* name;
+  std::string input;
+  int code;
+  std::string output;  // expected copy when the code is 0
+};
+
+TEST(PreProcessStepFile, CopiesAndClosesTheText) {
+  const std::vector<PrePassCase> cases = {
+      {"complete file stays as it is", kHead + kTail, 0, kHead + kTail},
+      {"blanks and text before the keyword are dropped", "  x ISO-10303-21;\n" + kHead.substr(14) + kTail, 0,
+       kHead + kTail},
+      {"cut short between two instances: no lone ';'", kHead, 0, kHead + kClosing.substr(2)},
+      {"cut short inside an instance without a line break", kHead + "#3=DIRECTION('',(1.,0.,0.))", 0,
+       kHead + "#3=DIRECTION('',(1.,0.,0.))\n" + kClosing},
+      {"ends with ENDSEC; and no line break", kHead + "ENDSEC;", 0, kHead + "ENDSEC;\nEND-ISO-10303-21;\n"},
+      {"ends with ENDSEC; and blanks", kHead + " ENDSEC; \n\n", 0, kHead + " ENDSEC; \n\nEND-ISO-10303-21;\n"},
+      {"complete file without the last line break", kHead + kTail.substr(0, kTail.size() - 1), 0, kHead + kTail},
+      {"blank lines after the last instance", kHead + "\n  \n", 0, kHead + "\n  \n" + kClosing.substr(2)},
+      {"empty file", "", 70, ""},
+      {"first line without the keyword", "HEADER;\n" + kTail, 60, ""},
+      {"empty first line", "\n" + kHead, 60, ""},
+      {"keyword of the XML form only", "<?xml version=\"1.0\"?>\n<iso_10303_28>\n", 60, ""},
+  };
+  TempFolder folder;
+  for (const PrePassCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = folder.Write("in.stp", c.input);
+    const std::string out = folder.Path("out.stp");
+    ASSERT_EQ(PreProcessStepFile(in.c_str(), out.c_str()), c.code);
+    if (c.code == 0) EXPECT_EQ(TempFolder::Read(out), c.output);
+  }
+}
+
+TEST(PreProcessStepFile, RefusesMissingFilesAndPaths) {
+  TempFolder folder;
+  const std::string in = folder.Write("in.stp", kHead + kTail);
+  EXPECT_EQ(PreProcessStepFile(nullptr, in.c_str()), 1);
+  EXPECT_EQ(PreProcessStepFile(in.c_str(), nullptr), 1);
+  EXPECT_EQ(PreProcessStepFile(folder.Path("missing.stp").c_str(), folder.Path("out.stp").c_str()), 10);
+  EXPECT_EQ(PreProcessStepFile(in.c_str(), folder.Path("no/such/folder/out.stp").c_str()), 20);
+}
+
+TEST(PreProcessStepFile, ToolkitReadsTheClosedCopies) {
+  TempFolder folder;
+  for (const std::string& input :
+       {kHead + kTail, kHead + "#3=DIRECTION('',(1.,0.,0.))", kHead, kHead + "ENDSEC;\n", kHead + "ENDSEC;"}) {
+    const std::string in = folder.Write("in.stp", input);
+    const std::string out = folder.Path("out.stp");
+    ASSERT_EQ(PreProcessStepFile(in.c_str(), out.c_str()), 0);
+    RoseReadResult read = RoseP21Reader::readFile(out);
+    ASSERT_NE(read.design, nullptr) << input;
+    EXPECT_EQ(read.errors, 0u) << read.firstError;
+    EXPECT_NE(read.design->findById(2), nullptr);
+  }
+}
+
+TEST(PreProcessStepFile, LocalMultibyteTextBecomesEncodedGroups) {
+  ScopedCharacterType japanese("ja_JP.sjis");
+  if (!japanese.active()) GTEST_SKIP() << "locale ja_JP.sjis is not installed";
+  TempFolder folder;
+  // "\x93\xfa\x96\x7b" is two Shift-JIS characters; the second one's trail byte looks like "{".
+  const std::string in =
+      folder.Write("in.stp", kHead + "#3=PRODUCT('\x93\xfa\x96\x7b','a','',());\n" + kTail);
+  const std::string out = folder.Path("out.stp");
+  ASSERT_EQ(PreProcessStepFile(in.c_str(), out.c_str()), 0);
+  EXPECT_EQ(TempFolder::Read(out), kHead + "#3=PRODUCT('\\X2\\65E5672C\\X0\\','a','',());\n" + kTail);
+}
+
+TEST(PreProcessStepFile, InvalidMultibyteLineStopsWithItsNumber) {
+  ScopedCharacterType utf8("C.UTF-8");
+  ASSERT_TRUE(utf8.active());
+  TempFolder folder;
+  std::string text = kHead.substr(0, kHead.find("#1="));  // 7 lines
+  for (int line = 8; line < 57; ++line) text += "#" + std::to_string(line) + "=DIRECTION('',(0.,0.,1.));\n";
+  text += "#57=PRODUCT('\xff\xfe','','',());\n" + kTail;
+  const std::string in = folder.Write("in.stp", text);
+  MessageCapture messages;
+  EXPECT_EQ(PreProcessStepFile(in.c_str(), folder.Path("out.stp").c_str()), 100);
+  EXPECT_NE(messages.Text().find("line \"57\""), std::string::npos) << messages.Text();
+}
+
+TEST(PreProcessStepFile, CharacterCutByThePieceBoundaryStaysWhole) {
+  ScopedCharacterType utf8("C.UTF-8");
+  ASSERT_TRUE(utf8.active());
+  TempFolder folder;
+  // One line longer than a piece, with a three-byte character across the boundary.
+  const std::string long_name = std::string(LineStream::kPieceBytes - 13, 'a') + "\xe6\x97\xa5" + "b";
+  const std::string in = folder.Write("in.stp", kHead + "#3=PRODUCT('" + long_name + "','','',());\n" + kTail);
+  const std::string out = folder.Path("out.stp");
+  ASSERT_EQ(PreProcessStepFile(in.c_str(), out.c_str()), 0);
+  const std::string copy = TempFolder::Read(out);
+  EXPECT_NE(copy.find("aaa\\X2\\65E5\\X0\\b','','',());\n"), std::string::npos);
+  EXPECT_EQ(copy.find('\xe6'), std::string::npos);
+}
+
+TEST(PreProcessStepFile, UnpacksZipArchives) {
+  TempFolder folder;
+  const std::string text = kHead + kTail;
+  const std::string out = folder.Path("out.stp");
+
+  const std::string zipped =
+      folder.Write("in.stpZ", ZipArchive({{"folder/", ""}, {"folder/part.stp", text}, {"other.txt", "x"}}));
+  ASSERT_EQ(PreProcessStepFile(zipped.c_str(), out.c_str()), 0);
+  EXPECT_EQ(TempFolder::Read(out), text);
+  EXPECT_FALSE(std::filesystem::exists(out + ".unzipped"));
+
+  const std::string empty_entry = folder.Write("empty.stpZ", ZipArchive({{"part.stp", ""}}));
+  EXPECT_EQ(PreProcessStepFile(empty_entry.c_str(), out.c_str()), 50);
+  const std::string no_entry = folder.Write("none.stpZ", ZipArchive({{"folder/", ""}}));
+  EXPECT_EQ(PreProcessStepFile(no_entry.c_str(), out.c_str()), 30);
+
+  // Damaged archives: cut in half, and the entry's data overwritten.
+  std::string archive = ZipArchive({{"part.stp", std::string(5000, 'x') + text}});
+  const std::string cut = folder.Write("cut.stpZ", archive.substr(0, archive.size() / 2));
+  EXPECT_EQ(PreProcessStepFile(cut.c_str(), out.c_str()), 30);
+  archive[60] ^= 0x55;
+  archive[61] ^= 0x55;
+  const std::string flipped = folder.Write("flipped.stpZ", archive);
+  EXPECT_EQ(PreProcessStepFile(flipped.c_str(), out.c_str()), 30);
+  EXPECT_FALSE(std::filesystem::exists(out + ".unzipped"));
+}
+
+TEST(InflateFile, InflatesOneZlibStream) {
+  TempFolder folder;
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "#" + std::to_string(i) + "=CARTESIAN_POINT('',(1.,2.,3.));\n";
+  const std::string deflated = Deflated(text);
+  const std::string out = folder.Path("out.stp");
+
+  const struct {
+    const char* name;
+    std::string input;
+    int code;
+  } cases[] = {
+      {"whole stream", deflated, 0},
+      {"stream with bytes after its end", deflated + "trailing", 0},
+      {"stream cut short", deflated.substr(0, deflated.size() / 2), 30},
+      {"no stream at all", "ISO-10303-21;\n", 30},
+      {"empty file", "", 30},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = folder.Write("in.z", c.input);
+    ASSERT_EQ(STEPUtil::InflateFile(in.c_str(), out.c_str()), c.code);
+    if (c.code == 0) EXPECT_EQ(TempFolder::Read(out), text);
+  }
+  const std::string in = folder.Write("in.z", deflated);
+  EXPECT_EQ(STEPUtil::InflateFile(nullptr, out.c_str()), 1);
+  EXPECT_EQ(STEPUtil::InflateFile(folder.Path("missing").c_str(), out.c_str()), 10);
+  EXPECT_EQ(STEPUtil::InflateFile(in.c_str(), folder.Path("no/folder/out").c_str()), 40);
+}
+
+TEST(LineStream, LongLinesComeInPiecesOfBoundedSize) {
+  TempFolder folder;
+  const std::string path = folder.Write("lines.txt", std::string(150, 'a') + "\n\nbb\n" + std::string(64, 'c'));
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  LineStream lines(file, 64);
+  std::vector<std::string> seen;
+  LineStream::Piece piece;
+  while (lines.Next(piece)) {
+    seen.push_back(std::string(piece.starts_line ? "[" : "") + std::to_string(piece.text.size()) +
+                   (piece.ends_line ? (piece.has_break ? "]" : "]eof") : ""));
+  }
+  std::fclose(file);
+  EXPECT_EQ(seen, (std::vector<std::string>{"[64", "64", "22]", "[0]", "[2]", "[64", "0]eof"}));
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "StepSnippet.h"
+#include "core/STEPUtilUnits.h"
+
+namespace {
+
+constexpr double kDegree = 0.017453292519943295;
+
+const char* const kUnits =
+    "#1=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));\n"
+    "#2=(NAMED_UNIT(*)PLANE_ANGLE_UNIT()SI_UNIT($,.RADIAN.));\n"
+    "#3=(NAMED_UNIT(*)SI_UNIT($,.STERADIAN.)SOLID_ANGLE_UNIT());\n"
+    "#4=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT($,.METRE.));\n"
+    "#5=(MASS_UNIT()NAMED_UNIT(*)SI_UNIT(.KILO.,.GRAM.));\n"
+    "#6=DIMENSIONAL_EXPONENTS(1.,0.,0.,0.,0.,0.,0.);\n"
+    "#7=LENGTH_MEASURE_WITH_UNIT(LENGTH_MEASURE(25.4),#1);\n"
+    "#8=(CONVERSION_BASED_UNIT('INCH',#7)LENGTH_UNIT()NAMED_UNIT(#6));\n"
+    "#9=PLANE_ANGLE_MEASURE_WITH_UNIT(PLANE_ANGLE_MEASURE(0.0174533),#2);\n"
+    "#10=DIMENSIONAL_EXPONENTS(0.,0.,0.,0.,0.,0.,0.);\n"
+    "#11=(CONVERSION_BASED_UNIT('DEGREE',#9)NAMED_UNIT(#10)PLANE_ANGLE_UNIT());\n"
+    "#12=PLANE_ANGLE_MEASURE_WITH_UNIT(PLANE_ANGLE_MEASURE(0.0175),#2);\n"
+    "#13=(CONVERSION_BASED_UNIT('ROUGH DEGREE',#12)NAMED_UNIT(#10)PLANE_ANGLE_UNIT());\n"
+    "#14=MEASURE_WITH_UNIT(POSITIVE_LENGTH_MEASURE(25.4),#1);\n"
+    "#15=(CONVERSION_BASED_UNIT('INCH',#14)LENGTH_UNIT()NAMED_UNIT(#6));\n"
+    "#16=MEASURE_WITH_UNIT(RATIO_MEASURE(25.4),#1);\n"
+    "#17=(CONVERSION_BASED_UNIT('ODD',#16)LENGTH_UNIT()NAMED_UNIT(#6));\n"
+    "#18=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MICRO.,.METRE.));\n"
+    "#19=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(0.01),#8,'distance_accuracy_value','');\n"
+    "#20=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#19))"
+    "GLOBAL_UNIT_ASSIGNED_CONTEXT((#8,#11,#3))REPRESENTATION_CONTEXT('',''));\n"
+    "#21=DERIVED_UNIT_ELEMENT(#5,1.);\n"
+    "#22=DERIVED_UNIT_ELEMENT(#1,-3.);\n"
+    "#23=DERIVED_UNIT((#21,#22));\n"
+    "#24=DERIVED_UNIT((#22));\n"
+    "#25=(NAMED_UNIT(*)SI_UNIT(.KILO.,.SECOND.)TIME_UNIT());\n"
+    "#26=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNIT_ASSIGNED_CONTEXT(())REPRESENTATION_CONTEXT('',''));\n"
+    "#27=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNIT_ASSIGNED_CONTEXT((#4,#2,#1))REPRESENTATION_CONTEXT('',''));\n";
+
+stp_unit UnitOf(RoseObject* object) { return stp_unit(RoseValue::ref(object)); }
+
+TEST(STEPUtilUnits, FactorsAndKindsOfUnits) {
+  StepSnippet step(kUnits);
+  const struct {
+    std::uint32_t id;
+    double factor;
+    int kind;
+  } cases[] = {
+      {1, 1.0, 0},        // millimetre
+      {4, 1000.0, 0},     // metre
+      {18, 1e-3, 0},      // micrometre
+      {5, 1000.0, 2},     // kilogram in grams
+      {2, 1.0, 1},        // radian
+      {3, 1.0, -1},       // steradian
+      {25, 1.0, -1},      // kilosecond: a prefix does not make an unknown unit count
+      {8, 25.4, 0},       // inch
+      {15, 25.4, 0},      // inch stated as a positive length
+      {17, 1.0, 0},       // a ratio is not a length: the bare SI factor
+      {11, kDegree, 1},   // degree given with six digits snaps to pi/180
+      {13, 0.0175, 1},    // too far from a degree to snap
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("#" + std::to_string(c.id));
+    int kind = -1;
+    EXPECT_DOUBLE_EQ(STEPUtil::GetUnitFactor(step[c.id], &kind), c.factor);
+    EXPECT_EQ(kind, c.kind);
+    kind = 7;
+    EXPECT_DOUBLE_EQ(STEPUtil::GetNamedUnitFactor(UnitOf(step[c.id]), &kind), c.factor);
+    EXPECT_EQ(kind, c.kind);
+  }
+  EXPECT_EQ(STEPUtil::GetUnitFactor(step[11], nullptr) == kDegree, true);
+
+  int kind = 5;
+  EXPECT_EQ(STEPUtil::GetSiUnitFactor(nullptr, &kind), 1.0);
+  EXPECT_EQ(kind, 5);
+  EXPECT_EQ(STEPUtil::GetSiUnitFactor(step.Get<stp_si_unit>(1), nullptr), 1.0);
+  EXPECT_EQ(STEPUtil::GetUnitFactor(step[6], &kind), 1.0);  // not a unit
+  EXPECT_EQ(STEPUtil::GetNamedUnitFactor(UnitOf(step[23]), &kind), 1.0);
+  EXPECT_EQ(kind, -1);
+}
+
+TEST(STEPUtilUnits, ContextAndDerivedUnits) {
+  StepSnippet step(kUnits);
+  const auto units = [&](std::uint32_t id) { return step.Get<stp_global_unit_assigned_context>(id)->units(); };
+  double length = 0.0, angle = 0.0;
+  STEPUtil::GetContextUnitFactors(units(20), &length, &angle);
+  EXPECT_DOUBLE_EQ(length, 25.4);
+  EXPECT_EQ(angle, kDegree);
+  STEPUtil::GetContextUnitFactors(units(26), &length, &angle);
+  EXPECT_EQ(length, 1.0);
+  EXPECT_EQ(angle, kDegree);
+  STEPUtil::GetContextUnitFactors(units(27), &length, &angle);  // the last length unit wins
+  EXPECT_EQ(length, 1.0);
+  EXPECT_EQ(angle, 1.0);
+
+  const auto* density = step.Get<stp_derived_unit>(23);
+  EXPECT_EQ(STEPUtil::GetMassUnitFactor(density->elements()->get(0)), 1000.0);
+  EXPECT_EQ(STEPUtil::GetLengthUnitFactor(density->elements()->get(1)), 1.0);
+  EXPECT_EQ(STEPUtil::GetLengthUnitFactor(density->elements()->get(0)), 1.0);  // a mass is no length
+  EXPECT_EQ(STEPUtil::GetLengthUnitFactor(nullptr), 1.0);
+  EXPECT_EQ(STEPUtil::GetDerivedUnitFactor(UnitOf(step[23])), 1.0);
+  EXPECT_EQ(STEPUtil::GetDerivedUnitFactor(UnitOf(step[24])), 1.0);
+  EXPECT_EQ(STEPUtil::GetDerivedUnitFactor(UnitOf(step[8])), 1.0);
+}
+
+TEST(STEPUtilUnits, DefaultTolerancesFollowTheProcessValues) {
+  double record[3] = {0, 0, 0};
+  STEPUtil::GetDefaultTolerances(record);
+  EXPECT_EQ(record[0], 0.001);
+  EXPECT_EQ(record[1], 1e-12);
+  EXPECT_EQ(record[2], 0.0005);
+  UnitPointTolerance = 0.01;
+  UnitApproximateTolerance = 0.002;
+  STEPUtil::GetDefaultTolerances(record);
+  EXPECT_EQ(record[0], 0.01);
+  EXPECT_EQ(record[2], 0.002);
+  UnitPointTolerance = 0.001;
+  UnitApproximateTolerance = 0.0005;
+  STEPUtil::GetDefaultTolerances(nullptr);
+}
+
+}  // namespace
