@@ -300,3 +300,87 @@ TEST(CurveReading, CompositeThatDoesNotJoinKeepsItsSegmentsAndReportsOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+NbcHandle Polygon(std::initializer_list<Point3> corners) {
+  std::vector<double> points;
+  std::vector<double> knots = {0.0};
+  int i = 0;
+  for (const Point3& p : corners) {
+    points.insert(points.end(), {p[0], p[1], p[2], 1.0});
+    knots.push_back(i++);
+  }
+  knots.push_back(i - 1);
+  NbcHandle curve = nullptr;
+  nwStNURB(2, i, points.data(), knots.data(), &curve);
+  return curve;
+}
+
+struct Owned {
+  NbcHandle curve;
+  ~Owned() { nwFreNbs(&curve); }
+};
+
+TEST(CurveTrimming, ClosedCurveAcrossItsSeam) {
+  StepSnippet step(
+      "#1=CARTESIAN_POINT('',(0.,0.,0.));\n#2=CARTESIAN_POINT('',(1.,0.,0.));\n"
+      "#3=CARTESIAN_POINT('',(1.,1.,0.));\n#4=CARTESIAN_POINT('',(0.,1.,0.));\n"
+      "#5=B_SPLINE_CURVE_WITH_KNOTS('',1,(#1,#2,#3,#4,#1),.POLYLINE_FORM.,.T.,.F.,(2,1,1,1,2),(0.,1.,2.,3.,4.),"
+      ".UNSPECIFIED.);\n");
+  const double before_seam[3] = {0, 0.5, 0};
+  const double after_seam[3] = {0.5, 0, 0};
+  STEPCurve across(step[5], true, before_seam, after_seam, nullptr);
+  ASSERT_NE(across.GetCurve(), nullptr);
+  EXPECT_NEAR(across.GetLength(), 1.0, 1e-9);
+  Point3 start{}, end{};
+  across.GetStartPoint(start.data());
+  across.GetEndPoint(end.data());
+  EXPECT_LT(Gap(start, {0, 0.5, 0}), 1e-9);
+  EXPECT_LT(Gap(end, {0.5, 0, 0}), 1e-9);
+  // With a vertex on the seam there is nothing to join.
+  const double seam[3] = {0, 0, 0};
+  STEPCurve from_seam(step[5], true, seam, after_seam, nullptr);
+  ASSERT_NE(from_seam.GetCurve(), nullptr);
+  EXPECT_NEAR(from_seam.GetLength(), 0.5, 1e-9);
+}
+
+TEST(CurveTrimming, OpenCurvesByPoints) {
+  MessageCapture messages;
+  // Trim points that fit only the reversed curve turn it, with a message.
+  Owned flipped{Polygon({{0, 0, 0}, {10, 0, 0}})};
+  const double ten[3] = {10, 0, 0}, two[3] = {2, 0, 0};
+  STEPCurve::TrimCurve(&flipped.curve, ten, two, false);
+  EXPECT_LT(Gap(At(flipped.curve, StartOf(flipped.curve)), {10, 0, 0}), 1e-9);
+  EXPECT_LT(Gap(At(flipped.curve, EndOf(flipped.curve)), {2, 0, 0}), 1e-9);
+  EXPECT_NE(messages.Text().find("Edge direction flag is flipped"), std::string::npos);
+
+  // Two points over one parameter: the straight piece between them.
+  Owned across{Polygon({{0, 0, 0}, {10, 0, 0}})};
+  const double above[3] = {5, 1, 0}, below[3] = {5, -1, 0};
+  STEPCurve::TrimCurve(&across.curve, above, below, false);
+  EXPECT_LT(Gap(At(across.curve, StartOf(across.curve)), {5, 1, 0}), 1e-9);
+  EXPECT_LT(Gap(At(across.curve, EndOf(across.curve)), {5, -1, 0}), 1e-9);
+
+  // Parameters at the ends change nothing.
+  Owned whole{Polygon({{0, 0, 0}, {10, 0, 0}, {10, 5, 0}})};
+  NbcHandle before = whole.curve;
+  const double ends[2] = {0, 2};
+  STEPCurve::TrimCurve(&whole.curve, ends, nullptr, false);
+  EXPECT_EQ(whole.curve, before);
+  STEPCurve::TrimCurve(nullptr, ends, nullptr, false);
+}
+
+TEST(CurveTrimming, LongCurvesAreCutNearTheBox) {
+  const double min[3] = {-5, -5, -5}, max[3] = {5, 5, 5};
+  Owned long_line{Polygon({{-500, 0, 0}, {500, 0, 0}})};
+  EXPECT_TRUE(STEPCurve::TrimCurveToBox(&long_line.curve, min, max));
+  EXPECT_NEAR(CurveLength(long_line.curve), 12.0, 1e-9);
+  Owned short_line{Polygon({{-25, 0, 0}, {25, 0, 0}})};
+  EXPECT_FALSE(STEPCurve::TrimCurveToBox(&short_line.curve, min, max));
+  EXPECT_NEAR(CurveLength(short_line.curve), 50.0, 1e-9);
+  Owned missing{Polygon({{-500, 100, 0}, {500, 100, 0}})};
+  EXPECT_FALSE(STEPCurve::TrimCurveToBox(&missing.curve, min, max));
+}
+
+}  // namespace
