@@ -447,9 +447,9 @@ NbcHandle STEPCurve::LoadParabola(const stp_parabola* parabola, bool sense, cons
   double s = 0.0;
   double e = 1.0;
   if (p1 != nullptr && p2 != nullptr) {
+    // The first axis already runs with the sense, so p1 is the start either way.
     s = GetAxisCoordinate(p1, c, first);
     e = GetAxisCoordinate(p2, c, first);
-    if (!sense) std::swap(s, e);
   } else if (p1 != nullptr) {
     // ISO 10303-42: P(t) = C + f (t^2 X + 2 t Y).
     double coordinates[2];
@@ -499,13 +499,9 @@ NbcHandle STEPCurve::LoadHyperbola(const stp_hyperbola* hyperbola, bool sense, c
   double s = -kPi / 2.0;
   double e = kPi / 2.0;
   if (p1 != nullptr && p2 != nullptr) {
+    // Measured in the mirrored frame of a false sense, p1 is the start already.
     s = GetHyperbolaParameter(c, x, y, a, b, p1);
     e = GetHyperbolaParameter(c, x, y, a, b, p2);
-    if (!sense) {
-      const double old_s = s;
-      s = -e;
-      e = -old_s;
-    }
   } else if (p1 != nullptr) {
     // The hyperbola's parameter is a plain number, not an angle.
     double parameters[2];

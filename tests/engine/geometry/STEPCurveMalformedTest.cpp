@@ -65,6 +65,8 @@ const BadCase kBadCases[] = {
     {"a point is no curve", "CARTESIAN_POINT('',(0.,0.,0.))", nullptr},
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.what; }
+
 class MalformedCurves : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(MalformedCurves, AreRefusedWithTheirMessage) {

@@ -130,6 +130,12 @@ const ReadCase kReadCases[] = {
      {kC1, 2 * kS1, 0}, -1},
     {"hyperbola by points", 8, true, {kCh, -2 * kSh, 0}, {kC1, 2 * kS1, 0}, false, Shape::Hyperbola12,
      {kCh, -2 * kSh, 0}, {kC1, 2 * kS1, 0}, -1},
+    {"parabola backwards by points", 7, false, {2, 2, 0}, {0.5, -1, 0}, false, Shape::Parabola, {2, 2, 0},
+     {0.5, -1, 0}, -1},
+    {"hyperbola backwards by points", 8, false, {kC1, 2 * kS1, 0}, {kCh, -2 * kSh, 0}, false, Shape::Hyperbola12,
+     {kC1, 2 * kS1, 0}, {kCh, -2 * kSh, 0}, -1},
+    {"ellipse backwards by points", 6, false, {3, 0, 0}, {0, 1, 0}, false, Shape::Ellipse31, {3, 0, 0}, {0, 1, 0},
+     -1},
     {"b-spline", 14, true, {}, {}, false, Shape::Spline, {0, 0, 0}, {10, 0, 0}, -1},
     {"b-spline backwards", 14, false, {}, {}, false, Shape::Spline, {10, 0, 0}, {0, 0, 0}, -1},
     {"b-spline by points", 14, true, {2, 3.2, 0}, {8, 3.2, 0}, false, Shape::Spline, {2, 3.2, 0}, {8, 3.2, 0}, -1},
@@ -156,6 +162,8 @@ const ReadCase kReadCases[] = {
     {"replica by points", 62, true, {12, 0, 0}, {10, 2, 0}, false, Shape::Circle2At10, {12, 0, 0}, {10, 2, 0}, kPi},
     {"surface curve", 71, true, {2, 0, 0}, {0, 2, 0}, false, Shape::Circle2, {2, 0, 0}, {0, 2, 0}, kPi},
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.what; }
 
 class CurveReading : public ::testing::TestWithParam<ReadCase> {};
 

@@ -124,6 +124,8 @@ const WriteCase kWriteCases[] = {
     {"arc as b-spline by points", MakeArc, 0, Writer::ByPoints, "rational_b_spline_curve"},
 };
 
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.what; }
+
 class CurveWriting : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(CurveWriting, ReadsBackAsTheSameCurve) {
