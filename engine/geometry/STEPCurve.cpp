@@ -503,12 +503,14 @@ NbcHandle STEPCurve::LoadHyperbola(const stp_hyperbola* hyperbola, bool sense, c
     s = GetHyperbolaParameter(c, x, y, a, b, p1);
     e = GetHyperbolaParameter(c, x, y, a, b, p2);
   } else if (p1 != nullptr) {
-    // The hyperbola's parameter is a plain number, not an angle.
+    // The hyperbola's parameter is a plain number, not an angle; it belongs
+    // to the STEP frame, not to the mirrored one of a false sense.
+    const double step_y = sense ? 1.0 : -1.0;
     double parameters[2];
     for (int i = 0; i < 2; ++i) {
       const double t = p1[i];
       double point[3];
-      for (int j = 0; j < 3; ++j) point[j] = c[j] + a * std::cosh(t) * x[j] + b * std::sinh(t) * y[j];
+      for (int j = 0; j < 3; ++j) point[j] = c[j] + a * std::cosh(t) * x[j] + step_y * b * std::sinh(t) * y[j];
       parameters[i] = GetHyperbolaParameter(c, x, y, a, b, point);
     }
     s = parameters[0];
