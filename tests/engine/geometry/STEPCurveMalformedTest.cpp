@@ -80,7 +80,9 @@ TEST_P(MalformedCurves, AreRefusedWithTheirMessage) {
   EXPECT_EQ(curve.GetCurve(), nullptr);
   const std::string text = messages.Text();
   EXPECT_NE(text.find("Could not load curve #50"), std::string::npos) << text;
-  if (c.message != nullptr) EXPECT_NE(text.find(c.message), std::string::npos) << text;
+  if (c.message != nullptr) {
+    EXPECT_NE(text.find(c.message), std::string::npos) << text;
+  }
   EXPECT_TRUE(CurvesBeingLoaded.empty());
 }
 

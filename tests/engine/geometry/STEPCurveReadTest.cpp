@@ -187,7 +187,9 @@ TEST_P(CurveReading, FollowsTheShapeFromStartToEnd) {
   curve.GetEndPoint(end.data());
   EXPECT_LT(Gap(start, c.start), 1e-6) << start[0] << " " << start[1] << " " << start[2];
   EXPECT_LT(Gap(end, c.end), 1e-6) << end[0] << " " << end[1] << " " << end[2];
-  if (c.length >= 0) EXPECT_NEAR(curve.GetLength(), c.length, 1e-6);
+  if (c.length >= 0) {
+    EXPECT_NEAR(curve.GetLength(), c.length, 1e-6);
+  }
   EXPECT_EQ(messages.Text(), "");
 }
 
