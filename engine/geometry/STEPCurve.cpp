@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "core/Messages.h"
-#include "core/ReportMessageCall.h"
+#include "core/MessageCatalogue.h"
 #include "core/STEPUtilPlacements.h"
 #include "core/StepToGavOptions.h"
 #include "ferrik/Ferrik.h"

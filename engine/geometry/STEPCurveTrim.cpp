@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ReportMessageCall.h"
+#include "core/MessageCatalogue.h"
 #include "geometry/STEPCurve.h"
 #include "geometry/STEPCurveInternal.h"
 #include "geometry/STEPPoint.h"
