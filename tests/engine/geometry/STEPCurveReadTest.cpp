@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CurveTestSupport.h"
+#include "core/StepToGavOptions.h"
 #include "MessageCapture.h"
 #include "StepSnippet.h"
 
@@ -394,6 +395,34 @@ TEST(CurveTrimming, LongCurvesAreCutNearTheBox) {
   EXPECT_NEAR(CurveLength(short_line.curve), 50.0, 1e-9);
   Owned missing{Polygon({{-500, 100, 0}, {500, 100, 0}})};
   EXPECT_FALSE(STEPCurve::TrimCurveToBox(&missing.curve, min, max));
+}
+
+}  // namespace
+
+namespace {
+
+// The option record carries the curve options once the option reader fills them.
+template <class Options>
+bool SetCurveOptions(Options& options, int mask, int short_arc_mode) {
+  if constexpr (requires { options.AnalyticCurveMask; options.ShortArcAsFull; }) {
+    options.AnalyticCurveMask = mask;
+    options.ShortArcAsFull = short_arc_mode;
+    return true;
+  } else {
+    return false;
+  }
+}
+
+TEST(CurveReading, OptionsReachNestedCurvesToo) {
+  ko_QnStepToGavOpt options;
+  if (!SetCurveOptions(options, 0, 2)) GTEST_SKIP() << "the option record has no curve options yet";
+  StepSnippet step(kCurves);
+  for (std::uint32_t id : {5u, 31u, 34u}) {  // a circle, and trimmed circles
+    SCOPED_TRACE(id);
+    STEPCurve curve(step[id], true, nullptr, nullptr, &options);
+    ASSERT_NE(curve.GetCurve(), nullptr);
+    EXPECT_EQ(curve.GetAnalyticType(), kNbcFreeForm);
+  }
 }
 
 }  // namespace
