@@ -156,3 +156,23 @@ TEST(MalformedCurves, UVParametersOfEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MalformedCurves, DeepChainsAreRefusedWithoutExhaustingTheStack) {
+  std::string lines = std::string(kPoints) + "#11=CIRCLE('',#8,1.);\n";
+  const int depth = 20000;
+  for (int i = 12; i < depth; ++i) {
+    lines += "#" + std::to_string(i) + "=TRIMMED_CURVE('',#" + std::to_string(i - 1) +
+             ",(PARAMETER_VALUE(0.)),(PARAMETER_VALUE(1.)),.T.,.PARAMETER.);\n";
+  }
+  StepSnippet step(lines);
+  MessageCapture messages;
+  STEPCurve shallow(step[40], true, nullptr, nullptr, nullptr);
+  EXPECT_NE(shallow.GetCurve(), nullptr);
+  STEPCurve deep(step[depth - 1], true, nullptr, nullptr, nullptr);
+  EXPECT_EQ(deep.GetCurve(), nullptr);
+  EXPECT_NE(messages.Text().find("Could not load curve #" + std::to_string(depth - 1)), std::string::npos);
+}
+
+}  // namespace
