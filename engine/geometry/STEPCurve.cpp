@@ -241,9 +241,9 @@ NbcHandle STEPCurve::LoadCurve(RoseObject* entity, bool sense, const double* p1,
     } else if (rose_cast<stp_line>(entity) || rose_cast<stp_conic>(entity)) {
       result = LoadAnalyticCurve(entity, sense, p1, p2);
     } else if (const auto* surface_curve = rose_cast<stp_surface_curve>(entity)) {
-      TypeName = entity->typeName();
       // Without a curve_3d, a straight edge between the trim points, as for no entity.
       result = LoadCurve(surface_curve->curve_3d(), sense, p1, p2);
+      TypeName = entity->typeName();
     } else if (rose_cast<stp_offset_curve_2d>(entity)) {
       TypeName = "offset_curve_2d";
       ReportMessage("LoadOffsetCurve2D", kUnsupportedCurve, "offset_curve_2d");
