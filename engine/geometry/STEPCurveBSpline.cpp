@@ -25,10 +25,8 @@ void ReportInvalidKnots(const char* context, unsigned long id) {
   ReportMessage(context, kInvalidKnots, argument.c_str());
 }
 
-// A count of control points and an order the NURBS library can take at all.
-bool PlausibleLayout(long order, long count) {
-  return order >= 2 && order <= kNbMaxOrder && count >= 1 && count <= kNbMaxControlPoints;
-}
+// A degree the NURBS library can take at all (an absent one reads as ROSE_NULL_INT).
+bool PlausibleDegree(long degree) { return degree >= 1 && degree < kNbMaxOrder; }
 
 // Knot lists expanded by their multiplicities, at most `limit` values (what
 // the curve can use); total is the full count, capped far above any real one.
@@ -220,11 +218,10 @@ NbcHandle STEPCurve::LoadBSplineCurve(const stp_b_spline_curve* curve, bool sens
 NbcHandle STEPCurve::LoadBSplineCurveWithKnots(const stp_b_spline_curve_with_knots* curve, bool sense,
                                                const double* p1, const double* p2) {
   const long degree = curve->degree();
-  const long order = degree + 1;
   const ListOfDouble* knot_list = curve->knots();
   const ListOfInteger* multiplicities = curve->knot_multiplicities();
-  if (knot_list == nullptr || multiplicities == nullptr || degree == ROSE_NULL_INT) return nullptr;
-  if (!PlausibleLayout(order, 1)) return nullptr;
+  if (knot_list == nullptr || multiplicities == nullptr || !PlausibleDegree(degree)) return nullptr;
+  const long order = degree + 1;
   int count = 0;
   double* raw_points = nullptr;
   GetControlPoints(curve, &count, &raw_points);
@@ -257,7 +254,7 @@ NbcHandle STEPCurve::LoadBSplineCurveWithKnots(const stp_b_spline_curve_with_kno
 NbcHandle STEPCurve::LoadUniformCurve(const stp_b_spline_curve* curve, bool sense, const double* p1,
                                       const double* p2) {
   const long d = curve->degree();
-  if (d == ROSE_NULL_INT || !PlausibleLayout(d + 1, 1)) return nullptr;
+  if (!PlausibleDegree(d)) return nullptr;
   int n = 0;
   double* raw = nullptr;
   GetControlPoints(curve, &n, &raw);
@@ -272,7 +269,7 @@ NbcHandle STEPCurve::LoadUniformCurve(const stp_b_spline_curve* curve, bool sens
 NbcHandle STEPCurve::LoadQuasiUniformCurve(const stp_b_spline_curve* curve, bool sense, const double* p1,
                                            const double* p2) {
   const long d = curve->degree();
-  if (d == ROSE_NULL_INT || !PlausibleLayout(d + 1, 1)) return nullptr;
+  if (!PlausibleDegree(d)) return nullptr;
   const long k = d + 1;
   int n = 0;
   double* raw = nullptr;
@@ -290,7 +287,7 @@ NbcHandle STEPCurve::LoadQuasiUniformCurve(const stp_b_spline_curve* curve, bool
 NbcHandle STEPCurve::LoadBezierCurve(const stp_b_spline_curve* curve, bool sense, const double* p1,
                                      const double* p2) {
   const long d = curve->degree();
-  if (d == ROSE_NULL_INT || !PlausibleLayout(d + 1, 1)) return nullptr;
+  if (!PlausibleDegree(d)) return nullptr;
   const long k = d + 1;
   int n = 0;
   double* raw = nullptr;
@@ -356,7 +353,7 @@ int STEPCurve::GetUVParameter(RoseObject* edge, int* order, int* count, double**
   if (uv == nullptr) return code;
   if (uv->knots() == nullptr || uv->knot_multiplicities() == nullptr) return 0;
   const long degree = uv->degree();
-  if (degree == ROSE_NULL_INT || !PlausibleLayout(degree + 1, 1)) return 20;
+  if (!PlausibleDegree(degree)) return 20;
   int n = 0;
   double* control = nullptr;
   GetControlPoints(uv, &n, &control);

@@ -34,6 +34,7 @@ const BadCase kBadCases[] = {
      nullptr},
     {"degree beyond the library", "B_SPLINE_CURVE_WITH_KNOTS('',40,(#1,#2),.UNSPECIFIED.,.F.,.F.,(2,2),(0.,1.),.UNSPECIFIED.)",
      nullptr},
+    {"degree beyond every integer", "UNIFORM_CURVE('',9223372036854775807,(#1,#2),.UNSPECIFIED.,.F.,.F.)", nullptr},
     {"negative degree", "BEZIER_CURVE('',-3,(#1,#2,#3,#4),.UNSPECIFIED.,.F.,.F.)", nullptr},
     {"missing weights",
      "(BOUNDED_CURVE()B_SPLINE_CURVE(2,(#1,#2,#3),.UNSPECIFIED.,.F.,.F.)B_SPLINE_CURVE_WITH_KNOTS((3,3),(0.,1.),"
