@@ -97,6 +97,9 @@ void STEPCurve::GetControlPoints(const stp_b_spline_curve* curve, int* count, do
       if (!(w > 0.0) || !std::isfinite(w)) return;
     }
   }
+  // A control point that is missing (a dangling reference) has no place.
+  for (int i = 0; i < n; ++i)
+    if (list->get(i) == nullptr) return;
   double* out = new double[4 * static_cast<std::size_t>(n)];
   for (int i = 0; i < n; ++i) {
     double xyz[3] = {0, 0, 0};
@@ -316,6 +319,7 @@ NbcHandle STEPCurve::LoadPolyline(const stp_polyline* polyline, bool sense, cons
   const int n = static_cast<int>(list->size());
   std::vector<double> points(4 * static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
+    if (list->get(i) == nullptr) return nullptr;
     double xyz[3] = {0, 0, 0};
     STEPPoint::GetCoordinates(list->get(i), xyz, -1.0);
     for (int j = 0; j < 3; ++j) points[4 * i + j] = xyz[j];
