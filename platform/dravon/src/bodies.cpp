@@ -24,6 +24,7 @@ int dv_addbdy(int number, int flag1, int flag2, dv_Handle* body) {
   b->flag1 = flag1;
   b->flag2 = flag2;
   b->org_cad_id = m.org_cad_id;
+  b->ring_position = m.bodies.size();
   m.bodies.push_back(b);
   m.current_body = b;
   *body = b;
@@ -44,6 +45,7 @@ int dv_DeleteBody(dv_Handle* handle) {
   if (b->HasContent() || !b->instances.empty()) return dv_ErrNotEmpty;
   Model& m = TheModel();
   m.bodies.erase(std::remove(m.bodies.begin(), m.bodies.end(), b), m.bodies.end());
+  for (std::size_t i = 0; i < m.bodies.size(); ++i) m.bodies[i]->ring_position = i;
   if (m.current_body == b) m.current_body = m.bodies.empty() ? nullptr : m.bodies.back();
   b->alive = false;
   *handle = nullptr;
@@ -61,10 +63,8 @@ int dv_GetBodyNext(dv_Handle body, dv_Handle* next) {
   Body* b = As<Body>(body);
   if (b == nullptr || next == nullptr) return dv_ErrArgument;
   const auto& bodies = TheModel().bodies;
-  auto it = std::find(bodies.begin(), bodies.end(), b);
-  if (it == bodies.end()) return dv_ErrNotFound;
-  ++it;
-  *next = it == bodies.end() ? bodies.front() : *it;
+  if (b->ring_position >= bodies.size() || bodies[b->ring_position] != b) return dv_ErrNotFound;
+  *next = bodies[(b->ring_position + 1) % bodies.size()];
   return dv_OK;
 }
 

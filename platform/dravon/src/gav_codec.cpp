@@ -99,6 +99,21 @@ void Get(Reader& r, Display& d) {
   d.colour.Blue = r.finite("blue");
 }
 
+namespace {
+// A description is stored only when there is one (record kind not 0).
+void PutAnalytic(Writer& w, const AnalyticRecord& a) {
+  w.u8(a[0] != 0.0 ? 1 : 0);
+  if (a[0] != 0.0) w.f64s(a.data(), a.size());
+}
+
+void GetAnalytic(Reader& r, AnalyticRecord& a) {
+  a.fill(0.0);
+  if (!Flag(r, "analytic-description")) return;
+  for (double& v : a) v = r.finite("analytic description");
+  if (!r.failed() && a[0] == 0.0) r.Fail("an analytic description of kind 0");
+}
+}  // namespace
+
 void PutCurve(Writer& w, NbcHandle c) {
   CurveData d;
   if (c == nullptr || !ReadCurve(c, d)) {
@@ -110,7 +125,7 @@ void PutCurve(Writer& w, NbcHandle c) {
   w.i32(d.count);
   w.i32(d.tag);
   w.i32(d.closed);
-  w.f64s(d.analytic.data(), d.analytic.size());
+  PutAnalytic(w, d.analytic);
   w.f64s(d.knots.data(), d.knots.size());
   w.f64s(d.points.data(), d.points.size());
 }
@@ -128,7 +143,7 @@ NbcHandle GetCurve(Reader& r, bool allow_absent) {
   d.count = r.in_range(1, static_cast<int>(kNbMaxControlPoints), "control-point count");
   d.tag = r.i32();
   d.closed = r.in_range(0, 1, "closed flag");
-  for (double& v : d.analytic) v = r.finite("analytic description");
+  GetAnalytic(r, d.analytic);
   if (r.failed()) return nullptr;
   if (!r.f64s(d.knots, static_cast<std::size_t>(d.count) + d.order, "knots") ||
       !r.f64s(d.points, static_cast<std::size_t>(d.count) * 4, "control points"))
@@ -148,7 +163,7 @@ void PutSurface(Writer& w, NbfHandle s) {
   w.i32(d.tag);
   w.i32(d.closed_u);
   w.i32(d.closed_v);
-  w.f64s(d.analytic.data(), d.analytic.size());
+  PutAnalytic(w, d.analytic);
   w.f64s(d.knots_u.data(), d.knots_u.size());
   w.f64s(d.knots_v.data(), d.knots_v.size());
   w.f64s(d.points.data(), d.points.size());
@@ -163,7 +178,7 @@ NbfHandle GetSurface(Reader& r) {
   d.tag = r.i32();
   d.closed_u = r.in_range(0, 1, "closed flag u");
   d.closed_v = r.in_range(0, 1, "closed flag v");
-  for (double& v : d.analytic) v = r.finite("analytic description");
+  GetAnalytic(r, d.analytic);
   if (r.failed()) return nullptr;
   const std::size_t points = static_cast<std::size_t>(d.count_u) * static_cast<std::size_t>(d.count_v);
   if (points > static_cast<std::size_t>(kNbMaxControlPoints))
@@ -222,19 +237,33 @@ void Get(Reader& r, NativeFile& n) {
   n.time64 = r.i64();
 }
 
-void AppendChunk(std::string& file, std::uint32_t tag, std::uint32_t flags, const std::string& payload) {
-  Writer w;
-  w.u32(tag);
-  w.u32(flags);
-  w.u64(payload.size());
-  uLong crc = crc32(0L, Z_NULL, 0);
-  crc = crc32_z(crc, reinterpret_cast<const Bytef*>(w.bytes.data()), w.bytes.size());
-  crc = crc32_z(crc, reinterpret_cast<const Bytef*>(payload.data()), payload.size());
-  file += w.bytes;
-  file += payload;
+void Writer::Spill() {
+  crc = static_cast<std::uint32_t>(crc32_z(crc, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+  spilled += bytes.size();
+  sink_failed |= !sink->Write(bytes.data(), bytes.size());
+  bytes.clear();
+}
+
+ChunkStream::ChunkStream(ByteSink& sink, std::uint32_t tag, std::uint32_t flags)
+    : sink_(sink), tag_(tag), flags_(flags), header_offset_(sink.position) {
+  const char placeholder[kChunkHeaderSize] = {};
+  w_.sink_failed = !sink_.Write(placeholder, sizeof placeholder);
+  w_.sink = &sink_;
+  w_.crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
+  w_.bytes.reserve(Writer::kSpillSize + (1 << 16));
+}
+
+bool ChunkStream::Finish() {
+  if (!w_.bytes.empty()) w_.Spill();
+  Writer header;
+  header.u32(tag_);
+  header.u32(flags_);
+  header.u64(w_.spilled);
+  const uLong header_crc = crc32_z(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(header.bytes.data()), kChunkHeaderSize);
   Writer trailer;
-  trailer.u32(static_cast<std::uint32_t>(crc));
-  file += trailer.bytes;
+  trailer.u32(static_cast<std::uint32_t>(crc32_combine(header_crc, w_.crc, static_cast<z_off_t>(w_.spilled))));
+  return !w_.sink_failed && sink_.Patch(header_offset_, header.bytes.data(), kChunkHeaderSize) &&
+         sink_.Write(trailer.bytes.data(), trailer.bytes.size());
 }
 
 std::string TagName(std::uint32_t tag) {

@@ -37,9 +37,30 @@ enum Table : std::uint8_t {
   kAssemblyTable = 11, kLoopTable = 12
 };
 
+// Where encoded bytes go: appended in order; Patch rewrites bytes written earlier (a chunk's
+// length is known only at its end).
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual bool Write(const char* data, std::size_t size) = 0;
+  virtual bool Patch(std::uint64_t offset, const char* data, std::size_t size) = 0;
+  std::uint64_t position = 0;
+};
+
 class Writer {
  public:
   std::string bytes;
+  // With a sink, the buffer goes out whenever it passes kSpillSize (at record boundaries), so
+  // memory stays bounded however large a chunk grows; crc and spilled cover what went out.
+  static constexpr std::size_t kSpillSize = 1 << 20;
+  ByteSink* sink = nullptr;
+  bool sink_failed = false;
+  std::uint32_t crc = 0;
+  std::uint64_t spilled = 0;
+  void MaybeSpill() {
+    if (sink != nullptr && bytes.size() >= kSpillSize) Spill();
+  }
+  void Spill();
   void u8(std::uint8_t v) { bytes.push_back(static_cast<char>(v)); }
   void u32(std::uint32_t v) { Raw(&v, 4); }
   void i32(std::int32_t v) { Raw(&v, 4); }
@@ -120,8 +141,19 @@ void Get(Reader& r, PartProperties& p);
 void Put(Writer& w, const NativeFile& n);
 void Get(Reader& r, NativeFile& n);
 
-// Chunk framing.
-void AppendChunk(std::string& file, std::uint32_t tag, std::uint32_t flags, const std::string& payload);
+// Chunk framing: a chunk streamed through a sink.
+class ChunkStream {
+ public:
+  ChunkStream(ByteSink& sink, std::uint32_t tag, std::uint32_t flags);
+  Writer& writer() { return w_; }
+  bool Finish();  // writes what is left, patches the length and appends the checksum
+
+ private:
+  ByteSink& sink_;
+  std::uint32_t tag_, flags_;
+  std::uint64_t header_offset_;
+  Writer w_;
+};
 
 std::string TagName(std::uint32_t tag);
 

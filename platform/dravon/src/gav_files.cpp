@@ -44,17 +44,26 @@ int Error(const std::string& message) {
   return dv_ErrFormat;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) return false;
-    p += n;
-    left -= static_cast<std::size_t>(n);
+class FileSink : public gav::ByteSink {
+ public:
+  explicit FileSink(int fd) : fd_(fd) {}
+  bool Write(const char* data, std::size_t size) override {
+    position += size;
+    while (size > 0) {
+      ssize_t n = ::write(fd_, data, size);
+      if (n < 0) return false;
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return true;
   }
-  return true;
-}
+  bool Patch(std::uint64_t offset, const char* data, std::size_t size) override {
+    return ::pwrite(fd_, data, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
+  }
+
+ private:
+  int fd_;
+};
 
 void DiscardTemp() {
   FileState& s = State();
@@ -140,7 +149,8 @@ int dv_wrtall() {
   s.header.extension = s.extension;
   s.header.body_extension = s.body_extension;
   const int fd = s.temp_fd;
-  bool ok = gav::EncodeModel(m, s.header, [fd](const std::string& bytes) { return WriteAll(fd, bytes); });
+  FileSink sink(fd);
+  bool ok = gav::EncodeModel(m, s.header, sink);
   ok = ok && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   s.temp_fd = -1;

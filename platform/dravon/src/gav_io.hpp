@@ -24,10 +24,10 @@ std::string EncodeAssemblies(const std::vector<Assembly*>& assemblies, const std
 std::string EncodeModelNotes(const Model& m);
 std::string EncodeEnd(std::uint32_t body_count, std::uint32_t assembly_count);
 
-// Streams the whole model as a GAV file through sink (called once per chunk, in order); false
-// when the sink fails. Assigns the scratch serial numbers of every element.
-template <class Sink>
-bool EncodeModel(Model& m, const HeaderValues& h, Sink&& sink);
+// Streams the whole model as a GAV file into sink, one chunk at a time with bounded buffers;
+// false when the sink fails. Assigns the scratch serial numbers of every element.
+bool EncodeModel(Model& m, const HeaderValues& h, ByteSink& sink);
+void EncodeBody(Body& b, Writer& w);
 
 // Decodes a complete GAV file into the (empty) model m. Returns false with a message naming the
 // byte offset of the problem; m may then hold a part of the file and must be cleared.
@@ -38,35 +38,5 @@ Body* CopyBody(Model& m, Body& source);
 
 // The file header for a version and revision.
 std::string FileHeader(int version, int revision);
-
-template <class Sink>
-bool EncodeModel(Model& m, const HeaderValues& h, Sink&& sink) {
-  for (auto& e : m.arena) e->serial = 0;
-  std::vector<Body*> bodies;
-  for (Body* b : m.bodies)
-    if (b->alive) bodies.push_back(b);
-  std::vector<Assembly*> assemblies;
-  for (Assembly* a : m.assemblies)
-    if (a->alive) assemblies.push_back(a);
-  std::uint32_t n = 0;
-  for (Body* b : bodies) b->serial = ++n;
-  n = 0;
-  for (Assembly* a : assemblies) a->serial = ++n;
-
-  std::string chunk = FileHeader(1, 0);
-  AppendChunk(chunk, kTagHead, kFlagCritical, EncodeHead(m, h));
-  if (!sink(chunk)) return false;
-  for (Body* b : bodies) {
-    chunk.clear();
-    AppendChunk(chunk, kTagBody, kFlagCritical, EncodeBody(*b));
-    if (!sink(chunk)) return false;
-  }
-  chunk.clear();
-  AppendChunk(chunk, kTagAssemblies, kFlagCritical, EncodeAssemblies(assemblies, bodies));
-  AppendChunk(chunk, kTagModelNotes, kFlagCritical, EncodeModelNotes(m));
-  AppendChunk(chunk, kTagEnd, kFlagCritical,
-              EncodeEnd(static_cast<std::uint32_t>(bodies.size()), static_cast<std::uint32_t>(assemblies.size())));
-  return sink(chunk);
-}
 
 }  // namespace dravon::gav

@@ -27,7 +27,7 @@ namespace {
 // Smallest encodings, used to bound counts before anything is allocated.
 constexpr std::size_t kDisplaySize = 4 + 1 + 4 + 4 * 4 + 1 + 24;
 constexpr std::size_t kCurveSize = 1;
-constexpr std::size_t kSurfaceSize = 28 + 8 * kNbAnalyticRecordSize;
+constexpr std::size_t kSurfaceSize = 29;
 
 struct BodyTables {
   Body* body = nullptr;
@@ -364,6 +364,7 @@ struct Decoder {
         if (dv_Element* e = TypedRef(r, &t)) g->elements.push_back(e);
       b->groups.push_back(g);
     }
+    b->ring_position = m.bodies.size();
     m.bodies.push_back(b);
     m.current_body = b;
     bodies.push_back(std::move(t));
@@ -471,8 +472,11 @@ bool DecodeModel(const unsigned char* data, std::size_t size, Model& m, HeaderVa
   const int revision = data[10] | data[11] << 8;
   std::uint32_t header_crc;
   std::memcpy(&header_crc, data + 12, 4);
+  // Fuzzing builds skip the checksums so that mutations reach the decoder behind them.
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
   if (header_crc != static_cast<std::uint32_t>(crc32_z(crc32(0L, Z_NULL, 0), data, 12)))
     return fail(12, "file header checksum mismatch");
+#endif
   if (version != dv_GavFormatVersion)
     return fail(8, "GAV format version " + std::to_string(version) + "." + std::to_string(revision) +
                        " is not supported (this reader knows version " + std::to_string(dv_GavFormatVersion) + ")");
@@ -497,7 +501,11 @@ bool DecodeModel(const unsigned char* data, std::size_t size, Model& m, HeaderVa
     std::memcpy(&stored_crc, payload + length, 4);
     uLong crc = crc32_z(crc32(0L, Z_NULL, 0), data + pos, kChunkHeaderSize);
     crc = crc32_z(crc, payload, length);
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
     if (stored_crc != static_cast<std::uint32_t>(crc)) return fail(pos, "chunk " + name + " checksum mismatch");
+#else
+    (void)stored_crc, (void)crc;
+#endif
 
     Reader r(payload, length, pos + kChunkHeaderSize);
     auto order = [&](bool ok) { if (!ok) r.Fail("chunk " + name + " is out of order"); };

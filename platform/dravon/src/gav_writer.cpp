@@ -101,6 +101,11 @@ std::string EncodeHead(const Model& m, const HeaderValues& h) {
 
 std::string EncodeBody(Body& b) {
   Writer w;
+  EncodeBody(b, w);
+  return std::move(w.bytes);
+}
+
+void EncodeBody(Body& b, Writer& w) {
   // Attributes of the body.
   w.i32(b.number);
   w.i32(b.flag1);
@@ -135,12 +140,14 @@ std::string EncodeBody(Body& b) {
     w.f64s(v->xyz, 3);
     Put(w, v->display);
     Put(w, v->point->display);
+    w.MaybeSpill();
   }
   w.u32(static_cast<std::uint32_t>(curves.size()));
   for (Curve* c : curves) {
     Put(w, c->display);
     w.i32(c->degenerate);
     PutCurve(w, c->shape);
+    w.MaybeSpill();
   }
   w.u32(static_cast<std::uint32_t>(edges.size()));
   for (Edge* e : edges) {
@@ -150,17 +157,20 @@ std::string EncodeBody(Body& b) {
     w.ref(e->end);
     Put(w, e->display);
     w.i32(e->reference_status);
+    w.MaybeSpill();
   }
   w.u32(static_cast<std::uint32_t>(surfaces.size()));
   for (Surface* s : surfaces) {
     Put(w, s->display);
     PutSurface(w, s->shape);
+    w.MaybeSpill();
   }
   w.u32(static_cast<std::uint32_t>(tsurs.size()));
   for (TSur* t : tsurs) {
     w.i32(t->id);
     w.ref(t->surface);
     w.i32(t->reference_status);
+    w.MaybeSpill();
   }
   w.u32(static_cast<std::uint32_t>(volumes.size()));
   std::vector<Shell*> shells;
@@ -179,6 +189,7 @@ std::string EncodeBody(Body& b) {
     w.i32(s->id);
     w.i32(s->kind);
     w.ref(s->volume);
+    w.MaybeSpill();
   }
   // Faces with their loops and edge uses (an edge use is stored as part of its loop).
   std::uint32_t loop_serial = 0;
@@ -204,6 +215,7 @@ std::string EncodeBody(Body& b) {
         PutCurve(w, u->uv);
       }
     }
+    w.MaybeSpill();
   }
   // Face uses in face order; then each shell's order of them.
   std::vector<FaceUse*> face_uses;
@@ -216,6 +228,7 @@ std::string EncodeBody(Body& b) {
     w.ref(u->face);
     w.ref(u->shell);
     w.i32(u->direction);
+    w.MaybeSpill();
   }
   for (Shell* s : shells) {
     std::vector<FaceUse*> uses;
@@ -223,6 +236,7 @@ std::string EncodeBody(Body& b) {
       if (u->alive && u->serial != 0) uses.push_back(u);
     w.u32(static_cast<std::uint32_t>(uses.size()));
     for (FaceUse* u : uses) w.ref(u);
+    w.MaybeSpill();
   }
   w.u32(static_cast<std::uint32_t>(axes.size()));
   for (Axis* a : axes) {
@@ -231,10 +245,14 @@ std::string EncodeBody(Body& b) {
     w.str(a->name);
     w.f64s(a->origin, 3);
     for (auto& axis : a->axes) w.f64s(axis, 3);
+    w.MaybeSpill();
   }
   const auto notes = Live(b.notes);
   w.u32(static_cast<std::uint32_t>(notes.size()));
-  for (Note* n : notes) PutNote(w, *n);
+  for (Note* n : notes) {
+    PutNote(w, *n);
+    w.MaybeSpill();
+  }
   const auto groups = Live(b.groups);
   w.u32(static_cast<std::uint32_t>(groups.size()));
   for (FeatureGroup* g : groups) {
@@ -245,7 +263,6 @@ std::string EncodeBody(Body& b) {
   }
   // Serial numbers of face uses and loops are scratch values of this body only.
   for (FaceUse* u : face_uses) u->serial = 0;
-  return std::move(w.bytes);
 }
 
 std::string EncodeAssemblies(const std::vector<Assembly*>& assemblies, const std::vector<Body*>& bodies) {
@@ -301,6 +318,36 @@ std::string EncodeEnd(std::uint32_t body_count, std::uint32_t assembly_count) {
   w.u32(body_count);
   w.u32(assembly_count);
   return std::move(w.bytes);
+}
+
+bool EncodeModel(Model& m, const HeaderValues& h, ByteSink& sink) {
+  for (auto& e : m.arena) e->serial = 0;
+  std::vector<Body*> bodies;
+  for (Body* b : m.bodies)
+    if (b->alive) bodies.push_back(b);
+  std::vector<Assembly*> assemblies;
+  for (Assembly* a : m.assemblies)
+    if (a->alive) assemblies.push_back(a);
+  std::uint32_t n = 0;
+  for (Body* b : bodies) b->serial = ++n;
+  n = 0;
+  for (Assembly* a : assemblies) a->serial = ++n;
+
+  const std::string header = FileHeader(1, 0);
+  if (!sink.Write(header.data(), header.size())) return false;
+  auto whole = [&](std::uint32_t tag, const std::string& payload) {
+    ChunkStream chunk(sink, tag, kFlagCritical);
+    chunk.writer().bytes = payload;
+    return chunk.Finish();
+  };
+  if (!whole(kTagHead, EncodeHead(m, h))) return false;
+  for (Body* b : bodies) {
+    ChunkStream chunk(sink, kTagBody, kFlagCritical);
+    EncodeBody(*b, chunk.writer());
+    if (!chunk.Finish()) return false;
+  }
+  return whole(kTagAssemblies, EncodeAssemblies(assemblies, bodies)) && whole(kTagModelNotes, EncodeModelNotes(m)) &&
+         whole(kTagEnd, EncodeEnd(static_cast<std::uint32_t>(bodies.size()), static_cast<std::uint32_t>(assemblies.size())));
 }
 
 }  // namespace dravon::gav

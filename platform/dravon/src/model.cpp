@@ -139,6 +139,7 @@ int dv_GetElementType(dv_Handle e, int* kind) {
     case Type::Note: *kind = dv_KindNote; break;
     case Type::FeatureGroup: *kind = dv_KindFeatureGroup; break;
     case Type::UserAttribute: *kind = dv_KindUserAttribute; break;
+    case Type::Camera: *kind = dv_KindCamera; break;
   }
   return dv_OK;
 }

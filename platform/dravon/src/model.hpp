@@ -16,7 +16,7 @@ namespace dravon {
 
 enum class Type : std::uint8_t {
   Model, Body, Assembly, Instance, Volume, Shell, FaceUse, Face, Loop, EdgeUse, Edge, Vertex, Point,
-  Curve, Surface, TSur, Axis, Note, FeatureGroup, UserAttribute
+  Curve, Surface, TSur, Axis, Note, FeatureGroup, UserAttribute, Camera
 };
 
 struct Body;
@@ -254,6 +254,7 @@ struct Body : Attributed {
   std::unordered_map<int, Shell*> shell_ids;
   int max_volume_index = -1;
   int max_shell_index = -1;
+  std::size_t ring_position = 0;  // index in Model::bodies, so walking the ring is linear
   bool HasContent() const;
 };
 

@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -85,35 +88,49 @@ TEST_F(GavTest, RoundTripKeepsEveryStoredValue) {
   EXPECT_EQ(Bytes(again), Bytes(path));
 }
 
+// Equal apart from numbers that differ in the last digits; lines naming units are skipped.
+void ExpectSameModel(const std::string& a, const std::string& b) {
+  std::istringstream la(a), lb(b);
+  std::string x, y;
+  int line = 0;
+  while (std::getline(la, x)) {
+    ASSERT_TRUE(std::getline(lb, y)) << "second dump ends at line " << line;
+    ++line;
+    const auto first = x.find_first_not_of(' ');
+    if (x.compare(first, 6, "model ") == 0 || x.compare(first, 5, "body ") == 0) continue;
+    std::istringstream ta(x), tb(y);
+    std::string u, v;
+    while (ta >> u) {
+      ASSERT_TRUE(tb >> v) << "line " << line << ": " << x << " | " << y;
+      for (std::string* t : {&u, &v}) std::erase_if(*t, [](char c) { return c == '(' || c == ')'; });
+      char* end_u = nullptr;
+      char* end_v = nullptr;
+      const double du = std::strtod(u.c_str(), &end_u), dv = std::strtod(v.c_str(), &end_v);
+      if (*end_u == '\0' && *end_v == '\0' && end_u != u.c_str() && end_v != v.c_str())
+        EXPECT_NEAR(du, dv, 1e-9 * (1.0 + std::fabs(du))) << "line " << line << ": " << x << " | " << y;
+      else
+        EXPECT_EQ(u, v) << "line " << line;
+    }
+  }
+}
+
 TEST_F(GavTest, InchBodyIsWrittenInMillimetres) {
   ASSERT_TRUE(BuildSampleModel({}));
   const std::string mm_path = Path("mm.gav");
   ASSERT_EQ(Write(mm_path), 0);
   ASSERT_EQ(Read(mm_path), 0);
-  std::string in_mm = DumpModel();
+  const std::string in_mm = DumpModel();
 
   ASSERT_TRUE(BuildSampleModel({25.4}));  // the same solid handed over in inches
   const std::string inch_path = Path("inch.gav");
   ASSERT_EQ(Write(inch_path), 0);
   ASSERT_EQ(Read(inch_path), 0);
-  std::string in_inch = DumpModel();
-
+  ExpectSameModel(in_mm, DumpModel());
   dv_Handle first = nullptr;
   ASSERT_EQ(dv_GetModelFirstBody(dv_GetModel(), &first), 0);
-  double unit = 0, xyz[3];
+  double unit = 0;
   dv_GetBodyOrgUnit(first, &unit);
-  EXPECT_EQ(unit, 25.4);  // the originating unit is kept as information
-  int n = 0;
-  dv_Handle* vertices = nullptr;
-  ASSERT_EQ(dv_GetAllIsoVertex(first, &n, &vertices), 0);
-  ASSERT_EQ(n, 1);
-  dv_GetVertexGeometry(vertices[0], xyz);
-  dv_free(&vertices);
-  EXPECT_NEAR(xyz[0], 1.0, 1e-12);
-  EXPECT_NEAR(xyz[2], 3.0, 1e-12);
-  // Apart from the recorded units and rounding in the last digits, both files say the same.
-  EXPECT_NE(in_mm.find("unit 1 "), std::string::npos);
-  EXPECT_NE(in_inch.find("unit 25.399999999999999 "), std::string::npos);
+  EXPECT_EQ(unit, 25.4);  // the originating unit stays recorded
 }
 
 TEST_F(GavTest, WriteIsAtomicAndFailuresLeaveNoFile) {
@@ -232,6 +249,22 @@ TEST_F(GavTest, RandomByteFlipsNeverCrash) {
     Save(path, bytes);
     if (Read(path) == 0) DumpModel();  // whatever was accepted must be a sound model
   }
+}
+
+TEST_F(GavTest, RegressionInputsFailCleanly) {
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(DRAVON_GAV_REGRESSIONS)) {
+    if (entry.path().extension() == ".md") continue;
+    std::vector<char> bytes = Bytes(entry.path().string());
+    if (bytes.size() > 16)
+      for (size_t chunk : ChunkStarts(bytes))
+        if (chunk < bytes.size()) Reseal(bytes, chunk);
+    const std::string path = Path("regression.gav");
+    Save(path, bytes);
+    if (Read(path) == 0) DumpModel();
+    ++files;
+  }
+  SUCCEED() << files << " regression inputs";
 }
 
 TEST_F(GavTest, UnknownOptionalChunksAreSkipped) {

@@ -196,4 +196,45 @@ TEST_F(LogsTest, ConfigurationValuesAndPrecedence) {
   EXPECT_EQ(dv_RecordConfigOption(other.c_str(), "STEP2GAV", "Key", &text), dv_ErrIo) << "an over-long line is a malformed file";
 }
 
+TEST_F(LogsTest, EnvironmentFilesAndExtensions) {
+  char program[] = "/opt/translator/STEP2gav";
+  char* argv[] = {program, nullptr};
+  EXPECT_EQ(dv_inienv(1, argv), 0);
+  EXPECT_EQ(dv_inienv(0, argv), 101);
+  EXPECT_EQ(dv_SetCharacterSetMode(1), 0);
+  EXPECT_EQ(dv_GetCharacterSetMode(), 1);
+  EXPECT_NE(dv_SetCharacterSetMode(2), 0);
+
+  std::ofstream("present.gav") << "12345";
+  long long size = 0, time = 0;
+  EXPECT_EQ(dv_CheckFileStatus2("present.gav"), 0);
+  EXPECT_NE(dv_CheckFileStatus2("absent.gav"), 0);
+  EXPECT_NE(dv_CheckFileStatus2("."), 0) << "a folder is not a file";
+  EXPECT_EQ(dv_GetFileSize("present.gav", &size), 0);
+  EXPECT_EQ(size, 5);
+  EXPECT_EQ(dv_GetFileLastWriteTime("present.gav", &time), 0);
+  EXPECT_GT(time, 1600000000);
+
+  std::string extension;
+  EXPECT_EQ(dv_SetFileExtension(".tesk"), 0);
+  EXPECT_EQ(dv_GetFileExtension(&extension), 0);
+  EXPECT_EQ(extension, ".tesk");
+  for (const char* bad : {"gav", ".", "./x", ".a\\b", ""}) EXPECT_NE(dv_SetFileExtension(bad), 0) << bad;
+  dv_SetFileExtension(".gav");
+
+  dv_clrall();
+  dv_Handle body = nullptr;
+  dv_addbdy(1, -1, -1, &body);
+  std::string target;
+  EXPECT_NE(dv_GetTargetFileName(body, &target), 0);
+  dv_SetNativeFileName(body, "C:\\parts\\bracket.dummy_ext");
+  EXPECT_EQ(dv_GetTargetFileName(body, &target), 0);
+  EXPECT_EQ(target, "bracket.dummy_ext");
+  int value = 0;
+  EXPECT_NE(dv_GetSwitch(142, &value), 0);
+  dv_SetSwitch(142, 1);
+  EXPECT_EQ((dv_GetSwitch(142, &value), value), 1);
+  dv_clrall();
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "dravon/dravon.h"
 #include "nimbrel/nimbrel.h"
 #include "sample_model.hpp"
+#include "../src/camera.hpp"
 
 using dravon_test::Line;
 using dravon_test::Patch;
@@ -413,6 +414,52 @@ TEST_F(ModelTest, CurveQueriesAndUvCurves) {
   nwFreNbs(&diagonal);
   nfFreNbf(&plane);
   nfFreNbf(&twisted);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CameraTest, CamerasHoldWhatTheReaderFillsIn) {
+  dv_clrall();
+  dv_Handle body = nullptr, vertex = nullptr;
+  dv_addbdy(1, -1, -1, &body);
+  const double p[3] = {0, 0, 0};
+  dv_addvtx(1, 1, 1, 1, 1, -1, p, &vertex);
+  const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, z[3] = {0, 0, 1}, eye[3] = {0, 0, 100};
+  dv_Handle camera = dravon::MakeCamera(body, 1, x, y, z, eye, 0.5);
+  int type = 0, kind = -1, has = -1, found = -1;
+  EXPECT_EQ((dv_GetAttrType(camera, &type), type), 26);
+  double ax[3], ay[3], az[3], ae[3], target[3], w = 0, h = 0;
+  ASSERT_EQ(dv_GetCameraData(camera, &kind, ax, ay, az, ae, nullptr), 0);
+  EXPECT_EQ(kind, 1);
+  EXPECT_EQ(ae[2], 100);
+  EXPECT_EQ((dv_GetCameraTarget(camera, target, &has), has), 0);
+  EXPECT_NE(dv_GetCameraZoom(camera, &w, &h), 0);
+  std::string name;
+  EXPECT_EQ((dv_GetCameraName(camera, &found, &name), found), 0);
+
+  const double t[3] = {1, 2, 3};
+  dv_AddCameraName(camera, "Front");
+  dv_AddCameraTarget(camera, t);
+  dv_AddCameraZoom2Dir(camera, 40, 30);
+  dv_SetCameraDefaultPmiVisibility(camera, 2);
+  dv_SetCameraPmiVisibility(camera, vertex, 1);
+  dv_SetCameraPmiVisibility(camera, vertex, 1);
+  EXPECT_EQ((dv_GetCameraName(camera, &found, &name), name), "Front");
+  EXPECT_EQ((dv_GetCameraTarget(camera, target, &has), target[2]), 3);
+  EXPECT_EQ(has, 1);
+  ASSERT_EQ(dv_GetCameraZoom(camera, &w, &h), 0);
+  EXPECT_EQ(w, 40);
+  EXPECT_EQ(h, 30);
+  int n = 0;
+  dv_Handle* shown = nullptr;
+  ASSERT_EQ(dv_GetCameraVisibilitySpecifiedPmi(camera, 1, &n, &shown), 0);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(shown[0], vertex);
+  dv_free(&shown);
+  EXPECT_NE(dv_GetAttrType(body, &type), 0);
+  dv_clrall();
 }
 
 }  // namespace

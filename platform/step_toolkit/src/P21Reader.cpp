@@ -251,6 +251,7 @@ struct RoseP21Reader::Parser {
             // "1." and "1.E5" are valid here but not for from_chars: parse a copy without the dot.
             if (r.ec != std::errc() || r.ptr != p) {
                 char buf[400];
+                if (size_t(p - from) >= sizeof buf) fail(start, "real value too long");
                 size_t n = 0;
                 for (const char* q = from; q < p && n + 1 < sizeof buf; ++q)
                     if (!(*q == '.' && (q + 1 == p || q[1] == 'E' || q[1] == 'e'))) buf[n++] = *q;

@@ -36,6 +36,8 @@ public:
             }
         }
         m_out.write("ENDSEC;\nEND-ISO-10303-21;\n");
+        if (m_lost)
+            ctx.error(ROSE_WARNING, "%s: %u infinite or NaN reals written as unset", m_design.name().c_str(), m_lost);
         return m_out.flush();
     }
 

@@ -147,6 +147,7 @@ TEST(P21Reader, DamagedInputGivesErrorsWithLineNumbers) {
         {p21("#1=DIRECTION('',(1.,0.,0.));\n#2=DIRECTION('',(1.,0.,0.)) junk;\n#3=LINE('',$,$);"), true, 2, "line 9:"},
         {p21("#1=DIRECTION('',(1.e999,0.,0.));"), true, 0, "line 8:"},
         {p21("#1=DIRECTION('',(99999999999999999999,0.,0.));"), true, 0, "line 8:"},
+        {p21("#1=DIRECTION('',(1" + std::string(500, '0') + ".,0.,0.));"), true, 0, "line 8:"},
         {p21("#1=DIRECTION('',(1.,\x01\xff,0.));"), true, 0, "line 8:"},
         {p21("#99999999999=DIRECTION('',(1.,0.,0.));"), true, 0, "line 8:"},
         {p21("#1=DIRECTION('',(1.,0.,0.));\n#2=LINE('\x80',#1,#1);"), true, 2, nullptr},

@@ -8,3 +8,4 @@
 #include "dravon/topology.h"
 #include "dravon/gav.h"
 #include "dravon/healing.h"
+#include "dravon/camera.h"

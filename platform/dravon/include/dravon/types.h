@@ -60,6 +60,7 @@ enum dv_ElementKind : int {
   dv_KindNote = 20,
   dv_KindFeatureGroup = 21,
   dv_KindUserAttribute = 22,
+  dv_KindCamera = 26,
   dv_KindModel = 30,
 };
 
