@@ -107,7 +107,7 @@ class STEPSurface {
   NbfHandle LoadSurfaceReplica(const stp_surface_replica* entity, bool same_sense, const double* region_first,
                                const double* region_second);
 
- private:
+  // The conversion's state, open to the readers that take the surface and its boundaries.
   RoseObject* Entity = nullptr;
   NbfHandle Surface = nullptr;
   int BoundaryCount = 0;
