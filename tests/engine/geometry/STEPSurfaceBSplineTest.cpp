@@ -126,7 +126,9 @@ TEST_P(GeneratedKnots, SpanTheRangeOfTheirForm) {
   const Range r = RangeOf(surface.GetSurface());
   EXPECT_EQ(r.u0, c.u_start);
   EXPECT_EQ(r.u1, c.u_end);
-  if (!c.u_knots.empty()) EXPECT_EQ(KnotsOf(surface.GetSurface(), 0), c.u_knots);
+  if (!c.u_knots.empty()) {
+    EXPECT_EQ(KnotsOf(surface.GetSurface(), 0), c.u_knots);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
