@@ -112,6 +112,19 @@ TEST(STEPSurfaceOffset, PlaneOffsetToEitherSide) {
   });
 }
 
+// A rational basis is approximated by a polynomial one before it is offset.
+TEST(STEPSurfaceOffset, CylinderOffsetOutwards) {
+  StepSnippet step(kBases + "#7=CYLINDRICAL_SURFACE('',#24,5.);"
+                            "#8=RECTANGULAR_TRIMMED_SURFACE('',#7,0.,1.5,0.,2.,.T.,.T.);#10=OFFSET_SURFACE('',#8,1.,.F.);");
+  Owned s(Read(step, 10));
+  ASSERT_NE(s.s, nullptr);
+  Sample(s.s, 7, [](const Vec& p, const Vec&) {
+    EXPECT_NEAR(std::hypot(p[0], p[1]), 6, 1e-3);
+    EXPECT_GE(std::atan2(p[1], p[0]), -1e-6);
+    EXPECT_LE(std::atan2(p[1], p[0]), 1.5 + 1e-6);
+  });
+}
+
 TEST(STEPSurfaceReplica, ParentIsMappedByTheTransformation) {
   // Scale 2, origin (10, 0, 0), axes turned a quarter about z.
   StepSnippet step(kBases +
