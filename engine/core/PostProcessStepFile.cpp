@@ -93,11 +93,15 @@ class Rewriter {
         Put(piece.text);
         if (piece.ends_line) Put("\n");
         break;
-      case kJoin:
-        Put(piece.text);
-        markers_.Scan(piece.text);
-        if (piece.ends_line) EndJoinedLine();
+      case kJoin: {
+        // A carriage return before a held-back line break would end up inside the string.
+        const bool carriage_return = piece.ends_line && !piece.text.empty() && piece.text.back() == '\r';
+        const std::string_view text = carriage_return ? piece.text.substr(0, piece.text.size() - 1) : piece.text;
+        Put(text);
+        markers_.Scan(text);
+        if (piece.ends_line) EndJoinedLine(carriage_return);
         break;
+      }
     }
     if (piece.ends_line && phase_after_line_ != kNoChange) {
       phase_ = phase_after_line_;
@@ -169,11 +173,12 @@ class Rewriter {
     }
   }
 
-  void EndJoinedLine() {
+  void EndJoinedLine(bool carriage_return) {
+    const std::string_view line_break = carriage_return ? "\r\n" : "\n";
     if (!markers_.SawOpen() && !joining_) {
-      Put("\n");
+      Put(line_break);
     } else if (markers_.LastMarker() == MarkerScan::kClose) {
-      Put("\n");
+      Put(line_break);
       joining_ = false;
     } else {
       joining_ = true;

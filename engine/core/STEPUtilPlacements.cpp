@@ -4,7 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "core/ReportMessageCall.h"
+#include "core/MessageCatalogue.h"
 #include "ferrik/Ferrik.h"
 #include "geometry/STEPPoint.h"
 

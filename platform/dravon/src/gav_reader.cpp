@@ -227,6 +227,7 @@ struct Decoder {
       if (e->end) ++e->end->edge_refs;
       b->edges.push_back(e);
       if (e->id >= 0) b->edge_ids.emplace(e->id, e);
+      NoteEdgeId(e->id);
       t.edges.push_back(e);
     }
     n = r.count(kDisplaySize + kSurfaceSize, "surface");

@@ -41,5 +41,6 @@ Curve* MakeCurve(Body* body, NbcHandle owned);
 Surface* MakeSurface(Body* body, NbfHandle owned);
 Vertex* MakeVertex(Body* body, int id, const double xyz[3]);
 FaceUse* AddFaceUse(Face* face, Shell* shell, int direction);
+void NoteEdgeId(int id);  // keeps the model's largest edge id
 
 }  // namespace dravon

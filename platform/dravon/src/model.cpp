@@ -49,6 +49,7 @@ void Model::Clear() {
   assemblies.clear();
   notes.clear();
   current_body = nullptr;
+  max_vertex_id = max_edge_id = 0;
   org_cad_id = dst_cad_id = execution_type = 0;
   org_file_ver = {0, 0, 0, 0};
   product_ver = {0, 0, 0, 0};

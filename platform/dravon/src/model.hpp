@@ -34,6 +34,7 @@ struct dv_Element {
   int id = -1;
   dravon::Body* body = nullptr;  // owning body of an inner element
   std::uint32_t serial = 0;      // scratch number used while writing a file
+  std::size_t position_hint = 0; // last known index in its owner's list (ring walks)
 };
 
 namespace dravon {
@@ -299,6 +300,7 @@ struct Model : dv_Element {
   std::vector<Assembly*> assemblies;  // every assembly, in creation order
   std::vector<Note*> notes;           // notes owned by the model
   Body* current_body = nullptr;
+  int max_vertex_id = 0, max_edge_id = 0;  // kept up to date: numbering bases are asked often
 
   std::vector<std::unique_ptr<dv_Element>> arena;
 

@@ -155,6 +155,8 @@ int dv_CreateNote2(int id, dv_Handle owner, int count, const dv_Handle* elements
   for (int i = 0; i < count; ++i) {
     dv_Element* e = elements[i];
     if (e == nullptr || !e->alive || NoteListOf(e) == nullptr) return dv_ErrArgument;
+    // A body's note names that body's elements only; the model's notes may name anything.
+    if (body != nullptr && e != body && e->body != body) return dv_ErrArgument;
   }
   Note* n = m.Make<Note>();
   n->id = id;

@@ -45,10 +45,16 @@ template <class T>
 int Ring(const std::vector<T*>& list, T* current, dv_Handle* next) {
   if (next == nullptr) return dv_ErrArgument;
   *next = nullptr;
-  auto it = std::find(list.begin(), list.end(), current);
-  if (it == list.end()) return dv_ErrNotFound;
+  // Walking a ring asks for the next element over and over: the hint makes each step constant
+  // time; after the list changed, one pass renews every hint.
+  size_t at = current->position_hint;
+  if (at >= list.size() || list[at] != current) {
+    for (size_t i = 0; i < list.size(); ++i) list[i]->position_hint = i;
+    at = current->position_hint;
+    if (at >= list.size() || list[at] != current) return dv_ErrNotFound;
+  }
   for (size_t step = 1; step <= list.size(); ++step) {
-    T* candidate = list[(static_cast<size_t>(it - list.begin()) + step) % list.size()];
+    T* candidate = list[(at + step) % list.size()];
     if (candidate->alive) {
       *next = candidate;
       return dv_OK;
@@ -77,19 +83,19 @@ int dv_ckshid(int id, dv_Handle* s) { return Lookup(&Body::shell_ids, id, s); }
 
 int dv_mxvxid2(int* max_id) {
   if (max_id == nullptr) return dv_ErrArgument;
-  *max_id = 0;
-  for (Body* b : TheModel().bodies)
-    for (Vertex* v : b->vertices) *max_id = std::max(*max_id, v->id);
+  *max_id = TheModel().max_vertex_id;
   return dv_OK;
 }
 
 int dv_mxegid2(int* max_id) {
   if (max_id == nullptr) return dv_ErrArgument;
-  *max_id = 0;
-  for (Body* b : TheModel().bodies)
-    for (Edge* e : b->edges) *max_id = std::max(*max_id, e->id);
+  *max_id = TheModel().max_edge_id;
   return dv_OK;
 }
+
+namespace dravon {
+void NoteEdgeId(int id) { TheModel().max_edge_id = std::max(TheModel().max_edge_id, id); }
+}  // namespace dravon
 
 // ---- Volumes and shells -----------------------------------------------------------------------
 int dv_addvol3(dv_Handle body, int index, int layer, int visible, int, const dv_ColorBlock* colour, double,
@@ -448,6 +454,7 @@ Vertex* MakeVertex(Body* b, int id, const double xyz[3]) {
   v->point = m.Make<Point>();
   v->point->body = b;
   v->point->id = id;
+  m.max_vertex_id = std::max(m.max_vertex_id, id);
   b->vertices.push_back(v);
   Register(b->vertex_ids, id, v);
   return v;
@@ -495,6 +502,7 @@ int dv_creedg(int id, dv_Handle curve, dv_Handle* edge) {
   e->curve = c;
   b->edges.push_back(e);
   Register(b->edge_ids, id, e);
+  NoteEdgeId(id);
   *edge = e;
   return dv_OK;
 }

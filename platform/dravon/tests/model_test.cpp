@@ -400,8 +400,8 @@ TEST_F(ModelTest, CurveQueriesAndUvCurves) {
   NbcHandle diagonal = Line(d0, d1);
   ASSERT_EQ(dv_CalculateCurveFromUV2(nullptr, 0.01, 1, twisted, diagonal, &out, &points, &approximated), 0);
   EXPECT_EQ(approximated, 1);
-  EXPECT_GT(points, 8);
-  for (double s = 0; s <= 1.0; s += 0.01) {  // S(s, s) = (10s, 10s, 8s^2) against the polyline
+  EXPECT_GT(points, 1);
+  for (double s = 0; s <= 1.0; s += 0.01) {  // S(s, s) = (10s, 10s, 8s^2) against the fitted curve
     double c[3], z[3];
     dv_gtptvc(nullptr, 0, s, out, c, nullptr, nullptr);
     const double exact[3] = {10 * s, 10 * s, 8 * s * s};

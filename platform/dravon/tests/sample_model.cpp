@@ -236,6 +236,16 @@ bool BuildSampleModel(const SampleOptions& options) {
   ok(dv_SetAxisLayerText(axis, "CS"));
   ok(dv_SetAxisMaterialColor(axis, &red));
 
+  // A face on no shell, bounded by its surface's natural boundary.
+  const double fo[3] = {0, 0, 50 * k}, fu[3] = {4 * k, 0, 0}, fv[3] = {0, 3 * k, 0};
+  NbfHandle free_patch = Patch(fo, fu, fv);
+  dv_Handle free_surface = nullptr, free_tsur = nullptr, free_face = nullptr;
+  ok(dv_cresrf(12, 1, 1, -1, 1, free_patch, &free_surface));
+  nfFreNbf(&free_patch);
+  ok(dv_cretsr(605, free_surface, &free_tsur));
+  ok(dv_CreateFullBoundaryFace(nullptr, free_tsur, &free_face));
+  ok(dv_CreateModelUserAttribute2(volume, 2, "mass", "1.5", "number", 0));
+
   // Body 2: a wire body in millimetres.
   dv_Handle wire = nullptr, wire_curve = nullptr, wire_edge = nullptr;
   ok(dv_addbdy(2, -1, -1, &wire));
@@ -270,6 +280,8 @@ bool BuildSampleModel(const SampleOptions& options) {
   ok(dv_CreateAssemblyInstance(13, wire, "wire#1", shifted, &i3));
   ok(dv_AttachAssemblyInstance(top, i3));
   ok(dv_SetInstanceDispAttr(i3, 1, 0));
+  dv_Handle unplaced = nullptr;  // an instance made but placed nowhere still counts for its body
+  ok(dv_CreateAssemblyInstance(14, wire, "spare", shifted, &unplaced));
   dv_Handle model_note = nullptr;
   ok(dv_CreateNote2(-1, model, 1, &top, &model_note));
   ok(dv_AddNoteProperty(model_note, "ID", "assembly note"));

@@ -100,6 +100,11 @@ TEST(PostProcessStepFile, RewritesHeaderAndJoinsEncodedStrings) {
        "ISO-10303-21;\nHEADER;\n" + kData},
       {"Part 28 with modify header", kXml, true, true, xml_modified},
       {"Part 28 without modify header", kXml, false, true, kXml},
+      {"CR LF line breaks: the held-back break takes its CR with it",
+       "DATA;\r\n#1=PRODUCT('\\X2\\0041\r\n0042\\X0\\','',$,$);\r\nENDSEC;\r\n", false, false,
+       "DATA;\r\n#1=PRODUCT('\\X2\\00410042\\X0\\','',$,$);\r\nENDSEC;\r\n"},
+      {"an encoded string left open before the end of the section", "DATA;\n#1=PRODUCT('\\X2\\0041\nENDSEC;\nEND-ISO-10303-21;\n",
+       false, false, "DATA;\n#1=PRODUCT('\\X2\\0041\nENDSEC;\nEND-ISO-10303-21;\n"},
       {"an encoded string left open at the end of the file", "DATA;\n#1=PRODUCT('\\X2\\0041\n0042", false, false,
        "DATA;\n#1=PRODUCT('\\X2\\00410042\n"},
   };

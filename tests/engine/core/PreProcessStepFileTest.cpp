@@ -90,7 +90,9 @@ TEST(PreProcessStepFile, CopiesAndClosesTheText) {
     const std::string in = folder.Write("in.stp", c.input);
     const std::string out = folder.Path("out.stp");
     ASSERT_EQ(PreProcessStepFile(in.c_str(), out.c_str()), c.code);
-    if (c.code == 0) EXPECT_EQ(TempFolder::Read(out), c.output);
+    if (c.code == 0) {
+      EXPECT_EQ(TempFolder::Read(out), c.output);
+    }
   }
 }
 
@@ -205,12 +207,22 @@ TEST(InflateFile, InflatesOneZlibStream) {
     SCOPED_TRACE(c.name);
     const std::string in = folder.Write("in.z", c.input);
     ASSERT_EQ(STEPUtil::InflateFile(in.c_str(), out.c_str()), c.code);
-    if (c.code == 0) EXPECT_EQ(TempFolder::Read(out), text);
+    if (c.code == 0) {
+      EXPECT_EQ(TempFolder::Read(out), text);
+    }
   }
   const std::string in = folder.Write("in.z", deflated);
   EXPECT_EQ(STEPUtil::InflateFile(nullptr, out.c_str()), 1);
   EXPECT_EQ(STEPUtil::InflateFile(folder.Path("missing").c_str(), out.c_str()), 10);
   EXPECT_EQ(STEPUtil::InflateFile(in.c_str(), folder.Path("no/folder/out").c_str()), 40);
+}
+
+TEST(TemporaryStepNames, FollowTheProcessId) {
+  EXPECT_EQ(STEPUtil::PrePassCopyName(4711), "stp2gav4711.stp");
+  EXPECT_EQ(STEPUtil::PrePassReferenceCopyName(4711, 3), "stp2gav4711_3.stp");
+  EXPECT_EQ(STEPUtil::PreScanCopyName(4711), "stp2gav_info_4711.stp");
+  EXPECT_EQ(STEPUtil::PreScanReferenceCopyName(4711, 3), "stp2gav_info_4711_3.stp");
+  EXPECT_EQ(STEPUtil::PostPassCopyName(4711), "gav2stp4711.stp");
 }
 
 TEST(LineStream, LongLinesComeInPiecesOfBoundedSize) {

@@ -177,10 +177,6 @@ TEST(STEPUtilPlacements, OtherPlacementsAndVectors) {
   EXPECT_NE(messages.Text().find("axis2_placement"), std::string::npos);
 }
 
-std::string Transformation(const std::string& first, const std::string& second) {
-  return "#900=ITEM_DEFINED_TRANSFORMATION('',''," + first + "," + second + ");\n";
-}
-
 TEST(STEPUtilPlacements, ItemDefinedTransformationMapsTheFirstItemOntoTheSecond) {
   const double o1[3] = {10, 0, -5}, a1[3] = {0, 1, 1}, r1[3] = {1, 0, 0};
   const double o2[3] = {-3, 8, 2}, a2[3] = {1, 2, -1}, r2[3] = {0, 1, 2};

@@ -181,8 +181,9 @@ TEST(STEPPoint, CoordinatesAndPositions) {
     SCOPED_TRACE(c.id);
     double position[3] = {0, 0, 0};
     EXPECT_EQ(STEPPoint::LoadPoint(step[c.id], position), c.result);
-    if (c.result == 0)
+    if (c.result == 0) {
       for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(position[i], c.xyz[i]);
+    }
     EXPECT_TRUE(PointsBeingLoaded.empty());
   }
   EXPECT_NE(messages.Text().find("degenerate_pcurve"), std::string::npos);

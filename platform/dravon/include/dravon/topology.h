@@ -119,15 +119,15 @@ int dv_GetUvc2DCurveGeometryPtr(dv_Handle edge_use, int* present, NbcHandle* uv_
 // Point (and derivatives when not null) at t; side 0 from above at a knot, 1 from below.
 int dv_gtptvc(const dv_Tolerance* tolerances, int side, double t, NbcHandle curve, double point[3],
               double* first_derivative, double* second_derivative);
-// Nearest point of the curve to point: global search, then Newton refinement.
+// Nearest point of the curve to point over the whole curve (Nimbrel's projection).
 int dv_cvprp0(const dv_Tolerance* tolerances, double approximation_tolerance, NbcHandle curve,
               const double point[3], double* t, double foot[3], double* distance);
-// Newton refinement only, from start_t (the nearest point near that parameter).
+// The local nearest point reached from start_t.
 int dv_cvprp1(const dv_Tolerance* tolerances, double approximation_tolerance, NbcHandle curve,
               const double point[3], double start_t, double* t, double foot[3], double* distance);
-// A 3D curve of a uv curve on a surface: exact on affine (planar 2 x 2) patches, otherwise a
-// polyline within the tolerance (approximation tolerance <= 0: the model's tolerance 2).
-// point_count: points of the result; approximated: 0 exact, 1 polyline. The caller frees out.
+// A 3D curve of a uv curve on a surface: exact on affine (planar 2 x 2) patches, otherwise
+// fitted by Nimbrel within the tolerance (approximation tolerance <= 0: the model's tolerance 2).
+// point_count: control points of the result; approximated: 0 exact, 1 fitted. The caller frees out.
 int dv_CalculateCurveFromUV2(const dv_Tolerance* tolerances, double approximation_tolerance, int mode,
                              NbfHandle surface, NbcHandle uv_curve, NbcHandle* out, int* point_count,
                              int* approximated);

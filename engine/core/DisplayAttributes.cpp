@@ -1,0 +1,305 @@
+#include "core/DisplayAttributes.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <unordered_set>
+
+#include "core/Pellam.h"
+#include "core/STEPUtilQueries.h"
+#include "core/STEPUtilUnits.h"
+#include "dravon/dravon.h"
+
+const std::vector<std::string> LineFontNames = {"", "continuous", "dashed", "dotted", "chain", "chain double dash"};
+
+namespace STEPUtil {
+namespace {
+
+struct NamedColour {
+  const char* name;
+  int red, green, blue;  // percent
+};
+constexpr NamedColour kColours[] = {
+    {"black", 0, 0, 0},        {"red", 100, 0, 0},      {"green", 0, 100, 0},     {"blue", 0, 0, 100},
+    {"yellow", 100, 100, 0},   {"fuchsia", 100, 0, 100}, {"magenta", 100, 0, 100}, {"aqua", 0, 100, 100},
+    {"cyan", 0, 100, 100},     {"white", 100, 100, 100}, {"pink", 100, 66, 100},   {"orange", 100, 33, 0},
+};
+constexpr NamedColour kUnknownColour = {"", 100, 100, 100};
+
+// Marker index -> kernel marker code.
+constexpr int kKernelMarkers[kNoMarker] = {4, 5, 1, 2, 8, 6, 3};
+
+// Layer names kept for the process: a record must not point into a design
+// that is deleted after reading (externally referenced files are).
+const char* KeepLayerName(const char* name) {
+  if (name == nullptr) return nullptr;
+  static std::unordered_set<std::string> names;
+  return names.insert(name).first->c_str();
+}
+
+// A layer assignment's name read as a decimal number; text that is no number reads as 0.
+int LayerNumber(const char* name) {
+  if (name == nullptr) return 0;
+  errno = 0;
+  const long number = std::strtol(name, nullptr, 10);
+  return static_cast<int>(std::clamp<long>(number, INT_MIN, INT_MAX));
+}
+
+void SetColour(DisplayAttributes* block, double r, double g, double b) {
+  if (block == nullptr) return;
+  block->HasRgb = 1;
+  block->Red = r;
+  block->Green = g;
+  block->Blue = b;
+}
+
+// The select class has no getter for its enumeration member: read the item's name.
+stp_marker_type MarkerTypeOf(const stp_marker_select& marker) {
+  const RoseValue payload = marker.value().payload();
+  if (payload.kind != RoseValueKind::Enum || payload.s == nullptr) return stp_marker_type::_unset;
+  static constexpr std::pair<const char*, stp_marker_type> kItems[] = {
+      {"DOT", stp_marker_type::dot},       {"X", stp_marker_type::x},           {"PLUS", stp_marker_type::plus},
+      {"ASTERISK", stp_marker_type::asterisk}, {"RING", stp_marker_type::ring}, {"SQUARE", stp_marker_type::square},
+      {"TRIANGLE", stp_marker_type::triangle}};
+  for (const auto& [name, item] : kItems)
+    if (IsEqualNoCase(payload.s, name)) return item;
+  return stp_marker_type::_unset;
+}
+
+int PercentOf(double component) { return std::min(100, static_cast<int>(component * 100.0 + 0.5)); }
+
+// The styles of one styled item into the records.
+class StyleReader {
+ public:
+  StyleReader(int kind, DisplayAttributes* record, bool curve_style_for_surface)
+      : kind_(kind), record_(record), curve_style_for_surface_(curve_style_for_surface) {}
+
+  // False once a single-kind record is complete.
+  bool Take(const RoseObject* style) {
+    if (style == nullptr) return true;
+    if (const auto* point = rose_cast<stp_point_style>(style)) return PointStyle(point);
+    if (const auto* curve = rose_cast<stp_curve_style>(style)) return CurveStyle(curve);
+    if (const auto* usage = rose_cast<stp_surface_style_usage>(style)) return SurfaceStyle(usage);
+    if (const auto* fill = rose_cast<stp_fill_area_style>(style)) return FillArea(fill, Target(kDisplaySurface));
+    if (const auto* text = rose_cast<stp_text_style>(style)) return TextStyle(text);
+    return true;  // null, pre-defined, symbol, externally defined styles: nothing taken
+  }
+
+ private:
+  bool All() const { return kind_ == kDisplayAll; }
+  DisplayAttributes* Target(int index) const { return All() ? record_ + index : record_; }
+
+  bool PointStyle(const stp_point_style* style) {
+    if (kind_ != kDisplayPoint && !All()) return true;
+    DisplayAttributes* target = Target(kDisplayPoint);
+    const stp_marker_select marker = style->marker();
+    int index = kNoMarker;
+    if (marker.is_marker_type())
+      index = StepMarkerTypeToIndex(MarkerTypeOf(marker));
+    else if (const auto* named = rose_cast<stp_pre_defined_item>(marker.object()))
+      index = GetMarkerIndex(named->name());
+    target->ColourId = ConvertColour(style->marker_colour(), target);
+    if (index < kNoMarker) target->LineType = index;
+    return All();
+  }
+
+  void CurveInto(const stp_curve_style* style, DisplayAttributes* target) {
+    target->ColourId = ConvertColour(style->curve_colour(), target);
+    target->LineType = GetLineFontIndex(style->curve_font());
+    target->LineWidth = GetLineWidthIndex(style->curve_width());
+  }
+
+  bool CurveStyle(const stp_curve_style* style) {
+    const bool wanted = kind_ == kDisplayCurve || All() || (kind_ == kDisplaySurface && curve_style_for_surface_);
+    if (!wanted) return true;
+    CurveInto(style, Target(kDisplayCurve));
+    return All();
+  }
+
+  bool SurfaceStyle(const stp_surface_style_usage* usage) {
+    if (kind_ != kDisplaySurface && kind_ != kDisplaySurfaceBoundary && !All()) return true;
+    const auto* side = rose_cast<stp_surface_side_style>(usage->style().object());
+    const SetOfstp_surface_style_element_select* elements = side ? side->styles() : nullptr;
+    for (std::size_t i = 0; elements != nullptr && i < elements->size(); ++i) {
+      const RoseObject* element = elements->get(i).object();
+      if (const auto* fill = rose_cast<stp_surface_style_fill_area>(element)) {
+        if (!FillArea(fill->fill_area(), Target(kDisplaySurface))) return false;
+      } else if (const auto* boundary = rose_cast<stp_surface_style_boundary>(element)) {
+        const auto* curve = rose_cast<stp_curve_style>(boundary->style_of_boundary().object());
+        if (curve == nullptr) continue;  // rendered boundaries are passed over
+        CurveInto(curve, Target(kDisplaySurfaceBoundary));
+        if (!All()) return false;
+      }
+    }
+    return true;
+  }
+
+  bool FillArea(const stp_fill_area_style* fill, DisplayAttributes* target) {
+    const SetOfstp_fill_style_select* styles = fill ? fill->fill_styles() : nullptr;
+    for (std::size_t i = 0; styles != nullptr && i < styles->size(); ++i) {
+      const auto* colour = rose_cast<stp_fill_area_style_colour>(styles->get(i).object());
+      if (colour == nullptr) continue;
+      target->ColourId = ConvertColour(colour->fill_colour(), target);
+      if (!All()) return false;
+    }
+    return true;
+  }
+
+  bool TextStyle(const stp_text_style* style) {
+    if (kind_ != kDisplayText && !All()) return true;
+    DisplayAttributes* target = Target(kDisplayText);
+    if (const auto* font = rose_cast<stp_text_style_for_defined_font>(style->character_appearance().object()))
+      target->ColourId = ConvertColour(font->text_colour(), target);
+    if (style->isa("text_style_with_box_characteristics")) {
+      target->LineType = 2;
+      if (!All()) return false;
+    }
+    return true;
+  }
+
+  int kind_;
+  DisplayAttributes* record_;
+  bool curve_style_for_surface_;
+};
+
+}  // namespace
+
+void InitDisplayAttributes(DisplayAttributes* record) {
+  if (record == nullptr) return;
+  const int line_type = record->LineType == kNoMarker ? kNoMarker : 1;
+  *record = DisplayAttributes{};
+  record->Layer = static_cast<int>(Pellam::DefaultLayer());
+  record->LineType = line_type;
+}
+
+void LoadDisplayAttributes(RoseObject* item, int kind, DisplayAttributes* record, int layer, const char* layer_name,
+                           bool curve_style_for_surface) {
+  if (item == nullptr || record == nullptr || kind < kDisplayPoint || kind > kDisplayAll) return;
+  RoseObject* styled = FindUserOfType(item, "styled_item");
+
+  bool invisible = false;
+  if (Pellam::IsConvertLayer()) {
+    RoseObject* found = FindUserOfType(item, "presentation_layer_assignment");
+    if (found == nullptr && styled != nullptr) found = FindUserOfType(styled, "presentation_layer_assignment");
+    if (const auto* assignment = rose_cast<stp_presentation_layer_assignment>(found)) {
+      const int number = LayerNumber(assignment->name());
+      if (number >= 0) {
+        layer = number;
+        const char* description = assignment->description();
+        layer_name = description != nullptr && *description != '\0' ? description : assignment->name();
+      }
+      // A hidden layer hides its items whatever its number; CAD systems name
+      // layers "-1" when they have no number.
+      if (Pellam::IsConvertVisibility() && FindUserOfType(found, "invisibility") != nullptr) invisible = true;
+    }
+  }
+
+  const int count = kind == kDisplayAll ? 6 : 1;
+  for (int i = 0; i < count; ++i) {
+    DisplayAttributes& target = record[i];
+    InitDisplayAttributes(&target);
+    if (Pellam::IsConvertLayer() && layer >= 0) {
+      target.Layer = layer;
+      target.LayerName = KeepLayerName(layer_name);
+    }
+    if (invisible) target.Visible = 0;
+  }
+
+  const auto* styled_item = rose_cast<stp_styled_item>(styled);
+  if (styled_item == nullptr) return;
+  if (Pellam::IsConvertVisibility() && FindUserOfType(styled, "invisibility") != nullptr)
+    for (int i = 0; i < count; ++i) record[i].Visible = 0;
+
+  StyleReader reader(kind, record, curve_style_for_surface);
+  const SetOfstp_presentation_style_assignment* assignments = styled_item->styles();
+  for (std::size_t a = 0; assignments != nullptr && a < assignments->size(); ++a) {
+    const stp_presentation_style_assignment* assignment = assignments->get(a);
+    const SetOfstp_presentation_style_select* styles = assignment ? assignment->styles() : nullptr;
+    for (std::size_t s = 0; styles != nullptr && s < styles->size(); ++s)
+      if (!reader.Take(styles->get(s).object())) return;
+  }
+}
+
+int ConvertColour(const RoseObject* colour, DisplayAttributes* block) {
+  if (colour == nullptr) return -1;
+  if (const auto* named = rose_cast<stp_pre_defined_colour>(colour)) {
+    const NamedColour* found = &kUnknownColour;
+    for (const NamedColour& entry : kColours)
+      if (IsEqualNoCase(named->name(), entry.name)) found = &entry;
+    SetColour(block, found->red / 100.0, found->green / 100.0, found->blue / 100.0);
+    return ConvertRgbToId(found->red, found->green, found->blue);
+  }
+  if (const auto* rgb = rose_cast<stp_colour_rgb>(colour)) {
+    const double r = std::clamp(rgb->red(), 0.0, 1.0);
+    const double g = std::clamp(rgb->green(), 0.0, 1.0);
+    const double b = std::clamp(rgb->blue(), 0.0, 1.0);
+    SetColour(block, r, g, b);
+    return ConvertRgbToId(PercentOf(r), PercentOf(g), PercentOf(b));
+  }
+  return ConvertRgbToId(0, 0, 0);
+}
+
+int GetLineFontIndex(const stp_curve_font_or_scaled_curve_font_select& font) {
+  if (!Pellam::IsConvertLineType()) return 1;
+  const auto* predefined = rose_cast<stp_pre_defined_curve_font>(font.object());
+  const char* name = predefined ? predefined->name() : nullptr;
+  if (name == nullptr) return 1;
+  for (int i = 1; i < static_cast<int>(LineFontNames.size()); ++i)
+    if (LineFontNames[i] == name) return i;
+  return 1;
+}
+
+int GetLineWidthIndex(const stp_size_select& width) {
+  if (!Pellam::IsConvertLineWidth() || !width.is_positive_length_measure()) return 1;
+  // Widths are in the file's length unit; the classes are millimetres.
+  const double w = width._positive_length_measure() * LengthUnitFactor;
+  if (w < 0.0) return 0;
+  if (w < 0.15) return 1;
+  if (w < 0.3) return 2;
+  if (w < 0.5) return 3;
+  if (w < 0.7) return 4;
+  if (w < 0.9) return 5;
+  return 6;
+}
+
+int GetMarkerIndex(const char* name) {
+  static constexpr std::pair<const char*, int> kNames[] = {{"asterisk", 0}, {"circle", 1}, {"ring", 1},
+                                                           {"dot", 2},      {"plus", 3},   {"square", 4},
+                                                           {"triangle", 5}, {"x", 6}};
+  for (const auto& [marker, index] : kNames)
+    if (IsEqualNoCase(name, marker)) return index;
+  return kNoMarker;
+}
+
+int StepMarkerTypeToIndex(stp_marker_type type) {
+  switch (type) {
+    case stp_marker_type::asterisk: return 0;
+    case stp_marker_type::ring: return 1;
+    case stp_marker_type::dot: return 2;
+    case stp_marker_type::plus: return 3;
+    case stp_marker_type::square: return 4;
+    case stp_marker_type::triangle: return 5;
+    case stp_marker_type::x: return 6;
+    default: return kNoMarker;
+  }
+}
+
+int StepMarkerToKernel(int marker_index) {
+  return marker_index >= 0 && marker_index < kNoMarker ? kKernelMarkers[marker_index] : 0;
+}
+
+int KernelMarkerToStep(int kernel_marker) {
+  switch (kernel_marker) {
+    case 4: return 0;
+    case 5: case 10: case 11: return 1;
+    case 1: return 2;
+    case 2: return 3;
+    case 8: case 9: return 4;
+    case 6: case 7: return 5;
+    case 3: return 6;
+    default: return kNoMarker;
+  }
+}
+
+}  // namespace STEPUtil

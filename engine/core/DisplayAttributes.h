@@ -1,0 +1,67 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "step_toolkit/step_toolkit.h"
+
+// How a STEP representation item is shown, as the reader carries it over to
+// the kernel element it makes.
+struct DisplayAttributes {
+  int ColourId = -1;  // kernel colour id; -1 none
+  int Layer = 0;
+  int Visible = 1;   // 1 visible, 0 invisible
+  int LineType = 1;  // curves: line font 1-5; points: marker 0-7 (7 none); texts: 2 with a box
+  int LineWidth = 1;  // width index 0-6
+  // Text owned by the library for the rest of the process, so that it
+  // outlives the design it was read from.
+  const char* LayerName = nullptr;
+  int HasRgb = 0;  // 1 once a colour was read into the record
+  double Red = 0.0;
+  double Green = 0.0;
+  double Blue = 0.0;
+};
+
+// Item kinds, which are also the indexes of the reader's six records.
+enum DisplayItemKind : int {
+  kDisplayPoint = 0,
+  kDisplayCurve = 1,
+  kDisplaySurface = 2,
+  kDisplaySurfaceBoundary = 3,
+  kDisplaySymbol = 4,
+  kDisplayText = 5,
+  kDisplayAll = 6,  // six consecutive records at once
+};
+
+// Marker index 7: no marker.
+inline constexpr int kNoMarker = 7;
+
+// Line-font names by index: "" then "continuous", "dashed", "dotted", "chain", "chain double dash".
+extern const std::vector<std::string> LineFontNames;
+
+namespace STEPUtil {
+
+// Defaults: no colour, the default layer, visible, line type 1 (a record at 7,
+// no marker, keeps 7), width 1, no layer name, no RGB.
+void InitDisplayAttributes(DisplayAttributes* record);
+
+// Reads the styled item, layer assignment and invisibility of an item into its
+// record (kind 6: into six consecutive records). `layer` and `layer_name` stand
+// when no layer assignment with a number of 0 or more is found; a layer under
+// invisibility hides the item whatever its number.
+void LoadDisplayAttributes(RoseObject* item, int kind, DisplayAttributes* record, int layer, const char* layer_name,
+                           bool curve_style_for_surface);
+
+// Kernel colour id of a colour, its components into the record's colour
+// block; -1 for a null colour.
+int ConvertColour(const RoseObject* colour, DisplayAttributes* block);
+// Line font 1-5 of a pre-defined curve font's name (case-sensitive); 1 otherwise.
+int GetLineFontIndex(const stp_curve_font_or_scaled_curve_font_select& font);
+// Width index 0-6 of a positive_length_measure, taken in millimetres; 1 otherwise.
+int GetLineWidthIndex(const stp_size_select& width);
+int GetMarkerIndex(const char* name);
+int StepMarkerTypeToIndex(stp_marker_type type);
+int StepMarkerToKernel(int marker_index);
+int KernelMarkerToStep(int kernel_marker);
+
+}  // namespace STEPUtil
