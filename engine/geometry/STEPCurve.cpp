@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "core/Messages.h"
-#include "core/ReportMessageCall.h"
+#include "core/MessageCatalogue.h"
 #include "core/STEPUtilPlacements.h"
 #include "core/StepToGavOptions.h"
 #include "ferrik/Ferrik.h"
@@ -241,9 +241,9 @@ NbcHandle STEPCurve::LoadCurve(RoseObject* entity, bool sense, const double* p1,
     } else if (rose_cast<stp_line>(entity) || rose_cast<stp_conic>(entity)) {
       result = LoadAnalyticCurve(entity, sense, p1, p2);
     } else if (const auto* surface_curve = rose_cast<stp_surface_curve>(entity)) {
-      TypeName = entity->typeName();
       // Without a curve_3d, a straight edge between the trim points, as for no entity.
       result = LoadCurve(surface_curve->curve_3d(), sense, p1, p2);
+      TypeName = entity->typeName();
     } else if (rose_cast<stp_offset_curve_2d>(entity)) {
       TypeName = "offset_curve_2d";
       ReportMessage("LoadOffsetCurve2D", kUnsupportedCurve, "offset_curve_2d");
@@ -447,9 +447,9 @@ NbcHandle STEPCurve::LoadParabola(const stp_parabola* parabola, bool sense, cons
   double s = 0.0;
   double e = 1.0;
   if (p1 != nullptr && p2 != nullptr) {
+    // The first axis already runs with the sense, so p1 is the start either way.
     s = GetAxisCoordinate(p1, c, first);
     e = GetAxisCoordinate(p2, c, first);
-    if (!sense) std::swap(s, e);
   } else if (p1 != nullptr) {
     // ISO 10303-42: P(t) = C + f (t^2 X + 2 t Y).
     double coordinates[2];
@@ -499,20 +499,18 @@ NbcHandle STEPCurve::LoadHyperbola(const stp_hyperbola* hyperbola, bool sense, c
   double s = -kPi / 2.0;
   double e = kPi / 2.0;
   if (p1 != nullptr && p2 != nullptr) {
+    // Measured in the mirrored frame of a false sense, p1 is the start already.
     s = GetHyperbolaParameter(c, x, y, a, b, p1);
     e = GetHyperbolaParameter(c, x, y, a, b, p2);
-    if (!sense) {
-      const double old_s = s;
-      s = -e;
-      e = -old_s;
-    }
   } else if (p1 != nullptr) {
-    // The hyperbola's parameter is a plain number, not an angle.
+    // The hyperbola's parameter is a plain number, not an angle; it belongs
+    // to the STEP frame, not to the mirrored one of a false sense.
+    const double step_y = sense ? 1.0 : -1.0;
     double parameters[2];
     for (int i = 0; i < 2; ++i) {
       const double t = p1[i];
       double point[3];
-      for (int j = 0; j < 3; ++j) point[j] = c[j] + a * std::cosh(t) * x[j] + b * std::sinh(t) * y[j];
+      for (int j = 0; j < 3; ++j) point[j] = c[j] + a * std::cosh(t) * x[j] + step_y * b * std::sinh(t) * y[j];
       parameters[i] = GetHyperbolaParameter(c, x, y, a, b, point);
     }
     s = parameters[0];

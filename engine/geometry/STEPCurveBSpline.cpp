@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "core/ReportMessageCall.h"
+#include "core/MessageCatalogue.h"
 #include "geometry/STEPCurve.h"
 #include "geometry/STEPCurveInternal.h"
 #include "geometry/STEPPoint.h"

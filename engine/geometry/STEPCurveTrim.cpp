@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
-#include "core/ReportMessageCall.h"
+#include "core/MessageCatalogue.h"
 #include "geometry/STEPCurve.h"
 #include "geometry/STEPCurveInternal.h"
 #include "geometry/STEPPoint.h"
@@ -271,8 +272,11 @@ NbcHandle STEPCurve::LoadCompositeCurve(const stp_composite_curve* curve, bool s
   SegmentCount = 0;
   const Tolerances defaults;
   const double e0_start = defaults.record[0];
-  const double e2_start = defaults.record[2];
-  NbcHandle joined = nullptr;
+  // Which segments join, and at which point tolerance each joint closes: a
+  // segment whose start lies too far from the end reached so far is left out.
+  std::vector<NbcHandle> pieces;
+  std::vector<double> joints;  // joints[i]: tolerance between pieces[i] and pieces[i + 1]
+  double reached[3] = {0, 0, 0};
   bool reported = false;
   for (std::size_t i = 0; i < n; ++i) {
     const stp_composite_curve_segment* segment = segments->get(i);
@@ -288,36 +292,67 @@ NbcHandle STEPCurve::LoadCompositeCurve(const stp_composite_curve* curve, bool s
     part.StandardizeKnots();
     NbcHandle piece = part.TakeCurve();
     gm_CheckNbcOpnCls(defaults.record, e0_start, piece);
-    Segments[SegmentCount] = piece;
-    if (joined == nullptr) {
-      joined = nwCpyNbs(piece);
-    } else {
-      double record[3] = {e0_start, defaults.record[1], e2_start};
+    Segments[SegmentCount++] = piece;
+    double start[3];
+    double end[3];
+    gm_GetNbcTerminals(piece, start, end);
+    if (!pieces.empty()) {
+      // The tolerance doubles up to the attempt after the one above 0.01 mm.
+      const double gap = Distance(reached, start);
+      double tolerance = e0_start;
       bool last_attempt = false;
-      NbcHandle next = nullptr;
-      while (nwConNbs(record, joined, piece, &next) != 0 || next == nullptr) {
-        next = nullptr;
-        if (last_attempt) break;
-        if (LengthUnitFactor * record[0] > 0.01) last_attempt = true;
-        record[0] *= 2.0;
-        record[2] *= 2.0;
+      bool joins = true;
+      while (!(gap <= tolerance)) {
+        if (last_attempt) {
+          joins = false;
+          break;
+        }
+        if (LengthUnitFactor * tolerance > 0.01) last_attempt = true;
+        tolerance *= 2.0;
       }
-      if (next == nullptr) {
+      if (!joins) {
         CompositeFailure = true;
         if (!reported) {
           const std::string id = std::to_string(curve->entityId());
           ReportMessage("LoadCompositeCurve", kInvalidComposite, id.c_str());
           reported = true;
         }
-      } else {
-        Replace(&joined, next);
-        int changed = 0;
-        NbcHandle continuous = nullptr;
-        if (gm_MakeNbcC0Con(joined, &changed, &continuous) == 0 && changed != 0 && continuous != nullptr)
-          Replace(&joined, continuous);
+        continue;
       }
+      joints.push_back(tolerance);
     }
-    ++SegmentCount;
+    pieces.push_back(nwCpyNbs(piece));
+    std::copy(end, end + 3, reached);
+  }
+  // Joined pairwise, level by level, so that a long composite costs n log n.
+  while (pieces.size() > 1) {
+    std::vector<NbcHandle> next_pieces;
+    std::vector<double> next_joints;
+    for (std::size_t i = 0; i < pieces.size(); i += 2) {
+      if (i + 1 == pieces.size()) {
+        next_pieces.push_back(pieces[i]);
+        break;
+      }
+      const double record[3] = {joints[i], defaults.record[1], defaults.record[2]};
+      NbcHandle joined = nullptr;
+      if (nwConNbs(record, pieces[i], pieces[i + 1], &joined) != 0 || joined == nullptr) {
+        CompositeFailure = true;
+        joined = nwCpyNbs(pieces[i]);
+      }
+      nwFreNbs(&pieces[i]);
+      nwFreNbs(&pieces[i + 1]);
+      next_pieces.push_back(joined);
+      if (i + 2 < pieces.size()) next_joints.push_back(joints[i + 1]);
+    }
+    pieces.swap(next_pieces);
+    joints.swap(next_joints);
+  }
+  NbcHandle joined = pieces.empty() ? nullptr : pieces[0];
+  if (joined != nullptr) {
+    int changed = 0;
+    NbcHandle continuous = nullptr;
+    if (gm_MakeNbcC0Con(joined, &changed, &continuous) == 0 && changed != 0 && continuous != nullptr)
+      Replace(&joined, continuous);
   }
   if (!sense) {
     std::reverse(Segments, Segments + SegmentCount);
