@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/ReportMessageCall.h"
+#include "core/MessageCatalogue.h"
 #include "core/STEPUtilPlacements.h"
 #include "dravon/model.h"
 #include "ferrik/Ferrik.h"

@@ -3,7 +3,7 @@
 #include <span>
 #include <vector>
 
-#include "core/ReportMessageCall.h"
+#include "core/MessageCatalogue.h"
 #include "geometry/STEPPoint.h"
 #include "geometry/STEPSurface.h"
 #include "geometry/STEPSurfaceInternal.h"

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "core/ReportMessageCall.h"
+#include "core/MessageCatalogue.h"
 #include "core/STEPUtilPlacements.h"
 #include "dravon/model.h"
 #include "ferrik/Ferrik.h"
