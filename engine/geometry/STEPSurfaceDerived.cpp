@@ -81,12 +81,10 @@ NbfHandle STEPSurface::LoadRectangularTrimmedSurface(const stp_rectangular_trimm
   if (IsPeriodicInU(basis) && entity->usense() && u1 > u2 && AngleUnitFactor > 0.0) u2 += kTwoPi / AngleUnitFactor;
   const double trims[4] = {std::min(u1, u2), std::min(v1, v2), std::max(u1, u2), std::max(v1, v2)};
 
-  // The trims bound an elementary basis exactly in its own parameters; any
-  // other basis takes the caller's region when there is one.
-  const bool elementary = basis->isa(stp_elementary_surface::type());
-  NbfHandle surface = (region_first != nullptr && !elementary)
-                          ? LoadSurface(basis, true, region_first, region_second)
-                          : LoadSurface(basis, true, trims, nullptr);
+  // The trims bound the basis exactly in its own parameters, whatever the
+  // caller's region: a box in space would give an extrusion a normalised v
+  // and an analytic surface rational angles, where cuts at the trims miss.
+  NbfHandle surface = LoadSurface(basis, true, trims, nullptr);
   if (surface == nullptr) return nullptr;
 
   double range[2][2] = {{0, 0}, {0, 0}};

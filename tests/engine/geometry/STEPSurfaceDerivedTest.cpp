@@ -215,6 +215,15 @@ TEST(STEPSurfaceExtrusion, RectangularTrimTakesSTEPParameters) {
   EXPECT_LT(Gap(At(s.s, 0.5, 2), Vec{1, 0, 1}), 1e-12);
 }
 
+TEST(STEPSurfaceExtrusion, RectangularTrimIsExactUnderAFaceBox) {
+  StepSnippet step(Extrusion("0.5") + "#11=RECTANGULAR_TRIMMED_SURFACE('',#10,0.25,0.75,0.2,0.6,.T.,.T.);");
+  const double box[6] = {0, -1, -5, 2, 1, 5};
+  STEPSurface surface(step[11], true, box, box + 3, 127, true);
+  ASSERT_NE(surface.GetSurface(), nullptr);
+  EXPECT_TRUE(HasCorners(surface.GetSurface(), {Vec{0.5, 0, 0.1}, Vec{1.5, 0, 0.1}, Vec{0.5, 0, 0.3}, Vec{1.5, 0, 0.3}},
+                         1e-12));
+}
+
 TEST(STEPSurfaceExtrusion, FaceBoxBoundsTheExtent) {
   StepSnippet step(Extrusion("20."));
   const double box[6] = {0, -1, -3, 2, 1, 4};
