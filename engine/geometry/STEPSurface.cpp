@@ -52,14 +52,6 @@ bool ReadFrame(const stp_elementary_surface* surface, Frame* frame) {
   return true;
 }
 
-void Cross(const double a[3], const double b[3], double out[3]) {
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
 // Converts and releases the analytic surface; null when either step fails.
 template <class Convert>
 NbfHandle ToNurbs(int made, AcHandle analytic, Convert convert) {

@@ -1,5 +1,6 @@
 // B-spline surfaces in their four STEP forms, and the bounded dispatch.
 #include <cmath>
+#include <cstdint>
 #include <span>
 #include <vector>
 
