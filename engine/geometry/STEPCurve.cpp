@@ -46,23 +46,11 @@ class NestingGuard {
   bool refused_ = false;
 };
 
-// The option record gains its curve fields with the option reader; until it
-// has them, the defaults hold.
-template <class Options>
-int ShortArcModeOf(const Options* options) {
-  if constexpr (requires { options->ShortArcAsFull; }) {
-    return options != nullptr ? static_cast<int>(options->ShortArcAsFull) : 0;
-  } else {
-    return 0;
-  }
+int ShortArcModeOf(const ko_QnStepToGavOpt* options) {
+  return options != nullptr ? static_cast<int>(options->ShortArcAsFull) : 0;
 }
-template <class Options>
-int AnalyticMaskOf(const Options* options) {
-  if constexpr (requires { options->AnalyticCurveMask; }) {
-    return options != nullptr ? static_cast<int>(options->AnalyticCurveMask) : 7;
-  } else {
-    return 7;
-  }
+int AnalyticMaskOf(const ko_QnStepToGavOpt* options) {
+  return options != nullptr ? static_cast<int>(options->AnalyticCurveMask) : 7;
 }
 
 bool IsMissing(double value) { return value == ROSE_NULL_REAL || !std::isfinite(value); }

@@ -10,10 +10,7 @@
 #include "geometry/STEPCurveInternal.h"
 #include "geometry/STEPPoint.h"
 
-#if __has_include("geometry/STEPSurface.h")
 #include "geometry/STEPSurface.h"
-#define STEPCURVE_HAS_SURFACES 1
-#endif
 
 using namespace stepcurve;
 
@@ -377,7 +374,6 @@ NbcHandle STEPCurve::LoadPcurve(const stp_pcurve* pcurve, bool sense, const doub
   STEPCurve uv(uv_entity, true, nullptr, nullptr, ShortArcMode, AnalyticMask);
   if (uv.GetCurve() == nullptr) return nullptr;
   NbcHandle result = nullptr;
-#ifdef STEPCURVE_HAS_SURFACES
   double box_min[3] = {0, 0, 0};
   double box_max[3] = {0, 0, 0};
   if (p1 != nullptr && p2 != nullptr) {
@@ -387,12 +383,7 @@ NbcHandle STEPCurve::LoadPcurve(const stp_pcurve* pcurve, bool sense, const doub
     }
   }
   STEPSurface surface(pcurve->basis_surface(), true, box_min, box_max, kAllSurfaceKinds, true);
-  NbfHandle basis = nullptr;
-  if constexpr (requires { surface.GetSurface(); }) {
-    basis = surface.GetSurface();
-  } else {
-    basis = surface.Surface;
-  }
+  NbfHandle basis = surface.GetSurface();
   if (basis == nullptr) return nullptr;
   const Tolerances tol;
   const dv_Tolerance kernel = tol.Kernel();
@@ -400,7 +391,6 @@ NbcHandle STEPCurve::LoadPcurve(const stp_pcurve* pcurve, bool sense, const doub
   int approximated = 0;
   if (dv_CalculateCurveFromUV2(&kernel, -1.0, 1, basis, uv.GetCurve(), &result, &point_count, &approximated) != 0)
     return nullptr;
-#endif
   if (result == nullptr) return nullptr;
   // Oriented and trimmed like every other curve kind.
   if (p1 != nullptr && p2 == nullptr) {

@@ -19,7 +19,6 @@ const char* const kPcurve =
     "#11=PCURVE('',#5,#10);\n#12=PCURVE('',#5,$);\n";
 
 TEST(CurveReading, PcurvesFollowTheirSurfaceSenseAndTrims) {
-#if __has_include("geometry/STEPSurface.h")
   StepSnippet step(kPcurve);
   MessageCapture messages;
   const double a[3] = {2, 0, 1}, b[3] = {0, 2, 1};
@@ -44,9 +43,6 @@ TEST(CurveReading, PcurvesFollowTheirSurfaceSenseAndTrims) {
   STEPCurve missing(step[12], true, a, b, nullptr);
   EXPECT_EQ(missing.GetCurve(), nullptr);
   EXPECT_NE(messages.Text().find("Could not load curve #12"), std::string::npos);
-#else
-  GTEST_SKIP() << "surfaces are not converted in this build";
-#endif
 }
 
 }  // namespace

@@ -401,21 +401,14 @@ TEST(CurveTrimming, LongCurvesAreCutNearTheBox) {
 
 namespace {
 
-// The option record carries the curve options once the option reader fills them.
-template <class Options>
-bool SetCurveOptions(Options& options, int mask, int short_arc_mode) {
-  if constexpr (requires { options.AnalyticCurveMask; options.ShortArcAsFull; }) {
-    options.AnalyticCurveMask = mask;
-    options.ShortArcAsFull = short_arc_mode;
-    return true;
-  } else {
-    return false;
-  }
+void SetCurveOptions(ko_QnStepToGavOpt& options, int mask, int short_arc_mode) {
+  options.AnalyticCurveMask = mask;
+  options.ShortArcAsFull = short_arc_mode;
 }
 
 TEST(CurveReading, OptionsReachNestedCurvesToo) {
   ko_QnStepToGavOpt options;
-  if (!SetCurveOptions(options, 0, 2)) GTEST_SKIP() << "the option record has no curve options yet";
+  SetCurveOptions(options, 0, 2);
   StepSnippet step(kCurves);
   for (std::uint32_t id : {5u, 31u, 34u}) {  // a circle, and trimmed circles
     SCOPED_TRACE(id);
