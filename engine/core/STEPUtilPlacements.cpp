@@ -6,7 +6,10 @@
 
 #include "core/MessageCatalogue.h"
 #include "ferrik/Ferrik.h"
+#include "core/STEPUtilUnits.h"
+#include "geometry/STEPCurve.h"
 #include "geometry/STEPPoint.h"
+#include "nimbrel/curve_ops.h"
 
 namespace STEPUtil {
 namespace {
@@ -331,10 +334,23 @@ void GetItemBoundingBox(const stp_face* face, double box[6], STEP2VOD* /*reader*
         const auto* oriented = rose_cast<stp_oriented_edge>(edges->getObject(e));
         const auto* edge = oriented ? rose_cast<stp_edge_curve>(oriented->edge_element()) : nullptr;
         if (edge == nullptr) continue;
-        // Curved edges also bulge beyond their vertices; their curve's box
-        // needs the curve converter, which the library does not have yet.
-        add_point(vertex_point(edge->edge_start()));
-        add_point(vertex_point(edge->edge_end()));
+        const RoseObject* start = vertex_point(edge->edge_start());
+        const RoseObject* end = vertex_point(edge->edge_end());
+        add_point(start);
+        add_point(end);
+        // Curved edges bulge beyond their vertices: add the box of the edge's curve.
+        RoseObject* geometry = edge->edge_geometry();
+        if (geometry == nullptr || rose_cast<stp_line>(geometry) != nullptr) continue;
+        double p1[3] = {0, 0, 0};
+        double p2[3] = {0, 0, 0};
+        const bool ends = start != nullptr && end != nullptr && STEPPoint::LoadPoint(start, p1) == 0 &&
+                          STEPPoint::LoadPoint(end, p2) == 0;
+        STEPCurve curve(geometry, edge->same_sense(), ends ? p1 : nullptr, ends ? p2 : nullptr, nullptr);
+        if (curve.GetCurve() == nullptr) continue;
+        double tolerances[3];
+        GetDefaultTolerances(tolerances);
+        double curve_box[6];
+        if (nwBoxNbs(tolerances, curve.GetCurve(), curve_box) == 0) fkBoxAdd(curve_box, box);
       }
     } else if (const auto* polygon = loop->getAggregate("polygon"); polygon && rose_cast<stp_poly_loop>(loop)) {
       for (std::size_t p = 0; p < polygon->size(); ++p) add_point(polygon->getObject(p));

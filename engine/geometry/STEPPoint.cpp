@@ -6,6 +6,8 @@
 
 #include "core/MessageCatalogue.h"
 #include "core/STEPUtilPlacements.h"
+#include "geometry/STEPCurve.h"
+#include "geometry/STEPSurface.h"
 #include "ferrik/Ferrik.h"
 
 std::map<std::array<double, 3>, stp_cartesian_point*, ExactTripleLess> PointCache;
@@ -84,10 +86,17 @@ int STEPPoint::LoadPoint(const RoseObject* point, double out[3]) {
     GetCoordinates(cartesian, out, -1.0);
     return 0;
   }
-  // Points on curves and surfaces are evaluated by the curve and surface
-  // converters; without them such a point cannot be placed.
-  if (rose_cast<stp_point_on_curve>(point) != nullptr) return 1;
-  if (rose_cast<stp_point_on_surface>(point) != nullptr) return 1;
+  // Points on curves and surfaces: their basis evaluated at the stored parameters.
+  if (const auto* on_curve = rose_cast<stp_point_on_curve>(point)) {
+    STEPCurve basis(on_curve->basis_curve(), true, nullptr, nullptr, nullptr);
+    if (basis.GetCurve() == nullptr) return 1;
+    return basis.GetPointAt(on_curve->point_parameter(), out);
+  }
+  if (const auto* on_surface = rose_cast<stp_point_on_surface>(point)) {
+    STEPSurface basis(on_surface->basis_surface(), true, nullptr, nullptr, 127, true);
+    if (basis.GetSurface() == nullptr) return 1;
+    return basis.EvaluatePoint(on_surface->point_parameter_u(), on_surface->point_parameter_v(), out);
+  }
   if (const auto* replica = rose_cast<stp_point_replica>(point)) return LoadReplica(replica, out);
   if (rose_cast<stp_degenerate_pcurve>(point) != nullptr) {
     if (const auto* evaluated = rose_cast<stp_evaluated_degenerate_pcurve>(point)) {

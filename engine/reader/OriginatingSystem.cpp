@@ -8,8 +8,6 @@
 #include "win32/Files.h"
 #include "win32/Process.h"
 
-int OriginatingCadId = -100;
-
 namespace {
 
 struct CadSystem {

@@ -338,7 +338,21 @@ TEST(STEPUtilPlacements, FaceBoxFromItsBounds) {
       "#26=FACE_BOUND('',#25,.T.);\n"
       "#27=FACE_SURFACE('',(#23),#19,.T.);\n"
       "#28=FACE_SURFACE('',(#26),#19,.T.);\n"
-      "#29=FACE_SURFACE('',(),#19,.T.);\n");
+      "#29=FACE_SURFACE('',(),#19,.T.);\n"
+      "#30=CARTESIAN_POINT('',(2.,0.,0.));\n"
+      "#31=CARTESIAN_POINT('',(-2.,0.,0.));\n"
+      "#32=VERTEX_POINT('',#30);\n"
+      "#33=VERTEX_POINT('',#31);\n"
+      "#34=DIRECTION('',(0.,0.,1.));\n"
+      "#35=AXIS2_PLACEMENT_3D('',#1,#34,#7);\n"
+      "#36=CIRCLE('',#35,2.);\n"
+      "#37=EDGE_CURVE('',#32,#33,#36,.T.);\n"
+      "#38=EDGE_CURVE('',#33,#32,#9,.T.);\n"
+      "#39=ORIENTED_EDGE('',*,*,#37,.T.);\n"
+      "#40=ORIENTED_EDGE('',*,*,#38,.T.);\n"
+      "#41=EDGE_LOOP('',(#39,#40));\n"
+      "#42=FACE_OUTER_BOUND('',#41,.T.);\n"
+      "#43=ADVANCED_FACE('',(#42),#19,.T.);\n");
   const struct {
     int id;
     double box[6];
@@ -347,12 +361,13 @@ TEST(STEPUtilPlacements, FaceBoxFromItsBounds) {
       {27, {-2, 0, 0, 4, 7, 5}},
       {28, {-2, 7, 5, -2, 7, 5}},
       {29, {DBL_MAX, DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX}},
+      {43, {-2, 0, 0, 2, 2, 0}},  // a half disc: its arc bulges beyond the vertices
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     double box[6] = {1, 1, 1, 1, 1, 1};
     STEPUtil::GetItemBoundingBox(step.Get<stp_face>(c.id), box, nullptr);
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(box[k], c.box[k]) << k;
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(box[k], c.box[k], 1e-9) << k;
   }
 }
 

@@ -151,7 +151,17 @@ TEST(STEPPoint, CoordinatesAndPositions) {
       "#12=PLANE('',$);\n"
       "#13=DEGENERATE_PCURVE('',#12,$);\n"
       "#14=EVALUATED_DEGENERATE_PCURVE('',#12,$,#1);\n"
-      "#15=VERTEX_POINT('',#1);\n");
+      "#15=VERTEX_POINT('',#1);\n"
+      "#16=VECTOR('',#17,1.);\n"
+      "#17=DIRECTION('',(1.,0.,0.));\n"
+      "#18=LINE('',#19,#16);\n"
+      "#19=CARTESIAN_POINT('',(1.,2.,3.));\n"
+      "#20=POINT_ON_CURVE('',#18,0.5);\n"
+      "#21=AXIS2_PLACEMENT_3D('',#19,#4,#3);\n"
+      "#22=PLANE('',#21);\n"
+      "#23=POINT_ON_SURFACE('',#22,0.5,0.25);\n"
+      "#24=POINT_ON_CURVE('',$,1.);\n"
+      "#25=POINT_ON_SURFACE('',$,1.,2.);\n");
   double out[3] = {9, 9, 9};
   STEPPoint::GetCoordinates(step.Get<stp_cartesian_point>(1), out, -1);
   EXPECT_EQ(out[0], 1);
@@ -175,6 +185,10 @@ TEST(STEPPoint, CoordinatesAndPositions) {
       {13, 1, {}},                      // a degenerate pcurve without a point
       {14, 0, {1, 2, 0}},
       {15, 1, {}},                      // a vertex is no point
+      {20, 0, {1.5, 2, 3}},             // on a line, at its parameter
+      {23, 0, {0.75, 2.5, 3}},          // on a plane whose x axis is y: origin + u x + v (z cross x)
+      {24, 1, {}},                      // no basis curve
+      {25, 1, {}},                      // no basis surface
   };
   MessageCapture messages;
   for (const auto& c : cases) {
@@ -182,7 +196,7 @@ TEST(STEPPoint, CoordinatesAndPositions) {
     double position[3] = {0, 0, 0};
     EXPECT_EQ(STEPPoint::LoadPoint(step[c.id], position), c.result);
     if (c.result == 0) {
-      for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(position[i], c.xyz[i]);
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(position[i], c.xyz[i], 1e-9) << position[0] << " " << position[1] << " " << position[2];
     }
     EXPECT_TRUE(PointsBeingLoaded.empty());
   }

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "nimbrel/nimbrel.h"
+#include "step_toolkit/step_toolkit.h"
+
+struct ko_QnStepToGavOpt;
+
+// curve_replica instances whose loading is under way (cycle guard).
+extern std::vector<RoseObject*> CurvesBeingLoaded;
+
+// CAD system that wrote the file being read (-100 until the reader finds one);
+// 101 and 142 keep short arcs short under short-arc mode 1.
+extern int OriginatingCadId;
+
+// One STEP curve as a kernel NURBS curve (reading), and the builders of STEP
+// curves from kernel curves (writing, all static).
+//
+// Trim data, p1 and p2: both null for the whole curve; two points (three
+// doubles each) for the piece from p1 to p2 in the direction the sense gives;
+// p1 alone holding two STEP parameters t1 and t2.
+//
+// Analytic mask bits (reading and writing): 1 line, 2 circle, 4 ellipse,
+// 8 hyperbola, 16 parabola. Short-arc modes: 0 never widen, 1 widen unless the
+// file comes from system 101 or 142, 2 always widen.
+class STEPCurve {
+ public:
+  // Loads at once; the short-arc mode and analytic mask come from the options
+  // (0 and 7 without them).
+  STEPCurve(RoseObject* entity, bool sense, const double* p1, const double* p2, const ko_QnStepToGavOpt* options);
+  virtual ~STEPCurve();
+  STEPCurve(const STEPCurve&) = delete;
+  STEPCurve& operator=(const STEPCurve&) = delete;
+
+  // --- The loaded curve -----------------------------------------------------
+  NbcHandle GetCurve() const { return Curve; }
+  // Hands the curve over to the caller, who frees it with nwFreNbs.
+  NbcHandle TakeCurve();
+  RoseObject* GetEntity() const { return Entity; }
+  const std::string& GetTypeName() const { return TypeName; }
+  unsigned long GetFileId() const { return FileId; }
+  bool HasCompositeFailure() const { return CompositeFailure; }
+  int GetSegmentCount() const { return SegmentCount; }
+  // Segment i of a composite curve; null outside 0 .. count-1.
+  NbcHandle GetSegment(int i) const;
+  // Of segment i when i is a valid index, else of the whole curve.
+  double GetStartParam(int i = -1) const;
+  double GetEndParam(int i = -1) const;
+  // An index outside the segments takes the first (start) or last (end) segment.
+  void GetStartPoint(double out[3], int i = 0) const;
+  void GetEndPoint(double out[3], int i = -1) const;
+  // 1 without a curve, else the kernel's evaluation result.
+  int GetPointAt(double t, double out[3]) const;
+  static int EvaluatePoint(NbcHandle curve, double t, double out[3]);
+  double GetLength() const;
+  // Kernel analytic tag, -1 without a curve.
+  int GetAnalyticType() const;
+  int ProjectPoint(const double point[3], double* parameter, double foot[3], double* distance) const;
+  void StandardizeKnots();
+  void Trim(const double* p1, const double* p2);
+  bool TrimToBox(const double min[3], const double max[3]);
+
+  // --- Trimming and helpers of the loaders ------------------------------------
+  // Replaces *curve by its piece between p1 and p2 (points), or between the
+  // parameters p1[0] and p1[1] when p2 is null. join: a piece of a closed curve
+  // may run across its seam.
+  static void TrimCurve(NbcHandle* curve, const double* p1, const double* p2, bool join);
+  // Cuts a long curve to the part near the box plus a margin; true when cut.
+  static bool TrimCurveToBox(NbcHandle* curve, const double min[3], const double max[3]);
+
+  // Homogeneous control points (w x, w y, w z, w) of a b-spline curve, in a
+  // new[] array; count 0 and null for a missing or empty list, and for a
+  // rational curve whose weights are missing, too few or not positive.
+  static void GetControlPoints(const stp_b_spline_curve* curve, int* count, double** points);
+  static bool IsNonDecreasing(const double* knots, int count);
+  static void SetBSplineCurveFlags(const stp_b_spline_curve* step_curve, NbcHandle* curve, int analytic_mask);
+  // The parameter-space b-spline of an edge's preferred pcurve, for the loop
+  // loader: 0 with outputs (new[] arrays the caller deletes), 0 without
+  // outputs when the edge has none, else a code.
+  static int GetUVParameter(RoseObject* edge, int* order, int* count, double** knots, double** points);
+
+  // Conic helpers (angles in radians, frames as unit vectors).
+  static double GetCircleAngle(const double point[3], const double centre[3], const double x[3], const double y[3]);
+  static void GetCircleRange(const double p1[3], const double p2[3], const double centre[3], double radius,
+                             const double x[3], const double y[3], int short_arc_mode, double* a0, double* a1);
+  static bool GetEllipseAngles(const double p1[3], const double p2[3], const double centre[3], const double x[3],
+                               const double y[3], double a, double b, int short_arc_mode, double* a0, double* a1);
+  static double GetHyperbolaParameter(const double centre[3], const double x[3], const double y[3], double a,
+                                      double b, const double point[3]);
+  static double GetAxisCoordinate(const double point[3], const double origin[3], const double axis[3]);
+
+  // --- Writing (instances in the toolkit's current design; null on failure) --
+  static stp_curve* CreateCurve(NbcHandle curve, unsigned mask, bool force_unspecified, const char* name);
+  static stp_b_spline_curve_with_knots* CreateBSplineCurve(NbcHandle curve, bool force_unspecified, const char* name);
+  static stp_b_spline_curve_with_knots_and_rational_b_spline_curve* CreateRationalBSplineCurve(
+      NbcHandle curve, bool force_unspecified, const char* name);
+  // A curve in a surface's parameter space (x = u, y = v), two-coordinate
+  // points, empty name; a rational one is written with its weights.
+  static stp_b_spline_curve_with_knots* CreateBSplineCurveWithKnots(NbcHandle curve, bool force_unspecified);
+  static stp_line* CreateLine(NbcHandle curve, const char* name);
+  static stp_circle* CreateCircle(NbcHandle curve, const char* name);
+  static stp_ellipse* CreateEllipse(NbcHandle curve, const char* name);
+  static stp_parabola* CreateParabola(NbcHandle curve, const char* name);
+  static stp_hyperbola* CreateHyperbola(NbcHandle curve, const char* name);
+  static stp_trimmed_curve* CreateTrimmedCurveByPoints(NbcHandle curve, unsigned mask, bool force_unspecified,
+                                                       bool sense, const double start[3], const double end[3],
+                                                       const char* name);
+  // Trims are the parameters 0.0 and 1.0.
+  static stp_trimmed_curve* CreateUnitTrimmedCurve(NbcHandle curve, unsigned mask, bool force_unspecified, bool sense,
+                                                   const char* name);
+  static stp_trimmed_curve* CreateTrimmedCurveByParameters(NbcHandle curve, unsigned mask, bool force_unspecified,
+                                                           bool sense, const char* name) {
+    return CreateUnitTrimmedCurve(curve, mask, force_unspecified, sense, name);
+  }
+  // Trims t1 and t2; the basis has an empty name.
+  static stp_trimmed_curve* CreateTrimmedCurveByParameters(NbcHandle curve, unsigned mask, bool force_unspecified,
+                                                           bool sense, double t1, double t2, const char* name);
+  static stp_b_spline_curve_form GetCurveForm(NbcHandle curve);
+  static void GetKnotsAndMultiplicities(NbcHandle curve, ListOfDouble** knots, ListOfInteger** multiplicities);
+  // Null when a weight is not positive: such a point has no place in space.
+  static ListOfstp_cartesian_point* CreateControlPoints(NbcHandle curve, ListOfDouble** weights);
+  static ListOfstp_cartesian_point* CreateUVControlPoints(NbcHandle curve, ListOfDouble** weights = nullptr);
+
+ private:
+  // A nested load that keeps the outer object's short-arc mode and mask.
+  STEPCurve(RoseObject* entity, bool sense, const double* p1, const double* p2, int short_arc_mode, int analytic_mask);
+
+  NbcHandle LoadCurve(RoseObject* entity, bool sense, const double* p1, const double* p2);
+  NbcHandle LoadAnalyticCurve(RoseObject* entity, bool sense, const double* p1, const double* p2);
+  NbcHandle LoadLine(const stp_line* line, bool sense, const double* p1, const double* p2);
+  NbcHandle LoadCircle(const stp_circle* circle, bool sense, const double* p1, const double* p2);
+  NbcHandle LoadEllipse(const stp_ellipse* ellipse, bool sense, const double* p1, const double* p2);
+  NbcHandle LoadParabola(const stp_parabola* parabola, bool sense, const double* p1, const double* p2);
+  NbcHandle LoadHyperbola(const stp_hyperbola* hyperbola, bool sense, const double* p1, const double* p2);
+  NbcHandle LoadCurveReplica(const stp_curve_replica* replica, bool sense, const double* p1, const double* p2);
+  NbcHandle LoadBoundedCurve(RoseObject* entity, bool sense, const double* p1, const double* p2);
+  NbcHandle LoadBSplineCurve(const stp_b_spline_curve* curve, bool sense, const double* p1, const double* p2);
+  NbcHandle LoadBSplineCurveWithKnots(const stp_b_spline_curve_with_knots* curve, bool sense, const double* p1,
+                                      const double* p2);
+  NbcHandle LoadUniformCurve(const stp_b_spline_curve* curve, bool sense, const double* p1, const double* p2);
+  NbcHandle LoadQuasiUniformCurve(const stp_b_spline_curve* curve, bool sense, const double* p1, const double* p2);
+  NbcHandle LoadBezierCurve(const stp_b_spline_curve* curve, bool sense, const double* p1, const double* p2);
+  NbcHandle LoadPolyline(const stp_polyline* polyline, bool sense, const double* p1, const double* p2);
+  NbcHandle LoadTrimmedCurve(const stp_trimmed_curve* curve, bool sense);
+  NbcHandle LoadCompositeCurve(const stp_composite_curve* curve, bool sense, const double* p1, const double* p2);
+  NbcHandle LoadPcurve(const stp_pcurve* pcurve, bool sense, const double* p1, const double* p2);
+  // The b-spline from generated knots: sense, flags and trimming as for every b-spline.
+  NbcHandle FinishBSpline(const stp_b_spline_curve* step_curve, int order, int count, std::vector<double>& points,
+                          std::vector<double>& knots, bool sense, const double* p1, const double* p2, bool join);
+  void FreeSegments();
+
+  int ShortArcMode = 0;
+  int AnalyticMask = 7;
+  RoseObject* Entity = nullptr;
+  NbcHandle Curve = nullptr;
+  NbcHandle* Segments = nullptr;
+  int SegmentCount = 0;
+  bool CompositeFailure = false;
+  std::string TypeName = "unknown";
+  unsigned long FileId = 0;
+};

@@ -1,0 +1,344 @@
+#include "geometry/STEPSurface.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/MessageCatalogue.h"
+#include "core/STEPUtilPlacements.h"
+#include "dravon/model.h"
+#include "ferrik/Ferrik.h"
+#include "geometry/STEPCurve.h"
+#include "geometry/STEPSurfaceInternal.h"
+#include "geometry/STEPTolFixer.h"
+
+using namespace surface_detail;
+
+int SurfaceTypeMask = 127;
+std::vector<RoseObject*> SurfacesInProgress;
+
+namespace {
+
+constexpr int kUnsupportedSurfaceMessage = 3002;
+// About 1e-12 below pi/2: a cone this steep is a plane.
+constexpr double kConeAngleLimit = 1.5707963267938965;
+// 0.1 degree: flatter cones are not widened to their apex.
+constexpr double kConeApexAngle = 0.0017453292519943296;
+// Surfaces nested in surfaces (trims, offsets, replicas, pcurve bases) deeper
+// than this are refused: only a cycle or a hostile file gets there, and the
+// recursion must not run off the stack.
+constexpr int kMaxNesting = 64;
+int NestingDepth = 0;
+
+class NestingLevel {
+ public:
+  NestingLevel() { ++NestingDepth; }
+  ~NestingLevel() { --NestingDepth; }
+  NestingLevel(const NestingLevel&) = delete;
+  NestingLevel& operator=(const NestingLevel&) = delete;
+  bool TooDeep() const { return NestingDepth > kMaxNesting; }
+};
+
+struct Frame {
+  double o[3] = {0.0, 0.0, 0.0};
+  double x[3] = {1.0, 0.0, 0.0};
+  double y[3] = {0.0, 1.0, 0.0};
+  double z[3] = {0.0, 0.0, 1.0};
+};
+
+bool ReadFrame(const stp_elementary_surface* surface, Frame* frame) {
+  const stp_axis2_placement_3d* position = surface->position();
+  if (position == nullptr) return false;
+  STEPUtil::GetAxis2Placement3DFrame(position, frame->o, frame->x, frame->y, frame->z);
+  return true;
+}
+
+// Converts and releases the analytic surface; null when either step fails.
+template <class Convert>
+NbfHandle ToNurbs(int made, AcHandle analytic, Convert convert) {
+  if (made != 0 || analytic == nullptr) return nullptr;
+  NbfHandle surface = nullptr;
+  if (convert(analytic, &surface) != 0) surface = nullptr;
+  dv_free(&analytic);
+  return surface;
+}
+
+NbfHandle LoadPlane(const stp_plane* plane, bool same_sense, const double* first, const double* second) {
+  Frame f;
+  if (!ReadFrame(plane, &f)) return nullptr;
+  if (!same_sense) {
+    for (double& c : f.z) c = -c;
+    Cross(f.z, f.x, f.y);
+  }
+  double umin = 0.0, umax = 1.0, vmin = 0.0, vmax = 1.0;
+  switch (KindOf(first, second)) {
+    case RegionKind::kParameterBox:
+      umin = first[0];
+      vmin = first[1];
+      umax = first[2];
+      vmax = first[3];
+      // The flipped frame runs v the other way.
+      if (!same_sense) {
+        vmin = -vmin;
+        vmax = -vmax;
+      }
+      break;
+    case RegionKind::kSpaceBox:
+      STEPUtil::GetBoxExtentAlongDirection(first, second, f.o, f.x, &umin, &umax);
+      STEPUtil::GetBoxExtentAlongDirection(first, second, f.o, f.y, &vmin, &vmax);
+      break;
+    case RegionKind::kNone:
+      break;
+  }
+  if (umin > umax) std::swap(umin, umax);
+  if (vmin > vmax) std::swap(vmin, vmax);
+  AcHandle analytic = nullptr;
+  const int made = ac_CreatePlane(f.o, f.x, f.y, f.z, umin, umax, vmin, vmax, &analytic);
+  return ToNurbs(made, analytic, [](AcHandle a, NbfHandle* out) { return gm_CnvPlaneToNURB(a, out); });
+}
+
+NbfHandle LoadCylinder(const stp_cylindrical_surface* cylinder, bool same_sense, const double* first,
+                       const double* second) {
+  Frame f;
+  if (!ReadFrame(cylinder, &f)) return nullptr;
+  const double radius = cylinder->radius();
+  const double ptol = DefaultTolerances().point();
+  double umin = 0.0, umax = kTwoPi, vmin = 0.0, vmax = 1.0;
+  switch (KindOf(first, second)) {
+    case RegionKind::kParameterBox:
+      // u is an angle in the file's unit, as the cone's.
+      umin = AngleUnitFactor * first[0];
+      umax = AngleUnitFactor * first[2];
+      vmin = first[1];
+      vmax = first[3];
+      if (!(std::fabs(radius) >= kTiny)) return nullptr;
+      if (umax - umin <= ptol / radius) umax += ptol / radius;
+      break;
+    case RegionKind::kSpaceBox:
+      STEPUtil::GetBoxExtentAlongDirection(first, second, f.o, f.z, &vmin, &vmax);
+      break;
+    case RegionKind::kNone:
+      break;
+  }
+  if (std::fabs(vmax - vmin) <= ptol) {
+    vmin -= ptol;
+    vmax += ptol;
+  }
+  AcHandle analytic = nullptr;
+  const int made = ac_CreateCylinder(f.o, f.x, f.y, f.z, radius, umin, umax, vmin, vmax, &analytic);
+  const int sense = same_sense ? 1 : 0;
+  return ToNurbs(made, analytic,
+                 [sense](AcHandle a, NbfHandle* out) { return gm_CnvCylinderToNURB(0, sense, a, out); });
+}
+
+NbfHandle LoadCone(const stp_conical_surface* cone, bool same_sense, const double* first, const double* second) {
+  Frame f;
+  if (!ReadFrame(cone, &f)) return nullptr;
+  const double angle = AngleUnitFactor * cone->semi_angle();
+  if (!(std::fabs(angle) >= kTiny) || !(angle <= kConeAngleLimit)) return nullptr;
+  // The kernel measures v from the apex along z; STEP from the placement.
+  const double d = cone->radius() / std::tan(angle);
+  double apex[3];
+  for (int i = 0; i < 3; ++i) apex[i] = f.o[i] - d * f.z[i];
+
+  double umin = 0.0, umax = kTwoPi, vmin = 0.0, vmax = 1.0;
+  const RegionKind kind = KindOf(first, second);
+  double box[6] = {0, 0, 0, 0, 0, 0};
+  if (kind == RegionKind::kParameterBox) {
+    vmin = d + first[1];
+    vmax = d + first[3];
+    umin = AngleUnitFactor * first[0];
+    umax = AngleUnitFactor * first[2];
+  } else if (kind == RegionKind::kSpaceBox) {
+    std::copy(first, first + 3, box);
+    std::copy(second, second + 3, box + 3);
+    if (angle > kConeApexAngle) {
+      for (int i = 0; i < 3; ++i) {
+        box[i] = std::min(box[i], apex[i]);
+        box[3 + i] = std::max(box[3 + i], apex[i]);
+      }
+    }
+    STEPUtil::GetBoxExtentAlongDirection(box, box + 3, apex, f.z, &vmin, &vmax);
+  }
+  // A range across the apex keeps the half the region lies on.
+  if (kind != RegionKind::kNone && vmin * vmax < 0.0) {
+    if (kind == RegionKind::kParameterBox) {
+      vmin = 0.0;
+    } else {
+      const double centre[3] = {(first[0] + second[0]) / 2, (first[1] + second[1]) / 2, (first[2] + second[2]) / 2};
+      double foot[3], towards[3], unit[3], length = 0.0;
+      if (fkVecPtL(kTiny, centre, apex, f.z, foot) == 0) {
+        for (int i = 0; i < 3; ++i) towards[i] = foot[i] - apex[i];
+        if (fkVecNrm(kTiny, towards, unit, &length) == 0 && length > kTiny) {
+          if (Dot(unit, f.z) > 0.0)
+            vmin = 0.0;
+          else
+            vmax = 0.0;
+        }
+      }
+    }
+  }
+  AcHandle analytic = nullptr;
+  const int made = ac_CreateCone(apex, f.x, f.y, f.z, angle, umin, umax, vmin, vmax, &analytic);
+  const int sense = same_sense ? 1 : 0;
+  return ToNurbs(made, analytic, [sense](AcHandle a, NbfHandle* out) { return gm_CnvConeToNURB(0, sense, a, out); });
+}
+
+// A sphere is read whole, except under a rectangular trim (a parameter box),
+// whose angles are honoured: cutting the whole sphere's NURBS later would
+// place the cuts at NURBS parameters, which are not the angles between knots.
+NbfHandle LoadSphere(const stp_spherical_surface* sphere, bool same_sense, const double* first,
+                     const double* second) {
+  Frame f;
+  if (!ReadFrame(sphere, &f)) return nullptr;
+  const double radius = sphere->radius();
+  if (!(std::fabs(radius) >= kTiny)) return nullptr;
+  double umin = 0.0, umax = kTwoPi, vmin = 0.0, vmax = kPi;
+  if (KindOf(first, second) == RegionKind::kParameterBox) {
+    // STEP's latitude runs over [-pi/2, pi/2], the kernel's from the south pole.
+    umin = AngleUnitFactor * first[0];
+    umax = AngleUnitFactor * first[2];
+    vmin = AngleUnitFactor * first[1] + kPi / 2;
+    vmax = AngleUnitFactor * first[3] + kPi / 2;
+  }
+  AcHandle analytic = nullptr;
+  const int made = ac_CreateSphere(f.o, f.x, f.y, f.z, radius, umin, umax, vmin, vmax, &analytic);
+  const int sense = same_sense ? 1 : 0;
+  return ToNurbs(made, analytic,
+                 [sense](AcHandle a, NbfHandle* out) { return gm_CnvSphereToNURB(0, sense, a, out); });
+}
+
+// Read whole (or its apple or lemon part), except under a rectangular trim, as the sphere.
+NbfHandle LoadTorus(const stp_toroidal_surface* torus, bool same_sense, const double* first, const double* second) {
+  Frame f;
+  if (!ReadFrame(torus, &f)) return nullptr;
+  const double major = torus->major_radius();
+  const double minor = torus->minor_radius();
+  bool select_outer = true;
+  if (const auto* degenerate = rose_cast<stp_degenerate_toroidal_surface>(torus))
+    select_outer = degenerate->select_outer();
+  double c = 1.0;
+  if (major < minor && std::fabs(minor) > kTiny) c = std::clamp(-major / minor, -1.0, 1.0);
+  double umin = 0.0, umax = kTwoPi, vmin = 0.0, vmax = kTwoPi;
+  int sense = same_sense ? 1 : 0;
+  if (select_outer && major < minor) {
+    vmin = -std::acos(c);
+    vmax = std::acos(c);
+  }
+  if (!select_outer) {
+    if (major < minor) {
+      vmin = std::acos(c);
+      vmax = kTwoPi - std::acos(c);
+    }
+    sense = 1 - sense;
+  }
+  if (KindOf(first, second) == RegionKind::kParameterBox) {
+    umin = AngleUnitFactor * first[0];
+    umax = AngleUnitFactor * first[2];
+    vmin = AngleUnitFactor * first[1];
+    vmax = AngleUnitFactor * first[3];
+  }
+  AcHandle analytic = nullptr;
+  const int made = ac_CreateTorus(f.o, f.x, f.y, f.z, major, minor, umin, umax, vmin, vmax, &analytic);
+  return ToNurbs(made, analytic, [sense](AcHandle a, NbfHandle* out) { return gm_CnvTorusToNURB(0, sense, a, out); });
+}
+
+// Restores the process-wide mask when a conversion ends, so that a nested
+// conversion (the parent of a replica, the basis of a pcurve) does not leave
+// its own mask behind for the rest of the outer one.
+class ScopedSurfaceTypeMask {
+ public:
+  explicit ScopedSurfaceTypeMask(int mask) : saved_(SurfaceTypeMask) { SurfaceTypeMask = mask; }
+  ~ScopedSurfaceTypeMask() { SurfaceTypeMask = saved_; }
+  ScopedSurfaceTypeMask(const ScopedSurfaceTypeMask&) = delete;
+  ScopedSurfaceTypeMask& operator=(const ScopedSurfaceTypeMask&) = delete;
+
+ private:
+  int saved_;
+};
+
+// Keeps an entity in SurfacesInProgress while its conversion runs.
+class InProgress {
+ public:
+  explicit InProgress(RoseObject* entity) { SurfacesInProgress.push_back(entity); }
+  ~InProgress() { SurfacesInProgress.pop_back(); }
+  InProgress(const InProgress&) = delete;
+  InProgress& operator=(const InProgress&) = delete;
+  static bool Contains(const RoseObject* entity) {
+    return std::find(SurfacesInProgress.begin(), SurfacesInProgress.end(), entity) != SurfacesInProgress.end();
+  }
+};
+
+}  // namespace
+
+STEPSurface::STEPSurface(RoseObject* entity, bool same_sense, const double* region_first,
+                         const double* region_second, int surface_type_mask, bool use_region)
+    : Entity(entity) {
+  ScopedSurfaceTypeMask mask(surface_type_mask);
+  if (use_region)
+    Surface = LoadSurface(entity, same_sense, region_first, region_second);
+  else
+    Surface = LoadSurface(entity, same_sense, nullptr, nullptr);
+}
+
+STEPSurface::~STEPSurface() {
+  nfFreNbf(&Surface);
+  for (STEPCurve* boundary : Boundaries) delete boundary;
+}
+
+NbfHandle STEPSurface::TakeSurface() {
+  NbfHandle surface = Surface;
+  Surface = nullptr;
+  return surface;
+}
+
+STEPCurve* STEPSurface::GetBoundaryCurve(int i) const {
+  if (i < 0 || i >= BoundaryCount) return nullptr;
+  return Boundaries[static_cast<std::size_t>(i)];
+}
+
+int STEPSurface::EvaluatePoint(double u, double v, double point[3]) const {
+  if (Surface == nullptr) return 1;
+  const DefaultTolerances tol;
+  return nfGtPtVc(tol.record, 0, u, v, Surface, point, nullptr, nullptr);
+}
+
+NbfHandle STEPSurface::LoadSurface(RoseObject* entity, bool same_sense, const double* region_first,
+                                   const double* region_second) {
+  STEPTolFixer tolerances;
+  if (entity == nullptr) return nullptr;
+  NestingLevel level;
+  if (level.TooDeep()) return nullptr;
+  if (entity->isa(stp_elementary_surface::type()))
+    return LoadElementarySurface(entity, same_sense, region_first, region_second);
+  if (entity->isa(stp_bounded_surface::type()))
+    return LoadBoundedSurface(entity, same_sense, region_first, region_second);
+  if (entity->isa(stp_swept_surface::type()))
+    return LoadSweptSurface(entity, same_sense, region_first, region_second);
+  if (const auto* offset = rose_cast<stp_offset_surface>(entity)) {
+    InProgress guard(entity);
+    if (InProgress::Contains(offset->basis_surface())) return nullptr;
+    return LoadOffsetSurface(offset, same_sense, region_first, region_second);
+  }
+  if (const auto* replica = rose_cast<stp_surface_replica>(entity)) {
+    InProgress guard(entity);
+    if (InProgress::Contains(replica->parent_surface())) return nullptr;
+    return LoadSurfaceReplica(replica, same_sense, region_first, region_second);
+  }
+  ReportMessage("STEPSurface::LoadSurface", kUnsupportedSurfaceMessage, "Unknown");
+  return nullptr;
+}
+
+NbfHandle STEPSurface::LoadElementarySurface(RoseObject* entity, bool same_sense, const double* region_first,
+                                             const double* region_second) {
+  if (const auto* plane = rose_cast<stp_plane>(entity))
+    return LoadPlane(plane, same_sense, region_first, region_second);
+  if (const auto* cylinder = rose_cast<stp_cylindrical_surface>(entity))
+    return LoadCylinder(cylinder, same_sense, region_first, region_second);
+  if (const auto* cone = rose_cast<stp_conical_surface>(entity))
+    return LoadCone(cone, same_sense, region_first, region_second);
+  if (const auto* sphere = rose_cast<stp_spherical_surface>(entity))
+    return LoadSphere(sphere, same_sense, region_first, region_second);
+  if (const auto* torus = rose_cast<stp_toroidal_surface>(entity))
+    return LoadTorus(torus, same_sense, region_first, region_second);
+  return nullptr;
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <vector>
+
+#include "nimbrel/nimbrel.h"
+#include "step_toolkit/step_toolkit.h"
+
+class STEPCurve;
+
+// Analytic kinds a b-spline surface may be tagged with from its surface_form
+// (2 spherical, 4 cylindrical, 8 conical, 16 toroidal, 32 revolution,
+// 64 linear extrusion; planes always). Set by each STEPSurface for the length
+// of its own conversion.
+extern int SurfaceTypeMask;
+// offset_surface and surface_replica entities whose conversion is under way
+// (cycle guard).
+extern std::vector<RoseObject*> SurfacesInProgress;
+
+// One STEP surface as a kernel NURBS surface with, for a curve-bounded surface,
+// its boundary curves (reading); and the builders of STEP surfaces from kernel
+// surfaces (writing, all static).
+//
+// Region of a loader, bounding what STEP leaves unbounded: both pointers null
+// for none; two corners (min x, y, z and max x, y, z, in the file's units) for
+// a box in space; the first pointer holding umin, vmin, umax, vmax and the
+// second null for a box in STEP parameters.
+class STEPSurface {
+ public:
+  STEPSurface(RoseObject* entity, bool same_sense, const double* region_first, const double* region_second,
+              int surface_type_mask, bool use_region);
+  virtual ~STEPSurface();
+  STEPSurface(const STEPSurface&) = delete;
+  STEPSurface& operator=(const STEPSurface&) = delete;
+
+  // --- The loaded surface ------------------------------------------------------
+  RoseObject* GetEntity() const { return Entity; }
+  NbfHandle GetSurface() const { return Surface; }
+  // Hands the surface over to the caller, who frees it with nfFreNbf.
+  NbfHandle TakeSurface();
+  int GetBoundaryCount() const { return BoundaryCount; }
+  // Boundary i of a curve_bounded_surface, the outer one first; null outside 0 .. count-1.
+  STEPCurve* GetBoundaryCurve(int i) const;
+  // 1 without a surface, else the library's evaluation result.
+  int EvaluatePoint(double u, double v, double point[3]) const;
+
+  NbfHandle LoadSurface(RoseObject* entity, bool same_sense, const double* region_first,
+                        const double* region_second);
+
+  // --- Writing (instances in the toolkit's current design; null on failure) --
+  // mask: 1 plane, 2 sphere, 4 cylinder, 8 cone, 16 torus, 32 self-intersecting
+  // torus, 64 revolution, 128 linear extrusion; 0 in the low byte writes every
+  // surface as a b-spline surface.
+  static stp_surface* CreateSurface(NbfHandle surface, unsigned mask, bool force_unspecified_surface_form,
+                                    bool force_unspecified_curve_form, const char* name, int debug_level);
+  static stp_plane* CreatePlane(NbfHandle surface, const char* name);
+  static stp_plane* CreateInfinitePlane(NbfHandle surface, const char* name);
+  static stp_cylindrical_surface* CreateCylindricalSurface(NbfHandle surface, const char* name);
+  static stp_conical_surface* CreateConicalSurface(NbfHandle surface, const char* name);
+  static stp_spherical_surface* CreateSphericalSurface(NbfHandle surface, const char* name);
+  static stp_toroidal_surface* CreateToroidalSurface(NbfHandle surface, unsigned mask, const char* name);
+  static stp_surface_of_revolution* CreateSurfaceOfRevolution(NbfHandle surface, bool force_unspecified_curve_form,
+                                                              const char* name);
+  static stp_surface_of_linear_extrusion* CreateSurfaceOfLinearExtrusion(NbfHandle surface,
+                                                                        bool force_unspecified_curve_form,
+                                                                        const char* name);
+  static stp_b_spline_surface_with_knots* CreateBSplineSurfaceWithKnots(NbfHandle surface,
+                                                                        bool force_unspecified_surface_form,
+                                                                        const char* name);
+  static stp_b_spline_surface_with_knots_and_rational_b_spline_surface* CreateRationalBSplineSurface(
+      NbfHandle surface, bool force_unspecified_surface_form, const char* name);
+  static stp_b_spline_surface_form GetSurfaceForm(NbfHandle surface);
+  // Distinct knots (a run ends where a knot lies 1e-12 or more from the run's
+  // first) and their multiplicities, in u and in v.
+  static void GetKnotsAndMultiplicities(NbfHandle surface, ListOfDouble** u_knots, ListOfInteger** u_multiplicities,
+                                        ListOfDouble** v_knots, ListOfInteger** v_multiplicities);
+  // Null when a weight is not positive: such a point has no place in space.
+  static ListOfListOfstp_cartesian_point* CreateControlPointsList(NbfHandle surface, ListOfListOfDouble** weights);
+
+  // --- Readers of the surface kinds ------------------------------------------
+  NbfHandle LoadElementarySurface(RoseObject* entity, bool same_sense, const double* region_first,
+                                  const double* region_second);
+  NbfHandle LoadBoundedSurface(RoseObject* entity, bool same_sense, const double* region_first,
+                               const double* region_second);
+  NbfHandle LoadBSplineSurface(RoseObject* entity, bool same_sense);
+  NbfHandle LoadBSplineSurfaceWithKnots(const stp_b_spline_surface_with_knots* entity, bool same_sense);
+  NbfHandle LoadBezierSurface(const stp_b_spline_surface* entity, bool same_sense);
+  NbfHandle LoadQuasiUniformSurface(const stp_b_spline_surface* entity, bool same_sense);
+  NbfHandle LoadUniformSurface(const stp_b_spline_surface* entity, bool same_sense);
+  // Homogeneous net, row by row along u; false (with message 3001) for a
+  // ragged net or weights that are missing, short or not positive, and false
+  // without a message when there is no net at all.
+  static bool LoadControlPoints(const stp_b_spline_surface* entity, int* u_count, int* v_count,
+                                std::vector<double>* points, bool* rational);
+  NbfHandle LoadRectangularTrimmedSurface(const stp_rectangular_trimmed_surface* entity, bool same_sense,
+                                          const double* region_first, const double* region_second);
+  NbfHandle LoadCurveBoundedSurface(const stp_curve_bounded_surface* entity, bool same_sense,
+                                    const double* region_first, const double* region_second);
+  NbfHandle LoadSweptSurface(RoseObject* entity, bool same_sense, const double* region_first,
+                             const double* region_second);
+  NbfHandle LoadSurfaceOfLinearExtrusion(const stp_surface_of_linear_extrusion* entity, bool same_sense,
+                                         const double* region_first, const double* region_second);
+  // The analytic surface of revolution (release with nfFreGeo), or null.
+  AcHandle LoadSurfaceOfRevolution(const stp_surface_of_revolution* entity, bool same_sense,
+                                   const double* region_first, const double* region_second);
+  NbfHandle LoadOffsetSurface(const stp_offset_surface* entity, bool same_sense, const double* region_first,
+                              const double* region_second);
+  NbfHandle LoadSurfaceReplica(const stp_surface_replica* entity, bool same_sense, const double* region_first,
+                               const double* region_second);
+
+  // The conversion's state, open to the readers that take the surface and its boundaries.
+  RoseObject* Entity = nullptr;
+  NbfHandle Surface = nullptr;
+  int BoundaryCount = 0;
+  std::vector<STEPCurve*> Boundaries;
+};

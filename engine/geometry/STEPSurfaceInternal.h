@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "core/STEPUtilUnits.h"
+#include "nimbrel/nimbrel.h"
+#include "step_toolkit/step_toolkit.h"
+
+// Shared by the surface readers and writers.
+namespace surface_detail {
+
+inline constexpr double kTwoPi = 6.283185307179586;
+inline constexpr double kPi = 3.141592653589793;
+inline constexpr double kTiny = 1e-12;
+
+// The three forms a loader's region comes in.
+enum class RegionKind { kNone, kSpaceBox, kParameterBox };
+
+// A box in space that is empty (a minimum above its maximum, as a box that
+// met no point is) or not finite bounds nothing: ranges taken from it would
+// overflow. It counts as no region.
+inline RegionKind KindOf(const double* first, const double* second) {
+  if (first == nullptr) return RegionKind::kNone;
+  if (second == nullptr) return RegionKind::kParameterBox;
+  for (int i = 0; i < 3; ++i)
+    if (!std::isfinite(first[i]) || !std::isfinite(second[i]) || first[i] > second[i]) return RegionKind::kNone;
+  return RegionKind::kSpaceBox;
+}
+
+struct DefaultTolerances {
+  double record[3] = {0.0, 0.0, 0.0};
+  DefaultTolerances() { STEPUtil::GetDefaultTolerances(record); }
+  double point() const { return record[0]; }
+};
+
+// The instance number as the catalogue messages print it.
+inline std::string InstanceText(const RoseObject* entity) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%lu", entity != nullptr ? static_cast<unsigned long>(entity->entityId()) : 0UL);
+  return text;
+}
+
+inline double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+inline void Cross(const double a[3], const double b[3], double out[3]) {
+  out[0] = a[1] * b[2] - a[2] * b[1];
+  out[1] = a[2] * b[0] - a[0] * b[2];
+  out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+// u and v exchanged, which reverses the normal; the old surface is freed.
+inline NbfHandle Transposed(NbfHandle surface) {
+  if (surface == nullptr) return nullptr;
+  NbfHandle transposed = nfTrpNbf(surface);
+  nfFreNbf(&surface);
+  return transposed;
+}
+
+}  // namespace surface_detail

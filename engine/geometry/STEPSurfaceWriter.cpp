@@ -1,0 +1,358 @@
+// Kernel surfaces as STEP surfaces: analytic when recognised and allowed,
+// b-spline surfaces otherwise.
+#include <cmath>
+
+#include "core/Messages.h"
+#include "dravon/model.h"
+#include "geometry/STEPCurve.h"
+#include "geometry/STEPPoint.h"
+#include "geometry/STEPSurface.h"
+#include "geometry/STEPSurfaceInternal.h"
+
+using namespace surface_detail;
+
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr double kConeAngleLimit = 1.5707963267938965;
+constexpr double kKnotTolerance = 1e-12;
+
+struct AnalyticKind {
+  int type;
+  unsigned bit;
+  const char* message;  // when the bit is clear; null for none
+};
+
+constexpr AnalyticKind kKinds[] = {
+    {kNbfPlane, 1, "GAV Plane is converted to B_SPLINE_SURFACE_WITH_KNOTS"},
+    {kNbfInfinitePlane, 1, "GAV Infinite Plane is converted to B_SPLINE_SURFACE_WITH_KNOTS"},
+    {kNbfSphere, 2, "GAV Sphere is converted to B_SPLINE_SURFACE_WITH_KNOTS"},
+    {kNbfCylinder, 4, "GAV Cylinder is converted to B_SPLINE_SURFACE_WITH_KNOTS"},
+    {kNbfCone, 8, "GAV Cone is converted to B_SPLINE_SURFACE_WITH_KNOTS"},
+    {kNbfTorus, 16, "GAV Torus is converted to B_SPLINE_SURFACE_WITH_KNOTS"},
+    {kNbfRevolution, 64, "GAV Revolution is converted to B_SPLINE_SURFACE_WITH_KNOTS"},
+    {kNbfTabCyl, 128, "GAV Tabcyl is converted to B_SPLINE_SURFACE_WITH_KNOTS"},
+};
+
+const char* NameOrEmpty(const char* name) { return name != nullptr ? name : ""; }
+
+stp_surface* WriteAnalytic(NbfHandle surface, int type, unsigned mask, bool force_curve_form, const char* name) {
+  switch (type) {
+    case kNbfPlane: return STEPSurface::CreatePlane(surface, name);
+    case kNbfInfinitePlane: return STEPSurface::CreateInfinitePlane(surface, name);
+    case kNbfSphere: return STEPSurface::CreateSphericalSurface(surface, name);
+    case kNbfCylinder: return STEPSurface::CreateCylindricalSurface(surface, name);
+    case kNbfCone: return STEPSurface::CreateConicalSurface(surface, name);
+    case kNbfTorus: return STEPSurface::CreateToroidalSurface(surface, mask, name);
+    case kNbfRevolution: return STEPSurface::CreateSurfaceOfRevolution(surface, force_curve_form, name);
+    case kNbfTabCyl: return STEPSurface::CreateSurfaceOfLinearExtrusion(surface, force_curve_form, name);
+    default: return nullptr;
+  }
+}
+
+// Knots of one direction as distinct values and multiplicities.
+void Runs(NbfHandle surface, int dir, ListOfDouble* knots, ListOfInteger* multiplicities) {
+  int ku = 0, kv = 0, nu = 0, nv = 0;
+  ac_GetNbfOrder(surface, &ku, &kv);
+  ac_GetNbfNumCpt(surface, &nu, &nv);
+  const int total = dir == 0 ? nu + ku : nv + kv;
+  double first = 0.0;
+  std::int64_t count = 0;
+  for (int i = 0; i < total; ++i) {
+    double knot = 0.0;
+    ac_GetNbfKnot(surface, dir, i, &knot);
+    if (i == 0) {
+      knots->add(knot);
+      first = knot;
+      count = 1;
+    } else if (std::fabs(knot - first) >= kKnotTolerance) {
+      multiplicities->add(count);
+      knots->add(knot);
+      first = knot;
+      count = 1;
+    } else {
+      ++count;
+    }
+  }
+  if (total > 0) multiplicities->add(count);
+}
+
+template <class BSpline>
+bool FillBSpline(BSpline* entity, NbfHandle surface, bool force_unspecified, const char* name,
+                 ListOfListOfDouble** weights) {
+  int ku = 0, kv = 0, u_closed = -1, v_closed = -1;
+  ac_GetNbfOrder(surface, &ku, &kv);
+  ac_GetNbfOpnCls(surface, &u_closed, &v_closed);
+  ListOfDouble *u_knots = nullptr, *v_knots = nullptr;
+  ListOfInteger *u_multiplicities = nullptr, *v_multiplicities = nullptr;
+  STEPSurface::GetKnotsAndMultiplicities(surface, &u_knots, &u_multiplicities, &v_knots, &v_multiplicities);
+  ListOfListOfstp_cartesian_point* net = STEPSurface::CreateControlPointsList(surface, weights);
+  if (net == nullptr) return false;
+  entity->name(NameOrEmpty(name));
+  entity->u_degree(ku - 1);
+  entity->v_degree(kv - 1);
+  entity->control_points_list(net);
+  entity->surface_form(force_unspecified ? stp_b_spline_surface_form::unspecified
+                                         : STEPSurface::GetSurfaceForm(surface));
+  entity->u_closed(u_closed == 1 ? RoseLogical::True : RoseLogical::False);
+  entity->v_closed(v_closed == 1 ? RoseLogical::True : RoseLogical::False);
+  entity->self_intersect(RoseLogical::Unknown);
+  entity->u_multiplicities(u_multiplicities);
+  entity->v_multiplicities(v_multiplicities);
+  entity->u_knots(u_knots);
+  entity->v_knots(v_knots);
+  entity->knot_spec(stp_knot_type::unspecified);
+  return true;
+}
+
+}  // namespace
+
+stp_surface* STEPSurface::CreateSurface(NbfHandle surface, unsigned mask, bool force_unspecified_surface_form,
+                                        bool force_unspecified_curve_form, const char* name, int debug_level) {
+  if (surface == nullptr) return nullptr;
+  if ((mask & 0xffu) != 0) {
+    dv_Tolerance kernel;
+    dv_GetTol(&kernel);
+    const double record[3] = {kernel.t0, kernel.t1, kernel.t2};
+    int type = -1;
+    if (gm_AttachAnalyticSurface(record, surface) == 0 && ac_GetNbfType(surface, &type) == 0) {
+      for (const AnalyticKind& kind : kKinds) {
+        if (kind.type != type) continue;
+        if ((mask & kind.bit) != 0) {
+          if (stp_surface* written = WriteAnalytic(surface, type, mask, force_unspecified_curve_form, name))
+            return written;
+        } else if (debug_level > 2) {
+          ShowMessage(kStatusMessage, 0, kind.message);
+        }
+        break;
+      }
+    }
+  }
+  int u_rational = -1, v_rational = -1;
+  ac_GetNbfRational(surface, 0, &u_rational);
+  ac_GetNbfRational(surface, 1, &v_rational);
+  if (u_rational == 0 && v_rational == 0)
+    return CreateBSplineSurfaceWithKnots(surface, force_unspecified_surface_form, name);
+  return rose_cast<stp_surface>(CreateRationalBSplineSurface(surface, force_unspecified_surface_form, name));
+}
+
+stp_plane* STEPSurface::CreatePlane(NbfHandle surface, const char* name) {
+  AcHandle plane = nullptr;
+  double o[3], x[3], y[3], z[3];
+  if (ac_GetNbfPlane(surface, &plane) != 0 || ac_GetPlaneAll(plane, o, x, y, z) != 0) return nullptr;
+  stp_axis2_placement_3d* position = STEPPoint::CreateAxis2Placement3D(o, z, x, nullptr);
+  if (position == nullptr) return nullptr;
+  stp_plane* entity = stp_plane::create();
+  entity->name(NameOrEmpty(name));
+  entity->position(position);
+  return entity;
+}
+
+stp_plane* STEPSurface::CreateInfinitePlane(NbfHandle surface, const char* name) {
+  AcHandle plane = nullptr;
+  double o[3], x[3], y[3], z[3];
+  if (ac_GetNbfInfinitePlane(surface, &plane) != 0 || ac_GetInfinitePlaneAll(plane, o, x, y, z) != 0)
+    return nullptr;
+  stp_axis2_placement_3d* position = STEPPoint::CreateAxis2Placement3D(o, z, x, nullptr);
+  if (position == nullptr) return nullptr;
+  stp_plane* entity = stp_plane::create();
+  entity->name(NameOrEmpty(name));
+  entity->position(position);
+  return entity;
+}
+
+stp_cylindrical_surface* STEPSurface::CreateCylindricalSurface(NbfHandle surface, const char* name) {
+  AcHandle cylinder = nullptr;
+  double o[3], x[3], y[3], z[3], radius = 0.0;
+  if (ac_GetNbfCylinder(surface, &cylinder) != 0 || ac_GetCylinderAll(cylinder, o, x, y, z, &radius) != 0)
+    return nullptr;
+  stp_axis2_placement_3d* position = STEPPoint::CreateAxis2Placement3D(o, z, x, nullptr);
+  if (position == nullptr) return nullptr;
+  stp_cylindrical_surface* entity = stp_cylindrical_surface::create();
+  entity->name(NameOrEmpty(name));
+  entity->position(position);
+  entity->radius(radius);
+  return entity;
+}
+
+stp_conical_surface* STEPSurface::CreateConicalSurface(NbfHandle surface, const char* name) {
+  AcHandle cone = nullptr;
+  double apex[3], x[3], y[3], z[3], angle = 0.0, v_start = 0.0, v_end = 0.0;
+  if (ac_GetNbfCone(surface, &cone) != 0 || ac_GetConeAll(cone, apex, x, y, z, &angle, &v_start, &v_end) != 0)
+    return nullptr;
+  double location[3];
+  for (int i = 0; i < 3; ++i) location[i] = apex[i] + v_end * z[i];
+  if (v_end < 0.0)
+    for (double& c : z) c = -c;
+  const double radius = angle < kConeAngleLimit ? std::fabs(v_end) * std::tan(angle) : 0.0;
+  stp_axis2_placement_3d* position = STEPPoint::CreateAxis2Placement3D(location, z, x, nullptr);
+  if (position == nullptr) return nullptr;
+  stp_conical_surface* entity = stp_conical_surface::create();
+  entity->name(NameOrEmpty(name));
+  entity->position(position);
+  entity->radius(radius);
+  entity->semi_angle(angle * kDegreesPerRadian);
+  return entity;
+}
+
+stp_spherical_surface* STEPSurface::CreateSphericalSurface(NbfHandle surface, const char* name) {
+  AcHandle sphere = nullptr;
+  double c[3], x[3], y[3], z[3], radius = 0.0;
+  if (ac_GetNbfSphere(surface, &sphere) != 0 || ac_GetSphereAll(sphere, c, x, y, z, &radius) != 0) return nullptr;
+  stp_axis2_placement_3d* position = STEPPoint::CreateAxis2Placement3D(c, z, x, nullptr);
+  if (position == nullptr) return nullptr;
+  stp_spherical_surface* entity = stp_spherical_surface::create();
+  entity->name(NameOrEmpty(name));
+  entity->position(position);
+  entity->radius(radius);
+  return entity;
+}
+
+stp_toroidal_surface* STEPSurface::CreateToroidalSurface(NbfHandle surface, unsigned mask, const char* name) {
+  AcHandle torus = nullptr;
+  double c[3], x[3], y[3], z[3], major = 0.0, minor = 0.0;
+  if (ac_GetNbfTorus(surface, &torus) != 0 || ac_GetTorusAll(torus, c, x, y, z, &major, &minor) != 0) return nullptr;
+  int kind = 0;
+  if (ac_TorusIsLemon(torus, &kind) != 0) kind = 0;
+  if (kind != 0 && (mask & 32u) == 0) return nullptr;
+  stp_axis2_placement_3d* position = STEPPoint::CreateAxis2Placement3D(c, z, x, nullptr);
+  if (position == nullptr) return nullptr;
+  if (kind == 0) {
+    stp_toroidal_surface* entity = stp_toroidal_surface::create();
+    entity->name(NameOrEmpty(name));
+    entity->position(position);
+    entity->major_radius(major);
+    entity->minor_radius(minor);
+    return entity;
+  }
+  stp_degenerate_toroidal_surface* entity = stp_degenerate_toroidal_surface::create();
+  entity->name("");
+  entity->position(position);
+  entity->major_radius(major);
+  entity->minor_radius(minor);
+  entity->select_outer(kind != 1);
+  return entity;
+}
+
+stp_surface_of_revolution* STEPSurface::CreateSurfaceOfRevolution(NbfHandle surface, bool force_unspecified_curve_form,
+                                                                  const char* name) {
+  AcHandle revolution = nullptr;
+  double origin[3], direction[3];
+  NbcHandle profile = nullptr;
+  if (ac_GetNbfRevolution(surface, &revolution) != 0 ||
+      ac_GetRevolutionAll(revolution, origin, direction, &profile) != 0)
+    return nullptr;
+  stp_curve* swept = STEPCurve::CreateCurve(profile, 0, force_unspecified_curve_form, "");
+  nwFreNbs(&profile);
+  if (swept == nullptr) return nullptr;
+  swept->name("profile");
+  int normal = -1;
+  ac_GetNbfNormalDirection(surface, &normal);
+  if (normal == 0)
+    for (double& c : direction) c = -c;
+  stp_axis1_placement* axis = STEPPoint::CreateAxis1Placement(origin, direction);
+  if (axis == nullptr) return nullptr;
+  stp_surface_of_revolution* entity = stp_surface_of_revolution::create();
+  entity->name(NameOrEmpty(name));
+  entity->swept_curve(swept);
+  entity->axis_position(axis);
+  return entity;
+}
+
+stp_surface_of_linear_extrusion* STEPSurface::CreateSurfaceOfLinearExtrusion(NbfHandle surface,
+                                                                            bool force_unspecified_curve_form,
+                                                                            const char* name) {
+  AcHandle tabcyl = nullptr;
+  double d[3], s0 = 0.0, s1 = 0.0, t0 = 0.0, t1 = 0.0;
+  NbcHandle directrix = nullptr;
+  if (ac_GetNbfTabCyl(surface, &tabcyl) != 0 || ac_GetTabCylAll(tabcyl, d, &directrix, &s0, &s1, &t0, &t1) != 0)
+    return nullptr;
+  const double extent[3] = {d[0] * (s1 - s0), d[1] * (s1 - s0), d[2] * (s1 - s0)};
+  stp_vector* axis = STEPPoint::CreateVector(extent);
+  stp_trimmed_curve* swept =
+      axis != nullptr
+          ? STEPCurve::CreateTrimmedCurveByParameters(directrix, 0, force_unspecified_curve_form, true, t0, t1, "")
+          : nullptr;
+  nwFreNbs(&directrix);
+  if (swept == nullptr) return nullptr;
+  stp_surface_of_linear_extrusion* entity = stp_surface_of_linear_extrusion::create();
+  entity->name(NameOrEmpty(name));
+  entity->swept_curve(swept);
+  entity->extrusion_axis(axis);
+  return entity;
+}
+
+stp_b_spline_surface_with_knots* STEPSurface::CreateBSplineSurfaceWithKnots(NbfHandle surface,
+                                                                            bool force_unspecified_surface_form,
+                                                                            const char* name) {
+  if (surface == nullptr) return nullptr;
+  stp_b_spline_surface_with_knots* entity = stp_b_spline_surface_with_knots::create();
+  if (!FillBSpline(entity, surface, force_unspecified_surface_form, name, nullptr)) {
+    entity->design()->deleteObject(entity);
+    return nullptr;
+  }
+  return entity;
+}
+
+stp_b_spline_surface_with_knots_and_rational_b_spline_surface* STEPSurface::CreateRationalBSplineSurface(
+    NbfHandle surface, bool force_unspecified_surface_form, const char* name) {
+  if (surface == nullptr) return nullptr;
+  auto* entity = stp_b_spline_surface_with_knots_and_rational_b_spline_surface::create();
+  ListOfListOfDouble* weights = nullptr;
+  if (!FillBSpline(entity, surface, force_unspecified_surface_form, name, &weights)) {
+    entity->design()->deleteObject(entity);
+    return nullptr;
+  }
+  entity->weights_data(weights);
+  return entity;
+}
+
+stp_b_spline_surface_form STEPSurface::GetSurfaceForm(NbfHandle surface) {
+  int type = -1;
+  ac_GetNbfType(surface, &type);
+  switch (type) {
+    case kNbfPlane: return stp_b_spline_surface_form::plane_surf;
+    case kNbfCylinder: return stp_b_spline_surface_form::cylindrical_surf;
+    case kNbfCone: return stp_b_spline_surface_form::conical_surf;
+    case kNbfSphere: return stp_b_spline_surface_form::spherical_surf;
+    case kNbfTorus: return stp_b_spline_surface_form::toroidal_surf;
+    case kNbfRevolution: return stp_b_spline_surface_form::surf_of_revolution;
+    case kNbfTabCyl: return stp_b_spline_surface_form::surf_of_linear_extrusion;
+    default: return stp_b_spline_surface_form::unspecified;
+  }
+}
+
+void STEPSurface::GetKnotsAndMultiplicities(NbfHandle surface, ListOfDouble** u_knots,
+                                            ListOfInteger** u_multiplicities, ListOfDouble** v_knots,
+                                            ListOfInteger** v_multiplicities) {
+  *u_knots = ListOfDouble::create();
+  *u_multiplicities = ListOfInteger::create();
+  *v_knots = ListOfDouble::create();
+  *v_multiplicities = ListOfInteger::create();
+  Runs(surface, 0, *u_knots, *u_multiplicities);
+  Runs(surface, 1, *v_knots, *v_multiplicities);
+}
+
+ListOfListOfstp_cartesian_point* STEPSurface::CreateControlPointsList(NbfHandle surface, ListOfListOfDouble** weights) {
+  int nu = 0, nv = 0;
+  if (ac_GetNbfNumCpt(surface, &nu, &nv) != 0) return nullptr;
+  ListOfListOfstp_cartesian_point* rows = ListOfListOfstp_cartesian_point::create();
+  ListOfListOfDouble* weight_rows = weights != nullptr ? ListOfListOfDouble::create() : nullptr;
+  for (int i = 0; i < nu; ++i) {
+    ListOfstp_cartesian_point* row = ListOfstp_cartesian_point::create();
+    ListOfDouble* weight_row = weight_rows != nullptr ? ListOfDouble::create() : nullptr;
+    for (int j = 0; j < nv; ++j) {
+      double p[4] = {0, 0, 0, 1};
+      ac_GetNbfCntrolPoint(surface, i, j, p);
+      if (!(p[3] > 0.0)) return nullptr;
+      if (std::fabs(p[3]) > kTiny)
+        for (int c = 0; c < 3; ++c) p[c] /= p[3];
+      row->add(STEPPoint::CreatePoint(p, nullptr));
+      if (weight_row != nullptr) weight_row->add(p[3]);
+    }
+    rows->add(row);
+    if (weight_rows != nullptr) weight_rows->add(weight_row);
+  }
+  if (weights != nullptr) *weights = weight_rows;
+  return rows;
+}

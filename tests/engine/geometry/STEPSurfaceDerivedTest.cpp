@@ -1,0 +1,334 @@
+// Surfaces built from other geometry: rectangular trimmed, curve-bounded,
+// extrusion, revolution, offset and replica surfaces.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "MessageCapture.h"
+#include "StepSnippet.h"
+#include "SurfaceTestSupport.h"
+#include "geometry/STEPCurve.h"
+
+using namespace surface_test;
+
+namespace {
+
+// A plane through the origin with the standard frame (#5), and a bilinear
+// b-spline over [0, 4] x [0, 1] (#6): (u / 2, v, 0).
+const std::string kBases =
+    "#21=CARTESIAN_POINT('',(0.,0.,0.));#22=DIRECTION('',(0.,0.,1.));#23=DIRECTION('',(1.,0.,0.));"
+    "#24=AXIS2_PLACEMENT_3D('',#21,#22,#23);#5=PLANE('',#24);\n"
+    "#31=CARTESIAN_POINT('',(0.,0.,0.));#32=CARTESIAN_POINT('',(0.,1.,0.));#33=CARTESIAN_POINT('',(2.,0.,0.));"
+    "#34=CARTESIAN_POINT('',(2.,1.,0.));#6=B_SPLINE_SURFACE_WITH_KNOTS('',1,1,((#31,#32),(#33,#34)),"
+    ".UNSPECIFIED.,.F.,.F.,.F.,(2,2),(2,2),(0.,4.),(0.,1.),.UNSPECIFIED.);\n";
+
+NbfHandle Read(const StepSnippet& step, std::uint32_t id, bool same_sense = true) {
+  STEPSurface surface(step[id], same_sense, nullptr, nullptr, 127, false);
+  return surface.TakeSurface();
+}
+
+struct Owned {
+  NbfHandle s;
+  explicit Owned(NbfHandle h) : s(h) {}
+  ~Owned() { nfFreNbf(&s); }
+  Owned(const Owned&) = delete;
+  Owned& operator=(const Owned&) = delete;
+};
+
+TEST(STEPSurfaceTrimmed, PlaneIsReadOverExactlyItsTrims) {
+  StepSnippet step(kBases + "#10=RECTANGULAR_TRIMMED_SURFACE('',#5,1.,3.,-2.,5.,.T.,.T.);");
+  Owned s(Read(step, 10));
+  ASSERT_NE(s.s, nullptr);
+  EXPECT_TRUE(HasCorners(s.s, {Vec{1, -2, 0}, Vec{3, -2, 0}, Vec{1, 5, 0}, Vec{3, 5, 0}}, 1e-12));
+}
+
+TEST(STEPSurfaceTrimmed, BSplineIsCutAtItsTrimsAndTransposedOnceForAReversedSense) {
+  StepSnippet step(kBases + "#10=RECTANGULAR_TRIMMED_SURFACE('',#6,1.,3.,0.25,0.75,.T.,.T.);");
+  Owned same(Read(step, 10));
+  Owned reversed(Read(step, 10, false));
+  ASSERT_NE(same.s, nullptr);
+  ASSERT_NE(reversed.s, nullptr);
+  const Range r = RangeOf(same.s);
+  EXPECT_NEAR(r.u0, 1, 1e-12);
+  EXPECT_NEAR(r.u1, 3, 1e-12);
+  EXPECT_NEAR(r.v0, 0.25, 1e-12);
+  EXPECT_NEAR(r.v1, 0.75, 1e-12);
+  EXPECT_LT(Gap(At(same.s, 2, 0.5), Vec{1, 0.5, 0}), 1e-12);
+  const Range t = RangeOf(reversed.s);
+  EXPECT_NEAR(t.u0, 0.25, 1e-12);
+  EXPECT_NEAR(t.v1, 3, 1e-12);
+  EXPECT_LT(Gap(At(reversed.s, 0.5, 2), Vec{1, 0.5, 0}), 1e-12);
+}
+
+// u1 > u2 with usense true on a cylinder is the piece across the seam.
+TEST(STEPSurfaceTrimmed, CylinderTrimAcrossTheSeamInDegrees) {
+  FileUnits units(1.0, kDegree);
+  const std::string cylinder = kBases + "#7=CYLINDRICAL_SURFACE('',#24,2.);";
+  StepSnippet step(cylinder + "#10=RECTANGULAR_TRIMMED_SURFACE('',#7,270.,90.,0.,1.,.T.,.T.);"
+                              "#11=RECTANGULAR_TRIMMED_SURFACE('',#7,90.,270.,0.,1.,.T.,.T.);");
+  Owned across(Read(step, 10));
+  Owned plain(Read(step, 11));
+  ASSERT_NE(across.s, nullptr);
+  ASSERT_NE(plain.s, nullptr);
+  Sample(across.s, 9, [](const Vec& p, const Vec&) {
+    EXPECT_NEAR(std::hypot(p[0], p[1]), 2, 1e-9);
+    EXPECT_GE(p[0], -1e-9);
+  });
+  Sample(plain.s, 9, [](const Vec& p, const Vec&) { EXPECT_LE(p[0], 1e-9); });
+  EXPECT_TRUE(HasCorners(across.s, {Vec{0, -2, 0}, Vec{0, 2, 0}, Vec{0, -2, 1}, Vec{0, 2, 1}}, 1e-9));
+}
+
+TEST(STEPSurfaceTrimmed, ConeTrimIsMeasuredFromThePlacement) {
+  // Radius 1 at the placement, 45 degrees: the apex lies 1 below it; v in [0, 10].
+  StepSnippet step(kBases + "#7=CONICAL_SURFACE('',#24,1.,0.7853981633974483);"
+                            "#10=RECTANGULAR_TRIMMED_SURFACE('',#7,0.,3.141592653589793,0.,10.,.T.,.T.);");
+  Owned s(Read(step, 10));
+  ASSERT_NE(s.s, nullptr);
+  double z_min = 1e300, z_max = -1e300;
+  Sample(s.s, 9, [&](const Vec& p, const Vec&) {
+    EXPECT_NEAR(std::hypot(p[0], p[1]), 1 + p[2], 1e-9);
+    z_min = std::min(z_min, p[2]);
+    z_max = std::max(z_max, p[2]);
+  });
+  EXPECT_NEAR(z_min, 0, 1e-9);
+  EXPECT_NEAR(z_max, 10, 1e-9);
+}
+
+TEST(STEPSurfaceOffset, PlaneOffsetToEitherSide) {
+  StepSnippet step(kBases + "#10=OFFSET_SURFACE('',#5,-2.,.F.);#11=OFFSET_SURFACE('',#5,0.00001,.F.);"
+                            "#12=OFFSET_SURFACE('',#6,3.,.F.);");
+  Owned below(Read(step, 10));
+  Owned same(Read(step, 11));
+  Owned above(Read(step, 12, false));
+  ASSERT_NE(below.s, nullptr);
+  ASSERT_NE(same.s, nullptr);
+  ASSERT_NE(above.s, nullptr);
+  Sample(below.s, 5, [](const Vec& p, const Vec&) { EXPECT_NEAR(p[2], -2, 1e-6); });
+  Sample(same.s, 5, [](const Vec& p, const Vec&) { EXPECT_EQ(p[2], 0); });
+  Sample(above.s, 5, [](const Vec& p, const Vec& n) {
+    EXPECT_NEAR(p[2], 3, 1e-6);
+    EXPECT_LT(n[2], 0);  // reversed sense
+  });
+}
+
+// A rational basis is approximated by a polynomial one before it is offset.
+TEST(STEPSurfaceOffset, CylinderOffsetOutwards) {
+  StepSnippet step(kBases + "#7=CYLINDRICAL_SURFACE('',#24,5.);"
+                            "#8=RECTANGULAR_TRIMMED_SURFACE('',#7,0.,1.5,0.,2.,.T.,.T.);#10=OFFSET_SURFACE('',#8,1.,.F.);");
+  Owned s(Read(step, 10));
+  ASSERT_NE(s.s, nullptr);
+  Sample(s.s, 7, [](const Vec& p, const Vec&) {
+    EXPECT_NEAR(std::hypot(p[0], p[1]), 6, 1e-3);
+    EXPECT_GE(std::atan2(p[1], p[0]), -1e-6);
+    EXPECT_LE(std::atan2(p[1], p[0]), 1.5 + 1e-6);
+  });
+}
+
+TEST(STEPSurfaceReplica, ParentIsMappedByTheTransformation) {
+  // Scale 2, origin (10, 0, 0), axes turned a quarter about z.
+  StepSnippet step(kBases +
+                   "#40=CARTESIAN_POINT('',(10.,0.,0.));#41=DIRECTION('',(0.,1.,0.));#42=DIRECTION('',(-1.,0.,0.));"
+                   "#43=CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',#41,#42,#40,2.,#22);"
+                   "#10=SURFACE_REPLICA('',#6,#43);");
+  Owned s(Read(step, 10));
+  ASSERT_NE(s.s, nullptr);
+  // Parent point (u / 2, v, 0) goes to (10 - 2 v, u, 0).
+  EXPECT_LT(Gap(At(s.s, 2, 0.5), Vec{9, 2, 0}), 1e-12);
+}
+
+TEST(STEPSurfaceReplica, BoxUnderARotationIsCoveredWhole) {
+  // Turned by 45 degrees about z: the two corners of the box map onto the
+  // parent's x axis, and only the eight corners together bound the box.
+  StepSnippet step(kBases +
+                   "#40=CARTESIAN_POINT('',(0.,0.,0.));#41=DIRECTION('',(1.,1.,0.));#42=DIRECTION('',(-1.,1.,0.));"
+                   "#43=CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',#41,#42,#40,1.,#22);"
+                   "#10=SURFACE_REPLICA('',#5,#43);");
+  const double box[6] = {-1, -1, -1, 1, 1, 1};
+  STEPSurface surface(step[10], true, box, box + 3, 127, true);
+  ASSERT_NE(surface.GetSurface(), nullptr);
+  // The four box corners in the plane project inside the surface.
+  for (const Vec& corner : {Vec{-1, -1, 0}, Vec{1, -1, 0}, Vec{-1, 1, 0}, Vec{1, 1, 0}}) {
+    double u = 0, v = 0, distance = 1;
+    Vec foot{};
+    ASSERT_EQ(nfPrjPnt(nullptr, surface.GetSurface(), corner.data(), &u, &v, foot.data(), &distance), 0);
+    EXPECT_LT(distance, 1e-9);
+  }
+}
+
+TEST(STEPSurfaceReplica, ParentKeepsTheCallersSurfaceTypeMask) {
+  const std::string net =
+      "#51=CARTESIAN_POINT('',(0.,0.,0.));#52=CARTESIAN_POINT('',(0.,1.,0.));#53=CARTESIAN_POINT('',(1.,0.,0.));"
+      "#54=CARTESIAN_POINT('',(1.,1.,0.));#8=B_SPLINE_SURFACE_WITH_KNOTS('',1,1,((#51,#52),(#53,#54)),"
+      ".CYLINDRICAL_SURF.,.F.,.F.,.F.,(2,2),(2,2),(0.,1.),(0.,1.),.UNSPECIFIED.);";
+  StepSnippet step(kBases + net +
+                   "#40=CARTESIAN_POINT('',(0.,0.,0.));#43=CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',$,$,#40,$,$);"
+                   "#10=SURFACE_REPLICA('',#8,#43);");
+  SurfaceTypeMask = 99;
+  STEPSurface surface(step[10], true, nullptr, nullptr, 1, false);
+  ASSERT_NE(surface.GetSurface(), nullptr);
+  int tag = 0;
+  ac_GetNbfType(surface.GetSurface(), &tag);
+  EXPECT_EQ(tag, kNbfNone);
+  EXPECT_EQ(SurfaceTypeMask, 99);
+}
+
+TEST(STEPSurfaceCycles, SelfReferencesGiveNoSurface) {
+  StepSnippet step(kBases +
+                   "#40=CARTESIAN_POINT('',(0.,0.,0.));#43=CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',$,$,#40,$,$);"
+                   "#10=OFFSET_SURFACE('',#10,1.,.F.);"
+                   "#11=SURFACE_REPLICA('',#12,#43);#12=OFFSET_SURFACE('',#11,1.,.F.);"
+                   "#13=RECTANGULAR_TRIMMED_SURFACE('',#13,0.,1.,0.,1.,.T.,.T.);"
+                   "#14=CURVE_BOUNDED_SURFACE('',#14,(),.F.);");
+  for (std::uint32_t id : {10u, 11u, 12u, 13u, 14u}) {
+    Owned s(Read(step, id));
+    EXPECT_EQ(s.s, nullptr) << id;
+    EXPECT_TRUE(SurfacesInProgress.empty());
+  }
+}
+
+// Extrusions of the segment (0, 0, 0) .. (2, 0, 0) along z.
+std::string Extrusion(const char* magnitude) {
+  return std::string(
+             "#61=CARTESIAN_POINT('',(0.,0.,0.));#62=CARTESIAN_POINT('',(2.,0.,0.));"
+             "#63=B_SPLINE_CURVE_WITH_KNOTS('',1,(#61,#62),.UNSPECIFIED.,.F.,.F.,(2,2),(0.,1.),.UNSPECIFIED.);"
+             "#64=DIRECTION('',(0.,0.,1.));#65=VECTOR('',#64,") +
+         magnitude + ");#10=SURFACE_OF_LINEAR_EXTRUSION('',#63,#65);";
+}
+
+TEST(STEPSurfaceExtrusion, RunsOverTheExtrusionVectorWhateverItsLength) {
+  for (const auto& [magnitude, height] : {std::pair{"0.5", 0.5}, std::pair{"20.", 20.0}}) {
+    StepSnippet step(Extrusion(magnitude));
+    Owned s(Read(step, 10));
+    ASSERT_NE(s.s, nullptr);
+    EXPECT_TRUE(HasCorners(s.s, {Vec{0, 0, 0}, Vec{2, 0, 0}, Vec{0, 0, height}, Vec{2, 0, height}}, 1e-12))
+        << magnitude;
+  }
+}
+
+TEST(STEPSurfaceExtrusion, RectangularTrimTakesSTEPParameters) {
+  StepSnippet step(Extrusion("0.5") + "#11=RECTANGULAR_TRIMMED_SURFACE('',#10,0.25,0.75,1.,3.,.T.,.T.);");
+  Owned s(Read(step, 11));
+  ASSERT_NE(s.s, nullptr);
+  EXPECT_TRUE(HasCorners(s.s, {Vec{0.5, 0, 0.5}, Vec{1.5, 0, 0.5}, Vec{0.5, 0, 1.5}, Vec{1.5, 0, 1.5}}, 1e-12));
+  // STEP (u, v) is the NURBS's (u, v).
+  EXPECT_LT(Gap(At(s.s, 0.5, 2), Vec{1, 0, 1}), 1e-12);
+}
+
+TEST(STEPSurfaceExtrusion, RectangularTrimIsExactUnderAFaceBox) {
+  StepSnippet step(Extrusion("0.5") + "#11=RECTANGULAR_TRIMMED_SURFACE('',#10,0.25,0.75,0.2,0.6,.T.,.T.);");
+  const double box[6] = {0, -1, -5, 2, 1, 5};
+  STEPSurface surface(step[11], true, box, box + 3, 127, true);
+  ASSERT_NE(surface.GetSurface(), nullptr);
+  EXPECT_TRUE(HasCorners(surface.GetSurface(), {Vec{0.5, 0, 0.1}, Vec{1.5, 0, 0.1}, Vec{0.5, 0, 0.3}, Vec{1.5, 0, 0.3}},
+                         1e-12));
+}
+
+TEST(STEPSurfaceExtrusion, FaceBoxBoundsTheExtent) {
+  StepSnippet step(Extrusion("20."));
+  const double box[6] = {0, -1, -3, 2, 1, 4};
+  STEPSurface surface(step[10], false, box, box + 3, 127, true);
+  ASSERT_NE(surface.GetSurface(), nullptr);
+  double z_min = 1e300, z_max = -1e300;
+  Sample(surface.GetSurface(), 5, [&](const Vec& p, const Vec&) {
+    z_min = std::min(z_min, p[2]);
+    z_max = std::max(z_max, p[2]);
+  });
+  EXPECT_LE(z_min, -3);
+  EXPECT_GE(z_max, 4);
+  EXPECT_LE(z_max - z_min, 7 + 7 + 1e-9);  // the box's own extent, from its points and corners
+}
+
+// Revolution of the segment (3, 0, 0) .. (3, 0, 5) about z.
+const std::string kRevolution =
+    "#61=CARTESIAN_POINT('',(3.,0.,0.));#62=CARTESIAN_POINT('',(3.,0.,5.));"
+    "#63=B_SPLINE_CURVE_WITH_KNOTS('',1,(#61,#62),.UNSPECIFIED.,.F.,.F.,(2,2),(0.,1.),.UNSPECIFIED.);"
+    "#64=AXIS1_PLACEMENT('',#21,#22);#10=SURFACE_OF_REVOLUTION('',#63,#64);";
+
+TEST(STEPSurfaceRevolution, TurnsItsProfileWithTheNormalOfItsSense) {
+  StepSnippet step(kBases + kRevolution);
+  Owned same(Read(step, 10));
+  Owned reversed(Read(step, 10, false));
+  ASSERT_NE(same.s, nullptr);
+  ASSERT_NE(reversed.s, nullptr);
+  for (NbfHandle s : {same.s, reversed.s}) {
+    const int expected = s == same.s ? 1 : -1;
+    double z_max = 0;
+    Sample(s, 7, [&](const Vec& p, const Vec& n) {
+      EXPECT_NEAR(std::hypot(p[0], p[1]), 3, 1e-9);
+      z_max = std::max(z_max, p[2]);
+      const double radial = (n[0] * p[0] + n[1] * p[1]) / (3 * Norm(n));
+      EXPECT_NEAR(radial, expected, 1e-9);
+    });
+    EXPECT_NEAR(z_max, 5, 1e-9);
+  }
+}
+
+TEST(STEPSurfaceRevolution, RectangularTrimTurnsThroughItsAngles) {
+  FileUnits units(1.0, kDegree);
+  StepSnippet step(kBases + kRevolution + "#11=RECTANGULAR_TRIMMED_SURFACE('',#10,0.,90.,0.,0.5,.T.,.T.);");
+  Owned s(Read(step, 11));
+  ASSERT_NE(s.s, nullptr);
+  EXPECT_TRUE(HasCorners(s.s, {Vec{3, 0, 0}, Vec{0, 3, 0}, Vec{3, 0, 2.5}, Vec{0, 3, 2.5}}, 1e-9));
+}
+
+TEST(STEPSurfaceRevolution, ProfileThroughTheAxisFindsARadialDirection) {
+  StepSnippet step(kBases +
+                   "#61=CARTESIAN_POINT('',(-1.,0.,0.));#62=CARTESIAN_POINT('',(1.,0.,0.));"
+                   "#63=B_SPLINE_CURVE_WITH_KNOTS('',1,(#61,#62),.UNSPECIFIED.,.F.,.F.,(2,2),(0.,1.),.UNSPECIFIED.);"
+                   "#64=AXIS1_PLACEMENT('',#21,#22);#10=SURFACE_OF_REVOLUTION('',#63,#64);");
+  Owned s(Read(step, 10));
+  ASSERT_NE(s.s, nullptr);
+  Sample(s.s, 5, [](const Vec& p, const Vec&) {
+    EXPECT_NEAR(p[2], 0, 1e-12);
+    EXPECT_LE(std::hypot(p[0], p[1]), 1 + 1e-12);
+  });
+}
+
+TEST(STEPSurfaceRevolution, UnreadableProfileReports3003) {
+  MessageCapture messages;
+  // Offset curves are not read.
+  StepSnippet step(kBases + kRevolution + "#65=OFFSET_CURVE_3D('',#63,1.,.F.,#23);#11=SURFACE_OF_REVOLUTION('',#65,#64);");
+  Owned s(Read(step, 11));
+  EXPECT_EQ(s.s, nullptr);
+  EXPECT_NE(messages.Text().find("ERROR  : STEPSurface: Invalid revolved surface\n"), std::string::npos)
+      << messages.Text();
+}
+
+// Squares of the plane #5 as polylines; the outer one (0..10) is listed third.
+std::string Square(int id, double lo, double hi, const char* kind) {
+  std::string s;
+  const double xy[4][2] = {{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}};
+  for (int i = 0; i < 4; ++i)
+    s += "#" + std::to_string(id + i) + "=CARTESIAN_POINT('',(" + std::to_string(xy[i][0]) + "," +
+         std::to_string(xy[i][1]) + ",0.));";
+  s += "#" + std::to_string(id + 4) + "=POLYLINE('',(#" + std::to_string(id) + ",#" + std::to_string(id + 1) + ",#" +
+       std::to_string(id + 2) + ",#" + std::to_string(id + 3) + ",#" + std::to_string(id) + "));";
+  s += "#" + std::to_string(id + 5) + "=COMPOSITE_CURVE_SEGMENT(.CONTINUOUS.,.T.,#" + std::to_string(id + 4) + ");";
+  s += "#" + std::to_string(id + 6) + "=" + kind + "('',(#" + std::to_string(id + 5) + "),.F.);\n";
+  return s;
+}
+
+TEST(STEPSurfaceCurveBounded, OuterBoundaryComesFirstAndBoundsTheBasis) {
+  StepSnippet step(kBases + Square(100, 1, 2, "BOUNDARY_CURVE") + Square(200, 3, 4, "BOUNDARY_CURVE") +
+                   Square(300, 0, 10, "OUTER_BOUNDARY_CURVE") +
+                   "#10=CURVE_BOUNDED_SURFACE('',#5,(#106,#206,#306),.F.);");
+  STEPSurface surface(step[10], true, nullptr, nullptr, 127, false);
+  ASSERT_NE(surface.GetSurface(), nullptr);
+  ASSERT_EQ(surface.GetBoundaryCount(), 3);
+  EXPECT_EQ(surface.GetBoundaryCurve(0)->GetEntity(), step[306]);
+  EXPECT_EQ(surface.GetBoundaryCurve(3), nullptr);
+  for (int i = 0; i < 3; ++i) EXPECT_NE(surface.GetBoundaryCurve(i)->GetCurve(), nullptr);
+  EXPECT_TRUE(HasCorners(surface.GetSurface(), {Vec{0, 0, 0}, Vec{10, 0, 0}, Vec{0, 10, 0}, Vec{10, 10, 0}}, 1e-9));
+}
+
+TEST(STEPSurfaceCurveBounded, WithoutAConvertedBoundaryTheBasisKeepsItsDefaults) {
+  StepSnippet step(kBases + "#61=COMPOSITE_CURVE_SEGMENT(.CONTINUOUS.,.T.,$);#62=BOUNDARY_CURVE('',(#61),.F.);"
+                            "#10=CURVE_BOUNDED_SURFACE('',#5,(#62),.F.);");
+  STEPSurface surface(step[10], true, nullptr, nullptr, 127, false);
+  ASSERT_NE(surface.GetSurface(), nullptr);
+  EXPECT_EQ(surface.GetBoundaryCount(), 1);
+  EXPECT_TRUE(HasCorners(surface.GetSurface(), {Vec{0, 0, 0}, Vec{1, 0, 0}, Vec{0, 1, 0}, Vec{1, 1, 0}}, 1e-12));
+}
+
+}  // namespace

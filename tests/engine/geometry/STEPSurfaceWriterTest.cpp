@@ -1,0 +1,318 @@
+// Kernel surfaces written as STEP surfaces, and read back.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MessageCapture.h"
+#include "SurfaceTestSupport.h"
+#include "geometry/STEPPoint.h"
+
+using namespace surface_test;
+
+namespace {
+
+struct Owned {
+  NbfHandle s = nullptr;
+  Owned() = default;
+  explicit Owned(NbfHandle h) : s(h) {}
+  ~Owned() { nfFreNbf(&s); }
+  Owned(const Owned&) = delete;
+  Owned& operator=(const Owned&) = delete;
+};
+
+// A writer's design, current while it lives.
+class WriterDesign {
+ public:
+  WriterDesign() : previous_(rose_context().currentDesign()), design_(rose_context().createDesign("written")) {
+    STEPPoint::ClearCaches();
+  }
+  ~WriterDesign() {
+    STEPPoint::ClearCaches();
+    rose_context().deleteDesign(design_);
+    rose_context().currentDesign(previous_);
+  }
+  WriterDesign(const WriterDesign&) = delete;
+  WriterDesign& operator=(const WriterDesign&) = delete;
+  std::string Text() const { return RoseP21Writer::writeString(*design_); }
+
+ private:
+  RoseDesign* previous_;
+  RoseDesign* design_;
+};
+
+// The written text read into a design of its own.
+class ReadBack {
+ public:
+  explicit ReadBack(const std::string& text) : previous_(rose_context().currentDesign()) {
+    RoseReadResult read = RoseP21Reader::readBuffer(text, "read back");
+    EXPECT_EQ(read.errors, 0u) << read.firstError;
+    design_ = rose_context().adoptDesign(std::move(read.design));
+    rose_context().currentDesign(design_);
+  }
+  ~ReadBack() {
+    if (design_ != nullptr) rose_context().deleteDesign(design_);
+    rose_context().currentDesign(previous_);
+  }
+  ReadBack(const ReadBack&) = delete;
+  ReadBack& operator=(const ReadBack&) = delete;
+  RoseObject* First(const char* type) const {
+    const std::vector<RoseObject*> all = design_->instancesOf(type);
+    return all.empty() ? nullptr : all.front();
+  }
+
+ private:
+  RoseDesign* previous_;
+  RoseDesign* design_ = nullptr;
+};
+
+const double kO[3] = {1, 2, 3}, kXa[3] = {1, 0, 0}, kYa[3] = {0, 0, -1}, kZa[3] = {0, 1, 0};
+
+// make(&analytic), then convert(analytic, &nurbs); the analytic object is released.
+template <class Make, class Conversion>
+NbfHandle Convert(Make make, Conversion convert) {
+  AcHandle a = nullptr;
+  EXPECT_EQ(make(&a), 0);
+  NbfHandle s = nullptr;
+  EXPECT_EQ(convert(a, &s), 0);
+  free(a);
+  return s;
+}
+
+NbfHandle MakePlane() {
+  return Convert([&](AcHandle* a) { return ac_CreatePlane(kO, kXa, kYa, kZa, 0, 2, 0, 3, a); },
+                 [](AcHandle g, NbfHandle* out) { return gm_CnvPlaneToNURB(g, out); });
+}
+NbfHandle MakeCylinder() {
+  return Convert([&](AcHandle* a) { return ac_CreateCylinder(kO, kXa, kYa, kZa, 5, 0, 2 * kPi, 0, 4, a); },
+                 [](AcHandle g, NbfHandle* out) { return gm_CnvCylinderToNURB(0, 1, g, out); });
+}
+NbfHandle MakeCone() {
+  return Convert([&](AcHandle* a) { return ac_CreateCone(kO, kXa, kYa, kZa, kPi / 6, 0, 2 * kPi, 2, 10, a); },
+                 [](AcHandle g, NbfHandle* out) { return gm_CnvConeToNURB(0, 1, g, out); });
+}
+NbfHandle MakeSphere() {
+  return Convert([&](AcHandle* a) { return ac_CreateSphere(kO, kXa, kYa, kZa, 4, 0, 2 * kPi, 0, kPi, a); },
+                 [](AcHandle g, NbfHandle* out) { return gm_CnvSphereToNURB(0, 1, g, out); });
+}
+NbfHandle MakeTorus() {
+  return Convert([&](AcHandle* a) { return ac_CreateTorus(kO, kXa, kYa, kZa, 10, 2, 0, 2 * kPi, 0, 2 * kPi, a); },
+                 [](AcHandle g, NbfHandle* out) { return gm_CnvTorusToNURB(0, 1, g, out); });
+}
+NbfHandle MakeLemon() {
+  const double c = std::acos(-3.0 / 5.0);
+  return Convert([&](AcHandle* a) { return ac_CreateTorus(kO, kXa, kYa, kZa, 3, 5, 0, 2 * kPi, c, 2 * kPi - c, a); },
+                 [](AcHandle g, NbfHandle* out) { return gm_CnvTorusToNURB(0, 0, g, out); });
+}
+// The segment (3, 0, 0) .. (4, 0, 5) turned about z.
+NbfHandle MakeRevolution() {
+  const double points[8] = {3, 0, 0, 1, 4, 0, 5, 1};
+  const double knots[4] = {0, 0, 1, 1};
+  NbcHandle profile = nullptr;
+  EXPECT_EQ(nwStNURB(2, 2, points, knots, &profile), 0);
+  const double o[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, z[3] = {0, 0, 1};
+  AcHandle a = nullptr;
+  EXPECT_EQ(ac_CreateRevolution(o, x, y, z, 0, 2 * kPi, 0, 1, profile, &a), 0);
+  NbfHandle s = nullptr;
+  EXPECT_EQ(gm_CnvRevolutionToNURB(0, a, &s), 0);
+  nfFreGeo(&a);
+  nwFreNbs(&profile);
+  return s;
+}
+// A parabolic arc y = 2x - x^2 over x in [0, 2], extruded 3 along z.
+NbfHandle MakeExtrusion() {
+  const double hom[24] = {0, 0, 0, 1, 0, 0, 3, 1, 1, 2, 0, 1, 1, 2, 3, 1, 2, 0, 0, 1, 2, 0, 3, 1};
+  const double u[6] = {0, 0, 0, 1, 1, 1}, v[4] = {0, 0, 1, 1};
+  NbfHandle s = nullptr;
+  EXPECT_EQ(nfStNURB(3, 2, 3, 2, hom, u, v, &s), 0);
+  return s;
+}
+// A wavy bicubic patch that is no analytic surface; rational when asked.
+NbfHandle MakeFreeForm(bool rational) {
+  std::vector<double> hom;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      const double w = rational && i == 1 && j == 2 ? 2.0 : 1.0;
+      const double z = (i == 1 && j == 1) ? 2.0 : (i == 2 && j == 2 ? -1.5 : 0.3 * i * j);
+      hom.insert(hom.end(), {w * i, w * j, w * z, w});
+    }
+  const double k[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+  NbfHandle s = nullptr;
+  EXPECT_EQ(nfStNURB(4, 4, 4, 4, hom.data(), k, k, &s), 0);
+  return s;
+}
+
+double LocalResidualPlane(const Vec& p) { return std::fabs(Local(p)[2]); }
+
+struct RoundTrip {
+  const char* name;
+  NbfHandle (*make)();
+  unsigned mask;
+  const char* type;  // the entity written (a complex rational one counts as its b-spline type)
+  std::function<double(const Vec&)> residual;
+};
+
+class SurfaceRoundTrips : public ::testing::TestWithParam<RoundTrip> {};
+
+TEST_P(SurfaceRoundTrips, WriteTheirKindAndReadBackOntoTheSameShape) {
+  const RoundTrip& c = GetParam();
+  Owned original(c.make());
+  ASSERT_NE(original.s, nullptr);
+  std::string text;
+  {
+    WriterDesign writer;
+    MessageCapture messages(3);
+    stp_surface* written = STEPSurface::CreateSurface(original.s, c.mask, false, false, "face", 3);
+    ASSERT_NE(written, nullptr);
+    EXPECT_TRUE(written->isa(c.type)) << written->typeName();
+    EXPECT_EQ(messages.Text(), "");
+    text = writer.Text();
+  }
+  FileUnits units(1.0, kDegree);  // angles are written in degrees
+  ReadBack read(text);
+  RoseObject* entity = read.First(c.type);
+  ASSERT_NE(entity, nullptr);
+  STEPSurface surface(entity, true, nullptr, nullptr, 127, false);
+  ASSERT_NE(surface.GetSurface(), nullptr);
+  Sample(surface.GetSurface(), 7, [&](const Vec& p, const Vec&) { EXPECT_LT(c.residual(p), 1e-7); });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    STEPSurface, SurfaceRoundTrips,
+    ::testing::Values(
+        RoundTrip{"Plane", MakePlane, 0xff, "plane", LocalResidualPlane},
+        RoundTrip{"Cylinder", MakeCylinder, 0xff, "cylindrical_surface",
+                  [](const Vec& p) { return std::fabs(std::hypot(Local(p)[0], Local(p)[1]) - 5); }},
+        RoundTrip{"Cone", MakeCone, 0xff, "conical_surface",
+                  [](const Vec& p) {
+                    const Vec l = Local(p);
+                    return std::fabs(std::hypot(l[0], l[1]) - l[2] * std::tan(kPi / 6));
+                  }},
+        RoundTrip{"Sphere", MakeSphere, 0xff, "spherical_surface",
+                  [](const Vec& p) { return std::fabs(Norm(Local(p)) - 4); }},
+        RoundTrip{"Torus", MakeTorus, 0xff, "toroidal_surface",
+                  [](const Vec& p) {
+                    const Vec l = Local(p);
+                    return std::fabs(std::hypot(std::hypot(l[0], l[1]) - 10, l[2]) - 2);
+                  }},
+        RoundTrip{"LemonTorus", MakeLemon, 0xff, "degenerate_toroidal_surface",
+                  [](const Vec& p) {
+                    const Vec l = Local(p);
+                    return std::fabs(std::hypot(std::hypot(l[0], l[1]) + 3, l[2]) - 5);
+                  }},
+        RoundTrip{"Revolution", MakeRevolution, 0xff, "surface_of_revolution",
+                  [](const Vec& p) { return std::fabs(std::hypot(p[0], p[1]) - 3 - p[2] / 5); }},
+        RoundTrip{"Extrusion", MakeExtrusion, 0xff, "surface_of_linear_extrusion",
+                  [](const Vec& p) { return std::fabs(p[1] - (2 * p[0] - p[0] * p[0])) + (p[2] < -1e-9 || p[2] > 3 + 1e-9); }},
+        RoundTrip{"CylinderWithoutRecognition", MakeCylinder, 0, "b_spline_surface_with_knots",
+                  [](const Vec& p) { return std::fabs(std::hypot(Local(p)[0], Local(p)[1]) - 5); }},
+        RoundTrip{"LemonWithoutItsBit", MakeLemon, 0xdf, "b_spline_surface_with_knots",
+                  [](const Vec& p) {
+                    const Vec l = Local(p);
+                    return std::fabs(std::hypot(std::hypot(l[0], l[1]) + 3, l[2]) - 5);
+                  }}),
+    [](const ::testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
+
+TEST(STEPSurfaceWriter, ConeIsPlacedAtTheEndOfItsRangeWithItsAngleInDegrees) {
+  Owned cone(MakeCone());
+  WriterDesign writer;
+  auto* written = rose_cast<stp_conical_surface>(STEPSurface::CreateSurface(cone.s, 0xff, false, false, "", 0));
+  ASSERT_NE(written, nullptr);
+  EXPECT_NEAR(written->radius(), 10 * std::tan(kPi / 6), 1e-12);
+  EXPECT_NEAR(written->semi_angle(), 30, 1e-12);
+  double location[3];
+  STEPPoint::GetCoordinates(written->position()->location(), location, -1);
+  EXPECT_LT(Gap({location[0], location[1], location[2]}, Global(0, 0, 10)), 1e-12);
+}
+
+TEST(STEPSurfaceWriter, LemonIsADegenerateTorusWithoutName) {
+  Owned lemon(MakeLemon());
+  WriterDesign writer;
+  auto* written =
+      rose_cast<stp_degenerate_toroidal_surface>(STEPSurface::CreateSurface(lemon.s, 0xff, false, false, "face", 0));
+  ASSERT_NE(written, nullptr);
+  EXPECT_FALSE(written->select_outer());
+  EXPECT_STREQ(written->name(), "");
+}
+
+TEST(STEPSurfaceWriter, ClearedBitWritesTheFormAndSaysSoAboveDebugLevelTwo) {
+  Owned cylinder(MakeCylinder());
+  for (int level : {2, 3}) {
+    WriterDesign writer;
+    MessageCapture messages(level);
+    auto* written = rose_cast<stp_b_spline_surface_with_knots>(
+        STEPSurface::CreateSurface(cylinder.s, 0xfb, false, false, "", level));
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(written->surface_form(), stp_b_spline_surface_form::cylindrical_surf);
+    EXPECT_EQ(messages.Text(),
+              level > 2 ? "STATUS : GAV Cylinder is converted to B_SPLINE_SURFACE_WITH_KNOTS\n" : "");
+    auto* forced = rose_cast<stp_b_spline_surface_with_knots>(
+        STEPSurface::CreateSurface(cylinder.s, 0xfb, true, false, "", 0));
+    ASSERT_NE(forced, nullptr);
+    EXPECT_EQ(forced->surface_form(), stp_b_spline_surface_form::unspecified);
+  }
+}
+
+TEST(STEPSurfaceWriter, FreeFormSurfacesRoundTripExactly) {
+  for (bool rational : {false, true}) {
+    Owned original(MakeFreeForm(rational));
+    std::string text;
+    {
+      WriterDesign writer;
+      stp_surface* written = STEPSurface::CreateSurface(original.s, 0xff, false, false, "free", 0);
+      ASSERT_NE(written, nullptr);
+      EXPECT_EQ(written->isa("rational_b_spline_surface"), rational);
+      if (rational) {
+        // The point of weight 2 is written divided by its weight.
+        auto* r = rose_cast<stp_rational_b_spline_surface>(written);
+        EXPECT_EQ(r->weights_data()->get(1)->get(2), 2.0);
+        double p[3];
+        STEPPoint::GetCoordinates(r->control_points_list()->get(1)->get(2), p, -1);
+        EXPECT_EQ(p[0], 1.0);
+        EXPECT_EQ(p[1], 2.0);
+      }
+      text = writer.Text();
+    }
+    ReadBack read(text);
+    RoseObject* entity = read.First("b_spline_surface_with_knots");
+    ASSERT_NE(entity, nullptr);
+    STEPSurface surface(entity, true, nullptr, nullptr, 127, false);
+    ASSERT_NE(surface.GetSurface(), nullptr);
+    for (double u : {0.0, 0.3, 0.7, 1.0})
+      for (double v : {0.0, 0.5, 0.9})
+        EXPECT_LT(Gap(At(surface.GetSurface(), u, v), At(original.s, u, v)), 1e-12) << rational;
+  }
+}
+
+TEST(STEPSurfaceWriter, KnotsWithinTheToleranceOfARunsFirstKnotJoinIt) {
+  std::vector<double> hom;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 2; ++j) hom.insert(hom.end(), {double(i), double(j), 0, 1});
+  const double u[7] = {0, 0, 0, 1e-13, 1, 1, 1}, v[4] = {0, 0, 1, 1};
+  Owned s;
+  ASSERT_EQ(nfStNURB(3, 2, 4, 2, hom.data(), u, v, &s.s), 0);
+  WriterDesign writer;
+  ListOfDouble *uk = nullptr, *vk = nullptr;
+  ListOfInteger *um = nullptr, *vm = nullptr;
+  STEPSurface::GetKnotsAndMultiplicities(s.s, &uk, &um, &vk, &vm);
+  ASSERT_EQ(uk->size(), 2u);
+  EXPECT_EQ(uk->get(1), 1.0);
+  EXPECT_EQ(um->get(0), 4);
+  EXPECT_EQ(um->get(1), 3);
+  EXPECT_EQ(vm->get(0), 2);
+}
+
+TEST(STEPSurfaceWriter, FacesShareControlPointsOfTheSamePosition) {
+  Owned a(MakeFreeForm(false));
+  Owned b(MakeFreeForm(false));
+  WriterDesign writer;
+  auto* first = rose_cast<stp_b_spline_surface>(STEPSurface::CreateSurface(a.s, 0, false, false, "", 0));
+  auto* second = rose_cast<stp_b_spline_surface>(STEPSurface::CreateSurface(b.s, 0, false, false, "", 0));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->control_points_list()->get(2)->get(3), second->control_points_list()->get(2)->get(3));
+}
+
+}  // namespace
