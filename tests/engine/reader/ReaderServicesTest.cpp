@@ -344,6 +344,18 @@ TEST_F(Driver, RenamedCopyIsReadAndRemovedUnlessDebugging) {
   EXPECT_TRUE(fs::exists("small.stp"));
 }
 
+TEST_F(Driver, TwoByteModeReadsThroughThePrePassCopy) {
+  options_.DirectConvert2ByteCharacter = 2;
+  EXPECT_EQ(Read("small.stp"), 0) << console_;
+  EXPECT_FALSE(fs::exists(copy_name_));
+  options_.DebugLevel = 3;
+  EXPECT_EQ(Read("small.stp"), 0) << console_;
+  std::ifstream copy(copy_name_);
+  std::stringstream text;
+  text << copy.rdbuf();
+  EXPECT_NE(text.str().find("CARTESIAN_POINT"), std::string::npos);
+}
+
 // A file already under the copy's name belongs to someone else: it is neither
 // read, overwritten nor removed, and the input is read itself.
 TEST_F(Driver, ForeignFileUnderTheCopysNameIsLeftAlone) {
