@@ -10,6 +10,7 @@
 #include "geometry/STEPCurve.h"
 #include "geometry/STEPPoint.h"
 #include "nimbrel/curve_ops.h"
+#include "reader/STEP2VOD.h"
 
 namespace STEPUtil {
 namespace {
@@ -305,7 +306,7 @@ void GetBoxExtentAlongDirection(const double box_min[3], const double box_max[3]
   }
 }
 
-void GetItemBoundingBox(const stp_face* face, double box[6], STEP2VOD* /*reader*/) {
+void GetItemBoundingBox(const stp_face* face, double box[6], STEP2VOD* reader) {
   if (face == nullptr || box == nullptr) return;
   for (int i = 0; i < 3; ++i) {
     box[i] = DBL_MAX;
@@ -345,7 +346,8 @@ void GetItemBoundingBox(const stp_face* face, double box[6], STEP2VOD* /*reader*
         double p2[3] = {0, 0, 0};
         const bool ends = start != nullptr && end != nullptr && STEPPoint::LoadPoint(start, p1) == 0 &&
                           STEPPoint::LoadPoint(end, p2) == 0;
-        STEPCurve curve(geometry, edge->same_sense(), ends ? p1 : nullptr, ends ? p2 : nullptr, nullptr);
+        STEPCurve curve(geometry, edge->same_sense(), ends ? p1 : nullptr, ends ? p2 : nullptr,
+                        reader != nullptr ? reader->Options : nullptr);
         if (curve.GetCurve() == nullptr) continue;
         double tolerances[3];
         GetDefaultTolerances(tolerances);

@@ -154,7 +154,9 @@ TEST(PointInTriangle, InsideOutsideCornersAndLines) {
     double distance = -1.0;
     EXPECT_EQ(IsPointInTriangle(c.point, c.corners, &distance), c.inside)
         << c.point[0] << "," << c.point[1] << "," << c.point[2];
-    if (c.inside) EXPECT_DOUBLE_EQ(distance, std::hypot(c.point[0] - c.corners[1][0], c.point[1] - c.corners[1][1]));
+    if (c.inside) {
+      EXPECT_DOUBLE_EQ(distance, std::hypot(c.point[0] - c.corners[1][0], c.point[1] - c.corners[1][1]));
+    }
   }
   const double a[3] = {1, 2, 3};
   EXPECT_EQ(DotProduct(a, a), 14.0);
