@@ -19,6 +19,7 @@ Annotation* MakeAnnotation(SecondLayer& layer, int type, Body* body) {
   a->ann_type = type;
   a->body = body;
   layer.annotations.push_back(a);
+  ++layer.annotations_in_body[body];
   if (IsTopLevelAnnotationType(type)) {
     Occurrence* o = BodyOccurrence(body);
     a->gav3 = MakeAttribute(g3_AttrTypeAnnotation, a, o);

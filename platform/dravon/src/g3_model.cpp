@@ -23,8 +23,7 @@ SecondLayer& Layer() {
 bool SecondLayerHolds(const Body* body) {
   SecondLayer* layer = LayerIfMade();
   if (layer == nullptr) return false;
-  for (Annotation* a : layer->annotations)
-    if (a->alive && a->body == body) return true;
+  if (layer->annotations_in_body.count(body) != 0) return true;
   auto it = layer->body_component.find(body);
   return it != layer->body_component.end() && !it->second->attributes.empty();
 }

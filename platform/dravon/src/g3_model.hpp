@@ -155,6 +155,7 @@ struct SecondLayer : dv_Element {
   std::vector<Annotation*> annotations;
   std::vector<dv_Element*> cameras;  // made by g3_CreateCamera, in order
   std::unordered_map<const Body*, Component*> body_component;
+  std::unordered_map<const Body*, std::size_t> annotations_in_body;  // so emptiness is O(1)
 };
 
 SecondLayer& Layer();  // made on first use
