@@ -91,7 +91,9 @@ TEST_F(G3GavTest, SecondLayerReadsBackEqual) {
   ASSERT_EQ(Write(path), 0);
   const std::string before = dravon_test::DumpSecondLayer();
   for (const char* expected : {"polygon representation", "annotation 198 \"Note", "polyline2D", "camera \"Front\"",
-                               "shows annotation 0 annotation 2 9:0", "stack 1 2", "face group 2 layer 2 -1 visible 0"})
+                               "shows annotation 0 annotation 2 9:0", "stack 1 2", "face group 2 layer 2 -1 visible 0",
+                               "visible 1 1/103 0/-1 0/-1", "visible 1 0/-1 1/6 0/-1", "completed 0 at 0 0 0 visible 1 0/-1 0/-1 1/21",
+                               "related 9:0 6:201 6:211 10:2", "plane 1 2 3 0 2 0 1 0 1 matrix 0"})
     EXPECT_NE(before.find(expected), std::string::npos) << expected << "\n" << before;
   const std::vector<char> bytes = Bytes(path);
   EXPECT_EQ(bytes[10], 1) << "revision 1";
