@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "dravon/dravon.h"
+#include "g3_model.hpp"
 
 namespace dravon {
 
@@ -33,8 +34,14 @@ bool Finite3(const double* v) { return v != nullptr && std::isfinite(v[0]) && st
 }  // namespace
 
 int dv_GetAttrType(dv_Handle attribute, int* type) {
-  if (type == nullptr || As<Camera>(attribute) == nullptr) return dv_ErrArgument;
-  *type = dv_AttrTypeCamera;
+  if (type == nullptr) return dv_ErrArgument;
+  if (As<Camera>(attribute) != nullptr) {
+    *type = dv_AttrTypeCamera;
+    return dv_OK;
+  }
+  Annotation* a = As<Annotation>(attribute);
+  if (a == nullptr || a->gav3 == nullptr) return dv_ErrArgument;
+  *type = g3_AttrTypeAnnotation;
   return dv_OK;
 }
 
@@ -90,7 +97,7 @@ int dv_GetCameraVisibilitySpecifiedPmi(dv_Handle camera, int mode, int* count, d
   if (c == nullptr || mode != 1) return dv_ErrArgument;
   std::vector<dv_Element*> live;
   for (dv_Element* e : c->pmi_visible)
-    if (e->alive) live.push_back(e);
+    if (e->alive && ReferenceTarget(e)->alive) live.push_back(e);
   return HandOut(live, count, elements);
 }
 
@@ -136,8 +143,13 @@ int dv_GetCameraDefaultPmiVisibility(dv_Handle camera, int* visibility) {
 int dv_SetCameraPmiVisibility(dv_Handle camera, dv_Handle element, int visibility) {
   Camera* c = As<Camera>(camera);
   if (c == nullptr || element == nullptr || !element->alive) return dv_ErrArgument;
-  auto it = std::find(c->pmi_visible.begin(), c->pmi_visible.end(), element);
-  if (visibility == 1 && it == c->pmi_visible.end()) c->pmi_visible.push_back(element);
+  // A second-layer element is kept through an element reference (what the second layer's
+  // readers of a camera resolve); a reference handed out earlier names its target.
+  dv_Element* target = ReferenceTarget(element);
+  auto it = std::find_if(c->pmi_visible.begin(), c->pmi_visible.end(),
+                         [target](dv_Element* e) { return ReferenceTarget(e) == target; });
+  if (visibility == 1 && it == c->pmi_visible.end())
+    c->pmi_visible.push_back(IsSecondLayerElement(target) ? MakeElementReference(target) : target);
   if (visibility != 1 && it != c->pmi_visible.end()) c->pmi_visible.erase(it);
   return dv_OK;
 }

@@ -29,6 +29,7 @@ inline constexpr std::uint32_t kTagBody = Tag("BODY");
 inline constexpr std::uint32_t kTagAssemblies = Tag("ASMB");
 inline constexpr std::uint32_t kTagModelNotes = Tag("MNOT");
 inline constexpr std::uint32_t kTagEnd = Tag("END ");
+inline constexpr std::uint32_t kTagSecondLayer = Tag("LAY2");  // from revision 1
 
 // Element tables referred to by typed references (notes, feature groups).
 enum Table : std::uint8_t {

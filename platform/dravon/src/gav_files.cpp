@@ -136,8 +136,8 @@ int dv_SetOldFileSwitchWithRev(int version, int revision) {
 int dv_wrtall() {
   FileState& s = State();
   if (s.temp_fd < 0) return Error("no GAV file is open for writing (dv_stflwt)");
-  if (s.old_version > 0 && (s.old_version != dv_GavFormatVersion ||
-                            (s.old_revision >= 0 && s.old_revision != dv_GavFormatRevision))) {
+  // Revision 0 is this file without the second layer's chunk.
+  if (s.old_version > 0 && (s.old_version != dv_GavFormatVersion || s.old_revision > dv_GavFormatRevision)) {
     DiscardTemp();
     return Error("GAV format version " + std::to_string(s.old_version) +
                  (s.old_revision >= 0 ? "." + std::to_string(s.old_revision) : std::string()) +
@@ -146,6 +146,9 @@ int dv_wrtall() {
   }
   Model& m = TheModel();
   NormalizeModelUnits(m);
+  s.header.format_revision = s.old_version > 0 && s.old_revision >= 0 ? s.old_revision : dv_GavFormatRevision;
+  if (s.header.format_revision == 0 && gav::HasSecondLayer())
+    dv_ShowMessageString(2, 0, "GAV format 1.0 has no second layer: components, polygons, annotations and cameras are not written");
   s.header.extension = s.extension;
   s.header.body_extension = s.body_extension;
   const int fd = s.temp_fd;

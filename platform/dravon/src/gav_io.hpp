@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "gav_codec.hpp"
@@ -16,6 +17,7 @@ struct HeaderValues {
   long long product_id = 0;
   std::string extension = ".gav";
   std::string body_extension = ".gav";
+  int format_revision = 1;  // 0 leaves the second layer out
 };
 
 std::string EncodeHead(const Model& m, const HeaderValues& h);
@@ -35,6 +37,18 @@ bool DecodeModel(const unsigned char* data, std::size_t size, Model& m, HeaderVa
 
 // A deep copy of a body (everything the body chunk holds) added to the model; null on failure.
 Body* CopyBody(Model& m, Body& source);
+
+// Typed references (model scope unless inside a BODY chunk), written after the bodies they name.
+Table TableOf(const dv_Element* e);
+bool Referable(const dv_Element* e);
+void PutTypedRef(Writer& w, const dv_Element* e);
+void PutTypedRefs(Writer& w, const std::vector<dv_Element*>& elements);
+
+// The second layer's chunk (g3_gav.cpp). Encoding needs the first layer's serial numbers.
+bool HasSecondLayer();
+void EncodeSecondLayer(Writer& w);
+using TypedRefReader = std::function<dv_Element*(Reader&)>;
+void DecodeSecondLayer(Reader& r, const std::vector<Body*>& bodies, const TypedRefReader& typed_ref);
 
 // The file header for a version and revision.
 std::string FileHeader(int version, int revision);

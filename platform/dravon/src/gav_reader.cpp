@@ -484,7 +484,7 @@ bool DecodeModel(const unsigned char* data, std::size_t size, Model& m, HeaderVa
 
   Decoder d{m, 0, {}, {}};
   d.revision = revision;
-  enum Stage { kStart, kHead, kBodies, kAssemblies, kNotes, kEnd } stage = kStart;
+  enum Stage { kStart, kHead, kBodies, kAssemblies, kNotes, kSecondLayer, kEnd } stage = kStart;
   std::size_t pos = kFileHeaderSize;
   while (pos < size) {
     if (stage == kEnd) return fail(pos, "data after the END chunk");
@@ -525,10 +525,16 @@ bool DecodeModel(const unsigned char* data, std::size_t size, Model& m, HeaderVa
       d.Assemblies(r);
       stage = kAssemblies;
     } else if (tag == kTagModelNotes) {
-      order(stage != kNotes);
+      order(stage != kNotes && stage != kSecondLayer);
       std::uint32_t n = r.count(12, "model note");
       for (std::uint32_t i = 0; i < n && !r.failed(); ++i) m.notes.push_back(d.GetNote(r, nullptr));
       stage = kNotes;
+    } else if (tag == kTagSecondLayer) {
+      order(stage != kSecondLayer);
+      std::vector<Body*> bodies;
+      for (const BodyTables& t : d.bodies) bodies.push_back(t.body);
+      DecodeSecondLayer(r, bodies, [&d](Reader& rr) { return d.TypedRef(rr, nullptr); });
+      stage = kSecondLayer;
     } else if (tag == kTagEnd) {
       std::uint32_t bodies = r.u32(), assemblies = r.u32();
       if (!r.failed() && (bodies != d.bodies.size() || assemblies != d.assemblies.size()))

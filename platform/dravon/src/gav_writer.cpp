@@ -1,35 +1,9 @@
 // Encodes the model as GAV chunks (docs/gav-format.md).
+#include "dravon/gav.h"
 #include "gav_io.hpp"
 #include "geometry.hpp"
 
 namespace dravon::gav {
-
-namespace {
-template <class T>
-std::vector<T*> Live(const std::vector<T*>& list) {
-  std::vector<T*> out;
-  out.reserve(list.size());
-  for (T* e : list)
-    if (e->alive) out.push_back(e);
-  return out;
-}
-
-template <class T>
-void Number(const std::vector<T*>& list) {
-  std::uint32_t n = 0;
-  for (T* e : list) e->serial = ++n;
-}
-
-void PutUserAttributes(Writer& w, const std::vector<UserAttribute*>& list) {
-  auto live = Live(list);
-  w.u32(static_cast<std::uint32_t>(live.size()));
-  for (UserAttribute* u : live) {
-    w.i32(u->value_type);
-    w.str(u->name);
-    w.str(u->value);
-    w.str(u->kind_text);
-  }
-}
 
 Table TableOf(const dv_Element* e) {
   switch (e->type) {
@@ -60,12 +34,42 @@ void PutTypedRefs(Writer& w, const std::vector<dv_Element*>& elements) {
   for (const dv_Element* e : elements)
     if (Referable(e)) live.push_back(e);
   w.u32(static_cast<std::uint32_t>(live.size()));
-  for (const dv_Element* e : live) {
-    const Table table = TableOf(e);
-    w.u8(table);
-    const bool top_level = table == kBodyTable || table == kAssemblyTable;
-    w.u32(top_level ? 0 : e->body->serial);
-    w.u32(e->serial);
+  for (const dv_Element* e : live) PutTypedRef(w, e);
+}
+
+void PutTypedRef(Writer& w, const dv_Element* e) {
+  const Table table = TableOf(e);
+  w.u8(table);
+  const bool top_level = table == kBodyTable || table == kAssemblyTable;
+  w.u32(top_level ? 0 : e->body->serial);
+  w.u32(e->serial);
+}
+
+
+namespace {
+template <class T>
+std::vector<T*> Live(const std::vector<T*>& list) {
+  std::vector<T*> out;
+  out.reserve(list.size());
+  for (T* e : list)
+    if (e->alive) out.push_back(e);
+  return out;
+}
+
+template <class T>
+void Number(const std::vector<T*>& list) {
+  std::uint32_t n = 0;
+  for (T* e : list) e->serial = ++n;
+}
+
+void PutUserAttributes(Writer& w, const std::vector<UserAttribute*>& list) {
+  auto live = Live(list);
+  w.u32(static_cast<std::uint32_t>(live.size()));
+  for (UserAttribute* u : live) {
+    w.i32(u->value_type);
+    w.str(u->name);
+    w.str(u->value);
+    w.str(u->kind_text);
   }
 }
 
@@ -333,7 +337,7 @@ bool EncodeModel(Model& m, const HeaderValues& h, ByteSink& sink) {
   n = 0;
   for (Assembly* a : assemblies) a->serial = ++n;
 
-  const std::string header = FileHeader(1, 0);
+  const std::string header = FileHeader(dv_GavFormatVersion, h.format_revision);
   if (!sink.Write(header.data(), header.size())) return false;
   auto whole = [&](std::uint32_t tag, const std::string& payload) {
     ChunkStream chunk(sink, tag, kFlagCritical);
@@ -346,8 +350,15 @@ bool EncodeModel(Model& m, const HeaderValues& h, ByteSink& sink) {
     EncodeBody(*b, chunk.writer());
     if (!chunk.Finish()) return false;
   }
-  return whole(kTagAssemblies, EncodeAssemblies(assemblies, bodies)) && whole(kTagModelNotes, EncodeModelNotes(m)) &&
-         whole(kTagEnd, EncodeEnd(static_cast<std::uint32_t>(bodies.size()), static_cast<std::uint32_t>(assemblies.size())));
+  if (!whole(kTagAssemblies, EncodeAssemblies(assemblies, bodies)) || !whole(kTagModelNotes, EncodeModelNotes(m)))
+    return false;
+  // Optional: a revision-0 reader skips it and still gets the whole first layer.
+  if (h.format_revision >= 1 && HasSecondLayer()) {
+    ChunkStream chunk(sink, kTagSecondLayer, 0);
+    EncodeSecondLayer(chunk.writer());
+    if (!chunk.Finish()) return false;
+  }
+  return whole(kTagEnd, EncodeEnd(static_cast<std::uint32_t>(bodies.size()), static_cast<std::uint32_t>(assemblies.size())));
 }
 
 }  // namespace dravon::gav

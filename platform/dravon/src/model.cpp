@@ -39,7 +39,7 @@ bool Body::HasContent() const {
     return false;
   };
   return any_live(volumes) || any_live(vertices) || any_live(curves) || any_live(edges) ||
-         any_live(surfaces) || any_live(tsurs) || any_live(faces) || any_live(axes);
+         any_live(surfaces) || any_live(tsurs) || any_live(faces) || any_live(axes) || SecondLayerHolds(this);
 }
 
 void Model::Clear() {
@@ -49,6 +49,7 @@ void Model::Clear() {
   assemblies.clear();
   notes.clear();
   current_body = nullptr;
+  second_layer = nullptr;
   max_vertex_id = max_edge_id = 0;
   org_cad_id = dst_cad_id = execution_type = 0;
   org_file_ver = {0, 0, 0, 0};
@@ -141,6 +142,7 @@ int dv_GetElementType(dv_Handle e, int* kind) {
     case Type::FeatureGroup: *kind = dv_KindFeatureGroup; break;
     case Type::UserAttribute: *kind = dv_KindUserAttribute; break;
     case Type::Camera: *kind = dv_KindCamera; break;
+    default: return dv_ErrArgument;  // second-layer elements have no first-layer kind
   }
   return dv_OK;
 }

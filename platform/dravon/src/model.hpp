@@ -16,7 +16,10 @@ namespace dravon {
 
 enum class Type : std::uint8_t {
   Model, Body, Assembly, Instance, Volume, Shell, FaceUse, Face, Loop, EdgeUse, Edge, Vertex, Point,
-  Curve, Surface, TSur, Axis, Note, FeatureGroup, UserAttribute, Camera
+  Curve, Surface, TSur, Axis, Note, FeatureGroup, UserAttribute, Camera,
+  // Second model layer (g3_model.hpp) and its annotations.
+  G3Model, Component, CompRep, Occurrence, G3Attribute, ElementReference, ElementAlias, PolygonVolume,
+  PolygonSet, PolygonFace, Annotation
 };
 
 struct Body;
@@ -302,6 +305,8 @@ struct Model : dv_Element {
   Body* current_body = nullptr;
   int max_vertex_id = 0, max_edge_id = 0;  // kept up to date: numbering bases are asked often
 
+  dv_Element* second_layer = nullptr;  // made on first use, lives in the arena
+
   std::vector<std::unique_ptr<dv_Element>> arena;
 
   template <class T>
@@ -315,6 +320,8 @@ struct Model : dv_Element {
 };
 
 Model& TheModel();
+// True when the second layer holds annotations or cameras of the body (then it is not empty).
+bool SecondLayerHolds(const Body* body);
 void SetDefaultTolerances(Model& model);
 
 // The handle as element of type T, or null when it is null, deleted or of another type.

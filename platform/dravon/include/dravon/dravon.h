@@ -9,3 +9,4 @@
 #include "dravon/gav.h"
 #include "dravon/healing.h"
 #include "dravon/camera.h"
+#include "dravon/g3.h"
