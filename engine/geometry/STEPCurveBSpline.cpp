@@ -28,6 +28,17 @@ void ReportInvalidKnots(const char* context, unsigned long id) {
 // A degree the NURBS library can take at all (an absent one reads as ROSE_NULL_INT).
 bool PlausibleDegree(long degree) { return degree >= 1 && degree < kNbMaxOrder; }
 
+// The curve's control points, four values (w x, w y, w z, w) each; none when
+// they cannot be read.
+std::vector<double> ControlPoints(const stp_b_spline_curve* curve) {
+  int count = 0;
+  double* raw = nullptr;
+  STEPCurve::GetControlPoints(curve, &count, &raw);
+  std::vector<double> points(raw, raw + 4 * static_cast<std::size_t>(count));
+  delete[] raw;
+  return points;
+}
+
 // Knot lists expanded by their multiplicities, at most `limit` values (what
 // the curve can use); total is the full count, capped far above any real one.
 std::vector<double> ExpandKnots(const ListOfDouble* knots, const ListOfInteger* multiplicities, long limit,
@@ -225,15 +236,9 @@ NbcHandle STEPCurve::LoadBSplineCurveWithKnots(const stp_b_spline_curve_with_kno
   const ListOfInteger* multiplicities = curve->knot_multiplicities();
   if (knot_list == nullptr || multiplicities == nullptr || !PlausibleDegree(degree)) return nullptr;
   const long order = degree + 1;
-  int count = 0;
-  double* raw_points = nullptr;
-  GetControlPoints(curve, &count, &raw_points);
-  if (count == 0 || knot_list->empty()) {
-    delete[] raw_points;
-    return nullptr;
-  }
-  std::vector<double> points(raw_points, raw_points + 4 * static_cast<std::size_t>(count));
-  delete[] raw_points;
+  std::vector<double> points = ControlPoints(curve);
+  const int count = static_cast<int>(points.size() / 4);
+  if (count == 0 || knot_list->empty()) return nullptr;
   const unsigned long id = curve->entityId();
   long total = 0;
   std::vector<double> knots = ExpandKnots(knot_list, multiplicities, count + order, &total);
@@ -258,12 +263,9 @@ NbcHandle STEPCurve::LoadUniformCurve(const stp_b_spline_curve* curve, bool sens
                                       const double* p2) {
   const long d = curve->degree();
   if (!PlausibleDegree(d)) return nullptr;
-  int n = 0;
-  double* raw = nullptr;
-  GetControlPoints(curve, &n, &raw);
+  std::vector<double> points = ControlPoints(curve);
+  const int n = static_cast<int>(points.size() / 4);
   if (n == 0) return nullptr;
-  std::vector<double> points(raw, raw + 4 * static_cast<std::size_t>(n));
-  delete[] raw;
   std::vector<double> knots;
   for (long i = 0; i <= n + d; ++i) knots.push_back(static_cast<double>(i - d));
   return FinishBSpline(curve, static_cast<int>(d + 1), n, points, knots, sense, p1, p2, false);
@@ -274,12 +276,9 @@ NbcHandle STEPCurve::LoadQuasiUniformCurve(const stp_b_spline_curve* curve, bool
   const long d = curve->degree();
   if (!PlausibleDegree(d)) return nullptr;
   const long k = d + 1;
-  int n = 0;
-  double* raw = nullptr;
-  GetControlPoints(curve, &n, &raw);
+  std::vector<double> points = ControlPoints(curve);
+  const int n = static_cast<int>(points.size() / 4);
   if (n == 0) return nullptr;
-  std::vector<double> points(raw, raw + 4 * static_cast<std::size_t>(n));
-  delete[] raw;
   if (n < k) return nullptr;
   std::vector<double> knots(static_cast<std::size_t>(k), 0.0);
   for (long i = 1; i <= n - k; ++i) knots.push_back(static_cast<double>(i));
@@ -292,12 +291,9 @@ NbcHandle STEPCurve::LoadBezierCurve(const stp_b_spline_curve* curve, bool sense
   const long d = curve->degree();
   if (!PlausibleDegree(d)) return nullptr;
   const long k = d + 1;
-  int n = 0;
-  double* raw = nullptr;
-  GetControlPoints(curve, &n, &raw);
+  std::vector<double> points = ControlPoints(curve);
+  const int n = static_cast<int>(points.size() / 4);
   if (n == 0) return nullptr;
-  std::vector<double> points(raw, raw + 4 * static_cast<std::size_t>(n));
-  delete[] raw;
   // Piecewise Bézier knots: segments of d points after the first, each inner
   // knot repeated d times. Any other count has no Bézier reading.
   if (d < 1 || n < k || (n - 1) % d != 0) {
