@@ -39,6 +39,21 @@ std::vector<double> ControlPoints(const stp_b_spline_curve* curve) {
   return points;
 }
 
+// A loaded curve trimmed and turned for its use: p1 alone is a parameter range
+// of the curve as stored (trimmed first, then turned); p1 and p2 are end points
+// of the curve as used (turned first); neither: only turned.
+NbcHandle TrimAndOrient(NbcHandle curve, bool sense, const double* p1, const double* p2, bool join) {
+  if (p1 != nullptr && p2 == nullptr) {
+    const double range[2] = {std::min(p1[0], p1[1]), std::max(p1[0], p1[1])};
+    STEPCurve::TrimCurve(&curve, range, nullptr, false);
+    if (!sense) Reverse(&curve);
+    return curve;
+  }
+  if (!sense) Reverse(&curve);
+  STEPCurve::TrimCurve(&curve, p1, p2, join);
+  return curve;
+}
+
 // Knot lists expanded by their multiplicities, at most `limit` values (what
 // the curve can use); total is the full count, capped far above any real one.
 std::vector<double> ExpandKnots(const ListOfDouble* knots, const ListOfInteger* multiplicities, long limit,
@@ -173,16 +188,7 @@ NbcHandle STEPCurve::FinishBSpline(const stp_b_spline_curve* step_curve, int ord
   if (nwStNURB(order, count, std::span<const double>(points), std::span<const double>(knots), &curve) != 0)
     return nullptr;
   SetBSplineCurveFlags(step_curve, &curve, AnalyticMask);
-  if (p2 == nullptr && p1 != nullptr) {
-    // STEP parameters belong to the curve as stored: trim first, then turn.
-    const double range[2] = {std::min(p1[0], p1[1]), std::max(p1[0], p1[1])};
-    TrimCurve(&curve, range, nullptr, false);
-    if (!sense) Reverse(&curve);
-    return curve;
-  }
-  if (!sense) Reverse(&curve);
-  TrimCurve(&curve, p1, p2, join);
-  return curve;
+  return TrimAndOrient(curve, sense, p1, p2, join);
 }
 
 NbcHandle STEPCurve::LoadBoundedCurve(RoseObject* entity, bool sense, const double* p1, const double* p2) {
@@ -327,16 +333,7 @@ NbcHandle STEPCurve::LoadPolyline(const stp_polyline* polyline, bool sense, cons
   knots.push_back(static_cast<double>(n - 1));
   NbcHandle curve = nullptr;
   if (nwStNURB(2, n, std::span<const double>(points), std::span<const double>(knots), &curve) != 0) return nullptr;
-  if (p1 != nullptr && p2 == nullptr) {
-    // STEP parameters count the points as stored: trim first, then turn.
-    const double range[2] = {std::min(p1[0], p1[1]), std::max(p1[0], p1[1])};
-    TrimCurve(&curve, range, nullptr, false);
-    if (!sense) Reverse(&curve);
-    return curve;
-  }
-  if (!sense) Reverse(&curve);
-  TrimCurve(&curve, p1, p2, false);
-  return curve;
+  return TrimAndOrient(curve, sense, p1, p2, false);
 }
 
 int STEPCurve::GetUVParameter(RoseObject* edge, int* order, int* count, double** knots, double** points) {
