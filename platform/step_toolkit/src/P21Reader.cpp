@@ -159,18 +159,10 @@ struct RoseP21Reader::Parser {
         }
         std::string_view raw(body, size_t(p - body));
         ++p;  // closing quote
-        RoseValue v;
-        v.kind = RoseValueKind::String;
-        if (plain) {
-            v.s = design->copyString(raw);
-            v.aux = uint32_t(raw.size());
-        } else {
-            std::string decoded;
-            if (!rose_text::decode(raw, decoded)) message(ROSE_WARNING, start, "bad control directive in string, kept as written");
-            v.s = design->copyString(decoded);
-            v.aux = uint32_t(decoded.size());
-        }
-        return v;
+        if (plain) return RoseReaderSupport::copiedText(*design, RoseValueKind::String, raw);
+        std::string decoded;
+        if (!rose_text::decode(raw, decoded)) message(ROSE_WARNING, start, "bad control directive in string, kept as written");
+        return RoseReaderSupport::copiedText(*design, RoseValueKind::String, decoded);
     }
 
     RoseValue binaryValue() {
@@ -185,11 +177,7 @@ struct RoseP21Reader::Parser {
         std::string_view raw(body, size_t(p - body));
         ++p;
         if (raw.empty() || raw[0] > '3') fail(start, "bad binary value");
-        RoseValue v;
-        v.kind = RoseValueKind::Binary;
-        v.s = design->copyString(raw);
-        v.aux = uint32_t(raw.size());
-        return v;
+        return RoseReaderSupport::copiedText(*design, RoseValueKind::Binary, raw);
     }
 
     RoseValue enumValue() {
@@ -202,12 +190,7 @@ struct RoseP21Reader::Parser {
         if (name == "T" || name == "F" || name == "U") {
             return RoseValue::logical(name == "T" ? RoseLogical::True : name == "F" ? RoseLogical::False : RoseLogical::Unknown);
         }
-        RoseValue v;
-        v.kind = RoseValueKind::Enum;
-        std::string upper = rose_upper(name);
-        v.s = design->intern(upper);
-        v.aux = uint32_t(upper.size());
-        return v;
+        return RoseReaderSupport::enumValue(*design, name);
     }
 
     RoseValue numberValue() {

@@ -57,6 +57,25 @@ struct RoseReaderSupport {
         std::unordered_map<uint32_t, uint32_t> m_sparse;
     };
 
+    // A string or binary value: a copy of `text` in the design's arena.
+    static RoseValue copiedText(RoseDesign& design, RoseValueKind kind, std::string_view text) {
+        RoseValue v;
+        v.kind = kind;
+        v.s = design.copyString(text);
+        v.aux = uint32_t(text.size());
+        return v;
+    }
+
+    // An enumeration value: the name in upper case, shared through the design.
+    static RoseValue enumValue(RoseDesign& design, std::string_view name) {
+        RoseValue v;
+        v.kind = RoseValueKind::Enum;
+        std::string upper = rose_upper(name);
+        v.s = design.intern(upper);
+        v.aux = uint32_t(upper.size());
+        return v;
+    }
+
     // An aggregate of the values stack[first..]; they are popped. Lists of
     // reals, integers or references get the compact representations.
     static RoseAggregate* makeAggregate(RoseDesign& design, std::vector<RoseValue>& stack, size_t first);

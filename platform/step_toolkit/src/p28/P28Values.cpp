@@ -56,11 +56,7 @@ std::string RoseP28Reader::Parser::stringText(const std::string& raw, const Attr
 }
 
 RoseValue RoseP28Reader::Parser::stringValue(std::string_view s) {
-    RoseValue v;
-    v.kind = RoseValueKind::String;
-    v.s = design->copyString(s);
-    v.aux = uint32_t(s.size());
-    return v;
+    return RoseReaderSupport::copiedText(*design, RoseValueKind::String, s);
 }
 
 RoseValue RoseP28Reader::Parser::simple(Expect e, const std::string& raw, const Attributes& a) {
@@ -87,12 +83,7 @@ RoseValue RoseP28Reader::Parser::simple(Expect e, const std::string& raw, const 
         std::string_view t = p28::trim(raw);
         if (t.empty() || t.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") != std::string_view::npos)
             skip("bad enumeration value \"" + clip(raw) + "\"");
-        RoseValue v;
-        v.kind = RoseValueKind::Enum;
-        std::string upper = rose_upper(t);
-        v.s = design->intern(upper);
-        v.aux = uint32_t(upper.size());
-        return v;
+        return RoseReaderSupport::enumValue(*design, t);
     }
     case Expect::None: break;
     }
@@ -231,11 +222,7 @@ RoseValue RoseP28Reader::Parser::member(int depth) {
                 if (c >= 'a' && c <= 'f') c = char(c - 'a' + 'A');
                 if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) skip("bad binary value");
             }
-            RoseValue v;
-            v.kind = RoseValueKind::Binary;
-            v.s = design->copyString(raw);
-            v.aux = uint32_t(raw.size());
-            return v;
+            return RoseReaderSupport::copiedText(*design, RoseValueKind::Binary, raw);
         }
         Expect e = n == "integer" ? Expect::Integer
                    : n == "double" || n == "real" || n == "number" ? Expect::Real
