@@ -7,12 +7,16 @@
 #include "core/KernelCalls.h"
 
 using option_sources::ConfigSection;
+using option_sources::ReadSettings;
+using option_sources::Setting;
 using option_sources::CutOptionText;
 using option_sources::ScanFlag;
 using option_sources::ScanLong;
 namespace environment = option_sources::environment;
 
 namespace {
+
+using Options = ko_QnGavToStepOpt;
 
 enum Protocol : long { kAP203 = 1, kAP203Edition2 = 2, kAP214 = 3, kAP242 = 4 };
 
@@ -96,6 +100,56 @@ void RestrictToBasicAnalytics(ko_QnGavToStepOpt& options) {
   options.FileVersion = 1;
 }
 
+constexpr Setting<Options, bool> kFlags[] = {
+    {"UseDraughtingFont", "KOR_2STEP_USE_DRAUGHTING_FONT", &Options::UseDraughtingFont},
+    {"UseDefaultColorForColorlessIsoCurve", "KOR_2STEP_USE_DEFAULT_COLOR_FOR_COLORLESS_ISOCURVE",
+     &Options::UseDefaultColorForColorlessIsoCurve},
+    {"ExportP28Xml", "KOR_2STEP_EXPORT_P28_XML", &Options::ExportP28Xml},
+    {"ConvertToSolidModelAll", "KOR_2STEP_CONVERT_TO_SOLID_MODEL_ALL", &Options::ConvertToSolidModelAll},
+    {"ConvertIsolatedFacesToAdvancedFace", "KOR_2STEP_CONVERT_ISOLATED_FACE_TO_ADVANCED_FACE",
+     &Options::ConvertIsolatedFacesToAdvancedFace},
+    {"XConvertSystemProperty", "KOR_2STEP_CONV_SYSTEM_PROPERTY", &Options::XConvertSystemProperty},
+    {"XConvertUserProperty", "KOR_2STEP_CONV_USER_PROPERTY", &Options::XConvertUserProperty},
+    {"XConvertMaterial", "KOR_2STEP_CONV_MATERIAL", &Options::XConvertMaterial},
+    {"ConvertDensity", "KOR_2STEP_CONV_DENSITY", &Options::ConvertDensity},
+    {"ConvertMassProperty", "KOR_2STEP_CONV_MASS_PROPERTY", &Options::ConvertMassProperty},
+    {"ConvertPolygon", "KOR_2STEP_CONVERT_POLYGON", &Options::ConvertPolygon},
+    {"ConvertDatumPlane", "KOR_2STEP_CONVERT_DATUM_PLANE", &Options::ConvertDatumPlane},
+    {"ConvertDatumCoordinateSystem", "KOR_2STEP_CONVERT_DATUM_COORDINATE_SYSTEM",
+     &Options::ConvertDatumCoordinateSystem},
+    {"ConvertDatumAxis", "KOR_2STEP_CONVERT_DATUM_AXIS", &Options::ConvertDatumAxis},
+    {"XConvertView", "KOR_2STEP_CONVERT_VIEW", &Options::XConvertView},
+    {"XConvertNote", "KOR_2STEP_CONVERT_NOTE", &Options::XConvertNote},
+    {"XConvertGDT", "KOR_2STEP_CONVERT_GDT", &Options::XConvertGDT},
+    {"XConvertDimension", "KOR_2STEP_CONVERT_DIMENSION", &Options::XConvertDimension},
+    {"XConvertSurfFinish", "KOR_2STEP_CONVERT_SURF_FINISH", &Options::XConvertSurfFinish},
+    {"XConvertSpotWeld", "KOR_2STEP_CONVERT_SPOT_WELD", &Options::XConvertSpotWeld},
+    {"XConvertLineWeld", "KOR_2STEP_CONVERT_LINE_WELD", &Options::XConvertLineWeld},
+    {"XConvertLocator", "KOR_2STEP_CONVERT_LOCATOR", &Options::XConvertLocator},
+    {"XConvertSymbol", "KOR_2STEP_CONVERT_SYMBOL", &Options::XConvertSymbol},
+    {"WriteUVDataToStepFile", "KOR_2STEP_WRITE_UV_DATA_TO_STEP_FILE", &Options::WriteUVDataToStepFile},
+    {"UseVolumeNameAsFaceName", "KOR_2STEP_USE_VOLUME_NAME_AS_FACE_NAME", &Options::UseVolumeNameAsFaceName},
+    {"ConvertEmptyPart", "KOR_2STEP_CONVERT_EMPTY_PART", &Options::ConvertEmptyPart},
+    {"AttachKey", "KOR_2STEP_CONV_ENTITY_ID", &Options::AttachKey},
+    {"ModifyStepHeader", "KOR_2STEP_MODIFY_STEP_HEADER", &Options::ModifyStepHeader},
+    {"RemoveStepEncodedStringLineFeed", "KOR_2STEP_REMOVE_STEP_ENCODED_STRING_LINE_FEED",
+     &Options::RemoveStepEncodedStringLineFeed},
+    {"UseAsciiFileName", "KOR_2STEP_USE_ASCII_FILE_NAME", &Options::UseAsciiFileName},
+    {"UseOldAssemblyExpression", "KOR_2STEP_USE_OLD_ASSEMBLY_EXPRESSION", &Options::UseOldAssemblyExpression},
+    {"AllowMirrorInstance", "KOR_2STEP_MIRROR_INSTANCE", &Options::AllowMirrorInstance},
+    {"UseFileNameAsPartName", "KOR_2STEP_USE_FILENAME_AS_PARTNAME", &Options::UseFileNameAsPartName},
+    {"AvoidErrorForFailedValidationProperty", "KOR_2STEP_AVOID_ERROR_FOR_FAILED_VALIDATION_PROPERTY",
+     &Options::AvoidErrorForFailedValidationProperty},
+    {"AP214RepresentationItemFormat", "KOR_2STEP_AP214_REPRESENTATION_ITEM_FORMAT",
+     &Options::AP214RepresentationItemFormat},
+};
+
+constexpr Setting<Options, long> kNumbers[] = {
+    {"ExternalReference", "KOR_2STEP_EXTERNAL_REFERENCE", &Options::ExternalReference, ExternalReferenceMode},
+    {"ConvertLayer", "KOR_2STEP_CONVERT_LAYER", &Options::ConvertLayer, LayerMode},
+    {"ConvertVisibility", "KOR_2STEP_CONVERT_VISIBILITY", &Options::ConvertVisibility, VisibilityBits},
+};
+
 }  // namespace
 
 bool IsEqualNoCase(const char* a, const char* b) { return option_sources::IsEqualNoCase(a, b); }
@@ -154,52 +208,16 @@ void ReadConfigFile(const std::string& config_path, ko_QnGavToStepOpt& options) 
   file.Long("DebugLevel", options.DebugLevel);
 
   ReadCadmeisterOption(config_path, options);
-  file.Flag("UseDraughtingFont", options.UseDraughtingFont);
-  file.Flag("UseDefaultColorForColorlessIsoCurve", options.UseDefaultColorForColorlessIsoCurve);
+  ReadSettings(file, kFlags, options);
+  ReadSettings(file, kNumbers, options);
   ReadMask(file, kCurveKeys, options.AnalyticCurveMask);
   ReadMask(file, kSurfaceKeys, options.AnalyticSurfaceMask);
 
   if (!file.Long("Protocole", options.Protocol, ProtocolFromSetting))
     file.Long("Protocol", options.Protocol, ProtocolFromSetting);
   if (file.Text("FileVersion", text)) options.FileVersion = FileVersionFromText(text);
-  file.Flag("ExportP28Xml", options.ExportP28Xml);
-  file.Long("ExternalReference", options.ExternalReference, ExternalReferenceMode);
-  file.Flag("ConvertToSolidModelAll", options.ConvertToSolidModelAll);
-  file.Flag("ConvertIsolatedFacesToAdvancedFace", options.ConvertIsolatedFacesToAdvancedFace);
-  file.Flag("XConvertSystemProperty", options.XConvertSystemProperty);
-  file.Flag("XConvertUserProperty", options.XConvertUserProperty);
-  file.Flag("XConvertMaterial", options.XConvertMaterial);
-  file.Flag("ConvertDensity", options.ConvertDensity);
-  file.Flag("ConvertMassProperty", options.ConvertMassProperty);
-  file.Flag("ConvertPolygon", options.ConvertPolygon);
-  file.Long("ConvertLayer", options.ConvertLayer, LayerMode);
-  file.Long("ConvertVisibility", options.ConvertVisibility, VisibilityBits);
-  file.Flag("ConvertDatumPlane", options.ConvertDatumPlane);
-  file.Flag("ConvertDatumCoordinateSystem", options.ConvertDatumCoordinateSystem);
-  file.Flag("ConvertDatumAxis", options.ConvertDatumAxis);
-  file.Flag("XConvertView", options.XConvertView);
-  file.Flag("XConvertNote", options.XConvertNote);
-  file.Flag("XConvertGDT", options.XConvertGDT);
-  file.Flag("XConvertDimension", options.XConvertDimension);
-  file.Flag("XConvertSurfFinish", options.XConvertSurfFinish);
-  file.Flag("XConvertSpotWeld", options.XConvertSpotWeld);
-  file.Flag("XConvertLineWeld", options.XConvertLineWeld);
-  file.Flag("XConvertLocator", options.XConvertLocator);
-  file.Flag("XConvertSymbol", options.XConvertSymbol);
-  file.Flag("WriteUVDataToStepFile", options.WriteUVDataToStepFile);
-  file.Flag("UseVolumeNameAsFaceName", options.UseVolumeNameAsFaceName);
-  file.Flag("ConvertEmptyPart", options.ConvertEmptyPart);
-  file.Flag("AttachKey", options.AttachKey);
-  file.Flag("ModifyStepHeader", options.ModifyStepHeader);
-  file.Flag("RemoveStepEncodedStringLineFeed", options.RemoveStepEncodedStringLineFeed);
-  file.Flag("UseAsciiFileName", options.UseAsciiFileName);
-  file.Flag("UseOldAssemblyExpression", options.UseOldAssemblyExpression);
-  file.Flag("AllowMirrorInstance", options.AllowMirrorInstance);
-  file.Flag("UseFileNameAsPartName", options.UseFileNameAsPartName);
   // A file without these keys resets them: they are rules of the receiving system.
   if (!file.Long("ConvertValidationProperty", options.ConvertValidationProperty)) options.ConvertValidationProperty = 0;
-  file.Flag("AvoidErrorForFailedValidationProperty", options.AvoidErrorForFailedValidationProperty);
-  file.Flag("AP214RepresentationItemFormat", options.AP214RepresentationItemFormat);
   if (!file.Long("SwapMDADR", options.SwapMDADR)) options.SwapMDADR = 0;
   if (!file.Long("ViewWindowConversionRule", options.ViewWindowConversionRule)) options.ViewWindowConversionRule = 0;
 }
@@ -257,54 +275,17 @@ void ReadEnvironment(ko_QnGavToStepOpt& options) {
   long number = 0;
   environment::Long("KOR_2STEP_PROTOCOL", options.Protocol, ProtocolFromSetting);
   if (environment::Text("KOR_2STEP_FILEVERSION", text)) options.FileVersion = FileVersionFromText(text);
-  environment::Flag("KOR_2STEP_EXPORT_P28_XML", options.ExportP28Xml);
-  environment::Long("KOR_2STEP_EXTERNAL_REFERENCE", options.ExternalReference, ExternalReferenceMode);
-  environment::Flag("KOR_2STEP_CONVERT_TO_SOLID_MODEL_ALL", options.ConvertToSolidModelAll);
-  environment::Flag("KOR_2STEP_CONVERT_ISOLATED_FACE_TO_ADVANCED_FACE", options.ConvertIsolatedFacesToAdvancedFace);
-  environment::Flag("KOR_2STEP_CONV_SYSTEM_PROPERTY", options.XConvertSystemProperty);
-  environment::Flag("KOR_2STEP_CONV_USER_PROPERTY", options.XConvertUserProperty);
-  environment::Flag("KOR_2STEP_CONV_MATERIAL", options.XConvertMaterial);
-  environment::Flag("KOR_2STEP_CONV_DENSITY", options.ConvertDensity);
-  environment::Flag("KOR_2STEP_CONV_MASS_PROPERTY", options.ConvertMassProperty);
-  environment::Flag("KOR_2STEP_CONVERT_POLYGON", options.ConvertPolygon);
-  environment::Long("KOR_2STEP_CONVERT_LAYER", options.ConvertLayer, LayerMode);
-  environment::Long("KOR_2STEP_CONVERT_VISIBILITY", options.ConvertVisibility, VisibilityBits);
-  environment::Flag("KOR_2STEP_CONVERT_DATUM_PLANE", options.ConvertDatumPlane);
-  environment::Flag("KOR_2STEP_CONVERT_DATUM_COORDINATE_SYSTEM", options.ConvertDatumCoordinateSystem);
-  environment::Flag("KOR_2STEP_CONVERT_DATUM_AXIS", options.ConvertDatumAxis);
-  environment::Flag("KOR_2STEP_CONVERT_VIEW", options.XConvertView);
-  environment::Flag("KOR_2STEP_CONVERT_NOTE", options.XConvertNote);
-  environment::Flag("KOR_2STEP_CONVERT_GDT", options.XConvertGDT);
-  environment::Flag("KOR_2STEP_CONVERT_DIMENSION", options.XConvertDimension);
-  environment::Flag("KOR_2STEP_CONVERT_SURF_FINISH", options.XConvertSurfFinish);
-  environment::Flag("KOR_2STEP_CONVERT_SPOT_WELD", options.XConvertSpotWeld);
-  environment::Flag("KOR_2STEP_CONVERT_LINE_WELD", options.XConvertLineWeld);
-  environment::Flag("KOR_2STEP_CONVERT_LOCATOR", options.XConvertLocator);
-  environment::Flag("KOR_2STEP_CONVERT_SYMBOL", options.XConvertSymbol);
-  environment::Flag("KOR_2STEP_WRITE_UV_DATA_TO_STEP_FILE", options.WriteUVDataToStepFile);
-  environment::Flag("KOR_2STEP_USE_VOLUME_NAME_AS_FACE_NAME", options.UseVolumeNameAsFaceName);
-  environment::Flag("KOR_2STEP_CONVERT_EMPTY_PART", options.ConvertEmptyPart);
+  environment::ReadSettings(kFlags, options);
+  environment::ReadSettings(kNumbers, options);
   // Names typed by the user arrive in the local code page; the header wants UTF-8.
   if (environment::Text("KOR_2STEP_USER_NAME", text)) CutOptionText(options.User, frame::LocalToUtf8(text.c_str()));
   if (environment::Text("KOR_2STEP_ORGANIZATION_NAME", text))
     CutOptionText(options.Organization, frame::LocalToUtf8(text.c_str()));
-  environment::Flag("KOR_2STEP_USE_DRAUGHTING_FONT", options.UseDraughtingFont);
-  environment::Flag("KOR_2STEP_USE_DEFAULT_COLOR_FOR_COLORLESS_ISOCURVE", options.UseDefaultColorForColorlessIsoCurve);
   if (environment::Long("KOR_2STEP_ANALYTIC_CURVE", number))
     SetMask(number, options.AnalyticCurveMask, options.ForceUnspecifiedCurveForm);
   if (environment::Long("KOR_2STEP_ANALYTIC_SURFACE", number))
     SetMask(number, options.AnalyticSurfaceMask, options.ForceUnspecifiedSurfaceForm);
-  environment::Flag("KOR_2STEP_CONV_ENTITY_ID", options.AttachKey);
-  environment::Flag("KOR_2STEP_MODIFY_STEP_HEADER", options.ModifyStepHeader);
-  environment::Flag("KOR_2STEP_REMOVE_STEP_ENCODED_STRING_LINE_FEED", options.RemoveStepEncodedStringLineFeed);
-  environment::Flag("KOR_2STEP_USE_ASCII_FILE_NAME", options.UseAsciiFileName);
-  environment::Flag("KOR_2STEP_USE_OLD_ASSEMBLY_EXPRESSION", options.UseOldAssemblyExpression);
-  environment::Flag("KOR_2STEP_USE_FILENAME_AS_PARTNAME", options.UseFileNameAsPartName);
-  environment::Flag("KOR_2STEP_MIRROR_INSTANCE", options.AllowMirrorInstance);
   environment::Long("KOR_2STEP_CONV_VALIDATION_PROPERTY", options.ConvertValidationProperty, NotNegative);
-  environment::Flag("KOR_2STEP_AVOID_ERROR_FOR_FAILED_VALIDATION_PROPERTY",
-                    options.AvoidErrorForFailedValidationProperty);
-  environment::Flag("KOR_2STEP_AP214_REPRESENTATION_ITEM_FORMAT", options.AP214RepresentationItemFormat);
   environment::Long("KOR_2STEP_SWAP_MDADR", options.SwapMDADR, NotNegative);
   environment::Long("KOR_2STEP_VIEW_WINDOW_CONVERSION_RULE", options.ViewWindowConversionRule, NotNegative);
 

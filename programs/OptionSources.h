@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -72,6 +73,51 @@ bool Long(const char* name, long& value, Map map) {
   if (!Long(name, number)) return false;
   value = map(number);
   return true;
+}
+}  // namespace environment
+
+// One option field under its configuration key and its environment variable,
+// so that the two sources cannot drift apart. A null name: that source does not
+// set the field. `map` (longs only) brings a value read into the field's range.
+template <class Options, class Field>
+struct Setting {
+  const char* key;
+  const char* variable;
+  Field Options::*field;
+  Field (*map)(Field) = nullptr;
+};
+
+namespace detail {
+struct Environment {};
+inline bool Read(const ConfigSection& file, const char* key, bool& value) { return file.Flag(key, value); }
+inline bool Read(const ConfigSection& file, const char* key, long& value) { return file.Long(key, value); }
+inline bool Read(const ConfigSection& file, const char* key, double& value) { return file.Double(key, value); }
+inline bool Read(Environment, const char* name, bool& value) { return environment::Flag(name, value); }
+inline bool Read(Environment, const char* name, long& value) { return environment::Long(name, value); }
+inline bool Read(Environment, const char* name, double& value) { return environment::Double(name, value); }
+
+template <class Source, class Options, class Field, std::size_t N>
+void ReadSettings(const Source& source, const char* Setting<Options, Field>::*name,
+                  const Setting<Options, Field> (&settings)[N], Options& options) {
+  for (const Setting<Options, Field>& setting : settings) {
+    Field value{};
+    if (setting.*name == nullptr || !Read(source, setting.*name, value)) continue;
+    options.*setting.field = setting.map != nullptr ? setting.map(value) : value;
+  }
+}
+}  // namespace detail
+
+// Each setting with a configuration key that the section has.
+template <class Options, class Field, std::size_t N>
+void ReadSettings(const ConfigSection& file, const Setting<Options, Field> (&settings)[N], Options& options) {
+  detail::ReadSettings(file, &Setting<Options, Field>::key, settings, options);
+}
+
+namespace environment {
+// Each setting with an environment variable that is set.
+template <class Options, class Field, std::size_t N>
+void ReadSettings(const Setting<Options, Field> (&settings)[N], Options& options) {
+  option_sources::detail::ReadSettings(detail::Environment{}, &Setting<Options, Field>::variable, settings, options);
 }
 }  // namespace environment
 

@@ -183,6 +183,25 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
   return code;
 }
 
+bool IsFileNameError(int scan_code) {
+  switch (scan_code) {
+    case kNoInputName:
+    case kInputNameTooLong:
+    case kInputNotFound:
+    case kNoOutputName:
+    case kOutputNameTooLong:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool LogScanCode(int scan_code, const char* xml_log_file_name) {
+  if (scan_code == 0) return false;
+  if (xml_log_file_name[0] != '\0') LogArgumentError(scan_code);
+  return scan_code >= kFirstStopCode;
+}
+
 void LogArgumentError(int code) {
   if (code == 0) return;
   struct Row {

@@ -60,6 +60,14 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
 // Enters a scan code into the kernel's XML log.
 void LogArgumentError(int code);
 
+// The stop codes of a missing, too long or absent input or output name: they
+// end a run before its logs are opened.
+bool IsFileNameError(int scan_code);
+
+// After the logs are opened: enters a scan code other than 0 into the XML log
+// when one is kept (xml_log_file_name not empty); true when the code ends the run.
+bool LogScanCode(int scan_code, const char* xml_log_file_name);
+
 // Runs a program body; an exception that reaches it prints "an exception
 // occurred." and gives 999 (the body's objects are destroyed on the way).
 int GuardedMain(const std::function<int()>& body);

@@ -14,27 +14,14 @@ int Run(int argc, char** argv) {
   std::string output;
   dv_SetCharacterSetMode(1);
   const int scan_code = ParseCommandLine(argc, argv, input, output, options);
-  switch (scan_code) {
-    case frame::kEnvironmentFailed:
-    case frame::kNoInputName:
-    case frame::kInputNameTooLong:
-    case frame::kInputNotFound:
-    case frame::kNoOutputName:
-    case frame::kOutputNameTooLong:
-      return scan_code;
-    default:
-      break;
-  }
+  if (scan_code == frame::kEnvironmentFailed || frame::IsFileNameError(scan_code)) return scan_code;
 
   dv_InitializeStatusLogFile("STEP2GAV");
   Pellam pellam(options.TextLogFileName, dv_StepToGav, false, options.DefaultLayerNumber, options.ConvertLayer,
                 options.ConvertVisibility, options.ConvertLineType, options.ConvertLineWidth,
                 options.Read1byteEncodedCharacter, options.SchemaFilesPath);
   pellam.InitializeLog(options.XmlLogFileName, options.TextLogFileName, input, dv_StepToGav);
-  if (scan_code != 0) {
-    if (options.XmlLogFileName[0] != '\0') frame::LogArgumentError(scan_code);
-    if (scan_code >= frame::kFirstStopCode) return scan_code;
-  }
+  if (frame::LogScanCode(scan_code, options.XmlLogFileName)) return scan_code;
 
   if (pellam.CheckFileStatus("", output, dv_StepToGav) != 0) return frame::kFileCheckFailed;
   if (pellam.ReadStep(input, options) != 0) return frame::kReadFailed;

@@ -8,12 +8,16 @@
 #include "core/KernelCalls.h"
 
 using option_sources::ConfigSection;
+using option_sources::ReadSettings;
+using option_sources::Setting;
 using option_sources::ScanDouble;
 using option_sources::ScanFlag;
 using option_sources::ScanLong;
 namespace environment = option_sources::environment;
 
 namespace {
+
+using Options = ko_QnStepToGavOpt;
 
 // One mapping per field, whatever the source, so that every value ends in the
 // range the reader's rules are written for.
@@ -47,6 +51,65 @@ constexpr NurbsPromotionKey kNurbsPromotionKeys[] = {
     {"NurbsPromotionToPlane", 1},  {"NurbsPromotionToSphere", 2},     {"NurbsPromotionToCylinder", 4},
     {"NurbsPromotionToCone", 8},   {"NurbsPromotionToTorus", 16},     {"NurbsPromotionToRevolution", 32},
     {"NurbsPromotionToTabcyl", 64},
+};
+
+constexpr Setting<Options, bool> kFlags[] = {
+    {"AttachKey", "KOR_STEP2_CONV_ENTITY_ID", &Options::AttachKey},
+    {"XConvertSystemProperty", "KOR_STEP2_CONV_SYSTEM_PROPERTY", &Options::XConvertSystemProperty},
+    {"XConvertUserProperty", "KOR_STEP2_CONV_USER_PROPERTY", &Options::XConvertUserProperty},
+    {"XConvertMaterial", "KOR_STEP2_CONV_MATERIAL", &Options::XConvertMaterial},
+    {"ConvertDensity", "KOR_STEP2_CONV_DENSITY", &Options::ConvertDensity},
+    {"ConvertMassProperty", "KOR_STEP2_CONV_MASS_PROPERTY", &Options::ConvertMassProperty},
+    {"ConvertLayer", "KOR_STEP2_CONVERT_LAYER", &Options::ConvertLayer},
+    {"ConvertGroup", "KOR_STEP2_CONVERT_GROUP", &Options::ConvertGroup},
+    {"ConvertVisibility", "KOR_STEP2_CONVERT_VISIBILITY", &Options::ConvertVisibility},
+    {"ConvertLineType", "KOR_STEP2_CONVERT_LINE_TYPE", &Options::ConvertLineType},
+    {"ConvertLineWidth", "KOR_STEP2_CONVERT_LINE_WIDTH", &Options::ConvertLineWidth},
+    {"ConvertDatumCoordinateSystem", "KOR_STEP2_CONVERT_DATUM_COORDINATE_SYSTEM",
+     &Options::ConvertDatumCoordinateSystem},
+    {"ConvertDatumAxis", "KOR_STEP2_CONVERT_DATUM_AXIS", &Options::ConvertDatumAxis},
+    {"XConvertView", "KOR_STEP2_CONVERT_VIEW", &Options::XConvertView},
+    {"XConvertNote", "KOR_STEP2_CONVERT_NOTE", &Options::XConvertNote},
+    {"XConvertGDT", "KOR_STEP2_CONVERT_GDT", &Options::XConvertGDT},
+    {"XConvertDimension", "KOR_STEP2_CONVERT_DIMENSION", &Options::XConvertDimension},
+    {"XConvertSurfFinish", "KOR_STEP2_CONVERT_SURF_FINISH", &Options::XConvertSurfFinish},
+    {"XConvertSpotWeld", "KOR_STEP2_CONVERT_SPOT_WELD", &Options::XConvertSpotWeld},
+    {"XConvertLineWeld", "KOR_STEP2_CONVERT_LINE_WELD", &Options::XConvertLineWeld},
+    {"XConvertLocator", "KOR_STEP2_CONVERT_LOCATOR", &Options::XConvertLocator},
+    {"XConvertSymbol", "KOR_STEP2_CONVERT_SYMBOL", &Options::XConvertSymbol},
+    {"ReadRenamedStepFile", "KOR_STEP2_READ_RENAMED_STEP_FILE", &Options::ReadRenamedStepFile},
+    {"Read1byteEncodedCharacter", "KOR_STEP2_READ_1BYTE_ENCODED_CHARACTER", &Options::Read1byteEncodedCharacter},
+    {"UseAdvancedFaceName", "KOR_STEP2_USE_ADVANCED_FACE_NAME", &Options::UseAdvancedFaceName},
+    {"UseStepFileUVData", "KOR_STEP2_USE_STEP_UV_DATA", &Options::UseStepFileUVData},
+    {"SkipInvalidCompositeCurve", "KOR_STEP2_SKIP_INVALID_COMPOSITE_CURVE", &Options::SkipInvalidCompositeCurve},
+    {"AvoidErrorForFailedValidationProperty", "KOR_STEP2_AVOID_ERROR_FOR_FAILED_VALIDATION_PROPERTY",
+     &Options::AvoidErrorForFailedValidationProperty},
+};
+
+constexpr Setting<Options, long> kNumbers[] = {
+    {"WriteOldFile", "KOR_STEP2_WRITE_OLD_FILE", &Options::WriteOldFile},
+    {"WriteOldFileRev", "KOR_STEP2_WRITE_OLD_FILE_REV", &Options::WriteOldFileRev},
+    {"CalcMassProperty", "KOR_STEP2_CALC_MASS_PROPERTY", &Options::CalcMassProperty},
+    {"ShortArcAsFull", "KOR_STEP2_SHORT_ARC_AS_FULL", &Options::ShortArcAsFull, ShortArcMode},
+    {"CreateSeam", "KOR_STEP2_CREATE_SEAM", &Options::CreateSeam, SeamMode},
+    {"CheckLoopType", "KOR_STEP2_CHECK_LOOP_TYPE", &Options::CheckLoopType, LoopCheckMode},
+    {"ConvertPolyLoop", "KOR_STEP2_CONVERT_POLY_LOOP", &Options::ConvertPolyLoop, PolyLoopMode},
+    {"DefaultLayerNumber", "KOR_STEP2_DEFAULT_LAYER_NUM", &Options::DefaultLayerNumber},
+    {"ConvertDatumPlane", "KOR_STEP2_CONVERT_DATUM_PLANE", &Options::ConvertDatumPlane, DatumPlaneMode},
+    {"DirectConvert2ByteCharacter", "KOR_STEP2_DIRECT_CONVERT_2BYTE_CHARACTER",
+     &Options::DirectConvert2ByteCharacter, OneIfSet},
+    {nullptr, "KOR_STEP2_NURBS_PROMOTION_SURFACE_TYPE", &Options::NurbsPromotionSurfaceType},
+};
+
+constexpr Setting<Options, double> kTolerances[] = {
+    {"MaxAllowableFileTol", nullptr, &Options::MaxAllowableFileTol},
+    {"PointTolerance", nullptr, &Options::PointTolerance},
+    {"ApproximationTolerance", nullptr, &Options::ApproximationTolerance},
+    {"AngleTolerance", nullptr, &Options::AngleTolerance},
+    {"ShortCurveTolerance", nullptr, &Options::ShortCurveTolerance},
+    {"MergeTolerance", nullptr, &Options::MergeTolerance},
+    {"ShortSegmentTolerance", nullptr, &Options::ShortSegmentTolerance},
+    {"CreateSeamTolerance", "KOR_STEP2_CREATE_SEAM_TOLERANCE", &Options::CreateSeamTolerance},
 };
 
 }  // namespace
@@ -108,59 +171,14 @@ void ReadConfigFile(const std::string& config_path, ko_QnStepToGavOpt& options) 
   if (file.Text("XmlLogFileName", text) && !text.empty()) SetText(options.XmlLogFileName, text);
   if (file.Text("TextLogFileName", text) && !text.empty()) SetText(options.TextLogFileName, text);
 
-  file.Long("WriteOldFile", options.WriteOldFile);
-  file.Long("WriteOldFileRev", options.WriteOldFileRev);
-  file.Flag("AttachKey", options.AttachKey);
-  file.Flag("XConvertSystemProperty", options.XConvertSystemProperty);
-  file.Flag("XConvertUserProperty", options.XConvertUserProperty);
-  file.Flag("XConvertMaterial", options.XConvertMaterial);
-  file.Flag("ConvertDensity", options.ConvertDensity);
-  file.Flag("ConvertMassProperty", options.ConvertMassProperty);
-  file.Long("CalcMassProperty", options.CalcMassProperty);
+  ReadSettings(file, kFlags, options);
+  ReadSettings(file, kNumbers, options);
+  ReadSettings(file, kTolerances, options);
 
   if (file.Text("ConvertStepProductName", text) && !text.empty()) SetText(options.ConvertStepProductName, text);
   if (file.Long("EntityID", number)) AddEntityId(number, options);
   file.Long("DebugLevel", options.DebugLevel);
-  file.Long("ShortArcAsFull", options.ShortArcAsFull, ShortArcMode);
   if (file.Long("HealLevel", number)) SetHealLevel(number, options);
-  file.Long("CreateSeam", options.CreateSeam, SeamMode);
-  file.Long("CheckLoopType", options.CheckLoopType, LoopCheckMode);
-  file.Long("ConvertPolyLoop", options.ConvertPolyLoop, PolyLoopMode);
-  file.Long("DefaultLayerNumber", options.DefaultLayerNumber);
-
-  file.Flag("ConvertLayer", options.ConvertLayer);
-  file.Flag("ConvertGroup", options.ConvertGroup);
-  file.Flag("ConvertVisibility", options.ConvertVisibility);
-  file.Flag("ConvertLineType", options.ConvertLineType);
-  file.Flag("ConvertLineWidth", options.ConvertLineWidth);
-  file.Long("ConvertDatumPlane", options.ConvertDatumPlane, DatumPlaneMode);
-  file.Flag("ConvertDatumCoordinateSystem", options.ConvertDatumCoordinateSystem);
-  file.Flag("ConvertDatumAxis", options.ConvertDatumAxis);
-  file.Flag("XConvertView", options.XConvertView);
-  file.Flag("XConvertNote", options.XConvertNote);
-  file.Flag("XConvertGDT", options.XConvertGDT);
-  file.Flag("XConvertDimension", options.XConvertDimension);
-  file.Flag("XConvertSurfFinish", options.XConvertSurfFinish);
-  file.Flag("XConvertSpotWeld", options.XConvertSpotWeld);
-  file.Flag("XConvertLineWeld", options.XConvertLineWeld);
-  file.Flag("XConvertLocator", options.XConvertLocator);
-  file.Flag("XConvertSymbol", options.XConvertSymbol);
-
-  file.Long("DirectConvert2ByteCharacter", options.DirectConvert2ByteCharacter, OneIfSet);
-  file.Flag("ReadRenamedStepFile", options.ReadRenamedStepFile);
-  file.Flag("Read1byteEncodedCharacter", options.Read1byteEncodedCharacter);
-  file.Flag("UseAdvancedFaceName", options.UseAdvancedFaceName);
-  file.Flag("UseStepFileUVData", options.UseStepFileUVData);
-  file.Flag("SkipInvalidCompositeCurve", options.SkipInvalidCompositeCurve);
-
-  file.Double("MaxAllowableFileTol", options.MaxAllowableFileTol);
-  file.Double("PointTolerance", options.PointTolerance);
-  file.Double("ApproximationTolerance", options.ApproximationTolerance);
-  file.Double("AngleTolerance", options.AngleTolerance);
-  file.Double("ShortCurveTolerance", options.ShortCurveTolerance);
-  file.Double("MergeTolerance", options.MergeTolerance);
-  file.Double("ShortSegmentTolerance", options.ShortSegmentTolerance);
-  file.Double("CreateSeamTolerance", options.CreateSeamTolerance);
 
   for (const NurbsPromotionKey& key : kNurbsPromotionKeys) {
     if (!file.Long(key.key, number)) continue;
@@ -175,60 +193,21 @@ void ReadConfigFile(const std::string& config_path, ko_QnStepToGavOpt& options) 
   // A file without these keys resets them: the view rules are per file.
   if (!file.Long("SwapMDADR", options.SwapMDADR)) options.SwapMDADR = 0;
   if (!file.Long("ViewWindowConversionRule", options.ViewWindowConversionRule)) options.ViewWindowConversionRule = 0;
-  file.Flag("AvoidErrorForFailedValidationProperty", options.AvoidErrorForFailedValidationProperty);
 }
 
 void ReadEnvironment(ko_QnStepToGavOpt& options) {
   std::string text;
   long number = 0;
-  environment::Long("KOR_STEP2_WRITE_OLD_FILE", options.WriteOldFile);
-  environment::Long("KOR_STEP2_WRITE_OLD_FILE_REV", options.WriteOldFileRev);
-  environment::Flag("KOR_STEP2_CONV_ENTITY_ID", options.AttachKey);
-  environment::Flag("KOR_STEP2_CONV_SYSTEM_PROPERTY", options.XConvertSystemProperty);
-  environment::Flag("KOR_STEP2_CONV_USER_PROPERTY", options.XConvertUserProperty);
-  environment::Flag("KOR_STEP2_CONV_MATERIAL", options.XConvertMaterial);
-  environment::Flag("KOR_STEP2_CONV_DENSITY", options.ConvertDensity);
-  environment::Flag("KOR_STEP2_CONV_MASS_PROPERTY", options.ConvertMassProperty);
-  environment::Long("KOR_STEP2_CALC_MASS_PROPERTY", options.CalcMassProperty);
+  environment::ReadSettings(kFlags, options);
+  environment::ReadSettings(kNumbers, options);
+  environment::ReadSettings(kTolerances, options);
   if (environment::Text("KOR_STEP2_CONVERT_STEP_PRODUCT_NAME", text)) SetText(options.ConvertStepProductName, text);
   if (environment::Long("KOR_STEP2_ENTITY_ID", number)) AddEntityId(number, options);
-  environment::Long("KOR_STEP2_SHORT_ARC_AS_FULL", options.ShortArcAsFull, ShortArcMode);
   if (environment::Long("KOR_STEP2_HEAL_LEVEL", number)) SetHealLevel(number, options);
-  environment::Long("KOR_STEP2_CREATE_SEAM", options.CreateSeam, SeamMode);
-  environment::Long("KOR_STEP2_CHECK_LOOP_TYPE", options.CheckLoopType, LoopCheckMode);
-  environment::Long("KOR_STEP2_CONVERT_POLY_LOOP", options.ConvertPolyLoop, PolyLoopMode);
-  environment::Long("KOR_STEP2_DEFAULT_LAYER_NUM", options.DefaultLayerNumber);
-  environment::Flag("KOR_STEP2_CONVERT_LAYER", options.ConvertLayer);
-  environment::Flag("KOR_STEP2_CONVERT_GROUP", options.ConvertGroup);
-  environment::Flag("KOR_STEP2_CONVERT_VISIBILITY", options.ConvertVisibility);
-  environment::Flag("KOR_STEP2_CONVERT_LINE_TYPE", options.ConvertLineType);
-  environment::Flag("KOR_STEP2_CONVERT_LINE_WIDTH", options.ConvertLineWidth);
-  environment::Long("KOR_STEP2_CONVERT_DATUM_PLANE", options.ConvertDatumPlane, DatumPlaneMode);
-  environment::Flag("KOR_STEP2_CONVERT_DATUM_COORDINATE_SYSTEM", options.ConvertDatumCoordinateSystem);
-  environment::Flag("KOR_STEP2_CONVERT_DATUM_AXIS", options.ConvertDatumAxis);
-  environment::Flag("KOR_STEP2_CONVERT_VIEW", options.XConvertView);
-  environment::Flag("KOR_STEP2_CONVERT_NOTE", options.XConvertNote);
-  environment::Flag("KOR_STEP2_CONVERT_GDT", options.XConvertGDT);
-  environment::Flag("KOR_STEP2_CONVERT_DIMENSION", options.XConvertDimension);
-  environment::Flag("KOR_STEP2_CONVERT_SURF_FINISH", options.XConvertSurfFinish);
-  environment::Flag("KOR_STEP2_CONVERT_SPOT_WELD", options.XConvertSpotWeld);
-  environment::Flag("KOR_STEP2_CONVERT_LINE_WELD", options.XConvertLineWeld);
-  environment::Flag("KOR_STEP2_CONVERT_LOCATOR", options.XConvertLocator);
-  environment::Flag("KOR_STEP2_CONVERT_SYMBOL", options.XConvertSymbol);
-  environment::Flag("KOR_STEP2_USE_ADVANCED_FACE_NAME", options.UseAdvancedFaceName);
-  environment::Flag("KOR_STEP2_USE_STEP_UV_DATA", options.UseStepFileUVData);
-  environment::Flag("KOR_STEP2_SKIP_INVALID_COMPOSITE_CURVE", options.SkipInvalidCompositeCurve);
-  environment::Long("KOR_STEP2_DIRECT_CONVERT_2BYTE_CHARACTER", options.DirectConvert2ByteCharacter, OneIfSet);
-  environment::Flag("KOR_STEP2_READ_RENAMED_STEP_FILE", options.ReadRenamedStepFile);
-  environment::Flag("KOR_STEP2_READ_1BYTE_ENCODED_CHARACTER", options.Read1byteEncodedCharacter);
-  environment::Double("KOR_STEP2_CREATE_SEAM_TOLERANCE", options.CreateSeamTolerance);
-  environment::Long("KOR_STEP2_NURBS_PROMOTION_SURFACE_TYPE", options.NurbsPromotionSurfaceType);
   environment::Long("KOR_STEP2_ANALYTIC_CURVE", options.AnalyticCurveMask, NotNegative);
   environment::Long("KOR_STEP2_MAKE_ASSY_FLAT", options.MakeAssemblyFlat, NotNegative);
   environment::Long("KOR_STEP2_SWAP_MDADR", options.SwapMDADR, NotNegative);
   environment::Long("KOR_STEP2_VIEW_WINDOW_CONVERSION_RULE", options.ViewWindowConversionRule, NotNegative);
-  environment::Flag("KOR_STEP2_AVOID_ERROR_FOR_FAILED_VALIDATION_PROPERTY",
-                    options.AvoidErrorForFailedValidationProperty);
 
   environment::Long("KODBG", options.DebugLevel);
   environment::Long("KOR_STEP_DEBUG_LEVEL", options.DebugLevel);

@@ -16,25 +16,13 @@ int Run(int argc, char** argv) {
   std::string output;
   dv_SetCharacterSetMode(1);
   const int scan_code = ParseCommandLine(argc, argv, input, output, options);
-  switch (scan_code) {
-    case frame::kNoInputName:
-    case frame::kInputNameTooLong:
-    case frame::kInputNotFound:
-    case frame::kNoOutputName:
-    case frame::kOutputNameTooLong:
-      return scan_code;
-    default:
-      break;
-  }
+  if (frame::IsFileNameError(scan_code)) return scan_code;
 
   dv_InitializeStatusLogFile("GAV2STEP");
   Pellam pellam(options.TextLogFileName, dv_GavToStep, options.ExportP28Xml, 0, false, false, false, false, false,
                 nullptr);
   pellam.InitializeLog(options.XmlLogFileName, options.TextLogFileName, output, dv_GavToStep);
-  if (scan_code != 0) {
-    if (options.XmlLogFileName[0] != '\0') frame::LogArgumentError(scan_code);
-    if (scan_code >= frame::kFirstStopCode) return scan_code;
-  }
+  if (frame::LogScanCode(scan_code, options.XmlLogFileName)) return scan_code;
 
   if (pellam.CheckFileStatus(input, output, dv_GavToStep) != 0) return frame::kFileCheckFailed;
   long target = 100;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/MessageCatalogue.h"
+#include "core/Vector3.h"
 #include "ferrik/Ferrik.h"
 #include "core/STEPUtilUnits.h"
 #include "geometry/STEPCurve.h"
@@ -20,16 +21,8 @@ constexpr int kUnsupportedEntityMessage = 1001;
 constexpr double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 constexpr double kIdentityFrame[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
 
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-void Cross(const double a[3], const double b[3], double out[3]) {
-  const double x = a[1] * b[2] - a[2] * b[1];
-  const double y = a[2] * b[0] - a[0] * b[2];
-  const double z = a[0] * b[1] - a[1] * b[0];
-  out[0] = x;
-  out[1] = y;
-  out[2] = z;
-}
+using vector3::Cross;
+using vector3::Dot;
 
 void Set(double out[3], double x, double y, double z) {
   out[0] = x;

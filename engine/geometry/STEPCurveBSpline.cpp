@@ -28,6 +28,32 @@ void ReportInvalidKnots(const char* context, unsigned long id) {
 // A degree the NURBS library can take at all (an absent one reads as ROSE_NULL_INT).
 bool PlausibleDegree(long degree) { return degree >= 1 && degree < kNbMaxOrder; }
 
+// The curve's control points, four values (w x, w y, w z, w) each; none when
+// they cannot be read.
+std::vector<double> ControlPoints(const stp_b_spline_curve* curve) {
+  int count = 0;
+  double* raw = nullptr;
+  STEPCurve::GetControlPoints(curve, &count, &raw);
+  std::vector<double> points(raw, raw + 4 * static_cast<std::size_t>(count));
+  delete[] raw;
+  return points;
+}
+
+// A loaded curve trimmed and turned for its use: p1 alone is a parameter range
+// of the curve as stored (trimmed first, then turned); p1 and p2 are end points
+// of the curve as used (turned first); neither: only turned.
+NbcHandle TrimAndOrient(NbcHandle curve, bool sense, const double* p1, const double* p2, bool join) {
+  if (p1 != nullptr && p2 == nullptr) {
+    const double range[2] = {std::min(p1[0], p1[1]), std::max(p1[0], p1[1])};
+    STEPCurve::TrimCurve(&curve, range, nullptr, false);
+    if (!sense) Reverse(&curve);
+    return curve;
+  }
+  if (!sense) Reverse(&curve);
+  STEPCurve::TrimCurve(&curve, p1, p2, join);
+  return curve;
+}
+
 // Knot lists expanded by their multiplicities, at most `limit` values (what
 // the curve can use); total is the full count, capped far above any real one.
 std::vector<double> ExpandKnots(const ListOfDouble* knots, const ListOfInteger* multiplicities, long limit,
@@ -162,16 +188,7 @@ NbcHandle STEPCurve::FinishBSpline(const stp_b_spline_curve* step_curve, int ord
   if (nwStNURB(order, count, std::span<const double>(points), std::span<const double>(knots), &curve) != 0)
     return nullptr;
   SetBSplineCurveFlags(step_curve, &curve, AnalyticMask);
-  if (p2 == nullptr && p1 != nullptr) {
-    // STEP parameters belong to the curve as stored: trim first, then turn.
-    const double range[2] = {std::min(p1[0], p1[1]), std::max(p1[0], p1[1])};
-    TrimCurve(&curve, range, nullptr, false);
-    if (!sense) Reverse(&curve);
-    return curve;
-  }
-  if (!sense) Reverse(&curve);
-  TrimCurve(&curve, p1, p2, join);
-  return curve;
+  return TrimAndOrient(curve, sense, p1, p2, join);
 }
 
 NbcHandle STEPCurve::LoadBoundedCurve(RoseObject* entity, bool sense, const double* p1, const double* p2) {
@@ -225,15 +242,9 @@ NbcHandle STEPCurve::LoadBSplineCurveWithKnots(const stp_b_spline_curve_with_kno
   const ListOfInteger* multiplicities = curve->knot_multiplicities();
   if (knot_list == nullptr || multiplicities == nullptr || !PlausibleDegree(degree)) return nullptr;
   const long order = degree + 1;
-  int count = 0;
-  double* raw_points = nullptr;
-  GetControlPoints(curve, &count, &raw_points);
-  if (count == 0 || knot_list->empty()) {
-    delete[] raw_points;
-    return nullptr;
-  }
-  std::vector<double> points(raw_points, raw_points + 4 * static_cast<std::size_t>(count));
-  delete[] raw_points;
+  std::vector<double> points = ControlPoints(curve);
+  const int count = static_cast<int>(points.size() / 4);
+  if (count == 0 || knot_list->empty()) return nullptr;
   const unsigned long id = curve->entityId();
   long total = 0;
   std::vector<double> knots = ExpandKnots(knot_list, multiplicities, count + order, &total);
@@ -258,12 +269,9 @@ NbcHandle STEPCurve::LoadUniformCurve(const stp_b_spline_curve* curve, bool sens
                                       const double* p2) {
   const long d = curve->degree();
   if (!PlausibleDegree(d)) return nullptr;
-  int n = 0;
-  double* raw = nullptr;
-  GetControlPoints(curve, &n, &raw);
+  std::vector<double> points = ControlPoints(curve);
+  const int n = static_cast<int>(points.size() / 4);
   if (n == 0) return nullptr;
-  std::vector<double> points(raw, raw + 4 * static_cast<std::size_t>(n));
-  delete[] raw;
   std::vector<double> knots;
   for (long i = 0; i <= n + d; ++i) knots.push_back(static_cast<double>(i - d));
   return FinishBSpline(curve, static_cast<int>(d + 1), n, points, knots, sense, p1, p2, false);
@@ -274,12 +282,9 @@ NbcHandle STEPCurve::LoadQuasiUniformCurve(const stp_b_spline_curve* curve, bool
   const long d = curve->degree();
   if (!PlausibleDegree(d)) return nullptr;
   const long k = d + 1;
-  int n = 0;
-  double* raw = nullptr;
-  GetControlPoints(curve, &n, &raw);
+  std::vector<double> points = ControlPoints(curve);
+  const int n = static_cast<int>(points.size() / 4);
   if (n == 0) return nullptr;
-  std::vector<double> points(raw, raw + 4 * static_cast<std::size_t>(n));
-  delete[] raw;
   if (n < k) return nullptr;
   std::vector<double> knots(static_cast<std::size_t>(k), 0.0);
   for (long i = 1; i <= n - k; ++i) knots.push_back(static_cast<double>(i));
@@ -292,12 +297,9 @@ NbcHandle STEPCurve::LoadBezierCurve(const stp_b_spline_curve* curve, bool sense
   const long d = curve->degree();
   if (!PlausibleDegree(d)) return nullptr;
   const long k = d + 1;
-  int n = 0;
-  double* raw = nullptr;
-  GetControlPoints(curve, &n, &raw);
+  std::vector<double> points = ControlPoints(curve);
+  const int n = static_cast<int>(points.size() / 4);
   if (n == 0) return nullptr;
-  std::vector<double> points(raw, raw + 4 * static_cast<std::size_t>(n));
-  delete[] raw;
   // Piecewise Bézier knots: segments of d points after the first, each inner
   // knot repeated d times. Any other count has no Bézier reading.
   if (d < 1 || n < k || (n - 1) % d != 0) {
@@ -331,16 +333,7 @@ NbcHandle STEPCurve::LoadPolyline(const stp_polyline* polyline, bool sense, cons
   knots.push_back(static_cast<double>(n - 1));
   NbcHandle curve = nullptr;
   if (nwStNURB(2, n, std::span<const double>(points), std::span<const double>(knots), &curve) != 0) return nullptr;
-  if (p1 != nullptr && p2 == nullptr) {
-    // STEP parameters count the points as stored: trim first, then turn.
-    const double range[2] = {std::min(p1[0], p1[1]), std::max(p1[0], p1[1])};
-    TrimCurve(&curve, range, nullptr, false);
-    if (!sense) Reverse(&curve);
-    return curve;
-  }
-  if (!sense) Reverse(&curve);
-  TrimCurve(&curve, p1, p2, false);
-  return curve;
+  return TrimAndOrient(curve, sense, p1, p2, false);
 }
 
 int STEPCurve::GetUVParameter(RoseObject* edge, int* order, int* count, double** knots, double** points) {

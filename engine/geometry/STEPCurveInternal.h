@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/STEPUtilUnits.h"
+#include "core/Vector3.h"
 #include "dravon/dravon.h"
 #include "nimbrel/nimbrel.h"
 
@@ -21,18 +22,9 @@ struct Tolerances {
   dv_Tolerance Kernel() const { return dv_Tolerance{record[0], record[1], record[2]}; }
 };
 
-inline double Distance(const double a[3], const double b[3]) {
-  return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
-}
-inline double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-inline void Cross(const double a[3], const double b[3], double out[3]) {
-  const double x = a[1] * b[2] - a[2] * b[1];
-  const double y = a[2] * b[0] - a[0] * b[2];
-  const double z = a[0] * b[1] - a[1] * b[0];
-  out[0] = x;
-  out[1] = y;
-  out[2] = z;
-}
+using vector3::Cross;
+using vector3::Distance;
+using vector3::Dot;
 
 // Replaces *curve by next (when next is not null), freeing the old one.
 inline void Replace(NbcHandle* curve, NbcHandle next) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/STEPUtilUnits.h"
+#include "core/Vector3.h"
 #include "nimbrel/nimbrel.h"
 #include "step_toolkit/step_toolkit.h"
 
@@ -42,13 +43,8 @@ inline std::string InstanceText(const RoseObject* entity) {
   return text;
 }
 
-inline double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-inline void Cross(const double a[3], const double b[3], double out[3]) {
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
+using vector3::Cross;
+using vector3::Dot;
 
 // u and v exchanged, which reverses the normal; the old surface is freed.
 inline NbfHandle Transposed(NbfHandle surface) {

@@ -36,6 +36,16 @@ constexpr AnalyticKind kKinds[] = {
 
 const char* NameOrEmpty(const char* name) { return name != nullptr ? name : ""; }
 
+// A named surface of type T at `position`; none without a position.
+template <class T>
+T* CreatePlaced(stp_axis2_placement_3d* position, const char* name) {
+  if (position == nullptr) return nullptr;
+  T* entity = T::create();
+  entity->name(NameOrEmpty(name));
+  entity->position(position);
+  return entity;
+}
+
 stp_surface* WriteAnalytic(NbfHandle surface, int type, unsigned mask, bool force_curve_form, const char* name) {
   switch (type) {
     case kNbfPlane: return STEPSurface::CreatePlane(surface, name);
@@ -77,9 +87,11 @@ void Runs(NbfHandle surface, int dir, ListOfDouble* knots, ListOfInteger* multip
   if (total > 0) multiplicities->add(count);
 }
 
+// A b-spline surface of type BSpline; none (and nothing left of it) when a
+// control point cannot be written.
 template <class BSpline>
-bool FillBSpline(BSpline* entity, NbfHandle surface, bool force_unspecified, const char* name,
-                 ListOfListOfDouble** weights) {
+BSpline* CreateBSpline(NbfHandle surface, bool force_unspecified, const char* name, ListOfListOfDouble** weights) {
+  BSpline* entity = BSpline::create();
   int ku = 0, kv = 0, u_closed = -1, v_closed = -1;
   ac_GetNbfOrder(surface, &ku, &kv);
   ac_GetNbfOpnCls(surface, &u_closed, &v_closed);
@@ -87,7 +99,10 @@ bool FillBSpline(BSpline* entity, NbfHandle surface, bool force_unspecified, con
   ListOfInteger *u_multiplicities = nullptr, *v_multiplicities = nullptr;
   STEPSurface::GetKnotsAndMultiplicities(surface, &u_knots, &u_multiplicities, &v_knots, &v_multiplicities);
   ListOfListOfstp_cartesian_point* net = STEPSurface::CreateControlPointsList(surface, weights);
-  if (net == nullptr) return false;
+  if (net == nullptr) {
+    entity->design()->deleteObject(entity);
+    return nullptr;
+  }
   entity->name(NameOrEmpty(name));
   entity->u_degree(ku - 1);
   entity->v_degree(kv - 1);
@@ -102,7 +117,7 @@ bool FillBSpline(BSpline* entity, NbfHandle surface, bool force_unspecified, con
   entity->u_knots(u_knots);
   entity->v_knots(v_knots);
   entity->knot_spec(stp_knot_type::unspecified);
-  return true;
+  return entity;
 }
 
 }  // namespace
@@ -140,12 +155,7 @@ stp_plane* STEPSurface::CreatePlane(NbfHandle surface, const char* name) {
   AcHandle plane = nullptr;
   double o[3], x[3], y[3], z[3];
   if (ac_GetNbfPlane(surface, &plane) != 0 || ac_GetPlaneAll(plane, o, x, y, z) != 0) return nullptr;
-  stp_axis2_placement_3d* position = STEPPoint::CreateAxis2Placement3D(o, z, x, nullptr);
-  if (position == nullptr) return nullptr;
-  stp_plane* entity = stp_plane::create();
-  entity->name(NameOrEmpty(name));
-  entity->position(position);
-  return entity;
+  return CreatePlaced<stp_plane>(STEPPoint::CreateAxis2Placement3D(o, z, x, nullptr), name);
 }
 
 stp_plane* STEPSurface::CreateInfinitePlane(NbfHandle surface, const char* name) {
@@ -153,12 +163,7 @@ stp_plane* STEPSurface::CreateInfinitePlane(NbfHandle surface, const char* name)
   double o[3], x[3], y[3], z[3];
   if (ac_GetNbfInfinitePlane(surface, &plane) != 0 || ac_GetInfinitePlaneAll(plane, o, x, y, z) != 0)
     return nullptr;
-  stp_axis2_placement_3d* position = STEPPoint::CreateAxis2Placement3D(o, z, x, nullptr);
-  if (position == nullptr) return nullptr;
-  stp_plane* entity = stp_plane::create();
-  entity->name(NameOrEmpty(name));
-  entity->position(position);
-  return entity;
+  return CreatePlaced<stp_plane>(STEPPoint::CreateAxis2Placement3D(o, z, x, nullptr), name);
 }
 
 stp_cylindrical_surface* STEPSurface::CreateCylindricalSurface(NbfHandle surface, const char* name) {
@@ -166,12 +171,8 @@ stp_cylindrical_surface* STEPSurface::CreateCylindricalSurface(NbfHandle surface
   double o[3], x[3], y[3], z[3], radius = 0.0;
   if (ac_GetNbfCylinder(surface, &cylinder) != 0 || ac_GetCylinderAll(cylinder, o, x, y, z, &radius) != 0)
     return nullptr;
-  stp_axis2_placement_3d* position = STEPPoint::CreateAxis2Placement3D(o, z, x, nullptr);
-  if (position == nullptr) return nullptr;
-  stp_cylindrical_surface* entity = stp_cylindrical_surface::create();
-  entity->name(NameOrEmpty(name));
-  entity->position(position);
-  entity->radius(radius);
+  auto* entity = CreatePlaced<stp_cylindrical_surface>(STEPPoint::CreateAxis2Placement3D(o, z, x, nullptr), name);
+  if (entity != nullptr) entity->radius(radius);
   return entity;
 }
 
@@ -185,11 +186,8 @@ stp_conical_surface* STEPSurface::CreateConicalSurface(NbfHandle surface, const 
   if (v_end < 0.0)
     for (double& c : z) c = -c;
   const double radius = angle < kConeAngleLimit ? std::fabs(v_end) * std::tan(angle) : 0.0;
-  stp_axis2_placement_3d* position = STEPPoint::CreateAxis2Placement3D(location, z, x, nullptr);
-  if (position == nullptr) return nullptr;
-  stp_conical_surface* entity = stp_conical_surface::create();
-  entity->name(NameOrEmpty(name));
-  entity->position(position);
+  auto* entity = CreatePlaced<stp_conical_surface>(STEPPoint::CreateAxis2Placement3D(location, z, x, nullptr), name);
+  if (entity == nullptr) return nullptr;
   entity->radius(radius);
   entity->semi_angle(angle * kDegreesPerRadian);
   return entity;
@@ -199,12 +197,8 @@ stp_spherical_surface* STEPSurface::CreateSphericalSurface(NbfHandle surface, co
   AcHandle sphere = nullptr;
   double c[3], x[3], y[3], z[3], radius = 0.0;
   if (ac_GetNbfSphere(surface, &sphere) != 0 || ac_GetSphereAll(sphere, c, x, y, z, &radius) != 0) return nullptr;
-  stp_axis2_placement_3d* position = STEPPoint::CreateAxis2Placement3D(c, z, x, nullptr);
-  if (position == nullptr) return nullptr;
-  stp_spherical_surface* entity = stp_spherical_surface::create();
-  entity->name(NameOrEmpty(name));
-  entity->position(position);
-  entity->radius(radius);
+  auto* entity = CreatePlaced<stp_spherical_surface>(STEPPoint::CreateAxis2Placement3D(c, z, x, nullptr), name);
+  if (entity != nullptr) entity->radius(radius);
   return entity;
 }
 
@@ -218,16 +212,12 @@ stp_toroidal_surface* STEPSurface::CreateToroidalSurface(NbfHandle surface, unsi
   stp_axis2_placement_3d* position = STEPPoint::CreateAxis2Placement3D(c, z, x, nullptr);
   if (position == nullptr) return nullptr;
   if (kind == 0) {
-    stp_toroidal_surface* entity = stp_toroidal_surface::create();
-    entity->name(NameOrEmpty(name));
-    entity->position(position);
+    stp_toroidal_surface* entity = CreatePlaced<stp_toroidal_surface>(position, name);
     entity->major_radius(major);
     entity->minor_radius(minor);
     return entity;
   }
-  stp_degenerate_toroidal_surface* entity = stp_degenerate_toroidal_surface::create();
-  entity->name("");
-  entity->position(position);
+  stp_degenerate_toroidal_surface* entity = CreatePlaced<stp_degenerate_toroidal_surface>(position, "");
   entity->major_radius(major);
   entity->minor_radius(minor);
   entity->select_outer(kind != 1);
@@ -286,24 +276,16 @@ stp_b_spline_surface_with_knots* STEPSurface::CreateBSplineSurfaceWithKnots(NbfH
                                                                             bool force_unspecified_surface_form,
                                                                             const char* name) {
   if (surface == nullptr) return nullptr;
-  stp_b_spline_surface_with_knots* entity = stp_b_spline_surface_with_knots::create();
-  if (!FillBSpline(entity, surface, force_unspecified_surface_form, name, nullptr)) {
-    entity->design()->deleteObject(entity);
-    return nullptr;
-  }
-  return entity;
+  return CreateBSpline<stp_b_spline_surface_with_knots>(surface, force_unspecified_surface_form, name, nullptr);
 }
 
 stp_b_spline_surface_with_knots_and_rational_b_spline_surface* STEPSurface::CreateRationalBSplineSurface(
     NbfHandle surface, bool force_unspecified_surface_form, const char* name) {
   if (surface == nullptr) return nullptr;
-  auto* entity = stp_b_spline_surface_with_knots_and_rational_b_spline_surface::create();
   ListOfListOfDouble* weights = nullptr;
-  if (!FillBSpline(entity, surface, force_unspecified_surface_form, name, &weights)) {
-    entity->design()->deleteObject(entity);
-    return nullptr;
-  }
-  entity->weights_data(weights);
+  auto* entity = CreateBSpline<stp_b_spline_surface_with_knots_and_rational_b_spline_surface>(
+      surface, force_unspecified_surface_form, name, &weights);
+  if (entity != nullptr) entity->weights_data(weights);
   return entity;
 }
 

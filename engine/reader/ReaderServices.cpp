@@ -4,6 +4,7 @@
 
 #include "core/Messages.h"
 #include "core/STEPUtilUnits.h"
+#include "core/Vector3.h"
 #include "ferrik/Vectors.h"
 #include "geometry/STEPPoint.h"
 #include "nimbrel/curve_ops.h"
@@ -17,16 +18,8 @@ constexpr double kVectorTolerance = 1e-6;
 void Subtract(const double a[3], const double b[3], double out[3]) {
   for (int i = 0; i < 3; ++i) out[i] = a[i] - b[i];
 }
-void Cross(const double a[3], const double b[3], double out[3]) {
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
-double Distance(const double a[3], const double b[3]) {
-  double d[3];
-  Subtract(a, b, d);
-  return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-}
+using vector3::Cross;
+using vector3::Distance;
 
 // Walks a kernel ring (first, next, ... until the first comes back or null).
 template <typename Next, typename Visit>

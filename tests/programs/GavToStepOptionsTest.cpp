@@ -17,12 +17,7 @@ using testing_support::Arguments;
 using testing_support::OptionEnvironment;
 using testing_support::ScratchFolder;
 
-struct FlagRow {
-  const char* key;
-  const char* variable;
-  bool Options::*field;
-  bool default_value;
-};
+using FlagRow = testing_support::FlagRow<Options>;
 
 const FlagRow kFlags[] = {
     {"ExportP28Xml", "KOR_2STEP_EXPORT_P28_XML", &Options::ExportP28Xml, false},
@@ -75,8 +70,7 @@ Options Defaults() {
 }
 
 void ExpectOnlyFlipped(const Options& options, const FlagRow& flipped) {
-  for (const FlagRow& row : kFlags)
-    EXPECT_EQ(options.*row.field, &row == &flipped ? !row.default_value : row.default_value) << row.key;
+  testing_support::ExpectOnlyFlipped(options, kFlags, flipped);
 }
 
 std::string FlipValue(const FlagRow& row) { return row.default_value ? "0" : "-2"; }
@@ -135,31 +129,14 @@ TEST(GavToStepOptions, EachFlagVariableSetsItsOwnField) {
 using Getter = std::function<double(const Options&)>;
 #define FIELD(name) [](const Options& o) { return static_cast<double>(o.name); }
 
-enum class Source { kConfig, kEnvironment };
-
-struct NumberCase {
-  Source source;
-  const char* name;
-  const char* value;
-  Getter field;
-  double expected;
-};
-
-void PrintTo(const NumberCase& c, std::ostream* out) { *out << c.name << "=" << c.value; }
+using NumberCase = testing_support::NumberCase<Options>;
+using testing_support::Source;
 
 class GavToStepNumber : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(GavToStepNumber, EndsInTheFieldsRange) {
   const NumberCase& c = GetParam();
-  OptionEnvironment environment;
-  Options options = Defaults();
-  if (c.source == Source::kConfig) {
-    ScratchFolder folder;
-    ReadConfigFile(WriteConfig(folder, "options.ini", std::string(c.name) + " = " + c.value + "\n"), options);
-  } else {
-    environment.Set(c.name, c.value);
-    ReadEnvironment(options);
-  }
+  const Options options = testing_support::ReadCase(c, "GAV2STEP", Defaults(), ReadConfigFile, ReadEnvironment);
   EXPECT_EQ(c.field(options), c.expected);
 }
 

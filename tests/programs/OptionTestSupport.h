@@ -1,12 +1,19 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "ProgramRunner.h"
 
 extern char** environ;
 
@@ -70,5 +77,56 @@ class Arguments {
   std::vector<std::string> texts_;
   std::vector<char*> pointers_;
 };
+
+// A flag under its configuration key and environment variable; names as users
+// type them, so a typo here or in the program fails a row.
+template <class Options>
+struct FlagRow {
+  const char* key;
+  const char* variable;
+  bool Options::*field;
+  bool default_value;
+};
+
+// Only the row `flipped` may differ from its default.
+template <class Options, std::size_t N>
+void ExpectOnlyFlipped(const Options& options, const FlagRow<Options> (&rows)[N], const FlagRow<Options>& flipped) {
+  for (const FlagRow<Options>& row : rows)
+    EXPECT_EQ(options.*row.field, &row == &flipped ? !row.default_value : row.default_value) << row.key;
+}
+
+enum class Source { kConfig, kEnvironment };
+
+// One value from one source and what a field holds after reading it.
+template <class Options>
+struct NumberCase {
+  Source source;
+  const char* name;
+  const char* value;
+  std::function<double(const Options&)> field;
+  double expected;
+};
+
+template <class Options>
+void PrintTo(const NumberCase<Options>& c, std::ostream* out) {
+  *out << c.name << "=" << c.value;
+}
+
+// `options` after reading the case's value alone: a configuration file with
+// only that key in `section`, or an environment with only that variable.
+template <class Options>
+Options ReadCase(const NumberCase<Options>& c, const std::string& section, Options options,
+                 void (*read_config_file)(const std::string&, Options&), void (*read_environment)(Options&)) {
+  OptionEnvironment environment;
+  if (c.source == Source::kConfig) {
+    ScratchFolder folder;
+    folder.Write("options.ini", "[" + section + "]\n" + c.name + " = " + c.value + "\n");
+    read_config_file((folder / "options.ini").string(), options);
+  } else {
+    environment.Set(c.name, c.value);
+    read_environment(options);
+  }
+  return options;
+}
 
 }  // namespace testing_support

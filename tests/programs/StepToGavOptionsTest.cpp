@@ -16,13 +16,7 @@ using testing_support::Arguments;
 using testing_support::OptionEnvironment;
 using testing_support::ScratchFolder;
 
-// Names as users type them; a typo here or in the program fails a row.
-struct FlagRow {
-  const char* key;
-  const char* variable;
-  bool Options::*field;
-  bool default_value;
-};
+using FlagRow = testing_support::FlagRow<Options>;
 
 const FlagRow kFlags[] = {
     {"AttachKey", "KOR_STEP2_CONV_ENTITY_ID", &Options::AttachKey, false},
@@ -63,10 +57,8 @@ Options Defaults() {
   return options;
 }
 
-// Only the row's own flag may differ from its default.
 void ExpectOnlyFlipped(const Options& options, const FlagRow& flipped) {
-  for (const FlagRow& row : kFlags)
-    EXPECT_EQ(options.*row.field, &row == &flipped ? !row.default_value : row.default_value) << row.key;
+  testing_support::ExpectOnlyFlipped(options, kFlags, flipped);
 }
 
 std::string FlipValue(const FlagRow& row) { return row.default_value ? "0" : "7"; }
@@ -136,32 +128,14 @@ TEST(StepToGavOptions, DefaultsLeaveTheEntityIdsToMain) {
 using Getter = std::function<double(const Options&)>;
 #define FIELD(name) [](const Options& o) { return static_cast<double>(o.name); }
 
-enum class Source { kConfig, kEnvironment };
-
-struct NumberCase {
-  Source source;
-  const char* name;
-  const char* value;
-  Getter field;
-  double expected;
-};
-
-void PrintTo(const NumberCase& c, std::ostream* out) { *out << c.name << "=" << c.value; }
+using NumberCase = testing_support::NumberCase<Options>;
+using testing_support::Source;
 
 class StepToGavNumber : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(StepToGavNumber, EndsInTheFieldsRange) {
   const NumberCase& c = GetParam();
-  OptionEnvironment environment;
-  Options options = Defaults();
-  if (c.source == Source::kConfig) {
-    ScratchFolder folder;
-    folder.Write("options.ini", std::string("[STEP2GAV]\n") + c.name + " = " + c.value + "\n");
-    ReadConfigFile((folder / "options.ini").string(), options);
-  } else {
-    environment.Set(c.name, c.value);
-    ReadEnvironment(options);
-  }
+  const Options options = testing_support::ReadCase(c, "STEP2GAV", Defaults(), ReadConfigFile, ReadEnvironment);
   EXPECT_EQ(c.field(options), c.expected);
 }
 

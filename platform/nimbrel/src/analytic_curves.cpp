@@ -97,20 +97,8 @@ double curve_description_param(const AcGeom& g, Vec3 p, double near) {
 
 // ---------------------------------------------------------------------------
 
-static AcGeom* new_geom(int kind) {
-  // Plain malloc: the kernel's dv_free releases these objects with free().
-  void* mem = std::malloc(sizeof(AcGeom));
-  if (!mem) return nullptr;
-  AcGeom* g = new (mem) AcGeom;
-  g->kind = kind;
-  return g;
-}
-
-static bool finite_all(std::initializer_list<double> values) {
-  for (double v : values)
-    if (!std::isfinite(v)) return false;
-  return true;
-}
+using nimbrel::finite_all;
+using nimbrel::new_geom;
 
 // Orders a range; a reversed one mirrors the curve (see the header).
 static bool order_range(double& s, double& e, bool& mirrored) {

@@ -2,6 +2,10 @@
 // operations.
 #pragma once
 
+#include <cmath>
+#include <cstdlib>
+#include <initializer_list>
+#include <new>
 #include <vector>
 
 #include "shapes.h"
@@ -64,6 +68,22 @@ inline int surface_tag_of(int kind) {
     case kAcTabCyl: return kNbfTabCyl;
     default: return kNbfNone;
   }
+}
+
+// A fresh description of the given kind. Plain malloc: the kernel's dv_free
+// releases these objects with free().
+inline AcGeom* new_geom(int kind) {
+  void* mem = std::malloc(sizeof(AcGeom));
+  if (!mem) return nullptr;
+  AcGeom* g = new (mem) AcGeom;
+  g->kind = kind;
+  return g;
+}
+
+inline bool finite_all(std::initializer_list<double> values) {
+  for (double v : values)
+    if (!std::isfinite(v)) return false;
+  return true;
 }
 
 }  // namespace nimbrel

@@ -56,19 +56,8 @@ NbfSurface* revolve(const NbcCurve& profile, Vec3 o, Vec3 a, double u0, double u
 
 // ---------------------------------------------------------------------------
 
-static AcGeom* new_geom(int kind) {
-  void* mem = std::malloc(sizeof(AcGeom));
-  if (!mem) return nullptr;
-  AcGeom* g = new (mem) AcGeom;
-  g->kind = kind;
-  return g;
-}
-
-static bool finite_all(std::initializer_list<double> values) {
-  for (double v : values)
-    if (!std::isfinite(v)) return false;
-  return true;
-}
+using nimbrel::finite_all;
+using nimbrel::new_geom;
 
 // Frame plus ordered, non-empty ranges; angular ranges are cut to one turn.
 static AcGeom* surface_geom(int kind, const double* o, const double* x, const double* z,

@@ -4,17 +4,16 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "FileMapping.h"
+#include "ReaderSupport.h"
 #include "step_toolkit/RoseContext.h"
 #include "step_toolkit/RoseP21.h"
 
 namespace {
-constexpr int kMaxDepth = 64;           // nesting of lists and typed values
-constexpr size_t kMaxSlots = 65535;     // parameters of one entity record
-constexpr unsigned kMaxDetailedErrors = 50;
+constexpr int kMaxDepth = RoseReaderSupport::kMaxDepth;
+constexpr size_t kMaxSlots = 65535;  // parameters of one entity record
 
 struct ParseError {
     const char* at;
@@ -39,19 +38,16 @@ struct RoseP21Reader::Parser {
     RoseErrorReporter* reporter = nullptr;
 
     std::vector<RoseValue> stack;
-    // Instance numbers: dense table (id -> position + 1) for small numbers, map beyond.
-    std::vector<uint32_t> dense;
-    std::unordered_map<uint32_t, uint32_t> sparse;
-    size_t denseLimit = 0;
+    RoseReaderSupport::InstanceTable ids;
     bool unresolved = false;
 
     // Line numbers are counted lazily, only for messages, moving forward.
     const char* lineMark;
     unsigned long lineAtMark = 1;
 
-    Parser(const char* b, size_t n, std::string name) : begin(b), end(b + n), p(b), fileName(std::move(name)), lineMark(b) {
-        denseLimit = std::max<size_t>(size_t(1) << 20, n / 8);
-    }
+    Parser(const char* b, size_t n, std::string name, RoseDesign& d)
+        : begin(b), end(b + n), p(b), fileName(std::move(name)), design(&d), schema(d.schema()),
+          reporter(RoseContext::instance().errorReporter()), ids(d, n), lineMark(b) {}
 
     unsigned long lineOf(const char* at) {
         if (at < lineMark) {
@@ -65,17 +61,7 @@ struct RoseP21Reader::Parser {
     }
 
     void message(int severity, const char* at, const std::string& text) {
-        std::string line = fileName + ":" + std::to_string(lineOf(at)) + ": " + text;
-        if (severity >= ROSE_ERROR) {
-            if (result.errors == 0) result.firstError = "line " + std::to_string(lineOf(at)) + ": " + text;
-            ++result.errors;
-            if (result.errors > kMaxDetailedErrors) return;
-            if (result.errors == kMaxDetailedErrors) line += " (further errors not shown)";
-        } else {
-            ++result.warnings;
-            if (result.warnings > kMaxDetailedErrors) return;
-        }
-        reporter->report(severity, line.c_str());
+        RoseReaderSupport::message(result, *reporter, fileName, severity, long(lineOf(at)), text);
     }
 
     [[noreturn]] void fail(const char* at, std::string text) { throw ParseError{at, std::move(text)}; }
@@ -173,18 +159,10 @@ struct RoseP21Reader::Parser {
         }
         std::string_view raw(body, size_t(p - body));
         ++p;  // closing quote
-        RoseValue v;
-        v.kind = RoseValueKind::String;
-        if (plain) {
-            v.s = design->copyString(raw);
-            v.aux = uint32_t(raw.size());
-        } else {
-            std::string decoded;
-            if (!rose_text::decode(raw, decoded)) message(ROSE_WARNING, start, "bad control directive in string, kept as written");
-            v.s = design->copyString(decoded);
-            v.aux = uint32_t(decoded.size());
-        }
-        return v;
+        if (plain) return RoseReaderSupport::copiedText(*design, RoseValueKind::String, raw);
+        std::string decoded;
+        if (!rose_text::decode(raw, decoded)) message(ROSE_WARNING, start, "bad control directive in string, kept as written");
+        return RoseReaderSupport::copiedText(*design, RoseValueKind::String, decoded);
     }
 
     RoseValue binaryValue() {
@@ -199,11 +177,7 @@ struct RoseP21Reader::Parser {
         std::string_view raw(body, size_t(p - body));
         ++p;
         if (raw.empty() || raw[0] > '3') fail(start, "bad binary value");
-        RoseValue v;
-        v.kind = RoseValueKind::Binary;
-        v.s = design->copyString(raw);
-        v.aux = uint32_t(raw.size());
-        return v;
+        return RoseReaderSupport::copiedText(*design, RoseValueKind::Binary, raw);
     }
 
     RoseValue enumValue() {
@@ -216,12 +190,7 @@ struct RoseP21Reader::Parser {
         if (name == "T" || name == "F" || name == "U") {
             return RoseValue::logical(name == "T" ? RoseLogical::True : name == "F" ? RoseLogical::False : RoseLogical::Unknown);
         }
-        RoseValue v;
-        v.kind = RoseValueKind::Enum;
-        std::string upper = rose_upper(name);
-        v.s = design->intern(upper);
-        v.aux = uint32_t(upper.size());
-        return v;
+        return RoseReaderSupport::enumValue(*design, name);
     }
 
     RoseValue numberValue() {
@@ -267,38 +236,6 @@ struct RoseP21Reader::Parser {
         return RoseValue::integer(i);
     }
 
-    RoseAggregate* makeAggregate(size_t first) {
-        const size_t n = stack.size() - first;
-        auto* a = design->newAggregate(RoseAggKind::List);
-        if (n == 0) return a;
-        bool reals = true, ints = true, refs = true;
-        for (size_t i = first; i < stack.size(); ++i) {
-            RoseValueKind k = stack[i].kind;
-            reals = reals && k == RoseValueKind::Real;
-            ints = ints && k == RoseValueKind::Integer;
-            refs = refs && (k == RoseValueKind::Ref || k == RoseValueKind::Unresolved);
-        }
-        a->m_size = a->m_capacity = uint32_t(n);
-        a->m_fixedRep = true;
-        if (reals || ints || refs) {
-            auto* data = static_cast<uint64_t*>(design->allocate(n * 8));
-            for (size_t i = 0; i < n; ++i) {
-                const RoseValue& v = stack[first + i];
-                if (refs) data[i] = v.kind == RoseValueKind::Ref ? reinterpret_cast<uintptr_t>(v.obj) : (uint64_t(v.i) << 1) | 1;
-                else std::memcpy(&data[i], &v.i, 8);
-            }
-            a->m_data = data;
-            a->m_rep = reals ? RoseAggregate::Rep::Reals : ints ? RoseAggregate::Rep::Integers : RoseAggregate::Rep::Objects;
-        } else {
-            auto* data = static_cast<RoseValue*>(design->allocate(n * sizeof(RoseValue)));
-            std::memcpy(static_cast<void*>(data), &stack[first], n * sizeof(RoseValue));
-            a->m_data = data;
-            a->m_rep = RoseAggregate::Rep::Values;
-        }
-        stack.resize(first);
-        return a;
-    }
-
     // Parses one parameter and pushes it on the stack.
     void parameter(int depth) {
         if (depth > kMaxDepth) fail(p, "values nested too deeply");
@@ -323,7 +260,7 @@ struct RoseP21Reader::Parser {
             ++p;
             size_t first = stack.size();
             parameterList(depth + 1);
-            RoseAggregate* a = makeAggregate(first);
+            RoseAggregate* a = RoseReaderSupport::makeAggregate(*design, stack, first);
             stack.push_back(RoseValue::aggregate(a));
             return;
         }
@@ -334,7 +271,6 @@ struct RoseP21Reader::Parser {
             return;
         }
         if (isKeywordStart(c)) {
-            const char* start = p;
             std::string_view name = keyword();
             expect('(');
             size_t first = stack.size();
@@ -342,33 +278,15 @@ struct RoseP21Reader::Parser {
             expect(')');
             RoseValue inner = stack[first];
             stack.resize(first);
-            stack.push_back(typedValue(start, name, inner));
+            stack.push_back(typedValue(name, inner));
             return;
         }
         fail(p, "unexpected " + describe(p) + " in a parameter list");
     }
 
-    RoseValue typedValue(const char*, std::string_view name, const RoseValue& inner) {
+    RoseValue typedValue(std::string_view name, const RoseValue& inner) {
         std::string upper = rose_upper(name);
-        const RoseTypeInfo* info = schema->findTypeInfo(upper);
-        bool inlineable = inner.kind != RoseValueKind::Typed && inner.kind != RoseValueKind::Boxed &&
-                          inner.kind != RoseValueKind::Unset && inner.kind != RoseValueKind::Derived &&
-                          inner.kind != RoseValueKind::Unresolved;
-        RoseValue v;
-        if (info && info->kind == RoseTypeInfo::Kind::Defined && inlineable) {
-            v = inner;
-            v.inner = inner.kind;
-            v.kind = RoseValueKind::Typed;
-            v.aux = uint32_t(info->index);
-            return v;
-        }
-        auto* box = static_cast<RoseBoxedValue*>(design->allocate(sizeof(RoseBoxedValue)));
-        box->typeName = design->intern(upper);
-        box->inner = inner;
-        if (inner.kind == RoseValueKind::Unresolved) unresolved = true;
-        v.kind = RoseValueKind::Boxed;
-        v.boxed = box;
-        return v;
+        return RoseReaderSupport::typedValue(*design, schema->findTypeInfo(upper), upper, inner);
     }
 
     // After '(' : parameters up to and including ')'.
@@ -450,26 +368,9 @@ struct RoseP21Reader::Parser {
     }
 
     bool registerId(uint32_t id, const char* at) {
-        uint32_t pos = uint32_t(design->m_instances.size()) + 1;
-        if (id < denseLimit) {
-            if (id >= dense.size()) dense.resize(std::min<size_t>(denseLimit, std::max<size_t>(id + 1, dense.size() * 2)), 0);
-            if (dense[id]) {
-                message(ROSE_ERROR, at, "duplicate instance number #" + std::to_string(id) + ", instance skipped");
-                return false;
-            }
-            dense[id] = pos;
-        } else if (!sparse.emplace(id, pos).second) {
-            message(ROSE_ERROR, at, "duplicate instance number #" + std::to_string(id) + ", instance skipped");
-            return false;
-        }
-        return true;
-    }
-
-    RoseObject* lookup(uint64_t id) const {
-        uint32_t pos = 0;
-        if (id < dense.size()) pos = dense[id];
-        else if (auto it = sparse.find(uint32_t(id)); it != sparse.end()) pos = it->second;
-        return pos ? design->m_instances[pos - 1] : nullptr;
+        if (ids.add(id)) return true;
+        message(ROSE_ERROR, at, "duplicate instance number #" + std::to_string(id) + ", instance skipped");
+        return false;
     }
 
     // Skips to just after the ';' that ends the current instance.
@@ -652,82 +553,36 @@ struct RoseP21Reader::Parser {
         return true;
     }
 
+    // Runs over the file; the result holds `owned` when the file was read.
+    RoseReadResult read(std::unique_ptr<RoseDesign> owned) {
+        try {
+            run();
+        } catch (ParseError& e) {
+            message(ROSE_ERROR, e.at, e.message);
+            return std::move(result);
+        } catch (std::bad_alloc&) {
+            message(ROSE_ERROR, p, "out of memory");
+            return std::move(result);
+        }
+        result.design = std::move(owned);
+        return std::move(result);
+    }
+
     // ---- references ---------------------------------------------------------
-    size_t dangling = 0;
-
-    void noteDangling(RoseObject* user, uint64_t id) {
-        ++dangling;
-        ++result.warnings;
-        if (dangling <= 20)
-            reporter->error(ROSE_WARNING, "%s: #%u refers to #%llu, which is not in the file", fileName.c_str(),
-                            user->entityId(), static_cast<unsigned long long>(id));
-    }
-
-    void resolveValue(RoseValue& v, RoseObject* user, int depth) {
-        if (depth > kMaxDepth + 2) return;
-        switch (v.kind) {
-        case RoseValueKind::Unresolved:
-            if (RoseObject* o = lookup(uint64_t(v.i))) v = RoseValue::ref(o);
-            else noteDangling(user, uint64_t(v.i));
-            break;
-        case RoseValueKind::Boxed: resolveValue(const_cast<RoseBoxedValue*>(v.boxed)->inner, user, depth + 1); break;
-        case RoseValueKind::Typed:
-            if (v.inner == RoseValueKind::Aggregate) {
-                RoseValue a = RoseValue::aggregate(v.agg);
-                resolveValue(a, user, depth + 1);
-            }
-            break;
-        case RoseValueKind::Aggregate: {
-            RoseAggregate* a = v.agg;
-            if (a->rep() == RoseAggregate::Rep::Objects) {
-                uintptr_t* d = a->objectData();
-                for (size_t i = 0; i < a->size(); ++i) {
-                    if (!RoseAggregate::isTaggedId(d[i])) continue;
-                    if (RoseObject* o = lookup(d[i] >> 1)) d[i] = reinterpret_cast<uintptr_t>(o);
-                    else noteDangling(user, d[i] >> 1);
-                }
-            } else if (a->rep() == RoseAggregate::Rep::Values) {
-                RoseValue* d = a->valueData();
-                for (size_t i = 0; i < a->size(); ++i) resolveValue(d[i], user, depth + 1);
-            }
-            break;
-        }
-        default: break;
-        }
-    }
-
     void resolve() {
         if (!unresolved) return;
-        for (RoseObject* o : design->m_instances) {
-            RoseValue* v = o->values();
-            for (unsigned i = 0; i < o->slotCount(); ++i)
-                if (v[i].kind >= RoseValueKind::Unresolved) resolveValue(v[i], o, 0);
-        }
-        if (dangling > 20)
-            reporter->error(ROSE_WARNING, "%s: %zu references to instances not in the file", fileName.c_str(), dangling);
+        RoseReaderSupport::resolve(*design, ids, result, *reporter, fileName, [this](const RoseObject* user, uint64_t id) {
+            return fileName + ": #" + std::to_string(user->entityId()) + " refers to #" + std::to_string(id) +
+                   ", which is not in the file";
+        });
     }
 };
 
 RoseReadResult RoseP21Reader::readBuffer(std::string_view text, const std::string& name) {
-    Parser parser(text.data(), text.size(), name);
-    parser.reporter = RoseContext::instance().errorReporter();
     auto design = std::make_unique<RoseDesign>(rose_file::stem(name));
     design->fileExtension(rose_file::extension(name));
-    parser.design = design.get();
-    parser.schema = design->schema();
-    try {
-        parser.run();
-    } catch (ParseError& e) {
-        parser.message(ROSE_ERROR, e.at, e.message);
-        parser.result.design.reset();
-        return std::move(parser.result);
-    } catch (std::bad_alloc&) {
-        parser.message(ROSE_ERROR, parser.p, "out of memory");
-        parser.result.design.reset();
-        return std::move(parser.result);
-    }
-    parser.result.design = std::move(design);
-    return std::move(parser.result);
+    Parser parser(text.data(), text.size(), name, *design);
+    return parser.read(std::move(design));
 }
 
 RoseReadResult RoseP21Reader::readFile(const std::string& path) {
@@ -739,25 +594,12 @@ RoseReadResult RoseP21Reader::readFile(const std::string& path) {
         RoseContext::instance().error(ROSE_ERROR, "Cannot open %s: %s", path.c_str(), map.error().c_str());
         return r;
     }
-    Parser parser(map.data(), map.size(), path);
-    parser.mapping = &map;
-    parser.reporter = RoseContext::instance().errorReporter();
     auto design = std::make_unique<RoseDesign>(rose_file::stem(path));
     design->fileExtension(rose_file::extension(path));
     std::string dir = rose_file::nativePath(path);
     size_t slash = dir.rfind('/');
     design->directory(slash == std::string::npos ? "" : dir.substr(0, slash + 1));
-    parser.design = design.get();
-    parser.schema = design->schema();
-    try {
-        parser.run();
-    } catch (ParseError& e) {
-        parser.message(ROSE_ERROR, e.at, e.message);
-        return std::move(parser.result);
-    } catch (std::bad_alloc&) {
-        parser.message(ROSE_ERROR, parser.p, "out of memory");
-        return std::move(parser.result);
-    }
-    parser.result.design = std::move(design);
-    return std::move(parser.result);
+    Parser parser(map.data(), map.size(), path, *design);
+    parser.mapping = &map;
+    return parser.read(std::move(design));
 }

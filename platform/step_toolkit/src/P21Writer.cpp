@@ -8,6 +8,7 @@
 
 #include "step_toolkit/RoseContext.h"
 #include "step_toolkit/RoseP21.h"
+#include "WriterSupport.h"
 
 namespace {
 constexpr char kCommentBlock[] =
@@ -21,7 +22,7 @@ public:
     Writer(RoseDesign& d, RoseOutputStream& out) : m_design(d), m_out(out) {}
 
     bool run() {
-        assignNumbers();
+        rose_write::assignNumbers(m_design);
         header();
         m_out.write("DATA;\n");
         RoseContext& ctx = RoseContext::instance();
@@ -42,13 +43,6 @@ public:
     }
 
 private:
-    void assignNumbers() {
-        uint32_t next = 0;
-        for (RoseObject* o : m_design.instances()) next = std::max(next, o->entityId());
-        for (RoseObject* o : m_design.instances())
-            if (o->entityId() == 0) o->entityId(++next);
-    }
-
     void string(std::string_view s, bool breakLong = false) {
         m_buf.clear();
         m_buf += '\'';
@@ -95,18 +89,7 @@ private:
         m_out.write(",\n/* authorization */ ");
         string(h.authorization);
         m_out.write(");\n\nFILE_SCHEMA (");
-        std::vector<std::string> schemas;
-        if (!m_design.protocolSchemaName().empty()) {
-            schemas.push_back(m_design.protocolSchemaName());
-        } else if (RoseSchemaNameFunction f = ctx.schemaNameFunction()) {
-            const char* n = f(&m_design, m_design.schema());
-            schemas.push_back(n ? n : m_design.schema()->name());
-        } else if (!h.schemas.empty()) {
-            schemas = h.schemas;
-        } else {
-            schemas.push_back(rose_upper(m_design.schema()->name()));
-        }
-        stringList(schemas);
+        stringList(rose_write::schemaNames(m_design));
         m_out.write(");\nENDSEC;\n\n");
     }
 
@@ -263,38 +246,13 @@ bool RoseOutputStream::flush() {
 bool RoseP21Writer::write(RoseDesign& design, RoseOutputStream& out) { return Writer(design, out).run(); }
 
 bool RoseP21Writer::writeFile(RoseDesign& design, const std::string& path) {
-    // Written under a temporary name and renamed, so a failed save leaves no partial file.
     std::string target = rose_file::nativePath(path);
     std::string temp = target + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        RoseContext::instance().error(ROSE_ERROR, "Cannot create %s", path.c_str());
-        return false;
-    }
-    bool ok;
-    {
-        RoseOutputStream out(f);
-        ok = write(design, out) && out.flush();
-    }
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), target.c_str()) != 0) ok = false;
-    if (!ok) {
-        std::remove(temp.c_str());
-        RoseContext::instance().error(ROSE_ERROR, "Cannot write %s", path.c_str());
-    }
-    return ok;
+    return rose_write::writeFile(
+        path, temp, [&](RoseOutputStream& out) { return write(design, out); },
+        [&](std::string&) { return std::rename(temp.c_str(), target.c_str()) == 0; });
 }
 
 std::string RoseP21Writer::writeString(RoseDesign& design) {
-    char* data = nullptr;
-    size_t size = 0;
-    FILE* f = open_memstream(&data, &size);
-    {
-        RoseOutputStream out(f);
-        write(design, out);
-    }
-    std::fclose(f);
-    std::string s(data, size);
-    std::free(data);
-    return s;
+    return rose_write::writeString([&](RoseOutputStream& out) { write(design, out); });
 }

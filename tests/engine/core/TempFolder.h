@@ -1,10 +1,12 @@
 #pragma once
 
-#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+// ScopedCharacterType, shared with the code-page library's own tests.
+#include "ScopedLocale.h"
 
 // A fresh folder for one test's files, removed with everything in it.
 class TempFolder {
@@ -35,20 +37,4 @@ class TempFolder {
 
  private:
   std::string path_;
-};
-
-// Switches the C library's LC_CTYPE (the local code page) for one test.
-class ScopedCharacterType {
- public:
-  explicit ScopedCharacterType(const char* name) : saved_(std::setlocale(LC_CTYPE, nullptr)) {
-    active_ = std::setlocale(LC_CTYPE, name) != nullptr;
-  }
-  ~ScopedCharacterType() { std::setlocale(LC_CTYPE, saved_.c_str()); }
-  ScopedCharacterType(const ScopedCharacterType&) = delete;
-  ScopedCharacterType& operator=(const ScopedCharacterType&) = delete;
-  bool active() const { return active_; }
-
- private:
-  std::string saved_;
-  bool active_ = false;
 };

@@ -6,39 +6,12 @@
 
 #include "CurveTestSupport.h"
 #include "MessageCapture.h"
+#include "WriterDesign.h"
 #include "geometry/STEPPoint.h"
 
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-
-// A design of the writer's, current while it lives, with the caches emptied as the writer does.
-class WriterDesign {
- public:
-  WriterDesign() : previous_(rose_context().currentDesign()), design_(rose_context().createDesign("written")) {
-    rose_context().currentDesign(design_);
-    STEPPoint::ClearCaches();
-  }
-  ~WriterDesign() {
-    STEPPoint::ClearCaches();
-    rose_context().deleteDesign(design_);
-    rose_context().currentDesign(previous_);
-  }
-  WriterDesign(const WriterDesign&) = delete;
-  WriterDesign& operator=(const WriterDesign&) = delete;
-
-  // The design written as Part 21 text and read back.
-  std::unique_ptr<RoseDesign> ReadBack() const {
-    RoseReadResult read = RoseP21Reader::readBuffer(RoseP21Writer::writeString(*design_), "back");
-    EXPECT_EQ(read.errors, 0u) << read.firstError;
-    return std::move(read.design);
-  }
-  RoseDesign* design() const { return design_; }
-
- private:
-  RoseDesign* previous_;
-  RoseDesign* design_;
-};
 
 // Owns a kernel curve for the length of a test.
 struct Kernel {

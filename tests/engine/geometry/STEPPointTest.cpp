@@ -7,24 +7,11 @@
 
 #include "MessageCapture.h"
 #include "StepSnippet.h"
+#include "WriterDesign.h"
 
 namespace {
 
 double Coordinate(const stp_cartesian_point* point, std::size_t i) { return point->coordinates()->get(i); }
-
-// A design of the writer's, made current, with the caches emptied as the writer does.
-class WriterDesign {
- public:
-  WriterDesign() : design_(rose_context().createDesign("written")) { STEPPoint::ClearCaches(); }
-  ~WriterDesign() {
-    STEPPoint::ClearCaches();
-    rose_context().deleteDesign(design_);
-  }
-  RoseDesign* design() const { return design_; }
-
- private:
-  RoseDesign* design_;
-};
 
 TEST(STEPPoint, PointsAreSharedByExactCoordinates) {
   WriterDesign writer;

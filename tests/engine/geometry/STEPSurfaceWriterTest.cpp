@@ -8,6 +8,7 @@
 
 #include "MessageCapture.h"
 #include "SurfaceTestSupport.h"
+#include "WriterDesign.h"
 #include "geometry/STEPPoint.h"
 
 using namespace surface_test;
@@ -21,26 +22,6 @@ struct Owned {
   ~Owned() { nfFreNbf(&s); }
   Owned(const Owned&) = delete;
   Owned& operator=(const Owned&) = delete;
-};
-
-// A writer's design, current while it lives.
-class WriterDesign {
- public:
-  WriterDesign() : previous_(rose_context().currentDesign()), design_(rose_context().createDesign("written")) {
-    STEPPoint::ClearCaches();
-  }
-  ~WriterDesign() {
-    STEPPoint::ClearCaches();
-    rose_context().deleteDesign(design_);
-    rose_context().currentDesign(previous_);
-  }
-  WriterDesign(const WriterDesign&) = delete;
-  WriterDesign& operator=(const WriterDesign&) = delete;
-  std::string Text() const { return RoseP21Writer::writeString(*design_); }
-
- private:
-  RoseDesign* previous_;
-  RoseDesign* design_;
 };
 
 // The written text read into a design of its own.

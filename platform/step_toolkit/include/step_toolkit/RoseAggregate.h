@@ -63,6 +63,7 @@ private:
     friend class RoseDesign;
     friend class RoseP21Reader;
     friend class RoseP28Reader;
+    friend struct RoseReaderSupport;
     void reserveOne(size_t elementSize);
     void convertToValues();
     void* m_data = nullptr;

@@ -126,6 +126,7 @@ public:
 private:
     friend class RoseP21Reader;
     friend class RoseP28Reader;
+    friend struct RoseReaderSupport;
     RoseObject* allocateObject(const RoseEntityType* type, unsigned slots);
     void appendInstance(RoseObject* o);
 

@@ -12,12 +12,12 @@
 
 #include "P28Form.h"
 #include "P28Zip.h"
+#include "ReaderSupport.h"
 #include "step_toolkit/RoseContext.h"
 #include "step_toolkit/RoseP28.h"
 
 struct RoseP28Reader::Parser {
     static constexpr size_t kMaxSlots = 65535;
-    static constexpr unsigned kMaxDetailedErrors = 50;
     static constexpr uint32_t kForeignIds = 0x80000000u;  // numbers given to ids not of the form i<n>
     using Expect = p28::Expect;
 
@@ -47,10 +47,8 @@ struct RoseP28Reader::Parser {
     p28zip::Input* zip = nullptr;
 
     std::vector<RoseValue> stack;
-    std::vector<uint32_t> dense;
-    std::unordered_map<uint32_t, uint32_t> sparse;
+    RoseReaderSupport::InstanceTable ids;
     std::unordered_map<std::string, uint32_t> foreign;
-    size_t denseLimit;
     bool unresolved = false;
     bool schemaHookCalled = false;
     std::string xmlError;
@@ -58,10 +56,8 @@ struct RoseP28Reader::Parser {
     std::string text;  // elementText's buffer
 
     Parser(std::string name, RoseDesign* d, size_t sizeHint)
-        : fileName(std::move(name)), design(d), schema(d->schema()), kinds(*d->schema()) {
-        denseLimit = std::max<size_t>(size_t(1) << 20, sizeHint / 8);
-        reporter = RoseContext::instance().errorReporter();
-    }
+        : fileName(std::move(name)), design(d), schema(d->schema()), reporter(RoseContext::instance().errorReporter()),
+          kinds(*d->schema()), ids(*d, sizeHint) {}
     ~Parser() {
         if (r) xmlFreeTextReader(r);
     }
@@ -109,7 +105,6 @@ struct RoseP28Reader::Parser {
     RoseValue container(Expect e, int depth);
     static RoseAggKind aggKind(std::string_view c);
     RoseValue aggregate(const Attributes& a, int depth);
-    RoseAggregate* makeAggregate(size_t first);
     uint32_t idNumber(const std::string& id);
 
     // The reader is on a member element: a reference, a typed value, a simple
@@ -142,8 +137,6 @@ struct RoseP28Reader::Parser {
     RoseObject* instance(int depth);
     bool registerId(uint32_t id, long at);
 
-    RoseObject* lookup(uint64_t id) const;
-
     // ---- document ----------------------------------------------------------------
     void header();
     void callSchemaHook();
@@ -151,9 +144,6 @@ struct RoseP28Reader::Parser {
     void run();
 
     // ---- references ---------------------------------------------------------------
-    size_t dangling = 0;
-    void noteDangling(RoseObject* user, uint64_t id);
-    void resolveValue(RoseValue& v, RoseObject* user, int depth);
     void resolve();
 
     // Instances whose ids were not of the form i<n> get numbers after the largest one.

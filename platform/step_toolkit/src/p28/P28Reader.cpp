@@ -53,18 +53,7 @@ long RoseP28Reader::Parser::line() {
 }
 
 void RoseP28Reader::Parser::message(int severity, long at, const std::string& text) {
-    std::string where = "line " + std::to_string(at) + ": ";
-    std::string line = fileName + ":" + std::to_string(at) + ": " + text;
-    if (severity >= ROSE_ERROR) {
-        if (result.errors == 0) result.firstError = where + text;
-        ++result.errors;
-        if (result.errors > kMaxDetailedErrors) return;
-        if (result.errors == kMaxDetailedErrors) line += " (further errors not shown)";
-    } else {
-        ++result.warnings;
-        if (result.warnings > kMaxDetailedErrors) return;
-    }
-    reporter->report(severity, line.c_str());
+    RoseReaderSupport::message(result, *reporter, fileName, severity, at, text);
 }
 
 bool RoseP28Reader::Parser::next() {
@@ -269,24 +258,9 @@ RoseObject* RoseP28Reader::Parser::instance(int depth) {
 }
 
 bool RoseP28Reader::Parser::registerId(uint32_t id, long at) {
-    uint32_t pos = uint32_t(design->m_instances.size()) + 1;
-    bool fresh;
-    if (id < denseLimit) {
-        if (id >= dense.size()) dense.resize(std::min<size_t>(denseLimit, std::max<size_t>(id + 1, dense.size() * 2)), 0);
-        fresh = dense[id] == 0;
-        if (fresh) dense[id] = pos;
-    } else {
-        fresh = sparse.emplace(id, pos).second;
-    }
-    if (!fresh) message(ROSE_ERROR, at, "duplicate instance id, instance skipped");
-    return fresh;
-}
-
-RoseObject* RoseP28Reader::Parser::lookup(uint64_t id) const {
-    uint32_t pos = 0;
-    if (id < dense.size()) pos = dense[id];
-    else if (auto it = sparse.find(uint32_t(id)); it != sparse.end()) pos = it->second;
-    return pos ? design->m_instances[pos - 1] : nullptr;
+    if (ids.add(id)) return true;
+    message(ROSE_ERROR, at, "duplicate instance id, instance skipped");
+    return false;
 }
 
 void RoseP28Reader::Parser::header() {
@@ -398,60 +372,15 @@ void RoseP28Reader::Parser::run() {
     renumberForeignIds();
 }
 
-void RoseP28Reader::Parser::noteDangling(RoseObject* user, uint64_t id) {
-    ++dangling;
-    ++result.warnings;
-    if (dangling <= 20) {
+void RoseP28Reader::Parser::resolve() {
+    if (!unresolved) return;
+    RoseReaderSupport::resolve(*design, ids, result, *reporter, fileName, [this](const RoseObject* user, uint64_t id) {
         std::string target = "i" + std::to_string(id);
         for (const auto& [name, number] : foreign)
             if (number == id) target = name;
-        reporter->error(ROSE_WARNING, "%s: instance %u refers to %s, which is not in the file", fileName.c_str(),
-                        user->entityId(), target.c_str());
-    }
-}
-
-void RoseP28Reader::Parser::resolveValue(RoseValue& v, RoseObject* user, int depth) {
-    if (depth > p28::kMaxDepth + 2) return;
-    switch (v.kind) {
-    case RoseValueKind::Unresolved:
-        if (RoseObject* o = lookup(uint64_t(v.i))) v = RoseValue::ref(o);
-        else noteDangling(user, uint64_t(v.i));
-        break;
-    case RoseValueKind::Boxed: resolveValue(const_cast<RoseBoxedValue*>(v.boxed)->inner, user, depth + 1); break;
-    case RoseValueKind::Typed:
-        if (v.inner == RoseValueKind::Aggregate) {
-            RoseValue a = RoseValue::aggregate(v.agg);
-            resolveValue(a, user, depth + 1);
-        }
-        break;
-    case RoseValueKind::Aggregate: {
-        RoseAggregate* a = v.agg;
-        if (a->rep() == RoseAggregate::Rep::Objects) {
-            uintptr_t* d = a->objectData();
-            for (size_t i = 0; i < a->size(); ++i) {
-                if (!RoseAggregate::isTaggedId(d[i])) continue;
-                if (RoseObject* o = lookup(d[i] >> 1)) d[i] = reinterpret_cast<uintptr_t>(o);
-                else noteDangling(user, d[i] >> 1);
-            }
-        } else if (a->rep() == RoseAggregate::Rep::Values) {
-            RoseValue* d = a->valueData();
-            for (size_t i = 0; i < a->size(); ++i) resolveValue(d[i], user, depth + 1);
-        }
-        break;
-    }
-    default: break;
-    }
-}
-
-void RoseP28Reader::Parser::resolve() {
-    if (!unresolved) return;
-    for (RoseObject* o : design->m_instances) {
-        RoseValue* v = o->values();
-        for (unsigned i = 0; i < o->slotCount(); ++i)
-            if (v[i].kind >= RoseValueKind::Unresolved) resolveValue(v[i], o, 0);
-    }
-    if (dangling > 20)
-        reporter->error(ROSE_WARNING, "%s: %zu references to instances not in the file", fileName.c_str(), dangling);
+        return fileName + ": instance " + std::to_string(user->entityId()) + " refers to " + target +
+               ", which is not in the file";
+    });
 }
 
 void RoseP28Reader::Parser::renumberForeignIds() {

@@ -1,7 +1,5 @@
 // Values of the ISO 10303-28 reader: attribute elements, member elements,
 // aggregates, typed values and references, straight into the design's arena.
-#include <cstring>
-
 #include "P28Parser.h"
 
 bool RoseP28Reader::Parser::isText(int t) {
@@ -58,11 +56,7 @@ std::string RoseP28Reader::Parser::stringText(const std::string& raw, const Attr
 }
 
 RoseValue RoseP28Reader::Parser::stringValue(std::string_view s) {
-    RoseValue v;
-    v.kind = RoseValueKind::String;
-    v.s = design->copyString(s);
-    v.aux = uint32_t(s.size());
-    return v;
+    return RoseReaderSupport::copiedText(*design, RoseValueKind::String, s);
 }
 
 RoseValue RoseP28Reader::Parser::simple(Expect e, const std::string& raw, const Attributes& a) {
@@ -89,12 +83,7 @@ RoseValue RoseP28Reader::Parser::simple(Expect e, const std::string& raw, const 
         std::string_view t = p28::trim(raw);
         if (t.empty() || t.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") != std::string_view::npos)
             skip("bad enumeration value \"" + clip(raw) + "\"");
-        RoseValue v;
-        v.kind = RoseValueKind::Enum;
-        std::string upper = rose_upper(t);
-        v.s = design->intern(upper);
-        v.aux = uint32_t(upper.size());
-        return v;
+        return RoseReaderSupport::enumValue(*design, t);
     }
     case Expect::None: break;
     }
@@ -183,41 +172,9 @@ RoseValue RoseP28Reader::Parser::aggregate(const Attributes& a, int depth) {
             else if (isText(t) && !blank(sv(xmlTextReaderConstValue(r)))) skip("text between aggregate members");
         }
     }
-    RoseAggregate* agg = makeAggregate(first);
+    RoseAggregate* agg = RoseReaderSupport::makeAggregate(*design, stack, first);
     agg->m_kind = aggKind(a.cType);
     return RoseValue::aggregate(agg);
-}
-
-RoseAggregate* RoseP28Reader::Parser::makeAggregate(size_t first) {
-    const size_t n = stack.size() - first;
-    auto* a = design->newAggregate(RoseAggKind::List);
-    if (n == 0) return a;
-    bool reals = true, ints = true, refs = true;
-    for (size_t i = first; i < stack.size(); ++i) {
-        RoseValueKind k = stack[i].kind;
-        reals = reals && k == RoseValueKind::Real;
-        ints = ints && k == RoseValueKind::Integer;
-        refs = refs && (k == RoseValueKind::Ref || k == RoseValueKind::Unresolved);
-    }
-    a->m_size = a->m_capacity = uint32_t(n);
-    a->m_fixedRep = true;
-    if (reals || ints || refs) {
-        auto* data = static_cast<uint64_t*>(design->allocate(n * 8));
-        for (size_t i = 0; i < n; ++i) {
-            const RoseValue& v = stack[first + i];
-            if (refs) data[i] = v.kind == RoseValueKind::Ref ? reinterpret_cast<uintptr_t>(v.obj) : (uint64_t(v.i) << 1) | 1;
-            else std::memcpy(&data[i], &v.i, 8);
-        }
-        a->m_data = data;
-        a->m_rep = reals ? RoseAggregate::Rep::Reals : ints ? RoseAggregate::Rep::Integers : RoseAggregate::Rep::Objects;
-    } else {
-        auto* data = static_cast<RoseValue*>(design->allocate(n * sizeof(RoseValue)));
-        std::memcpy(static_cast<void*>(data), &stack[first], n * sizeof(RoseValue));
-        a->m_data = data;
-        a->m_rep = RoseAggregate::Rep::Values;
-    }
-    stack.resize(first);
-    return a;
 }
 
 uint32_t RoseP28Reader::Parser::idNumber(const std::string& id) {
@@ -265,11 +222,7 @@ RoseValue RoseP28Reader::Parser::member(int depth) {
                 if (c >= 'a' && c <= 'f') c = char(c - 'a' + 'A');
                 if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) skip("bad binary value");
             }
-            RoseValue v;
-            v.kind = RoseValueKind::Binary;
-            v.s = design->copyString(raw);
-            v.aux = uint32_t(raw.size());
-            return v;
+            return RoseReaderSupport::copiedText(*design, RoseValueKind::Binary, raw);
         }
         Expect e = n == "integer" ? Expect::Integer
                    : n == "double" || n == "real" || n == "number" ? Expect::Real
@@ -300,21 +253,5 @@ RoseValue RoseP28Reader::Parser::typed(const std::string& typeName, int depth) {
     std::string upper = rose_upper(typeName);
     const RoseTypeInfo* info = schema->findTypeInfo(upper);
     RoseValue inner = container(kinds.ofType(info), depth + 1);
-    bool inlineable = inner.kind != RoseValueKind::Typed && inner.kind != RoseValueKind::Boxed &&
-                      inner.kind != RoseValueKind::Unset && inner.kind != RoseValueKind::Derived &&
-                      inner.kind != RoseValueKind::Unresolved;
-    RoseValue v;
-    if (info && info->kind == RoseTypeInfo::Kind::Defined && inlineable) {
-        v = inner;
-        v.inner = inner.kind;
-        v.kind = RoseValueKind::Typed;
-        v.aux = uint32_t(info->index);
-        return v;
-    }
-    auto* box = static_cast<RoseBoxedValue*>(design->allocate(sizeof(RoseBoxedValue)));
-    box->typeName = design->intern(upper);
-    box->inner = inner;
-    v.kind = RoseValueKind::Boxed;
-    v.boxed = box;
-    return v;
+    return RoseReaderSupport::typedValue(*design, info, upper, inner);
 }

@@ -11,6 +11,7 @@
 
 #include "P28Form.h"
 #include "P28Zip.h"
+#include "WriterSupport.h"
 #include "step_toolkit/RoseContext.h"
 #include "step_toolkit/RoseP28.h"
 
@@ -32,7 +33,7 @@ public:
         if (!m_w) return false;
         xmlTextWriterSetIndent(m_w, 1);
         xmlTextWriterSetIndentString(m_w, X("  "));
-        assignNumbers();
+        rose_write::assignNumbers(m_design);
         check(xmlTextWriterStartDocument(m_w, nullptr, "UTF-8", nullptr));
         start("exp:iso_10303_28");
         attribute("version", "2.0");
@@ -81,13 +82,6 @@ private:
         check(xmlTextWriterWriteString(m_w, X(m_buf.c_str())));
     }
 
-    void assignNumbers() {
-        uint32_t next = 0;
-        for (RoseObject* o : m_design.instances()) next = std::max(next, o->entityId());
-        for (RoseObject* o : m_design.instances())
-            if (o->entityId() == 0) o->entityId(++next);
-    }
-
     // String content. Text holding complete control directives becomes what
     // the Part 21 round trip would make of it; text XML cannot carry is written
     // Part 21-encoded and marked so. `oneLine`: line breaks as character references.
@@ -130,21 +124,8 @@ private:
     }
 
     std::string schemaNames() {
-        RoseContext& ctx = RoseContext::instance();
-        const RoseHeader& h = m_design.header();
-        std::vector<std::string> schemas;
-        if (!m_design.protocolSchemaName().empty()) {
-            schemas.push_back(m_design.protocolSchemaName());
-        } else if (RoseSchemaNameFunction f = ctx.schemaNameFunction()) {
-            const char* n = f(&m_design, m_design.schema());
-            schemas.push_back(n ? n : m_design.schema()->name());
-        } else if (!h.schemas.empty()) {
-            schemas = h.schemas;
-        } else {
-            schemas.push_back(rose_upper(m_design.schema()->name()));
-        }
         std::string joined;
-        for (const std::string& s : schemas) joined += (joined.empty() ? "" : ", ") + s;
+        for (const std::string& s : rose_write::schemaNames(m_design)) joined += (joined.empty() ? "" : ", ") + s;
         return joined;
     }
 
@@ -410,46 +391,19 @@ bool RoseP28Writer::write(RoseDesign& design, RoseOutputStream& out) {
 }
 
 bool RoseP28Writer::writeFile(RoseDesign& design, const std::string& path, bool zipped) {
-    // Written under a temporary name and renamed (zipped: the archive is made
-    // from the temporary XML), so a failed save leaves no partial file.
+    // Zipped: the archive is made from the temporary XML.
     std::string target = rose_file::nativePath(path);
     std::string temp = target + (zipped ? ".xml.tmp" : ".tmp");
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        RoseContext::instance().error(ROSE_ERROR, "Cannot create %s", path.c_str());
-        return false;
-    }
-    bool ok;
-    {
-        RoseOutputStream out(f);
-        ok = write(design, out) && out.flush();
-    }
-    ok = std::fclose(f) == 0 && ok;
-    std::string zipError;
-    if (ok && zipped) {
-        ok = p28zip::writeArchive(target, zipEntryName(path), temp, zipError);
-        std::remove(temp.c_str());
-    } else if (ok && std::rename(temp.c_str(), target.c_str()) != 0) {
-        ok = false;
-    }
-    if (!ok) {
-        std::remove(temp.c_str());
-        RoseContext::instance().error(ROSE_ERROR, "Cannot write %s%s%s", path.c_str(), zipError.empty() ? "" : ": ",
-                                      zipError.c_str());
-    }
-    return ok;
+    return rose_write::writeFile(
+        path, temp, [&](RoseOutputStream& out) { return write(design, out); },
+        [&](std::string& why) {
+            if (!zipped) return std::rename(temp.c_str(), target.c_str()) == 0;
+            bool ok = p28zip::writeArchive(target, zipEntryName(path), temp, why);
+            std::remove(temp.c_str());
+            return ok;
+        });
 }
 
 std::string RoseP28Writer::writeString(RoseDesign& design) {
-    char* data = nullptr;
-    size_t size = 0;
-    FILE* f = open_memstream(&data, &size);
-    {
-        RoseOutputStream out(f);
-        write(design, out);
-    }
-    std::fclose(f);
-    std::string s(data, size);
-    std::free(data);
-    return s;
+    return rose_write::writeString([&](RoseOutputStream& out) { write(design, out); });
 }

@@ -1,0 +1,68 @@
+#include "WriterSupport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "step_toolkit/RoseContext.h"
+
+namespace rose_write {
+void assignNumbers(RoseDesign& design) {
+    uint32_t next = 0;
+    for (RoseObject* o : design.instances()) next = std::max(next, o->entityId());
+    for (RoseObject* o : design.instances())
+        if (o->entityId() == 0) o->entityId(++next);
+}
+
+std::vector<std::string> schemaNames(RoseDesign& design) {
+    std::vector<std::string> schemas;
+    if (!design.protocolSchemaName().empty()) {
+        schemas.push_back(design.protocolSchemaName());
+    } else if (RoseSchemaNameFunction f = RoseContext::instance().schemaNameFunction()) {
+        const char* n = f(&design, design.schema());
+        schemas.push_back(n ? n : design.schema()->name());
+    } else if (!design.header().schemas.empty()) {
+        schemas = design.header().schemas;
+    } else {
+        schemas.push_back(rose_upper(design.schema()->name()));
+    }
+    return schemas;
+}
+
+bool writeFile(const std::string& path, const std::string& temp, const std::function<bool(RoseOutputStream&)>& write,
+               const Finish& finish) {
+    FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) {
+        RoseContext::instance().error(ROSE_ERROR, "Cannot create %s", path.c_str());
+        return false;
+    }
+    bool ok;
+    {
+        RoseOutputStream out(f);
+        ok = write(out) && out.flush();
+    }
+    ok = std::fclose(f) == 0 && ok;
+    std::string why;
+    if (ok) ok = finish(why);
+    if (!ok) {
+        std::remove(temp.c_str());
+        RoseContext::instance().error(ROSE_ERROR, "Cannot write %s%s%s", path.c_str(), why.empty() ? "" : ": ",
+                                      why.c_str());
+    }
+    return ok;
+}
+
+std::string writeString(const std::function<void(RoseOutputStream&)>& write) {
+    char* data = nullptr;
+    size_t size = 0;
+    FILE* f = open_memstream(&data, &size);
+    {
+        RoseOutputStream out(f);
+        write(out);
+    }
+    std::fclose(f);
+    std::string s(data, size);
+    std::free(data);
+    return s;
+}
+}  // namespace rose_write

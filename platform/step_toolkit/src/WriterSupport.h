@@ -1,0 +1,27 @@
+// What the Part 21 and Part 28 writers share: instance numbers, the schema
+// names a file declares, and the file and string targets.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "step_toolkit/RoseDesign.h"
+#include "step_toolkit/RoseP21.h"
+
+namespace rose_write {
+// Gives every unnumbered instance a number after the largest one.
+void assignNumbers(RoseDesign& design);
+
+// The design's protocol schema, else what the schema-name function says, else
+// the header's schemas, else the schema's own name.
+std::vector<std::string> schemaNames(RoseDesign& design);
+
+// Writes under `temp` and then `finish`es (a rename, say), so a failed save
+// leaves no partial file; failures are reported for `path`, with the reason
+// `finish` gives, if any.
+using Finish = std::function<bool(std::string& why)>;
+bool writeFile(const std::string& path, const std::string& temp, const std::function<bool(RoseOutputStream&)>& write,
+               const Finish& finish);
+
+std::string writeString(const std::function<void(RoseOutputStream&)>& write);
+}  // namespace rose_write
