@@ -9,7 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <cctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,19 @@
 #include "step_toolkit/step_toolkit.h"
 
 namespace {
+
+// A statistics line "STATUS : Preview: \t<count> \t<type>" for the type.
+bool HasCountLine(const std::string& console, const std::string& type) {
+  const std::string head = "STATUS : Preview: \t";
+  const std::string tail = " \t" + type + "\n";
+  for (std::size_t at = console.find(head); at != std::string::npos; at = console.find(head, at + 1)) {
+    std::size_t digits = at + head.size();
+    std::size_t end = digits;
+    while (end < console.size() && std::isdigit(static_cast<unsigned char>(console[end]))) ++end;
+    if (end > digits && console.compare(end, tail.size(), tail) == 0) return true;
+  }
+  return false;
+}
 
 namespace fs = std::filesystem;
 using testing_support::ProgramRun;
@@ -96,14 +110,17 @@ TEST_P(StepToGavRun, TranslatesWithStatisticsLogsAndHeader) {
   // The statistics count every instance of the file once.
   RoseReadResult toolkit = RoseP21Reader::readFile(input.string());
   ASSERT_NE(toolkit.design, nullptr);
-  std::smatch totals;
-  ASSERT_TRUE(std::regex_search(run.console, totals,
-                                std::regex("STATUS : Preview: \tNumber of STEP entity types = (\\d+), "
-                                           "Total entity count = (\\d+)\n")))
+  unsigned long types = 0, total = 0;
+  const std::size_t at = run.console.find("STATUS : Preview: \tNumber of STEP entity types = ");
+  ASSERT_NE(at, std::string::npos) << run.console;
+  ASSERT_EQ(std::sscanf(run.console.c_str() + at,
+                        "STATUS : Preview: \tNumber of STEP entity types = %lu, Total entity count = %lu\n", &types,
+                        &total),
+            2)
       << run.console;
-  EXPECT_EQ(std::stoul(totals[2]), toolkit.design->instanceCount());
-  EXPECT_GT(std::stoul(totals[1]), 10u);
-  EXPECT_TRUE(std::regex_search(run.console, std::regex("STATUS : Preview: \t\\d+ \tCARTESIAN_POINT\n")));
+  EXPECT_EQ(total, toolkit.design->instanceCount());
+  EXPECT_GT(types, 10u);
+  EXPECT_TRUE(HasCountLine(run.console, "CARTESIAN_POINT")) << run.console;
 
   EXPECT_NE(run.console.find(c.schema_line), std::string::npos) << run.console;
   EXPECT_NE(run.console.find("STATUS : Originating System: "), std::string::npos);
