@@ -14,52 +14,22 @@
 #include "../src/model.hpp"
 #include "dravon/dravon.h"
 #include "g3_sample.hpp"
+#include "gav_file_test.hpp"
 #include "sample_model.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class G3GavTest : public ::testing::Test {
+class G3GavTest : public dravon_test::GavFileTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("dravon-g3-gav-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    dv_SetFuncShowMessageString([](int, int, const char*) {});
-  }
-  void TearDown() override {
-    dv_SetFuncShowMessageString(nullptr);
-    fs::remove_all(dir_);
-    dv_clrall();
-  }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  static int Write(const std::string& path) {
-    if (int rc = dv_stflwt(path.c_str(), 198, 0, 198001, 7, 2, 1)) return rc;
-    int rc = dv_wrtall();
-    dv_CloseNeutralFiles();
-    return rc;
-  }
-  static int Read(const std::string& path) {
-    if (int rc = dv_stflrd(path.c_str())) return rc;
-    int rc = dv_rednut();
-    dv_CloseNeutralFiles();
-    return rc;
-  }
-  static std::vector<char> Bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  static void Save(const std::string& path, const std::vector<char>& bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
+  G3GavTest() : GavFileTest("dravon-g3-gav") {}
+
   // Offset of the chunk with the tag, or 0.
   static size_t Find(const std::vector<char>& bytes, const char* tag) {
-    for (size_t pos = 16; pos + 20 <= bytes.size();) {
-      if (std::memcmp(bytes.data() + pos, tag, 4) == 0) return pos;
-      uint64_t length;
-      std::memcpy(&length, bytes.data() + pos + 8, 8);
-      pos += 16 + length + 4;
-    }
+    const std::vector<size_t> starts = ChunkStarts(bytes);
+    for (size_t i = 0; i + 1 < starts.size(); ++i)
+      if (std::memcmp(bytes.data() + starts[i], tag, 4) == 0) return starts[i];
     return 0;
   }
   static uint64_t Length(const std::vector<char>& b, size_t chunk) {
@@ -81,8 +51,6 @@ class G3GavTest : public ::testing::Test {
     EXPECT_EQ(n, 0);
     EXPECT_EQ(dravon::TheModel().second_layer, nullptr);
   }
-
-  fs::path dir_;
 };
 
 TEST_F(G3GavTest, SecondLayerReadsBackEqual) {

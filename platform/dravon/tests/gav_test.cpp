@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "dravon/dravon.h"
+#include "gav_file_test.hpp"
 #include "sample_model.hpp"
 
 namespace fs = std::filesystem;
@@ -25,54 +26,9 @@ using dravon_test::DumpModel;
 
 namespace {
 
-class GavTest : public ::testing::Test {
+class GavTest : public dravon_test::GavFileTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("dravon-gav-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    dv_SetFuncShowMessageString([](int, int, const char*) {});  // failures are asserted, not printed
-  }
-  void TearDown() override {
-    dv_SetFuncShowMessageString(nullptr);
-    fs::remove_all(dir_);
-    dv_clrall();
-  }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-  static int Write(const std::string& path) {
-    if (int rc = dv_stflwt(path.c_str(), 198, 0, 198001, 7, 2, 1)) return rc;
-    int rc = dv_wrtall();
-    dv_CloseNeutralFiles();
-    return rc;
-  }
-  static int Read(const std::string& path) {
-    if (int rc = dv_stflrd(path.c_str())) return rc;
-    int rc = dv_rednut();
-    dv_CloseNeutralFiles();
-    return rc;
-  }
-  static std::vector<char> Bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  static void Save(const std::string& path, const std::vector<char>& bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  // Offsets where each chunk starts (after the 16-byte file header), and the file end.
-  static std::vector<size_t> ChunkStarts(const std::vector<char>& bytes) {
-    std::vector<size_t> starts;
-    size_t pos = 16;
-    while (pos + 20 <= bytes.size()) {
-      starts.push_back(pos);
-      uint64_t length;
-      std::memcpy(&length, bytes.data() + pos + 8, 8);
-      pos += 16 + length + 4;
-    }
-    starts.push_back(bytes.size());
-    return starts;
-  }
-
-  fs::path dir_;
+  GavTest() : GavFileTest("dravon-gav") {}
 };
 
 TEST_F(GavTest, RoundTripKeepsEveryStoredValue) {
