@@ -318,6 +318,8 @@ void GetItemBoundingBox(const stp_face* face, double box[6], STEP2VOD* reader) {
     const auto* with_point = rose_cast<stp_vertex_point>(vertex);
     return with_point ? with_point->vertex_geometry() : nullptr;
   };
+  double tolerances[3];
+  GetDefaultTolerances(tolerances);
   const SetOfstp_face_bound* bounds = face->bounds();
   for (std::size_t b = 0; bounds != nullptr && b < bounds->size(); ++b) {
     const stp_face_bound* bound = bounds->get(b);
@@ -342,8 +344,6 @@ void GetItemBoundingBox(const stp_face* face, double box[6], STEP2VOD* reader) {
         STEPCurve curve(geometry, edge->same_sense(), ends ? p1 : nullptr, ends ? p2 : nullptr,
                         reader != nullptr ? reader->Options : nullptr);
         if (curve.GetCurve() == nullptr) continue;
-        double tolerances[3];
-        GetDefaultTolerances(tolerances);
         double curve_box[6];
         if (nwBoxNbs(tolerances, curve.GetCurve(), curve_box) == 0) fkBoxAdd(curve_box, box);
       }

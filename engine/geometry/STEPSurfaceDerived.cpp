@@ -8,6 +8,7 @@
 
 #include "core/MessageCatalogue.h"
 #include "core/STEPUtilPlacements.h"
+#include "core/Vector3.h"
 #include "dravon/model.h"
 #include "ferrik/Ferrik.h"
 #include "geometry/STEPCurve.h"
@@ -20,9 +21,7 @@ namespace {
 
 constexpr int kInvalidRevolutionMessage = 3003;
 
-double Distance(const double a[3], const double b[3]) {
-  return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
-}
+using vector3::Distance;
 
 // Bases whose u is an angle that runs round a full turn.
 bool IsPeriodicInU(const RoseObject* basis) {

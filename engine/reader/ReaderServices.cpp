@@ -148,7 +148,7 @@ void STEP2VOD::LoadMakeOrBuy(dv_Handle element, RoseObject* formation) {
 
 double DotProduct(const double* a, const double* b) {
   if (a == nullptr || b == nullptr) return 0.0;
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+  return vector3::Dot(a, b);
 }
 
 bool IsPointInTriangle(const double point[3], const double corners[3][3], double* distance) {
