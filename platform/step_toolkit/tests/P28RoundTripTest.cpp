@@ -42,8 +42,9 @@ const char* const kFixtures[] = {
     "#23=EMPTY_THING();\n#24=DESCRIPTIVE_REPRESENTATION_ITEM('d',DESCRIPTIVE_MEASURE('typed text'));\n"
     "#25=USER_THING(LABEL(LENGTH_MEASURE(1.)),NESTED((1.,2.),(3.,4.)));\n",
     // text XML cannot carry as it stands, and a reference to a missing instance
-    "#30=CARTESIAN_POINT('line\\X\\0Afeed tab\\X\\09 bell\\X\\07 cr\\X\\0D nul\\X\\00 < & > ]]>',(1.));\n"
-    "#31=AXIS2_PLACEMENT_3D('',#30,#99,$);\n#32=CARTESIAN_POINT('carriage return only\\X\\0D',());\n",
+    // (parenthesised: one element of two joined literals, not a missing comma)
+    ("#30=CARTESIAN_POINT('line\\X\\0Afeed tab\\X\\09 bell\\X\\07 cr\\X\\0D nul\\X\\00 < & > ]]>',(1.));\n"
+     "#31=AXIS2_PLACEMENT_3D('',#30,#99,$);\n#32=CARTESIAN_POINT('carriage return only\\X\\0D',());\n"),
 };
 
 std::string withoutTimeStamp(std::string text) {
