@@ -3,6 +3,10 @@ if(PELLAM_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  # What every test may use: one temporary folder per test (tests/support/).
+  add_library(pellam_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/../tests/support/TestFolder.cpp)
+  target_include_directories(pellam_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../tests/support)
+  target_link_libraries(pellam_test_support PUBLIC GTest::gtest)
 endif()
 
 # pellam_add_test(<name> SOURCES <files...> LIBS <targets...>)
@@ -13,7 +17,7 @@ function(pellam_add_test name)
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} pellam_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "PELLAM_SHARED_DIR=${PELLAM_SHARED_DIR}")

@@ -56,8 +56,8 @@ ProgramRun RunProgramAs(const std::string& program, const std::string& argv0, co
   for (std::string& text : env_texts) envp.push_back(text.data());
   envp.push_back(nullptr);
 
-  const std::filesystem::path console_file =
-      std::filesystem::temp_directory_path() / ("console-" + std::to_string(::getpid()) + ".txt");
+  const TestFolder console_folder;
+  const std::filesystem::path console_file = console_folder / "console.txt";
   pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
@@ -75,28 +75,7 @@ ProgramRun RunProgramAs(const std::string& program, const std::string& argv0, co
   run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::ifstream in(console_file, std::ios::binary);
   run.console.assign(std::istreambuf_iterator<char>(in), {});
-  std::filesystem::remove(console_file);
   return run;
-}
-
-ScratchFolder::ScratchFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "pellam-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void ScratchFolder::Write(const std::string& name, const std::string& content) const {
-  std::ofstream(path_ / name, std::ios::binary) << content;
-}
-
-std::string ScratchFolder::Read(const std::string& name) const {
-  std::ifstream in(path_ / name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace testing_support

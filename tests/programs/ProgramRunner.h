@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "TestFolder.h"
+
 // Runs a program as a user would: arguments, environment, working folder;
 // collects the exit status and what it printed.
 namespace testing_support {
@@ -26,20 +28,7 @@ ProgramRun RunProgramAs(const std::string& program, const std::string& argv0, co
                         const std::filesystem::path& working_folder,
                         const std::map<std::string, std::string>& set = {});
 
-// A fresh empty folder under the system's temporary folder, removed on destruction.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-  void Write(const std::string& name, const std::string& content) const;
-  std::string Read(const std::string& name) const;
-
- private:
-  std::filesystem::path path_;
-};
+// A fresh empty folder for the test, removed at its end.
+using ScratchFolder = ::TestFolder;
 
 }  // namespace testing_support

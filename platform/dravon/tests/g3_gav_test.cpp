@@ -23,8 +23,6 @@ namespace {
 
 class G3GavTest : public dravon_test::GavFileTest {
  protected:
-  G3GavTest() : GavFileTest("dravon-g3-gav") {}
-
   // Offset of the chunk with the tag, or 0.
   static size_t Find(const std::vector<char>& bytes, const char* tag) {
     const std::vector<size_t> starts = ChunkStarts(bytes);

@@ -12,22 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "TestFolder.h"
 #include "dravon/dravon.h"
 
 namespace dravon_test {
 
 class GavFileTest : public ::testing::Test {
  protected:
-  explicit GavFileTest(const char* folder_prefix) : prefix_(folder_prefix) {}
-
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / (prefix_ + "-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
     dv_SetFuncShowMessageString([](int, int, const char*) {});  // failures are asserted, not printed
   }
   void TearDown() override {
     dv_SetFuncShowMessageString(nullptr);
-    std::filesystem::remove_all(dir_);
     dv_clrall();
   }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
@@ -65,10 +61,10 @@ class GavFileTest : public ::testing::Test {
     return starts;
   }
 
-  std::filesystem::path dir_;
+  TestFolder folder_;
+  std::filesystem::path dir_ = folder_.path();
 
  private:
-  std::string prefix_;
 };
 
 }  // namespace dravon_test

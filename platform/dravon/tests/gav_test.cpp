@@ -26,10 +26,7 @@ using dravon_test::DumpModel;
 
 namespace {
 
-class GavTest : public dravon_test::GavFileTest {
- protected:
-  GavTest() : GavFileTest("dravon-gav") {}
-};
+class GavTest : public dravon_test::GavFileTest {};
 
 TEST_F(GavTest, RoundTripKeepsEveryStoredValue) {
   ASSERT_TRUE(BuildSampleModel());

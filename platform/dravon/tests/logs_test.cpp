@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "TestFolder.h"
 #include "dravon/dravon.h"
 
 namespace fs = std::filesystem;
@@ -19,19 +20,11 @@ namespace {
 
 class LogsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("dravon-logs-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
-  }
   void TearDown() override {
     dv_TerminateStatusLogFile();
     dv_LogTerminate();
     dv_EndShareProgressInfoFromKernelSide();
     dv_SetFuncShowMessageString(nullptr);
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
   }
   static std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -39,7 +32,9 @@ class LogsTest : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  fs::path dir_, previous_;
+  TestFolder folder_;
+  fs::path dir_ = folder_.path();
+  WorkingFolder inside_{dir_};
 };
 
 struct Message {

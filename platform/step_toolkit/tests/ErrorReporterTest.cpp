@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "TestSupport.h"
+#include "TestFolder.h"
 
 namespace {
 
@@ -15,7 +16,8 @@ std::string readFile(const std::filesystem::path& p) {
 }
 
 TEST(ErrorReporter, FiltersBySeverityAndPrefixesTraceContexts) {
-    std::filesystem::path log = std::filesystem::temp_directory_path() / "step_toolkit_reporter_test.log";
+    TestFolder folder;
+    std::filesystem::path log = folder / "reporter.log";
     RoseContext& ctx = RoseContext::instance();
     auto* reporter = new RoseErrorReporter();  // owned by the context from here
     ctx.errorReporter(reporter);
@@ -46,7 +48,6 @@ TEST(ErrorReporter, FiltersBySeverityAndPrefixesTraceContexts) {
               "Note: now shown\n");
     ctx.errorReporter(nullptr);  // back to one made on demand
     EXPECT_NE(ctx.errorReporter(), nullptr);
-    std::filesystem::remove(log);
 }
 
 }  // namespace

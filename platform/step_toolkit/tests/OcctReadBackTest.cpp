@@ -12,6 +12,7 @@
 #include <TopoDS_Shape.hxx>
 
 #include "TestSupport.h"
+#include "TestFolder.h"
 
 namespace {
 
@@ -43,8 +44,8 @@ TEST(OcctReadBack, ReadsOurOutputLikeTheOriginal) {
             files.push_back(f);
     if (files.empty()) GTEST_SKIP() << "no fixtures under " << step_test::sharedDir();
     step_test::QuietReporter quiet;
-    std::filesystem::path out = std::filesystem::temp_directory_path() /
-        ("step_toolkit_occt_readback_" + std::to_string(::getpid()) + ".stp");
+    TestFolder folder;
+    std::filesystem::path out = folder / "readback.stp";
     int compared = 0;
     for (const auto& file : files) {
         SCOPED_TRACE(file.string());
@@ -58,7 +59,6 @@ TEST(OcctReadBack, ReadsOurOutputLikeTheOriginal) {
                                       << original.solids << " faces " << ours.faces << "/" << original.faces;
         ++compared;
     }
-    std::filesystem::remove(out);
     std::printf("%d files compared\n", compared);
     EXPECT_GT(compared, 10);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "TestSupport.h"
+#include "TestFolder.h"
 
 using step_test::p21;
 using step_test::readText;
@@ -197,8 +198,8 @@ TEST(P21Reader, HooksSeeSchemaNamesAndProgress) {
 }
 
 TEST(P21Reader, ReadsFilesThroughTheContext) {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "step_toolkit_reader_test";
-    std::filesystem::create_directories(dir);
+    TestFolder folder;
+    const std::filesystem::path& dir = folder.path();
     std::string path = (dir / "part.stp").string();
     FILE* f = std::fopen(path.c_str(), "w");
     std::string text = p21("#1=PRODUCT('p','Part',$,());");
@@ -216,7 +217,6 @@ TEST(P21Reader, ReadsFilesThroughTheContext) {
     EXPECT_EQ(ctx.currentDesign(), nullptr);
     step_test::QuietReporter quiet;
     EXPECT_EQ(ctx.readDesign((dir / "missing.stp").string()), nullptr);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

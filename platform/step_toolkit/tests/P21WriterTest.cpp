@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "TestSupport.h"
+#include "TestFolder.h"
 
 namespace {
 
@@ -149,9 +150,8 @@ TEST_F(P21Writer, ProgressHookAndFailuresAreReported) {
     RoseP21Writer::writeString(*design);
     EXPECT_EQ(counts, (std::vector<int>{100, 200}));
 
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "step_toolkit_writer_test";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    TestFolder folder;
+    const std::filesystem::path& dir = folder.path();
     design->directory(dir.string());
     EXPECT_TRUE(design->save());
     EXPECT_TRUE(std::filesystem::exists(dir / "written.stp"));
@@ -163,7 +163,6 @@ TEST_F(P21Writer, ProgressHookAndFailuresAreReported) {
     EXPECT_FALSE(std::filesystem::exists(dir / "stopped.stp"));  // no partial file left behind
     design->directory((dir / "no" / "such" / "folder").string());
     EXPECT_FALSE(design->save());
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
@@ -184,14 +183,14 @@ TEST(Formats, OtherFormatsPlugIntoSaveAndRead) {
     d->directory("/tmp/");
     EXPECT_TRUE(d->save());
     EXPECT_EQ(savedTo, "/tmp/x.stp");
-    std::filesystem::path xml = std::filesystem::temp_directory_path() / "step_toolkit_format_test.stpx";
+    TestFolder folder;
+    std::filesystem::path xml = folder / "format.stpx";
     FILE* f = std::fopen(xml.string().c_str(), "w");
     std::fputs("  <?xml version=\"1.0\"?><iso_10303_28/>", f);
     std::fclose(f);
     RoseDesign* read = ctx.readDesign(xml.string());
     ASSERT_TRUE(read);
     EXPECT_EQ(read->name(), "from-xml");
-    std::filesystem::remove(xml);
     ctx.deleteAllDesigns();
 }
 }  // namespace

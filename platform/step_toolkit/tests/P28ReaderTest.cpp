@@ -8,6 +8,7 @@
 #include <set>
 
 #include "TestSupport.h"
+#include "TestFolder.h"
 
 namespace {
 
@@ -188,12 +189,11 @@ TEST(P28Reader, SchemaAndProgressHooksAsForPart21) {
 }
 
 std::string zipOf(RoseDesign& d) {
-    auto path = std::filesystem::temp_directory_path() / ("p28_zip_" + std::to_string(getpid()) + ".zp28");
+    TestFolder folder;
+    auto path = folder / "design.zp28";
     EXPECT_TRUE(RoseP28Writer::writeFile(d, path.string(), true));
     std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(path);
-    return bytes;
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 TEST(P28Reader, DamagedZipArchivesGiveAClearError) {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "TestSupport.h"
+#include "TestFolder.h"
 
 namespace {
 
@@ -104,8 +105,8 @@ TEST(P28RoundTrip, DesignMadeInMemoryKeepsAggregateKindsAndValues) {
 TEST(P28RoundTrip, SavedPlainAndZippedThroughTheDesign) {
     step_test::QuietReporter quiet;
     rose_p28::registerFormats();
-    auto dir = std::filesystem::temp_directory_path() / ("p28_save_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    TestFolder folder;
+    const std::filesystem::path& dir = folder.path();
     RoseReadResult p21 = step_test::readText(step_test::p21(kFixtures[1]));
     ASSERT_TRUE(p21.design);
     for (const char* format : {"p28-raw", "xml", "p28-uncompressed", "zp28", "p28-compressed", "p28-raw-zip"}) {
@@ -128,7 +129,6 @@ TEST(P28RoundTrip, SavedPlainAndZippedThroughTheDesign) {
     size_t files = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
     EXPECT_EQ(files, 6u);  // no temporary files left behind
-    std::filesystem::remove_all(dir);
 }
 
 // Every real file through the plain form in memory; every eighth also
@@ -137,7 +137,8 @@ TEST(P28RoundTrip, CorpusFilesPlainAndZipped) {
     std::vector<std::filesystem::path> files = step_test::stepFiles();
     if (files.empty()) GTEST_SKIP() << "no corpus under " << step_test::sharedDir();
     step_test::QuietReporter quiet;
-    auto zipPath = std::filesystem::temp_directory_path() / ("p28_corpus_" + std::to_string(getpid()) + ".zp28");
+    TestFolder folder;
+    auto zipPath = folder / "corpus.zp28";
     size_t instances = 0;
     for (size_t i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(files[i].string());
@@ -156,7 +157,6 @@ TEST(P28RoundTrip, CorpusFilesPlainAndZipped) {
             EXPECT_EQ(step_test::compareDesigns(*p21.design, *zipped.design), "");
         }
     }
-    std::filesystem::remove(zipPath);
     std::printf("%zu files, %zu instances through Part 28\n", files.size(), instances);
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "TestSupport.h"
+#include "TestFolder.h"
 
 namespace {
 
@@ -86,11 +87,12 @@ TEST(P28Writer, ProgressHookEvery100AndAStoppedWriteLeavesNoFile) {
         return count == WriteLog::stopAt ? 1 : 0;
     });
     ctx.fileOffsetHook([](RoseOutputStream*) { return ++WriteLog::offsets, 0; });
-    auto path = std::filesystem::temp_directory_path() / ("p28_hooks_" + std::to_string(getpid()) + ".xml");
+    TestFolder folder;
+    auto path = folder / "hooks.xml";
     EXPECT_TRUE(RoseP28Writer::writeFile(*r.design, path.string()));
     EXPECT_EQ(WriteLog::counts, (std::vector<int>{100, 200}));
     EXPECT_EQ(WriteLog::offsets, 0);  // no comment block in XML: the offset stays unset
-    std::filesystem::remove(path);
+    std::filesystem::remove(path);  // a stopped write below must leave none
 
     for (bool zipped : {false, true}) {
         WriteLog::stopAt = 200;

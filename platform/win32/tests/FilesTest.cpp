@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ScopedLocale.h"
+#include "TestFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -17,17 +18,6 @@ namespace {
 // Windows-style paths can be used as a user would type them.
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "win32-files-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    saved_cwd_ = fs::current_path();
-    fs::current_path(root_);
-  }
-  void TearDown() override {
-    fs::current_path(saved_cwd_);
-    fs::remove_all(root_);
-  }
   static void Write(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
   }
@@ -35,8 +25,9 @@ class FilesTest : public ::testing::Test {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  fs::path root_;
-  fs::path saved_cwd_;
+  TestFolder folder_;
+  fs::path root_ = folder_.path();
+  WorkingFolder inside_{root_};
 };
 
 TEST(ToNativePath, MapsEveryBackslash) {

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "StepSnippet.h"
-#include "TempFolder.h"
+#include "ScopedLocale.h"
+#include "TestFolder.h"
 #include "core/DisplayAttributes.h"
 #include "facade/Pellam.h"
 #include "core/STEPUtilQueries.h"
@@ -43,7 +44,7 @@ TEST(Corpus, PrePassedCopiesReadLikeTheOriginals) {
   const std::vector<std::string> files = CorpusFiles();
   if (files.empty()) GTEST_SKIP() << "no corpus under PELLAM_SHARED_DIR";
   ScopedCharacterType utf8("C.UTF-8");
-  TempFolder folder;
+  TestFolder folder;
   const std::string copy = folder.Path("stp2gav1.stp");
   int copied = 0;
   for (const std::string& file : files) {
@@ -66,7 +67,7 @@ TEST(Corpus, PrePassedCopiesReadLikeTheOriginals) {
 TEST(Corpus, PostPassedFilesReadBack) {
   const std::vector<std::string> files = CorpusFiles();
   if (files.empty()) GTEST_SKIP() << "no corpus under PELLAM_SHARED_DIR";
-  TempFolder folder;
+  TestFolder folder;
   const std::string written = folder.Path("written.stp");
   // Every fifth file keeps the run short.
   for (std::size_t i = 0; i < files.size(); i += 5) {

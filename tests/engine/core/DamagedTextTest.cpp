@@ -5,7 +5,8 @@
 #include <random>
 #include <string>
 
-#include "TempFolder.h"
+#include "ScopedLocale.h"
+#include "TestFolder.h"
 #include "core/LineStream.h"
 #include "core/StepFilePasses.h"
 
@@ -20,7 +21,7 @@ std::string Noise(std::size_t size, unsigned seed) {
 
 TEST(DamagedText, NoiseEndsWithACodeNeverACrash) {
   ScopedCharacterType utf8("C.UTF-8");
-  TempFolder folder;
+  TestFolder folder;
   const std::string out = folder.Path("out.stp");
   for (unsigned seed = 1; seed <= 20; ++seed) {
     SCOPED_TRACE(seed);
@@ -36,17 +37,17 @@ TEST(DamagedText, NoiseEndsWithACodeNeverACrash) {
 }
 
 TEST(DamagedText, NulBytesPassThroughThePrePass) {
-  TempFolder folder;
+  TestFolder folder;
   const char raw[] = "ISO-10303-21;\nDATA;\n#1=PRODUCT('a\0b','','',());\n";
   const std::string text(raw, sizeof raw - 1);
   const std::string in = folder.Write("in.stp", text);
   const std::string out = folder.Path("out.stp");
   ASSERT_EQ(PreProcessStepFile(in.c_str(), out.c_str()), 0);
-  EXPECT_EQ(TempFolder::Read(out), text + "ENDSEC;\nEND-ISO-10303-21;\n");
+  EXPECT_EQ(folder.Read(out), text + "ENDSEC;\nEND-ISO-10303-21;\n");
 }
 
 TEST(DamagedText, MarkersCutByThePieceBoundaryAreFound) {
-  TempFolder folder;
+  TestFolder folder;
   const std::size_t piece = LineStream::kPieceBytes;
   for (std::size_t shift = 0; shift < 5; ++shift) {
     SCOPED_TRACE(shift);
@@ -58,7 +59,7 @@ TEST(DamagedText, MarkersCutByThePieceBoundaryAreFound) {
     const std::string text = "DATA;\n" + line + "\n'continued\\X0\\');\n";
     const std::string written = folder.Write("out.stp", text);
     ASSERT_EQ(PostProcessStepFile(written.c_str(), folder.Path("copy.stp").c_str(), false, false, true), 0);
-    EXPECT_EQ(TempFolder::Read(written), text);
+    EXPECT_EQ(folder.Read(written), text);
   }
 }
 

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "MessageCapture.h"
-#include "TempFolder.h"
+#include "ScopedLocale.h"
+#include "TestFolder.h"
 #include "core/LineStream.h"
 #include "core/StepFilePasses.h"
 #include "step_toolkit/step_toolkit.h"
@@ -84,20 +85,20 @@ TEST(PreProcessStepFile, CopiesAndClosesTheText) {
       {"empty first line", "\n" + kHead, 60, ""},
       {"keyword of the XML form only", "<?xml version=\"1.0\"?>\n<iso_10303_28>\n", 60, ""},
   };
-  TempFolder folder;
+  TestFolder folder;
   for (const PrePassCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string in = folder.Write("in.stp", c.input);
     const std::string out = folder.Path("out.stp");
     ASSERT_EQ(PreProcessStepFile(in.c_str(), out.c_str()), c.code);
     if (c.code == 0) {
-      EXPECT_EQ(TempFolder::Read(out), c.output);
+      EXPECT_EQ(folder.Read(out), c.output);
     }
   }
 }
 
 TEST(PreProcessStepFile, RefusesMissingFilesAndPaths) {
-  TempFolder folder;
+  TestFolder folder;
   const std::string in = folder.Write("in.stp", kHead + kTail);
   EXPECT_EQ(PreProcessStepFile(nullptr, in.c_str()), 1);
   EXPECT_EQ(PreProcessStepFile(in.c_str(), nullptr), 1);
@@ -106,7 +107,7 @@ TEST(PreProcessStepFile, RefusesMissingFilesAndPaths) {
 }
 
 TEST(PreProcessStepFile, ToolkitReadsTheClosedCopies) {
-  TempFolder folder;
+  TestFolder folder;
   for (const std::string& input :
        {kHead + kTail, kHead + "#3=DIRECTION('',(1.,0.,0.))", kHead, kHead + "ENDSEC;\n", kHead + "ENDSEC;"}) {
     const std::string in = folder.Write("in.stp", input);
@@ -122,19 +123,19 @@ TEST(PreProcessStepFile, ToolkitReadsTheClosedCopies) {
 TEST(PreProcessStepFile, LocalMultibyteTextBecomesEncodedGroups) {
   ScopedCharacterType japanese("ja_JP.sjis");
   if (!japanese.active()) GTEST_SKIP() << "locale ja_JP.sjis is not installed";
-  TempFolder folder;
+  TestFolder folder;
   // "\x93\xfa\x96\x7b" is two Shift-JIS characters; the second one's trail byte looks like "{".
   const std::string in =
       folder.Write("in.stp", kHead + "#3=PRODUCT('\x93\xfa\x96\x7b','a','',());\n" + kTail);
   const std::string out = folder.Path("out.stp");
   ASSERT_EQ(PreProcessStepFile(in.c_str(), out.c_str()), 0);
-  EXPECT_EQ(TempFolder::Read(out), kHead + "#3=PRODUCT('\\X2\\65E5672C\\X0\\','a','',());\n" + kTail);
+  EXPECT_EQ(folder.Read(out), kHead + "#3=PRODUCT('\\X2\\65E5672C\\X0\\','a','',());\n" + kTail);
 }
 
 TEST(PreProcessStepFile, InvalidMultibyteLineStopsWithItsNumber) {
   ScopedCharacterType utf8("C.UTF-8");
   ASSERT_TRUE(utf8.active());
-  TempFolder folder;
+  TestFolder folder;
   std::string text = kHead.substr(0, kHead.find("#1="));  // 7 lines
   for (int line = 8; line < 57; ++line) text += "#" + std::to_string(line) + "=DIRECTION('',(0.,0.,1.));\n";
   text += "#57=PRODUCT('\xff\xfe','','',());\n" + kTail;
@@ -147,26 +148,26 @@ TEST(PreProcessStepFile, InvalidMultibyteLineStopsWithItsNumber) {
 TEST(PreProcessStepFile, CharacterCutByThePieceBoundaryStaysWhole) {
   ScopedCharacterType utf8("C.UTF-8");
   ASSERT_TRUE(utf8.active());
-  TempFolder folder;
+  TestFolder folder;
   // One line longer than a piece, with a three-byte character across the boundary.
   const std::string long_name = std::string(LineStream::kPieceBytes - 13, 'a') + "\xe6\x97\xa5" + "b";
   const std::string in = folder.Write("in.stp", kHead + "#3=PRODUCT('" + long_name + "','','',());\n" + kTail);
   const std::string out = folder.Path("out.stp");
   ASSERT_EQ(PreProcessStepFile(in.c_str(), out.c_str()), 0);
-  const std::string copy = TempFolder::Read(out);
+  const std::string copy = folder.Read(out);
   EXPECT_NE(copy.find("aaa\\X2\\65E5\\X0\\b','','',());\n"), std::string::npos);
   EXPECT_EQ(copy.find('\xe6'), std::string::npos);
 }
 
 TEST(PreProcessStepFile, UnpacksZipArchives) {
-  TempFolder folder;
+  TestFolder folder;
   const std::string text = kHead + kTail;
   const std::string out = folder.Path("out.stp");
 
   const std::string zipped =
       folder.Write("in.stpZ", ZipArchive({{"folder/", ""}, {"folder/part.stp", text}, {"other.txt", "x"}}));
   ASSERT_EQ(PreProcessStepFile(zipped.c_str(), out.c_str()), 0);
-  EXPECT_EQ(TempFolder::Read(out), text);
+  EXPECT_EQ(folder.Read(out), text);
   EXPECT_FALSE(std::filesystem::exists(out + ".unzipped"));
 
   const std::string empty_entry = folder.Write("empty.stpZ", ZipArchive({{"part.stp", ""}}));
@@ -186,7 +187,7 @@ TEST(PreProcessStepFile, UnpacksZipArchives) {
 }
 
 TEST(InflateFile, InflatesOneZlibStream) {
-  TempFolder folder;
+  TestFolder folder;
   std::string text;
   for (int i = 0; i < 3000; ++i) text += "#" + std::to_string(i) + "=CARTESIAN_POINT('',(1.,2.,3.));\n";
   const std::string deflated = Deflated(text);
@@ -208,7 +209,7 @@ TEST(InflateFile, InflatesOneZlibStream) {
     const std::string in = folder.Write("in.z", c.input);
     ASSERT_EQ(STEPUtil::InflateFile(in.c_str(), out.c_str()), c.code);
     if (c.code == 0) {
-      EXPECT_EQ(TempFolder::Read(out), text);
+      EXPECT_EQ(folder.Read(out), text);
     }
   }
   const std::string in = folder.Write("in.z", deflated);
@@ -226,7 +227,7 @@ TEST(TemporaryStepNames, FollowTheProcessId) {
 }
 
 TEST(LineStream, LongLinesComeInPiecesOfBoundedSize) {
-  TempFolder folder;
+  TestFolder folder;
   const std::string path = folder.Write("lines.txt", std::string(150, 'a') + "\n\nbb\n" + std::string(64, 'c'));
   std::FILE* file = std::fopen(path.c_str(), "r");
   LineStream lines(file, 64);

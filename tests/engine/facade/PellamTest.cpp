@@ -1,40 +1,22 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "MessageCapture.h"
+#include "TestFolder.h"
 #include "facade/Pellam.h"
 #include "core/STEPErrorReporter.h"
+#include "core/Version.h"
 #include "step_toolkit/RoseContext.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "pellam-core-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~Scratch() { fs::remove_all(path_); }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 Pellam MakeFacade(__tag_dv_process_type__ type, bool part28 = false, long layer = -1) {
   return Pellam(nullptr, type, part28, layer, true, false, true, false, false, nullptr);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 TEST(Pellam, ConstructorSetsTheProcessWideValues) {
@@ -65,7 +47,7 @@ TEST(Pellam, ConstructorSetsUpTheToolkit) {
       EXPECT_NE(toolkit.formatWriter(format), nullptr) << format;
     ASSERT_EQ(toolkit.headerOrganization().size(), 2u);
     EXPECT_EQ(toolkit.headerOrganization()[0], "Koravel, Inc.");
-    EXPECT_EQ(toolkit.preprocessorVersion(), "Kestrin Pellam v7.2.1.0");
+    EXPECT_EQ(toolkit.preprocessorVersion(), std::string("Kestrin Pellam v") + pellam::kTranslatorVersion);
     EXPECT_EQ(toolkit.errorReporter()->minimumSeverity(), ROSE_WARNING);
     EXPECT_EQ(toolkit.errorReporter()->fatalSeverity(), ROSE_FATAL);
     EXPECT_FALSE(ErrorReporterInstance->ownLogFile());
@@ -116,7 +98,7 @@ TEST(CheckFileStatus, TestsTheOutputNameWithTheExtensionOfItsDirection) {
       {dv_GavToStep, true, "model.stp", "model.stp.xml"},
   };
   for (const NamingCase& c : cases) {
-    Scratch scratch;
+    TestFolder scratch;
     fs::create_directory(scratch / "my.dir");
     Part28Enabled = c.part28;
     Pellam pellam = MakeFacade(c.type, c.part28);
@@ -131,7 +113,7 @@ TEST(CheckFileStatus, TestsTheOutputNameWithTheExtensionOfItsDirection) {
 }
 
 TEST(CheckFileStatus, ReportsAnAddedStepExtension) {
-  Scratch scratch;
+  TestFolder scratch;
   Part28Enabled = false;
   Pellam pellam = MakeFacade(dv_GavToStep);
   MessageCapture capture;
@@ -140,7 +122,7 @@ TEST(CheckFileStatus, ReportsAnAddedStepExtension) {
 }
 
 TEST(CheckFileStatus, ChecksTheInputAndKeepsAnExistingOutput) {
-  Scratch scratch;
+  TestFolder scratch;
   std::ofstream(scratch / "in.gav") << "input";
   std::ofstream(scratch / "out.stp") << "earlier output";
   Pellam pellam = MakeFacade(dv_GavToStep);
@@ -149,11 +131,11 @@ TEST(CheckFileStatus, ChecksTheInputAndKeepsAnExistingOutput) {
   EXPECT_EQ(capture.Text(), "ERROR  : Cannot open input file\n");
   EXPECT_EQ(pellam.CheckFileStatus(scratch / "in.gav", "", dv_GavToStep), 0);
   EXPECT_EQ(pellam.CheckFileStatus(scratch / "in.gav", scratch / "out.stp", dv_GavToStep), 0);
-  EXPECT_EQ(ReadFile(scratch / "out.stp"), "earlier output");
+  EXPECT_EQ(scratch.Read(scratch / "out.stp"), "earlier output");
 }
 
 TEST(InitializeLog, TheTextLogTakesTheMessagesUntilTheFacadeIsGone) {
-  Scratch scratch;
+  TestFolder scratch;
   const std::string log = scratch / "run.log";
   {
     Pellam pellam(log.c_str(), dv_StepToGav, false, -1, false, false, false, false, false, nullptr);
@@ -163,7 +145,7 @@ TEST(InitializeLog, TheTextLogTakesTheMessagesUntilTheFacadeIsGone) {
     ReportError(dv_GetModel(), kReadingCategory, 0, nullptr, "an error");
   }
   EXPECT_EQ(TextLogHandle, nullptr);
-  EXPECT_EQ(ReadFile(log), "INFO   : through the kernel\nERROR  : an error\n");
+  EXPECT_EQ(scratch.Read(log), "INFO   : through the kernel\nERROR  : an error\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "TestFolder.h"
 #include "core/Messages.h"
 #include "reader/STEP2VOD.h"
 #include "step_toolkit/step_toolkit.h"
@@ -29,7 +30,6 @@ class PreScan : public ::testing::Test {
   void SetUp() override { dv_SetFuncShowMessageString(ShowMessage); }
   void TearDown() override {
     FreePreScanTable(&record_);
-    fs::remove(path_);
   }
   int Scan(const std::string& text) {
     std::ofstream(path_, std::ios::binary) << text;
@@ -41,7 +41,8 @@ class PreScan : public ::testing::Test {
     for (const PreScanTypeEntry& entry : record_.table) tally[entry.name] = entry.count;
     return tally;
   }
-  fs::path path_ = fs::temp_directory_path() / ("prescan_" + std::to_string(::getpid()) + ".stp");
+  TestFolder folder_;
+  fs::path path_ = folder_.path() / "prescan.stp";
   PreScanRecord record_;
 };
 
@@ -245,7 +246,7 @@ TEST_F(PreScan, AgreesWithAPlainLongestMatchLexerOnRandomText) {
 }
 
 TEST_F(PreScan, MissingFileCannotBeOpened) {
-  record_.path = (fs::temp_directory_path() / "no_such_prescan_file.stp").string();
+  record_.path = (folder_.path() / "no_such_prescan_file.stp").string();
   EXPECT_EQ(PreScanStepFile(&record_), kPreScanCannotOpen);
 }
 

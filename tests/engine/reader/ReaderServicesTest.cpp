@@ -13,6 +13,7 @@
 #include <string>
 
 #include "StepSnippet.h"
+#include "TestFolder.h"
 #include "core/Messages.h"
 #include "core/STEPUtilUnits.h"
 #include "nimbrel/curve.h"
@@ -280,16 +281,8 @@ class Driver : public ::testing::Test {
  protected:
   void SetUp() override {
     dv_SetFuncShowMessageString(ShowMessage);
-    previous_ = fs::current_path();
-    folder_ = fs::temp_directory_path() / ("reader_driver_" + std::to_string(::getpid()));
-    fs::create_directories(folder_);
-    fs::current_path(folder_);
     std::ofstream("small.stp") << kSmallStep;
     copy_name_ = "stp2gav" + std::to_string(win32::_getpid()) + ".stp";
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(folder_);
   }
   long Read(const std::string& path) {
     STEP2VOD reader(&options_);
@@ -299,8 +292,9 @@ class Driver : public ::testing::Test {
     base_directory_ = reader.BaseDirectory;
     return result;
   }
-  fs::path previous_;
-  fs::path folder_;
+  TestFolder scratch_;
+  fs::path folder_ = scratch_.path();
+  WorkingFolder inside_{folder_};
   std::string copy_name_;
   ko_QnStepToGavOpt options_;
   std::string console_;
