@@ -17,7 +17,7 @@
 int PreProcessStepFile(const char* input_path, const char* output_path);
 
 // Rewrites a file the toolkit has just saved: the toolkit's comment block
-// becomes ours, the preprocessor version reads "7.2.1.0" (with
+// becomes ours, the preprocessor version reads the translator version (with
 // modify_header), and encoded strings the toolkit broke over several lines are
 // joined (Part 21 text only). The text is first copied to copy_path and
 // read from there; the written file is replaced only once the copy is open, so

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ProgramRunner.h"
+#include "core/Version.h"
 #include "dravon/dravon.h"
 #include "step_toolkit/step_toolkit.h"
 
@@ -141,7 +142,9 @@ TEST_P(StepToGavRun, TranslatesWithStatisticsLogsAndHeader) {
   ASSERT_EQ(header.read, 0);
   EXPECT_EQ(header.file_version, c.file_version);
   EXPECT_EQ(header.file_edition, c.file_edition);
-  EXPECT_EQ((std::vector<int>(header.product, header.product + 4)), (std::vector<int>{7, 2, 1, 0}));
+  EXPECT_EQ((std::vector<int>(header.product, header.product + 4)),
+            (std::vector<int>{pellam::kVersionMajor, pellam::kVersionMinor, pellam::kVersionRelease,
+                              pellam::kVersionBuild}));
   EXPECT_EQ(header.originating_id, 198);
   EXPECT_EQ(header.destination_id, 1);
 }
