@@ -10,8 +10,8 @@
 #include "StepSnippet.h"
 #include "ScopedLocale.h"
 #include "TestFolder.h"
+#include "core/ConversionFlags.h"
 #include "core/DisplayAttributes.h"
-#include "facade/Pellam.h"
 #include "core/STEPUtilQueries.h"
 #include "core/STEPUtilUnits.h"
 #include "core/StepFilePasses.h"
@@ -121,7 +121,9 @@ TEST(Corpus, InchUnitsOfARealFile) {
 TEST(Corpus, LayersAndInvisibilityOfARealFile) {
   const std::string path = CorpusFile("nist_ctc_04_asme1_ap242-e1.stp");
   if (path.empty()) GTEST_SKIP() << "nist_ctc_04_asme1_ap242-e1.stp is not in the corpus";
-  Pellam facade(nullptr, dv_StepToGav, false, 0, true, true, true, true, false, nullptr);
+  // Layers and visibility converted, default layer 0, as a facade would set them.
+  const ConversionFlags saved = CurrentConversionFlags;
+  CurrentConversionFlags = {0, true, true, true, true, false};
   CorpusDesign file(path);
   ASSERT_NE(file.design(), nullptr);
   int on_layers = 0, invisible = 0;
@@ -141,6 +143,7 @@ TEST(Corpus, LayersAndInvisibilityOfARealFile) {
   }
   EXPECT_GT(on_layers, 0);
   EXPECT_EQ(invisible, on_layers);
+  CurrentConversionFlags = saved;
 }
 
 }  // namespace

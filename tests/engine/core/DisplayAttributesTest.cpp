@@ -5,7 +5,7 @@
 #include <string>
 
 #include "StepSnippet.h"
-#include "facade/Pellam.h"
+#include "core/ConversionFlags.h"
 #include "core/STEPUtilUnits.h"
 #include "dravon/dravon.h"
 
@@ -60,11 +60,23 @@ struct Flags {
   bool layers, visibility, line_types, line_widths;
 };
 
-// The conversion flags live in the facade.
-Pellam MakeFacade(Flags flags, long default_layer = 3) {
-  return Pellam(nullptr, dv_StepToGav, false, default_layer, flags.layers, flags.visibility, flags.line_types,
-                flags.line_widths, false, nullptr);
-}
+// The process-wide conversion flags for a scope, as a facade would set them.
+class ScopedFlags {
+ public:
+  explicit ScopedFlags(Flags flags, long default_layer = 3) : saved_(CurrentConversionFlags) {
+    CurrentConversionFlags.default_layer = default_layer;
+    CurrentConversionFlags.convert_layer = flags.layers;
+    CurrentConversionFlags.convert_visibility = flags.visibility;
+    CurrentConversionFlags.convert_line_type = flags.line_types;
+    CurrentConversionFlags.convert_line_width = flags.line_widths;
+  }
+  ~ScopedFlags() { CurrentConversionFlags = saved_; }
+  ScopedFlags(const ScopedFlags&) = delete;
+  ScopedFlags& operator=(const ScopedFlags&) = delete;
+
+ private:
+  ConversionFlags saved_;
+};
 
 DisplayAttributes Load(const StepSnippet& step, int id, int kind, int layer = 7, const char* name = "caller",
                        bool curve_style_for_surface = false) {
@@ -76,7 +88,7 @@ DisplayAttributes Load(const StepSnippet& step, int id, int kind, int layer = 7,
 TEST(DisplayAttributes, LayersAndVisibility) {
   StepSnippet step(kStyledModel);
   {
-    Pellam facade = MakeFacade({true, true, true, true});
+    ScopedFlags flags({true, true, true, true});
     DisplayAttributes plain = Load(step, 4, kDisplaySurface);
     EXPECT_EQ(plain.ColourId, -1);
     EXPECT_EQ(plain.Layer, 7);
@@ -100,12 +112,12 @@ TEST(DisplayAttributes, LayersAndVisibility) {
     EXPECT_EQ(point.Visible, 0);  // but its layer's invisibility still counts
   }
   {
-    Pellam facade = MakeFacade({true, false, true, true});
+    ScopedFlags flags({true, false, true, true});
     EXPECT_EQ(Load(step, 5, kDisplaySurface).Visible, 1);
     EXPECT_EQ(Load(step, 20, kDisplayCurve).Visible, 1);
   }
   {
-    Pellam facade = MakeFacade({false, true, true, true}, 3);
+    ScopedFlags flags({false, true, true, true}, 3);
     DisplayAttributes face = Load(step, 5, kDisplaySurface);
     EXPECT_EQ(face.Layer, 3);  // the default layer
     EXPECT_EQ(face.LayerName, nullptr);
@@ -115,7 +127,7 @@ TEST(DisplayAttributes, LayersAndVisibility) {
 
 TEST(DisplayAttributes, ColoursFontsAndWidths) {
   StepSnippet step(kStyledModel);
-  Pellam facade = MakeFacade({true, true, true, true});
+  ScopedFlags flags({true, true, true, true});
 
   DisplayAttributes fill = Load(step, 5, kDisplaySurface);
   EXPECT_EQ(fill.ColourId, ConvertRgbToId(100, 33, 0));
@@ -165,7 +177,7 @@ TEST(DisplayAttributes, ColoursFontsAndWidths) {
 
 TEST(DisplayAttributes, MarkersAndTexts) {
   StepSnippet step(kStyledModel);
-  Pellam facade = MakeFacade({true, true, true, true});
+  ScopedFlags flags({true, true, true, true});
   DisplayAttributes point = Load(step, 30, kDisplayPoint);
   EXPECT_EQ(point.LineType, 1);  // ring
   EXPECT_EQ(STEPUtil::StepMarkerToKernel(point.LineType), 5);
@@ -205,7 +217,7 @@ TEST(DisplayAttributes, MarkersAndTexts) {
 }
 
 TEST(DisplayAttributes, SwitchedOffConversionsAndLifetimes) {
-  Pellam facade = MakeFacade({true, true, false, false});
+  ScopedFlags flags({true, true, false, false});
   DisplayAttributes line;
   {
     StepSnippet step(kStyledModel);

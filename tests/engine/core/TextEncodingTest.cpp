@@ -3,7 +3,7 @@
 #include <clocale>
 #include <string>
 
-#include "facade/Pellam.h"
+#include "core/ConversionFlags.h"
 #include "core/TextEncoding.h"
 
 namespace {
@@ -91,8 +91,8 @@ TEST(TextEncoding, Utf8LocalTextBecomesStepText) {
 
 class StepText : public ::testing::Test {
  protected:
-  // The one-byte flag is process-wide and set by the facade's constructor.
-  static void SetOneByteFlag(bool on) { Pellam(nullptr, dv_StepToGav, false, -1, false, false, false, false, on, nullptr); }
+  // The one-byte flag is process-wide; the facade's constructor sets it.
+  static void SetOneByteFlag(bool on) { CurrentConversionFlags.read_1byte_encoded_char = on; }
   void TearDown() override { SetOneByteFlag(false); }
 };
 
