@@ -24,11 +24,9 @@ void SetScanCode(int& code, int event) {
   code = event;
 }
 
-// Paths are kept in UTF-8; the file system sees the local code page.
-bool FileExists(const std::string& path) {
-  const std::string local = STEPUtil::Utf8ToLocal(path.c_str());
-  return !local.empty() && dv_CheckFileStatus2(local.c_str()) == 0;
-}
+// Paths are kept in UTF-8; the kernel converts them to the name the system
+// opens, under the rule every other open of the run follows.
+bool FileExists(const std::string& path) { return dv_CheckFileStatus2(path.c_str()) == 0; }
 
 void SlashesToBackslashes(std::string& text) {
   for (char& c : text)

@@ -8,7 +8,7 @@
 // Copies a STEP file for the toolkit to read: raw local multibyte text
 // becomes "\X2\" groups, a compressed (ZIP) input is unpacked first, and the
 // copy is closed with ";", "ENDSEC;" and "END-ISO-10303-21;" so that a file
-// cut short still reads. Paths in the local code page.
+// cut short still reads. Paths in UTF-8, as every path of the library.
 // 0 done; 1 a path is null; 10 input not readable; 20 output not writable;
 // 30 unpacking a compressed input failed; 40 the unpacked file cannot be
 // opened; 50 the unpacked file is empty; 60 the first line holds no

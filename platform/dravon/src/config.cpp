@@ -10,6 +10,7 @@ extern "C" {
 #include <string>
 
 #include "dravon/messages.h"
+#include "win32/Files.h"
 
 namespace {
 struct ConfigCache {
@@ -36,7 +37,8 @@ dictionary* Load(const char* path) {
   if (c.dict != nullptr && c.loaded_path == wanted) return c.dict;
   if (c.dict != nullptr) iniparser_freedict(c.dict);
   iniparser_set_error_callback(Quiet);
-  c.dict = iniparser_load(wanted.c_str());
+  const std::string native = win32::ToNativePath(wanted.c_str());  // UTF-8 path to the name the system opens
+  c.dict = native.empty() ? nullptr : iniparser_load(native.c_str());
   c.loaded_path = c.dict != nullptr ? wanted : "";
   return c.dict;
 }

@@ -10,6 +10,7 @@
 
 #include "dravon/dravon.h"
 #include "model.hpp"
+#include "win32/Files.h"
 
 namespace {
 struct ElementRef {
@@ -143,10 +144,13 @@ int Write(xmlTextWriterPtr w, const XmlLog& log) {
 
 int dv_LogInitialize(const char* xml_path, int process_type, int, int) {
   if (xml_path == nullptr || *xml_path == '\0') return dv_ErrArgument;
+  // The name the system opens: a UTF-8 path converted once, "\" a separator.
+  const std::string native_path = win32::ToNativePath(xml_path);
+  if (native_path.empty()) return dv_ErrArgument;
   XmlLog& log = Log();
   log = XmlLog{};
   log.open = true;
-  log.path = xml_path;
+  log.path = native_path;
   log.process_type = process_type;
   // Fail now rather than at the end of a long run when the folder cannot take the file.
   std::FILE* probe = std::fopen((log.path + ".tmp").c_str(), "w");
