@@ -21,7 +21,9 @@ int PreProcessStepFile(const char* input_path, const char* output_path);
 // modify_header), and encoded strings the toolkit broke over several lines are
 // joined (Part 21 text only). The text is first copied to copy_path and
 // read from there; the written file is replaced only once the copy is open, so
-// on any failure the text survives in one of the two files.
+// on any failure the text survives in one of the two files. The copy is made
+// under a new name only (an existing file or link there fails the call) and
+// is removed if the process is interrupted before it is removed or kept.
 // 0 done; 1 a path is null; 2 the copy cannot be made; 10 the copy cannot be
 // opened; 20 the written file cannot be written again (the copy is kept).
 int PostProcessStepFile(const char* written_path, const char* copy_path, bool modify_header, bool part28,
