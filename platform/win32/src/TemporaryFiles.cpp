@@ -30,6 +30,11 @@ Entry entries[kEntries];
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free atomics");
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
+// The handlers found when ours were installed: another copy of this library
+// in the process (a static library linked into both a program and a shared
+// library) keeps its own table and must still clean up.
+struct sigaction previous_actions[kSignalCount];
 
 void RemoveRegisteredFiles(int signal_number) {
   const int saved_errno = errno;
@@ -37,6 +42,16 @@ void RemoveRegisteredFiles(int signal_number) {
     if (entry.state.load() == kRegistered) unlink(entry.name);
   }
   errno = saved_errno;
+  for (int i = 0; i < kSignalCount; ++i) {
+    if (kSignals[i] != signal_number) continue;
+    const struct sigaction& previous = previous_actions[i];
+    if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction != nullptr) {
+      previous.sa_sigaction(signal_number, nullptr, nullptr);
+    } else if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler != SIG_DFL &&
+               previous.sa_handler != SIG_IGN) {
+      previous.sa_handler(signal_number);
+    }
+  }
   // SA_RESETHAND restored the default action; the signal is blocked until the
   // handler returns and then ends the process as it would have.
   raise(signal_number);
@@ -45,16 +60,15 @@ void RemoveRegisteredFiles(int signal_number) {
 void InstallHandlers() {
   static std::atomic<bool> installed{false};
   if (installed.exchange(true)) return;
-  for (const int signal_number : kSignals) {
-    struct sigaction current {};
+  for (int i = 0; i < kSignalCount; ++i) {
+    struct sigaction& previous = previous_actions[i];
     // A signal the caller chose to ignore (nohup) stays ignored.
-    if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
-    if (current.sa_handler != SIG_DFL) continue;  // someone else's handler stays in charge
+    if (sigaction(kSignals[i], nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
     struct sigaction action {};
     action.sa_handler = RemoveRegisteredFiles;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
-    sigaction(signal_number, &action, nullptr);
+    sigaction(kSignals[i], &action, nullptr);
   }
 }
 
