@@ -2,6 +2,7 @@
 // present before it is used (docs/gav-format.md, "Reading").
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
@@ -70,30 +71,41 @@ struct Decoder {
     return (i == 0 || r.failed()) ? nullptr : table[i - 1];
   }
 
-  // A typed reference; inside a body chunk only that body's elements (and the body) exist yet.
+  // A typed reference. Inside a body chunk only that body and its own rows can be named; the
+  // body is added to `bodies` only at the end of its chunk, so it is answered from `current`.
   dv_Element* TypedRef(Reader& r, const BodyTables* current) {
-    std::uint8_t table = r.u8();
-    std::uint32_t body_serial = r.u32();
-    std::uint32_t index = r.u32();
+    const std::uint8_t table = r.u8();
+    const std::size_t body_field = r.offset();
+    const std::uint32_t body_serial = r.u32();
+    const std::size_t index_field = r.offset();
+    const std::uint32_t index = r.u32();
     if (r.failed()) return nullptr;
     if (table == kBodyTable || table == kAssemblyTable) {
-      if (body_serial != 0) return r.Fail("reference to a body or assembly carries a body number"), nullptr;
+      if (body_serial != 0) return r.FailAt(body_field, "reference to a body or assembly carries a body number"), nullptr;
       if (table == kAssemblyTable) {
         if (current != nullptr || index == 0 || index > assemblies.size())
-          return r.Fail("assembly reference " + std::to_string(index) + " is not available here"), nullptr;
+          return r.FailAt(index_field, "assembly reference " + std::to_string(index) + " is not available here"), nullptr;
         return assemblies[index - 1];
       }
-      const std::size_t known = current != nullptr ? current->serial : bodies.size();
-      if (index == 0 || index > known) return r.Fail("body reference " + std::to_string(index) + " is not available here"), nullptr;
+      if (current != nullptr) {
+        if (index != current->serial)
+          return r.FailAt(index_field, "body reference " + std::to_string(index) + " is not available here"), nullptr;
+        return current->body;
+      }
+      if (index == 0 || index > bodies.size())
+        return r.FailAt(index_field, "body reference " + std::to_string(index) + " is not available here"), nullptr;
       return bodies[index - 1].body;
     }
+    if (table == kNone || table > kLoopTable)
+      return r.FailAt(body_field - 1, "element table " + std::to_string(table) + " is undefined"), nullptr;
     const BodyTables* t = nullptr;
     if (current != nullptr) t = body_serial == current->serial ? current : nullptr;
     else if (body_serial >= 1 && body_serial <= bodies.size()) t = &bodies[body_serial - 1];
-    if (t == nullptr) return r.Fail("element reference into body " + std::to_string(body_serial) + " is not available here"), nullptr;
+    if (t == nullptr)
+      return r.FailAt(body_field, "element reference into body " + std::to_string(body_serial) + " is not available here"), nullptr;
     auto pick = [&](const auto& list) -> dv_Element* {
       if (index == 0 || index > list.size()) {
-        r.Fail("element reference " + std::to_string(index) + " is outside 1.." + std::to_string(list.size()));
+        r.FailAt(index_field, "element reference " + std::to_string(index) + " is outside 1.." + std::to_string(list.size()));
         return nullptr;
       }
       return list[index - 1];
@@ -132,10 +144,11 @@ struct Decoder {
     n->body = current != nullptr ? current->body : nullptr;
     std::uint32_t count = r.count(9, "note element");
     for (std::uint32_t i = 0; i < count && !r.failed(); ++i) {
+      const std::size_t start = r.offset();
       dv_Element* e = TypedRef(r, current);
       if (e == nullptr) break;
       std::vector<Note*>* list = NoteList(e);
-      if (list == nullptr) return r.Fail("a note cannot be attached to that kind of element"), n;
+      if (list == nullptr) return r.FailAt(start, "a note cannot be attached to that kind of element"), n;
       n->elements.push_back(e);
       list->push_back(n);
     }
@@ -159,8 +172,9 @@ struct Decoder {
     for (int& v : m.org_file_ver) v = r.i32();
     for (int& v : m.product_ver) v = r.i32();
     m.unit_mm = r.finite("model unit");
+    if (!r.failed() && m.unit_mm <= 0) r.Fail("the model unit must be positive");
     m.org_unit_mm = r.finite("originating unit");
-    if (!r.failed() && (m.unit_mm <= 0 || m.org_unit_mm <= 0)) r.Fail("model units must be positive");
+    if (!r.failed() && m.org_unit_mm <= 0) r.Fail("the originating unit must be positive");
     for (double& t : m.tolerances) {
       t = r.finite("tolerance");
       if (!r.failed() && t < 0) r.Fail("tolerances must not be negative");
@@ -253,13 +267,14 @@ struct Decoder {
     for (std::uint32_t i = 0; i < n && !r.failed(); ++i) {
       Volume* v = m.Make<Volume>();
       v->body = b;
+      const std::size_t index_field = r.offset();
       v->index = r.i32();
       Get(r, v->display);
       v->name = r.str("volume name");
       Get(r, v->mass);
       GetUserAttributes(r, v->user_attributes, b);
       if (!r.failed() && !volume_indices.insert(v->index).second)
-        r.Fail("two volumes share index " + std::to_string(v->index));
+        r.FailAt(index_field, "two volumes share index " + std::to_string(v->index));
       b->volumes.push_back(v);
       t.volumes.push_back(v);
     }
@@ -322,6 +337,7 @@ struct Decoder {
       t.face_uses.push_back(u);
     }
     std::vector<bool> placed(t.face_uses.size(), false);
+    const std::size_t shell_order = r.offset();
     for (Shell* s : t.shells) {
       std::uint32_t uses = r.count(4, "shell face use");
       for (std::uint32_t i = 0; i < uses && !r.failed(); ++i) {
@@ -337,7 +353,7 @@ struct Decoder {
       }
     }
     for (std::size_t k = 0; k < placed.size() && !r.failed(); ++k)
-      if (!placed[k]) r.Fail("face use " + std::to_string(k + 1) + " is in no shell's list");
+      if (!placed[k]) r.FailAt(shell_order, "face use " + std::to_string(k + 1) + " is in no shell's list");
     n = r.count(4 + kDisplaySize + 4 + 96, "axis");
     for (std::uint32_t i = 0; i < n && !r.failed(); ++i) {
       Axis* a = m.Make<Axis>();
@@ -352,7 +368,11 @@ struct Decoder {
       t.axes.push_back(a);
     }
     n = r.count(12, "note");
-    for (std::uint32_t i = 0; i < n && !r.failed(); ++i) b->notes.push_back(GetNote(r, &t));
+    for (std::uint32_t i = 0; i < n && !r.failed(); ++i) {
+      Note* note = GetNote(r, &t);
+      // A note naming its own body is in the body's list already.
+      if (std::find(b->notes.begin(), b->notes.end(), note) == b->notes.end()) b->notes.push_back(note);
+    }
     n = r.count(16, "feature group");
     for (std::uint32_t i = 0; i < n && !r.failed(); ++i) {
       FeatureGroup* g = m.Make<FeatureGroup>();
@@ -390,6 +410,7 @@ struct Decoder {
       m.assemblies.push_back(a);
       assemblies.push_back(a);
     }
+    const std::size_t instances = r.offset();
     n = r.count(4 + 1 + 4 + 4 + 4 + 96 + 4, "instance");
     for (std::uint32_t i = 0; i < n && !r.failed(); ++i) {
       Instance* inst = m.Make<Instance>();
@@ -416,11 +437,11 @@ struct Decoder {
       inst->visible = r.in_range(0, 1, "instance visibility");
       if (inst->parent) inst->parent->instances.push_back(inst);
     }
-    if (!r.failed()) CheckAcyclic(r);
+    if (!r.failed()) CheckAcyclic(r, instances);
   }
 
   // An assembly must not contain itself: one depth-first pass over the tree, without recursion.
-  void CheckAcyclic(Reader& r) {
+  void CheckAcyclic(Reader& r, std::size_t instances) {
     for (std::size_t i = 0; i < assemblies.size(); ++i) assemblies[i]->serial = static_cast<std::uint32_t>(i);
     std::vector<std::uint8_t> state(assemblies.size(), 0);  // 0 new, 1 on the path, 2 done
     std::vector<std::pair<Assembly*, std::size_t>> stack;
@@ -437,7 +458,7 @@ struct Decoder {
         }
         auto* child = As<Assembly>(a->instances[next++]->content);
         if (child == nullptr) continue;
-        if (state[child->serial] == 1) return r.Fail("assembly \"" + child->name + "\" contains itself");
+        if (state[child->serial] == 1) return r.FailAt(instances, "assembly \"" + child->name + "\" contains itself");
         if (state[child->serial] == 0) {
           state[child->serial] = 1;
           stack.emplace_back(child, 0);
@@ -503,13 +524,16 @@ bool DecodeModel(const unsigned char* data, std::size_t size, Model& m, HeaderVa
     uLong crc = crc32_z(crc32(0L, Z_NULL, 0), data + pos, kChunkHeaderSize);
     crc = crc32_z(crc, payload, length);
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-    if (stored_crc != static_cast<std::uint32_t>(crc)) return fail(pos, "chunk " + name + " checksum mismatch");
+    if (stored_crc != static_cast<std::uint32_t>(crc))
+      return fail(pos + kChunkHeaderSize + length, "chunk " + name + " checksum mismatch");
 #else
     (void)stored_crc, (void)crc;
 #endif
 
+    if ((flags & ~kFlagCritical) != 0)
+      return fail(pos + 4, "chunk " + name + " has undefined flag bits set (" + std::to_string(flags) + ")");
     Reader r(payload, length, pos + kChunkHeaderSize);
-    auto order = [&](bool ok) { if (!ok) r.Fail("chunk " + name + " is out of order"); };
+    auto order = [&](bool ok) { if (!ok) r.FailAt(pos, "chunk " + name + " is out of order"); };
     if (tag == kTagHead) {
       order(stage == kStart);
       d.Head(r, h);
@@ -538,7 +562,7 @@ bool DecodeModel(const unsigned char* data, std::size_t size, Model& m, HeaderVa
     } else if (tag == kTagEnd) {
       std::uint32_t bodies = r.u32(), assemblies = r.u32();
       if (!r.failed() && (bodies != d.bodies.size() || assemblies != d.assemblies.size()))
-        r.Fail("END counts " + std::to_string(bodies) + " bodies and " + std::to_string(assemblies) +
+        r.FailAt(pos + kChunkHeaderSize, "END counts " + std::to_string(bodies) + " bodies and " + std::to_string(assemblies) +
                " assemblies, the file holds " + std::to_string(d.bodies.size()) + " and " +
                std::to_string(d.assemblies.size()));
       stage = kEnd;
@@ -550,7 +574,7 @@ bool DecodeModel(const unsigned char* data, std::size_t size, Model& m, HeaderVa
     }
     // Later revisions may append fields to a chunk; this revision must consume it exactly.
     if (!r.failed() && !r.at_end() && revision <= dv_GavFormatRevision)
-      r.Fail(std::to_string(r.remaining()) + " unexplained bytes at the end of chunk " + name);
+      r.FailAt(r.offset(), std::to_string(r.remaining()) + " unexplained bytes at the end of chunk " + name);
     if (r.failed()) {
       error = "chunk " + name + " " + r.error();
       return false;

@@ -1,4 +1,6 @@
 // Encodes the model as GAV chunks (docs/gav-format.md).
+#include <algorithm>
+
 #include "dravon/gav.h"
 #include "gav_io.hpp"
 #include "geometry.hpp"
@@ -251,7 +253,11 @@ void EncodeBody(Body& b, Writer& w) {
     for (auto& axis : a->axes) w.f64s(axis, 3);
     w.MaybeSpill();
   }
-  const auto notes = Live(b.notes);
+  // The body's list also holds notes that merely name it (the model's, or its own naming it):
+  // each note owned by the body is written once, the model's notes go to MNOT.
+  std::vector<Note*> notes;
+  for (Note* n : Live(b.notes))
+    if (n->owner == &b && std::find(notes.begin(), notes.end(), n) == notes.end()) notes.push_back(n);
   w.u32(static_cast<std::uint32_t>(notes.size()));
   for (Note* n : notes) {
     PutNote(w, *n);
