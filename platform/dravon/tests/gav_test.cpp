@@ -32,6 +32,15 @@ void Reseal(std::vector<char>& b, size_t chunk);
 class GavTest : public dravon_test::GavFileTest {
  protected:
   GavTest() : GavFileTest("dravon-gav") {}
+
+  // The reader written from the document takes the same decision on damaged bytes.
+  static void ExpectSameVerdict(bool read, const std::vector<char>& bytes, size_t which) {
+    const gav_reference::Result r = gav_reference::Read(bytes);
+    std::string message;
+    dv_GetLastFileError(&message);
+    EXPECT_EQ(read, r.ok) << "case " << which << ": kernel \"" << message << "\", document: at byte "
+                          << r.error_offset << ": " << r.error;
+  }
 };
 
 TEST_F(GavTest, RoundTripKeepsEveryStoredValue) {
@@ -180,7 +189,9 @@ TEST_F(GavTest, HostileCountsAndReferencesAreRefused) {
     std::memcpy(bytes.data() + at, &huge, 4);
     Reseal(bytes, body);
     Save(path, bytes);
-    refused += Read(path) != 0 ? 1 : 0;
+    const bool read = Read(path) == 0;
+    refused += read ? 0 : 1;
+    ExpectSameVerdict(read, bytes, at);
   }
   EXPECT_GT(refused, words / 4);
 }
@@ -209,7 +220,9 @@ TEST_F(GavTest, RandomByteFlipsNeverCrash) {
     if (round % 2 == 0)
       for (size_t i = 0; i + 1 < starts.size(); ++i) Reseal(bytes, starts[i]);
     Save(path, bytes);
-    if (Read(path) == 0) DumpModel();  // whatever was accepted must be a sound model
+    const bool read = Read(path) == 0;
+    if (read) DumpModel();  // whatever was accepted must be a sound model
+    ExpectSameVerdict(read, bytes, static_cast<size_t>(round));
   }
 }
 
@@ -224,7 +237,9 @@ TEST_F(GavTest, RegressionInputsFailCleanly) {
         if (chunk < bytes.size()) Reseal(bytes, chunk);
     const std::string path = Path("regression.gav");
     Save(path, bytes);
-    if (Read(path) == 0) DumpModel();
+    const bool read = Read(path) == 0;
+    if (read) DumpModel();
+    ExpectSameVerdict(read, bytes, static_cast<size_t>(files));
     ++files;
   }
   EXPECT_GE(files, 3) << "the regression inputs are missing";
