@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,6 +39,18 @@ TEST_F(GavCorpus, SeedsAreTheSampleModelsAsWrittenToday) {
     if (update) Save(committed, Bytes(written));
     EXPECT_EQ(Bytes(committed), Bytes(written)) << seed.name << " is out of date: PELLAM_UPDATE_GAV_CORPUS=1";
   }
+}
+
+// Every seed is a valid file: the fuzzer starts from what the readers accept.
+TEST_F(GavCorpus, EverySeedReads) {
+  int seeds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(DRAVON_GAV_CORPUS)) {
+    if (entry.path().extension() != ".gav") continue;
+    EXPECT_EQ(Read(entry.path().string()), 0) << entry.path();
+    ExpectDocumented(entry.path().string());
+    ++seeds;
+  }
+  EXPECT_GE(seeds, 3);
 }
 
 }  // namespace
