@@ -159,7 +159,8 @@ struct Decoder : BodyContext {
   }
 
   void Assemblies(Reader& r) {
-    std::uint32_t n = r.count(24 + 8 + 1, "assembly");
+    // Smallest assembly: numbers, name, unit, flag, Native, Part, Mass, attribute count.
+    std::uint32_t n = r.count(12 + 4 + 8 + 1 + 20 + 32 + 49 + 4, "assembly");
     for (std::uint32_t i = 0; i < n && !r.failed(); ++i) {
       Assembly* a = m.Make<Assembly>();
       a->geometry_in_mm = true;
@@ -282,6 +283,8 @@ bool DecodeModel(const unsigned char* data, std::size_t size, Model& m, HeaderVa
     std::memcpy(&flags, data + pos + 4, 4);
     std::memcpy(&length, data + pos + 8, 8);
     const std::string name = TagName(tag);
+    if ((flags & ~kFlagCritical) != 0)
+      return fail(pos + 4, "chunk " + name + " has undefined flag bits set (" + std::to_string(flags) + ")");
     if (length > size - pos - kChunkHeaderSize - kChunkTrailerSize)
       return fail(pos + 8, "chunk " + name + " claims " + std::to_string(length) + " bytes, more than the file holds");
     const unsigned char* payload = data + pos + kChunkHeaderSize;
@@ -296,8 +299,6 @@ bool DecodeModel(const unsigned char* data, std::size_t size, Model& m, HeaderVa
     (void)stored_crc, (void)crc;
 #endif
 
-    if ((flags & ~kFlagCritical) != 0)
-      return fail(pos + 4, "chunk " + name + " has undefined flag bits set (" + std::to_string(flags) + ")");
     Reader r(payload, length, pos + kChunkHeaderSize);
     auto order = [&](bool ok) { if (!ok) r.FailAt(pos, "chunk " + name + " is out of order"); };
     if (tag == kTagHead) {

@@ -95,6 +95,20 @@ class Cursor {
     pos_ += length;
     return s;
   }
+  // A count of rows whose smallest encoding is row_min bytes: the rows must fit in the chunk.
+  std::uint32_t count(std::size_t row_min, const std::string& n, std::uint32_t at_least = 0) {
+    const std::uint32_t v = u32(n);
+    if (v > (end_ - pos_) / row_min) Refuse(last_, n + ": more rows than the chunk holds");
+    if (v < at_least) Refuse(last_, n + " is below its minimum");
+    return v;
+  }
+  std::uint64_t count64(std::size_t row_min, const std::string& n) {
+    const std::uint64_t v = u64(n);
+    if (v > (end_ - pos_) / row_min) Refuse(last_, n + ": more rows than the chunk holds");
+    return v;
+  }
+  bool fits(std::size_t bytes) const { return bytes <= end_ - pos_; }
+
   bool flag(const std::string& n) {
     const std::uint8_t v = u8(n);
     if (v > 1) Refuse(last_, n + " is not 0 or 1");
@@ -165,7 +179,7 @@ void Native(Cursor& c) {
 }
 
 void UserAttributes(Cursor& c) {
-  const std::uint32_t n = c.u32("user attribute count");
+  const std::uint32_t n = c.count(16, "user attribute count");
   for (std::uint32_t i = 0; i < n; ++i) {
     auto s = c.In(Row("user attribute", i));
     c.range(-1, 5, "type");
@@ -198,7 +212,9 @@ bool PointsValid(const std::vector<double>& points) {
   return true;
 }
 
+// An array of reals: it must fit in the chunk as a whole.
 std::vector<double> Reals(Cursor& c, std::size_t n, const char* name) {
+  if (!c.fits(8 * n)) Refuse(c.pos(), std::string(name) + ": the array runs past the chunk");
   std::vector<double> v;
   for (std::size_t i = 0; i < n; ++i) v.push_back(c.f64(name));
   return v;
@@ -277,14 +293,14 @@ int TypedRef(Cursor& c, const File& f, std::size_t inside_body, const BodyRows* 
 void Note(Cursor& c, const File& f, std::size_t inside_body, const BodyRows* own, const std::string& name) {
   auto s = c.In(name);
   c.i32("id");
-  const std::uint32_t n = c.u32("element count");
+  const std::uint32_t n = c.count(9, "element count");
   for (std::uint32_t i = 0; i < n; ++i) {
     const std::size_t start = c.pos();
     const int table = TypedRef(c, f, inside_body, own, Row("element", i));
     if (table != 1 && table != 2 && table != 3 && table != 4 && table != 5 && table != 11)
       Refuse(start, "a note names an element of a kind that takes no notes");
   }
-  const std::uint32_t properties = c.u32("property count");
+  const std::uint32_t properties = c.count(8, "property count");
   for (std::uint32_t i = 0; i < properties; ++i) {
     auto p = c.In(Row("property", i));
     c.str("key"), c.str("value");
@@ -320,21 +336,21 @@ void Body(Cursor& c, File& f) {
   c.i32("originating id"), c.i32("largest volume index"), c.i32("largest shell index");
   Native(c), Part(c), Mass(c), UserAttributes(c);
 
-  rows[1] = c.u32("vertex count");
+  rows[1] = c.count(128, "vertex count");
   for (std::size_t i = 0; i < rows[1]; ++i) {
     auto s = c.In(Row("vertex", i));
     c.i32("id");
     c.finite("x"), c.finite("y"), c.finite("z");
     Display(c, "display"), Display(c, "point display");
   }
-  rows[6] = c.u32("curve count");
+  rows[6] = c.count(55, "curve count");
   for (std::size_t i = 0; i < rows[6]; ++i) {
     auto s = c.In(Row("curve", i));
     Display(c, "display");
     c.range(0, 1, "degenerate");
     Curve(c, false, "shape");
   }
-  rows[2] = c.u32("edge count");
+  rows[2] = c.count(70, "edge count");
   for (std::size_t i = 0; i < rows[2]; ++i) {
     auto s = c.In(Row("edge", i));
     c.i32("id");
@@ -344,20 +360,20 @@ void Body(Cursor& c, File& f) {
     Display(c, "display");
     c.range(0, 2, "reference status");
   }
-  rows[7] = c.u32("surface count");
+  rows[7] = c.count(79, "surface count");
   for (std::size_t i = 0; i < rows[7]; ++i) {
     auto s = c.In(Row("surface", i));
     Display(c, "display");
     Surface(c, "shape");
   }
-  rows[8] = c.u32("trimmed surface count");
+  rows[8] = c.count(12, "trimmed surface count");
   for (std::size_t i = 0; i < rows[8]; ++i) {
     auto s = c.In(Row("trimmed surface", i));
     c.i32("id");
     c.ref(rows[7], false, "surface");
     c.range(0, 2, "reference status");
   }
-  rows[4] = c.u32("volume count");
+  rows[4] = c.count(111, "volume count");
   std::set<int> indices;
   for (std::size_t i = 0; i < rows[4]; ++i) {
     auto s = c.In(Row("volume", i));
@@ -368,27 +384,27 @@ void Body(Cursor& c, File& f) {
     Mass(c), UserAttributes(c);
     if (!indices.insert(index).second) Refuse(at, "two volumes share an index");
   }
-  rows[10] = c.u32("shell count");
+  rows[10] = c.count(12, "shell count");
   for (std::size_t i = 0; i < rows[10]; ++i) {
     auto s = c.In(Row("shell", i));
     c.i32("id");
     c.range(-1, 1, "kind");
     c.ref(rows[4], false, "volume");
   }
-  rows[3] = c.u32("face count");
+  rows[3] = c.count(66, "face count");
   for (std::size_t i = 0; i < rows[3]; ++i) {
     auto s = c.In(Row("face", i));
     c.i32("id");
     c.ref(rows[8], false, "trimmed surface");
     c.i32("direction");
     Display(c, "display");
-    const std::uint32_t loops = c.u32("loop count");
+    const std::uint32_t loops = c.count(12, "loop count");
     for (std::uint32_t l = 0; l < loops; ++l) {
       auto ls = c.In(Row("loop", l));
       ++rows[12];
       c.i32("id");
       c.range(-1, 1, "type");
-      const std::uint32_t uses = c.u32("edge use count");
+      const std::uint32_t uses = c.count(17, "edge use count");
       for (std::uint32_t u = 0; u < uses; ++u) {
         auto us = c.In(Row("edge use", u));
         c.ref(rows[8], false, "trimmed surface");
@@ -400,7 +416,7 @@ void Body(Cursor& c, File& f) {
       }
     }
   }
-  const std::uint32_t face_uses = c.u32("face use count");
+  const std::uint32_t face_uses = c.count(12, "face use count");
   std::vector<std::uint32_t> use_shell;
   for (std::uint32_t i = 0; i < face_uses; ++i) {
     auto s = c.In(Row("face use", i));
@@ -412,7 +428,7 @@ void Body(Cursor& c, File& f) {
   std::vector<bool> placed(face_uses, false);
   for (std::size_t shell = 1; shell <= rows[10]; ++shell) {
     auto s = c.In(Row("shell order", shell - 1));
-    const std::uint32_t n = c.u32("count");
+    const std::uint32_t n = c.count(4, "count");
     for (std::uint32_t i = 0; i < n; ++i) {
       const std::uint32_t use = c.ref(face_uses, false, Row("face use", i));
       if (use_shell[use - 1] != shell || placed[use - 1]) Refuse(c.last(), "a face use in the wrong shell or twice");
@@ -421,7 +437,7 @@ void Body(Cursor& c, File& f) {
   }
   for (bool p : placed)
     if (!p) Refuse(order_at, "a face use in no shell's list");
-  rows[9] = c.u32("axis count");
+  rows[9] = c.count(154, "axis count");
   for (std::size_t i = 0; i < rows[9]; ++i) {
     auto s = c.In(Row("axis", i));
     c.i32("id");
@@ -429,21 +445,21 @@ void Body(Cursor& c, File& f) {
     c.str("name");
     for (int k = 0; k < 12; ++k) c.finite(k < 3 ? "origin" : "direction");
   }
-  const std::uint32_t notes = c.u32("note count");
+  const std::uint32_t notes = c.count(12, "note count");
   for (std::uint32_t i = 0; i < notes; ++i) Note(c, f, number, &own, Row("note", i));
-  const std::uint32_t groups = c.u32("feature group count");
+  const std::uint32_t groups = c.count(16, "feature group count");
   for (std::uint32_t i = 0; i < groups; ++i) {
     auto s = c.In(Row("feature group", i));
     c.i32("id"), c.i32("flag");
     c.str("name");
-    const std::uint32_t n = c.u32("element count");
+    const std::uint32_t n = c.count(9, "element count");
     for (std::uint32_t k = 0; k < n; ++k) TypedRef(c, f, number, &own, Row("element", k));
   }
   f.bodies.push_back(own);
 }
 
 void Assemblies(Cursor& c, File& f) {
-  const std::uint32_t n = c.u32("assembly count");
+  const std::uint32_t n = c.count(130, "assembly count");
   for (std::uint32_t i = 0; i < n; ++i) {
     auto s = c.In(Row("assembly", i));
     c.i32("number"), c.i32("flag 1"), c.i32("flag 2");
@@ -454,7 +470,7 @@ void Assemblies(Cursor& c, File& f) {
   }
   f.assemblies = n;
   const std::size_t instances_at = c.pos();
-  const std::uint32_t instances = c.u32("instance count");
+  const std::uint32_t instances = c.count(117, "instance count");
   std::vector<std::vector<std::uint32_t>> children(n + 1);
   for (std::uint32_t i = 0; i < instances; ++i) {
     auto s = c.In(Row("instance", i));
@@ -490,17 +506,17 @@ void Assemblies(Cursor& c, File& f) {
 bool IsAnnotationType(int type) { return (type >= 100 && type <= 108) || type == 198; }
 
 void Polylines(Cursor& c, std::uint32_t per_point, const std::string& name) {
-  const std::uint32_t n = c.u32(name + " count");
+  const std::uint32_t n = c.count(4 + 8 * per_point, name + " count");
   for (std::uint32_t i = 0; i < n; ++i) {
     auto s = c.In(Row(name.c_str(), i));
-    const std::uint32_t values = c.u32("value count");
-    if (values < per_point || values % per_point != 0) Refuse(c.last(), "a polyline of broken points");
+    const std::uint32_t values = c.count(8, "value count", per_point);
+    if (values % per_point != 0) Refuse(c.last(), "a polyline of broken points");
     for (std::uint32_t k = 0; k < values; ++k) c.finite("value");
   }
 }
 
 void SecondLayer(Cursor& c, File& f) {
-  const std::uint32_t components = c.u32("component count");
+  const std::uint32_t components = c.count(13, "component count");
   std::set<std::uint32_t> bound;
   for (std::uint32_t i = 0; i < components; ++i) {
     auto s = c.In(Row("component", i));
@@ -510,7 +526,7 @@ void SecondLayer(Cursor& c, File& f) {
     const std::uint32_t body = c.ref(f.bodies.size(), true, "body");
     if (body != 0 && !bound.insert(body).second) Refuse(c.last(), "two components stand for one body");
   }
-  const std::uint32_t reps = c.u32("representation count");
+  const std::uint32_t reps = c.count(5, "representation count");
   std::vector<bool> rep_polygon;
   std::set<std::uint32_t> brep_owner;
   for (std::uint32_t i = 0; i < reps; ++i) {
@@ -520,36 +536,33 @@ void SecondLayer(Cursor& c, File& f) {
     if (!polygon && !brep_owner.insert(owner).second) Refuse(c.last(), "two B-rep representations");
     rep_polygon.push_back(polygon);
   }
-  const std::uint32_t occurrences = c.u32("occurrence count");
+  const std::uint32_t occurrences = c.count(5, "occurrence count");
   for (std::uint32_t i = 0; i < occurrences; ++i) {
     auto s = c.In(Row("occurrence", i));
     c.ref(reps, false, "representation");
     c.flag("attached");
   }
-  const std::uint32_t sets = c.u32("polygon set count");
+  const std::uint32_t sets = c.count(28, "polygon set count");
   std::vector<std::uint64_t> set_groups;
   for (std::uint32_t i = 0; i < sets; ++i) {
     auto s = c.In(Row("polygon set", i));
     c.range(2, 2, "kind");
-    const std::uint64_t vertices = c.u64("vertex count");
+    const std::uint64_t vertices = c.count64(24, "vertex count");
     for (std::uint64_t v = 0; v < 3 * vertices; ++v) c.finite("coordinate");
-    const std::uint64_t polygons = c.u64("polygon count");
+    const std::uint64_t polygons = c.count64(16, "polygon count");
     for (std::uint64_t p = 0; p < polygons; ++p) {
-      const std::uint32_t loops = c.u32("loop count");
-      if (loops < 1) Refuse(c.last(), "a polygon without loops");
+      const std::uint32_t loops = c.count(12, "loop count", 1);
       for (std::uint32_t l = 0; l < loops; ++l) {
-        const std::uint32_t n = c.u32("loop vertex count");
-        if (n < 1) Refuse(c.last(), "an empty loop");
+        const std::uint32_t n = c.count(8, "loop vertex count", 1);
         for (std::uint32_t k = 0; k < n; ++k) {
           const std::uint64_t v = c.u64("vertex index");
           if (v == 0 || v > vertices) Refuse(c.last(), "no such vertex");
         }
       }
     }
-    const std::uint64_t groups = c.u64("group count");
+    const std::uint64_t groups = c.count64(12, "group count");
     for (std::uint64_t g = 0; g < groups; ++g) {
-      const std::uint32_t n = c.u32("group member count");
-      if (n < 1) Refuse(c.last(), "an empty group");
+      const std::uint32_t n = c.count(8, "group member count", 1);
       for (std::uint32_t k = 0; k < n; ++k) {
         const std::uint64_t p = c.u64("polygon index");
         if (p == 0 || p > polygons) Refuse(c.last(), "no such polygon");
@@ -557,7 +570,7 @@ void SecondLayer(Cursor& c, File& f) {
     }
     set_groups.push_back(groups);
   }
-  const std::uint32_t volumes = c.u32("polygon volume count");
+  const std::uint32_t volumes = c.count(8, "polygon volume count");
   std::vector<std::uint64_t> volume_groups;
   std::set<std::uint32_t> used_sets;
   for (std::uint32_t i = 0; i < volumes; ++i) {
@@ -569,7 +582,7 @@ void SecondLayer(Cursor& c, File& f) {
     if (set != 0 && !used_sets.insert(set).second) Refuse(c.last(), "a polygon set in two volumes");
     volume_groups.push_back(set == 0 ? 0 : set_groups[set - 1]);
   }
-  const std::uint32_t faces = c.u32("polygon face count");
+  const std::uint32_t faces = c.count(45, "polygon face count");
   for (std::uint32_t i = 0; i < faces; ++i) {
     auto s = c.In(Row("polygon face", i));
     const std::uint32_t volume = c.ref(volumes, false, "volume");
@@ -580,7 +593,7 @@ void SecondLayer(Cursor& c, File& f) {
     c.flag("has colour");
     c.unit_interval("red"), c.unit_interval("green"), c.unit_interval("blue");
   }
-  const std::uint32_t annotations = c.u32("annotation count");
+  const std::uint32_t annotations = c.count(183, "annotation count");
   std::vector<int> types;
   for (std::uint32_t i = 0; i < annotations; ++i) {
     auto s = c.In(Row("annotation", i));
@@ -627,21 +640,21 @@ void SecondLayer(Cursor& c, File& f) {
     const std::size_t at = c.pos();
     const std::uint32_t plane = c.ref(annotations, true, "reference plane");
     if (plane != 0 && types[plane - 1] != 1) Refuse(c.last(), "a reference plane that is not one");
-    std::uint32_t n = c.u32("graphic count");
+    std::uint32_t n = c.count(4, "graphic count");
     const bool any = plane != 0 || n != 0;
     for (std::uint32_t k = 0; k < n; ++k)
       if (types[c.ref(annotations, false, "graphic") - 1] != 12) Refuse(c.last(), "a graphic that is not one");
-    const std::uint32_t stacked = c.u32("stack count");
+    const std::uint32_t stacked = c.count(4, "stack count");
     for (std::uint32_t k = 0; k < stacked; ++k) {
       const std::uint32_t a = c.ref(annotations, false, "stacked");
       if (a == i + 1 || !IsAnnotationType(types[a - 1])) Refuse(c.last(), "a stacked annotation that is itself or none");
     }
-    const std::uint32_t related = c.u32("related count");
+    const std::uint32_t related = c.count(9, "related count");
     for (std::uint32_t k = 0; k < related; ++k) TypedRef(c, f, 0, nullptr, Row("related", k));
     if (!IsAnnotationType(types[i]) && (any || stacked != 0 || related != 0))
       Refuse(at, "links on a plane or graphic element");
   }
-  const std::uint32_t cameras = c.u32("camera count");
+  const std::uint32_t cameras = c.count(167, "camera count");
   for (std::uint32_t i = 0; i < cameras; ++i) {
     auto s = c.In(Row("camera", i));
     c.ref(components, false, "component");
@@ -655,7 +668,7 @@ void SecondLayer(Cursor& c, File& f) {
     c.finite("zoom width"), c.finite("zoom height");
     c.finite("view field");
     c.i32("default PMI visibility");
-    const std::uint32_t shown = c.u32("shown count");
+    const std::uint32_t shown = c.count(5, "shown count");
     for (std::uint32_t k = 0; k < shown; ++k) {
       auto ss = c.In(Row("shown", k));
       const std::uint8_t kind = c.u8("kind");
@@ -740,7 +753,7 @@ void ReadAll(const unsigned char* data, std::size_t size, std::vector<Field>& fi
     } else if (tag == Tag("MNOT")) {
       in_order(stage == kHead || stage == kBodies || stage == kAssemblies);
       auto s = c.In("MNOT");
-      const std::uint32_t n = c.u32("note count");
+      const std::uint32_t n = c.count(12, "note count");
       for (std::uint32_t i = 0; i < n; ++i) Note(c, f, 0, nullptr, Row("note", i));
       stage = kNotes;
     } else if (tag == Tag("LAY2")) {
