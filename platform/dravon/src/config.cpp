@@ -21,7 +21,7 @@ extern "C" {
 namespace {
 // iniparser's dictionary makes loading quadratic in the number of keys: a bound on the size keeps
 // a hostile file to well under a second. Real files are a few kilobytes.
-constexpr std::size_t kMaxFileBytes = 256 * 1024;
+constexpr std::size_t kMaxFileBytes = 64 * 1024;
 // iniparser reads lines into 1024 bytes, line feed and terminator included, and rejects the whole
 // file when one does not fit.
 constexpr std::size_t kMaxLineBytes = 1022;

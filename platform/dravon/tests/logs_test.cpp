@@ -281,7 +281,7 @@ TEST_F(LogsTest, ConfigurationLinesTheParserWouldRefuseAreSkippedWithAWarning) {
   received.clear();
   dv_SetFuncShowMessageString([](int type, int level, const char* text) { received.push_back({type, level, text}); });
   std::string many_keys = "[STEP2GAV]\n";
-  for (int i = 0; i < 40000; ++i) many_keys += "Key" + std::to_string(i) + " = 1\n";
+  for (int i = 0; i < 10000; ++i) many_keys += "Key" + std::to_string(i) + " = 1\n";
   struct Case {
     const char* name;
     std::string content;
@@ -296,7 +296,7 @@ TEST_F(LogsTest, ConfigurationLinesTheParserWouldRefuseAreSkippedWithAWarning) {
       {"NUL byte", std::string("[STEP2GAV]\nName = a") + '\0' + "b\r\nDebugLevel = 3\n", dv_OK,
        ", line 2 holds a NUL byte; the line is ignored"},
       {"syntax error", "[STEP2GAV]\nDebugLevel = 3\nnot a setting\n", dv_ErrIo, "syntax error in "},
-      {"40000 keys", many_keys, dv_ErrIo, " is larger than 262144 bytes, the limit for a configuration file"},
+      {"10000 keys", many_keys, dv_ErrIo, " is larger than 65536 bytes, the limit for a configuration file"},
   };
   int index = 0;
   for (const Case& c : cases) {
