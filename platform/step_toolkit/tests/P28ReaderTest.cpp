@@ -326,6 +326,25 @@ TEST(P28Reader, DamagedZipArchivesGiveAClearError) {
     }
 }
 
+// A small archive that unpacks to far more than a document of its size can be
+// is refused before it fills memory.
+TEST(P28Reader, AZipEntryUnpackingFarBeyondItsArchiveIsRefused) {
+    step_test::QuietReporter quiet;
+    for (size_t length : {size_t(200), size_t(8) << 20}) {
+        RoseReadResult p21 = step_test::readText(step_test::p21("#1=PRODUCT('" + std::string(length, 'a') + "','n','',());"));
+        ASSERT_TRUE(p21.design);
+        std::string zip = zipOf(*p21.design);
+        RoseReadResult r = RoseP28Reader::readBuffer(zip, "bomb.zp28");
+        if (length == 200) {
+            EXPECT_TRUE(r.design) << r.firstError;
+        } else {
+            ASSERT_LT(zip.size() * 200, length);  // deflate packs the run of one letter tightly
+            EXPECT_FALSE(r.design);
+            EXPECT_NE(r.firstError.find("times the archive's size"), std::string::npos) << r.firstError;
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
