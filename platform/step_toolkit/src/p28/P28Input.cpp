@@ -5,8 +5,6 @@
 namespace p28 {
 
 namespace {
-constexpr size_t kBlock = size_t(64) << 10;
-
 void putUtf8(unsigned cp, std::string& out) {
     if (cp < 0x80) {
         out += char(cp);
@@ -28,10 +26,8 @@ void putUtf8(unsigned cp, std::string& out) {
 
 long Input::fill() {
     if (m_sourceEnded) return 0;
-    const size_t had = m_raw.size();
-    m_raw.resize(had + kBlock);
-    long n = m_source(m_raw.data() + had, kBlock);
-    m_raw.resize(had + size_t(n > 0 ? n : 0));
+    long n = m_source(m_block, sizeof m_block);
+    if (n > 0) m_raw.append(m_block, size_t(n));
     if (n == 0) m_sourceEnded = true;
     return n;
 }

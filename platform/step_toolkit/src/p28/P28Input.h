@@ -41,7 +41,8 @@ private:
     Source m_source;
     std::string m_error;
     bool m_primed = false, m_utf16 = false, m_bigEndian = false, m_sourceEnded = false;
-    std::string m_raw;   // bytes not yet decoded
+    char m_block[16384];  // what the source gives, one call at a time
+    std::string m_raw;    // bytes not yet decoded
     std::string m_text;  // UTF-8 not yet scanned
     std::string m_out;   // scanned, not yet handed out
     size_t m_outAt = 0;
