@@ -109,7 +109,7 @@ long STEP2VOD::Read(const std::string& step_path) {
   const std::string local_input = STEPUtil::Utf8ToLocal(step_path.c_str());
   const SplitPath parts = Split(local_input);
   const bool network_path = parts.directory.compare(0, 2, "\\\\") == 0;
-  const bool rooted = parts.directory.compare(0, 1, "/") == 0;
+  const bool rooted = !parts.directory.empty() && (parts.directory[0] == '/' || parts.directory[0] == '\\');
   if (!parts.drive.empty() || network_path || rooted) {
     BaseDirectory = STEPUtil::LocalToUtf8((parts.drive + parts.directory).c_str());
     CurrentStepFilePath = BaseDirectory;
@@ -223,7 +223,7 @@ long STEP2VOD::Read(const std::string& step_path) {
   if (!options.EntityID.empty()) {
     LoadSelectedProduct(options.EntityID, file_stem);
   } else {
-    LoadProducts(file_stem);
+    LoadProducts(file_stem.c_str());
   }
 
   ReportReadProgress(nullptr, static_cast<unsigned long>(TotalEntityCount < 0 ? 0 : TotalEntityCount));
