@@ -18,6 +18,9 @@ constexpr double kIdentity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
 constexpr int kAssemblyCategory = 16;
 constexpr int kPartCategory = 10;
 constexpr int kInstanceCategory = 17;
+constexpr unsigned char kKnown = 1;
+constexpr unsigned char kInvisible = 2;
+constexpr unsigned char kProductShape = 4;
 
 // Row-major 4 x 4 products and the inverse of an affine map (the last row 0 0 0 1).
 void Multiply(const double a[16], const double b[16], double out[16]) {
@@ -98,6 +101,48 @@ void RelationshipFrame(const stp_representation_relationship_with_transformation
 
 }  // namespace
 
+const STEP2VOD::DefinitionFacts& STEP2VOD::FactsOf(stp_product_definition* definition) {
+  auto [entry, added] = DefinitionFactsCache.try_emplace(definition);
+  DefinitionFacts& facts = entry->second;
+  if (!added) return facts;
+  facts.shape = ShapeRepresentationOf(definition, &facts.shape_link);
+  // An assembly has children by usage, or places other shapes by mapped items.
+  RoseObject* first_usage = nullptr;
+  ForEachUser(definition, Attribute("product_definition_relationship", "relating_product_definition"),
+              [&](RoseObject* user) {
+                first_usage = user;
+                return false;
+              });
+  if (first_usage != nullptr && !first_usage->isa("make_from_usage_option")) {
+    facts.assembly = true;
+  } else if (facts.shape != nullptr) {
+    const SetOfstp_representation_item* items = facts.shape->items();
+    for (std::size_t i = 0; items != nullptr && i < items->size() && !facts.assembly; ++i) {
+      RoseObject* item = items->getObject(i);
+      if (item != nullptr && item->isa("mapped_item")) facts.assembly = true;
+    }
+    if (facts.assembly) facts.mapped_items = items;
+  }
+  return facts;
+}
+
+// A representation shared by many occurrences (the parent's, or a part's) is
+// looked at once.
+unsigned char STEP2VOD::RepresentationFacts(RoseObject* representation) {
+  if (representation == nullptr) return kKnown;
+  unsigned char& facts = RepresentationFactsCache[representation];
+  if (facts != 0) return facts;
+  facts = kKnown;
+  if (STEPUtil::FindUserOfType(representation, "invisibility") != nullptr) facts |= kInvisible;
+  auto* link = rose_cast<stp_shape_definition_representation>(
+      STEPUtil::FindUserOfTypeByAttribute(representation, "shape_definition_representation", "used_representation"));
+  auto* definition_shape =
+      link != nullptr ? rose_cast<stp_product_definition_shape>(link->definition().object()) : nullptr;
+  if (definition_shape != nullptr && rose_cast<stp_product_definition>(definition_shape->definition().object()) != nullptr)
+    facts |= kProductShape;
+  return facts;
+}
+
 dv_Handle STEP2VOD::PlaceUnderParent(dv_Handle element, dv_Handle parent, const std::string& instance_name,
                                      const double placement[12], unsigned visible, RoseObject* failure_entity,
                                      const char* forced_category) {
@@ -136,25 +181,10 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
   const ko_QnStepToGavOpt& options = *Options;
   dv_Handle model = dv_GetModel();
 
-  // An assembly has children by usage, or places other shapes by mapped items.
   const RoseAttribute* relating = Attribute("product_definition_relationship", "relating_product_definition");
-  bool assembly = false;
-  RoseObject* first_usage = nullptr;
-  ForEachUser(definition, relating, [&](RoseObject* user) {
-    first_usage = user;
-    return false;
-  });
-  const SetOfstp_representation_item* mapped_items = nullptr;
-  if (first_usage != nullptr && !first_usage->isa("make_from_usage_option")) {
-    assembly = true;
-  } else if (stp_representation* representation = ShapeRepresentationOf(definition)) {
-    const SetOfstp_representation_item* items = representation->items();
-    for (std::size_t i = 0; items != nullptr && i < items->size() && !assembly; ++i) {
-      RoseObject* item = items->getObject(i);
-      if (item != nullptr && item->isa("mapped_item")) assembly = true;
-    }
-    if (assembly) mapped_items = items;
-  }
+  const DefinitionFacts& facts = FactsOf(definition);
+  const bool assembly = facts.assembly;
+  const SetOfstp_representation_item* mapped_items = facts.mapped_items;
   const int category = assembly ? kAssemblyCategory : kPartCategory;
 
   stp_product_definition_formation* formation = definition->formation();
@@ -303,19 +333,12 @@ void STEP2VOD::GetOccurrencePlacement(stp_product_definition_relationship* relat
       if (relation == nullptr) return true;
       RoseObject* first = relation->rep_1().object();
       RoseObject* second = relation->rep_2().object();
-      if (Options->ConvertVisibility && visible != nullptr && STEPUtil::FindUserOfType(second, "invisibility") != nullptr)
+      if (Options->ConvertVisibility && visible != nullptr && (RepresentationFacts(second) & kInvisible) != 0)
         *visible = 0;
-      auto* link = rose_cast<stp_shape_definition_representation>(
-          STEPUtil::FindUserOfTypeByAttribute(first, "shape_definition_representation", "used_representation"));
-      auto* definition_shape =
-          link != nullptr ? rose_cast<stp_product_definition_shape>(link->definition().object()) : nullptr;
       auto* with_transformation = rose_cast<stp_representation_relationship_with_transformation>(relation);
-      if (definition_shape == nullptr ||
-          rose_cast<stp_product_definition>(definition_shape->definition().object()) == nullptr ||
-          with_transformation == nullptr)
-        return true;
+      if ((RepresentationFacts(first) & kProductShape) == 0 || with_transformation == nullptr) return true;
       auto* child = rose_cast<stp_product_definition>(relationship->related_product_definition().object());
-      RoseObject* child_shape = child != nullptr ? ShapeRepresentationOf(child) : nullptr;
+      RoseObject* child_shape = child != nullptr ? FactsOf(child).shape : nullptr;
       const bool parent_first = child_shape != nullptr && second == child_shape && first != child_shape;
       RelationshipFrame(with_transformation, parent_first, placement);
       found = true;
@@ -328,8 +351,8 @@ void STEP2VOD::GetOccurrencePlacement(stp_product_definition_relationship* relat
   auto* parent = rose_cast<stp_product_definition>(relationship->relating_product_definition().object());
   auto* child = rose_cast<stp_product_definition>(relationship->related_product_definition().object());
   if (parent == nullptr || child == nullptr) return;
-  stp_representation* child_shape = ShapeRepresentationOf(child);
-  stp_representation* parent_shape = ShapeRepresentationOf(parent);
+  stp_representation* child_shape = FactsOf(child).shape;
+  stp_representation* parent_shape = FactsOf(parent).shape;
   if (child_shape == nullptr || parent_shape == nullptr) return;
   // Some systems give the occurrence a shape of its own (through the
   // occurrence's product_definition_shape) that holds the mapped item.
@@ -376,8 +399,7 @@ dv_Handle STEP2VOD::LoadMappedItem(stp_mapped_item* item, dv_Handle parent) {
   auto* definition_shape = rose_cast<stp_product_definition_shape>(link->definition().object());
   auto* definition =
       definition_shape != nullptr ? rose_cast<stp_product_definition>(definition_shape->definition().object()) : nullptr;
-  stp_shape_definition_representation* first_link = nullptr;
-  if (definition == nullptr || ShapeRepresentationOf(definition, &first_link) == nullptr || first_link != link)
+  if (definition == nullptr || FactsOf(definition).shape == nullptr || FactsOf(definition).shape_link != link)
     return nullptr;
   return LoadProductDefinition(definition, nullptr, name, frame, parent);
 }

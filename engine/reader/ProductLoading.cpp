@@ -54,8 +54,7 @@ void AddOnce(RosePtrList* list, RoseObject* object) {
 
 // True when the product definition's shape is mapped into another shape
 // (the product is placed by a mapped item, not used as a root).
-bool IsMappedIntoAnotherShape(stp_product_definition* definition) {
-  stp_representation* representation = ShapeRepresentationOf(definition);
+bool IsMappedIntoAnotherShape(stp_representation* representation) {
   if (representation == nullptr) return false;
   RoseObject* map = STEPUtil::FindUserOfTypeByAttribute(representation, "representation_map", "mapped_representation");
   RoseObject* item = STEPUtil::FindUserOfTypeByAttribute(map, "mapped_item", "mapping_source");
@@ -97,6 +96,10 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
   // Products of this file are known by its absolute path.
   Restore<std::string> scope_guard(DesignScope);
   DesignScope = CurrentStepFilePath;
+  Restore<std::unordered_map<const RoseObject*, DefinitionFacts>> facts_guard(DefinitionFactsCache);
+  DefinitionFactsCache.clear();
+  Restore<std::unordered_map<const RoseObject*, unsigned char>> representation_guard(RepresentationFactsCache);
+  RepresentationFactsCache.clear();
   const bool main_file = FilesBeingRead.empty();
   if (main_file) FilesBeingRead.push_back(CurrentStepFilePath);
   struct PopMain {
@@ -118,7 +121,7 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
     if (with_documents != nullptr && HasStepDocument(with_documents)) continue;
     bool used = false;
     ForEachUser(definition, related, [&](RoseObject*) { return !(used = true); });
-    if (used || IsMappedIntoAnotherShape(definition)) continue;
+    if (used || IsMappedIntoAnotherShape(FactsOf(definition).shape)) continue;
     roots.push_back(definition);
   }
 
@@ -360,7 +363,7 @@ void STEP2VOD::LoadProductUnits(stp_product_definition* definition, double* leng
   *length = 1.0;
   *angle = kDegreeInRadians;
   *uncertainty = *length * UnitPointTolerance;
-  stp_representation* representation = ShapeRepresentationOf(definition);
+  stp_representation* representation = definition != nullptr ? FactsOf(definition).shape : nullptr;
   if (representation == nullptr) return;
   LoadContextUnits(representation->context_of_items(), length, angle, uncertainty);
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -115,6 +116,18 @@ class STEP2VOD {
   // Id scope of the design being read (its absolute path): keys LoadedParts,
   // so products of different files never share a body.
   std::string DesignScope;
+  // What the product walks found for each product definition of the design
+  // being read: a part used many times is looked at once.
+  struct DefinitionFacts {
+    stp_representation* shape = nullptr;  // its shape representation, or null
+    stp_shape_definition_representation* shape_link = nullptr;
+    bool assembly = false;
+    const SetOfstp_representation_item* mapped_items = nullptr;  // an assembly by mapped items
+  };
+  std::unordered_map<const RoseObject*, DefinitionFacts> DefinitionFactsCache;
+  // Per representation of that design: bit 1 known, 2 an invisibility names it,
+  // 4 it is the shape of a product definition.
+  std::unordered_map<const RoseObject*, unsigned char> RepresentationFactsCache;
 
  private:
   dv_Handle LoadDesignWithoutProducts(const char* stem, long long file_time, long long file_size,
@@ -125,6 +138,8 @@ class STEP2VOD {
   void SetProductProperties(dv_Handle element, stp_product_definition* definition);
   void CountExternalReferences();
   void ForgetHandle(dv_Handle handle);
+  const DefinitionFacts& FactsOf(stp_product_definition* definition);
+  unsigned char RepresentationFacts(RoseObject* representation);
 };
 
 // ---- Process-wide reader state ---------------------------------------------------------------
