@@ -138,7 +138,7 @@ long STEP2VOD::Read(const std::string& step_path) {
   // files it references.
   const SplitPath parts = Split(step_path);
   const bool network_path = parts.directory.compare(0, 2, "\\\\") == 0;
-  const bool rooted = parts.directory.compare(0, 1, "/") == 0;
+  const bool rooted = !parts.directory.empty() && (parts.directory[0] == '/' || parts.directory[0] == '\\');
   if (!parts.drive.empty() || network_path || rooted) {
     BaseDirectory = parts.drive + parts.directory;
     CurrentStepFilePath = BaseDirectory;
@@ -250,7 +250,7 @@ long STEP2VOD::Read(const std::string& step_path) {
   if (!options.EntityID.empty()) {
     LoadSelectedProduct(options.EntityID, file_stem);
   } else {
-    LoadProducts(file_stem);
+    LoadProducts(file_stem.c_str());
   }
 
   ReportReadProgress(nullptr, static_cast<unsigned long>(TotalEntityCount < 0 ? 0 : TotalEntityCount));

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -49,8 +50,48 @@ class STEP2VOD {
   void LoadMakeOrBuy(dv_Handle element, RoseObject* formation);
 
   // Product loaders. Their results are not examined by Read.
-  long LoadProducts(const std::string& file_stem);
+  // The body or assembly made for the current design's last root (for an
+  // external file: for all its roots), or null. stem names the body of a design
+  // without products; null takes the design's name.
+  dv_Handle LoadProducts(const char* stem);
   long LoadSelectedProduct(const std::set<long>& entity_ids, const std::string& file_stem);
+
+  // ---- Products, assemblies and external references -----------------------------------------
+  // The body of one product definition; null when it has no shape. May throw.
+  dv_Handle LoadPart(stp_product_definition* definition, long product_number, const char* name, bool as_assembly);
+  // Length factor (mm), angle factor (rad) and uncertainty of a product definition's shape.
+  void LoadProductUnits(stp_product_definition* definition, double* length, double* angle, double* uncertainty);
+  // The assembly or body of a product definition, placed under parent when one is given.
+  dv_Handle LoadProductDefinition(stp_product_definition* definition, stp_product_definition_relationship* relationship,
+                                  const char* instance_name, const double* placement, dv_Handle parent);
+  dv_Handle LoadMappedItem(stp_mapped_item* item, dv_Handle parent);
+  // Placement (frame form) and visibility of one occurrence.
+  void GetOccurrencePlacement(stp_product_definition_relationship* relationship, double placement[12],
+                              unsigned* visible);
+  bool HasStepDocument(stp_product_definition_with_associated_documents* definition);
+  std::string GetDocumentFileName(stp_document* document);
+  // The file name behind the folder of the referencing file (name only: as it is);
+  // empty for a name that is not STEP-like.
+  std::string GetExternalFilePath(const std::string& file_name, bool name_only);
+  bool LoadDocumentFile(stp_document* document, dv_Handle* body);
+  bool LoadExternalPartDocument(stp_product_definition_with_associated_documents* definition, dv_Handle* body);
+  bool LoadExternalStepFile(const std::string& file_name, RoseObject* entity, dv_Handle* body);
+
+  // Shape of one body (the shape loaders).
+  void LoadShapeRepresentation(const RosePtrList& representations, RoseObject* productDefinitionShape, dv_Handle body,
+                               const char* bodyName, RoseObject* relatedProductDefinition, bool* loadedAsPolygons);
+  // Properties of an assembly's product definition (the property loaders).
+  void LoadProductProperties(RoseObject* productDefinition, dv_Handle element);
+  // Solids, shells, faces, sets and groups met outside a product (the topology and
+  // wireframe loaders).
+  void LoadManifoldSolidBrep(stp_manifold_solid_brep* brep, dv_Handle body);
+  void LoadShellBasedSurfaceModel(stp_shell_based_surface_model* model, dv_Handle body);
+  dv_Handle LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle body, dv_Handle volume, int* layerOut);
+  dv_Handle LoadFace(stp_face* face, bool sense, dv_Handle shell, int layer, const char* layerName, int visible);
+  void LoadGeometricSet(stp_geometric_set* set, dv_Handle body, long filter);
+  void LoadCurves(dv_Handle body);
+  void LoadIsolatedSurfaces(dv_Handle body);
+  void LoadGroups();
 
   // Styles of the item being converted, one slot per DisplayItemKind.
   DisplayAttributes DisplaySlots[6];
@@ -68,6 +109,37 @@ class STEP2VOD {
   std::map<std::string, dv_Handle> LoadedDocuments;
   const ko_QnStepToGavOpt* Options;
   std::map<std::pair<std::string, long>, dv_Handle> LoadedParts;
+
+  // Absolute paths of the files being read, outermost first: an external file
+  // already on this chain is a reference cycle and is not read again.
+  std::vector<std::string> FilesBeingRead;
+  // Id scope of the design being read (its absolute path): keys LoadedParts,
+  // so products of different files never share a body.
+  std::string DesignScope;
+  // What the product walks found for each product definition of the design
+  // being read: a part used many times is looked at once.
+  struct DefinitionFacts {
+    stp_representation* shape = nullptr;  // its shape representation, or null
+    stp_shape_definition_representation* shape_link = nullptr;
+    bool assembly = false;
+    const SetOfstp_representation_item* mapped_items = nullptr;  // an assembly by mapped items
+  };
+  std::unordered_map<const RoseObject*, DefinitionFacts> DefinitionFactsCache;
+  // Per representation of that design: bit 1 known, 2 an invisibility names it,
+  // 4 it is the shape of a product definition.
+  std::unordered_map<const RoseObject*, unsigned char> RepresentationFactsCache;
+
+ private:
+  dv_Handle LoadDesignWithoutProducts(const char* stem, long long file_time, long long file_size,
+                                      const std::string& native_path, bool* gave_up);
+  dv_Handle PlaceUnderParent(dv_Handle element, dv_Handle parent, const std::string& instance_name,
+                             const double placement[12], unsigned visible, RoseObject* failure_entity,
+                             const char* forced_category);
+  void SetProductProperties(dv_Handle element, stp_product_definition* definition);
+  void CountExternalReferences();
+  void ForgetHandle(dv_Handle handle);
+  const DefinitionFacts& FactsOf(stp_product_definition* definition);
+  unsigned char RepresentationFacts(RoseObject* representation);
 };
 
 // ---- Process-wide reader state ---------------------------------------------------------------
@@ -95,6 +167,12 @@ extern bool ProgressCompleted;
 extern int MainMeterOverride;  // 0 or more: shown on the main meter instead of the computed value
 extern int OriginatingCadId;   // CAD system that wrote the main file; -100 unknown
 extern int SchemaKind;         // 1 AP203, 2 AP203 second edition, 3 AP214, 4 AP242; 0 none yet
+// Assembly made for each product number of the design being read; the guard
+// against cycles in the product structure.
+extern std::map<long, dv_Handle> ProductAssemblies;
+extern int NextAssemblyNumber;  // numbers assemblies and instances alike
+extern std::uint64_t ExternalReferenceCount;  // references to STEP files in the first design that has any
+extern std::uint64_t ExternalFileSequence;    // external files read while references are counted
 
 // ---- Services every loader uses -------------------------------------------------------------
 
