@@ -56,6 +56,12 @@ bool ReadRealItem(RoseObject* item, double* value) {
       number = measure._area_measure() * f * f;
     else if (IsLengthMeasure(measure))
       number = measure._length_measure() * STEPUtil::GetMeasureUnitFactor(measured->unit_component());
+    else if (measure.is_numeric_measure())
+      number = measure._numeric_measure();  // plain numbers (densities, inertias) as written
+    else if (measure.is_positive_ratio_measure())
+      number = measure._positive_ratio_measure();
+    else if (measure.is_ratio_measure())
+      number = measure._ratio_measure();
     else
       return false;
   } else {

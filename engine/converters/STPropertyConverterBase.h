@@ -63,7 +63,8 @@ bool ReadIntegerItem(RoseObject* item, long* value);
 bool IsIntegerItem(RoseObject* item);
 // A real_representation_item; a value_representation_item holding a numeric
 // measure; a measure_representation_item of a volume, area or length measure
-// in mm3, mm2 or mm (by the one-element derived unit's length factor).
+// in mm3, mm2 or mm (by its unit's length factor), or of a numeric or ratio
+// measure as written.
 bool ReadRealItem(RoseObject* item, double* value);
 bool IsRealItem(RoseObject* item);
 // A boolean_representation_item.
