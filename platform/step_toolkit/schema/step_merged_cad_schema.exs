@@ -308,6 +308,7 @@ ENTITY make_from_usage_option : product_definition_usage (ranking : INTEGER; ran
 ENTITY manifold_solid_brep : solid_model (outer : closed_shell);
 ENTITY manifold_surface_shape_representation : shape_representation ();
 ENTITY mapped_item : representation_item (mapping_source : representation_map; mapping_target : representation_item);
+ENTITY mass_measure_with_unit : measure_with_unit ();
 ENTITY mass_unit : named_unit ();
 ENTITY measure_representation_item : representation_item, measure_with_unit ();
 ENTITY measure_with_unit (value_component : measure_value; unit_component : unit);
