@@ -49,6 +49,21 @@ class STEP2VOD {
   // Part source of a body or assembly from a formation with specified source.
   void LoadMakeOrBuy(dv_Handle element, RoseObject* formation);
 
+  // Properties of an assembly's product definition, of a part's shape (with
+  // the product definition a make_from_usage_option relates it to, may be
+  // null) and of a solid or shell: volume, area, centroid, density, material,
+  // user attributes, validation properties. Null arguments: nothing.
+  void LoadProductProperties(RoseObject* product_definition, dv_Handle element);
+  void LoadItemProperties(RoseObject* shape, RoseObject* make_from_source, dv_Handle body);
+  void LoadSolidProperties(RoseObject* solid, dv_Handle volume);
+  // Values of a property's representation in mm3, mm2, g/mm3 and mm; false when absent.
+  bool LoadVolumeMeasure(RoseObject* representation, double* value);
+  bool LoadAreaMeasure(RoseObject* representation, double* value);
+  bool LoadDensityMeasure(RoseObject* representation, double* value);
+  bool LoadCentroid(RoseObject* representation, double point[3]);
+  void LoadMaterialName(RoseObject* representation, dv_Handle element);
+  void LoadUserDefinedAttributes(RoseObject* property_definition, RoseObject* representation, dv_Handle element);
+
   // Product loaders. Their results are not examined by Read.
   // The body or assembly made for the current design's last root (for an
   // external file: for all its roots), or null. stem names the body of a design
