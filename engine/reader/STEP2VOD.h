@@ -52,6 +52,46 @@ class STEP2VOD {
   long LoadProducts(const std::string& file_stem);
   long LoadSelectedProduct(const std::set<long>& entity_ids, const std::string& file_stem);
 
+  // Shape representations of one part into its body, and the B-rep loaders under them.
+  void LoadShapeRepresentation(const RosePtrList& representations, RoseObject* productDefinitionShape, dv_Handle body,
+                               const char* bodyName, RoseObject* relatedProductDefinition, bool* loadedAsPolygons);
+  void LoadFacetedBrepAsPolygons(RoseObject* brep, dv_Handle polygonVolume, dv_Handle polygonSet);
+  dv_Handle LoadVertexPoint(RoseObject* vertex, int layer, int visible, const char* layerName);
+  dv_Handle LoadCartesianPointVertex(RoseObject* point, int layer, int visible, const char* layerName);
+  dv_Handle LoadEdge(RoseObject* edge, int layer, int visible, const char* layerName);
+  // Clears *face when it deletes the face.
+  void LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int layer, int visible, const char* layerName);
+  // Edge of a poly loop from point p to point q, entered in PolyLoopEdgeCache.
+  dv_Handle MakePolyLoopEdge(RoseObject* p, RoseObject* q, RoseObject* polyLoop, int layer, int visible,
+                             const char* layerName);
+  dv_Handle LoadFaceSurface(RoseObject* face, int layer, const char* layerName);
+  dv_Handle LoadFace(RoseObject* face, bool sense, dv_Handle shell, int layer, const char* layerName, int visible);
+  dv_Handle LoadConnectedFaceSet(RoseObject* set, dv_Handle body, dv_Handle volume, int* layerOut);
+  void LoadShellBasedSurfaceModel(RoseObject* model, dv_Handle body);
+  void LoadManifoldSolidBrep(RoseObject* solid, dv_Handle body);
+  void LoadGroups();
+  void LoadDatumPlane(RoseObject* plane, bool bounded, const double* box);
+  void LoadCoordinateSystem(RoseObject* placement, dv_Handle body);
+  void LoadSupplementalCoordinateSystems(RoseObject* representation, dv_Handle body);
+  // Loaders of neighbouring kinds called by the shape dispatch.
+  void LoadWireframe(RoseObject* model, dv_Handle body);
+  void LoadGeometricSet(RoseObject* set, dv_Handle body, long filter);
+  void LoadCurves(dv_Handle body);
+  void LoadIsolatedSurfaces(dv_Handle body);
+  void LoadTessellatedFaces(RoseObject* face, dv_Handle polygonVolume, dv_Handle polygonSet, int layer,
+                            std::map<RoseObject*, long>* pointMap);
+  void LoadItemProperties(RoseObject* productDefinitionShape, RoseObject* relatedProductDefinition, dv_Handle body);
+  void LoadSolidProperties(RoseObject* solid, dv_Handle volume);
+  void CollectAnnotationRecords(RoseObject* draughtingModel, std::set<RoseObject*>* visited);
+  void ConvertAnnotationRecords(dv_Handle body);
+  void ConvertSavedView(dv_Handle body, RoseObject* camera, const std::vector<RoseObject*>& viewItems);
+  // mm per unit of the body being filled; geometry of a representation in
+  // another unit is scaled into it (0 until the first representation sets it).
+  double BodyLengthUnit = 0.0;
+  double GeometryScale = 1.0;
+  // The face being bounded lies on a surface whose parameters are the file's.
+  bool FaceKeepsStepParameters = false;
+
   // Styles of the item being converted, one slot per DisplayItemKind.
   DisplayAttributes DisplaySlots[6];
   bool IgnoreFaceOuterBound = false;  // face_outer_bound marks are not trusted
@@ -95,6 +135,8 @@ extern bool ProgressCompleted;
 extern int MainMeterOverride;  // 0 or more: shown on the main meter instead of the computed value
 extern int OriginatingCadId;   // CAD system that wrote the main file; -100 unknown
 extern int SchemaKind;         // 1 AP203, 2 AP203 second edition, 3 AP214, 4 AP242; 0 none yet
+// Edges made for poly loops, by the instance numbers of their first and second point.
+extern std::map<std::pair<int, int>, dv_Handle> PolyLoopEdgeCache;
 
 // ---- Services every loader uses -------------------------------------------------------------
 
