@@ -49,7 +49,9 @@ std::vector<RoseObject*> ShapeRepresentations() {
   RoseDesign* design = rose_context().currentDesign();
   if (design == nullptr) return found;
   for (RoseObject* object : design->instancesOf("representation"))
-    if (object->isa("shape_representation") || object->isa("draughting_model")) found.push_back(object);
+    if (object->isa("shape_representation") || object->isa("constructive_geometry_representation") ||
+        object->isa("draughting_model"))
+      found.push_back(object);
   return found;
 }
 
