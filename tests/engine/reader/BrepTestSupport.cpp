@@ -552,8 +552,9 @@ Consistency CheckConsistency(const std::vector<dv_Handle>& bodies) {
           if (curve != nullptr && nwPrjPnt(kTol, 0.0, curve, xyz, &t, foot, &distance) == 0)
             out.vertex_off_curve = std::max(out.vertex_off_curve, distance * item.unit);
           double u = 0.0, v = 0.0;
-          if (s.surface != nullptr && nfPrjPnt(kTol, s.surface, xyz, &u, &v, foot, &distance) == 0)
+          if (s.surface != nullptr && nfPrjPnt(kTol, s.surface, xyz, &u, &v, foot, &distance) == 0) {
             out.vertex_off_surface = std::max(out.vertex_off_surface, distance * item.unit);
+          }
         }
       }
       for (std::size_t i = 0; i < ends.size(); ++i)
