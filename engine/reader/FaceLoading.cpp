@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/MessageCatalogue.h"
-#include "core/STEPUtilPlacements.h"
+#include "reader/ItemBoundingBox.h"
 #include "core/TextEncoding.h"
 #include "geometry/STEPSurface.h"
 #include "nimbrel/surface.h"
