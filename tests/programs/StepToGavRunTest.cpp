@@ -16,6 +16,7 @@
 
 #include "ProgramRunner.h"
 #include "dravon/dravon.h"
+#include "gav_reference_reader.hpp"
 #include "step_toolkit/step_toolkit.h"
 
 namespace {
@@ -63,6 +64,10 @@ GavHeader ReadGavHeader(const fs::path& path) {
   dv_clrall();
   if (dv_stflrd(path.c_str()) != 0) return header;
   header.read = dv_rednut();
+  if (header.read == 0) {  // what the kernel reads, the reader written from the document reads too
+    const gav_reference::Result r = gav_reference::ReadFile(path.string());
+    EXPECT_TRUE(r.ok) << path << " breaks the document at byte " << r.error_offset << ": " << r.error;
+  }
   dv_Handle model = dv_GetModel();
   int spare[2] = {};
   dv_GetModelOrgFileVer(model, &header.file_version, &header.file_edition, &spare[0], &spare[1]);
