@@ -60,6 +60,16 @@ double ConversionBasedFactor(const stp_conversion_based_unit* unit, int* kind) {
     case ValueKind::kOther:
       break;
   }
+  // A bare number (LENGTH_MEASURE_WITH_UNIT(25.4, mm), as many systems
+  // write it) is in the SI unit's kind: an inch is 25.4 mm, not 1 mm.
+  const RoseValue raw = factor->value_component().value();
+  if ((raw.kind == RoseValueKind::Real || raw.kind == RoseValueKind::Integer) && raw.asReal(number)) {
+    if (*kind == kPlaneAngleUnit) {
+      const double r = f * number;
+      return std::fabs(r - kDegree) < kDegreeSnap ? kDegree : r;
+    }
+    return f * number;
+  }
   return f;
 }
 
@@ -131,6 +141,30 @@ void GetDefaultTolerances(double* record) {
   record[0] = UnitPointTolerance;
   record[1] = 1e-12;
   record[2] = UnitApproximateTolerance;
+}
+
+}  // namespace STEPUtil
+
+namespace STEPUtil {
+
+double GetElementLengthUnit(dv_Handle element) {
+  int kind = -1;
+  if (element == nullptr || dv_GetElementType(element, &kind) != 0) return 1.0;
+  double unit = 1.0;
+  if (kind == dv_KindAssembly) {
+    if (dv_GetAssemblyOrgUnit(element, &unit) != 0) return 1.0;
+  } else {
+    dv_Handle body = element;
+    if (kind != dv_KindBody && dv_GetElementBody(element, &body) != 0) return 1.0;
+    if (dv_GetBodyOrgUnit(body, &unit) != 0) return 1.0;
+  }
+  return unit > 0.0 && std::isfinite(unit) ? unit : 1.0;
+}
+
+double GetMeasureUnitFactor(const stp_unit& unit) {
+  int kind = kOtherUnit;
+  const double factor = GetNamedUnitFactor(unit, &kind);
+  return kind == kLengthUnit ? factor : GetDerivedUnitFactor(unit);
 }
 
 }  // namespace STEPUtil

@@ -17,6 +17,7 @@ extern "C" {
 #include <string>
 
 #include "dravon/messages.h"
+#include "win32/Files.h"
 
 namespace {
 // iniparser's dictionary makes loading quadratic in the number of keys: a bound on the size keeps
@@ -67,7 +68,8 @@ int CollectParserMessage(const char* format, ...) {
 // would refuse (too long, or holding a NUL byte) emptied, so that line numbers stay. False with a
 // warning when the file cannot be read at all.
 bool ReadText(const std::string& path, std::string& text) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  // The UTF-8 path to the name the system opens.
+  const int fd = ::open(win32::ToNativePath(path.c_str()).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno != ENOENT) Warn("configuration file " + path + " cannot be read: " + std::strerror(errno));
     return false;

@@ -13,6 +13,7 @@
 #include "file_replacement.hpp"
 #include "gav_io.hpp"
 #include "units.hpp"
+#include "win32/Files.h"
 
 using namespace dravon;
 
@@ -98,9 +99,11 @@ int dv_GetFileExtensionForBody(std::string* ext) {
 int dv_stflwt(const char* path, int originating_id, int execution_type, long product_id, int major, int minor,
               int release) {
   if (path == nullptr || *path == '\0') return dv_ErrArgument;
+  const std::string native_path = win32::ToNativePath(path);  // UTF-8 path to the name the system opens
+  if (native_path.empty()) return dv_ErrArgument;
   FileState& s = State();
   DiscardTemp();
-  s.write_path = path;
+  s.write_path = native_path;
   s.header = gav::HeaderValues{};
   s.header.writer_version = {major, minor, release, 0};
   s.header.originating_id = originating_id;
@@ -161,7 +164,7 @@ int dv_CloseNeutralFiles() {
 int dv_stflrd(const char* path) {
   if (path == nullptr || *path == '\0') return dv_ErrArgument;
   if (dv_CheckFileStatus2(path) != dv_OK) return Error(std::string("cannot open ") + path);
-  State().read_path = path;
+  State().read_path = win32::ToNativePath(path);
   State().last_error.clear();
   return dv_OK;
 }

@@ -14,6 +14,7 @@
 #include "dravon/dravon.h"
 #include "file_replacement.hpp"
 #include "model.hpp"
+#include "win32/Files.h"
 
 namespace {
 struct ElementRef {
@@ -180,16 +181,19 @@ bool WriteFile(const XmlLog& log) {
 
 int dv_LogInitialize(const char* xml_path, int process_type, int, int) {
   if (xml_path == nullptr || *xml_path == '\0') return dv_ErrArgument;
+  // The name the system opens: a UTF-8 path converted once, "\" a separator.
+  const std::string native_path = win32::ToNativePath(xml_path);
+  if (native_path.empty()) return dv_ErrArgument;
   XmlLog& log = Log();
   log = XmlLog{};
   log.open = true;
-  log.path = xml_path;
+  log.path = native_path;
   log.process_type = process_type;
   // Fail now rather than at the end of a long run when the folder cannot take the file: the probe
   // is the same temporary file the write makes, dropped at once, so no other file is touched.
   struct stat st;
   dravon::FileReplacement probe;
-  if ((::stat(xml_path, &st) == 0 && S_ISDIR(st.st_mode)) || !probe.Open(log.path)) {
+  if ((::stat(log.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) || !probe.Open(log.path)) {
     log.open = false;
     return dv_ErrIo;
   }
