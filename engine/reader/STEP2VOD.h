@@ -95,8 +95,6 @@ class STEP2VOD {
   // Shape of one body (the shape loaders).
   void LoadShapeRepresentation(const RosePtrList& representations, RoseObject* productDefinitionShape, dv_Handle body,
                                const char* bodyName, RoseObject* relatedProductDefinition, bool* loadedAsPolygons);
-  // Properties of an assembly's product definition (the property loaders).
-  void LoadProductProperties(RoseObject* productDefinition, dv_Handle element);
   // Solids, shells, faces, sets and groups met outside a product (the topology and
   // wireframe loaders).
   void LoadManifoldSolidBrep(stp_manifold_solid_brep* brep, dv_Handle body);

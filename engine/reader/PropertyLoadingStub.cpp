@@ -1,3 +1,0 @@
-#include "reader/STEP2VOD.h"
-
-void STEP2VOD::LoadProductProperties(RoseObject*, dv_Handle) {}
