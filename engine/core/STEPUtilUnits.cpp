@@ -60,6 +60,16 @@ double ConversionBasedFactor(const stp_conversion_based_unit* unit, int* kind) {
     case ValueKind::kOther:
       break;
   }
+  // A bare number (LENGTH_MEASURE_WITH_UNIT(25.4, mm), as many systems
+  // write it) is in the SI unit's kind: an inch is 25.4 mm, not 1 mm.
+  const RoseValue raw = factor->value_component().value();
+  if ((raw.kind == RoseValueKind::Real || raw.kind == RoseValueKind::Integer) && raw.asReal(number)) {
+    if (*kind == kPlaneAngleUnit) {
+      const double r = f * number;
+      return std::fabs(r - kDegree) < kDegreeSnap ? kDegree : r;
+    }
+    return f * number;
+  }
   return f;
 }
 

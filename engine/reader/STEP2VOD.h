@@ -92,19 +92,43 @@ class STEP2VOD {
   bool LoadExternalPartDocument(stp_product_definition_with_associated_documents* definition, dv_Handle* body);
   bool LoadExternalStepFile(const std::string& file_name, RoseObject* entity, dv_Handle* body);
 
-  // Shape of one body (the shape loaders).
+  // Shape representations of one part into its body, and the B-rep loaders under them.
   void LoadShapeRepresentation(const RosePtrList& representations, RoseObject* productDefinitionShape, dv_Handle body,
                                const char* bodyName, RoseObject* relatedProductDefinition, bool* loadedAsPolygons);
-  // Solids, shells, faces, sets and groups met outside a product (the topology and
-  // wireframe loaders).
-  void LoadManifoldSolidBrep(stp_manifold_solid_brep* brep, dv_Handle body);
-  void LoadShellBasedSurfaceModel(stp_shell_based_surface_model* model, dv_Handle body);
-  dv_Handle LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle body, dv_Handle volume, int* layerOut);
-  dv_Handle LoadFace(stp_face* face, bool sense, dv_Handle shell, int layer, const char* layerName, int visible);
-  void LoadGeometricSet(stp_geometric_set* set, dv_Handle body, long filter);
+  void LoadFacetedBrepAsPolygons(RoseObject* brep, dv_Handle polygonVolume, dv_Handle polygonSet);
+  dv_Handle LoadVertexPoint(RoseObject* vertex, int layer, int visible, const char* layerName);
+  dv_Handle LoadCartesianPointVertex(RoseObject* point, int layer, int visible, const char* layerName);
+  dv_Handle LoadEdge(RoseObject* edge, int layer, int visible, const char* layerName);
+  // Clears *face when it deletes the face.
+  void LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int layer, int visible, const char* layerName);
+  // Edge of a poly loop from point p to point q, entered in PolyLoopEdgeCache.
+  dv_Handle MakePolyLoopEdge(RoseObject* p, RoseObject* q, RoseObject* polyLoop, int layer, int visible,
+                             const char* layerName);
+  dv_Handle LoadFaceSurface(RoseObject* face, int layer, const char* layerName);
+  dv_Handle LoadFace(RoseObject* face, bool sense, dv_Handle shell, int layer, const char* layerName, int visible);
+  dv_Handle LoadConnectedFaceSet(RoseObject* set, dv_Handle body, dv_Handle volume, int* layerOut);
+  void LoadShellBasedSurfaceModel(RoseObject* model, dv_Handle body);
+  void LoadManifoldSolidBrep(RoseObject* solid, dv_Handle body);
+  void LoadGroups();
+  void LoadDatumPlane(RoseObject* plane, bool bounded, const double* box);
+  void LoadCoordinateSystem(RoseObject* placement, dv_Handle body);
+  void LoadSupplementalCoordinateSystems(RoseObject* representation, dv_Handle body);
+  // Loaders of neighbouring kinds called by the shape dispatch.
+  void LoadWireframe(RoseObject* model, dv_Handle body);
+  void LoadGeometricSet(RoseObject* set, dv_Handle body, long filter);
   void LoadCurves(dv_Handle body);
   void LoadIsolatedSurfaces(dv_Handle body);
-  void LoadGroups();
+  void LoadTessellatedFaces(RoseObject* face, dv_Handle polygonVolume, dv_Handle polygonSet, int layer,
+                            std::map<RoseObject*, long>* pointMap);
+  void CollectAnnotationRecords(RoseObject* draughtingModel, std::set<RoseObject*>* visited);
+  void ConvertAnnotationRecords(dv_Handle body);
+  void ConvertSavedView(dv_Handle body, RoseObject* camera, const std::vector<RoseObject*>& viewItems);
+  // mm per unit of the body being filled; geometry of a representation in
+  // another unit is scaled into it (0 until the first representation sets it).
+  double BodyLengthUnit = 0.0;
+  double GeometryScale = 1.0;
+  // The face being bounded lies on a surface whose parameters are the file's.
+  bool FaceKeepsStepParameters = false;
 
   // Styles of the item being converted, one slot per DisplayItemKind.
   DisplayAttributes DisplaySlots[6];
@@ -186,6 +210,8 @@ extern std::map<long, dv_Handle> ProductAssemblies;
 extern int NextAssemblyNumber;  // numbers assemblies and instances alike
 extern std::uint64_t ExternalReferenceCount;  // references to STEP files in the first design that has any
 extern std::uint64_t ExternalFileSequence;    // external files read while references are counted
+// Edges made for poly loops, by the instance numbers of their first and second point.
+extern std::map<std::pair<int, int>, dv_Handle> PolyLoopEdgeCache;
 
 // ---- Services every loader uses -------------------------------------------------------------
 

@@ -1,0 +1,84 @@
+#include "reader/BrepSupport.h"
+
+#include <vector>
+
+#include "nimbrel/curve.h"
+#include "nimbrel/surface.h"
+
+dv_ColorBlock ColourBlockOf(const DisplayAttributes& record) {
+  dv_ColorBlock block;
+  block.HasRgb = record.HasRgb;
+  block.Red = record.Red;
+  block.Green = record.Green;
+  block.Blue = record.Blue;
+  return block;
+}
+
+void TakeSlotKeepingLayer(const DisplayAttributes& slot, DisplayAttributes* record) {
+  const int layer = record->Layer;
+  const char* layer_name = record->LayerName;
+  const int visible = record->Visible;
+  *record = slot;
+  record->Layer = layer;
+  record->LayerName = layer_name;
+  record->Visible = visible != 0 ? slot.Visible : 0;
+}
+
+void ScaleGeometryPoint(double point[3], double scale) {
+  if (scale == 1.0) return;
+  for (int i = 0; i < 3; ++i) point[i] *= scale;
+}
+
+NbcHandle ScaledCurveCopy(NbcHandle curve, double scale) {
+  if (curve == nullptr || scale == 1.0) return nullptr;
+  int order = 0;
+  int count = 0;
+  if (ac_GetNbcOrder(curve, &order) != 0 || ac_GetNbcNumCpt(curve, &count) != 0 || count < 1) return nullptr;
+  std::vector<double> points(4 * static_cast<std::size_t>(count));
+  std::vector<double> knots(static_cast<std::size_t>(count + order));
+  for (int i = 0; i < count; ++i) {
+    double wxyz[3];
+    double w = 1.0;
+    ac_GetNbcCptHom(curve, i, wxyz, &w);
+    for (int d = 0; d < 3; ++d) points[4 * i + d] = wxyz[d] * scale;
+    points[4 * i + 3] = w;
+  }
+  for (int i = 0; i < count + order; ++i) ac_GetNbcKnot(curve, i, &knots[i]);
+  NbcHandle scaled = nullptr;
+  if (nwStNURB(order, count, points.data(), knots.data(), &scaled) != 0) return nullptr;
+  int tag = -1;
+  // Lines stay lines under a uniform scale; other tags carry analytic data that is not scaled.
+  if (ac_GetNbcType(curve, &tag) == 0 && tag == 1) ac_SetNbcType(scaled, 1);
+  int closed = 0;
+  if (ac_GetNbcOpnCls(curve, &closed) == 0) ac_SetNbcOpnCls(scaled, closed);
+  return scaled;
+}
+
+NbfHandle ScaledSurfaceCopy(NbfHandle surface, double scale) {
+  if (surface == nullptr || scale == 1.0) return nullptr;
+  int ku = 0;
+  int kv = 0;
+  int nu = 0;
+  int nv = 0;
+  if (ac_GetNbfOrder(surface, &ku, &kv) != 0 || ac_GetNbfNumCpt(surface, &nu, &nv) != 0 || nu < 1 || nv < 1)
+    return nullptr;
+  std::vector<double> points(4 * static_cast<std::size_t>(nu) * static_cast<std::size_t>(nv));
+  for (int i = 0; i < nu; ++i)
+    for (int j = 0; j < nv; ++j) {
+      double xyzw[4];
+      ac_GetNbfCntrolPoint(surface, i, j, xyzw);
+      double* out = &points[4 * (static_cast<std::size_t>(i) * nv + j)];
+      for (int d = 0; d < 3; ++d) out[d] = xyzw[d] * scale;
+      out[3] = xyzw[3];
+    }
+  std::vector<double> u_knots(static_cast<std::size_t>(nu + ku));
+  std::vector<double> v_knots(static_cast<std::size_t>(nv + kv));
+  for (int i = 0; i < nu + ku; ++i) ac_GetNbfKnot(surface, 0, i, &u_knots[i]);
+  for (int i = 0; i < nv + kv; ++i) ac_GetNbfKnot(surface, 1, i, &v_knots[i]);
+  NbfHandle scaled = nullptr;
+  if (nfStNURB(ku, kv, nu, nv, points.data(), u_knots.data(), v_knots.data(), &scaled) != 0) return nullptr;
+  int u_closed = 0;
+  int v_closed = 0;
+  if (ac_GetNbfOpnCls(surface, &u_closed, &v_closed) == 0) ac_SetNbfOpnCls(scaled, u_closed, v_closed);
+  return scaled;
+}

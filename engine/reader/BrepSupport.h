@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/DisplayAttributes.h"
+#include "core/KernelCalls.h"
+#include "nimbrel/types.h"
+
+// Small helpers the B-rep loaders share.
+
+// The colour part of a display record as the kernel takes it.
+dv_ColorBlock ColourBlockOf(const DisplayAttributes& record);
+
+// The record becomes a copy of the slot, keeping its layer number and layer
+// name; it stays invisible when it was, else takes the slot's visibility.
+void TakeSlotKeepingLayer(const DisplayAttributes& slot, DisplayAttributes* record);
+
+// Geometry of a representation whose length unit differs from its body's is
+// scaled into the body's unit before the kernel takes it. A scale of 1 leaves
+// the point alone and gives no copy (null).
+void ScaleGeometryPoint(double point[3], double scale);
+NbcHandle ScaledCurveCopy(NbcHandle curve, double scale);
+NbfHandle ScaledSurfaceCopy(NbfHandle surface, double scale);

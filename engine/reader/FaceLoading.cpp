@@ -1,0 +1,129 @@
+// Faces: a face's surface into a kernel surface and trimmed surface, a face
+// (face_surface, advanced_face, oriented_face) into a kernel face with its loops.
+#include <string>
+
+#include "core/MessageCatalogue.h"
+#include "reader/ItemBoundingBox.h"
+#include "core/TextEncoding.h"
+#include "geometry/STEPSurface.h"
+#include "nimbrel/surface.h"
+#include "reader/BrepSupport.h"
+#include "reader/STEP2VOD.h"
+
+dv_Handle STEP2VOD::LoadFaceSurface(RoseObject* face, int layer, const char* layerName) {
+  auto* face_surface = rose_cast<stp_face_surface>(face);
+  if (face_surface == nullptr) return nullptr;
+  stp_surface* geometry = face_surface->face_geometry();
+  const bool same_sense = face_surface->same_sense();
+
+  // The box sizes unbounded surfaces; its curves were or will be read and
+  // reported by the edge loader, so they are not reported twice.
+  double box[6];
+  ReportMuted = true;
+  STEPUtil::GetItemBoundingBox(face_surface, box, this);
+  ReportMuted = false;
+
+  STEPSurface surface(geometry, same_sense, box, box + 3, static_cast<int>(Options->NurbsPromotionSurfaceType), true);
+  dv_Handle made = nullptr;
+  NbfHandle shape = surface.GetSurface();
+  if (shape != nullptr) {
+    NbfHandle scaled = ScaledSurfaceCopy(shape, GeometryScale);
+    if (dv_cresrf(layer, 0, 1, -1, 1, scaled ? scaled : shape, &made) != 0) made = nullptr;
+    if (scaled != nullptr) nfFreNbf(&scaled);
+    if (made != nullptr) {
+      dv_SetSurfLayer(made, layer);
+      if (layerName != nullptr && *layerName != '\0')
+        dv_SetSurfLayerText(made, STEPUtil::StepTextToUtf8(layerName).c_str());
+      dv_Handle trimmed = nullptr;
+      if (dv_cretsr(static_cast<int>(face_surface->entityId()), made, &trimmed) == 0 && trimmed != nullptr &&
+          Options->AttachKey && geometry != nullptr)
+        AttachEntityKey(static_cast<long>(geometry->entityId()), "surface", trimmed);
+    }
+  } else if (geometry != nullptr) {
+    ReportMessage("STEP2VOD::LoadFaceSurface", 3001, std::to_string(geometry->entityId()).c_str());
+  }
+  if (made == nullptr || IsForcedErrorCategory("Surface")) {
+    dv_Handle body = nullptr;
+    dv_GetCurrentBody(&body);
+    ReportEntityFailure(body, 4, face_surface, "dv_cresrf");
+  }
+  return made;
+}
+
+dv_Handle STEP2VOD::LoadFace(RoseObject* face, bool sense, dv_Handle shell, int layer, const char* layerName,
+                             int visible) {
+  if (face == nullptr || shell == nullptr) return nullptr;
+  const int id = static_cast<int>(face->entityId());
+  dv_Handle made = nullptr;
+
+  if (auto* face_surface = rose_cast<stp_face_surface>(face)) {
+    DisplayAttributes record;
+    record.Layer = static_cast<int>(Options->DefaultLayerNumber);
+    record.Visible = visible;
+    STEPUtil::LoadDisplayAttributes(face_surface, kDisplaySurface, &record, layer, layerName, false);
+    if (record.ColourId < 0) TakeSlotKeepingLayer(DisplaySlots[kDisplaySurface], &record);
+    if (visible == 0) record.Visible = 0;
+
+    dv_Handle surface = LoadFaceSurface(face_surface, record.Layer, record.LayerName);
+    dv_Handle trimmed = nullptr;
+    if (surface == nullptr || dv_GetSurfTSur(surface, &trimmed) != 0 || trimmed == nullptr) {
+      CountTranslatedEntity();
+      return nullptr;
+    }
+    dv_Tolerance tolerances;
+    dv_GetTol(&tolerances);
+    dv_stdsrf(&tolerances, trimmed);
+    const dv_ColorBlock colour = ColourBlockOf(record);
+    const int rc = dv_addfac3(shell, trimmed, id, sense ? 1 : -1, record.Layer, record.Visible, 1, record.LineType,
+                              &colour, &made);
+    if (rc != 0 && made == nullptr) {
+      CountTranslatedEntity();
+      return nullptr;
+    }
+    dv_SetFaceLayer(made, record.Layer);
+    if (record.LayerName != nullptr && *record.LayerName != '\0')
+      dv_SetFaceLayerText(made, STEPUtil::StepTextToUtf8(record.LayerName).c_str());
+    const char* name = face_surface->name();
+    if (Options->UseAdvancedFaceName && name != nullptr && *name != '\0' && std::string(name) != " ") {
+      dv_Handle note = nullptr;
+      if (dv_CreateNote(1, &made, &note) == 0) dv_AddNoteProperty(note, "ID", STEPUtil::StepTextToUtf8(name).c_str());
+    }
+    ++TranslatedEntityCounts[kFaceCount];
+    if (Options->AttachKey) AttachEntityKey(id, "face_surface", made);
+    if (const SetOfstp_face_bound* bounds = face_surface->bounds(); bounds != nullptr) {
+      // The file's pcurves fit the kernel surface only where both share their
+      // parameters: a b-spline surface taken in its own sense. On analytic
+      // and swept surfaces the kernel's parameters differ (a sphere's
+      // latitude, a cone's v along the slant), so the kernel computes the uv
+      // curves there.
+      stp_surface* geometry = face_surface->face_geometry();
+      FaceKeepsStepParameters = face_surface->same_sense() && geometry != nullptr && geometry->isa("b_spline_surface");
+      LoadFaceBounds(bounds, &made, record.Layer, record.Visible, record.LayerName);
+      FaceKeepsStepParameters = false;
+    }
+  } else if (auto* oriented = rose_cast<stp_oriented_face>(face)) {
+    stp_face* element = oriented->face_element();
+    const bool element_sense = sense ? oriented->orientation() : !oriented->orientation();
+    // The face keeps the visibility its caller gives; an oriented face is no
+    // reason to show what its shell hides.
+    if (dv_ckfcid(id, &made) != 0 || made == nullptr) {
+      made = element == face ? nullptr : LoadFace(element, element_sense, shell, layer, layerName, visible);
+    } else {
+      dv_Handle use = nullptr;
+      if (dv_GetFaceFirstTFace(made, &use) != 0 || use == nullptr) {
+        made = element == face ? nullptr : LoadFace(element, element_sense, shell, layer, layerName, visible);
+      } else {
+        int direction = 0;
+        dv_GetTFaceDirection(use, &direction);
+        int wanted = sense ? 1 : -1;
+        if (direction == wanted) wanted = -direction;
+        dv_Handle added = nullptr;
+        dv_addtfc(made, shell, wanted, &added);
+      }
+    }
+  } else {
+    ReportMessage("STEP2VOD::LoadFace", 1001, "Unknown");
+  }
+  CountTranslatedEntity();
+  return made;
+}

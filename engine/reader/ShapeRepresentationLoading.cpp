@@ -1,0 +1,241 @@
+// The shape representations of one part into its body: each representation's
+// units, then its items by kind to the loader that converts them.
+#include <map>
+#include <set>
+#include <vector>
+
+#include "core/MessageCatalogue.h"
+#include "core/STEPUtilQueries.h"
+#include "core/STEPUtilUnits.h"
+#include "dravon/g3.h"
+#include "reader/STEP2VOD.h"
+
+namespace {
+
+// The polygon component made for faceted solids, at most once per call.
+struct PolygonTarget {
+  bool model_asked = false;
+  dv_Handle component = nullptr;
+  dv_Handle representation = nullptr;
+};
+
+void MakePolygonRepresentation(PolygonTarget* target, const char* body_name) {
+  if (target->model_asked) return;
+  dv_Handle model3 = nullptr;
+  if (g3_GetModel(dv_GetModel(), &model3) != 0 || model3 == nullptr) return;
+  target->model_asked = true;
+  if (g3_CreateComponent(model3, 3, &target->component) != 0 || target->component == nullptr) return;
+  if (body_name != nullptr) g3_SetComponentName(target->component, body_name);
+  if (g3_CreatePolygonRep(target->component, &target->representation) != 0) target->representation = nullptr;
+  if (target->representation == nullptr) return;
+  dv_Handle tree = nullptr;
+  if (g3_CreateComponentOccTree(target->component, target->representation, &tree) == 0 && tree != nullptr)
+    g3_AttachModelOccTree(model3, tree);
+}
+
+// A polygon volume with its default polygon set, or nulls.
+void MakePolygonVolume(const PolygonTarget& target, dv_Handle* volume, dv_Handle* set) {
+  *volume = nullptr;
+  *set = nullptr;
+  if (target.representation == nullptr) return;
+  if (g3_CreatePolygonRepVolume(target.representation, volume) != 0 || *volume == nullptr) {
+    *volume = nullptr;
+    return;
+  }
+  if (g3_InitializePolygonVolumeByDefaultPolygonSet(*volume, 2, set) != 0) *set = nullptr;
+}
+
+}  // namespace
+
+void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseObject* productDefinitionShape,
+                                       dv_Handle body, const char* bodyName, RoseObject* relatedProductDefinition,
+                                       bool* loadedAsPolygons) {
+  PendingCurves.clear();
+  PendingCurveItems.clear();
+  PendingSurfaces.clear();
+  PendingSurfaceItems.clear();
+  PolyLoopEdgeCache.clear();
+  BodyLengthUnit = 0.0;
+  GeometryScale = 1.0;
+
+  std::set<RoseObject*> visited;
+  std::vector<RoseObject*> datum_planes;
+  std::vector<RoseObject*> view_models;
+  PolygonTarget polygons;
+
+  // A faceted solid as polygons, in a polygon volume of its own.
+  const auto load_as_polygons = [&](RoseObject* brep, dv_Handle volume, dv_Handle set) {
+    if (set == nullptr) return false;
+    if (loadedAsPolygons != nullptr) *loadedAsPolygons = true;
+    LoadFacetedBrepAsPolygons(brep, volume, set);
+    return true;
+  };
+
+  const std::size_t count = representations.size();
+  for (std::size_t r = 0; r < count; ++r) {
+    auto* representation = rose_cast<stp_representation>(representations.getObject(r));
+    if (representation == nullptr) continue;
+    const SetOfstp_representation_item* items = representation->items();
+    if (items == nullptr) continue;
+
+    double uncertainty = 0.0;
+    LoadContextUnits(representation->context_of_items(), &LengthUnitFactor, &AngleUnitFactor, &uncertainty);
+    // The body takes the unit of its first representation; the geometry of a
+    // later one in another unit is scaled into it, so that one body never
+    // mixes units.
+    if (BodyLengthUnit <= 0.0 && LengthUnitFactor > 0.0) {
+      BodyLengthUnit = LengthUnitFactor;
+      dv_SetBodyOrgUnit(body, LengthUnitFactor);
+      dv_SetModelUnit(dv_GetModel(), LengthUnitFactor);
+    }
+    GeometryScale = BodyLengthUnit > 0.0 && LengthUnitFactor > 0.0 ? LengthUnitFactor / BodyLengthUnit : 1.0;
+
+    const auto each_item = [&](auto visit) {
+      for (std::size_t i = 0; i < items->size(); ++i) {
+        RoseObject* item = items->getObject(i);
+        if (item == nullptr || !visited.insert(item).second) continue;
+        visit(item);
+      }
+    };
+    const auto pend_curve = [&](RoseObject* curve, RoseObject* styled) {
+      PendingCurves.push_back(curve);
+      PendingCurveItems.push_back(styled);
+    };
+
+    if (representation->isa("advanced_brep_shape_representation")) {
+      dv_SetBodyType(body, 1);
+      each_item([&](RoseObject* item) {
+        if (item->isa("manifold_solid_brep")) {
+          LoadManifoldSolidBrep(item, body);
+        } else if (item->isa("shell_based_surface_model")) {
+          LoadShellBasedSurfaceModel(item, body);
+        }
+      });
+    } else if (representation->isa("manifold_surface_shape_representation")) {
+      each_item([&](RoseObject* item) {
+        if (item->isa("shell_based_surface_model")) {
+          LoadShellBasedSurfaceModel(item, body);
+        } else if (item->isa("manifold_solid_brep")) {
+          LoadManifoldSolidBrep(item, body);
+        }
+      });
+    } else if (representation->isa("edge_based_wireframe_shape_representation")) {
+      dv_SetBodyType(body, 0);
+      each_item([&](RoseObject* item) {
+        if (item->isa("edge_based_wireframe_model")) LoadWireframe(item, body);
+      });
+    } else if (representation->isa("geometrically_bounded_surface_shape_representation") ||
+               representation->isa("geometrically_bounded_wireframe_shape_representation")) {
+      each_item([&](RoseObject* item) {
+        if (item->isa("geometric_set")) LoadGeometricSet(item, body, 0);
+      });
+    } else if (representation->isa("constructive_geometry_representation")) {
+      each_item([&](RoseObject* item) {
+        if (item->isa("plane")) {
+          datum_planes.push_back(item);
+        } else if (item->isa("axis2_placement_3d")) {
+          LoadCoordinateSystem(item, body);
+        } else if (item->isa("trimmed_curve") && Options->ConvertDatumAxis) {
+          pend_curve(item, STEPUtil::FindUserOfType(item, "styled_item"));
+          DatumAxisCurves.insert(item);
+        }
+      });
+    } else if (representation->isa("shell_based_wireframe_shape_representation")) {
+      each_item([&](RoseObject* item) {
+        if (item->isa("geometric_set")) LoadGeometricSet(item, body, 0);
+      });
+      ReportMessage("STEP2VOD", 1001, "shell_based_wireframe_shape_representation");
+    } else if (representation->isa("faceted_brep_shape_representation")) {
+      dv_SetBodyType(body, 1);
+      if (Options->ConvertPolyLoop >= 2) MakePolygonRepresentation(&polygons, bodyName);
+      for (std::size_t i = 0; i < items->size(); ++i) {
+        // Every item index gets a polygon volume, also one that holds no solid.
+        dv_Handle volume = nullptr;
+        dv_Handle set = nullptr;
+        MakePolygonVolume(polygons, &volume, &set);
+        RoseObject* item = items->getObject(i);
+        if (item == nullptr || !visited.insert(item).second) continue;
+        if (!item->isa("manifold_solid_brep")) continue;
+        if (!load_as_polygons(item, volume, set)) LoadManifoldSolidBrep(item, body);
+      }
+    } else if (representation->isa("shape_representation")) {
+      each_item([&](RoseObject* item) {
+        if (item->isa("manifold_solid_brep")) {
+          // A faceted solid outside a faceted representation still becomes
+          // polygons when poly loops are read as polygons; as b-rep it would
+          // be an empty volume.
+          if (item->isa("faceted_brep") && Options->ConvertPolyLoop >= 2) {
+            MakePolygonRepresentation(&polygons, bodyName);
+            dv_Handle volume = nullptr;
+            dv_Handle set = nullptr;
+            MakePolygonVolume(polygons, &volume, &set);
+            if (load_as_polygons(item, volume, set)) return;
+          }
+          LoadManifoldSolidBrep(item, body);
+        } else if (item->isa("geometric_set")) {
+          LoadGeometricSet(item, body, 0);
+        } else if (item->isa("shell_based_surface_model")) {
+          LoadShellBasedSurfaceModel(item, body);
+        }
+      });
+    } else if (representation->isa("draughting_model")) {
+      if (IsEntityMapNeeded()) CollectAnnotationRecords(representation, &visited);
+      std::vector<RoseObject*> relationships;
+      STEPUtil::CollectUsersOfType(representation, "representation_relationship", &relationships);
+      for (RoseObject* relationship : relationships) {
+        RoseObject* side = relationship->getObject(Options->SwapMDADR != 0 ? "rep_2" : "rep_1");
+        if (side != nullptr && side->isa("draughting_model")) view_models.push_back(side);
+      }
+    }
+  }
+  GeometryScale = 1.0;
+
+  LoadCurves(body);
+  LoadIsolatedSurfaces(body);
+  LoadItemProperties(productDefinitionShape, relatedProductDefinition, body);
+
+  if (Options->ConvertDatumPlane != 0) {
+    double box[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    bool bounded = false;
+    if (Options->ConvertDatumPlane == 2) {
+      bounded = true;
+      if (!datum_planes.empty() && dv_CalcRoughMinMaxBoxInModel(box) != 0) bounded = false;
+    }
+    for (RoseObject* plane : datum_planes) LoadDatumPlane(plane, bounded, box);
+  }
+
+  ConvertAnnotationRecords(body);
+
+  if (Options->XConvertView) {
+    for (RoseObject* model : view_models) {
+      auto* view = rose_cast<stp_representation>(model);
+      const SetOfstp_representation_item* view_items = view ? view->items() : nullptr;
+      std::vector<RoseObject*> cameras;
+      std::vector<RoseObject*> others;
+      for (std::size_t i = 0; view_items != nullptr && i < view_items->size(); ++i) {
+        RoseObject* item = view_items->getObject(i);
+        if (item == nullptr) continue;
+        (item->isa("camera_model_d3") ? cameras : others).push_back(item);
+      }
+      if (cameras.size() == 1) ConvertSavedView(body, cameras.front(), others);
+    }
+  }
+  PolyLoopEdgeCache.clear();
+  BodyLengthUnit = 0.0;
+}
+
+void STEP2VOD::LoadFacetedBrepAsPolygons(RoseObject* brep, dv_Handle polygonVolume, dv_Handle polygonSet) {
+  auto* solid = rose_cast<stp_manifold_solid_brep>(brep);
+  if (solid == nullptr || polygonSet == nullptr) return;
+  STEPUtil::LoadDisplayAttributes(solid, kDisplayAll, DisplaySlots, -1, nullptr, false);
+  if (DisplaySlots[kDisplaySurface].ColourId < 0) DisplaySlots[kDisplaySurface] = DisplaySlots[kDisplaySurfaceBoundary];
+  const stp_closed_shell* outer = solid->outer();
+  const SetOfstp_face* faces = outer ? outer->cfs_faces() : nullptr;
+  if (faces == nullptr) return;
+  std::map<RoseObject*, long> point_map;
+  for (std::size_t i = 0; i < faces->size(); ++i) {
+    LoadTessellatedFaces(faces->get(i), polygonVolume, polygonSet, DisplaySlots[kDisplaySurface].Layer, &point_map);
+    ++TranslatedEntityCounts[kFaceCount];
+    CountTranslatedEntity();
+  }
+}

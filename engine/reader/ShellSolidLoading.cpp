@@ -1,0 +1,221 @@
+// Connected face sets into kernel shells, and the solid-level items
+// (manifold_solid_brep with its voids, shell_based_surface_model) into volumes.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/MessageCatalogue.h"
+#include "core/STEPUtilQueries.h"
+#include "core/TextEncoding.h"
+#include "reader/BrepSupport.h"
+#include "reader/STEP2VOD.h"
+
+namespace {
+
+bool IsEmptyOrNone(const char* name) { return name == nullptr || *name == '\0' || std::strcmp(name, "NONE") == 0; }
+
+// Name of a volume: the item's own, else the shell's, else the one name that
+// every face of the shell shares.
+std::string VolumeName(const char* item_name, const stp_connected_face_set* shell) {
+  if (!IsEmptyOrNone(item_name) || shell == nullptr) return item_name ? item_name : "";
+  const char* found = shell->name();
+  if (IsEmptyOrNone(found)) {
+    found = nullptr;
+    const SetOfstp_face* faces = shell->cfs_faces();
+    const stp_face* first = faces && faces->size() > 0 ? faces->get(0) : nullptr;
+    if (first != nullptr && first->name() != nullptr) {
+      bool same = true;
+      for (std::size_t i = 1; same && i < faces->size(); ++i) {
+        const stp_face* other = faces->get(i);
+        same = other != nullptr && !STEPUtil::IsNotEqual(first->name(), other->name());
+      }
+      if (same) found = first->name();
+    }
+  }
+  if (!IsEmptyOrNone(found)) return found;
+  return item_name ? item_name : "";
+}
+
+// A layer number from a layer assignment's name: its leading decimal digits,
+// and no layer at all when it does not start with a number.
+int LayerNumberOf(const char* name, int fallback) {
+  if (name == nullptr) return fallback;
+  const char* text = name;
+  while (*text == ' ') ++text;
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || value < 0 || value > 0x7fffffffL) return fallback;
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+dv_Handle STEP2VOD::LoadConnectedFaceSet(RoseObject* set, dv_Handle body, dv_Handle volume, int* layerOut) {
+  auto* face_set = rose_cast<stp_connected_face_set>(set);
+  if (face_set == nullptr) return nullptr;
+  int id = static_cast<int>(face_set->entityId());
+  dv_Handle existing = nullptr;
+  // An id already taken by a shell of this body is not given twice.
+  if (dv_ckshid(id, &existing) == 0) id = -1;
+  int volume_index = 0;
+  if (volume != nullptr) dv_getidx(volume, &volume_index);
+
+  const DisplayAttributes& slot = DisplaySlots[kDisplaySurface];
+  int layer = slot.Layer;
+  const char* layer_name = slot.LayerName;
+  int visible = slot.Visible;
+  if (Options->ConvertLayer) {
+    if (RoseObject* assignment = STEPUtil::FindUserOfType(face_set, "presentation_layer_assignment")) {
+      auto* layer_assignment = rose_cast<stp_presentation_layer_assignment>(assignment);
+      if (layer_assignment != nullptr) {
+        layer = LayerNumberOf(layer_assignment->name(), layer);
+        layer_name = layer_assignment->description();
+      }
+      if (Options->ConvertVisibility && STEPUtil::FindUserOfType(assignment, "invisibility") != nullptr) visible = 0;
+    }
+  }
+  if (layerOut != nullptr) *layerOut = layer;
+
+  const stp_connected_face_set* faces_from = face_set;
+  bool face_sense = true;
+  int kind = -1;
+  const char* key = "connected_face_set";
+  if (face_set->isa("closed_shell")) {
+    kind = 1;
+    key = "closed_shell";
+    if (auto* oriented = rose_cast<stp_oriented_closed_shell>(face_set)) {
+      faces_from = oriented->closed_shell_element();
+      face_sense = oriented->orientation();
+    }
+  } else if (face_set->isa("open_shell")) {
+    kind = 0;
+    key = "open_shell";
+    if (auto* oriented = rose_cast<stp_oriented_open_shell>(face_set)) {
+      faces_from = oriented->open_shell_element();
+      face_sense = oriented->orientation();
+    }
+  }
+  dv_Handle shell = nullptr;
+  if (dv_addshl(volume_index, id, kind, &shell) != 0) shell = nullptr;
+  if (Options->AttachKey) AttachEntityKey(id, key, shell);
+  if (faces_from == nullptr || shell == nullptr) {
+    ReportEntityFailure(body, 8, face_set, "LoadConnectedFaceSet");
+    return shell;
+  }
+  const SetOfstp_face* faces = faces_from->cfs_faces();
+  for (std::size_t i = 0; faces != nullptr && i < faces->size(); ++i) {
+    stp_face* face = faces->get(i);
+    dv_Handle made = LoadFace(face, face_sense, shell, layer, layer_name, visible);
+    if (made == nullptr || IsForcedErrorCategory("Face")) {
+      ReportEntityFailure(body, 6, face, "LoadFace");
+      continue;
+    }
+    if (IsEntityMapNeeded()) EntityMap[face] = made;
+  }
+  if (IsForcedErrorCategory("Shell")) ReportEntityFailure(body, 8, face_set, "LoadConnectedFaceSet");
+  return shell;
+}
+
+void STEP2VOD::LoadShellBasedSurfaceModel(RoseObject* model, dv_Handle body) {
+  auto* surface_model = rose_cast<stp_shell_based_surface_model>(model);
+  if (body == nullptr || surface_model == nullptr) return;
+  STEPUtil::LoadDisplayAttributes(surface_model, kDisplayAll, DisplaySlots, -1, nullptr, false);
+  if (DisplaySlots[kDisplaySurface].ColourId < 0) DisplaySlots[kDisplaySurface] = DisplaySlots[kDisplaySurfaceBoundary];
+
+  SetOfstp_shell* boundary = surface_model->sbsm_boundary();
+  const std::size_t n = boundary ? boundary->size() : 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    RoseObject* element = boundary->getObject(i);
+    if (element == nullptr || IsForcedErrorCategory("Shells")) {
+      // The aggregate has no instance of its own: the model stands for it.
+      ReportEntityFailure(body, 8, element ? element : surface_model, "a Shell Not Found");
+      continue;
+    }
+    if (element->isa("vertex_shell")) continue;
+    const bool face_shell = element->isa("closed_shell") || element->isa("open_shell");
+    if (element->isa("wire_shell") || (face_shell && IsForcedErrorCategory("WireShell"))) {
+      ReportMessage("STEP2VOD", 1001, "wire_shell");
+      ReportEntityFailure(body, 8, element, "wire_shell Not Supported");
+      continue;
+    }
+    int index = -1;
+    dv_GetBodyMaxElementIndex(body, 9, &index);
+    ++index;
+    const DisplayAttributes& slot = DisplaySlots[kDisplaySurface];
+    const std::string name = VolumeName(surface_model->name(), rose_cast<stp_connected_face_set>(element));
+    const dv_ColorBlock colour = ColourBlockOf(slot);
+    dv_Handle volume = nullptr;
+    if (dv_addvol3(body, index, slot.Layer, slot.Visible, 1, &colour, -1.0, -1.0,
+                   STEPUtil::StepTextToUtf8(name.c_str()).c_str(), &volume) != 0)
+      volume = nullptr;
+    LoadSolidProperties(surface_model, volume);
+    if (Options->AttachKey) AttachEntityKey(static_cast<long>(surface_model->entityId()), "shell_based_surface_model", volume);
+    int shell_layer = -1;
+    // Without a volume the shells would land in the body's first volume.
+    if (face_shell && volume != nullptr) {
+      LoadConnectedFaceSet(element, body, volume, &shell_layer);
+      if (IsEntityMapNeeded()) EntityMap[element] = volume;
+    } else if (face_shell) {
+      ReportEntityFailure(body, 9, surface_model, "dv_addvol2");
+    }
+    if (volume != nullptr) {
+      dv_SetVolLayer(volume, slot.Layer);
+      if (slot.LayerName != nullptr && *slot.LayerName != '\0')
+        dv_SetVolLayerText(volume, STEPUtil::StepTextToUtf8(slot.LayerName).c_str());
+      if (slot.Layer < 0 && n == 1) dv_SetVolLayer(volume, shell_layer);
+      if (IsEntityMapNeeded()) EntityMap[surface_model] = volume;
+    }
+  }
+}
+
+void STEP2VOD::LoadManifoldSolidBrep(RoseObject* solid, dv_Handle body) {
+  auto* brep = rose_cast<stp_manifold_solid_brep>(solid);
+  if (brep == nullptr || body == nullptr) return;
+  STEPUtil::LoadDisplayAttributes(brep, kDisplayAll, DisplaySlots, -1, nullptr, false);
+  if (DisplaySlots[kDisplaySurface].ColourId < 0) DisplaySlots[kDisplaySurface] = DisplaySlots[kDisplaySurfaceBoundary];
+
+  int index = -1;
+  dv_GetBodyMaxElementIndex(body, 9, &index);
+  ++index;
+  const bool faceted = brep->isa("faceted_brep");
+  const std::string name = faceted ? VolumeName(brep->name(), brep->outer()) : (brep->name() ? brep->name() : "");
+  const DisplayAttributes& slot = DisplaySlots[kDisplaySurface];
+  const dv_ColorBlock colour = ColourBlockOf(slot);
+  dv_Handle volume = nullptr;
+  const int rc = dv_addvol3(body, index, slot.Layer, slot.Visible, 1, &colour, -1.0, -1.0,
+                            STEPUtil::StepTextToUtf8(name.c_str()).c_str(), &volume);
+  if (rc != 0) volume = nullptr;
+  if (rc != 0 || IsForcedErrorCategory("Volume")) ReportEntityFailure(body, 9, brep, "dv_addvol2");
+  if (volume != nullptr) {
+    dv_SetVolLayer(volume, slot.Layer);
+    if (slot.LayerName != nullptr && *slot.LayerName != '\0')
+      dv_SetVolLayerText(volume, STEPUtil::StepTextToUtf8(slot.LayerName).c_str());
+    if (IsEntityMapNeeded()) EntityMap[brep] = volume;
+  }
+  if (Options->AttachKey) AttachEntityKey(static_cast<long>(brep->entityId()), "manifold_solid_brep", volume);
+  LoadSolidProperties(brep, volume);
+  // Without a volume the shells would land in the body's first volume, another solid's.
+  if (volume == nullptr) return;
+  // Faceted solids are read as b-rep only when poly loops become edges.
+  if (faceted && Options->ConvertPolyLoop != 1) return;
+
+  stp_closed_shell* outer = brep->outer();
+  if (outer == nullptr || IsForcedErrorCategory("outer_shell")) {
+    ReportMessage("LoadManifoldSolidBrep", 10001, std::to_string(brep->entityId()).c_str());
+    ReportEntityFailure(body, 8, brep, "a Closed Outer Shell Not Found");
+    return;
+  }
+  LoadConnectedFaceSet(outer, body, volume, nullptr);
+  if (auto* with_voids = rose_cast<stp_brep_with_voids>(brep)) {
+    const SetOfstp_oriented_closed_shell* voids = with_voids->voids();
+    for (std::size_t i = 0; voids != nullptr && i < voids->size(); ++i) {
+      stp_oriented_closed_shell* void_shell = voids->get(i);
+      if (void_shell == nullptr) {
+        ReportEntityFailure(body, 8, brep, "a Void shell Not Found");
+        continue;
+      }
+      LoadConnectedFaceSet(void_shell, body, volume, nullptr);
+      if (IsForcedErrorCategory("void_shell")) ReportEntityFailure(body, 8, void_shell, "a Void shell Not Found");
+    }
+  }
+}

@@ -1,0 +1,357 @@
+// Vertices, edges and the loops of a face: the lowest layer of the B-rep reading.
+#include <cstring>
+#include <vector>
+
+#include "core/MessageCatalogue.h"
+#include "core/STEPUtilUnits.h"
+#include "core/TextEncoding.h"
+#include "core/Vector3.h"
+#include "geometry/STEPCurve.h"
+#include "geometry/STEPPoint.h"
+#include "nimbrel/curve.h"
+#include "reader/BrepSupport.h"
+#include "reader/STEP2VOD.h"
+
+std::map<std::pair<int, int>, dv_Handle> PolyLoopEdgeCache;
+
+namespace {
+
+int InstanceNumber(const RoseObject* entity) { return entity ? static_cast<int>(entity->entityId()) : 0; }
+
+// The vertex_point of an edge end, or null for any other vertex.
+stp_vertex_point* VertexPointOf(stp_vertex* vertex) { return rose_cast<stp_vertex_point>(vertex); }
+
+}  // namespace
+
+dv_Handle STEP2VOD::LoadVertexPoint(RoseObject* vertex, int layer, int visible, const char* layerName) {
+  auto* vertex_point = rose_cast<stp_vertex_point>(vertex);
+  if (vertex_point == nullptr) return nullptr;
+  const int id = InstanceNumber(vertex_point);
+  dv_Handle made = nullptr;
+  if (dv_ckvxid(id, &made) == 0 && made != nullptr) return made;
+  double point[3] = {0.0, 0.0, 0.0};
+  // A vertex whose point cannot be placed is not made: (0, 0, 0) would be a
+  // wrong corner that healing then merges with real ones.
+  if (STEPPoint::LoadPoint(vertex_point->vertex_geometry(), point) != 0) {
+    CountTranslatedEntity();
+    return nullptr;
+  }
+  ScaleGeometryPoint(point, GeometryScale);
+  if (dv_addvtx(id, layer, visible, 1, 1, -1, point, &made) != 0) made = nullptr;
+  if (made != nullptr) {
+    ++TranslatedEntityCounts[kVertexCount];
+    if (layerName != nullptr && *layerName != '\0')
+      dv_SetVertexLayerText(made, STEPUtil::StepTextToUtf8(layerName).c_str());
+    if (Options->AttachKey) AttachEntityKey(id, "vertex_point", made);
+  }
+  CountTranslatedEntity();
+  return made;
+}
+
+dv_Handle STEP2VOD::LoadCartesianPointVertex(RoseObject* point, int layer, int visible, const char* layerName) {
+  auto* cartesian = rose_cast<stp_cartesian_point>(point);
+  if (cartesian == nullptr) return nullptr;
+  const int id = InstanceNumber(cartesian);
+  dv_Handle made = nullptr;
+  if (dv_ckvxid(id, &made) == 0 && made != nullptr) return made;
+  double xyz[3] = {0.0, 0.0, 0.0};
+  STEPPoint::GetCoordinates(cartesian, xyz, -1.0);
+  ScaleGeometryPoint(xyz, GeometryScale);
+  if (dv_addvtx(id, layer, visible, 1, 1, -1, xyz, &made) != 0) made = nullptr;
+  if (made != nullptr) {
+    // Only a vertex made here takes the caller's layer name.
+    if (layerName != nullptr && *layerName != '\0')
+      dv_SetVertexLayerText(made, STEPUtil::StepTextToUtf8(layerName).c_str());
+    if (Options->AttachKey) AttachEntityKey(id, "cartesian_point", made);
+  }
+  return made;
+}
+
+dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const char* layerName) {
+  auto* step_edge = rose_cast<stp_edge>(edge);
+  if (step_edge == nullptr) return nullptr;
+  const int id = InstanceNumber(step_edge);
+  dv_Handle made = nullptr;
+  if (dv_ckegid(id, &made) == 0 && made != nullptr) return made;
+  if (auto* oriented = rose_cast<stp_oriented_edge>(step_edge))
+    return oriented->edge_element() == step_edge ? nullptr
+                                                 : LoadEdge(oriented->edge_element(), layer, visible, layerName);
+
+  stp_vertex_point* start = VertexPointOf(step_edge->edge_start());
+  stp_vertex_point* end = VertexPointOf(step_edge->edge_end());
+  double p1[3] = {0.0, 0.0, 0.0};
+  double p2[3] = {0.0, 0.0, 0.0};
+  const bool ends = start != nullptr && end != nullptr;
+  if (ends) {
+    STEPPoint::LoadPoint(start->vertex_geometry(), p1);
+    STEPPoint::LoadPoint(end->vertex_geometry(), p2);
+  } else {
+    ReportMessage("LoadEdge", 4002, std::to_string(id).c_str());
+  }
+  auto* edge_curve = rose_cast<stp_edge_curve>(step_edge);
+  if (edge_curve == nullptr) {
+    CountTranslatedEntity();
+    return nullptr;
+  }
+  RoseObject* geometry = edge_curve->edge_geometry();
+  STEPCurve curve(geometry, edge_curve->same_sense(), ends ? p1 : nullptr, ends ? p2 : nullptr, Options);
+  if (curve.GetCurve() == nullptr) {
+    CountTranslatedEntity();
+    return nullptr;
+  }
+  int degenerate = 0;
+  if (geometry == nullptr) {
+    ReportMessage("STEP2VOD::LoadEdge", 4001, std::to_string(id).c_str());
+    if (UnitPointTolerance >= vector3::Distance(p1, p2)) degenerate = 1;
+  }
+  dv_Handle k1 = LoadVertexPoint(start, layer, visible, layerName);
+  dv_Handle k2 = LoadVertexPoint(end, layer, visible, layerName);
+  if (k1 == nullptr || k2 == nullptr || (IsForcedErrorCategory("Vertex"))) {
+    dv_Handle body = nullptr;
+    dv_GetCurrentBody(&body);
+    ReportEntityFailure(body, 0, step_edge, "LoadVertexPoint");
+  }
+  if (step_edge->edge_start() == step_edge->edge_end()) {
+    int type = 0;
+    if (ac_GetNbcType(curve.GetCurve(), &type) == 0 && type == 1) degenerate = 1;
+  }
+
+  DisplayAttributes record;
+  record.Layer = static_cast<int>(Options->DefaultLayerNumber);
+  STEPUtil::LoadDisplayAttributes(edge_curve, kDisplayCurve, &record, layer, layerName, false);
+  if (record.ColourId < 0 && geometry != nullptr)
+    STEPUtil::LoadDisplayAttributes(geometry, kDisplayCurve, &record, record.Layer, layerName, false);
+  if (record.ColourId < 0) TakeSlotKeepingLayer(DisplaySlots[kDisplayCurve], &record);
+  if (visible == 0) record.Visible = 0;
+
+  NbcHandle shape = curve.GetCurve();
+  NbcHandle scaled = ScaledCurveCopy(shape, GeometryScale);
+  const dv_ColorBlock colour = ColourBlockOf(record);
+  dv_Handle kernel_curve = nullptr;
+  int rc = dv_crecrv2(record.Layer, record.Visible, 1, &colour, record.LineType, record.LineWidth, degenerate,
+                      scaled ? scaled : shape, &kernel_curve);
+  if (scaled != nullptr) nwFreNbs(&scaled);
+  if (rc == 0 && kernel_curve != nullptr) {
+    dv_SetCurveLayer(kernel_curve, record.Layer);
+    if (record.LayerName != nullptr && *record.LayerName != '\0')
+      dv_SetCurveLayerText(kernel_curve, STEPUtil::StepTextToUtf8(record.LayerName).c_str());
+    rc = dv_creedg(id, kernel_curve, &made);
+  }
+  if (rc != 0) made = nullptr;
+  if (made != nullptr) {
+    ++TranslatedEntityCounts[kEdgeCurveCount];
+    dv_SetEdgeLayer(made, record.Layer);
+    if (record.LayerName != nullptr && *record.LayerName != '\0')
+      dv_SetEdgeLayerText(made, STEPUtil::StepTextToUtf8(record.LayerName).c_str());
+    dv_AttachVertexToEdge(made, k1, k2);
+    if (Options->AttachKey) AttachEntityKey(id, "edge_curve", made);
+  }
+  CountTranslatedEntity();
+  return made;
+}
+
+namespace {
+
+// Uv data of an edge use: the file's pcurve, or none (the kernel computes it).
+struct UvData {
+  int kind = 0;
+  int order = 0;
+  int count = 0;
+  double* knots = nullptr;
+  double* points = nullptr;
+  UvData() = default;
+  UvData(const UvData&) = delete;
+  UvData& operator=(const UvData&) = delete;
+  ~UvData() {
+    delete[] knots;
+    delete[] points;
+  }
+};
+
+}  // namespace
+
+void STEP2VOD::LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int layer, int visible, const char* layerName) {
+  const RoseAggregate* aggregate = bounds;
+  if (face == nullptr || *face == nullptr || aggregate == nullptr) return;
+  const std::size_t n = aggregate->size();
+  if (n < 1) return;
+  dv_Handle tsurf = nullptr;
+  if (dv_GetFaceTSur(*face, &tsurf) != 0) tsurf = nullptr;
+  // The file's pcurves are used only where their parameters are the kernel
+  // surface's: on b-spline surfaces of the same sense.
+  const bool file_uv = Options->UseStepFileUVData && FaceKeepsStepParameters;
+  int outer_count = 0;
+
+  for (std::size_t i = 0; i < n; ++i) {
+    auto* bound = rose_cast<stp_face_bound>(aggregate->getObject(i));
+    stp_loop* step_loop = bound ? bound->bound() : nullptr;
+    if (step_loop == nullptr || step_loop->isa("vertex_loop")) continue;
+    auto* poly = rose_cast<stp_poly_loop>(step_loop);
+    if (poly != nullptr && Options->ConvertPolyLoop != 1) continue;
+    dv_Handle loop = nullptr;
+    if (dv_addlop2(*face, InstanceNumber(step_loop), &loop) != 0 || loop == nullptr || IsForcedErrorCategory("Loop")) {
+      ReportEntityFailure(*face, 5, step_loop, "dv_addlop2");
+      continue;
+    }
+    int type = -1;
+    if (n == 1) {
+      type = 0;
+      ++outer_count;
+    } else if (IgnoreFaceOuterBound) {
+      type = -1;
+    } else if (bound->isa("face_outer_bound")) {
+      ++outer_count;
+      type = outer_count == 1 ? 0 : -1;
+    } else {
+      type = outer_count == 1 ? 1 : -1;
+    }
+    dv_SetLoopType(loop, type);
+    if (type == 0 && i > 0) {
+      // The outer loop goes first; loops of earlier plain bounds become inner.
+      int position = -1;
+      dv_RemoveFromList(loop, 4, &position);
+      dv_PushFront(loop, *face, 4);
+      dv_Handle other = nullptr;
+      for (dv_Handle at = loop; dv_GetLoopNextInFace(at, &other) == 0 && other != nullptr && other != loop;
+           at = other)
+        dv_SetLoopType(other, 1);
+    }
+    const bool bound_sense = bound->orientation();
+
+    if (poly != nullptr) {
+      const RoseAggregate* points = poly->getAggregate("polygon");
+      const int m = points ? static_cast<int>(points->size()) : 0;
+      const int step = bound_sense ? 1 : -1;
+      const int start = bound_sense ? 0 : m - 1;
+      for (int k = 0; k < m; ++k) {
+        const int cur = start + k * step;
+        const int next = k == m - 1 ? start : cur + step;
+        if (next == cur) continue;
+        RoseObject* p = step == 1 ? points->getObject(cur) : points->getObject(next);
+        RoseObject* q = step == 1 ? points->getObject(next) : points->getObject(cur);
+        const int pid = InstanceNumber(p);
+        const int qid = InstanceNumber(q);
+        dv_Handle edge = nullptr;
+        int sense = step;
+        if (auto found = PolyLoopEdgeCache.find({pid, qid}); found != PolyLoopEdgeCache.end()) {
+          edge = found->second;
+        } else if (auto back = PolyLoopEdgeCache.find({qid, pid}); back != PolyLoopEdgeCache.end()) {
+          edge = back->second;
+          sense = -step;
+        } else {
+          edge = MakePolyLoopEdge(p, q, poly, layer, visible, layerName);
+        }
+        if (tsurf != nullptr && edge != nullptr) {
+          dv_Handle use = nullptr;
+          if (dv_adduv2(tsurf, edge, 0, sense, -1, 0, 0, 0, nullptr, nullptr, &use) == 0 && use != nullptr) {
+            dv_atlpuv2(loop, use);
+          } else {
+            ReportEntityFailure(*face, 3, p, "dv_adduv2");
+          }
+        }
+        CountTranslatedEntity();
+      }
+      continue;
+    }
+
+    auto* edge_loop = rose_cast<stp_edge_loop>(step_loop);
+    if (edge_loop == nullptr) continue;
+    const RoseAggregate* list = edge_loop->getAggregate("edge_list");
+    const std::size_t m = list ? list->size() : 0;
+    stp_vertex* previous_end = nullptr;
+    bool made = false;
+    bool failed = false;
+    for (std::size_t j = 0; j < m; ++j) {
+      auto* oriented = rose_cast<stp_oriented_edge>(list->getObject(bound_sense ? j : m - 1 - j));
+      if (oriented == nullptr) continue;
+      stp_edge* element = oriented->edge_element();
+      if (element == nullptr || IsForcedErrorCategory("no_edge")) {
+        ReportEntityFailure(*face, 2, oriented, "edge Not Found");
+        continue;
+      }
+      int sense = oriented->orientation() ? 1 : -1;
+      if (!bound_sense) sense = -sense;
+      stp_vertex* a = element->edge_start();
+      stp_vertex* z = element->edge_end();
+      if (previous_end != nullptr) {
+        if (sense == 1) {
+          if (previous_end != a && previous_end == z) sense = -1;
+        } else if (previous_end != z && previous_end == a) {
+          sense = 1;
+        }
+      }
+      dv_Handle kernel_edge = LoadEdge(element, layer, visible, layerName);
+      if (kernel_edge == nullptr || IsForcedErrorCategory("Edge")) {
+        ReportEntityFailure(*face, 2, element, "LoadEdge");
+        failed = true;
+        continue;
+      }
+      if (IsEntityMapNeeded()) EntityMap[element] = kernel_edge;
+      made = true;
+      previous_end = sense == -1 ? a : z;
+      if (tsurf == nullptr) continue;
+      UvData uv;
+      if (file_uv) {
+        uv.kind = 4;
+        if (STEPCurve::GetUVParameter(element, &uv.order, &uv.count, &uv.knots, &uv.points) != 0) {
+          uv.kind = 0;
+          uv.order = 0;
+          uv.count = 0;
+        }
+      }
+      dv_Handle use = nullptr;
+      const int rc = dv_adduv2(tsurf, kernel_edge, 0, sense, -1, uv.kind, uv.order, uv.count, uv.knots, uv.points, &use);
+      if (rc == 0 && use != nullptr && !IsForcedErrorCategory("UVCurve")) {
+        ++TranslatedEntityCounts[kOrientedEdgeCount];
+        dv_atlpuv2(loop, use);
+      } else {
+        ReportEntityFailure(*face, 3, oriented, "dv_adduv2");
+      }
+    }
+    if (!made) {
+      dv_dellop(0, loop);
+      continue;
+    }
+    if (failed) {
+      dv_delfac(1, *face);
+      // The caller must not use the deleted face.
+      *face = nullptr;
+      return;
+    }
+  }
+}
+
+dv_Handle STEP2VOD::MakePolyLoopEdge(RoseObject* p, RoseObject* q, RoseObject* polyLoop, int layer, int visible,
+                                     const char* layerName) {
+  NbcHandle line = nullptr;
+  int degenerate = MakeLineCurve(rose_cast<stp_cartesian_point>(p), rose_cast<stp_cartesian_point>(q), &line);
+  dv_Handle vp = LoadCartesianPointVertex(p, layer, visible, layerName);
+  dv_Handle vq = LoadCartesianPointVertex(q, layer, visible, layerName);
+  if (p == q && line != nullptr) degenerate = 1;
+  dv_Handle edge = nullptr;
+  if (line != nullptr) {
+    const DisplayAttributes slot = DisplaySlots[kDisplayCurve];
+    const dv_ColorBlock colour = ColourBlockOf(slot);
+    NbcHandle scaled = ScaledCurveCopy(line, GeometryScale);
+    dv_Handle kernel_curve = nullptr;
+    if (dv_crecrv2(layer, 1, 1, &colour, slot.LineType, slot.LineWidth, degenerate, scaled ? scaled : line,
+                   &kernel_curve) == 0 &&
+        kernel_curve != nullptr) {
+      const bool named = slot.LayerName != nullptr && *slot.LayerName != '\0';
+      dv_SetCurveLayer(kernel_curve, layer);
+      if (named) dv_SetCurveLayerText(kernel_curve, STEPUtil::StepTextToUtf8(slot.LayerName).c_str());
+      if (dv_creedg(-1, kernel_curve, &edge) == 0 && edge != nullptr) {
+        dv_SetEdgeLayer(edge, layer);
+        if (named) dv_SetEdgeLayerText(edge, STEPUtil::StepTextToUtf8(slot.LayerName).c_str());
+        dv_AttachVertexToEdge(edge, vp, vq);
+        PolyLoopEdgeCache.emplace(std::make_pair(InstanceNumber(p), InstanceNumber(q)), edge);
+        if (Options->AttachKey) AttachEntityKey(InstanceNumber(polyLoop), "poly_loop", edge);
+      } else {
+        edge = nullptr;
+      }
+    }
+    if (scaled != nullptr) nwFreNbs(&scaled);
+  }
+  if (line != nullptr) nwFreNbs(&line);
+  return edge;
+}

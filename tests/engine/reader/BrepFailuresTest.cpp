@@ -1,0 +1,176 @@
+// Failure paths of the B-rep loaders: every forced-failure category with its
+// report, and the mended faults (deleted faces, unreadable vertices, units
+// per representation).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "BrepTestSupport.h"
+#include "core/MessageCatalogue.h"
+#include "core/Messages.h"
+
+namespace {
+
+using namespace brep_test;
+
+struct ForcedCase {
+  const char* category;
+  const char* fixture;        // ap214 fixture read
+  const char* failed_entity;  // "type / Entity ID : id" of the error line
+  const char* context;        // context of the failed-entity entry in the XML log
+  const char* message;        // catalogue message also expected, or ""
+  int faces;                  // faces in the kernel afterwards
+};
+
+// Box: 6 faces; open shell: 5; void: 6 outer + 1 cavity face. The box's
+// first face runs its bound backwards (orientation false): its last oriented
+// edge (#111 of edge #112) is the first loaded.
+const ForcedCase kForcedCases[] = {
+    {"Vertex", "box", "edge_curve / Entity ID : 112", "LoadVertexPoint", "", 6},
+    {"Loop", "box", "edge_loop / Entity ID : 19", "dv_addlop2", "", 6},
+    {"no_edge", "box", "oriented_edge / Entity ID : 111", "edge Not Found", "", 6},
+    // An edge lost in a loop that has others loses the whole face.
+    {"Edge", "box", "edge_curve / Entity ID : 112", "LoadEdge", "", 5},
+    {"UVCurve", "box", "oriented_edge / Entity ID : 111", "dv_adduv2", "", 6},
+    {"Surface", "box", "advanced_face / Entity ID : 17", "dv_cresrf", "", 6},
+    {"Face", "box", "advanced_face / Entity ID : 17", "LoadFace", "", 6},
+    {"Shell", "box", "closed_shell / Entity ID : 16", "LoadConnectedFaceSet", "", 6},
+    {"Volume", "box", "manifold_solid_brep / Entity ID : 15", "dv_addvol2", "", 6},
+    {"outer_shell", "box", "manifold_solid_brep / Entity ID : 15", "a Closed Outer Shell Not Found",
+     "Missing closed_shell in manifold_solid_brep #15. Fix STEP file!", 0},
+    {"Shells", "shell", "open_shell / Entity ID : 16", "a Shell Not Found", "", 0},
+    {"WireShell", "shell", "open_shell / Entity ID : 16", "wire_shell Not Supported",
+     "Entity type wire_shell is unsupported yet", 0},
+    {"void_shell", "void", "oriented_closed_shell / Entity ID : 345", "a Void shell Not Found", "", 7},
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class ForcedFailure : public ::testing::TestWithParam<ForcedCase> {
+ protected:
+  void SetUp() override {
+    SeenErrorCategories.clear();
+    setenv("KOR_TEST_XML_ERROR1", GetParam().category, 1);
+    dv_SetFuncShowMessageString(ShowMessage);
+  }
+  void TearDown() override {
+    unsetenv("KOR_TEST_XML_ERROR1");
+    SeenErrorCategories.clear();
+  }
+};
+
+TEST_P(ForcedFailure, TakesTheFailurePathWithItsReports) {
+  const ForcedCase& c = GetParam();
+  const std::string path = SharedDir() + "/fixtures-occt/ap214/" + c.fixture + ".stp";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " not found";
+  LoadedDesign design(path);
+  ASSERT_NE(design.design(), nullptr);
+  const std::string log = (std::filesystem::temp_directory_path() / ("brep_forced_" + std::string(c.category) + ".xml"));
+  ASSERT_EQ(dv_LogInitialize(log.c_str(), 1, 1, 0), 0);
+  ko_QnStepToGavOpt options;
+  options.ConvertGroup = true;  // EntityMap is kept: a deleted face must not reach it
+  STEP2VOD reader(&options);
+  testing::internal::CaptureStdout();
+  const dv_Handle body = LoadAllShapeRepresentations(&reader);
+  const std::string console = testing::internal::GetCapturedStdout();
+  dv_LogWriteAllStoredInfo();
+  dv_LogTerminate();
+  const std::string xml = ReadFile(log);
+  std::filesystem::remove(log);
+
+  EXPECT_NE(console.find(std::string("Failed to convert STEP entity. Entity Type : ") + c.failed_entity),
+            std::string::npos)
+      << console;
+  EXPECT_NE(xml.find(c.context), std::string::npos) << xml;
+  if (*c.message != '\0') {
+    EXPECT_NE(console.find(c.message), std::string::npos) << console;
+  }
+  EXPECT_EQ(CountTopology({body}).faces, c.faces);
+  for (const auto& [entity, element] : reader.EntityMap) {
+    int kind = -1;
+    EXPECT_EQ(dv_GetElementType(element, &kind), 0) << "a deleted element in EntityMap for #" << entity->entityId();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Categories, ForcedFailure, ::testing::ValuesIn(kForcedCases),
+                         [](const ::testing::TestParamInfo<ForcedCase>& info) { return std::string(info.param.category); });
+
+// ---- Small designs ------------------------------------------------------------------------------
+
+const char* kContexts =
+    "#90=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#93)) "
+    "GLOBAL_UNIT_ASSIGNED_CONTEXT((#91,#92)) REPRESENTATION_CONTEXT('mm',''));\n"
+    "#91=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
+    "#92=(NAMED_UNIT(*) PLANE_ANGLE_UNIT() SI_UNIT($,.RADIAN.));\n"
+    "#93=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-07),#91,'distance_accuracy_value','');\n"
+    "#94=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNIT_ASSIGNED_CONTEXT((#95,#92)) "
+    "REPRESENTATION_CONTEXT('inch',''));\n"
+    "#95=(CONVERSION_BASED_UNIT('INCH',#96) LENGTH_UNIT() NAMED_UNIT(#97));\n"
+    "#96=LENGTH_MEASURE_WITH_UNIT(25.4,#91);\n"
+    "#97=DIMENSIONAL_EXPONENTS(1.,0.,0.,0.,0.,0.,0.);\n";
+
+TEST(ShapeRepresentationUnits, EachRepresentationKeepsItsOwnUnitInOneBody) {
+  // Two coordinate systems one unit from the origin: the first in mm, the
+  // second in inches. The body takes mm and the inch geometry is scaled in.
+  auto design = LoadedDesign::FromText(std::string(kContexts) +
+                                       "#1=CONSTRUCTIVE_GEOMETRY_REPRESENTATION('',(#2),#90);\n"
+                                       "#2=AXIS2_PLACEMENT_3D('a',#3,$,$);\n#3=CARTESIAN_POINT('',(1.,0.,0.));\n"
+                                       "#4=CONSTRUCTIVE_GEOMETRY_REPRESENTATION('',(#5),#94);\n"
+                                       "#5=AXIS2_PLACEMENT_3D('b',#6,$,$);\n#6=CARTESIAN_POINT('',(1.,0.,0.));\n");
+  ASSERT_NE(design->design(), nullptr);
+  ko_QnStepToGavOpt options;
+  STEP2VOD reader(&options);
+  const dv_Handle body = LoadAllShapeRepresentations(&reader);
+  double unit = 0.0;
+  ASSERT_EQ(dv_GetBodyOrgUnit(body, &unit), 0);
+  EXPECT_DOUBLE_EQ(unit, 1.0);
+  int count = 0;
+  dv_Handle* axes = nullptr;
+  ASSERT_EQ(dv_GetAllAxisInBody(body, &count, &axes), 0);
+  ASSERT_EQ(count, 2);
+  std::set<double> xs;
+  for (int i = 0; i < count; ++i) {
+    double origin[3];
+    dv_GetAxisOrigin(axes[i], origin);
+    xs.insert(origin[0]);
+  }
+  dv_free(&axes);
+  EXPECT_EQ(xs, (std::set<double>{1.0, 25.4}));
+}
+
+TEST(VertexPoint, AVertexWithoutAPointIsAFailureNotTheOrigin) {
+  auto design = LoadedDesign::FromText(
+      "#1=VERTEX_POINT('',#2);\n#2=CARTESIAN_POINT('',(5.,0.,0.));\n#3=VERTEX_POINT('',$);\n"
+      "#4=EDGE_CURVE('',#1,#3,#5,.T.);\n#5=LINE('',#2,#6);\n#6=VECTOR('',#7,1.);\n#7=DIRECTION('',(1.,0.,0.));\n");
+  ASSERT_NE(design->design(), nullptr);
+  ko_QnStepToGavOpt options;
+  STEP2VOD reader(&options);
+  dv_clrall();
+  dv_Handle body = nullptr;
+  ASSERT_EQ(dv_addbdy(1, 0, 0, &body), 0);
+  dv_SetFuncShowMessageString(ShowMessage);
+  testing::internal::CaptureStdout();
+  const dv_Handle edge = reader.LoadEdge((*design)[4], 0, 1, nullptr);
+  const std::string console = testing::internal::GetCapturedStdout();
+  ASSERT_NE(edge, nullptr);
+  dv_Handle start = nullptr, end = nullptr;
+  dv_GetEdgeStartVertex(edge, &start);
+  dv_GetEdgeEndVertex(edge, &end);
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(end, nullptr);
+  EXPECT_NE(console.find("Entity Type : edge_curve / Entity ID : 4"), std::string::npos) << console;
+  // The same edge asked again is the kernel's edge of that instance.
+  EXPECT_EQ(reader.LoadEdge((*design)[4], 0, 1, nullptr), edge);
+}
+
+}  // namespace
