@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "OptionSources.h"
 #include "core/KernelCalls.h"
 #include "core/Messages.h"
 #include "core/TextEncoding.h"
+#include "win32/Files.h"
 
 namespace frame {
 namespace {
@@ -24,11 +26,9 @@ void SetScanCode(int& code, int event) {
   code = event;
 }
 
-// Paths are kept in UTF-8; the file system sees the local code page.
-bool FileExists(const std::string& path) {
-  const std::string local = STEPUtil::Utf8ToLocal(path.c_str());
-  return !local.empty() && dv_CheckFileStatus2(local.c_str()) == 0;
-}
+// Paths are kept in UTF-8; the kernel converts them to the name the system
+// opens, under the rule every other open of the run follows.
+bool FileExists(const std::string& path) { return dv_CheckFileStatus2(path.c_str()) == 0; }
 
 void SlashesToBackslashes(std::string& text) {
   for (char& c : text)
@@ -38,6 +38,51 @@ void SlashesToBackslashes(std::string& text) {
 void SlashesToBackslashes(OptionText& field) {
   for (char* c = field; *c != '\0'; ++c)
     if (*c == '/') *c = '\\';
+}
+
+// A path whose last part names no file: "", "dir/", "dir\", ".", "..".
+bool NamesNoFile(const std::string& path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  const std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
+  return name.empty() || name == "." || name == "..";
+}
+
+// The names the output may end up with: the programs add an extension to a
+// name without one.
+std::vector<std::string> OutputNames(const std::string& output, bool gav_to_step) {
+  std::vector<std::string> names = {output};
+  const std::size_t separator = output.find_last_of("\\/");
+  const std::size_t period = output.rfind('.');
+  if (period == std::string::npos || (separator != std::string::npos && period < separator)) {
+    for (const char* extension : gav_to_step ? std::vector<const char*>{".stp", ".xml"} : std::vector<const char*>{".gav"})
+      names.push_back(output + extension);
+  }
+  return names;
+}
+
+// A log written over the input or the output would destroy it; such a log is
+// not written. The files are compared, not the spellings.
+void RefuseLogsOverDataFiles(const std::string& input, const std::string& output, const Direction& direction,
+                             int& code) {
+  std::vector<std::string> data_files = OutputNames(output, direction.gav_to_step);
+  data_files.push_back(input);
+  auto names_data_file = [&](const char* log) {
+    for (const std::string& file : data_files)
+      if (win32::IsSameFile(log, file.c_str())) return true;
+    return false;
+  };
+  if (direction.XmlLogFileName[0][0] != '\0' && names_data_file(*direction.XmlLogFileName)) {
+    ScanMessage(std::string("XML log file name is the name of the input or output file: ") + *direction.XmlLogFileName +
+                ". The XML log is not written.");
+    SetOptionText(*direction.XmlLogFileName, "");
+    SetScanCode(code, kIgnoredArgument);
+  }
+  if (direction.TextLogFileName[0][0] != '\0' && names_data_file(*direction.TextLogFileName)) {
+    ScanMessage(std::string("Log file name is the name of the input or output file: ") + *direction.TextLogFileName +
+                ". The log is not written.");
+    SetOptionText(*direction.TextLogFileName, "");
+    SetScanCode(code, kTextLogNameTooLong);
+  }
 }
 
 // The folder of the running program followed by "schemas".
@@ -59,6 +104,31 @@ std::string DefaultSchemaDirectory(const char* program) {
 
 std::string LocalToUtf8(const char* text) { return STEPUtil::LocalToUtf8(text); }
 
+bool ArgumentToUtf8(const char* text, std::string& utf8) {
+  std::string converted = STEPUtil::LocalToUtf8(text);
+  // Only the empty text converts to nothing.
+  if (converted.empty() && text != nullptr && *text != '\0') return false;
+  utf8 = std::move(converted);
+  return true;
+}
+
+std::string ShownArgument(const char* argument) {
+  std::string utf8;
+  if (ArgumentToUtf8(argument, utf8)) return utf8;
+  std::string shown;
+  for (const char* c = argument; *c != '\0'; ++c) {
+    const unsigned char byte = static_cast<unsigned char>(*c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown.push_back(*c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      shown += hex;
+    }
+  }
+  return shown;
+}
+
 int ScanCommandLine(int argc, char** argv, std::string& input, std::string& output, const Direction& direction) {
   int code = dv_inienv(argc, argv);
   if (code != 0) {
@@ -77,8 +147,14 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
     const char* value = length >= 2 ? argument + 2 : "";
 
     auto ignore = [&] {
-      ScanMessage("Ignored an invalid command-line argument " + LocalToUtf8(argument));
+      ScanMessage("Ignored an invalid command-line argument " + ShownArgument(argument));
       SetScanCode(code, kIgnoredArgument);
+    };
+    // A path that does not convert would be stored empty and name another file.
+    std::string path;
+    const bool converted = ArgumentToUtf8(value, path);
+    auto unconverted = [&](const char* what) {
+      ScanMessage(std::string(what) + " cannot be converted from the local code page: " + ShownArgument(argument));
     };
 
     if (letter == '\0') {
@@ -92,7 +168,11 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
           ScanMessage("Input file name is too long");
           return kInputNameTooLong;
         }
-        input = LocalToUtf8(value);
+        if (!converted) {
+          unconverted("Input file name");
+          return kNoInputName;
+        }
+        input = path;
         if (!FileExists(input)) {
           if (direction.gav_to_step && FileExists(input + ".gav")) {
             input += ".gav";
@@ -109,36 +189,56 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
           ScanMessage("Output file name is too long");
           return kOutputNameTooLong;
         }
-        output = LocalToUtf8(value);
+        if (!converted) {
+          unconverted("Output file name");
+          return kNoOutputName;
+        }
+        output = path;
         break;
       case 's':
-        if (length > kLongestPathArgument || !SetOptionText(*direction.SchemaFilesPath, LocalToUtf8(value))) {
+        if (!converted) {
+          unconverted("Schema file path name");
+          SetScanCode(code, kSchemaPathTooLong);
+        } else if (length > kLongestPathArgument || !SetOptionText(*direction.SchemaFilesPath, path)) {
           ScanMessage("Schema file path name is too long");
           SetScanCode(code, kSchemaPathTooLong);
         }
         break;
       case 'x':
-        if (length > kLongestPathArgument || !SetOptionText(*direction.XmlLogFileName, LocalToUtf8(value))) {
+        if (!converted) {
+          unconverted("XML log file name");
+          SetScanCode(code, kIgnoredArgument);
+        } else if (length > kLongestPathArgument || !SetOptionText(*direction.XmlLogFileName, path)) {
           ScanMessage("XML log file name is too long.");
           SetScanCode(code, kIgnoredArgument);
         }
         break;
       case 'l':
-        if (length > kLongestPathArgument || !SetOptionText(*direction.TextLogFileName, LocalToUtf8(value))) {
+        if (!converted) {
+          unconverted("Log file name");
+          SetScanCode(code, kTextLogNameTooLong);
+        } else if (length > kLongestPathArgument || !SetOptionText(*direction.TextLogFileName, path)) {
           ScanMessage("Log file name is too long.");
           SetScanCode(code, kTextLogNameTooLong);
         }
         break;
       case 'c':
-        config_path = LocalToUtf8(value);
-        if (!FileExists(config_path)) {
+        config_path = path;
+        if (!converted) {
+          unconverted("Config file name");
+          config_path.clear();
+          SetScanCode(code, kConfigFileNotFound);
+        } else if (!FileExists(config_path)) {
           ScanMessage("Config file is not found. The argument is ignored.");
           config_path.clear();
           SetScanCode(code, kConfigFileNotFound);
         }
         break;
       case '@':
-        if (value[0] == '1' && !SetOptionText(*direction.ShareProgressInfoName, LocalToUtf8(value + 1))) ignore();
+        if (value[0] == '1') {
+          std::string name;
+          if (!ArgumentToUtf8(value + 1, name) || !SetOptionText(*direction.ShareProgressInfoName, name)) ignore();
+        }
         break;
       case 'd':
         option_sources::ScanLong(value, *direction.DebugLevel);
@@ -161,7 +261,8 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
     ScanMessage("Input file name is not specified");
     return kNoInputName;
   }
-  if (!output_seen) {
+  // "-o" alone or a folder: there is no output file name.
+  if (!output_seen || NamesNoFile(output)) {
     ScanMessage("Output file name is not specified");
     return kNoOutputName;
   }
@@ -177,6 +278,7 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
   }
   SlashesToBackslashes(*direction.XmlLogFileName);
   SlashesToBackslashes(*direction.TextLogFileName);
+  RefuseLogsOverDataFiles(input, output, direction, code);
   dv_stdbfg(static_cast<int>(*direction.DebugLevel));
   if (!direction.gav_to_step && *direction.DebugLevel > 0 && direction.show_settings)
     direction.show_settings(input, output);

@@ -54,6 +54,14 @@ struct Direction {
 // Local code page to UTF-8; the empty text when the argument cannot be converted.
 std::string LocalToUtf8(const char* text);
 
+// Local code page to UTF-8 for a text that must come through whole (a path):
+// false, utf8 untouched, when it cannot be converted.
+bool ArgumentToUtf8(const char* text, std::string& utf8);
+
+// An argument as the console shows it: in UTF-8, or, when it cannot be
+// converted, with every byte outside printable ASCII as "\xHH".
+std::string ShownArgument(const char* argument);
+
 // The scan code: 0, a warning below 100, or a stop code of 100 or more.
 int ScanCommandLine(int argc, char** argv, std::string& input, std::string& output, const Direction& direction);
 

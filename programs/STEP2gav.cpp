@@ -23,7 +23,7 @@ int Run(int argc, char** argv) {
   pellam.InitializeLog(options.XmlLogFileName, options.TextLogFileName, input, dv_StepToGav);
   if (frame::LogScanCode(scan_code, options.XmlLogFileName)) return scan_code;
 
-  if (pellam.CheckFileStatus("", output, dv_StepToGav) != 0) return frame::kFileCheckFailed;
+  if (pellam.CheckFileStatus(input, output, dv_StepToGav) != 0) return frame::kFileCheckFailed;
   if (pellam.ReadStep(input, options) != 0) return frame::kReadFailed;
   if (pellam.WriteGav(output, options) != 0) return frame::kWriteFailed;
   return frame::kSuccess;

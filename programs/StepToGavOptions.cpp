@@ -28,6 +28,9 @@ long LoopCheckMode(long value) { return value == 0 || value == 2 ? value : 1; }
 long PolyLoopMode(long value) { return value == 0 || value == 1 || value == 3 ? value : 2; }
 long DatumPlaneMode(long value) { return value == 0 || value == 2 ? value : 1; }
 long OneIfSet(long value) { return value != 0 ? 1 : 0; }
+// 1 also changes the locale before the pre-pass, 2 makes the pre-pass only;
+// any other value that is set means 1.
+long TwoByteMode(long value) { return value == 0 || value == 2 ? value : 1; }
 long NotNegative(long value) { return value < 0 ? 0 : value; }
 
 void SetHealLevel(long level, ko_QnStepToGavOpt& options) {
@@ -97,7 +100,7 @@ constexpr Setting<Options, long> kNumbers[] = {
     {"DefaultLayerNumber", "KOR_STEP2_DEFAULT_LAYER_NUM", &Options::DefaultLayerNumber},
     {"ConvertDatumPlane", "KOR_STEP2_CONVERT_DATUM_PLANE", &Options::ConvertDatumPlane, DatumPlaneMode},
     {"DirectConvert2ByteCharacter", "KOR_STEP2_DIRECT_CONVERT_2BYTE_CHARACTER",
-     &Options::DirectConvert2ByteCharacter, OneIfSet},
+     &Options::DirectConvert2ByteCharacter, TwoByteMode},
     {nullptr, "KOR_STEP2_NURBS_PROMOTION_SURFACE_TYPE", &Options::NurbsPromotionSurfaceType},
 };
 

@@ -204,9 +204,22 @@ class Rewriter {
 int PostProcessStepFile(const char* written_path, const char* copy_path, bool modify_header, bool part28,
                         bool remove_copy) {
   if (written_path == nullptr || copy_path == nullptr) return kNullPath;
-  if (!win32::CopyFileA(written_path, copy_path, false)) return kCopyFailed;
+  // The copy is a new file of this run: never one already there, never through a link.
+  if (!win32::CopyToTemporaryFile(written_path, copy_path)) return kCopyFailed;
+  struct CopyRelease {
+    const char* path;
+    bool remove;
+    ~CopyRelease() {
+      if (remove)
+        win32::RemoveTemporaryFile(path);
+      else
+        win32::ForgetTemporaryFile(path);
+    }
+  };
   // The written file is replaced only once its text is safe in the copy and the copy reads.
   File input(win32::fopen(copy_path, "r"));
+  // Kept whenever the written file may be incomplete: the copy holds the text then.
+  CopyRelease release{copy_path, false};
   if (!input) return kCopyUnreadable;
   File output(win32::fopen(written_path, "w"));
   if (!output) return kRewriteFailed;
@@ -221,6 +234,6 @@ int PostProcessStepFile(const char* written_path, const char* copy_path, bool mo
   if (std::fclose(output.release()) != 0) return kRewriteFailed;
 
   input.reset();
-  if (remove_copy) win32::remove(copy_path);
+  release.remove = remove_copy;
   return kDone;
 }

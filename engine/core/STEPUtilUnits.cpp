@@ -144,3 +144,27 @@ void GetDefaultTolerances(double* record) {
 }
 
 }  // namespace STEPUtil
+
+namespace STEPUtil {
+
+double GetElementLengthUnit(dv_Handle element) {
+  int kind = -1;
+  if (element == nullptr || dv_GetElementType(element, &kind) != 0) return 1.0;
+  double unit = 1.0;
+  if (kind == dv_KindAssembly) {
+    if (dv_GetAssemblyOrgUnit(element, &unit) != 0) return 1.0;
+  } else {
+    dv_Handle body = element;
+    if (kind != dv_KindBody && dv_GetElementBody(element, &body) != 0) return 1.0;
+    if (dv_GetBodyOrgUnit(body, &unit) != 0) return 1.0;
+  }
+  return unit > 0.0 && std::isfinite(unit) ? unit : 1.0;
+}
+
+double GetMeasureUnitFactor(const stp_unit& unit) {
+  int kind = kOtherUnit;
+  const double factor = GetNamedUnitFactor(unit, &kind);
+  return kind == kLengthUnit ? factor : GetDerivedUnitFactor(unit);
+}
+
+}  // namespace STEPUtil

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/KernelCalls.h"
 #include "step_toolkit/step_toolkit.h"
 
 // Units of a STEP file as factors: how many millimetres, radians or grams one
@@ -36,5 +37,17 @@ double GetMassUnitFactor(const stp_derived_unit_element* element);
 double GetDerivedUnitFactor(const stp_unit& unit);
 // The tolerance record of the NURBS library: UnitPointTolerance, 1e-12, UnitApproximateTolerance.
 void GetDefaultTolerances(double* record);
+
+}  // namespace STEPUtil
+
+namespace STEPUtil {
+
+// Millimetres per unit in which the kernel holds the lengths (centroids
+// included) of a body, an assembly or a volume until it scales them at
+// writing: the source unit recorded on the body or assembly; 1 when none.
+double GetElementLengthUnit(dv_Handle element);
+// Length factor of a measure's unit: a named length unit's own factor, else
+// GetDerivedUnitFactor (a one-element derived unit's length factor, or 1).
+double GetMeasureUnitFactor(const stp_unit& unit);
 
 }  // namespace STEPUtil

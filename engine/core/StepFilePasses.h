@@ -8,7 +8,7 @@
 // Copies a STEP file for the toolkit to read: raw local multibyte text
 // becomes "\X2\" groups, a compressed (ZIP) input is unpacked first, and the
 // copy is closed with ";", "ENDSEC;" and "END-ISO-10303-21;" so that a file
-// cut short still reads. Paths in the local code page.
+// cut short still reads. Paths in UTF-8, as every path of the library.
 // 0 done; 1 a path is null; 10 input not readable; 20 output not writable;
 // 30 unpacking a compressed input failed; 40 the unpacked file cannot be
 // opened; 50 the unpacked file is empty; 60 the first line holds no
@@ -21,7 +21,9 @@ int PreProcessStepFile(const char* input_path, const char* output_path);
 // modify_header), and encoded strings the toolkit broke over several lines are
 // joined (Part 21 text only). The text is first copied to copy_path and
 // read from there; the written file is replaced only once the copy is open, so
-// on any failure the text survives in one of the two files.
+// on any failure the text survives in one of the two files. The copy is made
+// under a new name only (an existing file or link there fails the call) and
+// is removed if the process is interrupted before it is removed or kept.
 // 0 done; 1 a path is null; 2 the copy cannot be made; 10 the copy cannot be
 // opened; 20 the written file cannot be written again (the copy is kept).
 int PostProcessStepFile(const char* written_path, const char* copy_path, bool modify_header, bool part28,

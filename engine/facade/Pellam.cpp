@@ -3,11 +3,11 @@
 #include <clocale>
 #include <cstdio>
 
+#include "converters/ReaderPropertyConverters.h"
 #include "core/ConversionFlags.h"
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
 #include "core/STEPErrorReporter.h"
-#include "core/TextEncoding.h"
 #include "core/Version.h"
 #include "step_toolkit/RoseContext.h"
 #include "step_toolkit/RoseP28.h"
@@ -37,12 +37,12 @@ bool IsOneOf(const std::string& extension, std::initializer_list<const char*> ac
 
 // Writability without harm: an existing file is opened for appending, never
 // truncated; a file made only for the test is removed again.
-bool CanWrite(const std::string& local_name) {
-  const bool existed = win32::FileExists(local_name.c_str());
-  std::FILE* file = win32::fopen(local_name.c_str(), existed ? "ab" : "wb");
+bool CanWrite(const std::string& name) {
+  const bool existed = win32::FileExists(name.c_str());
+  std::FILE* file = existed ? win32::fopen(name.c_str(), "ab") : win32::CreateTemporaryFile(name.c_str());
   if (file == nullptr) return false;
   std::fclose(file);
-  if (!existed) win32::remove(local_name.c_str());
+  if (!existed) win32::RemoveTemporaryFile(name.c_str());
   return true;
 }
 
@@ -77,6 +77,7 @@ Pellam::Pellam(const char* text_log_name, __tag_dv_process_type__ process_type, 
   ConvertLineWidth(convert_line_width);
   Read1byteEncodedChar(read_1byte_encoded_char);
 
+  InstallReaderPropertyConverters();
   if (ErrorReporterInstance == nullptr) ErrorReporterInstance = new STEPErrorReporter();
   // Its own log file goes off before it learns the name: naming it would
   // otherwise open (and truncate) a file under a name still spelt for Windows.
@@ -135,8 +136,7 @@ Pellam::~Pellam() {
 void Pellam::InitializeLog(const char* xml_log_name, const char* text_log_name, const std::string& native_file,
                            __tag_dv_process_type__ process_type) {
   if (xml_log_name != nullptr && *xml_log_name != '\0') {
-    // The programs spell log paths with "\"; the kernel opens the name as it stands.
-    const int opened = dv_LogInitialize(win32::ToNativePath(xml_log_name).c_str(), process_type, 1, 1);
+    const int opened = dv_LogInitialize(xml_log_name, process_type, 1, 1);
     dv_LogStartTime();
     if (opened == 0) {
       LogInitialized = true;
@@ -153,8 +153,7 @@ void Pellam::InitializeLog(const char* xml_log_name, const char* text_log_name, 
   }
 
   if (text_log_name != nullptr && *text_log_name != '\0' && ErrorReporterInstance != nullptr) {
-    const std::string local_name = STEPUtil::Utf8ToLocal(text_log_name);
-    TextLogFile = local_name.empty() ? nullptr : win32::fopen(local_name.c_str(), "w");
+    TextLogFile = win32::fopen(text_log_name, "w");
     TextLogHandle = TextLogFile;
     if (TextLogFile != nullptr) {
       ErrorReporterInstance->stream(TextLogFile);
@@ -168,8 +167,7 @@ void Pellam::InitializeLog(const char* xml_log_name, const char* text_log_name, 
 long Pellam::CheckFileStatus(const std::string& input, const std::string& output,
                              __tag_dv_process_type__ process_type) {
   if (!input.empty()) {
-    const std::string local_input = STEPUtil::Utf8ToLocal(input.c_str());
-    std::FILE* file = local_input.empty() ? nullptr : win32::fopen(local_input.c_str(), "rb");
+    std::FILE* file = win32::fopen(input.c_str(), "rb");
     if (file == nullptr) {
       ReportError(dv_GetModel(), kInputFileCategory, 0, nullptr, "Cannot open input file");
       return kInputNotReadable;
@@ -204,8 +202,7 @@ long Pellam::CheckFileStatus(const std::string& input, const std::string& output
     }
   }
 
-  const std::string local_test_name = STEPUtil::Utf8ToLocal(test_name.c_str());
-  if (local_test_name.empty() || !CanWrite(local_test_name)) {
+  if (!CanWrite(test_name)) {
     ReportError(dv_GetModel(), kOutputFileCategory, 0, nullptr, "Cannot open output file");
     return kOutputNotWritable;
   }

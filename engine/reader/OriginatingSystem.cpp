@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/MessageCatalogue.h"
+#include "core/Messages.h"
 #include "core/STEPUtilQueries.h"
 #include "reader/STEP2VOD.h"
 #include "win32/Files.h"
@@ -51,8 +52,10 @@ struct HeaderTexts {
   bool Match(const std::string& name) const { return BeginsWith(system, name) || BeginsWith(preprocessor, name); }
 };
 
-// One name per line. A line end of CR LF and lines holding only blanks are
-// edits of a text editor, not names: an empty name would match every system.
+// One name per line, each line as it stands but for the CR of a CR LF line
+// end. An empty line is an empty name, which every header text begins with:
+// sites use it to switch a list on for every system, so it is kept, with a
+// warning for whoever did not mean it.
 int LoadRuleFile(const char* file_name, const char* const* built_in, std::size_t built_in_count,
                  std::vector<std::string>* names) {
   if (names == nullptr) return 0;
@@ -63,19 +66,31 @@ int LoadRuleFile(const char* file_name, const char* const* built_in, std::size_t
     return static_cast<int>(names->size());
   }
   std::string line;
+  long line_number = 0;
   auto take = [&] {
-    while (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") != std::string::npos) names->push_back(line);
+    ++line_number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) {
+      const std::string warning =
+          path + ", line " + std::to_string(line_number) + ": an empty line names every originating system";
+      ShowMessage(kWarningMessage, 0, warning.c_str());
+    }
+    names->push_back(line);
     line.clear();
   };
+  bool line_open = false;
   for (int c; (c = std::fgetc(file)) != EOF;) {
     if (c == '\n') {
       take();
+      line_open = false;
     } else {
       line.push_back(static_cast<char>(c));
+      line_open = true;
     }
   }
-  take();
+  // A last line without its line end still counts; the end of a file that
+  // ends with a line end starts no line.
+  if (line_open) take();
   std::fclose(file);
   return static_cast<int>(names->size());
 }

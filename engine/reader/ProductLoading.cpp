@@ -1,9 +1,369 @@
+#include <algorithm>
+#include <ctime>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "core/MessageCatalogue.h"
+#include "core/STEPUtilQueries.h"
+#include "core/STEPUtilUnits.h"
+#include "core/TextEncoding.h"
+#include "reader/ProductQueries.h"
 #include "reader/STEP2VOD.h"
+#include "win32/Files.h"
 
-// Products, assemblies, external references and selected entities are not
-// converted yet: both loaders leave the kernel model as it is, so a run
-// writes a model without bodies.
+using namespace product_queries;
 
-long STEP2VOD::LoadProducts(const std::string&) { return 0; }
+std::map<long, dv_Handle> ProductAssemblies;
+int NextAssemblyNumber = 0;
 
-long STEP2VOD::LoadSelectedProduct(const std::set<long>&, const std::string&) { return 0; }
+namespace {
+
+constexpr double kDegreeInRadians = 0.017453292519943295;
+constexpr double kIdentity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+constexpr int kFullPathSize = 4096;
+
+// The representation kinds whose own shape an assembly keeps.
+constexpr const char* kAssemblyShapeKinds[] = {
+    "advanced_brep_shape_representation",
+    "manifold_surface_shape_representation",
+    "edge_based_wireframe_shape_representation",
+    "geometrically_bounded_surface_shape_representation",
+    "geometrically_bounded_wireframe_shape_representation",
+    "constructive_geometry_representation",
+    "shell_based_wireframe_shape_representation",
+    "faceted_brep_shape_representation",
+};
+
+bool IsAssemblyShape(stp_representation* representation) {
+  for (const char* kind : kAssemblyShapeKinds)
+    if (representation->isa(kind)) return true;
+  const SetOfstp_representation_item* items = representation->items();
+  for (std::size_t i = 0; items != nullptr && i < items->size(); ++i) {
+    RoseObject* item = items->getObject(i);
+    if (item != nullptr && (item->isa("manifold_solid_brep") || item->isa("geometric_set") ||
+                            item->isa("shell_based_surface_model")))
+      return true;
+  }
+  return false;
+}
+
+void AddOnce(RosePtrList* list, RoseObject* object) {
+  if (object != nullptr) list->addIfAbsent(object);
+}
+
+// True when the product definition's shape is mapped into another shape
+// (the product is placed by a mapped item, not used as a root).
+bool IsMappedIntoAnotherShape(stp_representation* representation) {
+  if (representation == nullptr) return false;
+  RoseObject* map = STEPUtil::FindUserOfTypeByAttribute(representation, "representation_map", "mapped_representation");
+  RoseObject* item = STEPUtil::FindUserOfTypeByAttribute(map, "mapped_item", "mapping_source");
+  return STEPUtil::FindUserOfType(item, "shape_representation") != nullptr;
+}
+
+void SetNativeFileData(dv_Handle element, long long time, long long size, const std::string& path) {
+  dv_SetNativeFileLastWriteTime(element, time);
+  dv_SetNativeFileSize(element, size);
+  if (!path.empty()) dv_SetNativeFileName(element, path.c_str());
+}
+
+// Restores a value when the scope ends, also by an exception.
+template <typename T>
+class Restore {
+ public:
+  explicit Restore(T& value) : value_(value), saved_(value) {}
+  ~Restore() { value_ = std::move(saved_); }
+  Restore(const Restore&) = delete;
+  Restore& operator=(const Restore&) = delete;
+
+ private:
+  T& value_;
+  T saved_;
+};
+
+}  // namespace
+
+dv_Handle STEP2VOD::LoadProducts(const char* stem) {
+  RoseDesign* design = rose_context().currentDesign();
+  if (design == nullptr) return nullptr;
+  TotalEntityCount = SumExpectedEntityCounts();
+  design->buildBackPointers();
+  struct ReleaseIndex {
+    RoseDesign* design;
+    ~ReleaseIndex() { design->releaseBackPointers(); }
+  } release_index{design};
+
+  // Products of this file are known by its absolute path.
+  Restore<std::string> scope_guard(DesignScope);
+  DesignScope = CurrentStepFilePath;
+  Restore<std::unordered_map<const RoseObject*, DefinitionFacts>> facts_guard(DefinitionFactsCache);
+  DefinitionFactsCache.clear();
+  Restore<std::unordered_map<const RoseObject*, unsigned char>> representation_guard(RepresentationFactsCache);
+  RepresentationFactsCache.clear();
+  const bool main_file = FilesBeingRead.empty();
+  if (main_file) FilesBeingRead.push_back(CurrentStepFilePath);
+  struct PopMain {
+    std::vector<std::string>* files;
+    bool main_file;
+    ~PopMain() {
+      if (main_file) files->clear();
+    }
+  } pop_main{&FilesBeingRead, main_file};
+
+  if (ExternalReferenceCount == 0) CountExternalReferences();
+
+  const RoseAttribute* related = Attribute("product_definition_relationship", "related_product_definition");
+  std::vector<stp_product_definition*> roots;
+  for (RoseObject* object : design->instancesOf(stp_product_definition::type())) {
+    auto* definition = rose_cast<stp_product_definition>(object);
+    if (definition == nullptr) continue;
+    auto* with_documents = rose_cast<stp_product_definition_with_associated_documents>(definition);
+    if (with_documents != nullptr && HasStepDocument(with_documents)) continue;
+    bool used = false;
+    ForEachUser(definition, related, [&](RoseObject*) { return !(used = true); });
+    if (used || IsMappedIntoAnotherShape(FactsOf(definition).shape)) continue;
+    roots.push_back(definition);
+  }
+
+  std::string native_path;
+  {
+    const std::string local = STEPUtil::Utf8ToLocal(CurrentStepFilePath.c_str());
+    std::vector<char> full(kFullPathSize);
+    if (win32::_fullpath(full.data(), local.c_str(), full.size()) != nullptr)
+      native_path = STEPUtil::LocalToUtf8(full.data());
+  }
+  long long file_time = static_cast<long long>(std::time(nullptr));
+  long long file_size = 0;
+  dv_GetFileLastWriteTime(native_path.c_str(), &file_time);
+  dv_GetFileSize(native_path.c_str(), &file_size);
+
+  dv_Handle result = nullptr;
+  std::vector<dv_Handle> results;
+  for (stp_product_definition* root : roots) {
+    dv_Handle handle = nullptr;
+    try {
+      handle = LoadProductDefinition(root, nullptr, nullptr, nullptr, nullptr);
+    } catch (...) {
+      // One root that fails costs only itself.
+      ReportEntityFailure(nullptr, 17, root, "LoadProductDefinition");
+    }
+    if (handle != nullptr) {
+      SetNativeFileData(handle, file_time, file_size, native_path);
+      results.push_back(handle);
+    }
+    result = handle;
+  }
+
+  // An external file stands for one part of the referencing design: all its
+  // roots go under one assembly named after the file, none is lost.
+  if (!main_file && results.size() > 1) {
+    const std::string name = STEPUtil::StepTextToUtf8(stem != nullptr ? stem : "");
+    dv_Handle assembly = nullptr;
+    if (dv_CreateAssembly(NextAssemblyNumber++, 0, 0, name.c_str(), &assembly) == 0 && assembly != nullptr) {
+      for (dv_Handle root : results) {
+        dv_Handle instance = nullptr;
+        if (dv_CreateAssemblyInstance(NextAssemblyNumber++, root, "", kIdentity, &instance) == 0 && instance != nullptr)
+          dv_AttachAssemblyInstance(assembly, instance);
+      }
+      SetNativeFileData(assembly, file_time, file_size, native_path);
+      result = assembly;
+    }
+  } else if (!main_file && !results.empty()) {
+    result = results.back();
+  }
+
+  if (roots.empty()) {
+    bool gave_up = false;
+    result = LoadDesignWithoutProducts(stem, file_time, file_size, native_path, &gave_up);
+    if (gave_up) return nullptr;
+  }
+  if (Options->ConvertGroup) LoadGroups();
+  return result;
+}
+
+void STEP2VOD::ForgetHandle(dv_Handle handle) {
+  if (handle == nullptr) return;
+  for (auto it = LoadedDocuments.begin(); it != LoadedDocuments.end();)
+    it = it->second == handle ? LoadedDocuments.erase(it) : std::next(it);
+  for (auto it = LoadedParts.begin(); it != LoadedParts.end();)
+    it = it->second == handle ? LoadedParts.erase(it) : std::next(it);
+}
+
+dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_number, const char* name,
+                             bool as_assembly) {
+  const std::pair<std::string, long> key(DesignScope, product_number);
+  if (auto found = LoadedParts.find(key); found != LoadedParts.end()) return found->second;
+
+  dv_Handle external = nullptr;
+  stp_product_definition* made_from = nullptr;
+  stp_product_definition_shape* shape = nullptr;
+  RosePtrList representations;
+  std::vector<stp_context_dependent_shape_representation*> placements;
+
+  auto take_shape = [&](stp_product_definition_shape* definition_shape) {
+    shape = definition_shape;
+    ForEachUser(definition_shape, nullptr, [&](RoseObject* user) {
+      if (auto* link = rose_cast<stp_shape_definition_representation>(user)) {
+        stp_representation* representation = link->used_representation();
+        if (rose_cast<stp_shape_representation>(representation) == nullptr) return true;
+        bool collected = false;
+        ForEachUser(representation, nullptr, [&](RoseObject* relation_user) {
+          auto* relation = rose_cast<stp_representation_relationship>(relation_user);
+          if (relation == nullptr) return true;
+          if (relation->isExactly("shape_representation_relationship") ||
+              relation->isa("constructive_geometry_representation_relationship")) {
+            AddOnce(&representations, relation->rep_1().object());
+            AddOnce(&representations, relation->rep_2().object());
+            collected = true;
+          }
+          return true;
+        });
+        if (!collected && (!as_assembly || IsAssemblyShape(representation))) AddOnce(&representations, representation);
+      } else if (user->isa("shape_aspect")) {
+        RoseObject* property = STEPUtil::FindUserOfTypeByAttribute(user, "property_definition", "definition");
+        if (property != nullptr) {
+          auto* link = rose_cast<stp_shape_definition_representation>(
+              STEPUtil::FindUserOfTypeByAttribute(property, "shape_definition_representation", "definition"));
+          stp_representation* used = link != nullptr ? link->used_representation() : nullptr;
+          if (rose_cast<stp_shape_representation>(used) != nullptr) AddOnce(&representations, used);
+        } else {
+          RoseObject* association =
+              STEPUtil::FindUserOfTypeByAttribute(user, "draughting_model_item_association", "definition");
+          RoseObject* used = association != nullptr ? association->getObject("used_representation") : nullptr;
+          if (used != nullptr && used->isa("draughting_model")) AddOnce(&representations, used);
+        }
+      } else if (auto* dependent = rose_cast<stp_context_dependent_shape_representation>(user)) {
+        if (!as_assembly && std::find(placements.begin(), placements.end(), dependent) == placements.end())
+          placements.push_back(dependent);
+      }
+      return true;
+    });
+  };
+
+  bool done = false;
+  ForEachUser(definition, nullptr, [&](RoseObject* user) {
+    if (auto* reference = rose_cast<stp_applied_document_reference>(user)) {
+      stp_document* document = reference->assigned_document();
+      auto* equivalence = rose_cast<stp_document_product_equivalence>(
+          STEPUtil::FindUserOfTypeByAttribute(document, "document_product_equivalence", "relating_document"));
+      if (equivalence == nullptr) {
+        done = LoadDocumentFile(document, &external);
+        return !done;
+      }
+      auto* formation = rose_cast<stp_product_definition_formation>(equivalence->related_product().object());
+      if (formation == nullptr) return true;
+      auto* documented = rose_cast<stp_product_definition_with_associated_documents>(STEPUtil::FindUserOfTypeByAttribute(
+          formation, "product_definition_with_associated_documents", "formation"));
+      if (documented == nullptr) return true;
+      done = LoadExternalPartDocument(documented, &external) || LoadDocumentFile(document, &external);
+      return !done;
+    }
+    if (auto* supplied = rose_cast<stp_supplied_part_relationship>(user)) {
+      auto* relating = rose_cast<stp_product_definition>(supplied->relating_product_definition().object());
+      if (relating == nullptr) return true;
+      stp_product_definition_shape* found = nullptr;
+      ForEachUser(relating, nullptr, [&](RoseObject* usage) {
+        if (!usage->isa("product_definition_usage")) return true;
+        ForEachUser(usage, nullptr, [&](RoseObject* candidate) {
+          auto* definition_shape = rose_cast<stp_product_definition_shape>(candidate);
+          if (definition_shape != nullptr && definition_shape->definition().isSet()) found = definition_shape;
+          return found == nullptr;
+        });
+        return found == nullptr;
+      });
+      if (found != nullptr) take_shape(found);
+      return true;
+    }
+    if (auto* option = rose_cast<stp_make_from_usage_option>(user)) {
+      if (auto* from = rose_cast<stp_product_definition>(option->related_product_definition().object())) made_from = from;
+      return true;
+    }
+    if (auto* relationship = rose_cast<stp_product_definition_relationship>(user)) {
+      auto* documented = rose_cast<stp_product_definition_with_associated_documents>(
+          relationship->related_product_definition().object());
+      if (documented != nullptr) done = LoadExternalPartDocument(documented, &external);
+      return !done;
+    }
+    if (auto* definition_shape = rose_cast<stp_product_definition_shape>(user)) take_shape(definition_shape);
+    return true;
+  });
+  if (done) {
+    if (external != nullptr) LoadedParts[key] = external;
+    return external;
+  }
+
+  if (representations.size() == 0) {
+    for (stp_context_dependent_shape_representation* dependent : placements) {
+      stp_shape_representation_relationship* relation = dependent->representation_relation();
+      if (relation == nullptr) continue;
+      AddOnce(&representations, relation->rep_1().object());
+      AddOnce(&representations, relation->rep_2().object());
+    }
+  }
+  if (representations.size() == 0) return external;
+
+  dv_Handle body = nullptr;
+  if (dv_addbdy(NextBodyNumber++, -1, -1, &body) != 0 || body == nullptr) return external;
+  LoadedParts[key] = body;
+
+  LoadProductUnits(definition, &LengthUnitFactor, &AngleUnitFactor, &UnitPointTolerance);
+  dv_Handle model = dv_GetModel();
+  const double tolerance_mm = LengthUnitFactor * UnitPointTolerance;
+  dv_SetDefaultTolerance();
+  dv_SetModelTolCoincOrg(model, tolerance_mm);
+  dv_SetBodyTolLen(body, tolerance_mm);
+  UpdateTolerancesFromModel();
+  double approximation_mm = 0.0;
+  dv_GetTolByIndex(2, &approximation_mm);
+  UnitApproximateTolerance = approximation_mm / LengthUnitFactor;
+  dv_SetBodyOrgUnit(body, LengthUnitFactor);
+  dv_SetModelUnit(model, LengthUnitFactor);
+
+  dv_SetBodyName(body, STEPUtil::StepTextToUtf8(name).c_str());
+
+  bool loaded_as_polygons = false;
+  LoadShapeRepresentation(representations, shape, body, name, made_from, &loaded_as_polygons);
+
+  // A deleted body never stays behind in a cache, so it is never placed.
+  dv_Handle result = nullptr;
+  const dv_Handle external_before = external;
+  if (!as_assembly) {
+    if (loaded_as_polygons) DeleteBody(&body);
+    ++TranslatedEntityCounts[kProductCount];
+    if (external == nullptr || DeleteBody(&body)) {
+      result = external != nullptr ? external : body;
+    } else {
+      if (DeleteBody(&external)) ForgetHandle(external_before);
+      result = body;
+    }
+  } else if (DeleteBody(&body)) {
+    result = external;
+  } else {
+    ++TranslatedEntityCounts[kProductCount];
+    if (external == nullptr) {
+      result = body;
+    } else if (DeleteBody(&external)) {
+      ForgetHandle(external_before);
+      result = body;
+    } else {
+      result = external;
+    }
+  }
+  if (result != nullptr) {
+    LoadedParts[key] = result;
+  } else {
+    LoadedParts.erase(key);
+  }
+  return result;
+}
+
+void STEP2VOD::LoadProductUnits(stp_product_definition* definition, double* length, double* angle,
+                                double* uncertainty) {
+  if (length == nullptr || angle == nullptr || uncertainty == nullptr) return;
+  *length = 1.0;
+  *angle = kDegreeInRadians;
+  *uncertainty = *length * UnitPointTolerance;
+  stp_representation* representation = definition != nullptr ? FactsOf(definition).shape : nullptr;
+  if (representation == nullptr) return;
+  LoadContextUnits(representation->context_of_items(), length, angle, uncertainty);
+}

@@ -1,6 +1,9 @@
 #include "reader/STEP2VOD.h"
 
+#include <sys/stat.h>
+
 #include <clocale>
+#include <cstdio>
 
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
@@ -28,29 +31,56 @@ enum ReadResult : long {
 
 constexpr int kKeepTemporaryFilesLevel = 3;
 
-// A temporary copy of the input in the working folder. Only a file this run
-// made itself is ever removed: a file already there under the same name
-// belongs to someone else (another process that had the same id) and is
-// neither overwritten, read nor removed.
+// A temporary copy of the input in the working folder. The copy is created
+// under a new name only, never over an existing file or through a link, and
+// only a file this run made itself is ever removed: a file already there
+// under the same name belongs to someone else (another process that had the
+// same id) and is neither overwritten, read nor removed.
 class TemporaryCopy {
  public:
-  explicit TemporaryCopy(std::string name) : name_(std::move(name)), taken_(win32::FileExists(name_.c_str())) {}
+  explicit TemporaryCopy(std::string name) : name_(std::move(name)), taken_(Exists(name_)) {}
+  ~TemporaryCopy() {
+    if (kept_)
+      win32::ForgetTemporaryFile(name_.c_str());
+    else
+      Remove();
+  }
+  TemporaryCopy(const TemporaryCopy&) = delete;
+  TemporaryCopy& operator=(const TemporaryCopy&) = delete;
   const std::string& Name() const { return name_; }
   bool Taken() const { return taken_; }
-  // Counts the file as ours once it is there.
+  // Creates the file empty for a writer that opens it by name; false when the
+  // name is taken.
+  bool Create() {
+    if (taken_) return false;
+    std::FILE* file = win32::CreateTemporaryFile(name_.c_str());
+    if (file == nullptr) return false;
+    std::fclose(file);
+    ours_ = true;
+    return true;
+  }
+  // Counts the file as ours when this run created it.
   void Claim() {
-    if (!taken_ && win32::FileExists(name_.c_str())) ours_ = true;
+    if (!taken_ && win32::IsTemporaryFile(name_.c_str())) ours_ = true;
   }
   void Remove() {
-    if (ours_) win32::remove(name_.c_str());
+    if (ours_) win32::RemoveTemporaryFile(name_.c_str());
     ours_ = false;
   }
   bool Ours() const { return ours_; }
+  // Left in the folder at the end (for debugging).
+  void Keep() { kept_ = true; }
 
  private:
+  // A dangling link counts as taken too.
+  static bool Exists(const std::string& name) {
+    struct stat info {};
+    return lstat(win32::ToNativePath(name.c_str()).c_str(), &info) == 0;
+  }
   std::string name_;
   bool taken_;
   bool ours_ = false;
+  bool kept_ = false;
 };
 
 // Drive ("X:"), directory (up to and including the last "\\" or "/"), stem
@@ -106,20 +136,19 @@ long STEP2VOD::Read(const std::string& step_path) {
 
   // Where the file is: the folder of an absolute path is the base for the
   // files it references.
-  const std::string local_input = STEPUtil::Utf8ToLocal(step_path.c_str());
-  const SplitPath parts = Split(local_input);
+  const SplitPath parts = Split(step_path);
   const bool network_path = parts.directory.compare(0, 2, "\\\\") == 0;
-  const bool rooted = parts.directory.compare(0, 1, "/") == 0;
+  const bool rooted = !parts.directory.empty() && (parts.directory[0] == '/' || parts.directory[0] == '\\');
   if (!parts.drive.empty() || network_path || rooted) {
-    BaseDirectory = STEPUtil::LocalToUtf8((parts.drive + parts.directory).c_str());
+    BaseDirectory = parts.drive + parts.directory;
     CurrentStepFilePath = BaseDirectory;
   } else if (parts.directory.empty()) {
     CurrentStepFilePath = WorkingFolderUtf8() + "/";
   } else {
-    CurrentStepFilePath = WorkingFolderUtf8() + "/" + STEPUtil::LocalToUtf8(parts.directory.c_str());
+    CurrentStepFilePath = WorkingFolderUtf8() + "/" + parts.directory;
   }
-  const std::string file_stem = STEPUtil::LocalToUtf8(parts.stem.c_str());
-  CurrentStepFilePath += file_stem + STEPUtil::LocalToUtf8(parts.extension.c_str());
+  const std::string file_stem = parts.stem;
+  CurrentStepFilePath += file_stem + parts.extension;
 
   PreScanRecord record;
   dv_Handle model = dv_GetModel();
@@ -135,12 +164,11 @@ long STEP2VOD::Read(const std::string& step_path) {
     bool ready = false;
     if (!copy.Taken()) {
       if (two_byte) {
-        ready = PreProcessStepFile(local_input.c_str(), copy.Name().c_str()) == 0;
-        copy.Claim();
+        ready = copy.Create() && PreProcessStepFile(step_path.c_str(), copy.Name().c_str()) == 0;
         if (!ready) copy.Remove();
       }
       if (!ready && options.ReadRenamedStepFile) {
-        ready = win32::CopyFileA(local_input.c_str(), copy.Name().c_str(), true);
+        ready = win32::CopyToTemporaryFile(step_path.c_str(), copy.Name().c_str());
         copy.Claim();
       }
     }
@@ -161,7 +189,7 @@ long STEP2VOD::Read(const std::string& step_path) {
 
   long result = kReadDone;
   auto finish = [&](long code) {
-    if (copy_in_use && options.DebugLevel < kKeepTemporaryFilesLevel) copy.Remove();
+    if (copy_in_use && options.DebugLevel >= kKeepTemporaryFilesLevel) copy.Keep();
     FreePreScanTable(&record);
     return code;
   };
@@ -176,13 +204,13 @@ long STEP2VOD::Read(const std::string& step_path) {
     // A file the scan cannot open may still be copied (another process may hold it).
     bool scanned = false;
     TemporaryCopy info(STEPUtil::PreScanCopyName(process_id));
-    if (!info.Taken() && win32::CopyFileA(local_input.c_str(), info.Name().c_str(), true)) {
+    if (!info.Taken() && win32::CopyToTemporaryFile(step_path.c_str(), info.Name().c_str())) {
       info.Claim();
       FreePreScanTable(&record);
       record.path = info.Name();
       scanned = PreScanStepFile(&record) == kPreScanDone;
       record.path = read_path;
-      if (options.DebugLevel < kKeepTemporaryFilesLevel) info.Remove();
+      if (options.DebugLevel >= kKeepTemporaryFilesLevel) info.Keep();
     }
     if (!scanned) {
       ReportError(model, kReadingCategory, 0, nullptr, "Error in reading input file");
@@ -200,8 +228,7 @@ long STEP2VOD::Read(const std::string& step_path) {
     if (!copy.Taken()) {
       copy_in_use = true;
       read_path = copy.Name();
-      prepared = PreProcessStepFile(local_input.c_str(), copy.Name().c_str()) == 0;
-      copy.Claim();
+      prepared = (copy.Ours() || copy.Create()) && PreProcessStepFile(step_path.c_str(), copy.Name().c_str()) == 0;
     }
     if (prepared) design = toolkit.readDesign(read_path);
     if (design == nullptr) {
@@ -223,7 +250,7 @@ long STEP2VOD::Read(const std::string& step_path) {
   if (!options.EntityID.empty()) {
     LoadSelectedProduct(options.EntityID, file_stem);
   } else {
-    LoadProducts(file_stem);
+    LoadProducts(file_stem.c_str());
   }
 
   ReportReadProgress(nullptr, static_cast<unsigned long>(TotalEntityCount < 0 ? 0 : TotalEntityCount));

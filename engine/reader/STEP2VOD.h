@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -48,13 +49,63 @@ class STEP2VOD {
   // Part source of a body or assembly from a formation with specified source.
   void LoadMakeOrBuy(dv_Handle element, RoseObject* formation);
 
+  // Properties of an assembly's product definition, of a part's shape (with
+  // the product definition a make_from_usage_option relates it to, may be
+  // null) and of a solid or shell: volume, area, centroid, density, material,
+  // user attributes, validation properties. Null arguments: nothing.
+  void LoadProductProperties(RoseObject* product_definition, dv_Handle element);
+  void LoadItemProperties(RoseObject* shape, RoseObject* make_from_source, dv_Handle body);
+  void LoadSolidProperties(RoseObject* solid, dv_Handle volume);
+  // Values of a property's representation in mm3, mm2, g/mm3 and mm; false when absent.
+  bool LoadVolumeMeasure(RoseObject* representation, double* value);
+  bool LoadAreaMeasure(RoseObject* representation, double* value);
+  bool LoadDensityMeasure(RoseObject* representation, double* value);
+  bool LoadCentroid(RoseObject* representation, double point[3]);
+  void LoadMaterialName(RoseObject* representation, dv_Handle element);
+  void LoadUserDefinedAttributes(RoseObject* property_definition, RoseObject* representation, dv_Handle element);
+
   // Product loaders. Their results are not examined by Read.
-  long LoadProducts(const std::string& file_stem);
+  // The body or assembly made for the current design's last root (for an
+  // external file: for all its roots), or null. stem names the body of a design
+  // without products; null takes the design's name.
+  dv_Handle LoadProducts(const char* stem);
   long LoadSelectedProduct(const std::set<long>& entity_ids, const std::string& file_stem);
 
-  // Shape representations of one part into its body, and the B-rep loaders under them.
+  // ---- Products, assemblies and external references -----------------------------------------
+  // The body of one product definition; null when it has no shape. May throw.
+  dv_Handle LoadPart(stp_product_definition* definition, long product_number, const char* name, bool as_assembly);
+  // Length factor (mm), angle factor (rad) and uncertainty of a product definition's shape.
+  void LoadProductUnits(stp_product_definition* definition, double* length, double* angle, double* uncertainty);
+  // The assembly or body of a product definition, placed under parent when one is given.
+  dv_Handle LoadProductDefinition(stp_product_definition* definition, stp_product_definition_relationship* relationship,
+                                  const char* instance_name, const double* placement, dv_Handle parent);
+  dv_Handle LoadMappedItem(stp_mapped_item* item, dv_Handle parent);
+  // Placement (frame form) and visibility of one occurrence.
+  void GetOccurrencePlacement(stp_product_definition_relationship* relationship, double placement[12],
+                              unsigned* visible);
+  bool HasStepDocument(stp_product_definition_with_associated_documents* definition);
+  std::string GetDocumentFileName(stp_document* document);
+  // The file name behind the folder of the referencing file (name only: as it is);
+  // empty for a name that is not STEP-like.
+  std::string GetExternalFilePath(const std::string& file_name, bool name_only);
+  bool LoadDocumentFile(stp_document* document, dv_Handle* body);
+  bool LoadExternalPartDocument(stp_product_definition_with_associated_documents* definition, dv_Handle* body);
+  bool LoadExternalStepFile(const std::string& file_name, RoseObject* entity, dv_Handle* body);
+
+  // Shape of one body (the shape loaders).
   void LoadShapeRepresentation(const RosePtrList& representations, RoseObject* productDefinitionShape, dv_Handle body,
                                const char* bodyName, RoseObject* relatedProductDefinition, bool* loadedAsPolygons);
+  // Solids, shells, faces, sets and groups met outside a product (the topology and
+  // wireframe loaders).
+  void LoadManifoldSolidBrep(stp_manifold_solid_brep* brep, dv_Handle body);
+  void LoadShellBasedSurfaceModel(stp_shell_based_surface_model* model, dv_Handle body);
+  dv_Handle LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle body, dv_Handle volume, int* layerOut);
+  dv_Handle LoadFace(stp_face* face, bool sense, dv_Handle shell, int layer, const char* layerName, int visible);
+  void LoadGeometricSet(stp_geometric_set* set, dv_Handle body, long filter);
+  void LoadCurves(dv_Handle body);
+  void LoadIsolatedSurfaces(dv_Handle body);
+  void LoadGroups();
+  // The B-rep loaders under the shape loader, and their helpers.
   void LoadFacetedBrepAsPolygons(RoseObject* brep, dv_Handle polygonVolume, dv_Handle polygonSet);
   dv_Handle LoadVertexPoint(RoseObject* vertex, int layer, int visible, const char* layerName);
   dv_Handle LoadCartesianPointVertex(RoseObject* point, int layer, int visible, const char* layerName);
@@ -65,23 +116,13 @@ class STEP2VOD {
   dv_Handle MakePolyLoopEdge(RoseObject* p, RoseObject* q, RoseObject* polyLoop, int layer, int visible,
                              const char* layerName);
   dv_Handle LoadFaceSurface(RoseObject* face, int layer, const char* layerName);
-  dv_Handle LoadFace(RoseObject* face, bool sense, dv_Handle shell, int layer, const char* layerName, int visible);
-  dv_Handle LoadConnectedFaceSet(RoseObject* set, dv_Handle body, dv_Handle volume, int* layerOut);
-  void LoadShellBasedSurfaceModel(RoseObject* model, dv_Handle body);
-  void LoadManifoldSolidBrep(RoseObject* solid, dv_Handle body);
-  void LoadGroups();
   void LoadDatumPlane(RoseObject* plane, bool bounded, const double* box);
   void LoadCoordinateSystem(RoseObject* placement, dv_Handle body);
   void LoadSupplementalCoordinateSystems(RoseObject* representation, dv_Handle body);
   // Loaders of neighbouring kinds called by the shape dispatch.
   void LoadWireframe(RoseObject* model, dv_Handle body);
-  void LoadGeometricSet(RoseObject* set, dv_Handle body, long filter);
-  void LoadCurves(dv_Handle body);
-  void LoadIsolatedSurfaces(dv_Handle body);
   void LoadTessellatedFaces(RoseObject* face, dv_Handle polygonVolume, dv_Handle polygonSet, int layer,
                             std::map<RoseObject*, long>* pointMap);
-  void LoadItemProperties(RoseObject* productDefinitionShape, RoseObject* relatedProductDefinition, dv_Handle body);
-  void LoadSolidProperties(RoseObject* solid, dv_Handle volume);
   void CollectAnnotationRecords(RoseObject* draughtingModel, std::set<RoseObject*>* visited);
   void ConvertAnnotationRecords(dv_Handle body);
   void ConvertSavedView(dv_Handle body, RoseObject* camera, const std::vector<RoseObject*>& viewItems);
@@ -108,6 +149,37 @@ class STEP2VOD {
   std::map<std::string, dv_Handle> LoadedDocuments;
   const ko_QnStepToGavOpt* Options;
   std::map<std::pair<std::string, long>, dv_Handle> LoadedParts;
+
+  // Absolute paths of the files being read, outermost first: an external file
+  // already on this chain is a reference cycle and is not read again.
+  std::vector<std::string> FilesBeingRead;
+  // Id scope of the design being read (its absolute path): keys LoadedParts,
+  // so products of different files never share a body.
+  std::string DesignScope;
+  // What the product walks found for each product definition of the design
+  // being read: a part used many times is looked at once.
+  struct DefinitionFacts {
+    stp_representation* shape = nullptr;  // its shape representation, or null
+    stp_shape_definition_representation* shape_link = nullptr;
+    bool assembly = false;
+    const SetOfstp_representation_item* mapped_items = nullptr;  // an assembly by mapped items
+  };
+  std::unordered_map<const RoseObject*, DefinitionFacts> DefinitionFactsCache;
+  // Per representation of that design: bit 1 known, 2 an invisibility names it,
+  // 4 it is the shape of a product definition.
+  std::unordered_map<const RoseObject*, unsigned char> RepresentationFactsCache;
+
+ private:
+  dv_Handle LoadDesignWithoutProducts(const char* stem, long long file_time, long long file_size,
+                                      const std::string& native_path, bool* gave_up);
+  dv_Handle PlaceUnderParent(dv_Handle element, dv_Handle parent, const std::string& instance_name,
+                             const double placement[12], unsigned visible, RoseObject* failure_entity,
+                             const char* forced_category);
+  void SetProductProperties(dv_Handle element, stp_product_definition* definition);
+  void CountExternalReferences();
+  void ForgetHandle(dv_Handle handle);
+  const DefinitionFacts& FactsOf(stp_product_definition* definition);
+  unsigned char RepresentationFacts(RoseObject* representation);
 };
 
 // ---- Process-wide reader state ---------------------------------------------------------------
@@ -137,6 +209,12 @@ extern int OriginatingCadId;   // CAD system that wrote the main file; -100 unkn
 extern int SchemaKind;         // 1 AP203, 2 AP203 second edition, 3 AP214, 4 AP242; 0 none yet
 // Edges made for poly loops, by the instance numbers of their first and second point.
 extern std::map<std::pair<int, int>, dv_Handle> PolyLoopEdgeCache;
+// Assembly made for each product number of the design being read; the guard
+// against cycles in the product structure.
+extern std::map<long, dv_Handle> ProductAssemblies;
+extern int NextAssemblyNumber;  // numbers assemblies and instances alike
+extern std::uint64_t ExternalReferenceCount;  // references to STEP files in the first design that has any
+extern std::uint64_t ExternalFileSequence;    // external files read while references are counted
 
 // ---- Services every loader uses -------------------------------------------------------------
 

@@ -169,12 +169,38 @@ class ShiftJisArguments : public ::testing::Test {
   const std::string nichi_ = "\x93\xFA";  // 日 in Shift_JIS
 };
 
+// Every file of the run, read or written, by the kernel, the toolkit or the
+// frame, has the name the user typed, in the locale's own bytes.
 TEST_F(ShiftJisArguments, AJapaneseInputPathIsFound) {
-  ScratchFolder folder;
-  const std::string name = nichi_ + nichi_ + ".stp";
-  folder.Write(name, "");
-  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + name, "-oout.gav"}, folder.path(), environment_);
-  EXPECT_EQ(run.exit_status, 30) << run.console;
+  struct Locale {
+    const char* name;
+    std::string test;   // テスト
+    std::string table;  // 表, whose second Shift_JIS byte is "\"
+  };
+  const Locale locales[] = {
+      {"ja_JP.SJIS", "\x83\x65\x83\x58\x83\x67", "\x95\x5C"},
+      {"ja_JP.UTF-8", "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88", "\xE8\xA1\xA8"},
+  };
+  for (const Locale& locale : locales) {
+    SCOPED_TRACE(locale.name);
+    ScratchFolder folder;
+    std::filesystem::copy_file(std::string(EXAMPLES_DIR) + "/block.stp", folder / (locale.test + ".stp"));
+    std::filesystem::create_directory(folder / locale.table);
+    const std::vector<std::string> arguments = {"-i" + locale.test + ".stp", "-o" + locale.table + "/" + locale.test + ".gav",
+                                                "-x" + locale.table + "\\" + locale.test + ".xml", "-l" + locale.test + ".log"};
+    ProgramRun run = RunProgram(STEP2GAV_PATH, arguments, folder.path(), {{"LC_ALL", locale.name}});
+    EXPECT_EQ(run.exit_status, 0) << run.console;
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / locale.table / (locale.test + ".gav")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / locale.table / (locale.test + ".xml")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / (locale.test + ".log")));
+    // Nothing else: no name in the other encoding, no temporary file left.
+    std::size_t entries = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
+      (void)entry;
+      ++entries;
+    }
+    EXPECT_EQ(entries, 6u) << run.console;  // input, folder, GAV, XML log, text log, status log
+  }
 }
 
 TEST_F(ShiftJisArguments, ASchemaPathTooLongInUtf8IsRefusedNotCut) {

@@ -16,6 +16,7 @@
 
 #include "ProgramRunner.h"
 #include "dravon/dravon.h"
+#include "gav_reference_reader.hpp"
 #include "step_toolkit/step_toolkit.h"
 
 namespace {
@@ -63,6 +64,10 @@ GavHeader ReadGavHeader(const fs::path& path) {
   dv_clrall();
   if (dv_stflrd(path.c_str()) != 0) return header;
   header.read = dv_rednut();
+  if (header.read == 0) {  // what the kernel reads, the reader written from the document reads too
+    const gav_reference::Result r = gav_reference::ReadFile(path.string());
+    EXPECT_TRUE(r.ok) << path << " breaks the document at byte " << r.error_offset << ": " << r.error;
+  }
   dv_Handle model = dv_GetModel();
   int spare[2] = {};
   dv_GetModelOrgFileVer(model, &header.file_version, &header.file_edition, &spare[0], &spare[1]);
@@ -274,8 +279,8 @@ TEST_F(SeamRuleFiles, FilesReplaceTheBuiltInListsLineByLine) {
   EXPECT_EQ(SeamModeOf("stepcode/as1-oc-214.stp"), 2);
   EXPECT_EQ(SeamModeOf("cax-if/trj2_as1-id-203.stp"), 0);
 
-  // Written on Windows: CR LF line ends and a blank line, which names no system.
-  folder_.Write("NoSeamImprintCAD.txt", "CoCreate\r\n\r\n  \r\n");
+  // Written on Windows: CR LF line ends. Blanks are part of a name.
+  folder_.Write("NoSeamImprintCAD.txt", "CoCreate\r\n  \r\n");
   folder_.Write("ForceSeamImprintCAD.txt", "");
   EXPECT_EQ(SeamModeOf("cax-if/trj6_c1-sd-214.stp"), 0);
   EXPECT_EQ(SeamModeOf("stepcode/as1-oc-214.stp"), 1);  // the empty file forces nothing
@@ -285,6 +290,16 @@ TEST_F(SeamRuleFiles, FilesReplaceTheBuiltInListsLineByLine) {
   EXPECT_EQ(SeamModeOf("cax-if/trj2_as1-id-203.stp"), 2);
   // The user's choice outranks both lists.
   EXPECT_EQ(SeamModeOf("cax-if/trj6_c1-sd-214.stp", {{"KOR_STEP2_CREATE_SEAM", "2"}}), 2);
+
+  // An empty line names every system, and the run says so.
+  folder_.Write("NoSeamImprintCAD.txt", "CoCreate\r\n\r\n");
+  for (const char* name : {"cax-if/trj6_c1-sd-214.stp", "stepcode/as1-oc-214.stp", "cax-if/trj2_as1-id-203.stp"})
+    EXPECT_EQ(SeamModeOf(name), 0) << name;
+  ProgramRun run = RunProgram((folder_ / "STEP2gav").string(),
+                              {"-i" + CorpusFile("stepcode/as1-oc-214.stp").string(), "-oout.gav"}, folder_.path());
+  const std::string warning = (folder_ / "NoSeamImprintCAD.txt").string() +
+                              ", line 2: an empty line names every originating system";
+  EXPECT_TRUE(run.HasLine("WARNING: " + warning)) << run.console;
 }
 
 // ---- Output names --------------------------------------------------------------------------------

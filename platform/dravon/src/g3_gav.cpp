@@ -319,6 +319,7 @@ void GetUnit(Reader& r, double* values, int n, const char* what) {
 }
 
 void GetAnnotation(Reader& r, Tables& t, const std::vector<Body*>& bodies) {
+  const std::size_t start = r.offset();
   const std::uint32_t body = r.ref(bodies.size(), false, "annotation body");
   const int type = r.i32();
   if (r.failed()) return;
@@ -349,15 +350,17 @@ void GetAnnotation(Reader& r, Tables& t, const std::vector<Body*>& bodies) {
   if (r.failed()) return;
   const bool top = IsTopLevelAnnotationType(type);
   if ((a->has_feature_name || a->has_pmi_type || a->has_gdt_type || a->has_dimension_type) && !top)
-    r.Fail("only annotations carry a feature name, PMI type or sub-kind");
-  if (a->has_gdt_type && type != 104) r.Fail("a GD&T type on an annotation of type " + std::to_string(type));
-  if (a->has_dimension_type && type != 105) r.Fail("a dimension type on an annotation of type " + std::to_string(type));
+    r.FailAt(start, "only annotations carry a feature name, PMI type or sub-kind");
+  if (a->has_gdt_type && type != 104) r.FailAt(start, "a GD&T type on an annotation of type " + std::to_string(type));
+  if (a->has_dimension_type && type != 105)
+    r.FailAt(start, "a dimension type on an annotation of type " + std::to_string(type));
   if ((a->begin3d.size() > 1 || a->begin2d.size() > 1 || a->polygon_set != nullptr) && type != g3_AnnTypeGraphicData)
-    r.Fail("graphic data on an annotation of type " + std::to_string(type));
+    r.FailAt(start, "graphic data on an annotation of type " + std::to_string(type));
 }
 
 void GetLinks(Reader& r, Tables& t, Annotation* a, const TypedRefReader& typed_ref) {
   const bool top = IsTopLevelAnnotationType(a->ann_type);
+  const std::size_t start = r.offset();
   a->ref_plane = Pick(r, t.annotations, true, "reference plane");
   if (a->ref_plane != nullptr && a->ref_plane->ann_type != g3_AnnTypeReferencePlane)
     return r.Fail("the reference plane is an annotation of type " + std::to_string(a->ref_plane->ann_type));
@@ -379,7 +382,7 @@ void GetLinks(Reader& r, Tables& t, Annotation* a, const TypedRefReader& typed_r
   for (std::uint32_t i = 0; i < n && !r.failed(); ++i)
     if (dv_Element* e = typed_ref(r)) a->related.push_back(e);
   if (!r.failed() && !top && (a->ref_plane != nullptr || !a->graphics.empty() || !a->stack.empty() || !a->related.empty()))
-    r.Fail("only annotations have a reference plane, graphics, a stack or related elements");
+    r.FailAt(start, "only annotations have a reference plane, graphics, a stack or related elements");
 }
 
 void GetCamera(Reader& r, Tables& t, const TypedRefReader& typed_ref) {
@@ -465,10 +468,11 @@ void DecodeSecondLayer(Reader& r, const std::vector<Body*>& bodies, const TypedR
   n = r.count(8, "polygon volume");
   std::vector<bool> set_used(t.sets.size(), false);
   for (std::uint32_t i = 0; i < n && !r.failed(); ++i) {
+    const std::size_t start = r.offset();
     CompRep* rep = Pick(r, t.reps, false, "polygon-volume representation");
     const std::uint32_t set = r.ref(t.sets.size(), true, "polygon-volume polygon set");
     if (r.failed()) return;
-    if (!rep->polygon) return r.Fail("a polygon volume in a B-rep representation");
+    if (!rep->polygon) return r.FailAt(start, "a polygon volume in a B-rep representation");
     PolygonVolume* v = TheModel().Make<PolygonVolume>();
     v->rep = rep;
     rep->volumes.push_back(v);

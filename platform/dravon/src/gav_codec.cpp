@@ -15,6 +15,7 @@ double Reader::finite(const char* what) {
 }
 
 bool Reader::f64s(std::vector<double>& out, std::size_t n, const char* what) {
+  field_ = p_;
   if (n > remaining() / 8) {
     Fail(std::string(what) + ": " + std::to_string(n) + " numbers exceed the data");
     return false;
@@ -78,6 +79,9 @@ void Put(Writer& w, const Display& d) {
 }
 
 namespace {
+// The tags a curve can carry; any other value is refused.
+bool ValidCurveTag(int tag) { return tag == -1 || tag == 0 || (tag >= 1 && tag <= 6 && tag != 2); }
+
 bool Flag(Reader& r, const char* what) {
   std::uint8_t v = r.u8();
   if (v > 1) r.Fail(std::string(what) + " flag " + std::to_string(v) + " is not 0 or 1");
@@ -109,8 +113,9 @@ void PutAnalytic(Writer& w, const AnalyticRecord& a) {
 void GetAnalytic(Reader& r, AnalyticRecord& a) {
   a.fill(0.0);
   if (!Flag(r, "analytic-description")) return;
+  const std::size_t start = r.offset();
   for (double& v : a) v = r.finite("analytic description");
-  if (!r.failed() && a[0] == 0.0) r.Fail("an analytic description of kind 0");
+  if (!r.failed() && a[0] == 0.0) r.FailAt(start, "an analytic description of kind 0");
 }
 }  // namespace
 
@@ -131,6 +136,7 @@ void PutCurve(Writer& w, NbcHandle c) {
 }
 
 NbcHandle GetCurve(Reader& r, bool allow_absent) {
+  const std::size_t start = r.offset();
   std::uint8_t present = r.u8();
   if (r.failed()) return nullptr;
   if (present > 1) return r.Fail("curve presence byte " + std::to_string(present) + " is not 0 or 1"), nullptr;
@@ -142,6 +148,7 @@ NbcHandle GetCurve(Reader& r, bool allow_absent) {
   d.order = r.in_range(1, kNbMaxOrder, "curve order");
   d.count = r.in_range(1, static_cast<int>(kNbMaxControlPoints), "control-point count");
   d.tag = r.i32();
+  if (!r.failed() && !ValidCurveTag(d.tag)) r.Fail("curve analytic tag " + std::to_string(d.tag) + " is undefined");
   d.closed = r.in_range(0, 1, "closed flag");
   GetAnalytic(r, d.analytic);
   if (r.failed()) return nullptr;
@@ -149,7 +156,7 @@ NbcHandle GetCurve(Reader& r, bool allow_absent) {
       !r.f64s(d.points, static_cast<std::size_t>(d.count) * 4, "control points"))
     return nullptr;
   NbcHandle h = BuildCurve(d);
-  if (h == nullptr) r.Fail("curve data is not a valid NURBS (knots, weights or values)");
+  if (h == nullptr) r.FailAt(start, "curve data is not a valid NURBS (knots, weights or values)");
   return h;
 }
 
@@ -170,25 +177,26 @@ void PutSurface(Writer& w, NbfHandle s) {
 }
 
 NbfHandle GetSurface(Reader& r) {
+  const std::size_t start = r.offset();
   SurfaceData d;
   d.order_u = r.in_range(1, kNbMaxOrder, "surface order u");
   d.order_v = r.in_range(1, kNbMaxOrder, "surface order v");
   d.count_u = r.in_range(1, static_cast<int>(kNbMaxControlPoints), "control-point count u");
   d.count_v = r.in_range(1, static_cast<int>(kNbMaxControlPoints), "control-point count v");
+  const std::size_t points = static_cast<std::size_t>(d.count_u) * static_cast<std::size_t>(d.count_v);
+  if (!r.failed() && points > static_cast<std::size_t>(kNbMaxControlPoints))
+    return r.Fail("surface with " + std::to_string(points) + " control points"), nullptr;
   d.tag = r.i32();
   d.closed_u = r.in_range(0, 1, "closed flag u");
   d.closed_v = r.in_range(0, 1, "closed flag v");
   GetAnalytic(r, d.analytic);
   if (r.failed()) return nullptr;
-  const std::size_t points = static_cast<std::size_t>(d.count_u) * static_cast<std::size_t>(d.count_v);
-  if (points > static_cast<std::size_t>(kNbMaxControlPoints))
-    return r.Fail("surface with " + std::to_string(points) + " control points"), nullptr;
   if (!r.f64s(d.knots_u, static_cast<std::size_t>(d.count_u) + d.order_u, "knots u") ||
       !r.f64s(d.knots_v, static_cast<std::size_t>(d.count_v) + d.order_v, "knots v") ||
       !r.f64s(d.points, points * 4, "surface control points"))
     return nullptr;
   NbfHandle h = BuildSurface(d);
-  if (h == nullptr) r.Fail("surface data is not a valid NURBS (knots, weights or values)");
+  if (h == nullptr) r.FailAt(start, "surface data is not a valid NURBS (knots, weights or values)");
   return h;
 }
 

@@ -87,10 +87,14 @@ class Reader {
   const std::string& error() const { return error_; }
   std::size_t remaining() const { return static_cast<std::size_t>(end_ - p_); }
   std::size_t offset() const { return file_offset_ + static_cast<std::size_t>(p_ - begin_); }
+  // File offset where the field read last starts: errors name the start of the failing field.
+  std::size_t field_offset() const { return file_offset_ + static_cast<std::size_t>(field_ - begin_); }
 
-  void Fail(const std::string& what) {
-    if (error_.empty()) error_ = "at byte " + std::to_string(offset()) + ": " + what;
+  void Fail(const std::string& what) { FailAt(field_offset(), what); }
+  void FailAt(std::size_t file_offset, const std::string& what) {
+    if (error_.empty()) error_ = "at byte " + std::to_string(file_offset) + ": " + what;
     p_ = end_;
+    field_ = end_;
   }
 
   std::uint8_t u8() { std::uint8_t v = 0; Raw(&v, 1); return v; }
@@ -112,6 +116,7 @@ class Reader {
 
  private:
   void Raw(void* out, std::size_t n) {
+    field_ = p_;
     if (remaining() < n) {
       Fail("data ends early");
       std::memset(out, 0, n);
@@ -122,6 +127,7 @@ class Reader {
   }
   const unsigned char* begin_;
   const unsigned char* p_;
+  const unsigned char* field_ = p_;
   const unsigned char* end_;
   std::size_t file_offset_;
   std::string error_;

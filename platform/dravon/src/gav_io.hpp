@@ -29,7 +29,6 @@ std::string EncodeEnd(std::uint32_t body_count, std::uint32_t assembly_count);
 // Streams the whole model as a GAV file into sink, one chunk at a time with bounded buffers;
 // false when the sink fails. Assigns the scratch serial numbers of every element.
 bool EncodeModel(Model& m, const HeaderValues& h, ByteSink& sink);
-void EncodeBody(Body& b, Writer& w);
 
 // Decodes a complete GAV file into the (empty) model m. Returns false with a message naming the
 // byte offset of the problem; m may then hold a part of the file and must be cleared.

@@ -8,6 +8,7 @@
 
 #include "dravon/dravon.h"
 #include "model.hpp"
+#include "win32/Files.h"
 
 namespace {
 struct Channel {
@@ -84,14 +85,14 @@ int dv_GetCharacterSetMode() { return TheChannel().character_set_mode; }
 
 int dv_CheckFileStatus2(const char* path) {
   struct stat st;
-  if (path == nullptr || *path == '\0' || ::stat(path, &st) != 0) return dv_ErrNotFound;
+  if (path == nullptr || *path == '\0' || ::stat(win32::ToNativePath(path).c_str(), &st) != 0) return dv_ErrNotFound;
   return S_ISREG(st.st_mode) ? dv_OK : dv_ErrNotFound;
 }
 
 int dv_GetFileSize(const char* path, long long* size) {
   struct stat st;
   if (path == nullptr || size == nullptr) return dv_ErrArgument;
-  if (::stat(path, &st) != 0) return dv_ErrIo;
+  if (::stat(win32::ToNativePath(path).c_str(), &st) != 0) return dv_ErrIo;
   *size = static_cast<long long>(st.st_size);
   return dv_OK;
 }
@@ -99,7 +100,7 @@ int dv_GetFileSize(const char* path, long long* size) {
 int dv_GetFileLastWriteTime(const char* path, long long* time64) {
   struct stat st;
   if (path == nullptr || time64 == nullptr) return dv_ErrArgument;
-  if (::stat(path, &st) != 0) return dv_ErrIo;
+  if (::stat(win32::ToNativePath(path).c_str(), &st) != 0) return dv_ErrIo;
   *time64 = static_cast<long long>(st.st_mtime);
   return dv_OK;
 }

@@ -167,7 +167,7 @@ int dv_CreateNote2(int id, dv_Handle owner, int count, const dv_Handle* elements
     NoteListOf(elements[i])->push_back(n);
   }
   if (body == nullptr) m.notes.push_back(n);
-  else body->notes.push_back(n);
+  else if (std::find(body->notes.begin(), body->notes.end(), n) == body->notes.end()) body->notes.push_back(n);
   *note = n;
   return dv_OK;
 }

@@ -85,6 +85,7 @@ TEST_F(G3GavTest, RevisionZeroLeavesTheSecondLayerOut) {
   ASSERT_EQ(dv_SetOldFileSwitchWithRev(1, 0), 0);
   ASSERT_EQ(dv_wrtall(), 0);
   dv_CloseNeutralFiles();
+  ExpectDocumented(path);
   const std::vector<char> bytes = Bytes(path);
   EXPECT_EQ(bytes[10], 0);
   EXPECT_EQ(Find(bytes, "LAY2"), 0u);

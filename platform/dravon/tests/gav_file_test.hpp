@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dravon/dravon.h"
+#include "gav_reference_reader.hpp"
 
 namespace dravon_test {
 
@@ -32,11 +33,17 @@ class GavFileTest : public ::testing::Test {
   }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
+  // Every file written goes through the reader written from the document as well.
   static int Write(const std::string& path) {
     if (int rc = dv_stflwt(path.c_str(), 198, 0, 198001, 7, 2, 1)) return rc;
     int rc = dv_wrtall();
     dv_CloseNeutralFiles();
+    if (rc == 0) ExpectDocumented(path);
     return rc;
+  }
+  static void ExpectDocumented(const std::string& path) {
+    const gav_reference::Result r = gav_reference::ReadFile(path);
+    EXPECT_TRUE(r.ok) << path << " breaks the document at byte " << r.error_offset << ": " << r.error;
   }
   static int Read(const std::string& path) {
     if (int rc = dv_stflrd(path.c_str())) return rc;

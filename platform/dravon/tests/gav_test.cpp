@@ -26,9 +26,21 @@ using dravon_test::DumpModel;
 
 namespace {
 
+// Rewrites a chunk's checksum after editing its payload, so that the reader's own checks are hit.
+void Reseal(std::vector<char>& b, size_t chunk);
+
 class GavTest : public dravon_test::GavFileTest {
  protected:
   GavTest() : GavFileTest("dravon-gav") {}
+
+  // The reader written from the document takes the same decision on damaged bytes.
+  static void ExpectSameVerdict(bool read, const std::vector<char>& bytes, size_t which) {
+    const gav_reference::Result r = gav_reference::Read(bytes);
+    std::string message;
+    dv_GetLastFileError(&message);
+    EXPECT_EQ(read, r.ok) << "case " << which << ": kernel \"" << message << "\", document: at byte "
+                          << r.error_offset << ": " << r.error;
+  }
 };
 
 TEST_F(GavTest, RoundTripKeepsEveryStoredValue) {
@@ -143,7 +155,13 @@ TEST_F(GavTest, DamagedHeadersAndCountsGiveClearErrors) {
       {"chunk checksum", [](std::vector<char>& b) { b[40] ^= 0x10; }, "checksum mismatch"},
       {"huge chunk length", [&](std::vector<char>& b) { put32(b, 16 + 12, 0x7fffffff); }, "more than the file holds"},
       {"trailing garbage", [](std::vector<char>& b) { b.push_back(0); }, "after the END chunk"},
-      {"unknown critical chunk", [](std::vector<char>& b) { b[16] = 'Z'; }, "checksum"},
+      {"unknown critical chunk",
+       [](std::vector<char>& b) {
+         const size_t assemblies = ChunkStarts(b)[3];
+         b[assemblies] = 'Z';
+         Reseal(b, assemblies);
+       },
+       "ZSMB is required but unknown"},
   };
   for (const Case& c : cases) {
     std::vector<char> bytes = good;
@@ -155,9 +173,6 @@ TEST_F(GavTest, DamagedHeadersAndCountsGiveClearErrors) {
     EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
   }
 }
-
-// Rewrites a chunk's checksum after editing its payload, so that the reader's own checks are hit.
-void Reseal(std::vector<char>& b, size_t chunk);
 
 TEST_F(GavTest, HostileCountsAndReferencesAreRefused) {
   ASSERT_TRUE(BuildSampleModel());
@@ -174,7 +189,9 @@ TEST_F(GavTest, HostileCountsAndReferencesAreRefused) {
     std::memcpy(bytes.data() + at, &huge, 4);
     Reseal(bytes, body);
     Save(path, bytes);
-    refused += Read(path) != 0 ? 1 : 0;
+    const bool read = Read(path) == 0;
+    refused += read ? 0 : 1;
+    ExpectSameVerdict(read, bytes, at);
   }
   EXPECT_GT(refused, words / 4);
 }
@@ -203,12 +220,15 @@ TEST_F(GavTest, RandomByteFlipsNeverCrash) {
     if (round % 2 == 0)
       for (size_t i = 0; i + 1 < starts.size(); ++i) Reseal(bytes, starts[i]);
     Save(path, bytes);
-    if (Read(path) == 0) DumpModel();  // whatever was accepted must be a sound model
+    const bool read = Read(path) == 0;
+    if (read) DumpModel();  // whatever was accepted must be a sound model
+    ExpectSameVerdict(read, bytes, static_cast<size_t>(round));
   }
 }
 
 TEST_F(GavTest, RegressionInputsFailCleanly) {
   int files = 0;
+  ASSERT_TRUE(fs::is_directory(DRAVON_GAV_REGRESSIONS));
   for (const auto& entry : fs::directory_iterator(DRAVON_GAV_REGRESSIONS)) {
     if (entry.path().extension() == ".md") continue;
     std::vector<char> bytes = Bytes(entry.path().string());
@@ -217,10 +237,60 @@ TEST_F(GavTest, RegressionInputsFailCleanly) {
         if (chunk < bytes.size()) Reseal(bytes, chunk);
     const std::string path = Path("regression.gav");
     Save(path, bytes);
-    if (Read(path) == 0) DumpModel();
+    const bool read = Read(path) == 0;
+    if (read) DumpModel();
+    ExpectSameVerdict(read, bytes, static_cast<size_t>(files));
     ++files;
   }
-  SUCCEED() << files << " regression inputs";
+  EXPECT_GE(files, 3) << "the regression inputs are missing";
+}
+
+// Notes that name a body sit in its list beside the body's own notes: each is written once, by
+// its owner, and reading and writing again changes nothing.
+TEST_F(GavTest, NotesNamingABodyAreWrittenOnceByTheirOwner) {
+  ASSERT_TRUE(BuildSampleModel());
+  dv_Handle body = nullptr;
+  ASSERT_EQ(dv_GetModelFirstBody(dv_GetModel(), &body), 0);
+  dv_Handle own = nullptr, model_note = nullptr;
+  ASSERT_EQ(dv_CreateNote2(7, body, 1, &body, &own), 0);
+  ASSERT_EQ(dv_CreateNote2(8, dv_GetModel(), 1, &body, &model_note), 0);
+  auto notes_of_body = [] {
+    dv_Handle first = nullptr;
+    dv_GetModelFirstBody(dv_GetModel(), &first);
+    int count = 0;
+    dv_Handle* notes = nullptr;
+    dv_GetElementNote(first, &count, &notes);
+    dv_free(&notes);
+    return count;
+  };
+  const int before = notes_of_body();
+  const std::string path = Path("notes.gav"), again = Path("notes-again.gav");
+  ASSERT_EQ(Write(path), 0);
+  ASSERT_EQ(Read(path), 0);
+  EXPECT_EQ(notes_of_body(), before);
+  ASSERT_EQ(Write(again), 0);
+  EXPECT_EQ(Bytes(again), Bytes(path));
+}
+
+// A body's note may name the body itself: the body is still being read when its notes are.
+TEST_F(GavTest, ABodyNoteMayNameItsOwnBody) {
+  for (const char* name : {"body-note-names-its-own-first-body.gav", "body-note-names-its-own-second-body.gav"}) {
+    ASSERT_EQ(Read(std::string(DRAVON_GAV_REGRESSIONS) + "/" + name), 0) << name;
+    int count = 0;
+    dv_Handle* bodies = nullptr;
+    ASSERT_EQ(dv_GetModelAllBody(dv_GetModel(), &count, &bodies), 0);
+    dv_Handle* notes = nullptr;
+    int notes_count = 0;
+    EXPECT_EQ(dv_GetElementNote(bodies[count - 1], &notes_count, &notes), 0);
+    EXPECT_EQ(notes_count, 1) << name;
+    dv_free(&notes);
+    dv_free(&bodies);
+  }
+  // A later body does not exist yet.
+  EXPECT_NE(Read(std::string(DRAVON_GAV_REGRESSIONS) + "/body-note-names-a-later-body.gav"), 0);
+  std::string message;
+  dv_GetLastFileError(&message);
+  EXPECT_NE(message.find("body reference 2 is not available"), std::string::npos) << message;
 }
 
 TEST_F(GavTest, UnknownOptionalChunksAreSkipped) {

@@ -12,35 +12,30 @@
 #include <vector>
 
 #include "LocalCharset.h"
+#include "win32/CodePages.h"
 
 namespace win32 {
 
 std::string ToNativePath(const char* path) {
   if (path == nullptr) return {};
-  std::string native(path);
-  if (detail::CurrentLocalCharset().is_utf8) {
-    // No byte of a UTF-8 sequence is 0x5C, so every one is a separator.
-    for (char& c : native) {
-      if (c == '\\') c = '/';
-    }
-    return native;
+  std::string utf8(path);
+  bool ascii = true;
+  for (char& c : utf8) {
+    if (c == '\\') c = '/';  // no byte of a UTF-8 sequence is 0x5C
+    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
   }
-  // In double-byte sets such as code page 932, 0x5C also occurs as the second
-  // byte of a character; step over whole characters. A byte that does not
-  // decode counts as one character.
-  std::mbstate_t state{};
-  std::size_t i = 0;
-  while (i < native.size()) {
-    const std::size_t n = std::mbrtowc(nullptr, native.data() + i, native.size() - i, &state);
-    if (n == 0 || n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) {
-      state = std::mbstate_t{};
-      if (native[i] == '\\') native[i] = '/';
-      ++i;
-      continue;
-    }
-    if (n == 1 && native[i] == '\\') native[i] = '/';
-    i += n;
-  }
+  // Every local code page of this system is ASCII-compatible.
+  if (ascii) return utf8;
+  const int length = static_cast<int>(utf8.size());
+  const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
+  if (units == 0) return {};
+  if (detail::CurrentLocalCharset().is_utf8) return utf8;
+  std::u16string wide(static_cast<std::size_t>(units), u'\0');
+  if (MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), units) != units) return {};
+  const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+  if (bytes == 0) return {};
+  std::string native(static_cast<std::size_t>(bytes), '\0');
+  if (WideCharToMultiByte(CP_ACP, 0, wide.data(), units, native.data(), bytes, nullptr, nullptr) != bytes) return {};
   return native;
 }
 
@@ -139,6 +134,81 @@ bool CopyFileA(const char* existing_path, const char* new_path, bool fail_if_exi
 int remove(const char* path) {
   if (path == nullptr) return -1;
   return std::remove(ToNativePath(path).c_str()) == 0 ? 0 : -1;
+}
+
+namespace {
+
+// The absolute form of a native path that may not exist: its folder with the
+// links resolved when the folder exists, else by name alone.
+std::string NormalisedName(const std::string& native) {
+  std::string absolute = native;
+  if (absolute.empty() || absolute[0] != '/') {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr) return std::string();
+    absolute = std::string(cwd) + "/" + absolute;
+  }
+  std::vector<std::string_view> parts;
+  std::string_view rest(absolute);
+  while (!rest.empty()) {
+    const std::size_t slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  if (parts.empty()) return "/";
+  std::string folder;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    folder += '/';
+    folder += parts[i];
+  }
+  if (folder.empty()) folder = "/";
+  char resolved[PATH_MAX];
+  if (realpath(folder.c_str(), resolved) != nullptr) folder = resolved;
+  if (folder.back() != '/') folder += '/';
+  return folder + std::string(parts.back());
+}
+
+// The name a missing path would create: a dangling symbolic link creates its
+// target (followed for a few levels, as the system does).
+std::string DanglingLinkTarget(std::string native) {
+  for (int level = 0; level < 8; ++level) {
+    struct stat link {};
+    if (lstat(native.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
+    char target[PATH_MAX];
+    const ssize_t n = readlink(native.c_str(), target, sizeof target - 1);
+    if (n <= 0) break;
+    target[n] = '\0';
+    if (target[0] == '/') {
+      native = target;
+    } else {
+      const std::size_t slash = native.rfind('/');
+      native = (slash == std::string::npos ? std::string() : native.substr(0, slash + 1)) + target;
+    }
+  }
+  return native;
+}
+
+}  // namespace
+
+bool IsSameFile(const char* path_a, const char* path_b) {
+  if (path_a == nullptr || path_b == nullptr || *path_a == '\0' || *path_b == '\0') return false;
+  const std::string a = ToNativePath(path_a);
+  const std::string b = ToNativePath(path_b);
+  if (a.empty() || b.empty()) return false;
+  struct stat info_a {};
+  struct stat info_b {};
+  const bool a_exists = stat(a.c_str(), &info_a) == 0;
+  const bool b_exists = stat(b.c_str(), &info_b) == 0;
+  if (a_exists && b_exists) return info_a.st_dev == info_b.st_dev && info_a.st_ino == info_b.st_ino;
+  // An existing file and a missing one differ; two missing ones are the same
+  // file once either is created.
+  if (a_exists || b_exists) return false;
+  return NormalisedName(DanglingLinkTarget(a)) == NormalisedName(DanglingLinkTarget(b));
 }
 
 namespace {

@@ -54,11 +54,22 @@ TEST(ToNativePath, MapsEveryBackslash) {
   EXPECT_EQ(win32::ToNativePath(nullptr), "");
 }
 
-TEST(ToNativePath, KeepsSecondByteOfTwoByteCharacter) {
+TEST(ToNativePath, ConvertsToTheLocalCodePage) {
   ScopedCharacterType sjis("ja_JP.SJIS");
   SKIP_WITHOUT_LOCALE(sjis, "ja_JP.SJIS");
-  // 0x95 0x5C is one character of code page 932; only the lone 0x5C separates.
-  EXPECT_EQ(win32::ToNativePath("dir\\\x95\x5C\\x.stp"), "dir/\x95\x5C/x.stp");
+  // U+8868 is 0x95 0x5C in code page 932: its second byte is no separator.
+  EXPECT_EQ(win32::ToNativePath("dir\\\xE8\xA1\xA8\\x.stp"), "dir/\x95\x5C/x.stp");
+  // Longer than any fixed buffer: nothing is cut.
+  std::string long_name;
+  for (int i = 0; i < 300; ++i) long_name += "\xE6\x97\xA5";  // U+65E5
+  EXPECT_EQ(win32::ToNativePath(long_name.c_str()).size(), 600u);
+}
+
+TEST(ToNativePath, ANameThatCannotBeConvertedGivesNothing) {
+  EXPECT_EQ(win32::ToNativePath("out/\xFF/x.stp"), "");  // not UTF-8
+  ScopedCharacterType sjis("ja_JP.SJIS");
+  SKIP_WITHOUT_LOCALE(sjis, "ja_JP.SJIS");
+  EXPECT_EQ(win32::ToNativePath("\xC3\xA9t\xC3\xA9.stp"), "");  // U+00E9 is not in code page 932
 }
 
 TEST_F(FilesTest, BackslashPathsReachTheFile) {
@@ -184,6 +195,36 @@ TEST_F(FilesTest, FullPathResolvesByName) {
   char fits[6];
   EXPECT_NE(win32::_fullpath(fits, "/abcd", sizeof fits), nullptr);
   EXPECT_EQ(win32::_fullpath(nullptr, "x", 260), nullptr);
+}
+
+TEST_F(FilesTest, SameFileComparesFilesNotSpellings) {
+  Write(root_ / "in.stp", "x");
+  fs::create_directory(root_ / "sub");
+  fs::create_symlink(root_ / "in.stp", root_ / "link.stp");
+  fs::create_symlink(root_ / "new.gav", root_ / "dangling.xml");
+  fs::create_symlink(root_ / "sub", root_ / "sublink");
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"in.stp", "in.stp", true},
+      {"in.stp", "./in.stp", true},
+      {"in.stp", "sub\\..\\in.stp", true},
+      {"in.stp", "link.stp", true},
+      {"new.gav", "./new.gav", true},         // neither exists yet
+      {"new.gav", "dangling.xml", true},      // the link would create new.gav
+      {"sub/new.gav", "sublink/new.gav", true},
+      {"in.stp", "new.gav", false},
+      {"sub/in.stp", "in.stp", false},
+      {"in.stp", "", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(win32::IsSameFile(c.a, c.b), c.same) << c.a << " / " << c.b;
+    EXPECT_EQ(win32::IsSameFile(c.b, c.a), c.same) << c.b << " / " << c.a;
+  }
+  const std::string absolute = (root_ / "in.stp").string();
+  EXPECT_TRUE(win32::IsSameFile(absolute.c_str(), "in.stp"));
 }
 
 TEST_F(FilesTest, CurrentDirectory) {

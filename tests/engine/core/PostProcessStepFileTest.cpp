@@ -129,6 +129,14 @@ TEST(PostProcessStepFile, FailuresKeepTheText) {
   EXPECT_EQ(PostProcessStepFile(written.c_str(), folder.Path("no/folder/copy.stp").c_str(), true, false, true), 2);
   EXPECT_EQ(TempFolder::Read(written), kToolkitHeader + kData);
 
+  // The copy's name must be new: an existing file or a link there is not written through.
+  std::filesystem::create_symlink(folder.Path("victim.stp"), copy);
+  EXPECT_EQ(PostProcessStepFile(written.c_str(), copy.c_str(), true, false, true), 2);
+  EXPECT_FALSE(std::filesystem::exists(folder.Path("victim.stp")));
+  EXPECT_TRUE(std::filesystem::is_symlink(copy));
+  std::filesystem::remove(copy);
+  EXPECT_EQ(TempFolder::Read(written), kToolkitHeader + kData);
+
   // Kept on request (debug level 3 and above).
   ASSERT_EQ(PostProcessStepFile(written.c_str(), copy.c_str(), true, false, false), 0);
   EXPECT_EQ(TempFolder::Read(copy), kToolkitHeader + kData);

@@ -1,7 +1,8 @@
 #pragma once
-// File access with Windows path spelling. Every call here that names a file
-// passes it through ToNativePath first, so "out\dir\x.stp" and "out/dir/x.stp"
-// reach the same file. Paths are in the local code page (see CodePages.h).
+// File access with Windows path spelling. Paths are UTF-8, as everywhere inside
+// the translator; every call here that names a file passes it through
+// ToNativePath first, so "out\dir\x.stp" and "out/dir/x.stp" reach the same
+// file, under its name in the local code page (see CodePages.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -12,9 +13,12 @@
 
 namespace win32 {
 
-// The one place where a path written for Windows becomes a path for this
-// system: every single-byte "\" becomes "/". A "\" that is the second byte of
-// a two-byte character of the local code page is left alone. Null gives "".
+// The one place where a path of the translator becomes the name the system
+// opens: every "\" of the UTF-8 path becomes "/", then the path is converted
+// to the local code page (a "\" byte inside a two-byte character of that code
+// page is part of the character). Null gives "". A path that is not valid
+// UTF-8 or has a character the local code page lacks gives "" too, which no
+// call opens, so such a name fails rather than reaching another file.
 std::string ToNativePath(const char* path);
 
 // fopen; a directory does not open (as on Windows).
@@ -47,6 +51,12 @@ bool CopyFileA(const char* existing_path, const char* new_path, bool fail_if_exi
 // Deletes a file; 0 on success, -1 otherwise (as the C library's remove).
 int remove(const char* path);
 
+// True when both paths name one existing file (same device and inode; a
+// symbolic link names its target), or, when either does not exist, when their
+// absolute forms with "." and ".." resolved and the folders' links followed
+// are equal. False for a null or empty path.
+bool IsSameFile(const char* path_a, const char* path_b);
+
 // Splits a path into drive ("X:"), directory (up to and including the last
 // "\" or "/"), stem and extension (from the last "." of the name on). Any
 // output may be null; each non-null output must hold MAX_PATH bytes, and a
@@ -59,7 +69,41 @@ void _splitpath(const char* path, char* drive, char* directory, char* stem, char
 // fit in size bytes, or when absolute is null.
 char* _fullpath(char* absolute, const char* path, std::size_t size);
 
-// Current directory into buffer; null when it does not fit in size bytes.
+// Current directory into buffer (local code page); null when it does not fit
+// in size bytes.
 char* _getcwd(char* buffer, int size);
+
+// Temporary files of the run. A file made by CreateTemporaryFile or
+// CopyToTemporaryFile is created exclusively (never over an existing file or
+// through a symbolic link) and registered: when the process is ended by
+// SIGINT, SIGTERM or SIGHUP, every registered file is removed before the
+// signal takes its default action. The table has a fixed number of entries;
+// a file that finds no free entry is not created.
+
+// Opens a new file for writing ("wb"); null when the name exists (even as a
+// dangling link) or cannot be created.
+std::FILE* CreateTemporaryFile(const char* path);
+
+// A new file holding a copy of existing_path; false (and no file) when the
+// name exists or the copy fails.
+bool CopyToTemporaryFile(const char* existing_path, const char* new_path);
+
+// For creators outside this library (the kernel's and the toolkit's
+// temporary files), which hold the name as the system opens it (the result of
+// ToNativePath): registers a file the caller has just created itself with
+// O_EXCL, so that an interrupted run removes it; false when the table is full.
+// Forget it once it is renamed or removed.
+bool RegisterNativeTemporaryFile(const char* native_path);
+void ForgetNativeTemporaryFile(const char* native_path);
+
+// Whether the path is registered: the run created it.
+bool IsTemporaryFile(const char* path);
+
+// Takes a file off the table (it was renamed or is kept).
+void ForgetTemporaryFile(const char* path);
+
+// Removes a registered file and takes it off the table; a path that is not
+// registered is left alone (it is not this run's). 0 when removed, else -1.
+int RemoveTemporaryFile(const char* path);
 
 }  // namespace win32

@@ -1,0 +1,405 @@
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "core/MessageCatalogue.h"
+#include "core/STEPUtilPlacements.h"
+#include "core/STEPUtilQueries.h"
+#include "core/STEPUtilUnits.h"
+#include "core/TextEncoding.h"
+#include "reader/ProductQueries.h"
+#include "reader/STEP2VOD.h"
+
+using namespace product_queries;
+
+namespace {
+
+constexpr double kIdentity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+constexpr int kAssemblyCategory = 16;
+constexpr int kPartCategory = 10;
+constexpr int kInstanceCategory = 17;
+constexpr unsigned char kKnown = 1;
+constexpr unsigned char kInvisible = 2;
+constexpr unsigned char kProductShape = 4;
+
+// Row-major 4 x 4 products and the inverse of an affine map (the last row 0 0 0 1).
+void Multiply(const double a[16], const double b[16], double out[16]) {
+  for (int row = 0; row < 4; ++row)
+    for (int column = 0; column < 4; ++column) {
+      double sum = 0.0;
+      for (int k = 0; k < 4; ++k) sum += a[row * 4 + k] * b[k * 4 + column];
+      out[row * 4 + column] = sum;
+    }
+}
+
+bool InvertAffine(const double m[16], double out[16]) {
+  const double a = m[0], b = m[1], c = m[2], d = m[4], e = m[5], f = m[6], g = m[8], h = m[9], i = m[10];
+  const double determinant = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+  if (!std::isfinite(determinant) || std::fabs(determinant) < 1e-300) return false;
+  const double r[9] = {(e * i - f * h) / determinant, (c * h - b * i) / determinant, (b * f - c * e) / determinant,
+                       (f * g - d * i) / determinant, (a * i - c * g) / determinant, (c * d - a * f) / determinant,
+                       (d * h - e * g) / determinant, (b * g - a * h) / determinant, (a * e - b * d) / determinant};
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) out[row * 4 + column] = r[row * 3 + column];
+    out[row * 4 + 3] = -(r[row * 3] * m[3] + r[row * 3 + 1] * m[7] + r[row * 3 + 2] * m[11]);
+  }
+  out[12] = out[13] = out[14] = 0.0;
+  out[15] = 1.0;
+  return true;
+}
+
+// The matrix of a mapping origin or target: an axis2_placement_3d, or a
+// cartesian transformation operator (target only, by the standard; either is
+// accepted). False for any other item.
+bool ItemMatrix(RoseObject* item, double matrix[16]) {
+  if (auto* placement = rose_cast<stp_axis2_placement_3d>(item)) {
+    STEPUtil::GetPlacementTransform(placement, matrix);
+    return true;
+  }
+  if (auto* op = rose_cast<stp_cartesian_transformation_operator>(item)) {
+    STEPUtil::GetTransformationOperatorMatrix(op, matrix);
+    return true;
+  }
+  return false;
+}
+
+// A mapped item places its representation so that the mapping origin lands on
+// the mapping target: M(target) times the inverse of M(origin).
+bool MappedItemFrame(RoseObject* origin, RoseObject* target, double frame[12]) {
+  double target_matrix[16];
+  double origin_matrix[16];
+  double inverse[16];
+  if (!ItemMatrix(target, target_matrix)) return false;
+  if (origin == nullptr) {
+    STEPUtil::MatrixToFrame(target_matrix, frame);
+    return true;
+  }
+  if (!ItemMatrix(origin, origin_matrix) || !InvertAffine(origin_matrix, inverse)) return false;
+  double product[16];
+  Multiply(target_matrix, inverse, product);
+  STEPUtil::MatrixToFrame(product, frame);
+  return true;
+}
+
+// The placement given by a representation_relationship_with_transformation:
+// an item-defined transformation or a cartesian transformation operator, read
+// from the child's representation to the parent's. Some systems write the
+// parent's representation first: that transformation is inverted.
+void RelationshipFrame(const stp_representation_relationship_with_transformation* relation, bool parent_first,
+                       double frame[12]) {
+  const stp_transformation transformation = relation->transformation_operator();
+  double matrix[16];
+  if (auto* op = rose_cast<stp_cartesian_transformation_operator>(transformation.object())) {
+    STEPUtil::GetTransformationOperatorMatrix(op, matrix);
+  } else {
+    STEPUtil::GetTransform(transformation, matrix);
+  }
+  double inverse[16];
+  if (parent_first && InvertAffine(matrix, inverse)) std::memcpy(matrix, inverse, sizeof matrix);
+  STEPUtil::MatrixToFrame(matrix, frame);
+}
+
+}  // namespace
+
+const STEP2VOD::DefinitionFacts& STEP2VOD::FactsOf(stp_product_definition* definition) {
+  auto [entry, added] = DefinitionFactsCache.try_emplace(definition);
+  DefinitionFacts& facts = entry->second;
+  if (!added) return facts;
+  facts.shape = ShapeRepresentationOf(definition, &facts.shape_link);
+  // An assembly has children by usage, or places other shapes by mapped items.
+  RoseObject* first_usage = nullptr;
+  ForEachUser(definition, Attribute("product_definition_relationship", "relating_product_definition"),
+              [&](RoseObject* user) {
+                first_usage = user;
+                return false;
+              });
+  if (first_usage != nullptr && !first_usage->isa("make_from_usage_option")) {
+    facts.assembly = true;
+  } else if (facts.shape != nullptr) {
+    const SetOfstp_representation_item* items = facts.shape->items();
+    for (std::size_t i = 0; items != nullptr && i < items->size() && !facts.assembly; ++i) {
+      RoseObject* item = items->getObject(i);
+      if (item != nullptr && item->isa("mapped_item")) facts.assembly = true;
+    }
+    if (facts.assembly) facts.mapped_items = items;
+  }
+  return facts;
+}
+
+// A representation shared by many occurrences (the parent's, or a part's) is
+// looked at once.
+unsigned char STEP2VOD::RepresentationFacts(RoseObject* representation) {
+  if (representation == nullptr) return kKnown;
+  unsigned char& facts = RepresentationFactsCache[representation];
+  if (facts != 0) return facts;
+  facts = kKnown;
+  if (STEPUtil::FindUserOfType(representation, "invisibility") != nullptr) facts |= kInvisible;
+  auto* link = rose_cast<stp_shape_definition_representation>(
+      STEPUtil::FindUserOfTypeByAttribute(representation, "shape_definition_representation", "used_representation"));
+  auto* definition_shape =
+      link != nullptr ? rose_cast<stp_product_definition_shape>(link->definition().object()) : nullptr;
+  if (definition_shape != nullptr && rose_cast<stp_product_definition>(definition_shape->definition().object()) != nullptr)
+    facts |= kProductShape;
+  return facts;
+}
+
+dv_Handle STEP2VOD::PlaceUnderParent(dv_Handle element, dv_Handle parent, const std::string& instance_name,
+                                     const double placement[12], unsigned visible, RoseObject* failure_entity,
+                                     const char* forced_category) {
+  dv_Handle instance = nullptr;
+  const int made = dv_CreateAssemblyInstance(NextAssemblyNumber++, element,
+                                             STEPUtil::StepTextToUtf8(instance_name.c_str()).c_str(), placement,
+                                             &instance);
+  bool attached = made == 0 && instance != nullptr && dv_AttachAssemblyInstance(parent, instance) == 0;
+  if (attached && (IsForcedErrorCategory(forced_category) || IsForcedErrorCategory("Instance"))) attached = false;
+  if (!attached) ReportEntityFailure(nullptr, kInstanceCategory, failure_entity, "dv_AttachAssemblyInstance");
+  if (instance != nullptr) dv_SetInstanceDispAttr(instance, 1, static_cast<int>(visible));
+  return instance;
+}
+
+void STEP2VOD::SetProductProperties(dv_Handle element, stp_product_definition* definition) {
+  stp_product_definition_formation* formation = definition->formation();
+  stp_product* product = formation != nullptr ? formation->of_product() : nullptr;
+  auto text = [](const char* value) { return STEPUtil::StepTextToUtf8(value != nullptr ? value : ""); };
+  if (product != nullptr) {
+    dv_SetPartNumberProperty(element, text(product->id()).c_str());
+    dv_SetPartNameProperty(element, text(product->name()).c_str());
+    dv_SetDescription(element, text(product->description()).c_str());
+  }
+  dv_SetPartDefinition(element, text(definition->id()).c_str());
+  if (formation != nullptr) {
+    dv_SetPartVersionProperty(element, text(formation->id()).c_str());
+    dv_SetPartComment(element, text(formation->description()).c_str());
+  }
+  LoadMakeOrBuy(element, formation);
+}
+
+dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
+                                          stp_product_definition_relationship* relationship,
+                                          const char* instance_name, const double* placement, dv_Handle parent) {
+  if (definition == nullptr) return nullptr;
+  const ko_QnStepToGavOpt& options = *Options;
+  dv_Handle model = dv_GetModel();
+
+  const RoseAttribute* relating = Attribute("product_definition_relationship", "relating_product_definition");
+  const DefinitionFacts& facts = FactsOf(definition);
+  const bool assembly = facts.assembly;
+  const SetOfstp_representation_item* mapped_items = facts.mapped_items;
+  const int category = assembly ? kAssemblyCategory : kPartCategory;
+
+  stp_product_definition_formation* formation = definition->formation();
+  stp_product* product = formation != nullptr ? formation->of_product() : nullptr;
+  if (product == nullptr || IsForcedErrorCategory("Product")) {
+    ReportEntityFailure(nullptr, category, definition, "Related product Not Found");
+    return nullptr;
+  }
+  const long product_number = static_cast<long>(product->entityId());
+  const std::string product_name = ProductName(product);
+
+  // Names are kept whole: the kernel takes any length, and a cut could split a character.
+  std::string occurrence_name = instance_name != nullptr ? instance_name : "";
+  double frame[12];
+  std::memcpy(frame, placement != nullptr ? placement : kIdentity, sizeof frame);
+  unsigned visible = 1;
+  if (relationship != nullptr) {
+    const char* id = relationship->id();
+    const char* name = relationship->name();
+    const auto* usage = rose_cast<stp_assembly_component_usage>(relationship);
+    const char* designator = usage != nullptr ? usage->reference_designator() : nullptr;
+    if (!IsBlank(id)) {
+      occurrence_name = id;
+    } else if (name != nullptr && *name != '\0') {
+      occurrence_name = name;
+    } else if (designator != nullptr && *designator != '\0') {
+      occurrence_name = designator;
+    }
+    GetOccurrencePlacement(relationship, frame, &visible);
+  }
+
+  bool filtered = false;
+  if (options.ConvertStepProductName[0] != '\0') {
+    const std::string local = STEPUtil::Utf8ToLocal(product_name.c_str());
+    filtered = STEPUtil::IsNotEqualNoCase(STEPUtil::LocalToStepText(local).c_str(), options.ConvertStepProductName);
+  }
+  RoseObject* instance_entity = relationship != nullptr ? static_cast<RoseObject*>(relationship) : product;
+
+  if (!assembly) {
+    if (filtered) return nullptr;
+    dv_Handle body = nullptr;
+    try {
+      body = LoadPart(definition, product_number, product_name.c_str(), false);
+    } catch (...) {
+      ReportMessage(product_name.c_str(), 20005, nullptr);
+      body = nullptr;
+    }
+    if (body == nullptr || IsForcedErrorCategory("Body")) {
+      ReportEntityFailure(nullptr, kPartCategory, definition, "LoadPart");
+      return body;
+    }
+    if (parent != nullptr) {
+      // The body keeps the unit of its own shape; the parent's unit is the
+      // unit of the placement only.
+      dv_GetAssemblyOrgUnit(parent, &LengthUnitFactor);
+      dv_SetModelUnit(model, LengthUnitFactor);
+      PlaceUnderParent(body, parent, occurrence_name, frame, visible, instance_entity, "BdyInstances");
+    }
+    if (options.XConvertSystemProperty) SetProductProperties(body, definition);
+    return body;
+  }
+
+  if (parent != nullptr && dv_GetAssemblyOrgUnit(parent, &LengthUnitFactor) == 0) dv_SetModelUnit(model, LengthUnitFactor);
+  dv_Handle assembly_handle = nullptr;
+  bool created = false;
+  if (auto found = ProductAssemblies.find(product_number); found != ProductAssemblies.end()) {
+    assembly_handle = found->second;
+  } else {
+    const int made = dv_CreateAssembly(NextAssemblyNumber++, 0, 0,
+                                       STEPUtil::StepTextToUtf8(product_name.c_str()).c_str(), &assembly_handle);
+    if (made != 0 || assembly_handle == nullptr || IsForcedErrorCategory("Assembly")) {
+      ReportEntityFailure(nullptr, kAssemblyCategory, product, "dv_CreateAssembly");
+      return nullptr;
+    }
+    ProductAssemblies[product_number] = assembly_handle;
+    created = true;
+    if (options.XConvertSystemProperty) SetProductProperties(assembly_handle, definition);
+  }
+
+  double uncertainty = 0.0;
+  LoadProductUnits(definition, &LengthUnitFactor, &AngleUnitFactor, &uncertainty);
+  dv_SetAssemblyOrgUnit(assembly_handle, LengthUnitFactor);
+  if (parent != nullptr) {
+    PlaceUnderParent(assembly_handle, parent, occurrence_name, frame, visible, instance_entity, "AsmInstances");
+  } else if (FilesBeingRead.size() <= 1) {
+    // The roots of an external file are placed under the part that references
+    // the file; only the main file's roots are top-level assemblies.
+    if (dv_AttachAssemblyToModel(assembly_handle) != 0 || IsForcedErrorCategory("TopAssem"))
+      ReportEntityFailure(nullptr, kAssemblyCategory, product, "dv_AttachAssemblyToModel");
+  }
+  dv_GetAssemblyOrgUnit(assembly_handle, &LengthUnitFactor);
+  dv_SetModelUnit(model, LengthUnitFactor);
+  if (!created) return assembly_handle;
+
+  LoadProductProperties(definition, assembly_handle);
+
+  ForEachUser(definition, relating, [&](RoseObject* user) {
+    auto* usage = rose_cast<stp_product_definition_relationship>(user);
+    auto* child = usage != nullptr ? rose_cast<stp_product_definition>(usage->related_product_definition().object())
+                                   : nullptr;
+    if (child == nullptr) return true;
+    try {
+      LoadProductDefinition(child, usage, nullptr, nullptr, assembly_handle);
+    } catch (...) {
+      ReportEntityFailure(nullptr, kInstanceCategory, child, "LoadProductDefinition");
+    }
+    return true;
+  });
+
+  for (std::size_t i = 0; mapped_items != nullptr && i < mapped_items->size(); ++i) {
+    auto* item = rose_cast<stp_mapped_item>(mapped_items->getObject(i));
+    if (item == nullptr) continue;
+    try {
+      LoadMappedItem(item, assembly_handle);
+    } catch (...) {
+      ReportEntityFailure(nullptr, kInstanceCategory, item, "LoadMappedItem");
+    }
+  }
+
+  if (filtered) return nullptr;
+
+  dv_Handle own_shape = nullptr;
+  try {
+    own_shape = LoadPart(definition, product_number, product_name.c_str(), true);
+  } catch (...) {
+    ReportMessage(product_name.c_str(), 20005, nullptr);
+    ReportEntityFailure(nullptr, kPartCategory, definition, "LoadPart");
+    return assembly_handle;
+  }
+  if (own_shape != nullptr)
+    PlaceUnderParent(own_shape, assembly_handle, std::string(), kIdentity, visible, definition, "BdyInstances");
+  return assembly_handle;
+}
+
+void STEP2VOD::GetOccurrencePlacement(stp_product_definition_relationship* relationship, double placement[12],
+                                      unsigned* visible) {
+  std::memcpy(placement, kIdentity, sizeof kIdentity);
+  if (relationship == nullptr) return;
+
+  bool found = false;
+  ForEachUser(relationship, nullptr, [&](RoseObject* occurrence_shape) {
+    ForEachUser(occurrence_shape, nullptr, [&](RoseObject* user) {
+      auto* dependent = rose_cast<stp_context_dependent_shape_representation>(user);
+      if (dependent == nullptr || dependent->getObject("represented_product_relation") != occurrence_shape) return true;
+      auto* relation = rose_cast<stp_representation_relationship>(dependent->getObject("representation_relation"));
+      if (relation == nullptr) return true;
+      RoseObject* first = relation->rep_1().object();
+      RoseObject* second = relation->rep_2().object();
+      if (Options->ConvertVisibility && visible != nullptr && (RepresentationFacts(second) & kInvisible) != 0)
+        *visible = 0;
+      auto* with_transformation = rose_cast<stp_representation_relationship_with_transformation>(relation);
+      if ((RepresentationFacts(first) & kProductShape) == 0 || with_transformation == nullptr) return true;
+      auto* child = rose_cast<stp_product_definition>(relationship->related_product_definition().object());
+      RoseObject* child_shape = child != nullptr ? FactsOf(child).shape : nullptr;
+      const bool parent_first = child_shape != nullptr && second == child_shape && first != child_shape;
+      RelationshipFrame(with_transformation, parent_first, placement);
+      found = true;
+      return false;
+    });
+    return !found;
+  });
+  if (found) return;
+
+  auto* parent = rose_cast<stp_product_definition>(relationship->relating_product_definition().object());
+  auto* child = rose_cast<stp_product_definition>(relationship->related_product_definition().object());
+  if (parent == nullptr || child == nullptr) return;
+  stp_representation* child_shape = FactsOf(child).shape;
+  stp_representation* parent_shape = FactsOf(parent).shape;
+  if (child_shape == nullptr || parent_shape == nullptr) return;
+  // Some systems give the occurrence a shape of its own (through the
+  // occurrence's product_definition_shape) that holds the mapped item.
+  RoseObject* occurrence_shape = ShapeRepresentationOf(relationship);
+  const RoseAttribute* mapped_representation = Attribute("representation_map", "mapped_representation");
+  const RoseAttribute* mapping_source = Attribute("mapped_item", "mapping_source");
+  bool done = false;
+  ForEachUser(child_shape, mapped_representation, [&](RoseObject* map_user) {
+    auto* map = rose_cast<stp_representation_map>(map_user);
+    if (map == nullptr) return true;
+    ForEachUser(map, mapping_source, [&](RoseObject* item_user) {
+      auto* item = rose_cast<stp_mapped_item>(item_user);
+      if (item == nullptr || VisitedItems.count(item) != 0) return true;
+      RoseObject* holder = STEPUtil::FindUserOfTypeByAttribute(item, "shape_representation", "items");
+      if (holder != parent_shape && (holder == nullptr || holder != occurrence_shape)) return true;
+      VisitedItems.insert(item);
+      RoseObject* target = item->mapping_target();
+      RoseObject* origin = map->mapping_origin();
+      // Without both ends the next map is tried.
+      if (target == nullptr || origin == nullptr) return false;
+      MappedItemFrame(origin, target, placement);
+      done = true;
+      return false;
+    });
+    return !done;
+  });
+}
+
+dv_Handle STEP2VOD::LoadMappedItem(stp_mapped_item* item, dv_Handle parent) {
+  if (item == nullptr) return nullptr;
+  const char* name = item->name();
+  double frame[12];
+  std::memcpy(frame, kIdentity, sizeof frame);
+  stp_representation_map* map = item->mapping_source();
+  MappedItemFrame(map != nullptr ? map->mapping_origin() : nullptr, item->mapping_target(), frame);
+  stp_representation* representation = map != nullptr ? map->mapped_representation() : nullptr;
+  if (rose_cast<stp_shape_representation>(representation) == nullptr) return nullptr;
+  auto* link = rose_cast<stp_shape_definition_representation>(
+      STEPUtil::FindUserOfTypeByAttribute(representation, "shape_definition_representation", "used_representation"));
+  if (link == nullptr) return nullptr;
+
+  // The product definition whose first shape link leads to this representation:
+  // the only candidate is the one the link itself names.
+  auto* definition_shape = rose_cast<stp_product_definition_shape>(link->definition().object());
+  auto* definition =
+      definition_shape != nullptr ? rose_cast<stp_product_definition>(definition_shape->definition().object()) : nullptr;
+  if (definition == nullptr || FactsOf(definition).shape == nullptr || FactsOf(definition).shape_link != link)
+    return nullptr;
+  return LoadProductDefinition(definition, nullptr, name, frame, parent);
+}

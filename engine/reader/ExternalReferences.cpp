@@ -1,0 +1,321 @@
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/MessageCatalogue.h"
+#include "core/Messages.h"
+#include "core/STEPUtilQueries.h"
+#include "core/StepFilePasses.h"
+#include "core/TextEncoding.h"
+#include "reader/PreScanStepFile.h"
+#include "reader/ProductQueries.h"
+#include "reader/STEP2VOD.h"
+#include "win32/Files.h"
+#include "win32/Process.h"
+
+using namespace product_queries;
+
+std::uint64_t ExternalReferenceCount = 0;
+std::uint64_t ExternalFileSequence = 0;
+
+namespace {
+
+constexpr int kKeepTemporaryFilesLevel = 3;
+constexpr int kExternalCategory = 10;
+constexpr int kFullPathSize = 4096;
+constexpr const char* kStepExtensions[] = {"stp", "step", "ste", "xml", "p28"};
+
+// Numbers the temporary copies of referenced files, so that a file read inside
+// another one never takes the name of the outer file's copy.
+int TemporaryCopyNumber = 0;
+
+bool HasExtension(const char* text) { return text != nullptr && !rose_file::extension(text).empty(); }
+
+bool IsStepLike(const std::string& name) {
+  const std::string extension = rose_file::extension(name);
+  for (const char* accepted : kStepExtensions)
+    if (STEPUtil::IsEqualNoCase(extension.c_str(), accepted)) return true;
+  return false;
+}
+
+// Folder (with its final separator) of the file being read.
+std::string ReferencingFolder() {
+  const std::size_t separator = CurrentStepFilePath.find_last_of("\\/");
+  return separator == std::string::npos ? std::string() : CurrentStepFilePath.substr(0, separator + 1);
+}
+
+std::string AbsolutePath(const std::string& utf8_path) {
+  const std::string local = STEPUtil::Utf8ToLocal(utf8_path.c_str());
+  std::vector<char> full(kFullPathSize);
+  if (win32::_fullpath(full.data(), local.c_str(), full.size()) == nullptr) return utf8_path;
+  return STEPUtil::LocalToUtf8(full.data());
+}
+
+// The reader's progress counters of one file, put back when the file that
+// interrupted them is done.
+struct ProgressState {
+  std::int64_t total = TotalEntityCount;
+  std::int64_t expected[kEntityCountCategories];
+  std::int64_t translated[kEntityCountCategories];
+  int calls = TranslatedCallCount;
+  int last_percent = LastProgressPercent;
+  bool completed = ProgressCompleted;
+  ProgressState() {
+    std::copy(std::begin(ExpectedEntityCounts), std::end(ExpectedEntityCounts), expected);
+    std::copy(std::begin(TranslatedEntityCounts), std::end(TranslatedEntityCounts), translated);
+  }
+  void Restore() const {
+    TotalEntityCount = total;
+    std::copy(std::begin(expected), std::end(expected), ExpectedEntityCounts);
+    std::copy(std::begin(translated), std::end(translated), TranslatedEntityCounts);
+    TranslatedCallCount = calls;
+    LastProgressPercent = last_percent;
+    ProgressCompleted = completed;
+  }
+};
+
+// Removes a temporary file this run made, unless the debug level keeps it.
+void RemoveTemporary(const std::string& name, long debug_level) {
+  if (!name.empty() && debug_level < kKeepTemporaryFilesLevel) win32::remove(name.c_str());
+}
+
+}  // namespace
+
+void STEP2VOD::CountExternalReferences() {
+  RoseDesign* design = rose_context().currentDesign();
+  if (design == nullptr) return;
+  for (RoseObject* object : design->instancesOf("external_identification_assignment")) {
+    const char* assigned = object->getString("assigned_id");
+    if (assigned != nullptr && IsStepLike(assigned)) ++ExternalReferenceCount;
+  }
+  if (ExternalReferenceCount == 0) {
+    for (RoseObject* object : design->instancesOf(stp_document::type())) {
+      auto* document = rose_cast<stp_document>(object);
+      const char* tested = document->id() != nullptr ? document->id() : document->name();
+      if (tested == nullptr) continue;
+      try {
+        std::string extension = rose_file::extension(tested);
+        if (extension.empty() && document->name() != nullptr) extension = rose_file::extension(document->name());
+        if (IsStepLike("." + extension)) ++ExternalReferenceCount;
+      } catch (...) {
+        ReportMessage(tested, 20005, nullptr);
+      }
+    }
+  }
+  if (ExternalReferenceCount != 0) MainMeterOverride = 4;
+}
+
+bool STEP2VOD::HasStepDocument(stp_product_definition_with_associated_documents* definition) {
+  if (definition == nullptr) return false;
+  const SetOfstp_document* documents = definition->documentation_ids();
+  for (std::size_t i = 0; documents != nullptr && i < documents->size(); ++i) {
+    const stp_document* document = documents->get(i);
+    if (document != nullptr && document->id() != nullptr && IsStepLike(document->id())) return true;
+  }
+  return false;
+}
+
+std::string STEP2VOD::GetDocumentFileName(stp_document* document) {
+  if (document == nullptr) return std::string();
+  std::string file_name;
+  if (HasExtension(document->id())) {
+    file_name = document->id();
+  } else if (HasExtension(document->name())) {
+    file_name = document->name();
+  }
+  ForEachUser(document, nullptr, [&](RoseObject* user) {
+    auto* assignment = rose_cast<stp_external_identification_assignment>(user);
+    if (assignment == nullptr) return true;
+    if (HasExtension(assignment->assigned_id())) {
+      file_name = assignment->assigned_id();
+      return false;
+    }
+    const stp_external_source* source = assignment->source();
+    if (source != nullptr && source->source_id().is_identifier() && HasExtension(source->source_id()._identifier())) {
+      file_name = source->source_id()._identifier();
+      return false;
+    }
+    return true;
+  });
+  return file_name;
+}
+
+std::string STEP2VOD::GetExternalFilePath(const std::string& file_name, bool name_only) {
+  if (!IsStepLike(file_name)) return std::string();
+  return name_only ? file_name : ReferencingFolder() + file_name;
+}
+
+bool STEP2VOD::LoadDocumentFile(stp_document* document, dv_Handle* body) {
+  if (document == nullptr || body == nullptr) return false;
+  const std::string name = GetDocumentFileName(document);
+  if (name.empty()) return false;
+  if (std::find(OpenStepFiles.begin(), OpenStepFiles.end(), name) != OpenStepFiles.end()) return false;
+  OpenStepFiles.push_back(name);
+  struct Pop {
+    ~Pop() { OpenStepFiles.pop_back(); }
+  } pop;
+  return LoadExternalStepFile(name, nullptr, body);
+}
+
+bool STEP2VOD::LoadExternalPartDocument(stp_product_definition_with_associated_documents* definition,
+                                        dv_Handle* body) {
+  if (definition == nullptr || body == nullptr) return false;
+  const SetOfstp_document* documents = definition->documentation_ids();
+  if (documents == nullptr || documents->size() == 0) return false;
+  bool followed = false;
+  for (std::size_t i = 0; i < documents->size(); ++i) {
+    stp_document* document = documents->get(i);
+    if (document == nullptr) continue;
+    if (const stp_document_type* kind = document->kind()) {
+      const char* data_type = kind->product_data_type();
+      const bool catia = OriginatingCadId == 117 || OriginatingCadId == 195;
+      const bool follow = catia ? STEPUtil::IsEqualNoCase(data_type, "geometry")
+                                : !STEPUtil::IsEqualNoCase(data_type, "cad_filename");
+      if (!follow) continue;
+    }
+    followed = true;
+    const std::string name = GetDocumentFileName(document);
+    const bool read = LoadExternalStepFile(name, nullptr, body);
+    if (*body != nullptr) {
+      if (IsForcedErrorCategory("ExternalDoc"))
+        ReportEntityFailure(nullptr, kExternalCategory, definition, "LoadExternalPartDocument");
+      return read;
+    }
+    if (Options->DebugLevel > 0) ReportMessage(name.c_str(), 20002, nullptr);
+  }
+  if (followed) ReportEntityFailure(nullptr, kExternalCategory, definition, "LoadExternalPartDocument");
+  return false;
+}
+
+bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* entity, dv_Handle* body) {
+  if (file_name.empty() || body == nullptr) return false;
+  const std::string relative = GetExternalFilePath(file_name, false);
+  if (relative.empty()) return false;
+  // One key per file however it is named: the same file reached from two
+  // folders is read once.
+  const std::string key = AbsolutePath(relative);
+  if (auto found = LoadedDocuments.find(key); found != LoadedDocuments.end()) {
+    *body = found->second;
+    return true;
+  }
+  if (std::find(FilesBeingRead.begin(), FilesBeingRead.end(), key) != FilesBeingRead.end()) {
+    const std::string text = "Externally referenced STEP file \"" + file_name +
+                             "\" is already being read (a reference cycle); it is not read again";
+    ShowMessage(kWarningMessage, 0, text.c_str());
+    return false;
+  }
+
+  const ko_QnStepToGavOpt& options = *Options;
+  const int process_id = win32::_getpid();
+  const std::string outer_path = CurrentStepFilePath;
+  const ProgressState outer_progress;
+  struct RestoreOuter {
+    const std::string& path;
+    const ProgressState& progress;
+    ~RestoreOuter() {
+      CurrentStepFilePath = path;
+      progress.Restore();
+    }
+  } restore_outer{outer_path, outer_progress};
+  CurrentStepFilePath = key;
+
+  // A copy with multibyte text re-encoded, made from the file itself (never
+  // from a file of the same name in the working folder).
+  std::string path = key;
+  std::string pre_pass_copy;
+  if (options.DirectConvert2ByteCharacter != 0) {
+    const std::string copy = STEPUtil::PrePassReferenceCopyName(process_id, TemporaryCopyNumber++);
+    if (!win32::FileExists(copy.c_str())) {
+      if (PreProcessStepFile(STEPUtil::Utf8ToLocal(key.c_str()).c_str(), copy.c_str()) == 0) {
+        pre_pass_copy = copy;
+        path = copy;
+      } else {
+        win32::remove(copy.c_str());
+        dv_ShowMessageInStatusLog("Fail to read copied file, so 2byte character may not be converted soundly.");
+      }
+    }
+  }
+  struct RemoveCopy {
+    const std::string& name;
+    long level;
+    ~RemoveCopy() { RemoveTemporary(name, level); }
+  } remove_copy{pre_pass_copy, options.DebugLevel};
+
+  if (!rose_file::exists(path)) {
+    ReportMessage("STEP2VOD", 20001, file_name.c_str());
+    if (entity != nullptr)
+      ReportEntityFailure(nullptr, kExternalCategory, entity,
+                          "Externally referenced STEP file not found for the document");
+    return false;
+  }
+
+  RoseContext& toolkit = rose_context();
+  RoseDesign* outer_design = toolkit.currentDesign();
+  PreScanRecord record;
+  record.path = path;
+  int scanned = PreScanStepFile(&record);
+  if (scanned != kPreScanDone) {
+    const std::string copy = STEPUtil::PreScanReferenceCopyName(process_id, TemporaryCopyNumber++);
+    const bool copied = win32::CopyFileA(STEPUtil::Utf8ToLocal(path.c_str()).c_str(), copy.c_str(), true);
+    FreePreScanTable(&record);
+    record.path = copy;
+    scanned = PreScanStepFile(&record);
+    if (copied) RemoveTemporary(copy, options.DebugLevel);
+    record.path = path;
+  }
+  ReportEntityStatistics(&record);
+  RoseDesign* design = scanned == kPreScanDone ? toolkit.readDesign(path) : nullptr;
+  struct ReleaseDesign {
+    RoseContext& toolkit;
+    RoseDesign* design;
+    RoseDesign* outer;
+    PreScanRecord& record;
+    ~ReleaseDesign() {
+      if (design != nullptr) toolkit.deleteDesign(design);
+      toolkit.currentDesign(outer);
+      FreePreScanTable(&record);
+    }
+  } release_design{toolkit, design, outer_design, record};
+
+  bool read = false;
+  if (design == nullptr) {
+    *body = nullptr;
+    dv_addbdy(NextBodyNumber++, -1, -1, body);
+    if (*body != nullptr) dv_SetBodyName(*body, STEPUtil::StepTextToUtf8(file_name.c_str()).c_str());
+    if (entity != nullptr)
+      ReportEntityFailure(nullptr, kExternalCategory, entity, "Externally referenced STEP file corrupt");
+  } else {
+    dv_ShowMessageInStatusLog("Start of reading STEP external reference file.");
+    {
+      std::map<long, dv_Handle> outer_assemblies;
+      outer_assemblies.swap(ProductAssemblies);
+      struct RestoreAssemblies {
+        std::map<long, dv_Handle>& saved;
+        ~RestoreAssemblies() { ProductAssemblies.swap(saved); }
+      } restore_assemblies{outer_assemblies};
+      FilesBeingRead.push_back(key);
+      struct PopFile {
+        std::vector<std::string>& files;
+        ~PopFile() { files.pop_back(); }
+      } pop_file{FilesBeingRead};
+      *body = LoadProducts(file_name.c_str());
+    }
+    if (ExternalReferenceCount != 0) {
+      const std::uint64_t sequence = ExternalFileSequence++;
+      MainMeterOverride = static_cast<int>((sequence * 76 + 76) / ExternalReferenceCount + 4);
+    }
+    dv_ShowMessageInStatusLog("End of reading STEP external reference file.");
+    read = true;
+    // The design's instances are freed with it: no key of it may stay behind
+    // where a later design could reuse the address.
+    for (auto it = EntityMap.begin(); it != EntityMap.end();)
+      it = it->first->design() == design ? EntityMap.erase(it) : std::next(it);
+    for (auto it = VisitedItems.begin(); it != VisitedItems.end();)
+      it = (*it)->design() == design ? VisitedItems.erase(it) : std::next(it);
+    for (auto it = DatumAxisCurves.begin(); it != DatumAxisCurves.end();)
+      it = (*it)->design() == design ? DatumAxisCurves.erase(it) : std::next(it);
+  }
+  LoadedDocuments[key] = *body;
+  return read;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/KernelCalls.h"
+#include "step_toolkit/step_toolkit.h"
+
+// The converters the property loaders drive: user attributes and geometric
+// validation properties. The converters implement this and the facade
+// installs it; without one the loaders skip these two kinds.
+class PropertyConverterCalls {
+ public:
+  virtual ~PropertyConverterCalls() = default;
+  // User attributes defined on the product definition, into the element.
+  virtual void ConvertUserAttributes(RoseObject* product_definition, dv_Handle element) = 0;
+  // Geometric validation properties of the shape, into the body or assembly.
+  // False when a property failed and avoid_error is off: the failure has then
+  // been logged as an error and nothing of that validation property stored.
+  virtual bool ConvertGeometricValidationProperties(RoseObject* shape, dv_Handle element, bool avoid_error) = 0;
+};
+
+// Process-wide; set by the facade, not owned.
+extern PropertyConverterCalls* InstalledPropertyConverters;

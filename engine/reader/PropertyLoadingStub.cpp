@@ -1,0 +1,3 @@
+#include "reader/STEP2VOD.h"
+
+void STEP2VOD::LoadProductProperties(RoseObject*, dv_Handle) {}

@@ -1,0 +1,262 @@
+// Products, assemblies and external files read into the kernel model: names,
+// placements, visibility, the product-name filter, referenced files that are
+// missing or reference each other, and designs without products.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "MessageCapture.h"
+#include "TempFolder.h"
+#include "core/STEPUtilUnits.h"
+#include "dravon/dravon.h"
+#include "reader/STEP2VOD.h"
+
+namespace {
+
+// ---- STEP text of small designs ------------------------------------------------------------
+
+std::string StepFile(const std::string& data) {
+  return "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+         "FILE_NAME('t','2026-01-01T00:00:00',(''),(''),'','','');\n"
+         "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\nENDSEC;\nDATA;\n" +
+         data + "ENDSEC;\nEND-ISO-10303-21;\n";
+}
+
+// Contexts and units shared by every design (#1 .. #9).
+const char* const kContexts =
+    "#1=APPLICATION_CONTEXT('');\n#2=PRODUCT_CONTEXT('',#1,'mechanical');\n"
+    "#3=PRODUCT_DEFINITION_CONTEXT('',#1,'design');\n"
+    "#4=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNIT_ASSIGNED_CONTEXT((#5)) REPRESENTATION_CONTEXT('',''));\n"
+    "#5=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
+    "#6=CARTESIAN_POINT('',(0.,0.,0.));\n#7=DIRECTION('',(0.,0.,1.));\n#8=DIRECTION('',(1.,0.,0.));\n"
+    "#9=AXIS2_PLACEMENT_3D('',#6,#7,#8);\n";
+
+// A product numbered from n: product n, its definition n+2, shape representation n+5
+// holding the placement #9 and any further items.
+std::string Product(int n, const std::string& id, const std::string& items = "") {
+  auto ref = [n](int k) { return "#" + std::to_string(n + k); };
+  return ref(0) + "=PRODUCT('" + id + "','" + id + "','',(#2));\n" + ref(1) +
+         "=PRODUCT_DEFINITION_FORMATION('','',#" + std::to_string(n) + ");\n" + ref(2) +
+         "=PRODUCT_DEFINITION('design',''," + ref(1) + ",#3);\n" + ref(3) + "=PRODUCT_DEFINITION_SHAPE('',''," +
+         ref(2) + ");\n" + ref(4) + "=SHAPE_DEFINITION_REPRESENTATION(" + ref(3) + "," + ref(5) + ");\n" + ref(5) +
+         "=SHAPE_REPRESENTATION('',(#9" + items + "),#4);\n";
+}
+
+// A usage numbered from n of child (a product numbered from c) in parent (p),
+// placed by an item-defined transformation from #9 to a placement at (x, y, z)
+// turned a quarter about z.
+std::string Usage(int n, int p, int c, const std::string& id, double x, double y, double z) {
+  auto ref = [n](int k) { return "#" + std::to_string(n + k); };
+  const std::string origin = "(" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z) + ")";
+  return ref(0) + "=NEXT_ASSEMBLY_USAGE_OCCURRENCE('" + id + "','',''," + "#" + std::to_string(p + 2) + ",#" +
+         std::to_string(c + 2) + ",$);\n" + ref(1) + "=PRODUCT_DEFINITION_SHAPE('',''," + ref(0) + ");\n" + ref(2) +
+         "=CONTEXT_DEPENDENT_SHAPE_REPRESENTATION(" + ref(3) + "," + ref(1) + ");\n" + ref(3) +
+         "=(REPRESENTATION_RELATIONSHIP('',''," + "#" + std::to_string(c + 5) + ",#" + std::to_string(p + 5) +
+         ") REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION(" + ref(4) + ") SHAPE_REPRESENTATION_RELATIONSHIP());\n" +
+         ref(4) + "=ITEM_DEFINED_TRANSFORMATION('',''," + "#9," + ref(5) + ");\n" + ref(5) +
+         "=AXIS2_PLACEMENT_3D(''," + ref(6) + ",#7," + ref(7) + ");\n" + ref(6) + "=CARTESIAN_POINT(''," + origin +
+         ");\n" + ref(7) + "=DIRECTION('',(0.,1.,0.));\n";
+}
+
+// A document naming a file, referenced by the product definition of the product numbered p.
+std::string Document(int n, int p, const std::string& file) {
+  auto ref = [n](int k) { return "#" + std::to_string(n + k); };
+  return ref(0) + "=DOCUMENT_FILE('" + file + "','',$," + ref(1) + ",'',$);\n" + ref(1) + "=DOCUMENT_TYPE('');\n" +
+         ref(2) + "=APPLIED_DOCUMENT_REFERENCE(" + ref(0) + ",'',(#" + std::to_string(p + 2) + "));\n";
+}
+
+// ---- The kernel model ------------------------------------------------------------------------
+
+struct Placed {
+  std::string instance;
+  std::string element;  // body or assembly name
+  double origin[3];
+  int visible;
+};
+
+std::vector<Placed> Children(dv_Handle assembly) {
+  std::vector<Placed> out;
+  int count = 0;
+  dv_Handle* instances = nullptr;
+  if (dv_GetAssemblyInstance(assembly, &count, &instances) != 0) return out;
+  for (int i = 0; i < count; ++i) {
+    Placed placed{};
+    dv_GetInstanceName(instances[i], &placed.instance);
+    int kind = -1;
+    dv_Handle element = nullptr;
+    dv_GetContent(instances[i], &kind, &element);
+    if (kind == dv_KindAssembly) {
+      dv_GetAssemblyName(element, &placed.element);
+    } else {
+      dv_GetBodyName(element, &placed.element);
+    }
+    double m[16];
+    dv_GetInstanceMatrix44(instances[i], m);
+    placed.origin[0] = m[3];
+    placed.origin[1] = m[7];
+    placed.origin[2] = m[11];
+    dv_GetInstanceDispAttr(instances[i], 1, &placed.visible);
+    out.push_back(placed);
+  }
+  dv_free(&instances);
+  return out;
+}
+
+std::vector<dv_Handle> Tops() {
+  int count = 0;
+  dv_Handle* tops = nullptr;
+  dv_CollectTopAssembly(&count, &tops);
+  std::vector<dv_Handle> out(tops, tops + count);
+  dv_free(&tops);
+  return out;
+}
+
+std::vector<std::string> BodyNames() {
+  std::vector<std::string> names;
+  int count = 0;
+  dv_Handle* bodies = nullptr;
+  dv_GetModelAllBody(dv_GetModel(), &count, &bodies);
+  for (int i = 0; i < count; ++i) {
+    std::string name;
+    dv_GetBodyName(bodies[i], &name);
+    names.push_back(name);
+  }
+  dv_free(&bodies);
+  return names;
+}
+
+class ProductLoading : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dv_clrall();
+    ProductAssemblies.clear();
+    ExternalReferenceCount = 0;
+    ExternalFileSequence = 0;
+    OpenStepFiles.clear();
+    options_.SkipHealing = true;
+  }
+  void TearDown() override { dv_clrall(); }
+
+  long Read(const std::string& path) {
+    STEP2VOD reader(&options_);
+    testing::internal::CaptureStdout();
+    const long result = reader.Read(path);
+    console_ = testing::internal::GetCapturedStdout();
+    return result;
+  }
+
+  TempFolder folder_;
+  ko_QnStepToGavOpt options_;
+  std::string console_;
+};
+
+TEST_F(ProductLoading, AssemblyPlacesEachUsageWithItsNameAndPlacement) {
+  const std::string path = folder_.Write(
+      "asm.stp", StepFile(std::string(kContexts) + Product(10, "TOP") + Product(20, "PART") +
+                          Usage(30, 10, 20, "first", 10, 0, 0) + Usage(40, 10, 20, "second", 0, 20, 0)));
+  ASSERT_EQ(Read(path), 0);
+  const std::vector<dv_Handle> tops = Tops();
+  ASSERT_EQ(tops.size(), 1u);
+  const std::vector<Placed> children = Children(tops[0]);
+  ASSERT_EQ(children.size(), 2u);
+  EXPECT_EQ(children[0].instance, "first");
+  EXPECT_EQ(children[1].instance, "second");
+  EXPECT_EQ(children[0].element, "PART");
+  EXPECT_DOUBLE_EQ(children[0].origin[0], 10.0);
+  EXPECT_DOUBLE_EQ(children[1].origin[1], 20.0);
+  EXPECT_EQ(children[0].visible, 1);
+  // One part, read once, placed twice.
+  EXPECT_EQ(BodyNames(), std::vector<std::string>{"PART"});
+}
+
+TEST_F(ProductLoading, InvisibleOccurrenceAndProductNameFilter) {
+  std::string data = std::string(kContexts) + Product(10, "TOP") + Product(20, "SHOWN") + Product(50, "OTHER") +
+                     Usage(30, 10, 20, "a", 1, 0, 0) + Usage(40, 10, 50, "b", 2, 0, 0) +
+                     "#60=INVISIBILITY((#15));\n";
+  const std::string path = folder_.Write("filter.stp", StepFile(data));
+  ASSERT_EQ(Read(path), 0);
+  std::vector<Placed> children = Children(Tops().at(0));
+  ASSERT_EQ(children.size(), 2u);
+  // The invisibility names the parent's representation of both relationships.
+  EXPECT_EQ(children[0].visible, 0);
+
+  dv_clrall();
+  ProductAssemblies.clear();
+  std::snprintf(options_.ConvertStepProductName, sizeof options_.ConvertStepProductName, "shown");
+  ASSERT_EQ(Read(path), 0);
+  children = Children(Tops().at(0));
+  ASSERT_EQ(children.size(), 1u);
+  EXPECT_EQ(children[0].element, "SHOWN");
+}
+
+TEST_F(ProductLoading, MappedItemPlacesTheOriginOnTheTarget) {
+  // The child's shape is mapped with its origin at (5, 0, 0) onto a target at (15, 0, 0):
+  // the child moves by 10, not by 20.
+  std::string data = std::string(kContexts) + Product(10, "TOP", ",#70") + Product(20, "PART") +
+                     "#60=REPRESENTATION_MAP(#61,#25);\n#61=AXIS2_PLACEMENT_3D('',#62,#7,#8);\n"
+                     "#62=CARTESIAN_POINT('',(5.,0.,0.));\n#70=MAPPED_ITEM('moved',#60,#71);\n"
+                     "#71=AXIS2_PLACEMENT_3D('',#72,#7,#8);\n#72=CARTESIAN_POINT('',(15.,0.,0.));\n";
+  const std::string path = folder_.Write("mapped.stp", StepFile(data));
+  ASSERT_EQ(Read(path), 0);
+  const std::vector<Placed> children = Children(Tops().at(0));
+  ASSERT_EQ(children.size(), 1u);
+  EXPECT_EQ(children[0].instance, "moved");
+  EXPECT_DOUBLE_EQ(children[0].origin[0], 10.0);
+}
+
+TEST_F(ProductLoading, MissingReferencedFileIsReportedAndTheRestRead) {
+  folder_.Write("a.stp", StepFile(std::string(kContexts) + Product(10, "FROM_A")));
+  const std::string path = folder_.Write(
+      "main.stp", StepFile(std::string(kContexts) + Product(10, "TOP") + Product(20, "A") + Product(50, "B") +
+                           Usage(30, 10, 20, "ua", 1, 0, 0) + Usage(40, 10, 50, "ub", 2, 0, 0) +
+                           Document(60, 20, "a.stp") + Document(70, 50, "missing.stp")));
+  MessageCapture messages;
+  ASSERT_EQ(Read(path), 0);
+  EXPECT_NE(messages.Text().find("Externally referenced STEP file \"missing.stp\" not found"), std::string::npos)
+      << messages.Text();
+  const std::vector<Placed> children = Children(Tops().at(0));
+  ASSERT_EQ(children.size(), 2u);
+  EXPECT_EQ(children[0].element, "FROM_A");  // the referenced file's body
+  EXPECT_EQ(children[1].element, "B");       // the part's own shape
+  // The external file's root is no top-level assembly of its own.
+  EXPECT_EQ(Tops().size(), 1u);
+}
+
+TEST_F(ProductLoading, ReferenceCycleStopsWithAWarning) {
+  // a.stp places b.stp, which places a.stp again.
+  folder_.Write("a.stp", StepFile(std::string(kContexts) + Product(10, "A_TOP") + Product(20, "B_PART") +
+                                  Usage(30, 10, 20, "to_b", 1, 0, 0) + Document(60, 20, "b.stp")));
+  folder_.Write("b.stp", StepFile(std::string(kContexts) + Product(10, "B_TOP") + Product(20, "A_PART") +
+                                  Usage(30, 10, 20, "to_a", 1, 0, 0) + Document(60, 20, "a.stp")));
+  MessageCapture messages;
+  ASSERT_EQ(Read(folder_.Path("a.stp")), 0);
+  EXPECT_NE(messages.Text().find("reference cycle"), std::string::npos) << messages.Text();
+  const std::vector<dv_Handle> tops = Tops();
+  ASSERT_EQ(tops.size(), 1u);
+  const std::vector<Placed> children = Children(tops[0]);
+  ASSERT_EQ(children.size(), 1u);
+  EXPECT_EQ(children[0].element, "B_TOP");
+}
+
+TEST_F(ProductLoading, DesignWithoutProductsGivesOneBodyNamedAfterTheFile) {
+  const std::string path =
+      folder_.Write("bare.stp", StepFile(std::string(kContexts) + "#10=SHAPE_REPRESENTATION('',(#9),#4);\n"));
+  MessageCapture messages;
+  ASSERT_EQ(Read(path), 0);
+  EXPECT_NE(messages.Text().find("No \"product\" defined in STEP file"), std::string::npos) << messages.Text();
+  EXPECT_EQ(BodyNames(), std::vector<std::string>{"bare"});
+  dv_Handle body = nullptr;
+  dv_GetModelFirstBody(dv_GetModel(), &body);
+  std::string native;
+  dv_GetNativeFileName(body, &native);
+  EXPECT_EQ(native, path);
+
+  dv_clrall();
+  const std::string empty = folder_.Write("empty.stp", StepFile(kContexts));
+  ASSERT_EQ(Read(empty), 0);
+  EXPECT_TRUE(BodyNames().empty());
+}
+
+}  // namespace
