@@ -4,7 +4,7 @@
 
 #include "ProgramFrame.h"
 #include "StepToGavOptions.h"
-#include "core/Pellam.h"
+#include "facade/Pellam.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "GavToStepOptions.h"
 #include "ProgramFrame.h"
-#include "core/Pellam.h"
+#include "facade/Pellam.h"
 #include "win32/Process.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <unordered_set>
 
-#include "core/Pellam.h"
+#include "core/ConversionFlags.h"
 #include "core/STEPUtilQueries.h"
 #include "core/STEPUtilUnits.h"
 #include "dravon/dravon.h"
@@ -169,7 +169,7 @@ void InitDisplayAttributes(DisplayAttributes* record) {
   if (record == nullptr) return;
   const int line_type = record->LineType == kNoMarker ? kNoMarker : 1;
   *record = DisplayAttributes{};
-  record->Layer = static_cast<int>(Pellam::DefaultLayer());
+  record->Layer = static_cast<int>(CurrentConversionFlags.default_layer);
   record->LineType = line_type;
 }
 
@@ -179,7 +179,7 @@ void LoadDisplayAttributes(RoseObject* item, int kind, DisplayAttributes* record
   RoseObject* styled = FindUserOfType(item, "styled_item");
 
   bool invisible = false;
-  if (Pellam::IsConvertLayer()) {
+  if (CurrentConversionFlags.convert_layer) {
     RoseObject* found = FindUserOfType(item, "presentation_layer_assignment");
     if (found == nullptr && styled != nullptr) found = FindUserOfType(styled, "presentation_layer_assignment");
     if (const auto* assignment = rose_cast<stp_presentation_layer_assignment>(found)) {
@@ -191,7 +191,7 @@ void LoadDisplayAttributes(RoseObject* item, int kind, DisplayAttributes* record
       }
       // A hidden layer hides its items whatever its number; CAD systems name
       // layers "-1" when they have no number.
-      if (Pellam::IsConvertVisibility() && FindUserOfType(found, "invisibility") != nullptr) invisible = true;
+      if (CurrentConversionFlags.convert_visibility && FindUserOfType(found, "invisibility") != nullptr) invisible = true;
     }
   }
 
@@ -199,7 +199,7 @@ void LoadDisplayAttributes(RoseObject* item, int kind, DisplayAttributes* record
   for (int i = 0; i < count; ++i) {
     DisplayAttributes& target = record[i];
     InitDisplayAttributes(&target);
-    if (Pellam::IsConvertLayer() && layer >= 0) {
+    if (CurrentConversionFlags.convert_layer && layer >= 0) {
       target.Layer = layer;
       target.LayerName = KeepLayerName(layer_name);
     }
@@ -208,7 +208,7 @@ void LoadDisplayAttributes(RoseObject* item, int kind, DisplayAttributes* record
 
   const auto* styled_item = rose_cast<stp_styled_item>(styled);
   if (styled_item == nullptr) return;
-  if (Pellam::IsConvertVisibility() && FindUserOfType(styled, "invisibility") != nullptr)
+  if (CurrentConversionFlags.convert_visibility && FindUserOfType(styled, "invisibility") != nullptr)
     for (int i = 0; i < count; ++i) record[i].Visible = 0;
 
   StyleReader reader(kind, record, curve_style_for_surface);
@@ -241,7 +241,7 @@ int ConvertColour(const RoseObject* colour, DisplayAttributes* block) {
 }
 
 int GetLineFontIndex(const stp_curve_font_or_scaled_curve_font_select& font) {
-  if (!Pellam::IsConvertLineType()) return 1;
+  if (!CurrentConversionFlags.convert_line_type) return 1;
   const auto* predefined = rose_cast<stp_pre_defined_curve_font>(font.object());
   const char* name = predefined ? predefined->name() : nullptr;
   if (name == nullptr) return 1;
@@ -251,7 +251,7 @@ int GetLineFontIndex(const stp_curve_font_or_scaled_curve_font_select& font) {
 }
 
 int GetLineWidthIndex(const stp_size_select& width) {
-  if (!Pellam::IsConvertLineWidth() || !width.is_positive_length_measure()) return 1;
+  if (!CurrentConversionFlags.convert_line_width || !width.is_positive_length_measure()) return 1;
   // Widths are in the file's length unit; the classes are millimetres.
   const double w = width._positive_length_measure() * LengthUnitFactor;
   if (w < 0.0) return 0;

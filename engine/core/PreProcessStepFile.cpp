@@ -9,6 +9,7 @@
 #include "core/MessageCatalogue.h"
 #include "core/StepFilePasses.h"
 #include "core/TextEncoding.h"
+#include "core/ZipEntryInput.h"
 #include "win32/Files.h"
 
 namespace {
@@ -95,24 +96,6 @@ class LineWriter {
   bool failed_ = false;
 };
 
-// The unpacked copy of a compressed input, removed when the pass ends.
-class Intermediate {
- public:
-  explicit Intermediate(std::string path) : path_(std::move(path)) {}
-  ~Intermediate() {
-    file_.reset();
-    if (made_) win32::remove(path_.c_str());
-  }
-  const char* Path() const { return path_.c_str(); }
-  void Made() { made_ = true; }
-  File& Handle() { return file_; }
-
- private:
-  std::string path_;
-  File file_;
-  bool made_ = false;
-};
-
 constexpr std::string_view kSectionEnd = "ENDSEC;";
 constexpr std::string_view kFileEnd = "END-ISO-10303-21;";
 constexpr std::string_view kBlanks = " \t\r\f\v";
@@ -148,6 +131,16 @@ class Ending {
   char last_mark_ = '\0';
 };
 
+// Damaged data, or more text than the limit allows (said, with the bound).
+int UnpackFailure(const STEPUtil::ZipEntryInput& unpacked, const char* input_path, const std::string& bound) {
+  if (unpacked.PassedLimit()) {
+    const std::string text = "The archive unpacks to more than " + std::to_string(unpacked.Limit()) + " bytes (" +
+                             bound + "): not read";
+    ReportMessage(input_path, 1, text.c_str());
+  }
+  return kUnpackFailed;
+}
+
 }  // namespace
 
 int PreProcessStepFile(const char* input_path, const char* output_path) {
@@ -162,18 +155,19 @@ int PreProcessStepFile(const char* input_path, const char* output_path) {
   if (!lines->Next(piece)) return lines->Failed() ? kInputUnreadable : kInputEmpty;
 
   LineWriter writer(output.get());
-  Intermediate unpacked(std::string(output_path) + ".unzipped");
+  std::unique_ptr<STEPUtil::ZipEntryInput> unpacked;
+  std::string bound;
   std::string_view first = piece.text;
   if (piece.starts_line && piece.text.substr(0, 2) == "PK") {
-    // A ZIP archive: the STEP text is its first entry.
+    // A ZIP archive: the STEP text is its first entry, unpacked as it is
+    // read, so the only file written is the output.
     lines.reset();
     input.reset();
-    unpacked.Made();
-    if (STEPUtil::UnzipFirstEntry(input_path, unpacked.Path()) != 0) return kUnpackFailed;
-    unpacked.Handle().reset(win32::fopen(unpacked.Path(), "r"));
-    if (!unpacked.Handle()) return kUnpackedUnreadable;
-    lines = std::make_unique<LineStream>(unpacked.Handle().get());
-    if (!lines->Next(piece)) return kUnpackedEmpty;
+    unpacked = std::make_unique<STEPUtil::ZipEntryInput>(input_path,
+                                                          STEPUtil::UnpackLimit(input_path, output_path, &bound));
+    if (unpacked->File() == nullptr) return kUnpackFailed;
+    lines = std::make_unique<LineStream>(unpacked->File());
+    if (!lines->Next(piece)) return lines->Failed() ? UnpackFailure(*unpacked, input_path, bound) : kUnpackedEmpty;
     first = piece.text;
   } else {
     const std::size_t keyword = piece.text.find(kKeyword);
@@ -200,7 +194,7 @@ int PreProcessStepFile(const char* input_path, const char* output_path) {
     }
     if (writer.Failed()) return kOutputUnwritable;
   }
-  if (lines->Failed()) return kInputUnreadable;
+  if (lines->Failed()) return unpacked ? UnpackFailure(*unpacked, input_path, bound) : kInputUnreadable;
 
   // Close what the file left open: its last instance, its data section and
   // the file. A lone ";" after a finished statement, or a second "ENDSEC;",

@@ -7,11 +7,6 @@
 #include "core/MessageCatalogue.h"
 #include "core/Vector3.h"
 #include "ferrik/Ferrik.h"
-#include "core/STEPUtilUnits.h"
-#include "geometry/STEPCurve.h"
-#include "geometry/STEPPoint.h"
-#include "nimbrel/curve_ops.h"
-#include "reader/STEP2VOD.h"
 
 namespace STEPUtil {
 namespace {
@@ -110,6 +105,16 @@ void Frame3D(const stp_axis2_placement_3d* placement, double frame[12]) {
 
 }  // namespace
 
+void GetCoordinates(const stp_cartesian_point* point, double out[3], double scale) {
+  if (point == nullptr || out == nullptr) return;
+  const ListOfDouble* coordinates = point->coordinates();
+  if (coordinates == nullptr || coordinates->empty()) return;
+  for (std::size_t i = 0; i < 3; ++i) {
+    out[i] = i < coordinates->size() ? coordinates->get(i) : 0.0;
+    if (scale > 0.0 && i < coordinates->size()) out[i] *= scale;
+  }
+}
+
 void GetDirection(const stp_direction* direction, double out[3]) {
   if (direction == nullptr || out == nullptr) return;
   Set(out, 0.0, 0.0, 0.0);
@@ -128,7 +133,7 @@ void GetVector(const stp_vector* vector, double out[3]) {
 void GetAxis1Placement(const stp_axis1_placement* placement, double origin[3], double axis[3]) {
   if (placement == nullptr || origin == nullptr || axis == nullptr) return;
   Set(axis, 0.0, 0.0, 1.0);
-  STEPPoint::GetCoordinates(placement->location(), origin, -1.0);
+  GetCoordinates(placement->location(), origin, -1.0);
   if (placement->axis() != nullptr) GetDirection(placement->axis(), axis);
 }
 
@@ -150,7 +155,7 @@ void GetAxis2Placement2DFrame(const stp_axis2_placement_2d* placement, double or
                               double z[3]) {
   if (placement == nullptr || origin == nullptr || x == nullptr || y == nullptr || z == nullptr) return;
   Set(z, 0.0, 0.0, 1.0);
-  STEPPoint::GetCoordinates(placement->location(), origin, -1.0);
+  GetCoordinates(placement->location(), origin, -1.0);
   double ref[3];
   if (ReadDirection(placement->ref_direction(), ref)) {
     Set(x, ref[0], ref[1], 0.0);
@@ -165,7 +170,7 @@ void GetAxis2Placement3DFrame(const stp_axis2_placement_3d* placement, double or
                               double z[3]) {
   if (placement == nullptr || origin == nullptr || x == nullptr || y == nullptr || z == nullptr) return;
   Set(z, 0.0, 0.0, 1.0);
-  STEPPoint::GetCoordinates(placement->location(), origin, -1.0);
+  GetCoordinates(placement->location(), origin, -1.0);
   ReadDirection(placement->axis(), z);
   double ref[3];
   const bool has_ref = ReadDirection(placement->ref_direction(), ref);
@@ -260,7 +265,7 @@ void GetTransformationOperatorMatrix(const stp_cartesian_transformation_operator
   const RoseValue* scale_value = op->value("scale");
   if (scale_value != nullptr && scale_value->asReal(scale) && !(scale > 0.0)) scale = 1.0;
   double translation[3] = {0, 0, 0};
-  STEPPoint::GetCoordinates(origin, translation, -1.0);
+  GetCoordinates(origin, translation, -1.0);
   for (int column = 0; column < 3; ++column)
     for (int row = 0; row < 3; ++row) matrix[row * 4 + column] = scale * u[column][row];
   for (int row = 0; row < 3; ++row) matrix[row * 4 + 3] = translation[row];
@@ -296,62 +301,6 @@ void GetBoxExtentAlongDirection(const double box_min[3], const double box_max[3]
     const double distance = Dot(offset, direction);
     if (c == 0 || distance < *lo) *lo = distance;
     if (c == 0 || distance > *hi) *hi = distance;
-  }
-}
-
-void GetItemBoundingBox(const stp_face* face, double box[6], STEP2VOD* reader) {
-  if (face == nullptr || box == nullptr) return;
-  for (int i = 0; i < 3; ++i) {
-    box[i] = DBL_MAX;
-    box[i + 3] = -DBL_MAX;
-  }
-  const auto add_point = [&](const RoseObject* point) {
-    const auto* cartesian = rose_cast<stp_cartesian_point>(point);
-    if (cartesian == nullptr) return;
-    double xyz[3] = {0, 0, 0};
-    STEPPoint::GetCoordinates(cartesian, xyz, -1.0);
-    double point_box[6];
-    fkBoxPnt(1, xyz, point_box);
-    fkBoxAdd(point_box, box);
-  };
-  const auto vertex_point = [](const RoseObject* vertex) -> const RoseObject* {
-    const auto* with_point = rose_cast<stp_vertex_point>(vertex);
-    return with_point ? with_point->vertex_geometry() : nullptr;
-  };
-  double tolerances[3];
-  GetDefaultTolerances(tolerances);
-  const SetOfstp_face_bound* bounds = face->bounds();
-  for (std::size_t b = 0; bounds != nullptr && b < bounds->size(); ++b) {
-    const stp_face_bound* bound = bounds->get(b);
-    const stp_loop* loop = bound ? bound->bound() : nullptr;
-    if (loop == nullptr) continue;
-    if (const auto* edges = loop->getAggregate("edge_list"); edges && rose_cast<stp_edge_loop>(loop)) {
-      for (std::size_t e = 0; e < edges->size(); ++e) {
-        const auto* oriented = rose_cast<stp_oriented_edge>(edges->getObject(e));
-        const auto* edge = oriented ? rose_cast<stp_edge_curve>(oriented->edge_element()) : nullptr;
-        if (edge == nullptr) continue;
-        const RoseObject* start = vertex_point(edge->edge_start());
-        const RoseObject* end = vertex_point(edge->edge_end());
-        add_point(start);
-        add_point(end);
-        // Curved edges bulge beyond their vertices: add the box of the edge's curve.
-        RoseObject* geometry = edge->edge_geometry();
-        if (geometry == nullptr || rose_cast<stp_line>(geometry) != nullptr) continue;
-        double p1[3] = {0, 0, 0};
-        double p2[3] = {0, 0, 0};
-        const bool ends = start != nullptr && end != nullptr && STEPPoint::LoadPoint(start, p1) == 0 &&
-                          STEPPoint::LoadPoint(end, p2) == 0;
-        STEPCurve curve(geometry, edge->same_sense(), ends ? p1 : nullptr, ends ? p2 : nullptr,
-                        reader != nullptr ? reader->Options : nullptr);
-        if (curve.GetCurve() == nullptr) continue;
-        double curve_box[6];
-        if (nwBoxNbs(tolerances, curve.GetCurve(), curve_box) == 0) fkBoxAdd(curve_box, box);
-      }
-    } else if (const auto* polygon = loop->getAggregate("polygon"); polygon && rose_cast<stp_poly_loop>(loop)) {
-      for (std::size_t p = 0; p < polygon->size(); ++p) add_point(polygon->getObject(p));
-    } else if (const auto* vertex_loop = rose_cast<stp_vertex_loop>(loop)) {
-      add_point(vertex_point(vertex_loop->loop_vertex()));
-    }
   }
 }
 

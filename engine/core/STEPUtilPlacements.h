@@ -2,8 +2,6 @@
 
 #include "step_toolkit/step_toolkit.h"
 
-class STEP2VOD;
-
 // Frame arithmetic on STEP placements and transformations, in plain doubles.
 // Vector: x, y, z. Frame form: x axis, y axis, z axis, origin (12 doubles).
 // Matrix form: 4 x 4 row by row mapping column vectors, axes and origin as
@@ -11,6 +9,9 @@ class STEP2VOD;
 // A null required argument leaves the outputs as they are.
 namespace STEPUtil {
 
+// out[i] = coordinate i (0 beyond the point's dimension), times scale when
+// scale > 0; untouched for a null point or one without coordinates.
+void GetCoordinates(const stp_cartesian_point* point, double out[3], double scale);
 // Unit vector of a direction's ratios (missing ones 0); untouched for a null direction.
 void GetDirection(const stp_direction* direction, double out[3]);
 // Unit orientation times magnitude.
@@ -56,8 +57,6 @@ void GetBoxCorners(const double box[6], double corners[24]);
 // Smallest and largest signed distance (corner - origin) . direction over the box's corners.
 void GetBoxExtentAlongDirection(const double box_min[3], const double box_max[3], const double origin[3],
                                 const double direction[3], double* lo, double* hi);
-// Box of the points of a face's bounds: edge vertices, poly-loop points, loop vertices.
-void GetItemBoundingBox(const stp_face* face, double box[6], STEP2VOD* reader);
 
 // New instances in the toolkit's current design; null without one.
 stp_cartesian_point* NewCartesianPoint(double x, double y, double z, const char* name);

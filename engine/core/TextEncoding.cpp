@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "core/CodePage.h"
-#include "core/Pellam.h"
+#include "core/ConversionFlags.h"
 
 namespace STEPUtil {
 namespace {
@@ -41,7 +41,7 @@ std::string Utf8ToLocal(const char* text) {
 
 std::string StepTextToUtf8(const char* text) {
   if (text == nullptr) return {};
-  if (Pellam::IsRead1byteEncodedChar()) return text;
+  if (CurrentConversionFlags.read_1byte_encoded_char) return text;
 
   const std::string_view input = text;
   auto decode_pair = [&](std::size_t at) {

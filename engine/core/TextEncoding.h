@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/Export.h"
+
 // Text at the library's borders. Inside the library every text is UTF-8; the
 // operating system sees the local code page; STEP strings carry non-ASCII
 // text as "\X2\" groups of UTF-16 units.
@@ -10,8 +12,9 @@
 // gives the empty string (or, for StepTextToUtf8, comes back unchanged).
 namespace STEPUtil {
 
-std::string LocalToUtf8(const char* text);
-std::string Utf8ToLocal(const char* text);
+// The programs convert their arguments with these too.
+PELLAM_EXPORT std::string LocalToUtf8(const char* text);
+PELLAM_EXPORT std::string Utf8ToLocal(const char* text);
 
 // A string attribute as the toolkit hands it over (each byte 0x80-0xFF of the
 // file widened to two UTF-8 bytes) back to proper UTF-8.

@@ -71,13 +71,7 @@ int LoadReplica(const stp_point_replica* replica, double out[3]) {
 }  // namespace
 
 void STEPPoint::GetCoordinates(const stp_cartesian_point* point, double out[3], double scale) {
-  if (point == nullptr || out == nullptr) return;
-  const ListOfDouble* coordinates = point->coordinates();
-  if (coordinates == nullptr || coordinates->empty()) return;
-  for (std::size_t i = 0; i < 3; ++i) {
-    out[i] = i < coordinates->size() ? coordinates->get(i) : 0.0;
-    if (scale > 0.0 && i < coordinates->size()) out[i] *= scale;
-  }
+  STEPUtil::GetCoordinates(point, out, scale);
 }
 
 int STEPPoint::LoadPoint(const RoseObject* point, double out[3]) {

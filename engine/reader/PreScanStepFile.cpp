@@ -1,14 +1,12 @@
 #include "reader/PreScanStepFile.h"
 
-#include <sys/mman.h>
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 #include <map>
 
 #include "core/MessageCatalogue.h"
 #include "reader/STEP2VOD.h"
+#include "step_toolkit/FileMapping.h"
 #include "step_toolkit/RoseP21.h"
 
 namespace {
@@ -222,29 +220,15 @@ class Scanner {
 
 int PreScanStepFile(PreScanRecord* record) {
   if (record == nullptr) return kPreScanCannotOpen;
-  std::FILE* file = rose_file::open(record->path, "rb");
-  if (file == nullptr) return kPreScanCannotOpen;
+  // The toolkit's mapping: a file cut short by another process while it is
+  // scanned reads as zeros and is reported, instead of raising SIGBUS.
+  FileMapping file(record->path);
+  if (!file.ok()) return kPreScanCannotOpen;
 
   record->total = record->simple = record->complex = 0;
-  int result = kPreScanDone;
-  struct stat status {};
-  if (fstat(fileno(file), &status) != 0) {
-    result = kPreScanReadError;
-  } else if (status.st_size > 0) {
-    const std::size_t size = static_cast<std::size_t>(status.st_size);
-    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fileno(file), 0);
-    if (mapped == MAP_FAILED) {
-      result = kPreScanReadError;
-    } else {
-      madvise(mapped, size, MADV_SEQUENTIAL);
-      const char* begin = static_cast<const char*>(mapped);
-      Scanner(begin, begin + size, record).Run();
-      munmap(mapped, size);
-    }
-  }
+  Scanner(file.data(), file.data() + file.size(), record).Run();
   record->types = static_cast<std::int64_t>(record->table.size());
-  std::fclose(file);
-  return result;
+  return file.changed() ? kPreScanReadError : kPreScanDone;
 }
 
 void FreePreScanTable(PreScanRecord* record) {

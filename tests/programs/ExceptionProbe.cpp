@@ -4,13 +4,14 @@
 
 #include "ProgramFrame.h"
 #include "core/Messages.h"
-#include "core/Pellam.h"
+#include "facade/Pellam.h"
 
 int main(int argc, char** argv) {
   return frame::GuardedMain([&]() -> int {
     Pellam pellam(argc > 1 ? argv[1] : "", dv_StepToGav, false, -1, false, false, false, false, false, nullptr);
     pellam.InitializeLog("", argc > 1 ? argv[1] : "", "", dv_StepToGav);
-    ShowMessage(kStatusMessage, 0, "before the exception");
+    // Through the kernel, as the programs do: the facade installed its message function there.
+  dv_ShowMessageString(kStatusMessage, 0, "before the exception");
     throw std::runtime_error("probe");
   });
 }

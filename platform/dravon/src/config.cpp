@@ -3,21 +3,40 @@ extern "C" {
 #include <iniparser/iniparser.h>
 }
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "dravon/messages.h"
 
 namespace {
+// iniparser's dictionary makes loading quadratic in the number of keys: a bound on the size keeps
+// a hostile file to well under a second. Real files are a few kilobytes.
+constexpr std::size_t kMaxFileBytes = 64 * 1024;
+// iniparser reads lines into 1024 bytes, line feed and terminator included, and rejects the whole
+// file when one does not fit.
+constexpr std::size_t kMaxLineBytes = 1022;
+
 struct ConfigCache {
   std::string registered;  // dv_SetConfigFile
   std::string loaded_path;
+  bool loaded = false;      // loaded_path was tried; dict null when it could not be read
   dictionary* dict = nullptr;
-  ~ConfigCache() {
+  ~ConfigCache() { Forget(); }
+  void Forget() {
     if (dict != nullptr) iniparser_freedict(dict);
+    dict = nullptr;
+    loaded = false;
+    loaded_path.clear();
   }
 };
 
@@ -26,18 +45,118 @@ ConfigCache& Cache() {
   return cache;
 }
 
-int Quiet(const char*, ...) { return 0; }  // parse errors come back as a result, not on stderr
+void Warn(const std::string& text) { dv_ShowMessageString(2, 0, text.c_str()); }
 
-// The dictionary of path (or of the registered file), loading it when it changed.
+// iniparser's complaints, kept to be told once with the file's own name.
+std::string& ParserMessages() {
+  static std::string messages;
+  return messages;
+}
+
+int CollectParserMessage(const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  ParserMessages() += text;
+  return 0;
+}
+
+// The file's text as iniparser can take it: without a UTF-8 byte-order mark, and with each line it
+// would refuse (too long, or holding a NUL byte) emptied, so that line numbers stay. False with a
+// warning when the file cannot be read at all.
+bool ReadText(const std::string& path, std::string& text) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) Warn("configuration file " + path + " cannot be read: " + std::strerror(errno));
+    return false;
+  }
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!ok) Warn("configuration file " + path + " is not a regular file; it is not read");
+  text.clear();
+  char block[65536];
+  while (ok && text.size() <= kMaxFileBytes) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Warn("configuration file " + path + " cannot be read: " + std::strerror(errno));
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    text.append(block, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (!ok) return false;
+  if (text.size() > kMaxFileBytes) {
+    Warn("configuration file " + path + " is larger than " + std::to_string(kMaxFileBytes) +
+         " bytes, the limit for a configuration file; it is not read");
+    return false;
+  }
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  std::size_t start = 0;
+  for (int line = 1; start < text.size(); ++line) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const char* problem = nullptr;
+    if (std::memchr(text.data() + start, '\0', end - start) != nullptr) problem = "holds a NUL byte";
+    else if (end - start > kMaxLineBytes) problem = "is longer than 1022 bytes";
+    if (problem != nullptr) {
+      Warn("configuration file " + path + ", line " + std::to_string(line) + " " + problem + "; the line is ignored");
+      text.erase(start, end - start);
+      end = start;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+// iniparser reads only named files: the prepared text goes through an anonymous in-memory file.
+dictionary* Parse(const std::string& path, const std::string& text) {
+  const int fd = ::memfd_create("dravon-config", MFD_CLOEXEC);
+  if (fd < 0) {
+    Warn("configuration file " + path + " cannot be read: " + std::strerror(errno));
+    return nullptr;
+  }
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  dictionary* dict = nullptr;
+  const std::string name = "/proc/self/fd/" + std::to_string(fd);
+  if (done == text.size()) {
+    ParserMessages().clear();
+    iniparser_set_error_callback(CollectParserMessage);
+    dict = iniparser_load(name.c_str());
+  }
+  ::close(fd);
+  if (dict == nullptr) {
+    std::string why = ParserMessages().empty() ? std::string("it cannot be parsed") : ParserMessages();
+    for (std::size_t at; (at = why.find(name)) != std::string::npos;) why.replace(at, name.size(), path);
+    for (char& c : why)
+      if (c == '\n') c = ' ';
+    while (!why.empty() && why.back() == ' ') why.pop_back();
+    Warn("configuration file " + path + " is not read: " + why);
+  }
+  return dict;
+}
+
+// The dictionary of path (or of the registered file), loading it when it changed. A file that
+// cannot be read is remembered too, so that its warnings come once.
 dictionary* Load(const char* path) {
   ConfigCache& c = Cache();
   std::string wanted = (path != nullptr && *path != '\0') ? path : c.registered;
   if (wanted.empty()) return nullptr;
-  if (c.dict != nullptr && c.loaded_path == wanted) return c.dict;
-  if (c.dict != nullptr) iniparser_freedict(c.dict);
-  iniparser_set_error_callback(Quiet);
-  c.dict = iniparser_load(wanted.c_str());
-  c.loaded_path = c.dict != nullptr ? wanted : "";
+  if (c.loaded && c.loaded_path == wanted) return c.dict;
+  c.Forget();
+  std::string text;
+  if (ReadText(wanted, text)) c.dict = Parse(wanted, text);
+  c.loaded = true;
+  c.loaded_path = wanted;
   return c.dict;
 }
 
@@ -56,11 +175,7 @@ int Find(const char* path, const char* section, const char* key, std::string* va
 int dv_SetConfigFile(const char* path) {
   if (path == nullptr) return dv_ErrArgument;
   Cache().registered = path;
-  if (Cache().dict != nullptr) {
-    iniparser_freedict(Cache().dict);
-    Cache().dict = nullptr;
-    Cache().loaded_path.clear();
-  }
+  Cache().Forget();
   return dv_CheckFileStatus2(path) == dv_OK ? dv_OK : dv_ErrIo;
 }
 

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "dravon/dravon.h"
+#include "file_replacement.hpp"
 #include "gav_io.hpp"
 #include "units.hpp"
 
@@ -18,8 +21,8 @@ struct FileState {
   std::string extension = ".gav";
   std::string body_extension = ".gav";
   // Writing.
-  std::string write_path, temp_path;
-  int temp_fd = -1;
+  std::string write_path;
+  FileReplacement output;
   gav::HeaderValues header;
   int old_version = 0, old_revision = -1;
   // Reading.
@@ -65,13 +68,7 @@ class FileSink : public gav::ByteSink {
   int fd_;
 };
 
-void DiscardTemp() {
-  FileState& s = State();
-  if (s.temp_fd >= 0) ::close(s.temp_fd);
-  if (!s.temp_path.empty()) ::unlink(s.temp_path.c_str());
-  s.temp_fd = -1;
-  s.temp_path.clear();
-}
+void DiscardTemp() { State().output.Discard(); }
 }  // namespace
 
 int dv_SetFileExtension(const char* ext) {
@@ -112,15 +109,8 @@ int dv_stflwt(const char* path, int originating_id, int execution_type, long pro
   s.old_version = 0;
   s.old_revision = -1;
   TheModel().execution_type = execution_type;
-  // The temporary file lives beside the target so that the final rename stays on one file system.
-  std::string temp = s.write_path + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return Error("cannot create a file beside " + s.write_path);
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  s.temp_fd = fd;
-  s.temp_path = temp;
+  if (!s.output.Open(s.write_path))
+    return Error("cannot create a file beside " + s.write_path + ": " + std::strerror(errno));
   s.last_error.clear();
   return dv_OK;
 }
@@ -135,7 +125,7 @@ int dv_SetOldFileSwitchWithRev(int version, int revision) {
 
 int dv_wrtall() {
   FileState& s = State();
-  if (s.temp_fd < 0) return Error("no GAV file is open for writing (dv_stflwt)");
+  if (!s.output.IsOpen()) return Error("no GAV file is open for writing (dv_stflwt)");
   // Revision 0 is this file without the second layer's chunk.
   if (s.old_version > 0 && (s.old_version != dv_GavFormatVersion || s.old_revision > dv_GavFormatRevision)) {
     DiscardTemp();
@@ -151,17 +141,14 @@ int dv_wrtall() {
     dv_ShowMessageString(2, 0, "GAV format 1.0 has no second layer: components, polygons, annotations and cameras are not written");
   s.header.extension = s.extension;
   s.header.body_extension = s.body_extension;
-  const int fd = s.temp_fd;
-  FileSink sink(fd);
-  bool ok = gav::EncodeModel(m, s.header, sink);
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  s.temp_fd = -1;
-  if (!ok || std::rename(s.temp_path.c_str(), s.write_path.c_str()) != 0) {
+  FileSink sink(s.output.fd());
+  errno = 0;
+  if (!gav::EncodeModel(m, s.header, sink) || !s.output.Commit()) {
+    const int error = errno;
     DiscardTemp();
-    return Error("cannot write " + s.write_path);
+    return Error("cannot write " + s.write_path + (error != 0 ? std::string(": ") + std::strerror(error) : "") +
+                 "; an earlier file of that name is kept");
   }
-  s.temp_path.clear();
   return dv_OK;
 }
 

@@ -1,14 +1,18 @@
 // XML log: run data and error entries, kept in memory and written with libxml2's writer.
 #include <libxml/xmlwriter.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "dravon/dravon.h"
+#include "file_replacement.hpp"
 #include "model.hpp"
 
 namespace {
@@ -29,6 +33,7 @@ struct Entry {
 struct XmlLog {
   bool open = false;
   bool written = false;
+  bool write_failed = false;  // and nothing was added since: a retry would fail the same way
   std::string path;
   int process_type = 0;
   std::string module, native_file;
@@ -89,6 +94,7 @@ int Add(Entry entry) {
   if (!log.open) return dv_ErrState;
   log.entries.push_back(std::move(entry));
   log.written = false;
+  log.write_failed = false;
   return dv_OK;
 }
 
@@ -139,6 +145,37 @@ int Write(xmlTextWriterPtr w, const XmlLog& log) {
   rc |= xmlTextWriterEndDocument(w) < 0;
   return rc;
 }
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The whole document is made in memory first, so that every failure of the file itself (a full
+// disk included) is seen before the earlier log is replaced.
+bool WriteFile(const XmlLog& log) {
+  xmlBufferPtr buffer = xmlBufferCreate();
+  if (buffer == nullptr) return false;
+  xmlTextWriterPtr w = xmlNewTextWriterMemory(buffer, 0);
+  bool ok = w != nullptr && Write(w, log) == 0 && xmlTextWriterFlush(w) >= 0;
+  if (w != nullptr) xmlFreeTextWriter(w);
+  errno = 0;
+  dravon::FileReplacement file;
+  ok = ok && file.Open(log.path) &&
+       WriteAll(file.fd(), reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                static_cast<std::size_t>(xmlBufferLength(buffer))) &&
+       file.Commit();
+  const int error = errno;
+  xmlBufferFree(buffer);
+  errno = error;
+  return ok;
+}
 }  // namespace
 
 int dv_LogInitialize(const char* xml_path, int process_type, int, int) {
@@ -148,14 +185,14 @@ int dv_LogInitialize(const char* xml_path, int process_type, int, int) {
   log.open = true;
   log.path = xml_path;
   log.process_type = process_type;
-  // Fail now rather than at the end of a long run when the folder cannot take the file.
-  std::FILE* probe = std::fopen((log.path + ".tmp").c_str(), "w");
-  if (probe == nullptr) {
+  // Fail now rather than at the end of a long run when the folder cannot take the file: the probe
+  // is the same temporary file the write makes, dropped at once, so no other file is touched.
+  struct stat st;
+  dravon::FileReplacement probe;
+  if ((::stat(xml_path, &st) == 0 && S_ISDIR(st.st_mode)) || !probe.Open(log.path)) {
     log.open = false;
     return dv_ErrIo;
   }
-  std::fclose(probe);
-  std::remove((log.path + ".tmp").c_str());
   return dv_OK;
 }
 
@@ -233,23 +270,24 @@ int dv_LogC2EFailedEntity(dv_Handle body, int category, const char* type_text, c
 int dv_LogWriteAllStoredInfo() {
   XmlLog& log = Log();
   if (!log.open) return dv_ErrState;
-  const std::string temp = log.path + ".tmp" + std::to_string(::getpid());
-  xmlTextWriterPtr w = xmlNewTextWriterFilename(temp.c_str(), 0);
-  if (w == nullptr) return dv_ErrIo;
-  int rc = Write(w, log);
-  xmlFreeTextWriter(w);  // flushes and closes the file
-  if (rc != 0 || std::rename(temp.c_str(), log.path.c_str()) != 0) {
-    std::remove(temp.c_str());
+  if (!WriteFile(log)) {
+    const int error = errno;
+    const std::string text = "cannot write the XML log " + log.path +
+                             (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) +
+                             "; an earlier file of that name is kept";
+    dv_ShowMessageString(3, 0, text.c_str());
+    log.write_failed = true;
     return dv_ErrIo;
   }
   log.written = true;
+  log.write_failed = false;
   return dv_OK;
 }
 
 int dv_LogTerminate() {
   XmlLog& log = Log();
   if (!log.open) return dv_OK;
-  int rc = log.written ? dv_OK : dv_LogWriteAllStoredInfo();
+  int rc = log.written ? dv_OK : log.write_failed ? dv_ErrIo : dv_LogWriteAllStoredInfo();
   log = XmlLog{};
   return rc;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -154,6 +155,88 @@ TEST_F(LogsTest, ProgressRecordFollowsTheMeters) {
   unsetenv("TMPDIR");
 }
 
+TEST_F(LogsTest, ProgressChannelIsOnlyAFileOfItsOwn) {
+  setenv("TMPDIR", dir_.c_str(), 1);
+  received.clear();
+  dv_SetFuncShowMessageString([](int type, int level, const char* text) { received.push_back({type, level, text}); });
+  const fs::path victim = dir_ / "victim";
+  struct Case {
+    const char* name;
+    void (*plant)(const fs::path& channel, const fs::path& victim);
+    const char* refusal;  // null: the channel is used
+    const char* kept = nullptr;  // what a refused file still holds
+  };
+  const Case cases[] = {
+      {"nothing there", [](const fs::path&, const fs::path&) {}, nullptr},
+      {"own file of an earlier run, mode 666",
+       [](const fs::path& channel, const fs::path&) {
+         std::ofstream(channel) << "earlier";
+         ::chmod(channel.c_str(), 0666);
+       },
+       nullptr},
+      {"symbolic link", [](const fs::path& channel, const fs::path& victim) { fs::create_symlink(victim, channel); },
+       "is a symbolic link"},
+      {"dangling symbolic link",
+       [](const fs::path& channel, const fs::path& victim) { fs::create_symlink(victim.string() + "-new", channel); },
+       "is a symbolic link"},
+      {"hard link", [](const fs::path& channel, const fs::path& victim) { fs::create_hard_link(victim, channel); },
+       "has other hard links", "victim"},
+      {"FIFO", [](const fs::path& channel, const fs::path&) { ::mkfifo(channel.c_str(), 0666); },
+       "is not a regular file"},
+      {"folder", [](const fs::path& channel, const fs::path&) { fs::create_directory(channel); }, "cannot be opened"},
+      {"file of another user, mode 666",
+       [](const fs::path& channel, const fs::path&) {
+         std::ofstream(channel) << "theirs";
+         ::chmod(channel.c_str(), 0666);
+         if (::chown(channel.c_str(), 4242, 4242) != 0) fs::remove(channel);
+       },
+       "belongs to another user", "theirs"},
+  };
+  const mode_t mask = ::umask(0);
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "case" + std::to_string(++index);
+    const fs::path channel = dir_ / ("dravon-progress-" + name);
+    std::ofstream(victim) << "victim";
+    c.plant(channel, victim);
+    if (c.refusal != nullptr && !fs::exists(fs::symlink_status(channel))) {
+      std::printf("%s: cannot be set up here (needs root), skipped\n", c.name);
+      continue;
+    }
+    received.clear();
+    const int rc = dv_StartShareProgressInfoFromKernelSide(name.c_str());
+    dv_SetProcessMeterMain(42);
+    dv_EndShareProgressInfoFromKernelSide();
+    EXPECT_EQ(Read(victim), "victim");
+    EXPECT_FALSE(fs::exists(victim.string() + "-new"));
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(rc, 0);
+      EXPECT_TRUE(received.empty());
+      const std::string record = Read(channel);
+      EXPECT_EQ(record.size(), 32u);
+      EXPECT_EQ(record.substr(0, 8), "DVPG  42");
+      struct stat st{};
+      ::stat(channel.c_str(), &st);
+      EXPECT_EQ(st.st_mode & 0777, 0600u);
+      continue;
+    }
+    EXPECT_NE(rc, 0);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].type, 2);
+    EXPECT_NE(received[0].text.find(channel.string() + " " + c.refusal), std::string::npos) << received[0].text;
+    if (c.kept != nullptr) {
+      EXPECT_EQ(Read(channel), c.kept);
+    }
+  }
+  ::umask(mask);
+  received.clear();
+  EXPECT_NE(dv_StartShareProgressInfoFromKernelSide("../escape"), 0);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_NE(received[0].text.find("channel name is not 1 to 64 characters"), std::string::npos) << received[0].text;
+  unsetenv("TMPDIR");
+}
+
 TEST_F(LogsTest, ConfigurationValuesAndPrecedence) {
   const std::string path = (dir_ / "step2gav.ini").string();
   std::ofstream(path) << "[STEP2GAV]\n"
@@ -192,8 +275,50 @@ TEST_F(LogsTest, ConfigurationValuesAndPrecedence) {
   EXPECT_EQ(dv_RecordConfigOptionLong(other.c_str(), "STEP2GAV", "DebugLevel", &number), 0);
   EXPECT_EQ(number, 1);
   EXPECT_EQ(dv_RecordConfigOptionLong((dir_ / "none.ini").c_str(), "STEP2GAV", "DebugLevel", &number), dv_ErrIo);
-  std::ofstream(other) << "[STEP2GAV]\nKey = " << std::string(5000, 'x') << "\n";
-  EXPECT_EQ(dv_RecordConfigOption(other.c_str(), "STEP2GAV", "Key", &text), dv_ErrIo) << "an over-long line is a malformed file";
+}
+
+TEST_F(LogsTest, ConfigurationLinesTheParserWouldRefuseAreSkippedWithAWarning) {
+  received.clear();
+  dv_SetFuncShowMessageString([](int type, int level, const char* text) { received.push_back({type, level, text}); });
+  std::string many_keys = "[STEP2GAV]\n";
+  for (int i = 0; i < 10000; ++i) many_keys += "Key" + std::to_string(i) + " = 1\n";
+  struct Case {
+    const char* name;
+    std::string content;
+    int result;                // of reading DebugLevel
+    const char* warning;       // expected in the one warning, null for none
+  };
+  const Case cases[] = {
+      {"byte-order mark", "\xEF\xBB\xBF[STEP2GAV]\nDebugLevel = 3\n", dv_OK, nullptr},
+      {"line of 1022 bytes", "[STEP2GAV]\nDebugLevel = 3\nK=" + std::string(1020, 'x') + "\n", dv_OK, nullptr},
+      {"long line", "[STEP2GAV]\nSchemaFilesPath = " + std::string(5000, 'x') + "\nDebugLevel = 3\n", dv_OK,
+       ", line 2 is longer than 1022 bytes; the line is ignored"},
+      {"NUL byte", std::string("[STEP2GAV]\nName = a") + '\0' + "b\r\nDebugLevel = 3\n", dv_OK,
+       ", line 2 holds a NUL byte; the line is ignored"},
+      {"syntax error", "[STEP2GAV]\nDebugLevel = 3\nnot a setting\n", dv_ErrIo, "syntax error in "},
+      {"10000 keys", many_keys, dv_ErrIo, " is larger than 65536 bytes, the limit for a configuration file"},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dir_ / ("case" + std::to_string(++index) + ".ini")).string();
+    std::ofstream(path, std::ios::binary) << c.content;
+    received.clear();
+    long number = -1;
+    EXPECT_EQ(dv_RecordConfigOptionLong(path.c_str(), "STEP2GAV", "DebugLevel", &number), c.result);
+    EXPECT_EQ(dv_RecordConfigOptionLong(path.c_str(), "STEP2GAV", "DebugLevel", &number), c.result);
+    if (c.result == dv_OK) {
+      EXPECT_EQ(number, 3);
+    }
+    if (c.warning == nullptr) {
+      EXPECT_TRUE(received.empty()) << received.front().text;
+      continue;
+    }
+    ASSERT_EQ(received.size(), 1u) << "one warning, however often the file is asked";
+    EXPECT_EQ(received[0].type, 2);
+    EXPECT_EQ(received[0].text.rfind("configuration file " + path, 0), 0u) << received[0].text;
+    EXPECT_NE(received[0].text.find(c.warning), std::string::npos) << received[0].text;
+  }
 }
 
 TEST_F(LogsTest, EnvironmentFilesAndExtensions) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "FileMapping.h"
+#include "step_toolkit/FileMapping.h"
 #include "ReaderSupport.h"
 #include "step_toolkit/RoseContext.h"
 #include "step_toolkit/RoseP21.h"
@@ -601,5 +601,13 @@ RoseReadResult RoseP21Reader::readFile(const std::string& path) {
     design->directory(slash == std::string::npos ? "" : dir.substr(0, slash + 1));
     Parser parser(map.data(), map.size(), path, *design);
     parser.mapping = &map;
-    return parser.read(std::move(design));
+    RoseReadResult result = parser.read(std::move(design));
+    if (map.changed()) {
+        // Bytes read after another process cut or rewrote the file are not the file.
+        result.design.reset();
+        ++result.errors;
+        result.firstError = path + ": the file changed while it was read";
+        RoseContext::instance().error(ROSE_ERROR, "%s: the file changed while it was read", path.c_str());
+    }
+    return result;
 }

@@ -247,10 +247,9 @@ bool RoseP21Writer::write(RoseDesign& design, RoseOutputStream& out) { return Wr
 
 bool RoseP21Writer::writeFile(RoseDesign& design, const std::string& path) {
     std::string target = rose_file::nativePath(path);
-    std::string temp = target + ".tmp";
     return rose_write::writeFile(
-        path, temp, [&](RoseOutputStream& out) { return write(design, out); },
-        [&](std::string&) { return std::rename(temp.c_str(), target.c_str()) == 0; });
+        path, target, [&](RoseOutputStream& out) { return write(design, out); },
+        [&](const std::string& temp, std::string&) { return std::rename(temp.c_str(), target.c_str()) == 0; });
 }
 
 std::string RoseP21Writer::writeString(RoseDesign& design) {

@@ -35,11 +35,21 @@ RoseDesign* RoseContext::createDesign(const std::string& name, const char* schem
 
 RoseDesign* RoseContext::readDesign(const std::string& path) {
     if (FILE* f = rose_file::open(path, "rb")) {
-        int c, second = EOF;
+        unsigned char head[4] = {0, 0, 0, 0};
+        size_t got = std::fread(head, 1, sizeof head, f);
+        int c = EOF, second = EOF;
+        if (got >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) {
+            std::fseek(f, 3, SEEK_SET);  // UTF-8 byte-order mark
+        } else {
+            std::fseek(f, 0, SEEK_SET);
+        }
+        // UTF-16, with or without a byte-order mark, can only be XML here.
+        const bool utf16 = got >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF) ||
+                                        (head[0] == '<' && head[1] == 0) || (head[0] == 0 && head[1] == '<'));
         while ((c = std::fgetc(f)) != EOF && std::isspace(c)) {}
         if (c == 'P') second = std::fgetc(f);
         std::fclose(f);
-        if (c == '<' || (c == 'P' && second == 'K')) {  // XML, or a zip archive holding it
+        if (utf16 || c == '<' || (c == 'P' && second == 'K')) {  // XML, or a zip archive holding it
             for (const Format& fmt : m_formats)
                 if (fmt.reader) {
                     std::unique_ptr<RoseDesign> d = fmt.reader(path);

@@ -1,5 +1,11 @@
 #include "WriterSupport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -29,13 +35,27 @@ std::vector<std::string> schemaNames(RoseDesign& design) {
     return schemas;
 }
 
-bool writeFile(const std::string& path, const std::string& temp, const std::function<bool(RoseOutputStream&)>& write,
-               const Finish& finish) {
-    FILE* f = std::fopen(temp.c_str(), "wb");
+bool writeFile(const std::string& path, const std::string& target,
+               const std::function<bool(RoseOutputStream&)>& write, const Finish& finish) {
+    struct stat replaced {};
+    const bool replacing = ::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+    std::string temp;
+    int fd = -1;
+    for (unsigned n = 0; n < 1000 && fd < 0; ++n) {
+        temp = target + ".tmp" + std::to_string(::getpid()) + (n ? "." + std::to_string(n) : "");
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "wb");
     if (!f) {
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(temp.c_str());
+        }
         RoseContext::instance().error(ROSE_ERROR, "Cannot create %s", path.c_str());
         return false;
     }
+    if (replacing) ::fchmod(fd, replaced.st_mode & 07777);
     bool ok;
     {
         RoseOutputStream out(f);
@@ -43,9 +63,11 @@ bool writeFile(const std::string& path, const std::string& temp, const std::func
     }
     ok = std::fclose(f) == 0 && ok;
     std::string why;
-    if (ok) ok = finish(why);
+    if (ok) ok = finish(temp, why);
+    // A finish that makes the file anew (an archive) gets the mode too.
+    if (ok && replacing) ::chmod(target.c_str(), replaced.st_mode & 07777);
     if (!ok) {
-        std::remove(temp.c_str());
+        ::unlink(temp.c_str());
         RoseContext::instance().error(ROSE_ERROR, "Cannot write %s%s%s", path.c_str(), why.empty() ? "" : ": ",
                                       why.c_str());
     }

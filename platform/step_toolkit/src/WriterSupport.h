@@ -16,12 +16,13 @@ void assignNumbers(RoseDesign& design);
 // the header's schemas, else the schema's own name.
 std::vector<std::string> schemaNames(RoseDesign& design);
 
-// Writes under `temp` and then `finish`es (a rename, say), so a failed save
-// leaves no partial file; failures are reported for `path`, with the reason
-// `finish` gives, if any.
-using Finish = std::function<bool(std::string& why)>;
-bool writeFile(const std::string& path, const std::string& temp, const std::function<bool(RoseOutputStream&)>& write,
-               const Finish& finish);
+// Writes `target` through a temporary file beside it, made anew (never an
+// existing name or a link) and then `finish`ed (a rename, say), so a failed
+// save leaves no partial file. A file that is replaced keeps its permission
+// bits. Failures are reported for `path`, with the reason `finish` gives, if any.
+using Finish = std::function<bool(const std::string& temp, std::string& why)>;
+bool writeFile(const std::string& path, const std::string& target,
+               const std::function<bool(RoseOutputStream&)>& write, const Finish& finish);
 
 std::string writeString(const std::function<void(RoseOutputStream&)>& write);
 }  // namespace rose_write

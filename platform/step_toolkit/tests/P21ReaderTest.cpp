@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <fstream>
 
 #include "TestSupport.h"
+#include "step_toolkit/FileMapping.h"
 
 using step_test::p21;
 using step_test::readText;
@@ -194,6 +198,42 @@ TEST(P21Reader, HooksSeeSchemaNamesAndProgress) {
     }
     ctx.schemaHook(nullptr);
     ctx.readProgressHook(nullptr);
+}
+
+// A file another process cuts short while it is mapped: touching the lost
+// pages raises no signal, and the read ends with an error instead of a design
+// made of what was left.
+TEST(P21Reader, AFileCutShortWhileMappedIsAReadingError) {
+    step_test::QuietReporter quiet;
+    std::filesystem::path dir = step_test::freshTempDir("p21-cut");
+    ASSERT_FALSE(dir.empty());
+    std::string data;
+    for (int i = 1; i <= 5000; ++i) data += "#" + std::to_string(i) + "=CARTESIAN_POINT('',(1.,2.,3.));\n";
+    const std::string text = p21(data);
+    for (size_t keep : {size_t(0), size_t(5000), text.size() / 2}) {
+        SCOPED_TRACE(keep);
+        const std::string path = (dir / "part.stp").string();
+        std::ofstream(path, std::ios::binary) << text;
+        static size_t cutTo;
+        cutTo = keep;
+        FileMapping::afterMapHook = [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), off_t(cutTo)), 0); };
+        RoseReadResult r = RoseP21Reader::readFile(path);
+        FileMapping::afterMapHook = nullptr;
+        EXPECT_FALSE(r.design);
+        EXPECT_NE(r.firstError.find("changed while it was read"), std::string::npos) << r.firstError;
+
+        // The mapping on its own: every byte can be touched, and the cut is seen.
+        std::ofstream(path, std::ios::binary) << text;
+        FileMapping map(path);
+        ASSERT_TRUE(map.ok());
+        ASSERT_EQ(::truncate(path.c_str(), off_t(keep)), 0);
+        unsigned long sum = 0, kept = 0;
+        for (size_t i = 0; i < map.size(); ++i) sum += static_cast<unsigned char>(map.data()[i]);
+        for (size_t i = 0; i < keep; ++i) kept += static_cast<unsigned char>(text[i]);
+        EXPECT_EQ(sum, kept);  // the bytes kept, then zeros
+        EXPECT_TRUE(map.changed());
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(P21Reader, ReadsFilesThroughTheContext) {

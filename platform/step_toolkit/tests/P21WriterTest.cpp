@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
 #include "TestSupport.h"
@@ -164,6 +167,48 @@ TEST_F(P21Writer, ProgressHookAndFailuresAreReported) {
     design->directory((dir / "no" / "such" / "folder").string());
     EXPECT_FALSE(design->save());
     std::filesystem::remove_all(dir);
+}
+
+// Saving over an existing file keeps its permission bits, and the temporary
+// file is made anew: a link planted at its name is neither followed nor replaced.
+TEST(FileWriting, ReplacingAFileKeepsItsModeAndFollowsNoLink) {
+    RoseReadResult r = step_test::readText(step_test::p21("#1=CARTESIAN_POINT('p',(0.,0.,0.));"));
+    ASSERT_TRUE(r.design);
+    std::filesystem::path dir = step_test::freshTempDir("writer-mode");
+    ASSERT_FALSE(dir.empty());
+    namespace fs = std::filesystem;
+    using Save = bool (*)(RoseDesign&, const std::string&);
+    const struct {
+        const char* name;
+        Save save;
+    } formats[] = {
+        {"part.stp", [](RoseDesign& d, const std::string& p) { return RoseP21Writer::writeFile(d, p); }},
+        {"part.xml", [](RoseDesign& d, const std::string& p) { return RoseP28Writer::writeFile(d, p, false); }},
+        {"part.zp28", [](RoseDesign& d, const std::string& p) { return RoseP28Writer::writeFile(d, p, true); }},
+    };
+    for (const auto& format : formats) {
+        for (fs::perms mode : {fs::perms(0600), fs::perms(0640), fs::perms(0755)}) {
+            SCOPED_TRACE(std::string(format.name) + " " + std::to_string(int(mode)));
+            const fs::path target = dir / format.name;
+            std::ofstream(target) << "old";
+            fs::permissions(target, mode);
+            const fs::path victim = dir / "victim";
+            std::ofstream(victim) << "keep";
+            const fs::path planted = target.string() + ".tmp" + std::to_string(::getpid());
+            fs::create_symlink(victim, planted);
+            ASSERT_TRUE(format.save(*r.design, target.string()));
+            EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, mode);
+            EXPECT_GT(fs::file_size(target), 3u);
+            std::ifstream in(victim);
+            std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(kept, "keep");
+            EXPECT_TRUE(fs::is_symlink(planted));
+            fs::remove(planted);
+            for (const auto& e : fs::directory_iterator(dir))
+                EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+        }
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace

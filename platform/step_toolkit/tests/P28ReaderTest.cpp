@@ -112,6 +112,112 @@ TEST(P28Reader, NestingDeeperThanTheLimitSkipsTheInstance) {
     EXPECT_EQ(r.design->instanceCount(), 1u);
 }
 
+// libxml2 ends a whole read at 256 open elements: deeper nesting is cut
+// before it and only the instance holding it is skipped, as for Part 21.
+TEST(P28Reader, NestingBeyondTheXmlLibrarysLimitSkipsOnlyThatInstance) {
+    step_test::QuietReporter quiet;
+    for (int levels : {300, 5000}) {
+        SCOPED_TRACE(levels);
+        std::string value = "<exp:integer>1</exp:integer>";
+        std::string open, close;
+        for (int i = 0; i < levels; ++i) {
+            open += "<exp:aggregate exp:cType=\"list\">\n";
+            close += "</exp:aggregate>";
+        }
+        RoseReadResult r = read(doc(std::string(kPoint) + "<User_thing id=\"i2\"><exp:attribute pos=\"1\">" + open +
+                                    value + close + "</exp:attribute></User_thing>\n" +
+                                    "<Direction id=\"i3\"><Direction_ratios exp:cType=\"list\">" + open + close +
+                                    "</Direction_ratios></Direction>\n" +
+                                    "<Cartesian_point id=\"i4\"><Name>after</Name></Cartesian_point>\n"));
+        ASSERT_TRUE(r.design) << r.firstError;
+        EXPECT_EQ(r.errors, 2u) << r.firstError;
+        EXPECT_NE(r.firstError.find("nested too deeply"), std::string::npos) << r.firstError;
+        ASSERT_EQ(r.design->instanceCount(), 2u);
+        EXPECT_STREQ(r.design->instances()[1]->getString("name"), "after");
+    }
+}
+
+// libxml2 checks an element's attributes in quadratic time: an element with
+// more than any element of the form has ends the read at once.
+TEST(P28Reader, AnElementWithTooManyXmlAttributesEndsTheRead) {
+    step_test::QuietReporter quiet;
+    std::string many;
+    for (int i = 0; i < 200000; ++i) many += " a" + std::to_string(i) + "='x'";
+    std::string namespaces;  // a root with a dozen declarations is still fine
+    for (int i = 0; i < 12; ++i) namespaces += " xmlns:n" + std::to_string(i) + "=\"urn:x:" + std::to_string(i) + "\"";
+    std::string rich = doc(kPoint);
+    rich.insert(rich.find("xmlns:exp"), namespaces + " ");
+    RoseReadResult good = read(rich);
+    ASSERT_TRUE(good.design) << good.firstError;
+    for (const std::string& text : {doc("<Cartesian_point id=\"i1\"\n" + many + "/>"), "<x" + many + ">"}) {
+        RoseReadResult r = read(text);
+        EXPECT_FALSE(r.design);
+        EXPECT_NE(r.firstError.find("more than 64 XML attributes"), std::string::npos) << r.firstError.substr(0, 200);
+    }
+}
+
+// Byte-order marks and UTF-16: the file is still found to be XML and reads
+// like its UTF-8 form.
+TEST(P28Reader, ByteOrderMarksAndUtf16ReadAsXml) {
+    step_test::QuietReporter quiet;
+    rose_p28::registerFormats();
+    const std::string name = "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80";  // two- and three-byte, and a surrogate pair
+    std::string utf8 = doc("<Product id=\"i1\"><Id>" + name + "</Id><Name>n</Name></Product>\n");
+    utf8.replace(utf8.find("UTF-8"), 5, "UTF-16");
+    auto utf16 = [&](bool big, bool mark) {
+        std::u16string units;
+        for (size_t i = 0; i < utf8.size();) {  // the text is valid UTF-8
+            unsigned char c = static_cast<unsigned char>(utf8[i]);
+            int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            unsigned cp = len == 1 ? c : c & (0xFF >> (len + 1));
+            for (int k = 1; k < len; ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + size_t(k)]) & 0x3F);
+            i += size_t(len);
+            if (cp >= 0x10000) {
+                units += char16_t(0xD800 + ((cp - 0x10000) >> 10));
+                units += char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            } else {
+                units += char16_t(cp);
+            }
+        }
+        std::string bytes = mark ? (big ? "\xFE\xFF" : "\xFF\xFE") : "";
+        for (char16_t u : units) {
+            char hi = char(u >> 8), lo = char(u & 0xFF);
+            bytes += big ? hi : lo;
+            bytes += big ? lo : hi;
+        }
+        return bytes;
+    };
+    std::string utf8Declared = utf8;
+    utf8Declared.replace(utf8Declared.find("UTF-16"), 6, "UTF-8");
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + utf8Declared},
+        {"UTF-16LE with a mark", utf16(false, true)},
+        {"UTF-16BE with a mark", utf16(true, true)},
+        {"UTF-16LE without a mark", utf16(false, false)},
+    };
+    std::filesystem::path dir = step_test::freshTempDir("p28-encodings");
+    ASSERT_FALSE(dir.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::path path = dir / "part.stp";
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        RoseReadResult direct = RoseP28Reader::readBuffer(c.bytes, "part.xml");
+        ASSERT_TRUE(direct.design) << direct.firstError;
+        RoseDesign* d = RoseContext::instance().readDesign(path.string());
+        ASSERT_TRUE(d);
+        ASSERT_EQ(d->instanceCount(), 1u);
+        EXPECT_EQ(std::string(d->instances()[0]->getString("id")), name);
+        RoseContext::instance().deleteDesign(d);
+    }
+    std::string cut = utf16(false, true);
+    RoseReadResult odd = RoseP28Reader::readBuffer(cut.substr(0, cut.size() - 1), "odd.xml");
+    EXPECT_FALSE(odd.design);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(P28Reader, DanglingReferencesReadAsNullWithAWarning) {
     step_test::QuietReporter quiet;
     RoseReadResult r = read(doc(std::string(kPoint) +
@@ -217,6 +323,25 @@ TEST(P28Reader, DamagedZipArchivesGiveAClearError) {
         EXPECT_FALSE(r.design);
         EXPECT_GE(r.errors, 1u);
         EXPECT_FALSE(r.firstError.empty());
+    }
+}
+
+// A small archive that unpacks to far more than a document of its size can be
+// is refused before it fills memory.
+TEST(P28Reader, AZipEntryUnpackingFarBeyondItsArchiveIsRefused) {
+    step_test::QuietReporter quiet;
+    for (size_t length : {size_t(200), size_t(8) << 20}) {
+        RoseReadResult p21 = step_test::readText(step_test::p21("#1=PRODUCT('" + std::string(length, 'a') + "','n','',());"));
+        ASSERT_TRUE(p21.design);
+        std::string zip = zipOf(*p21.design);
+        RoseReadResult r = RoseP28Reader::readBuffer(zip, "bomb.zp28");
+        if (length == 200) {
+            EXPECT_TRUE(r.design) << r.firstError;
+        } else {
+            ASSERT_LT(zip.size() * 200, length);  // deflate packs the run of one letter tightly
+            EXPECT_FALSE(r.design);
+            EXPECT_NE(r.firstError.find("times the archive's size"), std::string::npos) << r.firstError;
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 #include <algorithm>
 #include <cctype>
+#include <stdlib.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -10,6 +12,14 @@
 #include "step_toolkit/step_toolkit.h"
 
 namespace step_test {
+
+// A new folder of its own under the temporary folder, so suites running at
+// once never meet; the caller removes it.
+inline std::filesystem::path freshTempDir(const std::string& tag) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (tag + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) return {};
+    return pattern;
+}
 
 inline std::filesystem::path sharedDir() {
     const char* env = std::getenv("PELLAM_SHARED_DIR");

@@ -10,7 +10,7 @@
 #include "StepSnippet.h"
 #include "TempFolder.h"
 #include "core/DisplayAttributes.h"
-#include "core/Pellam.h"
+#include "facade/Pellam.h"
 #include "core/STEPUtilQueries.h"
 #include "core/STEPUtilUnits.h"
 #include "core/StepFilePasses.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "StepSnippet.h"
-#include "core/Pellam.h"
+#include "facade/Pellam.h"
 #include "core/STEPUtilUnits.h"
 #include "dravon/dravon.h"
 

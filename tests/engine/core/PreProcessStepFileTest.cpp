@@ -2,6 +2,8 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -183,6 +185,56 @@ TEST(PreProcessStepFile, UnpacksZipArchives) {
   const std::string flipped = folder.Write("flipped.stpZ", archive);
   EXPECT_EQ(PreProcessStepFile(flipped.c_str(), out.c_str()), 30);
   EXPECT_FALSE(std::filesystem::exists(out + ".unzipped"));
+}
+
+// An archive that unpacks to far more than its size (a zip bomb) stops at the
+// limit with a message naming it; the text is streamed into the output, so no
+// unpacked copy is ever written beside it.
+TEST(PreProcessStepFile, ArchivesUnpackOnceAndNoFurtherThanTheLimit) {
+  TempFolder folder;
+  std::string blanks;
+  for (int i = 0; i < 20000; ++i) blanks += std::string(499, ' ') + "\n";  // 10 MB, deflates about 1000-fold
+  const std::string bomb = folder.Write("bomb.stpZ", ZipArchive({{"part.stp", kHead + blanks + kTail}}));
+  ASSERT_LT(std::filesystem::file_size(bomb) * 200, blanks.size());
+  const std::string out = folder.Path("out.stp");
+  MessageCapture messages;
+  EXPECT_EQ(PreProcessStepFile(bomb.c_str(), out.c_str()), 30);
+  EXPECT_NE(messages.Text().find("200 times the size of the archive"), std::string::npos) << messages.Text();
+  EXPECT_LE(std::filesystem::file_size(out), std::filesystem::file_size(bomb) * 200);
+
+  const std::string fine = folder.Write("fine.stpZ", ZipArchive({{"part.stp", kHead + blanks.substr(0, 50000) + kTail}}));
+  ASSERT_EQ(PreProcessStepFile(fine.c_str(), out.c_str()), 0);
+  EXPECT_EQ(TempFolder::Read(out), kHead + blanks.substr(0, 50000) + kTail);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder.Path(""))) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"bomb.stpZ", "fine.stpZ", "out.stp"}));
+}
+
+// The unpacked file is made anew: an existing file or a link at its name is
+// left alone, and a failed unpack removes only what it made.
+TEST(UnzipFirstEntry, MakesItsOutputAnewAndFollowsNoLink) {
+  TempFolder folder;
+  const std::string text = kHead + kTail;
+  const std::string archive = folder.Write("in.stpZ", ZipArchive({{"part.stp", text}}));
+  const std::string existing = folder.Write("existing.stp", "keep");
+  EXPECT_EQ(STEPUtil::UnzipFirstEntry(archive.c_str(), existing.c_str()), 40);
+  EXPECT_EQ(TempFolder::Read(existing), "keep");
+  const std::string victim = folder.Write("victim", "keep");
+  const std::string link = folder.Path("link.stp");
+  std::filesystem::create_symlink(victim, link);
+  EXPECT_EQ(STEPUtil::UnzipFirstEntry(archive.c_str(), link.c_str()), 40);
+  EXPECT_EQ(TempFolder::Read(victim), "keep");
+  const std::string fresh = folder.Path("fresh.stp");
+  ASSERT_EQ(STEPUtil::UnzipFirstEntry(archive.c_str(), fresh.c_str()), 0);
+  EXPECT_EQ(TempFolder::Read(fresh), text);
+
+  std::string damaged = ZipArchive({{"part.stp", std::string(5000, 'x') + text}});
+  damaged[60] ^= 0x55;
+  damaged[61] ^= 0x55;
+  const std::string bad = folder.Write("bad.stpZ", damaged);
+  EXPECT_EQ(STEPUtil::UnzipFirstEntry(bad.c_str(), folder.Path("bad.stp").c_str()), 30);
+  EXPECT_FALSE(std::filesystem::exists(folder.Path("bad.stp")));
 }
 
 TEST(InflateFile, InflatesOneZlibStream) {

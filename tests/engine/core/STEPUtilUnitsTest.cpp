@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "StepSnippet.h"
 #include "core/STEPUtilUnits.h"
@@ -119,6 +123,100 @@ TEST(STEPUtilUnits, DefaultTolerancesFollowTheProcessValues) {
   UnitPointTolerance = 0.001;
   UnitApproximateTolerance = 0.0005;
   STEPUtil::GetDefaultTolerances(nullptr);
+}
+
+// A conversion-based unit may rest on any measure_with_unit subtype the
+// protocols define; each must be known, or the unit loses its factor and kind
+// (a pound read as factor 1 of no kind).
+TEST(STEPUtilUnits, ConversionBasedUnitsOnEveryMeasureSubtype) {
+  const std::string si =
+      "#1=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));\n"
+      "#2=(NAMED_UNIT(*)PLANE_ANGLE_UNIT()SI_UNIT($,.RADIAN.));\n"
+      "#3=(MASS_UNIT()NAMED_UNIT(*)SI_UNIT($,.GRAM.));\n"
+      "#4=(MASS_UNIT()NAMED_UNIT(*)SI_UNIT(.KILO.,.GRAM.));\n"
+      "#5=(NAMED_UNIT(*)SI_UNIT($,.SECOND.)TIME_UNIT());\n"
+      "#6=DIMENSIONAL_EXPONENTS(0.,0.,0.,0.,0.,0.,0.);\n";
+  struct Case {
+    const char* subtype;
+    const char* value;
+    int si_unit;
+    double factor;
+    int kind;
+  } cases[] = {
+      {"MASS_MEASURE_WITH_UNIT", "MASS_MEASURE(453.59237)", 3, 453.59237, 2},  // pound
+      {"MASS_MEASURE_WITH_UNIT", "MASS_MEASURE(1000.)", 4, 1e6, 2},            // tonne
+      {"MASS_MEASURE_WITH_UNIT", "MASS_MEASURE(0.45359237)", 4, 453.59237, 2},
+      {"LENGTH_MEASURE_WITH_UNIT", "LENGTH_MEASURE(25.4)", 1, 25.4, 0},
+      {"POSITIVE_LENGTH_MEASURE_WITH_UNIT", "POSITIVE_LENGTH_MEASURE(304.8)", 1, 304.8, 0},
+      {"PLANE_ANGLE_MEASURE_WITH_UNIT", "PLANE_ANGLE_MEASURE(0.0174533)", 2, kDegree, 1},
+      {"POSITIVE_PLANE_ANGLE_MEASURE_WITH_UNIT", "POSITIVE_PLANE_ANGLE_MEASURE(0.0174533)", 2, kDegree, 1},
+      {"TIME_MEASURE_WITH_UNIT", "TIME_MEASURE(60.)", 5, 1.0, -1},  // no kind the reader converts
+  };
+  // Every other subtype: known to the schema, no kind the reader converts.
+  const char* const others[] = {
+      "ABSORBED_DOSE", "ACCELERATION", "AMOUNT_OF_SUBSTANCE", "AREA", "CAPACITANCE", "CELSIUS_TEMPERATURE",
+      "CONDUCTANCE", "CURRENCY", "DIELECTRIC_CONSTANT", "DOSE_EQUIVALENT", "ELECTRIC_CHARGE", "ELECTRIC_CURRENT",
+      "ELECTRIC_POTENTIAL", "ENERGY", "FORCE", "FREQUENCY", "ILLUMINANCE", "INDUCTANCE", "LOSS_TANGENT",
+      "LUMINOUS_FLUX", "LUMINOUS_INTENSITY", "MAGNETIC_FLUX_DENSITY", "MAGNETIC_FLUX", "POWER", "PRESSURE",
+      "RADIOACTIVITY", "RATIO", "RESISTANCE", "SOLID_ANGLE", "THERMAL_RESISTANCE", "THERMODYNAMIC_TEMPERATURE",
+      "VELOCITY", "VOLUME"};
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  std::vector<std::string> texts;
+  texts.reserve(2 * std::size(others));
+  for (const char* kind : others) {
+    texts.push_back(std::string(kind) + "_MEASURE_WITH_UNIT");
+    texts.push_back("RATIO_MEASURE(2.)");
+  }
+  for (std::size_t i = 0; i < std::size(others); ++i)
+    all.push_back({texts[2 * i].c_str(), texts[2 * i + 1].c_str(), 5, 1.0, -1});
+
+  std::string data = si;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const std::size_t id = 100 + 2 * i;
+    data += "#" + std::to_string(id) + "=" + all[i].subtype + "(" + all[i].value + ",#" +
+            std::to_string(all[i].si_unit) + ");\n";
+    data += "#" + std::to_string(id + 1) + "=(CONVERSION_BASED_UNIT('U" + std::to_string(i) + "',#" +
+            std::to_string(id) + ")NAMED_UNIT(#6));\n";
+  }
+  StepSnippet step(data);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const auto id = static_cast<std::uint32_t>(100 + 2 * i);
+    SCOPED_TRACE(std::string(all[i].subtype) + " " + all[i].value);
+    ASSERT_NE(step[id], nullptr);
+    EXPECT_TRUE(step[id]->isTypeKnown());
+    EXPECT_NE(rose_cast<stp_measure_with_unit>(step[id]), nullptr);
+    int kind = -1;
+    EXPECT_NEAR(STEPUtil::GetUnitFactor(step[id + 1], &kind), all[i].factor, 1e-9 * all[i].factor);
+    EXPECT_EQ(kind, all[i].kind);
+  }
+}
+
+// The masses of real files: pounds and tons on kilograms.
+TEST(STEPUtilUnits, MassUnitsOfCorpusFiles) {
+  const char* env = std::getenv("PELLAM_SHARED_DIR");
+  const std::filesystem::path shared = env && *env ? env : "../shared";
+  const struct {
+    const char* file;
+    std::uint32_t id;
+    double grams;
+  } cases[] = {
+      {"corpus/cax-if/trj9_ap209-td.stp", 12, 453.59237},
+      {"corpus/stepcode/dm1-id-214.stp", 560, 453.6},
+      {"corpus/nist/nist_ftc_07_asme1_ap242-e2.stp", 13604, 1e6},
+  };
+  int read = 0;
+  for (const auto& c : cases) {
+    const std::filesystem::path path = shared / c.file;
+    if (!std::filesystem::exists(path)) continue;
+    SCOPED_TRACE(c.file);
+    RoseReadResult r = RoseP21Reader::readFile(path.string());
+    ASSERT_TRUE(r.design) << r.firstError;
+    int kind = -1;
+    EXPECT_NEAR(STEPUtil::GetUnitFactor(r.design->findById(c.id), &kind), c.grams, 1e-9 * c.grams);
+    EXPECT_EQ(kind, STEPUtil::kMassUnit);
+    ++read;
+  }
+  if (read == 0) GTEST_SKIP() << "corpus files not under PELLAM_SHARED_DIR";
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <clocale>
 #include <string>
 
-#include "core/Pellam.h"
+#include "facade/Pellam.h"
 #include "core/TextEncoding.h"
 
 namespace {

@@ -54,6 +54,9 @@ int dv_GetCharacterSetMode();          // the mode itself
 int dv_CheckFileStatus2(const char* path);  // 0 when a regular file exists there
 int dv_GetFileSize(const char* path, long long* size);
 int dv_GetFileLastWriteTime(const char* path, long long* time64);  // seconds since 1970
+// Async-signal-safe: removes the named temporary files of GAV and XML-log writes in progress (a
+// signal handler calls it before the process ends). Unnamed temporary files need no removal.
+int dv_RemoveTemporaryFiles();
 int dv_SetSwitch(int number, int value);
 int dv_GetSwitch(int number, int* value);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "P28Form.h"
+#include "P28Input.h"
 #include "P28Zip.h"
 #include "ReaderSupport.h"
 #include "step_toolkit/RoseContext.h"
@@ -45,6 +46,8 @@ struct RoseP28Reader::Parser {
     RoseErrorReporter* reporter = nullptr;
     p28::Kinds kinds;
     p28zip::Input* zip = nullptr;
+    p28::Input* input = nullptr;
+    bool skipping = false;  // inside skipElement: a nesting cut is part of what is skipped
 
     std::vector<RoseValue> stack;
     RoseReaderSupport::InstanceTable ids;

@@ -2,6 +2,7 @@
 // at a time, values straight into the design's arena, references resolved
 // once at the end (as the Part 21 reader does).
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -59,11 +60,15 @@ void RoseP28Reader::Parser::message(int severity, long at, const std::string& te
 bool RoseP28Reader::Parser::next() {
     int rc = xmlTextReaderRead(r);
     if (rc < 0) {
+        if (input && !input->error().empty()) throw Fatal{long(input->errorLine()), input->error()};
         if (zip && !zip->error().empty()) throw Fatal{xmlErrorLine ? xmlErrorLine : line(), zip->error()};
         throw Fatal{xmlErrorLine ? xmlErrorLine : line(), xmlError.empty() ? "malformed XML" : xmlError};
     }
     if (rc == 1 && type() == XML_READER_TYPE_DOCUMENT_TYPE) fatal("document type declarations are not accepted");
     if (rc == 1 && type() == XML_READER_TYPE_ENTITY_REFERENCE) fatal("entity references are not accepted");
+    if (rc == 1 && !skipping && type() == XML_READER_TYPE_ELEMENT && local() == p28::kNestingCutElement &&
+        sv(xmlTextReaderConstNamespaceUri(r)).empty())
+        skip("elements nested too deeply");
     return rc == 1;
 }
 
@@ -396,17 +401,10 @@ namespace {
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_BIG_LINES | XML_PARSE_NOERROR |
                               XML_PARSE_NOWARNING;  // no NOENT, DTDLOAD, DTDATTR, XINCLUDE or HUGE
 
-int zipRead(void* context, char* buffer, int len) {
-    return int(static_cast<p28zip::Input*>(context)->read(buffer, size_t(len)));
+int inputRead(void* context, char* buffer, int len) {
+    return int(static_cast<p28::Input*>(context)->read(buffer, size_t(len)));
 }
-int zipClose(void*) { return 0; }
-
-int fileRead(void* context, char* buffer, int len) {
-    FILE* f = static_cast<FILE*>(context);
-    size_t n = std::fread(buffer, 1, size_t(len), f);
-    return n == 0 && std::ferror(f) ? -1 : int(n);
-}
-int fileClose(void*) { return 0; }
+int inputClose(void*) { return 0; }
 }  // namespace
 
 RoseReadResult RoseP28Reader::read(const std::string& name, std::string_view data, const std::string* path) {
@@ -444,20 +442,33 @@ RoseReadResult RoseP28Reader::read(const std::string& name, std::string_view dat
     LibraryGuard library;
     p28zip::Input zip;
     std::unique_ptr<FILE, int (*)(FILE*)> plainFile(nullptr, std::fclose);
+    p28::Input::Source source;
     if (p28zip::isZip(std::string_view(head, headSize))) {
         bool opened = path ? zip.openFile(rose_file::nativePath(*path)) : zip.openBuffer(data);
         if (!opened) return fail(zip.error());
         parser.zip = &zip;
-        parser.r = xmlReaderForIO(zipRead, zipClose, &zip, name.c_str(), nullptr, kParseOptions);
+        source = [&zip](char* buffer, size_t n) { return zip.read(buffer, n); };
     } else if (path) {
         // Our own file handle: no URI handling and no transparent decompression by the XML library.
         plainFile.reset(std::fopen(rose_file::nativePath(*path).c_str(), "rb"));
         if (!plainFile) return fail("cannot open " + *path);
-        parser.r = xmlReaderForIO(fileRead, fileClose, plainFile.get(), name.c_str(), nullptr, kParseOptions);
+        source = [f = plainFile.get()](char* buffer, size_t n) {
+            size_t got = std::fread(buffer, 1, n, f);
+            return got == 0 && std::ferror(f) ? -1L : long(got);
+        };
     } else {
-        if (data.size() > size_t(INT32_MAX)) return fail("document too large to read from memory");
-        parser.r = xmlReaderForMemory(data.data(), int(data.size()), name.c_str(), nullptr, kParseOptions);
+        source = [data, at = size_t(0)](char* buffer, size_t n) mutable {
+            n = std::min(n, data.size() - at);
+            std::memcpy(buffer, data.data() + at, n);
+            at += n;
+            return long(n);
+        };
     }
+    p28::Input input(std::move(source));
+    parser.input = &input;
+    // UTF-16 reaches the library as UTF-8: the declaration's encoding no longer holds.
+    const int options = input.transcodes() ? kParseOptions | XML_PARSE_IGNORE_ENC : kParseOptions;
+    parser.r = xmlReaderForIO(inputRead, inputClose, &input, name.c_str(), nullptr, options);
     if (!parser.r) return fail("cannot start the XML reader");
     xmlTextReaderSetStructuredErrorHandler(parser.r, &RoseP28Reader::Parser::onXmlError, &parser);
     try {

@@ -45,7 +45,9 @@ const std::string& RoseP28Reader::Parser::elementText() {
 
 void RoseP28Reader::Parser::skipElement(int depth, bool wasEmpty) {
     if (wasEmpty) return;
+    skipping = true;
     while (!(type() == XML_READER_TYPE_END_ELEMENT && depthNow() == depth)) nextIn();
+    skipping = false;
 }
 
 std::string RoseP28Reader::Parser::stringText(const std::string& raw, const Attributes& a) {

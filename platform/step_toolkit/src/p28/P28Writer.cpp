@@ -393,10 +393,9 @@ bool RoseP28Writer::write(RoseDesign& design, RoseOutputStream& out) {
 bool RoseP28Writer::writeFile(RoseDesign& design, const std::string& path, bool zipped) {
     // Zipped: the archive is made from the temporary XML.
     std::string target = rose_file::nativePath(path);
-    std::string temp = target + (zipped ? ".xml.tmp" : ".tmp");
     return rose_write::writeFile(
-        path, temp, [&](RoseOutputStream& out) { return write(design, out); },
-        [&](std::string& why) {
+        path, target, [&](RoseOutputStream& out) { return write(design, out); },
+        [&](const std::string& temp, std::string& why) {
             if (!zipped) return std::rename(temp.c_str(), target.c_str()) == 0;
             bool ok = p28zip::writeArchive(target, zipEntryName(path), temp, why);
             std::remove(temp.c_str());

@@ -2,6 +2,9 @@
 
 #include <zip.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cctype>
 
 namespace p28zip {
@@ -59,6 +62,8 @@ Input::~Input() {
 }
 
 bool Input::openFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) m_archiveSize = (unsigned long long)st.st_size;
     int code = 0;
     m_archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!m_archive) {
@@ -69,6 +74,7 @@ bool Input::openFile(const std::string& path) {
 }
 
 bool Input::openBuffer(std::string_view data) {
+    m_archiveSize = data.size();
     zip_error_t e;
     zip_error_init(&e);
     zip_source_t* src = zip_source_buffer_create(data.data(), data.size(), 0, &e);
@@ -120,6 +126,13 @@ long Input::read(char* buffer, size_t size) {
     zip_int64_t n = zip_fread(m_file, buffer, size);
     if (n < 0) {
         m_error = std::string("damaged zip entry ") + m_entry + ": " + zip_file_strerror(m_file);
+        return -1;
+    }
+    m_unpacked += (unsigned long long)n;
+    const unsigned long long limit = std::max(kMaxRatio * m_archiveSize, 1ULL << 20);
+    if (m_unpacked > limit) {
+        m_error = "the zip entry " + m_entry + " unpacks to more than " + std::to_string(limit) + " bytes (" +
+                  std::to_string(kMaxRatio) + " times the archive's size): not read";
         return -1;
     }
     return long(n);

@@ -31,6 +31,9 @@ public:
     const std::string& error() const { return m_error; }
     const std::string& entryName() const { return m_entry; }
     unsigned long long entrySize() const { return m_size; }
+    // Most bytes an entry may unpack to: deflate shrinks XML about tenfold, so
+    // far more than this is a bomb, not a document.
+    static constexpr unsigned long long kMaxRatio = 200;
 
 private:
     bool openEntry();
@@ -38,6 +41,7 @@ private:
     ::zip_file* m_file = nullptr;
     std::string m_error, m_entry;
     unsigned long long m_size = 0;
+    unsigned long long m_archiveSize = 0, m_unpacked = 0;
 };
 
 }  // namespace p28zip

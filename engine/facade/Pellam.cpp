@@ -1,8 +1,9 @@
-#include "core/Pellam.h"
+#include "facade/Pellam.h"
 
 #include <clocale>
 #include <cstdio>
 
+#include "core/ConversionFlags.h"
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
 #include "core/STEPErrorReporter.h"
@@ -21,16 +22,7 @@ STEPErrorReporter* ErrorReporterInstance = nullptr;
 
 namespace {
 
-// Process-wide conversion flags; the last constructor's values hold.
-struct ConversionFlags {
-  long default_layer = -1;
-  bool convert_layer = false;
-  bool convert_visibility = false;
-  bool convert_line_type = false;
-  bool convert_line_width = false;
-  bool read_1byte_encoded_char = false;
-};
-ConversionFlags flags;
+ConversionFlags& flags = CurrentConversionFlags;
 
 enum FileCheckResult : long { kFileCheckOk = 0, kInputNotReadable = 140, kOutputNotWritable = 240 };
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/Messages.h"
-#include "core/Pellam.h"
+#include "facade/Pellam.h"
 #include "core/TextEncoding.h"
 #include "core/Version.h"
 #include "reader/STEP2VOD.h"

@@ -3,11 +3,10 @@
 #include <cstdio>
 #include <string>
 
+#include "core/Export.h"
 #include "core/GavToStepOptions.h"
 #include "core/KernelCalls.h"
 #include "core/StepToGavOptions.h"
-
-#define PELLAM_EXPORT __attribute__((visibility("default")))
 
 class STEPErrorReporter;
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "MessageCapture.h"
-#include "core/Pellam.h"
+#include "facade/Pellam.h"
 #include "core/STEPErrorReporter.h"
 #include "step_toolkit/RoseContext.h"
 

@@ -1,0 +1,3 @@
+#include "core/ConversionFlags.h"
+
+ConversionFlags CurrentConversionFlags;

@@ -1,0 +1,93 @@
+#include "core/ZipEntryInput.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <zip.h>
+
+#include <cerrno>
+
+#include "win32/Files.h"
+
+namespace STEPUtil {
+namespace {
+
+constexpr std::uint64_t kMaxRatio = 200;
+
+// The first entry that is a file, not a folder; -1 when there is none.
+zip_int64_t FirstFileEntry(zip_t* archive) {
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
+    if (name == nullptr) continue;
+    const std::string entry = name;
+    if (!entry.empty() && entry.back() != '/') return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+ZipEntryInput::ZipEntryInput(const std::string& archive_path, std::uint64_t limit_bytes) : limit_(limit_bytes) {
+  int error = 0;
+  archive_ = zip_open(win32::ToNativePath(archive_path.c_str()).c_str(), ZIP_RDONLY, &error);
+  if (archive_ == nullptr) return;
+  const zip_int64_t index = FirstFileEntry(archive_);
+  if (index < 0) return;
+  entry_ = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
+  if (entry_ == nullptr) {
+    entry_unreadable_ = true;
+    return;
+  }
+  cookie_io_functions_t io{};
+  io.read = [](void* self, char* buffer, std::size_t size) -> ssize_t {
+    return static_cast<ssize_t>(Read(self, buffer, size));
+  };
+  file_ = fopencookie(this, "r", io);
+}
+
+ZipEntryInput::~ZipEntryInput() {
+  if (file_ != nullptr) std::fclose(file_);
+  if (entry_ != nullptr) zip_fclose(entry_);
+  if (archive_ != nullptr) zip_discard(archive_);
+}
+
+long ZipEntryInput::Read(void* self, char* buffer, std::size_t size) {
+  auto* input = static_cast<ZipEntryInput*>(self);
+  const zip_int64_t got = zip_fread(input->entry_, buffer, size);
+  if (got < 0) {  // bad data or checksum
+    errno = EIO;
+    return -1;
+  }
+  input->unpacked_ += static_cast<std::uint64_t>(got);
+  if (input->unpacked_ > input->limit_) {
+    input->passed_limit_ = true;
+    errno = EFBIG;
+    return -1;
+  }
+  return static_cast<long>(got);
+}
+
+std::uint64_t UnpackLimit(const std::string& archive_path, const std::string& output_path, std::string* which) {
+  struct stat archive {};
+  std::uint64_t limit = UINT64_MAX;
+  std::string bound;
+  if (::stat(win32::ToNativePath(archive_path.c_str()).c_str(), &archive) == 0) {
+    limit = kMaxRatio * static_cast<std::uint64_t>(archive.st_size);
+    bound = std::to_string(kMaxRatio) + " times the size of the archive";
+  }
+  std::string folder = win32::ToNativePath(output_path.c_str());
+  const std::size_t slash = folder.rfind('/');
+  folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+  struct statvfs space {};
+  if (::statvfs(folder.c_str(), &space) == 0) {
+    const std::uint64_t free_bytes = static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize;
+    if (free_bytes < limit) {
+      limit = free_bytes;
+      bound = "the free space in " + folder;
+    }
+  }
+  if (which != nullptr) *which = bound;
+  return limit;
+}
+
+}  // namespace STEPUtil

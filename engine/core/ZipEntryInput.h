@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+struct zip;
+struct zip_file;
+
+namespace STEPUtil {
+
+// The first file entry of a ZIP archive (folders skipped) as a read-only C
+// stream, unpacked block by block as it is read: nothing goes to disk. Reading
+// fails (ferror) on damaged data or once the entry has given more than
+// `limit_bytes`, so an archive that unpacks to far more than any input of its
+// size can be (a zip bomb) costs no more than the limit.
+class ZipEntryInput {
+ public:
+  ZipEntryInput(const std::string& archive_path, std::uint64_t limit_bytes);
+  ~ZipEntryInput();
+  ZipEntryInput(const ZipEntryInput&) = delete;
+  ZipEntryInput& operator=(const ZipEntryInput&) = delete;
+
+  // Null when the archive cannot be opened or holds no file entry.
+  std::FILE* File() const { return file_; }
+  // True when the archive opened but its first file entry did not.
+  bool EntryUnreadable() const { return entry_unreadable_; }
+  // True when reading stopped because the entry passed the limit.
+  bool PassedLimit() const { return passed_limit_; }
+  std::uint64_t Limit() const { return limit_; }
+
+ private:
+  static long Read(void* self, char* buffer, std::size_t size);
+
+  ::zip* archive_ = nullptr;
+  ::zip_file* entry_ = nullptr;
+  std::FILE* file_ = nullptr;
+  std::uint64_t limit_;
+  std::uint64_t unpacked_ = 0;
+  bool entry_unreadable_ = false;
+  bool passed_limit_ = false;
+};
+
+// How many bytes an archive may unpack to when the text lands in
+// `output_path`: 200 times the archive's size (STEP and XML text deflate about
+// tenfold), and no more than the free space where the output goes.
+// `which` names the bound that holds.
+std::uint64_t UnpackLimit(const std::string& archive_path, const std::string& output_path, std::string* which);
+
+}  // namespace STEPUtil
