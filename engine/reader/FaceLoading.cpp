@@ -50,7 +50,7 @@ dv_Handle STEP2VOD::LoadFaceSurface(RoseObject* face, int layer, const char* lay
   return made;
 }
 
-dv_Handle STEP2VOD::LoadFace(RoseObject* face, bool sense, dv_Handle shell, int layer, const char* layerName,
+dv_Handle STEP2VOD::LoadFace(stp_face* face, bool sense, dv_Handle shell, int layer, const char* layerName,
                              int visible) {
   if (face == nullptr || shell == nullptr) return nullptr;
   const int id = static_cast<int>(face->entityId());

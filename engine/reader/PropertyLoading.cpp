@@ -90,7 +90,7 @@ void LoadProperty(STEP2VOD* reader, RoseObject* definition, dv_Handle element, P
   } else if (STEPUtil::IsEqual(name, "material name")) {
     reader->LoadMaterialName(representation, element);
   } else if (STEPUtil::IsEqual(name, "supplemental geometry")) {
-    return;  // the supplemental-geometry loader reads these coordinate systems
+    if (owner == PropertyOwner::kBody) reader->LoadSupplementalCoordinateSystems(representation, element);
   } else {
     const auto* property = rose_cast<stp_property_definition>(definition);
     if (property != nullptr && STEPUtil::IsEqual(property->description(), "user defined attribute"))

@@ -92,9 +92,20 @@ class STEP2VOD {
   bool LoadExternalPartDocument(stp_product_definition_with_associated_documents* definition, dv_Handle* body);
   bool LoadExternalStepFile(const std::string& file_name, RoseObject* entity, dv_Handle* body);
 
-  // Shape representations of one part into its body, and the B-rep loaders under them.
+  // Shape of one body (the shape loaders).
   void LoadShapeRepresentation(const RosePtrList& representations, RoseObject* productDefinitionShape, dv_Handle body,
                                const char* bodyName, RoseObject* relatedProductDefinition, bool* loadedAsPolygons);
+  // Solids, shells, faces, sets and groups met outside a product (the topology and
+  // wireframe loaders).
+  void LoadManifoldSolidBrep(stp_manifold_solid_brep* brep, dv_Handle body);
+  void LoadShellBasedSurfaceModel(stp_shell_based_surface_model* model, dv_Handle body);
+  dv_Handle LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle body, dv_Handle volume, int* layerOut);
+  dv_Handle LoadFace(stp_face* face, bool sense, dv_Handle shell, int layer, const char* layerName, int visible);
+  void LoadGeometricSet(stp_geometric_set* set, dv_Handle body, long filter);
+  void LoadCurves(dv_Handle body);
+  void LoadIsolatedSurfaces(dv_Handle body);
+  void LoadGroups();
+  // The B-rep loaders under the shape loader, and their helpers.
   void LoadFacetedBrepAsPolygons(RoseObject* brep, dv_Handle polygonVolume, dv_Handle polygonSet);
   dv_Handle LoadVertexPoint(RoseObject* vertex, int layer, int visible, const char* layerName);
   dv_Handle LoadCartesianPointVertex(RoseObject* point, int layer, int visible, const char* layerName);
@@ -105,19 +116,11 @@ class STEP2VOD {
   dv_Handle MakePolyLoopEdge(RoseObject* p, RoseObject* q, RoseObject* polyLoop, int layer, int visible,
                              const char* layerName);
   dv_Handle LoadFaceSurface(RoseObject* face, int layer, const char* layerName);
-  dv_Handle LoadFace(RoseObject* face, bool sense, dv_Handle shell, int layer, const char* layerName, int visible);
-  dv_Handle LoadConnectedFaceSet(RoseObject* set, dv_Handle body, dv_Handle volume, int* layerOut);
-  void LoadShellBasedSurfaceModel(RoseObject* model, dv_Handle body);
-  void LoadManifoldSolidBrep(RoseObject* solid, dv_Handle body);
-  void LoadGroups();
   void LoadDatumPlane(RoseObject* plane, bool bounded, const double* box);
   void LoadCoordinateSystem(RoseObject* placement, dv_Handle body);
   void LoadSupplementalCoordinateSystems(RoseObject* representation, dv_Handle body);
   // Loaders of neighbouring kinds called by the shape dispatch.
   void LoadWireframe(RoseObject* model, dv_Handle body);
-  void LoadGeometricSet(RoseObject* set, dv_Handle body, long filter);
-  void LoadCurves(dv_Handle body);
-  void LoadIsolatedSurfaces(dv_Handle body);
   void LoadTessellatedFaces(RoseObject* face, dv_Handle polygonVolume, dv_Handle polygonSet, int layer,
                             std::map<RoseObject*, long>* pointMap);
   void CollectAnnotationRecords(RoseObject* draughtingModel, std::set<RoseObject*>* visited);
@@ -204,14 +207,14 @@ extern bool ProgressCompleted;
 extern int MainMeterOverride;  // 0 or more: shown on the main meter instead of the computed value
 extern int OriginatingCadId;   // CAD system that wrote the main file; -100 unknown
 extern int SchemaKind;         // 1 AP203, 2 AP203 second edition, 3 AP214, 4 AP242; 0 none yet
+// Edges made for poly loops, by the instance numbers of their first and second point.
+extern std::map<std::pair<int, int>, dv_Handle> PolyLoopEdgeCache;
 // Assembly made for each product number of the design being read; the guard
 // against cycles in the product structure.
 extern std::map<long, dv_Handle> ProductAssemblies;
 extern int NextAssemblyNumber;  // numbers assemblies and instances alike
 extern std::uint64_t ExternalReferenceCount;  // references to STEP files in the first design that has any
 extern std::uint64_t ExternalFileSequence;    // external files read while references are counted
-// Edges made for poly loops, by the instance numbers of their first and second point.
-extern std::map<std::pair<int, int>, dv_Handle> PolyLoopEdgeCache;
 
 // ---- Services every loader uses -------------------------------------------------------------
 

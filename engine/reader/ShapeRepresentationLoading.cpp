@@ -106,17 +106,17 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
       dv_SetBodyType(body, 1);
       each_item([&](RoseObject* item) {
         if (item->isa("manifold_solid_brep")) {
-          LoadManifoldSolidBrep(item, body);
+          LoadManifoldSolidBrep(rose_cast<stp_manifold_solid_brep>(item), body);
         } else if (item->isa("shell_based_surface_model")) {
-          LoadShellBasedSurfaceModel(item, body);
+          LoadShellBasedSurfaceModel(rose_cast<stp_shell_based_surface_model>(item), body);
         }
       });
     } else if (representation->isa("manifold_surface_shape_representation")) {
       each_item([&](RoseObject* item) {
         if (item->isa("shell_based_surface_model")) {
-          LoadShellBasedSurfaceModel(item, body);
+          LoadShellBasedSurfaceModel(rose_cast<stp_shell_based_surface_model>(item), body);
         } else if (item->isa("manifold_solid_brep")) {
-          LoadManifoldSolidBrep(item, body);
+          LoadManifoldSolidBrep(rose_cast<stp_manifold_solid_brep>(item), body);
         }
       });
     } else if (representation->isa("edge_based_wireframe_shape_representation")) {
@@ -127,7 +127,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
     } else if (representation->isa("geometrically_bounded_surface_shape_representation") ||
                representation->isa("geometrically_bounded_wireframe_shape_representation")) {
       each_item([&](RoseObject* item) {
-        if (item->isa("geometric_set")) LoadGeometricSet(item, body, 0);
+        if (item->isa("geometric_set")) LoadGeometricSet(rose_cast<stp_geometric_set>(item), body, 0);
       });
     } else if (representation->isa("constructive_geometry_representation")) {
       each_item([&](RoseObject* item) {
@@ -142,7 +142,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
       });
     } else if (representation->isa("shell_based_wireframe_shape_representation")) {
       each_item([&](RoseObject* item) {
-        if (item->isa("geometric_set")) LoadGeometricSet(item, body, 0);
+        if (item->isa("geometric_set")) LoadGeometricSet(rose_cast<stp_geometric_set>(item), body, 0);
       });
       ReportMessage("STEP2VOD", 1001, "shell_based_wireframe_shape_representation");
     } else if (representation->isa("faceted_brep_shape_representation")) {
@@ -156,7 +156,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
         RoseObject* item = items->getObject(i);
         if (item == nullptr || !visited.insert(item).second) continue;
         if (!item->isa("manifold_solid_brep")) continue;
-        if (!load_as_polygons(item, volume, set)) LoadManifoldSolidBrep(item, body);
+        if (!load_as_polygons(item, volume, set)) LoadManifoldSolidBrep(rose_cast<stp_manifold_solid_brep>(item), body);
       }
     } else if (representation->isa("shape_representation")) {
       each_item([&](RoseObject* item) {
@@ -171,11 +171,11 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
             MakePolygonVolume(polygons, &volume, &set);
             if (load_as_polygons(item, volume, set)) return;
           }
-          LoadManifoldSolidBrep(item, body);
+          LoadManifoldSolidBrep(rose_cast<stp_manifold_solid_brep>(item), body);
         } else if (item->isa("geometric_set")) {
-          LoadGeometricSet(item, body, 0);
+          LoadGeometricSet(rose_cast<stp_geometric_set>(item), body, 0);
         } else if (item->isa("shell_based_surface_model")) {
-          LoadShellBasedSurfaceModel(item, body);
+          LoadShellBasedSurfaceModel(rose_cast<stp_shell_based_surface_model>(item), body);
         }
       });
     } else if (representation->isa("draughting_model")) {

@@ -50,7 +50,7 @@ int LayerNumberOf(const char* name, int fallback) {
 
 }  // namespace
 
-dv_Handle STEP2VOD::LoadConnectedFaceSet(RoseObject* set, dv_Handle body, dv_Handle volume, int* layerOut) {
+dv_Handle STEP2VOD::LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle body, dv_Handle volume, int* layerOut) {
   auto* face_set = rose_cast<stp_connected_face_set>(set);
   if (face_set == nullptr) return nullptr;
   int id = static_cast<int>(face_set->entityId());
@@ -116,7 +116,7 @@ dv_Handle STEP2VOD::LoadConnectedFaceSet(RoseObject* set, dv_Handle body, dv_Han
   return shell;
 }
 
-void STEP2VOD::LoadShellBasedSurfaceModel(RoseObject* model, dv_Handle body) {
+void STEP2VOD::LoadShellBasedSurfaceModel(stp_shell_based_surface_model* model, dv_Handle body) {
   auto* surface_model = rose_cast<stp_shell_based_surface_model>(model);
   if (body == nullptr || surface_model == nullptr) return;
   STEPUtil::LoadDisplayAttributes(surface_model, kDisplayAll, DisplaySlots, -1, nullptr, false);
@@ -153,7 +153,7 @@ void STEP2VOD::LoadShellBasedSurfaceModel(RoseObject* model, dv_Handle body) {
     int shell_layer = -1;
     // Without a volume the shells would land in the body's first volume.
     if (face_shell && volume != nullptr) {
-      LoadConnectedFaceSet(element, body, volume, &shell_layer);
+      LoadConnectedFaceSet(rose_cast<stp_connected_face_set>(element), body, volume, &shell_layer);
       if (IsEntityMapNeeded()) EntityMap[element] = volume;
     } else if (face_shell) {
       ReportEntityFailure(body, 9, surface_model, "dv_addvol2");
@@ -168,7 +168,7 @@ void STEP2VOD::LoadShellBasedSurfaceModel(RoseObject* model, dv_Handle body) {
   }
 }
 
-void STEP2VOD::LoadManifoldSolidBrep(RoseObject* solid, dv_Handle body) {
+void STEP2VOD::LoadManifoldSolidBrep(stp_manifold_solid_brep* solid, dv_Handle body) {
   auto* brep = rose_cast<stp_manifold_solid_brep>(solid);
   if (brep == nullptr || body == nullptr) return;
   STEPUtil::LoadDisplayAttributes(brep, kDisplayAll, DisplaySlots, -1, nullptr, false);

@@ -15,6 +15,7 @@
 #include <ctime>
 
 #include "dravon/messages.h"
+#include "win32/Files.h"
 
 namespace dravon {
 namespace {
@@ -37,13 +38,18 @@ int Register(const std::string& path) {
     std::memcpy(slot.path, path.c_str(), path.size() + 1);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     slot.used = 1;
+    // The programs' SIGINT/SIGTERM handler removes what this table of the process holds.
+    win32::RegisterNativeTemporaryFile(slot.path);
     return i;
   }
   return -1;
 }
 
 void Unregister(int& slot) {
-  if (slot >= 0) cleanup_slots[slot].used = 0;
+  if (slot >= 0) {
+    win32::ForgetNativeTemporaryFile(cleanup_slots[slot].path);
+    cleanup_slots[slot].used = 0;
+  }
   slot = -1;
 }
 

@@ -258,7 +258,6 @@ ChunkStream::ChunkStream(ByteSink& sink, std::uint32_t tag, std::uint32_t flags)
   w_.sink_failed = !sink_.Write(placeholder, sizeof placeholder);
   w_.sink = &sink_;
   w_.crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
-  w_.bytes.reserve(Writer::kSpillSize + (1 << 16));
 }
 
 bool ChunkStream::Finish() {

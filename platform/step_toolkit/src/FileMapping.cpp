@@ -29,13 +29,14 @@ struct Slot {
 Slot g_slots[kSlots];
 std::mutex g_guardMutex;
 int g_liveMappings = 0;  // under g_guardMutex
+uintptr_t g_pageSize = 4096;  // set before the handler is installed; read by it
 struct sigaction g_previous {};
 
 long long mtimeNs(const struct stat& st) { return (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec; }
 
 void onBusError(int signal, siginfo_t* info, void* context) {
     const uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
-    const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t page = g_pageSize;
     for (Slot& slot : g_slots) {
         const uintptr_t begin = slot.begin.load(std::memory_order_acquire);
         const uintptr_t end = slot.end.load(std::memory_order_acquire);
@@ -73,6 +74,7 @@ int guard(const char* begin, size_t size) {
     for (int i = 0; i < kSlots; ++i) {
         if (g_slots[i].begin.load() != 0) continue;
         if (g_liveMappings++ == 0) {
+            g_pageSize = page;
             struct sigaction action {};
             action.sa_sigaction = onBusError;
             action.sa_flags = SA_SIGINFO | SA_NODEFER;
