@@ -13,6 +13,7 @@
 #include "BrepTestSupport.h"
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
+#include "TestFolder.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ TEST_P(ForcedFailure, TakesTheFailurePathWithItsReports) {
   if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " not found";
   LoadedDesign design(path);
   ASSERT_NE(design.design(), nullptr);
-  const std::string log = (std::filesystem::temp_directory_path() / ("brep_forced_" + std::string(c.category) + ".xml"));
+  TestFolder folder;
+  const std::string log = folder / ("brep_forced_" + std::string(c.category) + ".xml");
   ASSERT_EQ(dv_LogInitialize(log.c_str(), 1, 1, 0), 0);
   ko_QnStepToGavOpt options;
   options.ConvertGroup = true;  // EntityMap is kept: a deleted face must not reach it
@@ -86,7 +88,6 @@ TEST_P(ForcedFailure, TakesTheFailurePathWithItsReports) {
   dv_LogWriteAllStoredInfo();
   dv_LogTerminate();
   const std::string xml = ReadFile(log);
-  std::filesystem::remove(log);
 
   EXPECT_NE(console.find(std::string("Failed to convert STEP entity. Entity Type : ") + c.failed_entity),
             std::string::npos)
