@@ -95,22 +95,12 @@ bool ReadCartesianPoint(RoseObject* item, double point[3]) {
   return true;
 }
 
-stp_representation* GetPropertyRepresentation(RoseObject* definition) {
-  RosePtrList users;
-  if (!STEPUtil::GetUsedin(definition, "property_definition_representation", "definition", &users)) return nullptr;
-  for (std::size_t i = 0; i < users.size(); ++i) {
-    const auto* joint = rose_cast<stp_property_definition_representation>(users.get(i));
-    if (joint != nullptr && joint->used_representation() != nullptr) return joint->used_representation();
-  }
-  return nullptr;
-}
-
 void CollectPropertyItems(RoseAggregate* objects, const char* name, std::vector<stp_representation_item*>* items) {
   if (objects == nullptr || items == nullptr) return;
   for (std::size_t i = 0; i < objects->size(); ++i) {
     auto* definition = rose_cast<stp_property_definition>(objects->getObject(i));
     if (definition == nullptr || !STEPUtil::IsEqual(definition->name(), name)) continue;
-    const stp_representation* representation = GetPropertyRepresentation(definition);
+    const stp_representation* representation = STEPUtil::GetPropertyRepresentation(definition);
     const SetOfstp_representation_item* list = representation ? representation->items() : nullptr;
     for (std::size_t k = 0; list != nullptr && k < list->size(); ++k) items->push_back(list->get(k));
   }

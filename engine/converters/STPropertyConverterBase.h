@@ -73,8 +73,6 @@ bool IsBooleanItem(RoseObject* item);
 // A cartesian_point of three coordinates, in mm (times LengthUnitFactor).
 bool ReadCartesianPoint(RoseObject* item, double point[3]);
 
-// The used representation of the first property_definition_representation of the definition.
-stp_representation* GetPropertyRepresentation(RoseObject* definition);
 // Appends the items of every property_definition of the list named `name`.
 void CollectPropertyItems(RoseAggregate* objects, const char* name, std::vector<stp_representation_item*>* items);
 // The base_definition of the first general_property_association deriving the definition.

@@ -112,7 +112,7 @@ void STUdaConverter::ConvertToGav(RoseObject* object) {
   for (std::size_t i = 0; i < users.size(); ++i) {
     auto* definition = rose_cast<stp_property_definition>(users.get(i));
     if (definition == nullptr || !HasGeneralProperty(definition)) continue;
-    const stp_representation* representation = GetPropertyRepresentation(definition);
+    const stp_representation* representation = STEPUtil::GetPropertyRepresentation(definition);
     const SetOfstp_representation_item* items = representation ? representation->items() : nullptr;
     for (std::size_t k = 0; items != nullptr && k < items->size(); ++k) {
       if (stp_representation_item* item = items->get(k)) {

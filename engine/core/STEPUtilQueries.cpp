@@ -33,6 +33,16 @@ bool GetUsedin(RoseObject* object, const char* type_name, const char* attribute_
   return true;
 }
 
+stp_representation* GetPropertyRepresentation(RoseObject* definition) {
+  RosePtrList users;
+  if (!GetUsedin(definition, "property_definition_representation", "definition", &users)) return nullptr;
+  for (std::size_t i = 0; i < users.size(); ++i) {
+    const auto* joint = rose_cast<stp_property_definition_representation>(users.get(i));
+    if (joint != nullptr && joint->used_representation() != nullptr) return joint->used_representation();
+  }
+  return nullptr;
+}
+
 RoseObject* FindUserOfType(RoseObject* object, const std::string& type_name) {
   if (!HasIdentity(object)) return nullptr;
   return FirstUser(object, type_name, nullptr);

@@ -6,6 +6,7 @@
 
 class RoseAggregate;
 class RoseObject;
+class stp_representation;
 
 // Questions asked of a STEP data set over and over: the users of an instance
 // by type and attribute, and text comparisons. A null object, an instance made
@@ -17,6 +18,8 @@ namespace STEPUtil {
 // object. False when the object, the type or the attribute is unknown (the
 // list is then untouched); true otherwise, also when nothing was found.
 bool GetUsedin(RoseObject* object, const char* type_name, const char* attribute_name, RoseAggregate* list);
+// The used representation of the first property_definition_representation of a property definition.
+stp_representation* GetPropertyRepresentation(RoseObject* definition);
 
 // The first instance that refers to the object and is a `type_name` (subtypes count).
 RoseObject* FindUserOfType(RoseObject* object, const std::string& type_name);

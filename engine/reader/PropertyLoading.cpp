@@ -14,17 +14,6 @@ namespace {
 
 enum class PropertyOwner { kAssembly, kBody, kVolume };
 
-// The used representation of the first property_definition_representation of the definition.
-RoseObject* FindPropertyRepresentation(RoseObject* definition) {
-  RosePtrList users;
-  if (!STEPUtil::GetUsedin(definition, "property_definition_representation", "definition", &users)) return nullptr;
-  for (std::size_t i = 0; i < users.size(); ++i) {
-    const auto* joint = rose_cast<stp_property_definition_representation>(users.get(i));
-    if (joint != nullptr && joint->used_representation() != nullptr) return joint->used_representation();
-  }
-  return nullptr;
-}
-
 void CollectPropertyDefinitions(RoseObject* object, std::vector<RoseObject*>* definitions) {
   if (object != nullptr) STEPUtil::CollectUsersOfType(object, "property_definition", definitions);
 }
@@ -56,7 +45,7 @@ RoseObject* MakeFromSource(RoseObject* product_definition) {
 // Dispatch of one property by its representation's name; the kernel setter
 // runs only when a value was read.
 void LoadProperty(STEP2VOD* reader, RoseObject* definition, dv_Handle element, PropertyOwner owner) {
-  RoseObject* representation = FindPropertyRepresentation(definition);
+  RoseObject* representation = STEPUtil::GetPropertyRepresentation(definition);
   const auto* rep = rose_cast<stp_representation>(representation);
   if (rep == nullptr) return;
   const char* name = rep->name();

@@ -49,7 +49,7 @@ class PropertyConverters : public ::testing::Test {
     for (RoseObject* object : read.design()->instancesOf(stp_property_definition::type())) {
       auto* definition = rose_cast<stp_property_definition>(object);
       if (object->isExactly("product_definition_shape") || !STEPUtil::IsEqual(definition->name(), name)) continue;
-      stp_representation* representation = GetPropertyRepresentation(definition);
+      stp_representation* representation = STEPUtil::GetPropertyRepresentation(definition);
       if (representation == nullptr) continue;
       if (representation_name != nullptr) *representation_name = representation->name();
       for (std::size_t i = 0; i < representation->items()->size(); ++i) items.push_back(representation->items()->get(i));
@@ -389,7 +389,7 @@ TEST_F(PropertyConverters, AssemblyValidationPropertyCountsChildrenAndPlacesTheN
     for (RoseObject* object : read.design()->instancesOf(stp_property_definition::type())) {
       auto* definition = rose_cast<stp_property_definition>(object);
       if (!STEPUtil::IsEqual(definition->name(), "assembly validation property")) continue;
-      stp_representation* representation = GetPropertyRepresentation(definition);
+      stp_representation* representation = STEPUtil::GetPropertyRepresentation(definition);
       ASSERT_NE(representation, nullptr);
       representations.push_back(representation->name());
       for (std::size_t i = 0; i < representation->items()->size(); ++i) {

@@ -1,28 +1,10 @@
 #include "P28Input.h"
 
+#include "../Utf8.h"
+
 #include <algorithm>
 
 namespace p28 {
-
-namespace {
-void putUtf8(unsigned cp, std::string& out) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-}  // namespace
 
 long Input::fill() {
     if (m_sourceEnded) return 0;
@@ -59,14 +41,14 @@ long Input::decodeUtf16() {
         const unsigned unit = m_bigEndian ? (a << 8 | b) : (b << 8 | a);
         if (m_highSurrogate) {
             if (unit < 0xDC00 || unit > 0xDFFF) break;
-            putUtf8(0x10000 + ((m_highSurrogate - 0xD800) << 10) + (unit - 0xDC00), m_text);
+            rose_text::putUtf8(0x10000 + ((m_highSurrogate - 0xD800) << 10) + (unit - 0xDC00), m_text);
             m_highSurrogate = 0;
         } else if (unit >= 0xD800 && unit <= 0xDBFF) {
             m_highSurrogate = unit;
         } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
             break;
         } else {
-            putUtf8(unit, m_text);
+            rose_text::putUtf8(unit, m_text);
         }
     }
     if (i + 1 < m_raw.size()) {
