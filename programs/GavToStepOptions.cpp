@@ -7,11 +7,11 @@
 #include "core/KernelCalls.h"
 
 using option_sources::ConfigSection;
-using option_sources::ReadSettings;
-using option_sources::Setting;
 using option_sources::CutOptionText;
+using option_sources::ReadSettings;
 using option_sources::ScanFlag;
 using option_sources::ScanLong;
+using option_sources::Setting;
 namespace environment = option_sources::environment;
 
 namespace {
@@ -64,10 +64,8 @@ struct MaskKeys {
 };
 // "ParabolaSiwtch" is the spelling existing configuration files use.
 constexpr MaskKeys kCurveKeys[] = {
-    {"AnalyticLine", "LineSwitch", 1, 1},
-    {"AnalyticCircle", "CircleSwitch", 2, 2},
-    {"AnalyticEllipse", "EllipseSwitch", 4, 4},
-    {"AnalyticParabola", "ParabolaSiwtch", 16, 16},
+    {"AnalyticLine", "LineSwitch", 1, 1},           {"AnalyticCircle", "CircleSwitch", 2, 2},
+    {"AnalyticEllipse", "EllipseSwitch", 4, 4},     {"AnalyticParabola", "ParabolaSiwtch", 16, 16},
     {"AnalyticHyperbola", "HyperbolaSwitch", 8, 8},
 };
 constexpr MaskKeys kSurfaceKeys[] = {
@@ -245,28 +243,17 @@ void ApplyProductProfile(ko_QnGavToStepOpt& options) {
       if (options.Protocol == kAP203 && options.ExternalReference == 1) options.ExternalReference = -1;
       break;
     case 101:
-    case 121:
-      ClearBits(options.AnalyticSurfaceMask, 32 | 64 | 128);
-      break;
+    case 121: ClearBits(options.AnalyticSurfaceMask, 32 | 64 | 128); break;
     case 171:
     case 701:
-    case 951:
-      options.RemoveStepEncodedStringLineFeed = true;
-      break;
+    case 951: options.RemoveStepEncodedStringLineFeed = true; break;
     case 211:
     case 231:
-    case 671:
-      RestrictToBasicAnalytics(options);
-      break;
+    case 671: RestrictToBasicAnalytics(options); break;
     case 381:
-    case 641:
-      ClearBits(options.AnalyticSurfaceMask, 32 | 64);
-      break;
-    case 421:
-      options.UseOldAssemblyExpression = false;
-      break;
-    default:
-      break;
+    case 641: ClearBits(options.AnalyticSurfaceMask, 32 | 64); break;
+    case 421: options.UseOldAssemblyExpression = false; break;
+    default: break;
   }
 }
 
@@ -298,7 +285,8 @@ void AdjustOptions(ko_QnGavToStepOpt& options, const std::string& output) {
   if (options.ExternalReference != 0 && options.Protocol == kAP203) options.FileVersion = 2;
   if (options.FileVersion == 2 && options.Protocol == kAP203) options.Protocol = kAP203Edition2;
   // AP203 first edition has no degenerate torus.
-  if (options.Protocol == kAP203 && options.FileVersion <= 0) ClearBits(options.AnalyticSurfaceMask, kDegenerateTorusBit);
+  if (options.Protocol == kAP203 && options.FileVersion <= 0)
+    ClearBits(options.AnalyticSurfaceMask, kDegenerateTorusBit);
   if ((options.AnalyticSurfaceMask & kTorusBit) == 0) ClearBits(options.AnalyticSurfaceMask, kDegenerateTorusBit);
 
   // Part 28 output is XML too: unless it goes to a ".p28" file, the XML log

@@ -54,7 +54,8 @@ std::vector<std::string> OutputNames(const std::string& output, bool gav_to_step
   const std::size_t separator = output.find_last_of("\\/");
   const std::size_t period = output.rfind('.');
   if (period == std::string::npos || (separator != std::string::npos && period < separator)) {
-    for (const char* extension : gav_to_step ? std::vector<const char*>{".stp", ".xml"} : std::vector<const char*>{".gav"})
+    for (const char* extension :
+         gav_to_step ? std::vector<const char*>{".stp", ".xml"} : std::vector<const char*>{".gav"})
       names.push_back(output + extension);
   }
   return names;
@@ -240,12 +241,8 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
           if (!ArgumentToUtf8(value + 1, name) || !SetOptionText(*direction.ShareProgressInfoName, name)) ignore();
         }
         break;
-      case 'd':
-        option_sources::ScanLong(value, *direction.DebugLevel);
-        break;
-      case 'P':
-        option_sources::ScanLong(value, *direction.ProductId);
-        break;
+      case 'd': option_sources::ScanLong(value, *direction.DebugLevel); break;
+      case 'P': option_sources::ScanLong(value, *direction.ProductId); break;
       default:
         if (!direction.own_switch || !direction.own_switch(letter, value)) ignore();
         break;
@@ -291,10 +288,8 @@ bool IsFileNameError(int scan_code) {
     case kInputNameTooLong:
     case kInputNotFound:
     case kNoOutputName:
-    case kOutputNameTooLong:
-      return true;
-    default:
-      return false;
+    case kOutputNameTooLong: return true;
+    default: return false;
   }
 }
 

@@ -9,10 +9,10 @@
 
 using option_sources::ConfigSection;
 using option_sources::ReadSettings;
-using option_sources::Setting;
 using option_sources::ScanDouble;
 using option_sources::ScanFlag;
 using option_sources::ScanLong;
+using option_sources::Setting;
 namespace environment = option_sources::environment;
 
 namespace {
@@ -51,8 +51,8 @@ struct NurbsPromotionKey {
   long bit;
 };
 constexpr NurbsPromotionKey kNurbsPromotionKeys[] = {
-    {"NurbsPromotionToPlane", 1},  {"NurbsPromotionToSphere", 2},     {"NurbsPromotionToCylinder", 4},
-    {"NurbsPromotionToCone", 8},   {"NurbsPromotionToTorus", 16},     {"NurbsPromotionToRevolution", 32},
+    {"NurbsPromotionToPlane", 1},   {"NurbsPromotionToSphere", 2}, {"NurbsPromotionToCylinder", 4},
+    {"NurbsPromotionToCone", 8},    {"NurbsPromotionToTorus", 16}, {"NurbsPromotionToRevolution", 32},
     {"NurbsPromotionToTabcyl", 64},
 };
 
@@ -99,8 +99,8 @@ constexpr Setting<Options, long> kNumbers[] = {
     {"ConvertPolyLoop", "KOR_STEP2_CONVERT_POLY_LOOP", &Options::ConvertPolyLoop, PolyLoopMode},
     {"DefaultLayerNumber", "KOR_STEP2_DEFAULT_LAYER_NUM", &Options::DefaultLayerNumber},
     {"ConvertDatumPlane", "KOR_STEP2_CONVERT_DATUM_PLANE", &Options::ConvertDatumPlane, DatumPlaneMode},
-    {"DirectConvert2ByteCharacter", "KOR_STEP2_DIRECT_CONVERT_2BYTE_CHARACTER",
-     &Options::DirectConvert2ByteCharacter, TwoByteMode},
+    {"DirectConvert2ByteCharacter", "KOR_STEP2_DIRECT_CONVERT_2BYTE_CHARACTER", &Options::DirectConvert2ByteCharacter,
+     TwoByteMode},
     {nullptr, "KOR_STEP2_NURBS_PROMOTION_SURFACE_TYPE", &Options::NurbsPromotionSurfaceType},
 };
 

@@ -85,8 +85,8 @@ void BM_LoadBreps(benchmark::State& state) {
     rose_context().deleteDesign(design);
   }
   state.counters["file_MB"] = size / 1e6;
-  state.counters["ms_per_MB"] = benchmark::Counter(size / 1e6 * 1e-3, benchmark::Counter::kIsIterationInvariantRate |
-                                                                           benchmark::Counter::kInvert);
+  state.counters["ms_per_MB"] = benchmark::Counter(
+      size / 1e6 * 1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["faces"] = static_cast<double>(faces);
   state.counters["peak_memory_ratio"] = static_cast<double>(PeakRssKb()) * 1024 / size;
   dv_clrall();
@@ -111,8 +111,8 @@ void BM_OpenCascadeReadAndTransfer(benchmark::State& state) {
     shapes = reader.TransferRoots();
   }
   state.counters["file_MB"] = size / 1e6;
-  state.counters["ms_per_MB"] = benchmark::Counter(size / 1e6 * 1e-3, benchmark::Counter::kIsIterationInvariantRate |
-                                                                           benchmark::Counter::kInvert);
+  state.counters["ms_per_MB"] = benchmark::Counter(
+      size / 1e6 * 1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["roots"] = shapes;
   state.counters["peak_memory_ratio"] = static_cast<double>(PeakRssKb()) * 1024 / size;
 }

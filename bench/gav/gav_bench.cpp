@@ -86,7 +86,9 @@ void BuildGrid(int n) {
     }
 }
 
-std::string TempPath() { return (std::filesystem::temp_directory_path() / ("gav-bench-" + std::to_string(::getpid()) + ".gav")).string(); }
+std::string TempPath() {
+  return (std::filesystem::temp_directory_path() / ("gav-bench-" + std::to_string(::getpid()) + ".gav")).string();
+}
 
 void ReportMemory(benchmark::State& state) {
   rusage usage{};

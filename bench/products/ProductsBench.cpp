@@ -61,17 +61,15 @@ class AssemblyWriter {
                 Ref(child + 2) + ",$)");
     Line(n + 1, "PRODUCT_DEFINITION_SHAPE('',''," + Ref(n) + ")");
     Line(n + 2, "CONTEXT_DEPENDENT_SHAPE_REPRESENTATION(" + Ref(n + 3) + "," + Ref(n + 1) + ")");
-    Line(n + 3, "(REPRESENTATION_RELATIONSHIP(''," + std::string("''") + "," + Ref(child + 5) + "," +
-                    Ref(parent + 5) + ") REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION(" + Ref(n + 4) +
+    Line(n + 3, "(REPRESENTATION_RELATIONSHIP(''," + std::string("''") + "," + Ref(child + 5) + "," + Ref(parent + 5) +
+                    ") REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION(" + Ref(n + 4) +
                     ") SHAPE_REPRESENTATION_RELATIONSHIP())");
     Line(n + 4, "ITEM_DEFINED_TRANSFORMATION('','',#9," + Ref(n + 5) + ")");
     Line(n + 5, "AXIS2_PLACEMENT_3D(''," + Ref(n + 6) + ",#7,#8)");
     Line(n + 6, "CARTESIAN_POINT('',(" + std::to_string(index % 1000) + ".," + std::to_string(index / 1000) + ".,0.))");
   }
 
-  void Save(const fs::path& path) {
-    std::ofstream(path, std::ios::binary) << text_ << "ENDSEC;\nEND-ISO-10303-21;\n";
-  }
+  void Save(const fs::path& path) { std::ofstream(path, std::ios::binary) << text_ << "ENDSEC;\nEND-ISO-10303-21;\n"; }
 
  private:
   long Take(long count) {

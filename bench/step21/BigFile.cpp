@@ -7,71 +7,71 @@
 
 namespace {
 std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 // The instances between "DATA;" and the following "ENDSEC;".
 std::string dataSection(const std::string& text) {
-    size_t data = text.find("DATA;");
-    size_t end = text.find("ENDSEC;", data);
-    return data == std::string::npos || end == std::string::npos ? "" : text.substr(data + 5, end - data - 5);
+  size_t data = text.find("DATA;");
+  size_t end = text.find("ENDSEC;", data);
+  return data == std::string::npos || end == std::string::npos ? "" : text.substr(data + 5, end - data - 5);
 }
 
 // Adds `offset` to every "#n" outside strings; returns the largest number seen.
 unsigned long long renumber(const std::string& data, unsigned long long offset, std::string& out) {
-    unsigned long long maxId = 0;
-    bool inString = false;
-    for (size_t i = 0; i < data.size(); ++i) {
-        char c = data[i];
-        if (c == '\'') inString = !inString;
-        if (inString || c != '#' || i + 1 >= data.size() || !isdigit(static_cast<unsigned char>(data[i + 1]))) {
-            out += c;
-            continue;
-        }
-        size_t j = i + 1;
-        unsigned long long n = 0;
-        while (j < data.size() && isdigit(static_cast<unsigned char>(data[j]))) n = n * 10 + unsigned(data[j++] - '0');
-        maxId = std::max(maxId, n);
-        out += '#';
-        out += std::to_string(n + offset);
-        i = j - 1;
+  unsigned long long maxId = 0;
+  bool inString = false;
+  for (size_t i = 0; i < data.size(); ++i) {
+    char c = data[i];
+    if (c == '\'') inString = !inString;
+    if (inString || c != '#' || i + 1 >= data.size() || !isdigit(static_cast<unsigned char>(data[i + 1]))) {
+      out += c;
+      continue;
     }
-    return maxId;
+    size_t j = i + 1;
+    unsigned long long n = 0;
+    while (j < data.size() && isdigit(static_cast<unsigned char>(data[j]))) n = n * 10 + unsigned(data[j++] - '0');
+    maxId = std::max(maxId, n);
+    out += '#';
+    out += std::to_string(n + offset);
+    i = j - 1;
+  }
+  return maxId;
 }
 }  // namespace
 
 size_t makeBigStepFile(const std::string& path, const std::vector<std::string>& sources, size_t targetBytes) {
-    if (std::filesystem::exists(path) && std::filesystem::file_size(path) >= targetBytes)
-        return size_t(std::filesystem::file_size(path));
-    std::vector<std::string> data;
-    for (const std::string& s : sources) {
-        std::string d = dataSection(readAll(s));
-        if (!d.empty()) data.push_back(std::move(d));
-    }
-    if (data.empty()) return 0;
-    std::string tmp = path + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return 0;
-    const char* header =
-        "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('benchmark'),'2;1');\n"
-        "FILE_NAME('big','2026-01-01T00:00:00',(''),(''),'','','');\n"
-        "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\nENDSEC;\nDATA;";
-    std::fputs(header, f);
-    size_t written = std::char_traits<char>::length(header);
-    unsigned long long offset = 0;
-    std::string chunk;
-    for (size_t k = 0; written < targetBytes; ++k) {
-        chunk.clear();
-        unsigned long long maxId = renumber(data[k % data.size()], offset, chunk);
-        offset += maxId;
-        std::fwrite(chunk.data(), 1, chunk.size(), f);
-        written += chunk.size();
-    }
-    std::fputs("ENDSEC;\nEND-ISO-10303-21;\n", f);
-    std::fclose(f);
-    std::filesystem::rename(tmp, path);
+  if (std::filesystem::exists(path) && std::filesystem::file_size(path) >= targetBytes)
     return size_t(std::filesystem::file_size(path));
+  std::vector<std::string> data;
+  for (const std::string& s : sources) {
+    std::string d = dataSection(readAll(s));
+    if (!d.empty()) data.push_back(std::move(d));
+  }
+  if (data.empty()) return 0;
+  std::string tmp = path + ".tmp";
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) return 0;
+  const char* header =
+      "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('benchmark'),'2;1');\n"
+      "FILE_NAME('big','2026-01-01T00:00:00',(''),(''),'','','');\n"
+      "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\nENDSEC;\nDATA;";
+  std::fputs(header, f);
+  size_t written = std::char_traits<char>::length(header);
+  unsigned long long offset = 0;
+  std::string chunk;
+  for (size_t k = 0; written < targetBytes; ++k) {
+    chunk.clear();
+    unsigned long long maxId = renumber(data[k % data.size()], offset, chunk);
+    offset += maxId;
+    std::fwrite(chunk.data(), 1, chunk.size(), f);
+    written += chunk.size();
+  }
+  std::fputs("ENDSEC;\nEND-ISO-10303-21;\n", f);
+  std::fclose(f);
+  std::filesystem::rename(tmp, path);
+  return size_t(std::filesystem::file_size(path));
 }

@@ -18,17 +18,18 @@ std::string Generate() {
     std::string pattern = (std::filesystem::temp_directory_path() / "pellam-bench-XXXXXX").string();
     const std::string file_path = std::string(mkdtemp(pattern.data())) + "/big.stp";
     std::FILE* file = std::fopen(file_path.c_str(), "w");
-    std::fputs("ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('big','',(''),(''),'','','');\n"
-               "FILE_SCHEMA(('AUTOMOTIVE_DESIGN'));\nENDSEC;\nDATA;\n/* geometry */\n",
-               file);
+    std::fputs(
+        "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('big','',(''),(''),'','','');\n"
+        "FILE_SCHEMA(('AUTOMOTIVE_DESIGN'));\nENDSEC;\nDATA;\n/* geometry */\n",
+        file);
     long written = 0;
     for (long id = 1; written < kTargetBytes; id += 5) {
       written += std::fprintf(file, "#%ld=CARTESIAN_POINT('',(%ld.25,-%ld.5,0.125));\n", id, id, id * 3);
       written += std::fprintf(file, "#%ld=DIRECTION('',(0.,0.70710678118654757,0.70710678118654757));\n", id + 1);
       written += std::fprintf(file, "#%ld=AXIS2_PLACEMENT_3D('',#%ld,#%ld,#%ld);\n", id + 2, id, id + 1, id + 1);
       written += std::fprintf(file, "#%ld=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));\n", id + 3);
-      written += std::fprintf(file, "#%ld=ADVANCED_FACE('face ''%ld''',(#%ld,\n#%ld),#%ld,.T.);\n", id + 4, id, id, id + 1,
-                              id + 2);
+      written += std::fprintf(file, "#%ld=ADVANCED_FACE('face ''%ld''',(#%ld,\n#%ld),#%ld,.T.);\n", id + 4, id, id,
+                              id + 1, id + 2);
     }
     std::fputs("ENDSEC;\nEND-ISO-10303-21;\n", file);
     std::fclose(file);

@@ -37,8 +37,8 @@ bool SumBodyQuantity(dv_Handle body, bool closed, Quantity quantity, bool* found
   *sum = 0.0;
   return ForEachVolume(body, closed, found, [&](dv_Handle volume) {
     double value = 0.0;
-    const int rc = quantity == Quantity::kVolume ? dv_GetVolumeVolume(volume, &value)
-                                                 : dv_GetVolumeSurfaceArea(volume, &value);
+    const int rc =
+        quantity == Quantity::kVolume ? dv_GetVolumeVolume(volume, &value) : dv_GetVolumeSurfaceArea(volume, &value);
     if (rc != 0 || !IsPositive(value)) return false;
     *sum += value;
     return true;
@@ -97,8 +97,7 @@ bool AssemblyCentroid(dv_Handle assembly, bool closed, int depth, bool* found, d
                                       : ComputeBodyCentroid(child, closed, &child_found, c, &w);
     if (child_found && IsPositive(w)) {
       *found = true;
-      for (int r = 0; r < 3; ++r)
-        moment[r] += w * (p.m[r][0] * c[0] + p.m[r][1] * c[1] + p.m[r][2] * c[2] + p.t[r]);
+      for (int r = 0; r < 3; ++r) moment[r] += w * (p.m[r][0] * c[0] + p.m[r][1] * c[1] + p.m[r][2] * c[2] + p.t[r]);
       *weight += w;
     }
     return child_ok;
@@ -127,8 +126,7 @@ bool ComputeBodyCentroid(dv_Handle body, bool closed, bool* found, double centro
     const int rc = closed ? dv_GetVolumeVolume(volume, &w) : dv_GetVolumeSurfaceArea2(volume, 1, &w);
     int is_set = 0;
     double point[3] = {0.0, 0.0, 0.0};
-    if (rc != 0 || !IsPositive(w) || dv_GetVolumeGravityPoint(volume, &is_set, point) != 0 || is_set != 1)
-      return false;
+    if (rc != 0 || !IsPositive(w) || dv_GetVolumeGravityPoint(volume, &is_set, point) != 0 || is_set != 1) return false;
     for (int k = 0; k < 3; ++k) moment[k] += w * point[k];
     *weight += w;
     return true;

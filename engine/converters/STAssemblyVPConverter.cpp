@@ -16,8 +16,7 @@ bool ComputeNotionalCentroid(const dv_Handle* instances, int count, double centr
   for (int i = 0; i < count; ++i) {
     double m[16];
     if (dv_GetInstanceMatrix44(instances[i], m) != 0) return false;
-    for (int r = 0; r < 3; ++r)
-      sum[r] += (m[4 * r] + m[4 * r + 1] + m[4 * r + 2]) * kNotionalPoint + m[4 * r + 3];
+    for (int r = 0; r < 3; ++r) sum[r] += (m[4 * r] + m[4 * r + 1] + m[4 * r + 2]) * kNotionalPoint + m[4 * r + 3];
   }
   for (int r = 0; r < 3; ++r) centroid[r] = sum[r] / count;
   return true;

@@ -18,8 +18,7 @@ std::string FailedText(const char* what) {
 
 }  // namespace
 
-void STGeometricVPConverter::ConvertBodyToStep(dv_Handle body, const char* name,
-                                               stp_product_definition_shape* shape) {
+void STGeometricVPConverter::ConvertBodyToStep(dv_Handle body, const char* name, stp_product_definition_shape* shape) {
   ConvertElementToStep(body, false, name, shape);
 }
 
@@ -72,8 +71,9 @@ void STGeometricVPConverter::ConvertElementToStep(dv_Handle element, bool assemb
   if (present[4]) AddSurfaceCentrePoint(representation, open_centroid);
 }
 
-stp_property_definition* STGeometricVPConverter::CreateValidationProperty(
-    const char* name, stp_product_definition_shape* shape, stp_representation** representation) const {
+stp_property_definition* STGeometricVPConverter::CreateValidationProperty(const char* name,
+                                                                          stp_product_definition_shape* shape,
+                                                                          stp_representation** representation) const {
   stp_property_definition* definition = nullptr;
   CreateProperty(&definition, representation);
   if (definition == nullptr) return nullptr;

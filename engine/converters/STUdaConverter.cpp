@@ -71,8 +71,7 @@ stp_property_definition* STUdaConverter::ConvertAttributeToStep(dv_Handle attrib
           item = MakeBooleanItem(IsTrueText(value));
           counter = &BooleanCount;
           break;
-        default:
-          break;
+        default: break;
       }
     }
     if (item != nullptr) {

@@ -30,8 +30,8 @@ bool FromWide(win32::UINT code_page, std::u16string_view wide, std::string& text
   text.clear();
   if (wide.empty()) return true;
   const int length = static_cast<int>(wide.size());
-  const int bytes =
-      win32::WideCharToMultiByte(code_page, win32::WC_ERR_INVALID_CHARS, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  const int bytes = win32::WideCharToMultiByte(code_page, win32::WC_ERR_INVALID_CHARS, wide.data(), length, nullptr, 0,
+                                               nullptr, nullptr);
   if (bytes <= 0) return false;
   text.resize(static_cast<std::size_t>(bytes));
   if (win32::WideCharToMultiByte(code_page, win32::WC_ERR_INVALID_CHARS, wide.data(), length, text.data(), bytes,

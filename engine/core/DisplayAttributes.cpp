@@ -21,9 +21,9 @@ struct NamedColour {
   int red, green, blue;  // percent
 };
 constexpr NamedColour kColours[] = {
-    {"black", 0, 0, 0},        {"red", 100, 0, 0},      {"green", 0, 100, 0},     {"blue", 0, 0, 100},
-    {"yellow", 100, 100, 0},   {"fuchsia", 100, 0, 100}, {"magenta", 100, 0, 100}, {"aqua", 0, 100, 100},
-    {"cyan", 0, 100, 100},     {"white", 100, 100, 100}, {"pink", 100, 66, 100},   {"orange", 100, 33, 0},
+    {"black", 0, 0, 0},      {"red", 100, 0, 0},       {"green", 0, 100, 0},     {"blue", 0, 0, 100},
+    {"yellow", 100, 100, 0}, {"fuchsia", 100, 0, 100}, {"magenta", 100, 0, 100}, {"aqua", 0, 100, 100},
+    {"cyan", 0, 100, 100},   {"white", 100, 100, 100}, {"pink", 100, 66, 100},   {"orange", 100, 33, 0},
 };
 constexpr NamedColour kUnknownColour = {"", 100, 100, 100};
 
@@ -59,7 +59,7 @@ stp_marker_type MarkerTypeOf(const stp_marker_select& marker) {
   const RoseValue payload = marker.value().payload();
   if (payload.kind != RoseValueKind::Enum || payload.s == nullptr) return stp_marker_type::_unset;
   static constexpr std::pair<const char*, stp_marker_type> kItems[] = {
-      {"DOT", stp_marker_type::dot},       {"X", stp_marker_type::x},           {"PLUS", stp_marker_type::plus},
+      {"DOT", stp_marker_type::dot},           {"X", stp_marker_type::x},       {"PLUS", stp_marker_type::plus},
       {"ASTERISK", stp_marker_type::asterisk}, {"RING", stp_marker_type::ring}, {"SQUARE", stp_marker_type::square},
       {"TRIANGLE", stp_marker_type::triangle}};
   for (const auto& [name, item] : kItems)
@@ -191,7 +191,8 @@ void LoadDisplayAttributes(RoseObject* item, int kind, DisplayAttributes* record
       }
       // A hidden layer hides its items whatever its number; CAD systems name
       // layers "-1" when they have no number.
-      if (CurrentConversionFlags.convert_visibility && FindUserOfType(found, "invisibility") != nullptr) invisible = true;
+      if (CurrentConversionFlags.convert_visibility && FindUserOfType(found, "invisibility") != nullptr)
+        invisible = true;
     }
   }
 
@@ -264,9 +265,8 @@ int GetLineWidthIndex(const stp_size_select& width) {
 }
 
 int GetMarkerIndex(const char* name) {
-  static constexpr std::pair<const char*, int> kNames[] = {{"asterisk", 0}, {"circle", 1}, {"ring", 1},
-                                                           {"dot", 2},      {"plus", 3},   {"square", 4},
-                                                           {"triangle", 5}, {"x", 6}};
+  static constexpr std::pair<const char*, int> kNames[] = {{"asterisk", 0}, {"circle", 1}, {"ring", 1},     {"dot", 2},
+                                                           {"plus", 3},     {"square", 4}, {"triangle", 5}, {"x", 6}};
   for (const auto& [marker, index] : kNames)
     if (IsEqualNoCase(name, marker)) return index;
   return kNoMarker;
@@ -292,11 +292,15 @@ int StepMarkerToKernel(int marker_index) {
 int KernelMarkerToStep(int kernel_marker) {
   switch (kernel_marker) {
     case 4: return 0;
-    case 5: case 10: case 11: return 1;
+    case 5:
+    case 10:
+    case 11: return 1;
     case 1: return 2;
     case 2: return 3;
-    case 8: case 9: return 4;
-    case 6: case 7: return 5;
+    case 8:
+    case 9: return 4;
+    case 6:
+    case 7: return 5;
     case 3: return 6;
     default: return kNoMarker;
   }

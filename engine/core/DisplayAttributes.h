@@ -10,8 +10,8 @@
 struct DisplayAttributes {
   int ColourId = -1;  // kernel colour id; -1 none
   int Layer = 0;
-  int Visible = 1;   // 1 visible, 0 invisible
-  int LineType = 1;  // curves: line font 1-5; points: marker 0-7 (7 none); texts: 2 with a box
+  int Visible = 1;    // 1 visible, 0 invisible
+  int LineType = 1;   // curves: line font 1-5; points: marker 0-7 (7 none); texts: 2 with a box
   int LineWidth = 1;  // width index 0-6
   // Text owned by the library for the rest of the process, so that it
   // outlives the design it was read from.

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-LineStream::LineStream(std::FILE* file, std::size_t piece_bytes) : file_(file), buffer_(piece_bytes < 64 ? 64 : piece_bytes) {}
+LineStream::LineStream(std::FILE* file, std::size_t piece_bytes)
+    : file_(file), buffer_(piece_bytes < 64 ? 64 : piece_bytes) {}
 
 // Moves the unread rest to the front and reads until the buffer is full or the file ends.
 bool LineStream::Fill() {

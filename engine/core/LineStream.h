@@ -12,8 +12,8 @@ class LineStream {
   struct Piece {
     std::string_view text;  // without the line break; valid until the next call
     bool starts_line = false;
-    bool ends_line = false;   // nothing of this line follows
-    bool has_break = false;   // the line ended with "\n" (not with the end of the file)
+    bool ends_line = false;  // nothing of this line follows
+    bool has_break = false;  // the line ended with "\n" (not with the end of the file)
   };
 
   // A line longer than this comes in several pieces; the first piece of a

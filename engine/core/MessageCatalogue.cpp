@@ -121,11 +121,8 @@ void ReportMessage(const char* context, int code, const char* argument) {
       type = 2;
       break;
     case 3:
-    case 4:
-      type = 3;
-      break;
-    default:
-      break;
+    case 4: type = 3; break;
+    default: break;
   }
   dv_ShowMessageString(type, 0, line.c_str());
 }

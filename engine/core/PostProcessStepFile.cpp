@@ -49,7 +49,8 @@ class MarkerScan {
       edge.append(piece.substr(0, 3));
       for (std::size_t i = 0; i < tail_.size() && i + 4 <= edge.size(); ++i) Check(std::string_view(edge).substr(i, 4));
     }
-    for (const char* at = piece.data(); (at = static_cast<const char*>(std::memchr(at, '\\', piece.data() + piece.size() - at))) != nullptr; ++at) {
+    for (const char* at = piece.data();
+         (at = static_cast<const char*>(std::memchr(at, '\\', piece.data() + piece.size() - at))) != nullptr; ++at) {
       const std::size_t offset = at - piece.data();
       if (offset + 4 > piece.size()) break;
       Check(piece.substr(offset, 4));
@@ -87,8 +88,7 @@ class Rewriter {
   void Take(const LineStream::Piece& piece) {
     if (piece.starts_line) StartLine(piece.text);
     switch (action_) {
-      case kDrop:
-        break;
+      case kDrop: break;
       case kCopy:
         Put(piece.text);
         if (piece.ends_line) Put("\n");
@@ -168,8 +168,7 @@ class Rewriter {
         }
         break;
       case kCopyAll:
-      case kNoChange:
-        break;
+      case kNoChange: break;
     }
   }
 

@@ -134,8 +134,8 @@ class Ending {
 // Damaged data, or more text than the limit allows (said, with the bound).
 int UnpackFailure(const STEPUtil::ZipEntryInput& unpacked, const char* input_path, const std::string& bound) {
   if (unpacked.PassedLimit()) {
-    const std::string text = "The archive unpacks to more than " + std::to_string(unpacked.Limit()) + " bytes (" +
-                             bound + "): not read";
+    const std::string text =
+        "The archive unpacks to more than " + std::to_string(unpacked.Limit()) + " bytes (" + bound + "): not read";
     ReportMessage(input_path, 1, text.c_str());
   }
   return kUnpackFailed;
@@ -163,8 +163,8 @@ int PreProcessStepFile(const char* input_path, const char* output_path) {
     // read, so the only file written is the output.
     lines.reset();
     input.reset();
-    unpacked = std::make_unique<STEPUtil::ZipEntryInput>(input_path,
-                                                          STEPUtil::UnpackLimit(input_path, output_path, &bound));
+    unpacked =
+        std::make_unique<STEPUtil::ZipEntryInput>(input_path, STEPUtil::UnpackLimit(input_path, output_path, &bound));
     if (unpacked->File() == nullptr) return kUnpackFailed;
     lines = std::make_unique<LineStream>(unpacked->File());
     if (!lines->Next(piece)) return lines->Failed() ? UnpackFailure(*unpacked, input_path, bound) : kUnpackedEmpty;

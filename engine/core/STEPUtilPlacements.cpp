@@ -179,8 +179,10 @@ void GetAxis2Placement3DFrame(const stp_axis2_placement_3d* placement, double or
 }
 
 void GetPlacement(const stp_axis2_placement& placement, double origin[3], double x[3], double y[3], double z[3]) {
-  if (placement.is_axis2_placement_2d()) return GetAxis2Placement2DFrame(placement._axis2_placement_2d(), origin, x, y, z);
-  if (placement.is_axis2_placement_3d()) return GetAxis2Placement3DFrame(placement._axis2_placement_3d(), origin, x, y, z);
+  if (placement.is_axis2_placement_2d())
+    return GetAxis2Placement2DFrame(placement._axis2_placement_2d(), origin, x, y, z);
+  if (placement.is_axis2_placement_3d())
+    return GetAxis2Placement3DFrame(placement._axis2_placement_3d(), origin, x, y, z);
   ReportMessage("GetPlacement", kUnsupportedEntityMessage, "axis2_placement");
 }
 
@@ -297,7 +299,8 @@ void GetBoxExtentAlongDirection(const double box_min[3], const double box_max[3]
   double corners[24];
   GetBoxCorners(box, corners);
   for (int c = 0; c < 8; ++c) {
-    const double offset[3] = {corners[c * 3] - origin[0], corners[c * 3 + 1] - origin[1], corners[c * 3 + 2] - origin[2]};
+    const double offset[3] = {corners[c * 3] - origin[0], corners[c * 3 + 1] - origin[1],
+                              corners[c * 3 + 2] - origin[2]};
     const double distance = Dot(offset, direction);
     if (c == 0 || distance < *lo) *lo = distance;
     if (c == 0 || distance > *hi) *hi = distance;

@@ -14,7 +14,7 @@ constexpr double kDegree = 0.017453292519943295;  // pi / 180
 constexpr double kDegreeSnap = 1e-6;
 
 // Factors of si_prefix in its declaration order (exa .. atto).
-constexpr double kPrefixFactors[] = {1e18, 1e15, 1e12, 1e9, 1e6, 1e3, 1e2, 1e1,
+constexpr double kPrefixFactors[] = {1e18, 1e15, 1e12, 1e9,  1e6,  1e3,   1e2,   1e1,
                                      1e-1, 1e-2, 1e-3, 1e-6, 1e-9, 1e-12, 1e-15, 1e-18};
 
 double PrefixFactor(stp_si_prefix prefix) {
@@ -30,8 +30,7 @@ ValueKind KindOf(const stp_measure_value& value, double* number) {
   if (!value.isSet()) return ValueKind::kNone;
   if (value.is_length_measure()) return *number = value._length_measure(), ValueKind::kLength;
   if (value.is_positive_length_measure()) return *number = value._positive_length_measure(), ValueKind::kLength;
-  if (value.is_non_negative_length_measure())
-    return *number = value._non_negative_length_measure(), ValueKind::kLength;
+  if (value.is_non_negative_length_measure()) return *number = value._non_negative_length_measure(), ValueKind::kLength;
   if (value.is_mass_measure()) return *number = value._mass_measure(), ValueKind::kMass;
   if (value.is_plane_angle_measure()) return *number = value._plane_angle_measure(), ValueKind::kPlaneAngle;
   if (value.is_positive_plane_angle_measure())
@@ -49,16 +48,14 @@ double ConversionBasedFactor(const stp_conversion_based_unit* unit, int* kind) {
   double number = 0.0;
   switch (KindOf(factor->value_component(), &number)) {
     case ValueKind::kLength:
-    case ValueKind::kMass:
-      return f * number;
+    case ValueKind::kMass: return f * number;
     case ValueKind::kPlaneAngle: {
       const double r = f * number;
       // A degree written with few digits is still exactly a degree.
       return std::fabs(r - kDegree) < kDegreeSnap ? kDegree : r;
     }
     case ValueKind::kNone:
-    case ValueKind::kOther:
-      break;
+    case ValueKind::kOther: break;
   }
   // A bare number (LENGTH_MEASURE_WITH_UNIT(25.4, mm), as many systems
   // write it) is in the SI unit's kind: an inch is 25.4 mm, not 1 mm.
@@ -87,17 +84,10 @@ double GetSiUnitFactor(const stp_si_unit* unit, int* kind) {
   *kind = kOtherUnit;
   const double prefix = PrefixFactor(unit->prefix());
   switch (unit->name()) {
-    case stp_si_unit_name::metre:
-      *kind = kLengthUnit;
-      return prefix * 1000.0;
-    case stp_si_unit_name::gram:
-      *kind = kMassUnit;
-      return prefix;
-    case stp_si_unit_name::radian:
-      *kind = kPlaneAngleUnit;
-      return prefix;
-    default:
-      return 1.0;
+    case stp_si_unit_name::metre: *kind = kLengthUnit; return prefix * 1000.0;
+    case stp_si_unit_name::gram: *kind = kMassUnit; return prefix;
+    case stp_si_unit_name::radian: *kind = kPlaneAngleUnit; return prefix;
+    default: return 1.0;
   }
 }
 

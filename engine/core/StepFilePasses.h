@@ -45,10 +45,10 @@ int UnzipFirstEntry(const char* archive_path, const char* output_path);
 
 // Names of the temporary copies in the working folder, from the process id
 // (and a running number for externally referenced files).
-std::string PrePassCopyName(int process_id);                                   // "stp2gav%d.stp"
-std::string PrePassReferenceCopyName(int process_id, int sequence);            // "stp2gav%d_%d.stp"
-std::string PreScanCopyName(int process_id);                                   // "stp2gav_info_%d.stp"
-std::string PreScanReferenceCopyName(int process_id, int sequence);            // "stp2gav_info_%d_%d.stp"
-std::string PostPassCopyName(int process_id);                                  // "gav2stp%d.stp"
+std::string PrePassCopyName(int process_id);                         // "stp2gav%d.stp"
+std::string PrePassReferenceCopyName(int process_id, int sequence);  // "stp2gav%d_%d.stp"
+std::string PreScanCopyName(int process_id);                         // "stp2gav_info_%d.stp"
+std::string PreScanReferenceCopyName(int process_id, int sequence);  // "stp2gav_info_%d_%d.stp"
+std::string PostPassCopyName(int process_id);                        // "gav2stp%d.stp"
 
 }  // namespace STEPUtil

@@ -12,7 +12,13 @@
 namespace STEPUtil {
 namespace {
 
-enum UnzipResult : int { kUnzipped = 0, kUnzipNullPath = 1, kNoArchive = 10, kEntryDamaged = 30, kUnzipWriteFailed = 40 };
+enum UnzipResult : int {
+  kUnzipped = 0,
+  kUnzipNullPath = 1,
+  kNoArchive = 10,
+  kEntryDamaged = 30,
+  kUnzipWriteFailed = 40
+};
 
 int Copy(std::FILE* entry, int output) {
   char block[65536];
@@ -42,8 +48,8 @@ int UnzipFirstEntry(const char* archive_path, const char* output_path) {
   int result = Copy(entry.File(), output);
   if (::close(output) != 0 && result == kUnzipped) result = kUnzipWriteFailed;
   if (entry.PassedLimit()) {
-    const std::string text = "The archive unpacks to more than " + std::to_string(limit) + " bytes (" + bound +
-                             "): not unpacked";
+    const std::string text =
+        "The archive unpacks to more than " + std::to_string(limit) + " bytes (" + bound + "): not unpacked";
     ReportMessage(archive_path, 1, text.c_str());
   }
   if (result != kUnzipped) ::unlink(native.c_str());  // ours: made above

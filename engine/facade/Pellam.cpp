@@ -98,8 +98,8 @@ Pellam::Pellam(const char* text_log_name, __tag_dv_process_type__ process_type, 
 
   toolkit.headerOrganization({"Koravel, Inc.", "https://www.koravel.example"});
   char preprocessor_version[64];
-  std::snprintf(preprocessor_version, sizeof preprocessor_version, "Kestrin Pellam v%d.%d.%d.%d",
-                pellam::kVersionMajor, pellam::kVersionMinor, pellam::kVersionRelease, pellam::kVersionBuild);
+  std::snprintf(preprocessor_version, sizeof preprocessor_version, "Kestrin Pellam v%d.%d.%d.%d", pellam::kVersionMajor,
+                pellam::kVersionMinor, pellam::kVersionRelease, pellam::kVersionBuild);
   toolkit.preprocessorVersion(preprocessor_version);
 
   const char* locale = win32::LocaleNameOfPrimaryLanguage(win32::PRIMARYLANGID(win32::GetUserDefaultLangID()));

@@ -33,8 +33,7 @@ PathMarks FindMarks(const std::string& path) {
 }
 
 bool HasOwnExtension(const PathMarks& marks) {
-  return marks.period != std::string::npos &&
-         (marks.separator == std::string::npos || marks.period > marks.separator);
+  return marks.period != std::string::npos && (marks.separator == std::string::npos || marks.period > marks.separator);
 }
 
 bool EqualsNoCase(const std::string& a, const char* b) {

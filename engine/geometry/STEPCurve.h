@@ -87,15 +87,16 @@ class STEPCurve {
                              const double x[3], const double y[3], int short_arc_mode, double* a0, double* a1);
   static bool GetEllipseAngles(const double p1[3], const double p2[3], const double centre[3], const double x[3],
                                const double y[3], double a, double b, int short_arc_mode, double* a0, double* a1);
-  static double GetHyperbolaParameter(const double centre[3], const double x[3], const double y[3], double a,
-                                      double b, const double point[3]);
+  static double GetHyperbolaParameter(const double centre[3], const double x[3], const double y[3], double a, double b,
+                                      const double point[3]);
   static double GetAxisCoordinate(const double point[3], const double origin[3], const double axis[3]);
 
   // --- Writing (instances in the toolkit's current design; null on failure) --
   static stp_curve* CreateCurve(NbcHandle curve, unsigned mask, bool force_unspecified, const char* name);
   static stp_b_spline_curve_with_knots* CreateBSplineCurve(NbcHandle curve, bool force_unspecified, const char* name);
-  static stp_b_spline_curve_with_knots_and_rational_b_spline_curve* CreateRationalBSplineCurve(
-      NbcHandle curve, bool force_unspecified, const char* name);
+  static stp_b_spline_curve_with_knots_and_rational_b_spline_curve* CreateRationalBSplineCurve(NbcHandle curve,
+                                                                                               bool force_unspecified,
+                                                                                               const char* name);
   // A curve in a surface's parameter space (x = u, y = v), two-coordinate
   // points, empty name; a rational one is written with its weights.
   static stp_b_spline_curve_with_knots* CreateBSplineCurveWithKnots(NbcHandle curve, bool force_unspecified);

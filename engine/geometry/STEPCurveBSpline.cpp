@@ -169,8 +169,7 @@ void STEPCurve::SetBSplineCurveFlags(const stp_b_spline_curve* step_curve, NbcHa
     case stp_b_spline_curve_form::hyperbolic_arc:
       if (analytic_mask & 8) tag = kNbcHyperbola;
       break;
-    default:
-      break;
+    default: break;
   }
   if (tag == -1 && count == 2 && (analytic_mask & 1)) tag = kNbcLine;
   ac_SetNbcType(*curve, tag);
@@ -213,8 +212,7 @@ NbcHandle STEPCurve::LoadBoundedCurve(RoseObject* entity, bool sense, const doub
   return nullptr;
 }
 
-NbcHandle STEPCurve::LoadBSplineCurve(const stp_b_spline_curve* curve, bool sense, const double* p1,
-                                      const double* p2) {
+NbcHandle STEPCurve::LoadBSplineCurve(const stp_b_spline_curve* curve, bool sense, const double* p1, const double* p2) {
   if (rose_cast<stp_uniform_curve>(curve)) {
     TypeName = "uniform_curve";
     return LoadUniformCurve(curve, sense, p1, p2);
@@ -235,8 +233,8 @@ NbcHandle STEPCurve::LoadBSplineCurve(const stp_b_spline_curve* curve, bool sens
   return nullptr;
 }
 
-NbcHandle STEPCurve::LoadBSplineCurveWithKnots(const stp_b_spline_curve_with_knots* curve, bool sense,
-                                               const double* p1, const double* p2) {
+NbcHandle STEPCurve::LoadBSplineCurveWithKnots(const stp_b_spline_curve_with_knots* curve, bool sense, const double* p1,
+                                               const double* p2) {
   const long degree = curve->degree();
   const ListOfDouble* knot_list = curve->knots();
   const ListOfInteger* multiplicities = curve->knot_multiplicities();
@@ -265,8 +263,7 @@ NbcHandle STEPCurve::LoadBSplineCurveWithKnots(const stp_b_spline_curve_with_kno
   return FinishBSpline(curve, static_cast<int>(order), count, points, knots, sense, p1, p2, join);
 }
 
-NbcHandle STEPCurve::LoadUniformCurve(const stp_b_spline_curve* curve, bool sense, const double* p1,
-                                      const double* p2) {
+NbcHandle STEPCurve::LoadUniformCurve(const stp_b_spline_curve* curve, bool sense, const double* p1, const double* p2) {
   const long d = curve->degree();
   if (!PlausibleDegree(d)) return nullptr;
   std::vector<double> points = ControlPoints(curve);
@@ -292,8 +289,7 @@ NbcHandle STEPCurve::LoadQuasiUniformCurve(const stp_b_spline_curve* curve, bool
   return FinishBSpline(curve, static_cast<int>(k), n, points, knots, sense, p1, p2, false);
 }
 
-NbcHandle STEPCurve::LoadBezierCurve(const stp_b_spline_curve* curve, bool sense, const double* p1,
-                                     const double* p2) {
+NbcHandle STEPCurve::LoadBezierCurve(const stp_b_spline_curve* curve, bool sense, const double* p1, const double* p2) {
   const long d = curve->degree();
   if (!PlausibleDegree(d)) return nullptr;
   const long k = d + 1;

@@ -141,8 +141,9 @@ stp_b_spline_curve_with_knots* STEPCurve::CreateBSplineCurve(NbcHandle curve, bo
   return entity;
 }
 
-stp_b_spline_curve_with_knots_and_rational_b_spline_curve* STEPCurve::CreateRationalBSplineCurve(
-    NbcHandle curve, bool force_unspecified, const char* name) {
+stp_b_spline_curve_with_knots_and_rational_b_spline_curve* STEPCurve::CreateRationalBSplineCurve(NbcHandle curve,
+                                                                                                 bool force_unspecified,
+                                                                                                 const char* name) {
   RoseDesign* design = CurrentDesign();
   if (curve == nullptr || design == nullptr) return nullptr;
   ListOfDouble* weights = nullptr;
@@ -180,18 +181,12 @@ stp_b_spline_curve_form STEPCurve::GetCurveForm(NbcHandle curve) {
   int tag = 0;
   ac_GetNbcType(curve, &tag);
   switch (tag) {
-    case kNbcLine:
-      return stp_b_spline_curve_form::polyline_form;
-    case kNbcCircle:
-      return stp_b_spline_curve_form::circular_arc;
-    case kNbcEllipse:
-      return stp_b_spline_curve_form::elliptic_arc;
-    case kNbcParabola:
-      return stp_b_spline_curve_form::parabolic_arc;
-    case kNbcHyperbola:
-      return stp_b_spline_curve_form::hyperbolic_arc;
-    default:
-      return stp_b_spline_curve_form::unspecified;
+    case kNbcLine: return stp_b_spline_curve_form::polyline_form;
+    case kNbcCircle: return stp_b_spline_curve_form::circular_arc;
+    case kNbcEllipse: return stp_b_spline_curve_form::elliptic_arc;
+    case kNbcParabola: return stp_b_spline_curve_form::parabolic_arc;
+    case kNbcHyperbola: return stp_b_spline_curve_form::hyperbolic_arc;
+    default: return stp_b_spline_curve_form::unspecified;
   }
 }
 
@@ -324,8 +319,8 @@ stp_trimmed_curve* STEPCurve::CreateTrimmedCurveByPoints(NbcHandle curve, unsign
   return NewTrimmedCurve(design, name, basis, trim_1, trim_2, sense, stp_trimming_preference::cartesian);
 }
 
-stp_trimmed_curve* STEPCurve::CreateUnitTrimmedCurve(NbcHandle curve, unsigned mask, bool force_unspecified,
-                                                     bool sense, const char* name) {
+stp_trimmed_curve* STEPCurve::CreateUnitTrimmedCurve(NbcHandle curve, unsigned mask, bool force_unspecified, bool sense,
+                                                     const char* name) {
   RoseDesign* design = CurrentDesign();
   if (curve == nullptr || design == nullptr) return nullptr;
   SetOfstp_trimming_select* trim_1 = ParameterTrim(design, 0.0);

@@ -207,8 +207,7 @@ stp_axis2_placement_3d* STEPPoint::CreateAxis2Placement3D(const double location[
   return placement;
 }
 
-stp_axis2_placement STEPPoint::CreateAxis2Placement(const double location[3], const double* axis,
-                                                    const double ref[3]) {
+stp_axis2_placement STEPPoint::CreateAxis2Placement(const double location[3], const double* axis, const double ref[3]) {
   stp_axis2_placement select;
   if (axis != nullptr) {
     if (stp_axis2_placement_3d* placement = CreateAxis2Placement3D(location, axis, ref, nullptr))

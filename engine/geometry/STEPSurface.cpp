@@ -86,8 +86,7 @@ NbfHandle LoadPlane(const stp_plane* plane, bool same_sense, const double* first
       STEPUtil::GetBoxExtentAlongDirection(first, second, f.o, f.x, &umin, &umax);
       STEPUtil::GetBoxExtentAlongDirection(first, second, f.o, f.y, &vmin, &vmax);
       break;
-    case RegionKind::kNone:
-      break;
+    case RegionKind::kNone: break;
   }
   if (umin > umax) std::swap(umin, umax);
   if (vmin > vmax) std::swap(vmin, vmax);
@@ -113,11 +112,8 @@ NbfHandle LoadCylinder(const stp_cylindrical_surface* cylinder, bool same_sense,
       if (!(std::fabs(radius) >= kTiny)) return nullptr;
       if (umax - umin <= ptol / radius) umax += ptol / radius;
       break;
-    case RegionKind::kSpaceBox:
-      STEPUtil::GetBoxExtentAlongDirection(first, second, f.o, f.z, &vmin, &vmax);
-      break;
-    case RegionKind::kNone:
-      break;
+    case RegionKind::kSpaceBox: STEPUtil::GetBoxExtentAlongDirection(first, second, f.o, f.z, &vmin, &vmax); break;
+    case RegionKind::kNone: break;
   }
   if (std::fabs(vmax - vmin) <= ptol) {
     vmin -= ptol;
@@ -186,8 +182,7 @@ NbfHandle LoadCone(const stp_conical_surface* cone, bool same_sense, const doubl
 // A sphere is read whole, except under a rectangular trim (a parameter box),
 // whose angles are honoured: cutting the whole sphere's NURBS later would
 // place the cuts at NURBS parameters, which are not the angles between knots.
-NbfHandle LoadSphere(const stp_spherical_surface* sphere, bool same_sense, const double* first,
-                     const double* second) {
+NbfHandle LoadSphere(const stp_spherical_surface* sphere, bool same_sense, const double* first, const double* second) {
   Frame f;
   if (!ReadFrame(sphere, &f)) return nullptr;
   const double radius = sphere->radius();
@@ -203,8 +198,7 @@ NbfHandle LoadSphere(const stp_spherical_surface* sphere, bool same_sense, const
   AcHandle analytic = nullptr;
   const int made = ac_CreateSphere(f.o, f.x, f.y, f.z, radius, umin, umax, vmin, vmax, &analytic);
   const int sense = same_sense ? 1 : 0;
-  return ToNurbs(made, analytic,
-                 [sense](AcHandle a, NbfHandle* out) { return gm_CnvSphereToNURB(0, sense, a, out); });
+  return ToNurbs(made, analytic, [sense](AcHandle a, NbfHandle* out) { return gm_CnvSphereToNURB(0, sense, a, out); });
 }
 
 // Read whole (or its apple or lemon part), except under a rectangular trim, as the sphere.
@@ -270,8 +264,8 @@ class InProgress {
 
 }  // namespace
 
-STEPSurface::STEPSurface(RoseObject* entity, bool same_sense, const double* region_first,
-                         const double* region_second, int surface_type_mask, bool use_region)
+STEPSurface::STEPSurface(RoseObject* entity, bool same_sense, const double* region_first, const double* region_second,
+                         int surface_type_mask, bool use_region)
     : Entity(entity) {
   ScopedSurfaceTypeMask mask(surface_type_mask);
   if (use_region)
@@ -312,8 +306,7 @@ NbfHandle STEPSurface::LoadSurface(RoseObject* entity, bool same_sense, const do
     return LoadElementarySurface(entity, same_sense, region_first, region_second);
   if (entity->isa(stp_bounded_surface::type()))
     return LoadBoundedSurface(entity, same_sense, region_first, region_second);
-  if (entity->isa(stp_swept_surface::type()))
-    return LoadSweptSurface(entity, same_sense, region_first, region_second);
+  if (entity->isa(stp_swept_surface::type())) return LoadSweptSurface(entity, same_sense, region_first, region_second);
   if (const auto* offset = rose_cast<stp_offset_surface>(entity)) {
     InProgress guard(entity);
     if (InProgress::Contains(offset->basis_surface())) return nullptr;

@@ -43,8 +43,7 @@ class STEPSurface {
   // 1 without a surface, else the library's evaluation result.
   int EvaluatePoint(double u, double v, double point[3]) const;
 
-  NbfHandle LoadSurface(RoseObject* entity, bool same_sense, const double* region_first,
-                        const double* region_second);
+  NbfHandle LoadSurface(RoseObject* entity, bool same_sense, const double* region_first, const double* region_second);
 
   // --- Writing (instances in the toolkit's current design; null on failure) --
   // mask: 1 plane, 2 sphere, 4 cylinder, 8 cone, 16 torus, 32 self-intersecting
@@ -61,8 +60,8 @@ class STEPSurface {
   static stp_surface_of_revolution* CreateSurfaceOfRevolution(NbfHandle surface, bool force_unspecified_curve_form,
                                                               const char* name);
   static stp_surface_of_linear_extrusion* CreateSurfaceOfLinearExtrusion(NbfHandle surface,
-                                                                        bool force_unspecified_curve_form,
-                                                                        const char* name);
+                                                                         bool force_unspecified_curve_form,
+                                                                         const char* name);
   static stp_b_spline_surface_with_knots* CreateBSplineSurfaceWithKnots(NbfHandle surface,
                                                                         bool force_unspecified_surface_form,
                                                                         const char* name);
@@ -100,8 +99,8 @@ class STEPSurface {
   NbfHandle LoadSurfaceOfLinearExtrusion(const stp_surface_of_linear_extrusion* entity, bool same_sense,
                                          const double* region_first, const double* region_second);
   // The analytic surface of revolution (release with nfFreGeo), or null.
-  AcHandle LoadSurfaceOfRevolution(const stp_surface_of_revolution* entity, bool same_sense,
-                                   const double* region_first, const double* region_second);
+  AcHandle LoadSurfaceOfRevolution(const stp_surface_of_revolution* entity, bool same_sense, const double* region_first,
+                                   const double* region_second);
   NbfHandle LoadOffsetSurface(const stp_offset_surface* entity, bool same_sense, const double* region_first,
                               const double* region_second);
   NbfHandle LoadSurfaceReplica(const stp_surface_replica* entity, bool same_sense, const double* region_first,

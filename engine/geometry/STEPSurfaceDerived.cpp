@@ -168,8 +168,7 @@ LineTrim TrimForLine(RoseObject* curve, const double* first, const double* secon
       trim.params[1] = along_u ? first[2] : first[3];
       trim.p1 = trim.params;
       break;
-    case RegionKind::kNone:
-      break;
+    case RegionKind::kNone: break;
   }
   return trim;
 }
@@ -218,10 +217,9 @@ NbfHandle STEPSurface::LoadSurfaceOfLinearExtrusion(const stp_surface_of_linear_
     };
     for (int i = 0; i < 10; ++i) {
       double point[3];
-      if (nwGtPtVc(tol.record, 0, t0 + i * (t1 - t0) / 9, curve.GetCurve(), point, nullptr, nullptr) == 0)
-        widen(point);
+      if (nwGtPtVc(tol.record, 0, t0 + i * (t1 - t0) / 9, curve.GetCurve(), point, nullptr, nullptr) == 0) widen(point);
     }
-    const double box[6] = {region_first[0], region_first[1], region_first[2],
+    const double box[6] = {region_first[0],  region_first[1],  region_first[2],
                            region_second[0], region_second[1], region_second[2]};
     double corners[24];
     STEPUtil::GetBoxCorners(box, corners);
@@ -331,8 +329,8 @@ AcHandle STEPSurface::LoadSurfaceOfRevolution(const stp_surface_of_revolution* e
   return revolution;
 }
 
-NbfHandle STEPSurface::LoadOffsetSurface(const stp_offset_surface* entity, bool same_sense,
-                                         const double* region_first, const double* region_second) {
+NbfHandle STEPSurface::LoadOffsetSurface(const stp_offset_surface* entity, bool same_sense, const double* region_first,
+                                         const double* region_second) {
   RoseObject* basis_entity = entity->basis_surface();
   if (basis_entity == nullptr) return nullptr;
   double distance = entity->distance();
@@ -383,7 +381,7 @@ NbfHandle STEPSurface::LoadSurfaceReplica(const stp_surface_replica* entity, boo
   if (KindOf(region_first, region_second) == RegionKind::kSpaceBox) {
     double inverse[16];
     if (fkMtxInv(4, m, kTiny, inverse) != 0) return nullptr;
-    const double box[6] = {region_first[0], region_first[1], region_first[2],
+    const double box[6] = {region_first[0],  region_first[1],  region_first[2],
                            region_second[0], region_second[1], region_second[2]};
     double corners[24];
     STEPUtil::GetBoxCorners(box, corners);

@@ -161,8 +161,7 @@ stp_plane* STEPSurface::CreatePlane(NbfHandle surface, const char* name) {
 stp_plane* STEPSurface::CreateInfinitePlane(NbfHandle surface, const char* name) {
   AcHandle plane = nullptr;
   double o[3], x[3], y[3], z[3];
-  if (ac_GetNbfInfinitePlane(surface, &plane) != 0 || ac_GetInfinitePlaneAll(plane, o, x, y, z) != 0)
-    return nullptr;
+  if (ac_GetNbfInfinitePlane(surface, &plane) != 0 || ac_GetInfinitePlaneAll(plane, o, x, y, z) != 0) return nullptr;
   return CreatePlaced<stp_plane>(STEPPoint::CreateAxis2Placement3D(o, z, x, nullptr), name);
 }
 
@@ -250,8 +249,8 @@ stp_surface_of_revolution* STEPSurface::CreateSurfaceOfRevolution(NbfHandle surf
 }
 
 stp_surface_of_linear_extrusion* STEPSurface::CreateSurfaceOfLinearExtrusion(NbfHandle surface,
-                                                                            bool force_unspecified_curve_form,
-                                                                            const char* name) {
+                                                                             bool force_unspecified_curve_form,
+                                                                             const char* name) {
   AcHandle tabcyl = nullptr;
   double d[3], s0 = 0.0, s1 = 0.0, t0 = 0.0, t1 = 0.0;
   NbcHandle directrix = nullptr;
@@ -259,10 +258,9 @@ stp_surface_of_linear_extrusion* STEPSurface::CreateSurfaceOfLinearExtrusion(Nbf
     return nullptr;
   const double extent[3] = {d[0] * (s1 - s0), d[1] * (s1 - s0), d[2] * (s1 - s0)};
   stp_vector* axis = STEPPoint::CreateVector(extent);
-  stp_trimmed_curve* swept =
-      axis != nullptr
-          ? STEPCurve::CreateTrimmedCurveByParameters(directrix, 0, force_unspecified_curve_form, true, t0, t1, "")
-          : nullptr;
+  stp_trimmed_curve* swept = axis != nullptr ? STEPCurve::CreateTrimmedCurveByParameters(
+                                                   directrix, 0, force_unspecified_curve_form, true, t0, t1, "")
+                                             : nullptr;
   nwFreNbs(&directrix);
   if (swept == nullptr) return nullptr;
   stp_surface_of_linear_extrusion* entity = stp_surface_of_linear_extrusion::create();
@@ -304,9 +302,8 @@ stp_b_spline_surface_form STEPSurface::GetSurfaceForm(NbfHandle surface) {
   }
 }
 
-void STEPSurface::GetKnotsAndMultiplicities(NbfHandle surface, ListOfDouble** u_knots,
-                                            ListOfInteger** u_multiplicities, ListOfDouble** v_knots,
-                                            ListOfInteger** v_multiplicities) {
+void STEPSurface::GetKnotsAndMultiplicities(NbfHandle surface, ListOfDouble** u_knots, ListOfInteger** u_multiplicities,
+                                            ListOfDouble** v_knots, ListOfInteger** v_multiplicities) {
   *u_knots = ListOfDouble::create();
   *u_multiplicities = ListOfInteger::create();
   *v_knots = ListOfDouble::create();

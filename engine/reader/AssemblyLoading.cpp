@@ -138,7 +138,8 @@ unsigned char STEP2VOD::RepresentationFacts(RoseObject* representation) {
       STEPUtil::FindUserOfTypeByAttribute(representation, "shape_definition_representation", "used_representation"));
   auto* definition_shape =
       link != nullptr ? rose_cast<stp_product_definition_shape>(link->definition().object()) : nullptr;
-  if (definition_shape != nullptr && rose_cast<stp_product_definition>(definition_shape->definition().object()) != nullptr)
+  if (definition_shape != nullptr &&
+      rose_cast<stp_product_definition>(definition_shape->definition().object()) != nullptr)
     facts |= kProductShape;
   return facts;
 }
@@ -147,9 +148,8 @@ dv_Handle STEP2VOD::PlaceUnderParent(dv_Handle element, dv_Handle parent, const 
                                      const double placement[12], unsigned visible, RoseObject* failure_entity,
                                      const char* forced_category) {
   dv_Handle instance = nullptr;
-  const int made = dv_CreateAssemblyInstance(NextAssemblyNumber++, element,
-                                             STEPUtil::StepTextToUtf8(instance_name.c_str()).c_str(), placement,
-                                             &instance);
+  const int made = dv_CreateAssemblyInstance(
+      NextAssemblyNumber++, element, STEPUtil::StepTextToUtf8(instance_name.c_str()).c_str(), placement, &instance);
   bool attached = made == 0 && instance != nullptr && dv_AttachAssemblyInstance(parent, instance) == 0;
   if (attached && (IsForcedErrorCategory(forced_category) || IsForcedErrorCategory("Instance"))) attached = false;
   if (!attached) ReportEntityFailure(nullptr, kInstanceCategory, failure_entity, "dv_AttachAssemblyInstance");
@@ -175,8 +175,8 @@ void STEP2VOD::SetProductProperties(dv_Handle element, stp_product_definition* d
 }
 
 dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
-                                          stp_product_definition_relationship* relationship,
-                                          const char* instance_name, const double* placement, dv_Handle parent) {
+                                          stp_product_definition_relationship* relationship, const char* instance_name,
+                                          const double* placement, dv_Handle parent) {
   if (definition == nullptr) return nullptr;
   const ko_QnStepToGavOpt& options = *Options;
   dv_Handle model = dv_GetModel();
@@ -247,7 +247,8 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
     return body;
   }
 
-  if (parent != nullptr && dv_GetAssemblyOrgUnit(parent, &LengthUnitFactor) == 0) dv_SetModelUnit(model, LengthUnitFactor);
+  if (parent != nullptr && dv_GetAssemblyOrgUnit(parent, &LengthUnitFactor) == 0)
+    dv_SetModelUnit(model, LengthUnitFactor);
   dv_Handle assembly_handle = nullptr;
   bool created = false;
   if (auto found = ProductAssemblies.find(product_number); found != ProductAssemblies.end()) {
@@ -283,8 +284,8 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
 
   ForEachUser(definition, relating, [&](RoseObject* user) {
     auto* usage = rose_cast<stp_product_definition_relationship>(user);
-    auto* child = usage != nullptr ? rose_cast<stp_product_definition>(usage->related_product_definition().object())
-                                   : nullptr;
+    auto* child =
+        usage != nullptr ? rose_cast<stp_product_definition>(usage->related_product_definition().object()) : nullptr;
     if (child == nullptr) return true;
     try {
       LoadProductDefinition(child, usage, nullptr, nullptr, assembly_handle);
@@ -397,8 +398,9 @@ dv_Handle STEP2VOD::LoadMappedItem(stp_mapped_item* item, dv_Handle parent) {
   // The product definition whose first shape link leads to this representation:
   // the only candidate is the one the link itself names.
   auto* definition_shape = rose_cast<stp_product_definition_shape>(link->definition().object());
-  auto* definition =
-      definition_shape != nullptr ? rose_cast<stp_product_definition>(definition_shape->definition().object()) : nullptr;
+  auto* definition = definition_shape != nullptr
+                         ? rose_cast<stp_product_definition>(definition_shape->definition().object())
+                         : nullptr;
   if (definition == nullptr || FactsOf(definition).shape == nullptr || FactsOf(definition).shape_link != link)
     return nullptr;
   return LoadProductDefinition(definition, nullptr, name, frame, parent);

@@ -25,8 +25,9 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
                                               const std::string& native_path, bool* gave_up) {
   ReportMessage("STEP2VOD", 20003, nullptr);
   RoseDesign* design = rose_context().currentDesign();
-  const std::string body_name =
-      stem != nullptr ? std::string(stem) : design != nullptr ? rose_file::stem(design->name()) : std::string();
+  const std::string body_name = stem != nullptr     ? std::string(stem)
+                                : design != nullptr ? rose_file::stem(design->name())
+                                                    : std::string();
   const std::string body_name_utf8 = STEPUtil::StepTextToUtf8(body_name.c_str());
   RosePtrList representations;
   for (RoseObject* representation : design->instancesOf(stp_shape_representation::type()))

@@ -158,8 +158,7 @@ bool STEP2VOD::LoadDocumentFile(stp_document* document, dv_Handle* body) {
   return LoadExternalStepFile(name, nullptr, body);
 }
 
-bool STEP2VOD::LoadExternalPartDocument(stp_product_definition_with_associated_documents* definition,
-                                        dv_Handle* body) {
+bool STEP2VOD::LoadExternalPartDocument(stp_product_definition_with_associated_documents* definition, dv_Handle* body) {
   if (definition == nullptr || body == nullptr) return false;
   const SetOfstp_document* documents = definition->documentation_ids();
   if (documents == nullptr || documents->size() == 0) return false;
@@ -170,8 +169,8 @@ bool STEP2VOD::LoadExternalPartDocument(stp_product_definition_with_associated_d
     if (const stp_document_type* kind = document->kind()) {
       const char* data_type = kind->product_data_type();
       const bool catia = OriginatingCadId == 117 || OriginatingCadId == 195;
-      const bool follow = catia ? STEPUtil::IsEqualNoCase(data_type, "geometry")
-                                : !STEPUtil::IsEqualNoCase(data_type, "cad_filename");
+      const bool follow =
+          catia ? STEPUtil::IsEqualNoCase(data_type, "geometry") : !STEPUtil::IsEqualNoCase(data_type, "cad_filename");
       if (!follow) continue;
     }
     followed = true;

@@ -71,7 +71,8 @@ int STEP2VOD::PostProcessHealing() {
     SetTolerance(kApproximationTolerance, base * 0.5);
   }
   if (options.AngleTolerance > 0.0) SetTolerance(kAngleTolerance, options.AngleTolerance);
-  if (options.ShortCurveTolerance >= kSmallestTolerance) SetTolerance(kShortCurveTolerance, options.ShortCurveTolerance);
+  if (options.ShortCurveTolerance >= kSmallestTolerance)
+    SetTolerance(kShortCurveTolerance, options.ShortCurveTolerance);
   if (options.MergeTolerance >= kSmallestTolerance) SetTolerance(kMergeTolerance, options.MergeTolerance);
   if (options.ShortSegmentTolerance >= kSmallestTolerance)
     SetTolerance(kShortSegmentTolerance, options.ShortSegmentTolerance);

@@ -250,12 +250,14 @@ void STEP2VOD::ReportEntityStatistics(const PreScanRecord* record) {
   ReportMessage("Preview", 1, "");
 
   static const std::map<std::string, int> kCategoryOfName = {
-      {"PRODUCT", kProductCount},         {"PRDCT", kProductCount},        {"ADVANCED_FACE", kFaceCount},
-      {"ADVFC", kFaceCount},              {"FACE", kFaceCount},            {"POLY_LOOP", kFaceCount},
-      {"PLYLP", kFaceCount},              {"EDGE_CURVE", kEdgeCurveCount}, {"EDGCRV", kEdgeCurveCount},
-      {"TRIMMED_CURVE", kEdgeCurveCount}, {"TRMCRV", kEdgeCurveCount},     {"ORIENTED_EDGE", kOrientedEdgeCount},
-      {"ORNEDG", kOrientedEdgeCount},     {"VERTEX", kVertexCount},        {"VERTEX_POINT", kVertexCount},
-      {"VRTPNT", kVertexCount},
+      {"PRODUCT", kProductCount},     {"PRDCT", kProductCount},
+      {"ADVANCED_FACE", kFaceCount},  {"ADVFC", kFaceCount},
+      {"FACE", kFaceCount},           {"POLY_LOOP", kFaceCount},
+      {"PLYLP", kFaceCount},          {"EDGE_CURVE", kEdgeCurveCount},
+      {"EDGCRV", kEdgeCurveCount},    {"TRIMMED_CURVE", kEdgeCurveCount},
+      {"TRMCRV", kEdgeCurveCount},    {"ORIENTED_EDGE", kOrientedEdgeCount},
+      {"ORNEDG", kOrientedEdgeCount}, {"VERTEX", kVertexCount},
+      {"VERTEX_POINT", kVertexCount}, {"VRTPNT", kVertexCount},
   };
   std::map<std::string, std::int64_t> sorted;
   for (const PreScanTypeEntry& entry : record->table) {

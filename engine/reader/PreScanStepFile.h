@@ -15,11 +15,11 @@ struct PreScanTypeEntry {
 
 // What the pre-scan found in one STEP file.
 struct PreScanRecord {
-  std::string path;              // file to scan (UTF-8)
-  std::int64_t total = 0;        // simple plus complex instances
+  std::string path;        // file to scan (UTF-8)
+  std::int64_t total = 0;  // simple plus complex instances
   std::int64_t simple = 0;
   std::int64_t complex = 0;
-  std::int64_t types = 0;        // entries in the type table after the scan
+  std::int64_t types = 0;               // entries in the type table after the scan
   std::vector<PreScanTypeEntry> table;  // in the order of first appearance
   // Upper-cased name -> index into table, so that a file with many distinct
   // names does not make tallying quadratic.

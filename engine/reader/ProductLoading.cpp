@@ -41,8 +41,8 @@ bool IsAssemblyShape(stp_representation* representation) {
   const SetOfstp_representation_item* items = representation->items();
   for (std::size_t i = 0; items != nullptr && i < items->size(); ++i) {
     RoseObject* item = items->getObject(i);
-    if (item != nullptr && (item->isa("manifold_solid_brep") || item->isa("geometric_set") ||
-                            item->isa("shell_based_surface_model")))
+    if (item != nullptr &&
+        (item->isa("manifold_solid_brep") || item->isa("geometric_set") || item->isa("shell_based_surface_model")))
       return true;
   }
   return false;
@@ -252,8 +252,8 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
       }
       auto* formation = rose_cast<stp_product_definition_formation>(equivalence->related_product().object());
       if (formation == nullptr) return true;
-      auto* documented = rose_cast<stp_product_definition_with_associated_documents>(STEPUtil::FindUserOfTypeByAttribute(
-          formation, "product_definition_with_associated_documents", "formation"));
+      auto* documented = rose_cast<stp_product_definition_with_associated_documents>(
+          STEPUtil::FindUserOfTypeByAttribute(formation, "product_definition_with_associated_documents", "formation"));
       if (documented == nullptr) return true;
       done = LoadExternalPartDocument(documented, &external) || LoadDocumentFile(document, &external);
       return !done;
@@ -275,7 +275,8 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
       return true;
     }
     if (auto* option = rose_cast<stp_make_from_usage_option>(user)) {
-      if (auto* from = rose_cast<stp_product_definition>(option->related_product_definition().object())) made_from = from;
+      if (auto* from = rose_cast<stp_product_definition>(option->related_product_definition().object()))
+        made_from = from;
       return true;
     }
     if (auto* relationship = rose_cast<stp_product_definition_relationship>(user)) {

@@ -104,7 +104,7 @@ void LoadMaterialOfSource(const ko_QnStepToGavOpt* options, RoseObject* source, 
 void LoadValidationProperties(const ko_QnStepToGavOpt* options, RoseObject* shape, dv_Handle element) {
   if (options->CalcMassProperty != 2 || shape == nullptr || InstalledPropertyConverters == nullptr) return;
   InstalledPropertyConverters->ConvertGeometricValidationProperties(shape, element,
-                                                                     options->AvoidErrorForFailedValidationProperty);
+                                                                    options->AvoidErrorForFailedValidationProperty);
 }
 
 void LoadUserAttributesOf(const ko_QnStepToGavOpt* options, RoseObject* product_definition, dv_Handle element) {
@@ -151,8 +151,8 @@ void STEP2VOD::LoadSolidProperties(RoseObject* solid, dv_Handle volume) {
   std::vector<RoseObject*> definitions;
   for (RoseObject* representation : representations) {
     if (representation->isa("advanced_brep_shape_representation")) continue;
-    const auto* joint = rose_cast<stp_shape_definition_representation>(STEPUtil::FindUserOfTypeByAttribute(
-        representation, "shape_definition_representation", "used_representation"));
+    const auto* joint = rose_cast<stp_shape_definition_representation>(
+        STEPUtil::FindUserOfTypeByAttribute(representation, "shape_definition_representation", "used_representation"));
     if (joint == nullptr) continue;
     const stp_represented_definition represented = joint->definition();
     const stp_property_definition* property =

@@ -212,7 +212,7 @@ extern std::map<std::pair<int, int>, dv_Handle> PolyLoopEdgeCache;
 // Assembly made for each product number of the design being read; the guard
 // against cycles in the product structure.
 extern std::map<long, dv_Handle> ProductAssemblies;
-extern int NextAssemblyNumber;  // numbers assemblies and instances alike
+extern int NextAssemblyNumber;                // numbers assemblies and instances alike
 extern std::uint64_t ExternalReferenceCount;  // references to STEP files in the first design that has any
 extern std::uint64_t ExternalFileSequence;    // external files read while references are counted
 

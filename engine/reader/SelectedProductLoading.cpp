@@ -23,8 +23,7 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
   if (dv_addbdy(NextBodyNumber++, -1, -1, &body) != 0 || body == nullptr) return 0;
 
   RoseDesign* design = rose_context().currentDesign();
-  const std::string name =
-      !file_stem.empty() || design == nullptr ? file_stem : rose_file::stem(design->name());
+  const std::string name = !file_stem.empty() || design == nullptr ? file_stem : rose_file::stem(design->name());
   dv_SetBodyName(body, STEPUtil::StepTextToUtf8(name.c_str()).c_str());
   LengthUnitFactor = 1.0;
   AngleUnitFactor = kDegreeInRadians;

@@ -149,7 +149,8 @@ void STEP2VOD::LoadShellBasedSurfaceModel(stp_shell_based_surface_model* model, 
                    STEPUtil::StepTextToUtf8(name.c_str()).c_str(), &volume) != 0)
       volume = nullptr;
     LoadSolidProperties(surface_model, volume);
-    if (Options->AttachKey) AttachEntityKey(static_cast<long>(surface_model->entityId()), "shell_based_surface_model", volume);
+    if (Options->AttachKey)
+      AttachEntityKey(static_cast<long>(surface_model->entityId()), "shell_based_surface_model", volume);
     int shell_layer = -1;
     // Without a volume the shells would land in the body's first volume.
     if (face_shell && volume != nullptr) {

@@ -170,7 +170,8 @@ struct UvData {
 
 }  // namespace
 
-void STEP2VOD::LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int layer, int visible, const char* layerName) {
+void STEP2VOD::LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int layer, int visible,
+                              const char* layerName) {
   const RoseAggregate* aggregate = bounds;
   if (face == nullptr || *face == nullptr || aggregate == nullptr) return;
   const std::size_t n = aggregate->size();
@@ -212,8 +213,7 @@ void STEP2VOD::LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int 
       dv_RemoveFromList(loop, 4, &position);
       dv_PushFront(loop, *face, 4);
       dv_Handle other = nullptr;
-      for (dv_Handle at = loop; dv_GetLoopNextInFace(at, &other) == 0 && other != nullptr && other != loop;
-           at = other)
+      for (dv_Handle at = loop; dv_GetLoopNextInFace(at, &other) == 0 && other != nullptr && other != loop; at = other)
         dv_SetLoopType(other, 1);
     }
     const bool bound_sense = bound->orientation();
@@ -300,7 +300,8 @@ void STEP2VOD::LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int 
         }
       }
       dv_Handle use = nullptr;
-      const int rc = dv_adduv2(tsurf, kernel_edge, 0, sense, -1, uv.kind, uv.order, uv.count, uv.knots, uv.points, &use);
+      const int rc =
+          dv_adduv2(tsurf, kernel_edge, 0, sense, -1, uv.kind, uv.order, uv.count, uv.knots, uv.points, &use);
       if (rc == 0 && use != nullptr && !IsForcedErrorCategory("UVCurve")) {
         ++TranslatedEntityCounts[kOrientedEdgeCount];
         dv_atlpuv2(loop, use);

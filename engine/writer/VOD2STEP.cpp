@@ -47,7 +47,8 @@ VOD2STEP::VOD2STEP(const ko_QnGavToStepOpt* options, const char* directory, cons
 VOD2STEP::~VOD2STEP() = default;
 
 const stp_unit& VOD2STEP::GetLengthUnitSelect() {
-  if (!LengthUnitSelect.isSet()) LengthUnitSelect = NewSiUnit({"length_unit"}, stp_si_prefix::milli, stp_si_unit_name::metre);
+  if (!LengthUnitSelect.isSet())
+    LengthUnitSelect = NewSiUnit({"length_unit"}, stp_si_prefix::milli, stp_si_unit_name::metre);
   return LengthUnitSelect;
 }
 

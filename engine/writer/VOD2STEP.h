@@ -35,12 +35,12 @@ class VOD2STEP {
   std::string OutputDirectory;
   std::string OutputExtension;
 
-  stp_unit LengthUnitSelect;    // si millimetre
-  stp_unit MassUnitSelect;      // si gram; only for densities
-  stp_unit MillimetreUnit;      // conversion-based MILLIMETRE
-  stp_unit DegreeUnit;          // conversion-based DEGREE
-  stp_unit SiPlaneAngleUnit;    // si radian
-  stp_unit SolidAngleUnit;      // si steradian
+  stp_unit LengthUnitSelect;  // si millimetre
+  stp_unit MassUnitSelect;    // si gram; only for densities
+  stp_unit MillimetreUnit;    // conversion-based MILLIMETRE
+  stp_unit DegreeUnit;        // conversion-based DEGREE
+  stp_unit SiPlaneAngleUnit;  // si radian
+  stp_unit SolidAngleUnit;    // si steradian
   SetOfstp_unit* UnitSet = nullptr;
   stp_dimensional_exponents* LengthExponents = nullptr;
   stp_dimensional_exponents* NoExponents = nullptr;

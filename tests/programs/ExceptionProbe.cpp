@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     Pellam pellam(argc > 1 ? argv[1] : "", dv_StepToGav, false, -1, false, false, false, false, false, nullptr);
     pellam.InitializeLog("", argc > 1 ? argv[1] : "", "", dv_StepToGav);
     // Through the kernel, as the programs do: the facade installed its message function there.
-  dv_ShowMessageString(kStatusMessage, 0, "before the exception");
+    dv_ShowMessageString(kStatusMessage, 0, "before the exception");
     throw std::runtime_error("probe");
   });
 }

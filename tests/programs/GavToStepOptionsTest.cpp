@@ -142,55 +142,55 @@ TEST_P(GavToStepNumber, EndsInTheFieldsRange) {
 
 INSTANTIATE_TEST_SUITE_P(
     ConfigurationKeys, GavToStepNumber,
-    ::testing::Values(
-        NumberCase{Source::kConfig, "Protocol", "203", FIELD(Protocol), 1},
-        NumberCase{Source::kConfig, "Protocol", "242", FIELD(Protocol), 4},
-        NumberCase{Source::kConfig, "Protocol", "214", FIELD(Protocol), 3},
-        NumberCase{Source::kConfig, "Protocol", "5", FIELD(Protocol), 3},
-        NumberCase{Source::kConfig, "Protocole", "203", FIELD(Protocol), 1},
-        NumberCase{Source::kConfig, "FileVersion", "ed2", FIELD(FileVersion), 2},
-        NumberCase{Source::kConfig, "FileVersion", "TC", FIELD(FileVersion), 1},
-        NumberCase{Source::kConfig, "FileVersion", "ed3", FIELD(FileVersion), 0},
-        NumberCase{Source::kConfig, "ExternalReference", "-2", FIELD(ExternalReference), -2},
-        NumberCase{Source::kConfig, "ExternalReference", "3", FIELD(ExternalReference), 0},
-        NumberCase{Source::kConfig, "ConvertLayer", "0", FIELD(ConvertLayer), 0},
-        NumberCase{Source::kConfig, "ConvertLayer", "5", FIELD(ConvertLayer), 2},
-        NumberCase{Source::kConfig, "ConvertVisibility", "-1", FIELD(ConvertVisibility), 15},
-        NumberCase{Source::kConfig, "ConvertVisibility", "3", FIELD(ConvertVisibility), 3},
-        NumberCase{Source::kConfig, "ConvertValidationProperty", "5", FIELD(ConvertValidationProperty), 5},
-        NumberCase{Source::kConfig, "SwapMDADR", "1", FIELD(SwapMDADR), 1},
-        NumberCase{Source::kConfig, "ViewWindowConversionRule", "1", FIELD(ViewWindowConversionRule), 1},
-        NumberCase{Source::kConfig, "DebugLevel", "2", FIELD(DebugLevel), 2},
-        NumberCase{Source::kConfig, "AnalyticLine", "0", FIELD(AnalyticCurveMask), 6},
-        NumberCase{Source::kConfig, "LineSwitch", "0", FIELD(AnalyticCurveMask), 6},
-        NumberCase{Source::kConfig, "AnalyticCircle", "0", FIELD(AnalyticCurveMask), 5},
-        NumberCase{Source::kConfig, "CircleSwitch", "0", FIELD(AnalyticCurveMask), 5},
-        NumberCase{Source::kConfig, "AnalyticEllipse", "0", FIELD(AnalyticCurveMask), 3},
-        NumberCase{Source::kConfig, "EllipseSwitch", "0", FIELD(AnalyticCurveMask), 3},
-        NumberCase{Source::kConfig, "AnalyticParabola", "1", FIELD(AnalyticCurveMask), 23},
-        NumberCase{Source::kConfig, "ParabolaSiwtch", "1", FIELD(AnalyticCurveMask), 23},
-        NumberCase{Source::kConfig, "AnalyticHyperbola", "1", FIELD(AnalyticCurveMask), 15},
-        NumberCase{Source::kConfig, "HyperbolaSwitch", "1", FIELD(AnalyticCurveMask), 15},
-        NumberCase{Source::kConfig, "AnalyticPlane", "0", FIELD(AnalyticSurfaceMask), 254},
-        NumberCase{Source::kConfig, "PlaneSwitch", "0", FIELD(AnalyticSurfaceMask), 254},
-        NumberCase{Source::kConfig, "AnalyticSphere", "0", FIELD(AnalyticSurfaceMask), 253},
-        NumberCase{Source::kConfig, "SphereSwitch", "0", FIELD(AnalyticSurfaceMask), 253},
-        NumberCase{Source::kConfig, "AnalyticCylinder", "0", FIELD(AnalyticSurfaceMask), 251},
-        NumberCase{Source::kConfig, "CylinderSwitch", "0", FIELD(AnalyticSurfaceMask), 251},
-        NumberCase{Source::kConfig, "AnalyticCone", "0", FIELD(AnalyticSurfaceMask), 247},
-        NumberCase{Source::kConfig, "ConeSwitch", "0", FIELD(AnalyticSurfaceMask), 247},
-        NumberCase{Source::kConfig, "AnalyticTorus", "0", FIELD(AnalyticSurfaceMask), 207},
-        NumberCase{Source::kConfig, "TorusSwitch", "0", FIELD(AnalyticSurfaceMask), 207},
-        NumberCase{Source::kConfig, "AnalyticDegenTorus", "0", FIELD(AnalyticSurfaceMask), 223},
-        NumberCase{Source::kConfig, "DegenTorusSwitch", "0", FIELD(AnalyticSurfaceMask), 223},
-        NumberCase{Source::kConfig, "AnalyticRevolution", "0", FIELD(AnalyticSurfaceMask), 191},
-        NumberCase{Source::kConfig, "RevolvedSwitch", "0", FIELD(AnalyticSurfaceMask), 191},
-        NumberCase{Source::kConfig, "AnalyticTabcyl", "0", FIELD(AnalyticSurfaceMask), 127},
-        NumberCase{Source::kConfig, "TabulatedSwitch", "0", FIELD(AnalyticSurfaceMask), 127},
-        // Malformed values change nothing.
-        NumberCase{Source::kConfig, "ConvertLayer", "x", FIELD(ConvertLayer), 1},
-        NumberCase{Source::kConfig, "Protocol", "abc", FIELD(Protocol), 3},
-        NumberCase{Source::kConfig, "ExternalReference", "1e3", FIELD(ExternalReference), 0}),
+    ::testing::Values(NumberCase{Source::kConfig, "Protocol", "203", FIELD(Protocol), 1},
+                      NumberCase{Source::kConfig, "Protocol", "242", FIELD(Protocol), 4},
+                      NumberCase{Source::kConfig, "Protocol", "214", FIELD(Protocol), 3},
+                      NumberCase{Source::kConfig, "Protocol", "5", FIELD(Protocol), 3},
+                      NumberCase{Source::kConfig, "Protocole", "203", FIELD(Protocol), 1},
+                      NumberCase{Source::kConfig, "FileVersion", "ed2", FIELD(FileVersion), 2},
+                      NumberCase{Source::kConfig, "FileVersion", "TC", FIELD(FileVersion), 1},
+                      NumberCase{Source::kConfig, "FileVersion", "ed3", FIELD(FileVersion), 0},
+                      NumberCase{Source::kConfig, "ExternalReference", "-2", FIELD(ExternalReference), -2},
+                      NumberCase{Source::kConfig, "ExternalReference", "3", FIELD(ExternalReference), 0},
+                      NumberCase{Source::kConfig, "ConvertLayer", "0", FIELD(ConvertLayer), 0},
+                      NumberCase{Source::kConfig, "ConvertLayer", "5", FIELD(ConvertLayer), 2},
+                      NumberCase{Source::kConfig, "ConvertVisibility", "-1", FIELD(ConvertVisibility), 15},
+                      NumberCase{Source::kConfig, "ConvertVisibility", "3", FIELD(ConvertVisibility), 3},
+                      NumberCase{Source::kConfig, "ConvertValidationProperty", "5", FIELD(ConvertValidationProperty),
+                                 5},
+                      NumberCase{Source::kConfig, "SwapMDADR", "1", FIELD(SwapMDADR), 1},
+                      NumberCase{Source::kConfig, "ViewWindowConversionRule", "1", FIELD(ViewWindowConversionRule), 1},
+                      NumberCase{Source::kConfig, "DebugLevel", "2", FIELD(DebugLevel), 2},
+                      NumberCase{Source::kConfig, "AnalyticLine", "0", FIELD(AnalyticCurveMask), 6},
+                      NumberCase{Source::kConfig, "LineSwitch", "0", FIELD(AnalyticCurveMask), 6},
+                      NumberCase{Source::kConfig, "AnalyticCircle", "0", FIELD(AnalyticCurveMask), 5},
+                      NumberCase{Source::kConfig, "CircleSwitch", "0", FIELD(AnalyticCurveMask), 5},
+                      NumberCase{Source::kConfig, "AnalyticEllipse", "0", FIELD(AnalyticCurveMask), 3},
+                      NumberCase{Source::kConfig, "EllipseSwitch", "0", FIELD(AnalyticCurveMask), 3},
+                      NumberCase{Source::kConfig, "AnalyticParabola", "1", FIELD(AnalyticCurveMask), 23},
+                      NumberCase{Source::kConfig, "ParabolaSiwtch", "1", FIELD(AnalyticCurveMask), 23},
+                      NumberCase{Source::kConfig, "AnalyticHyperbola", "1", FIELD(AnalyticCurveMask), 15},
+                      NumberCase{Source::kConfig, "HyperbolaSwitch", "1", FIELD(AnalyticCurveMask), 15},
+                      NumberCase{Source::kConfig, "AnalyticPlane", "0", FIELD(AnalyticSurfaceMask), 254},
+                      NumberCase{Source::kConfig, "PlaneSwitch", "0", FIELD(AnalyticSurfaceMask), 254},
+                      NumberCase{Source::kConfig, "AnalyticSphere", "0", FIELD(AnalyticSurfaceMask), 253},
+                      NumberCase{Source::kConfig, "SphereSwitch", "0", FIELD(AnalyticSurfaceMask), 253},
+                      NumberCase{Source::kConfig, "AnalyticCylinder", "0", FIELD(AnalyticSurfaceMask), 251},
+                      NumberCase{Source::kConfig, "CylinderSwitch", "0", FIELD(AnalyticSurfaceMask), 251},
+                      NumberCase{Source::kConfig, "AnalyticCone", "0", FIELD(AnalyticSurfaceMask), 247},
+                      NumberCase{Source::kConfig, "ConeSwitch", "0", FIELD(AnalyticSurfaceMask), 247},
+                      NumberCase{Source::kConfig, "AnalyticTorus", "0", FIELD(AnalyticSurfaceMask), 207},
+                      NumberCase{Source::kConfig, "TorusSwitch", "0", FIELD(AnalyticSurfaceMask), 207},
+                      NumberCase{Source::kConfig, "AnalyticDegenTorus", "0", FIELD(AnalyticSurfaceMask), 223},
+                      NumberCase{Source::kConfig, "DegenTorusSwitch", "0", FIELD(AnalyticSurfaceMask), 223},
+                      NumberCase{Source::kConfig, "AnalyticRevolution", "0", FIELD(AnalyticSurfaceMask), 191},
+                      NumberCase{Source::kConfig, "RevolvedSwitch", "0", FIELD(AnalyticSurfaceMask), 191},
+                      NumberCase{Source::kConfig, "AnalyticTabcyl", "0", FIELD(AnalyticSurfaceMask), 127},
+                      NumberCase{Source::kConfig, "TabulatedSwitch", "0", FIELD(AnalyticSurfaceMask), 127},
+                      // Malformed values change nothing.
+                      NumberCase{Source::kConfig, "ConvertLayer", "x", FIELD(ConvertLayer), 1},
+                      NumberCase{Source::kConfig, "Protocol", "abc", FIELD(Protocol), 3},
+                      NumberCase{Source::kConfig, "ExternalReference", "1e3", FIELD(ExternalReference), 0}),
     [](const auto& info) { return std::string(info.param.name) + "_" + std::to_string(info.index); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -215,12 +215,16 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{Source::kEnvironment, "KOR_2STEP_ANALYTIC_SURFACE", "12", FIELD(AnalyticSurfaceMask), 12},
         NumberCase{Source::kEnvironment, "KOR_2STEP_ANALYTIC_SURFACE", "-1", FIELD(AnalyticSurfaceMask), 0},
         NumberCase{Source::kEnvironment, "KOR_2STEP_ANALYTIC_SURFACE", "-1", FIELD(ForceUnspecifiedSurfaceForm), 1},
-        NumberCase{Source::kEnvironment, "KOR_2STEP_CONV_VALIDATION_PROPERTY", "-1", FIELD(ConvertValidationProperty), 0},
-        NumberCase{Source::kEnvironment, "KOR_2STEP_CONV_VALIDATION_PROPERTY", "15", FIELD(ConvertValidationProperty), 15},
+        NumberCase{Source::kEnvironment, "KOR_2STEP_CONV_VALIDATION_PROPERTY", "-1", FIELD(ConvertValidationProperty),
+                   0},
+        NumberCase{Source::kEnvironment, "KOR_2STEP_CONV_VALIDATION_PROPERTY", "15", FIELD(ConvertValidationProperty),
+                   15},
         NumberCase{Source::kEnvironment, "KOR_2STEP_SWAP_MDADR", "-1", FIELD(SwapMDADR), 0},
         NumberCase{Source::kEnvironment, "KOR_2STEP_SWAP_MDADR", "1", FIELD(SwapMDADR), 1},
-        NumberCase{Source::kEnvironment, "KOR_2STEP_VIEW_WINDOW_CONVERSION_RULE", "-2", FIELD(ViewWindowConversionRule), 0},
-        NumberCase{Source::kEnvironment, "KOR_2STEP_VIEW_WINDOW_CONVERSION_RULE", "1", FIELD(ViewWindowConversionRule), 1},
+        NumberCase{Source::kEnvironment, "KOR_2STEP_VIEW_WINDOW_CONVERSION_RULE", "-2", FIELD(ViewWindowConversionRule),
+                   0},
+        NumberCase{Source::kEnvironment, "KOR_2STEP_VIEW_WINDOW_CONVERSION_RULE", "1", FIELD(ViewWindowConversionRule),
+                   1},
         NumberCase{Source::kEnvironment, "KODBG", "2", FIELD(DebugLevel), 2},
         NumberCase{Source::kEnvironment, "KOR_STEP_DEBUG_LEVEL", "3", FIELD(DebugLevel), 3},
         NumberCase{Source::kEnvironment, "KOR_STEP_DEBUG_LEVEL", "99999999999", FIELD(DebugLevel), INT32_MAX}),
@@ -243,9 +247,10 @@ TEST(GavToStepOptions, ProductModeMeansAP214UntilAProtocolKeySaysOtherwise) {
     const char* lines;
     long protocol;
   };
-  const Case cases[] = {
-      {"ProductMode = 0\n", 3}, {"ProductMode = 1\n", 3}, {"ProductMode = 2\n", 1},
-      {"ProductMode = 1\nProtocol = 242\n", 4}};
+  const Case cases[] = {{"ProductMode = 0\n", 3},
+                        {"ProductMode = 1\n", 3},
+                        {"ProductMode = 2\n", 1},
+                        {"ProductMode = 1\nProtocol = 242\n", 4}};
   ScratchFolder folder;
   int n = 0;
   for (const Case& c : cases) {
@@ -291,8 +296,8 @@ TEST(GavToStepOptions, ConfigurationTexts) {
   // Values arrive as they are, in whatever code page the file was written in.
   ReadConfigFile(WriteConfig(folder, "texts.ini",
                              "SchemaFilesPath = C:/schemas\nTextLogFileName =\nUser = \x93\xFA\n"
-                             "Organization = " + std::string(300, 'o') + "\nXmlLogFileName = " +
-                                 std::string(300, 'x') + "\n"),
+                             "Organization = " +
+                                 std::string(300, 'o') + "\nXmlLogFileName = " + std::string(300, 'x') + "\n"),
                  options);
   EXPECT_STREQ(options.SchemaFilesPath, "C:/schemas");
   EXPECT_STREQ(options.TextLogFileName, "keep.log");
@@ -436,9 +441,9 @@ struct AdjustCase {
 
 TEST(GavToStepOptions, AdjustmentsAgreeOnProtocolEditionAndMasks) {
   const AdjustCase cases[] = {
-      {3, 0, 0, 255, 3, 1, 255},  {4, 2, 0, 255, 4, 1, 255},  {1, 0, 0, 255, 1, 0, 223},
-      {1, 1, 0, 255, 1, 1, 255},  {1, 0, 1, 255, 2, 2, 255},  {1, 2, 0, 255, 2, 2, 255},
-      {1, 0, -2, 255, 2, 2, 255}, {3, 0, 0, 239, 3, 1, 207},  {1, 1, 0, 32, 1, 1, 0},
+      {3, 0, 0, 255, 3, 1, 255},  {4, 2, 0, 255, 4, 1, 255}, {1, 0, 0, 255, 1, 0, 223},
+      {1, 1, 0, 255, 1, 1, 255},  {1, 0, 1, 255, 2, 2, 255}, {1, 2, 0, 255, 2, 2, 255},
+      {1, 0, -2, 255, 2, 2, 255}, {3, 0, 0, 239, 3, 1, 207}, {1, 1, 0, 32, 1, 1, 0},
   };
   for (const AdjustCase& c : cases) {
     Options options = Defaults();
@@ -463,11 +468,15 @@ struct LogNameCase {
 
 TEST(GavToStepOptions, APart28OutputKeepsItsNameFromTheXmlLog) {
   const LogNameCase cases[] = {
-      {true, "part.stp", "run", "run_log"}, {true, "part.p28", "run", "run"},
+      {true, "part.stp", "run", "run_log"},
+      {true, "part.p28", "run", "run"},
       // The writer may keep "part.P28" as it is; renaming the log costs nothing.
-      {true, "part.P28", "run", "run_log"}, {true, ".p28", "run", "run"},
-      {true, "p28", "run", "run_log"},      {true, "", "run", "run_log"},
-      {false, "part.stp", "run", "run"},    {true, "part.xml", "", ""},
+      {true, "part.P28", "run", "run_log"},
+      {true, ".p28", "run", "run"},
+      {true, "p28", "run", "run_log"},
+      {true, "", "run", "run_log"},
+      {false, "part.stp", "run", "run"},
+      {true, "part.xml", "", ""},
   };
   for (const LogNameCase& c : cases) {
     Options options = Defaults();
@@ -525,12 +534,8 @@ TEST_F(GavToStepScan, ProtocolAndEditionFromTheSwitches) {
     long protocol, file_version;
   };
   const Case cases[] = {
-      {{"-f203", "-E1"}, 2, 2},
-      {{"-f214", "-v2"}, 3, 1},
-      {{"-f203"}, 1, 0},
-      {{"-f203", "-v2"}, 2, 2},
-      {{"-f203", "-v9"}, 1, 0},
-      {{"-f242"}, 4, 1},
+      {{"-f203", "-E1"}, 2, 2}, {{"-f214", "-v2"}, 3, 1}, {{"-f203"}, 1, 0},
+      {{"-f203", "-v2"}, 2, 2}, {{"-f203", "-v9"}, 1, 0}, {{"-f242"}, 4, 1},
   };
   for (const Case& c : cases) {
     options_ = Options{};
@@ -560,8 +565,8 @@ TEST(GavToStepEnvironment, HeaderNamesAreConvertedFromTheLocalCodePage) {
   Options options = Defaults();
   ReadEnvironment(options);
   std::setlocale(LC_CTYPE, previous.c_str());
-  EXPECT_STREQ(options.User, "\xE6\x97\xA5");              // 日
-  EXPECT_STREQ(options.Organization, "A\xE6\x9C\xAC");     // A本
+  EXPECT_STREQ(options.User, "\xE6\x97\xA5");           // 日
+  EXPECT_STREQ(options.Organization, "A\xE6\x9C\xAC");  // A本
 }
 
 TEST(GavToStepEnvironment, HeaderNamesLongerThanTheFieldAreCut) {

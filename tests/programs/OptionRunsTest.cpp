@@ -47,7 +47,8 @@ TEST_P(SettingsSummary, ShowsTheOutcomeOfEverySource) {
   std::vector<std::string> arguments = {"-ia.stp", "-oout.gav"};
   arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
   ProgramRun run = RunProgram(STEP2GAV_PATH, arguments, folder.path(), CleanEnvironment(c.environment));
-  for (const std::string& line : c.lines) EXPECT_TRUE(run.HasLine("INFO   : " + line)) << line << " in\n" << run.console;
+  for (const std::string& line : c.lines)
+    EXPECT_TRUE(run.HasLine("INFO   : " + line)) << line << " in\n" << run.console;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,15 +59,21 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {"", "Input File\t: a.stp", "Output File\t: out.gav", "Log File\t: ", "XML Log File\t: ",
                      "Product Id\t: 198001", "Heal level\t: 1", "Maximum tol.\t: 0.01"}},
-        SummaryCase{"Switches", {"-d1", "-h", "-T0.5", "-P198002", "-xrun.xml"}, {},
+        SummaryCase{"Switches",
+                    {"-d1", "-h", "-T0.5", "-P198002", "-xrun.xml"},
+                    {},
                     {"Heal level\t: 2", "Maximum tol.\t: 0.5", "Product Id\t: 198002", "XML Log File\t: run.xml"}},
-        SummaryCase{"FileOverSwitches", {"-d1", "-h", "-T0.5", "-coptions.ini"}, {},
+        SummaryCase{"FileOverSwitches",
+                    {"-d1", "-h", "-T0.5", "-coptions.ini"},
+                    {},
                     {"Heal level\t: 0", "Maximum tol.\t: 0.2"}},
-        SummaryCase{"EnvironmentOverFile", {"-coptions.ini"}, {{"KOR_STEP2_HEAL_LEVEL", "2"}, {"KODBG", "1"}},
+        SummaryCase{"EnvironmentOverFile",
+                    {"-coptions.ini"},
+                    {{"KOR_STEP2_HEAL_LEVEL", "2"}, {"KODBG", "1"}},
                     {"Heal level\t: 2", "Maximum tol.\t: 0.2"}},
         SummaryCase{"AdjustmentsLast", {"-d1", "-1-0.7", "-coptions.ini"}, {}, {"Maximum tol.\t: -1"}},
-        SummaryCase{"SecondDebugVariableWins", {}, {{"KODBG", "0"}, {"KOR_STEP_DEBUG_LEVEL", "2"}},
-                    {"Product Id\t: 198001"}}),
+        SummaryCase{
+            "SecondDebugVariableWins", {}, {{"KODBG", "0"}, {"KOR_STEP_DEBUG_LEVEL", "2"}}, {"Product Id\t: 198001"}}),
     [](const ::testing::TestParamInfo<SummaryCase>& info) { return std::string(info.param.name); });
 
 TEST(SettingsSummary, NotShownAtDebugLevelZero) {
@@ -113,14 +120,16 @@ TEST_P(Part28XmlLog, GetsItsSuffixFromTheFinalSetting) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Gav2step, Part28XmlLog,
-    ::testing::Values(Part28Case{"Part21", {"-opart.stp"}, {}, "run.xml"},
-                      Part28Case{"Part28", {"-opart.stp", "-X1"}, {}, "run.xml_log"},
-                      Part28Case{"Part28ToP28File", {"-opart.p28", "-X1"}, {}, "run.xml"},
-                      Part28Case{"FileOverSwitch", {"-opart.stp", "-X1", "-coff.ini"}, {}, "run.xml"},
-                      Part28Case{"EnvironmentOverFile", {"-opart.stp", "-X1", "-coff.ini"},
-                                 {{"KOR_2STEP_EXPORT_P28_XML", "1"}}, "run.xml_log"}),
-    [](const ::testing::TestParamInfo<Part28Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Gav2step, Part28XmlLog,
+                         ::testing::Values(Part28Case{"Part21", {"-opart.stp"}, {}, "run.xml"},
+                                           Part28Case{"Part28", {"-opart.stp", "-X1"}, {}, "run.xml_log"},
+                                           Part28Case{"Part28ToP28File", {"-opart.p28", "-X1"}, {}, "run.xml"},
+                                           Part28Case{
+                                               "FileOverSwitch", {"-opart.stp", "-X1", "-coff.ini"}, {}, "run.xml"},
+                                           Part28Case{"EnvironmentOverFile",
+                                                      {"-opart.stp", "-X1", "-coff.ini"},
+                                                      {{"KOR_2STEP_EXPORT_P28_XML", "1"}},
+                                                      "run.xml_log"}),
+                         [](const ::testing::TestParamInfo<Part28Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

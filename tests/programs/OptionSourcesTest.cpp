@@ -18,9 +18,14 @@ TEST(OptionSources, NumbersReadLikeTheCLibraryButStayInRange) {
     long value;
   };
   const Case cases[] = {
-      {"12", true, 12},           {"  -7x", true, -7},         {"+3", true, 3},
-      {"", false, 99},            {"abc", false, 99},          {"-", false, 99},
-      {"4294967296", true, INT32_MAX}, {"-99999999999999999999999", true, INT32_MIN},
+      {"12", true, 12},
+      {"  -7x", true, -7},
+      {"+3", true, 3},
+      {"", false, 99},
+      {"abc", false, 99},
+      {"-", false, 99},
+      {"4294967296", true, INT32_MAX},
+      {"-99999999999999999999999", true, INT32_MIN},
   };
   for (const Case& c : cases) {
     long value = 99;
@@ -38,8 +43,8 @@ TEST(OptionSources, DoublesMustBeFinite) {
     bool found;
     double value;
   };
-  const Case cases[] = {{"0.5", true, 0.5}, {"-1e-3mm", true, -1e-3}, {"inf", false, 9.0},
-                        {"nan", false, 9.0}, {"1e999", false, 9.0},   {"x", false, 9.0}};
+  const Case cases[] = {{"0.5", true, 0.5},  {"-1e-3mm", true, -1e-3}, {"inf", false, 9.0},
+                        {"nan", false, 9.0}, {"1e999", false, 9.0},    {"x", false, 9.0}};
   for (const Case& c : cases) {
     double value = 9.0;
     EXPECT_EQ(ScanDouble(c.text, value), c.found) << c.text;

@@ -216,7 +216,7 @@ struct StructureCase {
   int assemblies;    // distinct assemblies below the top ones, the top ones included
   int leaves;        // placed parts, counted per path
   int invisible;
-  bool oracle = true;  // false where Open CASCADE reads no assembly at all
+  bool oracle = true;               // false where Open CASCADE reads no assembly at all
   const char* waits_for = nullptr;  // a loader this case needs that is not built yet
 };
 

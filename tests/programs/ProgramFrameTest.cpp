@@ -48,46 +48,103 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ExitCase{"S_NoArguments", STEP2GAV_PATH, {}, 110, "ERROR  : Input file name is not specified"},
         ExitCase{"S_NoOutput", STEP2GAV_PATH, {"-ia.stp"}, 210, "ERROR  : Output file name is not specified"},
-        ExitCase{"S_InputTooLong", STEP2GAV_PATH, {"-i" + kLongPath, "-oout.gav"}, 120, "ERROR  : Input file name is too long"},
+        ExitCase{"S_InputTooLong",
+                 STEP2GAV_PATH,
+                 {"-i" + kLongPath, "-oout.gav"},
+                 120,
+                 "ERROR  : Input file name is too long"},
         ExitCase{"S_InputMissing", STEP2GAV_PATH, {"-inone.stp", "-oout.gav"}, 130, "ERROR  : Input file is not found"},
-        ExitCase{"S_OutputTooLong", STEP2GAV_PATH, {"-ia.stp", "-o" + kLongPath}, 220, "ERROR  : Output file name is too long"},
-        ExitCase{"S_SchemaTooLong", STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-s" + kLongPath}, 320,
+        ExitCase{"S_OutputTooLong",
+                 STEP2GAV_PATH,
+                 {"-ia.stp", "-o" + kLongPath},
+                 220,
+                 "ERROR  : Output file name is too long"},
+        ExitCase{"S_SchemaTooLong",
+                 STEP2GAV_PATH,
+                 {"-ia.stp", "-oout.gav", "-s" + kLongPath},
+                 320,
                  "ERROR  : Schema file path name is too long"},
-        ExitCase{"S_OutputFolderMissing", STEP2GAV_PATH, {"-ia.stp", "-onowhere/out.gav"}, 99,
+        ExitCase{"S_OutputFolderMissing",
+                 STEP2GAV_PATH,
+                 {"-ia.stp", "-onowhere/out.gav"},
+                 99,
                  "ERROR  : Cannot open output file"},
-        ExitCase{"S_ReaderFails", STEP2GAV_PATH, {"-ia.stp", "-oout.gav"}, 30,
-                 "ERROR  : Error in reading input file"},
+        ExitCase{"S_ReaderFails", STEP2GAV_PATH, {"-ia.stp", "-oout.gav"}, 30, "ERROR  : Error in reading input file"},
         ExitCase{"G_NoArguments", GAV2STEP_PATH, {}, 110, "ERROR  : Input file name is not specified"},
         ExitCase{"G_NoOutput", GAV2STEP_PATH, {"-ia.gav"}, 210, "ERROR  : Output file name is not specified"},
-        ExitCase{"G_InputTooLong", GAV2STEP_PATH, {"-i" + kLongPath, "-oout.stp"}, 120, "ERROR  : Input file name is too long"},
+        ExitCase{"G_InputTooLong",
+                 GAV2STEP_PATH,
+                 {"-i" + kLongPath, "-oout.stp"},
+                 120,
+                 "ERROR  : Input file name is too long"},
         ExitCase{"G_InputMissing", GAV2STEP_PATH, {"-inone", "-oout.stp"}, 130, "ERROR  : Input file is not found"},
-        ExitCase{"G_OutputTooLong", GAV2STEP_PATH, {"-ia.gav", "-o" + kLongPath}, 220, "ERROR  : Output file name is too long"},
-        ExitCase{"G_SchemaTooLong", GAV2STEP_PATH, {"-ia.gav", "-oout.stp", "-s" + kLongPath}, 320,
+        ExitCase{"G_OutputTooLong",
+                 GAV2STEP_PATH,
+                 {"-ia.gav", "-o" + kLongPath},
+                 220,
+                 "ERROR  : Output file name is too long"},
+        ExitCase{"G_SchemaTooLong",
+                 GAV2STEP_PATH,
+                 {"-ia.gav", "-oout.stp", "-s" + kLongPath},
+                 320,
                  "ERROR  : Schema file path name is too long"},
-        ExitCase{"G_OutputFolderMissing", GAV2STEP_PATH, {"-ia.gav", "-onowhere/out.stp"}, 99,
+        ExitCase{"G_OutputFolderMissing",
+                 GAV2STEP_PATH,
+                 {"-ia.gav", "-onowhere/out.stp"},
+                 99,
                  "ERROR  : Cannot open output file"},
-        ExitCase{"G_GavExtensionTried", GAV2STEP_PATH, {"-ia", "-oout.stp"}, 30,
+        ExitCase{"G_GavExtensionTried",
+                 GAV2STEP_PATH,
+                 {"-ia", "-oout.stp"},
+                 30,
                  "ERROR  : The GAV reader is not part of this build"},
         // A warning after a stop code must not let the translation run.
-        ExitCase{"S_SchemaTooLongThenWarning", STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-s" + kLongPath, "-Z1"}, 320,
+        ExitCase{"S_SchemaTooLongThenWarning",
+                 STEP2GAV_PATH,
+                 {"-ia.stp", "-oout.gav", "-s" + kLongPath, "-Z1"},
+                 320,
                  "ERROR  : Ignored an invalid command-line argument -Z1"},
-        ExitCase{"G_SchemaTooLongThenWarning", GAV2STEP_PATH, {"-ia.gav", "-oout.stp", "-s" + kLongPath, "-cnone.ini"},
-                 320, "ERROR  : Config file is not found. The argument is ignored."},
-        // Warnings do not end the run: the translation decides the code.
-        ExitCase{"S_IgnoredArgument", STEP2GAV_PATH, {"-Z1", "-ia.stp", "-oout.gav"}, 30,
-                 "ERROR  : Ignored an invalid command-line argument -Z1"},
-        ExitCase{"S_BareMinus", STEP2GAV_PATH, {"-ia.stp", "-", "-oout.gav"}, 30,
-                 "ERROR  : Ignored an invalid command-line argument -"},
-        ExitCase{"S_NoMinus", STEP2GAV_PATH, {"-ia.stp", "stray", "-oout.gav"}, 30,
-                 "ERROR  : Ignored an invalid command-line argument stray"},
-        ExitCase{"G_MissingConfig", GAV2STEP_PATH, {"-ia.gav", "-oout.stp", "-cnone.ini"}, 30,
+        ExitCase{"G_SchemaTooLongThenWarning",
+                 GAV2STEP_PATH,
+                 {"-ia.gav", "-oout.stp", "-s" + kLongPath, "-cnone.ini"},
+                 320,
                  "ERROR  : Config file is not found. The argument is ignored."},
-        ExitCase{"S_XmlLogNameTooLong", STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-x" + kLongPath}, 30,
+        // Warnings do not end the run: the translation decides the code.
+        ExitCase{"S_IgnoredArgument",
+                 STEP2GAV_PATH,
+                 {"-Z1", "-ia.stp", "-oout.gav"},
+                 30,
+                 "ERROR  : Ignored an invalid command-line argument -Z1"},
+        ExitCase{"S_BareMinus",
+                 STEP2GAV_PATH,
+                 {"-ia.stp", "-", "-oout.gav"},
+                 30,
+                 "ERROR  : Ignored an invalid command-line argument -"},
+        ExitCase{"S_NoMinus",
+                 STEP2GAV_PATH,
+                 {"-ia.stp", "stray", "-oout.gav"},
+                 30,
+                 "ERROR  : Ignored an invalid command-line argument stray"},
+        ExitCase{"G_MissingConfig",
+                 GAV2STEP_PATH,
+                 {"-ia.gav", "-oout.stp", "-cnone.ini"},
+                 30,
+                 "ERROR  : Config file is not found. The argument is ignored."},
+        ExitCase{"S_XmlLogNameTooLong",
+                 STEP2GAV_PATH,
+                 {"-ia.stp", "-oout.gav", "-x" + kLongPath},
+                 30,
                  "ERROR  : XML log file name is too long."},
-        ExitCase{"S_TextLogNameTooLong", STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-l" + kLongPath}, 30,
+        ExitCase{"S_TextLogNameTooLong",
+                 STEP2GAV_PATH,
+                 {"-ia.stp", "-oout.gav", "-l" + kLongPath},
+                 30,
                  "ERROR  : Log file name is too long."},
         // An argument longer than any fixed buffer comes out whole.
-        ExitCase{"S_LongIgnoredArgument", STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-Z" + Repeat('z', 600)}, 30,
+        ExitCase{"S_LongIgnoredArgument",
+                 STEP2GAV_PATH,
+                 {"-ia.stp", "-oout.gav", "-Z" + Repeat('z', 600)},
+                 30,
                  "ERROR  : Ignored an invalid command-line argument -Z" + Repeat('z', 600)}),
     [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
 
@@ -186,8 +243,9 @@ TEST_F(ShiftJisArguments, AJapaneseInputPathIsFound) {
     ScratchFolder folder;
     std::filesystem::copy_file(std::string(EXAMPLES_DIR) + "/block.stp", folder / (locale.test + ".stp"));
     std::filesystem::create_directory(folder / locale.table);
-    const std::vector<std::string> arguments = {"-i" + locale.test + ".stp", "-o" + locale.table + "/" + locale.test + ".gav",
-                                                "-x" + locale.table + "\\" + locale.test + ".xml", "-l" + locale.test + ".log"};
+    const std::vector<std::string> arguments = {
+        "-i" + locale.test + ".stp", "-o" + locale.table + "/" + locale.test + ".gav",
+        "-x" + locale.table + "\\" + locale.test + ".xml", "-l" + locale.test + ".log"};
     ProgramRun run = RunProgram(STEP2GAV_PATH, arguments, folder.path(), {{"LC_ALL", locale.name}});
     EXPECT_EQ(run.exit_status, 0) << run.console;
     EXPECT_TRUE(std::filesystem::is_regular_file(folder / locale.table / (locale.test + ".gav")));
@@ -217,8 +275,8 @@ TEST(ProgramEnvironment, AFailedKernelSetUpEndsStep2gavAtOnce) {
   ScratchFolder folder;
   folder.Write("a.stp", "");
   // The kernel cannot set itself up without the program's path in argv[0].
-  ProgramRun run = testing_support::RunProgramAs(STEP2GAV_PATH, "", {"-ia.stp", "-oout.gav", "-xrun.xml", "-Z1"},
-                                                 folder.path());
+  ProgramRun run =
+      testing_support::RunProgramAs(STEP2GAV_PATH, "", {"-ia.stp", "-oout.gav", "-xrun.xml", "-Z1"}, folder.path());
   EXPECT_EQ(run.exit_status, 101);
   EXPECT_TRUE(run.HasLine("Error : Failed to initialize VOD environment")) << run.console;
   EXPECT_FALSE(std::filesystem::exists(folder / "STEP2GAV.log"));
@@ -228,8 +286,8 @@ TEST(ProgramEnvironment, AFailedKernelSetUpEndsStep2gavAtOnce) {
 TEST(ProgramEnvironment, AFailedKernelSetUpEndsGav2stepAfterTheLogs) {
   ScratchFolder folder;
   folder.Write("a.gav", "");
-  ProgramRun run = testing_support::RunProgramAs(GAV2STEP_PATH, "", {"-ia.gav", "-oout.stp", "-xrun.xml", "-Z1"},
-                                                 folder.path());
+  ProgramRun run =
+      testing_support::RunProgramAs(GAV2STEP_PATH, "", {"-ia.gav", "-oout.stp", "-xrun.xml", "-Z1"}, folder.path());
   EXPECT_EQ(run.exit_status, 101);
   EXPECT_TRUE(run.HasLine("Error : Failed to initialize VOD environment")) << run.console;
   EXPECT_TRUE(std::filesystem::exists(folder / "GAV2STEP.log"));
@@ -270,17 +328,28 @@ TEST_P(ProgramXmlLog, HoldsTheScanCodeAndTheErrors) {
 
 INSTANTIATE_TEST_SUITE_P(
     BothPrograms, ProgramXmlLog,
-    ::testing::Values(
-        XmlLogCase{"SchemaTooLong", STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-s" + Repeat('s', 261)}, 320,
-                   {"<Error category=\"2\" subCode=\"0\">", "<Text>Schema file path name is too long</Text>",
-                    "<NativeFile>a.stp</NativeFile>"}},
-        XmlLogCase{"IgnoredArgument", GAV2STEP_PATH, {"-ia.gav", "-oout.stp", "-Z"}, 30,
-                   {"<Error category=\"-1\" subCode=\"0\">", "<NativeFile>out.stp</NativeFile>",
-                    "<Text>The GAV reader is not part of this build</Text>"}},
-        XmlLogCase{"MissingConfigFile", STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-cnone.ini"}, 30,
-                   {"<Error category=\"-1\" subCode=\"0\">"}},
-        XmlLogCase{"OutputNotWritable", STEP2GAV_PATH, {"-ia.stp", "-onowhere/out.gav"}, 99,
-                   {"<Error category=\"5\" subCode=\"0\">", "<Text>Cannot open output file</Text>"}}),
+    ::testing::Values(XmlLogCase{"SchemaTooLong",
+                                 STEP2GAV_PATH,
+                                 {"-ia.stp", "-oout.gav", "-s" + Repeat('s', 261)},
+                                 320,
+                                 {"<Error category=\"2\" subCode=\"0\">",
+                                  "<Text>Schema file path name is too long</Text>", "<NativeFile>a.stp</NativeFile>"}},
+                      XmlLogCase{"IgnoredArgument",
+                                 GAV2STEP_PATH,
+                                 {"-ia.gav", "-oout.stp", "-Z"},
+                                 30,
+                                 {"<Error category=\"-1\" subCode=\"0\">", "<NativeFile>out.stp</NativeFile>",
+                                  "<Text>The GAV reader is not part of this build</Text>"}},
+                      XmlLogCase{"MissingConfigFile",
+                                 STEP2GAV_PATH,
+                                 {"-ia.stp", "-oout.gav", "-cnone.ini"},
+                                 30,
+                                 {"<Error category=\"-1\" subCode=\"0\">"}},
+                      XmlLogCase{"OutputNotWritable",
+                                 STEP2GAV_PATH,
+                                 {"-ia.stp", "-onowhere/out.gav"},
+                                 99,
+                                 {"<Error category=\"5\" subCode=\"0\">", "<Text>Cannot open output file</Text>"}}),
     [](const ::testing::TestParamInfo<XmlLogCase>& info) { return std::string(info.param.name); });
 
 TEST(ProgramProgress, TheProgressChannelReachesTheKernel) {
@@ -296,7 +365,8 @@ TEST(ProgramLogs, LogsInAFolderLandInThatFolder) {
   ScratchFolder folder;
   folder.Write("a.stp", "");
   std::filesystem::create_directory(folder / "logs");
-  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-xlogs/run.xml", "-llogs/run.log"}, folder.path());
+  ProgramRun run =
+      RunProgram(STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-xlogs/run.xml", "-llogs/run.log"}, folder.path());
   EXPECT_EQ(run.exit_status, 30) << run.console;
   EXPECT_TRUE(std::filesystem::exists(folder / "logs" / "run.xml"));
   EXPECT_TRUE(std::filesystem::exists(folder / "logs" / "run.log"));

@@ -20,8 +20,7 @@ struct ProgramRun {
 
 // Environment: the caller's, with `set` applied (an empty value unsets).
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::filesystem::path& working_folder,
-                      const std::map<std::string, std::string>& set = {});
+                      const std::filesystem::path& working_folder, const std::map<std::string, std::string>& set = {});
 
 // The same with argv[0] given apart from the program file (it may even be empty).
 ProgramRun RunProgramAs(const std::string& program, const std::string& argv0, const std::vector<std::string>& arguments,

@@ -81,10 +81,10 @@ TEST_F(Scan2Gav, AMissingConfigFileWarnsEvenWhenALaterOneExists) {
 
 TEST_F(Scan2Gav, AStopCodeOutlivesLaterWarnings) {
   const std::string long_path(261, 's');
-  EXPECT_EQ(Scan({"STEP2gav", "-s" + long_path, "-Z", "-cnone.ini", "-l" + long_path, "-i" + Path("a.stp"),
-                  "-oout.gav"},
-                 input_, output_, options_),
-            320);
+  EXPECT_EQ(
+      Scan({"STEP2gav", "-s" + long_path, "-Z", "-cnone.ini", "-l" + long_path, "-i" + Path("a.stp"), "-oout.gav"},
+           input_, output_, options_),
+      320);
   EXPECT_STREQ(options_.SchemaFilesPath, ".\\schemas");  // the field was left alone, so it got the default
 }
 

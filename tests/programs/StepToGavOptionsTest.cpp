@@ -226,8 +226,10 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{Source::kEnvironment, "KOR_STEP2_MAKE_ASSY_FLAT", "3", FIELD(MakeAssemblyFlat), 3},
         NumberCase{Source::kEnvironment, "KOR_STEP2_SWAP_MDADR", "-1", FIELD(SwapMDADR), 0},
         NumberCase{Source::kEnvironment, "KOR_STEP2_SWAP_MDADR", "2", FIELD(SwapMDADR), 2},
-        NumberCase{Source::kEnvironment, "KOR_STEP2_VIEW_WINDOW_CONVERSION_RULE", "-1", FIELD(ViewWindowConversionRule), 0},
-        NumberCase{Source::kEnvironment, "KOR_STEP2_VIEW_WINDOW_CONVERSION_RULE", "1", FIELD(ViewWindowConversionRule), 1},
+        NumberCase{Source::kEnvironment, "KOR_STEP2_VIEW_WINDOW_CONVERSION_RULE", "-1", FIELD(ViewWindowConversionRule),
+                   0},
+        NumberCase{Source::kEnvironment, "KOR_STEP2_VIEW_WINDOW_CONVERSION_RULE", "1", FIELD(ViewWindowConversionRule),
+                   1},
         NumberCase{Source::kEnvironment, "KODBG", "3", FIELD(DebugLevel), 3},
         NumberCase{Source::kEnvironment, "KOR_STEP_DEBUG_LEVEL", "2", FIELD(DebugLevel), 2},
         // Read like atol and atof: no leading number counts as 0.
@@ -282,8 +284,8 @@ TEST(StepToGavOptions, EntityIdsAboveZeroComeFromEverySource) {
   OptionEnvironment environment({{"KOR_STEP2_ENTITY_ID", "9"}});
   Options options = Defaults();
   std::string input, output;
-  Arguments arguments({"STEP2gav", "-i" + (folder / "a.stp").string(), "-oout.gav", "-e12", "-e7", "-e0", "-e-4",
-                       "-e", "-c" + (folder / "ids.ini").string()});
+  Arguments arguments({"STEP2gav", "-i" + (folder / "a.stp").string(), "-oout.gav", "-e12", "-e7", "-e0", "-e-4", "-e",
+                       "-c" + (folder / "ids.ini").string()});
   EXPECT_EQ(ParseCommandLine(arguments.argc(), arguments.argv(), input, output, options), 0);
   EXPECT_EQ(options.EntityID, (std::set<long>{5, 7, 9, 12}));
 
@@ -298,7 +300,8 @@ TEST(StepToGavOptions, ConfigurationTextsAreTakenWholeAndOnlyWhenNotEmpty) {
   ScratchFolder folder;
   folder.Write("texts.ini",
                "[STEP2GAV]\nSchemaFilesPath = C:/schemas\nXmlLogFileName = run.xml\nTextLogFileName =\n"
-               "ConvertStepProductName = " + std::string(261, 'n') + "\n");
+               "ConvertStepProductName = " +
+                   std::string(261, 'n') + "\n");
   Options options = Defaults();
   SetOptionText(options.TextLogFileName, "keep.log");
   SetOptionText(options.ConvertStepProductName, "Bracket");
@@ -405,10 +408,9 @@ struct ToleranceCase {
 
 TEST(StepToGavOptions, AdjustmentsKeepTheTolerancesUsable) {
   const ToleranceCase cases[] = {
-      {0.0, 0.0, 0.0, 0.01},       {-0.7, 0.5, -1.0, -1.0},     {-0.5, 0.3, -1.0, -1.0},
-      {-0.2, 0.5, 0.0, 0.5},       {0.0, -0.7, 0.0, -1.0},      {0.0, -0.5, 0.0, -1.0},
-      {0.0, -0.2, 0.0, 0.01},      {0.0, 5e-7, 0.0, 0.01},      {0.0, 1e-6, 0.0, 1e-6},
-      {0.002, 0.05, 0.002, 0.05},
+      {0.0, 0.0, 0.0, 0.01},  {-0.7, 0.5, -1.0, -1.0},    {-0.5, 0.3, -1.0, -1.0}, {-0.2, 0.5, 0.0, 0.5},
+      {0.0, -0.7, 0.0, -1.0}, {0.0, -0.5, 0.0, -1.0},     {0.0, -0.2, 0.0, 0.01},  {0.0, 5e-7, 0.0, 0.01},
+      {0.0, 1e-6, 0.0, 1e-6}, {0.002, 0.05, 0.002, 0.05},
   };
   for (const ToleranceCase& c : cases) {
     Options options = Defaults();
@@ -451,19 +453,19 @@ TEST(StepToGavOptions, LaterSourcesWin) {
   folder.Write("options.ini",
                "[STEP2GAV]\nCreateSeam = 2\nConvertLayer = 0\nMaxAllowableFileTol = 0\nDebugLevel = 3\n"
                "ConvertPolyLoop = 3\nAnalyticCurveMask = 3\n");
-  OptionEnvironment environment({{"KOR_STEP2_CONVERT_LAYER", "1"}, {"KOR_STEP2_CONVERT_POLY_LOOP", "0"},
-                                 {"KODBG", "4"}});
+  OptionEnvironment environment(
+      {{"KOR_STEP2_CONVERT_LAYER", "1"}, {"KOR_STEP2_CONVERT_POLY_LOOP", "0"}, {"KODBG", "4"}});
   Options options = Defaults();
   std::string input, output;
   Arguments arguments({"STEP2gav", "-i" + (folder / "a.stp").string(), "-oout.gav", "-S0", "-T0.5", "-d2", "-Y1",
                        "-c" + (folder / "options.ini").string()});
   EXPECT_EQ(ParseCommandLine(arguments.argc(), arguments.argv(), input, output, options), 0);
-  EXPECT_EQ(options.CreateSeam, 2);               // file over switch
-  EXPECT_TRUE(options.ConvertLayer);              // environment over file over default
-  EXPECT_EQ(options.ConvertPolyLoop, 0);          // environment over file over switch
-  EXPECT_EQ(options.DebugLevel, 4);               // environment over file over switch
-  EXPECT_EQ(options.MaxAllowableFileTol, 0.01);   // adjustment over file over switch
-  EXPECT_EQ(options.AnalyticCurveMask, 3);        // file over default
+  EXPECT_EQ(options.CreateSeam, 2);              // file over switch
+  EXPECT_TRUE(options.ConvertLayer);             // environment over file over default
+  EXPECT_EQ(options.ConvertPolyLoop, 0);         // environment over file over switch
+  EXPECT_EQ(options.DebugLevel, 4);              // environment over file over switch
+  EXPECT_EQ(options.MaxAllowableFileTol, 0.01);  // adjustment over file over switch
+  EXPECT_EQ(options.AnalyticCurveMask, 3);       // file over default
 }
 
 TEST(StepToGavOptions, NoConfigurationFileNoKeys) {
@@ -471,7 +473,8 @@ TEST(StepToGavOptions, NoConfigurationFileNoKeys) {
   folder.Write("a.stp", "");
   Options options = Defaults();
   std::string input, output;
-  Arguments arguments({"STEP2gav", "-i" + (folder / "a.stp").string(), "-oout.gav", "-c" + (folder / "none.ini").string()});
+  Arguments arguments(
+      {"STEP2gav", "-i" + (folder / "a.stp").string(), "-oout.gav", "-c" + (folder / "none.ini").string()});
   EXPECT_EQ(ParseCommandLine(arguments.argc(), arguments.argv(), input, output, options), 60);
   EXPECT_EQ(options.CreateSeam, 1);
 }

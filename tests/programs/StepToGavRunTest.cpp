@@ -119,10 +119,10 @@ TEST_P(StepToGavRun, TranslatesWithStatisticsLogsAndHeader) {
   unsigned long types = 0, total = 0;
   const std::size_t at = run.console.find("STATUS : Preview: \tNumber of STEP entity types = ");
   ASSERT_NE(at, std::string::npos) << run.console;
-  ASSERT_EQ(std::sscanf(run.console.c_str() + at,
-                        "STATUS : Preview: \tNumber of STEP entity types = %lu, Total entity count = %lu\n", &types,
-                        &total),
-            2)
+  ASSERT_EQ(
+      std::sscanf(run.console.c_str() + at,
+                  "STATUS : Preview: \tNumber of STEP entity types = %lu, Total entity count = %lu\n", &types, &total),
+      2)
       << run.console;
   EXPECT_EQ(total, toolkit.design->instanceCount());
   EXPECT_GT(types, 10u);
@@ -147,9 +147,9 @@ TEST_P(StepToGavRun, TranslatesWithStatisticsLogsAndHeader) {
   ASSERT_EQ(header.read, 0);
   EXPECT_EQ(header.file_version, c.file_version);
   EXPECT_EQ(header.file_edition, c.file_edition);
-  EXPECT_EQ((std::vector<int>(header.product, header.product + 4)),
-            (std::vector<int>{pellam::kVersionMajor, pellam::kVersionMinor, pellam::kVersionRelease,
-                              pellam::kVersionBuild}));
+  EXPECT_EQ(
+      (std::vector<int>(header.product, header.product + 4)),
+      (std::vector<int>{pellam::kVersionMajor, pellam::kVersionMinor, pellam::kVersionRelease, pellam::kVersionBuild}));
   EXPECT_EQ(header.originating_id, 198);
   EXPECT_EQ(header.destination_id, 1);
 }
@@ -178,8 +178,9 @@ TEST(StepToGavFiles, UnknownSchemaIsLoggedAndStillRead) {
   ScratchFolder folder;
   ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + input.string(), "-oout.gav", "-xrun.xml"}, folder.path());
   EXPECT_EQ(run.exit_status, 0) << run.console;
-  EXPECT_TRUE(run.HasLine("ERROR  : DetermineSchemaType: Unknown STEP file schema \"STRUCTURAL_ANALYSIS_DESIGN\" "
-                          "encountered"))
+  EXPECT_TRUE(
+      run.HasLine("ERROR  : DetermineSchemaType: Unknown STEP file schema \"STRUCTURAL_ANALYSIS_DESIGN\" "
+                  "encountered"))
       << run.console;
   EXPECT_TRUE(run.HasLine("ERROR  : Unsupported Application Protocol in input STEP file"));
   EXPECT_NE(folder.Read("run.xml").find("<Error category=\"1\" subCode=\"0\">"), std::string::npos);
@@ -260,13 +261,11 @@ TEST(StepToGavFiles, Part28FileIsTranslated) {
 // A private copy of the program, so that rule files beside it concern this test only.
 class SeamRuleFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fs::copy_file(STEP2GAV_PATH, folder_ / "STEP2gav");
-  }
+  void SetUp() override { fs::copy_file(STEP2GAV_PATH, folder_ / "STEP2gav"); }
   int SeamModeOf(const std::string& corpus_name, const std::map<std::string, std::string>& environment = {}) {
     const fs::path input = CorpusFile(corpus_name);
-    ProgramRun run = RunProgram((folder_ / "STEP2gav").string(), {"-i" + input.string(), "-oout.gav"},
-                                folder_.path(), environment);
+    ProgramRun run =
+        RunProgram((folder_ / "STEP2gav").string(), {"-i" + input.string(), "-oout.gav"}, folder_.path(), environment);
     EXPECT_EQ(run.exit_status, 0) << run.console;
     return SeamModeShown(run.console);
   }
@@ -300,8 +299,8 @@ TEST_F(SeamRuleFiles, FilesReplaceTheBuiltInListsLineByLine) {
     EXPECT_EQ(SeamModeOf(name), 0) << name;
   ProgramRun run = RunProgram((folder_ / "STEP2gav").string(),
                               {"-i" + CorpusFile("stepcode/as1-oc-214.stp").string(), "-oout.gav"}, folder_.path());
-  const std::string warning = (folder_ / "NoSeamImprintCAD.txt").string() +
-                              ", line 2: an empty line names every originating system";
+  const std::string warning =
+      (folder_ / "NoSeamImprintCAD.txt").string() + ", line 2: an empty line names every originating system";
   EXPECT_TRUE(run.HasLine("WARNING: " + warning)) << run.console;
 }
 

@@ -40,9 +40,8 @@ TEST(Version, TheGavHeaderAndTheXmlLogOfARunCarryIt) {
   int product[4] = {};
   dv_GetModelProductVer(dv_GetModel(), &product[0], &product[1], &product[2], &product[3]);
   dv_clrall();
-  EXPECT_EQ(std::vector<int>(product, product + 4),
-            (std::vector<int>{pellam::kVersionMajor, pellam::kVersionMinor, pellam::kVersionRelease,
-                              pellam::kVersionBuild}));
+  EXPECT_EQ(std::vector<int>(product, product + 4), (std::vector<int>{pellam::kVersionMajor, pellam::kVersionMinor,
+                                                                      pellam::kVersionRelease, pellam::kVersionBuild}));
 
   xmlDocPtr log = xmlReadFile((folder / "run.xml").c_str(), nullptr, XML_PARSE_NONET);
   ASSERT_NE(log, nullptr);

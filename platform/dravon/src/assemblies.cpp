@@ -72,8 +72,10 @@ int dv_CreateAssemblyInstance(int number, dv_Handle element, const char* name, c
   inst->content = element;
   inst->name = Text(name);
   std::memcpy(inst->placement, placement, sizeof inst->placement);
-  if (b) b->instances.push_back(inst);
-  else a->referenced_by.push_back(inst);
+  if (b)
+    b->instances.push_back(inst);
+  else
+    a->referenced_by.push_back(inst);
   *instance = inst;
   return dv_OK;
 }
@@ -200,8 +202,7 @@ int dv_CreateOneTopAssembly() {
   dv_AttachAssemblyToModel(top);
   auto add = [&](dv_Element* e, const std::string& name) {
     dv_Handle inst = nullptr;
-    if (dv_CreateAssemblyInstance(0, e, name.c_str(), kIdentity, &inst) == dv_OK)
-      dv_AttachAssemblyInstance(top, inst);
+    if (dv_CreateAssemblyInstance(0, e, name.c_str(), kIdentity, &inst) == dv_OK) dv_AttachAssemblyInstance(top, inst);
   };
   for (Assembly* a : tops) add(a, a->name);
   for (Body* b : loose) add(b, b->name);
@@ -226,8 +227,10 @@ void CollectLeaves(Assembly* a, const double* placement, std::vector<std::pair<I
     if (!i->alive) continue;
     std::array<double, 12> p;
     Compose(placement, i->placement, p.data());
-    if (auto* sub = As<Assembly>(i->content)) CollectLeaves(sub, p.data(), out, depth + 1);
-    else out.emplace_back(i, p);
+    if (auto* sub = As<Assembly>(i->content))
+      CollectLeaves(sub, p.data(), out, depth + 1);
+    else
+      out.emplace_back(i, p);
   }
 }
 }  // namespace

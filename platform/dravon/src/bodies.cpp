@@ -148,9 +148,12 @@ int dv_GetBodyOrgCadId(dv_Handle body, int* id) {
 int dv_GetBodyMaxElementIndex(dv_Handle body, int kind, int* index) {
   Body* b = As<Body>(body);
   if (b == nullptr || index == nullptr) return dv_ErrArgument;
-  if (kind == dv_KindVolume) *index = b->max_volume_index;
-  else if (kind == dv_KindShell) *index = b->max_shell_index;
-  else return dv_ErrArgument;
+  if (kind == dv_KindVolume)
+    *index = b->max_volume_index;
+  else if (kind == dv_KindShell)
+    *index = b->max_shell_index;
+  else
+    return dv_ErrArgument;
   return dv_OK;
 }
 

@@ -30,7 +30,9 @@ Camera* MakeCamera(dv_Element* owner, int projection, const double x[3], const d
 using namespace dravon;
 
 namespace {
-bool Finite3(const double* v) { return v != nullptr && std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+bool Finite3(const double* v) {
+  return v != nullptr && std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
 }  // namespace
 
 int dv_GetAttrType(dv_Handle attribute, int* type) {

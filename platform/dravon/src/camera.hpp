@@ -13,7 +13,7 @@ struct Camera : dv_Element {
   static constexpr Type kType = Type::Camera;
   Camera() : dv_Element(kType) {}
   dv_Element* owner = nullptr;
-  int projection = 0;  // 0 parallel, 1 perspective
+  int projection = 0;                                     // 0 parallel, 1 perspective
   double axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // X, Y, Z (Z from target to eye)
   double eye[3] = {0, 0, 0};
   bool has_name = false;

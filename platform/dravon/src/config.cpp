@@ -30,7 +30,7 @@ constexpr std::size_t kMaxLineBytes = 1022;
 struct ConfigCache {
   std::string registered;  // dv_SetConfigFile
   std::string loaded_path;
-  bool loaded = false;      // loaded_path was tried; dict null when it could not be read
+  bool loaded = false;  // loaded_path was tried; dict null when it could not be read
   dictionary* dict = nullptr;
   ~ConfigCache() { Forget(); }
   void Forget() {
@@ -102,8 +102,10 @@ bool ReadText(const std::string& path, std::string& text) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     const char* problem = nullptr;
-    if (std::memchr(text.data() + start, '\0', end - start) != nullptr) problem = "holds a NUL byte";
-    else if (end - start > kMaxLineBytes) problem = "is longer than 1022 bytes";
+    if (std::memchr(text.data() + start, '\0', end - start) != nullptr)
+      problem = "holds a NUL byte";
+    else if (end - start > kMaxLineBytes)
+      problem = "is longer than 1022 bytes";
     if (problem != nullptr) {
       Warn("configuration file " + path + ", line " + std::to_string(line) + " " + problem + "; the line is ignored");
       text.erase(start, end - start);

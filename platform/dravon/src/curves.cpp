@@ -16,8 +16,8 @@ Body* Current() {
 
 }  // namespace
 
-int dv_crecrv2(int layer, int visible, int, const dv_ColorBlock* colour, int line_type, int line_width,
-               int degenerate, NbcHandle nurbs, dv_Handle* curve) {
+int dv_crecrv2(int layer, int visible, int, const dv_ColorBlock* colour, int line_type, int line_width, int degenerate,
+               NbcHandle nurbs, dv_Handle* curve) {
   if (nurbs == nullptr || curve == nullptr) return dv_ErrArgument;
   Body* b = Current();
   if (b == nullptr) return dv_ErrState;
@@ -89,17 +89,19 @@ int dv_gtptvc(const dv_Tolerance* tolerances, int side, double t, NbcHandle curv
 
 int dv_cvprp0(const dv_Tolerance* tolerances, double approximation_tolerance, NbcHandle curve, const double point[3],
               double* t, double foot[3], double* distance) {
-  if (curve == nullptr || point == nullptr || t == nullptr || foot == nullptr || distance == nullptr) return dv_ErrArgument;
+  if (curve == nullptr || point == nullptr || t == nullptr || foot == nullptr || distance == nullptr)
+    return dv_ErrArgument;
   const double* tol = tolerances != nullptr ? &tolerances->t0 : nullptr;
   return nwPrjPnt(tol, approximation_tolerance, curve, point, t, foot, distance) == 0 ? dv_OK : dv_ErrArgument;
 }
 
 int dv_cvprp1(const dv_Tolerance* tolerances, double approximation_tolerance, NbcHandle curve, const double point[3],
               double start_t, double* t, double foot[3], double* distance) {
-  if (curve == nullptr || point == nullptr || t == nullptr || foot == nullptr || distance == nullptr) return dv_ErrArgument;
+  if (curve == nullptr || point == nullptr || t == nullptr || foot == nullptr || distance == nullptr)
+    return dv_ErrArgument;
   const double* tol = tolerances != nullptr ? &tolerances->t0 : nullptr;
   return nwPrjPntFrom(tol, approximation_tolerance, curve, point, start_t, t, foot, distance) == 0 ? dv_OK
-                                                                                                  : dv_ErrArgument;
+                                                                                                   : dv_ErrArgument;
 }
 
 int dv_CalculateCurveFromUV2(const dv_Tolerance* tolerances, double approximation_tolerance, int, NbfHandle surface,
@@ -110,8 +112,8 @@ int dv_CalculateCurveFromUV2(const dv_Tolerance* tolerances, double approximatio
   SurfaceData f;
   CurveData g;
   if (!ReadSurface(surface, f) || !ReadCurve(uv_curve, g)) return dv_ErrArgument;
-  const bool affine = f.order_u == 2 && f.order_v == 2 && f.count_u == 2 && f.count_v == 2 &&
-                      f.points[3] == 1 && f.points[7] == 1 && f.points[11] == 1 && f.points[15] == 1;
+  const bool affine = f.order_u == 2 && f.order_v == 2 && f.count_u == 2 && f.count_v == 2 && f.points[3] == 1 &&
+                      f.points[7] == 1 && f.points[11] == 1 && f.points[15] == 1;
   if (affine) {
     // S(u, v) is bilinear; with a parallelogram it is affine and maps control points exactly.
     const double* p = f.points.data();
@@ -124,8 +126,7 @@ int dv_CalculateCurveFromUV2(const dv_Tolerance* tolerances, double approximatio
       for (int i = 0; i < g.count; ++i) {
         const double w = g.points[i * 4 + 3];
         const double a = (g.points[i * 4] / w - u0) / (u1 - u0), b = (g.points[i * 4 + 1] / w - v0) / (v1 - v0);
-        for (int d = 0; d < 3; ++d)
-          c.points[i * 4 + d] = w * (p[d] + a * (p[8 + d] - p[d]) + b * (p[4 + d] - p[d]));
+        for (int d = 0; d < 3; ++d) c.points[i * 4 + d] = w * (p[d] + a * (p[8 + d] - p[d]) + b * (p[4 + d] - p[d]));
       }
       *out = BuildCurve(c);
       *point_count = g.count;
@@ -135,8 +136,10 @@ int dv_CalculateCurveFromUV2(const dv_Tolerance* tolerances, double approximatio
   }
   // Elsewhere Nimbrel fits the curve within the approximation tolerance.
   double record[3] = {0, 1e-12, approximation_tolerance};
-  if (tolerances != nullptr) record[0] = tolerances->t0;
-  else dv_GetTolByIndex(0, &record[0]);
+  if (tolerances != nullptr)
+    record[0] = tolerances->t0;
+  else
+    dv_GetTolByIndex(0, &record[0]);
   if (!(record[2] > 0.0)) dv_GetTolByIndex(2, &record[2]);
   if (nfCvUvTo3d(record, surface, uv_curve, out) != 0 || *out == nullptr) return dv_ErrArgument;
   ac_GetNbcNumCpt(*out, point_count);

@@ -76,16 +76,16 @@ int GetDisp(Display* d, int attribute, int* value) {
 }
 }  // namespace
 
-#define DV_DISPLAY_DEFS(Kind, T)                                                                               \
-  int dv_Set##Kind##Layer(dv_Handle e, int layer) { return SetLayer(DisplayOf<T>(e), layer); }                 \
-  int dv_Get##Kind##Layer(dv_Handle e, int* layer) { return GetLayer(DisplayOf<T>(e), layer); }                \
-  int dv_Set##Kind##LayerText(dv_Handle e, const char* t) { return SetLayerText(DisplayOf<T>(e), t); }         \
-  int dv_Get##Kind##LayerText(dv_Handle e, char** t) { return GetLayerText(DisplayOf<T>(e), t); }              \
+#define DV_DISPLAY_DEFS(Kind, T)                                                                                 \
+  int dv_Set##Kind##Layer(dv_Handle e, int layer) { return SetLayer(DisplayOf<T>(e), layer); }                   \
+  int dv_Get##Kind##Layer(dv_Handle e, int* layer) { return GetLayer(DisplayOf<T>(e), layer); }                  \
+  int dv_Set##Kind##LayerText(dv_Handle e, const char* t) { return SetLayerText(DisplayOf<T>(e), t); }           \
+  int dv_Get##Kind##LayerText(dv_Handle e, char** t) { return GetLayerText(DisplayOf<T>(e), t); }                \
   int dv_Set##Kind##MaterialColor(dv_Handle e, const dv_ColorBlock* c) { return SetColour(DisplayOf<T>(e), c); } \
-  int dv_Get##Kind##MaterialColorRgb(dv_Handle e, double rgb[3], int* has) {                                   \
-    return GetColour(DisplayOf<T>(e), rgb, has);                                                               \
-  }                                                                                                            \
-  int dv_Set##Kind##DispAttr(dv_Handle e, int a, int v) { return SetDisp(DisplayOf<T>(e), a, v); }             \
+  int dv_Get##Kind##MaterialColorRgb(dv_Handle e, double rgb[3], int* has) {                                     \
+    return GetColour(DisplayOf<T>(e), rgb, has);                                                                 \
+  }                                                                                                              \
+  int dv_Set##Kind##DispAttr(dv_Handle e, int a, int v) { return SetDisp(DisplayOf<T>(e), a, v); }               \
   int dv_Get##Kind##DispAttr(dv_Handle e, int a, int* v) { return GetDisp(DisplayOf<T>(e), a, v); }
 DV_DISPLAY_DEFS(Curve, Curve)
 DV_DISPLAY_DEFS(Surf, Surface)

@@ -90,7 +90,8 @@ void KeepAttributes(const std::string& target, int fd) {
   if (::lstat(target.c_str(), &old_file) != 0 || !S_ISREG(old_file.st_mode)) return;
   if (::fstat(fd, &new_file) != 0) return;
   if (new_file.st_uid != old_file.st_uid || new_file.st_gid != old_file.st_gid) {
-    if (::fchown(fd, old_file.st_uid, old_file.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old_file.st_gid) != 0) {
+    if (::fchown(fd, old_file.st_uid, old_file.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), old_file.st_gid) != 0) {
       // Not allowed: the file stays the user's own.
     }
     if (::fstat(fd, &new_file) != 0) return;

@@ -40,7 +40,7 @@ enum Kinds : unsigned { kTop = 1, kPlane = 2, kGraphic = 4 };
 Annotation* Ann(dv_Handle h, unsigned kinds) {
   Annotation* a = As<Annotation>(h);
   if (a == nullptr) return nullptr;
-  const unsigned kind = IsTopLevelAnnotationType(a->ann_type) ? kTop
+  const unsigned kind = IsTopLevelAnnotationType(a->ann_type)     ? kTop
                         : a->ann_type == g3_AnnTypeReferencePlane ? kPlane
                                                                   : kGraphic;
   return (kind & kinds) != 0 ? a : nullptr;
@@ -84,11 +84,19 @@ int HandOutList(const std::vector<T*>& list, dv_Handle** elements, int* count, i
 // First-layer elements a GAV file can name.
 bool Relatable(const dv_Element* e) {
   switch (e->type) {
-    case Type::Vertex: case Type::Edge: case Type::Face: case Type::Volume: case Type::Body: case Type::Curve:
-    case Type::Surface: case Type::TSur: case Type::Axis: case Type::Shell: case Type::Loop: case Type::Assembly:
-      return true;
-    default:
-      return false;
+    case Type::Vertex:
+    case Type::Edge:
+    case Type::Face:
+    case Type::Volume:
+    case Type::Body:
+    case Type::Curve:
+    case Type::Surface:
+    case Type::TSur:
+    case Type::Axis:
+    case Type::Shell:
+    case Type::Loop:
+    case Type::Assembly: return true;
+    default: return false;
   }
 }
 
@@ -280,9 +288,8 @@ int g3_GetGraphicDataElem(dv_Handle annotation, dv_Handle** elements, int* count
 int g3_SetAnnRelElem(dv_Handle annotation, const dv_Handle* elements, int count) {
   Annotation* a = Ann(annotation, kTop);
   if (a == nullptr) return dv_ErrArgument;
-  return Append(a->related, elements, count, [](dv_Handle h) -> dv_Element* {
-    return h != nullptr && h->alive && Relatable(h) ? h : nullptr;
-  });
+  return Append(a->related, elements, count,
+                [](dv_Handle h) -> dv_Element* { return h != nullptr && h->alive && Relatable(h) ? h : nullptr; });
 }
 
 int g3_GetAnnRelElem(dv_Handle annotation, dv_Handle** elements, int* count, int* found) {

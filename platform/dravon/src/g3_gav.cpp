@@ -197,8 +197,8 @@ void EncodeSecondLayer(Writer& w) {
     for (dv_Element* e : c->pmi_visible) {
       dv_Element* target = ReferenceTarget(e);
       if (!e->alive || !target->alive) continue;
-      if (auto* attribute = As<G3Attribute>(target); attribute != nullptr && Written(attribute->gav2) &&
-                                                      attribute->gav2->type == Type::Annotation) {
+      if (auto* attribute = As<G3Attribute>(target);
+          attribute != nullptr && Written(attribute->gav2) && attribute->gav2->type == Type::Annotation) {
         shown.u8(kShownAnnotationAttribute);
         shown.u32(attribute->gav2->serial);
       } else if (As<Annotation>(target) != nullptr && Written(target)) {
@@ -253,8 +253,8 @@ std::uint64_t Count64(Reader& r, std::size_t min_record_size, const char* what) 
 // A u32 count of at least min_count items, each at least item_size bytes.
 std::uint32_t ItemCount(Reader& r, std::size_t item_size, std::uint32_t min_count, const char* what) {
   std::uint32_t n = r.count(item_size, what);
-  if (!r.failed() && n < min_count) r.Fail(std::string(what) + " count " + std::to_string(n) + " is below " +
-                                           std::to_string(min_count));
+  if (!r.failed() && n < min_count)
+    r.Fail(std::string(what) + " count " + std::to_string(n) + " is below " + std::to_string(min_count));
   return n;
 }
 
@@ -381,7 +381,8 @@ void GetLinks(Reader& r, Tables& t, Annotation* a, const TypedRefReader& typed_r
   n = r.count(kTypedRefSize, "related element");
   for (std::uint32_t i = 0; i < n && !r.failed(); ++i)
     if (dv_Element* e = typed_ref(r)) a->related.push_back(e);
-  if (!r.failed() && !top && (a->ref_plane != nullptr || !a->graphics.empty() || !a->stack.empty() || !a->related.empty()))
+  if (!r.failed() && !top &&
+      (a->ref_plane != nullptr || !a->graphics.empty() || !a->stack.empty() || !a->related.empty()))
     r.FailAt(start, "only annotations have a reference plane, graphics, a stack or related elements");
 }
 

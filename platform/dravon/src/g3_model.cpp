@@ -92,12 +92,18 @@ Occurrence* BodyOccurrence(Body* body) {
 
 bool IsSecondLayerElement(const dv_Element* e) {
   switch (e->type) {
-    case Type::G3Model: case Type::Component: case Type::CompRep: case Type::Occurrence:
-    case Type::G3Attribute: case Type::ElementReference: case Type::ElementAlias:
-    case Type::PolygonVolume: case Type::PolygonSet: case Type::PolygonFace: case Type::Annotation:
-      return true;
-    default:
-      return false;
+    case Type::G3Model:
+    case Type::Component:
+    case Type::CompRep:
+    case Type::Occurrence:
+    case Type::G3Attribute:
+    case Type::ElementReference:
+    case Type::ElementAlias:
+    case Type::PolygonVolume:
+    case Type::PolygonSet:
+    case Type::PolygonFace:
+    case Type::Annotation: return true;
+    default: return false;
   }
 }
 

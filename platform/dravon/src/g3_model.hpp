@@ -24,7 +24,7 @@ struct Component : dv_Element {
   Component() : dv_Element(kType) {}
   int kind = g3_ComponentKindPart;
   bool has_name = false;
-  std::string name;  // as given, not converted
+  std::string name;            // as given, not converted
   Body* bound_body = nullptr;  // the first-layer body standing for the component
   std::vector<CompRep*> reps;
   std::vector<G3Attribute*> attributes;  // related attributes (cameras)
@@ -46,7 +46,7 @@ struct Occurrence : dv_Element {
   Occurrence() : dv_Element(kType) {}
   Component* component = nullptr;
   CompRep* rep = nullptr;
-  bool attached = false;  // attached to the model as an occurrence tree
+  bool attached = false;                 // attached to the model as an occurrence tree
   std::vector<G3Attribute*> attributes;  // annotations
 };
 
@@ -77,11 +77,11 @@ struct PolygonSet : dv_Element {
   static constexpr Type kType = Type::PolygonSet;
   PolygonSet() : dv_Element(kType) {}
   int kind = g3_PolygonSetKindDefault;
-  std::vector<double> coords;                 // 3 per vertex
-  std::vector<g3_Index> loop_vertices;        // vertex indices of every loop, loop after loop
-  std::vector<std::uint64_t> loop_begin{0};   // loop k: loop_vertices[loop_begin[k], loop_begin[k+1])
+  std::vector<double> coords;                   // 3 per vertex
+  std::vector<g3_Index> loop_vertices;          // vertex indices of every loop, loop after loop
+  std::vector<std::uint64_t> loop_begin{0};     // loop k: loop_vertices[loop_begin[k], loop_begin[k+1])
   std::vector<std::uint64_t> polygon_begin{0};  // polygon p: loops [polygon_begin[p], polygon_begin[p+1])
-  std::vector<g3_Index> group_members;        // polygon indices, group after group
+  std::vector<g3_Index> group_members;          // polygon indices, group after group
   std::vector<std::uint64_t> group_begin{0};
 
   std::uint64_t vertex_count() const { return coords.size() / 3; }

@@ -45,13 +45,19 @@ struct BodyRows {
   std::vector<Axis*> axes;
 
   explicit BodyRows(const Body& b)
-      : vertices(Live(b.vertices)), curves(Live(b.curves)), edges(Live(b.edges)), surfaces(Live(b.surfaces)),
-        tsurs(Live(b.tsurs)), volumes(Live(b.volumes)), faces(Live(b.faces)), axes(Live(b.axes)) {
+      : vertices(Live(b.vertices)),
+        curves(Live(b.curves)),
+        edges(Live(b.edges)),
+        surfaces(Live(b.surfaces)),
+        tsurs(Live(b.tsurs)),
+        volumes(Live(b.volumes)),
+        faces(Live(b.faces)),
+        axes(Live(b.axes)) {
     for (Volume* v : volumes)
       for (Shell* s : v->shells)
         if (s->alive) shells.push_back(s);
-    Number(vertices), Number(curves), Number(edges), Number(surfaces), Number(tsurs), Number(volumes),
-        Number(shells), Number(faces), Number(axes);
+    Number(vertices), Number(curves), Number(edges), Number(surfaces), Number(tsurs), Number(volumes), Number(shells),
+        Number(faces), Number(axes);
     // Face uses in face order (after the shells are numbered: a use of an unwritten shell is left out).
     for (Face* f : faces)
       for (FaceUse* u : f->uses)
@@ -299,7 +305,8 @@ void GetEdgeUse(Reader& r, Model& m, BodyTables& t, Loop* l) {
   u->edge = Pick(r, t.edges, false, "edge-use edge");
   u->sense = r.i32() < 0 ? -1 : 1;
   u->uv_kind = r.i32();
-  if (!r.failed() && u->uv_kind != 0 && u->uv_kind != 4) r.Fail("uv kind " + std::to_string(u->uv_kind) + " is undefined");
+  if (!r.failed() && u->uv_kind != 0 && u->uv_kind != 4)
+    r.Fail("uv kind " + std::to_string(u->uv_kind) + " is undefined");
   u->uv = GetCurve(r, true);
   if (u->edge) ++u->edge->use_refs;
   l->uses.push_back(u);

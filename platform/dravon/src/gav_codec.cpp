@@ -59,8 +59,8 @@ std::uint32_t Reader::ref(std::size_t size, bool allow_none, const char* what) {
 
 int Reader::in_range(int lo, int hi, const char* what) {
   int v = i32();
-  if (!failed() && (v < lo || v > hi)) Fail(std::string(what) + " " + std::to_string(v) + " is outside " +
-                                              std::to_string(lo) + ".." + std::to_string(hi));
+  if (!failed() && (v < lo || v > hi))
+    Fail(std::string(what) + " " + std::to_string(v) + " is outside " + std::to_string(lo) + ".." + std::to_string(hi));
   return v;
 }
 
@@ -222,14 +222,14 @@ void Get(Reader& r, MassProperties& m) {
 }
 
 void Put(Writer& w, const PartProperties& p) {
-  for (const std::string* s : {&p.number, &p.name, &p.version, &p.comment, &p.source, &p.definition,
-                               &p.description, &p.material})
+  for (const std::string* s :
+       {&p.number, &p.name, &p.version, &p.comment, &p.source, &p.definition, &p.description, &p.material})
     w.str(*s);
 }
 
 void Get(Reader& r, PartProperties& p) {
-  for (std::string* s : {&p.number, &p.name, &p.version, &p.comment, &p.source, &p.definition,
-                         &p.description, &p.material})
+  for (std::string* s :
+       {&p.number, &p.name, &p.version, &p.comment, &p.source, &p.definition, &p.description, &p.material})
     *s = r.str("part property");
 }
 
@@ -266,7 +266,8 @@ bool ChunkStream::Finish() {
   header.u32(tag_);
   header.u32(flags_);
   header.u64(w_.spilled);
-  const uLong header_crc = crc32_z(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(header.bytes.data()), kChunkHeaderSize);
+  const uLong header_crc =
+      crc32_z(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(header.bytes.data()), kChunkHeaderSize);
   Writer trailer;
   trailer.u32(static_cast<std::uint32_t>(crc32_combine(header_crc, w_.crc, static_cast<z_off_t>(w_.spilled))));
   return !w_.sink_failed && sink_.Patch(header_offset_, header.bytes.data(), kChunkHeaderSize) &&

@@ -33,9 +33,19 @@ inline constexpr std::uint32_t kTagSecondLayer = Tag("LAY2");  // from revision 
 
 // Element tables referred to by typed references (notes, feature groups).
 enum Table : std::uint8_t {
-  kNone = 0, kVertexTable = 1, kEdgeTable = 2, kFaceTable = 3, kVolumeTable = 4, kBodyTable = 5,
-  kCurveTable = 6, kSurfaceTable = 7, kTSurTable = 8, kAxisTable = 9, kShellTable = 10,
-  kAssemblyTable = 11, kLoopTable = 12
+  kNone = 0,
+  kVertexTable = 1,
+  kEdgeTable = 2,
+  kFaceTable = 3,
+  kVolumeTable = 4,
+  kBodyTable = 5,
+  kCurveTable = 6,
+  kSurfaceTable = 7,
+  kTSurTable = 8,
+  kAxisTable = 9,
+  kShellTable = 10,
+  kAssemblyTable = 11,
+  kLoopTable = 12
 };
 
 // Where encoded bytes go: appended in order; Patch rewrites bytes written earlier (a chunk's
@@ -97,12 +107,36 @@ class Reader {
     field_ = end_;
   }
 
-  std::uint8_t u8() { std::uint8_t v = 0; Raw(&v, 1); return v; }
-  std::uint32_t u32() { std::uint32_t v = 0; Raw(&v, 4); return v; }
-  std::int32_t i32() { std::int32_t v = 0; Raw(&v, 4); return v; }
-  std::uint64_t u64() { std::uint64_t v = 0; Raw(&v, 8); return v; }
-  std::int64_t i64() { std::int64_t v = 0; Raw(&v, 8); return v; }
-  double f64() { double v = 0; Raw(&v, 8); return v; }
+  std::uint8_t u8() {
+    std::uint8_t v = 0;
+    Raw(&v, 1);
+    return v;
+  }
+  std::uint32_t u32() {
+    std::uint32_t v = 0;
+    Raw(&v, 4);
+    return v;
+  }
+  std::int32_t i32() {
+    std::int32_t v = 0;
+    Raw(&v, 4);
+    return v;
+  }
+  std::uint64_t u64() {
+    std::uint64_t v = 0;
+    Raw(&v, 8);
+    return v;
+  }
+  std::int64_t i64() {
+    std::int64_t v = 0;
+    Raw(&v, 8);
+    return v;
+  }
+  double f64() {
+    double v = 0;
+    Raw(&v, 8);
+    return v;
+  }
   // A finite double (lengths, coordinates, properties).
   double finite(const char* what);
   bool f64s(std::vector<double>& out, std::size_t n, const char* what);

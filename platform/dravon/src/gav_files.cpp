@@ -141,7 +141,8 @@ int dv_wrtall() {
   NormalizeModelUnits(m);
   s.header.format_revision = s.old_version > 0 && s.old_revision >= 0 ? s.old_revision : dv_GavFormatRevision;
   if (s.header.format_revision == 0 && gav::HasSecondLayer())
-    dv_ShowMessageString(2, 0, "GAV format 1.0 has no second layer: components, polygons, annotations and cameras are not written");
+    dv_ShowMessageString(
+        2, 0, "GAV format 1.0 has no second layer: components, polygons, annotations and cameras are not written");
   s.header.extension = s.extension;
   s.header.body_extension = s.body_extension;
   FileSink sink(s.output.fd());

@@ -47,10 +47,12 @@ struct Decoder : BodyContext {
     const std::uint32_t index = r.u32();
     if (r.failed()) return nullptr;
     if (table == kBodyTable || table == kAssemblyTable) {
-      if (body_serial != 0) return r.FailAt(body_field, "reference to a body or assembly carries a body number"), nullptr;
+      if (body_serial != 0)
+        return r.FailAt(body_field, "reference to a body or assembly carries a body number"), nullptr;
       if (table == kAssemblyTable) {
         if (current != nullptr || index == 0 || index > assemblies.size())
-          return r.FailAt(index_field, "assembly reference " + std::to_string(index) + " is not available here"), nullptr;
+          return r.FailAt(index_field, "assembly reference " + std::to_string(index) + " is not available here"),
+                 nullptr;
         return assemblies[index - 1];
       }
       if (current != nullptr) {
@@ -65,13 +67,18 @@ struct Decoder : BodyContext {
     if (table == kNone || table > kLoopTable)
       return r.FailAt(body_field - 1, "element table " + std::to_string(table) + " is undefined"), nullptr;
     const BodyTables* t = nullptr;
-    if (current != nullptr) t = body_serial == current->serial ? current : nullptr;
-    else if (body_serial >= 1 && body_serial <= bodies.size()) t = &bodies[body_serial - 1];
+    if (current != nullptr)
+      t = body_serial == current->serial ? current : nullptr;
+    else if (body_serial >= 1 && body_serial <= bodies.size())
+      t = &bodies[body_serial - 1];
     if (t == nullptr)
-      return r.FailAt(body_field, "element reference into body " + std::to_string(body_serial) + " is not available here"), nullptr;
+      return r.FailAt(body_field,
+                      "element reference into body " + std::to_string(body_serial) + " is not available here"),
+             nullptr;
     auto pick = [&](const auto& list) -> dv_Element* {
       if (index == 0 || index > list.size()) {
-        r.FailAt(index_field, "element reference " + std::to_string(index) + " is outside 1.." + std::to_string(list.size()));
+        r.FailAt(index_field,
+                 "element reference " + std::to_string(index) + " is outside 1.." + std::to_string(list.size()));
         return nullptr;
       }
       return list[index - 1];
@@ -300,7 +307,9 @@ bool DecodeModel(const unsigned char* data, std::size_t size, Model& m, HeaderVa
 #endif
 
     Reader r(payload, length, pos + kChunkHeaderSize);
-    auto order = [&](bool ok) { if (!ok) r.FailAt(pos, "chunk " + name + " is out of order"); };
+    auto order = [&](bool ok) {
+      if (!ok) r.FailAt(pos, "chunk " + name + " is out of order");
+    };
     if (tag == kTagHead) {
       order(stage == kStart);
       d.Head(r, h);
@@ -329,9 +338,10 @@ bool DecodeModel(const unsigned char* data, std::size_t size, Model& m, HeaderVa
     } else if (tag == kTagEnd) {
       std::uint32_t bodies = r.u32(), assemblies = r.u32();
       if (!r.failed() && (bodies != d.bodies.size() || assemblies != d.assemblies.size()))
-        r.FailAt(pos + kChunkHeaderSize, "END counts " + std::to_string(bodies) + " bodies and " + std::to_string(assemblies) +
-               " assemblies, the file holds " + std::to_string(d.bodies.size()) + " and " +
-               std::to_string(d.assemblies.size()));
+        r.FailAt(pos + kChunkHeaderSize, "END counts " + std::to_string(bodies) + " bodies and " +
+                                             std::to_string(assemblies) + " assemblies, the file holds " +
+                                             std::to_string(d.bodies.size()) + " and " +
+                                             std::to_string(d.assemblies.size()));
       stage = kEnd;
     } else if (flags & kFlagCritical) {
       return fail(pos, "chunk " + name + " is required but unknown to this reader (written by a newer kernel)");

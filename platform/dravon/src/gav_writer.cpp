@@ -46,8 +46,6 @@ void PutTypedRef(Writer& w, const dv_Element* e) {
   w.u32(e->serial);
 }
 
-
-
 std::string EncodeHead(const Model& m, const HeaderValues& h) {
   Writer w;
   for (int v : h.writer_version) w.i32(v);
@@ -162,7 +160,8 @@ bool EncodeModel(Model& m, const HeaderValues& h, ByteSink& sink) {
     EncodeSecondLayer(chunk.writer());
     if (!chunk.Finish()) return false;
   }
-  return whole(kTagEnd, EncodeEnd(static_cast<std::uint32_t>(bodies.size()), static_cast<std::uint32_t>(assemblies.size())));
+  return whole(kTagEnd,
+               EncodeEnd(static_cast<std::uint32_t>(bodies.size()), static_cast<std::uint32_t>(assemblies.size())));
 }
 
 }  // namespace dravon::gav

@@ -25,7 +25,7 @@ struct SurfaceData {
 
 bool ReadCurve(NbcHandle h, CurveData& out);
 bool ReadSurface(NbfHandle h, SurfaceData& out);
-NbcHandle BuildCurve(const CurveData& data);    // null when Nimbrel refuses the data
+NbcHandle BuildCurve(const CurveData& data);  // null when Nimbrel refuses the data
 NbfHandle BuildSurface(const SurfaceData& data);
 
 bool CurveEnds(NbcHandle h, double start[3], double end[3]);

@@ -44,7 +44,9 @@ int MergeVertices(Body& b, double tol) {
     bool operator==(const Key& o) const { return x == o.x && y == o.y && z == o.z; }
   };
   struct Hash {
-    size_t operator()(const Key& k) const { return std::hash<long long>()(k.x * 73856093LL ^ k.y * 19349663LL ^ k.z * 83492791LL); }
+    size_t operator()(const Key& k) const {
+      return std::hash<long long>()(k.x * 73856093LL ^ k.y * 19349663LL ^ k.z * 83492791LL);
+    }
   };
   std::unordered_map<Key, std::vector<Vertex*>, Hash> grid;
   std::unordered_map<Vertex*, Vertex*> replaced;
@@ -66,8 +68,10 @@ int MergeVertices(Body& b, double tol) {
             }
           }
         }
-    if (keep == nullptr) grid[k].push_back(v);
-    else replaced[v] = keep;
+    if (keep == nullptr)
+      grid[k].push_back(v);
+    else
+      replaced[v] = keep;
   }
   if (replaced.empty()) return 0;
   for (Edge* e : Live(b.edges)) {
@@ -128,8 +132,7 @@ bool Inside(const std::vector<std::array<double, 2>>& polygon, const std::array<
   for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
     const auto& a = polygon[i];
     const auto& b = polygon[j];
-    if ((a[1] > point[1]) != (b[1] > point[1]) &&
-        point[0] < (b[0] - a[0]) * (point[1] - a[1]) / (b[1] - a[1]) + a[0])
+    if ((a[1] > point[1]) != (b[1] > point[1]) && point[0] < (b[0] - a[0]) * (point[1] - a[1]) / (b[1] - a[1]) + a[0])
       in = !in;
   }
   return in;
@@ -251,7 +254,8 @@ int dv_ckstal3(int, int) {
   // Every face must stand on a surface that has its shape.
   int broken = 0;
   ForEachFace([&](Face& f) {
-    if (f.tsur == nullptr || !f.tsur->alive || f.tsur->surface == nullptr || f.tsur->surface->shape == nullptr) ++broken;
+    if (f.tsur == nullptr || !f.tsur->alive || f.tsur->surface == nullptr || f.tsur->surface->shape == nullptr)
+      ++broken;
     return 0;
   });
   return broken == 0 ? dv_OK : dv_ErrState;
@@ -271,7 +275,8 @@ int dv_crdgcv(const dv_Tolerance*) {
       for (int i = 1; i < d.count; ++i) {
         double s = 0;
         for (int k = 0; k < 3; ++k) {
-          const double x = d.points[i * 4 + k] / d.points[i * 4 + 3] - d.points[(i - 1) * 4 + k] / d.points[(i - 1) * 4 + 3];
+          const double x =
+              d.points[i * 4 + k] / d.points[i * 4 + 3] - d.points[(i - 1) * 4 + k] / d.points[(i - 1) * 4 + 3];
           s += x * x;
         }
         length += std::sqrt(s);
@@ -385,12 +390,14 @@ SeamResult ImprintSeams(double tol) {
     for (Loop* l : Live(f.loops)) outers += l->loop_type == 0 ? 1 : 0;
     if (outers != 2) return 0;
     const double t = f.body->geometry_in_mm ? tol : tol / f.body->org_unit_mm;
-    if (ImprintSeam(f, t)) ++r.imprinted;
-    else ++r.skipped;
+    if (ImprintSeam(f, t))
+      ++r.imprinted;
+    else
+      ++r.skipped;
     return 0;
   });
-  Report("Seams imprinted: " + std::to_string(r.imprinted) + ", faces left without seam: " +
-         std::to_string(r.skipped) + ".");
+  Report("Seams imprinted: " + std::to_string(r.imprinted) + ", faces left without seam: " + std::to_string(r.skipped) +
+         ".");
   if (r.skipped > 0) Warn(2, std::to_string(r.skipped) + " faces with two outer loops are left without a seam");
   return r;
 }
@@ -441,8 +448,10 @@ int dv_CheckAndModifyBadTabCylSurfAll() {
       };
       double along_u = 0, along_v = 0;
       for (int k = 0; k < 3; ++k) {
-        for (int i = 0; i < d.count_u; ++i) along_v = std::max(along_v, std::fabs(point(i, d.count_v - 1, k) - point(i, 0, k)));
-        for (int j = 0; j < d.count_v; ++j) along_u = std::max(along_u, std::fabs(point(d.count_u - 1, j, k) - point(0, j, k)));
+        for (int i = 0; i < d.count_u; ++i)
+          along_v = std::max(along_v, std::fabs(point(i, d.count_v - 1, k) - point(i, 0, k)));
+        for (int j = 0; j < d.count_v; ++j)
+          along_u = std::max(along_u, std::fabs(point(d.count_u - 1, j, k) - point(0, j, k)));
       }
       const double extent = std::min(along_u, along_v);
       if (extent == 0.0) ++bad;

@@ -34,8 +34,10 @@ const char* Tag(int type) {
 namespace dravon {
 void Warn(int flag, const std::string& text) {
   Channel& c = TheChannel();
-  if (c.warning != nullptr) c.warning(flag, text.c_str());
-  else dv_ShowMessageString(2, 1, text.c_str());
+  if (c.warning != nullptr)
+    c.warning(flag, text.c_str());
+  else
+    dv_ShowMessageString(2, 1, text.c_str());
 }
 }  // namespace dravon
 

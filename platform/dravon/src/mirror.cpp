@@ -83,8 +83,10 @@ class Mirror {
       const double q[12] = {p[0], p[1], -p[2], p[3], p[4], -p[5], -p[6], -p[7], p[8], p[9], p[10], -p[11]};
       std::copy(q, q + 12, j->placement);
       c->instances.push_back(j);
-      if (auto* b = As<Body>(content)) b->instances.push_back(j);
-      else static_cast<Assembly*>(content)->referenced_by.push_back(j);
+      if (auto* b = As<Body>(content))
+        b->instances.push_back(j);
+      else
+        static_cast<Assembly*>(content)->referenced_by.push_back(j);
     }
     return c;
   }
@@ -108,11 +110,15 @@ int dv_CopyMirrorInstance() {
       if (copy == nullptr) return dv_ErrState;
       // Move the instance from the original to the copy; its placement becomes M S.
       auto detach = [i](std::vector<Instance*>& list) { std::erase(list, i); };
-      if (auto* b = As<Body>(i->content)) detach(b->instances);
-      else if (auto* sub = As<Assembly>(i->content)) detach(sub->referenced_by);
+      if (auto* b = As<Body>(i->content))
+        detach(b->instances);
+      else if (auto* sub = As<Assembly>(i->content))
+        detach(sub->referenced_by);
       i->content = copy;
-      if (auto* b = As<Body>(copy)) b->instances.push_back(i);
-      else static_cast<Assembly*>(copy)->referenced_by.push_back(i);
+      if (auto* b = As<Body>(copy))
+        b->instances.push_back(i);
+      else
+        static_cast<Assembly*>(copy)->referenced_by.push_back(i);
       for (int c = 6; c < 9; ++c) i->placement[c] = -i->placement[c];
     }
   }

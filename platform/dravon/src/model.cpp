@@ -10,14 +10,14 @@ namespace dravon {
 
 namespace {
 constexpr double kDefaultTolerances[8] = {
-    0.001,   // 0 point (mm)
-    1e-12,   // 1 fixed
-    0.01,    // 2 approximation (mm)
-    1e-3,    // 3 angle (rad)
-    0.0,     // 4 unused
-    0.01,    // 5 short curve (mm)
-    0.001,   // 6 merge (mm)
-    0.01,    // 7 short segment (mm)
+    0.001,  // 0 point (mm)
+    1e-12,  // 1 fixed
+    0.01,   // 2 approximation (mm)
+    1e-3,   // 3 angle (rad)
+    0.0,    // 4 unused
+    0.01,   // 5 short curve (mm)
+    0.001,  // 6 merge (mm)
+    0.01,   // 7 short segment (mm)
 };
 }  // namespace
 
@@ -38,8 +38,8 @@ bool Body::HasContent() const {
       if (e->alive) return true;
     return false;
   };
-  return any_live(volumes) || any_live(vertices) || any_live(curves) || any_live(edges) ||
-         any_live(surfaces) || any_live(tsurs) || any_live(faces) || any_live(axes) || SecondLayerHolds(this);
+  return any_live(volumes) || any_live(vertices) || any_live(curves) || any_live(edges) || any_live(surfaces) ||
+         any_live(tsurs) || any_live(faces) || any_live(axes) || SecondLayerHolds(this);
 }
 
 void Model::Clear() {
@@ -105,8 +105,7 @@ int dv_calloc_memory(long count, int element_size, void** block) {
   if (block == nullptr) return dv_ErrArgument;
   *block = nullptr;
   if (count < 0 || element_size < 1 || element_size > 64) return dv_ErrArgument;
-  if (static_cast<unsigned long>(count) > (1ul << 40) / static_cast<unsigned long>(element_size))
-    return dv_ErrArgument;
+  if (static_cast<unsigned long>(count) > (1ul << 40) / static_cast<unsigned long>(element_size)) return dv_ErrArgument;
   *block = std::calloc(count > 0 ? count : 1, element_size);
   return *block != nullptr ? dv_OK : dv_ErrState;
 }
@@ -171,7 +170,9 @@ int dv_GetElementRelatedVolume(dv_Handle e, dv_Handle* volume) {
   switch (e->type) {
     case Type::Volume: found = static_cast<Volume*>(e); break;
     case Type::Shell: found = static_cast<Shell*>(e)->volume; break;
-    case Type::FaceUse: found = static_cast<FaceUse*>(e)->shell ? static_cast<FaceUse*>(e)->shell->volume : nullptr; break;
+    case Type::FaceUse:
+      found = static_cast<FaceUse*>(e)->shell ? static_cast<FaceUse*>(e)->shell->volume : nullptr;
+      break;
     case Type::Face: found = from_face(static_cast<Face*>(e)); break;
     case Type::Loop: {
       auto* l = static_cast<Loop*>(e);
@@ -212,11 +213,16 @@ done:
 
 int dv_getidx(dv_Handle e, int* id) {
   if (e == nullptr || !e->alive || id == nullptr) return dv_ErrArgument;
-  if (auto* b = As<Body>(e)) *id = b->number;
-  else if (auto* v = As<Volume>(e)) *id = v->index;
-  else if (auto* a = As<Assembly>(e)) *id = a->number;
-  else if (auto* i = As<Instance>(e)) *id = i->number;
-  else *id = e->id;
+  if (auto* b = As<Body>(e))
+    *id = b->number;
+  else if (auto* v = As<Volume>(e))
+    *id = v->index;
+  else if (auto* a = As<Assembly>(e))
+    *id = a->number;
+  else if (auto* i = As<Instance>(e))
+    *id = i->number;
+  else
+    *id = e->id;
   return dv_OK;
 }
 

@@ -15,11 +15,39 @@
 namespace dravon {
 
 enum class Type : std::uint8_t {
-  Model, Body, Assembly, Instance, Volume, Shell, FaceUse, Face, Loop, EdgeUse, Edge, Vertex, Point,
-  Curve, Surface, TSur, Axis, Note, FeatureGroup, UserAttribute, Camera,
+  Model,
+  Body,
+  Assembly,
+  Instance,
+  Volume,
+  Shell,
+  FaceUse,
+  Face,
+  Loop,
+  EdgeUse,
+  Edge,
+  Vertex,
+  Point,
+  Curve,
+  Surface,
+  TSur,
+  Axis,
+  Note,
+  FeatureGroup,
+  UserAttribute,
+  Camera,
   // Second model layer (g3_model.hpp) and its annotations.
-  G3Model, Component, CompRep, Occurrence, G3Attribute, ElementReference, ElementAlias, PolygonVolume,
-  PolygonSet, PolygonFace, Annotation
+  G3Model,
+  Component,
+  CompRep,
+  Occurrence,
+  G3Attribute,
+  ElementReference,
+  ElementAlias,
+  PolygonVolume,
+  PolygonSet,
+  PolygonFace,
+  Annotation
 };
 
 struct Body;
@@ -35,9 +63,9 @@ struct dv_Element {
   dravon::Type type;
   bool alive = true;
   int id = -1;
-  dravon::Body* body = nullptr;  // owning body of an inner element
-  std::uint32_t serial = 0;      // scratch number used while writing a file
-  std::size_t position_hint = 0; // last known index in its owner's list (ring walks)
+  dravon::Body* body = nullptr;   // owning body of an inner element
+  std::uint32_t serial = 0;       // scratch number used while writing a file
+  std::size_t position_hint = 0;  // last known index in its owner's list (ring walks)
 };
 
 namespace dravon {
@@ -271,8 +299,8 @@ struct Assembly : Attributed {
   double org_unit_mm = 1.0;
   bool geometry_in_mm = false;
   bool top = false;
-  std::vector<Instance*> instances;       // children, in order
-  std::vector<Instance*> referenced_by;   // instances of this assembly
+  std::vector<Instance*> instances;      // children, in order
+  std::vector<Instance*> referenced_by;  // instances of this assembly
 };
 
 struct Instance : dv_Element {
@@ -344,7 +372,7 @@ int HandOutLive(const std::vector<T*>& list, int* count, dv_Handle** out) {
     if (e->alive) live.push_back(e);
   return HandOut(live, count, out);
 }
-char* CopyText(const std::string& text);  // malloc'd copy, null on allocation failure
+char* CopyText(const std::string& text);   // malloc'd copy, null on allocation failure
 const char* Text(const char* maybe_null);  // "" for null
 
 // Warnings go to the registered callback.

@@ -60,17 +60,24 @@ int OpenChannel(const std::string& path, std::string& why) {
   int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0600);
   if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), flags);
   if (fd < 0) {
-    why = errno == ELOOP ? "is a symbolic link" : errno == ENXIO ? "is not a regular file"
-                                               : std::string("cannot be opened: ") + std::strerror(errno);
+    why = errno == ELOOP   ? "is a symbolic link"
+          : errno == ENXIO ? "is not a regular file"
+                           : std::string("cannot be opened: ") + std::strerror(errno);
     return -1;
   }
   struct stat st;
-  if (::fstat(fd, &st) != 0) why = std::string("cannot be examined: ") + std::strerror(errno);
-  else if (!S_ISREG(st.st_mode)) why = "is not a regular file";
-  else if (st.st_uid != ::geteuid()) why = "belongs to another user";
-  else if (st.st_nlink != 1) why = "has other hard links";
-  else if (::fchmod(fd, 0600) != 0 || ::ftruncate(fd, 32) != 0) why = std::string("cannot be written: ") + std::strerror(errno);
-  else return fd;
+  if (::fstat(fd, &st) != 0)
+    why = std::string("cannot be examined: ") + std::strerror(errno);
+  else if (!S_ISREG(st.st_mode))
+    why = "is not a regular file";
+  else if (st.st_uid != ::geteuid())
+    why = "belongs to another user";
+  else if (st.st_nlink != 1)
+    why = "has other hard links";
+  else if (::fchmod(fd, 0600) != 0 || ::ftruncate(fd, 32) != 0)
+    why = std::string("cannot be written: ") + std::strerror(errno);
+  else
+    return fd;
   ::close(fd);
   return -1;
 }

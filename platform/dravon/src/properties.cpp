@@ -9,18 +9,18 @@
 using namespace dravon;
 
 // ---- Part properties ------------------------------------------------------------------------
-#define DV_PART_TEXT(Setter, Getter, field)                               \
-  int Setter(dv_Handle element, const char* text) {                       \
-    Attributed* a = AsAttributed(element);                                \
-    if (a == nullptr) return dv_ErrArgument;                              \
-    a->part.field = Text(text);                                           \
-    return dv_OK;                                                         \
-  }                                                                       \
-  int Getter(dv_Handle element, std::string* text) {                      \
-    Attributed* a = AsAttributed(element);                                \
-    if (a == nullptr || text == nullptr) return dv_ErrArgument;           \
-    *text = a->part.field;                                                \
-    return dv_OK;                                                         \
+#define DV_PART_TEXT(Setter, Getter, field)                     \
+  int Setter(dv_Handle element, const char* text) {             \
+    Attributed* a = AsAttributed(element);                      \
+    if (a == nullptr) return dv_ErrArgument;                    \
+    a->part.field = Text(text);                                 \
+    return dv_OK;                                               \
+  }                                                             \
+  int Getter(dv_Handle element, std::string* text) {            \
+    Attributed* a = AsAttributed(element);                      \
+    if (a == nullptr || text == nullptr) return dv_ErrArgument; \
+    *text = a->part.field;                                      \
+    return dv_OK;                                               \
   }
 DV_PART_TEXT(dv_SetPartNumberProperty, dv_GetPartNumberProperty, number)
 DV_PART_TEXT(dv_SetPartNameProperty, dv_GetPartNameProperty, name)
@@ -79,14 +79,14 @@ int GetCentroid(MassProperties* m, int* is_set, double p[3]) {
 }
 }  // namespace
 
-#define DV_MASS_CALLS(Kind, T)                                                                                    \
-  int dv_Set##Kind##Volume(dv_Handle e, double v) { return SetValue(MassOf<T>(e), &MassProperties::volume, v); }  \
-  int dv_Get##Kind##Volume(dv_Handle e, double* v) { return GetValue(MassOf<T>(e), &MassProperties::volume, v); } \
-  int dv_Set##Kind##SurfaceArea(dv_Handle e, double v) { return SetValue(MassOf<T>(e), &MassProperties::area, v); } \
+#define DV_MASS_CALLS(Kind, T)                                                                                       \
+  int dv_Set##Kind##Volume(dv_Handle e, double v) { return SetValue(MassOf<T>(e), &MassProperties::volume, v); }     \
+  int dv_Get##Kind##Volume(dv_Handle e, double* v) { return GetValue(MassOf<T>(e), &MassProperties::volume, v); }    \
+  int dv_Set##Kind##SurfaceArea(dv_Handle e, double v) { return SetValue(MassOf<T>(e), &MassProperties::area, v); }  \
   int dv_Get##Kind##SurfaceArea(dv_Handle e, double* v) { return GetValue(MassOf<T>(e), &MassProperties::area, v); } \
-  int dv_Set##Kind##Density(dv_Handle e, double v) { return SetValue(MassOf<T>(e), &MassProperties::density, v); } \
-  int dv_Get##Kind##Density(dv_Handle e, double* v) { return GetValue(MassOf<T>(e), &MassProperties::density, v); } \
-  int dv_Set##Kind##GravityPoint(dv_Handle e, const double p[3]) { return SetCentroid(MassOf<T>(e), p); }           \
+  int dv_Set##Kind##Density(dv_Handle e, double v) { return SetValue(MassOf<T>(e), &MassProperties::density, v); }   \
+  int dv_Get##Kind##Density(dv_Handle e, double* v) { return GetValue(MassOf<T>(e), &MassProperties::density, v); }  \
+  int dv_Set##Kind##GravityPoint(dv_Handle e, const double p[3]) { return SetCentroid(MassOf<T>(e), p); }            \
   int dv_Get##Kind##GravityPoint(dv_Handle e, int* s, double p[3]) { return GetCentroid(MassOf<T>(e), s, p); }
 DV_MASS_CALLS(Body, Body)
 DV_MASS_CALLS(Assembly, Assembly)
@@ -123,8 +123,7 @@ int dv_GetElementUserAttribute(dv_Handle element, int* count, dv_Handle** attrib
 
 int dv_GetUserAttributeData2(dv_Handle attribute, int* type, char** name, char** value, char** extra) {
   UserAttribute* u = As<UserAttribute>(attribute);
-  if (u == nullptr || type == nullptr || name == nullptr || value == nullptr || extra == nullptr)
-    return dv_ErrArgument;
+  if (u == nullptr || type == nullptr || name == nullptr || value == nullptr || extra == nullptr) return dv_ErrArgument;
   *type = u->value_type;
   *name = CopyText(u->name);
   *value = CopyText(u->value);
@@ -166,8 +165,10 @@ int dv_CreateNote2(int id, dv_Handle owner, int count, const dv_Handle* elements
     n->elements.push_back(elements[i]);
     NoteListOf(elements[i])->push_back(n);
   }
-  if (body == nullptr) m.notes.push_back(n);
-  else if (std::find(body->notes.begin(), body->notes.end(), n) == body->notes.end()) body->notes.push_back(n);
+  if (body == nullptr)
+    m.notes.push_back(n);
+  else if (std::find(body->notes.begin(), body->notes.end(), n) == body->notes.end())
+    body->notes.push_back(n);
   *note = n;
   return dv_OK;
 }
@@ -206,8 +207,8 @@ int dv_GetNoteProperty(dv_Handle note, const char* key, int* found, std::string*
 }
 
 // ---- Feature groups -------------------------------------------------------------------------
-int dv_CreateFeatureGroup(int id, dv_Handle body, int flag, int count, const dv_Handle* elements,
-                          const char* name, dv_Handle* group) {
+int dv_CreateFeatureGroup(int id, dv_Handle body, int flag, int count, const dv_Handle* elements, const char* name,
+                          dv_Handle* group) {
   Body* b = As<Body>(body);
   if (b == nullptr || group == nullptr || count < 0 || (count > 0 && elements == nullptr)) return dv_ErrArgument;
   for (int i = 0; i < count; ++i)
@@ -267,16 +268,18 @@ int dv_GetElementDefaultColor(int element_kind, int* colour_id) {
 // ---- Names ----------------------------------------------------------------------------------
 namespace {
 // Characters a file name cannot hold on the systems the files travel to.
-bool Prohibited(unsigned char c) { return c < 0x20 || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos; }
+bool Prohibited(unsigned char c) {
+  return c < 0x20 || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
+}
 
 bool FixName(std::string& name) {
   bool changed = false;
   for (char& c : name)
     if (Prohibited(static_cast<unsigned char>(c))) c = '_', changed = true;
   while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back(), changed = true;
-  static const char* kReserved[] = {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6",
-                                    "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7",
-                                    "LPT8", "LPT9"};
+  static const char* kReserved[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4",
+                                    "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3",
+                                    "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
   std::string upper = name.substr(0, name.find('.'));
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   for (const char* r : kReserved)

@@ -32,7 +32,9 @@ void Register(std::unordered_map<int, T*>& table, int id, T* e) {
   if (id >= 0) table.emplace(id, e);  // the first element made with an id keeps it
 }
 
-bool Finite3(const double* v) { return v != nullptr && std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+bool Finite3(const double* v) {
+  return v != nullptr && std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
 
 void ApplyColour(Display& d, const dv_ColorBlock* colour) {
   if (colour != nullptr && colour->HasRgb != 0) {
@@ -98,8 +100,8 @@ void NoteEdgeId(int id) { TheModel().max_edge_id = std::max(TheModel().max_edge_
 }  // namespace dravon
 
 // ---- Volumes and shells -----------------------------------------------------------------------
-int dv_addvol3(dv_Handle body, int index, int layer, int visible, int, const dv_ColorBlock* colour, double,
-               double, const char* name, dv_Handle* volume) {
+int dv_addvol3(dv_Handle body, int index, int layer, int visible, int, const dv_ColorBlock* colour, double, double,
+               const char* name, dv_Handle* volume) {
   Body* b = As<Body>(body);
   if (b == nullptr || volume == nullptr || index < 0) return dv_ErrArgument;
   for (Volume* v : b->volumes)
@@ -220,8 +222,8 @@ FaceUse* AddFaceUse(Face* f, Shell* s, int direction) {
 }
 }  // namespace dravon
 
-int dv_addfac3(dv_Handle shell, dv_Handle tsur, int id, int direction, int layer, int visible, int,
-               int line_type, const dv_ColorBlock* colour, dv_Handle* face) {
+int dv_addfac3(dv_Handle shell, dv_Handle tsur, int id, int direction, int layer, int visible, int, int line_type,
+               const dv_ColorBlock* colour, dv_Handle* face) {
   TSur* t = As<TSur>(tsur);
   Shell* s = As<Shell>(shell);
   if (face == nullptr || t == nullptr || (shell != nullptr && s == nullptr)) return dv_ErrArgument;
@@ -365,8 +367,7 @@ int dv_RemoveFromList(dv_Handle element, int list_kind, int* position) {
 int dv_PushFront(dv_Handle element, dv_Handle owner, int list_kind) {
   Loop* l = As<Loop>(element);
   Face* f = As<Face>(owner);
-  if (l == nullptr || f == nullptr || list_kind != 4 || l->face != nullptr || f->body != l->body)
-    return dv_ErrArgument;
+  if (l == nullptr || f == nullptr || list_kind != 4 || l->face != nullptr || f->body != l->body) return dv_ErrArgument;
   f->loops.insert(f->loops.begin(), l);
   l->face = f;
   return dv_OK;
@@ -707,27 +708,33 @@ int HandOutIf(const std::vector<T*>& list, Pred isolated, int* count, dv_Handle*
 int dv_GetAllIsoFace(dv_Handle body, int* count, dv_Handle** faces) {
   Body* b = As<Body>(body);
   if (b == nullptr) return dv_ErrArgument;
-  return HandOutIf(b->faces, [](Face* f) {
-    for (FaceUse* u : f->uses)
-      if (u->alive) return false;
-    return true;
-  }, count, faces);
+  return HandOutIf(
+      b->faces,
+      [](Face* f) {
+        for (FaceUse* u : f->uses)
+          if (u->alive) return false;
+        return true;
+      },
+      count, faces);
 }
 
 int dv_GetAllIsoTSur(dv_Handle body, int* count, dv_Handle** tsurs) {
   Body* b = As<Body>(body);
   if (b == nullptr) return dv_ErrArgument;
-  return HandOutIf(b->tsurs, [](TSur* t) { return t->face_refs == 0; }, count, tsurs);
+  return HandOutIf(
+      b->tsurs, [](TSur* t) { return t->face_refs == 0; }, count, tsurs);
 }
 
 int dv_GetAllIsoEdge(dv_Handle body, int* count, dv_Handle** edges) {
   Body* b = As<Body>(body);
   if (b == nullptr) return dv_ErrArgument;
-  return HandOutIf(b->edges, [](Edge* e) { return e->use_refs == 0; }, count, edges);
+  return HandOutIf(
+      b->edges, [](Edge* e) { return e->use_refs == 0; }, count, edges);
 }
 
 int dv_GetAllIsoVertex(dv_Handle body, int* count, dv_Handle** vertices) {
   Body* b = As<Body>(body);
   if (b == nullptr) return dv_ErrArgument;
-  return HandOutIf(b->vertices, [](Vertex* v) { return v->edge_refs == 0; }, count, vertices);
+  return HandOutIf(
+      b->vertices, [](Vertex* v) { return v->edge_refs == 0; }, count, vertices);
 }

@@ -112,8 +112,8 @@ int Write(xmlTextWriterPtr w, const XmlLog& log) {
   rc |= xmlTextWriterSetIndent(w, 1) < 0;
   rc |= xmlTextWriterStartElement(w, BAD_CAST "DravonLog") < 0;
   rc |= attr("processType", log.process_type == 0 ? "STEP2GAV" : "GAV2STEP") < 0;
-  rc |= attr("productVersion", std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c) + "." +
-                                   std::to_string(d)) < 0;
+  rc |= attr("productVersion",
+             std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c) + "." + std::to_string(d)) < 0;
   rc |= xmlTextWriterStartElement(w, BAD_CAST "RunData") < 0;
   rc |= element("ModuleName", log.module) < 0;
   rc |= element("NativeFile", log.native_file) < 0;
@@ -232,8 +232,8 @@ int dv_LogErrorInfo(dv_Handle model, int category, int sub_code, dv_Handle eleme
   return dv_LogErrorInfo2(model, category, sub_code, element, text, 0, nullptr, nullptr);
 }
 
-int dv_LogErrorInfo2(dv_Handle model, int category, int sub_code, dv_Handle element, const char* text,
-                     int extra_count, const dv_Handle* extra_elements, const char* detail) {
+int dv_LogErrorInfo2(dv_Handle model, int category, int sub_code, dv_Handle element, const char* text, int extra_count,
+                     const dv_Handle* extra_elements, const char* detail) {
   if (model != dv_GetModel() || extra_count < 0 || (extra_count > 0 && extra_elements == nullptr))
     return dv_ErrArgument;
   Entry e;

@@ -95,7 +95,7 @@ class FileReplacementTest : public ::testing::Test {
     return names;
   }
   static mode_t Mode(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     ::stat(path.c_str(), &st);
     return st.st_mode & 07777;
   }
@@ -105,9 +105,13 @@ class FileReplacementTest : public ::testing::Test {
     const pid_t child = ::fork();
     if (child == 0) {
       std::signal(SIGXFSZ, on_too_large);
-      struct rlimit no_core{0, 0};
+      struct rlimit no_core {
+        0, 0
+      };
       ::setrlimit(RLIMIT_CORE, &no_core);
-      struct rlimit limit{limit_bytes, limit_bytes};
+      struct rlimit limit {
+        limit_bytes, limit_bytes
+      };
       ::setrlimit(RLIMIT_FSIZE, &limit);
       ::_exit(body());
     }
@@ -216,7 +220,7 @@ TEST_F(FileReplacementTest, ReplacedFileKeepsItsPermissionsAndOwner) {
       ASSERT_EQ(::chown(owned.c_str(), 4242, 4343), 0);
       ::chmod(owned.c_str(), 0640);
       ASSERT_EQ(writer.write(owned.string()), 0);
-      struct stat st{};
+      struct stat st {};
       ::stat(owned.c_str(), &st);
       EXPECT_EQ(st.st_uid, 4242u);
       EXPECT_EQ(st.st_gid, 4343u);

@@ -37,7 +37,8 @@ class G3GavTest : public dravon_test::GavFileTest {
   }
   static void Reseal(std::vector<char>& b, size_t chunk) {
     const uint64_t length = Length(b, chunk);
-    uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const unsigned char*>(b.data() + chunk), 16 + length));
+    uint32_t crc =
+        static_cast<uint32_t>(crc32(0, reinterpret_cast<const unsigned char*>(b.data() + chunk), 16 + length));
     std::memcpy(b.data() + chunk + 16 + length, &crc, 4);
   }
   // A failed read leaves nothing behind: no body, no second layer.
@@ -56,10 +57,11 @@ TEST_F(G3GavTest, SecondLayerReadsBackEqual) {
   const std::string path = Path("layer2.gav");
   ASSERT_EQ(Write(path), 0);
   const std::string before = dravon_test::DumpSecondLayer();
-  for (const char* expected : {"polygon representation", "annotation 198 \"Note", "polyline2D", "camera \"Front\"",
-                               "shows annotation 0 annotation 2 9:0", "stack 1 2", "face group 2 layer 2 -1 visible 0",
-                               "visible 1 1/103 0/-1 0/-1", "visible 1 0/-1 1/6 0/-1", "completed 0 at 0 0 0 visible 1 0/-1 0/-1 1/21",
-                               "related 9:0 6:201 6:211 10:2", "plane 1 2 3 0 2 0 1 0 1 matrix 0"})
+  for (const char* expected :
+       {"polygon representation", "annotation 198 \"Note", "polyline2D", "camera \"Front\"",
+        "shows annotation 0 annotation 2 9:0", "stack 1 2", "face group 2 layer 2 -1 visible 0",
+        "visible 1 1/103 0/-1 0/-1", "visible 1 0/-1 1/6 0/-1", "completed 0 at 0 0 0 visible 1 0/-1 0/-1 1/21",
+        "related 9:0 6:201 6:211 10:2", "plane 1 2 3 0 2 0 1 0 1 matrix 0"})
     EXPECT_NE(before.find(expected), std::string::npos) << expected << "\n" << before;
   const std::vector<char> bytes = Bytes(path);
   EXPECT_EQ(bytes[10], 1) << "revision 1";
@@ -111,10 +113,12 @@ TEST_F(G3GavTest, DamagedSecondLayerFailsCleanly) {
     m.Clear();
     dravon::gav::HeaderValues header;
     std::string error;
-    const bool ok = dravon::gav::DecodeModel(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                                             m, header, error);
-    if (ok) dravon_test::DumpSecondLayer();  // whatever is accepted holds together
-    else EXPECT_NE(error.find("LAY2"), std::string::npos) << error;
+    const bool ok =
+        dravon::gav::DecodeModel(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), m, header, error);
+    if (ok)
+      dravon_test::DumpSecondLayer();  // whatever is accepted holds together
+    else
+      EXPECT_NE(error.find("LAY2"), std::string::npos) << error;
     m.Clear();
     return ok;
   };

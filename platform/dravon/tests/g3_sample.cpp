@@ -40,7 +40,7 @@ std::vector<dv_Handle> Bodies() {
 // A polygon set with a square holding a square hole, a triangle and two groups.
 void FillSet(Checked& check, dv_Handle set, double z) {
   const double points[8][3] = {{0, 0, z}, {10, 0, z}, {10, 10, z}, {0, 10, z},
-                               {4, 4, z}, {6, 4, z}, {6, 6, z}, {4, 6, z}};
+                               {4, 4, z}, {6, 4, z},  {6, 6, z},   {4, 6, z}};
   g3_Index v[8];
   for (int i = 0; i < 8; ++i) check(g3_AddDefaultPolygonSetVertex(set, points[i], &v[i]));
   g3_Index square = 0, triangle = 0, group = 0;
@@ -120,9 +120,9 @@ void DumpAnnotation(std::ostringstream& out, dv_Handle a, const std::vector<dv_H
   const auto* inside = static_cast<const dravon::Annotation*>(a);  // values without a getter
   out << " at " << Num(inside->xyz[0]) << " " << Num(inside->xyz[1]) << " " << Num(inside->xyz[2]) << " visible "
       << inside->visible;
-  for (auto getter : {+[](dv_Handle h, int* v, int* f) { return g3_GetGraphicDataPmiAnnType(h, v, f); },
-                      +[](dv_Handle h, int* v, int* f) { return g3_GetGdtType(h, v, nullptr, f); },
-                      +[](dv_Handle h, int* v, int* f) { return g3_GetDimensionType(h, v, f); }}) {
+  for (auto getter : {+[](dv_Handle h, int*v, int*f) { return g3_GetGraphicDataPmiAnnType(h, v, f); },
+                      +[](dv_Handle h, int*v, int*f) { return g3_GetGdtType(h, v, nullptr, f); },
+                      +[](dv_Handle h, int*v, int*f) { return g3_GetDimensionType(h, v, f); }}) {
     value = -1;
     getter(a, &value, &found);
     out << " " << found << "/" << value;

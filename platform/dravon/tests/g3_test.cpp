@@ -94,7 +94,12 @@ TEST_F(G3Test, AttributesLeadFromBodiesToAnnotationsAndCameras) {
   ASSERT_EQ(g3_GetCompRepOwnerComponent(rep, &component), 0);
   const double axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, eye[3] = {0, 0, 10};
   double bad_axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, NAN};
-  struct Case { int type; dv_Handle component; int projection, reserved; const double* axes; };
+  struct Case {
+    int type;
+    dv_Handle component;
+    int projection, reserved;
+    const double* axes;
+  };
   for (const Case& c : {Case{25, component, 0, 0, axes}, Case{26, rep, 0, 0, axes}, Case{26, component, 2, 0, axes},
                         Case{26, component, 0, 1, axes}, Case{26, component, 0, 0, bad_axes}})
     EXPECT_NE(g3_CreateCamera(c.type, c.component, c.projection, c.reserved, c.axes, eye, &camera), 0);
@@ -332,7 +337,10 @@ TEST_F(AnnotationTest, TypesAndKindsAreChecked) {
 }
 
 TEST_F(AnnotationTest, GettersSayWhetherAValueWasGiven) {
-  struct Getter { const char* name; std::function<int(int*)> call; };
+  struct Getter {
+    const char* name;
+    std::function<int(int*)> call;
+  };
   int value = -7;
   double d = -7;
   dv_Handle h = nullptr;
@@ -397,7 +405,8 @@ TEST_F(AnnotationTest, ListsGrowOneCallAtATime) {
   };
   const std::vector<List> lists = {
       {"graphics", [&](const dv_Handle* e, int n) { return g3_SetGraphicDataElem(ann_, e, n); },
-       [&](dv_Handle** l, int* n, int* f) { return g3_GetGraphicDataElem(ann_, l, n, f); }, graphic_, second_graphic, plane_},
+       [&](dv_Handle** l, int* n, int* f) { return g3_GetGraphicDataElem(ann_, l, n, f); }, graphic_, second_graphic,
+       plane_},
       {"related", [&](const dv_Handle* e, int n) { return g3_SetAnnRelElem(ann_, e, n); },
        [&](dv_Handle** l, int* n, int* f) { return g3_GetAnnRelElem(ann_, l, n, f); }, vertex, axis, point},
       {"stack", [&](const dv_Handle* e, int n) { return g3_SetAnnStack(ann_, e, n); },
@@ -447,7 +456,11 @@ TEST_F(AnnotationTest, ProjectionMapsTheModelOntoThePlane) {
 
 TEST_F(AnnotationTest, RawPolylinesKeepTheirValues) {
   const double xyz[6] = {0, 1, 2, 3, 4, 5}, bad[3] = {0, NAN, 0};
-  struct Refused { const double* values; int count; bool three_d; };
+  struct Refused {
+    const double* values;
+    int count;
+    bool three_d;
+  };
   for (const Refused& r : {Refused{xyz, 0, true}, Refused{xyz, 4, true}, Refused{xyz, 2, true}, Refused{bad, 3, true},
                            Refused{xyz, 3, false}, Refused{nullptr, 3, true}})
     EXPECT_NE((r.three_d ? g3_AddAnnRaw3DPolyline : g3_AddAnnRaw2DPolyline)(graphic_, r.values, r.count), 0);

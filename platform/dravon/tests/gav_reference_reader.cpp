@@ -25,9 +25,7 @@ struct Refusal {
 
 [[noreturn]] void Refuse(std::size_t offset, const std::string& what) { throw Refusal{offset, what}; }
 
-std::uint32_t Crc(const unsigned char* p, std::size_t n) {
-  return static_cast<std::uint32_t>(crc32_z(0, p, n));
-}
+std::uint32_t Crc(const unsigned char* p, std::size_t n) { return static_cast<std::uint32_t>(crc32_z(0, p, n)); }
 
 // Sequential reads over one chunk's payload; every field read is recorded under the current path.
 class Cursor {
@@ -283,8 +281,10 @@ int TypedRef(Cursor& c, const File& f, std::size_t inside_body, const BodyRows* 
     return table;
   }
   const BodyRows* rows = nullptr;
-  if (inside_body != 0) rows = body == inside_body ? own : nullptr;
-  else if (body >= 1 && body <= f.bodies.size()) rows = &f.bodies[body - 1];
+  if (inside_body != 0)
+    rows = body == inside_body ? own : nullptr;
+  else if (body >= 1 && body <= f.bodies.size())
+    rows = &f.bodies[body - 1];
   if (rows == nullptr) Refuse(body_at, "no such body here");
   if (row == 0 || row > rows->rows[table]) Refuse(row_at, "no such row");
   return table;
@@ -308,8 +308,8 @@ void Note(Cursor& c, const File& f, std::size_t inside_body, const BodyRows* own
 }
 
 void Head(Cursor& c) {
-  for (const char* n : {"writer version 1", "writer version 2", "writer version 3", "writer version 4", "originating id",
-                        "destination id", "execution type"})
+  for (const char* n : {"writer version 1", "writer version 2", "writer version 3", "writer version 4",
+                        "originating id", "destination id", "execution type"})
     c.i32(n);
   c.i64("product id");
   for (int i = 0; i < 8; ++i) c.i32(i < 4 ? "original file version" : "product version");
@@ -647,7 +647,8 @@ void SecondLayer(Cursor& c, File& f) {
     const std::uint32_t stacked = c.count(4, "stack count");
     for (std::uint32_t k = 0; k < stacked; ++k) {
       const std::uint32_t a = c.ref(annotations, false, "stacked");
-      if (a == i + 1 || !IsAnnotationType(types[a - 1])) Refuse(c.last(), "a stacked annotation that is itself or none");
+      if (a == i + 1 || !IsAnnotationType(types[a - 1]))
+        Refuse(c.last(), "a stacked annotation that is itself or none");
     }
     const std::uint32_t related = c.count(9, "related count");
     for (std::uint32_t k = 0; k < related; ++k) TypedRef(c, f, 0, nullptr, Row("related", k));
@@ -691,8 +692,8 @@ std::uint32_t Tag(const char* t) {
 }
 
 void ReadAll(const unsigned char* data, std::size_t size, std::vector<Field>& fields) {
-  for (const auto& [name, offset] : {std::pair<const char*, std::size_t>{"signature", 0}, {"version", 8}, {"revision", 10},
-                                     {"header checksum", 12}})
+  for (const auto& [name, offset] :
+       {std::pair<const char*, std::size_t>{"signature", 0}, {"version", 8}, {"revision", 10}, {"header checksum", 12}})
     fields.push_back({name, offset});
   if (size < 16) Refuse(0, "shorter than the file header");
   static const unsigned char kMagic[8] = {0x89, 'G', 'A', 'V', '\r', '\n', 0x1A, '\n'};
@@ -719,8 +720,8 @@ void ReadAll(const unsigned char* data, std::size_t size, std::vector<Field>& fi
     std::string chunk = std::string(reinterpret_cast<const char*>(data + pos), 4);
     if (tag == Tag("BODY")) chunk += std::to_string(f.bodies.size() + 1);
     if (tag == Tag("END ")) chunk = "END";
-    for (const auto& [name, offset] : {std::pair<const char*, std::size_t>{".chunk tag", 0}, {".chunk flags", 4},
-                                       {".chunk length", 8}})
+    for (const auto& [name, offset] :
+         {std::pair<const char*, std::size_t>{".chunk tag", 0}, {".chunk flags", 4}, {".chunk length", 8}})
       fields.push_back({chunk + name, pos + offset});
     if ((flags & ~1u) != 0) Refuse(pos + 4, "undefined chunk flags");
     if (length > size - pos - 20) Refuse(pos + 8, "chunk length past the file");

@@ -58,8 +58,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct Rule {
   const char* name;
-  bool second_layer;   // broken in the sample with the second layer
-  const char* field;   // the failing field: the error names its first byte
+  bool second_layer;  // broken in the sample with the second layer
+  const char* field;  // the failing field: the error names its first byte
   Damage damage;
   const char* message;  // part of the kernel's message
 };
@@ -235,7 +235,6 @@ const Rule kRules[] = {
 
 class GavRules : public dravon_test::GavFileTest, public testing::WithParamInterface<Rule> {
  protected:
-
   // Rewrites the header's and every chunk's checksum (chunk positions as in the undamaged file).
   static void ResealAll(ByteVector& b, const std::vector<size_t>& chunks) {
     const uint32_t header = static_cast<uint32_t>(crc32(0, reinterpret_cast<const unsigned char*>(b.data()), 12));
@@ -244,7 +243,8 @@ class GavRules : public dravon_test::GavFileTest, public testing::WithParamInter
       uint64_t length;
       std::memcpy(&length, b.data() + chunk + 8, 8);
       if (length > b.size() - chunk - 20) continue;  // the length itself is what was broken
-      const uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const unsigned char*>(b.data() + chunk), 16 + length));
+      const uint32_t crc =
+          static_cast<uint32_t>(crc32(0, reinterpret_cast<const unsigned char*>(b.data() + chunk), 16 + length));
       std::memcpy(b.data() + chunk + 16 + length, &crc, 4);
     }
   }
@@ -276,7 +276,8 @@ TEST_P(GavRules, BreakingTheRuleIsRefusedAtTheField) {
   std::string message;
   dv_GetLastFileError(&message);
   EXPECT_NE(message.find(rule.message), std::string::npos) << message;
-  EXPECT_NE(message.find("at byte " + std::to_string(at) + ":"), std::string::npos) << "field at " << at << ": " << message;
+  EXPECT_NE(message.find("at byte " + std::to_string(at) + ":"), std::string::npos)
+      << "field at " << at << ": " << message;
   const gav_reference::Result document = gav_reference::Read(t.bytes);
   EXPECT_FALSE(document.ok);
   EXPECT_EQ(document.error_offset, at) << document.error;

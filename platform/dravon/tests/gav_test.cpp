@@ -36,8 +36,8 @@ class GavTest : public dravon_test::GavFileTest {
     const gav_reference::Result r = gav_reference::Read(bytes);
     std::string message;
     dv_GetLastFileError(&message);
-    EXPECT_EQ(read, r.ok) << "case " << which << ": kernel \"" << message << "\", document: at byte "
-                          << r.error_offset << ": " << r.error;
+    EXPECT_EQ(read, r.ok) << "case " << which << ": kernel \"" << message << "\", document: at byte " << r.error_offset
+                          << ": " << r.error;
   }
 };
 
@@ -105,7 +105,7 @@ TEST_F(GavTest, WriteIsAtomicAndFailuresLeaveNoFile) {
   Save(path, {'o', 'l', 'd'});
   ASSERT_EQ(dv_stflwt(path.c_str(), 198, 0, 198001, 7, 2, 1), 0);
   EXPECT_EQ(Bytes(path), (std::vector<char>{'o', 'l', 'd'}));  // untouched until the write completes
-  dv_SetOldFileSwitchWithRev(3, 0);  // a version this kernel cannot write
+  dv_SetOldFileSwitchWithRev(3, 0);                            // a version this kernel cannot write
   EXPECT_NE(dv_wrtall(), 0);
   dv_CloseNeutralFiles();
   EXPECT_EQ(Bytes(path), (std::vector<char>{'o', 'l', 'd'}));

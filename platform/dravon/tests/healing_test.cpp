@@ -102,9 +102,9 @@ TEST_F(HealingTest, FullHealingMergesVerticesAndTypesLoops) {
 TEST_F(HealingTest, SeamJoinsTheTwoOuterLoopsOfABand) {
   // A full cylinder r = 10, h = 5 (closed in u) bounded by two circles starting on the seam.
   const double w = std::sqrt(0.5);
-  const double ring[9][4] = {{10, 0, 0, 1},  {w * 10, w * 10, 0, w},   {0, 10, 0, 1},  {-w * 10, w * 10, 0, w},
-                             {-10, 0, 0, 1}, {-w * 10, -w * 10, 0, w}, {0, -10, 0, 1}, {w * 10, -w * 10, 0, w},
-                             {10, 0, 0, 1}};
+  const double ring[9][4] = {{10, 0, 0, 1},           {w * 10, w * 10, 0, w},  {0, 10, 0, 1},
+                             {-w * 10, w * 10, 0, w}, {-10, 0, 0, 1},          {-w * 10, -w * 10, 0, w},
+                             {0, -10, 0, 1},          {w * 10, -w * 10, 0, w}, {10, 0, 0, 1}};
   const double ku[12] = {0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 4}, kv[4] = {0, 0, 1, 1};
   double points[9 * 2 * 4], circle0[36], circle1[36];
   for (int i = 0; i < 9; ++i) {
@@ -221,8 +221,14 @@ std::vector<std::string> warnings;
 
 TEST_F(HealingTest, FlatTabulatedCylinderIsReportedAsWarning) {
   warnings.clear();
-  ASSERT_EQ(dv_RegisterWarningCallback(dv_GetModel(), [](int, const char* text) { warnings.push_back(text); return 0; },
-                                       nullptr), 0);
+  ASSERT_EQ(dv_RegisterWarningCallback(
+                dv_GetModel(),
+                [](int, const char* text) {
+                  warnings.push_back(text);
+                  return 0;
+                },
+                nullptr),
+            0);
   dv_Handle body = nullptr, surface = nullptr;
   dv_addbdy(1, -1, -1, &body);
   const double o[3] = {0, 0, 0}, u[3] = {0, 0, 0}, v[3] = {5, 0, 0};

@@ -121,13 +121,17 @@ TEST_F(LogsTest, XmlLogHoldsRunDataAndEntries) {
       xmlFree(category);
     }
   xmlFreeDoc(doc);
-  const std::vector<std::string> expected_prefixes = {"ModuleName::/opt/STEP2gav", "NativeFile::in.stp", "StartTime:",
-                                                      "EndTime:", "ElapsedSeconds:", "Error:10:scan code 10",
-                                                      "Error:17:bad ? byte & more", "FailedComponent:2:no shape",
+  const std::vector<std::string> expected_prefixes = {"ModuleName::/opt/STEP2gav",
+                                                      "NativeFile::in.stp",
+                                                      "StartTime:",
+                                                      "EndTime:",
+                                                      "ElapsedSeconds:",
+                                                      "Error:10:scan code 10",
+                                                      "Error:17:bad ? byte & more",
+                                                      "FailedComponent:2:no shape",
                                                       "FailedEntity:3:surface"};
   ASSERT_EQ(entries.size(), expected_prefixes.size());
-  for (size_t i = 0; i < entries.size(); ++i)
-    EXPECT_EQ(entries[i].rfind(expected_prefixes[i], 0), 0u) << entries[i];
+  for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i].rfind(expected_prefixes[i], 0), 0u) << entries[i];
   EXPECT_NE(Read(path).find("body=\"Part &lt;1&gt;\""), std::string::npos);
   dv_clrall();
 }
@@ -158,7 +162,7 @@ TEST_F(LogsTest, ProgressChannelIsOnlyAFileOfItsOwn) {
   struct Case {
     const char* name;
     void (*plant)(const fs::path& channel, const fs::path& victim);
-    const char* refusal;  // null: the channel is used
+    const char* refusal;         // null: the channel is used
     const char* kept = nullptr;  // what a refused file still holds
   };
   const Case cases[] = {
@@ -211,7 +215,7 @@ TEST_F(LogsTest, ProgressChannelIsOnlyAFileOfItsOwn) {
       const std::string record = Read(channel);
       EXPECT_EQ(record.size(), 32u);
       EXPECT_EQ(record.substr(0, 8), "DVPG  42");
-      struct stat st{};
+      struct stat st {};
       ::stat(channel.c_str(), &st);
       EXPECT_EQ(st.st_mode & 0777, 0600u);
       continue;
@@ -235,15 +239,17 @@ TEST_F(LogsTest, ProgressChannelIsOnlyAFileOfItsOwn) {
 TEST_F(LogsTest, ConfigurationValuesAndPrecedence) {
   const std::string path = (dir_ / "step2gav.ini").string();
   std::ofstream(path) << "[STEP2GAV]\n"
-                         "SchemaFilesPath = " + std::string(300, 'p') + "\n"
-                         "DebugLevel = 3\n"
-                         "AngleTolerance = 0.5\n"
-                         "Huge = 99999999999999999999999\n"
-                         "NotANumber = 12abc\n"
-                         "Inf = 1e999\n"
-                         "debuglevel = 4\n"
-                         "[GAV2STEP]\n"
-                         "DebugLevel = 9\n";
+                         "SchemaFilesPath = " +
+                             std::string(300, 'p') +
+                             "\n"
+                             "DebugLevel = 3\n"
+                             "AngleTolerance = 0.5\n"
+                             "Huge = 99999999999999999999999\n"
+                             "NotANumber = 12abc\n"
+                             "Inf = 1e999\n"
+                             "debuglevel = 4\n"
+                             "[GAV2STEP]\n"
+                             "DebugLevel = 9\n";
   const std::string other = (dir_ / "other.ini").string();
   std::ofstream(other) << "[step2gav]\nDebugLevel = 1\n";
   ASSERT_EQ(dv_SetConfigFile(path.c_str()), 0);
@@ -280,8 +286,8 @@ TEST_F(LogsTest, ConfigurationLinesTheParserWouldRefuseAreSkippedWithAWarning) {
   struct Case {
     const char* name;
     std::string content;
-    int result;                // of reading DebugLevel
-    const char* warning;       // expected in the one warning, null for none
+    int result;           // of reading DebugLevel
+    const char* warning;  // expected in the one warning, null for none
   };
   const Case cases[] = {
       {"byte-order mark", "\xEF\xBB\xBF[STEP2GAV]\nDebugLevel = 3\n", dv_OK, nullptr},

@@ -62,10 +62,12 @@ TEST_F(ModelTest, ElementKindsBodiesAndVolumes) {
     int kind;
     bool in_volume;
   } cases[] = {
-      {"vertex", s.start, 0, true},  {"point", point, 0, false},  {"edge", s.edge, 2, true},
-      {"curve", s.curve, 2, false},  {"loop", s.loop, 3, true},   {"edge use", s.use, 3, true},
-      {"surface", s.surface, 4, false}, {"trimmed surface", s.tsur, 5, false}, {"face", s.face, 6, true},
-      {"face use", face_use, 6, true}, {"shell", s.shell, 8, true}, {"volume", s.volume, 9, true},
+      {"vertex", s.start, 0, true},     {"point", point, 0, false},
+      {"edge", s.edge, 2, true},        {"curve", s.curve, 2, false},
+      {"loop", s.loop, 3, true},        {"edge use", s.use, 3, true},
+      {"surface", s.surface, 4, false}, {"trimmed surface", s.tsur, 5, false},
+      {"face", s.face, 6, true},        {"face use", face_use, 6, true},
+      {"shell", s.shell, 8, true},      {"volume", s.volume, 9, true},
   };
   for (const auto& c : cases) {
     int kind = -1;
@@ -170,8 +172,8 @@ TEST_F(ModelTest, IdLookupsAreScopedToTheCurrentBody) {
     int id;
     dv_Handle expected;
   };
-  const Lookup lookups[] = {{dv_ckvxid, 6, first.start}, {dv_ckegid, 5, first.edge}, {dv_ckfcid, 3, first.face},
-                            {dv_ckshid, 1, first.shell}};
+  const Lookup lookups[] = {
+      {dv_ckvxid, 6, first.start}, {dv_ckegid, 5, first.edge}, {dv_ckfcid, 3, first.face}, {dv_ckshid, 1, first.shell}};
   for (const Lookup& l : lookups) {
     EXPECT_EQ(l.call(l.id, &found), 0);
     EXPECT_EQ(found, l.expected);
@@ -236,7 +238,7 @@ TEST_F(ModelTest, TolerancesFollowTheSetsAndDefaults) {
     int index;
     double value;
     bool accepted;
-  } sets[] = {{3, 0.01, true}, {5, 0.5, true}, {6, 0.002, true}, {7, 0.1, true}, {4, 1.0, false},
+  } sets[] = {{3, 0.01, true}, {5, 0.5, true},   {6, 0.002, true}, {7, 0.1, true},  {4, 1.0, false},
               {8, 1.0, false}, {-1, 1.0, false}, {0, -1.0, false}, {0, NAN, false}, {0, INFINITY, false}};
   for (const auto& c : sets) {
     EXPECT_EQ(dv_SetModelTolerance(model, c.index, c.value) == 0, c.accepted) << c.index << " " << c.value;

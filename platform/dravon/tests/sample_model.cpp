@@ -649,8 +649,8 @@ std::string DumpModel() {
       dv_GetVolOpenClose(volumes[v], &closed);
       dv_GetVolDispAttr(volumes[v], 1, &visible);
       dv_GetVolMaterialColorRgb(volumes[v], rgb, &has);
-      d.line("volume %d %s closed %d visible %d colour %d %.17g %.17g %.17g", index, vname.c_str(), closed, visible, has,
-             rgb[0], rgb[1], rgb[2]);
+      d.line("volume %d %s closed %d visible %d colour %d %.17g %.17g %.17g", index, vname.c_str(), closed, visible,
+             has, rgb[0], rgb[1], rgb[2]);
       d.in();
       Layer(d, volumes[v], dv_GetVolLayer, dv_GetVolLayerText);
       Attributes(d, volumes[v]);

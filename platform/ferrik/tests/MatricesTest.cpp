@@ -84,9 +84,9 @@ TEST(Matrices, InverseUndoesTheMatrix) {
 TEST(Matrices, InverseOfSingularMatrixFails) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   const Matrix cases[] = {
-      {},                                                    // zero
-      {1, 0, 0, 1, 0, 0, 0, 2, 0, 0, 1, 3, 0, 0, 0, 1},      // y axis flattened
-      {1, 2, 3, 4, 2, 4, 6, 8, 0, 0, 1, 0, 0, 0, 0, 1},      // two rows alike
+      {},                                                            // zero
+      {1, 0, 0, 1, 0, 0, 0, 2, 0, 0, 1, 3, 0, 0, 0, 1},              // y axis flattened
+      {1, 2, 3, 4, 2, 4, 6, 8, 0, 0, 1, 0, 0, 0, 0, 1},              // two rows alike
       {1e-13, 0, 0, 0, 0, 1e-13, 0, 0, 0, 0, 1e-13, 0, 0, 0, 0, 1},  // below the tolerance
       {kNaN, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
   };

@@ -23,10 +23,10 @@ TEST(Vectors, UnitVectorAndLength) {
   } cases[] = {
       {1e-6, {3, 4, 0}, 0, {0.6, 0.8, 0}, 5},
       {1e-6, {0, 0, -2}, 0, {0, 0, -1}, 2},
-      {1e-12, {1e-7, 0, 0}, 0, {1, 0, 0}, 1e-7},      // short but above 1e-12
-      {1e-6, {1e-7, 0, 0}, 2, {}, 1e-7},              // below the STEP direction tolerance
+      {1e-12, {1e-7, 0, 0}, 0, {1, 0, 0}, 1e-7},        // short but above 1e-12
+      {1e-6, {1e-7, 0, 0}, 2, {}, 1e-7},                // below the STEP direction tolerance
       {1e-6, {6e-7, 8e-7, 0}, 0, {0.6, 0.8, 0}, 1e-6},  // exactly the tolerance passes
-      {0.0, {0, 0, 0}, 2, {}, 0},                     // zero fails whatever the tolerance
+      {0.0, {0, 0, 0}, 2, {}, 0},                       // zero fails whatever the tolerance
       {-1.0, {0, 0, 0}, 2, {}, 0},
       {1e-12, {1e200, 1e200, 0}, 0, {kHalfSqrt2, kHalfSqrt2, 0}, 1e200 * std::numbers::sqrt2},  // no overflow
   };
@@ -72,11 +72,11 @@ TEST(Vectors, FootOfPointOnLine) {
     int result;
     double foot[3];
   } cases[] = {
-      {{1, 1, 0}, {0, 0, 0}, {2, 0, 0}, 0, {1, 0, 0}},        // direction need not be unit
-      {{-3, 4, 5}, {0, 0, 0}, {1, 0, 0}, 0, {-3, 0, 0}},      // behind the line point
-      {{1, 2, 3}, {1, 2, 3}, {0, 1, 1}, 0, {1, 2, 3}},        // on the line
+      {{1, 1, 0}, {0, 0, 0}, {2, 0, 0}, 0, {1, 0, 0}},    // direction need not be unit
+      {{-3, 4, 5}, {0, 0, 0}, {1, 0, 0}, 0, {-3, 0, 0}},  // behind the line point
+      {{1, 2, 3}, {1, 2, 3}, {0, 1, 1}, 0, {1, 2, 3}},    // on the line
       {{0, 0, 0}, {1, 0, 0}, {-1, 1, 0}, 0, {0.5, 0.5, 0}},
-      {{1, 1, 1}, {0, 0, 0}, {1e-13, 0, 0}, 2, {}},            // no direction
+      {{1, 1, 1}, {0, 0, 0}, {1e-13, 0, 0}, 2, {}},  // no direction
   };
   for (const auto& c : cases) {
     double foot[3] = {kUntouched, kUntouched, kUntouched};

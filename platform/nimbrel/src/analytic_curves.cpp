@@ -30,13 +30,9 @@ NbcCurve* make_arc(Vec3 C, Vec3 X, Vec3 Y, double rx, double ry, double a0, doub
   const int pieces = std::max(1, static_cast<int>(std::ceil(span / (kPi / 2) - 1e-9)));
   const double step = span / pieces;
   const double w = std::cos(step / 2);
-  auto at = [&](double q, double scale) {
-    return C + (scale * rx * std::cos(q)) * X + (scale * ry * std::sin(q)) * Y;
-  };
+  auto at = [&](double q, double scale) { return C + (scale * rx * std::cos(q)) * X + (scale * ry * std::sin(q)) * Y; };
   std::vector<double> hom, knots;
-  auto push = [&](Vec3 p, double wt) {
-    hom.insert(hom.end(), {wt * p.x, wt * p.y, wt * p.z, wt});
-  };
+  auto push = [&](Vec3 p, double wt) { hom.insert(hom.end(), {wt * p.x, wt * p.y, wt * p.z, wt}); };
   knots.insert(knots.end(), 3, a0);
   for (int i = 0; i < pieces; ++i) {
     const double q0 = a0 + i * step;
@@ -58,11 +54,26 @@ void mirror_curve_description(AcGeom& g) {
   };
   int lo = 0;
   switch (g.kind) {
-    case kAcLine: negate(g.x); lo = 0; break;
-    case kAcCircle: negate(g.y); lo = 1; break;
-    case kAcEllipse: negate(g.y); lo = 2; break;
-    case kAcParabola: negate(g.x); lo = 1; break;
-    case kAcHyperbola: negate(g.y); lo = 2; break;
+    case kAcLine:
+      negate(g.x);
+      lo = 0;
+      break;
+    case kAcCircle:
+      negate(g.y);
+      lo = 1;
+      break;
+    case kAcEllipse:
+      negate(g.y);
+      lo = 2;
+      break;
+    case kAcParabola:
+      negate(g.x);
+      lo = 1;
+      break;
+    case kAcHyperbola:
+      negate(g.y);
+      lo = 2;
+      break;
     default: return;
   }
   const double s = g.p[lo], e = g.p[lo + 1];
@@ -135,8 +146,8 @@ int ac_CreateLine(const double origin[3], const double dir[3], double s, double 
   return emit(g, out);
 }
 
-static int conic(int kind, const double* C, const double* X, const double* Y, double r1, double r2,
-                 double s, double e, AcHandle* out) {
+static int conic(int kind, const double* C, const double* X, const double* Y, double r1, double r2, double s, double e,
+                 AcHandle* out) {
   if (!C || !out) return 1;
   Vec3 x, y;
   const Vec3 c = load(C);
@@ -173,23 +184,23 @@ static int conic(int kind, const double* C, const double* X, const double* Y, do
   return emit(g, out);
 }
 
-int ac_CreateCircle(const double C[3], const double X[3], const double Y[3], double r, double a0,
-                    double a1, AcHandle* out) {
+int ac_CreateCircle(const double C[3], const double X[3], const double Y[3], double r, double a0, double a1,
+                    AcHandle* out) {
   return conic(kAcCircle, C, X, Y, r, r, a0, a1, out);
 }
 
-int ac_CreateEllipse(const double C[3], const double X[3], const double Y[3], double A, double B,
-                     double a0, double a1, AcHandle* out) {
+int ac_CreateEllipse(const double C[3], const double X[3], const double Y[3], double A, double B, double a0, double a1,
+                     AcHandle* out) {
   return conic(kAcEllipse, C, X, Y, A, B, a0, a1, out);
 }
 
-int ac_CreateHyperbola(const double C[3], const double X[3], const double Y[3], double a, double b,
-                       double s, double e, AcHandle* out) {
+int ac_CreateHyperbola(const double C[3], const double X[3], const double Y[3], double a, double b, double s, double e,
+                       AcHandle* out) {
   return conic(kAcHyperbola, C, X, Y, a, b, s, e, out);
 }
 
-int ac_CreateParabola(const double V[3], const double A1[3], const double A2[3], double k, double s,
-                      double e, AcHandle* out) {
+int ac_CreateParabola(const double V[3], const double A1[3], const double A2[3], double k, double s, double e,
+                      AcHandle* out) {
   if (!V || !out) return 1;
   Vec3 x, y;
   const Vec3 v = load(V);
@@ -268,9 +279,7 @@ int gm_CnvHyperbolaToNURB(AcHandle a, NbcHandle* out) {
   const int pieces = std::max(1, static_cast<int>(std::ceil((h1 - h0) / 1.0)));
   const double step = (h1 - h0) / pieces;
   const double w = std::cosh(step / 2);
-  auto at = [&](double h, double scale) {
-    return C + (scale * A * std::cosh(h)) * X + (scale * B * std::sinh(h)) * Y;
-  };
+  auto at = [&](double h, double scale) { return C + (scale * A * std::cosh(h)) * X + (scale * B * std::sinh(h)) * Y; };
   std::vector<double> hom, knots(3, q0);
   auto push = [&](Vec3 p, double wt) { hom.insert(hom.end(), {wt * p.x, wt * p.y, wt * p.z, wt}); };
   for (int i = 0; i < pieces; ++i) {

@@ -14,9 +14,7 @@ static Vec3 apply_linear(const double* M, Vec3 v) {
           M[8] * v.x + M[9] * v.y + M[10] * v.z};
 }
 
-static Vec3 apply_point(const double* M, Vec3 p) {
-  return apply_linear(M, p) + Vec3{M[3], M[7], M[11]};
-}
+static Vec3 apply_point(const double* M, Vec3 p) { return apply_linear(M, p) + Vec3{M[3], M[7], M[11]}; }
 
 double similarity_scale(const double* M) {
   const Vec3 c0{M[0], M[4], M[8]}, c1{M[1], M[5], M[9]}, c2{M[2], M[6], M[10]};
@@ -24,8 +22,7 @@ double similarity_scale(const double* M) {
   if (!(s0 > 0)) return 0;
   const double eps = 1e-9 * s0;
   if (std::fabs(s1 - s0) > eps || std::fabs(s2 - s0) > eps) return 0;
-  if (std::fabs(dot(c0, c1)) > eps * s0 || std::fabs(dot(c0, c2)) > eps * s0 ||
-      std::fabs(dot(c1, c2)) > eps * s0)
+  if (std::fabs(dot(c0, c1)) > eps * s0 || std::fabs(dot(c0, c2)) > eps * s0 || std::fabs(dot(c1, c2)) > eps * s0)
     return 0;
   return s0;
 }
@@ -159,4 +156,3 @@ int nfSetAnalyticRecord(NbfHandle h, const double record[kNbAnalyticRecordSize])
   h->rotation_param = record[22] != 0 ? 1 : 0;
   return 0;
 }
-

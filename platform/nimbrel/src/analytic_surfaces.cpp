@@ -26,8 +26,7 @@ bool surface_frame(const double* x, const double* z, Vec3& ux, Vec3& uy, Vec3& u
 }
 
 NbfSurface* revolve(const NbcCurve& profile, Vec3 o, Vec3 a, double u0, double u1) {
-  std::unique_ptr<NbcCurve> arc(
-      make_arc(Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{0, 1, 0}, 1, 1, u0, u1));
+  std::unique_ptr<NbcCurve> arc(make_arc(Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{0, 1, 0}, 1, 1, u0, u1));
   if (!arc) return nullptr;
   const int nu = arc->count, nv = profile.count;
   std::vector<double> hom(4 * static_cast<size_t>(nu) * nv);
@@ -60,8 +59,8 @@ using nimbrel::finite_all;
 using nimbrel::new_geom;
 
 // Frame plus ordered, non-empty ranges; angular ranges are cut to one turn.
-static AcGeom* surface_geom(int kind, const double* o, const double* x, const double* z,
-                            double umin, double umax, double vmin, double vmax, bool u_angle) {
+static AcGeom* surface_geom(int kind, const double* o, const double* x, const double* z, double umin, double umax,
+                            double vmin, double vmax, bool u_angle) {
   if (!o || !finite(load(o))) return nullptr;
   Vec3 ux, uy, uz;
   if (!surface_frame(x, z, ux, uy, uz)) return nullptr;
@@ -93,37 +92,34 @@ static int emit(AcGeom* g, AcHandle* out) {
   return 0;
 }
 
-int ac_CreatePlane(const double o[3], const double x[3], const double[3], const double z[3],
-                   double umin, double umax, double vmin, double vmax, AcHandle* out) {
+int ac_CreatePlane(const double o[3], const double x[3], const double[3], const double z[3], double umin, double umax,
+                   double vmin, double vmax, AcHandle* out) {
   return emit(surface_geom(kAcPlane, o, x, z, umin, umax, vmin, vmax, false), out);
 }
 
-int ac_CreateInfinitePlane(const double o[3], const double x[3], const double[3], const double z[3],
-                           AcHandle* out) {
+int ac_CreateInfinitePlane(const double o[3], const double x[3], const double[3], const double z[3], AcHandle* out) {
   const double big = 1e6;
   return emit(surface_geom(kAcInfinitePlane, o, x, z, -big, big, -big, big, false), out);
 }
 
-int ac_CreateCylinder(const double o[3], const double x[3], const double[3], const double z[3],
-                      double R, double umin, double umax, double vmin, double vmax, AcHandle* out) {
+int ac_CreateCylinder(const double o[3], const double x[3], const double[3], const double z[3], double R, double umin,
+                      double umax, double vmin, double vmax, AcHandle* out) {
   if (!std::isfinite(R) || !(R > 1e-12)) return emit(nullptr, out);
   AcGeom* g = surface_geom(kAcCylinder, o, x, z, umin, umax, vmin, vmax, true);
   if (g) g->p[4] = R;
   return emit(g, out);
 }
 
-int ac_CreateCone(const double apex[3], const double x[3], const double[3], const double z[3],
-                  double semiAngle, double umin, double umax, double vmin, double vmax,
-                  AcHandle* out) {
-  if (!std::isfinite(semiAngle) || !(semiAngle > 1e-12) || !(semiAngle < kPi / 2 - 1e-12))
-    return emit(nullptr, out);
+int ac_CreateCone(const double apex[3], const double x[3], const double[3], const double z[3], double semiAngle,
+                  double umin, double umax, double vmin, double vmax, AcHandle* out) {
+  if (!std::isfinite(semiAngle) || !(semiAngle > 1e-12) || !(semiAngle < kPi / 2 - 1e-12)) return emit(nullptr, out);
   AcGeom* g = surface_geom(kAcCone, apex, x, z, umin, umax, vmin, vmax, true);
   if (g) g->p[4] = semiAngle;
   return emit(g, out);
 }
 
-int ac_CreateSphere(const double c[3], const double x[3], const double[3], const double z[3],
-                    double R, double umin, double umax, double vmin, double vmax, AcHandle* out) {
+int ac_CreateSphere(const double c[3], const double x[3], const double[3], const double z[3], double R, double umin,
+                    double umax, double vmin, double vmax, AcHandle* out) {
   if (!std::isfinite(R) || !(R > 1e-12)) return emit(nullptr, out);
   AcGeom* g = surface_geom(kAcSphere, c, x, z, umin, umax, vmin, vmax, true);
   if (g) {
@@ -138,9 +134,8 @@ int ac_CreateSphere(const double c[3], const double x[3], const double[3], const
   return emit(g, out);
 }
 
-int ac_CreateTorus(const double c[3], const double x[3], const double[3], const double z[3],
-                   double R, double r, double umin, double umax, double vmin, double vmax,
-                   AcHandle* out) {
+int ac_CreateTorus(const double c[3], const double x[3], const double[3], const double z[3], double R, double r,
+                   double umin, double umax, double vmin, double vmax, AcHandle* out) {
   if (!finite_all({R, r}) || !(R >= 0) || !(r > 1e-12)) return emit(nullptr, out);
   AcGeom* g = surface_geom(kAcTorus, c, x, z, umin, umax, vmin, vmax, true);
   if (g) {
@@ -151,9 +146,8 @@ int ac_CreateTorus(const double c[3], const double x[3], const double[3], const 
   return emit(g, out);
 }
 
-int ac_CreateRevolution(const double loc[3], const double x[3], const double[3],
-                        const double axis[3], double umin, double umax, double t0, double t1,
-                        NbcHandle profile, AcHandle* out) {
+int ac_CreateRevolution(const double loc[3], const double x[3], const double[3], const double axis[3], double umin,
+                        double umax, double t0, double t1, NbcHandle profile, AcHandle* out) {
   if (!profile) return emit(nullptr, out);
   AcGeom* g = surface_geom(kAcRevolution, loc, x, axis, umin, umax, t0, t1, true);
   if (!g) return emit(nullptr, out);
@@ -197,8 +191,7 @@ static int finish(NbfSurface* s, const AcGeom& g, int tag, int sense, NbfHandle*
     assign(*s, 0, reversed(spline_of(*s, 0)));
     s->normal_direction = 0;
   }
-  const bool full_turn = g.kind != kAcPlane && g.kind != kAcInfinitePlane &&
-                         g.p[1] - g.p[0] >= 2 * kPi - 1e-12;
+  const bool full_turn = g.kind != kAcPlane && g.kind != kAcInfinitePlane && g.p[1] - g.p[0] >= 2 * kPi - 1e-12;
   s->closed[0] = full_turn ? 1 : 0;
   *out = s;
   return 0;
@@ -239,32 +232,30 @@ static int revolve_profile(AcHandle a, NbcCurve* profile, int tag, int sense, Nb
 int gm_CnvCylinderToNURB(int, int sense, AcHandle a, NbfHandle* out) {
   if (!is(a, kAcCylinder) || !out) return 1;
   const Vec3 foot = load(a->o) + a->p[4] * load(a->x), z = load(a->z);
-  return revolve_profile(a, make_segment(foot + a->p[2] * z, foot + a->p[3] * z, a->p[2], a->p[3]),
-                         kNbfCylinder, sense, out);
+  return revolve_profile(a, make_segment(foot + a->p[2] * z, foot + a->p[3] * z, a->p[2], a->p[3]), kNbfCylinder, sense,
+                         out);
 }
 
 int gm_CnvConeToNURB(int, int sense, AcHandle a, NbfHandle* out) {
   if (!is(a, kAcCone) || !out) return 1;
   const Vec3 apex = load(a->o);
   const Vec3 ray = load(a->z) + std::tan(a->p[4]) * load(a->x);
-  return revolve_profile(a, make_segment(apex + a->p[2] * ray, apex + a->p[3] * ray, a->p[2], a->p[3]),
-                         kNbfCone, sense, out);
+  return revolve_profile(a, make_segment(apex + a->p[2] * ray, apex + a->p[3] * ray, a->p[2], a->p[3]), kNbfCone, sense,
+                         out);
 }
 
 int gm_CnvSphereToNURB(int, int sense, AcHandle a, NbfHandle* out) {
   if (!is(a, kAcSphere) || !out) return 1;
   // Meridian c + R cos v (-z) + R sin v x, from the south pole at v = 0.
-  return revolve_profile(
-      a, make_arc(load(a->o), -load(a->z), load(a->x), a->p[4], a->p[4], a->p[2], a->p[3]),
-      kNbfSphere, sense, out);
+  return revolve_profile(a, make_arc(load(a->o), -load(a->z), load(a->x), a->p[4], a->p[4], a->p[2], a->p[3]),
+                         kNbfSphere, sense, out);
 }
 
 int gm_CnvTorusToNURB(int, int sense, AcHandle a, NbfHandle* out) {
   if (!is(a, kAcTorus) || !out) return 1;
   const Vec3 centre = load(a->o) + a->p[4] * load(a->x);
-  return revolve_profile(
-      a, make_arc(centre, load(a->x), load(a->z), a->p[5], a->p[5], a->p[2], a->p[3]), kNbfTorus,
-      sense, out);
+  return revolve_profile(a, make_arc(centre, load(a->x), load(a->z), a->p[5], a->p[5], a->p[2], a->p[3]), kNbfTorus,
+                         sense, out);
 }
 
 int gm_CnvRevolutionToNURB(int, AcHandle a, NbfHandle* out) {
@@ -333,8 +324,8 @@ int ac_GetSphereAll(AcHandle a, double c[3], double x[3], double y[3], double z[
   return 0;
 }
 
-int ac_GetConeAll(AcHandle a, double apex[3], double x[3], double y[3], double z[3],
-                  double* semiAngle, double* vStart, double* vEnd) {
+int ac_GetConeAll(AcHandle a, double apex[3], double x[3], double y[3], double z[3], double* semiAngle, double* vStart,
+                  double* vEnd) {
   if (frame_of(a, kAcCone, apex, x, y, z)) return 1;
   if (semiAngle) *semiAngle = a->p[4];
   if (vStart) *vStart = a->p[2];
@@ -342,8 +333,7 @@ int ac_GetConeAll(AcHandle a, double apex[3], double x[3], double y[3], double z
   return 0;
 }
 
-int ac_GetTorusAll(AcHandle a, double c[3], double x[3], double y[3], double z[3], double* R,
-                   double* r) {
+int ac_GetTorusAll(AcHandle a, double c[3], double x[3], double y[3], double z[3], double* R, double* r) {
   if (frame_of(a, kAcTorus, c, x, y, z)) return 1;
   if (R) *R = a->p[4];
   if (r) *r = a->p[5];

@@ -47,8 +47,8 @@ NbcCurve* make_curve(int order, int count, std::vector<double> hom, std::vector<
   return c;
 }
 
-NbfSurface* make_surface(int ku, int kv, int nu, int nv, std::vector<double> hom,
-                         std::vector<double> uk, std::vector<double> vk) {
+NbfSurface* make_surface(int ku, int kv, int nu, int nv, std::vector<double> hom, std::vector<double> uk,
+                         std::vector<double> vk) {
   if (nu <= 0 || nv <= 0 || static_cast<long>(nu) * nv > kNbMaxControlPoints) return nullptr;
   if (!valid_knots(ku, nu, uk.data()) || !valid_knots(kv, nv, vk.data())) return nullptr;
   const long total = static_cast<long>(nu) * nv;
@@ -224,8 +224,7 @@ void surface_derivs(const NbfSurface& s, double u, double v, bool left, int nd, 
   if (nd >= 2) {
     out[2][0] = (1.0 / w) * (A(2, 0) - 2.0 * W(1, 0) * out[1][0] - W(2, 0) * out[0][0]);
     out[0][2] = (1.0 / w) * (A(0, 2) - 2.0 * W(0, 1) * out[0][1] - W(0, 2) * out[0][0]);
-    out[1][1] = (1.0 / w) * (A(1, 1) - W(1, 0) * out[0][1] - W(0, 1) * out[1][0] -
-                             W(1, 1) * out[0][0]);
+    out[1][1] = (1.0 / w) * (A(1, 1) - W(1, 0) * out[0][1] - W(0, 1) * out[1][0] - W(1, 1) * out[0][0]);
   }
 }
 

@@ -107,8 +107,8 @@ bool recognise_conic(NbcCurve& c, const std::vector<Vec3>& pts, double ptol) {
   }
   double values[6], vectors[6][6];
   symmetric_eigen<6>(M, values, vectors);
-  const double A = vectors[0][0], B = vectors[1][0], Cc = vectors[2][0], D = vectors[3][0],
-               E = vectors[4][0], F = vectors[5][0];
+  const double A = vectors[0][0], B = vectors[1][0], Cc = vectors[2][0], D = vectors[3][0], E = vectors[4][0],
+               F = vectors[5][0];
   double Q[2][2] = {{A, B / 2}, {B / 2, Cc}}, lam[2], vec[2][2];
   symmetric_eigen<2>(Q, lam, vec);
   const double big = std::max(std::fabs(lam[0]), std::fabs(lam[1]));

@@ -20,11 +20,9 @@ int nwStNURB(int order, int n, const double* hompts, const double* knots, NbcHan
   return 0;
 }
 
-int nwStNURB(int order, int n, std::span<const double> hompts, std::span<const double> knots,
-             NbcHandle* out) {
+int nwStNURB(int order, int n, std::span<const double> hompts, std::span<const double> knots, NbcHandle* out) {
   if (!sizes_ok(order, n)) return 1;
-  if (hompts.size() < 4 * static_cast<size_t>(n) || knots.size() < static_cast<size_t>(n) + order)
-    return 3;
+  if (hompts.size() < 4 * static_cast<size_t>(n) || knots.size() < static_cast<size_t>(n) + order) return 3;
   return nwStNURB(order, n, hompts.data(), knots.data(), out);
 }
 
@@ -95,8 +93,8 @@ int ac_GetNbcType(NbcHandle h, int* tag) {
 
 int ac_SetNbcType(NbcHandle h, int tag) {
   if (!h) return 1;
-  if (tag != kNbcFreeForm && tag != kNbcLine && tag != kNbcCircle && tag != kNbcEllipse &&
-      tag != kNbcParabola && tag != kNbcHyperbola && tag != kNbcUndetermined)
+  if (tag != kNbcFreeForm && tag != kNbcLine && tag != kNbcCircle && tag != kNbcEllipse && tag != kNbcParabola &&
+      tag != kNbcHyperbola && tag != kNbcUndetermined)
     return 2;
   h->tag = tag;
   if (h->has_analytic && curve_tag_of(h->analytic.kind) != tag) {
@@ -118,8 +116,7 @@ int ac_SetNbcOpnCls(NbcHandle h, int closed) {
   return 0;
 }
 
-int nwGtPtVc(const double*, int side, double t, NbcHandle h, double pt[3], double d1[3],
-             double d2[3]) {
+int nwGtPtVc(const double*, int side, double t, NbcHandle h, double pt[3], double d1[3], double d2[3]) {
   if (!h || !pt || !std::isfinite(t)) return 1;
   const int nd = d2 ? 2 : (d1 ? 1 : 0);
   Vec3 r[3];

@@ -77,9 +77,7 @@ static bool joined_description(const NbcCurve& a, const NbcCurve& b, double ptol
   if (ga.kind != kAcCircle && ga.kind != kAcEllipse) return false;
   if (dist(load(ga.o), load(gb.o)) > ptol || dist(load(ga.z), load(gb.z)) > 1e-9) return false;
   if (std::fabs(ga.p[0] - gb.p[0]) > ptol) return false;
-  if (ga.kind == kAcEllipse &&
-      (std::fabs(ga.p[1] - gb.p[1]) > ptol || dist(xa, xb) > 1e-9))
-    return false;
+  if (ga.kind == kAcEllipse && (std::fabs(ga.p[1] - gb.p[1]) > ptol || dist(xa, xb) > 1e-9)) return false;
   // b's start angle in a's frame continues a's end.
   const Vec3 bstart = curve_point(b, b.start());
   const double q = curve_description_param(ga, bstart, ga.p[lo + 1]);
@@ -125,10 +123,8 @@ int nwConNbs(const double* tol, NbcHandle a, NbcHandle b, NbcHandle* out) {
 }
 
 // Gauss-Legendre, 8 points on [-1, 1].
-static const double kGaussX[4] = {0.1834346424956498, 0.5255324099163290, 0.7966664774136267,
-                                  0.9602898564975363};
-static const double kGaussW[4] = {0.3626837833783620, 0.3137066458778873, 0.2223810344533745,
-                                  0.1012285362903763};
+static const double kGaussX[4] = {0.1834346424956498, 0.5255324099163290, 0.7966664774136267, 0.9602898564975363};
+static const double kGaussW[4] = {0.3626837833783620, 0.3137066458778873, 0.2223810344533745, 0.1012285362903763};
 
 static double speed(const NbcCurve& c, double t) {
   Vec3 d[2];
@@ -139,16 +135,14 @@ static double speed(const NbcCurve& c, double t) {
 static double gauss(const NbcCurve& c, double a, double b) {
   const double m = 0.5 * (a + b), h = 0.5 * (b - a);
   double sum = 0;
-  for (int i = 0; i < 4; ++i)
-    sum += kGaussW[i] * (speed(c, m - h * kGaussX[i]) + speed(c, m + h * kGaussX[i]));
+  for (int i = 0; i < 4; ++i) sum += kGaussW[i] * (speed(c, m - h * kGaussX[i]) + speed(c, m + h * kGaussX[i]));
   return sum * h;
 }
 
 static double adaptive_length(const NbcCurve& c, double a, double b, double whole, int depth) {
   const double m = 0.5 * (a + b);
   const double left = gauss(c, a, m), right = gauss(c, m, b);
-  if (depth >= 12 || std::fabs(left + right - whole) <= 1e-12 * std::max(1.0, whole))
-    return left + right;
+  if (depth >= 12 || std::fabs(left + right - whole) <= 1e-12 * std::max(1.0, whole)) return left + right;
   return adaptive_length(c, a, m, left, depth + 1) + adaptive_length(c, m, b, right, depth + 1);
 }
 
@@ -204,7 +198,8 @@ int nwMtxNbs(const double*, const double M[16], NbcHandle h) {
   for (int i = 0; i < h->count; ++i) {
     double* p = &h->hom[4 * static_cast<size_t>(i)];
     double q[3];
-    for (int r = 0; r < 3; ++r) q[r] = M[4 * r] * p[0] + M[4 * r + 1] * p[1] + M[4 * r + 2] * p[2] + M[4 * r + 3] * p[3];
+    for (int r = 0; r < 3; ++r)
+      q[r] = M[4 * r] * p[0] + M[4 * r + 1] * p[1] + M[4 * r + 2] * p[2] + M[4 * r + 3] * p[3];
     std::copy_n(q, 3, p);
   }
   if (h->has_analytic && !transform_description(h->analytic, M)) {
@@ -260,7 +255,10 @@ int nwBoxNbs(const double*, NbcHandle h, double box[6]) {
         const double sl = dp[m];
         for (int it = 0; it < 60 && r - l > 1e-15 * std::max(1.0, std::fabs(r)); ++it) {
           const double mid = 0.5 * (l + r);
-          if (deriv(mid, m) * sl > 0) l = mid; else r = mid;
+          if (deriv(mid, m) * sl > 0)
+            l = mid;
+          else
+            r = mid;
         }
         take(curve_point(*h, 0.5 * (l + r)));
       }

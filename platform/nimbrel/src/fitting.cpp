@@ -134,8 +134,7 @@ NbcCurve* fit_curve(const CurveFn& f, std::vector<double> t, double tol) {
 
 // Bicubic Hermite patches on a grid refined until the tolerance holds; the
 // first grid lines are corners.
-NbfSurface* fit_surface(const SurfaceFn& f, std::vector<double> tu, std::vector<double> tv,
-                        double tol) {
+NbfSurface* fit_surface(const SurfaceFn& f, std::vector<double> tu, std::vector<double> tv, double tol) {
   std::vector<char> cu(tu.size(), 1), cv(tv.size(), 1);
   for (int round = 0; round < kMaxRounds; ++round) {
     const Layout lu = hermite_layout(tu, cu), lv = hermite_layout(tv, cv);
@@ -149,8 +148,8 @@ NbfSurface* fit_surface(const SurfaceFn& f, std::vector<double> tu, std::vector<
         const Vec3 q = s.p + lu.coef[a] * s.du + lv.coef[b] * s.dv + (lu.coef[a] * lv.coef[b]) * s.twist;
         hom.insert(hom.end(), {q.x, q.y, q.z, 1});
       }
-    std::unique_ptr<NbfSurface> fit(make_surface(4, 4, static_cast<int>(nu), static_cast<int>(nv),
-                                                 std::move(hom), lu.knots, lv.knots));
+    std::unique_ptr<NbfSurface> fit(
+        make_surface(4, 4, static_cast<int>(nu), static_cast<int>(nv), std::move(hom), lu.knots, lv.knots));
     if (!fit) return nullptr;
     const size_t mu = tu.size(), mv = tv.size();
     std::vector<char> split_u(mu, 0), split_v(mv, 0);
@@ -287,8 +286,8 @@ static std::vector<double> knot_crossings(const NbfSurface& s, const NbcCurve& u
 int nfCvUvTo3d(const double* tol, NbfHandle s, NbcHandle uv, NbcHandle* out) {
   if (!s || !uv || !out) return 1;
   const double approx = tolerances(tol)[2];
-  const bool analytic = s->has_analytic && s->rotation_param == 1 && s->analytic.kind != kAcRevolution &&
-                        s->analytic.kind != kAcTabCyl;
+  const bool analytic =
+      s->has_analytic && s->rotation_param == 1 && s->analytic.kind != kAcRevolution && s->analytic.kind != kAcTabCyl;
   auto eval = [&](double t, Vec3& p, Vec3& d) {
     Vec3 c[2];
     curve_derivs(*uv, t, false, 1, c);
@@ -322,9 +321,8 @@ int nfCvUvTo3d(const double* tol, NbfHandle s, NbcHandle uv, NbcHandle* out) {
     for (double x : knot_crossings(*s, *uv))
       if (x > uv->start() + eps && x < uv->end() - eps) t.push_back(x);
     std::sort(t.begin(), t.end());
-    t.erase(std::unique(t.begin(), t.end(), [](double a, double b) {
-              return b - a <= 1e-12 * std::max(1.0, std::fabs(a));
-            }),
+    t.erase(std::unique(t.begin(), t.end(),
+                        [](double a, double b) { return b - a <= 1e-12 * std::max(1.0, std::fabs(a)); }),
             t.end());
   }
   if (t.size() < 2) return 2;
@@ -341,9 +339,8 @@ static std::vector<double> surface_breaks(const NbfSurface& s, int d) {
 // Value, first derivatives and a twist by central differences of the first
 // derivatives (exact twists of offsets would need third derivatives), taken
 // on the sides asked for.
-static bool sample_with_twist(const std::function<bool(double, double, Vec3&, Vec3&, Vec3&)>& g,
-                              const NbfSurface& s, double u, double v, int su, int sv,
-                              SurfaceSample& out) {
+static bool sample_with_twist(const std::function<bool(double, double, Vec3&, Vec3&, Vec3&)>& g, const NbfSurface& s,
+                              double u, double v, int su, int sv, SurfaceSample& out) {
   Vec3 pu, pv;
   if (!g(u, v, out.p, pu, pv)) return false;
   const double hu = 1e-5 * (s.end(0) - s.start(0)), hv = 1e-5 * (s.end(1) - s.start(1));

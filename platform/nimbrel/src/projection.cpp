@@ -39,7 +39,10 @@ double polish(const CurveDistance& f, double a, double b) {
     double dg = 0;
     const double g = f.g(t, &dg);
     if (g == 0) return t;
-    if (g < 0) a = t; else b = t;
+    if (g < 0)
+      a = t;
+    else
+      b = t;
     double next = dg > 0 ? t - g / dg : 0.5 * (a + b);
     if (!(next > a && next < b)) next = 0.5 * (a + b);
     if (std::fabs(next - t) <= 1e-15 * std::max(1.0, std::fabs(t))) return next;
@@ -49,12 +52,9 @@ double polish(const CurveDistance& f, double a, double b) {
   return t;
 }
 
-bool ok_point(const double* p) {
-  return p && std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
-}
+bool ok_point(const double* p) { return p && std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
 
-void report_curve(const NbcCurve& c, Vec3 p, double t, double* tp, double* foot, double* distance,
-                  bool left = false) {
+void report_curve(const NbcCurve& c, Vec3 p, double t, double* tp, double* foot, double* distance, bool left = false) {
   Vec3 d[1];
   curve_derivs(c, t, left, 0, d);
   const Vec3 q = d[0];
@@ -65,8 +65,7 @@ void report_curve(const NbcCurve& c, Vec3 p, double t, double* tp, double* foot,
 
 }  // namespace
 
-int nwPrjPnt(const double*, double, NbcHandle h, const double point[3], double* t, double foot[3],
-             double* distance) {
+int nwPrjPnt(const double*, double, NbcHandle h, const double point[3], double* t, double foot[3], double* distance) {
   if (!h || !ok_point(point)) return 1;
   const CurveDistance f{*h, load(point)};
   double best_t = h->start();
@@ -123,8 +122,8 @@ int nwPrjPnt(const double*, double, NbcHandle h, const double point[3], double* 
   return 0;
 }
 
-int nwPrjPntFrom(const double*, double, NbcHandle h, const double point[3], double t0, double* t,
-                 double foot[3], double* distance) {
+int nwPrjPntFrom(const double*, double, NbcHandle h, const double point[3], double t0, double* t, double foot[3],
+                 double* distance) {
   if (!h || !ok_point(point) || !std::isfinite(t0)) return 1;
   const CurveDistance f{*h, load(point)};
   const double lo = h->start(), hi = h->end();
@@ -213,8 +212,7 @@ SurfaceFoot descend(const NbfSurface& s, Vec3 p, double u, double v) {
   return {u, v, f};
 }
 
-void report_surface(const NbfSurface& s, Vec3 p, SurfaceFoot r, double* u, double* v, double* foot,
-                    double* distance) {
+void report_surface(const NbfSurface& s, Vec3 p, SurfaceFoot r, double* u, double* v, double* foot, double* distance) {
   const Vec3 q = surface_point(s, r.u, r.v);
   if (u) *u = r.u;
   if (v) *v = r.v;
@@ -240,8 +238,8 @@ std::vector<double> sample_params(const NbfSurface& s, int d) {
 
 }  // namespace
 
-int nfPrjPnt(const double*, NbfHandle h, const double point[3], double* u, double* v,
-             double foot[3], double* distance) {
+int nfPrjPnt(const double*, NbfHandle h, const double point[3], double* u, double* v, double foot[3],
+             double* distance) {
   if (!h || !ok_point(point)) return 1;
   const Vec3 p = load(point);
   const std::vector<double> us = sample_params(*h, 0), vs = sample_params(*h, 1);
@@ -263,12 +261,11 @@ int nfPrjPnt(const double*, NbfHandle h, const double point[3], double* u, doubl
   return 0;
 }
 
-int nfPrjPntFrom(const double*, NbfHandle h, const double point[3], double u0, double v0, double* u,
-                 double* v, double* foot, double* distance) {
+int nfPrjPntFrom(const double*, NbfHandle h, const double point[3], double u0, double v0, double* u, double* v,
+                 double* foot, double* distance) {
   if (!h || !ok_point(point) || !std::isfinite(u0) || !std::isfinite(v0)) return 1;
   const Vec3 p = load(point);
-  const SurfaceFoot r = descend(*h, p, std::clamp(u0, h->start(0), h->end(0)),
-                                std::clamp(v0, h->start(1), h->end(1)));
+  const SurfaceFoot r = descend(*h, p, std::clamp(u0, h->start(0), h->end(0)), std::clamp(v0, h->start(1), h->end(1)));
   report_surface(*h, p, r, u, v, foot, distance);
   return 0;
 }
@@ -285,12 +282,11 @@ int itPlnCrv(AcHandle plane, NbcHandle curve, const double* tol, int* count, dou
   auto add = [&](double t) {
     const Vec3 q = curve_point(*curve, t);
     const double u = dot(q - o, x), v = dot(q - o, y);
-    if (plane->kind == kAcPlane && (u < plane->p[0] - ptol || u > plane->p[1] + ptol ||
-                                    v < plane->p[2] - ptol || v > plane->p[3] + ptol))
+    if (plane->kind == kAcPlane &&
+        (u < plane->p[0] - ptol || u > plane->p[1] + ptol || v < plane->p[2] - ptol || v > plane->p[3] + ptol))
       return;
     // A root on a sample shared by two intervals is reported once.
-    if (!found.empty() && std::fabs(found[found.size() - 1] - t) <= 1e-12 * std::max(1.0, std::fabs(t)))
-      return;
+    if (!found.empty() && std::fabs(found[found.size() - 1] - t) <= 1e-12 * std::max(1.0, std::fabs(t))) return;
     found.insert(found.end(), {q.x, q.y, q.z, u, v, t});
   };
   const int samples = 3 * curve->order;
@@ -300,7 +296,8 @@ int itPlnCrv(AcHandle plane, NbcHandle curve, const double* tol, int* count, dou
     double ta = a, ha = height(a);
     for (int s = 1; s <= samples; ++s) {
       const double tb = a + (b - a) * s / samples, hb = height(tb);
-      if (ha == 0) add(ta);
+      if (ha == 0)
+        add(ta);
       else if (ha * hb < 0) {
         double l = ta, r = tb, hl = ha;
         for (int it = 0; it < 100 && r - l > 1e-15 * std::max(1.0, std::fabs(r)); ++it) {

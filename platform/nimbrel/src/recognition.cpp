@@ -88,8 +88,7 @@ int gm_AttachAnalyticCurve(const double* tol, NbcHandle h) {
   if (h->has_analytic) return 0;
   const double ptol = tolerances(tol)[0];
   const std::vector<Vec3> pts = curve_samples(*h);
-  if (recognise_line(*h, pts, ptol) || recognise_circle(*h, pts, ptol) ||
-      recognise_conic(*h, pts, ptol)) {
+  if (recognise_line(*h, pts, ptol) || recognise_circle(*h, pts, ptol) || recognise_conic(*h, pts, ptol)) {
     h->has_analytic = true;
     h->tag = curve_tag_of(h->analytic.kind);
     return 0;
@@ -147,8 +146,10 @@ static bool recognise_tabcyl(NbfSurface& s, double ptol) {
     const double *a = s.cp(i, 0), *b = s.cp(i, 1);
     if (std::fabs(a[3] - b[3]) > 1e-12 * a[3]) return false;
     const Vec3 d = (1.0 / b[3]) * Vec3{b[0], b[1], b[2]} - (1.0 / a[3]) * Vec3{a[0], a[1], a[2]};
-    if (i == 0) shift = d;
-    else if (dist(d, shift) > ptol) return false;
+    if (i == 0)
+      shift = d;
+    else if (dist(d, shift) > ptol)
+      return false;
   }
   Vec3 dir;
   if (!unit(shift, dir, ptol)) return false;

@@ -88,8 +88,8 @@ bool valid_points(long count, const double* hom);
 
 // Builders that validate and take ownership of the vectors; null when refused.
 NbcCurve* make_curve(int order, int count, std::vector<double> hom, std::vector<double> knots);
-NbfSurface* make_surface(int ku, int kv, int nu, int nv, std::vector<double> hom,
-                         std::vector<double> uk, std::vector<double> vk);
+NbfSurface* make_surface(int ku, int kv, int nu, int nv, std::vector<double> hom, std::vector<double> uk,
+                         std::vector<double> vk);
 
 // Span index i with knots[i] <= t < knots[i+1] inside the range; `left`
 // picks knots[i] < t <= knots[i+1] instead.

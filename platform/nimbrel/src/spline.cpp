@@ -28,8 +28,7 @@ Spline spline_of(const NbfSurface& s, int dir) {
     sp.dim = 4 * nu;
     sp.cps.resize(s.hom.size());
     for (int j = 0; j < nv; ++j)
-      for (int i = 0; i < nu; ++i)
-        std::copy_n(s.cp(i, j), 4, &sp.cps[4 * (static_cast<size_t>(j) * nu + i)]);
+      for (int i = 0; i < nu; ++i) std::copy_n(s.cp(i, j), 4, &sp.cps[4 * (static_cast<size_t>(j) * nu + i)]);
   }
   return sp;
 }
@@ -53,8 +52,7 @@ void assign(NbfSurface& s, int dir, const Spline& sp) {
   const int nu = other, nv = sp.count();
   s.hom.assign(sp.cps.size(), 0.0);
   for (int j = 0; j < nv; ++j)
-    for (int i = 0; i < nu; ++i)
-      std::copy_n(&sp.cps[4 * (static_cast<size_t>(j) * nu + i)], 4, s.cp(i, j));
+    for (int i = 0; i < nu; ++i) std::copy_n(&sp.cps[4 * (static_cast<size_t>(j) * nu + i)], 4, s.cp(i, j));
 }
 
 int multiplicity(const Spline& sp, double t) {
@@ -268,15 +266,13 @@ int merge_joints(Spline& sp, double tol) {
         A[2] = mid.z * A[3];
       }
     } else {
-      for (int m = 0; m < dim && same; ++m)
-        same = std::fabs(A[m] - B[m]) <= 1e-12 * std::max(1.0, std::fabs(A[m]));
+      for (int m = 0; m < dim && same; ++m) same = std::fabs(A[m] - B[m]) <= 1e-12 * std::max(1.0, std::fabs(A[m]));
     }
     if (!same) {
       i += run;
       continue;
     }
-    sp.cps.erase(sp.cps.begin() + static_cast<long>(b) * dim,
-                 sp.cps.begin() + static_cast<long>(b + 1) * dim);
+    sp.cps.erase(sp.cps.begin() + static_cast<long>(b) * dim, sp.cps.begin() + static_cast<long>(b + 1) * dim);
     sp.knots.erase(sp.knots.begin() + static_cast<long>(i));
     ++merged;
     i += run - 1;

@@ -11,23 +11,23 @@ static bool sizes_ok(int ku, int kv, int nu, int nv) {
          static_cast<long>(nu) * nv <= kNbMaxControlPoints;
 }
 
-int nfStNURB(int ku, int kv, int nu, int nv, const double* hompts, const double* uKnots,
-             const double* vKnots, NbfHandle* out) {
+int nfStNURB(int ku, int kv, int nu, int nv, const double* hompts, const double* uKnots, const double* vKnots,
+             NbfHandle* out) {
   if (!out || !hompts || !uKnots || !vKnots || !sizes_ok(ku, kv, nu, nv)) return 1;
   const size_t total = static_cast<size_t>(nu) * nv;
-  NbfSurface* s = make_surface(ku, kv, nu, nv, std::vector<double>(hompts, hompts + 4 * total),
-                               std::vector<double>(uKnots, uKnots + nu + ku),
-                               std::vector<double>(vKnots, vKnots + nv + kv));
+  NbfSurface* s =
+      make_surface(ku, kv, nu, nv, std::vector<double>(hompts, hompts + 4 * total),
+                   std::vector<double>(uKnots, uKnots + nu + ku), std::vector<double>(vKnots, vKnots + nv + kv));
   if (!s) return 2;
   *out = s;
   return 0;
 }
 
-int nfStNURB(int ku, int kv, int nu, int nv, std::span<const double> hompts,
-             std::span<const double> uKnots, std::span<const double> vKnots, NbfHandle* out) {
+int nfStNURB(int ku, int kv, int nu, int nv, std::span<const double> hompts, std::span<const double> uKnots,
+             std::span<const double> vKnots, NbfHandle* out) {
   if (!sizes_ok(ku, kv, nu, nv)) return 1;
-  if (hompts.size() < 4 * static_cast<size_t>(nu) * nv ||
-      uKnots.size() < static_cast<size_t>(nu) + ku || vKnots.size() < static_cast<size_t>(nv) + kv)
+  if (hompts.size() < 4 * static_cast<size_t>(nu) * nv || uKnots.size() < static_cast<size_t>(nu) + ku ||
+      vKnots.size() < static_cast<size_t>(nv) + kv)
     return 3;
   return nfStNURB(ku, kv, nu, nv, hompts.data(), uKnots.data(), vKnots.data(), out);
 }
@@ -129,8 +129,7 @@ int ac_SetNbfOpnCls(NbfHandle h, int uClosed, int vClosed) {
   return 0;
 }
 
-int nfGtPtVc(const double*, int side, double u, double v, NbfHandle h, double pt[3], double du[3],
-             double dv[3]) {
+int nfGtPtVc(const double*, int side, double u, double v, NbfHandle h, double pt[3], double du[3], double dv[3]) {
   if (!h || !pt || !std::isfinite(u) || !std::isfinite(v)) return 1;
   Vec3 d[3][3];
   surface_derivs(*h, u, v, side == 1, (du || dv) ? 1 : 0, d);

@@ -48,8 +48,7 @@ int nfMltTermKnt(NbfHandle h, int* changed, NbfHandle* out) {
   return 0;
 }
 
-int nfBrkNb2(const double* tol, int dir, double value, NbfHandle h, NbfHandle* lower,
-             NbfHandle* upper) {
+int nfBrkNb2(const double* tol, int dir, double value, NbfHandle h, NbfHandle* lower, NbfHandle* upper) {
   if (!h || !lower || !upper || !dir_ok(dir) || !std::isfinite(value)) return 1;
   const double eps = tolerances(tol)[1];
   if (!(value > h->start(dir) + eps) || !(value < h->end(dir) - eps)) return 2;
@@ -115,8 +114,8 @@ int nfMtxNbf(const double*, const double M[16], NbfHandle h) {
       q[r] = M[4 * r] * p[0] + M[4 * r + 1] * p[1] + M[4 * r + 2] * p[2] + M[4 * r + 3] * p[3];
     std::copy_n(q, 3, p);
   }
-  const double det = M[0] * (M[5] * M[10] - M[6] * M[9]) - M[1] * (M[4] * M[10] - M[6] * M[8]) +
-                     M[2] * (M[4] * M[9] - M[5] * M[8]);
+  const double det =
+      M[0] * (M[5] * M[10] - M[6] * M[9]) - M[1] * (M[4] * M[10] - M[6] * M[8]) + M[2] * (M[4] * M[9] - M[5] * M[8]);
   if (h->has_analytic) {
     if (!transform_description(h->analytic, M)) {
       h->has_analytic = false;
@@ -138,8 +137,7 @@ int nfMtxNbf(const double*, const double M[16], NbfHandle h) {
 
 static Vec3 boundary_gap(const NbfSurface& s, int dir, double t) {
   const double a = s.start(dir), b = s.end(dir);
-  return dir == 0 ? surface_point(s, a, t) - surface_point(s, b, t)
-                  : surface_point(s, t, a) - surface_point(s, t, b);
+  return dir == 0 ? surface_point(s, a, t) - surface_point(s, b, t) : surface_point(s, t, a) - surface_point(s, t, b);
 }
 
 static int closed_in(const NbfSurface& s, int dir, double ptol) {
@@ -268,8 +266,7 @@ int ac_GetRevolutionAll(AcHandle a, double axisOrigin[3], double axisDir[3], Nbc
   return 0;
 }
 
-int ac_GetTabCylAll(AcHandle a, double d[3], NbcHandle* directrix, double* s0, double* s1,
-                    double* t0, double* t1) {
+int ac_GetTabCylAll(AcHandle a, double d[3], NbcHandle* directrix, double* s0, double* s1, double* t0, double* t1) {
   if (!a || a->kind != kAcTabCyl) return 1;
   if (directrix) {
     NbcCurve* c = nullptr;

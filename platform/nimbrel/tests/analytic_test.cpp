@@ -45,38 +45,66 @@ TEST(NimbrelAnalyticCurves, ConversionsAreExactAndRunFromStartToEnd) {
   const CurveCase cases[] = {
       {"line", [](AcHandle* a) { return ac_CreateLine(kC, kX, -1, 4, a); }, gm_CnvLineToNURB, 1,
        [](double t) { return Global(t, 0, 0); },
-       [](const P3& p) { const P3 l = Local(p); return std::hypot(l[1], l[2]); }, -1, 4},
-      {"line reversed range", [](AcHandle* a) { return ac_CreateLine(kC, kX, 4, -1, a); },
-       gm_CnvLineToNURB, 1, [](double t) { return Global(t, 0, 0); },
-       [](const P3& p) { const P3 l = Local(p); return std::hypot(l[1], l[2]); }, 4, -1},
-      {"full circle", [&](AcHandle* a) { return ac_CreateCircle(kC, kX, kY, r, 0, 2 * kPi, a); },
-       gm_CnvCircleToNURB, 3, [&](double q) { return Global(r * std::cos(q), r * std::sin(q), 0); },
-       [&](const P3& p) { const P3 l = Local(p); return std::fabs(std::hypot(l[0], l[1]) - r) + std::fabs(l[2]); },
+       [](const P3& p) {
+         const P3 l = Local(p);
+         return std::hypot(l[1], l[2]);
+       },
+       -1, 4},
+      {"line reversed range", [](AcHandle* a) { return ac_CreateLine(kC, kX, 4, -1, a); }, gm_CnvLineToNURB, 1,
+       [](double t) { return Global(t, 0, 0); },
+       [](const P3& p) {
+         const P3 l = Local(p);
+         return std::hypot(l[1], l[2]);
+       },
+       4, -1},
+      {"full circle", [&](AcHandle* a) { return ac_CreateCircle(kC, kX, kY, r, 0, 2 * kPi, a); }, gm_CnvCircleToNURB, 3,
+       [&](double q) { return Global(r * std::cos(q), r * std::sin(q), 0); },
+       [&](const P3& p) {
+         const P3 l = Local(p);
+         return std::fabs(std::hypot(l[0], l[1]) - r) + std::fabs(l[2]);
+       },
        0, 2 * kPi},
       {"circle arc across zero", [&](AcHandle* a) { return ac_CreateCircle(kC, kX, kY, r, -0.3, 2.2, a); },
        gm_CnvCircleToNURB, 3, [&](double q) { return Global(r * std::cos(q), r * std::sin(q), 0); },
-       [&](const P3& p) { const P3 l = Local(p); return std::fabs(std::hypot(l[0], l[1]) - r) + std::fabs(l[2]); },
+       [&](const P3& p) {
+         const P3 l = Local(p);
+         return std::fabs(std::hypot(l[0], l[1]) - r) + std::fabs(l[2]);
+       },
        -0.3, 2.2},
       {"circle arc reversed range", [&](AcHandle* a) { return ac_CreateCircle(kC, kX, kY, r, 2.2, 0.5, a); },
        gm_CnvCircleToNURB, 3, [&](double q) { return Global(r * std::cos(q), r * std::sin(q), 0); },
-       [&](const P3& p) { const P3 l = Local(p); return std::fabs(std::hypot(l[0], l[1]) - r) + std::fabs(l[2]); },
+       [&](const P3& p) {
+         const P3 l = Local(p);
+         return std::fabs(std::hypot(l[0], l[1]) - r) + std::fabs(l[2]);
+       },
        2.2, 0.5},
-      {"ellipse arc", [&](AcHandle* a) { return ac_CreateEllipse(kC, kX, kY, A, B, 0.2, 5.0, a); },
-       gm_CnvEllipseToNURB, 4, [&](double q) { return Global(A * std::cos(q), B * std::sin(q), 0); },
-       [&](const P3& p) { const P3 l = Local(p); return std::fabs(std::hypot(l[0] / A, l[1] / B) - 1) + std::fabs(l[2]); },
+      {"ellipse arc", [&](AcHandle* a) { return ac_CreateEllipse(kC, kX, kY, A, B, 0.2, 5.0, a); }, gm_CnvEllipseToNURB,
+       4, [&](double q) { return Global(A * std::cos(q), B * std::sin(q), 0); },
+       [&](const P3& p) {
+         const P3 l = Local(p);
+         return std::fabs(std::hypot(l[0] / A, l[1] / B) - 1) + std::fabs(l[2]);
+       },
        0.2, 5.0},
-      {"parabola", [&](AcHandle* a) { return ac_CreateParabola(kC, kX, kY, k, -2, 3, a); },
-       gm_CnvParabolaToNURB, 5, [&](double t) { return Global(t, k * t * t, 0); },
-       [&](const P3& p) { const P3 l = Local(p); return std::fabs(l[1] - k * l[0] * l[0]) + std::fabs(l[2]); },
+      {"parabola", [&](AcHandle* a) { return ac_CreateParabola(kC, kX, kY, k, -2, 3, a); }, gm_CnvParabolaToNURB, 5,
+       [&](double t) { return Global(t, k * t * t, 0); },
+       [&](const P3& p) {
+         const P3 l = Local(p);
+         return std::fabs(l[1] - k * l[0] * l[0]) + std::fabs(l[2]);
+       },
        -2, 3},
       {"parabola reversed range", [&](AcHandle* a) { return ac_CreateParabola(kC, kX, kY, k, 3, -2, a); },
        gm_CnvParabolaToNURB, 5, [&](double t) { return Global(t, k * t * t, 0); },
-       [&](const P3& p) { const P3 l = Local(p); return std::fabs(l[1] - k * l[0] * l[0]) + std::fabs(l[2]); },
+       [&](const P3& p) {
+         const P3 l = Local(p);
+         return std::fabs(l[1] - k * l[0] * l[0]) + std::fabs(l[2]);
+       },
        3, -2},
       {"hyperbola", [&](AcHandle* a) { return ac_CreateHyperbola(kC, kX, kY, A, B, -1.2, 1.4, a); },
-       gm_CnvHyperbolaToNURB, 6,
-       [&](double q) { return Global(A / std::cos(q), B * std::tan(q), 0); },
-       [&](const P3& p) { const P3 l = Local(p); return std::fabs(l[0] * l[0] / (A * A) - l[1] * l[1] / (B * B) - 1) + std::fabs(l[2]); },
+       gm_CnvHyperbolaToNURB, 6, [&](double q) { return Global(A / std::cos(q), B * std::tan(q), 0); },
+       [&](const P3& p) {
+         const P3 l = Local(p);
+         return std::fabs(l[0] * l[0] / (A * A) - l[1] * l[1] / (B * B) - 1) + std::fabs(l[2]);
+       },
        -1.2, 1.4},
   };
   for (const CurveCase& c : cases) {
@@ -143,11 +171,26 @@ P3 DescribedEnd(NbcHandle h, bool end) {
     return P3{o[0] + a * x[0] + b * y[0], o[1] + a * x[1] + b * y[1], o[2] + a * x[2] + b * y[2]};
   };
   switch (kind) {
-    case 1: { const double t = end ? p[1] : p[0]; return at(t, 0); }
-    case 2: { const double q = end ? p[2] : p[1]; return at(p[0] * std::cos(q), p[0] * std::sin(q)); }
-    case 3: { const double q = end ? p[3] : p[2]; return at(p[0] * std::cos(q), p[1] * std::sin(q)); }
-    case 4: { const double t = end ? p[2] : p[1]; return at(t, p[0] * t * t); }
-    case 5: { const double q = end ? p[3] : p[2]; return at(p[0] / std::cos(q), p[1] * std::tan(q)); }
+    case 1: {
+      const double t = end ? p[1] : p[0];
+      return at(t, 0);
+    }
+    case 2: {
+      const double q = end ? p[2] : p[1];
+      return at(p[0] * std::cos(q), p[0] * std::sin(q));
+    }
+    case 3: {
+      const double q = end ? p[3] : p[2];
+      return at(p[0] * std::cos(q), p[1] * std::sin(q));
+    }
+    case 4: {
+      const double t = end ? p[2] : p[1];
+      return at(t, p[0] * t * t);
+    }
+    case 5: {
+      const double q = end ? p[3] : p[2];
+      return at(p[0] / std::cos(q), p[1] * std::tan(q));
+    }
     default: return P3{NAN, NAN, NAN};
   }
 }
@@ -274,35 +317,45 @@ TEST(NimbrelAnalyticSurfaces, ConversionsLieOnTheShapeAndKeepParametersAtKnots) 
   const SurfaceCase cases[] = {
       {"plane", [](AcHandle* h) { return ac_CreatePlane(kO, kSx, kSy, kSz, -1, 2, 0.5, 3, h); },
        [](AcHandle h, int, NbfHandle* o) { return gm_CnvPlaneToNURB(h, o); }, 1,
-       [](double u, double v) { return P3{u, v, 0}; }, [](const P3& p) { return std::fabs(p[2]); }},
+       [](double u, double v) {
+         return P3{u, v, 0};
+       },
+       [](const P3& p) { return std::fabs(p[2]); }},
       {"cylinder", [&](AcHandle* h) { return ac_CreateCylinder(kO, kSx, kSy, kSz, R, 0, 2 * kPi, -1, 4, h); },
        [](AcHandle h, int s, NbfHandle* o) { return gm_CnvCylinderToNURB(0, s, h, o); }, 2,
-       [&](double u, double v) { return P3{R * std::cos(u), R * std::sin(u), v}; },
+       [&](double u, double v) {
+         return P3{R * std::cos(u), R * std::sin(u), v};
+       },
        [&](const P3& p) { return std::fabs(Rho(p) - R); }},
       {"cylinder part", [&](AcHandle* h) { return ac_CreateCylinder(kO, kSx, kSy, kSz, R, 0.4, 2.9, 0, 1, h); },
        [](AcHandle h, int s, NbfHandle* o) { return gm_CnvCylinderToNURB(0, s, h, o); }, 2,
-       [&](double u, double v) { return P3{R * std::cos(u), R * std::sin(u), v}; },
+       [&](double u, double v) {
+         return P3{R * std::cos(u), R * std::sin(u), v};
+       },
        [&](const P3& p) { return std::fabs(Rho(p) - R); }},
       {"cone", [&](AcHandle* h) { return ac_CreateCone(kO, kSx, kSy, kSz, a, 0, 2 * kPi, 1, 5, h); },
        [](AcHandle h, int s, NbfHandle* o) { return gm_CnvConeToNURB(0, s, h, o); }, 3,
-       [&](double u, double v) { const double t = v * std::tan(a); return P3{t * std::cos(u), t * std::sin(u), v}; },
+       [&](double u, double v) {
+         const double t = v * std::tan(a);
+         return P3{t * std::cos(u), t * std::sin(u), v};
+       },
        [&](const P3& p) { return std::fabs(Rho(p) - std::fabs(p[2]) * std::tan(a)); }},
       {"sphere", [&](AcHandle* h) { return ac_CreateSphere(kO, kSx, kSy, kSz, R, 0, 2 * kPi, 0, kPi, h); },
        [](AcHandle h, int s, NbfHandle* o) { return gm_CnvSphereToNURB(0, s, h, o); }, 4,
-       [&](double u, double v) { return P3{R * std::sin(v) * std::cos(u), R * std::sin(v) * std::sin(u), -R * std::cos(v)}; },
+       [&](double u, double v) {
+         return P3{R * std::sin(v) * std::cos(u), R * std::sin(v) * std::sin(u), -R * std::cos(v)};
+       },
        [&](const P3& p) { return std::fabs(Len(p) - R); }},
       {"torus", [&](AcHandle* h) { return ac_CreateTorus(kO, kSx, kSy, kSz, 5, 1, 0, 2 * kPi, 0, 2 * kPi, h); },
        [](AcHandle h, int s, NbfHandle* o) { return gm_CnvTorusToNURB(0, s, h, o); }, 5,
-       [](double u, double v) { return TorusPoint(5, 1, u, v); },
-       [](const P3& p) { return TorusOff(5, 1, p); }},
+       [](double u, double v) { return TorusPoint(5, 1, u, v); }, [](const P3& p) { return TorusOff(5, 1, p); }},
       {"apple torus", [&](AcHandle* h) { return ac_CreateTorus(kO, kSx, kSy, kSz, R, r, 0, 2 * kPi, -ca, ca, h); },
        [](AcHandle h, int s, NbfHandle* o) { return gm_CnvTorusToNURB(0, s, h, o); }, 5,
-       [&](double u, double v) { return TorusPoint(R, r, u, v); },
-       [&](const P3& p) { return TorusOff(R, r, p); }},
-      {"lemon torus", [&](AcHandle* h) { return ac_CreateTorus(kO, kSx, kSy, kSz, R, r, 0, 2 * kPi, ca, 2 * kPi - ca, h); },
+       [&](double u, double v) { return TorusPoint(R, r, u, v); }, [&](const P3& p) { return TorusOff(R, r, p); }},
+      {"lemon torus",
+       [&](AcHandle* h) { return ac_CreateTorus(kO, kSx, kSy, kSz, R, r, 0, 2 * kPi, ca, 2 * kPi - ca, h); },
        [](AcHandle h, int s, NbfHandle* o) { return gm_CnvTorusToNURB(0, s, h, o); }, 5,
-       [&](double u, double v) { return TorusPoint(R, r, u, v); },
-       [&](const P3& p) { return TorusOff(R, r, p); }},
+       [&](double u, double v) { return TorusPoint(R, r, u, v); }, [&](const P3& p) { return TorusOff(R, r, p); }},
   };
   for (const SurfaceCase& c : cases) {
     for (int sense : {1, 0}) {
@@ -621,12 +674,12 @@ TEST(NimbrelRecognition, BareConicsAreRecognised) {
     int tag;
     double r1, r2;  // semi-axes; k and 0 for the parabola
   } cases[] = {
-      {"ellipse", [](AcHandle* a) { return ac_CreateEllipse(kC, kX, kY, 3, 1.2, 0.4, 4, a); },
-       gm_CnvEllipseToNURB, 4, 3, 1.2},
+      {"ellipse", [](AcHandle* a) { return ac_CreateEllipse(kC, kX, kY, 3, 1.2, 0.4, 4, a); }, gm_CnvEllipseToNURB, 4,
+       3, 1.2},
       {"full ellipse", [](AcHandle* a) { return ac_CreateEllipse(kC, kY, kZ, 2, 5, 0, 2 * kPi, a); },
        gm_CnvEllipseToNURB, 4, 5, 2},
-      {"parabola", [](AcHandle* a) { return ac_CreateParabola(kC, kX, kY, 0.7, -1.5, 2, a); },
-       gm_CnvParabolaToNURB, 5, 0.7, 0},
+      {"parabola", [](AcHandle* a) { return ac_CreateParabola(kC, kX, kY, 0.7, -1.5, 2, a); }, gm_CnvParabolaToNURB, 5,
+       0.7, 0},
       {"hyperbola", [](AcHandle* a) { return ac_CreateHyperbola(kC, kX, kY, 2, 0.5, -1, 1.2, a); },
        gm_CnvHyperbolaToNURB, 6, 2, 0.5},
   };
@@ -680,10 +733,19 @@ TEST(NimbrelRecords, DescriptionSurvivesAFlatCopy) {
       ac_GetNbfCntrolPoint(h, i, j, p);
       pts.insert(pts.end(), p, p + 4);
     }
-  for (int i = 0; i < nu + ku; ++i) { double k; ac_GetNbfKnot(h, 0, i, &k); uk.push_back(k); }
-  for (int i = 0; i < nv + kv; ++i) { double k; ac_GetNbfKnot(h, 1, i, &k); vk.push_back(k); }
+  for (int i = 0; i < nu + ku; ++i) {
+    double k;
+    ac_GetNbfKnot(h, 0, i, &k);
+    uk.push_back(k);
+  }
+  for (int i = 0; i < nv + kv; ++i) {
+    double k;
+    ac_GetNbfKnot(h, 1, i, &k);
+    vk.push_back(k);
+  }
   ASSERT_EQ(nfStNURB(ku, kv, nu, nv, std::span<const double>(pts), std::span<const double>(uk),
-                     std::span<const double>(vk), &bare), 0);
+                     std::span<const double>(vk), &bare),
+            0);
   ASSERT_EQ(nfSetAnalyticRecord(bare, rec), 0);
   AcHandle d = nullptr;
   ASSERT_EQ(ac_GetNbfCylinder(bare, &d), 0);

@@ -40,14 +40,11 @@ TEST(NimbrelCurveCreate, RefusesMalformedInput) {
       {"NaN coordinate", 2, 2, {kNan, 0, 0, 1, 1, 0, 0, 1}, {0, 0, 1, 1}},
       {"short knot vector", 2, 2, line, {0, 0, 1}},
       {"short point array", 2, 2, {0, 0, 0, 1}, {0, 0, 1, 1}},
-      {"inner knot beyond order", 2, 4, {0, 0, 0, 1, 1, 0, 0, 1, 2, 0, 0, 1, 3, 0, 0, 1},
-       {0, 0, 0.5, 0.5, 0.5, 1}},
+      {"inner knot beyond order", 2, 4, {0, 0, 0, 1, 1, 0, 0, 1, 2, 0, 0, 1, 3, 0, 0, 1}, {0, 0, 0.5, 0.5, 0.5, 1}},
   };
   for (const CurveCase& c : cases) {
     NbcHandle h = nullptr;
-    EXPECT_NE(nwStNURB(c.order, c.n, std::span<const double>(c.pts),
-                       std::span<const double>(c.knots), &h),
-              0)
+    EXPECT_NE(nwStNURB(c.order, c.n, std::span<const double>(c.pts), std::span<const double>(c.knots), &h), 0)
         << c.name;
     EXPECT_EQ(h, nullptr) << c.name;
   }
@@ -182,8 +179,8 @@ TEST(NimbrelSurface, RefusesMalformedNets) {
   EXPECT_NE(nfStNURB(2, 2, 2, 2, std::span<const double>(pts), std::span<const double>(shortk),
                      std::span<const double>(good), &h),
             0);
-  EXPECT_NE(nfStNURB(2, 2, 2, 2, std::span<const double>(pts).first(12),
-                     std::span<const double>(good), std::span<const double>(good), &h),
+  EXPECT_NE(nfStNURB(2, 2, 2, 2, std::span<const double>(pts).first(12), std::span<const double>(good),
+                     std::span<const double>(good), &h),
             0);
   EXPECT_NE(nfStNURB(2, 2, 1 << 16, 1 << 16, pts.data(), good.data(), good.data(), &h), 0);
   EXPECT_NE(nfStNURB(2, 3, 2, 2, pts.data(), good.data(), good.data(), &h), 0);

@@ -12,8 +12,7 @@ namespace {
 // A rational cubic with inner knots, a circle and a line: the shapes every
 // operation is checked on.
 NbcHandle FreeForm() {
-  const std::vector<double> pts = {0, 0, 0, 1, 2, 2, 0, 2, 3, -1, 1, 1, 5, 0, 2, 1,
-                                   12, 4, 0, 2, 7, 1, 1, 1};
+  const std::vector<double> pts = {0, 0, 0, 1, 2, 2, 0, 2, 3, -1, 1, 1, 5, 0, 2, 1, 12, 4, 0, 2, 7, 1, 1, 1};
   const std::vector<double> knots = {0, 0, 0, 0, 0.3, 0.7, 1, 1, 1, 1};
   NbcHandle h = nullptr;
   nwStNURB(4, 6, pts.data(), knots.data(), &h);
@@ -145,8 +144,7 @@ TEST(NimbrelCurveOps, LengthsOfKnownShapes) {
 }
 
 TEST(NimbrelCurveOps, KnotStandardisationMergesNearKnotsAndKeepsGeometry) {
-  const std::vector<double> pts = {0, 0, 0, 1, 1, 2, 0, 1, 2, 0, 0, 1, 3, 2, 0, 1,
-                                   4, 0, 0, 1, 5, 1, 0, 1};
+  const std::vector<double> pts = {0, 0, 0, 1, 1, 2, 0, 1, 2, 0, 0, 1, 3, 2, 0, 1, 4, 0, 0, 1, 5, 1, 0, 1};
   const std::vector<double> knots = {0, 0, 0, 0, 0.5, 0.5 + 1e-13, 1, 1, 1, 1};
   NbcHandle h = nullptr, ref = nullptr;
   ASSERT_EQ(nwStNURB(4, 6, pts.data(), knots.data(), &h), 0);

@@ -13,8 +13,7 @@ const double kO[3] = {0, 0, 0}, kX[3] = {1, 0, 0}, kY[3] = {0, 1, 0}, kZ[3] = {0
 
 NbcHandle Wiggle() {
   // A cubic that turns back on itself: several local minima for most points.
-  const std::vector<double> pts = {0, 0, 0, 1, 4, 3, 0, 1, -2, 3, 1, 1, 6, -1, 0, 1,
-                                   1, -2, 2, 1, 5, 4, -1, 1};
+  const std::vector<double> pts = {0, 0, 0, 1, 4, 3, 0, 1, -2, 3, 1, 1, 6, -1, 0, 1, 1, -2, 2, 1, 5, 4, -1, 1};
   const std::vector<double> knots = {0, 0, 0, 0, 0.25, 0.6, 1, 1, 1, 1};
   NbcHandle h = nullptr;
   nwStNURB(4, 6, pts.data(), knots.data(), &h);

@@ -44,8 +44,7 @@ TEST(NimbrelRobustness, RandomCurvesKeepTheirContracts) {
   for (int iter = 0; iter < 300; ++iter) {
     const RandomCurve rc = MakeRandom(rng);
     NbcHandle h = nullptr;
-    if (nwStNURB(rc.order, rc.n, std::span<const double>(rc.pts), std::span<const double>(rc.knots), &h) != 0)
-      continue;
+    if (nwStNURB(rc.order, rc.n, std::span<const double>(rc.pts), std::span<const double>(rc.knots), &h) != 0) continue;
     ++made;
     const double a = Start(h), b = End(h);
     std::uniform_real_distribution<double> inside(a, b);
@@ -120,8 +119,9 @@ TEST(NimbrelRobustness, RandomSurfacesKeepTheirContracts) {
     ++made;
     const double u0 = Start(h, 0), u1 = End(h, 0), v0 = Start(h, 1), v1 = End(h, 1);
     NbfHandle t = nfTrpNbf(h);
-    EXPECT_LT(Dist(At(t, v0 + 0.3 * (v1 - v0), u0 + 0.6 * (u1 - u0)),
-                   At(h, u0 + 0.6 * (u1 - u0), v0 + 0.3 * (v1 - v0))), 1e-9);
+    EXPECT_LT(
+        Dist(At(t, v0 + 0.3 * (v1 - v0), u0 + 0.6 * (u1 - u0)), At(h, u0 + 0.6 * (u1 - u0), v0 + 0.3 * (v1 - v0))),
+        1e-9);
     nfFreNbf(&t);
     for (int dir : {0, 1}) {
       NbfHandle lo = nullptr, hi = nullptr;

@@ -8,12 +8,12 @@
 #include "step_toolkit/step_toolkit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    RoseContext::instance().errorReporter()->minimumSeverity(99);
-    std::string_view text(reinterpret_cast<const char*>(data), size);
-    RoseReadResult first = RoseP21Reader::readBuffer(text, "fuzz.stp");
-    if (!first.design || first.errors) return 0;
-    std::string written = RoseP21Writer::writeString(*first.design);
-    RoseReadResult second = RoseP21Reader::readBuffer(written, "fuzz-written.stp");
-    if (!second.design || second.errors || second.design->instanceCount() != first.design->instanceCount()) std::abort();
-    return 0;
+  RoseContext::instance().errorReporter()->minimumSeverity(99);
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  RoseReadResult first = RoseP21Reader::readBuffer(text, "fuzz.stp");
+  if (!first.design || first.errors) return 0;
+  std::string written = RoseP21Writer::writeString(*first.design);
+  RoseReadResult second = RoseP21Reader::readBuffer(written, "fuzz-written.stp");
+  if (!second.design || second.errors || second.design->instanceCount() != first.design->instanceCount()) std::abort();
+  return 0;
 }

@@ -16,8 +16,8 @@ constexpr int kMaxDepth = RoseReaderSupport::kMaxDepth;
 constexpr size_t kMaxSlots = 65535;  // parameters of one entity record
 
 struct ParseError {
-    const char* at;
-    std::string message;
+  const char* at;
+  std::string message;
 };
 
 inline bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\v'; }
@@ -27,587 +27,608 @@ inline bool isKeywordChar(char c) { return isKeywordStart(c) || isDigit(c) || c 
 }  // namespace
 
 struct RoseP21Reader::Parser {
-    const char* begin;
-    const char* end;
-    const char* p;
-    std::string fileName;
-    FileMapping* mapping = nullptr;
-    RoseDesign* design = nullptr;
-    RoseSchema* schema = nullptr;
-    RoseReadResult result;
-    RoseErrorReporter* reporter = nullptr;
+  const char* begin;
+  const char* end;
+  const char* p;
+  std::string fileName;
+  FileMapping* mapping = nullptr;
+  RoseDesign* design = nullptr;
+  RoseSchema* schema = nullptr;
+  RoseReadResult result;
+  RoseErrorReporter* reporter = nullptr;
 
-    std::vector<RoseValue> stack;
-    RoseReaderSupport::InstanceTable ids;
-    bool unresolved = false;
+  std::vector<RoseValue> stack;
+  RoseReaderSupport::InstanceTable ids;
+  bool unresolved = false;
 
-    // Line numbers are counted lazily, only for messages, moving forward.
-    const char* lineMark;
-    unsigned long lineAtMark = 1;
+  // Line numbers are counted lazily, only for messages, moving forward.
+  const char* lineMark;
+  unsigned long lineAtMark = 1;
 
-    Parser(const char* b, size_t n, std::string name, RoseDesign& d)
-        : begin(b), end(b + n), p(b), fileName(std::move(name)), design(&d), schema(d.schema()),
-          reporter(RoseContext::instance().errorReporter()), ids(d, n), lineMark(b) {}
+  Parser(const char* b, size_t n, std::string name, RoseDesign& d)
+      : begin(b),
+        end(b + n),
+        p(b),
+        fileName(std::move(name)),
+        design(&d),
+        schema(d.schema()),
+        reporter(RoseContext::instance().errorReporter()),
+        ids(d, n),
+        lineMark(b) {}
 
-    unsigned long lineOf(const char* at) {
-        if (at < lineMark) {
-            lineMark = begin;
-            lineAtMark = 1;
-        }
-        for (const char* q = lineMark; q < at && q < end; ++q)
-            if (*q == '\n') ++lineAtMark;
-        lineMark = at;
-        return lineAtMark;
+  unsigned long lineOf(const char* at) {
+    if (at < lineMark) {
+      lineMark = begin;
+      lineAtMark = 1;
     }
+    for (const char* q = lineMark; q < at && q < end; ++q)
+      if (*q == '\n') ++lineAtMark;
+    lineMark = at;
+    return lineAtMark;
+  }
 
-    void message(int severity, const char* at, const std::string& text) {
-        RoseReaderSupport::message(result, *reporter, fileName, severity, long(lineOf(at)), text);
-    }
+  void message(int severity, const char* at, const std::string& text) {
+    RoseReaderSupport::message(result, *reporter, fileName, severity, long(lineOf(at)), text);
+  }
 
-    [[noreturn]] void fail(const char* at, std::string text) { throw ParseError{at, std::move(text)}; }
+  [[noreturn]] void fail(const char* at, std::string text) { throw ParseError{at, std::move(text)}; }
 
-    // ---- lexical -------------------------------------------------------
-    void skipSpace() {
-        for (;;) {
-            while (p < end && isSpace(*p)) ++p;
-            if (p + 1 < end && p[0] == '/' && p[1] == '*') {
-                const char* start = p;
-                p += 2;
-                while (p + 1 < end && !(p[0] == '*' && p[1] == '/')) ++p;
-                if (p + 1 >= end) {
-                    p = end;
-                    fail(start, "unterminated comment");
-                }
-                p += 2;
-                continue;
-            }
-            return;
-        }
-    }
-
-    bool peek(char c) {
-        skipSpace();
-        return p < end && *p == c;
-    }
-
-    void expect(char c) {
-        skipSpace();
-        if (p >= end) fail(p, std::string("unexpected end of file, expected '") + c + "'");
-        if (*p != c) fail(p, std::string("expected '") + c + "', found " + describe(p));
-        ++p;
-    }
-
-    std::string describe(const char* at) {
-        if (at >= end) return "end of file";
-        unsigned char c = static_cast<unsigned char>(*at);
-        if (c < 0x20 || c >= 0x7F) {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "byte 0x%02X", c);
-            return buf;
-        }
-        return std::string("'") + char(c) + "'";
-    }
-
-    std::string_view keyword() {
-        skipSpace();
+  // ---- lexical -------------------------------------------------------
+  void skipSpace() {
+    for (;;) {
+      while (p < end && isSpace(*p)) ++p;
+      if (p + 1 < end && p[0] == '/' && p[1] == '*') {
         const char* start = p;
-        if (p >= end || !isKeywordStart(*p)) fail(p, "expected a keyword, found " + describe(p));
-        while (p < end && isKeywordChar(*p)) ++p;
-        return std::string_view(start, size_t(p - start));
-    }
-
-    bool atKeyword(std::string_view k) {
-        skipSpace();
-        if (size_t(end - p) < k.size() || std::string_view(p, k.size()) != k) return false;
-        const char* after = p + k.size();
-        return after == end || !isKeywordChar(*after);
-    }
-
-    uint32_t instanceNumber() {
-        // At '#'.
-        const char* start = p++;
-        const char* digits = p;
-        uint64_t v = 0;
-        while (p < end && isDigit(*p)) {
-            v = v * 10 + uint64_t(*p - '0');
-            if (v > 0xFFFFFFFFull) fail(start, "instance number too large");
-            ++p;
+        p += 2;
+        while (p + 1 < end && !(p[0] == '*' && p[1] == '/')) ++p;
+        if (p + 1 >= end) {
+          p = end;
+          fail(start, "unterminated comment");
         }
-        if (p == digits) fail(start, "'#' without an instance number");
-        if (v == 0) fail(start, "instance number #0");
-        return uint32_t(v);
+        p += 2;
+        continue;
+      }
+      return;
     }
+  }
 
-    // ---- values ----------------------------------------------------------
-    RoseValue stringValue() {
-        const char* start = p++;  // opening quote
-        const char* body = p;
-        bool plain = true;
-        for (;;) {
-            if (p >= end) fail(start, "unterminated string");
-            char c = *p;
-            if (c == '\'') {
-                if (p + 1 < end && p[1] == '\'') {
-                    plain = false;
-                    p += 2;
-                    continue;
-                }
-                break;
-            }
-            if (c == '\\' || c == '\n' || c == '\r' || static_cast<unsigned char>(c) >= 0x80) plain = false;
-            ++p;
-        }
-        std::string_view raw(body, size_t(p - body));
-        ++p;  // closing quote
-        if (plain) return RoseReaderSupport::copiedText(*design, RoseValueKind::String, raw);
-        std::string decoded;
-        if (!rose_text::decode(raw, decoded)) message(ROSE_WARNING, start, "bad control directive in string, kept as written");
-        return RoseReaderSupport::copiedText(*design, RoseValueKind::String, decoded);
+  bool peek(char c) {
+    skipSpace();
+    return p < end && *p == c;
+  }
+
+  void expect(char c) {
+    skipSpace();
+    if (p >= end) fail(p, std::string("unexpected end of file, expected '") + c + "'");
+    if (*p != c) fail(p, std::string("expected '") + c + "', found " + describe(p));
+    ++p;
+  }
+
+  std::string describe(const char* at) {
+    if (at >= end) return "end of file";
+    unsigned char c = static_cast<unsigned char>(*at);
+    if (c < 0x20 || c >= 0x7F) {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "byte 0x%02X", c);
+      return buf;
     }
+    return std::string("'") + char(c) + "'";
+  }
 
-    RoseValue binaryValue() {
-        const char* start = p++;
-        const char* body = p;
-        while (p < end && *p != '"') {
-            char c = *p;
-            if (!(isDigit(c) || (c >= 'A' && c <= 'F'))) fail(p, "bad character in binary value");
-            ++p;
+  std::string_view keyword() {
+    skipSpace();
+    const char* start = p;
+    if (p >= end || !isKeywordStart(*p)) fail(p, "expected a keyword, found " + describe(p));
+    while (p < end && isKeywordChar(*p)) ++p;
+    return std::string_view(start, size_t(p - start));
+  }
+
+  bool atKeyword(std::string_view k) {
+    skipSpace();
+    if (size_t(end - p) < k.size() || std::string_view(p, k.size()) != k) return false;
+    const char* after = p + k.size();
+    return after == end || !isKeywordChar(*after);
+  }
+
+  uint32_t instanceNumber() {
+    // At '#'.
+    const char* start = p++;
+    const char* digits = p;
+    uint64_t v = 0;
+    while (p < end && isDigit(*p)) {
+      v = v * 10 + uint64_t(*p - '0');
+      if (v > 0xFFFFFFFFull) fail(start, "instance number too large");
+      ++p;
+    }
+    if (p == digits) fail(start, "'#' without an instance number");
+    if (v == 0) fail(start, "instance number #0");
+    return uint32_t(v);
+  }
+
+  // ---- values ----------------------------------------------------------
+  RoseValue stringValue() {
+    const char* start = p++;  // opening quote
+    const char* body = p;
+    bool plain = true;
+    for (;;) {
+      if (p >= end) fail(start, "unterminated string");
+      char c = *p;
+      if (c == '\'') {
+        if (p + 1 < end && p[1] == '\'') {
+          plain = false;
+          p += 2;
+          continue;
         }
-        if (p >= end) fail(start, "unterminated binary value");
-        std::string_view raw(body, size_t(p - body));
+        break;
+      }
+      if (c == '\\' || c == '\n' || c == '\r' || static_cast<unsigned char>(c) >= 0x80) plain = false;
+      ++p;
+    }
+    std::string_view raw(body, size_t(p - body));
+    ++p;  // closing quote
+    if (plain) return RoseReaderSupport::copiedText(*design, RoseValueKind::String, raw);
+    std::string decoded;
+    if (!rose_text::decode(raw, decoded))
+      message(ROSE_WARNING, start, "bad control directive in string, kept as written");
+    return RoseReaderSupport::copiedText(*design, RoseValueKind::String, decoded);
+  }
+
+  RoseValue binaryValue() {
+    const char* start = p++;
+    const char* body = p;
+    while (p < end && *p != '"') {
+      char c = *p;
+      if (!(isDigit(c) || (c >= 'A' && c <= 'F'))) fail(p, "bad character in binary value");
+      ++p;
+    }
+    if (p >= end) fail(start, "unterminated binary value");
+    std::string_view raw(body, size_t(p - body));
+    ++p;
+    if (raw.empty() || raw[0] > '3') fail(start, "bad binary value");
+    return RoseReaderSupport::copiedText(*design, RoseValueKind::Binary, raw);
+  }
+
+  RoseValue enumValue() {
+    const char* start = p++;
+    const char* body = p;
+    while (p < end && isKeywordChar(*p)) ++p;
+    if (p >= end || *p != '.' || p == body) fail(start, "bad enumeration value");
+    std::string_view name(body, size_t(p - body));
+    ++p;
+    if (name == "T" || name == "F" || name == "U") {
+      return RoseValue::logical(name == "T"   ? RoseLogical::True
+                                : name == "F" ? RoseLogical::False
+                                              : RoseLogical::Unknown);
+    }
+    return RoseReaderSupport::enumValue(*design, name);
+  }
+
+  RoseValue numberValue() {
+    const char* start = p;
+    if (*p == '+' || *p == '-') ++p;
+    const char* digits = p;
+    while (p < end && isDigit(*p)) ++p;
+    bool real = false;
+    if (p < end && *p == '.') {
+      real = true;
+      ++p;
+      while (p < end && isDigit(*p)) ++p;
+    }
+    if (p < end && (*p == 'E' || *p == 'e')) {
+      real = true;
+      ++p;
+      if (p < end && (*p == '+' || *p == '-')) ++p;
+      const char* exp = p;
+      while (p < end && isDigit(*p)) ++p;
+      if (p == exp) fail(start, "bad exponent in number");
+    }
+    if (p == digits || !isDigit(*digits)) fail(start, "bad number");
+    if (real) {
+      double x = 0;
+      const char* from = *start == '+' ? start + 1 : start;
+      auto r = std::from_chars(from, p, x);
+      // "1." and "1.E5" are valid here but not for from_chars: parse a copy without the dot.
+      if (r.ec != std::errc() || r.ptr != p) {
+        char buf[400];
+        if (size_t(p - from) >= sizeof buf) fail(start, "real value too long");
+        size_t n = 0;
+        for (const char* q = from; q < p && n + 1 < sizeof buf; ++q)
+          if (!(*q == '.' && (q + 1 == p || q[1] == 'E' || q[1] == 'e'))) buf[n++] = *q;
+        r = std::from_chars(buf, buf + n, x);
+        if (r.ec == std::errc::result_out_of_range) fail(start, "real value out of range");
+        if (r.ec != std::errc() || r.ptr != buf + n) fail(start, "bad real value");
+      }
+      return RoseValue::real(x);
+    }
+    int64_t i = 0;
+    auto r = std::from_chars(*start == '+' ? start + 1 : start, p, i);
+    if (r.ec != std::errc()) fail(start, "integer value out of range");
+    return RoseValue::integer(i);
+  }
+
+  // Parses one parameter and pushes it on the stack.
+  void parameter(int depth) {
+    if (depth > kMaxDepth) fail(p, "values nested too deeply");
+    skipSpace();
+    if (p >= end) fail(p, "unexpected end of file in a parameter list");
+    char c = *p;
+    switch (c) {
+      case '$':
         ++p;
-        if (raw.empty() || raw[0] > '3') fail(start, "bad binary value");
-        return RoseReaderSupport::copiedText(*design, RoseValueKind::Binary, raw);
-    }
-
-    RoseValue enumValue() {
-        const char* start = p++;
-        const char* body = p;
-        while (p < end && isKeywordChar(*p)) ++p;
-        if (p >= end || *p != '.' || p == body) fail(start, "bad enumeration value");
-        std::string_view name(body, size_t(p - body));
+        stack.push_back(RoseValue());
+        return;
+      case '*':
         ++p;
-        if (name == "T" || name == "F" || name == "U") {
-            return RoseValue::logical(name == "T" ? RoseLogical::True : name == "F" ? RoseLogical::False : RoseLogical::Unknown);
-        }
-        return RoseReaderSupport::enumValue(*design, name);
-    }
-
-    RoseValue numberValue() {
-        const char* start = p;
-        if (*p == '+' || *p == '-') ++p;
-        const char* digits = p;
-        while (p < end && isDigit(*p)) ++p;
-        bool real = false;
-        if (p < end && *p == '.') {
-            real = true;
-            ++p;
-            while (p < end && isDigit(*p)) ++p;
-        }
-        if (p < end && (*p == 'E' || *p == 'e')) {
-            real = true;
-            ++p;
-            if (p < end && (*p == '+' || *p == '-')) ++p;
-            const char* exp = p;
-            while (p < end && isDigit(*p)) ++p;
-            if (p == exp) fail(start, "bad exponent in number");
-        }
-        if (p == digits || !isDigit(*digits)) fail(start, "bad number");
-        if (real) {
-            double x = 0;
-            const char* from = *start == '+' ? start + 1 : start;
-            auto r = std::from_chars(from, p, x);
-            // "1." and "1.E5" are valid here but not for from_chars: parse a copy without the dot.
-            if (r.ec != std::errc() || r.ptr != p) {
-                char buf[400];
-                if (size_t(p - from) >= sizeof buf) fail(start, "real value too long");
-                size_t n = 0;
-                for (const char* q = from; q < p && n + 1 < sizeof buf; ++q)
-                    if (!(*q == '.' && (q + 1 == p || q[1] == 'E' || q[1] == 'e'))) buf[n++] = *q;
-                r = std::from_chars(buf, buf + n, x);
-                if (r.ec == std::errc::result_out_of_range) fail(start, "real value out of range");
-                if (r.ec != std::errc() || r.ptr != buf + n) fail(start, "bad real value");
-            }
-            return RoseValue::real(x);
-        }
-        int64_t i = 0;
-        auto r = std::from_chars(*start == '+' ? start + 1 : start, p, i);
-        if (r.ec != std::errc()) fail(start, "integer value out of range");
-        return RoseValue::integer(i);
-    }
-
-    // Parses one parameter and pushes it on the stack.
-    void parameter(int depth) {
-        if (depth > kMaxDepth) fail(p, "values nested too deeply");
-        skipSpace();
-        if (p >= end) fail(p, "unexpected end of file in a parameter list");
-        char c = *p;
-        switch (c) {
-        case '$': ++p; stack.push_back(RoseValue()); return;
-        case '*': ++p; stack.push_back(RoseValue::derived()); return;
-        case '#': {
-            RoseValue v;
-            v.kind = RoseValueKind::Unresolved;
-            v.i = instanceNumber();
-            unresolved = true;
-            stack.push_back(v);
-            return;
-        }
-        case '\'': stack.push_back(stringValue()); return;
-        case '"': stack.push_back(binaryValue()); return;
-        case '.': stack.push_back(enumValue()); return;
-        case '(': {
-            ++p;
-            size_t first = stack.size();
-            parameterList(depth + 1);
-            RoseAggregate* a = RoseReaderSupport::makeAggregate(*design, stack, first);
-            stack.push_back(RoseValue::aggregate(a));
-            return;
-        }
-        default: break;
-        }
-        if (isDigit(c) || c == '+' || c == '-') {
-            stack.push_back(numberValue());
-            return;
-        }
-        if (isKeywordStart(c)) {
-            std::string_view name = keyword();
-            expect('(');
-            size_t first = stack.size();
-            parameter(depth + 1);
-            expect(')');
-            RoseValue inner = stack[first];
-            stack.resize(first);
-            stack.push_back(typedValue(name, inner));
-            return;
-        }
-        fail(p, "unexpected " + describe(p) + " in a parameter list");
-    }
-
-    RoseValue typedValue(std::string_view name, const RoseValue& inner) {
-        std::string upper = rose_upper(name);
-        return RoseReaderSupport::typedValue(*design, schema->findTypeInfo(upper), upper, inner);
-    }
-
-    // After '(' : parameters up to and including ')'.
-    void parameterList(int depth) {
-        skipSpace();
-        if (p < end && *p == ')') {
-            ++p;
-            return;
-        }
-        for (;;) {
-            parameter(depth);
-            skipSpace();
-            if (p >= end) fail(p, "unexpected end of file in a parameter list");
-            if (*p == ',') {
-                ++p;
-                continue;
-            }
-            if (*p == ')') {
-                ++p;
-                return;
-            }
-            fail(p, "expected ',' or ')', found " + describe(p));
-        }
-    }
-
-    // ---- instances -----------------------------------------------------------
-    RoseObject* entityInstance(uint32_t id, const char* at) {
-        skipSpace();
-        if (p < end && *p == '(') return complexInstance(id, at);
-        std::string_view name = keyword();
-        expect('(');
+        stack.push_back(RoseValue::derived());
+        return;
+      case '#': {
+        RoseValue v;
+        v.kind = RoseValueKind::Unresolved;
+        v.i = instanceNumber();
+        unresolved = true;
+        stack.push_back(v);
+        return;
+      }
+      case '\'': stack.push_back(stringValue()); return;
+      case '"': stack.push_back(binaryValue()); return;
+      case '.': stack.push_back(enumValue()); return;
+      case '(': {
+        ++p;
         size_t first = stack.size();
-        parameterList(1);
-        size_t n = stack.size() - first;
-        if (n > kMaxSlots) fail(at, "too many parameters");
-        const RoseEntityType* type = schema->findTypeUpper(name);
-        if (!type) {
-            std::string upper = rose_upper(name);
-            type = schema->findTypeUpper(upper);
-            if (!type) type = design->lateBoundType(upper, unsigned(n));
-        } else if (n != type->slotCount()) {
-            message(ROSE_WARNING, at, "#" + std::to_string(id) + ": " + type->upperName() + " has " + std::to_string(n) +
-                                          " parameters, the schema " + std::to_string(type->slotCount()));
+        parameterList(depth + 1);
+        RoseAggregate* a = RoseReaderSupport::makeAggregate(*design, stack, first);
+        stack.push_back(RoseValue::aggregate(a));
+        return;
+      }
+      default: break;
+    }
+    if (isDigit(c) || c == '+' || c == '-') {
+      stack.push_back(numberValue());
+      return;
+    }
+    if (isKeywordStart(c)) {
+      std::string_view name = keyword();
+      expect('(');
+      size_t first = stack.size();
+      parameter(depth + 1);
+      expect(')');
+      RoseValue inner = stack[first];
+      stack.resize(first);
+      stack.push_back(typedValue(name, inner));
+      return;
+    }
+    fail(p, "unexpected " + describe(p) + " in a parameter list");
+  }
+
+  RoseValue typedValue(std::string_view name, const RoseValue& inner) {
+    std::string upper = rose_upper(name);
+    return RoseReaderSupport::typedValue(*design, schema->findTypeInfo(upper), upper, inner);
+  }
+
+  // After '(' : parameters up to and including ')'.
+  void parameterList(int depth) {
+    skipSpace();
+    if (p < end && *p == ')') {
+      ++p;
+      return;
+    }
+    for (;;) {
+      parameter(depth);
+      skipSpace();
+      if (p >= end) fail(p, "unexpected end of file in a parameter list");
+      if (*p == ',') {
+        ++p;
+        continue;
+      }
+      if (*p == ')') {
+        ++p;
+        return;
+      }
+      fail(p, "expected ',' or ')', found " + describe(p));
+    }
+  }
+
+  // ---- instances -----------------------------------------------------------
+  RoseObject* entityInstance(uint32_t id, const char* at) {
+    skipSpace();
+    if (p < end && *p == '(') return complexInstance(id, at);
+    std::string_view name = keyword();
+    expect('(');
+    size_t first = stack.size();
+    parameterList(1);
+    size_t n = stack.size() - first;
+    if (n > kMaxSlots) fail(at, "too many parameters");
+    const RoseEntityType* type = schema->findTypeUpper(name);
+    if (!type) {
+      std::string upper = rose_upper(name);
+      type = schema->findTypeUpper(upper);
+      if (!type) type = design->lateBoundType(upper, unsigned(n));
+    } else if (n != type->slotCount()) {
+      message(ROSE_WARNING, at,
+              "#" + std::to_string(id) + ": " + type->upperName() + " has " + std::to_string(n) +
+                  " parameters, the schema " + std::to_string(type->slotCount()));
+    }
+    return store(type, first, n, id);
+  }
+
+  RoseObject* complexInstance(uint32_t id, const char* at) {
+    ++p;  // '('
+    std::vector<RoseTypeFactory::Partial> parts;
+    size_t first = stack.size();
+    for (;;) {
+      skipSpace();
+      if (p < end && *p == ')') {
+        ++p;
+        break;
+      }
+      std::string_view name = keyword();
+      std::string upper = rose_upper(name);
+      expect('(');
+      size_t before = stack.size();
+      parameterList(1);
+      const RoseEntityType* e = schema->findTypeUpper(upper);
+      size_t count = stack.size() - before;
+      if (count > kMaxSlots || stack.size() - first > kMaxSlots) fail(at, "too many parameters");
+      parts.push_back({upper, e, unsigned(count)});
+      if (parts.size() > 1000) fail(at, "too many partial types in a complex instance");
+    }
+    if (parts.empty()) fail(at, "empty complex instance");
+    return store(design->complexType(parts), first, stack.size() - first, id);
+  }
+
+  RoseObject* store(const RoseEntityType* type, size_t first, size_t n, uint32_t id) {
+    RoseObject* o = design->allocateObject(type, unsigned(n));
+    if (n) std::memcpy(static_cast<void*>(o->values()), &stack[first], n * sizeof(RoseValue));
+    stack.resize(first);
+    o->m_id = id;
+    return o;
+  }
+
+  bool registerId(uint32_t id, const char* at) {
+    if (ids.add(id)) return true;
+    message(ROSE_ERROR, at, "duplicate instance number #" + std::to_string(id) + ", instance skipped");
+    return false;
+  }
+
+  // Skips to just after the ';' that ends the current instance.
+  void recover() {
+    while (p < end) {
+      char c = *p;
+      if (c == '\'') {
+        ++p;
+        while (p < end && !(*p == '\'' && !(p + 1 < end && p[1] == '\''))) p += (*p == '\'') ? 2 : 1;
+        if (p < end) ++p;
+      } else if (c == '/' && p + 1 < end && p[1] == '*') {
+        p += 2;
+        while (p + 1 < end && !(p[0] == '*' && p[1] == '/')) ++p;
+        p = p + 1 < end ? p + 2 : end;
+      } else if (c == ';') {
+        ++p;
+        return;
+      } else {
+        ++p;
+      }
+    }
+  }
+
+  void dataSection() {
+    skipSpace();
+    if (peek('(')) {  // DATA section parameters (third edition)
+      ++p;
+      size_t first = stack.size();
+      parameterList(1);
+      stack.resize(first);
+    }
+    expect(';');
+    RoseContext& ctx = RoseContext::instance();
+    RoseReadProgressHook progress = ctx.readProgressHook();
+    const unsigned interval = ctx.readProgressInterval();
+    for (;;) {
+      skipSpace();
+      if (p >= end) fail(p, "unexpected end of file in the DATA section");
+      if (*p != '#') {
+        if (atKeyword("ENDSEC")) {
+          p += 6;
+          expect(';');
+          return;
         }
-        return store(type, first, n, id);
-    }
-
-    RoseObject* complexInstance(uint32_t id, const char* at) {
-        ++p;  // '('
-        std::vector<RoseTypeFactory::Partial> parts;
-        size_t first = stack.size();
-        for (;;) {
-            skipSpace();
-            if (p < end && *p == ')') {
-                ++p;
-                break;
-            }
-            std::string_view name = keyword();
-            std::string upper = rose_upper(name);
-            expect('(');
-            size_t before = stack.size();
-            parameterList(1);
-            const RoseEntityType* e = schema->findTypeUpper(upper);
-            size_t count = stack.size() - before;
-            if (count > kMaxSlots || stack.size() - first > kMaxSlots) fail(at, "too many parameters");
-            parts.push_back({upper, e, unsigned(count)});
-            if (parts.size() > 1000) fail(at, "too many partial types in a complex instance");
-        }
-        if (parts.empty()) fail(at, "empty complex instance");
-        return store(design->complexType(parts), first, stack.size() - first, id);
-    }
-
-    RoseObject* store(const RoseEntityType* type, size_t first, size_t n, uint32_t id) {
-        RoseObject* o = design->allocateObject(type, unsigned(n));
-        if (n) std::memcpy(static_cast<void*>(o->values()), &stack[first], n * sizeof(RoseValue));
-        stack.resize(first);
-        o->m_id = id;
-        return o;
-    }
-
-    bool registerId(uint32_t id, const char* at) {
-        if (ids.add(id)) return true;
-        message(ROSE_ERROR, at, "duplicate instance number #" + std::to_string(id) + ", instance skipped");
-        return false;
-    }
-
-    // Skips to just after the ';' that ends the current instance.
-    void recover() {
-        while (p < end) {
-            char c = *p;
-            if (c == '\'') {
-                ++p;
-                while (p < end && !(*p == '\'' && !(p + 1 < end && p[1] == '\''))) p += (*p == '\'') ? 2 : 1;
-                if (p < end) ++p;
-            } else if (c == '/' && p + 1 < end && p[1] == '*') {
-                p += 2;
-                while (p + 1 < end && !(p[0] == '*' && p[1] == '/')) ++p;
-                p = p + 1 < end ? p + 2 : end;
-            } else if (c == ';') {
-                ++p;
-                return;
-            } else {
-                ++p;
-            }
-        }
-    }
-
-    void dataSection() {
-        skipSpace();
-        if (peek('(')) {  // DATA section parameters (third edition)
-            ++p;
-            size_t first = stack.size();
-            parameterList(1);
-            stack.resize(first);
-        }
+        const char* at = p;
+        message(ROSE_ERROR, at, "expected an instance, found " + describe(at) + ", text skipped");
+        recover();
+        continue;
+      }
+      const char* at = p;
+      try {
+        uint32_t id = instanceNumber();
+        expect('=');
+        stack.clear();
+        RoseObject* o = entityInstance(id, at);
         expect(';');
-        RoseContext& ctx = RoseContext::instance();
-        RoseReadProgressHook progress = ctx.readProgressHook();
-        const unsigned interval = ctx.readProgressInterval();
-        for (;;) {
-            skipSpace();
-            if (p >= end) fail(p, "unexpected end of file in the DATA section");
-            if (*p != '#') {
-                if (atKeyword("ENDSEC")) {
-                    p += 6;
-                    expect(';');
-                    return;
-                }
-                const char* at = p;
-                message(ROSE_ERROR, at, "expected an instance, found " + describe(at) + ", text skipped");
-                recover();
-                continue;
-            }
-            const char* at = p;
-            try {
-                uint32_t id = instanceNumber();
-                expect('=');
-                stack.clear();
-                RoseObject* o = entityInstance(id, at);
-                expect(';');
-                if (registerId(id, at)) {
-                    design->appendInstance(o);
-                    if (progress && design->m_instances.size() % interval == 0 &&
-                        progress(design, design->m_instances.size()) != 0)
-                        fail(p, "reading stopped by the progress hook");
-                }
-            } catch (ParseError& e) {
-                if (e.at >= end || p >= end) throw;
-                if (e.message == "reading stopped by the progress hook") throw;
-                message(ROSE_ERROR, e.at, e.message + ", instance skipped");
-                stack.clear();
-                if (p < e.at) p = e.at;
-                if (*p != ';') recover();
-                else ++p;
-            }
-            if (mapping && (design->m_instances.size() & 0x3FFF) == 0) mapping->release(size_t(at - begin));
+        if (registerId(id, at)) {
+          design->appendInstance(o);
+          if (progress && design->m_instances.size() % interval == 0 &&
+              progress(design, design->m_instances.size()) != 0)
+            fail(p, "reading stopped by the progress hook");
         }
+      } catch (ParseError& e) {
+        if (e.at >= end || p >= end) throw;
+        if (e.message == "reading stopped by the progress hook") throw;
+        message(ROSE_ERROR, e.at, e.message + ", instance skipped");
+        stack.clear();
+        if (p < e.at) p = e.at;
+        if (*p != ';')
+          recover();
+        else
+          ++p;
+      }
+      if (mapping && (design->m_instances.size() & 0x3FFF) == 0) mapping->release(size_t(at - begin));
     }
+  }
 
-    // ---- header ----------------------------------------------------------
-    std::vector<std::string> strings(const RoseValue& v) {
-        std::vector<std::string> out;
-        if (v.kind == RoseValueKind::String) out.emplace_back(v.s, v.aux);
-        if (v.kind == RoseValueKind::Aggregate)
-            for (size_t i = 0; i < v.agg->size(); ++i)
-                if (const char* s = v.agg->getString(i)) out.emplace_back(s);
-        return out;
-    }
+  // ---- header ----------------------------------------------------------
+  std::vector<std::string> strings(const RoseValue& v) {
+    std::vector<std::string> out;
+    if (v.kind == RoseValueKind::String) out.emplace_back(v.s, v.aux);
+    if (v.kind == RoseValueKind::Aggregate)
+      for (size_t i = 0; i < v.agg->size(); ++i)
+        if (const char* s = v.agg->getString(i)) out.emplace_back(s);
+    return out;
+  }
 
-    std::string text(const RoseValue& v) { return v.kind == RoseValueKind::String ? std::string(v.s, v.aux) : std::string(); }
+  std::string text(const RoseValue& v) {
+    return v.kind == RoseValueKind::String ? std::string(v.s, v.aux) : std::string();
+  }
 
-    void headerSection() {
-        RoseHeader& h = design->header();
-        for (;;) {
-            skipSpace();
-            if (atKeyword("ENDSEC")) {
-                p += 6;
-                expect(';');
-                return;
-            }
-            const char* at = p;
-            std::string name = rose_upper(keyword());
-            expect('(');
-            stack.clear();
-            parameterList(1);
-            expect(';');
-            std::vector<RoseValue> v(stack.begin(), stack.end());
-            v.resize(std::max<size_t>(v.size(), 7));
-            if (name == "FILE_DESCRIPTION") {
-                h.hasDescription = true;
-                h.description = strings(v[0]);
-                h.implementationLevel = text(v[1]);
-                // "2;1" and "3;1": written back in the same edition.
-                if (!h.implementationLevel.empty()) design->p21Edition(h.implementationLevel[0] - '0');
-            } else if (name == "FILE_NAME") {
-                h.hasName = true;
-                h.name = text(v[0]);
-                h.timeStamp = text(v[1]);
-                h.author = strings(v[2]);
-                h.organization = strings(v[3]);
-                h.preprocessorVersion = text(v[4]);
-                h.originatingSystem = text(v[5]);
-                h.authorization = text(v[6]);
-            } else if (name == "FILE_SCHEMA") {
-                h.schemas = strings(v[0]);
-            } else {
-                message(ROSE_MINOR, at, "header entity " + name + " ignored");
-            }
-            stack.clear();
-        }
-    }
-
-    void skipSection() {
-        // ANCHOR and REFERENCE sections: kept out of the model.
-        while (p < end) {
-            skipSpace();
-            if (atKeyword("ENDSEC")) {
-                p += 6;
-                expect(';');
-                return;
-            }
-            recover();
-        }
-        fail(p, "unexpected end of file in a section");
-    }
-
-    bool run() {
-        skipSpace();
-        if (!atKeyword("ISO-10303-21")) fail(p, "not an ISO 10303-21 file (no ISO-10303-21; at the start)");
-        p += 12;
-        expect(';');
-        skipSpace();
-        if (!atKeyword("HEADER")) fail(p, "expected HEADER;");
+  void headerSection() {
+    RoseHeader& h = design->header();
+    for (;;) {
+      skipSpace();
+      if (atKeyword("ENDSEC")) {
         p += 6;
         expect(';');
-        headerSection();
-
-        RoseContext& ctx = RoseContext::instance();
-        if (RoseSchemaHook hook = ctx.schemaHook()) {
-            if (hook(design, design->header().schemas) != 0) fail(p, "schema not accepted: the design cannot be read");
-        }
-        bool sawData = false;
-        for (;;) {
-            skipSpace();
-            if (p >= end) fail(p, "unexpected end of file: END-ISO-10303-21; missing");
-            if (atKeyword("DATA")) {
-                p += 4;
-                dataSection();
-                sawData = true;
-            } else if (atKeyword("ANCHOR") || atKeyword("REFERENCE")) {
-                keyword();
-                expect(';');
-                skipSection();
-            } else if (atKeyword("END-ISO-10303-21")) {
-                p += 16;
-                expect(';');
-                break;  // whatever follows is not ours
-            } else {
-                fail(p, "expected DATA; or END-ISO-10303-21;, found " + describe(p));
-            }
-        }
-        if (!sawData) message(ROSE_WARNING, p, "no DATA section");
-        resolve();
-        return true;
+        return;
+      }
+      const char* at = p;
+      std::string name = rose_upper(keyword());
+      expect('(');
+      stack.clear();
+      parameterList(1);
+      expect(';');
+      std::vector<RoseValue> v(stack.begin(), stack.end());
+      v.resize(std::max<size_t>(v.size(), 7));
+      if (name == "FILE_DESCRIPTION") {
+        h.hasDescription = true;
+        h.description = strings(v[0]);
+        h.implementationLevel = text(v[1]);
+        // "2;1" and "3;1": written back in the same edition.
+        if (!h.implementationLevel.empty()) design->p21Edition(h.implementationLevel[0] - '0');
+      } else if (name == "FILE_NAME") {
+        h.hasName = true;
+        h.name = text(v[0]);
+        h.timeStamp = text(v[1]);
+        h.author = strings(v[2]);
+        h.organization = strings(v[3]);
+        h.preprocessorVersion = text(v[4]);
+        h.originatingSystem = text(v[5]);
+        h.authorization = text(v[6]);
+      } else if (name == "FILE_SCHEMA") {
+        h.schemas = strings(v[0]);
+      } else {
+        message(ROSE_MINOR, at, "header entity " + name + " ignored");
+      }
+      stack.clear();
     }
+  }
 
-    // Runs over the file; the result holds `owned` when the file was read.
-    RoseReadResult read(std::unique_ptr<RoseDesign> owned) {
-        try {
-            run();
-        } catch (ParseError& e) {
-            message(ROSE_ERROR, e.at, e.message);
-            return std::move(result);
-        } catch (std::bad_alloc&) {
-            message(ROSE_ERROR, p, "out of memory");
-            return std::move(result);
-        }
-        result.design = std::move(owned);
-        return std::move(result);
+  void skipSection() {
+    // ANCHOR and REFERENCE sections: kept out of the model.
+    while (p < end) {
+      skipSpace();
+      if (atKeyword("ENDSEC")) {
+        p += 6;
+        expect(';');
+        return;
+      }
+      recover();
     }
+    fail(p, "unexpected end of file in a section");
+  }
 
-    // ---- references ---------------------------------------------------------
-    void resolve() {
-        if (!unresolved) return;
-        RoseReaderSupport::resolve(*design, ids, result, *reporter, fileName, [this](const RoseObject* user, uint64_t id) {
-            return fileName + ": #" + std::to_string(user->entityId()) + " refers to #" + std::to_string(id) +
-                   ", which is not in the file";
-        });
+  bool run() {
+    skipSpace();
+    if (!atKeyword("ISO-10303-21")) fail(p, "not an ISO 10303-21 file (no ISO-10303-21; at the start)");
+    p += 12;
+    expect(';');
+    skipSpace();
+    if (!atKeyword("HEADER")) fail(p, "expected HEADER;");
+    p += 6;
+    expect(';');
+    headerSection();
+
+    RoseContext& ctx = RoseContext::instance();
+    if (RoseSchemaHook hook = ctx.schemaHook()) {
+      if (hook(design, design->header().schemas) != 0) fail(p, "schema not accepted: the design cannot be read");
     }
+    bool sawData = false;
+    for (;;) {
+      skipSpace();
+      if (p >= end) fail(p, "unexpected end of file: END-ISO-10303-21; missing");
+      if (atKeyword("DATA")) {
+        p += 4;
+        dataSection();
+        sawData = true;
+      } else if (atKeyword("ANCHOR") || atKeyword("REFERENCE")) {
+        keyword();
+        expect(';');
+        skipSection();
+      } else if (atKeyword("END-ISO-10303-21")) {
+        p += 16;
+        expect(';');
+        break;  // whatever follows is not ours
+      } else {
+        fail(p, "expected DATA; or END-ISO-10303-21;, found " + describe(p));
+      }
+    }
+    if (!sawData) message(ROSE_WARNING, p, "no DATA section");
+    resolve();
+    return true;
+  }
+
+  // Runs over the file; the result holds `owned` when the file was read.
+  RoseReadResult read(std::unique_ptr<RoseDesign> owned) {
+    try {
+      run();
+    } catch (ParseError& e) {
+      message(ROSE_ERROR, e.at, e.message);
+      return std::move(result);
+    } catch (std::bad_alloc&) {
+      message(ROSE_ERROR, p, "out of memory");
+      return std::move(result);
+    }
+    result.design = std::move(owned);
+    return std::move(result);
+  }
+
+  // ---- references ---------------------------------------------------------
+  void resolve() {
+    if (!unresolved) return;
+    RoseReaderSupport::resolve(*design, ids, result, *reporter, fileName, [this](const RoseObject* user, uint64_t id) {
+      return fileName + ": #" + std::to_string(user->entityId()) + " refers to #" + std::to_string(id) +
+             ", which is not in the file";
+    });
+  }
 };
 
 RoseReadResult RoseP21Reader::readBuffer(std::string_view text, const std::string& name) {
-    auto design = std::make_unique<RoseDesign>(rose_file::stem(name));
-    design->fileExtension(rose_file::extension(name));
-    Parser parser(text.data(), text.size(), name, *design);
-    return parser.read(std::move(design));
+  auto design = std::make_unique<RoseDesign>(rose_file::stem(name));
+  design->fileExtension(rose_file::extension(name));
+  Parser parser(text.data(), text.size(), name, *design);
+  return parser.read(std::move(design));
 }
 
 RoseReadResult RoseP21Reader::readFile(const std::string& path) {
-    FileMapping map(path);
-    if (!map.ok()) {
-        RoseReadResult r;
-        r.errors = 1;
-        r.firstError = "cannot open " + path + ": " + map.error();
-        RoseContext::instance().error(ROSE_ERROR, "Cannot open %s: %s", path.c_str(), map.error().c_str());
-        return r;
-    }
-    auto design = std::make_unique<RoseDesign>(rose_file::stem(path));
-    design->fileExtension(rose_file::extension(path));
-    std::string dir = rose_file::nativePath(path);
-    size_t slash = dir.rfind('/');
-    design->directory(slash == std::string::npos ? "" : dir.substr(0, slash + 1));
-    Parser parser(map.data(), map.size(), path, *design);
-    parser.mapping = &map;
-    RoseReadResult result = parser.read(std::move(design));
-    if (map.changed()) {
-        // Bytes read after another process cut or rewrote the file are not the file.
-        result.design.reset();
-        ++result.errors;
-        result.firstError = path + ": the file changed while it was read";
-        RoseContext::instance().error(ROSE_ERROR, "%s: the file changed while it was read", path.c_str());
-    }
-    return result;
+  FileMapping map(path);
+  if (!map.ok()) {
+    RoseReadResult r;
+    r.errors = 1;
+    r.firstError = "cannot open " + path + ": " + map.error();
+    RoseContext::instance().error(ROSE_ERROR, "Cannot open %s: %s", path.c_str(), map.error().c_str());
+    return r;
+  }
+  auto design = std::make_unique<RoseDesign>(rose_file::stem(path));
+  design->fileExtension(rose_file::extension(path));
+  std::string dir = rose_file::nativePath(path);
+  size_t slash = dir.rfind('/');
+  design->directory(slash == std::string::npos ? "" : dir.substr(0, slash + 1));
+  Parser parser(map.data(), map.size(), path, *design);
+  parser.mapping = &map;
+  RoseReadResult result = parser.read(std::move(design));
+  if (map.changed()) {
+    // Bytes read after another process cut or rewrote the file are not the file.
+    result.design.reset();
+    ++result.errors;
+    result.firstError = path + ": the file changed while it was read";
+    RoseContext::instance().error(ROSE_ERROR, "%s: the file changed while it was read", path.c_str());
+  }
+  return result;
 }

@@ -18,201 +18,201 @@ constexpr char kCommentBlock[] =
 static_assert(sizeof(kCommentBlock) - 1 == RoseP21Writer::kCommentBlockSize, "the block is overwritten in place");
 
 class Writer {
-public:
-    Writer(RoseDesign& d, RoseOutputStream& out) : m_design(d), m_out(out) {}
+ public:
+  Writer(RoseDesign& d, RoseOutputStream& out) : m_design(d), m_out(out) {}
 
-    bool run() {
-        rose_write::assignNumbers(m_design);
-        header();
-        m_out.write("DATA;\n");
-        RoseContext& ctx = RoseContext::instance();
-        RoseWriteProgressHook progress = ctx.writeProgressHook();
-        const unsigned interval = ctx.writeProgressInterval();
-        int count = 0;
-        for (RoseObject* o : m_design.instances()) {
-            instance(o);
-            if (++count % int(interval) == 0 && progress && progress(&m_out, count) != 0) {
-                ctx.error(ROSE_ERROR, "Writing %s stopped by the progress hook", m_design.name().c_str());
-                return false;
-            }
-        }
-        m_out.write("ENDSEC;\nEND-ISO-10303-21;\n");
-        if (m_lost)
-            ctx.error(ROSE_WARNING, "%s: %u infinite or NaN reals written as unset", m_design.name().c_str(), m_lost);
-        return m_out.flush();
+  bool run() {
+    rose_write::assignNumbers(m_design);
+    header();
+    m_out.write("DATA;\n");
+    RoseContext& ctx = RoseContext::instance();
+    RoseWriteProgressHook progress = ctx.writeProgressHook();
+    const unsigned interval = ctx.writeProgressInterval();
+    int count = 0;
+    for (RoseObject* o : m_design.instances()) {
+      instance(o);
+      if (++count % int(interval) == 0 && progress && progress(&m_out, count) != 0) {
+        ctx.error(ROSE_ERROR, "Writing %s stopped by the progress hook", m_design.name().c_str());
+        return false;
+      }
     }
+    m_out.write("ENDSEC;\nEND-ISO-10303-21;\n");
+    if (m_lost)
+      ctx.error(ROSE_WARNING, "%s: %u infinite or NaN reals written as unset", m_design.name().c_str(), m_lost);
+    return m_out.flush();
+  }
 
-private:
-    void string(std::string_view s, bool breakLong = false) {
-        m_buf.clear();
-        m_buf += '\'';
-        rose_text::encode(s, m_buf, breakLong);
-        m_buf += '\'';
-        m_out.write(m_buf);
+ private:
+  void string(std::string_view s, bool breakLong = false) {
+    m_buf.clear();
+    m_buf += '\'';
+    rose_text::encode(s, m_buf, breakLong);
+    m_buf += '\'';
+    m_out.write(m_buf);
+  }
+
+  void stringList(const std::vector<std::string>& list) {
+    m_out.put('(');
+    if (list.empty()) string("");
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (i) m_out.put(',');
+      string(list[i]);
     }
+    m_out.put(')');
+  }
 
-    void stringList(const std::vector<std::string>& list) {
+  void header() {
+    RoseContext& ctx = RoseContext::instance();
+    RoseHeader& h = m_design.header();
+    m_out.write("ISO-10303-21;\nHEADER;\n");
+    if (RoseFileOffsetHook hook = ctx.fileOffsetHook()) hook(&m_out);
+    m_out.write(kCommentBlock);
+    if (ctx.schemaNameFunction()) m_out.write("/* OPTION: custom schema-name function */\n");
+    static const char* kLevels[] = {"1", "2;1", "3;1"};
+    m_out.write("\nFILE_DESCRIPTION(\n/* description */ ");
+    stringList(h.description);
+    m_out.write(",\n/* implementation_level */ ");
+    string(kLevels[m_design.p21Edition() - 1]);
+    m_out.write(");\n\nFILE_NAME(\n/* name */ ");
+    string(h.name.empty() ? m_design.name() : h.name);
+    h.timeStamp = RoseContext::timeStamp();
+    m_out.write(",\n/* time_stamp */ ");
+    string(h.timeStamp);
+    m_out.write(",\n/* author */ ");
+    stringList(h.author);
+    m_out.write(",\n/* organization */ ");
+    stringList(h.organization.empty() ? ctx.headerOrganization() : h.organization);
+    m_out.write(",\n/* preprocessor_version */ ");
+    string(h.preprocessorVersion.empty() ? ctx.preprocessorVersion() : h.preprocessorVersion);
+    m_out.write(",\n/* originating_system */ ");
+    string(h.originatingSystem);
+    m_out.write(",\n/* authorization */ ");
+    string(h.authorization);
+    m_out.write(");\n\nFILE_SCHEMA (");
+    stringList(rose_write::schemaNames(m_design));
+    m_out.write(");\nENDSEC;\n\n");
+  }
+
+  void real(double x) {
+    if (!std::isfinite(x)) {  // not expressible in the file format
+      m_out.put('$');
+      ++m_lost;
+      return;
+    }
+    char buf[40];
+    auto r = std::to_chars(buf, buf + sizeof buf, x);
+    char* e = std::find(buf, r.ptr, 'e');
+    bool dot = std::find(buf, e, '.') != e;
+    m_out.write(buf, size_t(e - buf));
+    if (!dot) m_out.put('.');
+    if (e != r.ptr) {
+      m_out.put('E');
+      m_out.write(e + 1, size_t(r.ptr - e - 1));
+    }
+  }
+
+  void integer(int64_t i) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, i);
+    m_out.write(buf, size_t(r.ptr - buf));
+  }
+
+  void ref(const RoseObject* o) {
+    if (!o || o->isDeleted() || o->design() != &m_design) {
+      m_out.put('$');
+      return;
+    }
+    m_out.put('#');
+    integer(o->entityId());
+  }
+
+  void value(const RoseValue& v, int depth = 0) {
+    if (depth > 64) {
+      m_out.put('$');
+      return;
+    }
+    switch (v.kind) {
+      case RoseValueKind::Unset:
+      case RoseValueKind::Unresolved: m_out.put('$'); break;
+      case RoseValueKind::Derived: m_out.put('*'); break;
+      case RoseValueKind::Integer: integer(v.i); break;
+      case RoseValueKind::Real: real(v.r); break;
+      case RoseValueKind::String: string(std::string_view(v.s, v.aux), true); break;
+      case RoseValueKind::Binary:
+        m_out.put('"');
+        m_out.write(v.s, v.aux);
+        m_out.put('"');
+        break;
+      case RoseValueKind::Enum:
+        m_out.put('.');
+        m_out.write(v.s, v.aux);
+        m_out.put('.');
+        break;
+      case RoseValueKind::Logical: m_out.write(v.i == 1 ? ".T." : v.i == 0 ? ".F." : ".U."); break;
+      case RoseValueKind::Ref: ref(v.obj); break;
+      case RoseValueKind::Aggregate: aggregate(*v.agg, depth); break;
+      case RoseValueKind::Typed:
+        m_out.write(m_design.schema()->typeInfo(int(v.aux))->upper);
         m_out.put('(');
-        if (list.empty()) string("");
-        for (size_t i = 0; i < list.size(); ++i) {
-            if (i) m_out.put(',');
-            string(list[i]);
-        }
+        value(v.payload(), depth + 1);
         m_out.put(')');
-    }
-
-    void header() {
-        RoseContext& ctx = RoseContext::instance();
-        RoseHeader& h = m_design.header();
-        m_out.write("ISO-10303-21;\nHEADER;\n");
-        if (RoseFileOffsetHook hook = ctx.fileOffsetHook()) hook(&m_out);
-        m_out.write(kCommentBlock);
-        if (ctx.schemaNameFunction()) m_out.write("/* OPTION: custom schema-name function */\n");
-        static const char* kLevels[] = {"1", "2;1", "3;1"};
-        m_out.write("\nFILE_DESCRIPTION(\n/* description */ ");
-        stringList(h.description);
-        m_out.write(",\n/* implementation_level */ ");
-        string(kLevels[m_design.p21Edition() - 1]);
-        m_out.write(");\n\nFILE_NAME(\n/* name */ ");
-        string(h.name.empty() ? m_design.name() : h.name);
-        h.timeStamp = RoseContext::timeStamp();
-        m_out.write(",\n/* time_stamp */ ");
-        string(h.timeStamp);
-        m_out.write(",\n/* author */ ");
-        stringList(h.author);
-        m_out.write(",\n/* organization */ ");
-        stringList(h.organization.empty() ? ctx.headerOrganization() : h.organization);
-        m_out.write(",\n/* preprocessor_version */ ");
-        string(h.preprocessorVersion.empty() ? ctx.preprocessorVersion() : h.preprocessorVersion);
-        m_out.write(",\n/* originating_system */ ");
-        string(h.originatingSystem);
-        m_out.write(",\n/* authorization */ ");
-        string(h.authorization);
-        m_out.write(");\n\nFILE_SCHEMA (");
-        stringList(rose_write::schemaNames(m_design));
-        m_out.write(");\nENDSEC;\n\n");
-    }
-
-    void real(double x) {
-        if (!std::isfinite(x)) {  // not expressible in the file format
-            m_out.put('$');
-            ++m_lost;
-            return;
-        }
-        char buf[40];
-        auto r = std::to_chars(buf, buf + sizeof buf, x);
-        char* e = std::find(buf, r.ptr, 'e');
-        bool dot = std::find(buf, e, '.') != e;
-        m_out.write(buf, size_t(e - buf));
-        if (!dot) m_out.put('.');
-        if (e != r.ptr) {
-            m_out.put('E');
-            m_out.write(e + 1, size_t(r.ptr - e - 1));
-        }
-    }
-
-    void integer(int64_t i) {
-        char buf[24];
-        auto r = std::to_chars(buf, buf + sizeof buf, i);
-        m_out.write(buf, size_t(r.ptr - buf));
-    }
-
-    void ref(const RoseObject* o) {
-        if (!o || o->isDeleted() || o->design() != &m_design) {
-            m_out.put('$');
-            return;
-        }
-        m_out.put('#');
-        integer(o->entityId());
-    }
-
-    void value(const RoseValue& v, int depth = 0) {
-        if (depth > 64) {
-            m_out.put('$');
-            return;
-        }
-        switch (v.kind) {
-        case RoseValueKind::Unset:
-        case RoseValueKind::Unresolved: m_out.put('$'); break;
-        case RoseValueKind::Derived: m_out.put('*'); break;
-        case RoseValueKind::Integer: integer(v.i); break;
-        case RoseValueKind::Real: real(v.r); break;
-        case RoseValueKind::String: string(std::string_view(v.s, v.aux), true); break;
-        case RoseValueKind::Binary:
-            m_out.put('"');
-            m_out.write(v.s, v.aux);
-            m_out.put('"');
-            break;
-        case RoseValueKind::Enum:
-            m_out.put('.');
-            m_out.write(v.s, v.aux);
-            m_out.put('.');
-            break;
-        case RoseValueKind::Logical: m_out.write(v.i == 1 ? ".T." : v.i == 0 ? ".F." : ".U."); break;
-        case RoseValueKind::Ref: ref(v.obj); break;
-        case RoseValueKind::Aggregate: aggregate(*v.agg, depth); break;
-        case RoseValueKind::Typed:
-            m_out.write(m_design.schema()->typeInfo(int(v.aux))->upper);
-            m_out.put('(');
-            value(v.payload(), depth + 1);
-            m_out.put(')');
-            break;
-        case RoseValueKind::Boxed:
-            m_out.write(v.boxed->typeName);
-            m_out.put('(');
-            value(v.boxed->inner, depth + 1);
-            m_out.put(')');
-            break;
-        }
-    }
-
-    void aggregate(const RoseAggregate& a, int depth) {
+        break;
+      case RoseValueKind::Boxed:
+        m_out.write(v.boxed->typeName);
         m_out.put('(');
-        for (size_t i = 0; i < a.size(); ++i) {
-            if (i) m_out.put(',');
-            switch (a.rep()) {
-            case RoseAggregate::Rep::Reals: real(a.realData()[i]); break;
-            case RoseAggregate::Rep::Integers: integer(a.integerData()[i]); break;
-            case RoseAggregate::Rep::Objects: ref(a.getObject(i)); break;
-            case RoseAggregate::Rep::Values: value(a.valueData()[i], depth + 1); break;
-            }
-        }
+        value(v.boxed->inner, depth + 1);
         m_out.put(')');
+        break;
     }
+  }
 
-    void values(const RoseObject* o, unsigned first, unsigned count) {
-        m_out.put('(');
-        for (unsigned i = 0; i < count; ++i) {
-            if (i) m_out.put(',');
-            value(o->slot(first + i));
-        }
-        m_out.put(')');
+  void aggregate(const RoseAggregate& a, int depth) {
+    m_out.put('(');
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (i) m_out.put(',');
+      switch (a.rep()) {
+        case RoseAggregate::Rep::Reals: real(a.realData()[i]); break;
+        case RoseAggregate::Rep::Integers: integer(a.integerData()[i]); break;
+        case RoseAggregate::Rep::Objects: ref(a.getObject(i)); break;
+        case RoseAggregate::Rep::Values: value(a.valueData()[i], depth + 1); break;
+      }
     }
+    m_out.put(')');
+  }
 
-    void instance(const RoseObject* o) {
-        m_out.put('#');
-        integer(o->entityId());
-        m_out.put('=');
-        const RoseEntityType* t = o->domain();
-        if (t->isComplex()) {
-            m_out.put('(');
-            for (const RoseEntityPart& part : t->parts()) {
-                m_out.write(rose_upper(part.name));
-                unsigned first = std::min<unsigned>(part.firstSlot, o->slotCount());
-                values(o, first, std::min<unsigned>(part.count, o->slotCount() - first));
-            }
-            m_out.put(')');
-        } else {
-            m_out.write(t->upperName());
-            values(o, 0, o->slotCount());
-        }
-        m_out.write(";\n");
+  void values(const RoseObject* o, unsigned first, unsigned count) {
+    m_out.put('(');
+    for (unsigned i = 0; i < count; ++i) {
+      if (i) m_out.put(',');
+      value(o->slot(first + i));
     }
+    m_out.put(')');
+  }
 
-    RoseDesign& m_design;
-    RoseOutputStream& m_out;
-    std::string m_buf;
-    unsigned m_lost = 0;
+  void instance(const RoseObject* o) {
+    m_out.put('#');
+    integer(o->entityId());
+    m_out.put('=');
+    const RoseEntityType* t = o->domain();
+    if (t->isComplex()) {
+      m_out.put('(');
+      for (const RoseEntityPart& part : t->parts()) {
+        m_out.write(rose_upper(part.name));
+        unsigned first = std::min<unsigned>(part.firstSlot, o->slotCount());
+        values(o, first, std::min<unsigned>(part.count, o->slotCount() - first));
+      }
+      m_out.put(')');
+    } else {
+      m_out.write(t->upperName());
+      values(o, 0, o->slotCount());
+    }
+    m_out.write(";\n");
+  }
+
+  RoseDesign& m_design;
+  RoseOutputStream& m_out;
+  std::string m_buf;
+  unsigned m_lost = 0;
 };
 }  // namespace
 
@@ -221,37 +221,37 @@ RoseOutputStream::RoseOutputStream(FILE* f) : m_file(f) {}
 RoseOutputStream::~RoseOutputStream() { flush(); }
 
 void RoseOutputStream::write(const char* p, size_t n) {
-    if (n > sizeof(m_buf) - m_len) {
-        flush();
-        if (n > sizeof(m_buf)) {
-            if (m_file && std::fwrite(p, 1, n, m_file) != n) m_failed = true;
-            m_written += n;
-            return;
-        }
+  if (n > sizeof(m_buf) - m_len) {
+    flush();
+    if (n > sizeof(m_buf)) {
+      if (m_file && std::fwrite(p, 1, n, m_file) != n) m_failed = true;
+      m_written += n;
+      return;
     }
-    std::memcpy(m_buf + m_len, p, n);
-    m_len += n;
+  }
+  std::memcpy(m_buf + m_len, p, n);
+  m_len += n;
 }
 
 bool RoseOutputStream::flush() {
-    if (m_len) {
-        if (m_file && std::fwrite(m_buf, 1, m_len, m_file) != m_len) m_failed = true;
-        m_written += m_len;
-        m_len = 0;
-    }
-    if (m_file && std::fflush(m_file) != 0) m_failed = true;
-    return !m_failed;
+  if (m_len) {
+    if (m_file && std::fwrite(m_buf, 1, m_len, m_file) != m_len) m_failed = true;
+    m_written += m_len;
+    m_len = 0;
+  }
+  if (m_file && std::fflush(m_file) != 0) m_failed = true;
+  return !m_failed;
 }
 
 bool RoseP21Writer::write(RoseDesign& design, RoseOutputStream& out) { return Writer(design, out).run(); }
 
 bool RoseP21Writer::writeFile(RoseDesign& design, const std::string& path) {
-    std::string target = rose_file::nativePath(path);
-    return rose_write::writeFile(
-        path, target, [&](RoseOutputStream& out) { return write(design, out); },
-        [&](const std::string& temp, std::string&) { return std::rename(temp.c_str(), target.c_str()) == 0; });
+  std::string target = rose_file::nativePath(path);
+  return rose_write::writeFile(
+      path, target, [&](RoseOutputStream& out) { return write(design, out); },
+      [&](const std::string& temp, std::string&) { return std::rename(temp.c_str(), target.c_str()) == 0; });
 }
 
 std::string RoseP21Writer::writeString(RoseDesign& design) {
-    return rose_write::writeString([&](RoseOutputStream& out) { write(design, out); });
+  return rose_write::writeString([&](RoseOutputStream& out) { write(design, out); });
 }

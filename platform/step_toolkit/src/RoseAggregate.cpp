@@ -8,132 +8,130 @@
 #include "step_toolkit/RoseDesign.h"
 
 namespace {
-size_t elementSize(RoseAggregate::Rep rep) {
-    return rep == RoseAggregate::Rep::Values ? sizeof(RoseValue) : 8;
-}
+size_t elementSize(RoseAggregate::Rep rep) { return rep == RoseAggregate::Rep::Values ? sizeof(RoseValue) : 8; }
 }  // namespace
 
 RoseAggregate::~RoseAggregate() {
-    if (!m_design) std::free(m_data);
+  if (!m_design) std::free(m_data);
 }
 
 RoseAggregate* RoseAggregate::create(RoseAggKind kind, RoseDesign* design) {
-    if (!design) design = RoseContext::instance().currentDesign();
-    return design ? design->newAggregate(kind) : nullptr;
+  if (!design) design = RoseContext::instance().currentDesign();
+  return design ? design->newAggregate(kind) : nullptr;
 }
 
 void RoseAggregate::reserveOne(size_t size) {
-    if (m_size < m_capacity) return;
-    uint32_t cap = m_capacity ? m_capacity * 2 : 4;
-    if (m_design) {
-        void* p = m_design->allocate(cap * size);
-        if (m_size) std::memcpy(p, m_data, m_size * size);
-        m_data = p;
-    } else {
-        void* p = std::realloc(m_data, cap * size);
-        if (!p) throw std::bad_alloc();
-        m_data = p;
-    }
-    m_capacity = cap;
+  if (m_size < m_capacity) return;
+  uint32_t cap = m_capacity ? m_capacity * 2 : 4;
+  if (m_design) {
+    void* p = m_design->allocate(cap * size);
+    if (m_size) std::memcpy(p, m_data, m_size * size);
+    m_data = p;
+  } else {
+    void* p = std::realloc(m_data, cap * size);
+    if (!p) throw std::bad_alloc();
+    m_data = p;
+  }
+  m_capacity = cap;
 }
 
 void RoseAggregate::convertToValues() {
-    if (m_rep == Rep::Values) return;
-    std::vector<RoseValue> vals(m_size);
-    for (uint32_t i = 0; i < m_size; ++i) vals[i] = getValue(i);
-    Rep old = m_rep;
-    m_rep = Rep::Values;
-    if (m_capacity * elementSize(old) < m_size * sizeof(RoseValue) || m_size == 0) {
-        uint32_t cap = m_size ? m_size : 4;
-        void* p = m_design ? m_design->allocate(cap * sizeof(RoseValue)) : std::malloc(cap * sizeof(RoseValue));
-        if (!p) throw std::bad_alloc();
-        if (!m_design) std::free(m_data);
-        m_data = p;
-        m_capacity = cap;
-    } else {
-        m_capacity = uint32_t(m_capacity * elementSize(old) / sizeof(RoseValue));
-    }
-    if (m_size) std::memcpy(m_data, vals.data(), m_size * sizeof(RoseValue));
+  if (m_rep == Rep::Values) return;
+  std::vector<RoseValue> vals(m_size);
+  for (uint32_t i = 0; i < m_size; ++i) vals[i] = getValue(i);
+  Rep old = m_rep;
+  m_rep = Rep::Values;
+  if (m_capacity * elementSize(old) < m_size * sizeof(RoseValue) || m_size == 0) {
+    uint32_t cap = m_size ? m_size : 4;
+    void* p = m_design ? m_design->allocate(cap * sizeof(RoseValue)) : std::malloc(cap * sizeof(RoseValue));
+    if (!p) throw std::bad_alloc();
+    if (!m_design) std::free(m_data);
+    m_data = p;
+    m_capacity = cap;
+  } else {
+    m_capacity = uint32_t(m_capacity * elementSize(old) / sizeof(RoseValue));
+  }
+  if (m_size) std::memcpy(m_data, vals.data(), m_size * sizeof(RoseValue));
 }
 
 RoseValue RoseAggregate::getValue(size_t i) const {
-    if (i >= m_size) return RoseValue();
-    switch (m_rep) {
+  if (i >= m_size) return RoseValue();
+  switch (m_rep) {
     case Rep::Reals: return RoseValue::real(realData()[i]);
     case Rep::Integers: return RoseValue::integer(integerData()[i]);
     case Rep::Objects: {
-        uintptr_t e = objectData()[i];
-        if (isTaggedId(e)) {
-            RoseValue v;
-            v.kind = RoseValueKind::Unresolved;
-            v.i = int64_t(e >> 1);
-            return v;
-        }
-        return RoseValue::ref(reinterpret_cast<RoseObject*>(e));
+      uintptr_t e = objectData()[i];
+      if (isTaggedId(e)) {
+        RoseValue v;
+        v.kind = RoseValueKind::Unresolved;
+        v.i = int64_t(e >> 1);
+        return v;
+      }
+      return RoseValue::ref(reinterpret_cast<RoseObject*>(e));
     }
     case Rep::Values: return valueData()[i];
-    }
-    return RoseValue();
+  }
+  return RoseValue();
 }
 
 double RoseAggregate::getReal(size_t i) const {
-    if (i >= m_size) return 0;
-    if (m_rep == Rep::Reals) return realData()[i];
-    double x = 0;
-    getValue(i).asReal(x);
-    return x;
+  if (i >= m_size) return 0;
+  if (m_rep == Rep::Reals) return realData()[i];
+  double x = 0;
+  getValue(i).asReal(x);
+  return x;
 }
 
 int64_t RoseAggregate::getInteger(size_t i) const {
-    if (i >= m_size) return 0;
-    if (m_rep == Rep::Integers) return integerData()[i];
-    int64_t x = 0;
-    getValue(i).asInteger(x);
-    return x;
+  if (i >= m_size) return 0;
+  if (m_rep == Rep::Integers) return integerData()[i];
+  int64_t x = 0;
+  getValue(i).asInteger(x);
+  return x;
 }
 
 RoseObject* RoseAggregate::getObject(size_t i) const {
-    if (i >= m_size) return nullptr;
-    if (m_rep == Rep::Objects) {
-        uintptr_t e = objectData()[i];
-        if (isTaggedId(e)) return nullptr;
-        auto* o = reinterpret_cast<RoseObject*>(e);
-        return o->isDeleted() ? nullptr : o;
-    }
-    return getValue(i).object();
+  if (i >= m_size) return nullptr;
+  if (m_rep == Rep::Objects) {
+    uintptr_t e = objectData()[i];
+    if (isTaggedId(e)) return nullptr;
+    auto* o = reinterpret_cast<RoseObject*>(e);
+    return o->isDeleted() ? nullptr : o;
+  }
+  return getValue(i).object();
 }
 
 RoseAggregate* RoseAggregate::getAggregate(size_t i) const {
-    RoseValue v = getValue(i).payload();
-    return v.kind == RoseValueKind::Aggregate ? v.agg : nullptr;
+  RoseValue v = getValue(i).payload();
+  return v.kind == RoseValueKind::Aggregate ? v.agg : nullptr;
 }
 
 const char* RoseAggregate::getString(size_t i) const { return getValue(i).asString(); }
 
 void RoseAggregate::addValue(const RoseValue& in) {
-    if (m_readOnly) return;
-    RoseValue v = m_design ? m_design->adopt(in) : in;
-    if (m_size == 0 && !m_fixedRep) {
-        Rep old = m_rep;
-        m_rep = v.kind == RoseValueKind::Real ? Rep::Reals
-              : v.kind == RoseValueKind::Integer ? Rep::Integers
-              : v.kind == RoseValueKind::Ref ? Rep::Objects
-              : Rep::Values;
-        // Storage kept from before a clear() holds fewer elements of a wider kind.
-        m_capacity = uint32_t(m_capacity * elementSize(old) / elementSize(m_rep));
-    }
-    bool fits = (m_rep == Rep::Reals && v.kind == RoseValueKind::Real) ||
-                (m_rep == Rep::Integers && v.kind == RoseValueKind::Integer) ||
-                (m_rep == Rep::Objects && v.kind == RoseValueKind::Ref) || m_rep == Rep::Values;
-    if (!fits) convertToValues();
-    reserveOne(elementSize(m_rep));
-    switch (m_rep) {
+  if (m_readOnly) return;
+  RoseValue v = m_design ? m_design->adopt(in) : in;
+  if (m_size == 0 && !m_fixedRep) {
+    Rep old = m_rep;
+    m_rep = v.kind == RoseValueKind::Real      ? Rep::Reals
+            : v.kind == RoseValueKind::Integer ? Rep::Integers
+            : v.kind == RoseValueKind::Ref     ? Rep::Objects
+                                               : Rep::Values;
+    // Storage kept from before a clear() holds fewer elements of a wider kind.
+    m_capacity = uint32_t(m_capacity * elementSize(old) / elementSize(m_rep));
+  }
+  bool fits = (m_rep == Rep::Reals && v.kind == RoseValueKind::Real) ||
+              (m_rep == Rep::Integers && v.kind == RoseValueKind::Integer) ||
+              (m_rep == Rep::Objects && v.kind == RoseValueKind::Ref) || m_rep == Rep::Values;
+  if (!fits) convertToValues();
+  reserveOne(elementSize(m_rep));
+  switch (m_rep) {
     case Rep::Reals: static_cast<double*>(m_data)[m_size] = v.r; break;
     case Rep::Integers: static_cast<int64_t*>(m_data)[m_size] = v.i; break;
     case Rep::Objects: static_cast<uintptr_t*>(m_data)[m_size] = reinterpret_cast<uintptr_t>(v.obj); break;
     case Rep::Values: static_cast<RoseValue*>(m_data)[m_size] = v; break;
-    }
-    ++m_size;
+  }
+  ++m_size;
 }
 
 void RoseAggregate::addReal(double x) { addValue(RoseValue::real(x)); }
@@ -141,21 +139,21 @@ void RoseAggregate::addInteger(int64_t x) { addValue(RoseValue::integer(x)); }
 void RoseAggregate::addObject(RoseObject* o) { addValue(RoseValue::ref(o)); }
 
 bool RoseAggregate::putValue(size_t i, const RoseValue& in) {
-    if (i >= m_size || m_readOnly) return false;
-    RoseValue v = m_design ? m_design->adopt(in) : in;
-    convertToValues();
-    valueData()[i] = v;
-    return true;
+  if (i >= m_size || m_readOnly) return false;
+  RoseValue v = m_design ? m_design->adopt(in) : in;
+  convertToValues();
+  valueData()[i] = v;
+  return true;
 }
 
 bool RoseAggregate::contains(const RoseObject* o) const {
-    for (size_t i = 0; i < m_size; ++i)
-        if (getObject(i) == o) return true;
-    return false;
+  for (size_t i = 0; i < m_size; ++i)
+    if (getObject(i) == o) return true;
+  return false;
 }
 
 bool RoseAggregate::addIfAbsent(RoseObject* o) {
-    if (contains(o)) return false;
-    addObject(o);
-    return true;
+  if (contains(o)) return false;
+  addObject(o);
+  return true;
 }

@@ -15,207 +15,210 @@ int g_unnamedCounter = 0;
 
 RoseDesign::RoseDesign(std::string name, RoseSchema* schema)
     : m_schema(schema ? schema : &RoseSchema::merged()), m_arena(std::make_unique<RoseArena>()) {
-    this->name(std::move(name));
+  this->name(std::move(name));
 }
 
 RoseDesign::~RoseDesign() {
-    RoseContext& ctx = RoseContext::instance();
-    if (ctx.currentDesign() == this) ctx.currentDesign(nullptr);
+  RoseContext& ctx = RoseContext::instance();
+  if (ctx.currentDesign() == this) ctx.currentDesign(nullptr);
 }
 
 void RoseDesign::name(std::string n) {
-    if (n.empty()) n = "unnamed_" + std::to_string(++g_unnamedCounter);
-    m_name = std::move(n);
+  if (n.empty()) n = "unnamed_" + std::to_string(++g_unnamedCounter);
+  m_name = std::move(n);
 }
 
 std::string RoseDesign::path() const {
-    std::string p = m_directory;
-    if (!p.empty() && p.back() != '/' && p.back() != '\\') p += '/';
-    p += m_name;
-    if (!m_extension.empty()) p += "." + m_extension;
-    return p;
+  std::string p = m_directory;
+  if (!p.empty() && p.back() != '/' && p.back() != '\\') p += '/';
+  p += m_name;
+  if (!m_extension.empty()) p += "." + m_extension;
+  return p;
 }
 
 bool RoseDesign::save() {
-    if (m_format == "step" || m_format.empty()) return RoseP21Writer::writeFile(*this, path());
-    if (RoseContext::FormatWriter w = RoseContext::instance().formatWriter(m_format)) return w(*this, path());
-    RoseContext::instance().error(ROSE_ERROR, "Save format \"%s\" is not available", m_format.c_str());
-    return false;
+  if (m_format == "step" || m_format.empty()) return RoseP21Writer::writeFile(*this, path());
+  if (RoseContext::FormatWriter w = RoseContext::instance().formatWriter(m_format)) return w(*this, path());
+  RoseContext::instance().error(ROSE_ERROR, "Save format \"%s\" is not available", m_format.c_str());
+  return false;
 }
 
 void* RoseDesign::allocate(size_t bytes) { return m_arena->allocate(bytes); }
 
 size_t RoseDesign::memoryUsed() const {
-    return m_arena->bytesReserved() + m_instances.capacity() * sizeof(void*) +
-           m_uses.capacity() * sizeof(RoseUse) + m_useStart.capacity() * 4;
+  return m_arena->bytesReserved() + m_instances.capacity() * sizeof(void*) + m_uses.capacity() * sizeof(RoseUse) +
+         m_useStart.capacity() * 4;
 }
 
 const char* RoseDesign::copyString(std::string_view s) {
-    if (s.empty()) return "";
-    char* p = static_cast<char*>(m_arena->allocate(s.size() + 1));
-    std::memcpy(p, s.data(), s.size());
-    p[s.size()] = 0;
-    return p;
+  if (s.empty()) return "";
+  char* p = static_cast<char*>(m_arena->allocate(s.size() + 1));
+  std::memcpy(p, s.data(), s.size());
+  p[s.size()] = 0;
+  return p;
 }
 
 const char* RoseDesign::intern(std::string_view s) {
-    auto it = m_interned.find(s);
-    if (it != m_interned.end()) return it->second;
-    const char* p = copyString(s);
-    m_interned.emplace(std::string_view(p, s.size()), p);
-    return p;
+  auto it = m_interned.find(s);
+  if (it != m_interned.end()) return it->second;
+  const char* p = copyString(s);
+  m_interned.emplace(std::string_view(p, s.size()), p);
+  return p;
 }
 
 RoseAggregate* RoseDesign::newAggregate(RoseAggKind kind) {
-    auto* a = new (m_arena->allocate(sizeof(RoseAggregate))) RoseAggregate(kind);
-    a->m_design = this;
-    return a;
+  auto* a = new (m_arena->allocate(sizeof(RoseAggregate))) RoseAggregate(kind);
+  a->m_design = this;
+  return a;
 }
 
 RoseAggregate* RoseDesign::emptyAggregate() {
-    if (!m_empty) {
-        m_empty = newAggregate(RoseAggKind::Set);
-        m_empty->m_readOnly = true;
-    }
-    return m_empty;
+  if (!m_empty) {
+    m_empty = newAggregate(RoseAggKind::Set);
+    m_empty->m_readOnly = true;
+  }
+  return m_empty;
 }
 
 RoseValue RoseDesign::adopt(const RoseValue& in) {
-    RoseValue v = in;
-    if ((v.kind == RoseValueKind::String || v.kind == RoseValueKind::Binary) && (v.flags & RoseValue::kExternal)) {
-        v.s = copyString(std::string_view(v.s, v.aux));
-        v.flags = 0;
-    } else if (v.kind == RoseValueKind::Enum && (v.flags & RoseValue::kExternal)) {
-        std::string upper = rose_upper(std::string_view(v.s, v.aux));
-        v.s = intern(upper);
-        v.flags = 0;
-    } else if (v.kind == RoseValueKind::Typed && (v.inner == RoseValueKind::String || v.inner == RoseValueKind::Enum)) {
-        v.s = v.inner == RoseValueKind::String ? copyString(v.s) : intern(rose_upper(v.s));
-        v.flags = 0;
-    } else if (v.kind == RoseValueKind::Typed && v.inner == RoseValueKind::Aggregate && v.agg && v.agg->design() != this) {
-        RoseValue inner = RoseValue::aggregate(v.agg);
-        v.agg = adopt(inner).agg;
-    } else if (v.kind == RoseValueKind::Aggregate && v.agg->isReadOnly()) {
-        v = RoseValue();  // the shared empty one stands for "absent"
-    } else if (v.kind == RoseValueKind::Aggregate && v.agg->design() != this) {
-        // A standalone or foreign aggregate: store a copy owned by this design.
-        RoseAggregate* copy = newAggregate(v.agg->kind());
-        for (size_t i = 0; i < v.agg->size(); ++i) copy->addValue(v.agg->getValue(i));
-        v.agg = copy;
-    } else if (v.kind == RoseValueKind::Ref && v.obj->design() != this) {
-        v = RoseValue();  // references never cross designs
-    }
-    return v;
+  RoseValue v = in;
+  if ((v.kind == RoseValueKind::String || v.kind == RoseValueKind::Binary) && (v.flags & RoseValue::kExternal)) {
+    v.s = copyString(std::string_view(v.s, v.aux));
+    v.flags = 0;
+  } else if (v.kind == RoseValueKind::Enum && (v.flags & RoseValue::kExternal)) {
+    std::string upper = rose_upper(std::string_view(v.s, v.aux));
+    v.s = intern(upper);
+    v.flags = 0;
+  } else if (v.kind == RoseValueKind::Typed && (v.inner == RoseValueKind::String || v.inner == RoseValueKind::Enum)) {
+    v.s = v.inner == RoseValueKind::String ? copyString(v.s) : intern(rose_upper(v.s));
+    v.flags = 0;
+  } else if (v.kind == RoseValueKind::Typed && v.inner == RoseValueKind::Aggregate && v.agg &&
+             v.agg->design() != this) {
+    RoseValue inner = RoseValue::aggregate(v.agg);
+    v.agg = adopt(inner).agg;
+  } else if (v.kind == RoseValueKind::Aggregate && v.agg->isReadOnly()) {
+    v = RoseValue();  // the shared empty one stands for "absent"
+  } else if (v.kind == RoseValueKind::Aggregate && v.agg->design() != this) {
+    // A standalone or foreign aggregate: store a copy owned by this design.
+    RoseAggregate* copy = newAggregate(v.agg->kind());
+    for (size_t i = 0; i < v.agg->size(); ++i) copy->addValue(v.agg->getValue(i));
+    v.agg = copy;
+  } else if (v.kind == RoseValueKind::Ref && v.obj->design() != this) {
+    v = RoseValue();  // references never cross designs
+  }
+  return v;
 }
 
 RoseObject* RoseDesign::allocateObject(const RoseEntityType* type, unsigned slots) {
-    void* mem = m_arena->allocate(sizeof(RoseObject) + slots * sizeof(RoseValue));
-    auto* o = new (mem) RoseObject();
-    o->m_type = type;
-    o->m_design = this;
-    o->m_slots = uint16_t(slots);
-    return o;
+  void* mem = m_arena->allocate(sizeof(RoseObject) + slots * sizeof(RoseValue));
+  auto* o = new (mem) RoseObject();
+  o->m_type = type;
+  o->m_design = this;
+  o->m_slots = uint16_t(slots);
+  return o;
 }
 
 void RoseDesign::appendInstance(RoseObject* o) {
-    o->m_index = uint32_t(m_instances.size());
-    m_instances.push_back(o);
-    m_byIdReady = false;
+  o->m_index = uint32_t(m_instances.size());
+  m_instances.push_back(o);
+  m_byIdReady = false;
 }
 
 RoseObject* RoseDesign::createObject(const RoseEntityType* type) {
-    if (!type) return nullptr;
-    RoseObject* o = allocateObject(type, type->slotCount());
-    RoseValue* v = o->values();
-    for (unsigned i = 0; i < type->slotCount(); ++i)
-        new (&v[i]) RoseValue(type->slotIsDerived(i) ? RoseValue::derived() : RoseValue());
-    appendInstance(o);
-    return o;
+  if (!type) return nullptr;
+  RoseObject* o = allocateObject(type, type->slotCount());
+  RoseValue* v = o->values();
+  for (unsigned i = 0; i < type->slotCount(); ++i)
+    new (&v[i]) RoseValue(type->slotIsDerived(i) ? RoseValue::derived() : RoseValue());
+  appendInstance(o);
+  return o;
 }
 
 RoseObject* RoseDesign::createObject(std::string_view typeName) {
-    if (const RoseEntityType* t = m_schema->findType(typeName)) return createObject(t);
-    if (const RoseEntityType* t = m_schema->findComplex(typeName)) return createObject(t);
-    if (typeName.empty()) return nullptr;
-    return createObject(lateBoundType(rose_upper(typeName), 0));
+  if (const RoseEntityType* t = m_schema->findType(typeName)) return createObject(t);
+  if (const RoseEntityType* t = m_schema->findComplex(typeName)) return createObject(t);
+  if (typeName.empty()) return nullptr;
+  return createObject(lateBoundType(rose_upper(typeName), 0));
 }
 
 RoseObject* RoseDesign::createComplex(const std::vector<std::string_view>& names) {
-    std::vector<const RoseEntityType*> closure;
-    std::vector<std::string> unknown;
-    std::function<void(const RoseEntityType*)> add = [&](const RoseEntityType* e) {
-        for (const RoseEntityType* s : e->supertypes()) add(s);
-        if (std::find(closure.begin(), closure.end(), e) == closure.end()) closure.push_back(e);
-    };
-    for (std::string_view n : names) {
-        if (const RoseEntityType* e = m_schema->findType(n)) add(e);
-        else unknown.push_back(rose_upper(n));
-    }
-    std::vector<RoseTypeFactory::Partial> parts;
-    for (const RoseEntityType* e : closure) parts.push_back({e->upperName(), e, unsigned(e->ownAttributes().size())});
-    for (const std::string& u : unknown) parts.push_back({u, nullptr, 0});
-    std::sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.upper < b.upper; });
-    if (parts.empty()) return nullptr;
-    return createObject(complexType(parts));
+  std::vector<const RoseEntityType*> closure;
+  std::vector<std::string> unknown;
+  std::function<void(const RoseEntityType*)> add = [&](const RoseEntityType* e) {
+    for (const RoseEntityType* s : e->supertypes()) add(s);
+    if (std::find(closure.begin(), closure.end(), e) == closure.end()) closure.push_back(e);
+  };
+  for (std::string_view n : names) {
+    if (const RoseEntityType* e = m_schema->findType(n))
+      add(e);
+    else
+      unknown.push_back(rose_upper(n));
+  }
+  std::vector<RoseTypeFactory::Partial> parts;
+  for (const RoseEntityType* e : closure) parts.push_back({e->upperName(), e, unsigned(e->ownAttributes().size())});
+  for (const std::string& u : unknown) parts.push_back({u, nullptr, 0});
+  std::sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.upper < b.upper; });
+  if (parts.empty()) return nullptr;
+  return createObject(complexType(parts));
 }
 
 const RoseEntityType* RoseDesign::lateBoundType(std::string_view upper, unsigned slots) {
-    std::string key = std::string(upper) + "/" + std::to_string(slots);
-    auto it = m_runtimeByKey.find(key);
-    if (it != m_runtimeByKey.end()) return it->second;
-    m_runtimeTypes.push_back(RoseTypeFactory::lateBound(*m_schema, upper, slots));
-    m_runtimeByKey.emplace(std::move(key), m_runtimeTypes.back().get());
-    return m_runtimeTypes.back().get();
+  std::string key = std::string(upper) + "/" + std::to_string(slots);
+  auto it = m_runtimeByKey.find(key);
+  if (it != m_runtimeByKey.end()) return it->second;
+  m_runtimeTypes.push_back(RoseTypeFactory::lateBound(*m_schema, upper, slots));
+  m_runtimeByKey.emplace(std::move(key), m_runtimeTypes.back().get());
+  return m_runtimeTypes.back().get();
 }
 
 const RoseEntityType* RoseDesign::complexType(const std::vector<RoseTypeFactory::Partial>& partials) {
-    std::string key = "&";
-    for (const auto& p : partials) key += p.upper + "/" + std::to_string(p.count) + "/";
-    auto it = m_runtimeByKey.find(key);
-    if (it != m_runtimeByKey.end()) return it->second;
-    m_runtimeTypes.push_back(RoseTypeFactory::complex(*m_schema, partials));
-    m_runtimeByKey.emplace(std::move(key), m_runtimeTypes.back().get());
-    return m_runtimeTypes.back().get();
+  std::string key = "&";
+  for (const auto& p : partials) key += p.upper + "/" + std::to_string(p.count) + "/";
+  auto it = m_runtimeByKey.find(key);
+  if (it != m_runtimeByKey.end()) return it->second;
+  m_runtimeTypes.push_back(RoseTypeFactory::complex(*m_schema, partials));
+  m_runtimeByKey.emplace(std::move(key), m_runtimeTypes.back().get());
+  return m_runtimeTypes.back().get();
 }
 
 void RoseDesign::deleteObject(RoseObject* o) {
-    // The memory stays in the arena: references to a deleted instance read as
-    // null and are written as unset.
-    if (!o || o->design() != this || o->isDeleted()) return;
-    o->m_flags |= RoseObject::kDeleted;
-    releaseBackPointers();
-    m_instances.erase(m_instances.begin() + o->m_index);
-    for (size_t i = o->m_index; i < m_instances.size(); ++i) m_instances[i]->m_index = uint32_t(i);
-    m_byIdReady = false;
+  // The memory stays in the arena: references to a deleted instance read as
+  // null and are written as unset.
+  if (!o || o->design() != this || o->isDeleted()) return;
+  o->m_flags |= RoseObject::kDeleted;
+  releaseBackPointers();
+  m_instances.erase(m_instances.begin() + o->m_index);
+  for (size_t i = o->m_index; i < m_instances.size(); ++i) m_instances[i]->m_index = uint32_t(i);
+  m_byIdReady = false;
 }
 
 RoseObject* RoseDesign::findById(uint32_t id) const {
-    if (id == 0) return nullptr;
-    if (!m_byIdReady) {
-        m_byId.clear();
-        for (RoseObject* o : m_instances)
-            if (o->entityId()) m_byId.emplace(o->entityId(), o);
-        m_byIdReady = true;
-    }
-    auto it = m_byId.find(id);
-    return it == m_byId.end() ? nullptr : it->second;
+  if (id == 0) return nullptr;
+  if (!m_byIdReady) {
+    m_byId.clear();
+    for (RoseObject* o : m_instances)
+      if (o->entityId()) m_byId.emplace(o->entityId(), o);
+    m_byIdReady = true;
+  }
+  auto it = m_byId.find(id);
+  return it == m_byId.end() ? nullptr : it->second;
 }
 
 std::vector<RoseObject*> RoseDesign::instancesOf(const RoseEntityType* type) const {
-    std::vector<RoseObject*> out;
-    if (!type) return out;
-    for (RoseObject* o : m_instances)
-        if (o->isa(type)) out.push_back(o);
-    return out;
+  std::vector<RoseObject*> out;
+  if (!type) return out;
+  for (RoseObject* o : m_instances)
+    if (o->isa(type)) out.push_back(o);
+  return out;
 }
 
 std::vector<RoseObject*> RoseDesign::instancesOf(std::string_view typeName) const {
-    if (const RoseEntityType* t = m_schema->findType(typeName)) return instancesOf(t);
-    std::vector<RoseObject*> out;
-    std::string lower = rose_lower(typeName);
-    for (RoseObject* o : m_instances)
-        if (o->domain()->isaName(lower)) out.push_back(o);
-    return out;
+  if (const RoseEntityType* t = m_schema->findType(typeName)) return instancesOf(t);
+  std::vector<RoseObject*> out;
+  std::string lower = rose_lower(typeName);
+  for (RoseObject* o : m_instances)
+    if (o->domain()->isaName(lower)) out.push_back(o);
+  return out;
 }
 
 // ---- back pointers -----------------------------------------------------
@@ -223,99 +226,102 @@ std::vector<RoseObject*> RoseDesign::instancesOf(std::string_view typeName) cons
 namespace {
 template <class F>
 void forEachRef(const RoseValue& v, F&& f, int depth = 0) {
-    if (depth > 64) return;
-    switch (v.kind) {
+  if (depth > 64) return;
+  switch (v.kind) {
     case RoseValueKind::Ref: f(v.obj); break;
     case RoseValueKind::Typed:
-        if (v.inner == RoseValueKind::Ref) f(v.obj);
-        else if (v.inner == RoseValueKind::Aggregate) forEachRef(RoseValue::aggregate(v.agg), f, depth + 1);
-        break;
+      if (v.inner == RoseValueKind::Ref)
+        f(v.obj);
+      else if (v.inner == RoseValueKind::Aggregate)
+        forEachRef(RoseValue::aggregate(v.agg), f, depth + 1);
+      break;
     case RoseValueKind::Boxed: forEachRef(v.boxed->inner, f, depth + 1); break;
     case RoseValueKind::Aggregate: {
-        const RoseAggregate* a = v.agg;
-        if (a->rep() == RoseAggregate::Rep::Objects) {
-            for (size_t i = 0; i < a->size(); ++i)
-                if (!RoseAggregate::isTaggedId(a->objectData()[i]))
-                    f(reinterpret_cast<RoseObject*>(a->objectData()[i]));
-        } else if (a->rep() == RoseAggregate::Rep::Values) {
-            for (size_t i = 0; i < a->size(); ++i) forEachRef(a->valueData()[i], f, depth + 1);
-        }
-        break;
+      const RoseAggregate* a = v.agg;
+      if (a->rep() == RoseAggregate::Rep::Objects) {
+        for (size_t i = 0; i < a->size(); ++i)
+          if (!RoseAggregate::isTaggedId(a->objectData()[i])) f(reinterpret_cast<RoseObject*>(a->objectData()[i]));
+      } else if (a->rep() == RoseAggregate::Rep::Values) {
+        for (size_t i = 0; i < a->size(); ++i) forEachRef(a->valueData()[i], f, depth + 1);
+      }
+      break;
     }
     default: break;
-    }
+  }
 }
 }  // namespace
 
 void RoseDesign::buildBackPointers() {
-    const size_t n = m_instances.size();
-    m_useStart.assign(n + 1, 0);
-    auto live = [this](RoseObject* t) { return t->design() == this && !t->isDeleted(); };
-    for (RoseObject* o : m_instances)
-        for (unsigned s = 0; s < o->slotCount(); ++s)
-            forEachRef(o->slot(s), [&](RoseObject* t) { if (live(t)) ++m_useStart[t->m_index + 1]; });
-    for (size_t i = 0; i < n; ++i) m_useStart[i + 1] += m_useStart[i];
-    m_uses.assign(m_useStart[n], RoseUse{nullptr, 0});
-    std::vector<uint32_t> fill(m_useStart.begin(), m_useStart.end() - 1);
-    for (RoseObject* o : m_instances)
-        for (unsigned s = 0; s < o->slotCount(); ++s)
-            forEachRef(o->slot(s), [&](RoseObject* t) {
-                if (live(t)) m_uses[fill[t->m_index]++] = RoseUse{o, s};
-            });
-    m_usersReady = true;
+  const size_t n = m_instances.size();
+  m_useStart.assign(n + 1, 0);
+  auto live = [this](RoseObject* t) { return t->design() == this && !t->isDeleted(); };
+  for (RoseObject* o : m_instances)
+    for (unsigned s = 0; s < o->slotCount(); ++s)
+      forEachRef(o->slot(s), [&](RoseObject* t) {
+        if (live(t)) ++m_useStart[t->m_index + 1];
+      });
+  for (size_t i = 0; i < n; ++i) m_useStart[i + 1] += m_useStart[i];
+  m_uses.assign(m_useStart[n], RoseUse{nullptr, 0});
+  std::vector<uint32_t> fill(m_useStart.begin(), m_useStart.end() - 1);
+  for (RoseObject* o : m_instances)
+    for (unsigned s = 0; s < o->slotCount(); ++s)
+      forEachRef(o->slot(s), [&](RoseObject* t) {
+        if (live(t)) m_uses[fill[t->m_index]++] = RoseUse{o, s};
+      });
+  m_usersReady = true;
 }
 
 void RoseDesign::releaseBackPointers() {
-    std::vector<uint32_t>().swap(m_useStart);
-    std::vector<RoseUse>().swap(m_uses);
-    m_usersReady = false;
+  std::vector<uint32_t>().swap(m_useStart);
+  std::vector<RoseUse>().swap(m_uses);
+  m_usersReady = false;
 }
 
 RoseBackPointerCursor RoseDesign::users(const RoseObject* target, const RoseAttribute* through) const {
-    RoseBackPointerCursor c;
-    if (!m_usersReady || !target || target->design() != this || target->isDeleted()) return c;
-    c.m_begin = c.m_pos = m_uses.data() + m_useStart[target->m_index];
-    c.m_end = m_uses.data() + m_useStart[target->m_index + 1];
-    c.m_filter = through;
-    return c;
+  RoseBackPointerCursor c;
+  if (!m_usersReady || !target || target->design() != this || target->isDeleted()) return c;
+  c.m_begin = c.m_pos = m_uses.data() + m_useStart[target->m_index];
+  c.m_end = m_uses.data() + m_useStart[target->m_index + 1];
+  c.m_filter = through;
+  return c;
 }
 
 RoseObject* RoseBackPointerCursor::next() {
-    while (m_pos != m_end) {
-        const RoseUse& u = *m_pos++;
-        const RoseAttribute* a = u.user->domain()->attributeAtSlot(u.slot);
-        if (m_filter && a != m_filter) continue;
-        // A user that refers through several slots or elements is met once per reference;
-        // skip repeats of the same user and slot.
-        if (m_pos - 1 != m_begin && (m_pos - 2)->user == u.user && (m_pos - 2)->slot == u.slot) continue;
-        m_lastAttr = a;
-        return u.user;
-    }
-    return nullptr;
+  while (m_pos != m_end) {
+    const RoseUse& u = *m_pos++;
+    const RoseAttribute* a = u.user->domain()->attributeAtSlot(u.slot);
+    if (m_filter && a != m_filter) continue;
+    // A user that refers through several slots or elements is met once per reference;
+    // skip repeats of the same user and slot.
+    if (m_pos - 1 != m_begin && (m_pos - 2)->user == u.user && (m_pos - 2)->slot == u.slot) continue;
+    m_lastAttr = a;
+    return u.user;
+  }
+  return nullptr;
 }
 
 size_t RoseDesign::usedin(const RoseEntityType* type, const RoseAttribute* attribute, const RoseObject* target,
                           RoseAggregate& out) const {
-    if (!type || !attribute || !target || target->design() != this) return 0;
-    size_t found = 0;
-    const RoseObject* last = nullptr;
-    auto check = [&](RoseObject* user) {
-        if (user == last || !user->isa(type)) return;
-        const RoseValue* v = user->value(attribute);
-        if (!v) return;
-        bool hit = false;
-        forEachRef(*v, [&](RoseObject* t) { hit = hit || t == target; });
-        if (hit) {
-            last = user;
-            out.addObject(user);
-            ++found;
-        }
-    };
-    if (m_usersReady) {
-        RoseBackPointerCursor c = users(target, attribute);
-        while (RoseObject* u = c.next()) check(u);
-    } else {
-        for (RoseObject* o : m_instances) check(o);
+  if (!type || !attribute || !target || target->design() != this) return 0;
+  size_t found = 0;
+  const RoseObject* last = nullptr;
+  auto check = [&](RoseObject* user) {
+    if (user == last || !user->isa(type)) return;
+    const RoseValue* v = user->value(attribute);
+    if (!v) return;
+    bool hit = false;
+    forEachRef(*v, [&](RoseObject* t) { hit = hit || t == target; });
+    if (hit) {
+      last = user;
+      out.addObject(user);
+      ++found;
     }
-    return found;
+  };
+  if (m_usersReady) {
+    RoseBackPointerCursor c = users(target, attribute);
+    while (RoseObject* u = c.next()) check(u);
+  } else {
+    for (RoseObject* o : m_instances) check(o);
+  }
+  return found;
 }

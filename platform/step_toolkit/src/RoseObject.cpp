@@ -4,120 +4,118 @@
 #include "step_toolkit/RoseContext.h"
 #include "step_toolkit/RoseDesign.h"
 
-bool RoseObject::isa(std::string_view typeName) const {
-    return m_type->isaName(rose_lower(typeName));
-}
+bool RoseObject::isa(std::string_view typeName) const { return m_type->isaName(rose_lower(typeName)); }
 
 bool RoseObject::isExactly(std::string_view typeName) const {
-    return !m_type->isComplex() && m_type->name() == rose_lower(typeName);
+  return !m_type->isComplex() && m_type->name() == rose_lower(typeName);
 }
 
 const RoseValue* RoseObject::value(const RoseAttribute* attribute) const {
-    int s = m_type->slotOf(attribute);
-    return s >= 0 && unsigned(s) < m_slots ? &values()[s] : nullptr;
+  int s = m_type->slotOf(attribute);
+  return s >= 0 && unsigned(s) < m_slots ? &values()[s] : nullptr;
 }
 
 const RoseValue* RoseObject::value(std::string_view attributeName) const {
-    return value(m_type->findAttribute(rose_lower(attributeName)));
+  return value(m_type->findAttribute(rose_lower(attributeName)));
 }
 
 bool RoseObject::setSlot(unsigned slot, const RoseValue& v) {
-    if (slot >= m_slots) return false;
-    values()[slot] = m_design ? m_design->adopt(v) : v;
-    return true;
+  if (slot >= m_slots) return false;
+  values()[slot] = m_design ? m_design->adopt(v) : v;
+  return true;
 }
 
 bool RoseObject::setValue(const RoseAttribute* attribute, const RoseValue& v) {
-    int s = m_type->slotOf(attribute);
-    return s >= 0 && setSlot(unsigned(s), v);
+  int s = m_type->slotOf(attribute);
+  return s >= 0 && setSlot(unsigned(s), v);
 }
 
 bool RoseObject::setValue(std::string_view attributeName, const RoseValue& v) {
-    return setValue(m_type->findAttribute(rose_lower(attributeName)), v);
+  return setValue(m_type->findAttribute(rose_lower(attributeName)), v);
 }
 
 RoseObject* RoseObject::getObject(std::string_view name) const {
-    const RoseValue* v = value(name);
-    return v ? v->object() : nullptr;
+  const RoseValue* v = value(name);
+  return v ? v->object() : nullptr;
 }
 
 double RoseObject::getDouble(std::string_view name) const {
-    double x = 0;
-    const RoseValue* v = value(name);
-    return v && v->asReal(x) ? x : ROSE_NULL_REAL;
+  double x = 0;
+  const RoseValue* v = value(name);
+  return v && v->asReal(x) ? x : ROSE_NULL_REAL;
 }
 
 int64_t RoseObject::getInteger(std::string_view name) const {
-    int64_t x = 0;
-    const RoseValue* v = value(name);
-    return v && v->asInteger(x) ? x : ROSE_NULL_INT;
+  int64_t x = 0;
+  const RoseValue* v = value(name);
+  return v && v->asInteger(x) ? x : ROSE_NULL_INT;
 }
 
 const char* RoseObject::getString(std::string_view name) const {
-    const RoseValue* v = value(name);
-    return v ? v->asString() : nullptr;
+  const RoseValue* v = value(name);
+  return v ? v->asString() : nullptr;
 }
 
 RoseAggregate* RoseObject::getAggregate(std::string_view name) const {
-    const RoseValue* v = value(name);
-    if (v && v->kind == RoseValueKind::Aggregate) return v->agg;
-    return v ? m_design->emptyAggregate() : nullptr;
+  const RoseValue* v = value(name);
+  if (v && v->kind == RoseValueKind::Aggregate) return v->agg;
+  return v ? m_design->emptyAggregate() : nullptr;
 }
 
 const RoseValue* RoseObject::ownValue(int entityIndex, unsigned index) const {
-    int s = m_type->slotOf(RoseSchema::merged().entity(entityIndex), index);
-    return s >= 0 && unsigned(s) < m_slots ? &values()[s] : nullptr;
+  int s = m_type->slotOf(RoseSchema::merged().entity(entityIndex), index);
+  return s >= 0 && unsigned(s) < m_slots ? &values()[s] : nullptr;
 }
 
 void RoseObject::setOwnValue(int entityIndex, unsigned index, const RoseValue& v) {
-    int s = m_type->slotOf(RoseSchema::merged().entity(entityIndex), index);
-    if (s >= 0) setSlot(unsigned(s), v);
+  int s = m_type->slotOf(RoseSchema::merged().entity(entityIndex), index);
+  if (s >= 0) setSlot(unsigned(s), v);
 }
 
 namespace rose_gen {
 namespace {
 RoseValue get(const RoseObject* o, int e, unsigned a) {
-    const RoseValue* v = o->ownValue(e, a);
-    return v ? *v : RoseValue();
+  const RoseValue* v = o->ownValue(e, a);
+  return v ? *v : RoseValue();
 }
 }  // namespace
 
 RoseObject* create(const RoseEntityType* type, RoseDesign* design) {
-    if (!design) design = RoseContext::instance().currentDesign();
-    return design ? design->createObject(type) : nullptr;
+  if (!design) design = RoseContext::instance().currentDesign();
+  return design ? design->createObject(type) : nullptr;
 }
 
 long getInteger(const RoseObject* o, int e, unsigned a) {
-    int64_t x = 0;
-    return get(o, e, a).asInteger(x) ? long(x) : ROSE_NULL_INT;
+  int64_t x = 0;
+  return get(o, e, a).asInteger(x) ? long(x) : ROSE_NULL_INT;
 }
 
 double getReal(const RoseObject* o, int e, unsigned a) {
-    double x = 0;
-    return get(o, e, a).asReal(x) ? x : ROSE_NULL_REAL;
+  double x = 0;
+  return get(o, e, a).asReal(x) ? x : ROSE_NULL_REAL;
 }
 
 const char* getString(const RoseObject* o, int e, unsigned a) {
-    RoseValue v = get(o, e, a).payload();
-    return v.kind == RoseValueKind::String || v.kind == RoseValueKind::Binary ? v.s : nullptr;
+  RoseValue v = get(o, e, a).payload();
+  return v.kind == RoseValueKind::String || v.kind == RoseValueKind::Binary ? v.s : nullptr;
 }
 
 RoseLogical getLogical(const RoseObject* o, int e, unsigned a) {
-    RoseValue v = get(o, e, a).payload();
-    return v.kind == RoseValueKind::Logical ? RoseLogical(v.i) : RoseLogical::Unset;
+  RoseValue v = get(o, e, a).payload();
+  return v.kind == RoseValueKind::Logical ? RoseLogical(v.i) : RoseLogical::Unset;
 }
 
 int getEnum(const RoseObject* o, int e, unsigned a, int typeIndex) {
-    RoseValue v = get(o, e, a).payload();
-    if (v.kind != RoseValueKind::Enum) return -1;
-    return RoseSchema::merged().typeInfo(typeIndex)->itemIndex(std::string_view(v.s, v.aux));
+  RoseValue v = get(o, e, a).payload();
+  if (v.kind != RoseValueKind::Enum) return -1;
+  return RoseSchema::merged().typeInfo(typeIndex)->itemIndex(std::string_view(v.s, v.aux));
 }
 
 RoseObject* getObject(const RoseObject* o, int e, unsigned a) { return get(o, e, a).object(); }
 
 RoseAggregate* getAggregate(const RoseObject* o, int e, unsigned a) {
-    RoseValue v = get(o, e, a).payload();
-    return v.kind == RoseValueKind::Aggregate ? v.agg : o->design()->emptyAggregate();
+  RoseValue v = get(o, e, a).payload();
+  return v.kind == RoseValueKind::Aggregate ? v.agg : o->design()->emptyAggregate();
 }
 
 RoseValue getValue(const RoseObject* o, int e, unsigned a) { return get(o, e, a); }
@@ -128,17 +126,17 @@ void setString(RoseObject* o, int e, unsigned a, const char* v) { o->setOwnValue
 void setLogical(RoseObject* o, int e, unsigned a, RoseLogical v) { o->setOwnValue(e, a, RoseValue::logical(v)); }
 
 void setEnum(RoseObject* o, int e, unsigned a, int typeIndex, int item) {
-    const RoseTypeInfo* t = RoseSchema::merged().typeInfo(typeIndex);
-    if (item < 0 || size_t(item) >= t->items.size()) {
-        o->setOwnValue(e, a, RoseValue());
-        return;
-    }
-    std::string upper = rose_upper(t->items[size_t(item)]);
-    RoseValue v;
-    v.kind = RoseValueKind::Enum;
-    v.s = o->design()->intern(upper);
-    v.aux = uint32_t(upper.size());
-    o->setOwnValue(e, a, v);
+  const RoseTypeInfo* t = RoseSchema::merged().typeInfo(typeIndex);
+  if (item < 0 || size_t(item) >= t->items.size()) {
+    o->setOwnValue(e, a, RoseValue());
+    return;
+  }
+  std::string upper = rose_upper(t->items[size_t(item)]);
+  RoseValue v;
+  v.kind = RoseValueKind::Enum;
+  v.s = o->design()->intern(upper);
+  v.aux = uint32_t(upper.size());
+  o->setOwnValue(e, a, v);
 }
 
 void setObject(RoseObject* o, int e, unsigned a, RoseObject* v) { o->setOwnValue(e, a, RoseValue::ref(v)); }

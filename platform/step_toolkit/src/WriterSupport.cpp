@@ -14,77 +14,77 @@
 
 namespace rose_write {
 void assignNumbers(RoseDesign& design) {
-    uint32_t next = 0;
-    for (RoseObject* o : design.instances()) next = std::max(next, o->entityId());
-    for (RoseObject* o : design.instances())
-        if (o->entityId() == 0) o->entityId(++next);
+  uint32_t next = 0;
+  for (RoseObject* o : design.instances()) next = std::max(next, o->entityId());
+  for (RoseObject* o : design.instances())
+    if (o->entityId() == 0) o->entityId(++next);
 }
 
 std::vector<std::string> schemaNames(RoseDesign& design) {
-    std::vector<std::string> schemas;
-    if (!design.protocolSchemaName().empty()) {
-        schemas.push_back(design.protocolSchemaName());
-    } else if (RoseSchemaNameFunction f = RoseContext::instance().schemaNameFunction()) {
-        const char* n = f(&design, design.schema());
-        schemas.push_back(n ? n : design.schema()->name());
-    } else if (!design.header().schemas.empty()) {
-        schemas = design.header().schemas;
-    } else {
-        schemas.push_back(rose_upper(design.schema()->name()));
-    }
-    return schemas;
+  std::vector<std::string> schemas;
+  if (!design.protocolSchemaName().empty()) {
+    schemas.push_back(design.protocolSchemaName());
+  } else if (RoseSchemaNameFunction f = RoseContext::instance().schemaNameFunction()) {
+    const char* n = f(&design, design.schema());
+    schemas.push_back(n ? n : design.schema()->name());
+  } else if (!design.header().schemas.empty()) {
+    schemas = design.header().schemas;
+  } else {
+    schemas.push_back(rose_upper(design.schema()->name()));
+  }
+  return schemas;
 }
 
-bool writeFile(const std::string& path, const std::string& target,
-               const std::function<bool(RoseOutputStream&)>& write, const Finish& finish) {
-    struct stat replaced {};
-    const bool replacing = ::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
-    std::string temp;
-    int fd = -1;
-    for (unsigned n = 0; n < 1000 && fd < 0; ++n) {
-        temp = target + ".tmp" + std::to_string(::getpid()) + (n ? "." + std::to_string(n) : "");
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
+bool writeFile(const std::string& path, const std::string& target, const std::function<bool(RoseOutputStream&)>& write,
+               const Finish& finish) {
+  struct stat replaced {};
+  const bool replacing = ::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+  std::string temp;
+  int fd = -1;
+  for (unsigned n = 0; n < 1000 && fd < 0; ++n) {
+    temp = target + ".tmp" + std::to_string(::getpid()) + (n ? "." + std::to_string(n) : "");
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+  if (!f) {
+    if (fd >= 0) {
+      ::close(fd);
+      ::unlink(temp.c_str());
     }
-    FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "wb");
-    if (!f) {
-        if (fd >= 0) {
-            ::close(fd);
-            ::unlink(temp.c_str());
-        }
-        RoseContext::instance().error(ROSE_ERROR, "Cannot create %s", path.c_str());
-        return false;
-    }
-    if (replacing) ::fchmod(fd, replaced.st_mode & 07777);
-    bool ok;
-    {
-        RoseOutputStream out(f);
-        ok = write(out) && out.flush();
-    }
-    ok = std::fclose(f) == 0 && ok;
-    std::string why;
-    if (ok) ok = finish(temp, why);
-    // A finish that makes the file anew (an archive) gets the mode too.
-    if (ok && replacing) ::chmod(target.c_str(), replaced.st_mode & 07777);
-    if (!ok) {
-        ::unlink(temp.c_str());
-        RoseContext::instance().error(ROSE_ERROR, "Cannot write %s%s%s", path.c_str(), why.empty() ? "" : ": ",
-                                      why.c_str());
-    }
-    return ok;
+    RoseContext::instance().error(ROSE_ERROR, "Cannot create %s", path.c_str());
+    return false;
+  }
+  if (replacing) ::fchmod(fd, replaced.st_mode & 07777);
+  bool ok;
+  {
+    RoseOutputStream out(f);
+    ok = write(out) && out.flush();
+  }
+  ok = std::fclose(f) == 0 && ok;
+  std::string why;
+  if (ok) ok = finish(temp, why);
+  // A finish that makes the file anew (an archive) gets the mode too.
+  if (ok && replacing) ::chmod(target.c_str(), replaced.st_mode & 07777);
+  if (!ok) {
+    ::unlink(temp.c_str());
+    RoseContext::instance().error(ROSE_ERROR, "Cannot write %s%s%s", path.c_str(), why.empty() ? "" : ": ",
+                                  why.c_str());
+  }
+  return ok;
 }
 
 std::string writeString(const std::function<void(RoseOutputStream&)>& write) {
-    char* data = nullptr;
-    size_t size = 0;
-    FILE* f = open_memstream(&data, &size);
-    {
-        RoseOutputStream out(f);
-        write(out);
-    }
-    std::fclose(f);
-    std::string s(data, size);
-    std::free(data);
-    return s;
+  char* data = nullptr;
+  size_t size = 0;
+  FILE* f = open_memstream(&data, &size);
+  {
+    RoseOutputStream out(f);
+    write(out);
+  }
+  std::fclose(f);
+  std::string s(data, size);
+  std::free(data);
+  return s;
 }
 }  // namespace rose_write

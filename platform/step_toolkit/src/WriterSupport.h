@@ -21,8 +21,8 @@ std::vector<std::string> schemaNames(RoseDesign& design);
 // save leaves no partial file. A file that is replaced keeps its permission
 // bits. Failures are reported for `path`, with the reason `finish` gives, if any.
 using Finish = std::function<bool(const std::string& temp, std::string& why)>;
-bool writeFile(const std::string& path, const std::string& target,
-               const std::function<bool(RoseOutputStream&)>& write, const Finish& finish);
+bool writeFile(const std::string& path, const std::string& target, const std::function<bool(RoseOutputStream&)>& write,
+               const Finish& finish);
 
 std::string writeString(const std::function<void(RoseOutputStream&)>& write);
 }  // namespace rose_write

@@ -5,231 +5,232 @@
 namespace {
 
 class ObjectModel : public ::testing::Test {
-protected:
-    void SetUp() override { design = RoseContext::instance().createDesign("model"); }
-    void TearDown() override { RoseContext::instance().deleteAllDesigns(); }
-    RoseDesign* design = nullptr;
+ protected:
+  void SetUp() override { design = RoseContext::instance().createDesign("model"); }
+  void TearDown() override { RoseContext::instance().deleteAllDesigns(); }
+  RoseDesign* design = nullptr;
 };
 
 TEST_F(ObjectModel, CreatesTypedInstancesInTheCurrentDesign) {
-    ASSERT_EQ(RoseContext::instance().currentDesign(), design);
-    auto* pt = stp_cartesian_point::create();
-    auto* dir = stp_direction::create();
-    ASSERT_TRUE(pt && dir);
-    EXPECT_EQ(pt->entityId(), 0u);
-    EXPECT_EQ(pt->design(), design);
-    EXPECT_EQ(design->instances(), (std::vector<RoseObject*>{pt, dir}));  // creation order
-    EXPECT_TRUE(pt->value("name")->isUnset());
-    // An absent aggregate reads as an empty one that stays empty.
-    ASSERT_TRUE(pt->coordinates());
-    EXPECT_EQ(pt->coordinates()->size(), 0u);
-    pt->coordinates()->add(1.0);
-    EXPECT_EQ(pt->coordinates()->size(), 0u);
-    EXPECT_TRUE(pt->value("coordinates")->isUnset());
-    pt->name("UV2D");
-    ListOfDouble* coords = ListOfDouble::create();
-    coords->add(1.5);
-    coords->add(-2);
-    pt->coordinates(coords);
-    EXPECT_STREQ(pt->name(), "UV2D");
-    EXPECT_EQ(pt->coordinates()->size(), 2u);
-    EXPECT_EQ(pt->coordinates()->get(1), -2.0);
-    EXPECT_TRUE(pt->isa(stp_point::type()));
-    EXPECT_TRUE(pt->isa("geometric_representation_item"));
-    EXPECT_TRUE(pt->isa("REPRESENTATION_ITEM"));
-    EXPECT_FALSE(pt->isa("curve"));
-    EXPECT_TRUE(pt->isExactly("cartesian_point"));
-    EXPECT_EQ(rose_cast<stp_direction>(static_cast<RoseObject*>(pt)), nullptr);
-    EXPECT_EQ(rose_cast<stp_point>(static_cast<RoseObject*>(pt)), pt);
+  ASSERT_EQ(RoseContext::instance().currentDesign(), design);
+  auto* pt = stp_cartesian_point::create();
+  auto* dir = stp_direction::create();
+  ASSERT_TRUE(pt && dir);
+  EXPECT_EQ(pt->entityId(), 0u);
+  EXPECT_EQ(pt->design(), design);
+  EXPECT_EQ(design->instances(), (std::vector<RoseObject*>{pt, dir}));  // creation order
+  EXPECT_TRUE(pt->value("name")->isUnset());
+  // An absent aggregate reads as an empty one that stays empty.
+  ASSERT_TRUE(pt->coordinates());
+  EXPECT_EQ(pt->coordinates()->size(), 0u);
+  pt->coordinates()->add(1.0);
+  EXPECT_EQ(pt->coordinates()->size(), 0u);
+  EXPECT_TRUE(pt->value("coordinates")->isUnset());
+  pt->name("UV2D");
+  ListOfDouble* coords = ListOfDouble::create();
+  coords->add(1.5);
+  coords->add(-2);
+  pt->coordinates(coords);
+  EXPECT_STREQ(pt->name(), "UV2D");
+  EXPECT_EQ(pt->coordinates()->size(), 2u);
+  EXPECT_EQ(pt->coordinates()->get(1), -2.0);
+  EXPECT_TRUE(pt->isa(stp_point::type()));
+  EXPECT_TRUE(pt->isa("geometric_representation_item"));
+  EXPECT_TRUE(pt->isa("REPRESENTATION_ITEM"));
+  EXPECT_FALSE(pt->isa("curve"));
+  EXPECT_TRUE(pt->isExactly("cartesian_point"));
+  EXPECT_EQ(rose_cast<stp_direction>(static_cast<RoseObject*>(pt)), nullptr);
+  EXPECT_EQ(rose_cast<stp_point>(static_cast<RoseObject*>(pt)), pt);
 
-    // Schema queries by name.
-    const RoseEntityType* t = design->schema()->findType("cartesian_point");
-    ASSERT_TRUE(t);
-    const RoseAttribute* name = t->findAttribute("name");
-    ASSERT_TRUE(name);
-    EXPECT_EQ(name->owner->name(), "representation_item");
-    EXPECT_EQ(design->schema()->findType("no_such_type"), nullptr);
+  // Schema queries by name.
+  const RoseEntityType* t = design->schema()->findType("cartesian_point");
+  ASSERT_TRUE(t);
+  const RoseAttribute* name = t->findAttribute("name");
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->owner->name(), "representation_item");
+  EXPECT_EQ(design->schema()->findType("no_such_type"), nullptr);
 }
 
 TEST_F(ObjectModel, EnumerationsLogicalsAndUnsetReals) {
-    auto* bs = stp_b_spline_curve_with_knots::create();
-    EXPECT_EQ(bs->curve_form(), stp_b_spline_curve_form::_unset);
-    bs->curve_form(stp_b_spline_curve_form::elliptic_arc);
-    bs->knot_spec(stp_knot_type::unspecified);
-    bs->self_intersect(RoseLogical::Unknown);
-    EXPECT_EQ(bs->curve_form(), stp_b_spline_curve_form::elliptic_arc);
-    EXPECT_EQ(int(stp_b_spline_curve_form::polyline_form), 0);
-    EXPECT_EQ(int(stp_b_spline_curve_form::unspecified), 5);
-    EXPECT_EQ(int(stp_knot_type::unspecified), 3);
-    EXPECT_EQ(int(stp_si_prefix::milli), 10);  // declaration order: exa, peta, ..., deci, centi, milli
-    EXPECT_EQ(bs->self_intersect(), RoseLogical::Unknown);
-    EXPECT_EQ(bs->closed_curve(), RoseLogical::Unset);
+  auto* bs = stp_b_spline_curve_with_knots::create();
+  EXPECT_EQ(bs->curve_form(), stp_b_spline_curve_form::_unset);
+  bs->curve_form(stp_b_spline_curve_form::elliptic_arc);
+  bs->knot_spec(stp_knot_type::unspecified);
+  bs->self_intersect(RoseLogical::Unknown);
+  EXPECT_EQ(bs->curve_form(), stp_b_spline_curve_form::elliptic_arc);
+  EXPECT_EQ(int(stp_b_spline_curve_form::polyline_form), 0);
+  EXPECT_EQ(int(stp_b_spline_curve_form::unspecified), 5);
+  EXPECT_EQ(int(stp_knot_type::unspecified), 3);
+  EXPECT_EQ(int(stp_si_prefix::milli), 10);  // declaration order: exa, peta, ..., deci, centi, milli
+  EXPECT_EQ(bs->self_intersect(), RoseLogical::Unknown);
+  EXPECT_EQ(bs->closed_curve(), RoseLogical::Unset);
 
-    // The absent scale of a transformation operator reads as unset, not 0.
-    auto* op = stp_cartesian_transformation_operator_3d::create();
-    EXPECT_TRUE(op->value("scale")->isUnset());
-    EXPECT_EQ(op->scale(), ROSE_NULL_REAL);
-    EXPECT_EQ(op->getDouble("scale"), ROSE_NULL_REAL);
-    EXPECT_EQ(stp_b_spline_curve_with_knots::create()->degree(), ROSE_NULL_INT);
-    op->scale(2.0);
-    EXPECT_EQ(op->scale(), 2.0);
-    op->functionally_defined_transformation_name("f");
-    op->name("r");
-    EXPECT_STREQ(op->functionally_defined_transformation_name(), "f");
-    EXPECT_STREQ(op->name(), "r");
+  // The absent scale of a transformation operator reads as unset, not 0.
+  auto* op = stp_cartesian_transformation_operator_3d::create();
+  EXPECT_TRUE(op->value("scale")->isUnset());
+  EXPECT_EQ(op->scale(), ROSE_NULL_REAL);
+  EXPECT_EQ(op->getDouble("scale"), ROSE_NULL_REAL);
+  EXPECT_EQ(stp_b_spline_curve_with_knots::create()->degree(), ROSE_NULL_INT);
+  op->scale(2.0);
+  EXPECT_EQ(op->scale(), 2.0);
+  op->functionally_defined_transformation_name("f");
+  op->name("r");
+  EXPECT_STREQ(op->functionally_defined_transformation_name(), "f");
+  EXPECT_STREQ(op->name(), "r");
 }
 
 TEST_F(ObjectModel, SelectsKnowTheirMembersIncludingNestedOnes) {
-    auto* a3 = stp_axis2_placement_3d::create();
-    auto* circle = stp_circle::create();
-    stp_axis2_placement pos;
-    pos._axis2_placement_3d(a3);
-    circle->position(pos);
-    EXPECT_TRUE(circle->position().is_axis2_placement_3d());
-    EXPECT_FALSE(circle->position().is_axis2_placement_2d());
-    EXPECT_EQ(circle->position()._axis2_placement_3d(), a3);
+  auto* a3 = stp_axis2_placement_3d::create();
+  auto* circle = stp_circle::create();
+  stp_axis2_placement pos;
+  pos._axis2_placement_3d(a3);
+  circle->position(pos);
+  EXPECT_TRUE(circle->position().is_axis2_placement_3d());
+  EXPECT_FALSE(circle->position().is_axis2_placement_2d());
+  EXPECT_EQ(circle->position()._axis2_placement_3d(), a3);
 
-    // characterized_definition -> characterized_product_definition -> product_definition
-    auto* pd = stp_product_definition::create();
-    stp_characterized_product_definition cpd;
-    cpd._product_definition(pd);
-    stp_characterized_definition def;
-    def._characterized_product_definition(cpd);
-    auto* pds = stp_product_definition_shape::create();
-    pds->definition(def);
-    EXPECT_TRUE(pds->definition().is_characterized_product_definition());
-    EXPECT_FALSE(pds->definition().is_shape_definition());
-    EXPECT_EQ(pds->definition()._characterized_product_definition()._product_definition(), pd);
+  // characterized_definition -> characterized_product_definition -> product_definition
+  auto* pd = stp_product_definition::create();
+  stp_characterized_product_definition cpd;
+  cpd._product_definition(pd);
+  stp_characterized_definition def;
+  def._characterized_product_definition(cpd);
+  auto* pds = stp_product_definition_shape::create();
+  pds->definition(def);
+  EXPECT_TRUE(pds->definition().is_characterized_product_definition());
+  EXPECT_FALSE(pds->definition().is_shape_definition());
+  EXPECT_EQ(pds->definition()._characterized_product_definition()._product_definition(), pd);
 
-    stp_measure_value mv;
-    mv._positive_length_measure(1e-6);
-    auto* mwu = stp_measure_with_unit::create();
-    mwu->value_component(mv);
-    EXPECT_TRUE(mwu->value_component().is_positive_length_measure());
-    EXPECT_FALSE(mwu->value_component().is_length_measure());
-    EXPECT_EQ(mwu->value_component()._positive_length_measure(), 1e-6);
+  stp_measure_value mv;
+  mv._positive_length_measure(1e-6);
+  auto* mwu = stp_measure_with_unit::create();
+  mwu->value_component(mv);
+  EXPECT_TRUE(mwu->value_component().is_positive_length_measure());
+  EXPECT_FALSE(mwu->value_component().is_length_measure());
+  EXPECT_EQ(mwu->value_component()._positive_length_measure(), 1e-6);
 
-    // Sets of selects: trimming points and parameters.
-    auto* tc = stp_trimmed_curve::create();
-    auto* trim = SetOfstp_trimming_select::create(nullptr, RoseAggKind::Set);
-    stp_trimming_select byPoint, byParameter;
-    byPoint._cartesian_point(stp_cartesian_point::create());
-    byParameter._parameter_value(0.25);
-    trim->add(byPoint);
-    trim->add(byParameter);
-    tc->trim_1(trim);
-    ASSERT_EQ(tc->trim_1()->size(), 2u);
-    EXPECT_TRUE(tc->trim_1()->get(0).is_cartesian_point());
-    EXPECT_EQ(tc->trim_1()->get(1)._parameter_value(), 0.25);
-    tc->master_representation(stp_trimming_preference::parameter);
-    EXPECT_EQ(tc->master_representation(), stp_trimming_preference::parameter);
+  // Sets of selects: trimming points and parameters.
+  auto* tc = stp_trimmed_curve::create();
+  auto* trim = SetOfstp_trimming_select::create(nullptr, RoseAggKind::Set);
+  stp_trimming_select byPoint, byParameter;
+  byPoint._cartesian_point(stp_cartesian_point::create());
+  byParameter._parameter_value(0.25);
+  trim->add(byPoint);
+  trim->add(byParameter);
+  tc->trim_1(trim);
+  ASSERT_EQ(tc->trim_1()->size(), 2u);
+  EXPECT_TRUE(tc->trim_1()->get(0).is_cartesian_point());
+  EXPECT_EQ(tc->trim_1()->get(1)._parameter_value(), 0.25);
+  tc->master_representation(stp_trimming_preference::parameter);
+  EXPECT_EQ(tc->master_representation(), stp_trimming_preference::parameter);
 }
 
 TEST_F(ObjectModel, ComplexInstancesAnswerForEveryPartialType) {
-    auto* rational = stp_b_spline_curve_with_knots_and_rational_b_spline_curve::create();
-    ASSERT_TRUE(rational);
-    EXPECT_TRUE(rational->isa("b_spline_curve_with_knots"));
-    EXPECT_TRUE(rational->isa("rational_b_spline_curve"));
-    EXPECT_TRUE(rational->isa("bounded_curve"));
-    EXPECT_FALSE(rational->isExactly("b_spline_curve_with_knots"));
-    ListOfDouble* weights = ListOfDouble::create();
-    weights->add(1.0);
-    rational->weights_data(weights);
-    rational->degree(3);
-    auto* asKnots = rose_cast<stp_b_spline_curve_with_knots>(static_cast<RoseObject*>(rational));
-    auto* asRational = rose_cast<stp_rational_b_spline_curve>(static_cast<RoseObject*>(rational));
-    ASSERT_TRUE(asKnots && asRational);
-    EXPECT_EQ(asKnots->degree(), 3);
-    EXPECT_EQ(asRational->weights_data()->get(0), 1.0);
+  auto* rational = stp_b_spline_curve_with_knots_and_rational_b_spline_curve::create();
+  ASSERT_TRUE(rational);
+  EXPECT_TRUE(rational->isa("b_spline_curve_with_knots"));
+  EXPECT_TRUE(rational->isa("rational_b_spline_curve"));
+  EXPECT_TRUE(rational->isa("bounded_curve"));
+  EXPECT_FALSE(rational->isExactly("b_spline_curve_with_knots"));
+  ListOfDouble* weights = ListOfDouble::create();
+  weights->add(1.0);
+  rational->weights_data(weights);
+  rational->degree(3);
+  auto* asKnots = rose_cast<stp_b_spline_curve_with_knots>(static_cast<RoseObject*>(rational));
+  auto* asRational = rose_cast<stp_rational_b_spline_curve>(static_cast<RoseObject*>(rational));
+  ASSERT_TRUE(asKnots && asRational);
+  EXPECT_EQ(asKnots->degree(), 3);
+  EXPECT_EQ(asRational->weights_data()->get(0), 1.0);
 
-    RoseObject* unit = design->createComplex({"length_unit", "si_unit"});
-    ASSERT_TRUE(unit);
-    EXPECT_TRUE(unit->isa("named_unit"));
-    EXPECT_TRUE(rose_cast<stp_length_unit_and_si_unit>(unit));
-    rose_cast<stp_si_unit>(unit)->name(stp_si_unit_name::metre);
-    std::string text = RoseP21Writer::writeString(*design);
-    EXPECT_NE(text.find("=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT($,.METRE.));"), std::string::npos) << text;
-    EXPECT_NE(text.find("(B_SPLINE_CURVE(3,$,$,$,$)B_SPLINE_CURVE_WITH_KNOTS($,$,$)BOUNDED_CURVE()"), std::string::npos) << text;
+  RoseObject* unit = design->createComplex({"length_unit", "si_unit"});
+  ASSERT_TRUE(unit);
+  EXPECT_TRUE(unit->isa("named_unit"));
+  EXPECT_TRUE(rose_cast<stp_length_unit_and_si_unit>(unit));
+  rose_cast<stp_si_unit>(unit)->name(stp_si_unit_name::metre);
+  std::string text = RoseP21Writer::writeString(*design);
+  EXPECT_NE(text.find("=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT($,.METRE.));"), std::string::npos) << text;
+  EXPECT_NE(text.find("(B_SPLINE_CURVE(3,$,$,$,$)B_SPLINE_CURVE_WITH_KNOTS($,$,$)BOUNDED_CURVE()"), std::string::npos)
+      << text;
 }
 
 TEST_F(ObjectModel, BackPointersUsedinTraversalAndDeletion) {
-    RoseReadResult r = step_test::readText(step_test::p21(
-        "#1=CARTESIAN_POINT('',(0.,0.,0.));\n"
-        "#2=DIRECTION('',(0.,0.,1.));\n"
-        "#3=AXIS2_PLACEMENT_3D('',#1,#2,#2);\n"
-        "#4=PLANE('',#3);\n"
-        "#5=VERTEX_POINT('',#1);\n"
-        "#6=GEOMETRIC_SET('',(#1,#4,#1));\n"
-        "#7=CYLINDRICAL_SURFACE('',#3,2.);"));
-    ASSERT_TRUE(r.design);
-    RoseDesign& d = *r.design;
-    auto id = [&](uint32_t n) { return d.findById(n); };
-    RoseObject* pt = id(1);
+  RoseReadResult r =
+      step_test::readText(step_test::p21("#1=CARTESIAN_POINT('',(0.,0.,0.));\n"
+                                         "#2=DIRECTION('',(0.,0.,1.));\n"
+                                         "#3=AXIS2_PLACEMENT_3D('',#1,#2,#2);\n"
+                                         "#4=PLANE('',#3);\n"
+                                         "#5=VERTEX_POINT('',#1);\n"
+                                         "#6=GEOMETRIC_SET('',(#1,#4,#1));\n"
+                                         "#7=CYLINDRICAL_SURFACE('',#3,2.);"));
+  ASSERT_TRUE(r.design);
+  RoseDesign& d = *r.design;
+  auto id = [&](uint32_t n) { return d.findById(n); };
+  RoseObject* pt = id(1);
 
-    EXPECT_FALSE(d.users(pt).next());  // no index yet
-    d.buildBackPointers();
-    std::vector<uint32_t> users;
-    RoseBackPointerCursor c = d.users(pt);
-    while (RoseObject* u = c.next()) users.push_back(u->entityId());
-    EXPECT_EQ(users, (std::vector<uint32_t>{3, 5, 6}));  // once per user and attribute
+  EXPECT_FALSE(d.users(pt).next());  // no index yet
+  d.buildBackPointers();
+  std::vector<uint32_t> users;
+  RoseBackPointerCursor c = d.users(pt);
+  while (RoseObject* u = c.next()) users.push_back(u->entityId());
+  EXPECT_EQ(users, (std::vector<uint32_t>{3, 5, 6}));  // once per user and attribute
 
-    const RoseEntityType* a3 = d.schema()->findType("axis2_placement_3d");
-    const RoseAttribute* axis = a3->findAttribute("axis");
-    users.clear();
-    c = d.users(id(2), axis);
-    while (RoseObject* u = c.next()) users.push_back(u->entityId());
-    EXPECT_EQ(users, std::vector<uint32_t>{3});
+  const RoseEntityType* a3 = d.schema()->findType("axis2_placement_3d");
+  const RoseAttribute* axis = a3->findAttribute("axis");
+  users.clear();
+  c = d.users(id(2), axis);
+  while (RoseObject* u = c.next()) users.push_back(u->entityId());
+  EXPECT_EQ(users, std::vector<uint32_t>{3});
 
-    RosePtrList found;
-    const RoseEntityType* set = d.schema()->findType("geometric_set");
-    EXPECT_EQ(d.usedin(set, set->findAttribute("elements"), pt, found), 1u);
-    EXPECT_EQ(found.get(0), id(6));
+  RosePtrList found;
+  const RoseEntityType* set = d.schema()->findType("geometric_set");
+  EXPECT_EQ(d.usedin(set, set->findAttribute("elements"), pt, found), 1u);
+  EXPECT_EQ(found.get(0), id(6));
 
-    std::vector<RoseObject*> surfaces = d.instancesOf("elementary_surface");
-    EXPECT_EQ(surfaces, (std::vector<RoseObject*>{id(4), id(7)}));
+  std::vector<RoseObject*> surfaces = d.instancesOf("elementary_surface");
+  EXPECT_EQ(surfaces, (std::vector<RoseObject*>{id(4), id(7)}));
 
-    d.deleteObject(id(4));
-    EXPECT_EQ(d.findById(4), nullptr);
-    EXPECT_EQ(d.instancesOf("surface").size(), 1u);
-    EXPECT_EQ(id(6)->getAggregate("elements")->getObject(1), nullptr);
-    EXPECT_FALSE(d.hasBackPointers());  // deletion drops the stale index
-    std::string text = RoseP21Writer::writeString(d);
-    EXPECT_NE(text.find("#6=GEOMETRIC_SET('',(#1,$,#1));"), std::string::npos) << text;
+  d.deleteObject(id(4));
+  EXPECT_EQ(d.findById(4), nullptr);
+  EXPECT_EQ(d.instancesOf("surface").size(), 1u);
+  EXPECT_EQ(id(6)->getAggregate("elements")->getObject(1), nullptr);
+  EXPECT_FALSE(d.hasBackPointers());  // deletion drops the stale index
+  std::string text = RoseP21Writer::writeString(d);
+  EXPECT_NE(text.find("#6=GEOMETRIC_SET('',(#1,$,#1));"), std::string::npos) << text;
 }
 
 TEST_F(ObjectModel, LateBoundInstancesAndWorkLists) {
-    RoseObject* odd = design->createObject("my_own_entity");
-    ASSERT_TRUE(odd);
-    EXPECT_FALSE(odd->isTypeKnown());
-    EXPECT_TRUE(odd->isa("my_own_entity"));
-    EXPECT_EQ(design->createObject(stp_product::type())->slotCount(), 4u);
+  RoseObject* odd = design->createObject("my_own_entity");
+  ASSERT_TRUE(odd);
+  EXPECT_FALSE(odd->isTypeKnown());
+  EXPECT_TRUE(odd->isa("my_own_entity"));
+  EXPECT_EQ(design->createObject(stp_product::type())->slotCount(), 4u);
 
-    RosePtrList visited;  // standalone, not in a design
-    EXPECT_TRUE(visited.addIfAbsent(odd));
-    EXPECT_FALSE(visited.addIfAbsent(odd));
-    EXPECT_TRUE(visited.contains(odd));
-    EXPECT_EQ(visited.size(), 1u);
-    // Reused after clear() with elements of another kind.
-    RoseAggregate work;
-    for (int i = 0; i < 4; ++i) work.addReal(i);
-    work.clear();
-    for (int i = 0; i < 9; ++i) work.addValue(RoseValue::string("s"));
-    EXPECT_EQ(work.size(), 9u);
-    EXPECT_STREQ(work.getString(8), "s");
+  RosePtrList visited;  // standalone, not in a design
+  EXPECT_TRUE(visited.addIfAbsent(odd));
+  EXPECT_FALSE(visited.addIfAbsent(odd));
+  EXPECT_TRUE(visited.contains(odd));
+  EXPECT_EQ(visited.size(), 1u);
+  // Reused after clear() with elements of another kind.
+  RoseAggregate work;
+  for (int i = 0; i < 4; ++i) work.addReal(i);
+  work.clear();
+  for (int i = 0; i < 9; ++i) work.addValue(RoseValue::string("s"));
+  EXPECT_EQ(work.size(), 9u);
+  EXPECT_STREQ(work.getString(8), "s");
 
-    // Lists of lists, as tessellated geometry uses them.
-    auto* coords = stp_coordinates_list::create();
-    auto* rows = ListOfListOfDouble::create();
-    for (int i = 0; i < 2; ++i) {
-        ListOfDouble* row = ListOfDouble::create();
-        for (int k = 0; k < 3; ++k) row->add(i + k * 0.5);
-        rows->add(row);
-    }
-    coords->position_coords(rows);
-    coords->npoints(2);
-    EXPECT_EQ(coords->position_coords()->get(1)->get(2), 2.0);
-    std::string text = RoseP21Writer::writeString(*design);
-    EXPECT_NE(text.find("COORDINATES_LIST($,2,((0.,0.5,1.),(1.,1.5,2.)));"), std::string::npos) << text;
+  // Lists of lists, as tessellated geometry uses them.
+  auto* coords = stp_coordinates_list::create();
+  auto* rows = ListOfListOfDouble::create();
+  for (int i = 0; i < 2; ++i) {
+    ListOfDouble* row = ListOfDouble::create();
+    for (int k = 0; k < 3; ++k) row->add(i + k * 0.5);
+    rows->add(row);
+  }
+  coords->position_coords(rows);
+  coords->npoints(2);
+  EXPECT_EQ(coords->position_coords()->get(1)->get(2), 2.0);
+  std::string text = RoseP21Writer::writeString(*design);
+  EXPECT_NE(text.find("COORDINATES_LIST($,2,((0.,0.5,1.),(1.,1.5,2.)));"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -17,263 +17,278 @@ namespace {
 RoseObject* first(RoseDesign& d) { return d.instances().at(0); }
 
 TEST(P21Reader, ReadsSimpleInstancesWithForwardReferences) {
-    RoseReadResult r = readText(p21(
-        "#1=CARTESIAN_POINT('origin',(0.,1.5,-2.E-3));\n"
-        "#2=AXIS2_PLACEMENT_3D('',#1,#3,$);\n"
-        "#3=DIRECTION('',(0.,0.,1.));"));
-    ASSERT_TRUE(r.design) << r.firstError;
-    EXPECT_EQ(r.errors, 0u);
-    RoseDesign& d = *r.design;
-    ASSERT_EQ(d.instanceCount(), 3u);
-    auto* pt = rose_cast<stp_cartesian_point>(d.instances()[0]);
-    ASSERT_TRUE(pt);
-    EXPECT_EQ(pt->entityId(), 1u);
-    EXPECT_STREQ(pt->name(), "origin");
-    ASSERT_EQ(pt->coordinates()->size(), 3u);
-    EXPECT_EQ(pt->coordinates()->get(1), 1.5);
-    EXPECT_EQ(pt->coordinates()->get(2), -2e-3);
-    auto* ax = rose_cast<stp_axis2_placement_3d>(d.instances()[1]);
-    ASSERT_TRUE(ax);
-    EXPECT_EQ(ax->location(), pt);
-    EXPECT_EQ(ax->axis(), d.instances()[2]);  // forward reference
-    EXPECT_EQ(ax->ref_direction(), nullptr);
-    EXPECT_TRUE(ax->value("ref_direction")->isUnset());
-    EXPECT_EQ(d.header().schemas, std::vector<std::string>{"AUTOMOTIVE_DESIGN"});
-    EXPECT_EQ(d.header().implementationLevel, "2;1");
-    EXPECT_EQ(d.p21Edition(), 2);
+  RoseReadResult r =
+      readText(p21("#1=CARTESIAN_POINT('origin',(0.,1.5,-2.E-3));\n"
+                   "#2=AXIS2_PLACEMENT_3D('',#1,#3,$);\n"
+                   "#3=DIRECTION('',(0.,0.,1.));"));
+  ASSERT_TRUE(r.design) << r.firstError;
+  EXPECT_EQ(r.errors, 0u);
+  RoseDesign& d = *r.design;
+  ASSERT_EQ(d.instanceCount(), 3u);
+  auto* pt = rose_cast<stp_cartesian_point>(d.instances()[0]);
+  ASSERT_TRUE(pt);
+  EXPECT_EQ(pt->entityId(), 1u);
+  EXPECT_STREQ(pt->name(), "origin");
+  ASSERT_EQ(pt->coordinates()->size(), 3u);
+  EXPECT_EQ(pt->coordinates()->get(1), 1.5);
+  EXPECT_EQ(pt->coordinates()->get(2), -2e-3);
+  auto* ax = rose_cast<stp_axis2_placement_3d>(d.instances()[1]);
+  ASSERT_TRUE(ax);
+  EXPECT_EQ(ax->location(), pt);
+  EXPECT_EQ(ax->axis(), d.instances()[2]);  // forward reference
+  EXPECT_EQ(ax->ref_direction(), nullptr);
+  EXPECT_TRUE(ax->value("ref_direction")->isUnset());
+  EXPECT_EQ(d.header().schemas, std::vector<std::string>{"AUTOMOTIVE_DESIGN"});
+  EXPECT_EQ(d.header().implementationLevel, "2;1");
+  EXPECT_EQ(d.p21Edition(), 2);
 }
 
 TEST(P21Reader, DecodesEveryStringEscape) {
-    struct Case { const char* raw; const char* utf8; } cases[] = {
-        {"it''s", "it's"},
-        {"back\\\\slash", "back\\slash"},
-        {"\\S\\i", "\xC3\xA9"},                           // 'i' + 0x80 = é
-        {"\\PA\\x", "x"},
-        {"\\X\\E9t\\X\\E9", "\xC3\xA9t\xC3\xA9"},
-        {"\\X2\\00E9304F\\X0\\!", "\xC3\xA9\xE3\x81\x8F!"},
-        {"\\X2\\D83DDE00\\X0\\", "\xF0\x9F\x98\x80"},      // surrogate pair
-        {"\\X4\\0001F600\\X0\\", "\xF0\x9F\x98\x80"},
-        {"split\\X2\\00E9\n00E9\\X0\\", "split\xC3\xA9\xC3\xA9"},
-        {"caf\xE9", "caf\xC3\xA9"},                        // raw Latin-1 byte widened
-        {"a /* not a comment */ b", "a /* not a comment */ b"},
-    };
-    for (const Case& c : cases) {
-        RoseReadResult r = readText(p21(std::string("#1=PRODUCT('") + c.raw + "','n',$,());"));
-        ASSERT_TRUE(r.design) << c.raw;
-        EXPECT_STREQ(rose_cast<stp_product>(first(*r.design))->id(), c.utf8) << c.raw;
-    }
+  struct Case {
+    const char* raw;
+    const char* utf8;
+  } cases[] = {
+      {"it''s", "it's"},
+      {"back\\\\slash", "back\\slash"},
+      {"\\S\\i", "\xC3\xA9"},  // 'i' + 0x80 = é
+      {"\\PA\\x", "x"},
+      {"\\X\\E9t\\X\\E9", "\xC3\xA9t\xC3\xA9"},
+      {"\\X2\\00E9304F\\X0\\!", "\xC3\xA9\xE3\x81\x8F!"},
+      {"\\X2\\D83DDE00\\X0\\", "\xF0\x9F\x98\x80"},  // surrogate pair
+      {"\\X4\\0001F600\\X0\\", "\xF0\x9F\x98\x80"},
+      {"split\\X2\\00E9\n00E9\\X0\\", "split\xC3\xA9\xC3\xA9"},
+      {"caf\xE9", "caf\xC3\xA9"},  // raw Latin-1 byte widened
+      {"a /* not a comment */ b", "a /* not a comment */ b"},
+  };
+  for (const Case& c : cases) {
+    RoseReadResult r = readText(p21(std::string("#1=PRODUCT('") + c.raw + "','n',$,());"));
+    ASSERT_TRUE(r.design) << c.raw;
+    EXPECT_STREQ(rose_cast<stp_product>(first(*r.design))->id(), c.utf8) << c.raw;
+  }
 }
 
 TEST(P21Reader, ReadsTypedValuesEnumsLogicalsBinaryAndDerived) {
-    RoseReadResult r = readText(p21(
-        "/* comment */ #1=MEASURE_WITH_UNIT(LENGTH_MEASURE(2.5),#2);\n"
-        "#2=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));\n"
-        "#3=B_SPLINE_CURVE_WITH_KNOTS('',1,(#4,#4),.UNSPECIFIED.,.F.,.U.,(2,2),(0.,1.),.PIECEWISE_BEZIER_KNOTS.);\n"
-        "#4=CARTESIAN_POINT('',(0.,0.));\n"
-        "#5=UNKNOWN_THING(\"0FF\",FOO_TYPE((1,2)),#4);"));
-    ASSERT_TRUE(r.design) << r.firstError;
-    RoseDesign& d = *r.design;
-    auto* mwu = rose_cast<stp_measure_with_unit>(d.instances()[0]);
-    ASSERT_TRUE(mwu);
-    stp_measure_value mv = mwu->value_component();
-    EXPECT_TRUE(mv.is_length_measure());
-    EXPECT_FALSE(mv.is_plane_angle_measure());
-    EXPECT_EQ(mv._length_measure(), 2.5);
-    EXPECT_STREQ(mv.memberName(), "length_measure");
+  RoseReadResult r = readText(
+      p21("/* comment */ #1=MEASURE_WITH_UNIT(LENGTH_MEASURE(2.5),#2);\n"
+          "#2=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));\n"
+          "#3=B_SPLINE_CURVE_WITH_KNOTS('',1,(#4,#4),.UNSPECIFIED.,.F.,.U.,(2,2),(0.,1.),.PIECEWISE_BEZIER_KNOTS.);\n"
+          "#4=CARTESIAN_POINT('',(0.,0.));\n"
+          "#5=UNKNOWN_THING(\"0FF\",FOO_TYPE((1,2)),#4);"));
+  ASSERT_TRUE(r.design) << r.firstError;
+  RoseDesign& d = *r.design;
+  auto* mwu = rose_cast<stp_measure_with_unit>(d.instances()[0]);
+  ASSERT_TRUE(mwu);
+  stp_measure_value mv = mwu->value_component();
+  EXPECT_TRUE(mv.is_length_measure());
+  EXPECT_FALSE(mv.is_plane_angle_measure());
+  EXPECT_EQ(mv._length_measure(), 2.5);
+  EXPECT_STREQ(mv.memberName(), "length_measure");
 
-    RoseObject* unit = d.instances()[1];
-    EXPECT_TRUE(unit->isa("si_unit"));
-    EXPECT_TRUE(unit->isa("length_unit"));
-    EXPECT_TRUE(unit->isa("named_unit"));
-    EXPECT_FALSE(unit->isExactly("si_unit"));
-    EXPECT_EQ(mwu->unit_component()._named_unit(), unit);
-    auto* si = rose_cast<stp_si_unit>(unit);
-    ASSERT_TRUE(si);
-    EXPECT_EQ(si->prefix(), stp_si_prefix::milli);
-    EXPECT_EQ(si->name(), stp_si_unit_name::metre);
-    EXPECT_EQ(si->value("dimensions")->kind, RoseValueKind::Derived);
-    auto* lu = rose_cast<stp_length_unit_and_si_unit>(unit);
-    ASSERT_TRUE(lu);
+  RoseObject* unit = d.instances()[1];
+  EXPECT_TRUE(unit->isa("si_unit"));
+  EXPECT_TRUE(unit->isa("length_unit"));
+  EXPECT_TRUE(unit->isa("named_unit"));
+  EXPECT_FALSE(unit->isExactly("si_unit"));
+  EXPECT_EQ(mwu->unit_component()._named_unit(), unit);
+  auto* si = rose_cast<stp_si_unit>(unit);
+  ASSERT_TRUE(si);
+  EXPECT_EQ(si->prefix(), stp_si_prefix::milli);
+  EXPECT_EQ(si->name(), stp_si_unit_name::metre);
+  EXPECT_EQ(si->value("dimensions")->kind, RoseValueKind::Derived);
+  auto* lu = rose_cast<stp_length_unit_and_si_unit>(unit);
+  ASSERT_TRUE(lu);
 
-    auto* bs = rose_cast<stp_b_spline_curve_with_knots>(d.instances()[2]);
-    ASSERT_TRUE(bs);
-    EXPECT_EQ(bs->curve_form(), stp_b_spline_curve_form::unspecified);
-    EXPECT_EQ(int(bs->curve_form()), 5);
-    EXPECT_EQ(bs->closed_curve(), RoseLogical::False);
-    EXPECT_EQ(bs->self_intersect(), RoseLogical::Unknown);
-    EXPECT_EQ(bs->knot_multiplicities()->get(0), 2);
-    EXPECT_EQ(bs->knot_spec(), stp_knot_type::piecewise_bezier_knots);
-    EXPECT_EQ(bs->control_points_list()->get(1), d.instances()[3]);
+  auto* bs = rose_cast<stp_b_spline_curve_with_knots>(d.instances()[2]);
+  ASSERT_TRUE(bs);
+  EXPECT_EQ(bs->curve_form(), stp_b_spline_curve_form::unspecified);
+  EXPECT_EQ(int(bs->curve_form()), 5);
+  EXPECT_EQ(bs->closed_curve(), RoseLogical::False);
+  EXPECT_EQ(bs->self_intersect(), RoseLogical::Unknown);
+  EXPECT_EQ(bs->knot_multiplicities()->get(0), 2);
+  EXPECT_EQ(bs->knot_spec(), stp_knot_type::piecewise_bezier_knots);
+  EXPECT_EQ(bs->control_points_list()->get(1), d.instances()[3]);
 
-    RoseObject* late = d.instances()[4];
-    EXPECT_FALSE(late->isTypeKnown());
-    EXPECT_TRUE(late->isa("unknown_thing"));
-    EXPECT_EQ(late->slotCount(), 3u);
-    EXPECT_EQ(late->slot(0).kind, RoseValueKind::Binary);
-    EXPECT_STREQ(late->slot(1).typeName(), "FOO_TYPE");
-    EXPECT_EQ(late->slot(2).object(), d.instances()[3]);
+  RoseObject* late = d.instances()[4];
+  EXPECT_FALSE(late->isTypeKnown());
+  EXPECT_TRUE(late->isa("unknown_thing"));
+  EXPECT_EQ(late->slotCount(), 3u);
+  EXPECT_EQ(late->slot(0).kind, RoseValueKind::Binary);
+  EXPECT_STREQ(late->slot(1).typeName(), "FOO_TYPE");
+  EXPECT_EQ(late->slot(2).object(), d.instances()[3]);
 }
 
 TEST(P21Reader, ToleratesSeveralDataSectionsAndTextAfterTheEnd) {
-    std::string text =
-        "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
-        "FILE_SCHEMA(('CONFIG_CONTROL_DESIGN'));\nENDSEC;\n"
-        "DATA;\n#1=DIRECTION('',(1.,0.,0.));\nENDSEC;\n"
-        "DATA;\n#2=VECTOR('',#1,2.);\nENDSEC;\nEND-ISO-10303-21;\n;\nENDSEC;\nEND-ISO-10303-21;\n";
-    RoseReadResult r = readText(text);
-    ASSERT_TRUE(r.design) << r.firstError;
-    ASSERT_EQ(r.design->instanceCount(), 2u);
-    EXPECT_EQ(rose_cast<stp_vector>(r.design->instances()[1])->orientation(), r.design->instances()[0]);
+  std::string text =
+      "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
+      "FILE_SCHEMA(('CONFIG_CONTROL_DESIGN'));\nENDSEC;\n"
+      "DATA;\n#1=DIRECTION('',(1.,0.,0.));\nENDSEC;\n"
+      "DATA;\n#2=VECTOR('',#1,2.);\nENDSEC;\nEND-ISO-10303-21;\n;\nENDSEC;\nEND-ISO-10303-21;\n";
+  RoseReadResult r = readText(text);
+  ASSERT_TRUE(r.design) << r.firstError;
+  ASSERT_EQ(r.design->instanceCount(), 2u);
+  EXPECT_EQ(rose_cast<stp_vector>(r.design->instances()[1])->orientation(), r.design->instances()[0]);
 }
 
 TEST(P21Reader, DanglingReferencesReadAsNull) {
-    step_test::QuietReporter quiet;
-    RoseReadResult r = readText(p21("#1=VECTOR('',#99,1.);\n#2=GEOMETRIC_SET('',(#1,#98));"));
-    ASSERT_TRUE(r.design);
-    EXPECT_EQ(r.errors, 0u);
-    EXPECT_EQ(r.warnings, 2u);
-    EXPECT_EQ(rose_cast<stp_vector>(r.design->instances()[0])->orientation(), nullptr);
-    RoseAggregate* elems = r.design->instances()[1]->getAggregate("elements");
-    ASSERT_EQ(elems->size(), 2u);
-    EXPECT_EQ(elems->getObject(0), r.design->instances()[0]);
-    EXPECT_EQ(elems->getObject(1), nullptr);
+  step_test::QuietReporter quiet;
+  RoseReadResult r = readText(p21("#1=VECTOR('',#99,1.);\n#2=GEOMETRIC_SET('',(#1,#98));"));
+  ASSERT_TRUE(r.design);
+  EXPECT_EQ(r.errors, 0u);
+  EXPECT_EQ(r.warnings, 2u);
+  EXPECT_EQ(rose_cast<stp_vector>(r.design->instances()[0])->orientation(), nullptr);
+  RoseAggregate* elems = r.design->instances()[1]->getAggregate("elements");
+  ASSERT_EQ(elems->size(), 2u);
+  EXPECT_EQ(elems->getObject(0), r.design->instances()[0]);
+  EXPECT_EQ(elems->getObject(1), nullptr);
 }
 
 // Damaged input: either a clean failure or skipped instances, always with a line number.
 TEST(P21Reader, DamagedInputGivesErrorsWithLineNumbers) {
-    struct Case {
-        std::string text;
-        bool readable;      // design returned with the good instances
-        size_t instances;
-        const char* line;   // expected in the first error
-    } cases[] = {
-        {p21("#1=DIRECTION('',(1.,0.,0.));\n#2=DIRECTION('',(1.,0.,0.);\n#3=DIRECTION('',(0.,1.,0.));"), true, 2, "line 9:"},
-        {p21("#1=DIRECTION('',(1.,0.,0.));\n#1=DIRECTION('',(1.,0.,0.));"), true, 1, "line 9:"},
-        {p21("#1=DIRECTION('',(1.,0.,0.));\n#2=DIRECTION('',(1.,0.,0.)) junk;\n#3=LINE('',$,$);"), true, 2, "line 9:"},
-        {p21("#1=DIRECTION('',(1.e999,0.,0.));"), true, 0, "line 8:"},
-        {p21("#1=DIRECTION('',(99999999999999999999,0.,0.));"), true, 0, "line 8:"},
-        {p21("#1=DIRECTION('',(1" + std::string(500, '0') + ".,0.,0.));"), true, 0, "line 8:"},
-        {p21("#1=DIRECTION('',(1.,\x01\xff,0.));"), true, 0, "line 8:"},
-        {p21("#99999999999=DIRECTION('',(1.,0.,0.));"), true, 0, "line 8:"},
-        {p21("#1=DIRECTION('',(1.,0.,0.));\n#2=LINE('\x80',#1,#1);"), true, 2, nullptr},
-        {p21("#1=DIRECTION('',(1.,0.,0.));").substr(0, 160), false, 0, "line 8:"},   // truncated in DATA
-        {"ISO-10303-21;\nHEADER;\nFILE_NAME('x", false, 0, "line 3:"},
-        {"\x7f" "ELF\x02\x01\x01\x00garbage", false, 0, "line 1:"},
-        {"", false, 0, "line 1:"},
-        {p21("#1=A(" + std::string(200, '(') + std::string(200, ')') + ");"), true, 0, "line 8:"},
-        {p21("#1=A('unterminated);\n#2=B();"), false, 0, nullptr},
-        {p21("/* open comment"), false, 0, "line 8:"},
-    };
-    step_test::QuietReporter quiet;
-    for (const Case& c : cases) {
-        RoseReadResult r = readText(c.text);
-        SCOPED_TRACE(c.text.substr(0, 200));
-        EXPECT_EQ(bool(r.design), c.readable) << r.firstError;
-        if (r.design) {
-            EXPECT_EQ(r.design->instanceCount(), c.instances);
-        }
-        if (c.line) {
-            EXPECT_GT(r.errors, 0u);
-            EXPECT_EQ(r.firstError.rfind(c.line, 0), 0u) << r.firstError;
-        }
+  struct Case {
+    std::string text;
+    bool readable;  // design returned with the good instances
+    size_t instances;
+    const char* line;  // expected in the first error
+  } cases[] = {
+      {p21("#1=DIRECTION('',(1.,0.,0.));\n#2=DIRECTION('',(1.,0.,0.);\n#3=DIRECTION('',(0.,1.,0.));"), true, 2,
+       "line 9:"},
+      {p21("#1=DIRECTION('',(1.,0.,0.));\n#1=DIRECTION('',(1.,0.,0.));"), true, 1, "line 9:"},
+      {p21("#1=DIRECTION('',(1.,0.,0.));\n#2=DIRECTION('',(1.,0.,0.)) junk;\n#3=LINE('',$,$);"), true, 2, "line 9:"},
+      {p21("#1=DIRECTION('',(1.e999,0.,0.));"), true, 0, "line 8:"},
+      {p21("#1=DIRECTION('',(99999999999999999999,0.,0.));"), true, 0, "line 8:"},
+      {p21("#1=DIRECTION('',(1" + std::string(500, '0') + ".,0.,0.));"), true, 0, "line 8:"},
+      {p21("#1=DIRECTION('',(1.,\x01\xff,0.));"), true, 0, "line 8:"},
+      {p21("#99999999999=DIRECTION('',(1.,0.,0.));"), true, 0, "line 8:"},
+      {p21("#1=DIRECTION('',(1.,0.,0.));\n#2=LINE('\x80',#1,#1);"), true, 2, nullptr},
+      {p21("#1=DIRECTION('',(1.,0.,0.));").substr(0, 160), false, 0, "line 8:"},  // truncated in DATA
+      {"ISO-10303-21;\nHEADER;\nFILE_NAME('x", false, 0, "line 3:"},
+      {"\x7f"
+       "ELF\x02\x01\x01\x00garbage",
+       false, 0, "line 1:"},
+      {"", false, 0, "line 1:"},
+      {p21("#1=A(" + std::string(200, '(') + std::string(200, ')') + ");"), true, 0, "line 8:"},
+      {p21("#1=A('unterminated);\n#2=B();"), false, 0, nullptr},
+      {p21("/* open comment"), false, 0, "line 8:"},
+  };
+  step_test::QuietReporter quiet;
+  for (const Case& c : cases) {
+    RoseReadResult r = readText(c.text);
+    SCOPED_TRACE(c.text.substr(0, 200));
+    EXPECT_EQ(bool(r.design), c.readable) << r.firstError;
+    if (r.design) {
+      EXPECT_EQ(r.design->instanceCount(), c.instances);
     }
+    if (c.line) {
+      EXPECT_GT(r.errors, 0u);
+      EXPECT_EQ(r.firstError.rfind(c.line, 0), 0u) << r.firstError;
+    }
+  }
 }
 
 TEST(P21Reader, HooksSeeSchemaNamesAndProgress) {
-    static std::vector<std::string> seen;
-    static std::vector<unsigned long> counts;
-    static int answer = 0;
-    RoseContext& ctx = RoseContext::instance();
-    ctx.schemaHook([](RoseDesign*, const std::vector<std::string>& names) { seen = names; return answer; });
-    ctx.readProgressHook([](RoseDesign*, unsigned long n) { counts.push_back(n); return 0; }, 100);
-    std::string data;
-    for (int i = 1; i <= 250; ++i) data += "#" + std::to_string(i) + "=DIRECTION('',(1.,0.,0.));\n";
-    RoseReadResult r = readText(p21(data, "AP242_MANAGED_MODEL_BASED_3D_ENGINEERING_MIM_LF { 1 0 10303 442 1 1 4 }"));
-    ASSERT_TRUE(r.design);
-    EXPECT_EQ(seen, std::vector<std::string>{"AP242_MANAGED_MODEL_BASED_3D_ENGINEERING_MIM_LF { 1 0 10303 442 1 1 4 }"});
-    EXPECT_EQ(counts, (std::vector<unsigned long>{100, 200}));
-    answer = 2013;
-    {
-        step_test::QuietReporter quiet;
-        EXPECT_FALSE(readText(p21(data)).design);
-    }
-    ctx.schemaHook(nullptr);
-    ctx.readProgressHook(nullptr);
+  static std::vector<std::string> seen;
+  static std::vector<unsigned long> counts;
+  static int answer = 0;
+  RoseContext& ctx = RoseContext::instance();
+  ctx.schemaHook([](RoseDesign*, const std::vector<std::string>& names) {
+    seen = names;
+    return answer;
+  });
+  ctx.readProgressHook(
+      [](RoseDesign*, unsigned long n) {
+        counts.push_back(n);
+        return 0;
+      },
+      100);
+  std::string data;
+  for (int i = 1; i <= 250; ++i) data += "#" + std::to_string(i) + "=DIRECTION('',(1.,0.,0.));\n";
+  RoseReadResult r = readText(p21(data, "AP242_MANAGED_MODEL_BASED_3D_ENGINEERING_MIM_LF { 1 0 10303 442 1 1 4 }"));
+  ASSERT_TRUE(r.design);
+  EXPECT_EQ(seen, std::vector<std::string>{"AP242_MANAGED_MODEL_BASED_3D_ENGINEERING_MIM_LF { 1 0 10303 442 1 1 4 }"});
+  EXPECT_EQ(counts, (std::vector<unsigned long>{100, 200}));
+  answer = 2013;
+  {
+    step_test::QuietReporter quiet;
+    EXPECT_FALSE(readText(p21(data)).design);
+  }
+  ctx.schemaHook(nullptr);
+  ctx.readProgressHook(nullptr);
 }
 
 // A file another process cuts short while it is mapped: touching the lost
 // pages raises no signal, and the read ends with an error instead of a design
 // made of what was left.
 TEST(P21Reader, AFileCutShortWhileMappedIsAReadingError) {
-    step_test::QuietReporter quiet;
-    std::filesystem::path dir = step_test::freshTempDir("p21-cut");
-    ASSERT_FALSE(dir.empty());
-    std::string data;
-    for (int i = 1; i <= 5000; ++i) data += "#" + std::to_string(i) + "=CARTESIAN_POINT('',(1.,2.,3.));\n";
-    const std::string text = p21(data);
-    for (size_t keep : {size_t(0), size_t(5000), text.size() / 2}) {
-        SCOPED_TRACE(keep);
-        const std::string path = (dir / "part.stp").string();
-        std::ofstream(path, std::ios::binary) << text;
-        static size_t cutTo;
-        cutTo = keep;
-        FileMapping::afterMapHook = [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), off_t(cutTo)), 0); };
-        RoseReadResult r = RoseP21Reader::readFile(path);
-        FileMapping::afterMapHook = nullptr;
-        EXPECT_FALSE(r.design);
-        EXPECT_NE(r.firstError.find("changed while it was read"), std::string::npos) << r.firstError;
+  step_test::QuietReporter quiet;
+  std::filesystem::path dir = step_test::freshTempDir("p21-cut");
+  ASSERT_FALSE(dir.empty());
+  std::string data;
+  for (int i = 1; i <= 5000; ++i) data += "#" + std::to_string(i) + "=CARTESIAN_POINT('',(1.,2.,3.));\n";
+  const std::string text = p21(data);
+  for (size_t keep : {size_t(0), size_t(5000), text.size() / 2}) {
+    SCOPED_TRACE(keep);
+    const std::string path = (dir / "part.stp").string();
+    std::ofstream(path, std::ios::binary) << text;
+    static size_t cutTo;
+    cutTo = keep;
+    FileMapping::afterMapHook = [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), off_t(cutTo)), 0); };
+    RoseReadResult r = RoseP21Reader::readFile(path);
+    FileMapping::afterMapHook = nullptr;
+    EXPECT_FALSE(r.design);
+    EXPECT_NE(r.firstError.find("changed while it was read"), std::string::npos) << r.firstError;
 
-        // The mapping on its own: every byte can be touched, and the cut is seen.
-        std::ofstream(path, std::ios::binary) << text;
-        FileMapping map(path);
-        ASSERT_TRUE(map.ok());
-        ASSERT_EQ(::truncate(path.c_str(), off_t(keep)), 0);
-        unsigned long sum = 0, kept = 0;
-        for (size_t i = 0; i < map.size(); ++i) sum += static_cast<unsigned char>(map.data()[i]);
-        for (size_t i = 0; i < keep; ++i) kept += static_cast<unsigned char>(text[i]);
-        EXPECT_EQ(sum, kept);  // the bytes kept, then zeros
-        EXPECT_TRUE(map.changed());
-    }
-    std::filesystem::remove_all(dir);
+    // The mapping on its own: every byte can be touched, and the cut is seen.
+    std::ofstream(path, std::ios::binary) << text;
+    FileMapping map(path);
+    ASSERT_TRUE(map.ok());
+    ASSERT_EQ(::truncate(path.c_str(), off_t(keep)), 0);
+    unsigned long sum = 0, kept = 0;
+    for (size_t i = 0; i < map.size(); ++i) sum += static_cast<unsigned char>(map.data()[i]);
+    for (size_t i = 0; i < keep; ++i) kept += static_cast<unsigned char>(text[i]);
+    EXPECT_EQ(sum, kept);  // the bytes kept, then zeros
+    EXPECT_TRUE(map.changed());
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(P21Reader, ReadsFilesThroughTheContext) {
-    TestFolder folder;
-    const std::filesystem::path& dir = folder.path();
-    std::string path = (dir / "part.stp").string();
-    FILE* f = std::fopen(path.c_str(), "w");
-    std::string text = p21("#1=PRODUCT('p','Part',$,());");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-    RoseContext& ctx = RoseContext::instance();
-    EXPECT_TRUE(rose_file::exists(path));
-    RoseDesign* d = ctx.readDesign(path);
-    ASSERT_TRUE(d);
-    EXPECT_EQ(ctx.currentDesign(), d);
-    EXPECT_EQ(d->name(), "part");
-    EXPECT_EQ(d->fileExtension(), "stp");
-    EXPECT_EQ(d->instanceCount(), 1u);
-    ctx.deleteDesign(d);
-    EXPECT_EQ(ctx.currentDesign(), nullptr);
-    step_test::QuietReporter quiet;
-    EXPECT_EQ(ctx.readDesign((dir / "missing.stp").string()), nullptr);
+  TestFolder folder;
+  const std::filesystem::path& dir = folder.path();
+  std::string path = (dir / "part.stp").string();
+  FILE* f = std::fopen(path.c_str(), "w");
+  std::string text = p21("#1=PRODUCT('p','Part',$,());");
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+  RoseContext& ctx = RoseContext::instance();
+  EXPECT_TRUE(rose_file::exists(path));
+  RoseDesign* d = ctx.readDesign(path);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(ctx.currentDesign(), d);
+  EXPECT_EQ(d->name(), "part");
+  EXPECT_EQ(d->fileExtension(), "stp");
+  EXPECT_EQ(d->instanceCount(), 1u);
+  ctx.deleteDesign(d);
+  EXPECT_EQ(ctx.currentDesign(), nullptr);
+  step_test::QuietReporter quiet;
+  EXPECT_EQ(ctx.readDesign((dir / "missing.stp").string()), nullptr);
 }
 
 }  // namespace
 
 namespace {
 TEST(FileHelpers, ExtensionAndStemFollowWindowsSpelling) {
-    struct Case { const char* path; const char* ext; const char* stem; } cases[] = {
-        {"C:\\parts\\gear.stp", "stp", "gear"},
-        {"dir.v2/part", "", "part"},
-        {"a/b.c\\d.step", "step", "d"},
-        {"X:name.tar.gz", "gz", "name.tar"},
-        {"noext", "", "noext"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(rose_file::extension(c.path), c.ext) << c.path;
-        EXPECT_EQ(rose_file::stem(c.path), c.stem) << c.path;
-    }
-    EXPECT_EQ(rose_file::nativePath("out\\dir\\x.stp"), "out/dir/x.stp");
+  struct Case {
+    const char* path;
+    const char* ext;
+    const char* stem;
+  } cases[] = {
+      {"C:\\parts\\gear.stp", "stp", "gear"}, {"dir.v2/part", "", "part"}, {"a/b.c\\d.step", "step", "d"},
+      {"X:name.tar.gz", "gz", "name.tar"},    {"noext", "", "noext"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rose_file::extension(c.path), c.ext) << c.path;
+    EXPECT_EQ(rose_file::stem(c.path), c.stem) << c.path;
+  }
+  EXPECT_EQ(rose_file::nativePath("out\\dir\\x.stp"), "out/dir/x.stp");
 }
 }  // namespace

@@ -16,30 +16,30 @@ namespace step_test {
 // A new folder of its own under the temporary folder, so suites running at
 // once never meet; the caller removes it.
 inline std::filesystem::path freshTempDir(const std::string& tag) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (tag + "-XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) return {};
-    return pattern;
+  std::string pattern = (std::filesystem::temp_directory_path() / (tag + "-XXXXXX")).string();
+  if (!::mkdtemp(pattern.data())) return {};
+  return pattern;
 }
 
 inline std::filesystem::path sharedDir() {
-    const char* env = std::getenv("PELLAM_SHARED_DIR");
-    return env && *env ? std::filesystem::path(env) : std::filesystem::path("../shared");
+  const char* env = std::getenv("PELLAM_SHARED_DIR");
+  return env && *env ? std::filesystem::path(env) : std::filesystem::path("../shared");
 }
 
 // Every Part 21 file under corpus/ and fixtures-occt/, sorted.
 inline std::vector<std::filesystem::path> stepFiles() {
-    std::vector<std::filesystem::path> out;
-    for (const char* sub : {"corpus", "fixtures-occt"}) {
-        std::filesystem::path dir = sharedDir() / sub;
-        if (!std::filesystem::is_directory(dir)) continue;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
-            std::string ext = e.path().extension().string();
-            for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-            if (e.is_regular_file() && (ext == ".stp" || ext == ".step" || ext == ".p21")) out.push_back(e.path());
-        }
+  std::vector<std::filesystem::path> out;
+  for (const char* sub : {"corpus", "fixtures-occt"}) {
+    std::filesystem::path dir = sharedDir() / sub;
+    if (!std::filesystem::is_directory(dir)) continue;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+      std::string ext = e.path().extension().string();
+      for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+      if (e.is_regular_file() && (ext == ".stp" || ext == ".step" || ext == ".p21")) out.push_back(e.path());
     }
-    std::sort(out.begin(), out.end());
-    return out;
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 // Reads text; the design is null on failure.
@@ -47,21 +47,22 @@ inline RoseReadResult readText(const std::string& text) { return RoseP21Reader::
 
 // A DATA section wrapped in a minimal header.
 inline std::string p21(const std::string& data, const std::string& schema = "AUTOMOTIVE_DESIGN") {
-    return "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
-           "FILE_NAME('t','2024-01-01T00:00:00',(''),(''),'','','');\n"
-           "FILE_SCHEMA(('" + schema + "'));\nENDSEC;\nDATA;\n" + data + "\nENDSEC;\nEND-ISO-10303-21;\n";
+  return "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+         "FILE_NAME('t','2024-01-01T00:00:00',(''),(''),'','','');\n"
+         "FILE_SCHEMA(('" +
+         schema + "'));\nENDSEC;\nDATA;\n" + data + "\nENDSEC;\nEND-ISO-10303-21;\n";
 }
 
 // Silences the reporter for the lifetime of the object.
 class QuietReporter {
-public:
-    QuietReporter() : m_saved(RoseContext::instance().errorReporter()->minimumSeverity()) {
-        RoseContext::instance().errorReporter()->minimumSeverity(99);
-    }
-    ~QuietReporter() { RoseContext::instance().errorReporter()->minimumSeverity(m_saved); }
+ public:
+  QuietReporter() : m_saved(RoseContext::instance().errorReporter()->minimumSeverity()) {
+    RoseContext::instance().errorReporter()->minimumSeverity(99);
+  }
+  ~QuietReporter() { RoseContext::instance().errorReporter()->minimumSeverity(m_saved); }
 
-private:
-    int m_saved;
+ private:
+  int m_saved;
 };
 
 bool sameValue(const RoseValue& a, const RoseValue& b, std::string& why, int depth = 0);

@@ -16,9 +16,9 @@ namespace detail {
 
 LocalCharset CurrentLocalCharset() {
   const char* codeset = nl_langinfo(CODESET);
-  if (codeset == nullptr || *codeset == '\0' || strcasecmp(codeset, "UTF-8") == 0 ||
-      strcasecmp(codeset, "UTF8") == 0 || strcasecmp(codeset, "ANSI_X3.4-1968") == 0 ||
-      strcasecmp(codeset, "ASCII") == 0 || strcasecmp(codeset, "US-ASCII") == 0) {
+  if (codeset == nullptr || *codeset == '\0' || strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0 ||
+      strcasecmp(codeset, "ANSI_X3.4-1968") == 0 || strcasecmp(codeset, "ASCII") == 0 ||
+      strcasecmp(codeset, "US-ASCII") == 0) {
     return {};
   }
   // glibc's Shift_JIS maps 0x5C and 0x7E to yen sign and overline; code page
@@ -187,8 +187,8 @@ long RunIconv(iconv_t cd, const char* in, std::size_t in_bytes, char* out, std::
     char* start = out != nullptr ? out + total : scratch;
     std::size_t room = out != nullptr ? out_bytes - total : sizeof scratch;
     char* target = start;
-    const std::size_t r = flushing ? iconv(cd, nullptr, nullptr, &target, &room)
-                                   : iconv(cd, &source, &left, &target, &room);
+    const std::size_t r =
+        flushing ? iconv(cd, nullptr, nullptr, &target, &room) : iconv(cd, &source, &left, &target, &room);
     total += static_cast<std::size_t>(target - start);
     if (r != static_cast<std::size_t>(-1)) {
       if (flushing) return static_cast<long>(total);
@@ -207,31 +207,28 @@ int ToInt(long count) { return count < 0 || count > INT_MAX ? 0 : static_cast<in
 
 }  // namespace
 
-int MultiByteToWideChar(UINT code_page, DWORD /*flags*/, const char* text, int length, WCHAR* wide,
-                        int wide_units) {
-  if (text == nullptr || length == 0 || length < -1 || wide_units < 0 ||
-      (wide_units > 0 && wide == nullptr)) {
+int MultiByteToWideChar(UINT code_page, DWORD /*flags*/, const char* text, int length, WCHAR* wide, int wide_units) {
+  if (text == nullptr || length == 0 || length < -1 || wide_units < 0 || (wide_units > 0 && wide == nullptr)) {
     return 0;
   }
   const std::size_t bytes = length == -1 ? std::strlen(text) + 1 : static_cast<std::size_t>(length);
   char16_t* out = wide_units > 0 ? wide : nullptr;
   const auto capacity = static_cast<std::size_t>(wide_units);
   if (code_page != CP_UTF8 && code_page != CP_ACP) return 0;
-  const detail::LocalCharset local =
-      code_page == CP_ACP ? detail::CurrentLocalCharset() : detail::LocalCharset{};
+  const detail::LocalCharset local = code_page == CP_ACP ? detail::CurrentLocalCharset() : detail::LocalCharset{};
   if (local.is_utf8) return ToInt(DecodeUtf8(text, bytes, out, capacity));
   LocalConverters* converters = ConvertersFor(local.iconv_name);
   if (converters == nullptr) return 0;
-  const long written = RunIconv(converters->to_wide(), text, bytes, reinterpret_cast<char*>(out),
-                                capacity * sizeof(char16_t));
+  const long written =
+      RunIconv(converters->to_wide(), text, bytes, reinterpret_cast<char*>(out), capacity * sizeof(char16_t));
   return written < 0 ? 0 : ToInt(written / static_cast<long>(sizeof(char16_t)));
 }
 
-int WideCharToMultiByte(UINT code_page, DWORD /*flags*/, const WCHAR* wide, int length, char* text,
-                        int text_bytes, const char* default_char, bool* used_default) {
+int WideCharToMultiByte(UINT code_page, DWORD /*flags*/, const WCHAR* wide, int length, char* text, int text_bytes,
+                        const char* default_char, bool* used_default) {
   if (used_default != nullptr) *used_default = false;
-  if (wide == nullptr || length == 0 || length < -1 || text_bytes < 0 ||
-      (text_bytes > 0 && text == nullptr) || default_char != nullptr) {
+  if (wide == nullptr || length == 0 || length < -1 || text_bytes < 0 || (text_bytes > 0 && text == nullptr) ||
+      default_char != nullptr) {
     return 0;
   }
   std::size_t units = static_cast<std::size_t>(length);
@@ -243,13 +240,12 @@ int WideCharToMultiByte(UINT code_page, DWORD /*flags*/, const WCHAR* wide, int 
   char* out = text_bytes > 0 ? text : nullptr;
   const auto capacity = static_cast<std::size_t>(text_bytes);
   if (code_page != CP_UTF8 && code_page != CP_ACP) return 0;
-  const detail::LocalCharset local =
-      code_page == CP_ACP ? detail::CurrentLocalCharset() : detail::LocalCharset{};
+  const detail::LocalCharset local = code_page == CP_ACP ? detail::CurrentLocalCharset() : detail::LocalCharset{};
   if (local.is_utf8) return ToInt(EncodeUtf8(wide, units, out, capacity));
   LocalConverters* converters = ConvertersFor(local.iconv_name);
   if (converters == nullptr) return 0;
-  return ToInt(RunIconv(converters->from_wide(), reinterpret_cast<const char*>(wide),
-                        units * sizeof(char16_t), out, capacity));
+  return ToInt(
+      RunIconv(converters->from_wide(), reinterpret_cast<const char*>(wide), units * sizeof(char16_t), out, capacity));
 }
 
 std::optional<std::string> ConvertCodePage(UINT from_code_page, UINT to_code_page, const char* text) {

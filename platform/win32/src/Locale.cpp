@@ -13,23 +13,23 @@ namespace {
 struct Language {
   unsigned primary;
   const char* windows_name;
-  const char* iso_code;        // ISO 639-1, as locale names begin
-  const char* usual_locale;    // tried when the environment is of another language
+  const char* iso_code;      // ISO 639-1, as locale names begin
+  const char* usual_locale;  // tried when the environment is of another language
 };
 
 // The translator's table of languages it sets a character type for.
 constexpr Language kLanguages[] = {
-    {1, "arabic", "ar", "ar_SA.UTF-8"},     {4, "chinese", "zh", "zh_CN.UTF-8"},
-    {5, "czech", "cs", "cs_CZ.UTF-8"},      {6, "danish", "da", "da_DK.UTF-8"},
-    {7, "german", "de", "de_DE.UTF-8"},     {8, "greek", "el", "el_GR.UTF-8"},
-    {9, "english", "en", "en_US.UTF-8"},    {10, "spanish", "es", "es_ES.UTF-8"},
-    {11, "finnish", "fi", "fi_FI.UTF-8"},   {12, "french", "fr", "fr_FR.UTF-8"},
-    {14, "hungarian", "hu", "hu_HU.UTF-8"}, {15, "icelandic", "is", "is_IS.UTF-8"},
-    {16, "italian", "it", "it_IT.UTF-8"},   {17, "japanese", "ja", "ja_JP.SJIS"},
-    {18, "korean", "ko", "ko_KR.UTF-8"},    {19, "dutch", "nl", "nl_NL.UTF-8"},
-    {20, "norwegian", "nb", "nb_NO.UTF-8"}, {21, "polish", "pl", "pl_PL.UTF-8"},
+    {1, "arabic", "ar", "ar_SA.UTF-8"},      {4, "chinese", "zh", "zh_CN.UTF-8"},
+    {5, "czech", "cs", "cs_CZ.UTF-8"},       {6, "danish", "da", "da_DK.UTF-8"},
+    {7, "german", "de", "de_DE.UTF-8"},      {8, "greek", "el", "el_GR.UTF-8"},
+    {9, "english", "en", "en_US.UTF-8"},     {10, "spanish", "es", "es_ES.UTF-8"},
+    {11, "finnish", "fi", "fi_FI.UTF-8"},    {12, "french", "fr", "fr_FR.UTF-8"},
+    {14, "hungarian", "hu", "hu_HU.UTF-8"},  {15, "icelandic", "is", "is_IS.UTF-8"},
+    {16, "italian", "it", "it_IT.UTF-8"},    {17, "japanese", "ja", "ja_JP.SJIS"},
+    {18, "korean", "ko", "ko_KR.UTF-8"},     {19, "dutch", "nl", "nl_NL.UTF-8"},
+    {20, "norwegian", "nb", "nb_NO.UTF-8"},  {21, "polish", "pl", "pl_PL.UTF-8"},
     {22, "portuguese", "pt", "pt_BR.UTF-8"}, {25, "russian", "ru", "ru_RU.UTF-8"},
-    {27, "slovak", "sk", "sk_SK.UTF-8"},    {29, "swedish", "sv", "sv_SE.UTF-8"},
+    {27, "slovak", "sk", "sk_SK.UTF-8"},     {29, "swedish", "sv", "sv_SE.UTF-8"},
     {31, "turkish", "tr", "tr_TR.UTF-8"},
 };
 

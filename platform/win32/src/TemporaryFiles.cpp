@@ -213,9 +213,7 @@ bool CopyToTemporaryFile(const char* existing_path, const char* new_path) {
   return copied;
 }
 
-bool RegisterNativeTemporaryFile(const char* native_path) {
-  return native_path != nullptr && Register(native_path);
-}
+bool RegisterNativeTemporaryFile(const char* native_path) { return native_path != nullptr && Register(native_path); }
 
 void ForgetNativeTemporaryFile(const char* native_path) {
   if (native_path != nullptr) Forget(native_path);

@@ -15,18 +15,18 @@ std::u16string ToWide(win32::UINT code_page, const std::string& text) {
   const int needed = win32::MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   if (needed == 0) return u"<failed>";
   std::u16string wide(static_cast<std::size_t>(needed), u'\0');
-  const int written = win32::MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()),
-                                                 wide.data(), needed);
+  const int written =
+      win32::MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), wide.data(), needed);
   return written == needed ? wide : u"<size mismatch>";
 }
 
 std::string FromWide(win32::UINT code_page, const std::u16string& wide) {
-  const int needed = win32::WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()),
-                                                nullptr, 0, nullptr, nullptr);
+  const int needed = win32::WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                                nullptr, nullptr);
   if (needed == 0) return "<failed>";
   std::string text(static_cast<std::size_t>(needed), '\0');
-  const int written = win32::WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()),
-                                                 text.data(), needed, nullptr, nullptr);
+  const int written = win32::WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), text.data(),
+                                                 needed, nullptr, nullptr);
   return written == needed ? text : "<size mismatch>";
 }
 
@@ -103,8 +103,7 @@ TEST(CodePages, PlainCLocaleCountsAsUtf8) {
 }
 
 // "日本語テキスト" in UTF-8 and in code page 932.
-const char kJapaneseUtf8[] =
-    "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88";
+const char kJapaneseUtf8[] = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88";
 const char kJapanese932[] = "\x93\xFA\x96\x7B\x8C\xEA\x83\x65\x83\x4C\x83\x58\x83\x67";
 
 TEST(CodePages, JapaneseRoundTripUnderShiftJis) {
@@ -175,11 +174,11 @@ TEST(CodePages, DoubleByteClasses) {
     unsigned char byte;
     DoubleByteClass kind;
   } cases[] = {
-      {0x00, DoubleByteClass::Single},   {0x5C, DoubleByteClass::Single},
-      {0x7E, DoubleByteClass::Single},   {0x7F, DoubleByteClass::LeadByte},
-      {0x80, DoubleByteClass::LeadByte}, {0xA0, DoubleByteClass::LeadByte},
+      {0x00, DoubleByteClass::Single},         {0x5C, DoubleByteClass::Single},
+      {0x7E, DoubleByteClass::Single},         {0x7F, DoubleByteClass::LeadByte},
+      {0x80, DoubleByteClass::LeadByte},       {0xA0, DoubleByteClass::LeadByte},
       {0xA1, DoubleByteClass::SingleKatakana}, {0xDF, DoubleByteClass::SingleKatakana},
-      {0xE0, DoubleByteClass::LeadByte}, {0xFF, DoubleByteClass::LeadByte},
+      {0xE0, DoubleByteClass::LeadByte},       {0xFF, DoubleByteClass::LeadByte},
   };
   for (const auto& c : cases) EXPECT_EQ(win32::ClassifyDoubleByte(c.byte), c.kind) << int(c.byte);
 }

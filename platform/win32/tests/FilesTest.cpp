@@ -18,9 +18,7 @@ namespace {
 // Windows-style paths can be used as a user would type them.
 class FilesTest : public ::testing::Test {
  protected:
-  static void Write(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-  }
+  static void Write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
   static std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -203,8 +201,8 @@ TEST_F(FilesTest, SameFileComparesFilesNotSpellings) {
       {"in.stp", "./in.stp", true},
       {"in.stp", "sub\\..\\in.stp", true},
       {"in.stp", "link.stp", true},
-      {"new.gav", "./new.gav", true},         // neither exists yet
-      {"new.gav", "dangling.xml", true},      // the link would create new.gav
+      {"new.gav", "./new.gav", true},     // neither exists yet
+      {"new.gav", "dangling.xml", true},  // the link would create new.gav
       {"sub/new.gav", "sublink/new.gav", true},
       {"in.stp", "new.gav", false},
       {"sub/in.stp", "in.stp", false},

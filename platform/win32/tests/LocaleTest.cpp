@@ -74,7 +74,8 @@ TEST(Locale, TableOfWindowsNames) {
   EXPECT_STREQ(win32::LocaleNameOfPrimaryLanguage(31), "turkish");
   EXPECT_STREQ(win32::LocaleNameOfPrimaryLanguage(20), "norwegian");
   int named = 0;
-  for (unsigned primary = 0; primary < 0x400; ++primary) named += win32::LocaleNameOfPrimaryLanguage(primary) != nullptr;
+  for (unsigned primary = 0; primary < 0x400; ++primary)
+    named += win32::LocaleNameOfPrimaryLanguage(primary) != nullptr;
   EXPECT_EQ(named, 23);
   for (unsigned absent : {0u, 2u, 3u, 13u, 23u, 24u, 26u, 28u, 30u, 32u}) {
     EXPECT_EQ(win32::LocaleNameOfPrimaryLanguage(absent), nullptr) << absent;

@@ -41,7 +41,7 @@ TEST(Strings, CaseInsensitiveCompares) {
       {"abc", "ABD", -1},
       {"abd", "ABC", 1},
       {"ab", "abc", -1},
-      {"[", "a", -1},  // '[' sorts before the lower-case letters, as on Windows
+      {"[", "a", -1},               // '[' sorts before the lower-case letters, as on Windows
       {"\x93\xFA", "\x93\xDA", 1},  // bytes of two-byte characters do not fold
   };
   for (const auto& c : cases) {

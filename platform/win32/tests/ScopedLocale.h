@@ -19,6 +19,5 @@ class ScopedCharacterType {
   bool active_ = false;
 };
 
-#define SKIP_WITHOUT_LOCALE(scoped, name)                                                    \
-  if (!(scoped).active())                                                                    \
-  GTEST_SKIP() << "locale " << (name) << " is not installed (scripts/install-deps makes it)"
+#define SKIP_WITHOUT_LOCALE(scoped, name) \
+  if (!(scoped).active()) GTEST_SKIP() << "locale " << (name) << " is not installed (scripts/install-deps makes it)"

@@ -52,7 +52,8 @@ class PropertyConverters : public ::testing::Test {
       stp_representation* representation = STEPUtil::GetPropertyRepresentation(definition);
       if (representation == nullptr) continue;
       if (representation_name != nullptr) *representation_name = representation->name();
-      for (std::size_t i = 0; i < representation->items()->size(); ++i) items.push_back(representation->items()->get(i));
+      for (std::size_t i = 0; i < representation->items()->size(); ++i)
+        items.push_back(representation->items()->get(i));
     }
     return items;
   }
@@ -88,13 +89,21 @@ TEST_F(PropertyConverters, UserAttributesRoundTripInBothItemForms) {
   };
   const std::vector<Case> cases = {
       {false,
-       {{0, "Material", "Steel \xC3\x89", "text"}, {1, "Count", "12", "number"}, {2, "Ratio", "0.1234567", "number"},
-        {2, "Tiny", "1.0000000000000002e-300", "number"}, {3, "Flag", "1", "bool"}, {3, "Off", "0", "bool"},
+       {{0, "Material", "Steel \xC3\x89", "text"},
+        {1, "Count", "12", "number"},
+        {2, "Ratio", "0.1234567", "number"},
+        {2, "Tiny", "1.0000000000000002e-300", "number"},
+        {3, "Flag", "1", "bool"},
+        {3, "Off", "0", "bool"},
         {0, "Note", "n", "text"}}},
       // The AP214 form has no boolean item: booleans come back as their text.
       {true,
-       {{0, "Material", "Steel \xC3\x89", "text"}, {1, "Count", "12", "number"}, {2, "Ratio", "0.1234567", "number"},
-        {2, "Tiny", "1.0000000000000002e-300", "number"}, {0, "Flag", "TRUE", "text"}, {0, "Off", "FALSE", "text"},
+       {{0, "Material", "Steel \xC3\x89", "text"},
+        {1, "Count", "12", "number"},
+        {2, "Ratio", "0.1234567", "number"},
+        {2, "Tiny", "1.0000000000000002e-300", "number"},
+        {0, "Flag", "TRUE", "text"},
+        {0, "Off", "FALSE", "text"},
         {0, "Note", "n", "text"}}},
   };
   for (const Case& c : cases) {
@@ -133,9 +142,9 @@ TEST_F(PropertyConverters, UserAttributesRoundTripInBothItemForms) {
     std::string representation_name = "?";
     const auto items = ItemsOf(read, "attribute validation property", &representation_name);
     EXPECT_EQ(representation_name, "");
-    EXPECT_EQ(NamesOf(items), (std::vector<std::string>{"part user attributes", "text user attributes",
-                                                        "integer user attributes", "real user attributes",
-                                                        "boolean user attributes"}));
+    EXPECT_EQ(NamesOf(items),
+              (std::vector<std::string>{"part user attributes", "text user attributes", "integer user attributes",
+                                        "real user attributes", "boolean user attributes"}));
     std::vector<long> counts;
     for (stp_representation_item* item : items) {
       long n = -1;
@@ -259,8 +268,7 @@ TEST_F(PropertyConverters, AssemblyCentroidIsWeightedByVolumeAndRoundTrips) {
     WriterDesign design;
     VOD2STEP writer(&options_, nullptr, nullptr);
     MakeProduct();
-    STGeometricVPConverter converter(writer.GetGeometricContext(top, 0.01), false, false,
-                                     writer.GetLengthUnitSelect());
+    STGeometricVPConverter converter(writer.GetGeometricContext(top, 0.01), false, false, writer.GetLengthUnitSelect());
     converter.ConvertAssemblyToStep(top, "asm", shape_);
     text = design.Text();
   }

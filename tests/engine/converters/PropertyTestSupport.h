@@ -74,8 +74,7 @@ inline dv_Handle NewBody(int number) {
 
 // A volume of the current body with one shell, closed or open, and the mass
 // properties the kernel reports for it (a negative volume is left unset).
-inline dv_Handle AddVolume(dv_Handle body, int index, bool closed, double volume, double area,
-                           const double* centroid) {
+inline dv_Handle AddVolume(dv_Handle body, int index, bool closed, double volume, double area, const double* centroid) {
   dv_Handle handle = nullptr, shell = nullptr;
   EXPECT_EQ(dv_addvol2(body, index, 1, 1, 1, 1, -1, -1, "", &handle), 0);
   EXPECT_EQ(dv_addshl(index, -1, closed ? 1 : 0, &shell), 0);

@@ -27,7 +27,8 @@ std::vector<std::string> CorpusFiles() {
     if (!std::filesystem::is_directory(root)) continue;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
       const std::string extension = entry.path().extension().string();
-      if (entry.is_regular_file() && (extension == ".stp" || extension == ".step")) files.push_back(entry.path().string());
+      if (entry.is_regular_file() && (extension == ".stp" || extension == ".step"))
+        files.push_back(entry.path().string());
     }
   }
   std::sort(files.begin(), files.end());

@@ -201,8 +201,8 @@ TEST(DisplayAttributes, MarkersAndTexts) {
     const char* name;
     int index;
     int kernel;
-  } markers[] = {{"asterisk", 0, 4}, {"Circle", 1, 5}, {"ring", 1, 5},  {"DOT", 2, 1},    {"plus", 3, 2},
-                 {"square", 4, 8},   {"triangle", 5, 6}, {"x", 6, 3},   {"star", 7, 0},   {nullptr, 7, 0}};
+  } markers[] = {{"asterisk", 0, 4}, {"Circle", 1, 5},   {"ring", 1, 5}, {"DOT", 2, 1},  {"plus", 3, 2},
+                 {"square", 4, 8},   {"triangle", 5, 6}, {"x", 6, 3},    {"star", 7, 0}, {nullptr, 7, 0}};
   for (const auto& m : markers) {
     EXPECT_EQ(STEPUtil::GetMarkerIndex(m.name), m.index) << (m.name ? m.name : "(null)");
     EXPECT_EQ(STEPUtil::StepMarkerToKernel(m.index), m.kernel);

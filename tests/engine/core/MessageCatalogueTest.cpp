@@ -96,7 +96,8 @@ TEST(ReportMessage, PrintsContextAndTextWithTheTagOfTheSeverity) {
       {"LoadCompositeCurve", 2004, "57", "ERROR  : LoadCompositeCurve: Invalid composite curve #57\n"},
       {"STEPSurface::LoadSurface", 3002, "Unknown",
        "ERROR  : STEPSurface::LoadSurface: Surface type Unknown is unsupported yet\n"},
-      {"LoadBSplineSurface", 3006, "4", "WARNING: LoadBSplineSurface: Incosistent U-Close flag of bspline surface #4\n"},
+      {"LoadBSplineSurface", 3006, "4",
+       "WARNING: LoadBSplineSurface: Incosistent U-Close flag of bspline surface #4\n"},
       {"Reader", 0, "plain", "STATUS : Reader: plain\n"},
       // A code the catalogue lacks keeps its argument.
       {"Reader", 77777, "odd", "STATUS : Reader: odd\n"},

@@ -15,9 +15,10 @@ TEST(ShowMessage, TagsEachTypeAndDropsLevelsAboveTheDebugLevel) {
     const char* line;
   };
   const Case cases[] = {
-      {0, 0, 0, "STATUS : text\n"},  {0, 1, 0, "INFO   : text\n"}, {0, 2, 0, "WARNING: text\n"},
-      {0, 3, 0, "ERROR  : text\n"},  {0, 7, 0, ": text\n"},       {1, 1, 2, ""},
-      {2, 1, 2, "INFO   : text\n"},  {0, 3, 1, ""},
+      {0, 0, 0, "STATUS : text\n"}, {0, 1, 0, "INFO   : text\n"},
+      {0, 2, 0, "WARNING: text\n"}, {0, 3, 0, "ERROR  : text\n"},
+      {0, 7, 0, ": text\n"},        {1, 1, 2, ""},
+      {2, 1, 2, "INFO   : text\n"}, {0, 3, 1, ""},
   };
   for (const Case& c : cases) {
     MessageCapture capture(c.debug_level);

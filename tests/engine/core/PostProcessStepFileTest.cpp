@@ -45,7 +45,9 @@ const std::string kOurHeader =
     "\n"
     "FILE_NAME(\n"
     "/* name */ 'part',\n"
-    "/* preprocessor_version */ '" + std::string(pellam::kTranslatorVersion) + "',\n"
+    "/* preprocessor_version */ '" +
+    std::string(pellam::kTranslatorVersion) +
+    "',\n"
     "/* originating_system */ '\\X2\\65E5\n"
     "672C\\X0\\');\n"
     "\n"
@@ -104,8 +106,9 @@ TEST(PostProcessStepFile, RewritesHeaderAndJoinsEncodedStrings) {
       {"CR LF line breaks: the held-back break takes its CR with it",
        "DATA;\r\n#1=PRODUCT('\\X2\\0041\r\n0042\\X0\\','',$,$);\r\nENDSEC;\r\n", false, false,
        "DATA;\r\n#1=PRODUCT('\\X2\\00410042\\X0\\','',$,$);\r\nENDSEC;\r\n"},
-      {"an encoded string left open before the end of the section", "DATA;\n#1=PRODUCT('\\X2\\0041\nENDSEC;\nEND-ISO-10303-21;\n",
-       false, false, "DATA;\n#1=PRODUCT('\\X2\\0041\nENDSEC;\nEND-ISO-10303-21;\n"},
+      {"an encoded string left open before the end of the section",
+       "DATA;\n#1=PRODUCT('\\X2\\0041\nENDSEC;\nEND-ISO-10303-21;\n", false, false,
+       "DATA;\n#1=PRODUCT('\\X2\\0041\nENDSEC;\nEND-ISO-10303-21;\n"},
       {"an encoded string left open at the end of the file", "DATA;\n#1=PRODUCT('\\X2\\0041\n0042", false, false,
        "DATA;\n#1=PRODUCT('\\X2\\00410042\n"},
   };
@@ -147,9 +150,10 @@ TEST(PostProcessStepFile, ToolkitReadsTheRewrittenFileBack) {
   TestFolder folder;
   RoseDesign* design = rose_context().createDesign("part");
   ASSERT_NE(design, nullptr);
-  const std::string long_name = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xe3\x81\xae\xe9\x95\xb7\xe3\x81\x84"
-                                "\xe5\x90\x8d\xe5\x89\x8d\xe3\x81\xa7\xe3\x81\x99\xe3\x81\xad\xe3\x81\x88"
-                                "\xe3\x80\x82\xe3\x81\xbe\xe3\x81\xa0\xe7\xb6\x9a\xe3\x81\x8f";
+  const std::string long_name =
+      "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xe3\x81\xae\xe9\x95\xb7\xe3\x81\x84"
+      "\xe5\x90\x8d\xe5\x89\x8d\xe3\x81\xa7\xe3\x81\x99\xe3\x81\xad\xe3\x81\x88"
+      "\xe3\x80\x82\xe3\x81\xbe\xe3\x81\xa0\xe7\xb6\x9a\xe3\x81\x8f";
   stp_product* product = stp_product::create(design);
   product->id("p");
   product->name(long_name.c_str());
@@ -164,7 +168,8 @@ TEST(PostProcessStepFile, ToolkitReadsTheRewrittenFileBack) {
   EXPECT_EQ(after.find("ST-Developer"), std::string::npos);
   EXPECT_NE(after.find("/* preprocessor_version */ '" + std::string(pellam::kTranslatorVersion) + "',\n"),
             std::string::npos);
-  EXPECT_NE(after.find("\n/*\n * Created by Koravel Co. Ltd.\n * https://www.koravel.example\n */\n"), std::string::npos);
+  EXPECT_NE(after.find("\n/*\n * Created by Koravel Co. Ltd.\n * https://www.koravel.example\n */\n"),
+            std::string::npos);
 
   RoseReadResult read = RoseP21Reader::readFile(written);
   ASSERT_NE(read.design, nullptr);

@@ -127,8 +127,7 @@ TEST(PreProcessStepFile, LocalMultibyteTextBecomesEncodedGroups) {
   if (!japanese.active()) GTEST_SKIP() << "locale ja_JP.sjis is not installed";
   TestFolder folder;
   // "\x93\xfa\x96\x7b" is two Shift-JIS characters; the second one's trail byte looks like "{".
-  const std::string in =
-      folder.Write("in.stp", kHead + "#3=PRODUCT('\x93\xfa\x96\x7b','a','',());\n" + kTail);
+  const std::string in = folder.Write("in.stp", kHead + "#3=PRODUCT('\x93\xfa\x96\x7b','a','',());\n" + kTail);
   const std::string out = folder.Path("out.stp");
   ASSERT_EQ(PreProcessStepFile(in.c_str(), out.c_str()), 0);
   EXPECT_EQ(folder.Read(out), kHead + "#3=PRODUCT('\\X2\\65E5672C\\X0\\','a','',());\n" + kTail);
@@ -203,7 +202,8 @@ TEST(PreProcessStepFile, ArchivesUnpackOnceAndNoFurtherThanTheLimit) {
   EXPECT_NE(messages.Text().find("200 times the size of the archive"), std::string::npos) << messages.Text();
   EXPECT_LE(std::filesystem::file_size(out), std::filesystem::file_size(bomb) * 200);
 
-  const std::string fine = folder.Write("fine.stpZ", ZipArchive({{"part.stp", kHead + blanks.substr(0, 50000) + kTail}}));
+  const std::string fine =
+      folder.Write("fine.stpZ", ZipArchive({{"part.stp", kHead + blanks.substr(0, 50000) + kTail}}));
   ASSERT_EQ(PreProcessStepFile(fine.c_str(), out.c_str()), 0);
   EXPECT_EQ(folder.Read(out), kHead + blanks.substr(0, 50000) + kTail);
   std::vector<std::string> names;

@@ -111,12 +111,10 @@ TEST(STEPUtilPlacements, DefaultAndNearlySquareReferenceDirections) {
     int id;
     double x[3];
   } cases[] = {
-      {10, {0, 1, 0}},  // axis along x: the y axis is projected
-      {20, {1, 0, 0}},
-      {30, {1, 0, 0}},  // a ref_direction off square by less than half a degree is still made square
-      {40, {1, 0, 0}},
-      {50, {M_SQRT1_2, -M_SQRT1_2, 0}},  // (1,0,0) made square to the axis
-      {80, {1, 0, 0}},                   // a ref_direction along the axis counts as absent
+      {10, {0, 1, 0}},                   // axis along x: the y axis is projected
+      {20, {1, 0, 0}}, {30, {1, 0, 0}},  // a ref_direction off square by less than half a degree is still made square
+      {40, {1, 0, 0}}, {50, {M_SQRT1_2, -M_SQRT1_2, 0}},  // (1,0,0) made square to the axis
+      {80, {1, 0, 0}},                                    // a ref_direction along the axis counts as absent
       {90, {1, 0, 0}},
   };
   for (const auto& c : cases) {

@@ -52,18 +52,18 @@ TEST(STEPUtilUnits, FactorsAndKindsOfUnits) {
     double factor;
     int kind;
   } cases[] = {
-      {1, 1.0, 0},        // millimetre
-      {4, 1000.0, 0},     // metre
-      {18, 1e-3, 0},      // micrometre
-      {5, 1000.0, 2},     // kilogram in grams
-      {2, 1.0, 1},        // radian
-      {3, 1.0, -1},       // steradian
-      {25, 1.0, -1},      // kilosecond: a prefix does not make an unknown unit count
-      {8, 25.4, 0},       // inch
-      {15, 25.4, 0},      // inch stated as a positive length
-      {17, 1.0, 0},       // a ratio is not a length: the bare SI factor
-      {11, kDegree, 1},   // degree given with six digits snaps to pi/180
-      {13, 0.0175, 1},    // too far from a degree to snap
+      {1, 1.0, 0},       // millimetre
+      {4, 1000.0, 0},    // metre
+      {18, 1e-3, 0},     // micrometre
+      {5, 1000.0, 2},    // kilogram in grams
+      {2, 1.0, 1},       // radian
+      {3, 1.0, -1},      // steradian
+      {25, 1.0, -1},     // kilosecond: a prefix does not make an unknown unit count
+      {8, 25.4, 0},      // inch
+      {15, 25.4, 0},     // inch stated as a positive length
+      {17, 1.0, 0},      // a ratio is not a length: the bare SI factor
+      {11, kDegree, 1},  // degree given with six digits snaps to pi/180
+      {13, 0.0175, 1},   // too far from a degree to snap
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("#" + std::to_string(c.id));
@@ -153,13 +153,39 @@ TEST(STEPUtilUnits, ConversionBasedUnitsOnEveryMeasureSubtype) {
       {"TIME_MEASURE_WITH_UNIT", "TIME_MEASURE(60.)", 5, 1.0, -1},  // no kind the reader converts
   };
   // Every other subtype: known to the schema, no kind the reader converts.
-  const char* const others[] = {
-      "ABSORBED_DOSE", "ACCELERATION", "AMOUNT_OF_SUBSTANCE", "AREA", "CAPACITANCE", "CELSIUS_TEMPERATURE",
-      "CONDUCTANCE", "CURRENCY", "DIELECTRIC_CONSTANT", "DOSE_EQUIVALENT", "ELECTRIC_CHARGE", "ELECTRIC_CURRENT",
-      "ELECTRIC_POTENTIAL", "ENERGY", "FORCE", "FREQUENCY", "ILLUMINANCE", "INDUCTANCE", "LOSS_TANGENT",
-      "LUMINOUS_FLUX", "LUMINOUS_INTENSITY", "MAGNETIC_FLUX_DENSITY", "MAGNETIC_FLUX", "POWER", "PRESSURE",
-      "RADIOACTIVITY", "RATIO", "RESISTANCE", "SOLID_ANGLE", "THERMAL_RESISTANCE", "THERMODYNAMIC_TEMPERATURE",
-      "VELOCITY", "VOLUME"};
+  const char* const others[] = {"ABSORBED_DOSE",
+                                "ACCELERATION",
+                                "AMOUNT_OF_SUBSTANCE",
+                                "AREA",
+                                "CAPACITANCE",
+                                "CELSIUS_TEMPERATURE",
+                                "CONDUCTANCE",
+                                "CURRENCY",
+                                "DIELECTRIC_CONSTANT",
+                                "DOSE_EQUIVALENT",
+                                "ELECTRIC_CHARGE",
+                                "ELECTRIC_CURRENT",
+                                "ELECTRIC_POTENTIAL",
+                                "ENERGY",
+                                "FORCE",
+                                "FREQUENCY",
+                                "ILLUMINANCE",
+                                "INDUCTANCE",
+                                "LOSS_TANGENT",
+                                "LUMINOUS_FLUX",
+                                "LUMINOUS_INTENSITY",
+                                "MAGNETIC_FLUX_DENSITY",
+                                "MAGNETIC_FLUX",
+                                "POWER",
+                                "PRESSURE",
+                                "RADIOACTIVITY",
+                                "RATIO",
+                                "RESISTANCE",
+                                "SOLID_ANGLE",
+                                "THERMAL_RESISTANCE",
+                                "THERMODYNAMIC_TEMPERATURE",
+                                "VELOCITY",
+                                "VOLUME"};
   std::vector<Case> all(std::begin(cases), std::end(cases));
   std::vector<std::string> texts;
   texts.reserve(2 * std::size(others));

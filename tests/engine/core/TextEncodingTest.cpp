@@ -68,8 +68,10 @@ TEST(TextEncoding, LocalTextBecomesStepTextWithX2Groups) {
   const Case cases[] = {
       {"AB" + kNihongoSjis.substr(0, 4) + "C", "AB\\X2\\65E5672C\\X0\\C"},
       {"plain 'text' \\ kept", "plain 'text' \\ kept"},
-      {"\x83\xBF", "\\X2\\03B1\\X0\\"},                     // Greek alpha: four digits, leading zero
-      {"\xB1" "x", "\\X2\\FF71\\X0\\x"},                    // one-byte katakana
+      {"\x83\xBF", "\\X2\\03B1\\X0\\"},  // Greek alpha: four digits, leading zero
+      {"\xB1"
+       "x",
+       "\\X2\\FF71\\X0\\x"},  // one-byte katakana
       {kNihongoSjis.substr(0, 2) + "-" + kNihongoSjis.substr(2, 2), "\\X2\\65E5\\X0\\-\\X2\\672C\\X0\\"},
       {"A" + kNihongoSjis.substr(0, 2) + "\x93", "A\\X2\\65E5\\X0\\"},  // trailing lead byte dropped
       {"", ""},

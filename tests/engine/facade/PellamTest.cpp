@@ -86,16 +86,11 @@ struct NamingCase {
 // one can open for writing.
 TEST(CheckFileStatus, TestsTheOutputNameWithTheExtensionOfItsDirection) {
   const NamingCase cases[] = {
-      {dv_StepToGav, false, "out", "out.tesk"},
-      {dv_StepToGav, false, "part.gav", "part.gav"},
-      {dv_StepToGav, false, "part.TESK", "part.TESK"},
-      {dv_StepToGav, false, "my.dir/part", "my.dir/part.tesk"},
-      {dv_GavToStep, false, "part.STEP", "part.STEP"},
-      {dv_GavToStep, false, "part.ste", "part.ste"},
-      {dv_GavToStep, false, "part.igs", "part.igs.stp"},
-      {dv_GavToStep, true, "model.p28", "model.p28"},
-      {dv_GavToStep, true, "model.XML", "model.XML"},
-      {dv_GavToStep, true, "model.stp", "model.stp.xml"},
+      {dv_StepToGav, false, "out", "out.tesk"},          {dv_StepToGav, false, "part.gav", "part.gav"},
+      {dv_StepToGav, false, "part.TESK", "part.TESK"},   {dv_StepToGav, false, "my.dir/part", "my.dir/part.tesk"},
+      {dv_GavToStep, false, "part.STEP", "part.STEP"},   {dv_GavToStep, false, "part.ste", "part.ste"},
+      {dv_GavToStep, false, "part.igs", "part.igs.stp"}, {dv_GavToStep, true, "model.p28", "model.p28"},
+      {dv_GavToStep, true, "model.XML", "model.XML"},    {dv_GavToStep, true, "model.stp", "model.stp.xml"},
   };
   for (const NamingCase& c : cases) {
     TestFolder scratch;

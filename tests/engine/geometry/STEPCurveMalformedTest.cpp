@@ -18,22 +18,23 @@ const char* const kPoints =
 
 struct BadCase {
   const char* what;
-  const char* entity;  // instance #50
+  const char* entity;   // instance #50
   const char* message;  // expected besides "Could not load curve #50"; null: none
 };
 
 const BadCase kBadCases[] = {
     {"too few knots", "B_SPLINE_CURVE_WITH_KNOTS('',3,(#1,#2,#3,#4),.UNSPECIFIED.,.F.,.F.,(3,3),(0.,1.),.UNSPECIFIED.)",
      "Invalid knot vector of b-spline curve #50"},
-    {"decreasing knots", "B_SPLINE_CURVE_WITH_KNOTS('',3,(#1,#2,#3,#4),.UNSPECIFIED.,.F.,.F.,(4,4),(1.,0.),.UNSPECIFIED.)",
+    {"decreasing knots",
+     "B_SPLINE_CURVE_WITH_KNOTS('',3,(#1,#2,#3,#4),.UNSPECIFIED.,.F.,.F.,(4,4),(1.,0.),.UNSPECIFIED.)",
      "Invalid knot vector of b-spline curve #50"},
     {"absurd multiplicity",
      "B_SPLINE_CURVE_WITH_KNOTS('',3,(#1,#2,#3,#4),.UNSPECIFIED.,.F.,.F.,(4,2000000000),(1.,0.),.UNSPECIFIED.)",
      "Invalid knot vector of b-spline curve #50"},
     {"no multiplicities", "B_SPLINE_CURVE_WITH_KNOTS('',1,(#1,#2),.UNSPECIFIED.,.F.,.F.,(),(0.,1.),.UNSPECIFIED.)",
      nullptr},
-    {"degree beyond the library", "B_SPLINE_CURVE_WITH_KNOTS('',40,(#1,#2),.UNSPECIFIED.,.F.,.F.,(2,2),(0.,1.),.UNSPECIFIED.)",
-     nullptr},
+    {"degree beyond the library",
+     "B_SPLINE_CURVE_WITH_KNOTS('',40,(#1,#2),.UNSPECIFIED.,.F.,.F.,(2,2),(0.,1.),.UNSPECIFIED.)", nullptr},
     {"degree beyond every integer", "UNIFORM_CURVE('',9223372036854775807,(#1,#2),.UNSPECIFIED.,.F.,.F.)", nullptr},
     {"negative degree", "BEZIER_CURVE('',-3,(#1,#2,#3,#4),.UNSPECIFIED.,.F.,.F.)", nullptr},
     {"missing weights",

@@ -31,9 +31,10 @@ TEST(CurveReading, PcurvesFollowTheirSurfaceSenseAndTrims) {
     SCOPED_TRACE(c.sense);
     STEPCurve curve(step[11], c.sense, c.p1, c.p2, nullptr);
     ASSERT_NE(curve.GetCurve(), nullptr) << messages.Text();
-    EXPECT_LT(WorstDeviation(curve.GetCurve(),
-                             [](const Point3& p) { return std::fabs(std::hypot(p[0], p[1]) - 2) + std::fabs(p[2] - 1); }),
-              1e-3);
+    EXPECT_LT(
+        WorstDeviation(curve.GetCurve(),
+                       [](const Point3& p) { return std::fabs(std::hypot(p[0], p[1]) - 2) + std::fabs(p[2] - 1); }),
+        1e-3);
     Point3 start{}, end{};
     curve.GetStartPoint(start.data());
     curve.GetEndPoint(end.data());

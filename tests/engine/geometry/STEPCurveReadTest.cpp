@@ -67,22 +67,16 @@ enum class Shape { XAxis, Circle2, Ellipse31, Parabola, Hyperbola12, Spline, Uni
 double Deviation(Shape shape, const Point3& p) {
   const double x = p[0], y = p[1], z = std::fabs(p[2]);
   switch (shape) {
-    case Shape::XAxis:
-      return std::fabs(y) + z;
-    case Shape::Circle2:
-      return std::fabs(std::hypot(x, y) - 2.0) + z;
-    case Shape::Circle2At10:
-      return std::fabs(std::hypot(x - 10.0, y) - 2.0) + z;
-    case Shape::Ellipse31:
-      return std::fabs(std::sqrt(x * x / 9.0 + y * y) - 1.0) + z;
+    case Shape::XAxis: return std::fabs(y) + z;
+    case Shape::Circle2: return std::fabs(std::hypot(x, y) - 2.0) + z;
+    case Shape::Circle2At10: return std::fabs(std::hypot(x - 10.0, y) - 2.0) + z;
+    case Shape::Ellipse31: return std::fabs(std::sqrt(x * x / 9.0 + y * y) - 1.0) + z;
     case Shape::Parabola:  // focal distance 0.5: y^2 = 2 x
       return std::fabs(y * y - 2.0 * x) + z;
-    case Shape::Hyperbola12:
-      return std::fabs(x * x - y * y / 4.0 - 1.0) + (x < 0 ? 1.0 : 0.0) + z;
+    case Shape::Hyperbola12: return std::fabs(x * x - y * y / 4.0 - 1.0) + (x < 0 ? 1.0 : 0.0) + z;
     case Shape::Spline:  // the quadratic through (0,0), (5,10), (10,0): x runs with t
       return std::fabs(y - (2.0 * x - 0.2 * x * x)) + z;
-    case Shape::UnitCircle:
-      return std::fabs(std::hypot(x, y) - 1.0) + z;
+    case Shape::UnitCircle: return std::fabs(std::hypot(x, y) - 1.0) + z;
     case Shape::Polyline:  // (0,0,0), (1,0,0), (1,1,0)
       return std::min(std::fabs(y), std::fabs(x - 1.0)) + (x < -1e-9 || y < -1e-9 ? 1.0 : 0.0) + z;
   }
@@ -114,32 +108,85 @@ const ReadCase kReadCases[] = {
     {"line backwards by points", 10, false, {7, 0, 0}, {3, 0, 0}, false, Shape::XAxis, {7, 0, 0}, {3, 0, 0}, 4},
     {"circle", 5, true, {}, {}, false, Shape::Circle2, {2, 0, 0}, {2, 0, 0}, 4 * kPi},
     {"quarter circle", 5, true, {2, 0, 0}, {0, 2, 0}, false, Shape::Circle2, {2, 0, 0}, {0, 2, 0}, kPi},
-    {"three quarters clockwise", 5, false, {2, 0, 0}, {0, 2, 0}, false, Shape::Circle2, {2, 0, 0}, {0, 2, 0},
-     3 * kPi},
-    {"circle closed on one point", 5, true, {0, 2, 0}, {0, 2, 0}, false, Shape::Circle2, {0, 2, 0}, {0, 2, 0},
-     4 * kPi},
-    {"arc across 0 in degrees", 5, true, {350, 10}, {}, true, Shape::Circle2, {2 * kCos10, -2 * kSin10, 0},
-     {2 * kCos10, 2 * kSin10, 0}, 2 * 20 * kPi / 180},
-    {"circle backwards by parameters", 5, false, {0, kPi / 2}, {}, false, Shape::Circle2, {2, 0, 0}, {0, 2, 0},
+    {"three quarters clockwise", 5, false, {2, 0, 0}, {0, 2, 0}, false, Shape::Circle2, {2, 0, 0}, {0, 2, 0}, 3 * kPi},
+    {"circle closed on one point", 5, true, {0, 2, 0}, {0, 2, 0}, false, Shape::Circle2, {0, 2, 0}, {0, 2, 0}, 4 * kPi},
+    {"arc across 0 in degrees",
+     5,
+     true,
+     {350, 10},
+     {},
+     true,
+     Shape::Circle2,
+     {2 * kCos10, -2 * kSin10, 0},
+     {2 * kCos10, 2 * kSin10, 0},
+     2 * 20 * kPi / 180},
+    {"circle backwards by parameters",
+     5,
+     false,
+     {0, kPi / 2},
+     {},
+     false,
+     Shape::Circle2,
+     {2, 0, 0},
+     {0, 2, 0},
      3 * kPi},
     {"ellipse", 6, true, {}, {}, false, Shape::Ellipse31, {3, 0, 0}, {3, 0, 0}, -1},
     {"quarter ellipse", 6, true, {3, 0, 0}, {0, 1, 0}, false, Shape::Ellipse31, {3, 0, 0}, {0, 1, 0}, -1},
     {"ellipse in degrees", 6, true, {90, 180}, {}, true, Shape::Ellipse31, {0, 1, 0}, {-3, 0, 0}, -1},
     {"parabola by parameters", 7, true, {-1, 2}, {}, false, Shape::Parabola, {0.5, -1, 0}, {2, 2, 0}, -1},
     {"parabola by points", 7, true, {0.5, -1, 0}, {2, 2, 0}, false, Shape::Parabola, {0.5, -1, 0}, {2, 2, 0}, -1},
-    {"hyperbola parameters are no angles", 8, true, {-1, 1}, {}, true, Shape::Hyperbola12, {kC1, -2 * kS1, 0},
-     {kC1, 2 * kS1, 0}, -1},
-    {"hyperbola by points", 8, true, {kCh, -2 * kSh, 0}, {kC1, 2 * kS1, 0}, false, Shape::Hyperbola12,
-     {kCh, -2 * kSh, 0}, {kC1, 2 * kS1, 0}, -1},
-    {"hyperbola backwards by parameters", 8, false, {1, -0.5}, {}, false, Shape::Hyperbola12, {kC1, 2 * kS1, 0},
-     {kCh, -2 * kSh, 0}, -1},
-    {"parabola backwards by parameters", 7, false, {2, -1}, {}, false, Shape::Parabola, {2, 2, 0}, {0.5, -1, 0}, -1},
-    {"parabola backwards by points", 7, false, {2, 2, 0}, {0.5, -1, 0}, false, Shape::Parabola, {2, 2, 0},
-     {0.5, -1, 0}, -1},
-    {"hyperbola backwards by points", 8, false, {kC1, 2 * kS1, 0}, {kCh, -2 * kSh, 0}, false, Shape::Hyperbola12,
-     {kC1, 2 * kS1, 0}, {kCh, -2 * kSh, 0}, -1},
-    {"ellipse backwards by points", 6, false, {3, 0, 0}, {0, 1, 0}, false, Shape::Ellipse31, {3, 0, 0}, {0, 1, 0},
+    {"hyperbola parameters are no angles",
+     8,
+     true,
+     {-1, 1},
+     {},
+     true,
+     Shape::Hyperbola12,
+     {kC1, -2 * kS1, 0},
+     {kC1, 2 * kS1, 0},
      -1},
+    {"hyperbola by points",
+     8,
+     true,
+     {kCh, -2 * kSh, 0},
+     {kC1, 2 * kS1, 0},
+     false,
+     Shape::Hyperbola12,
+     {kCh, -2 * kSh, 0},
+     {kC1, 2 * kS1, 0},
+     -1},
+    {"hyperbola backwards by parameters",
+     8,
+     false,
+     {1, -0.5},
+     {},
+     false,
+     Shape::Hyperbola12,
+     {kC1, 2 * kS1, 0},
+     {kCh, -2 * kSh, 0},
+     -1},
+    {"parabola backwards by parameters", 7, false, {2, -1}, {}, false, Shape::Parabola, {2, 2, 0}, {0.5, -1, 0}, -1},
+    {"parabola backwards by points",
+     7,
+     false,
+     {2, 2, 0},
+     {0.5, -1, 0},
+     false,
+     Shape::Parabola,
+     {2, 2, 0},
+     {0.5, -1, 0},
+     -1},
+    {"hyperbola backwards by points",
+     8,
+     false,
+     {kC1, 2 * kS1, 0},
+     {kCh, -2 * kSh, 0},
+     false,
+     Shape::Hyperbola12,
+     {kC1, 2 * kS1, 0},
+     {kCh, -2 * kSh, 0},
+     -1},
+    {"ellipse backwards by points", 6, false, {3, 0, 0}, {0, 1, 0}, false, Shape::Ellipse31, {3, 0, 0}, {0, 1, 0}, -1},
     {"b-spline", 14, true, {}, {}, false, Shape::Spline, {0, 0, 0}, {10, 0, 0}, -1},
     {"b-spline backwards", 14, false, {}, {}, false, Shape::Spline, {10, 0, 0}, {0, 0, 0}, -1},
     {"b-spline by points", 14, true, {2, 3.2, 0}, {8, 3.2, 0}, false, Shape::Spline, {2, 3.2, 0}, {8, 3.2, 0}, -1},
@@ -147,8 +194,16 @@ const ReadCase kReadCases[] = {
     {"rational quarter circle", 18, true, {}, {}, false, Shape::UnitCircle, {1, 0, 0}, {0, 1, 0}, kPi / 2},
     {"polyline", 19, true, {}, {}, false, Shape::Polyline, {0, 0, 0}, {1, 1, 0}, 2},
     {"polyline backwards", 19, false, {}, {}, false, Shape::Polyline, {1, 1, 0}, {0, 0, 0}, 2},
-    {"polyline backwards by parameters", 19, false, {0.5, 1.5}, {}, false, Shape::Polyline, {1, 0.5, 0},
-     {0.5, 0, 0}, 1},
+    {"polyline backwards by parameters",
+     19,
+     false,
+     {0.5, 1.5},
+     {},
+     false,
+     Shape::Polyline,
+     {1, 0.5, 0},
+     {0.5, 0, 0},
+     1},
     {"uniform", 20, true, {}, {}, false, Shape::Polyline, {0, 0, 0}, {1, 1, 0}, 2},
     {"quasi-uniform", 21, true, {}, {}, false, Shape::Spline, {0, 0, 0}, {10, 0, 0}, -1},
     {"bezier", 22, true, {}, {}, false, Shape::Spline, {0, 0, 0}, {10, 0, 0}, -1},
@@ -207,8 +262,8 @@ TEST(CurveReading, AnalyticMaskDecidesWhatKeepsItsDescription) {
   const struct {
     std::uint32_t id;
     int tag;  // under the default mask 7
-  } cases[] = {{10, kNbcLine}, {5, kNbcCircle}, {6, kNbcEllipse}, {7, kNbcFreeForm}, {8, kNbcFreeForm},
-               {18, kNbcCircle}, {14, -1}};
+  } cases[] = {{10, kNbcLine},    {5, kNbcCircle},  {6, kNbcEllipse}, {7, kNbcFreeForm},
+               {8, kNbcFreeForm}, {18, kNbcCircle}, {14, -1}};
   const double parameters[2] = {-1, 1};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);

@@ -112,9 +112,7 @@ TEST_P(CurveWriting, ReadsBackAsTheSameCurve) {
     WriterDesign writer;
     RoseObject* written = nullptr;
     switch (c.writer) {
-      case Writer::Plain:
-        written = STEPCurve::CreateCurve(original.curve, c.mask, false, "plain");
-        break;
+      case Writer::Plain: written = STEPCurve::CreateCurve(original.curve, c.mask, false, "plain"); break;
       case Writer::ByPoints:
         written = STEPCurve::CreateTrimmedCurveByPoints(original.curve, c.mask, false, true, start.data(), end.data(),
                                                         "by points");
@@ -123,8 +121,8 @@ TEST_P(CurveWriting, ReadsBackAsTheSameCurve) {
         written = STEPCurve::CreateUnitTrimmedCurve(original.curve, c.mask, false, true, "unit");
         break;
       case Writer::ByParameters:
-        written = STEPCurve::CreateTrimmedCurveByParameters(original.curve, c.mask, false, true, StartOf(original.curve),
-                                                            EndOf(original.curve), "by parameters");
+        written = STEPCurve::CreateTrimmedCurveByParameters(
+            original.curve, c.mask, false, true, StartOf(original.curve), EndOf(original.curve), "by parameters");
         break;
     }
     ASSERT_NE(written, nullptr);

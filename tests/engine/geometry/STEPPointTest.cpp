@@ -171,11 +171,11 @@ TEST(STEPPoint, CoordinatesAndPositions) {
       {10, 1, {}},                      // a cycle of two
       {13, 1, {}},                      // a degenerate pcurve without a point
       {14, 0, {1, 2, 0}},
-      {15, 1, {}},                      // a vertex is no point
-      {20, 0, {1.5, 2, 3}},             // on a line, at its parameter
-      {23, 0, {0.75, 2.5, 3}},          // on a plane whose x axis is y: origin + u x + v (z cross x)
-      {24, 1, {}},                      // no basis curve
-      {25, 1, {}},                      // no basis surface
+      {15, 1, {}},              // a vertex is no point
+      {20, 0, {1.5, 2, 3}},     // on a line, at its parameter
+      {23, 0, {0.75, 2.5, 3}},  // on a plane whose x axis is y: origin + u x + v (z cross x)
+      {24, 1, {}},              // no basis curve
+      {25, 1, {}},              // no basis surface
   };
   MessageCapture messages;
   for (const auto& c : cases) {
@@ -183,7 +183,8 @@ TEST(STEPPoint, CoordinatesAndPositions) {
     double position[3] = {0, 0, 0};
     EXPECT_EQ(STEPPoint::LoadPoint(step[c.id], position), c.result);
     if (c.result == 0) {
-      for (int i = 0; i < 3; ++i) EXPECT_NEAR(position[i], c.xyz[i], 1e-9) << position[0] << " " << position[1] << " " << position[2];
+      for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(position[i], c.xyz[i], 1e-9) << position[0] << " " << position[1] << " " << position[2];
     }
     EXPECT_TRUE(PointsBeingLoaded.empty());
   }

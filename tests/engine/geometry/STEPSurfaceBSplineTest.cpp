@@ -119,7 +119,7 @@ class GeneratedKnots : public ::testing::TestWithParam<FormCase> {};
 TEST_P(GeneratedKnots, SpanTheRangeOfTheirForm) {
   const FormCase& c = GetParam();
   const Net n = GridNet(c.u_count, 2);
-  StepSnippet step(n.points + "#10=" + c.type + "('',"  + std::to_string(c.u_degree) + ",1," + n.net +
+  StepSnippet step(n.points + "#10=" + c.type + "(''," + std::to_string(c.u_degree) + ",1," + n.net +
                    ",.UNSPECIFIED.,.F.,.F.,.F.);");
   STEPSurface surface(step[10], true, nullptr, nullptr, 127, false);
   ASSERT_NE(surface.GetSurface(), nullptr);
@@ -183,8 +183,8 @@ struct MalformedCase {
 
 std::string WithKnots(const std::string& net, const char* u_mult, const char* v_mult, const char* u_knots,
                       const char* v_knots) {
-  return "#10=B_SPLINE_SURFACE_WITH_KNOTS('',1,1," + net + ",.UNSPECIFIED.,.F.,.F.,.F.," + u_mult + "," + v_mult +
-         "," + u_knots + "," + v_knots + ",.UNSPECIFIED.);";
+  return "#10=B_SPLINE_SURFACE_WITH_KNOTS('',1,1," + net + ",.UNSPECIFIED.,.F.,.F.,.F.," + u_mult + "," + v_mult + "," +
+         u_knots + "," + v_knots + ",.UNSPECIFIED.);";
 }
 
 std::string Rational(const std::string& weights) {
@@ -218,13 +218,12 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"DecreasingKnots", WithKnots(kNet, "(2,1,2)", "(2,2)", "(0.,2.,1.)", "(0.,1.)"), kUKnots},
         MalformedCase{"HugeMultiplicity", WithKnots(kNet, "(2,2000000000,2)", "(2,2)", "(0.,1.,2.)", "(0.,1.)"),
                       kUKnots},
-        MalformedCase{"MultiplicitiesWithoutKnots", WithKnots(kNet, "(2,1,2)", "(2,2)", "(0.,2.)", "(0.,1.)"),
-                      kUKnots},
-        MalformedCase{"RaggedNet", WithKnots("((#101,#102),(#103),(#105,#106))", "(2,1,2)", "(2,2)", "(0.,1.,2.)",
-                                             "(0.,1.)"),
+        MalformedCase{"MultiplicitiesWithoutKnots", WithKnots(kNet, "(2,1,2)", "(2,2)", "(0.,2.)", "(0.,1.)"), kUKnots},
+        MalformedCase{"RaggedNet",
+                      WithKnots("((#101,#102),(#103),(#105,#106))", "(2,1,2)", "(2,2)", "(0.,1.,2.)", "(0.,1.)"),
                       kNotLoaded},
-        MalformedCase{"MissingPoint", WithKnots("((#101,#102),(#103,$),(#105,#106))", "(2,1,2)", "(2,2)",
-                                                "(0.,1.,2.)", "(0.,1.)"),
+        MalformedCase{"MissingPoint",
+                      WithKnots("((#101,#102),(#103,$),(#105,#106))", "(2,1,2)", "(2,2)", "(0.,1.,2.)", "(0.,1.)"),
                       kNotLoaded},
         MalformedCase{"MissingWeights", Rational("$"), kNotLoaded},
         MalformedCase{"MissingWeightRow", Rational("((1.,1.),(1.,1.))"), kNotLoaded},
@@ -232,8 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"ZeroWeight", Rational("((1.,1.),(1.,0.),(1.,1.))"), kNotLoaded},
         // Four points of degree 3 in v is one Bezier piece; three of degree 2 in u likewise;
         // but three points of degree 3 in u make none.
-        MalformedCase{"BezierWithoutWholePieces",
-                      "#10=BEZIER_SURFACE('',3,1," + kNet + ",.UNSPECIFIED.,.F.,.F.,.F.);",
+        MalformedCase{"BezierWithoutWholePieces", "#10=BEZIER_SURFACE('',3,1," + kNet + ",.UNSPECIFIED.,.F.,.F.,.F.);",
                       "ERROR  : LoadBSplineCurveWithKnots: Invalid u-knot vector of bspline surface #10\n"},
         MalformedCase{"CompositeSurface", "#10=RECTANGULAR_COMPOSITE_SURFACE('',());",
                       "ERROR  : STEPSurface: Surface type rectangular_composite_surface is unsupported yet\n"}),

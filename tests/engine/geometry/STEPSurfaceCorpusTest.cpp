@@ -112,12 +112,11 @@ TEST(STEPSurfaceCorpus, FaceVerticesLieOnTheirSurfaces) {
         double u = 0, v = 0, distance = 0;
         Vec foot{};
         ++vertices;
-        if (nfPrjPnt(nullptr, surface.GetSurface(), p.data(), &u, &v, foot.data(), &distance) != 0 ||
-            distance > 1e-2) {
+        if (nfPrjPnt(nullptr, surface.GetSurface(), p.data(), &u, &v, foot.data(), &distance) != 0 || distance > 1e-2) {
           ++off;
           if (off < 20)
-            ADD_FAILURE() << path << " face #" << face->entityId() << " "
-                          << face->face_geometry()->typeName() << " vertex off by " << distance;
+            ADD_FAILURE() << path << " face #" << face->entityId() << " " << face->face_geometry()->typeName()
+                          << " vertex off by " << distance;
         }
       }
     }

@@ -65,8 +65,9 @@ TEST(STEPSurfaceTrimmed, BSplineIsCutAtItsTrimsAndTransposedOnceForAReversedSens
 TEST(STEPSurfaceTrimmed, CylinderTrimAcrossTheSeamInDegrees) {
   FileUnits units(1.0, kDegree);
   const std::string cylinder = kBases + "#7=CYLINDRICAL_SURFACE('',#24,2.);";
-  StepSnippet step(cylinder + "#10=RECTANGULAR_TRIMMED_SURFACE('',#7,270.,90.,0.,1.,.T.,.T.);"
-                              "#11=RECTANGULAR_TRIMMED_SURFACE('',#7,90.,270.,0.,1.,.T.,.T.);");
+  StepSnippet step(cylinder +
+                   "#10=RECTANGULAR_TRIMMED_SURFACE('',#7,270.,90.,0.,1.,.T.,.T.);"
+                   "#11=RECTANGULAR_TRIMMED_SURFACE('',#7,90.,270.,0.,1.,.T.,.T.);");
   Owned across(Read(step, 10));
   Owned plain(Read(step, 11));
   ASSERT_NE(across.s, nullptr);
@@ -81,8 +82,9 @@ TEST(STEPSurfaceTrimmed, CylinderTrimAcrossTheSeamInDegrees) {
 
 TEST(STEPSurfaceTrimmed, ConeTrimIsMeasuredFromThePlacement) {
   // Radius 1 at the placement, 45 degrees: the apex lies 1 below it; v in [0, 10].
-  StepSnippet step(kBases + "#7=CONICAL_SURFACE('',#24,1.,0.7853981633974483);"
-                            "#10=RECTANGULAR_TRIMMED_SURFACE('',#7,0.,3.141592653589793,0.,10.,.T.,.T.);");
+  StepSnippet step(kBases +
+                   "#7=CONICAL_SURFACE('',#24,1.,0.7853981633974483);"
+                   "#10=RECTANGULAR_TRIMMED_SURFACE('',#7,0.,3.141592653589793,0.,10.,.T.,.T.);");
   Owned s(Read(step, 10));
   ASSERT_NE(s.s, nullptr);
   double z_min = 1e300, z_max = -1e300;
@@ -96,8 +98,9 @@ TEST(STEPSurfaceTrimmed, ConeTrimIsMeasuredFromThePlacement) {
 }
 
 TEST(STEPSurfaceOffset, PlaneOffsetToEitherSide) {
-  StepSnippet step(kBases + "#10=OFFSET_SURFACE('',#5,-2.,.F.);#11=OFFSET_SURFACE('',#5,0.00001,.F.);"
-                            "#12=OFFSET_SURFACE('',#6,3.,.F.);");
+  StepSnippet step(kBases +
+                   "#10=OFFSET_SURFACE('',#5,-2.,.F.);#11=OFFSET_SURFACE('',#5,0.00001,.F.);"
+                   "#12=OFFSET_SURFACE('',#6,3.,.F.);");
   Owned below(Read(step, 10));
   Owned same(Read(step, 11));
   Owned above(Read(step, 12, false));
@@ -114,8 +117,9 @@ TEST(STEPSurfaceOffset, PlaneOffsetToEitherSide) {
 
 // A rational basis is approximated by a polynomial one before it is offset.
 TEST(STEPSurfaceOffset, CylinderOffsetOutwards) {
-  StepSnippet step(kBases + "#7=CYLINDRICAL_SURFACE('',#24,5.);"
-                            "#8=RECTANGULAR_TRIMMED_SURFACE('',#7,0.,1.5,0.,2.,.T.,.T.);#10=OFFSET_SURFACE('',#8,1.,.F.);");
+  StepSnippet step(kBases +
+                   "#7=CYLINDRICAL_SURFACE('',#24,5.);"
+                   "#8=RECTANGULAR_TRIMMED_SURFACE('',#7,0.,1.5,0.,2.,.T.,.T.);#10=OFFSET_SURFACE('',#8,1.,.F.);");
   Owned s(Read(step, 10));
   ASSERT_NE(s.s, nullptr);
   Sample(s.s, 7, [](const Vec& p, const Vec&) {
@@ -288,7 +292,8 @@ TEST(STEPSurfaceRevolution, ProfileThroughTheAxisFindsARadialDirection) {
 TEST(STEPSurfaceRevolution, UnreadableProfileReports3003) {
   MessageCapture messages;
   // Offset curves are not read.
-  StepSnippet step(kBases + kRevolution + "#65=OFFSET_CURVE_3D('',#63,1.,.F.,#23);#11=SURFACE_OF_REVOLUTION('',#65,#64);");
+  StepSnippet step(kBases + kRevolution +
+                   "#65=OFFSET_CURVE_3D('',#63,1.,.F.,#23);#11=SURFACE_OF_REVOLUTION('',#65,#64);");
   Owned s(Read(step, 11));
   EXPECT_EQ(s.s, nullptr);
   EXPECT_NE(messages.Text().find("ERROR  : STEPSurface: Invalid revolved surface\n"), std::string::npos)
@@ -323,8 +328,9 @@ TEST(STEPSurfaceCurveBounded, OuterBoundaryComesFirstAndBoundsTheBasis) {
 }
 
 TEST(STEPSurfaceCurveBounded, WithoutAConvertedBoundaryTheBasisKeepsItsDefaults) {
-  StepSnippet step(kBases + "#61=COMPOSITE_CURVE_SEGMENT(.CONTINUOUS.,.T.,$);#62=BOUNDARY_CURVE('',(#61),.F.);"
-                            "#10=CURVE_BOUNDED_SURFACE('',#5,(#62),.F.);");
+  StepSnippet step(kBases +
+                   "#61=COMPOSITE_CURVE_SEGMENT(.CONTINUOUS.,.T.,$);#62=BOUNDARY_CURVE('',(#61),.F.);"
+                   "#10=CURVE_BOUNDED_SURFACE('',#5,(#62),.F.);");
   STEPSurface surface(step[10], true, nullptr, nullptr, 127, false);
   ASSERT_NE(surface.GetSurface(), nullptr);
   EXPECT_EQ(surface.GetBoundaryCount(), 1);

@@ -162,38 +162,39 @@ TEST_P(SurfaceRoundTrips, WriteTheirKindAndReadBackOntoTheSameShape) {
 
 INSTANTIATE_TEST_SUITE_P(
     STEPSurface, SurfaceRoundTrips,
-    ::testing::Values(
-        RoundTrip{"Plane", MakePlane, 0xff, "plane", LocalResidualPlane},
-        RoundTrip{"Cylinder", MakeCylinder, 0xff, "cylindrical_surface",
-                  [](const Vec& p) { return std::fabs(std::hypot(Local(p)[0], Local(p)[1]) - 5); }},
-        RoundTrip{"Cone", MakeCone, 0xff, "conical_surface",
-                  [](const Vec& p) {
-                    const Vec l = Local(p);
-                    return std::fabs(std::hypot(l[0], l[1]) - l[2] * std::tan(kPi / 6));
-                  }},
-        RoundTrip{"Sphere", MakeSphere, 0xff, "spherical_surface",
-                  [](const Vec& p) { return std::fabs(Norm(Local(p)) - 4); }},
-        RoundTrip{"Torus", MakeTorus, 0xff, "toroidal_surface",
-                  [](const Vec& p) {
-                    const Vec l = Local(p);
-                    return std::fabs(std::hypot(std::hypot(l[0], l[1]) - 10, l[2]) - 2);
-                  }},
-        RoundTrip{"LemonTorus", MakeLemon, 0xff, "degenerate_toroidal_surface",
-                  [](const Vec& p) {
-                    const Vec l = Local(p);
-                    return std::fabs(std::hypot(std::hypot(l[0], l[1]) + 3, l[2]) - 5);
-                  }},
-        RoundTrip{"Revolution", MakeRevolution, 0xff, "surface_of_revolution",
-                  [](const Vec& p) { return std::fabs(std::hypot(p[0], p[1]) - 3 - p[2] / 5); }},
-        RoundTrip{"Extrusion", MakeExtrusion, 0xff, "surface_of_linear_extrusion",
-                  [](const Vec& p) { return std::fabs(p[1] - (2 * p[0] - p[0] * p[0])) + (p[2] < -1e-9 || p[2] > 3 + 1e-9); }},
-        RoundTrip{"CylinderWithoutRecognition", MakeCylinder, 0, "b_spline_surface_with_knots",
-                  [](const Vec& p) { return std::fabs(std::hypot(Local(p)[0], Local(p)[1]) - 5); }},
-        RoundTrip{"LemonWithoutItsBit", MakeLemon, 0xdf, "b_spline_surface_with_knots",
-                  [](const Vec& p) {
-                    const Vec l = Local(p);
-                    return std::fabs(std::hypot(std::hypot(l[0], l[1]) + 3, l[2]) - 5);
-                  }}),
+    ::testing::Values(RoundTrip{"Plane", MakePlane, 0xff, "plane", LocalResidualPlane},
+                      RoundTrip{"Cylinder", MakeCylinder, 0xff, "cylindrical_surface",
+                                [](const Vec& p) { return std::fabs(std::hypot(Local(p)[0], Local(p)[1]) - 5); }},
+                      RoundTrip{"Cone", MakeCone, 0xff, "conical_surface",
+                                [](const Vec& p) {
+                                  const Vec l = Local(p);
+                                  return std::fabs(std::hypot(l[0], l[1]) - l[2] * std::tan(kPi / 6));
+                                }},
+                      RoundTrip{"Sphere", MakeSphere, 0xff, "spherical_surface",
+                                [](const Vec& p) { return std::fabs(Norm(Local(p)) - 4); }},
+                      RoundTrip{"Torus", MakeTorus, 0xff, "toroidal_surface",
+                                [](const Vec& p) {
+                                  const Vec l = Local(p);
+                                  return std::fabs(std::hypot(std::hypot(l[0], l[1]) - 10, l[2]) - 2);
+                                }},
+                      RoundTrip{"LemonTorus", MakeLemon, 0xff, "degenerate_toroidal_surface",
+                                [](const Vec& p) {
+                                  const Vec l = Local(p);
+                                  return std::fabs(std::hypot(std::hypot(l[0], l[1]) + 3, l[2]) - 5);
+                                }},
+                      RoundTrip{"Revolution", MakeRevolution, 0xff, "surface_of_revolution",
+                                [](const Vec& p) { return std::fabs(std::hypot(p[0], p[1]) - 3 - p[2] / 5); }},
+                      RoundTrip{"Extrusion", MakeExtrusion, 0xff, "surface_of_linear_extrusion",
+                                [](const Vec& p) {
+                                  return std::fabs(p[1] - (2 * p[0] - p[0] * p[0])) + (p[2] < -1e-9 || p[2] > 3 + 1e-9);
+                                }},
+                      RoundTrip{"CylinderWithoutRecognition", MakeCylinder, 0, "b_spline_surface_with_knots",
+                                [](const Vec& p) { return std::fabs(std::hypot(Local(p)[0], Local(p)[1]) - 5); }},
+                      RoundTrip{"LemonWithoutItsBit", MakeLemon, 0xdf, "b_spline_surface_with_knots",
+                                [](const Vec& p) {
+                                  const Vec l = Local(p);
+                                  return std::fabs(std::hypot(std::hypot(l[0], l[1]) + 3, l[2]) - 5);
+                                }}),
     [](const ::testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
 
 TEST(STEPSurfaceWriter, ConeIsPlacedAtTheEndOfItsRangeWithItsAngleInDegrees) {
@@ -227,10 +228,9 @@ TEST(STEPSurfaceWriter, ClearedBitWritesTheFormAndSaysSoAboveDebugLevelTwo) {
         STEPSurface::CreateSurface(cylinder.s, 0xfb, false, false, "", level));
     ASSERT_NE(written, nullptr);
     EXPECT_EQ(written->surface_form(), stp_b_spline_surface_form::cylindrical_surf);
-    EXPECT_EQ(messages.Text(),
-              level > 2 ? "STATUS : GAV Cylinder is converted to B_SPLINE_SURFACE_WITH_KNOTS\n" : "");
-    auto* forced = rose_cast<stp_b_spline_surface_with_knots>(
-        STEPSurface::CreateSurface(cylinder.s, 0xfb, true, false, "", 0));
+    EXPECT_EQ(messages.Text(), level > 2 ? "STATUS : GAV Cylinder is converted to B_SPLINE_SURFACE_WITH_KNOTS\n" : "");
+    auto* forced =
+        rose_cast<stp_b_spline_surface_with_knots>(STEPSurface::CreateSurface(cylinder.s, 0xfb, true, false, "", 0));
     ASSERT_NE(forced, nullptr);
     EXPECT_EQ(forced->surface_form(), stp_b_spline_surface_form::unspecified);
   }

@@ -58,8 +58,9 @@ std::array<int, 3> OpenCascadeCounts(const std::string& path) {
 // Vertices of spherical faces that lie beyond the file's uncertainty from the
 // kernel's sphere patch, sized to the face's box (at most 0.001 of the
 // file's unit past the patch's border): mm allowed per file.
-const std::map<std::string, double> kSphereCorners = {
-    {"cax-if/trj9_ap209-td.stp", 0.01}, {"nist/nist_ftc_07_asme1_rd.stp", 0.06}, {"nist/nist_stc_07_asme1_ap242-e3.stp", 0.03}};
+const std::map<std::string, double> kSphereCorners = {{"cax-if/trj9_ap209-td.stp", 0.01},
+                                                      {"nist/nist_ftc_07_asme1_rd.stp", 0.06},
+                                                      {"nist/nist_stc_07_asme1_ap242-e3.stp", 0.03}};
 
 bool Mentions(RoseDesign* design, const char* type) { return !design->instancesOf(type).empty(); }
 

@@ -104,7 +104,9 @@ TEST_P(ForcedFailure, TakesTheFailurePathWithItsReports) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Categories, ForcedFailure, ::testing::ValuesIn(kForcedCases),
-                         [](const ::testing::TestParamInfo<ForcedCase>& info) { return std::string(info.param.category); });
+                         [](const ::testing::TestParamInfo<ForcedCase>& info) {
+                           return std::string(info.param.category);
+                         });
 
 // ---- Small designs ------------------------------------------------------------------------------
 

@@ -43,8 +43,8 @@ std::vector<Expected> ReadManifest() {
     Expected e;
     e.file = TextAfter(line, "file");
     e.fixture = TextAfter(line, "fixture");
-    for (const char* key : {"solids", "shells", "faces", "edges", "vertices", "volume", "area", "exact_volume",
-                            "exact_area"}) {
+    for (const char* key :
+         {"solids", "shells", "faces", "edges", "vertices", "volume", "area", "exact_volume", "exact_area"}) {
       bool found = false;
       const double value = NumberAfter(line, key, &found);
       if (found) e.numbers[key] = value;
@@ -64,9 +64,8 @@ std::vector<Expected> ReadManifest() {
 }
 
 // Fixtures of solids, shells and faces (wire, points and assemblies are other readers' work).
-const std::set<std::string> kSolidFixtures = {"box",    "cylinder", "cone",    "cone_apex", "sphere",
-                                              "torus",  "loft",     "nurbs",   "fillet",    "holebox",
-                                              "void",   "shell",    "face",    "inch"};
+const std::set<std::string> kSolidFixtures = {"box",   "cylinder", "cone",    "cone_apex", "sphere", "torus", "loft",
+                                              "nurbs", "fillet",   "holebox", "void",      "shell",  "face",  "inch"};
 
 // Open CASCADE makes degenerate edges (and their vertices) at poles and apexes
 // where the file has none: a sphere bounded by a vertex loop, a cone's apex.
@@ -113,7 +112,8 @@ TEST_P(BrepFixture, ReadsWithCountsBoxVolumeAndArea) {
   // The manifest's boxes carry Open CASCADE's 1e-7 enlargement.
   for (int i = 0; i < 6; ++i) {
     const auto exact = kExactBoxValues.find(e.fixture);
-    const double expected = exact != kExactBoxValues.end() && exact->second.first == i ? exact->second.second : e.box[i];
+    const double expected =
+        exact != kExactBoxValues.end() && exact->second.first == i ? exact->second.second : e.box[i];
     EXPECT_NEAR(m.box[i], expected, 1e-6 * size + 1.1e-7) << "box " << i;
   }
 

@@ -558,7 +558,8 @@ Consistency CheckConsistency(const std::vector<dv_Handle>& bodies) {
         }
       }
       for (std::size_t i = 0; i < ends.size(); ++i)
-        out.loop_gap = std::max(out.loop_gap, Distance(ends[i].data(), starts[(i + 1) % starts.size()].data()) * item.unit);
+        out.loop_gap =
+            std::max(out.loop_gap, Distance(ends[i].data(), starts[(i + 1) % starts.size()].data()) * item.unit);
     }
   }
   return out;

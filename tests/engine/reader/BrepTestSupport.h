@@ -58,8 +58,8 @@ struct TopologyCounts {
 TopologyCounts CountTopology(const std::vector<dv_Handle>& bodies);
 
 struct Measures {
-  double volume = 0.0;  // mm3, signed: positive for outward faces
-  double area = 0.0;    // mm2
+  double volume = 0.0;                                                     // mm3, signed: positive for outward faces
+  double area = 0.0;                                                       // mm2
   std::array<double, 6> box{1e300, 1e300, 1e300, -1e300, -1e300, -1e300};  // mm
 };
 // Integrates every face of the bodies (divergence theorem for the volume),

@@ -54,10 +54,8 @@ TEST(ItemBoundingBox, FaceBoxFromItsBounds) {
     int id;
     double box[6];
   } cases[] = {
-      {20, {0, 0, -1, 4, 3, 0}},
-      {27, {-2, 0, 0, 4, 7, 5}},
-      {28, {-2, 7, 5, -2, 7, 5}},
-      {29, {DBL_MAX, DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX}},
+      {20, {0, 0, -1, 4, 3, 0}},  {27, {-2, 0, 0, 4, 7, 5}},
+      {28, {-2, 7, 5, -2, 7, 5}}, {29, {DBL_MAX, DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX}},
       {43, {-2, 0, 0, 2, 2, 0}},  // a half disc: its arc bulges beyond the vertices
   };
   for (const auto& c : cases) {

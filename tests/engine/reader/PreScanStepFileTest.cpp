@@ -28,9 +28,7 @@ fs::path SharedDir() {
 class PreScan : public ::testing::Test {
  protected:
   void SetUp() override { dv_SetFuncShowMessageString(ShowMessage); }
-  void TearDown() override {
-    FreePreScanTable(&record_);
-  }
+  void TearDown() override { FreePreScanTable(&record_); }
   int Scan(const std::string& text) {
     std::ofstream(path_, std::ios::binary) << text;
     record_.path = path_.string();
@@ -72,29 +70,50 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, PreScanRules,
     ::testing::Values(
         ScanCase{"ProductWithStringsAndReferences",
-                 "DATA;\n#1=PRODUCT('a=b','it''s',*,(#2,#3));\nENDSEC;\n", 1, 0, {{"PRODUCT", 1}}},
-        ScanCase{"WhiteSpaceAroundEqualsAndParenthesis", "#12 \n =\t\n CARTESIAN_POINT \n ('',(0.,0.,0.));\n", 1, 0,
+                 "DATA;\n#1=PRODUCT('a=b','it''s',*,(#2,#3));\nENDSEC;\n",
+                 1,
+                 0,
+                 {{"PRODUCT", 1}}},
+        ScanCase{"WhiteSpaceAroundEqualsAndParenthesis",
+                 "#12 \n =\t\n CARTESIAN_POINT \n ('',(0.,0.,0.));\n",
+                 1,
+                 0,
                  {{"CARTESIAN_POINT", 1}}},
-        ScanCase{"CarriageReturnLineEnds", "#12\r\n=\r\nDIRECTION\r\n('',(1.,0.,0.));\r\n#13=DIRECTION('',(0.,1.,0.));\r\n",
-                 2, 0, {{"DIRECTION", 2}}},
+        ScanCase{"CarriageReturnLineEnds",
+                 "#12\r\n=\r\nDIRECTION\r\n('',(1.,0.,0.));\r\n#13=DIRECTION('',(0.,1.,0.));\r\n",
+                 2,
+                 0,
+                 {{"DIRECTION", 2}}},
         ScanCase{"ComplexInstanceTalliesEachPartial",
                  "#7=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNIT_ASSIGNED_CONTEXT((#1))\n"
                  "REPRESENTATION_CONTEXT('ctx','3D'));\n",
-                 0, 1,
-                 {{"GEOMETRIC_REPRESENTATION_CONTEXT", 1}, {"GLOBAL_UNIT_ASSIGNED_CONTEXT", 1},
+                 0,
+                 1,
+                 {{"GEOMETRIC_REPRESENTATION_CONTEXT", 1},
+                  {"GLOBAL_UNIT_ASSIGNED_CONTEXT", 1},
                   {"REPRESENTATION_CONTEXT", 1}}},
         ScanCase{"TypedValueInsideComplexCounts",
                  "#6=(UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-07),#4,'d',''));\n"
                  "#5=MEASURE_REPRESENTATION_ITEM('len',LENGTH_MEASURE(2.5),#4);\n",
-                 1, 1, {{"UNCERTAINTY_MEASURE_WITH_UNIT", 1}, {"LENGTH_MEASURE", 1}, {"MEASURE_REPRESENTATION_ITEM", 1}}},
-        ScanCase{"NamesMeetIgnoringCaseAsFirstSpelt", "#1=Product('a','b','',());\n#2=PRODUCT('c','d','',());\n", 2, 0,
+                 1,
+                 1,
+                 {{"UNCERTAINTY_MEASURE_WITH_UNIT", 1}, {"LENGTH_MEASURE", 1}, {"MEASURE_REPRESENTATION_ITEM", 1}}},
+        ScanCase{"NamesMeetIgnoringCaseAsFirstSpelt",
+                 "#1=Product('a','b','',());\n#2=PRODUCT('c','d','',());\n",
+                 2,
+                 0,
                  {{"Product", 2}}},
         ScanCase{"StringsAndCommentsNeverCount",
                  "#1=PRODUCT('#2=PRODUCT(',' /* ','',());\n/* #3=PRODUCT('x'); */\n"
                  "#4=(A()B('''/*',#1));\n#5=SHAPE_REPRESENTATION('*/',(),#1);\n",
-                 2, 1, {{"PRODUCT", 1}, {"A", 1}, {"B", 1}, {"SHAPE_REPRESENTATION", 1}}},
+                 2,
+                 1,
+                 {{"PRODUCT", 1}, {"A", 1}, {"B", 1}, {"SHAPE_REPRESENTATION", 1}}},
         ScanCase{"EmptyFile", "", 0, 0, {}},
-        ScanCase{"XmlFile", "<?xml version=\"1.0\"?>\n<iso_10303_28 version=\"2.0\"><x id=\"i1\"/></iso_10303_28>\n", 0, 0,
+        ScanCase{"XmlFile",
+                 "<?xml version=\"1.0\"?>\n<iso_10303_28 version=\"2.0\"><x id=\"i1\"/></iso_10303_28>\n",
+                 0,
+                 0,
                  {}},
         // A clean line is skipped whole with the clean lines after it, also
         // when one of them begins an instance that goes on below.
@@ -177,10 +196,22 @@ ReferenceResult ReferenceScan(const std::string& t) {
       }
       offer(lines_end - p, 6);
       switch (rule) {
-        case 1: ++r.simple; ++r.tally[upper(name)]; break;
-        case 2: ++r.complex; state = kComplex; break;
-        case 3: remembered = kTop; state = kString; break;
-        case 4: remembered = kTop; state = kComment; break;
+        case 1:
+          ++r.simple;
+          ++r.tally[upper(name)];
+          break;
+        case 2:
+          ++r.complex;
+          state = kComplex;
+          break;
+        case 3:
+          remembered = kTop;
+          state = kString;
+          break;
+        case 4:
+          remembered = kTop;
+          state = kComment;
+          break;
         default: break;
       }
     } else if (state == kComplex) {
@@ -195,8 +226,14 @@ ReferenceResult ReferenceScan(const std::string& t) {
       offer(1, 11);
       switch (rule) {
         case 7: ++r.tally[upper(t.substr(p, end - p))]; break;
-        case 8: remembered = kComplex; state = kString; break;
-        case 9: remembered = kComplex; state = kComment; break;
+        case 8:
+          remembered = kComplex;
+          state = kString;
+          break;
+        case 9:
+          remembered = kComplex;
+          state = kComment;
+          break;
         case 10: state = kTop; break;
         default: break;
       }
@@ -221,8 +258,8 @@ ReferenceResult ReferenceScan(const std::string& t) {
 
 TEST_F(PreScan, AgreesWithAPlainLongestMatchLexerOnRandomText) {
   // Fragments that make instances, strings, comments and lines likely.
-  const char* const pieces[] = {"#", "#1", "#23", "=", " = ", "(", ")", "'", "''", "/*", "*/", "*", "/", ";",
-                                "\n", " ", "\t", "A", "b", "PRODUCT", "Face", "1", "42", ",", ".", "$", "!x"};
+  const char* const pieces[] = {"#",  "#1", "#23", "=", " = ", "(",       ")",    "'", "''", "/*", "*/", "*", "/", ";",
+                                "\n", " ",  "\t",  "A", "b",   "PRODUCT", "Face", "1", "42", ",",  ".",  "$", "!x"};
   std::mt19937 random(20261213);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
   std::uniform_int_distribution<int> length(1, 80);

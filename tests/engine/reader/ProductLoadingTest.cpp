@@ -37,11 +37,10 @@ const char* const kContexts =
 // holding the placement #9 and any further items.
 std::string Product(int n, const std::string& id, const std::string& items = "") {
   auto ref = [n](int k) { return "#" + std::to_string(n + k); };
-  return ref(0) + "=PRODUCT('" + id + "','" + id + "','',(#2));\n" + ref(1) +
-         "=PRODUCT_DEFINITION_FORMATION('','',#" + std::to_string(n) + ");\n" + ref(2) +
-         "=PRODUCT_DEFINITION('design',''," + ref(1) + ",#3);\n" + ref(3) + "=PRODUCT_DEFINITION_SHAPE('',''," +
-         ref(2) + ");\n" + ref(4) + "=SHAPE_DEFINITION_REPRESENTATION(" + ref(3) + "," + ref(5) + ");\n" + ref(5) +
-         "=SHAPE_REPRESENTATION('',(#9" + items + "),#4);\n";
+  return ref(0) + "=PRODUCT('" + id + "','" + id + "','',(#2));\n" + ref(1) + "=PRODUCT_DEFINITION_FORMATION('','',#" +
+         std::to_string(n) + ");\n" + ref(2) + "=PRODUCT_DEFINITION('design',''," + ref(1) + ",#3);\n" + ref(3) +
+         "=PRODUCT_DEFINITION_SHAPE('',''," + ref(2) + ");\n" + ref(4) + "=SHAPE_DEFINITION_REPRESENTATION(" + ref(3) +
+         "," + ref(5) + ");\n" + ref(5) + "=SHAPE_REPRESENTATION('',(#9" + items + "),#4);\n";
 }
 
 // A usage numbered from n of child (a product numbered from c) in parent (p),
@@ -55,9 +54,9 @@ std::string Usage(int n, int p, int c, const std::string& id, double x, double y
          "=CONTEXT_DEPENDENT_SHAPE_REPRESENTATION(" + ref(3) + "," + ref(1) + ");\n" + ref(3) +
          "=(REPRESENTATION_RELATIONSHIP('',''," + "#" + std::to_string(c + 5) + ",#" + std::to_string(p + 5) +
          ") REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION(" + ref(4) + ") SHAPE_REPRESENTATION_RELATIONSHIP());\n" +
-         ref(4) + "=ITEM_DEFINED_TRANSFORMATION('',''," + "#9," + ref(5) + ");\n" + ref(5) +
-         "=AXIS2_PLACEMENT_3D(''," + ref(6) + ",#7," + ref(7) + ");\n" + ref(6) + "=CARTESIAN_POINT(''," + origin +
-         ");\n" + ref(7) + "=DIRECTION('',(0.,1.,0.));\n";
+         ref(4) + "=ITEM_DEFINED_TRANSFORMATION('',''," + "#9," + ref(5) + ");\n" + ref(5) + "=AXIS2_PLACEMENT_3D(''," +
+         ref(6) + ",#7," + ref(7) + ");\n" + ref(6) + "=CARTESIAN_POINT(''," + origin + ");\n" + ref(7) +
+         "=DIRECTION('',(0.,1.,0.));\n";
 }
 
 // A document naming a file, referenced by the product definition of the product numbered p.
@@ -153,9 +152,9 @@ class ProductLoading : public ::testing::Test {
 };
 
 TEST_F(ProductLoading, AssemblyPlacesEachUsageWithItsNameAndPlacement) {
-  const std::string path = folder_.Write(
-      "asm.stp", StepFile(std::string(kContexts) + Product(10, "TOP") + Product(20, "PART") +
-                          Usage(30, 10, 20, "first", 10, 0, 0) + Usage(40, 10, 20, "second", 0, 20, 0)));
+  const std::string path =
+      folder_.Write("asm.stp", StepFile(std::string(kContexts) + Product(10, "TOP") + Product(20, "PART") +
+                                        Usage(30, 10, 20, "first", 10, 0, 0) + Usage(40, 10, 20, "second", 0, 20, 0)));
   ASSERT_EQ(Read(path), 0);
   const std::vector<dv_Handle> tops = Tops();
   ASSERT_EQ(tops.size(), 1u);
@@ -173,8 +172,7 @@ TEST_F(ProductLoading, AssemblyPlacesEachUsageWithItsNameAndPlacement) {
 
 TEST_F(ProductLoading, InvisibleOccurrenceAndProductNameFilter) {
   std::string data = std::string(kContexts) + Product(10, "TOP") + Product(20, "SHOWN") + Product(50, "OTHER") +
-                     Usage(30, 10, 20, "a", 1, 0, 0) + Usage(40, 10, 50, "b", 2, 0, 0) +
-                     "#60=INVISIBILITY((#15));\n";
+                     Usage(30, 10, 20, "a", 1, 0, 0) + Usage(40, 10, 50, "b", 2, 0, 0) + "#60=INVISIBILITY((#15));\n";
   const std::string path = folder_.Write("filter.stp", StepFile(data));
   ASSERT_EQ(Read(path), 0);
   std::vector<Placed> children = Children(Tops().at(0));

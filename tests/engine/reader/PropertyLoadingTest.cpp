@@ -152,7 +152,7 @@ TEST_F(PropertyLoading, PartPropertiesAreDispatchedByRepresentationNameInMillime
 
   EXPECT_DOUBLE_EQ(Volume(body), 1000.0 * 1000.0);  // cm3 to mm3; "Volume" is not read
   EXPECT_DOUBLE_EQ(Area(body), 200.0);
-  EXPECT_DOUBLE_EQ(Density(body), 7.85 / 1000.0);   // g/mm3
+  EXPECT_DOUBLE_EQ(Density(body), 7.85 / 1000.0);  // g/mm3
   EXPECT_EQ(Material(body), "Greek Ascoloy");
   // Held in the body's inches until the kernel writes it, then millimetres.
   ExpectPoint(Centroid(body), {1, 2, -3});
@@ -231,10 +231,9 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-
-#define OPEN_SHARED(var, relative)                                                         \
-  const std::string var##_path = SharedFile(relative);                                      \
-  if (var##_path.empty()) GTEST_SKIP() << relative << " is not under PELLAM_SHARED_DIR";   \
+#define OPEN_SHARED(var, relative)                                                       \
+  const std::string var##_path = SharedFile(relative);                                   \
+  if (var##_path.empty()) GTEST_SKIP() << relative << " is not under PELLAM_SHARED_DIR"; \
   ReadDesign var(ReadFile(var##_path))
 
 TEST_F(PropertyLoading, CorpusPlainPropertiesOfPartAndSolid) {
@@ -334,9 +333,15 @@ TEST_F(PropertyLoading, CorpusValidationPropertiesKeepTheWettedAreaApart) {
     double volume, area, centre[3];
   };
   const Case cases[] = {
-      {"corpus/nist/nist_ctc_02_asme1_ap242-e2.stp", 21867, 47106788.0321802, 2480624.4791306,
+      {"corpus/nist/nist_ctc_02_asme1_ap242-e2.stp",
+       21867,
+       47106788.0321802,
+       2480624.4791306,
        {-0.00415567842900755, 358.620787544608, -178.169662485763}},
-      {"corpus/nist/nist_stc_08_asme1_ap242-e3.stp", 11488, 503592.175239539, 191687.873141661,
+      {"corpus/nist/nist_stc_08_asme1_ap242-e3.stp",
+       11488,
+       503592.175239539,
+       191687.873141661,
        {2.53109307374693, -0.0591847313749045, 25.3789167065934}},
   };
   options_.CalcMassProperty = 2;

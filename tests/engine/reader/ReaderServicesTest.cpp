@@ -147,9 +147,9 @@ TEST(PointInTriangle, InsideOutsideCornersAndLines) {
     double point[3];
     bool inside;
   } cases[] = {
-      {triangle, {2, 2, 0}, true},  {triangle, {6, 6, 0}, false}, {triangle, {5, 0, 0}, true},
-      {triangle, {0, 0, 0}, false},  // on a corner
-      {line, {2, 0, 0}, true},      {line, {2, 1, 0}, false},
+      {triangle, {2, 2, 0}, true}, {triangle, {6, 6, 0}, false},
+      {triangle, {5, 0, 0}, true}, {triangle, {0, 0, 0}, false},  // on a corner
+      {line, {2, 0, 0}, true},     {line, {2, 1, 0}, false},
   };
   for (const auto& c : cases) {
     double distance = -1.0;
@@ -165,8 +165,9 @@ TEST(PointInTriangle, InsideOutsideCornersAndLines) {
 }
 
 TEST(LineCurve, ShortSegmentsAreFlaggedButMade) {
-  StepSnippet step("#1=CARTESIAN_POINT('',(0.,0.,0.));\n#2=CARTESIAN_POINT('',(10.,0.,0.));\n"
-                   "#3=CARTESIAN_POINT('',(0.,0.,0.0000001));");
+  StepSnippet step(
+      "#1=CARTESIAN_POINT('',(0.,0.,0.));\n#2=CARTESIAN_POINT('',(10.,0.,0.));\n"
+      "#3=CARTESIAN_POINT('',(0.,0.,0.0000001));");
   NbcHandle curve = nullptr;
   EXPECT_EQ(MakeLineCurve(step.Get<stp_cartesian_point>(1), step.Get<stp_cartesian_point>(2), &curve), 0);
   EXPECT_NE(curve, nullptr);

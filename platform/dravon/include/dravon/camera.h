@@ -8,8 +8,7 @@ constexpr int dv_AttrTypeCamera = 26;
 
 int dv_GetAttrType(dv_Handle attribute, int* type);  // 26 camera
 // kind 0 parallel / 1 perspective; x, y, z the camera frame (z from the target to the eye).
-int dv_GetCameraData(dv_Handle camera, int* kind, double x[3], double y[3], double z[3], double eye[3],
-                     int* reserved);
+int dv_GetCameraData(dv_Handle camera, int* kind, double x[3], double y[3], double z[3], double eye[3], int* reserved);
 int dv_GetCameraTarget(dv_Handle camera, double target[3], int* has_target);
 int dv_GetCameraZoom(dv_Handle camera, double* width, double* height);  // dv_ErrNotFound when not set
 int dv_GetCameraViewField(dv_Handle camera, double* angle_rad);

@@ -24,7 +24,7 @@ int g3_SetAnnXYZ(dv_Handle annotation, double x, double y, double z);
 int g3_SetAnnFeatureName(dv_Handle annotation, const char* utf8_name);
 // The text is malloc'd (release with dv_free); length (may be null) gets its byte length.
 int g3_GetAnnFeatureName(dv_Handle annotation, char** utf8_name, int* length, int* found);
-int g3_SetAnnVisibleFlag(dv_Handle annotation, int visible);  // 0 or 1
+int g3_SetAnnVisibleFlag(dv_Handle annotation, int visible);      // 0 or 1
 int g3_SetGraphicDataPmiAnnType(dv_Handle annotation, int type);  // 100-108 or 198
 int g3_GetGraphicDataPmiAnnType(dv_Handle annotation, int* type, int* found);
 int g3_SetGdtType(dv_Handle annotation, int type);  // type-104 annotations

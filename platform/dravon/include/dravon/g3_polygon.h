@@ -33,10 +33,10 @@ int g3_AddDefaultPolygonSetPolygonGroup(dv_Handle set, int count, const g3_Index
 
 // A face of the volume for a group of the volume's set.
 int g3_CreatePolygonVolumeFace(dv_Handle volume, g3_Index group, dv_Handle* face);
-int g3_SetPolygonFaceLayer(dv_Handle face, int layer);  // < 0: none
-int g3_SetPolygonFaceDisplay(dv_Handle face, int visible);  // 0 hidden, 1 shown
+int g3_SetPolygonFaceLayer(dv_Handle face, int layer);                    // < 0: none
+int g3_SetPolygonFaceDisplay(dv_Handle face, int visible);                // 0 hidden, 1 shown
 int g3_SetPolygonFaceColor(dv_Handle face, const dv_ColorBlock* colour);  // HasRgb 0 removes it
-int g3_GetPolygonFaceLayer(dv_Handle face, int* layer);  // dv_ErrNotFound without a layer
+int g3_GetPolygonFaceLayer(dv_Handle face, int* layer);                   // dv_ErrNotFound without a layer
 int g3_GetPolygonFaceDisplay(dv_Handle face, int* visible);
 // 0 with a record of kind 1 (RGB) when the face has a colour; dv_ErrNotFound otherwise.
 int g3_GetPolygonFaceColor(dv_Handle face, dv_ColorRecord* record);

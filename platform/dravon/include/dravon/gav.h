@@ -10,8 +10,8 @@ int dv_GetFileExtension(std::string* extension);
 int dv_GetFileExtensionForBody(std::string* extension);
 
 // Prepares writing: records the header values and opens a temporary file beside path.
-int dv_stflwt(const char* path, int originating_id, int execution_type, long product_id, int major,
-              int minor, int release);
+int dv_stflwt(const char* path, int originating_id, int execution_type, long product_id, int major, int minor,
+              int release);
 // Asks for an older format version; dv_wrtall fails when it cannot write that version.
 int dv_SetOldFileSwitch(int version);
 int dv_SetOldFileSwitchWithRev(int version, int revision);

@@ -28,8 +28,8 @@ int dv_LogEndTime();
 int dv_LogModuleName(const char* program_path);
 int dv_LogOutputNativeFileName(const char* native_path);
 int dv_LogErrorInfo(dv_Handle model, int category, int sub_code, dv_Handle element, const char* text);
-int dv_LogErrorInfo2(dv_Handle model, int category, int sub_code, dv_Handle element, const char* text,
-                     int extra_count, const dv_Handle* extra_elements, const char* detail);
+int dv_LogErrorInfo2(dv_Handle model, int category, int sub_code, dv_Handle element, const char* text, int extra_count,
+                     const dv_Handle* extra_elements, const char* detail);
 int dv_LogC2EFailedComponent(dv_Handle model, int category, const char* type_text, const char* id_text,
                              const char* context);
 int dv_LogC2EFailedEntity(dv_Handle body, int category, const char* type_text, const char* id_text,
@@ -48,9 +48,9 @@ int dv_StartShareProgressInfoFromKernelSide(const char* channel_name);
 int dv_EndShareProgressInfoFromKernelSide();
 
 // ---- Environment ----------------------------------------------------------------------------
-int dv_inienv(int argc, char** argv);  // 101 when argv holds no program path
-int dv_SetCharacterSetMode(int mode);  // 0 local code page, 1 UTF-8
-int dv_GetCharacterSetMode();          // the mode itself
+int dv_inienv(int argc, char** argv);       // 101 when argv holds no program path
+int dv_SetCharacterSetMode(int mode);       // 0 local code page, 1 UTF-8
+int dv_GetCharacterSetMode();               // the mode itself
 int dv_CheckFileStatus2(const char* path);  // 0 when a regular file exists there
 int dv_GetFileSize(const char* path, long long* size);
 int dv_GetFileLastWriteTime(const char* path, long long* time64);  // seconds since 1970

@@ -16,9 +16,18 @@ int dv_free(T** pointer) {
   *pointer = nullptr;
   return dv_OK;
 }
-template <class T> int dv_free_face(T** pointer) { return dv_free(pointer); }
-template <class T> int dv_free_edge(T** pointer) { return dv_free(pointer); }
-template <class T> int dv_free_vertex(T** pointer) { return dv_free(pointer); }
+template <class T>
+int dv_free_face(T** pointer) {
+  return dv_free(pointer);
+}
+template <class T>
+int dv_free_edge(T** pointer) {
+  return dv_free(pointer);
+}
+template <class T>
+int dv_free_vertex(T** pointer) {
+  return dv_free(pointer);
+}
 int dv_calloc_memory(long count, int element_size, void** block);
 // Zeroed kernel-owned array of count elements of element_size bytes (1..64); release with dv_free.
 template <class T>
@@ -113,8 +122,8 @@ int dv_GetAssemblyName(dv_Handle assembly, std::string* utf8_name);
 int dv_SetAssemblyOrgUnit(dv_Handle assembly, double mm_per_unit);
 int dv_GetAssemblyOrgUnit(dv_Handle assembly, double* mm_per_unit);
 // placement: x axis, y axis, z axis, origin (12 doubles) in the parent's coordinates.
-int dv_CreateAssemblyInstance(int number, dv_Handle element, const char* utf8_name,
-                              const double placement[12], dv_Handle* instance);
+int dv_CreateAssemblyInstance(int number, dv_Handle element, const char* utf8_name, const double placement[12],
+                              dv_Handle* instance);
 int dv_AttachAssemblyInstance(dv_Handle parent, dv_Handle instance);
 int dv_GetAssemblyInstance(dv_Handle assembly, int* count, dv_Handle** instances);
 int dv_GetAssemblyChildInstance(dv_Handle assembly, int* count, dv_Handle** instances);
@@ -192,8 +201,8 @@ int dv_CreateNote(int count, const dv_Handle* elements, dv_Handle* note);  // ow
 int dv_AddNoteProperty(dv_Handle note, const char* key, const char* utf8_value);
 int dv_GetElementNote(dv_Handle element, int* count, dv_Handle** notes);
 int dv_GetNoteProperty(dv_Handle note, const char* key, int* found, std::string* value);
-int dv_CreateFeatureGroup(int id, dv_Handle body, int flag, int count, const dv_Handle* elements,
-                          const char* name, dv_Handle* group);
+int dv_CreateFeatureGroup(int id, dv_Handle body, int flag, int count, const dv_Handle* elements, const char* name,
+                          dv_Handle* group);
 int dv_GetBodyFeatureGroups(dv_Handle body, int* count, dv_Handle** groups);
 int dv_GetFeatureGroupData(dv_Handle group, std::string* name, int* count, dv_Handle** elements);
 

@@ -20,8 +20,8 @@ int dv_mxegid2(int* max_id);  // largest edge id in the model (0 when none)
 // ---- Volumes and shells -----------------------------------------------------------------------
 int dv_addvol3(dv_Handle body, int index, int layer, int visible, int reserved, const dv_ColorBlock* colour,
                double reserved2, double reserved3, const char* utf8_name, dv_Handle* volume);
-int dv_addvol2(dv_Handle body, int index, int layer, int visible, int reserved, int reserved2,
-               double reserved3, double reserved4, const char* utf8_name, dv_Handle* volume);
+int dv_addvol2(dv_Handle body, int index, int layer, int visible, int reserved, int reserved2, double reserved3,
+               double reserved4, const char* utf8_name, dv_Handle* volume);
 // volume_index: index of a volume of the current body; kind 1 closed, 0 open, -1 other.
 int dv_addshl(int volume_index, int id, int kind, dv_Handle* shell);
 int dv_GetBodyFirstVolume(dv_Handle body, dv_Handle* volume);
@@ -58,8 +58,8 @@ int dv_PushFront(dv_Handle element, dv_Handle owner, int list_kind);
 // uv_kind 0: the kernel computes the uv curve (left empty when it cannot); 4: the given
 // b-spline (order, count, knots[count + order], points[4 * count] as w*u, w*v, 0, w). Kind 4
 // with no data is taken as kind 0.
-int dv_adduv2(dv_Handle tsur, dv_Handle edge, int reserved, int sense, int reserved2, int uv_kind, int order,
-              int count, const double* knots, const double* points, dv_Handle* edge_use);
+int dv_adduv2(dv_Handle tsur, dv_Handle edge, int reserved, int sense, int reserved2, int uv_kind, int order, int count,
+              const double* knots, const double* points, dv_Handle* edge_use);
 int dv_atlpuv2(dv_Handle loop, dv_Handle edge_use);
 int dv_GetLoopFirstUvc(dv_Handle loop, dv_Handle* edge_use);
 int dv_GetUvcNextInLoop(dv_Handle edge_use, dv_Handle* next);  // ring
@@ -108,8 +108,7 @@ int dv_GetAllIsoVertex(dv_Handle body, int* count, dv_Handle** vertices);
 // shape. The Get...GeometryPtr calls hand out the kernel's shape: read it, never free it.
 int dv_crecrv2(int layer, int visible, int reserved, const dv_ColorBlock* colour, int line_type, int line_width,
                int degenerate, NbcHandle nurbs, dv_Handle* curve);
-int dv_cresrf(int layer, int visible, int reserved, int colour_id, int line_type, NbfHandle nurbs,
-              dv_Handle* surface);
+int dv_cresrf(int layer, int visible, int reserved, int colour_id, int line_type, NbfHandle nurbs, dv_Handle* surface);
 int dv_GetCurveGeometryPtr(dv_Handle curve, NbcHandle* nurbs);
 int dv_GetEdgeGeometryPtr(dv_Handle edge, NbcHandle* nurbs);
 int dv_GetSurfGeometryPtr(dv_Handle surface, NbfHandle* nurbs);
@@ -120,11 +119,11 @@ int dv_GetUvc2DCurveGeometryPtr(dv_Handle edge_use, int* present, NbcHandle* uv_
 int dv_gtptvc(const dv_Tolerance* tolerances, int side, double t, NbcHandle curve, double point[3],
               double* first_derivative, double* second_derivative);
 // Nearest point of the curve to point over the whole curve (Nimbrel's projection).
-int dv_cvprp0(const dv_Tolerance* tolerances, double approximation_tolerance, NbcHandle curve,
-              const double point[3], double* t, double foot[3], double* distance);
+int dv_cvprp0(const dv_Tolerance* tolerances, double approximation_tolerance, NbcHandle curve, const double point[3],
+              double* t, double foot[3], double* distance);
 // The local nearest point reached from start_t.
-int dv_cvprp1(const dv_Tolerance* tolerances, double approximation_tolerance, NbcHandle curve,
-              const double point[3], double start_t, double* t, double foot[3], double* distance);
+int dv_cvprp1(const dv_Tolerance* tolerances, double approximation_tolerance, NbcHandle curve, const double point[3],
+              double start_t, double* t, double foot[3], double* distance);
 // A 3D curve of a uv curve on a surface: exact on affine (planar 2 x 2) patches, otherwise
 // fitted by Nimbrel within the tolerance (approximation tolerance <= 0: the model's tolerance 2).
 // point_count: control points of the result; approximated: 0 exact, 1 fitted. The caller frees out.
@@ -135,14 +134,14 @@ int dv_CalculateCurveFromUV2(const dv_Tolerance* tolerances, double approximatio
 // ---- Layers, colours, display -----------------------------------------------------------------
 // Layer < 0 means none. Display attribute 1 visible (1/0), 3 line type (points: marker), 4 width.
 // Layer texts are handed out as malloc'd UTF-8 (dv_free); dv_ErrNotFound when there is none.
-#define DV_DISPLAY_CALLS(Kind)                                                        \
-  int dv_Set##Kind##Layer(dv_Handle element, int layer);                              \
-  int dv_Get##Kind##Layer(dv_Handle element, int* layer);                             \
-  int dv_Set##Kind##LayerText(dv_Handle element, const char* utf8_text);              \
-  int dv_Get##Kind##LayerText(dv_Handle element, char** utf8_text);                   \
-  int dv_Set##Kind##MaterialColor(dv_Handle element, const dv_ColorBlock* colour);    \
+#define DV_DISPLAY_CALLS(Kind)                                                           \
+  int dv_Set##Kind##Layer(dv_Handle element, int layer);                                 \
+  int dv_Get##Kind##Layer(dv_Handle element, int* layer);                                \
+  int dv_Set##Kind##LayerText(dv_Handle element, const char* utf8_text);                 \
+  int dv_Get##Kind##LayerText(dv_Handle element, char** utf8_text);                      \
+  int dv_Set##Kind##MaterialColor(dv_Handle element, const dv_ColorBlock* colour);       \
   int dv_Get##Kind##MaterialColorRgb(dv_Handle element, double rgb[3], int* has_colour); \
-  int dv_Set##Kind##DispAttr(dv_Handle element, int attribute, int value);            \
+  int dv_Set##Kind##DispAttr(dv_Handle element, int attribute, int value);               \
   int dv_Get##Kind##DispAttr(dv_Handle element, int attribute, int* value);
 DV_DISPLAY_CALLS(Curve)
 DV_DISPLAY_CALLS(Surf)

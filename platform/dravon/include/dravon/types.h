@@ -46,12 +46,12 @@ enum __tag_dv_process_type__ { dv_StepToGav = 0, dv_GavToStep = 1 };
 
 // Element kinds reported by dv_GetElementType.
 enum dv_ElementKind : int {
-  dv_KindVertex = 0,       // vertex and its point
-  dv_KindEdge = 2,         // edge and curve
-  dv_KindLoop = 3,         // loop and edge use
-  dv_KindSurface = 4,      // surface
-  dv_KindTSur = 5,         // trimmed surface and axis system
-  dv_KindFace = 6,         // face and face use
+  dv_KindVertex = 0,   // vertex and its point
+  dv_KindEdge = 2,     // edge and curve
+  dv_KindLoop = 3,     // loop and edge use
+  dv_KindSurface = 4,  // surface
+  dv_KindTSur = 5,     // trimmed surface and axis system
+  dv_KindFace = 6,     // face and face use
   dv_KindShell = 8,
   dv_KindVolume = 9,
   dv_KindBody = 10,
@@ -67,11 +67,11 @@ enum dv_ElementKind : int {
 // Result codes. 0 is success; every failure is non-zero.
 enum dv_Result : int {
   dv_OK = 0,
-  dv_ErrArgument = 1,     // null or wrong-kind handle, value out of range
-  dv_ErrNotFound = 2,     // lookup found nothing
-  dv_ErrState = 3,        // call out of order (e.g. write without an open file)
-  dv_ErrIo = 4,           // file could not be opened, read or written
-  dv_ErrFormat = 5,       // damaged or unsupported GAV file
-  dv_ErrNotEmpty = -1,    // dv_DeleteBody on a body with content
-  dv_ErrEnvironment = 101 // dv_inienv failure
+  dv_ErrArgument = 1,      // null or wrong-kind handle, value out of range
+  dv_ErrNotFound = 2,      // lookup found nothing
+  dv_ErrState = 3,         // call out of order (e.g. write without an open file)
+  dv_ErrIo = 4,            // file could not be opened, read or written
+  dv_ErrFormat = 5,        // damaged or unsupported GAV file
+  dv_ErrNotEmpty = -1,     // dv_DeleteBody on a body with content
+  dv_ErrEnvironment = 101  // dv_inienv failure
 };

@@ -10,5 +10,5 @@ int fkVecNrm(double tol, const double v[3], double unit[3], double* length);
 
 // Foot of point on the line through line_point along line_direction (of any
 // length). 2 when |line_direction| is below tol.
-int fkVecPtL(double tol, const double point[3], const double line_point[3],
-             const double line_direction[3], double foot[3]);
+int fkVecPtL(double tol, const double point[3], const double line_point[3], const double line_direction[3],
+             double foot[3]);

@@ -15,20 +15,20 @@
 // Point O + t D, t in [s, e]; D is normalised (refused when shorter than 1e-12).
 int ac_CreateLine(const double origin[3], const double dir[3], double s, double e, AcHandle* out);
 // C + r cos(q) X + r sin(q) Y, q in [a0, a1]; a span above 2 pi is cut to 2 pi.
-int ac_CreateCircle(const double C[3], const double X[3], const double Y[3], double r, double a0,
-                    double a1, AcHandle* out);
+int ac_CreateCircle(const double C[3], const double X[3], const double Y[3], double r, double a0, double a1,
+                    AcHandle* out);
 // C + A cos(q) X + B sin(q) Y, q in [a0, a1].
-int ac_CreateEllipse(const double C[3], const double X[3], const double Y[3], double A, double B,
-                     double a0, double a1, AcHandle* out);
+int ac_CreateEllipse(const double C[3], const double X[3], const double Y[3], double A, double B, double a0, double a1,
+                     AcHandle* out);
 // V + t A1 + k t^2 A2, t in [s, e]: A1 the tangent at the vertex, A2 the
 // axis of symmetry, k = 1 / (4 focal distance).
-int ac_CreateParabola(const double V[3], const double A1[3], const double A2[3], double k, double s,
-                      double e, AcHandle* out);
+int ac_CreateParabola(const double V[3], const double A1[3], const double A2[3], double k, double s, double e,
+                      AcHandle* out);
 // C + (a / cos q) X + b tan(q) Y, q in [s, e] inside (-pi/2, pi/2). The ends
 // are kept within atan(100) of the asymptotes (|b tan q| <= 100 b) so that
 // an untrimmed hyperbola stays finite.
-int ac_CreateHyperbola(const double C[3], const double X[3], const double Y[3], double a, double b,
-                       double s, double e, AcHandle* out);
+int ac_CreateHyperbola(const double C[3], const double X[3], const double Y[3], double a, double b, double s, double e,
+                       AcHandle* out);
 
 // --- Surface constructors ---------------------------------------------------
 // The frame is taken as x, z and y = z x x (right-handed); the y passed is
@@ -43,24 +43,20 @@ int ac_CreateHyperbola(const double C[3], const double X[3], const double Y[3], 
 //             the outer (apple) part, the rest the inner (lemon) part
 //   revolution  the profile turned by u about the axis, v its parameter
 
-int ac_CreatePlane(const double o[3], const double x[3], const double y[3], const double z[3],
+int ac_CreatePlane(const double o[3], const double x[3], const double y[3], const double z[3], double umin, double umax,
+                   double vmin, double vmax, AcHandle* out);
+int ac_CreateInfinitePlane(const double o[3], const double x[3], const double y[3], const double z[3], AcHandle* out);
+int ac_CreateCylinder(const double o[3], const double x[3], const double y[3], const double z[3], double R, double umin,
+                      double umax, double vmin, double vmax, AcHandle* out);
+int ac_CreateCone(const double apex[3], const double x[3], const double y[3], const double z[3], double semiAngle,
+                  double umin, double umax, double vmin, double vmax, AcHandle* out);
+int ac_CreateSphere(const double c[3], const double x[3], const double y[3], const double z[3], double R, double umin,
+                    double umax, double vmin, double vmax, AcHandle* out);
+int ac_CreateTorus(const double c[3], const double x[3], const double y[3], const double z[3], double R, double r,
                    double umin, double umax, double vmin, double vmax, AcHandle* out);
-int ac_CreateInfinitePlane(const double o[3], const double x[3], const double y[3],
-                           const double z[3], AcHandle* out);
-int ac_CreateCylinder(const double o[3], const double x[3], const double y[3], const double z[3],
-                      double R, double umin, double umax, double vmin, double vmax, AcHandle* out);
-int ac_CreateCone(const double apex[3], const double x[3], const double y[3], const double z[3],
-                  double semiAngle, double umin, double umax, double vmin, double vmax,
-                  AcHandle* out);
-int ac_CreateSphere(const double c[3], const double x[3], const double y[3], const double z[3],
-                    double R, double umin, double umax, double vmin, double vmax, AcHandle* out);
-int ac_CreateTorus(const double c[3], const double x[3], const double y[3], const double z[3],
-                   double R, double r, double umin, double umax, double vmin, double vmax,
-                   AcHandle* out);
 // Keeps its own copy of the profile; release the object with nfFreGeo.
-int ac_CreateRevolution(const double loc[3], const double x[3], const double y[3],
-                        const double axis[3], double umin, double umax, double t0, double t1,
-                        NbcHandle profile, AcHandle* out);
+int ac_CreateRevolution(const double loc[3], const double x[3], const double y[3], const double axis[3], double umin,
+                        double umax, double t0, double t1, NbcHandle profile, AcHandle* out);
 // Frees any analytic object made by a constructor and clears the handle.
 int nfFreGeo(AcHandle* a);
 
@@ -122,17 +118,15 @@ int ac_GetPlaneAll(AcHandle a, double o[3], double x[3], double y[3], double z[3
 int ac_GetInfinitePlaneAll(AcHandle a, double o[3], double x[3], double y[3], double z[3]);
 int ac_GetCylinderAll(AcHandle a, double o[3], double x[3], double y[3], double z[3], double* R);
 int ac_GetSphereAll(AcHandle a, double c[3], double x[3], double y[3], double z[3], double* R);
-int ac_GetConeAll(AcHandle a, double apex[3], double x[3], double y[3], double z[3],
-                  double* semiAngle, double* vStart, double* vEnd);
-int ac_GetTorusAll(AcHandle a, double c[3], double x[3], double y[3], double z[3], double* R,
-                   double* r);
+int ac_GetConeAll(AcHandle a, double apex[3], double x[3], double y[3], double z[3], double* semiAngle, double* vStart,
+                  double* vEnd);
+int ac_GetTorusAll(AcHandle a, double c[3], double x[3], double y[3], double z[3], double* R, double* r);
 // The profile is a new curve (the surface's first u-isocurve), freed by the
 // caller with nwFreNbs.
 int ac_GetRevolutionAll(AcHandle a, double axisOrigin[3], double axisDir[3], NbcHandle* profile);
 // d the unit extrusion direction, the directrix a new curve (freed by the
 // caller), [s0, s1] the extrusion range along d, [t0, t1] the directrix range.
-int ac_GetTabCylAll(AcHandle a, double d[3], NbcHandle* directrix, double* s0, double* s1,
-                    double* t0, double* t1);
+int ac_GetTabCylAll(AcHandle a, double d[3], NbcHandle* directrix, double* s0, double* s1, double* t0, double* t1);
 
 // Normal direction: 1 when the NURBS normal (Su x Sv) agrees with the natural
 // normal of its analytic surface, 0 when it is reversed.

@@ -20,8 +20,7 @@
 int nwStNURB(int order, int n, const double* hompts, const double* knots, NbcHandle* out);
 // The same with the lengths checked: fewer than 4*n doubles or fewer than
 // n + order knots are refused; surplus knots are ignored.
-int nwStNURB(int order, int n, std::span<const double> hompts, std::span<const double> knots,
-             NbcHandle* out);
+int nwStNURB(int order, int n, std::span<const double> hompts, std::span<const double> knots, NbcHandle* out);
 // Frees the curve and clears the handle; a null handle is fine.
 int nwFreNbs(NbcHandle* h);
 // A deep copy (tag, closed flag and analytic description included), or null.
@@ -53,5 +52,4 @@ int ac_SetNbcOpnCls(NbcHandle h, int closed);
 // Point at t, and when d1 / d2 are not null the first / second derivative.
 // side 0 takes the limit from above at a knot, 1 the limit from below.
 // t outside the range is clamped to it.
-int nwGtPtVc(const double* tol, int side, double t, NbcHandle h, double pt[3], double d1[3],
-             double d2[3]);
+int nwGtPtVc(const double* tol, int side, double t, NbcHandle h, double pt[3], double d1[3], double d2[3]);

@@ -7,18 +7,18 @@
 // Every local minimum of the distance found by sampling each knot span is
 // polished by safeguarded Newton steps (bounded); the ends count as
 // candidates. apprTol is accepted for the caller's convention.
-int nwPrjPnt(const double* tol, double apprTol, NbcHandle h, const double point[3], double* t,
-             double foot[3], double* distance);
+int nwPrjPnt(const double* tol, double apprTol, NbcHandle h, const double point[3], double* t, double foot[3],
+             double* distance);
 // The local minimum reached from the start parameter t0.
-int nwPrjPntFrom(const double* tol, double apprTol, NbcHandle h, const double point[3], double t0,
-                 double* t, double foot[3], double* distance);
+int nwPrjPntFrom(const double* tol, double apprTol, NbcHandle h, const double point[3], double t0, double* t,
+                 double foot[3], double* distance);
 // The nearest point of the whole surface (grid samples, then damped Newton
 // from the best of them, clamped to the parameter box).
-int nfPrjPnt(const double* tol, NbfHandle h, const double point[3], double* u, double* v,
-             double foot[3], double* distance);
+int nfPrjPnt(const double* tol, NbfHandle h, const double point[3], double* u, double* v, double foot[3],
+             double* distance);
 // The local minimum reached from (u0, v0).
-int nfPrjPntFrom(const double* tol, NbfHandle h, const double point[3], double u0, double v0,
-                 double* u, double* v, double* foot, double* distance);
+int nfPrjPntFrom(const double* tol, NbfHandle h, const double point[3], double u0, double v0, double* u, double* v,
+                 double* foot, double* distance);
 
 // The 3D curve S(u(t), v(t)) of a curve in the surface's parameter space (its
 // x and y are u and v; z is ignored): a cubic within the approximation

@@ -14,11 +14,11 @@
 
 // Refused as nwStNURB refuses a curve, in each direction, and when
 // nu * nv exceeds kNbMaxControlPoints.
-int nfStNURB(int ku, int kv, int nu, int nv, const double* hompts, const double* uKnots,
-             const double* vKnots, NbfHandle* out);
+int nfStNURB(int ku, int kv, int nu, int nv, const double* hompts, const double* uKnots, const double* vKnots,
+             NbfHandle* out);
 // The same with the lengths checked (4*nu*nv points, nu+ku and nv+kv knots).
-int nfStNURB(int ku, int kv, int nu, int nv, std::span<const double> hompts,
-             std::span<const double> uKnots, std::span<const double> vKnots, NbfHandle* out);
+int nfStNURB(int ku, int kv, int nu, int nv, std::span<const double> hompts, std::span<const double> uKnots,
+             std::span<const double> vKnots, NbfHandle* out);
 int nfFreNbf(NbfHandle* h);
 NbfHandle nfCpyNbf(NbfHandle h);
 
@@ -44,5 +44,4 @@ int ac_SetNbfOpnCls(NbfHandle h, int uClosed, int vClosed);
 
 // Point at (u, v) and, when du / dv are not null, the partial derivatives.
 // side 0 takes limits from above at knots, 1 from below. Clamped to the range.
-int nfGtPtVc(const double* tol, int side, double u, double v, NbfHandle h, double pt[3],
-             double du[3], double dv[3]);
+int nfGtPtVc(const double* tol, int side, double u, double v, NbfHandle h, double pt[3], double du[3], double dv[3]);

@@ -12,8 +12,7 @@ NbfHandle nfTrpNbf(NbfHandle h);
 int nfMltTermKnt(NbfHandle h, int* changed, NbfHandle* out);
 // Pieces below and above `value` in direction dir (0 u, 1 v); the value must
 // lie inside the range by more than the parameter tolerance.
-int nfBrkNb2(const double* tol, int dir, double value, NbfHandle h, NbfHandle* lower,
-             NbfHandle* upper);
+int nfBrkNb2(const double* tol, int dir, double value, NbfHandle h, NbfHandle* lower, NbfHandle* upper);
 // The degrees in u and v; the other four pointers are reserved and may be null.
 int nfGetInt(NbfHandle h, int* uDegree, int* vDegree, int* r1, int* r2, int* r3, int* r4);
 // Knot standardisation (see nwStdKnt) in u (dir 0), v (1) or both (2).
@@ -28,8 +27,7 @@ int gm_CheckNbfOpnCls(const double* tol, double ptol, NbfHandle h, int* uClosed,
 int gm_CheckNbfRational(const double* tol, NbfHandle h, int* uRational, int* vRational);
 // Periodic in a direction: closed there and the derivatives across the two
 // boundaries agree in direction (within 1e-6) at the sampled points.
-int gm_CheckNbfPeriodic(const double* tol, double ptol, NbfHandle h, int* uPeriodic,
-                        int* vPeriodic);
+int gm_CheckNbfPeriodic(const double* tol, double ptol, NbfHandle h, int* uPeriodic, int* vPeriodic);
 // The checks above together, run on a freshly made surface.
 int gm_CheckNbfFlagAll(const double* tol, double ptol, NbfHandle h);
 

@@ -12,34 +12,34 @@
 #include <string>
 
 class FileMapping {
-public:
-    explicit FileMapping(const std::string& path);
-    ~FileMapping();
-    FileMapping(const FileMapping&) = delete;
-    FileMapping& operator=(const FileMapping&) = delete;
-    bool ok() const { return m_ok; }
-    const std::string& error() const { return m_error; }
-    const char* data() const { return m_data; }
-    size_t size() const { return m_size; }
-    // Lets the system drop pages before `offset` that the reader has passed.
-    void release(size_t offset);
-    // True when the file shrank or was rewritten since it was mapped: what was
-    // read is not the file.
-    bool changed() const;
+ public:
+  explicit FileMapping(const std::string& path);
+  ~FileMapping();
+  FileMapping(const FileMapping&) = delete;
+  FileMapping& operator=(const FileMapping&) = delete;
+  bool ok() const { return m_ok; }
+  const std::string& error() const { return m_error; }
+  const char* data() const { return m_data; }
+  size_t size() const { return m_size; }
+  // Lets the system drop pages before `offset` that the reader has passed.
+  void release(size_t offset);
+  // True when the file shrank or was rewritten since it was mapped: what was
+  // read is not the file.
+  bool changed() const;
 
-    // Called between mapping and returning from the constructor (tests only:
-    // a way to change the file at the worst moment).
-    static void (*afterMapHook)(const std::string& path);
+  // Called between mapping and returning from the constructor (tests only:
+  // a way to change the file at the worst moment).
+  static void (*afterMapHook)(const std::string& path);
 
-private:
-    const char* m_data = nullptr;
-    size_t m_size = 0;
-    size_t m_released = 0;
-    int m_fd = -1;
-    int m_slot = -1;
-    long long m_mtimeNs = 0;
-    bool m_mapped = false;
-    bool m_ok = false;
-    std::string m_buffer;  // the file's bytes when no guard slot was free
-    std::string m_error;
+ private:
+  const char* m_data = nullptr;
+  size_t m_size = 0;
+  size_t m_released = 0;
+  int m_fd = -1;
+  int m_slot = -1;
+  long long m_mtimeNs = 0;
+  bool m_mapped = false;
+  bool m_ok = false;
+  std::string m_buffer;  // the file's bytes when no guard slot was free
+  std::string m_error;
 };

@@ -13,137 +13,137 @@
 class RoseArena;
 
 struct RoseHeader {
-    bool hasDescription = false;
-    std::vector<std::string> description;
-    std::string implementationLevel;
-    bool hasName = false;
-    std::string name;
-    std::string timeStamp;
-    std::vector<std::string> author;
-    std::vector<std::string> organization;
-    std::string preprocessorVersion;
-    std::string originatingSystem;
-    std::string authorization;
-    std::vector<std::string> schemas;  // FILE_SCHEMA names as read or to write
+  bool hasDescription = false;
+  std::vector<std::string> description;
+  std::string implementationLevel;
+  bool hasName = false;
+  std::string name;
+  std::string timeStamp;
+  std::vector<std::string> author;
+  std::vector<std::string> organization;
+  std::string preprocessorVersion;
+  std::string originatingSystem;
+  std::string authorization;
+  std::vector<std::string> schemas;  // FILE_SCHEMA names as read or to write
 };
 
 // Walks the users of one object: every instance holding a reference to it.
 class RoseBackPointerCursor {
-public:
-    // Next user, in instance order; null at the end.
-    RoseObject* next();
-    // Attribute of the last user through which it refers (null inside nested values of late-bound types).
-    const RoseAttribute* attribute() const { return m_lastAttr; }
+ public:
+  // Next user, in instance order; null at the end.
+  RoseObject* next();
+  // Attribute of the last user through which it refers (null inside nested values of late-bound types).
+  const RoseAttribute* attribute() const { return m_lastAttr; }
 
-private:
-    friend class RoseDesign;
-    const struct RoseUse* m_begin = nullptr;
-    const struct RoseUse* m_pos = nullptr;
-    const struct RoseUse* m_end = nullptr;
-    const RoseAttribute* m_filter = nullptr;
-    const RoseAttribute* m_lastAttr = nullptr;
+ private:
+  friend class RoseDesign;
+  const struct RoseUse* m_begin = nullptr;
+  const struct RoseUse* m_pos = nullptr;
+  const struct RoseUse* m_end = nullptr;
+  const RoseAttribute* m_filter = nullptr;
+  const RoseAttribute* m_lastAttr = nullptr;
 };
 
 struct RoseUse {
-    RoseObject* user;
-    uint32_t slot;
+  RoseObject* user;
+  uint32_t slot;
 };
 
 class RoseDesign {
-public:
-    explicit RoseDesign(std::string name, RoseSchema* schema = nullptr);
-    ~RoseDesign();
-    RoseDesign(const RoseDesign&) = delete;
-    RoseDesign& operator=(const RoseDesign&) = delete;
+ public:
+  explicit RoseDesign(std::string name, RoseSchema* schema = nullptr);
+  ~RoseDesign();
+  RoseDesign(const RoseDesign&) = delete;
+  RoseDesign& operator=(const RoseDesign&) = delete;
 
-    const std::string& name() const { return m_name; }
-    void name(std::string n);
-    const std::string& directory() const { return m_directory; }
-    void directory(std::string d) { m_directory = std::move(d); }
-    const std::string& fileExtension() const { return m_extension; }
-    void fileExtension(std::string e) { m_extension = std::move(e); }
-    std::string path() const;  // <dir><name>.<ext>
-    RoseSchema* schema() const { return m_schema; }
-    void schema(RoseSchema* s) { m_schema = s; }
-    RoseHeader& header() { return m_header; }
-    const RoseHeader& header() const { return m_header; }
-    // Part 21 edition to write: 1, 2 or 3 (implementation level "1", "2;1", "3;1").
-    int p21Edition() const { return m_edition; }
-    void p21Edition(int e) { m_edition = e < 1 ? 1 : e > 3 ? 3 : e; }
-    const std::string& saveFormat() const { return m_format; }
-    void saveFormat(std::string f) { m_format = std::move(f); }
-    // Application protocol recorded for FILE_SCHEMA (empty: the schema-name function decides).
-    const std::string& protocolSchemaName() const { return m_protocolSchema; }
-    void protocolSchemaName(std::string s) { m_protocolSchema = std::move(s); }
-    // Writes <dir><name>.<ext> in the save format; errors go to the reporter.
-    bool save();
+  const std::string& name() const { return m_name; }
+  void name(std::string n);
+  const std::string& directory() const { return m_directory; }
+  void directory(std::string d) { m_directory = std::move(d); }
+  const std::string& fileExtension() const { return m_extension; }
+  void fileExtension(std::string e) { m_extension = std::move(e); }
+  std::string path() const;  // <dir><name>.<ext>
+  RoseSchema* schema() const { return m_schema; }
+  void schema(RoseSchema* s) { m_schema = s; }
+  RoseHeader& header() { return m_header; }
+  const RoseHeader& header() const { return m_header; }
+  // Part 21 edition to write: 1, 2 or 3 (implementation level "1", "2;1", "3;1").
+  int p21Edition() const { return m_edition; }
+  void p21Edition(int e) { m_edition = e < 1 ? 1 : e > 3 ? 3 : e; }
+  const std::string& saveFormat() const { return m_format; }
+  void saveFormat(std::string f) { m_format = std::move(f); }
+  // Application protocol recorded for FILE_SCHEMA (empty: the schema-name function decides).
+  const std::string& protocolSchemaName() const { return m_protocolSchema; }
+  void protocolSchemaName(std::string s) { m_protocolSchema = std::move(s); }
+  // Writes <dir><name>.<ext> in the save format; errors go to the reporter.
+  bool save();
 
-    // Instances in creation (file) order; deleted ones are removed from this list.
-    const std::vector<RoseObject*>& instances() const { return m_instances; }
-    size_t instanceCount() const { return m_instances.size(); }
+  // Instances in creation (file) order; deleted ones are removed from this list.
+  const std::vector<RoseObject*>& instances() const { return m_instances; }
+  size_t instanceCount() const { return m_instances.size(); }
 
-    // New instance of a type (late-bound or complex types included); null for a null type.
-    RoseObject* createObject(const RoseEntityType* type);
-    // By name: a schema entity, a schema complex name ("length_unit_and_si_unit"),
-    // otherwise a late-bound type with no attributes.
-    RoseObject* createObject(std::string_view typeName);
-    // Complex (AND) instance of the given partial types (supertypes are added).
-    RoseObject* createComplex(const std::vector<std::string_view>& partialTypeNames);
-    void deleteObject(RoseObject* o);
+  // New instance of a type (late-bound or complex types included); null for a null type.
+  RoseObject* createObject(const RoseEntityType* type);
+  // By name: a schema entity, a schema complex name ("length_unit_and_si_unit"),
+  // otherwise a late-bound type with no attributes.
+  RoseObject* createObject(std::string_view typeName);
+  // Complex (AND) instance of the given partial types (supertypes are added).
+  RoseObject* createComplex(const std::vector<std::string_view>& partialTypeNames);
+  void deleteObject(RoseObject* o);
 
-    // The first instance with this instance number (0 finds nothing).
-    RoseObject* findById(uint32_t id) const;
-    // Instances of a type and its subtypes, in instance order.
-    std::vector<RoseObject*> instancesOf(const RoseEntityType* type) const;
-    std::vector<RoseObject*> instancesOf(std::string_view typeName) const;
+  // The first instance with this instance number (0 finds nothing).
+  RoseObject* findById(uint32_t id) const;
+  // Instances of a type and its subtypes, in instance order.
+  std::vector<RoseObject*> instancesOf(const RoseEntityType* type) const;
+  std::vector<RoseObject*> instancesOf(std::string_view typeName) const;
 
-    // Back-pointer index: built on demand, released by the caller when done.
-    void buildBackPointers();
-    void releaseBackPointers();
-    bool hasBackPointers() const { return m_usersReady; }
-    // Users of an object, optionally only through one attribute; empty without the index.
-    RoseBackPointerCursor users(const RoseObject* target, const RoseAttribute* through = nullptr) const;
-    // Instances of `type` (subtypes count) whose `attribute` refers to `target`, appended to `out`.
-    size_t usedin(const RoseEntityType* type, const RoseAttribute* attribute, const RoseObject* target,
-                  RoseAggregate& out) const;
+  // Back-pointer index: built on demand, released by the caller when done.
+  void buildBackPointers();
+  void releaseBackPointers();
+  bool hasBackPointers() const { return m_usersReady; }
+  // Users of an object, optionally only through one attribute; empty without the index.
+  RoseBackPointerCursor users(const RoseObject* target, const RoseAttribute* through = nullptr) const;
+  // Instances of `type` (subtypes count) whose `attribute` refers to `target`, appended to `out`.
+  size_t usedin(const RoseEntityType* type, const RoseAttribute* attribute, const RoseObject* target,
+                RoseAggregate& out) const;
 
-    // Types met at run time (late-bound names, complex combinations), owned by the design.
-    const RoseEntityType* lateBoundType(std::string_view upperName, unsigned slots);
-    const RoseEntityType* complexType(const std::vector<RoseTypeFactory::Partial>& partials);
+  // Types met at run time (late-bound names, complex combinations), owned by the design.
+  const RoseEntityType* lateBoundType(std::string_view upperName, unsigned slots);
+  const RoseEntityType* complexType(const std::vector<RoseTypeFactory::Partial>& partials);
 
-    // Storage.
-    RoseArena& arena() { return *m_arena; }
-    void* allocate(size_t bytes);
-    const char* copyString(std::string_view s);
-    const char* intern(std::string_view s);  // one copy per distinct text
-    // Copies external text and standalone aggregates into the design before storing `v`.
-    RoseValue adopt(const RoseValue& v);
-    RoseAggregate* newAggregate(RoseAggKind kind);
-    // What an absent aggregate attribute reads as: empty, and adding to it does nothing.
-    RoseAggregate* emptyAggregate();
-    size_t memoryUsed() const;
+  // Storage.
+  RoseArena& arena() { return *m_arena; }
+  void* allocate(size_t bytes);
+  const char* copyString(std::string_view s);
+  const char* intern(std::string_view s);  // one copy per distinct text
+  // Copies external text and standalone aggregates into the design before storing `v`.
+  RoseValue adopt(const RoseValue& v);
+  RoseAggregate* newAggregate(RoseAggKind kind);
+  // What an absent aggregate attribute reads as: empty, and adding to it does nothing.
+  RoseAggregate* emptyAggregate();
+  size_t memoryUsed() const;
 
-private:
-    friend class RoseP21Reader;
-    friend class RoseP28Reader;
-    friend struct RoseReaderSupport;
-    RoseObject* allocateObject(const RoseEntityType* type, unsigned slots);
-    void appendInstance(RoseObject* o);
+ private:
+  friend class RoseP21Reader;
+  friend class RoseP28Reader;
+  friend struct RoseReaderSupport;
+  RoseObject* allocateObject(const RoseEntityType* type, unsigned slots);
+  void appendInstance(RoseObject* o);
 
-    std::string m_name, m_directory, m_extension = "stp", m_format = "step", m_protocolSchema;
-    RoseSchema* m_schema;
-    RoseHeader m_header;
-    int m_edition = 1;
-    std::unique_ptr<RoseArena> m_arena;
-    std::vector<RoseObject*> m_instances;
-    std::vector<std::unique_ptr<RoseEntityType>> m_runtimeTypes;
-    std::unordered_map<std::string, const RoseEntityType*> m_runtimeByKey;
-    std::unordered_map<std::string_view, const char*> m_interned;
-    mutable std::unordered_map<uint32_t, RoseObject*> m_byId;
-    mutable bool m_byIdReady = false;
-    // Back pointers in CSR form: users of instance k are m_uses[m_useStart[k] .. m_useStart[k+1]).
-    std::vector<uint32_t> m_useStart;
-    std::vector<RoseUse> m_uses;
-    bool m_usersReady = false;
-    RoseAggregate* m_empty = nullptr;
+  std::string m_name, m_directory, m_extension = "stp", m_format = "step", m_protocolSchema;
+  RoseSchema* m_schema;
+  RoseHeader m_header;
+  int m_edition = 1;
+  std::unique_ptr<RoseArena> m_arena;
+  std::vector<RoseObject*> m_instances;
+  std::vector<std::unique_ptr<RoseEntityType>> m_runtimeTypes;
+  std::unordered_map<std::string, const RoseEntityType*> m_runtimeByKey;
+  std::unordered_map<std::string_view, const char*> m_interned;
+  mutable std::unordered_map<uint32_t, RoseObject*> m_byId;
+  mutable bool m_byIdReady = false;
+  // Back pointers in CSR form: users of instance k are m_uses[m_useStart[k] .. m_useStart[k+1]).
+  std::vector<uint32_t> m_useStart;
+  std::vector<RoseUse> m_uses;
+  bool m_usersReady = false;
+  RoseAggregate* m_empty = nullptr;
 };

@@ -9,69 +9,69 @@
 class RoseDesign;
 
 class RoseObject {
-public:
-    const RoseEntityType* domain() const { return m_type; }
-    const RoseEntityType* entityType() const { return m_type; }
-    const char* typeName() const { return m_type->name().c_str(); }  // lower case
-    RoseDesign* design() const { return m_design; }
-    // Instance number from the file ("#id"); 0 for an instance made in memory.
-    uint32_t entityId() const { return m_id; }
-    void entityId(uint32_t id) { m_id = id; }
-    bool isTypeKnown() const { return m_type->isKnown(); }
-    bool isDeleted() const { return (m_flags & kDeleted) != 0; }
+ public:
+  const RoseEntityType* domain() const { return m_type; }
+  const RoseEntityType* entityType() const { return m_type; }
+  const char* typeName() const { return m_type->name().c_str(); }  // lower case
+  RoseDesign* design() const { return m_design; }
+  // Instance number from the file ("#id"); 0 for an instance made in memory.
+  uint32_t entityId() const { return m_id; }
+  void entityId(uint32_t id) { m_id = id; }
+  bool isTypeKnown() const { return m_type->isKnown(); }
+  bool isDeleted() const { return (m_flags & kDeleted) != 0; }
 
-    bool isa(const RoseEntityType* type) const { return type && m_type->isa(type); }
-    bool isa(std::string_view typeName) const;          // subtypes and complex partials count
-    bool isExactly(std::string_view typeName) const;    // no subtypes, no complex instances
+  bool isa(const RoseEntityType* type) const { return type && m_type->isa(type); }
+  bool isa(std::string_view typeName) const;        // subtypes and complex partials count
+  bool isExactly(std::string_view typeName) const;  // no subtypes, no complex instances
 
-    // Attribute values by layout slot.
-    unsigned slotCount() const { return m_slots; }
-    const RoseValue& slot(unsigned i) const { return values()[i]; }
-    // Attribute values by descriptor or name; null when this instance has no such attribute.
-    const RoseValue* value(const RoseAttribute* attribute) const;
-    const RoseValue* value(std::string_view attributeName) const;
-    bool setValue(const RoseAttribute* attribute, const RoseValue& v);
-    bool setValue(std::string_view attributeName, const RoseValue& v);
-    bool setSlot(unsigned slot, const RoseValue& v);
+  // Attribute values by layout slot.
+  unsigned slotCount() const { return m_slots; }
+  const RoseValue& slot(unsigned i) const { return values()[i]; }
+  // Attribute values by descriptor or name; null when this instance has no such attribute.
+  const RoseValue* value(const RoseAttribute* attribute) const;
+  const RoseValue* value(std::string_view attributeName) const;
+  bool setValue(const RoseAttribute* attribute, const RoseValue& v);
+  bool setValue(std::string_view attributeName, const RoseValue& v);
+  bool setSlot(unsigned slot, const RoseValue& v);
 
-    // Convenience getters by attribute name; unset or mismatched values give
-    // ROSE_NULL_REAL, ROSE_NULL_INT or null.
-    RoseObject* getObject(std::string_view attributeName) const;
-    double getDouble(std::string_view attributeName) const;
-    int64_t getInteger(std::string_view attributeName) const;
-    const char* getString(std::string_view attributeName) const;
-    RoseAggregate* getAggregate(std::string_view attributeName) const;
+  // Convenience getters by attribute name; unset or mismatched values give
+  // ROSE_NULL_REAL, ROSE_NULL_INT or null.
+  RoseObject* getObject(std::string_view attributeName) const;
+  double getDouble(std::string_view attributeName) const;
+  int64_t getInteger(std::string_view attributeName) const;
+  const char* getString(std::string_view attributeName) const;
+  RoseAggregate* getAggregate(std::string_view attributeName) const;
 
-    // Used by the generated classes: the value of attribute `index` declared by schema entity `entityIndex`.
-    const RoseValue* ownValue(int entityIndex, unsigned index) const;
-    void setOwnValue(int entityIndex, unsigned index, const RoseValue& v);
+  // Used by the generated classes: the value of attribute `index` declared by schema entity `entityIndex`.
+  const RoseValue* ownValue(int entityIndex, unsigned index) const;
+  void setOwnValue(int entityIndex, unsigned index, const RoseValue& v);
 
-    RoseValue* values() { return reinterpret_cast<RoseValue*>(this + 1); }
-    const RoseValue* values() const { return reinterpret_cast<const RoseValue*>(this + 1); }
-    uint32_t instanceIndex() const { return m_index; }  // position in the design, for indexes
+  RoseValue* values() { return reinterpret_cast<RoseValue*>(this + 1); }
+  const RoseValue* values() const { return reinterpret_cast<const RoseValue*>(this + 1); }
+  uint32_t instanceIndex() const { return m_index; }  // position in the design, for indexes
 
-protected:
-    RoseObject() = default;
+ protected:
+  RoseObject() = default;
 
-private:
-    friend class RoseDesign;
-    friend class RoseP21Reader;
-    static constexpr uint16_t kDeleted = 1;
-    const RoseEntityType* m_type = nullptr;
-    RoseDesign* m_design = nullptr;
-    uint32_t m_id = 0;
-    uint32_t m_index = 0;
-    uint16_t m_slots = 0;
-    uint16_t m_flags = 0;
+ private:
+  friend class RoseDesign;
+  friend class RoseP21Reader;
+  static constexpr uint16_t kDeleted = 1;
+  const RoseEntityType* m_type = nullptr;
+  RoseDesign* m_design = nullptr;
+  uint32_t m_id = 0;
+  uint32_t m_index = 0;
+  uint16_t m_slots = 0;
+  uint16_t m_flags = 0;
 };
 static_assert(sizeof(RoseObject) % alignof(RoseValue) == 0);
 
 // Checked downcast to a generated class: null when the object is not of that type.
 template <class T>
 T* rose_cast(RoseObject* o) {
-    return (o && !o->isDeleted() && o->isa(T::type())) ? static_cast<T*>(o) : nullptr;
+  return (o && !o->isDeleted() && o->isa(T::type())) ? static_cast<T*>(o) : nullptr;
 }
 template <class T>
 const T* rose_cast(const RoseObject* o) {
-    return (o && !o->isDeleted() && o->isa(T::type())) ? static_cast<const T*>(o) : nullptr;
+  return (o && !o->isDeleted() && o->isa(T::type())) ? static_cast<const T*>(o) : nullptr;
 }

@@ -8,55 +8,58 @@
 #include "step_toolkit/RoseDesign.h"
 
 struct RoseReadResult {
-    std::unique_ptr<RoseDesign> design;  // null when the file could not be read
-    unsigned errors = 0;                 // instances skipped or values lost
-    unsigned warnings = 0;               // dangling references and the like
-    std::string firstError;              // "line N: ..." of the first error
+  std::unique_ptr<RoseDesign> design;  // null when the file could not be read
+  unsigned errors = 0;                 // instances skipped or values lost
+  unsigned warnings = 0;               // dangling references and the like
+  std::string firstError;              // "line N: ..." of the first error
 };
 
 class RoseP21Reader {
-public:
-    // Reads a file (memory-mapped). Errors go to the context's reporter.
-    static RoseReadResult readFile(const std::string& path);
-    // Reads text already in memory; `name` is used in messages and as design name.
-    static RoseReadResult readBuffer(std::string_view text, const std::string& name);
+ public:
+  // Reads a file (memory-mapped). Errors go to the context's reporter.
+  static RoseReadResult readFile(const std::string& path);
+  // Reads text already in memory; `name` is used in messages and as design name.
+  static RoseReadResult readBuffer(std::string_view text, const std::string& name);
 
-private:
-    struct Parser;
+ private:
+  struct Parser;
 };
 
 // Output with a known position, for the file-offset hook.
 class RoseOutputStream {
-public:
-    explicit RoseOutputStream(FILE* f);
-    ~RoseOutputStream();
-    void write(const char* p, size_t n);
-    void write(std::string_view s) { write(s.data(), s.size()); }
-    void put(char c) { if (m_len == sizeof(m_buf)) flush(); m_buf[m_len++] = c; }
-    uint64_t position() const { return m_written + m_len; }
-    bool flush();
-    bool failed() const { return m_failed; }
-    FILE* file() const { return m_file; }
+ public:
+  explicit RoseOutputStream(FILE* f);
+  ~RoseOutputStream();
+  void write(const char* p, size_t n);
+  void write(std::string_view s) { write(s.data(), s.size()); }
+  void put(char c) {
+    if (m_len == sizeof(m_buf)) flush();
+    m_buf[m_len++] = c;
+  }
+  uint64_t position() const { return m_written + m_len; }
+  bool flush();
+  bool failed() const { return m_failed; }
+  FILE* file() const { return m_file; }
 
-private:
-    FILE* m_file;
-    char m_buf[1 << 16];
-    size_t m_len = 0;
-    uint64_t m_written = 0;
-    bool m_failed = false;
+ private:
+  FILE* m_file;
+  char m_buf[1 << 16];
+  size_t m_len = 0;
+  uint64_t m_written = 0;
+  bool m_failed = false;
 };
 
 class RoseP21Writer {
-public:
-    // Writes the design; false (with errors reported) when the file cannot be
-    // written or a hook stops the write.
-    static bool writeFile(RoseDesign& design, const std::string& path);
-    static bool write(RoseDesign& design, RoseOutputStream& out);
-    static std::string writeString(RoseDesign& design);
+ public:
+  // Writes the design; false (with errors reported) when the file cannot be
+  // written or a hook stops the write.
+  static bool writeFile(RoseDesign& design, const std::string& path);
+  static bool write(RoseDesign& design, RoseOutputStream& out);
+  static std::string writeString(RoseDesign& design);
 
-    // Length of the comment block the writer puts first in the header,
-    // counting the newline before it.
-    static constexpr size_t kCommentBlockSize = 100;
+  // Length of the comment block the writer puts first in the header,
+  // counting the newline before it.
+  static constexpr size_t kCommentBlockSize = 100;
 };
 
 // STEP string text <-> UTF-8.

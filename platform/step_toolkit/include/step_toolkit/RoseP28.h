@@ -7,27 +7,27 @@
 #include "step_toolkit/RoseP21.h"
 
 class RoseP28Reader {
-public:
-    // Reads a plain or zipped file (told apart by content). Errors go to the
-    // context's reporter; the result is shaped as the Part 21 reader's.
-    static RoseReadResult readFile(const std::string& path);
-    // Reads a document (or zip archive) in memory; `name` is used in messages and as design name.
-    static RoseReadResult readBuffer(std::string_view data, const std::string& name);
+ public:
+  // Reads a plain or zipped file (told apart by content). Errors go to the
+  // context's reporter; the result is shaped as the Part 21 reader's.
+  static RoseReadResult readFile(const std::string& path);
+  // Reads a document (or zip archive) in memory; `name` is used in messages and as design name.
+  static RoseReadResult readBuffer(std::string_view data, const std::string& name);
 
-private:
-    struct Parser;
-    // `path` set: reads that file; otherwise `data` holds the document or archive.
-    static RoseReadResult read(const std::string& name, std::string_view data, const std::string* path);
+ private:
+  struct Parser;
+  // `path` set: reads that file; otherwise `data` holds the document or archive.
+  static RoseReadResult read(const std::string& name, std::string_view data, const std::string* path);
 };
 
 class RoseP28Writer {
-public:
-    // Writes the design through a temporary name and renames; false (with
-    // errors reported) when the file cannot be written or a hook stops the write.
-    static bool writeFile(RoseDesign& design, const std::string& path, bool zipped = false);
-    // The plain document to a stream; the write progress hook sees this stream.
-    static bool write(RoseDesign& design, RoseOutputStream& out);
-    static std::string writeString(RoseDesign& design);
+ public:
+  // Writes the design through a temporary name and renames; false (with
+  // errors reported) when the file cannot be written or a hook stops the write.
+  static bool writeFile(RoseDesign& design, const std::string& path, bool zipped = false);
+  // The plain document to a stream; the write progress hook sees this stream.
+  static bool write(RoseDesign& design, RoseOutputStream& out);
+  static std::string writeString(RoseDesign& design);
 };
 
 namespace rose_p28 {

@@ -11,150 +11,169 @@ class RoseEntityType;
 class RoseSchema;
 
 enum class RoseAttrShape : uint8_t {
-    Other,          // reference, select, nested aggregates, ...
-    Real,           // REAL or a defined type over it
-    Integer,
-    String,
-    Logical,        // LOGICAL and BOOLEAN
-    Enumeration,
-    ListOfReal,     // aggregate of reals (any depth is in depth)
-    ListOfInteger,
-    ListOfEntity,
-    ListOfOther,
+  Other,  // reference, select, nested aggregates, ...
+  Real,   // REAL or a defined type over it
+  Integer,
+  String,
+  Logical,  // LOGICAL and BOOLEAN
+  Enumeration,
+  ListOfReal,  // aggregate of reals (any depth is in depth)
+  ListOfInteger,
+  ListOfEntity,
+  ListOfOther,
 };
 
 struct RoseAttribute {
-    std::string name;
-    std::string typeText;          // EXPRESS type as declared
-    const RoseEntityType* owner = nullptr;
-    uint16_t index = 0;            // position among the owner's own attributes
-    bool optional = false;
-    RoseAttrShape shape = RoseAttrShape::Other;
-    uint8_t depth = 0;             // aggregate nesting depth
-    const std::string& typeName() const { return typeText; }
+  std::string name;
+  std::string typeText;  // EXPRESS type as declared
+  const RoseEntityType* owner = nullptr;
+  uint16_t index = 0;  // position among the owner's own attributes
+  bool optional = false;
+  RoseAttrShape shape = RoseAttrShape::Other;
+  uint8_t depth = 0;  // aggregate nesting depth
+  const std::string& typeName() const { return typeText; }
 };
 
 // A part of an instance's attribute layout: the attributes one entity declares.
 struct RoseEntityPart {
-    const RoseEntityType* entity;  // null for a partial type outside the schema
-    std::string name;              // lower case
-    uint16_t firstSlot;
-    uint16_t count;
+  const RoseEntityType* entity;  // null for a partial type outside the schema
+  std::string name;              // lower case
+  uint16_t firstSlot;
+  uint16_t count;
 };
 
 class RoseEntityType {
-public:
-    const std::string& name() const { return m_name; }        // lower case
-    const std::string& upperName() const { return m_upper; }  // as written in files
-    bool isKnown() const { return m_known; }                  // false: late-bound
-    bool isComplex() const { return m_complex; }
-    bool isAbstract() const { return m_abstract; }
-    const std::vector<const RoseEntityType*>& supertypes() const { return m_supertypes; }
-    const std::vector<RoseAttribute>& ownAttributes() const { return m_attributes; }
-    // Instance layout: parts in file order (internal mapping: supertypes first;
-    // complex: partial records in alphabetical order).
-    const std::vector<RoseEntityPart>& parts() const { return m_parts; }
-    uint16_t slotCount() const { return m_slotCount; }
-    const RoseAttribute* attributeAtSlot(unsigned slot) const;
-    bool slotIsDerived(unsigned slot) const { return slot < m_derived.size() && m_derived[slot]; }
-    // Slot of an attribute declared by `owner`, -1 when this layout lacks it.
-    int slotOf(const RoseEntityType* owner, unsigned index) const;
-    int slotOf(const RoseAttribute* attribute) const;
-    // Attribute by name, searching this type and its supertypes.
-    const RoseAttribute* findAttribute(std::string_view name) const;
-    // Is-a: this type is `other` or a subtype (for complex types: of any partial).
-    bool isa(const RoseEntityType* other) const;
-    bool isaName(std::string_view lowerName) const;
-    int schemaIndex() const { return m_index; }  // -1 outside the schema
+ public:
+  const std::string& name() const { return m_name; }        // lower case
+  const std::string& upperName() const { return m_upper; }  // as written in files
+  bool isKnown() const { return m_known; }                  // false: late-bound
+  bool isComplex() const { return m_complex; }
+  bool isAbstract() const { return m_abstract; }
+  const std::vector<const RoseEntityType*>& supertypes() const { return m_supertypes; }
+  const std::vector<RoseAttribute>& ownAttributes() const { return m_attributes; }
+  // Instance layout: parts in file order (internal mapping: supertypes first;
+  // complex: partial records in alphabetical order).
+  const std::vector<RoseEntityPart>& parts() const { return m_parts; }
+  uint16_t slotCount() const { return m_slotCount; }
+  const RoseAttribute* attributeAtSlot(unsigned slot) const;
+  bool slotIsDerived(unsigned slot) const { return slot < m_derived.size() && m_derived[slot]; }
+  // Slot of an attribute declared by `owner`, -1 when this layout lacks it.
+  int slotOf(const RoseEntityType* owner, unsigned index) const;
+  int slotOf(const RoseAttribute* attribute) const;
+  // Attribute by name, searching this type and its supertypes.
+  const RoseAttribute* findAttribute(std::string_view name) const;
+  // Is-a: this type is `other` or a subtype (for complex types: of any partial).
+  bool isa(const RoseEntityType* other) const;
+  bool isaName(std::string_view lowerName) const;
+  int schemaIndex() const { return m_index; }  // -1 outside the schema
 
-private:
-    friend class RoseSchema;
-    friend class RoseTypeFactory;
-    std::string m_name, m_upper;
-    bool m_known = false, m_complex = false, m_abstract = false;
-    int m_index = -1;
-    std::vector<const RoseEntityType*> m_supertypes;
-    std::vector<RoseAttribute> m_attributes;
-    std::vector<RoseEntityPart> m_parts;
-    std::vector<bool> m_derived;
-    std::vector<std::pair<const RoseEntityType*, unsigned>> m_redeclaredDerived;  // inherited attributes this type derives
-    std::vector<uint64_t> m_ancestors;  // bit per schema entity index
-    uint16_t m_slotCount = 0;
+ private:
+  friend class RoseSchema;
+  friend class RoseTypeFactory;
+  std::string m_name, m_upper;
+  bool m_known = false, m_complex = false, m_abstract = false;
+  int m_index = -1;
+  std::vector<const RoseEntityType*> m_supertypes;
+  std::vector<RoseAttribute> m_attributes;
+  std::vector<RoseEntityPart> m_parts;
+  std::vector<bool> m_derived;
+  std::vector<std::pair<const RoseEntityType*, unsigned>>
+      m_redeclaredDerived;            // inherited attributes this type derives
+  std::vector<uint64_t> m_ancestors;  // bit per schema entity index
+  uint16_t m_slotCount = 0;
 };
 using RoseDomain = RoseEntityType;
 
 struct RoseTypeInfo {
-    enum class Kind : uint8_t { Defined, Select, Enumeration };
-    std::string name;            // lower case
-    std::string upper;
-    Kind kind = Kind::Defined;
-    std::string underlying;      // defined types: EXPRESS text
-    std::vector<std::string> items;  // select members or enumeration items (lower case, declaration order)
-    int index = -1;
-    int itemIndex(std::string_view lowerName) const;  // -1 when absent
+  enum class Kind : uint8_t { Defined, Select, Enumeration };
+  std::string name;  // lower case
+  std::string upper;
+  Kind kind = Kind::Defined;
+  std::string underlying;          // defined types: EXPRESS text
+  std::vector<std::string> items;  // select members or enumeration items (lower case, declaration order)
+  int index = -1;
+  int itemIndex(std::string_view lowerName) const;  // -1 when absent
 };
 
 // Tables the generator emits.
 struct RoseSchemaTables {
-    struct Attr { const char* name; const char* type; };
-    struct Entity {
-        const char* name; bool abstract;
-        const char* supertypes;      // comma separated
-        int firstAttr, attrCount;
-        const char* derived;         // comma separated entity.attr
-    };
-    struct Type { const char* name; char kind; const char* body; };  // kind 'D', 'S', 'E'
-    struct Complex { const char* name; const char* partials; };
-    const Entity* entities; int entityCount;
-    const Attr* attrs;
-    const Type* types; int typeCount;
-    const Complex* complexes; int complexCount;
+  struct Attr {
+    const char* name;
+    const char* type;
+  };
+  struct Entity {
+    const char* name;
+    bool abstract;
+    const char* supertypes;  // comma separated
+    int firstAttr, attrCount;
+    const char* derived;  // comma separated entity.attr
+  };
+  struct Type {
+    const char* name;
+    char kind;
+    const char* body;
+  };  // kind 'D', 'S', 'E'
+  struct Complex {
+    const char* name;
+    const char* partials;
+  };
+  const Entity* entities;
+  int entityCount;
+  const Attr* attrs;
+  const Type* types;
+  int typeCount;
+  const Complex* complexes;
+  int complexCount;
 };
 
 class RoseSchema {
-public:
-    explicit RoseSchema(std::string name, const RoseSchemaTables& tables);
-    // The schema every design uses: step_merged_cad_schema.
-    static RoseSchema& merged();
-    static RoseSchema* find(std::string_view name);  // case-insensitive; null when not loaded
+ public:
+  explicit RoseSchema(std::string name, const RoseSchemaTables& tables);
+  // The schema every design uses: step_merged_cad_schema.
+  static RoseSchema& merged();
+  static RoseSchema* find(std::string_view name);  // case-insensitive; null when not loaded
 
-    const std::string& name() const { return m_name; }
-    bool isReady() const { return true; }
-    const RoseEntityType* findType(std::string_view name) const;      // any case
-    const RoseEntityType* findTypeUpper(std::string_view upper) const;  // fast path for files
-    const RoseEntityType* entity(int index) const { return m_entities[index].get(); }
-    int entityCount() const { return int(m_entities.size()); }
-    const RoseTypeInfo* findTypeInfo(std::string_view name) const;
-    const RoseTypeInfo* typeInfo(int index) const { return &m_types[index]; }
-    const std::vector<RoseTypeInfo>& typeInfos() const { return m_types; }
-    // Complex type declared in the schema (e.g. length_unit_and_si_unit), by name.
-    const RoseEntityType* complexType(int index) const { return m_complex[index].get(); }
-    const RoseEntityType* findComplex(std::string_view name) const;
-    // Whether a select accepts a value of the named type (entity or defined), nested selects included.
-    bool selectAccepts(const RoseTypeInfo& select, std::string_view lowerName, int depth = 0) const;
-    bool selectAcceptsObject(const RoseTypeInfo& select, const RoseEntityType* type, int depth = 0) const;
+  const std::string& name() const { return m_name; }
+  bool isReady() const { return true; }
+  const RoseEntityType* findType(std::string_view name) const;        // any case
+  const RoseEntityType* findTypeUpper(std::string_view upper) const;  // fast path for files
+  const RoseEntityType* entity(int index) const { return m_entities[index].get(); }
+  int entityCount() const { return int(m_entities.size()); }
+  const RoseTypeInfo* findTypeInfo(std::string_view name) const;
+  const RoseTypeInfo* typeInfo(int index) const { return &m_types[index]; }
+  const std::vector<RoseTypeInfo>& typeInfos() const { return m_types; }
+  // Complex type declared in the schema (e.g. length_unit_and_si_unit), by name.
+  const RoseEntityType* complexType(int index) const { return m_complex[index].get(); }
+  const RoseEntityType* findComplex(std::string_view name) const;
+  // Whether a select accepts a value of the named type (entity or defined), nested selects included.
+  bool selectAccepts(const RoseTypeInfo& select, std::string_view lowerName, int depth = 0) const;
+  bool selectAcceptsObject(const RoseTypeInfo& select, const RoseEntityType* type, int depth = 0) const;
 
-private:
-    std::string m_name;
-    std::vector<std::unique_ptr<RoseEntityType>> m_entities;
-    std::vector<std::unique_ptr<RoseEntityType>> m_complex;
-    std::vector<RoseTypeInfo> m_types;
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-    };
-    std::unordered_map<std::string, const RoseEntityType*, Hash, std::equal_to<>> m_byUpper;
-    std::unordered_map<std::string, int, Hash, std::equal_to<>> m_typeByName;
+ private:
+  std::string m_name;
+  std::vector<std::unique_ptr<RoseEntityType>> m_entities;
+  std::vector<std::unique_ptr<RoseEntityType>> m_complex;
+  std::vector<RoseTypeInfo> m_types;
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, const RoseEntityType*, Hash, std::equal_to<>> m_byUpper;
+  std::unordered_map<std::string, int, Hash, std::equal_to<>> m_typeByName;
 };
 
 // Builds layouts for types met at run time: late-bound names and complex combinations.
 class RoseTypeFactory {
-public:
-    static std::unique_ptr<RoseEntityType> lateBound(const RoseSchema& schema, std::string_view upper, unsigned slots);
-    struct Partial { std::string upper; const RoseEntityType* entity; unsigned count; };
-    static std::unique_ptr<RoseEntityType> complex(const RoseSchema& schema, const std::vector<Partial>& partials);
-    static void layoutSimple(const RoseSchema& schema, RoseEntityType& t);
-    static void finish(const RoseSchema& schema, RoseEntityType& t);
+ public:
+  static std::unique_ptr<RoseEntityType> lateBound(const RoseSchema& schema, std::string_view upper, unsigned slots);
+  struct Partial {
+    std::string upper;
+    const RoseEntityType* entity;
+    unsigned count;
+  };
+  static std::unique_ptr<RoseEntityType> complex(const RoseSchema& schema, const std::vector<Partial>& partials);
+  static void layoutSimple(const RoseSchema& schema, RoseEntityType& t);
+  static void finish(const RoseSchema& schema, RoseEntityType& t);
 };
 
 std::string rose_lower(std::string_view s);

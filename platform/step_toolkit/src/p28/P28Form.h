@@ -19,17 +19,17 @@ constexpr int kMaxDepth = 64;  // nesting of aggregates and typed values, as in 
 enum class Expect : uint8_t { None, Real, Integer, String, Logical, Enum };
 
 class Kinds {
-public:
-    explicit Kinds(const RoseSchema& schema) : m_schema(schema) {}
-    Expect ofAttribute(const RoseAttribute* a);
-    Expect ofType(const RoseTypeInfo* t);
-    // Whether a value is written (and read back) as bare text under `e`.
-    static bool bare(Expect e, const RoseValue& v);
+ public:
+  explicit Kinds(const RoseSchema& schema) : m_schema(schema) {}
+  Expect ofAttribute(const RoseAttribute* a);
+  Expect ofType(const RoseTypeInfo* t);
+  // Whether a value is written (and read back) as bare text under `e`.
+  static bool bare(Expect e, const RoseValue& v);
 
-private:
-    Expect ofText(std::string_view typeText, int depth);
-    const RoseSchema& m_schema;
-    std::unordered_map<const void*, Expect> m_cache;
+ private:
+  Expect ofText(std::string_view typeText, int depth);
+  const RoseSchema& m_schema;
+  std::unordered_map<const void*, Expect> m_cache;
 };
 
 // "cartesian_point" or "CARTESIAN_POINT" -> "Cartesian_point".

@@ -19,29 +19,29 @@ bool isZip(std::string_view firstBytes);
 
 // The document entry of an archive, read in blocks.
 class Input {
-public:
-    Input() = default;
-    ~Input();
-    Input(const Input&) = delete;
-    Input& operator=(const Input&) = delete;
-    bool openFile(const std::string& path);
-    bool openBuffer(std::string_view data);
-    // Bytes read, 0 at the end, -1 on an error (error() tells).
-    long read(char* buffer, size_t size);
-    const std::string& error() const { return m_error; }
-    const std::string& entryName() const { return m_entry; }
-    unsigned long long entrySize() const { return m_size; }
-    // Most bytes an entry may unpack to: deflate shrinks XML about tenfold, so
-    // far more than this is a bomb, not a document.
-    static constexpr unsigned long long kMaxRatio = 200;
+ public:
+  Input() = default;
+  ~Input();
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+  bool openFile(const std::string& path);
+  bool openBuffer(std::string_view data);
+  // Bytes read, 0 at the end, -1 on an error (error() tells).
+  long read(char* buffer, size_t size);
+  const std::string& error() const { return m_error; }
+  const std::string& entryName() const { return m_entry; }
+  unsigned long long entrySize() const { return m_size; }
+  // Most bytes an entry may unpack to: deflate shrinks XML about tenfold, so
+  // far more than this is a bomb, not a document.
+  static constexpr unsigned long long kMaxRatio = 200;
 
-private:
-    bool openEntry();
-    ::zip* m_archive = nullptr;
-    ::zip_file* m_file = nullptr;
-    std::string m_error, m_entry;
-    unsigned long long m_size = 0;
-    unsigned long long m_archiveSize = 0, m_unpacked = 0;
+ private:
+  bool openEntry();
+  ::zip* m_archive = nullptr;
+  ::zip_file* m_file = nullptr;
+  std::string m_error, m_entry;
+  unsigned long long m_size = 0;
+  unsigned long long m_archiveSize = 0, m_unpacked = 0;
 };
 
 }  // namespace p28zip

@@ -15,7 +15,7 @@
 
 namespace win32 {
 
-inline constexpr UINT CP_ACP = 0;       // the local code page
+inline constexpr UINT CP_ACP = 0;  // the local code page
 inline constexpr UINT CP_UTF8 = 65001;
 // Accepted and ignored: invalid input always fails here.
 inline constexpr DWORD MB_ERR_INVALID_CHARS = 0x08;
@@ -26,8 +26,7 @@ inline constexpr DWORD WC_ERR_INVALID_CHARS = 0x80;
 // the number of units needed is returned. Returns the number of units written,
 // 0 on failure (bad arguments, invalid input, output too small, code page
 // other than CP_ACP and CP_UTF8).
-int MultiByteToWideChar(UINT code_page, DWORD flags, const char* text, int length, WCHAR* wide,
-                        int wide_units);
+int MultiByteToWideChar(UINT code_page, DWORD flags, const char* text, int length, WCHAR* wide, int wide_units);
 
 // UTF-16 to bytes of code_page. length is in units; -1 means up to and
 // including the terminating zero. With text_bytes 0 the number of bytes
@@ -35,8 +34,8 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, const char* text, int lengt
 // used_default is given it is set to false. Returns the number of bytes
 // written, 0 on failure (as above, and unpaired surrogates, characters the
 // code page lacks).
-int WideCharToMultiByte(UINT code_page, DWORD flags, const WCHAR* wide, int length, char* text,
-                        int text_bytes, const char* default_char, bool* used_default);
+int WideCharToMultiByte(UINT code_page, DWORD flags, const WCHAR* wide, int length, char* text, int text_bytes,
+                        const char* default_char, bool* used_default);
 
 // Text of one code page to another through a wide form of at most MAX_PATH
 // units and a byte form of at most MAX_PATH bytes, terminating zeros
