@@ -372,4 +372,37 @@ TEST(StepToGavOutputVersion, OlderFormatVersionFailsTheWrite) {
   EXPECT_EQ(ReadGavHeader(folder / "old.gav").read, 0);
 }
 
+// Validation properties travel from the STEP file through STEP2gav into the GAV file.
+TEST(StepToGavProperties, AssemblyValidationPropertiesReachTheGavFile) {
+  for (const char* schema : {"ap203", "ap214", "ap242"}) {
+    SCOPED_TRACE(schema);
+    const fs::path input = SharedDir() / "fixtures-occt" / schema / "valprops.stp";
+    if (!fs::exists(input)) GTEST_SKIP() << "absent: " << input;
+    ScratchFolder folder;
+    const auto run = RunProgram(STEP2GAV_PATH, {"-i" + input.string(), "-oout.gav"}, folder.path());
+    ASSERT_EQ(run.exit_status, 0) << run.console;
+    dv_clrall();
+    ASSERT_EQ(dv_stflrd((folder.path() / "out.gav").c_str()), 0);
+    ASSERT_EQ(dv_rednut(), 0);
+    int count = 0;
+    dv_Handle* tops = nullptr;
+    dv_CollectTopAssembly(&count, &tops);
+    ASSERT_EQ(count, 1);
+    double volume = 0, area = 0, point[3] = {0, 0, 0};
+    int is_set = 0;
+    dv_GetAssemblyVolume(tops[0], &volume);
+    dv_GetAssemblySurfaceArea(tops[0], &area);
+    dv_GetAssemblyGravityPoint(tops[0], &is_set, point);
+    dv_free(&tops);
+    dv_clrall();
+    // The figures the file states (millimetres).
+    EXPECT_NEAR(volume, 40261.9467106, 40261.9467106 * 1e-6);
+    EXPECT_NEAR(area, 18534.1591448, 18534.1591448 * 1e-6);
+    EXPECT_EQ(is_set, 1);
+    EXPECT_NEAR(point[0], 48.795828216822, 1e-6);
+    EXPECT_NEAR(point[1], 29.929774051698, 1e-6);
+    EXPECT_NEAR(point[2], 5.113856080238, 1e-6);
+  }
+}
+
 }  // namespace
