@@ -195,6 +195,24 @@ TEST_F(FileReplacementTest, KilledWriteLeavesNoTemporaryFile) {
   });
 }
 
+TEST_F(FileReplacementTest, InterruptedProgramRemovesTheNamedTemporaryFile) {
+  // A named temporary file is also in the process's table of temporary files, whose SIGTERM handler
+  // (the one the programs rely on) removes it before the process dies of the signal.
+  static void (*const terminate)(int) = [](int) { std::raise(SIGTERM); };
+  dravon::UseNamedTemporaryFiles(true);
+  for (const Writer& writer : kWriters) {
+    SCOPED_TRACE(writer.name);
+    fs::remove_all(dir_ / "case");
+    fs::create_directories(dir_ / "case");
+    const fs::path target = dir_ / "case" / "out";
+    std::ofstream(target) << "earlier";
+    const int status = RunLimited(512, terminate, [&] { return writer.write(target.string()); });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_EQ(Read(target), "earlier");
+    EXPECT_EQ(Names(dir_ / "case"), std::set<std::string>{"out"}) << "temporary file left";
+  }
+}
+
 TEST_F(FileReplacementTest, ReplacedFileKeepsItsPermissionsAndOwner) {
   const mode_t mask = ::umask(022);
   ForEachMode([&](const Writer& writer, bool) {
