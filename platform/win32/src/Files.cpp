@@ -138,28 +138,38 @@ int remove(const char* path) {
 
 namespace {
 
-// The absolute form of a native path that may not exist: its folder with the
-// links resolved when the folder exists, else by name alone.
-std::string NormalisedName(const std::string& native) {
-  std::string absolute = native;
-  if (absolute.empty() || absolute[0] != '/') {
+// The components of a native path made absolute against the working folder,
+// "." and ".." resolved by name; parts view into *absolute. False when the
+// working folder is unknown.
+bool AbsoluteParts(const std::string& native, std::string* absolute, std::vector<std::string_view>* parts) {
+  *absolute = native;
+  if (absolute->empty() || (*absolute)[0] != '/') {
     char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd) == nullptr) return std::string();
-    absolute = std::string(cwd) + "/" + absolute;
+    if (getcwd(cwd, sizeof cwd) == nullptr) return false;
+    *absolute = std::string(cwd) + "/" + *absolute;
   }
-  std::vector<std::string_view> parts;
-  std::string_view rest(absolute);
+  parts->clear();
+  std::string_view rest(*absolute);
   while (!rest.empty()) {
     const std::size_t slash = rest.find('/');
     const std::string_view part = rest.substr(0, slash);
     rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
     if (part.empty() || part == ".") continue;
     if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
+      if (!parts->empty()) parts->pop_back();
       continue;
     }
-    parts.push_back(part);
+    parts->push_back(part);
   }
+  return true;
+}
+
+// The absolute form of a native path that may not exist: its folder with the
+// links resolved when the folder exists, else by name alone.
+std::string NormalisedName(const std::string& native) {
+  std::string absolute;
+  std::vector<std::string_view> parts;
+  if (!AbsoluteParts(native, &absolute, &parts)) return std::string();
   if (parts.empty()) return "/";
   std::string folder;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
@@ -249,24 +259,9 @@ char* _fullpath(char* absolute, const char* path, std::size_t size) {
   std::string native = ToNativePath(path);
   // A trailing separator names the same folder; keep it as the caller wrote it.
   const bool trailing_separator = !native.empty() && native.back() == '/';
-  if (native.empty() || native[0] != '/') {
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd) == nullptr) return nullptr;
-    native = std::string(cwd) + "/" + native;
-  }
+  std::string absolute_native;
   std::vector<std::string_view> parts;
-  std::string_view rest(native);
-  while (!rest.empty()) {
-    const std::size_t slash = rest.find('/');
-    const std::string_view part = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-      continue;
-    }
-    parts.push_back(part);
-  }
+  if (!AbsoluteParts(native, &absolute_native, &parts)) return nullptr;
   std::string result;
   for (const std::string_view part : parts) {
     result += '/';
