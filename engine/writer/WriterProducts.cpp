@@ -205,7 +205,9 @@ stp_product_definition* VOD2STEP::CreateProductWithApprovals(dv_Handle element, 
     const std::vector<std::string> words = SplitWords(Options->User);
     Person = stp_person::create();
     Person->id("");
-    if (!words.empty()) Person->first_name(words[0].c_str());
+    // An empty user still gives both names, empty: a person needs one.
+    Person->first_name(words.empty() ? "" : words[0].c_str());
+    if (words.size() <= 1) Person->last_name("");
     if (words.size() == 2) Person->last_name(words[1].c_str());
     if (words.size() == 3) {
       ListOfString* middle = ListOfString::create();
@@ -213,7 +215,6 @@ stp_product_definition* VOD2STEP::CreateProductWithApprovals(dv_Handle element, 
       Person->middle_names(middle);
       Person->last_name(words[2].c_str());
     }
-    if (words.size() == 1) Person->last_name("");
     Organization = stp_organization::create();
     Organization->name(Options->Organization);
     Organization->description(Options->Organization);

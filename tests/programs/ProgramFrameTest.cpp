@@ -93,11 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"-ia.gav", "-onowhere/out.stp"},
                  99,
                  "ERROR  : Cannot open output file"},
-        ExitCase{"G_GavExtensionTried",
-                 GAV2STEP_PATH,
-                 {"-ia", "-oout.stp"},
-                 30,
-                 "ERROR  : Error in reading input file"},
+        ExitCase{
+            "G_GavExtensionTried", GAV2STEP_PATH, {"-ia", "-oout.stp"}, 30, "ERROR  : Error in reading input file"},
         // A warning after a stop code must not let the translation run.
         ExitCase{"S_SchemaTooLongThenWarning",
                  STEP2GAV_PATH,
