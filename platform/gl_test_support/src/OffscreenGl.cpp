@@ -20,7 +20,8 @@ struct OffscreenGl::Egl {
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
     if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
-    eglTerminate(display);
+    // The display is one per process and shared by every context on it:
+    // terminating it here would end the others, so it lives to the end.
   }
 };
 

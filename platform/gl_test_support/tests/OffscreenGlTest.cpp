@@ -145,6 +145,19 @@ TEST(OffscreenGl, RasterPositionOutsideTheViewportIsInvalid) {
   EXPECT_FALSE(valid);
 }
 
+TEST(OffscreenGl, ContextsOutliveEachOther) {
+  auto first = MakeContext(8, 8);
+  ASSERT_NE(first, nullptr);
+  {
+    auto second = MakeContext(4, 4);
+    ASSERT_NE(second, nullptr);
+  }
+  ASSERT_TRUE(first->MakeCurrent());
+  glClearColor(1, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_EQ(CountPixelsOfColour(first->ReadPixels(), 0, 0, 8, 8, kRed), 64);
+}
+
 TEST(OffscreenGl, RejectsAnEmptyFramebuffer) {
   std::string error;
   EXPECT_EQ(OffscreenGl::Create(0, 10, &error), nullptr);
