@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "TestFolder.h"
 
 namespace {
 
