@@ -96,10 +96,11 @@ void ON_NurbsCurve::Evaluate(double t, ON_3dPoint* point, ON_3dVector* derivativ
   auto U = [&](int i) { return m_knot[std::clamp(i - 1, 0, KnotCount() - 1)]; };
   // The span [U(span), U(span + 1)) of positive length holding t; outside
   // the domain the end span, whose polynomial then extends the curve.
-  int span = p;
-  for (int i = p; i <= n; ++i) {
-    if (U(i) < U(i + 1) && U(i) <= t) span = i;
-  }
+  // Binary search over U(p)..U(n), which are knots p - 1 .. n - 1.
+  const auto first = m_knot.begin() + (p - 1), last = m_knot.begin() + n;
+  int span = static_cast<int>(std::upper_bound(first, last, t) - m_knot.begin());  // index of U(span)
+  span = std::clamp(span, p, n);
+  while (span > p && !(U(span) < U(span + 1))) --span;
   // Basis functions and their first derivatives (triangular scheme).
   double ndu[kMaxOrder][kMaxOrder];
   double left[kMaxOrder], right[kMaxOrder];

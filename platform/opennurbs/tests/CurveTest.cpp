@@ -113,6 +113,15 @@ TEST(Curve, NurbsLengthsAgainstClosedForms) {
   EXPECT_NEAR(Length(cubic), 5, 1e-12);
   EXPECT_NEAR(cubic.PointAtEnd().x, 5, 1e-12);
 
+  // Degree 1: a polyline, whose knots are its corners.
+  const ON_NurbsCurve corner(2, {{0, 0, 0}, {1, 0, 0}, {1, 2, 0}}, {0, 1, 2});
+  EXPECT_NEAR(Length(corner), 3, 1e-12);
+  const ON_Interval around(0.5, 1.5);
+  EXPECT_NEAR(Length(corner, &around), 1.5, 1e-12);
+  ExpectVector(corner.TangentAt(1), {0, 1, 0});  // a corner takes the span it starts
+  ExpectVector(corner.TangentAt(0.999), {1, 0, 0});
+  EXPECT_EQ(corner.PointAt(1.5), ON_3dPoint(1, 1, 0));
+
   double length = 0;
   const ON_Interval outside(0.5, 1.5);
   EXPECT_FALSE(parabola.GetLength(&length, 1e-8, &outside));
