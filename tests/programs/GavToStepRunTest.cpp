@@ -335,4 +335,15 @@ TEST_F(GavToStepRun, FailedSaveKeepsTheEarlierFile) {
   EXPECT_EQ(left, (std::vector<std::string>{"GAV2STEP.log", "out.stp"}));
 }
 
+// The temporary name does not grow with the output's: a name near the file
+// system's limit is written too.
+TEST_F(GavToStepRun, LongOutputNameIsWritten) {
+  if (inputs_.empty()) GTEST_SKIP() << "no input";
+  ScratchFolder out;
+  const std::string name = std::string(250, 'n') + ".stp";
+  ProgramRun run = RunProgram(GAV2STEP_PATH, {"-i" + inputs_.front().gav.string(), "-o" + name}, out.path());
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_TRUE(fs::exists(out / name));
+}
+
 }  // namespace
