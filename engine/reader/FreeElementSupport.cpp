@@ -42,5 +42,7 @@ void LoadContextSlots(RoseObject* item, DisplayAttributes slots[6]) {
     slots[kDisplayPoint].LineType = kNoMarker;
     return;
   }
+  // A set without a point style gives its points no marker.
+  slots[kDisplayPoint].LineType = kNoMarker;
   STEPUtil::LoadDisplayAttributes(item, kDisplayAll, slots, -1, nullptr, false);
 }

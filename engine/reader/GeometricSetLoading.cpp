@@ -18,7 +18,7 @@ long InstanceNumber(const RoseObject* entity) { return entity ? static_cast<long
 
 void STEP2VOD::LoadGeometricSet(stp_geometric_set* set, dv_Handle body, long filter) {
   if (set == nullptr || body == nullptr) return;
-  STEPUtil::LoadDisplayAttributes(set, kDisplayAll, DisplaySlots, -1, nullptr, false);
+  LoadContextSlots(set, DisplaySlots);
   const SetOfstp_geometric_set_select* elements = set->elements();
   const std::size_t count = elements ? elements->size() : 0;
   for (std::size_t i = 0; i < count; ++i) {
