@@ -20,16 +20,21 @@ std::string LayerTextOf(const DisplayAttributes& record) {
 }
 
 int FirstGeneratedNumber(int model_largest) {
-  // The design's largest instance number, found once per design.
+  // The design's largest instance number, found once per design (a design
+  // is known by its address, name and size: one read may free a design and
+  // make another at the same address).
   static const RoseDesign* measured = nullptr;
+  static std::string measured_name;
   static std::size_t measured_count = 0;
   static long largest = 0;
   RoseDesign* design = rose_context().currentDesign();
-  if (design != nullptr && (design != measured || design->instanceCount() != measured_count)) {
+  if (design != nullptr &&
+      (design != measured || design->instanceCount() != measured_count || design->name() != measured_name)) {
     largest = 0;
     for (const RoseObject* instance : design->instances())
       if (instance != nullptr) largest = std::max(largest, static_cast<long>(instance->entityId()));
     measured = design;
+    measured_name = design->name();
     measured_count = design->instanceCount();
   }
   const long first = std::max(static_cast<long>(model_largest), design != nullptr ? largest : 0L) + 1;

@@ -3,6 +3,8 @@
 // vertices, edges and surfaces, with their styles.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <string>
@@ -303,6 +305,85 @@ TEST(FreeGeometry, CurveWithoutStyleTakesNoneFromTheCurveBefore) {
       ++coloured_edges;
   }
   EXPECT_EQ(coloured_edges, 1);
+}
+
+TEST(FreeGeometry, GeometryOfALaterRepresentationIsScaledIntoTheBodysUnit) {
+  // The body's first representation is in millimetres; a geometric set in
+  // metres follows: its point, line and plane land in millimetres.
+  auto design =
+      LoadedDesign::FromText(std::string(kContext) +
+                             "#6=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNIT_ASSIGNED_CONTEXT((#7,#3,#5)) "
+                             "REPRESENTATION_CONTEXT('',''));\n"
+                             "#7=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT($,.METRE.));\n"
+                             "#9=GEOMETRICALLY_BOUNDED_WIREFRAME_SHAPE_REPRESENTATION('',(#8),#1);\n"
+                             "#8=GEOMETRIC_SET('',(#19));\n"
+                             "#19=CARTESIAN_POINT('',(5.,0.,0.));\n"
+                             "#10=GEOMETRICALLY_BOUNDED_SURFACE_SHAPE_REPRESENTATION('',(#11),#6);\n"
+                             "#11=GEOMETRIC_SET('',(#13,#14,#30));\n"
+                             "#13=CARTESIAN_POINT('',(1.,2.,3.));\n"
+                             "#14=POLYLINE('',(#15,#18));\n"
+                             "#15=CARTESIAN_POINT('',(0.,0.,0.));\n"
+                             "#18=CARTESIAN_POINT('',(2.,0.,0.));\n"
+                             "#16=DIRECTION('',(1.,0.,0.));\n"
+                             "#17=DIRECTION('',(0.,0.,1.));\n"
+                             "#21=AXIS2_PLACEMENT_3D('',#15,#17,#16);\n"
+                             "#30=CURVE_BOUNDED_SURFACE('',#31,(#32),.F.);\n"
+                             "#31=PLANE('',#21);\n"
+                             "#32=OUTER_BOUNDARY_CURVE('',(#33,#37,#38),.U.);\n"
+                             "#37=COMPOSITE_CURVE_SEGMENT(.CONTINUOUS.,.T.,#39);\n"
+                             "#38=COMPOSITE_CURVE_SEGMENT(.CONTINUOUS.,.T.,#40);\n"
+                             "#39=POLYLINE('',(#35,#36));\n"
+                             "#40=POLYLINE('',(#36,#15));\n"
+                             "#33=COMPOSITE_CURVE_SEGMENT(.CONTINUOUS.,.T.,#34);\n"
+                             "#34=POLYLINE('',(#15,#35));\n"
+                             "#35=CARTESIAN_POINT('',(3.,0.,0.));\n"
+                             "#36=CARTESIAN_POINT('',(0.,3.,0.));\n");
+  ASSERT_NE(design->design(), nullptr);
+  ko_QnStepToGavOpt options;
+  STEP2VOD reader(&options);
+  dv_clrall();
+  dv_SetDefaultTolerance();
+  dv_Handle body = nullptr;
+  ASSERT_EQ(dv_addbdy(1, 0, 0, &body), 0);
+  RosePtrList list;
+  list.add((*design)[9]);
+  list.add((*design)[10]);
+  reader.LoadShapeRepresentation(list, nullptr, body, "body", nullptr, nullptr);
+
+  dv_Handle point = nullptr;
+  double xyz[3] = {0, 0, 0};
+  ASSERT_EQ(dv_ckvxid(13, &point), 0);
+  dv_GetVertexGeometry(point, xyz);
+  EXPECT_DOUBLE_EQ(xyz[0], 1000.0);
+  EXPECT_DOUBLE_EQ(xyz[2], 3000.0);
+  const std::vector<dv_Handle> edges = Listed(dv_GetAllIsoEdge, body);
+  ASSERT_EQ(edges.size(), 1u);
+  dv_Handle end = nullptr;
+  ASSERT_EQ(dv_GetEdgeEndVertex(edges[0], &end), 0);
+  dv_GetVertexGeometry(end, xyz);
+  EXPECT_NEAR(xyz[0], 2000.0, 1e-6);
+  // The triangle's loop: its corners in millimetres too.
+  const std::vector<dv_Handle> faces = Listed(dv_GetAllIsoFace, body);
+  ASSERT_EQ(faces.size(), 1u);
+  int loop_count = 0;
+  dv_Handle* loops = nullptr;
+  ASSERT_EQ(dv_GetFaceAllLoop(faces[0], &loop_count, &loops), 0);
+  ASSERT_EQ(loop_count, 1);
+  std::set<std::array<double, 3>> corners;
+  dv_Handle first = nullptr;
+  dv_GetLoopFirstUvc(loops[0], &first);
+  dv_free(&loops);
+  dv_Handle use = first;
+  for (int guard = 0; use != nullptr && guard < 10; ++guard) {
+    dv_Handle edge = nullptr;
+    dv_Handle start = nullptr;
+    if (dv_GetUvcEdge(use, &edge) == 0 && dv_GetEdgeStartVertex(edge, &start) == 0) {
+      dv_GetVertexGeometry(start, xyz);
+      corners.insert({std::round(xyz[0]), std::round(xyz[1]), std::round(xyz[2])});
+    }
+    if (dv_GetUvcNextInLoop(use, &use) != 0 || use == first) break;
+  }
+  EXPECT_EQ(corners, (std::set<std::array<double, 3>>{{0, 0, 0}, {3000, 0, 0}, {0, 3000, 0}}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BrepTestSupport.h"
+#include "core/STEPUtilQueries.h"
 #include "dravon/dravon.h"
 #include "dravon/g3.h"
 
@@ -30,7 +31,8 @@ struct TessellationTotals {
   long vertices = 0;
   long triangles = 0;
   long faces = 0;
-  double area = 0.0;  // mm2
+  long coloured_faces = 0;  // styled themselves or through their solid or shell
+  double area = 0.0;        // mm2
 };
 
 std::vector<std::vector<long>> IntegerLists(RoseObject* item, const char* attribute) {
@@ -65,7 +67,9 @@ TessellationTotals CountInFile(RoseDesign* design, double mm_per_unit) {
         faces.push_back(item);
       }
       std::set<RoseObject*> lists_seen;
+      const bool item_styled = STEPUtil::FindUserOfType(item, "styled_item") != nullptr;
       for (RoseObject* face : faces) {
+        if (item_styled || STEPUtil::FindUserOfType(face, "styled_item") != nullptr) ++totals.coloured_faces;
         RoseObject* coordinates = face->getObject("coordinates");
         const RoseAggregate* positions = coordinates ? coordinates->getAggregate("position_coords") : nullptr;
         if (positions == nullptr) continue;
@@ -117,7 +121,11 @@ TessellationTotals CountInKernel() {
       for (dv_Handle volume : Listed(g3_GetPolygonRepAllVolume, polygons)) {
         dv_Handle set = nullptr;
         if (g3_GetPolygonVolumePolygonSet(volume, &set) != 0) continue;
-        totals.faces += static_cast<long>(Listed(g3_GetPolygonVolumeAllFace, volume).size());
+        for (dv_Handle face : Listed(g3_GetPolygonVolumeAllFace, volume)) {
+          ++totals.faces;
+          dv_ColorRecord colour;
+          if (g3_GetPolygonFaceColor(face, &colour) == 0) ++totals.coloured_faces;
+        }
         int count = 0;
         g3_Index* indices = nullptr;
         g3_GetPolygonSetAllVertexIndex(set, &count, &indices);
@@ -183,6 +191,7 @@ TEST_P(TessellatedGeometry, PolygonSetsHoldTheFilesTriangles) {
   EXPECT_TRUE(as_polygons);
   const TessellationTotals got = CountInKernel();
   EXPECT_EQ(got.faces, expected.faces);
+  EXPECT_EQ(got.coloured_faces, expected.coloured_faces);
   EXPECT_EQ(got.vertices, expected.vertices);
   EXPECT_EQ(got.triangles, expected.triangles);
   EXPECT_NEAR(got.area, expected.area, 1e-9 * expected.area);
