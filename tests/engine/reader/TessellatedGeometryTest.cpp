@@ -293,8 +293,8 @@ PolygonSetSummary Summarise() {
   return out;
 }
 
-PolygonSetSummary LoadFacetedSolid(long mode) {
-  auto design = LoadedDesign::FromText(kFacetedSolid);
+PolygonSetSummary LoadFacetedSolid(long mode, const std::string& text = kFacetedSolid) {
+  auto design = LoadedDesign::FromText(text);
   EXPECT_NE(design->design(), nullptr);
   ko_QnStepToGavOpt options;
   options.ConvertPolyLoop = mode;
@@ -338,6 +338,19 @@ TEST(FacetedSolidAsPolygons, TrianglesCoverEachFaceInItsWinding) {
   }
   EXPECT_NEAR(square, 16.0 - 2.0, 1e-12);
   EXPECT_NEAR(s.signed_z_areas[7], 2.0, 1e-12);
+}
+
+TEST(FacetedSolidAsPolygons, AMissingPointOfALoopIsLeftOut) {
+  // The hole's loop names an instance the file does not hold: the hole keeps
+  // its three points, and no vertex index 0 reaches the kernel.
+  std::string text = kFacetedSolid;
+  const std::string hole = "#41=POLY_LOOP('',(#34,#35,#36));";
+  text.replace(text.find(hole), hole.size(), "#41=POLY_LOOP('',(#34,#99,#35,#36));");
+  for (const long mode : {2L, 3L}) {
+    const PolygonSetSummary s = LoadFacetedSolid(mode, text);
+    EXPECT_EQ(s.vertices, 9) << mode;
+    EXPECT_EQ(s.signed_z_areas.size(), mode == 2 ? 2u : 8u) << mode;
+  }
 }
 
 }  // namespace
