@@ -65,7 +65,7 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
   dv_SetModelUnit(model, 1.0);
   if (design == nullptr) return 0;
   design->buildBackPointers();
-  for (int i = 0; i < 6; ++i) LoadContextSlots(nullptr, DisplaySlots);
+  LoadContextSlots(nullptr, DisplaySlots);
 
   // The body takes the unit of the design's first representation context;
   // the geometry of a representation in another unit is scaled into it.
