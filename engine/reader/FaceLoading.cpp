@@ -16,14 +16,21 @@ dv_Handle STEP2VOD::LoadFaceSurface(RoseObject* face, int layer, const char* lay
   stp_surface* geometry = face_surface->face_geometry();
   const bool same_sense = face_surface->same_sense();
 
-  // The box sizes unbounded surfaces; its curves were or will be read and
-  // reported by the edge loader, so they are not reported twice.
+  // The box of the face's bounds sizes unbounded surfaces. B-spline surfaces,
+  // spheres and tori are read whole whatever the box, so theirs is not
+  // computed: it costs the conversion and boxing of every curved edge.
+  // Points are read again and reported by the vertex loader, so not here.
   double box[6];
-  ReportMuted = true;
-  STEPUtil::GetItemBoundingBox(face_surface, box, this);
-  ReportMuted = false;
+  const bool sized = geometry == nullptr || !(geometry->isa("b_spline_surface") || geometry->isa("spherical_surface") ||
+                                              geometry->isa("toroidal_surface"));
+  if (sized) {
+    ReportMuted = true;
+    STEPUtil::GetItemBoundingBox(face_surface, box, this);
+    ReportMuted = false;
+  }
 
-  STEPSurface surface(geometry, same_sense, box, box + 3, static_cast<int>(Options->NurbsPromotionSurfaceType), true);
+  STEPSurface surface(geometry, same_sense, sized ? box : nullptr, sized ? box + 3 : nullptr,
+                      static_cast<int>(Options->NurbsPromotionSurfaceType), true);
   dv_Handle made = nullptr;
   NbfHandle shape = surface.GetSurface();
   if (shape != nullptr) {

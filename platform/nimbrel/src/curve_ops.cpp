@@ -234,9 +234,34 @@ int nwBoxNbs(const double*, NbcHandle h, double box[6]) {
     return v[m];
   };
   const int samples = 4 * h->order;
+  // The ends of every span first: a span whose control points (with positive
+  // weights the span lies in their hull) stay inside that box adds nothing,
+  // so the sampling and root finding below visit only the spans that can.
+  // The box is the same as from sampling every span.
   for (int i = h->order - 1; i < h->count; ++i) {
     const double a = h->knots[i], b = h->knots[i + 1];
     if (!(b > a)) continue;
+    Vec3 d[2];
+    curve_derivs(*h, a, false, 1, d);
+    take(d[0]);
+    // The last sample's parameter, computed as the sampling below does.
+    curve_derivs(*h, a + (b - a) * samples / samples, true, 1, d);
+    take(d[0]);
+  }
+  const auto hull_inside = [&](int span) {
+    for (int j = span - h->order + 1; j <= span; ++j) {
+      const double* p = &h->hom[4 * static_cast<size_t>(j)];
+      if (!(p[3] > 0)) return false;
+      for (int m = 0; m < 3; ++m) {
+        const double v = p[m] / p[3];
+        if (!(v >= lo[m] && v <= hi[m])) return false;
+      }
+    }
+    return true;
+  };
+  for (int i = h->order - 1; i < h->count; ++i) {
+    const double a = h->knots[i], b = h->knots[i + 1];
+    if (!(b > a) || hull_inside(i)) continue;
     double prev_t = a;
     Vec3 prev_d[2];
     curve_derivs(*h, a, false, 1, prev_d);
