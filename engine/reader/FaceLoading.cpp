@@ -74,6 +74,8 @@ dv_Handle STEP2VOD::LoadFace(stp_face* face, bool sense, dv_Handle shell, int la
     dv_Handle surface = LoadFaceSurface(face_surface, record.Layer, record.LayerName);
     dv_Handle trimmed = nullptr;
     if (surface == nullptr || dv_GetSurfTSur(surface, &trimmed) != 0 || trimmed == nullptr) {
+      // A surface without its face would stay in the body as a free surface.
+      if (surface != nullptr) dv_delsrf(0, surface);
       CountTranslatedEntity();
       return nullptr;
     }
@@ -84,6 +86,7 @@ dv_Handle STEP2VOD::LoadFace(stp_face* face, bool sense, dv_Handle shell, int la
     const int rc = dv_addfac3(shell, trimmed, id, sense ? 1 : -1, record.Layer, record.Visible, 1, record.LineType,
                               &colour, &made);
     if (rc != 0 && made == nullptr) {
+      dv_delsrf(0, surface);
       CountTranslatedEntity();
       return nullptr;
     }
@@ -107,6 +110,8 @@ dv_Handle STEP2VOD::LoadFace(stp_face* face, bool sense, dv_Handle shell, int la
       FaceKeepsStepParameters = face_surface->same_sense() && geometry != nullptr && geometry->isa("b_spline_surface");
       LoadFaceBounds(bounds, &made, record.Layer, record.Visible, record.LayerName);
       FaceKeepsStepParameters = false;
+      // The bounds deleted the face: its surface goes with it.
+      if (made == nullptr) dv_delsrf(0, surface);
     }
   } else if (auto* oriented = rose_cast<stp_oriented_face>(face)) {
     stp_face* element = oriented->face_element();
