@@ -177,9 +177,16 @@ int nwStdKnt(const double* tol, NbcHandle h) {
 
 int nwMltTermKnt(NbcHandle h, int* changed, NbcHandle* out) {
   if (!h || !changed || !out) return 1;
-  Spline sp = spline_of(*h);
   *changed = 0;
   *out = nullptr;
+  // Most curves are clamped already: tell from the knots (as clamp_ends
+  // does) before copying the whole spline.
+  const std::vector<double>& k = h->knots;
+  const std::size_t order = static_cast<std::size_t>(h->order);
+  if (h->order > 0 && k.size() >= 2 * order && k.front() == k[order - 1] && k[order] != k[order - 1] &&
+      k.back() == k[k.size() - order] && k[k.size() - 1 - order] != k[k.size() - order])
+    return 0;
+  Spline sp = spline_of(*h);
   if (!clamp_ends(sp)) return 0;
   *out = with_spline(*h, sp);
   *changed = 1;
