@@ -12,6 +12,7 @@
 #include "TestFolder.h"
 #include "gl_test_support/OffscreenGl.h"
 #include "nubrabase/NbmModel.h"
+#include "nubrabase/Nbu.h"
 #include "nubrabase/NbvDrawMethodManager.h"
 
 using namespace nbbase;
@@ -272,6 +273,11 @@ TEST_F(Renderer, PickingFindsTheNearestDrawnPoint) {
   EXPECT_DOUBLE_EQ(xyz[1], 20);
   EXPECT_NEAR(pixel[0], 50, 1e-9);
   EXPECT_NEAR(pixel[1], 110, 1e-9);
+  double refined[3];
+  const double guess[3] = {19, 21, 5};
+  ASSERT_TRUE(NbuFind3DPoint::DoFind(files, view, manager, guess, pixel, refined));
+  EXPECT_DOUBLE_EQ(refined[0], 20);
+  EXPECT_DOUBLE_EQ(refined[1], 20);
   const double between[2] = {60, 100};  // 10 px from four points in both axes: 14 px away
   EXPECT_FALSE(manager.GetRough3DPoint(view, between, 10, xyz, pixel));
   // The view info maps back and forth.

@@ -63,4 +63,57 @@ class NbuProjectFile {
   static bool ReadActiveClipPlanes(const wchar_t* path, NbvClipPlanes& planes);
 };
 
+// The cloud point nearest to a rough pick: among the shown points whose screen
+// position lies within kPixelRadius pixels of pixel in the view's last drawn
+// camera, the one nearest xyz (mm). result in mm.
+class NbuFind3DPoint {
+ public:
+  static constexpr double kPixelRadius = 4.0;
+  static bool DoFind(NbmFiles& files, int viewId, NbvDrawMethodManager& manager, const double xyz[3],
+                     const double pixel[2], double result[3]);
+};
+
+// Shown cloud points whose distance to a triangle set (placed by its matrix,
+// mm) lies in [minDistance, maxDistance]. Triangles are binned in a uniform
+// grid so each point meets only the triangles near it.
+class NbuDetectInclusion {
+ public:
+  bool Setup(NbmFiles& files, const NbmTriangleSet& triangles, double minDistance, double maxDistance,
+             int gridDivisions);
+  // Fills xyz (mm, three a point) with at most maxPoints points and count with
+  // their number. ratio is kept for the caller (GetRatio); no rule of the
+  // detection depends on it. Status 1 complete, 2 stopped at maxPoints, 3 failed.
+  bool DoDetect(double ratio, double maxPoints, std::uint64_t& count, std::vector<double>& xyz);
+  bool DoDetect(double ratio, double maxPoints, std::uint64_t& count, double* xyz);
+  int GetLastStatus() const { return status_; }
+  double GetRatio() const { return ratio_; }
+
+ private:
+  NbmFiles* files_ = nullptr;
+  std::vector<double> triangles_;  // 9 values a triangle, mm
+  double minDistance_ = 0, maxDistance_ = 0;
+  int divisions_ = 1;
+  double ratio_ = 0;
+  int status_ = 3;
+};
+
+// Shown cloud points that a set of sample points, moved by a matrix, comes
+// within a tolerance of.
+class NbuDetectCollision {
+ public:
+  bool Setup(NbmFiles& files, int sampleCount, const double* samples);
+  // Status 1 complete, 2 stopped (maxPoints reached, or the first hit with
+  // stopAtFirst), 3 failed.
+  bool DoDetect(const double matrix[16], double maxPoints, std::uint64_t& count, std::vector<double>& xyz,
+                bool stopAtFirst, double tolerance = 1.0);
+  bool DoDetect(const double matrix[16], double maxPoints, std::uint64_t& count, double* xyz, bool stopAtFirst,
+                double tolerance = 1.0);
+  int GetLastStatus() const { return status_; }
+
+ private:
+  NbmFiles* files_ = nullptr;
+  std::vector<double> samples_;
+  int status_ = 3;
+};
+
 }  // namespace nbbase
