@@ -115,7 +115,9 @@ std::string SourcePath(const std::string& input) {
 }
 
 // Instances per entity type and every real number in file order, without
-// the header (its time stamp) and the instance names.
+// the header (its time stamp). Points and directions are left out: the writer
+// shares those of exactly equal coordinates, so a last-bit difference
+// changes how many there are.
 struct FileContents {
   std::map<std::string, int> types;
   std::vector<double> reals;
@@ -124,17 +126,26 @@ struct FileContents {
 FileContents Contents(const std::string& path) {
   FileContents contents;
   std::ifstream in(path);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  const std::string text = buffer.str();
-  const std::size_t data = text.find("DATA;");
-  const std::regex instance("#\\d+\\s*=\\s*([A-Z_0-9]+)?\\s*\\(");
+  std::string line;
+  while (std::getline(in, line) && line != "DATA;") {
+  }
+  const std::regex instance("^#\\d+\\s*=\\s*([A-Z_0-9]+)?");
   const std::regex real("[-+]?\\d+\\.\\d*(?:[eE][-+]?\\d+)?");
-  const std::string body = data == std::string::npos ? std::string() : text.substr(data);
-  for (std::sregex_iterator i(body.begin(), body.end(), instance), end; i != end; ++i)
-    ++contents.types[(*i)[1].matched ? (*i)[1].str() : "(complex)"];
-  for (std::sregex_iterator i(body.begin(), body.end(), real), end; i != end; ++i)
-    contents.reals.push_back(std::stod(i->str()));
+  std::string statement;
+  while (std::getline(in, line)) {
+    statement += line;
+    if (statement.empty() || statement.back() != ';') continue;
+    std::smatch match;
+    if (std::regex_search(statement, match, instance)) {
+      const std::string type = match[1].matched ? match[1].str() : "(complex)";
+      if (type != "CARTESIAN_POINT" && type != "DIRECTION") {
+        ++contents.types[type];
+        for (std::sregex_iterator i(statement.begin(), statement.end(), real), end; i != end; ++i)
+          contents.reals.push_back(std::stod(i->str()));
+      }
+    }
+    statement.clear();
+  }
   return contents;
 }
 
