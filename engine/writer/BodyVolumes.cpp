@@ -5,6 +5,7 @@
 
 #include "geometry/STEPPoint.h"
 #include "writer/VOD2STEP.h"
+#include "writer/WriterState.h"
 
 namespace {
 
@@ -25,9 +26,8 @@ stp_closed_shell* NewClosedShell(const char* name, SetOfstp_face* faces) {
 
 }  // namespace
 
-stp_shape_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* name,
-                                                       stp_product_definition_shape* shape_definition,
-                                                       bool shape_only) {
+stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* name,
+                                                 stp_product_definition_shape* shape_definition, bool shape_only) {
   if (body == nullptr) return nullptr;
   auto clear_maps = [this] {
     VertexMap.clear();
@@ -42,22 +42,19 @@ stp_shape_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const cha
   const char* body_name = name != nullptr ? name : "";
 
   double tolerance = 0.01;
-  dv_GetBodyTolCoinc(body, &tolerance);
+  if (dv_GetBodyTolCoinc(body, &tolerance) != 0) tolerance = 0.01;
   stp_representation_context* context = GetGeometricContext(body, tolerance);
 
-  if (OriginPlacement == nullptr) {
-    const double origin[3] = {0.0, 0.0, 0.0}, axis[3] = {0.0, 0.0, 1.0}, ref[3] = {1.0, 0.0, 0.0};
-    OriginPlacement = STEPPoint::CreateAxis2Placement3D(origin, axis, ref, nullptr);
-  }
+  stp_axis2_placement_3d* origin = GetOriginPlacement();
   auto* representation = stp_shape_representation::create();
   representation->name(body_name);
   representation->context_of_items(context);
   auto* items = SetOfstp_representation_item::create(nullptr, RoseAggKind::Set);
-  items->add(OriginPlacement);
+  items->add(origin);
   representation->items(items);
 
   ko_QnProductData& record = ProductDataMap[body];
-  record.Placement = OriginPlacement;
+  record.Placement = origin;
   record.ShapeRepresentation = representation;
   if (shape_only) return representation;
 
@@ -91,7 +88,7 @@ stp_shape_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const cha
       ReportWriteFailure(body, volume, "a volume", volume_name.c_str(), 0);
     } else {
       VolumeMap.emplace(volume, holder);
-      ++WrittenVolumeCount;
+      ++CurrentWriterState.VolumeCount;
       TickWriteProgress();
     }
     STEPPoint::ClearPointCache();

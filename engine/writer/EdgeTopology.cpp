@@ -6,6 +6,7 @@
 #include "geometry/STEPCurve.h"
 #include "geometry/STEPPoint.h"
 #include "writer/VOD2STEP.h"
+#include "writer/WriterState.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ stp_edge_curve* VOD2STEP::ConvertEdge(dv_Handle edge, dv_Handle use, stp_surface
   made->edge_geometry(geometry);
   made->same_sense(true);
   EdgeMap.emplace(edge, made);
-  ++WrittenEdgeCount;
+  ++CurrentWriterState.EdgeCount;
   TickWriteProgress();
   return made;
 }

@@ -6,6 +6,7 @@
 #include "geometry/STEPSurface.h"
 #include "nimbrel/analytic.h"
 #include "writer/VOD2STEP.h"
+#include "writer/WriterState.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ stp_advanced_face* VOD2STEP::ConvertFace(dv_Handle face, int sense, const char* 
   made->same_sense(same_sense);
   ExportFaceAttributes(face, made);
   FaceMap.emplace(face, made);
-  ++WrittenFaceCount;
+  ++CurrentWriterState.FaceCount;
   TickWriteProgress();
   return made;
 }

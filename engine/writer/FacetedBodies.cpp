@@ -13,6 +13,7 @@
 #include "ferrik/Vectors.h"
 #include "geometry/STEPPoint.h"
 #include "writer/VOD2STEP.h"
+#include "writer/WriterState.h"
 
 namespace {
 
@@ -206,7 +207,7 @@ void VOD2STEP::ConvertPolygonRepresentations(dv_Handle body, const char* text,
             }
           }
         }
-        ++WrittenFaceCount;
+        ++CurrentWriterState.FaceCount;
         TickWriteProgress();
       }
     }

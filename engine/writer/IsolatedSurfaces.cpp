@@ -8,6 +8,7 @@
 #include "nimbrel/surface.h"
 #include "writer/PropertyMeasureItems.h"
 #include "writer/VOD2STEP.h"
+#include "writer/WriterState.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ std::string Numbered(const char* prefix, std::uint64_t n) { return prefix + std:
 
 // The body's "supplemental geometry" representation, made at its first item.
 stp_constructive_geometry_representation* Supplemental(stp_constructive_geometry_representation** made,
-                                                       stp_shape_representation* body_representation) {
+                                                       stp_representation* body_representation) {
   if (*made == nullptr) {
     auto* representation = stp_constructive_geometry_representation::create();
     representation->name("supplemental geometry");
@@ -118,13 +119,13 @@ void VOD2STEP::ConvertIsolatedFacesAsSurfaces(dv_Handle body, int count, const d
       ReportWriteFailure(body, trimmed, "an isolated surface", name.c_str(), 0);
     } else {
       AddToSet(set, "isolated_surface", step_surface);
-      ++WrittenCurveCount;
+      ++CurrentWriterState.OtherCount;
     }
     TickWriteProgress();
   }
 }
 
-stp_geometric_set* VOD2STEP::ConvertIsolatedSurfaces(dv_Handle body, stp_shape_representation* body_representation,
+stp_geometric_set* VOD2STEP::ConvertIsolatedSurfaces(dv_Handle body, stp_representation* body_representation,
                                                      std::vector<dv_Handle>* handles) {
   stp_geometric_set* set = nullptr;
   stp_constructive_geometry_representation* supplemental = nullptr;
@@ -183,7 +184,7 @@ stp_geometric_set* VOD2STEP::ConvertIsolatedSurfaces(dv_Handle body, stp_shape_r
       dv_GetEdgeCurve(edges[i], &curve_element);
       ExportCurveAttributes(curve_element, curve, false);
       AddRepresentationItem(Supplemental(&supplemental, body_representation), curve);
-      ++WrittenEdgeCount;
+      ++CurrentWriterState.EdgeCount;
       TickWriteProgress();
     }
     dv_free_edge(&edges);
@@ -192,7 +193,7 @@ stp_geometric_set* VOD2STEP::ConvertIsolatedSurfaces(dv_Handle body, stp_shape_r
 }
 
 void VOD2STEP::ConvertIsolatedTrimmedSurfaces(dv_Handle body, int count, const dv_Handle* trimmed_surfaces,
-                                              stp_shape_representation* body_representation,
+                                              stp_representation* body_representation,
                                               stp_constructive_geometry_representation** supplemental,
                                               stp_geometric_set** set, std::vector<dv_Handle>* handles) {
   const bool plain = IsAp203FirstEdition();
@@ -228,7 +229,7 @@ void VOD2STEP::ConvertIsolatedTrimmedSurfaces(dv_Handle body, int count, const d
         step_plane->position(placement);
         ExportSurfaceAttributes(surface, step_plane, true);
         AddRepresentationItem(Supplemental(supplemental, body_representation), step_plane);
-        ++WrittenCurveCount;
+        ++CurrentWriterState.OtherCount;
         TickWriteProgress();
         continue;
       }
@@ -251,7 +252,7 @@ void VOD2STEP::ConvertIsolatedTrimmedSurfaces(dv_Handle body, int count, const d
       ReportWriteFailure(body, trimmed, "an isolated surface", name.c_str(), 0);
     } else {
       AddToSet(set, "isolated_surface", step_surface);
-      ++WrittenCurveCount;
+      ++CurrentWriterState.OtherCount;
     }
     TickWriteProgress();
   }

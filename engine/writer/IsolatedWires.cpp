@@ -5,6 +5,7 @@
 #include "geometry/STEPCurve.h"
 #include "geometry/STEPPoint.h"
 #include "writer/VOD2STEP.h"
+#include "writer/WriterState.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ stp_geometric_curve_set* VOD2STEP::ConvertIsolatedWires(dv_Handle body, std::vec
     AddToSet(&set, set_name, select);
     handles->push_back(edge);
     IsolatedCurveMap.emplace(edge, curve);
-    ++WrittenEdgeCount;
+    ++CurrentWriterState.EdgeCount;
     TickWriteProgress();
   }
   dv_free_edge(&edges);

@@ -15,7 +15,7 @@ void VOD2STEP::ExportBodyProperties(dv_Handle, const char*, stp_product_definiti
 void VOD2STEP::ExportBodyValidationProperties(dv_Handle, const char*, stp_product_definition_shape*,
                                               stp_representation_context*) {}
 void VOD2STEP::ConvertBodyPmi(dv_Handle, stp_product_definition_shape*, stp_representation_context*,
-                              stp_shape_representation*) {}
+                              stp_representation*) {}
 RoseObject* VOD2STEP::GetPointStyle(const ko_QnDispAtrr&) { return nullptr; }
 RoseObject* VOD2STEP::GetSurfaceStyle(const ko_QnDispAtrr&, bool) { return nullptr; }
 void VOD2STEP::AddStyledItem(stp_representation_item*, RoseObject*, int, bool, bool) {}

@@ -60,7 +60,7 @@ void WriteBody(VOD2STEP* writer, dv_Handle body, int number) {
   stp_characterized_definition of;
   of._characterized_product_definition(characterized);
   shape->definition(of);
-  stp_shape_representation* representation = writer->ConvertBodyVolumes(body, name.c_str(), shape, false);
+  stp_representation* representation = writer->ConvertBodyVolumes(body, name.c_str(), shape, false);
   auto* link = stp_shape_definition_representation::create();
   stp_represented_definition represented;
   represented._property_definition(shape);
