@@ -1,4 +1,4 @@
 #pragma once
 
-// Installs the validation-property converters into the STEP writer (once per process is enough).
+// Installs the property converters into the STEP writer (once per process is enough).
 void InstallWriterPropertyConverters();

@@ -9,10 +9,8 @@
 
 #include "writer/PropertyMeasureItems.h"
 #include "writer/VOD2STEP.h"
-#include "writer/ValidationPropertyCalls.h"
+#include "writer/WriterConverterCalls.h"
 #include "writer/WriterState.h"
-
-ValidationPropertyCalls* InstalledValidationPropertyCalls = nullptr;
 
 namespace {
 
@@ -254,12 +252,12 @@ void ExportValidationVariant(VOD2STEP& writer, dv_Handle element, bool assembly,
                              stp_product_definition_shape* shape, stp_representation_context* context) {
   if (element == nullptr || shape == nullptr || context == nullptr || writer.Options == nullptr) return;
   const ko_QnGavToStepOpt& options = *writer.Options;
-  if ((options.ConvertValidationProperty & 1) != 0 && InstalledValidationPropertyCalls != nullptr) {
+  if ((options.ConvertValidationProperty & 1) != 0 && InstalledWriterConverters != nullptr) {
     const stp_unit& length = writer.GetLengthUnitSelect();
     // A ValidationPropertyException passes on to the driver.
-    InstalledValidationPropertyCalls->ConvertGeometricToStep(element, assembly, name, shape, context,
-                                                             options.AP214RepresentationItemFormat,
-                                                             options.AvoidErrorForFailedValidationProperty, length);
+    InstalledWriterConverters->ConvertGeometricValidationProperty(context, options.AP214RepresentationItemFormat,
+                                                                  options.AvoidErrorForFailedValidationProperty, length,
+                                                                  element, assembly, name, shape);
   }
   ElementProperties values;
   const PropertyGetters& get = assembly ? kAssemblyGetters : kBodyGetters;

@@ -8,8 +8,11 @@
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
 #include "core/ValidationPropertyException.h"
+#include "writer/WriterConverterCalls.h"
 #include "writer/WriterPaths.h"
 #include "writer/WriterState.h"
+
+WriterConverterCalls* InstalledWriterConverters = nullptr;
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <set>
@@ -83,6 +84,77 @@ class VOD2STEP {
                                          bool shape_only);
   stp_axis2_placement_3d* GetOriginPlacement();
 
+  // ---- Bodies as B-rep, supplemental, wireframe and faceted geometry ------
+  stp_representation_item* ConvertVolume(dv_Handle volume, const char* name,
+                                         stp_product_definition_shape* shape_definition,
+                                         stp_representation_context* context);
+  // layer and text carry the running layer of the shells' faces (-1: none shared).
+  stp_manifold_solid_brep* CreateManifoldSolidBrep(dv_Handle shell, const char* name, int* layer, std::string* text);
+  stp_brep_with_voids* CreateBrepWithVoids(int count, const dv_Handle* shells, const char* name, int* layer,
+                                           std::string* text);
+  stp_shell_based_surface_model* CreateShellBasedSurfaceModel(int count, const dv_Handle* shells, const char* name,
+                                                              int* layer, std::string* text);
+  // reversed writes every face of the shell with the opposite sense (a void
+  // shell's closed_shell_element, which its oriented shell turns round).
+  SetOfstp_face* ConvertShellFaces(dv_Handle shell, const char* volume_name, int* layer, std::string* text,
+                                   bool reversed = false);
+  stp_advanced_face* ConvertFaceUse(dv_Handle use, const char* base, bool tracking, int* layer, std::string* text,
+                                    bool reversed = false);
+  stp_advanced_face* ConvertFace(dv_Handle face, int sense, const char* base, dv_Handle* surface);
+  stp_surface* GetStepSurface(dv_Handle surface, const char* name);
+  SetOfstp_face_bound* ConvertFaceLoops(dv_Handle face, bool sense, stp_surface* surface);
+  stp_edge_loop* ConvertLoop(dv_Handle loop, stp_surface* surface);
+  stp_oriented_edge* ConvertEdgeUse(dv_Handle use, stp_surface* surface);
+  stp_edge_curve* ConvertEdge(dv_Handle edge, dv_Handle use, stp_surface* surface);
+  stp_vertex_point* ConvertVertex(dv_Handle vertex);
+
+  // Isolated geometry; every element handle written into an item is appended
+  // to handles, for VolumeMap.
+  stp_representation_item* ConvertIsolatedFaces(dv_Handle body, std::vector<dv_Handle>* handles);
+  void ConvertIsolatedFacesAsAdvancedFaces(dv_Handle body, int count, const dv_Handle* faces,
+                                           stp_shell_based_surface_model** model, std::vector<dv_Handle>* handles);
+  void ConvertIsolatedFacesAsSurfaces(dv_Handle body, int count, const dv_Handle* faces, stp_geometric_set** set,
+                                      std::vector<dv_Handle>* handles);
+  stp_geometric_set* ConvertIsolatedSurfaces(dv_Handle body, stp_representation* body_representation,
+                                             std::vector<dv_Handle>* handles);
+  void ConvertIsolatedTrimmedSurfaces(dv_Handle body, int count, const dv_Handle* trimmed_surfaces,
+                                      stp_representation* body_representation,
+                                      stp_constructive_geometry_representation** supplemental, stp_geometric_set** set,
+                                      std::vector<dv_Handle>* handles);
+  stp_geometric_curve_set* ConvertIsolatedWires(dv_Handle body, std::vector<dv_Handle>* handles);
+  // The body's polygon representations as faceted breps on the product definition.
+  void ConvertPolygonRepresentations(dv_Handle body, const char* text, stp_product_definition* product_definition,
+                                     stp_representation_context* context);
+
+  // The representation item onto layer n (>= 0): the layer's assignment is
+  // made at its first item, described by description or else "Layer n".
+  void AddItemToLayer(stp_representation_item* item, long layer, const char* description);
+  bool IsAp203FirstEdition() const;
+
+  std::map<dv_Handle, RoseObject*> VertexMap;
+  std::map<dv_Handle, RoseObject*> IsolatedPointMap;
+  std::map<dv_Handle, RoseObject*> EdgeMap;
+  std::map<dv_Handle, RoseObject*> IsolatedCurveMap;
+  std::map<dv_Handle, RoseObject*> SurfaceMap;
+  std::map<dv_Handle, RoseObject*> FaceMap;
+  std::map<dv_Handle, RoseObject*> VolumeMap;
+  std::map<std::string, std::uint64_t> ShellNameCounters;
+  RoseObject* ParametricContext = nullptr;
+  std::map<long, SetOfstp_layered_item*> LayerItemSets;
+  std::map<long, stp_presentation_layer_assignment*> LayerAssignments;
+  std::uint64_t DatumPlaneCount = 0;
+  std::uint64_t DefaultPlaneCount = 0;
+  std::uint64_t DatumAxisCount = 0;
+  std::uint64_t IsolatedPointCount = 0;
+  std::uint64_t IsolatedCurveCount = 0;
+  std::uint64_t IsolatedSurfaceCount = 0;
+  std::uint64_t IsolatedFaceCount = 0;
+  std::uint64_t PolygonCount = 0;
+
+  // The PMI step, the saved views and the PMI validation properties of a body (AP242).
+  void ConvertBodyPmi(dv_Handle body, stp_product_definition_shape* shape_definition,
+                      stp_representation_context* context, stp_representation* body_representation);
+
   // Units and representation contexts.
   // The context of an element's representations for a tolerance in mm:
   // millimetre, degree and steradian units and that uncertainty; one per
@@ -111,10 +183,6 @@ class VOD2STEP {
                      bool never_invisible);
 
   // ---- Layers and the display attributes of written elements.
-  // The representation item onto layer n (>= 0): the layer's assignment is
-  // made at its first item, described by description or else "Layer n".
-  void AddItemToLayer(stp_representation_item* item, long layer, const char* description);
-  bool IsAp203FirstEdition() const;
   void ExportCurveAttributes(dv_Handle curve, stp_representation_item* item, bool is_edge);
   void ExportSurfaceLayer(dv_Handle surface, stp_representation_item* item);
   void ExportAxisAttributes(dv_Handle axis, stp_representation_item* item);
@@ -186,8 +254,6 @@ class VOD2STEP {
   // Component representations of hidden and of shown instances.
   std::vector<stp_representation*> HiddenComponents;
   std::set<stp_representation*> ShownComponents;
-  std::map<long, SetOfstp_layered_item*> LayerItemSets;
-  std::map<long, stp_presentation_layer_assignment*> LayerAssignments;
 
   const ko_QnGavToStepOpt* Options;
   std::string OutputDirectory;  // ends in a separator once Write has run

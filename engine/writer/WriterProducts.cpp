@@ -9,6 +9,7 @@
 #include "core/TextEncoding.h"
 #include "geometry/STEPPoint.h"
 #include "writer/VOD2STEP.h"
+#include "writer/WriterConverterCalls.h"
 #include "writer/WriterDates.h"
 #include "writer/WriterNames.h"
 #include "writer/WriterState.h"
@@ -188,9 +189,20 @@ stp_product_definition* VOD2STEP::CreateProduct(dv_Handle element, int kind, std
 
   double tolerance = kDefaultTolerance;
   if (kind == kBodyKind && dv_GetBodyTolCoinc(element, &tolerance) != 0) tolerance = kDefaultTolerance;
-  GetGeometricContext(element, tolerance);
-  // The user-attribute and validation-property converters of the product
-  // plug in here with their issue.
+  stp_representation_context* context = GetGeometricContext(element, tolerance);
+  if (InstalledWriterConverters != nullptr && definition != nullptr) {
+    const bool ap242 = CurrentWriterState.Protocol == 4;
+    const bool ap214_items = Options->AP214RepresentationItemFormat;
+    const bool avoid_error = Options->AvoidErrorForFailedValidationProperty;
+    if (kind == kAssemblyKind && ap242 && (Options->ConvertValidationProperty & 2) != 0)
+      InstalledWriterConverters->ConvertAssemblyValidationProperty(context, ap214_items, avoid_error, element,
+                                                                   definition);
+    const bool write_attributes = Options->XConvertUserProperty && ap242;
+    const bool count_attributes = kind == kBodyKind && ap242 && (Options->ConvertValidationProperty & 4) != 0;
+    if (write_attributes || count_attributes)
+      InstalledWriterConverters->ConvertUserAttributes(context, ap214_items, avoid_error, element, definition,
+                                                       write_attributes, count_attributes);
+  }
   return definition;
 }
 
@@ -312,6 +324,8 @@ stp_product* VOD2STEP::WriteBody(dv_Handle body, ko_QnProductData* out, bool ext
 
   stp_representation* representation = ConvertBodyVolumes(body, name.c_str(), shape, external);
   link->used_representation(representation);
+  if (!external && representation != nullptr)
+    ConvertPolygonRepresentations(body, (name + " Shape").c_str(), definition, representation->context_of_items());
 
   int code = 0;
   if (definition == nullptr) code += 10;

@@ -7,11 +7,15 @@
 
 #include <cmath>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "TestFolder.h"
 #include "WriterDesign.h"
+#include "core/ValidationPropertyException.h"
 #include "writer/VOD2STEP.h"
+#include "writer/WriterConverterCalls.h"
 #include "writer/WriterDates.h"
 #include "writer/WriterNames.h"
 #include "writer/WriterPaths.h"
@@ -242,6 +246,69 @@ TEST(WriterSaving, FailedRewriteKeepsBothFiles) {
   }
   EXPECT_NE(folder.Read("out.stp").find("Created by Koravel Co. Ltd."), std::string::npos);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+// Converters that fail for the bodies named so: "invalid" with a validation
+// property, "broken" with anything else.
+class FailingConverters final : public WriterConverterCalls {
+ public:
+  void ConvertAssemblyValidationProperty(stp_representation_context*, bool, bool, dv_Handle,
+                                         stp_product_definition*) override {}
+  void ConvertGeometricValidationProperty(stp_representation_context*, bool, bool, const stp_unit&, dv_Handle, bool,
+                                          const char*, stp_product_definition_shape*) override {}
+  void ConvertUserAttributes(stp_representation_context*, bool, bool, dv_Handle element, stp_product_definition*, bool,
+                             bool) override {
+    std::string name;
+    dv_GetBodyName(element, &name);
+    if (name == "invalid") throw ValidationPropertyException("volume failed");
+    if (name == "broken") throw std::runtime_error("kernel trouble");
+  }
+};
+
+dv_Handle AddBody(int number, const char* name) {
+  dv_Handle body = nullptr;
+  EXPECT_EQ(dv_addbdy(number, -1, -1, &body), 0);
+  EXPECT_EQ(dv_SetBodyName(body, name), 0);
+  return body;
+}
+
+// A failed validation property ends the run with 999 and nothing saved; any
+// other failure of a body is reported (what it wrote stays), and the bodies
+// after it are written.
+TEST(WriterDriver, BodyFailures) {
+  FailingConverters failing;
+  WriterConverterCalls* installed = InstalledWriterConverters;
+  InstalledWriterConverters = &failing;
+  ko_QnGavToStepOpt options;
+  options.Protocol = 4;
+  options.ConvertValidationProperty = 4;
+  const struct {
+    std::vector<const char*> bodies;
+    long result;
+    std::vector<std::string> products;
+  } cases[] = {
+      {{"first", "invalid", "third"}, 999, {}},
+      {{"first", "broken", "third"}, 0, {"first", "third"}},
+  };
+  for (const auto& c : cases) {
+    TestFolder folder;
+    WorkingFolder inside(folder.path());
+    dv_clrall();
+    for (std::size_t i = 0; i < c.bodies.size(); ++i) AddBody(static_cast<int>(i + 1), c.bodies[i]);
+    {
+      VOD2STEP writer(&options, nullptr, nullptr);
+      EXPECT_EQ(writer.Write("out.stp"), c.result);
+    }
+    if (c.products.empty()) {
+      EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+      continue;
+    }
+    const std::string text = folder.Read("out.stp");
+    for (const std::string& name : c.products)
+      EXPECT_NE(text.find("PRODUCT('" + name + "','" + name + "'"), std::string::npos) << name;
+  }
+  dv_clrall();
+  InstalledWriterConverters = installed;
 }
 
 }  // namespace
