@@ -263,6 +263,14 @@ TEST_P(AssemblyRoundTrip, TreePlacementsColoursLayersAndPropertiesMatchTheSource
     // AP203 first edition carries no presentation.
     const bool styled = std::string(protocol) != "203";
     using Colours = std::set<std::array<long, 3>>;
+    // STEP2gav reads the output back to the same placements.
+    run = RunProgram(STEP2GAV_PATH, {"-i" + out, "-oback.gav"}, folder.path());
+    ASSERT_EQ(run.exit_status, 0) << run.console;
+    run = RunProgram(GAV2STEP_PATH, {"-iback.gav", "-oback.stp", std::string("-f") + protocol}, folder.path());
+    ASSERT_EQ(run.exit_status, 0) << run.console;
+    const Document again = ReadDocument(folder / "back.stp");
+    ExpectSamePlacements(again.leaves, expected.leaves);
+    EXPECT_EQ(again.instance_names, model.instance_names);
     if (GetParam().source_colours) {
       EXPECT_EQ(written.colours, styled ? expected.colours : Colours());
     }
