@@ -30,6 +30,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -296,5 +298,90 @@ INSTANTIATE_TEST_SUITE_P(FixturesAndCorpus, AssemblyRoundTrip,
                                            Case{"As1ProE203", "corpus/cax-if/trj3_as1-pe-203.stp", false},
                                            Case{"As1Md214", "corpus/cax-if/trj2_as1-md-214.stp"}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+std::set<std::string> FilesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    names.insert(fs::relative(entry.path(), folder).generic_string());
+  return names;
+}
+
+// The ids of the document files the main file refers to.
+std::set<std::string> DocumentIds(const std::string& text) {
+  std::set<std::string> ids;
+  for (std::size_t at = text.find("DOCUMENT_FILE('"); at != std::string::npos;
+       at = text.find("DOCUMENT_FILE('", at + 1)) {
+    const std::size_t begin = at + 15;
+    ids.insert(text.substr(begin, text.find('\'', begin) - begin));
+  }
+  return ids;
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One file per part (E = 1 and 2): Open CASCADE and STEP2gav read the main
+// file back as the same tree as the source, every part file it names exists,
+// and bodies named like paths or devices still land in the output folder.
+TEST(ExternalReferenceOutput, OneFilePerPartReadsBackAsTheSource) {
+  const fs::path source = SharedDir() + "/fixtures-occt/ap214/asm.stp";
+  if (!fs::exists(source)) GTEST_SKIP() << "absent: " << source;
+  const Document expected = ReadDocument(source);
+  ASSERT_TRUE(expected.read);
+  ScratchFolder folder;
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + source.string(), "-omodel.gav"}, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+
+  // The same model with hostile body names.
+  dv_clrall();
+  ASSERT_EQ(dv_stflrd((folder / "model.gav").c_str()), 0);
+  ASSERT_EQ(dv_rednut(), 0);
+  int count = 0;
+  dv_Handle* bodies = nullptr;
+  ASSERT_EQ(dv_GetModelAllBody(dv_GetModel(), &count, &bodies), 0);
+  ASSERT_EQ(count, 3);
+  const char* const hostile[] = {"../x", "a/b", "con"};
+  for (int i = 0; i < count; ++i) ASSERT_EQ(dv_SetBodyName(bodies[i], hostile[i]), 0);
+  dv_free(&bodies);
+  ASSERT_EQ(dv_stflwt((folder / "hostile.gav").c_str(), 198, 0, 198001, 7, 2, 1), 0);
+  ASSERT_EQ(dv_wrtall(), 0);
+  dv_CloseNeutralFiles();
+  dv_clrall();
+
+  for (const char* gav : {"model.gav", "hostile.gav"}) {
+    for (const char* mode : {"1", "2"}) {
+      SCOPED_TRACE(std::string(gav) + " -E" + mode);
+      const fs::path out = folder / (std::string("out") + mode + gav);
+      fs::create_directory(out);
+      run = RunProgram(GAV2STEP_PATH, {"-i../" + std::string(gav), "-oassy.stp", "-f214", std::string("-E") + mode},
+                       out);
+      ASSERT_EQ(run.exit_status, 0) << run.console;
+      // Only the main file, the log and three part files, all in the folder.
+      const std::set<std::string> files = FilesIn(out);
+      EXPECT_EQ(files.size(), 5u);
+      for (const std::string& file : files) EXPECT_EQ(file.find('/'), std::string::npos) << file;
+      const std::set<std::string> ids = DocumentIds(ReadText(out / "assy.stp"));
+      EXPECT_EQ(ids.size(), 3u);
+      for (const std::string& id : ids) EXPECT_EQ(files.count(id), 1u) << id;
+
+      const Document written = ReadDocument(out / "assy.stp");
+      ASSERT_TRUE(written.read);
+      ExpectSamePlacements(written.leaves, expected.leaves);
+
+      run = RunProgram(STEP2GAV_PATH, {"-iassy.stp", "-oback.gav"}, out);
+      ASSERT_EQ(run.exit_status, 0) << run.console;
+      run = RunProgram(GAV2STEP_PATH, {"-iback.gav", "-oback.stp", "-f214"}, out);
+      ASSERT_EQ(run.exit_status, 0) << run.console;
+      const Document again = ReadDocument(out / "back.stp");
+      ExpectSamePlacements(again.leaves, expected.leaves);
+    }
+  }
+}
 
 }  // namespace
