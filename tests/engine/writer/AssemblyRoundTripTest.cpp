@@ -175,7 +175,8 @@ void WalkGav(dv_Handle assembly, GavModel* model, int depth) {
     model->instance_names.insert(name);
     int kind = -1;
     dv_Handle element = nullptr;
-    if (dv_GetContent(instances[i], &kind, &element) == 0 && kind == dv_KindAssembly) WalkGav(element, model, depth + 1);
+    if (dv_GetContent(instances[i], &kind, &element) == 0 && kind == dv_KindAssembly)
+      WalkGav(element, model, depth + 1);
   }
   dv_free(&instances);
 }
@@ -254,8 +255,8 @@ TEST_P(AssemblyRoundTrip, TreePlacementsColoursLayersAndPropertiesMatchTheSource
   for (const char* protocol : {"203", "214", "242"}) {
     SCOPED_TRACE(std::string("-f") + protocol);
     const std::string out = std::string("out") + protocol + ".stp";
-    run = RunProgram(GAV2STEP_PATH, {"-imodel.gav", "-o" + out, std::string("-f") + protocol}, folder.path(),
-                     properties);
+    run =
+        RunProgram(GAV2STEP_PATH, {"-imodel.gav", "-o" + out, std::string("-f") + protocol}, folder.path(), properties);
     ASSERT_EQ(run.exit_status, 0) << run.console;
     const Document written = ReadDocument(folder / out);
     ASSERT_TRUE(written.read);
@@ -359,8 +360,8 @@ TEST(ExternalReferenceOutput, OneFilePerPartReadsBackAsTheSource) {
       SCOPED_TRACE(std::string(gav) + " -E" + mode);
       const fs::path out = folder / (std::string("out") + mode + gav);
       fs::create_directory(out);
-      run = RunProgram(GAV2STEP_PATH, {"-i../" + std::string(gav), "-oassy.stp", "-f214", std::string("-E") + mode},
-                       out);
+      run =
+          RunProgram(GAV2STEP_PATH, {"-i../" + std::string(gav), "-oassy.stp", "-f214", std::string("-E") + mode}, out);
       ASSERT_EQ(run.exit_status, 0) << run.console;
       // Only the main file, the log and three part files, all in the folder.
       const std::set<std::string> files = FilesIn(out);
