@@ -310,6 +310,8 @@ class VOD2STEP {
   std::map<std::pair<std::string, double>, stp_named_unit*> PlaneAngleUnits;
   stp_length_measure_with_unit* LengthFactor = nullptr;
   stp_plane_angle_measure_with_unit* PlaneAngleFactor = nullptr;
+  RoseDesign* ContextTypeDesign = nullptr;
+  const RoseEntityType* ContextType = nullptr;
 };
 
 // The toolkit hooks and the writer's progress and failure log.

@@ -138,8 +138,16 @@ stp_representation_context* VOD2STEP::GetGeometricContext(dv_Handle element, dou
 
   stp_representation_context*& context = ContextCache[element][tolerance];
   if (context == nullptr) {
-    RoseObject* complex = design->createComplex(
-        {"geometric_representation_context", "global_uncertainty_assigned_context", "global_unit_assigned_context"});
+    // Every body has a context of its own: the complex type is looked up once per design.
+    RoseObject* complex = nullptr;
+    if (ContextTypeDesign == design && ContextType != nullptr) {
+      complex = design->createObject(ContextType);
+    } else {
+      complex = design->createComplex(
+          {"geometric_representation_context", "global_uncertainty_assigned_context", "global_unit_assigned_context"});
+      ContextTypeDesign = design;
+      ContextType = complex != nullptr ? complex->domain() : nullptr;
+    }
     context = rose_cast<stp_representation_context>(complex);
     if (context == nullptr) return nullptr;
     context->context_identifier("3");

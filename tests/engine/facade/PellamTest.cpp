@@ -8,7 +8,9 @@
 #include "TestFolder.h"
 #include "facade/Pellam.h"
 #include "core/STEPErrorReporter.h"
+#include "core/ValidationPropertyException.h"
 #include "core/Version.h"
+#include "writer/WriterConverterCalls.h"
 #include "step_toolkit/RoseContext.h"
 
 namespace {
@@ -193,5 +195,46 @@ TEST(ReadGav, OccurrenceTreesAlwaysBecomeBodies) {
   dv_GetBodyName(bodies[0], &name);
   EXPECT_EQ(name, "faceted");
   dv_free(&bodies);
+  dv_clrall();
+}
+
+namespace {
+
+class FailingValidation final : public WriterConverterCalls {
+ public:
+  void ConvertAssemblyValidationProperty(stp_representation_context*, bool, bool, dv_Handle,
+                                         stp_product_definition*) override {}
+  void ConvertUserAttributes(stp_representation_context*, bool, bool, dv_Handle, stp_product_definition*, bool,
+                             bool) override {
+    throw ValidationPropertyException("attribute count failed");
+  }
+};
+
+}  // namespace
+
+// A writer failure is the writer's code plus 1000, logged; nothing is saved.
+TEST(WriteStep, WriterCodesGainAThousand) {
+  TestFolder scratch;
+  WorkingFolder inside(scratch.path());
+  Pellam pellam = MakeFacade(dv_GavToStep);
+  FailingValidation failing;
+  WriterConverterCalls* installed = InstalledWriterConverters;
+  InstalledWriterConverters = &failing;
+  dv_clrall();
+  dv_Handle body = nullptr;
+  ASSERT_EQ(dv_addbdy(1, -1, -1, &body), 0);
+  ko_QnGavToStepOpt options;
+  options.Protocol = 4;
+  options.ConvertValidationProperty = 4;
+  {
+    MessageCapture capture;
+    EXPECT_EQ(pellam.WriteStep("out.stp", options), 1999);
+    EXPECT_NE(capture.Text().find("ERROR  : Qorlin.WriteStep iRc=1999\n"), std::string::npos) << capture.Text();
+  }
+  EXPECT_TRUE(fs::is_empty(scratch.path()));
+  // Without the failing converter the same model is written.
+  InstalledWriterConverters = installed;
+  EXPECT_EQ(pellam.WriteStep("out.stp", options), 0);
+  EXPECT_TRUE(fs::exists(scratch / "out.stp"));
   dv_clrall();
 }

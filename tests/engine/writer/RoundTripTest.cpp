@@ -16,7 +16,7 @@
 
 #include "ProgramRunner.h"
 #include "WriterTestSupport.h"
-#include "core/KernelCalls.h"
+#include "dravon/dravon.h"
 
 namespace {
 

@@ -1,13 +1,10 @@
 #pragma once
 
-// Writing the kernel model as a STEP file in-process (each body as a product
-// with the geometry writers' shape), and Open CASCADE's reading of a file.
+// Open CASCADE's reading of a STEP file, the oracle of the round trip.
 
 #include <array>
 #include <cstdlib>
 #include <string>
-
-#include "core/GavToStepOptions.h"
 
 namespace writer_test {
 
@@ -15,10 +12,6 @@ inline std::string SharedDir() {
   const char* dir = std::getenv("PELLAM_SHARED_DIR");
   return dir != nullptr && *dir != '\0' ? dir : "../shared";
 }
-
-// Every body of the kernel model into one design saved at path (a ".stp"
-// name); false when the design cannot be saved.
-bool WriteModelAsStep(const std::string& path, const ko_QnGavToStepOpt& options);
 
 // What Open CASCADE reads from a file. read is false when it reads nothing.
 struct OcctShape {
