@@ -235,6 +235,7 @@ struct Case {
   const char* name;
   const char* file;            // below the shared folder
   bool source_colours = true;  // false: Open CASCADE reads no colour from this AP203 source
+  bool properties = false;     // the source has validation properties
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -246,6 +247,7 @@ TEST_P(AssemblyRoundTrip, TreePlacementsColoursLayersAndPropertiesMatchTheSource
   if (!fs::exists(source)) GTEST_SKIP() << "absent: " << source;
   const Document expected = ReadDocument(source);
   ASSERT_TRUE(expected.read);
+  EXPECT_EQ(expected.volumes.empty(), !GetParam().properties);
   ScratchFolder folder;
   ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + source.string(), "-omodel.gav"}, folder.path());
   ASSERT_EQ(run.exit_status, 0) << run.console;
@@ -287,18 +289,18 @@ TEST_P(AssemblyRoundTrip, TreePlacementsColoursLayersAndPropertiesMatchTheSource
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(FixturesAndCorpus, AssemblyRoundTrip,
-                         ::testing::Values(Case{"Asm214", "fixtures-occt/ap214/asm.stp"},
-                                           Case{"Asm242", "fixtures-occt/ap242/asm.stp"},
-                                           Case{"AsmColour214", "fixtures-occt/ap214/asm_colour.stp"},
-                                           Case{"Colours214", "fixtures-occt/ap214/colours.stp"},
-                                           Case{"Colours242", "fixtures-occt/ap242/colours.stp"},
-                                           Case{"ValidationProperties214", "fixtures-occt/ap214/valprops.stp"},
-                                           Case{"ExternalReferences214", "fixtures-occt/ap214/extref/extref.stp"},
-                                           Case{"As1Unigraphics203", "corpus/cax-if/trj2_as1-ug-203.stp", false},
-                                           Case{"As1ProE203", "corpus/cax-if/trj3_as1-pe-203.stp", false},
-                                           Case{"As1Md214", "corpus/cax-if/trj2_as1-md-214.stp"}),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    FixturesAndCorpus, AssemblyRoundTrip,
+    ::testing::Values(Case{"Asm214", "fixtures-occt/ap214/asm.stp"}, Case{"Asm242", "fixtures-occt/ap242/asm.stp"},
+                      Case{"AsmColour214", "fixtures-occt/ap214/asm_colour.stp"},
+                      Case{"Colours214", "fixtures-occt/ap214/colours.stp"},
+                      Case{"Colours242", "fixtures-occt/ap242/colours.stp"},
+                      Case{"ValidationProperties214", "fixtures-occt/ap214/valprops.stp", true, true},
+                      Case{"ExternalReferences214", "fixtures-occt/ap214/extref/extref.stp"},
+                      Case{"As1Unigraphics203", "corpus/cax-if/trj2_as1-ug-203.stp", false},
+                      Case{"As1ProE203", "corpus/cax-if/trj3_as1-pe-203.stp", false},
+                      Case{"As1Md214", "corpus/cax-if/trj2_as1-md-214.stp"}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
 
