@@ -329,7 +329,7 @@ std::string ReadText(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// One file per part (E = 1 and 2): Open CASCADE and STEP2gav read the main
+// One file per part (E = 1 and 2, each protocol): Open CASCADE and STEP2gav read the main
 // file back as the same tree as the source, every part file it names exists,
 // and bodies named like paths or devices still land in the output folder.
 TEST(ExternalReferenceOutput, OneFilePerPartReadsBackAsTheSource) {
@@ -359,30 +359,33 @@ TEST(ExternalReferenceOutput, OneFilePerPartReadsBackAsTheSource) {
 
   for (const char* gav : {"model.gav", "hostile.gav"}) {
     for (const char* mode : {"1", "2"}) {
-      SCOPED_TRACE(std::string(gav) + " -E" + mode);
-      const fs::path out = folder / (std::string("out") + mode + gav);
-      fs::create_directory(out);
-      run =
-          RunProgram(GAV2STEP_PATH, {"-i../" + std::string(gav), "-oassy.stp", "-f214", std::string("-E") + mode}, out);
-      ASSERT_EQ(run.exit_status, 0) << run.console;
-      // Only the main file, the log and three part files, all in the folder.
-      const std::set<std::string> files = FilesIn(out);
-      EXPECT_EQ(files.size(), 5u);
-      for (const std::string& file : files) EXPECT_EQ(file.find('/'), std::string::npos) << file;
-      const std::set<std::string> ids = DocumentIds(ReadText(out / "assy.stp"));
-      EXPECT_EQ(ids.size(), 3u);
-      for (const std::string& id : ids) EXPECT_EQ(files.count(id), 1u) << id;
+      for (const char* protocol : {"203", "214", "242"}) {
+        SCOPED_TRACE(std::string(gav) + " -E" + mode + " -f" + protocol);
+        const fs::path out = folder / (std::string("out") + mode + protocol + gav);
+        fs::create_directory(out);
+        run = RunProgram(
+            GAV2STEP_PATH,
+            {"-i../" + std::string(gav), "-oassy.stp", std::string("-f") + protocol, std::string("-E") + mode}, out);
+        ASSERT_EQ(run.exit_status, 0) << run.console;
+        // Only the main file, the log and three part files, all in the folder.
+        const std::set<std::string> files = FilesIn(out);
+        EXPECT_EQ(files.size(), 5u);
+        for (const std::string& file : files) EXPECT_EQ(file.find('/'), std::string::npos) << file;
+        const std::set<std::string> ids = DocumentIds(ReadText(out / "assy.stp"));
+        EXPECT_EQ(ids.size(), 3u);
+        for (const std::string& id : ids) EXPECT_EQ(files.count(id), 1u) << id;
 
-      const Document written = ReadDocument(out / "assy.stp");
-      ASSERT_TRUE(written.read);
-      ExpectSamePlacements(written.leaves, expected.leaves);
+        const Document written = ReadDocument(out / "assy.stp");
+        ASSERT_TRUE(written.read);
+        ExpectSamePlacements(written.leaves, expected.leaves);
 
-      run = RunProgram(STEP2GAV_PATH, {"-iassy.stp", "-oback.gav"}, out);
-      ASSERT_EQ(run.exit_status, 0) << run.console;
-      run = RunProgram(GAV2STEP_PATH, {"-iback.gav", "-oback.stp", "-f214"}, out);
-      ASSERT_EQ(run.exit_status, 0) << run.console;
-      const Document again = ReadDocument(out / "back.stp");
-      ExpectSamePlacements(again.leaves, expected.leaves);
+        run = RunProgram(STEP2GAV_PATH, {"-iassy.stp", "-oback.gav"}, out);
+        ASSERT_EQ(run.exit_status, 0) << run.console;
+        run = RunProgram(GAV2STEP_PATH, {"-iback.gav", "-oback.stp", "-f214"}, out);
+        ASSERT_EQ(run.exit_status, 0) << run.console;
+        const Document again = ReadDocument(out / "back.stp");
+        ExpectSamePlacements(again.leaves, expected.leaves);
+      }
     }
   }
 }
