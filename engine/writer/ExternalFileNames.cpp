@@ -42,7 +42,7 @@ std::string ExternalFileStem(const std::string& product_name, bool ascii) {
   for (char& c : stem)
     if (IsRefused(static_cast<unsigned char>(c))) c = '_';
   if (stem.find_first_not_of('.') == std::string::npos) stem.assign(stem.size(), '_');
-  if (IsDeviceName(stem)) stem += '_';
+  if (IsDeviceName(stem)) stem.insert(0, "_");
   return stem;
 }
 

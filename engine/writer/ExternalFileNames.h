@@ -10,8 +10,8 @@
 // "unnamed_" for nothing left. A name cannot name a file outside the output
 // folder: separators, drive colons, characters Windows refuses and control
 // characters become underscores, a stem of dots only becomes underscores, and
-// a Windows device name (con, aux, nul, com1 ...) gets an underscore
-// appended.
+// a Windows device name (con, aux, nul, com1 ..., with or without an
+// extension) gets an underscore in front.
 std::string ExternalFileStem(const std::string& product_name, bool ascii);
 
 // The stem made unique in the registry (lower-case stem -> next number):

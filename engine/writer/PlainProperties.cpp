@@ -178,17 +178,17 @@ void ReadEnabled(const ko_QnGavToStepOpt& options, const PropertyGetters& get, d
   if (material && options.XConvertMaterial) ReadMaterial(element, out);
 }
 
-}  // namespace
-
 // Each property that was read, on one shared definition.
-static void WriteProperties(VOD2STEP& writer, const char* name, const stp_characterized_definition& definition,
-                            stp_representation_context* context, const ElementProperties& values) {
+void WriteProperties(VOD2STEP& writer, const char* name, const stp_characterized_definition& definition,
+                     stp_representation_context* context, const ElementProperties& values) {
   if (values.has_volume) writer.AddVolumeProperty(name, definition, context, values.volume);
   if (values.has_area) writer.AddSurfaceAreaProperty(name, definition, context, values.area);
   if (values.has_centroid) writer.AddCentroidProperty(name, definition, context, values.centroid);
   if (values.has_density) writer.AddDensityProperty(name, definition, context, values.density);
   if (values.has_material) writer.AddMaterialNameProperty(name, definition, context, values.material.c_str());
 }
+
+}  // namespace
 
 void VOD2STEP::ExportBodyProperties(dv_Handle body, const char* name, stp_product_definition_shape* shape,
                                     stp_representation_context* context) {

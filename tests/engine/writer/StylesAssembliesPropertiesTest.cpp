@@ -37,8 +37,8 @@ TEST(ExternalFileNames, StemsStayPlainFileNamesInsideTheFolder) {
       {"C:x", "C_x"},
       {"..", "__"},
       {".", "_"},
-      {"con", "con_"},
-      {"LPT1.part", "LPT1.part_"},
+      {"con", "_con"},
+      {"LPT1.part", "_LPT1.part"},
       {"tab\there", "tab_here"},
   };
   for (const auto& c : cases) EXPECT_EQ(ExternalFileStem(c.name, false), c.stem) << c.name;
