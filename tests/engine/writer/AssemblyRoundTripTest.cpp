@@ -297,9 +297,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"Colours242", "fixtures-occt/ap242/colours.stp"},
                       Case{"ValidationProperties214", "fixtures-occt/ap214/valprops.stp", true, true},
                       Case{"ExternalReferences214", "fixtures-occt/ap214/extref/extref.stp"},
-                      Case{"As1Unigraphics203", "corpus/cax-if/trj2_as1-ug-203.stp", false},
-                      Case{"As1ProE203", "corpus/cax-if/trj3_as1-pe-203.stp", false},
-                      Case{"As1Md214", "corpus/cax-if/trj2_as1-md-214.stp"}),
+                      Case{"As1Unigraphics203", "corpus/cax-if/trj2_as1-ug-203.stp", false, true},
+                      Case{"As1ProE203", "corpus/cax-if/trj3_as1-pe-203.stp", false, true},
+                      Case{"As1Md214", "corpus/cax-if/trj2_as1-md-214.stp", true, true}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
