@@ -73,20 +73,22 @@ const std::map<std::string, const char*> kPending = {
     {"corpus/cax-if/trj3_as1-pe-203.stp", "assemblies: the writer does not place instances yet"},
     {"corpus/cax-if/trj4_s1-ai-214.stp", "assemblies: the writer does not place instances yet"},
     {"corpus/stepcode/dm1-id-214.stp", "assemblies: the writer does not place instances yet"},
-    {"corpus/cax-if/trj6_c1-sd-214.stp", "assemblies: the writer does not place instances yet"},
+    {"corpus/cax-if/trj6_c1-sd-214.stp", "its wireframe is not read yet"},
     {"corpus/cax-if/trj12_is1-oc-214.stp", "assemblies: the writer does not place instances yet"},
-    {"corpus/nist/nist_ctc_01_asme1_rd.stp", "shapes placed in their representation: box and counts differ"},
-    {"corpus/cax-if/trj6_c1-tc-214.stp", "shapes placed in their representation: box and counts differ"},
-    {"corpus/cax-if/trj6_c1-ct-203.stp", "shapes placed in their representation: box and counts differ"},
-    {"corpus/cax-if/trj6_c1-pe-214.stp", "shapes placed in their representation: box and counts differ"},
-    {"corpus/cax-if/xr1-db/xr1-db-214_4.stp", "counts differ from the source"},
-    {"corpus/cax-if/trj12_gd1-id-214.stp", "volume 1.2e-3 off the source"},
-    {"corpus/brlcad/NIST_MBE_PMI_11.stp", "volume 1.8e-3 off the source"},
-    {"corpus/stepcode/s1-c5-214/HEAD_BACK.stp", "a volume of the source is lost"},
-    {"corpus/stepcode/sg1-c5-214.stp", "the second pass adds a geometric set"},
+    {"corpus/nist/nist_ctc_01_asme1_rd.stp", "its wireframe is not read yet"},
+    {"corpus/cax-if/trj6_c1-tc-214.stp", "its wireframe and mapped items are not read yet"},
+    {"corpus/cax-if/trj6_c1-ct-203.stp", "its wireframe is not read yet"},
+    {"corpus/cax-if/trj6_c1-pe-214.stp", "its geometric set and mapped items are not read yet"},
+    {"corpus/cax-if/xr1-db/xr1-db-214_4.stp", "its geometric set and mapped item are not read yet"},
+    {"corpus/cax-if/trj12_gd1-id-214.stp", "b-spline faces: volume 1.2e-3 off the source"},
+    {"corpus/brlcad/NIST_MBE_PMI_11.stp", "b-spline faces: volume 1.8e-3 off the source"},
+    {"corpus/stepcode/s1-c5-214/HEAD_BACK.stp", "a spherical face comes back as the other side of its loop"},
+    {"corpus/stepcode/sg1-c5-214.stp", "its isolated surface is written but not read back yet"},
 };
 
+// PELLAM_ROUNDTRIP_PENDING runs them all the same.
 const char* PendingReason(const std::string& input) {
+  if (std::getenv("PELLAM_ROUNDTRIP_PENDING") != nullptr) return nullptr;
   for (const auto& [name, reason] : kPending)
     if (input == name ||
         (input.size() > name.size() && input.compare(input.size() - name.size(), name.size(), name) == 0 &&
