@@ -82,6 +82,7 @@ const char* const kCorpusFiles[] = {
 const std::map<std::string, const char*> kPending = {
     {"corpus/stepcode/dm1-id-214.stp", "volume 9e-4 and area 3e-4 off the source"},
     {"corpus/cax-if/trj4_s1-ai-214.stp", "read back with one instance more than the source: volume 2.2 times"},
+    {"wire.stp", "the reader joins the wire's curves into fewer edges"},
     {"corpus/cax-if/trj6_c1-sd-214.stp", "its wireframe is not read yet"},
     {"corpus/nist/nist_ctc_01_asme1_rd.stp", "its wireframe is not read yet"},
     {"corpus/cax-if/trj6_c1-tc-214.stp", "its wireframe and mapped items are not read yet"},
@@ -91,10 +92,8 @@ const std::map<std::string, const char*> kPending = {
     {"corpus/cax-if/trj12_gd1-id-214.stp", "b-spline faces: volume 1.2e-3 off the source"},
     {"corpus/brlcad/NIST_MBE_PMI_11.stp", "b-spline faces: volume 1.8e-3 off the source"},
     {"corpus/stepcode/s1-c5-214/HEAD_BACK.stp", "a spherical face comes back as the other side of its loop"},
-    {"corpus/stepcode/sg1-c5-214.stp", "its isolated surface is written but not read back yet"},
     {"corpus/cax-if/trj9_ap209-td.stp", "the reader's healing leaves other edge and vertex counts"},
     {"corpus/cax-if/xr1-db/xr1-db-214_5.stp", "the reader's healing leaves other edge and vertex counts"},
-    {"corpus/nist/nist_ctc_01_asme1_ap242-e1.stp", "the reader's healing leaves other edge and vertex counts"},
     {"corpus/nist/nist_ctc_03_asme1_ap242-e2.stp", "the reader's healing leaves other edge and vertex counts"},
     {"corpus/nist/nist_ctc_05_asme1_ap242-e1.stp", "the reader's healing leaves other edge and vertex counts"},
     {"corpus/nist/nist_ftc_08_asme1_ap242-e1.stp", "the reader's healing leaves other edge and vertex counts"},
@@ -244,7 +243,7 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
   ASSERT_EQ(run.exit_status, 0) << run.console;
   KernelCounts first;
   ASSERT_TRUE(ReadGav(folder / "pass1.gav", &first));
-  if (first.faces == 0) GTEST_SKIP() << "the reader reads no face of " << source;
+  if (first.faces == 0 && first.edges == 0) GTEST_SKIP() << "the reader reads no face or edge of " << source;
 
   for (const char* protocol : {"203", "214", "242"}) {
     SCOPED_TRACE(std::string("-f") + protocol);
