@@ -324,6 +324,8 @@ stp_product* VOD2STEP::WriteBody(dv_Handle body, ko_QnProductData* out, bool ext
 
   stp_representation* representation = ConvertBodyVolumes(body, name.c_str(), shape, external);
   link->used_representation(representation);
+  if (!external && representation != nullptr)
+    ConvertPolygonRepresentations(body, (name + " Shape").c_str(), definition, representation->context_of_items());
 
   int code = 0;
   if (definition == nullptr) code += 10;
@@ -338,6 +340,7 @@ stp_product* VOD2STEP::WriteBody(dv_Handle body, ko_QnProductData* out, bool ext
   entry->second.Product = product;
   entry->second.ProductDefinition = definition;
   if (out != nullptr) *out = entry->second;
+  WriteExternalDocument(body, definition, representation, external);
   return product;
 }
 
