@@ -193,7 +193,8 @@ class CWnd : public CCmdTarget {
   // A control's built-in answer to a message its maps left alone.
   virtual LRESULT DefWindowProc(UINT message, WPARAM wparam, LPARAM lparam);
 
-  virtual void OnSize(UINT type, int cx, int cy);
+  // Message handlers are plain members, reached through message maps.
+  void OnSize(UINT type, int cx, int cy);
 
   BOOL UpdateData(BOOL save_and_validate = TRUE);
   virtual void DoDataExchange(CDataExchange* dx);
@@ -233,3 +234,5 @@ inline constexpr UINT RDW_ERASE = 0x0004;
 inline constexpr UINT RDW_UPDATENOW = 0x0100;
 
 class CScrollBar : public CWnd {};
+
+#define afx_msg

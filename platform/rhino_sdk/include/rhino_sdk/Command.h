@@ -34,6 +34,7 @@ class CRhinoCommand {
   const CRhinoPlugIn* PlugIn() const { return plug_in_; }
   bool IsTransparent() const { return transparent_; }
   bool IsTestCommand() const { return test_command_; }
+  bool DoNotRepeat() const { return do_not_repeat_; }
 
  private:
   const CRhinoPlugIn* plug_in_;

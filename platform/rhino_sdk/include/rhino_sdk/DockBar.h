@@ -23,7 +23,7 @@ class CRhinoUiDialog : public CDialog {
   void AddResizeControl(bool add = true) { resizable_ = add; }
   void SetMinSizeToCurrentSize();
   CSize MinSize() const { return min_size_; }
-  void OnSize(UINT type, int cx, int cy) override;
+  void OnSize(UINT type, int cx, int cy);
 
  protected:
   bool resizable_ = false;
