@@ -102,6 +102,8 @@ class STEP2VOD {
   dv_Handle LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle body, dv_Handle volume, int* layerOut);
   dv_Handle LoadFace(stp_face* face, bool sense, dv_Handle shell, int layer, const char* layerName, int visible);
   void LoadGeometricSet(stp_geometric_set* set, dv_Handle body, long filter);
+  // Every face of the aggregate into one shell (null aggregate: nothing).
+  void LoadFaceList(const SetOfstp_face* faces, bool sense, dv_Handle shell);
   void LoadCurves(dv_Handle body);
   void LoadIsolatedSurfaces(dv_Handle body);
   void LoadGroups();
@@ -116,6 +118,14 @@ class STEP2VOD {
   dv_Handle MakePolyLoopEdge(RoseObject* p, RoseObject* q, RoseObject* polyLoop, int layer, int visible,
                              const char* layerName);
   dv_Handle LoadFaceSurface(RoseObject* face, int layer, const char* layerName);
+  // Box of the curve of a curved edge (false when it has none). The curve is
+  // converted on the first ask only: the box stays for the edge's other faces,
+  // the curve waits for the edge loader.
+  bool GetEdgeCurveBox(stp_edge_curve* edge, double box[6]);
+  // The curve converted for the edge's box, handed over to the caller (who
+  // frees it); found false when the edge was never boxed.
+  NbcHandle TakeConvertedEdgeCurve(const stp_edge_curve* edge, bool* found);
+  void ClearConvertedEdgeCurves();
   void LoadDatumPlane(RoseObject* plane, bool bounded, const double* box);
   void LoadCoordinateSystem(RoseObject* placement, dv_Handle body);
   void LoadSupplementalCoordinateSystems(RoseObject* representation, dv_Handle body);
@@ -123,6 +133,12 @@ class STEP2VOD {
   void LoadWireframe(RoseObject* model, dv_Handle body);
   void LoadTessellatedFaces(RoseObject* face, dv_Handle polygonVolume, dv_Handle polygonSet, int layer,
                             std::map<RoseObject*, long>* pointMap);
+  // A tessellated solid, shell, face or surface set into one polygon volume.
+  void LoadTessellatedItem(RoseObject* item, dv_Handle polygonVolume, dv_Handle polygonSet);
+  // Layer, visibility and colour of the polygon face made for a face.
+  void ApplyPolygonFaceDisplay(RoseObject* face, dv_Handle polygonFace, int layer);
+  // One free point as a kernel vertex numbered with its instance number.
+  void LoadPoint(dv_Handle body, RoseObject* point, bool recordInMap);
   void CollectAnnotationRecords(RoseObject* draughtingModel, std::set<RoseObject*>* visited);
   void ConvertAnnotationRecords(dv_Handle body);
   void ConvertSavedView(dv_Handle body, RoseObject* camera, const std::vector<RoseObject*>& viewItems);
@@ -145,6 +161,9 @@ class STEP2VOD {
   std::set<RoseObject*> DatumAxisCurves;
   std::vector<RoseObject*> PendingSurfaces;
   std::vector<RoseObject*> PendingSurfaceItems;
+  // Scale into the body's unit of each pending curve and surface (1 when missing).
+  std::vector<double> PendingCurveScales;
+  std::vector<double> PendingSurfaceScales;
   std::set<RoseObject*> VisitedItems;
   std::map<std::string, dv_Handle> LoadedDocuments;
   const ko_QnStepToGavOpt* Options;
@@ -168,6 +187,14 @@ class STEP2VOD {
   // Per representation of that design: bit 1 known, 2 an invisibility names it,
   // 4 it is the shape of a product definition.
   std::unordered_map<const RoseObject*, unsigned char> RepresentationFactsCache;
+  // Curved edges of the representation being read, converted once (see GetEdgeCurveBox).
+  struct ConvertedEdgeCurve {
+    NbcHandle curve = nullptr;  // owned until the edge loader takes it
+    bool taken = false;
+    bool has_box = false;
+    double box[6] = {0, 0, 0, 0, 0, 0};
+  };
+  std::unordered_map<const RoseObject*, ConvertedEdgeCurve> ConvertedEdgeCurves;
 
  private:
   dv_Handle LoadDesignWithoutProducts(const char* stem, long long file_time, long long file_size,
