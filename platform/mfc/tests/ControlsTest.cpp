@@ -271,3 +271,39 @@ TEST(Menu, TrackPopupMenuShowsItemsAndSendsTheChosenCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Gdi, MemoryContextFillsTheSelectedBitmap) {
+  CDC dc;
+  ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+  CBitmap bitmap;
+  ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, 8, 4));
+  ASSERT_NE(dc.SelectObject(&bitmap), nullptr);
+  CBrush brush(RGB(10, 20, 30));
+  CRect r(2, 1, 5, 3);
+  dc.FillRect(&r, &brush);
+  EXPECT_EQ(dc.GetPixel(2, 1), RGB(10, 20, 30));
+  EXPECT_EQ(dc.GetPixel(4, 2), RGB(10, 20, 30));
+  EXPECT_NE(dc.GetPixel(5, 1), RGB(10, 20, 30)) << "right and bottom edges are outside";
+  EXPECT_TRUE(dc.DeleteDC());
+  EXPECT_TRUE(bitmap.DeleteObject()) << "the bitmap is no longer selected once the context is gone";
+}
+
+TEST(ToolTip, RelayedMessagesShowTheToolOfTheirWindow) {
+  CWnd page;
+  page.Create(nullptr, L"", WS_VISIBLE, CRect(0, 0, 100, 100), nullptr, 1);
+  CButton button;
+  button.Create(nullptr, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &page, 2);
+  CToolTipCtrl tips;
+  ASSERT_TRUE(tips.Create(&page));
+  tips.AddTool(&button, L"Import");
+  MSG message;
+  message.hwnd = button.GetSafeHwnd();
+  tips.RelayEvent(&message);
+  EXPECT_EQ(tips.ShownText(), L"") << "inactive tips show nothing";
+  tips.Activate(TRUE);
+  EXPECT_EQ(tips.ShownText(), L"Import");
+}
+
+}  // namespace

@@ -89,10 +89,10 @@ void CRhinoUiDialogItemResizer::Add(CWnd* control, int anchors) {
 void CRhinoUiDialogItemResizer::Add(CWnd* control, Kind kind) {
   switch (kind) {
     case Kind::kStretch: Add(control, resize_lockall); break;
-    case Kind::kStretchAcross: Add(control, resize_lockleft | resize_lockright | resize_locktop); break;
+    case Kind::kStretchAcross: Add(control, resize_locktopleftright); break;
     case Kind::kFollowBottom: Add(control, resize_lockbottomleft); break;
-    case Kind::kFollowRight: Add(control, resize_lockright | resize_locktop); break;
-    case Kind::kStay: Add(control, resize_lockleft | resize_locktop); break;
+    case Kind::kFollowRight: Add(control, resize_locktopright); break;
+    case Kind::kStay: Add(control, resize_locktopleft); break;
   }
 }
 

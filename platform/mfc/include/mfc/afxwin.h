@@ -3,6 +3,7 @@
 #include "mfc/CommonDialogs.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"
+#include "mfc/Gdi.h"
 #include "mfc/Menu.h"
 #include "mfc/Types.h"
 #include "mfc/Window.h"

@@ -86,19 +86,23 @@ CRhinoUiDockBarManager& RhinoUiDockBarManager();
 // Anchors of a control as its dialog resizes.
 class CRhinoUiDialogItemResizer {
  public:
+  // Edges whose distance to the dialog's same edge is kept: 1 left, 2 right,
+  // 4 bottom, 8 top. Both of a pair: the control stretches; one: it follows
+  // that edge; neither: it stays.
   enum resize_flags {
     resize_lockleft = 1,
     resize_lockright = 2,
     resize_lockleftright = 3,
-    resize_locktop = 8,
     resize_lockbottom = 4,
-    resize_lockbottomleft = 9,
-    resize_lockbottomright = 10,
-    resize_locktopleft = 11,
+    resize_lockbottomleft = 5,
+    resize_lockbottomright = 6,
+    resize_locktop = 8,
+    resize_locktopleft = 9,
+    resize_locktopright = 10,
+    resize_locktopleftright = 11,
     resize_lockall = 15
   };
   enum class Kind { kStretch, kStretchAcross, kFollowBottom, kFollowRight, kStay };
-  // A numeric anchor: bit 1 left, 2 right, 4 bottom, 8 top kept at their distance.
   void Add(CWnd* control, int anchors);
   void Add(CWnd* control, Kind kind);
   // Moves the controls for a parent of the new size.
