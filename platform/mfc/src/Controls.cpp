@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "mfc/Controls.h"
+#include "mfc/Resources.h"
 
 IMPLEMENT_DYNAMIC(CButton, CWnd)
 
@@ -52,6 +53,11 @@ void CButton::TestClick() {
     check_ = BST_CHECKED;
   }
   NotifyCommand(*this, BN_CLICKED);
+}
+
+bool CMFCButton::SetImage(UINT png_resource_id) {
+  image_id_ = FindResourceBytes(L"PNG", png_resource_id) != nullptr ? png_resource_id : 0;
+  return image_id_ != 0;
 }
 
 // CEdit

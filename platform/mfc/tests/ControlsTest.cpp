@@ -307,3 +307,20 @@ TEST(ToolTip, RelayedMessagesShowTheToolOfTheirWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Resources, ImagesAndDialogsShareNumbersButNotKeys) {
+  RegisterResource(L"PNG", 5016, {0x89, 'P', 'N', 'G'});
+  RegisterDialogTemplate(5016, DialogTemplate{L"SdkCheck", {0, 0, 10, 10}, {}});
+  ASSERT_NE(FindResourceBytes(L"PNG", 5016), nullptr);
+  EXPECT_EQ(FindResourceBytes(L"PNG", 5017), nullptr);
+  EXPECT_NE(FindDialogTemplate(5016), nullptr);
+  CMFCButton button;
+  EXPECT_TRUE(button.SetImage(5016));
+  EXPECT_EQ(button.image_id(), 5016u);
+  EXPECT_FALSE(button.SetImage(5017));
+  EXPECT_EQ(button.image_id(), 0u);
+}
+
+}  // namespace

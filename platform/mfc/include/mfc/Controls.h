@@ -26,10 +26,12 @@ class CButton : public CWnd {
   HBITMAP bitmap_ = nullptr;
 };
 
-// A button showing a PNG image; its text stays empty.
+// A button showing a PNG image (the module's "PNG" resource of that id); its
+// text stays empty.
 class CMFCButton : public CButton {
  public:
-  void SetImage(UINT png_resource_id) { image_id_ = png_resource_id; }
+  // False, with no image, when the module has no such PNG resource.
+  bool SetImage(UINT png_resource_id);
   UINT image_id() const { return image_id_; }
   BOOL m_bTransparent = FALSE;
   int m_nFlatStyle = 0;

@@ -5,5 +5,6 @@
 #include "mfc/Dialog.h"
 #include "mfc/Gdi.h"
 #include "mfc/Menu.h"
+#include "mfc/Resources.h"
 #include "mfc/Types.h"
 #include "mfc/Window.h"
