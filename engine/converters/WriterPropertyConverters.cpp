@@ -1,0 +1,33 @@
+#include "converters/WriterPropertyConverters.h"
+
+#include "converters/STAssemblyVPConverter.h"
+#include "converters/STUdaConverter.h"
+#include "converters/STUdaVPConverter.h"
+#include "writer/WriterConverterCalls.h"
+
+namespace {
+
+class WriterPropertyConverters final : public WriterConverterCalls {
+ public:
+  void ConvertAssemblyValidationProperty(stp_representation_context* context, bool ap214_item_format, bool avoid_error,
+                                         dv_Handle assembly, stp_product_definition* definition) override {
+    STAssemblyVPConverter converter(context, ap214_item_format, avoid_error);
+    converter.ConvertToStep(assembly, definition);
+  }
+
+  void ConvertUserAttributes(stp_representation_context* context, bool ap214_item_format, bool avoid_error,
+                             dv_Handle element, stp_product_definition* definition, bool write_attributes,
+                             bool count_attributes) override {
+    STUdaConverter attributes(context, ap214_item_format, element);
+    if (write_attributes) attributes.ConvertToStep(definition);
+    if (!count_attributes) return;
+    STUdaVPConverter counts(context, ap214_item_format, avoid_error);
+    counts.ConvertToStep(attributes, definition);
+  }
+};
+
+WriterPropertyConverters Converters;
+
+}  // namespace
+
+void InstallWriterPropertyConverters() { InstalledWriterConverters = &Converters; }
