@@ -1,0 +1,147 @@
+#include "Nubra4RhinoPlugIn.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "DockBar.h"
+#include "Ids.h"
+#include "Nubra4RhinoApp.h"
+#include "SystemSettings.h"
+#include "nubrabase/NubraBaseEnv.h"
+#include "win32/Process.h"
+#include "win32/Shell.h"
+#include "win32/Wide.h"
+
+using nbbase::NubraBaseEnv;
+
+namespace {
+
+const wchar_t kOrganisation[] = L"KORAVEL";
+const wchar_t kAddress[] = L"-";
+const wchar_t kCountry[] = L"Japan";
+const wchar_t kPhone[] = L"-";
+const wchar_t kFax[] = L"-";
+const wchar_t kEmail[] = L"support@koravel.invalid";
+const wchar_t kWebsite[] = L"https://www.koravel.invalid/nubra4rhino";
+
+const wchar_t* LanguageOf(unsigned int language_id) {
+  if (language_id == 1041) return L"JPN";
+  if (language_id == 2052) return L"CHS";
+  return L"ENG";
+}
+
+// The folder the browser opens at. The shell does not expand "%TEMP%" for
+// us, so the variable is looked up here.
+std::wstring TempFolder() {
+  if (const char* temp = std::getenv("TEMP"); temp != nullptr && *temp != '\0') return win32::Utf8ToWide(temp);
+  std::error_code ec;
+  const auto path = std::filesystem::temp_directory_path(ec);
+  return ec ? std::wstring() : path.wstring();
+}
+
+// Asks for a work folder. False only when a chosen folder has no readable
+// path; a cancelled browser leaves the folder as it was.
+bool BrowseWorkFolder(std::wstring& folder) {
+  const std::wstring title = NubraBaseEnv::LoadStringW(L"WorkFolder", L"SelectFolder");
+  const std::wstring initial = TempFolder();
+  win32::BROWSEINFOW info;
+  info.lpszTitle = title.c_str();
+  info.ulFlags = 0x51;
+  info.lpfn = BrowseFolderCallback;
+  info.lParam = reinterpret_cast<win32::LPARAM>(initial.c_str());
+  win32::PIDLIST_ABSOLUTE item = win32::SHBrowseForFolderW(&info);
+  if (item == nullptr) return true;
+  wchar_t path[win32::MAX_PATH] = {};
+  const bool converted = win32::SHGetPathFromIDListW(item, path);
+  win32::CoTaskMemFree(item);  // also when the path cannot be read
+  if (!converted) return false;
+  folder = path;
+  return true;
+}
+
+}  // namespace
+
+// The plug-in object: built before every other static object of the module,
+// so the host registers the commands under it.
+__attribute__((init_priority(101))) CNubra4RhinoPlugIn the_nubra4rhino_plug_in;
+
+// The application object, then the rest of the module's statics.
+CNubra4RhinoApp the_nubra4rhino_app;
+
+CNubra4RhinoPlugIn& Nubra4RhinoPlugIn() { return the_nubra4rhino_plug_in; }
+
+RHINO_PLUG_IN_EXPORT const wchar_t* RhinoPlugInName() { return L"Nubra4Rhino"; }
+RHINO_PLUG_IN_EXPORT const wchar_t* RhinoPlugInId() { return nb4rhino::kPlugInIdText; }
+RHINO_PLUG_IN_EXPORT const char* RhinoPlugInVersion() {
+  static const std::string version = nb4rhino::kVersionText;
+  return version.c_str();
+}
+RHINO_PLUG_IN_EXPORT int RhinoPlugInSdkVersion() { return RHINO_SDK_VERSION; }
+RHINO_PLUG_IN_EXPORT int RhinoPlugInSdkServiceRelease() { return RHINO_SDK_SERVICE_RELEASE; }
+RHINO_PLUG_IN_EXPORT int RhinoPlugInMfcVersion() { return RHINO_PLUG_IN_MFC_VERSION; }
+RHINO_PLUG_IN_EXPORT int RhinoPlugInMscVersion() { return RHINO_PLUG_IN_MSC_VERSION; }
+RHINO_PLUG_IN_EXPORT int RhinoPlugInUsesMfc() { return 1; }
+RHINO_PLUG_IN_EXPORT const wchar_t* RhinoPlugInDeveloperOrganization() { return kOrganisation; }
+RHINO_PLUG_IN_EXPORT const wchar_t* RhinoPlugInDeveloperAddress() { return kAddress; }
+RHINO_PLUG_IN_EXPORT const wchar_t* RhinoPlugInDeveloperCountry() { return kCountry; }
+RHINO_PLUG_IN_EXPORT const wchar_t* RhinoPlugInDeveloperPhone() { return kPhone; }
+RHINO_PLUG_IN_EXPORT const wchar_t* RhinoPlugInDeveloperFax() { return kFax; }
+RHINO_PLUG_IN_EXPORT const wchar_t* RhinoPlugInDeveloperEmail() { return kEmail; }
+RHINO_PLUG_IN_EXPORT const wchar_t* RhinoPlugInDeveloperWebsite() { return kWebsite; }
+RHINO_PLUG_IN_EXPORT const wchar_t* RhinoPlugInUpdateURL() { return RhinoPlugInDeveloperWebsite(); }
+
+CNubra4RhinoPlugIn::CNubra4RhinoPlugIn() { m_plugin_version = win32::Utf8ToWide(RhinoPlugInVersion()).c_str(); }
+
+CNubra4RhinoPlugIn::~CNubra4RhinoPlugIn() = default;
+
+GUID CNubra4RhinoPlugIn::PlugInID() const { return nb4rhino::UuidOf(RhinoPlugInId()); }
+const wchar_t* CNubra4RhinoPlugIn::PlugInName() const { return RhinoPlugInName(); }
+const wchar_t* CNubra4RhinoPlugIn::PlugInVersion() const { return m_plugin_version; }
+BOOL CNubra4RhinoPlugIn::AddToPlugInHelpMenu() const { return TRUE; }
+BOOL CNubra4RhinoPlugIn::OnDisplayPlugInHelp(HWND window) const {
+  return CRhinoUtilityPlugIn::OnDisplayPlugInHelp(window);
+}
+BOOL CNubra4RhinoPlugIn::CallWriteDocument(const CRhinoFileWriteOptions&) { return TRUE; }
+
+BOOL CNubra4RhinoPlugIn::OnLoadPlugIn() {
+  wchar_t module_path[win32::MAX_PATH] = {};
+  wchar_t folder[NubraBaseEnv::kTextLength] = {};
+  win32::GetModuleFileNameW(win32::GetModuleHandleFromAddress(reinterpret_cast<const void*>(&RhinoPlugInName)),
+                            module_path, win32::MAX_PATH);
+  NubraBaseEnv::SplitFileName(module_path, folder, nullptr);
+
+  NubraBaseEnv::SetCompanyName(L"KORAVEL");
+  NubraBaseEnv::SetApplicationName(L"Nubra4Rhino");
+  NubraBaseEnv::SetApplicationConfigFileName(L"Nubra4Rhino.ini");
+  NubraBaseEnv::SetUserConfigPath(nullptr);
+  const std::wstring pool = std::wstring(folder) + L"\\Nubra4Rhino.str";
+  NubraBaseEnv::SetStringPoolFullPath(pool.c_str());
+  NubraBaseEnv::SetStringPoolLanguage(LanguageOf(RhinoApp().AppSettings().AppearanceSettings().m_language_identifier));
+
+  CNubra4RhinoDockBarPropDataSystem settings;
+  settings.LoadSystemSettings();
+  const auto exists = [&settings] {
+    return !settings.m_workFolder.empty() && NubraBaseEnv::IsFileExist(settings.m_workFolder.c_str());
+  };
+  if (!exists()) {
+    win32::MessageBoxW(nullptr, NubraBaseEnv::LoadStringW(L"WorkFolder", L"CannotFind").c_str(), L"", win32::MB_OK);
+    if (!BrowseWorkFolder(settings.m_workFolder)) return FALSE;
+  }
+  if (exists()) {
+    NubraBaseEnv& engine = NubraBaseEnv::GetInstance();
+    engine.Initialize(settings.m_workFolder.c_str(), true);
+    engine.ShowUpdateNoticeDialogIfNeed(L"Nubra4Rhino", kOrganisation, L"Nubra4Rhino", L"Nubra4Rhino Update",
+                                        RhinoApp().MainWindowHandle());
+  }
+  settings.SaveSystemSettings();
+
+  RhinoUiDockBarManager().CreateRhinoDockBar(RUNTIME_CLASS(CNubra4RhinoDockBar), PlugInID(), false,
+                                             AFX_IDW_DOCKBAR_RIGHT, 0x5000, nullptr, 0x1434);
+  return TRUE;
+}
+
+void CNubra4RhinoPlugIn::OnUnloadPlugIn() {
+  NubraBaseEnv::GetInstance().Finalize();
+  CRhinoUtilityPlugIn::OnUnloadPlugIn();
+}
