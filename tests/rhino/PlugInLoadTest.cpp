@@ -125,6 +125,7 @@ struct LanguageCase {
   unsigned language;
   const wchar_t* text;
 };
+void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.language; }
 struct PlugInLanguageTest : PlugInLoadTest, ::testing::WithParamInterface<LanguageCase> {};
 
 TEST_P(PlugInLanguageTest, StringPoolLanguageFollowsTheHost) {
@@ -176,6 +177,39 @@ TEST_F(PlugInLoadTest, UnreadableBrowserAnswerFailsTheLoad) {
   EXPECT_FALSE(NubraBaseEnv::GetInstance().IsInitialized());
   EXPECT_EQ(SavedWorkFolder(), std::nullopt);
   EXPECT_EQ(DockBar(), nullptr);
+}
+
+// Typed, the main command only ever shows the bar; scripted, it asks.
+TEST_F(PlugInLoadTest, MainCommandShowsHidesAndTogglesTheDockBar) {
+  SaveWorkFolder(WorkDir());
+  ASSERT_TRUE(Load()) << load_error;
+  host.NewDocument();
+  EXPECT_EQ(host.StaticOrder(), (std::vector<std::string>{"plug-in", "command Nubra4Rhino"}));
+  const auto visible = [this] { return DockBar()->bar->IsVisible(); };
+  ASSERT_FALSE(visible());
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(host.RunCommand(L"Nubra4Rhino"), CRhinoCommand::success);
+    EXPECT_TRUE(visible());
+  }
+  const struct {
+    const wchar_t* option;
+    bool after;
+    const wchar_t* prompt;
+  } steps[] = {{L"Show", true, L"Nubra4RhinoDockBar window is visible. New value"},
+               {L"Hide", false, L"Nubra4RhinoDockBar window is visible. New value"},
+               {L"Hide", false, L"Nubra4RhinoDockBar window is hidden. New value"},
+               {L"Toggle", true, L"Nubra4RhinoDockBar window is hidden. New value"},
+               {L"Toggle", false, L"Nubra4RhinoDockBar window is visible. New value"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(win32::WideToUtf8(step.option));
+    host.QueueInput(rhino_host::Input::Option(step.option));
+    EXPECT_EQ(host.RunCommand(L"Nubra4Rhino", false), CRhinoCommand::success);
+    EXPECT_EQ(visible(), step.after);
+    EXPECT_EQ(host.PromptLog().back(), step.prompt);
+  }
+  host.QueueInput(rhino_host::Input::Cancel());
+  EXPECT_EQ(host.RunCommand(L"Nubra4Rhino", false), CRhinoCommand::cancel);
+  EXPECT_FALSE(visible());
 }
 
 }  // namespace
