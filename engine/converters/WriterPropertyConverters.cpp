@@ -1,6 +1,7 @@
 #include "converters/WriterPropertyConverters.h"
 
 #include "converters/STAssemblyVPConverter.h"
+#include "converters/STGeometricVPConverter.h"
 #include "converters/STUdaConverter.h"
 #include "converters/STUdaVPConverter.h"
 #include "writer/WriterConverterCalls.h"
@@ -13,6 +14,16 @@ class WriterPropertyConverters final : public WriterConverterCalls {
                                          dv_Handle assembly, stp_product_definition* definition) override {
     STAssemblyVPConverter converter(context, ap214_item_format, avoid_error);
     converter.ConvertToStep(assembly, definition);
+  }
+
+  void ConvertGeometricValidationProperty(stp_representation_context* context, bool ap214_item_format, bool avoid_error,
+                                          const stp_unit& length_unit, dv_Handle element, bool assembly,
+                                          const char* name, stp_product_definition_shape* shape) override {
+    STGeometricVPConverter converter(context, ap214_item_format, avoid_error, length_unit);
+    if (assembly)
+      converter.ConvertAssemblyToStep(element, name, shape);
+    else
+      converter.ConvertBodyToStep(element, name, shape);
   }
 
   void ConvertUserAttributes(stp_representation_context* context, bool ap214_item_format, bool avoid_error,

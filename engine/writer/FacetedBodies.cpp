@@ -203,7 +203,7 @@ void VOD2STEP::ConvertPolygonRepresentations(dv_Handle body, const char* text,
                 record.Green = colour.g;
                 record.Blue = colour.b;
               }
-              if (RoseObject* style = GetSurfaceStyle(record, true)) AddStyledItem(face, style, visible, false, false);
+              if (StyleSet* style = GetSurfaceStyle(record, true)) AddStyledItem(face, style, visible, false, false);
             }
           }
         }

@@ -19,7 +19,6 @@ namespace {
 
 constexpr long kValidationFailed = 999;
 constexpr long kSaveFailed = 40;
-constexpr long kExternalModeMissing = 910;
 
 std::string CopyLimited(const char* text, std::size_t limit) {
   if (text == nullptr) return {};
@@ -92,13 +91,13 @@ long VOD2STEP::Write(const std::string& output_path) {
   KernelList<dv_Handle> tops;
   if (dv_CollectTopAssembly(&tops.count, &tops.items) != 0) tops.Release();
 
-  if (options.ExternalReference != 0) {
-    // One file per body comes with the external-reference writer; until
-    // then the mode fails rather than writing something else.
-    ReportError(dv_GetModel(), kInternalCategory, 0, nullptr, "External-reference output is not part of this build");
-    return kExternalModeMissing;
+  const bool external = options.ExternalReference != 0;
+  if (external) {
+    dv_AvoidProhibitedNameOnWindows2(5);
+    if (options.ExternalReference == 2) dv_AvoidSameNameObject(3);
+  } else if (const int code = CreateNewDesign(stem.c_str()); code != 0) {
+    return code;
   }
-  if (const int code = CreateNewDesign(stem.c_str()); code != 0) return code;
 
   ko_QnProductData shared;
   for (int i = 0; i < bodies.count; ++i) {
@@ -111,7 +110,14 @@ long VOD2STEP::Write(const std::string& output_path) {
         if (!options.ConvertEmptyPart) ProductDataMap[body] = ko_QnProductData();
         continue;
       }
-      WriteBody(body, &shared, false);
+      if (!external) {
+        WriteBody(body, &shared, false);
+      } else {
+        state.WorkTotal = weights[static_cast<std::size_t>(i)];
+        VOD2STEP nested(Options, OutputDirectory.c_str(), OutputExtension.c_str());
+        nested.WriteExternalReferenceFile(body);
+        state.MainMeterOverride = (i + 1) * 65 / bodies.count + 33;
+      }
     } catch (const ValidationPropertyException&) {
       return kValidationFailed;
     } catch (...) {
@@ -121,6 +127,9 @@ long VOD2STEP::Write(const std::string& output_path) {
     }
   }
 
+  if (external) {
+    if (const int code = CreateNewDesign(stem.c_str()); code != 0) return code;
+  }
   for (int i = 0; i < tops.count; ++i) {
     try {
       WriteAssembly(tops.items[i], &shared);
@@ -133,6 +142,7 @@ long VOD2STEP::Write(const std::string& output_path) {
     }
   }
 
+  WriteHiddenComponents();
   ReportWriteProgress(nullptr, static_cast<int>(state.WorkTotal > 0x7fffffff ? 0x7fffffff : state.WorkTotal));
   // A file that could not be saved or rewritten is a failed run.
   const int saved = SaveDesign(stem.c_str());

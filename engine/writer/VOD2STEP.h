@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -58,6 +60,8 @@ class VOD2STEP {
   // Products.
   stp_product* WriteBody(dv_Handle body, ko_QnProductData* out, bool external);
   stp_product* WriteAssembly(dv_Handle assembly, ko_QnProductData* out);
+  // One occurrence of a component placed in the assembly of that record.
+  void WriteInstance(dv_Handle instance, const ko_QnProductData& assembly);
   stp_representation* WriteAssemblyShape(dv_Handle assembly, const char* name, stp_product_definition_shape* shape);
   // Both return the product_definition; name is the product name in and out.
   stp_product_definition* CreateProductWithApprovals(dv_Handle element, int kind, std::string& name,
@@ -147,28 +151,9 @@ class VOD2STEP {
   std::uint64_t IsolatedFaceCount = 0;
   std::uint64_t PolygonCount = 0;
 
-  // ---- Entry points of styles, layers of elements, properties, PMI and
-  // views: empty until those writers land.
-  void ExportFaceAttributes(dv_Handle face, stp_representation_item* item);
-  void ExportSurfaceAttributes(dv_Handle surface, stp_representation_item* item, bool with_layer);
-  void ExportCurveAttributes(dv_Handle curve, stp_representation_item* item, bool is_edge);
-  void ExportSurfaceLayer(dv_Handle surface, stp_representation_item* item);
-  void ExportAxisAttributes(dv_Handle axis, stp_representation_item* item);
-  void ExportVolumeAttributes(dv_Handle volume, stp_representation_item* item, int layer, const std::string& text);
-  void ExportSolidProperties(dv_Handle volume, const char* name, stp_representation_item* item,
-                             stp_product_definition_shape* shape_definition, stp_representation_context* context);
-  void ExportBodyProperties(dv_Handle body, const char* name, stp_product_definition_shape* shape_definition,
-                            stp_representation_context* context);
-  void ExportBodyValidationProperties(dv_Handle body, const char* name, stp_product_definition_shape* shape_definition,
-                                      stp_representation_context* context);
   // The PMI step, the saved views and the PMI validation properties of a body (AP242).
   void ConvertBodyPmi(dv_Handle body, stp_product_definition_shape* shape_definition,
                       stp_representation_context* context, stp_representation* body_representation);
-  // Style of a point (isolated points) and of a polygon face; an item styled into the invisibility when hidden.
-  RoseObject* GetPointStyle(const ko_QnDispAtrr& record);
-  RoseObject* GetSurfaceStyle(const ko_QnDispAtrr& record, bool when_colourless);
-  void AddStyledItem(stp_representation_item* item, RoseObject* styles, int visible, bool add_to_presentation,
-                     bool never_invisible);
 
   // Units and representation contexts.
   // The context of an element's representations for a tolerance in mm:
@@ -181,6 +166,94 @@ class VOD2STEP {
   // The unit selects made on first use: millimetre and gram.
   const stp_unit& GetLengthUnitSelect();
   const stp_unit& GetMassUnitSelect();
+
+  // ---- Presentation styles: each built once per distinct key, then shared.
+  using StyleSet = SetOfstp_presentation_style_assignment;
+  // Null when a component is below 0.
+  stp_colour_rgb* GetColour(const double rgb[3]);
+  // PMI fonts and widths by their codes; null font for code 0.
+  const stp_curve_font_or_scaled_curve_font_select* GetCurveFont(int code);
+  const stp_size_select& GetCurveWidth(int code);
+  StyleSet* GetPointStyle(const ko_QnDispAtrr& record);
+  StyleSet* GetCurveStyle(const ko_QnDispAtrr& record);
+  // Null for a record without colour unless when_colourless.
+  StyleSet* GetSurfaceStyle(const ko_QnDispAtrr& record, bool when_colourless);
+  // visible 0 puts the styled item into the invisibility unless never_invisible.
+  void AddStyledItem(stp_representation_item* item, StyleSet* styles, int visible, bool add_to_presentation,
+                     bool never_invisible);
+
+  // ---- Layers and the display attributes of written elements.
+  void ExportCurveAttributes(dv_Handle curve, stp_representation_item* item, bool is_edge);
+  void ExportSurfaceLayer(dv_Handle surface, stp_representation_item* item);
+  void ExportAxisAttributes(dv_Handle axis, stp_representation_item* item);
+  // fallback_layer (-1: none) and its name stand for a volume without a layer.
+  void ExportVolumeAttributes(dv_Handle volume, stp_representation_item* item, int fallback_layer,
+                              const std::string& fallback_name);
+  void ExportFaceAttributes(dv_Handle face, stp_representation_item* item);
+  void ExportSurfaceAttributes(dv_Handle surface, stp_representation_item* item, bool with_layer);
+
+  // ---- Plain properties (every schema but AP203 first edition).
+  void AddVolumeProperty(const char* name, const stp_characterized_definition& definition,
+                         stp_representation_context* context, double value);
+  void AddSurfaceAreaProperty(const char* name, const stp_characterized_definition& definition,
+                              stp_representation_context* context, double value);
+  void AddCentroidProperty(const char* name, const stp_characterized_definition& definition,
+                           stp_representation_context* context, const double point[3]);
+  void AddDensityProperty(const char* name, const stp_characterized_definition& definition,
+                          stp_representation_context* context, double value);
+  void AddMaterialNameProperty(const char* name, const stp_characterized_definition& definition,
+                               stp_representation_context* context, const char* text);
+  void ExportBodyProperties(dv_Handle body, const char* name, stp_product_definition_shape* shape,
+                            stp_representation_context* context);
+  void ExportAssemblyProperties(dv_Handle assembly, const char* name, stp_product_definition_shape* shape,
+                                stp_representation_context* context);
+  void ExportSolidProperties(dv_Handle volume, const char* name, stp_representation_item* item,
+                             stp_product_definition_shape* shape, stp_representation_context* context);
+  void ExportBodyValidationProperties(dv_Handle body, const char* name, stp_product_definition_shape* shape,
+                                      stp_representation_context* context);
+  void ExportAssemblyValidationProperties(dv_Handle assembly, const char* name, stp_product_definition_shape* shape,
+                                          stp_representation_context* context);
+
+  // ---- External-reference mode.
+  // 1 null body; the design-creation code; else 0. Run on a nested writer.
+  int WriteExternalReferenceFile(dv_Handle body);
+  void WriteExternalDocument(dv_Handle body, stp_product_definition* definition, stp_representation* shape,
+                             bool external);
+  // Hidden component representations go into the invisibility once no
+  // instance of theirs is shown; run before the design is saved.
+  void WriteHiddenComponents();
+
+  using Rgb = std::tuple<double, double, double>;
+  std::map<Rgb, stp_colour_rgb*, RgbLess> ColourCache;
+  std::map<int, stp_curve_font_or_scaled_curve_font_select> CurveFontCache;
+  std::map<int, stp_size_select> CurveWidthCache;
+  std::map<ko_QnDispAtrr, StyleSet*> PointStyleCache;
+  std::map<ko_QnDispAtrr, StyleSet*> CurveStyleCache;
+  std::map<ko_QnDispAtrr, StyleSet*> SurfaceStyleCache;
+  std::map<Rgb, stp_surface_style_fill_area*, RgbLess> FillAreaCache;
+  std::map<Rgb, stp_fill_area_style*, RgbLess> FillAreaStyleCache;
+  std::map<Rgb, stp_fill_area_style_colour*, RgbLess> FillAreaColourCache;
+  struct CurveFontSlot {
+    stp_draughting_pre_defined_curve_font* Draughting = nullptr;
+    stp_pre_defined_curve_font* Plain = nullptr;
+  };
+  std::array<CurveFontSlot, 6> CurveFontSlots{};  // by line type 0..5
+  std::array<stp_pre_defined_point_marker_symbol*, 7> MarkerSlots{};
+  struct SurfaceClassSlot {
+    stp_surface_style_parameter_line* ParameterLine = nullptr;
+    stp_curve_or_render CurveOrRender;  // holds CurveStyle once that is made
+    stp_curve_style* CurveStyle = nullptr;
+    stp_draughting_pre_defined_colour* Colour = nullptr;
+    stp_surface_style_boundary* Boundary = nullptr;
+  };
+  std::array<SurfaceClassSlot, 9> SurfaceClassSlots{};  // by colour class 0..8
+  stp_invisibility* Invisibility = nullptr;
+  SetOfstp_invisible_item* InvisibleItems = nullptr;
+  std::set<stp_styled_item*> InvisibleStyledItems;
+  std::set<stp_representation*> InvisibleRepresentations;
+  // Component representations of hidden and of shown instances.
+  std::vector<stp_representation*> HiddenComponents;
+  std::set<stp_representation*> ShownComponents;
 
   const ko_QnGavToStepOpt* Options;
   std::string OutputDirectory;  // ends in a separator once Write has run

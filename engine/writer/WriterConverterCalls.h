@@ -14,6 +14,11 @@ class WriterConverterCalls {
   virtual void ConvertAssemblyValidationProperty(stp_representation_context* context, bool ap214_item_format,
                                                  bool avoid_error, dv_Handle assembly,
                                                  stp_product_definition* definition) = 0;
+  // Volume, surface area and centroid of a body or an assembly on its
+  // product_definition_shape, with lengths in length_unit. Writes nothing
+  // unless the converters provide it.
+  virtual void ConvertGeometricValidationProperty(stp_representation_context*, bool, bool, const stp_unit&, dv_Handle,
+                                                  bool, const char*, stp_product_definition_shape*) {}
   // The element's user attributes on its product definition (when
   // write_attributes), then, when count_attributes, the attribute validation
   // property of what was written.

@@ -340,6 +340,7 @@ stp_product* VOD2STEP::WriteBody(dv_Handle body, ko_QnProductData* out, bool ext
   entry->second.Product = product;
   entry->second.ProductDefinition = definition;
   if (out != nullptr) *out = entry->second;
+  WriteExternalDocument(body, definition, representation, external);
   return product;
 }
 

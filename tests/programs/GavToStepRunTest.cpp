@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -35,7 +36,7 @@ fs::path SharedDir() {
 }
 
 // A GAV file made by STEP2gav, with the product names the writer must give:
-// the bodies' names, then the top assemblies'.
+// the bodies' names, then the names of the assemblies under the top ones.
 struct GavInput {
   std::string name;
   fs::path gav;
@@ -60,13 +61,26 @@ std::multiset<std::string> ProductNames(const fs::path& gav, int* bodies_read) {
     }
     dv_free(&bodies);
   }
+  // Every assembly under the top ones is written once, at its first instance.
+  std::set<dv_Handle> assemblies;
+  std::function<void(dv_Handle)> add_assembly = [&](dv_Handle assembly) {
+    if (!assemblies.insert(assembly).second) return;
+    std::string name;
+    dv_GetAssemblyName(assembly, &name);
+    names.insert(name);
+    int instance_count = 0;
+    dv_Handle* instances = nullptr;
+    if (dv_GetAssemblyInstance(assembly, &instance_count, &instances) != 0) return;
+    for (int i = 0; i < instance_count; ++i) {
+      int kind = 0;
+      dv_Handle content = nullptr;
+      if (dv_GetContent(instances[i], &kind, &content) == 0 && kind == 16) add_assembly(content);
+    }
+    dv_free(&instances);
+  };
   dv_Handle* tops = nullptr;
   if (dv_CollectTopAssembly(&count, &tops) == 0) {
-    for (int i = 0; i < count; ++i) {
-      std::string name;
-      dv_GetAssemblyName(tops[i], &name);
-      names.insert(name);
-    }
+    for (int i = 0; i < count; ++i) add_assembly(tops[i]);
     dv_free(&tops);
   }
   dv_clrall();

@@ -80,17 +80,10 @@ const char* const kCorpusFiles[] = {
 
 // Files that do not round trip yet, and why; each is skipped with its reason.
 const std::map<std::string, const char*> kPending = {
-    {"asm.stp", "assemblies: the writer does not place instances yet"},
-    {"asm_colour.stp", "assemblies: the writer does not place instances yet"},
-    {"valprops.stp", "assemblies: the writer does not place instances yet"},
+    {"corpus/stepcode/dm1-id-214.stp", "volume 9e-4 and area 3e-4 off the source"},
+    {"corpus/cax-if/trj4_s1-ai-214.stp", "read back with one instance more than the source: volume 2.2 times"},
     {"wire.stp", "the reader joins the wire's curves into fewer edges"},
-    {"corpus/cax-if/trj2_as1-md-214.stp", "assemblies: the writer does not place instances yet"},
-    {"corpus/cax-if/trj2_as1-ug-203.stp", "assemblies: the writer does not place instances yet"},
-    {"corpus/cax-if/trj3_as1-pe-203.stp", "assemblies: the writer does not place instances yet"},
-    {"corpus/cax-if/trj4_s1-ai-214.stp", "assemblies: the writer does not place instances yet"},
-    {"corpus/stepcode/dm1-id-214.stp", "assemblies: the writer does not place instances yet"},
     {"corpus/cax-if/trj6_c1-sd-214.stp", "its wireframe is not read yet"},
-    {"corpus/cax-if/trj12_is1-oc-214.stp", "assemblies: the writer does not place instances yet"},
     {"corpus/nist/nist_ctc_01_asme1_rd.stp", "its wireframe is not read yet"},
     {"corpus/cax-if/trj6_c1-tc-214.stp", "its wireframe and mapped items are not read yet"},
     {"corpus/cax-if/trj6_c1-ct-203.stp", "its wireframe is not read yet"},

@@ -254,6 +254,8 @@ class FailingConverters final : public WriterConverterCalls {
  public:
   void ConvertAssemblyValidationProperty(stp_representation_context*, bool, bool, dv_Handle,
                                          stp_product_definition*) override {}
+  void ConvertGeometricValidationProperty(stp_representation_context*, bool, bool, const stp_unit&, dv_Handle, bool,
+                                          const char*, stp_product_definition_shape*) override {}
   void ConvertUserAttributes(stp_representation_context*, bool, bool, dv_Handle element, stp_product_definition*, bool,
                              bool) override {
     std::string name;
