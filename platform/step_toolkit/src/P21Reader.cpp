@@ -8,6 +8,7 @@
 
 #include "step_toolkit/FileMapping.h"
 #include "ReaderSupport.h"
+#include "RoseArena.h"
 #include "step_toolkit/RoseContext.h"
 #include "step_toolkit/RoseP21.h"
 
@@ -54,7 +55,13 @@ struct RoseP21Reader::Parser {
         schema(d.schema()),
         reporter(RoseContext::instance().errorReporter()),
         ids(d, n),
-        lineMark(b) {}
+        lineMark(b) {
+    // Sized once from the file, so growing them neither copies nor touches
+    // fresh memory twice; a short instance takes some 48 bytes of text.
+    d.arena().expect(n);
+    d.m_instances.reserve(n / 48);
+    ids.reserve(n / 48);
+  }
 
   unsigned long lineOf(const char* at) {
     if (at < lineMark) {
