@@ -583,16 +583,17 @@ struct RoseP21Reader::Parser {
 
   // Runs over the file; the result holds `owned` when the file was read.
   RoseReadResult read(std::unique_ptr<RoseDesign> owned) {
+    bool read = false;
     try {
       run();
+      read = true;
     } catch (ParseError& e) {
       message(ROSE_ERROR, e.at, e.message);
-      return std::move(result);
     } catch (std::bad_alloc&) {
       message(ROSE_ERROR, p, "out of memory");
-      return std::move(result);
     }
-    result.design = std::move(owned);
+    design->arena().expectNoMore();
+    if (read) result.design = std::move(owned);
     return std::move(result);
   }
 

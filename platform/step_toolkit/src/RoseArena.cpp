@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <system_error>
 
 namespace {
 constexpr size_t kFirstBlock = size_t(4) << 10;
@@ -13,6 +14,21 @@ constexpr size_t kSmallLargest = size_t(1) << 20;
 // costs one fault per 2 MiB instead of one per 4 KiB page.
 constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kLargestBlock = size_t(64) << 20;
+// Models expected this big get blocks made ahead; a small read (a test, a
+// fuzzer's input) never starts a thread. Blocks made ahead are kept small,
+// as one may end up unused.
+constexpr size_t kPrefaultFrom = size_t(32) << 20;
+constexpr size_t kAheadBlock = size_t(4) << 20;
+
+void prefault(char* begin, size_t size) {
+#ifdef MADV_POPULATE_WRITE
+  // Faults the pages in writable without changing them; older kernels refuse.
+  ::madvise(begin, size, MADV_POPULATE_WRITE);
+#else
+  (void)begin;
+  (void)size;
+#endif
+}
 
 // A block on huge pages where the kernel grants them; null when the mapping fails.
 void* mapHugeBlock(size_t size) {
@@ -31,6 +47,7 @@ void* mapHugeBlock(size_t size) {
 }  // namespace
 
 RoseArena::~RoseArena() {
+  expectNoMore();
   for (const Block& b : m_blocks) {
     if (b.mapped)
       ::munmap(b.memory, b.size);
@@ -40,15 +57,43 @@ RoseArena::~RoseArena() {
 }
 
 void RoseArena::expect(size_t bytes) {
+  if (bytes >= kPrefaultFrom) {
+    m_prefaultWanted = true;
+    m_largestBlock = std::max(m_largestBlock, kAheadBlock);
+    return;
+  }
   size_t largest = kSmallLargest;
   while (largest < bytes / 4 && largest < kLargestBlock) largest *= 2;
   m_largestBlock = std::max(m_largestBlock, largest);
 }
 
+void RoseArena::expectNoMore() {
+  m_prefaultWanted = false;
+  if (m_prefault.joinable()) m_prefault.join();
+}
+
+void RoseArena::prepareAhead(size_t size) {
+  if (m_prefault.joinable()) m_prefault.join();
+  m_ahead = static_cast<char*>(newBlock(size));
+  m_aheadSize = size;
+  try {
+    m_prefault = std::thread(prefault, m_ahead, size);
+  } catch (const std::system_error&) {
+    // No thread to spare: the block fills on demand like any other.
+  }
+}
+
 void* RoseArena::allocateSlow(size_t bytes) {
   const size_t block = nextBlockSize();
   if (bytes > block / 4) return newBlock(bytes);  // large: own block, keep the current one
-  m_ptr = static_cast<char*>(newBlock(block));
+  if (m_ahead && m_aheadSize == block) {
+    m_ptr = m_ahead;
+    m_ahead = nullptr;
+    m_aheadSize = 0;
+  } else {
+    m_ptr = static_cast<char*>(newBlock(block));
+  }
+  if (m_prefaultWanted && block == kAheadBlock && !m_ahead) prepareAhead(block);
   m_end = m_ptr + block;
   m_chained += block;
   char* p = m_ptr;

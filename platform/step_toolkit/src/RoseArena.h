@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <thread>
 #include <vector>
 
 class RoseArena {
@@ -25,13 +26,17 @@ class RoseArena {
   }
 
   // About `bytes` more will be allocated (a reader knows its file's size):
-  // blocks may then grow to a share of it instead of stopping at 1 MiB.
+  // blocks may then grow past 1 MiB. For a big model the next block is made
+  // ahead and its pages are faulted in by a helper thread while this one is
+  // filled, so the kernel's zeroing of fresh memory runs on another core.
   void expect(size_t bytes);
+  // No more is expected: the helper is joined.
+  void expectNoMore();
 
   size_t bytesReserved() const { return m_reserved; }
-  // Bytes handed out, alignment included; the tail of the current block is
-  // reserved address space that has not been touched.
-  size_t bytesUsed() const { return m_reserved - size_t(m_end - m_ptr); }
+  // Bytes handed out, alignment included; the tail of the current block and
+  // the block made ahead are not counted.
+  size_t bytesUsed() const { return m_reserved - size_t(m_end - m_ptr) - m_aheadSize; }
 
  private:
   struct Block {
@@ -42,6 +47,13 @@ class RoseArena {
   void* allocateSlow(size_t bytes);
   size_t nextBlockSize() const;
   void* newBlock(size_t size);
+  void prepareAhead(size_t size);
+
+  // The block made ahead (null: none) and the thread faulting its pages in.
+  char* m_ahead = nullptr;
+  size_t m_aheadSize = 0;
+  std::thread m_prefault;
+  bool m_prefaultWanted = false;
 
   char* m_ptr = nullptr;
   char* m_end = nullptr;

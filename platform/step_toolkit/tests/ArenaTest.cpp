@@ -18,9 +18,13 @@ TEST(RoseArena, ASmallDesignTouchesOneSmallBlock) {
   EXPECT_EQ(arena.bytesUsed(), size_t(104));
 }
 
-TEST(RoseArena, BigArenaKeepsEveryAllocationIntact) {
+// A file-sized model: blocks that double up to a share of the file, or, for a
+// big one, blocks made ahead and faulted in by the helper thread.
+class BigArena : public testing::TestWithParam<size_t> {};
+
+TEST_P(BigArena, KeepsEveryAllocationIntact) {
   RoseArena arena;
-  arena.expect(size_t(200) << 20);
+  arena.expect(GetParam());
   struct Piece {
     unsigned char* at;
     size_t size;
@@ -43,6 +47,9 @@ TEST(RoseArena, BigArenaKeepsEveryAllocationIntact) {
   }
   EXPECT_GE(arena.bytesUsed(), total);
   EXPECT_LE(arena.bytesUsed(), arena.bytesReserved());
+  arena.expectNoMore();
+  EXPECT_NE(arena.allocate(64), nullptr);
 }
+INSTANTIATE_TEST_SUITE_P(RoseArena, BigArena, testing::Values(size_t(16) << 20, size_t(200) << 20));
 
 }  // namespace
