@@ -61,6 +61,8 @@ struct RoseP21Reader::Parser {
     d.arena().expect(n);
     d.m_instances.reserve(n / 48);
     ids.reserve(n / 48);
+    RoseArena::adviseHugePages(d.m_instances.data(), d.m_instances.capacity() * sizeof(RoseObject*));
+    RoseArena::adviseHugePages(ids.denseData(), ids.denseBytes());
   }
 
   unsigned long lineOf(const char* at) {

@@ -67,6 +67,12 @@ void RoseArena::expect(size_t bytes) {
   m_largestBlock = std::max(m_largestBlock, largest);
 }
 
+void RoseArena::adviseHugePages(const void* begin, size_t bytes) {
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(begin) + bytes) & ~uintptr_t(kHugePage - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 void RoseArena::expectNoMore() {
   m_prefaultWanted = false;
   if (m_prefault.joinable()) m_prefault.join();

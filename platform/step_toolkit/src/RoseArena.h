@@ -33,6 +33,10 @@ class RoseArena {
   // No more is expected: the helper is joined.
   void expectNoMore();
 
+  // Asks for transparent huge pages under the whole 2 MiB pages of
+  // [begin, begin + bytes) (a big table made elsewhere); a no-op where refused.
+  static void adviseHugePages(const void* begin, size_t bytes);
+
   size_t bytesReserved() const { return m_reserved; }
   // Bytes handed out, alignment included; the tail of the current block and
   // the block made ahead are not counted.
