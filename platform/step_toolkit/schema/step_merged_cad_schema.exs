@@ -235,6 +235,7 @@ ENTITY cylindrical_surface : elementary_surface (radius : positive_length_measur
 ENTITY date (year_component : year_number);
 ENTITY date_and_time (date_component : date; time_component : local_time);
 ENTITY date_and_time_assignment ABSTRACT (assigned_date_and_time : date_and_time; role : date_time_role);
+ENTITY date_time_role (name : label);
 ENTITY definitional_representation : representation ();
 ENTITY definitional_representation_relationship : representation_relationship ();
 ENTITY definitional_representation_relationship_with_same_context : definitional_representation_relationship ();

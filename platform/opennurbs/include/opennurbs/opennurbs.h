@@ -9,6 +9,8 @@
 #include "opennurbs/Mesh.h"
 #include "opennurbs/Plane.h"
 #include "opennurbs/Point.h"
+#include "opennurbs/PointCloud.h"
+#include "opennurbs/SimpleArray.h"
 #include "opennurbs/String.h"
 #include "opennurbs/Surface.h"
 #include "opennurbs/Uuid.h"

@@ -1,0 +1,99 @@
+// Saving and opening documents: the plug-ins' chunks through binary archives.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "Registry.h"
+#include "rhino_sdk/DocumentFile.h"
+
+namespace rhino_host {
+
+namespace {
+constexpr std::size_t kMaxDocumentBytes = std::size_t{1} << 30;
+
+bool WriteAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
+  std::string temporary = path + ".tmp-XXXXXX";
+  int fd = mkstemp(temporary.data());
+  if (fd < 0) return *error = "cannot create " + temporary + ": " + std::strerror(errno), false;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  bool ok = done == bytes.size() && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  *error = "cannot write " + path + ": " + std::strerror(errno);
+  unlink(temporary.c_str());
+  return false;
+}
+
+bool ReadAll(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return *error = "cannot open " + path, false;
+  std::uint8_t block[65536];
+  std::size_t n;
+  while ((n = std::fread(block, 1, sizeof block, f)) > 0) {
+    if (bytes->size() + n > kMaxDocumentBytes) break;
+    bytes->insert(bytes->end(), block, block + n);
+  }
+  bool ok = !std::ferror(f) && std::feof(f);
+  std::fclose(f);
+  if (!ok) *error = "cannot read " + path + " (or it is larger than 1 GiB)";
+  return ok;
+}
+}  // namespace
+
+bool Host::SaveDocument(const std::string& path, std::string* error) {
+  auto& s = *registry_;
+  if (s.doc == nullptr) return *error = "no document", false;
+  DocumentFile file;
+  file.unit_system = static_cast<int>(s.doc->UnitSystem());
+  CRhinoFileWriteOptions options;
+  options.m_file_path = ON_wString::FromUtf8(path.c_str());
+  for (CRhinoPlugIn* plug_in : s.plug_ins) {
+    if (!plug_in->CallWriteDocument(options)) continue;
+    ON_BufferArchive archive;
+    // A plug-in that fails keeps what it wrote before failing, as it wrote it.
+    plug_in->WriteDocument(*s.doc, archive, options);
+    file.chunks.push_back({plug_in->PlugInID(), archive.Buffer()});
+  }
+  if (!WriteAtomically(path, EncodeDocumentFile(file), error)) return false;
+  HostAccess::SetPath(*s.doc, options.m_file_path.Array());
+  return true;
+}
+
+bool Host::OpenDocument(const std::string& path, std::string* error) {
+  auto& s = *registry_;
+  std::vector<std::uint8_t> bytes;
+  if (!ReadAll(path, &bytes, error)) return false;
+  std::optional<DocumentFile> file = DecodeDocumentFile(bytes.data(), bytes.size(), error);
+  if (!file) return *error = path + ": " + *error, false;
+  CloseDocument();
+  s.doc = std::make_unique<CRhinoDoc>(static_cast<ON::LengthUnitSystem>(file->unit_system));
+  ON_wString wide_path = ON_wString::FromUtf8(path.c_str());
+  HostAccess::SetPath(*s.doc, wide_path.Array());
+  for (const wchar_t* name : {L"Top", L"Front", L"Right", L"Perspective"})
+    HostAccess::Views(*s.doc).push_back(
+        std::make_unique<CRhinoView>(*s.doc, name, CRhinoView::standard_view, 400, 300));
+  s.active_view = HostAccess::Views(*s.doc).back().get();
+  s.Broadcast([&](CRhinoEventWatcher& w) { w.OnBeginOpenDocument(*s.doc, wide_path.Array(), FALSE, FALSE); });
+  CRhinoFileReadOptions options;
+  options.m_file_path = wide_path;
+  for (const DocumentChunk& chunk : file->chunks) {
+    auto plug_in = std::find_if(s.plug_ins.begin(), s.plug_ins.end(),
+                                [&](CRhinoPlugIn* p) { return p->PlugInID() == chunk.plug_in_id; });
+    if (plug_in == s.plug_ins.end()) continue;  // a plug-in not loaded: its chunk is skipped
+    ON_BufferArchive archive(chunk.bytes.data(), chunk.bytes.size());
+    (*plug_in)->ReadDocument(*s.doc, archive, options);
+  }
+  s.Broadcast([&](CRhinoEventWatcher& w) { w.OnEndOpenDocument(*s.doc, wide_path.Array(), FALSE, FALSE); });
+  return true;
+}
+
+}  // namespace rhino_host
