@@ -18,6 +18,7 @@ function(pellam_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} pellam_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE PELLAM_SHARED_DIR_DEFAULT="${PELLAM_SHARED_DIR}")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "PELLAM_SHARED_DIR=${PELLAM_SHARED_DIR}")

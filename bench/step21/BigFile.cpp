@@ -1,5 +1,6 @@
 #include "BigFile.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +70,47 @@ size_t makeBigStepFile(const std::string& path, const std::vector<std::string>& 
     offset += maxId;
     std::fwrite(chunk.data(), 1, chunk.size(), f);
     written += chunk.size();
+  }
+  std::fputs("ENDSEC;\nEND-ISO-10303-21;\n", f);
+  std::fclose(f);
+  std::filesystem::rename(tmp, path);
+  return size_t(std::filesystem::file_size(path));
+}
+
+size_t makePointsFile(const std::string& path, size_t targetBytes) {
+  if (std::filesystem::exists(path) && std::filesystem::file_size(path) >= targetBytes)
+    return size_t(std::filesystem::file_size(path));
+  std::string tmp = path + ".tmp";
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) return 0;
+  const char* header =
+      "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('points and polylines'),'2;1');\n"
+      "FILE_NAME('points','2026-01-01T00:00:00',(''),(''),'','','');\n"
+      "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\nENDSEC;\nDATA;\n";
+  std::fputs(header, f);
+  size_t written = std::char_traits<char>::length(header);
+  constexpr int kPointsPerLine = 8;
+  unsigned long long id = 0;
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  // Coordinates in millimetres with the digits a modeller writes.
+  auto coordinate = [&state]() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return double(int64_t(state >> 24) % 2000000000) / 1e6 - 1000.0;
+  };
+  char line[256];
+  while (written < targetBytes) {
+    unsigned long long first = id + 1;
+    for (int k = 0; k < kPointsPerLine; ++k) {
+      int n = std::snprintf(line, sizeof line, "#%llu=CARTESIAN_POINT('',(%.6f,%.6f,%.6f));\n", ++id, coordinate(),
+                            coordinate(), coordinate());
+      std::fwrite(line, 1, size_t(n), f);
+      written += size_t(n);
+    }
+    std::string polyline = "#" + std::to_string(++id) + "=POLYLINE('',(";
+    for (int k = 0; k < kPointsPerLine; ++k) polyline += (k ? ",#" : "#") + std::to_string(first + k);
+    polyline += "));\n";
+    std::fwrite(polyline.data(), 1, polyline.size(), f);
+    written += polyline.size();
   }
   std::fputs("ENDSEC;\nEND-ISO-10303-21;\n", f);
   std::fclose(f);

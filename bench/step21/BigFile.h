@@ -7,3 +7,8 @@
 
 // Writes `path` (when it does not exist yet) to at least `targetBytes`; returns its size, 0 on failure.
 size_t makeBigStepFile(const std::string& path, const std::vector<std::string>& sources, size_t targetBytes);
+
+// Writes `path` (when it does not exist yet) to at least `targetBytes` of
+// cartesian points and polylines through them, with no product: a file whose
+// reading is all the work. Returns its size, 0 on failure.
+size_t makePointsFile(const std::string& path, size_t targetBytes);

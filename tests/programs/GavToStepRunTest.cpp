@@ -2,6 +2,7 @@
 // files: every protocol, Part 21 edition and Part 28, the header and the
 // final rewrite, the products read back by our toolkit and by Open CASCADE,
 // and the failure paths that must keep every file.
+#include "SharedDir.h"
 #include <gtest/gtest.h>
 
 #include <STEPControl_Reader.hxx>
@@ -31,8 +32,7 @@ using testing_support::RunProgram;
 using testing_support::ScratchFolder;
 
 fs::path SharedDir() {
-  const char* env = std::getenv("PELLAM_SHARED_DIR");
-  return env && *env ? fs::path(env) : fs::path("../shared");
+  return pellam_test::SharedDir();
 }
 
 // A GAV file made by STEP2gav, with the product names the writer must give:

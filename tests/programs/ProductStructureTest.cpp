@@ -1,6 +1,7 @@
 // STEP2gav carries the product structure of real assemblies into the GAV
 // file: read back through the kernel, every placed part lands where Open
 // CASCADE puts it when it reads the same STEP file.
+#include "SharedDir.h"
 #include <gtest/gtest.h>
 
 #include <STEPCAFControl_Reader.hxx>
@@ -35,8 +36,7 @@ using testing_support::RunProgram;
 using testing_support::ScratchFolder;
 
 fs::path SharedDir() {
-  const char* env = std::getenv("PELLAM_SHARED_DIR");
-  return env && *env ? fs::path(env) : fs::path("../shared");
+  return pellam_test::SharedDir();
 }
 
 // One placed part: where a known point of the part's own frame ends up in the

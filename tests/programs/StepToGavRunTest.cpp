@@ -1,6 +1,7 @@
 // STEP2gav run end to end on real STEP files, as a user runs it: exit code,
 // console, status and XML logs, temporary files, and the GAV file read back
 // through the kernel.
+#include "SharedDir.h"
 #include <gtest/gtest.h>
 
 #include <zip.h>
@@ -42,8 +43,7 @@ using testing_support::RunProgram;
 using testing_support::ScratchFolder;
 
 fs::path SharedDir() {
-  const char* env = std::getenv("PELLAM_SHARED_DIR");
-  return env && *env ? fs::path(env) : fs::path("../shared");
+  return pellam_test::SharedDir();
 }
 
 fs::path CorpusFile(const std::string& name) { return SharedDir() / "corpus" / name; }

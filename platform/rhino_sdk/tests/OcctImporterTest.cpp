@@ -1,5 +1,6 @@
 // The import script with an importer that really reads the STEP file through
 // Open CASCADE: each edge becomes a line between its vertices, selected.
+#include "SharedDir.h"
 #include <BRep_Tool.hxx>
 #include <IFSelect_ReturnStatus.hxx>
 #include <STEPControl_Reader.hxx>
@@ -37,8 +38,7 @@ bool ImportEdges(CRhinoDoc& doc, const std::wstring& path) {
 }
 
 TEST(OcctImporter, ImportScriptLeavesTheFilesEdgesSelected) {
-  const char* shared = std::getenv("PELLAM_SHARED_DIR");
-  std::filesystem::path file = std::filesystem::path(shared != nullptr ? shared : "../shared") / "corpus" / "nist" /
+  std::filesystem::path file = pellam_test::SharedDir() / "corpus" / "nist" /
                                "nist_ctc_01_asme1_ap203.stp";
   if (!std::filesystem::exists(file)) GTEST_SKIP() << "corpus file absent: " << file;
   rhino_host::Host& host = rhino_host::Host::Get();

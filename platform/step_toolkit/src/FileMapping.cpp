@@ -171,7 +171,7 @@ void FileMapping::release(size_t offset) {
   if (!m_mapped) return;
   const size_t page = size_t(::sysconf(_SC_PAGESIZE));
   size_t end = offset / page * page;
-  if (end <= m_released + (size_t(16) << 20)) return;
+  if (end <= m_released + (size_t(4) << 20)) return;
   ::madvise(const_cast<char*>(m_data) + m_released, end - m_released, MADV_DONTNEED);
   m_released = end;
 }

@@ -8,6 +8,7 @@
 
 #include "step_toolkit/FileMapping.h"
 #include "ReaderSupport.h"
+#include "RoseArena.h"
 #include "step_toolkit/RoseContext.h"
 #include "step_toolkit/RoseP21.h"
 
@@ -54,7 +55,15 @@ struct RoseP21Reader::Parser {
         schema(d.schema()),
         reporter(RoseContext::instance().errorReporter()),
         ids(d, n),
-        lineMark(b) {}
+        lineMark(b) {
+    // Sized once from the file, so growing them neither copies nor touches
+    // fresh memory twice; a short instance takes some 48 bytes of text.
+    d.arena().expect(n);
+    d.m_instances.reserve(n / 48);
+    ids.reserve(n / 48);
+    RoseArena::adviseHugePages(d.m_instances.data(), d.m_instances.capacity() * sizeof(RoseObject*));
+    RoseArena::adviseHugePages(ids.denseData(), ids.denseBytes());
+  }
 
   unsigned long lineOf(const char* at) {
     if (at < lineMark) {
@@ -205,24 +214,45 @@ struct RoseP21Reader::Parser {
 
   RoseValue numberValue() {
     const char* start = p;
+    const bool negative = *p == '-';
     if (*p == '+' || *p == '-') ++p;
     const char* digits = p;
-    while (p < end && isDigit(*p)) ++p;
+    // The digits and the exponent are gathered on the way for the exact fast path below.
+    uint64_t mantissa = 0;
+    int mantissaDigits = 0, fractionDigits = 0, exponent = 0;
+    for (; p < end && isDigit(*p); ++p, ++mantissaDigits) mantissa = mantissa * 10 + uint64_t(*p - '0');
     bool real = false;
     if (p < end && *p == '.') {
       real = true;
       ++p;
-      while (p < end && isDigit(*p)) ++p;
+      for (; p < end && isDigit(*p); ++p, ++mantissaDigits, ++fractionDigits)
+        mantissa = mantissa * 10 + uint64_t(*p - '0');
     }
     if (p < end && (*p == 'E' || *p == 'e')) {
       real = true;
       ++p;
+      const bool negativeExponent = p < end && *p == '-';
       if (p < end && (*p == '+' || *p == '-')) ++p;
       const char* exp = p;
-      while (p < end && isDigit(*p)) ++p;
+      for (; p < end && isDigit(*p); ++p)
+        if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
       if (p == exp) fail(start, "bad exponent in number");
+      if (negativeExponent) exponent = -exponent;
     }
     if (p == digits || !isDigit(*digits)) fail(start, "bad number");
+    if (real && mantissaDigits <= 19 && mantissa <= (uint64_t(1) << 53)) {
+      // Both the digits and the power of ten are exact doubles, so one
+      // multiplication or division rounds once: the correctly rounded value,
+      // the same one from_chars gives.
+      static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+      const int scale = exponent - fractionDigits;
+      if (scale >= -22 && scale <= 22) {
+        double x = double(mantissa);
+        x = scale < 0 ? x / kPowers[-scale] : x * kPowers[scale];
+        return RoseValue::real(negative ? -x : x);
+      }
+    }
     if (real) {
       double x = 0;
       const char* from = *start == '+' ? start + 1 : start;
@@ -576,16 +606,17 @@ struct RoseP21Reader::Parser {
 
   // Runs over the file; the result holds `owned` when the file was read.
   RoseReadResult read(std::unique_ptr<RoseDesign> owned) {
+    bool read = false;
     try {
       run();
+      read = true;
     } catch (ParseError& e) {
       message(ROSE_ERROR, e.at, e.message);
-      return std::move(result);
     } catch (std::bad_alloc&) {
       message(ROSE_ERROR, p, "out of memory");
-      return std::move(result);
     }
-    result.design = std::move(owned);
+    design->arena().expectNoMore();
+    if (read) result.design = std::move(owned);
     return std::move(result);
   }
 

@@ -28,8 +28,9 @@ RoseAggregate* RoseReaderSupport::makeAggregate(RoseDesign& design, std::vector<
     ints = ints && k == RoseValueKind::Integer;
     refs = refs && (k == RoseValueKind::Ref || k == RoseValueKind::Unresolved);
   }
-  a->m_size = a->m_capacity = uint32_t(n);
+  a->m_size = uint32_t(n);
   a->m_fixedRep = true;
+  a->m_exact = true;
   if (reals || ints || refs) {
     auto* data = static_cast<uint64_t*>(design.allocate(n * 8));
     for (size_t i = 0; i < n; ++i) {

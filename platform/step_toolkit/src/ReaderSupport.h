@@ -30,6 +30,11 @@ struct RoseReaderSupport {
     InstanceTable(RoseDesign& design, size_t fileSize)
         : m_design(design), m_denseLimit(std::max<size_t>(size_t(1) << 20, fileSize / 8)) {}
 
+    // Room for numbers up to about `count` without reallocating.
+    void reserve(size_t count) { m_dense.reserve(std::min(count, m_denseLimit)); }
+    const void* denseData() const { return m_dense.data(); }
+    size_t denseBytes() const { return m_dense.capacity() * sizeof(uint32_t); }
+
     // Claims `id` for the instance appended next; false when it is taken.
     bool add(uint32_t id) {
       uint32_t pos = uint32_t(m_design.m_instances.size()) + 1;

@@ -11,8 +11,29 @@ namespace {
 size_t elementSize(RoseAggregate::Rep rep) { return rep == RoseAggregate::Rep::Values ? sizeof(RoseValue) : 8; }
 }  // namespace
 
-RoseAggregate::~RoseAggregate() {
-  if (!m_design) std::free(m_data);
+RoseAggregate::~RoseAggregate() { freeStorage(); }
+
+uint32_t RoseAggregate::capacity() const {
+  if (!m_data) return 0;
+  if (m_exact) return m_size;
+  return uint32_t(static_cast<const uint64_t*>(m_data)[-1]);
+}
+
+void RoseAggregate::setCapacity(uint32_t capacity) {
+  if (m_data && !m_exact) static_cast<uint64_t*>(m_data)[-1] = capacity;
+}
+
+void* RoseAggregate::allocateStorage(uint32_t capacity, size_t size) {
+  const size_t bytes = 8 + size_t(capacity) * size;
+  void* block = m_design ? m_design->allocate(bytes) : std::malloc(bytes);
+  if (!block) throw std::bad_alloc();
+  static_cast<uint64_t*>(block)[0] = capacity;
+  return static_cast<uint64_t*>(block) + 1;
+}
+
+void RoseAggregate::freeStorage() {
+  // Design storage goes with the design's arena; standalone storage always has its capacity word.
+  if (!m_design && m_data) std::free(static_cast<uint64_t*>(m_data) - 1);
 }
 
 RoseAggregate* RoseAggregate::create(RoseAggKind kind, RoseDesign* design) {
@@ -21,18 +42,14 @@ RoseAggregate* RoseAggregate::create(RoseAggKind kind, RoseDesign* design) {
 }
 
 void RoseAggregate::reserveOne(size_t size) {
-  if (m_size < m_capacity) return;
-  uint32_t cap = m_capacity ? m_capacity * 2 : 4;
-  if (m_design) {
-    void* p = m_design->allocate(cap * size);
-    if (m_size) std::memcpy(p, m_data, m_size * size);
-    m_data = p;
-  } else {
-    void* p = std::realloc(m_data, cap * size);
-    if (!p) throw std::bad_alloc();
-    m_data = p;
-  }
-  m_capacity = cap;
+  const uint32_t old = capacity();
+  if (m_size < old) return;
+  const uint32_t cap = old ? old * 2 : 4;
+  void* p = allocateStorage(cap, size);
+  if (m_size) std::memcpy(p, m_data, m_size * size);
+  freeStorage();
+  m_data = p;
+  m_exact = false;
 }
 
 void RoseAggregate::convertToValues() {
@@ -41,15 +58,14 @@ void RoseAggregate::convertToValues() {
   for (uint32_t i = 0; i < m_size; ++i) vals[i] = getValue(i);
   Rep old = m_rep;
   m_rep = Rep::Values;
-  if (m_capacity * elementSize(old) < m_size * sizeof(RoseValue) || m_size == 0) {
-    uint32_t cap = m_size ? m_size : 4;
-    void* p = m_design ? m_design->allocate(cap * sizeof(RoseValue)) : std::malloc(cap * sizeof(RoseValue));
-    if (!p) throw std::bad_alloc();
-    if (!m_design) std::free(m_data);
+  const uint32_t capacityBefore = capacity();
+  if (m_exact || capacityBefore * elementSize(old) < m_size * sizeof(RoseValue) || m_size == 0) {
+    void* p = allocateStorage(m_size ? m_size : 4, sizeof(RoseValue));
+    freeStorage();
     m_data = p;
-    m_capacity = cap;
+    m_exact = false;
   } else {
-    m_capacity = uint32_t(m_capacity * elementSize(old) / sizeof(RoseValue));
+    setCapacity(uint32_t(capacityBefore * elementSize(old) / sizeof(RoseValue)));
   }
   if (m_size) std::memcpy(m_data, vals.data(), m_size * sizeof(RoseValue));
 }
@@ -118,7 +134,7 @@ void RoseAggregate::addValue(const RoseValue& in) {
             : v.kind == RoseValueKind::Ref     ? Rep::Objects
                                                : Rep::Values;
     // Storage kept from before a clear() holds fewer elements of a wider kind.
-    m_capacity = uint32_t(m_capacity * elementSize(old) / elementSize(m_rep));
+    setCapacity(uint32_t(capacity() * elementSize(old) / elementSize(m_rep)));
   }
   bool fits = (m_rep == Rep::Reals && v.kind == RoseValueKind::Real) ||
               (m_rep == Rep::Integers && v.kind == RoseValueKind::Integer) ||

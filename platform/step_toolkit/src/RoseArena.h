@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <thread>
 #include <vector>
 
 class RoseArena {
@@ -12,9 +13,8 @@ class RoseArena {
   RoseArena() = default;
   RoseArena(const RoseArena&) = delete;
   RoseArena& operator=(const RoseArena&) = delete;
-  ~RoseArena() {
-    for (void* b : m_blocks) std::free(b);
-  }
+  ~RoseArena();
+
   void* allocate(size_t bytes) {
     bytes = (bytes + 7) & ~size_t(7);
     if (bytes <= size_t(m_end - m_ptr)) {
@@ -22,38 +22,47 @@ class RoseArena {
       m_ptr += bytes;
       return p;
     }
-    const size_t block = nextBlockSize();
-    if (bytes > block / 4) return newBlock(bytes);  // large: own block, keep the current one
-    m_ptr = static_cast<char*>(newBlock(block));
-    m_end = m_ptr + block;
-    m_chained += block;
-    char* p = m_ptr;
-    m_ptr += bytes;
-    return p;
+    return allocateSlow(bytes);
   }
+
+  // About `bytes` more will be allocated (a reader knows its file's size):
+  // blocks may then grow past 1 MiB. For a big model the next block is made
+  // ahead and its pages are faulted in by a helper thread while this one is
+  // filled, so the kernel's zeroing of fresh memory runs on another core.
+  void expect(size_t bytes);
+  // No more is expected: the helper is joined.
+  void expectNoMore();
+
+  // Asks for transparent huge pages under the whole 2 MiB pages of
+  // [begin, begin + bytes) (a big table made elsewhere); a no-op where refused.
+  static void adviseHugePages(const void* begin, size_t bytes);
+
   size_t bytesReserved() const { return m_reserved; }
+  // Bytes handed out, alignment included; the tail of the current block and
+  // the block made ahead are not counted.
+  size_t bytesUsed() const { return m_reserved - size_t(m_end - m_ptr) - m_aheadSize; }
 
  private:
-  // The one place block sizes are chosen. A small design (most reads of a
-  // fuzzer, a header-only file) touches a few kilobytes; blocks double with
-  // what the arena already holds, so a big file still gets few large blocks.
-  size_t nextBlockSize() const {
-    size_t size = kFirstBlock;
-    while (size < m_chained && size < kLargestBlock) size *= 2;
-    return size;
-  }
-  void* newBlock(size_t size) {
-    void* b = std::malloc(size);
-    if (!b) throw std::bad_alloc();
-    m_blocks.push_back(b);
-    m_reserved += size;
-    return b;
-  }
-  static constexpr size_t kFirstBlock = size_t(4) << 10;
-  static constexpr size_t kLargestBlock = size_t(1) << 20;
+  struct Block {
+    void* memory;
+    size_t size;
+    bool mapped;  // from mmap (huge-page block), else from malloc
+  };
+  void* allocateSlow(size_t bytes);
+  size_t nextBlockSize() const;
+  void* newBlock(size_t size);
+  void prepareAhead(size_t size);
+
+  // The block made ahead (null: none) and the thread faulting its pages in.
+  char* m_ahead = nullptr;
+  size_t m_aheadSize = 0;
+  std::thread m_prefault;
+  bool m_prefaultWanted = false;
+
   char* m_ptr = nullptr;
   char* m_end = nullptr;
-  std::vector<void*> m_blocks;
+  std::vector<Block> m_blocks;
   size_t m_reserved = 0;
   size_t m_chained = 0;  // bytes in the blocks allocated from in turn
+  size_t m_largestBlock = size_t(1) << 20;
 };

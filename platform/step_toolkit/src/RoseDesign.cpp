@@ -46,7 +46,7 @@ bool RoseDesign::save() {
 void* RoseDesign::allocate(size_t bytes) { return m_arena->allocate(bytes); }
 
 size_t RoseDesign::memoryUsed() const {
-  return m_arena->bytesReserved() + m_instances.capacity() * sizeof(void*) + m_uses.capacity() * sizeof(RoseUse) +
+  return m_arena->bytesUsed() + m_instances.capacity() * sizeof(void*) + m_uses.capacity() * sizeof(RoseUse) +
          m_useStart.capacity() * 4;
 }
 

@@ -198,6 +198,41 @@ TEST_F(ObjectModel, BackPointersUsedinTraversalAndDeletion) {
   EXPECT_NE(text.find("#6=GEOMETRIC_SET('',(#1,$,#1));"), std::string::npos) << text;
 }
 
+// Lists the reader made hold exactly their elements; edited afterwards they
+// grow, change kind and are reused after clear() like any other.
+TEST_F(ObjectModel, ListsReadFromAFileCanBeEdited) {
+  RoseReadResult r =
+      step_test::readText(step_test::p21("#1=CARTESIAN_POINT('',(1.,2.,3.));\n#2=CARTESIAN_POINT('',(4.,5.,6.));\n"
+                                         "#3=GEOMETRIC_SET('',(#1,#2));\n#4=CARTESIAN_POINT('',(7.,8.));"));
+  ASSERT_TRUE(r.design) << r.firstError;
+  RoseDesign& d = *r.design;
+  RoseAggregate* grown = d.instances()[0]->getAggregate("coordinates");
+  for (int i = 0; i < 20; ++i) grown->addReal(10 + i);  // past the read size, several times
+  RoseAggregate* mixed = d.instances()[2]->getAggregate("elements");
+  mixed->addValue(RoseValue::string("odd"));  // references and a string: general values
+  mixed->addObject(d.instances()[1]);
+  RoseAggregate* reused = d.instances()[3]->getAggregate("coordinates");
+  reused->clear();
+  for (int i = 0; i < 5; ++i) reused->addValue(RoseValue::string("s"));
+  // Lists next to them in the arena are untouched.
+  RoseAggregate* neighbour = d.instances()[1]->getAggregate("coordinates");
+
+  ASSERT_EQ(grown->size(), 23u);
+  EXPECT_EQ(grown->getReal(2), 3.0);
+  EXPECT_EQ(grown->getReal(22), 29.0);
+  ASSERT_EQ(mixed->size(), 4u);
+  EXPECT_EQ(mixed->getObject(1), d.instances()[1]);
+  EXPECT_STREQ(mixed->getString(2), "odd");
+  EXPECT_EQ(mixed->getObject(3), d.instances()[1]);
+  ASSERT_EQ(reused->size(), 5u);
+  EXPECT_STREQ(reused->getString(4), "s");
+  ASSERT_EQ(neighbour->size(), 3u);
+  EXPECT_EQ(neighbour->getReal(0), 4.0);
+  EXPECT_EQ(neighbour->getReal(2), 6.0);
+  const std::string text = RoseP21Writer::writeString(d);
+  EXPECT_NE(text.find("#3=GEOMETRIC_SET('',(#1,#2,'odd',#2));"), std::string::npos) << text;
+}
+
 TEST_F(ObjectModel, LateBoundInstancesAndWorkLists) {
   RoseObject* odd = design->createObject("my_own_entity");
   ASSERT_TRUE(odd);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -115,6 +116,53 @@ TEST(P21Reader, ReadsTypedValuesEnumsLogicalsBinaryAndDerived) {
   EXPECT_EQ(late->slot(0).kind, RoseValueKind::Binary);
   EXPECT_STREQ(late->slot(1).typeName(), "FOO_TYPE");
   EXPECT_EQ(late->slot(2).object(), d.instances()[3]);
+}
+
+// Every real reads as the correctly rounded double of its text, whichever way
+// it is written: the reader's short cut for plain decimals included.
+TEST(P21Reader, RealsReadAsTheCorrectlyRoundedDouble) {
+  std::vector<std::string> texts = {"0.",
+                                    "-0.",
+                                    "1.",
+                                    "1.E5",
+                                    "-2.5E-3",
+                                    "0.1",
+                                    "0.3",
+                                    "1.E22",
+                                    "1.E23",
+                                    "9007199254740993.",
+                                    "9007199254740992.",
+                                    "123456789012345678.9",
+                                    "1.7976931348623157E308",
+                                    "4.9E-324",
+                                    "2.2250738585072014E-308",
+                                    "+3.25",
+                                    "1.0e-22",
+                                    "0.000000000000000000001",
+                                    "1234.5678E-25"};
+  uint64_t state = 12345;
+  auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return state >> 33;
+  };
+  for (int k = 0; k < 20000; ++k) {
+    std::string t = (next() % 2 ? "-" : "") + std::to_string(next() % 100000000);
+    t += "." + std::to_string(next() % 1000000000000);
+    if (k % 3 == 0) t += "E" + std::to_string(int(next() % 60) - 30);
+    texts.push_back(t);
+  }
+  std::string list;
+  for (const std::string& t : texts) list += (list.empty() ? "" : ",") + t;
+  RoseReadResult r = readText(p21("#1=REALS((" + list + "));"));
+  ASSERT_TRUE(r.design) << r.firstError;
+  ASSERT_EQ(r.errors, 0u) << r.firstError;
+  const RoseAggregate* reals = first(*r.design)->slot(0).agg;
+  ASSERT_EQ(reals->size(), texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const double expected = std::strtod(texts[i].c_str(), nullptr);
+    const double got = reals->getReal(i);
+    EXPECT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << texts[i] << " read as " << got;
+  }
 }
 
 TEST(P21Reader, ToleratesSeveralDataSectionsAndTextAfterTheEnd) {

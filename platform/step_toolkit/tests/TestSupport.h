@@ -1,5 +1,6 @@
 // Helpers shared by the toolkit's tests.
 #pragma once
+#include "SharedDir.h"
 #include <algorithm>
 #include <cctype>
 #include <stdlib.h>
@@ -22,8 +23,7 @@ inline std::filesystem::path freshTempDir(const std::string& tag) {
 }
 
 inline std::filesystem::path sharedDir() {
-  const char* env = std::getenv("PELLAM_SHARED_DIR");
-  return env && *env ? std::filesystem::path(env) : std::filesystem::path("../shared");
+  return pellam_test::SharedDir();
 }
 
 // Every Part 21 file under corpus/ and fixtures-occt/, sorted.

@@ -1,3 +1,4 @@
+#include "SharedDir.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -219,8 +220,7 @@ TEST(STEPUtilUnits, ConversionBasedUnitsOnEveryMeasureSubtype) {
 
 // The masses of real files: pounds and tons on kilograms.
 TEST(STEPUtilUnits, MassUnitsOfCorpusFiles) {
-  const char* env = std::getenv("PELLAM_SHARED_DIR");
-  const std::filesystem::path shared = env && *env ? env : "../shared";
+  const std::filesystem::path shared = pellam_test::SharedDir();
   const struct {
     const char* file;
     std::uint32_t id;

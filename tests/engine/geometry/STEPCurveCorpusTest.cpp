@@ -1,3 +1,4 @@
+#include "SharedDir.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,8 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path SharedFolder() {
-  const char* shared = std::getenv("PELLAM_SHARED_DIR");
-  return shared != nullptr && *shared != '\0' ? fs::path(shared) : fs::path("../shared");
+  return pellam_test::SharedDir();
 }
 
 std::vector<fs::path> StepFiles() {

@@ -1,5 +1,6 @@
 // Surfaces of the faces of real STEP files: each is read with the box of its
 // face's edges, and the face's vertices must lie on it.
+#include "SharedDir.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,8 +20,7 @@ using namespace surface_test;
 namespace {
 
 std::filesystem::path SharedDir() {
-  const char* dir = std::getenv("PELLAM_SHARED_DIR");
-  return dir != nullptr && *dir != '\0' ? std::filesystem::path(dir) : std::filesystem::path("../shared");
+  return pellam_test::SharedDir();
 }
 
 // The face's vertices, and in `box` the box of its edges: the vertices alone

@@ -3,6 +3,7 @@
 // Reading a design's shape representations into the kernel, and measuring
 // what the kernel then holds: topology counts, box, volume and area.
 
+#include "SharedDir.h"
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -18,8 +19,7 @@
 namespace brep_test {
 
 inline std::string SharedDir() {
-  const char* dir = std::getenv("PELLAM_SHARED_DIR");
-  return dir != nullptr && *dir != '\0' ? dir : "../shared";
+  return pellam_test::SharedDir().string();
 }
 
 // The design of a file (or snippet) read into the toolkit, current while it lives.

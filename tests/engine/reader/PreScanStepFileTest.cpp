@@ -1,3 +1,4 @@
+#include "SharedDir.h"
 #include "reader/PreScanStepFile.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path SharedDir() {
-  const char* env = std::getenv("PELLAM_SHARED_DIR");
-  return env && *env ? fs::path(env) : fs::path("../shared");
+  return pellam_test::SharedDir();
 }
 
 // Scans a text written to a temporary file.

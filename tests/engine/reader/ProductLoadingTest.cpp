@@ -46,13 +46,15 @@ std::string Product(int n, const std::string& id, const std::string& items = "")
 // A usage numbered from n of child (a product numbered from c) in parent (p),
 // placed by an item-defined transformation from #9 to a placement at (x, y, z)
 // turned a quarter about z.
-std::string Usage(int n, int p, int c, const std::string& id, double x, double y, double z) {
+// The usage's name and reference designator are empty unless given ($ for none).
+std::string Usage(int n, int p, int c, const std::string& id, double x, double y, double z,
+                  const std::string& name = "", const std::string& designator = "$") {
   auto ref = [n](int k) { return "#" + std::to_string(n + k); };
   const std::string origin = "(" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z) + ")";
-  return ref(0) + "=NEXT_ASSEMBLY_USAGE_OCCURRENCE('" + id + "','',''," + "#" + std::to_string(p + 2) + ",#" +
-         std::to_string(c + 2) + ",$);\n" + ref(1) + "=PRODUCT_DEFINITION_SHAPE('',''," + ref(0) + ");\n" + ref(2) +
-         "=CONTEXT_DEPENDENT_SHAPE_REPRESENTATION(" + ref(3) + "," + ref(1) + ");\n" + ref(3) +
-         "=(REPRESENTATION_RELATIONSHIP('',''," + "#" + std::to_string(c + 5) + ",#" + std::to_string(p + 5) +
+  return ref(0) + "=NEXT_ASSEMBLY_USAGE_OCCURRENCE('" + id + "','" + name + "',''," + "#" + std::to_string(p + 2) +
+         ",#" + std::to_string(c + 2) + "," + designator + ");\n" + ref(1) + "=PRODUCT_DEFINITION_SHAPE('',''," +
+         ref(0) + ");\n" + ref(2) + "=CONTEXT_DEPENDENT_SHAPE_REPRESENTATION(" + ref(3) + "," + ref(1) + ");\n" +
+         ref(3) + "=(REPRESENTATION_RELATIONSHIP('',''," + "#" + std::to_string(c + 5) + ",#" + std::to_string(p + 5) +
          ") REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION(" + ref(4) + ") SHAPE_REPRESENTATION_RELATIONSHIP());\n" +
          ref(4) + "=ITEM_DEFINED_TRANSFORMATION('',''," + "#9," + ref(5) + ");\n" + ref(5) + "=AXIS2_PLACEMENT_3D(''," +
          ref(6) + ",#7," + ref(7) + ");\n" + ref(6) + "=CARTESIAN_POINT(''," + origin + ");\n" + ref(7) +
@@ -168,6 +170,37 @@ TEST_F(ProductLoading, AssemblyPlacesEachUsageWithItsNameAndPlacement) {
   EXPECT_EQ(children[0].visible, 1);
   // One part, read once, placed twice.
   EXPECT_EQ(BodyNames(), std::vector<std::string>{"PART"});
+}
+
+// The occurrence's id names the instance; its name, then its reference
+// designator, stand in only when the id is empty or a single blank.
+TEST_F(ProductLoading, InstanceNameComesFromIdThenNameThenDesignator) {
+  struct Case {
+    const char* id;
+    const char* name;
+    const char* designator;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"11", "SUB:1", "'R1'", "11"},
+      {" ", "SUB:1", "'R1'", "SUB:1"},
+      {"", "", "'R1'", "R1"},
+      {"", "", "$", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("id '") + c.id + "' name '" + c.name + "' designator " + c.designator);
+    dv_clrall();
+    ProductAssemblies.clear();
+    const std::string path =
+        folder_.Write("names.stp", StepFile(std::string(kContexts) + Product(10, "TOP") + Product(20, "PART") +
+                                            Usage(30, 10, 20, c.id, 1, 0, 0, c.name, c.designator)));
+    ASSERT_EQ(Read(path), 0);
+    const std::vector<dv_Handle> tops = Tops();
+    ASSERT_EQ(tops.size(), 1u);
+    const std::vector<Placed> children = Children(tops[0]);
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(children[0].instance, c.expected);
+  }
 }
 
 TEST_F(ProductLoading, InvisibleOccurrenceAndProductNameFilter) {

@@ -3,6 +3,7 @@
 // data sets and on the corpus files that carry such properties. The loaders
 // run on the shapes of a read design with kernel bodies made here, as the
 // product loaders will call them.
+#include "SharedDir.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -220,9 +221,7 @@ TEST_F(PropertyLoading, FailedValidationPropertyCostsNothingElse) {
 // ---- Corpus ------------------------------------------------------------------------------------
 
 std::string SharedFile(const std::string& relative) {
-  const char* shared = std::getenv("PELLAM_SHARED_DIR");
-  if (shared == nullptr || *shared == '\0') return {};
-  const std::filesystem::path path = std::filesystem::path(shared) / relative;
+  const std::filesystem::path path = pellam_test::SharedDir() / relative;
   return std::filesystem::is_regular_file(path) ? path.string() : std::string();
 }
 

@@ -4,6 +4,7 @@
 // output match its reading of the source; instance names and layers match the
 // GAV file the output was written from. The external-reference output (one file per
 // part) reads back as the same tree, by Open CASCADE and by STEP2gav.
+#include "SharedDir.h"
 #include <gtest/gtest.h>
 
 #include <STEPCAFControl_Reader.hxx>
@@ -48,8 +49,7 @@ using testing_support::RunProgram;
 using testing_support::ScratchFolder;
 
 std::string SharedDir() {
-  const char* dir = std::getenv("PELLAM_SHARED_DIR");
-  return dir != nullptr && *dir != '\0' ? dir : "../shared";
+  return pellam_test::SharedDir().string();
 }
 
 constexpr double kProbe[3] = {1.0, 2.0, 3.0};

@@ -2,17 +2,15 @@
 
 // Open CASCADE's reading of a STEP file, the oracle of the round trip.
 
+#include "SharedDir.h"
 #include <array>
 #include <cstdlib>
 #include <string>
 
 namespace writer_test {
 
-// The environment's folder, else the one configured (the test list is made
-// by running the test program without the test's environment).
 inline std::string SharedDir() {
-  const char* dir = std::getenv("PELLAM_SHARED_DIR");
-  return dir != nullptr && *dir != '\0' ? dir : PELLAM_SHARED_DIR_DEFAULT;
+  return pellam_test::SharedDir().string();
 }
 
 // What Open CASCADE reads from a file. read is false when it reads nothing.

@@ -66,15 +66,26 @@ class RoseAggregate {
   friend struct RoseReaderSupport;
   void reserveOne(size_t elementSize);
   void convertToValues();
+  // Elements that fit the storage. A list that grows keeps its capacity in
+  // the 8 bytes before its first element; a list the reader made holds
+  // exactly its elements and has no such word (most lists are never added to).
+  uint32_t capacity() const;
+  // Storage for `capacity` elements of `size` bytes, with its capacity word.
+  void* allocateStorage(uint32_t capacity, size_t size);
+  void freeStorage();
+  void setCapacity(uint32_t capacity);
+
   void* m_data = nullptr;
+  RoseDesign* m_design = nullptr;  // null: standalone, heap storage
   uint32_t m_size = 0;
-  uint32_t m_capacity = 0;
   Rep m_rep = Rep::Values;
   RoseAggKind m_kind = RoseAggKind::List;
-  bool m_fixedRep = false;         // rep chosen; otherwise set by the first element
-  bool m_readOnly = false;         // the shared empty aggregate absent attributes read as
-  RoseDesign* m_design = nullptr;  // null: standalone, heap storage
+  bool m_fixedRep : 1 = false;  // rep chosen; otherwise set by the first element
+  bool m_readOnly : 1 = false;  // the shared empty aggregate absent attributes read as
+  bool m_exact : 1 = false;     // storage holds m_size elements and no capacity word
 };
+// One per list in a file: kept to three words.
+static_assert(sizeof(RoseAggregate) == 24);
 
 class ListOfDouble : public RoseAggregate {
  public:

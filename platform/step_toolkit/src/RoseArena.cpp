@@ -1,0 +1,133 @@
+#include "RoseArena.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <system_error>
+
+namespace {
+constexpr size_t kFirstBlock = size_t(4) << 10;
+constexpr size_t kSmallLargest = size_t(1) << 20;
+// Transparent huge pages are 2 MiB here: a block of that size or more is
+// mapped on its own, aligned to them and advised to use them, so filling it
+// costs one fault per 2 MiB instead of one per 4 KiB page.
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kLargestBlock = size_t(64) << 20;
+// Models expected this big get blocks made ahead; a small read (a test, a
+// fuzzer's input) never starts a thread. Blocks made ahead are kept small,
+// as one may end up unused.
+constexpr size_t kPrefaultFrom = size_t(32) << 20;
+constexpr size_t kAheadBlock = size_t(4) << 20;
+
+void prefault(char* begin, size_t size) {
+#ifdef MADV_POPULATE_WRITE
+  // Faults the pages in writable without changing them; older kernels refuse.
+  ::madvise(begin, size, MADV_POPULATE_WRITE);
+#else
+  (void)begin;
+  (void)size;
+#endif
+}
+
+// A block on huge pages where the kernel grants them; null when the mapping fails.
+void* mapHugeBlock(size_t size) {
+  const size_t span = size + kHugePage;
+  void* p = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  const uintptr_t raw = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t aligned = (raw + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+  if (aligned > raw) ::munmap(p, aligned - raw);
+  const uintptr_t tail = aligned + size;
+  if (raw + span > tail) ::munmap(reinterpret_cast<void*>(tail), raw + span - tail);
+  // Refused (a kernel without them, or set to "never"): the block works on small pages.
+  ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
+}
+}  // namespace
+
+RoseArena::~RoseArena() {
+  expectNoMore();
+  for (const Block& b : m_blocks) {
+    if (b.mapped)
+      ::munmap(b.memory, b.size);
+    else
+      std::free(b.memory);
+  }
+}
+
+void RoseArena::expect(size_t bytes) {
+  if (bytes >= kPrefaultFrom) {
+    m_prefaultWanted = true;
+    m_largestBlock = std::max(m_largestBlock, kAheadBlock);
+    return;
+  }
+  size_t largest = kSmallLargest;
+  while (largest < bytes / 4 && largest < kLargestBlock) largest *= 2;
+  m_largestBlock = std::max(m_largestBlock, largest);
+}
+
+void RoseArena::adviseHugePages(const void* begin, size_t bytes) {
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(begin) + bytes) & ~uintptr_t(kHugePage - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+void RoseArena::expectNoMore() {
+  m_prefaultWanted = false;
+  if (m_prefault.joinable()) m_prefault.join();
+}
+
+void RoseArena::prepareAhead(size_t size) {
+  if (m_prefault.joinable()) m_prefault.join();
+  m_ahead = static_cast<char*>(newBlock(size));
+  m_aheadSize = size;
+  try {
+    m_prefault = std::thread(prefault, m_ahead, size);
+  } catch (const std::system_error&) {
+    // No thread to spare: the block fills on demand like any other.
+  }
+}
+
+void* RoseArena::allocateSlow(size_t bytes) {
+  const size_t block = nextBlockSize();
+  if (bytes > block / 4) return newBlock(bytes);  // large: own block, keep the current one
+  if (m_ahead && m_aheadSize == block) {
+    m_ptr = m_ahead;
+    m_ahead = nullptr;
+    m_aheadSize = 0;
+  } else {
+    m_ptr = static_cast<char*>(newBlock(block));
+  }
+  if (m_prefaultWanted && block == kAheadBlock && !m_ahead) prepareAhead(block);
+  m_end = m_ptr + block;
+  m_chained += block;
+  char* p = m_ptr;
+  m_ptr += bytes;
+  return p;
+}
+
+// The one place block sizes are chosen. A small design (most reads of a
+// fuzzer, a header-only file) touches a few kilobytes; blocks double with
+// what the arena already holds, so a big file still gets few large blocks.
+size_t RoseArena::nextBlockSize() const {
+  size_t size = kFirstBlock;
+  while (size < m_chained && size < m_largestBlock) size *= 2;
+  return size;
+}
+
+void* RoseArena::newBlock(size_t size) {
+  m_blocks.reserve(m_blocks.size() + 1);  // so a failed push cannot lose the block
+  void* b = nullptr;
+  bool mapped = false;
+  if (size >= kHugePage) {
+    size = (size + kHugePage - 1) & ~(kHugePage - 1);
+    b = mapHugeBlock(size);
+    mapped = b != nullptr;
+  }
+  if (!b) b = std::malloc(size);
+  if (!b) throw std::bad_alloc();
+  m_blocks.push_back({b, size, mapped});
+  m_reserved += size;
+  return b;
+}
