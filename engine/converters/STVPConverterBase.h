@@ -1,16 +1,9 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
 #include "converters/STPropertyConverterBase.h"
-
-// A validation property that could not be read, computed or stored, when the
-// options do not turn such failures into warnings. The text is the message.
-class ValidationPropertyException : public std::logic_error {
- public:
-  using std::logic_error::logic_error;
-};
+#include "core/ValidationPropertyException.h"
 
 // Base of the validation-property converters: the failure rule they share.
 class STVPConverterBase : public STPropertyConverterBase {

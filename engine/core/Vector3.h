@@ -22,3 +22,16 @@ inline double Distance(const double a[3], const double b[3]) {
 }
 
 }  // namespace vector3
+
+// Euclidean length; 0 for a null pointer.
+inline double VectorLength(const double vector[3]) {
+  if (vector == nullptr) return 0.0;
+  return std::sqrt(vector3::Dot(vector, vector));
+}
+
+// Euclidean distance; 0 when either point is missing, so that a missing point
+// never counts as far from anything.
+inline double PointDistance(const double a[3], const double b[3]) {
+  if (a == nullptr || b == nullptr) return 0.0;
+  return vector3::Distance(a, b);
+}

@@ -5,6 +5,7 @@
 
 #include "converters/ReaderPmiConverters.h"
 #include "converters/ReaderPropertyConverters.h"
+#include "converters/WriterPropertyConverters.h"
 #include "core/ConversionFlags.h"
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
@@ -27,9 +28,6 @@ ConversionFlags& flags = CurrentConversionFlags;
 
 enum FileCheckResult : long { kFileCheckOk = 0, kInputNotReadable = 140, kOutputNotWritable = 240 };
 
-// Result of a conversion call whose reader or writer is not in this build.
-constexpr long kContextMissing = 1009;
-
 bool IsOneOf(const std::string& extension, std::initializer_list<const char*> accepted) {
   for (const char* candidate : accepted)
     if (win32::_stricmp(extension.c_str(), candidate) == 0) return true;
@@ -45,11 +43,6 @@ bool CanWrite(const std::string& name) {
   std::fclose(file);
   if (!existed) win32::RemoveTemporaryFile(name.c_str());
   return true;
-}
-
-long NotBuilt(const char* what) {
-  ReportError(dv_GetModel(), kInternalCategory, 0, nullptr, what);
-  return kContextMissing;
 }
 
 }  // namespace
@@ -80,6 +73,7 @@ Pellam::Pellam(const char* text_log_name, __tag_dv_process_type__ process_type, 
 
   InstallReaderPropertyConverters();
   InstallReaderPmiConverters();
+  InstallWriterPropertyConverters();
   if (ErrorReporterInstance == nullptr) ErrorReporterInstance = new STEPErrorReporter();
   // Its own log file goes off before it learns the name: naming it would
   // otherwise open (and truncate) a file under a name still spelt for Windows.
@@ -220,13 +214,4 @@ void Pellam::PrepareConversion(long debug_level, const char* progress_channel) {
     dv_ActivateProcessMeterMain(0);
     dv_ActivateProcessMeterSub(0);
   }
-}
-
-long Pellam::ReadGav(const std::string&, const std::string&, ko_QnGavToStepOpt&, long*) {
-  return NotBuilt("The GAV reader is not part of this build");
-}
-
-long Pellam::WriteStep(const std::string&, const ko_QnGavToStepOpt& options) {
-  PrepareConversion(options.DebugLevel, options.ShareProgressInfoName);
-  return NotBuilt("The STEP writer is not part of this build");
 }

@@ -52,8 +52,11 @@ void STEP2VOD::LoadDatumPlane(RoseObject* plane, bool bounded, const double* box
     dv_SetSurfLayer(kernel_surface, record.Layer);
     if (record.LayerName != nullptr && *record.LayerName != '\0')
       dv_SetSurfLayerText(kernel_surface, STEPUtil::StepTextToUtf8(record.LayerName).c_str());
-    const dv_ColorBlock colour = ColourBlockOf(record);
-    dv_SetSurfMaterialColor(kernel_surface, &colour);
+    // Only a plane with a colour of its own or of its context gets one.
+    if (record.HasRgb != 0) {
+      const dv_ColorBlock colour = ColourBlockOf(record);
+      dv_SetSurfMaterialColor(kernel_surface, &colour);
+    }
     if (dv_cretsr(static_cast<int>(step_plane->entityId()), kernel_surface, &trimmed) == 0 && trimmed != nullptr)
       dv_SetTSurReferenceStatus(trimmed, 1);
     else

@@ -58,6 +58,8 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
   PendingCurveItems.clear();
   PendingSurfaces.clear();
   PendingSurfaceItems.clear();
+  PendingCurveScales.clear();
+  PendingSurfaceScales.clear();
 
   dv_Handle body = nullptr;
   // flag: 1 for solids, shell models, sets and curves; -1 for face sets and faces.

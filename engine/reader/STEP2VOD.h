@@ -103,6 +103,8 @@ class STEP2VOD {
   dv_Handle LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle body, dv_Handle volume, int* layerOut);
   dv_Handle LoadFace(stp_face* face, bool sense, dv_Handle shell, int layer, const char* layerName, int visible);
   void LoadGeometricSet(stp_geometric_set* set, dv_Handle body, long filter);
+  // Every face of the aggregate into one shell (null aggregate: nothing).
+  void LoadFaceList(const SetOfstp_face* faces, bool sense, dv_Handle shell);
   void LoadCurves(dv_Handle body);
   void LoadIsolatedSurfaces(dv_Handle body);
   void LoadGroups();
@@ -124,6 +126,12 @@ class STEP2VOD {
   void LoadWireframe(RoseObject* model, dv_Handle body);
   void LoadTessellatedFaces(RoseObject* face, dv_Handle polygonVolume, dv_Handle polygonSet, int layer,
                             std::map<RoseObject*, long>* pointMap);
+  // A tessellated solid, shell, face or surface set into one polygon volume.
+  void LoadTessellatedItem(RoseObject* item, dv_Handle polygonVolume, dv_Handle polygonSet);
+  // Layer, visibility and colour of the polygon face made for a face.
+  void ApplyPolygonFaceDisplay(RoseObject* face, dv_Handle polygonFace, int layer);
+  // One free point as a kernel vertex numbered with its instance number.
+  void LoadPoint(dv_Handle body, RoseObject* point, bool recordInMap);
   // Appends to AnnotationRecords the annotations a draughting model's
   // associations identify; visited holds the items of the current call.
   void CollectAnnotationRecords(RoseObject* draughtingModel, std::set<RoseObject*>* visited, dv_Handle body);
@@ -153,6 +161,9 @@ class STEP2VOD {
   std::set<RoseObject*> DatumAxisCurves;
   std::vector<RoseObject*> PendingSurfaces;
   std::vector<RoseObject*> PendingSurfaceItems;
+  // Scale into the body's unit of each pending curve and surface (1 when missing).
+  std::vector<double> PendingCurveScales;
+  std::vector<double> PendingSurfaceScales;
   std::set<RoseObject*> VisitedItems;
   std::map<std::string, dv_Handle> LoadedDocuments;
   const ko_QnStepToGavOpt* Options;

@@ -1,30 +1,62 @@
+// The body of the instances the user selected by number (-e): faces, shells,
+// solids and surface models become volumes of one shell each, edges and
+// curves isolated curves, and any other number is sought among the elements
+// of the geometric sets.
 #include <string>
 
 #include "core/STEPUtilUnits.h"
 #include "core/TextEncoding.h"
+#include "dravon/g3.h"
+#include "reader/FreeElementSupport.h"
 #include "reader/STEP2VOD.h"
 
 namespace {
 
 constexpr double kDegreeInRadians = 0.017453292519943295;
 
+// The first instance referring to object that is of the named type, or null.
+RoseObject* FirstUserOfType(RoseDesign* design, RoseObject* object, const char* type_name) {
+  if (object == nullptr) return nullptr;
+  RoseBackPointerCursor users = design->users(object);
+  for (RoseObject* user = users.next(); user != nullptr; user = users.next())
+    if (user->isa(type_name)) return user;
+  return nullptr;
+}
+
+// The instance of that number when it is of the named type (or a subtype).
+RoseObject* InstanceOfType(RoseDesign* design, long id, const char* type_name) {
+  if (id <= 0 || id > 0xffffffffL) return nullptr;
+  RoseObject* object = design->findById(static_cast<std::uint32_t>(id));
+  return object != nullptr && object->isa(type_name) ? object : nullptr;
+}
+
+bool HasPolyLoopBound(stp_face* face) {
+  const SetOfstp_face_bound* bounds = face->bounds();
+  for (std::size_t i = 0; bounds != nullptr && i < bounds->size(); ++i) {
+    const stp_face_bound* bound = bounds->get(i);
+    if (bound != nullptr && bound->bound() != nullptr && bound->bound()->isa("poly_loop")) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-// The body of the instances the user selected by number. The search of each
-// selected instance belongs to the geometry loaders; this frame makes the body,
-// names it, sets millimetres and degrees and converts what they leave pending.
 long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::string& file_stem) {
   TotalEntityCount = static_cast<std::int64_t>(entity_ids.size());
   PendingCurves.clear();
   PendingCurveItems.clear();
   PendingSurfaces.clear();
   PendingSurfaceItems.clear();
+  PendingCurveScales.clear();
+  PendingSurfaceScales.clear();
+  PolyLoopEdgeCache.clear();
   dv_Handle body = nullptr;
   if (dv_addbdy(NextBodyNumber++, -1, -1, &body) != 0 || body == nullptr) return 0;
 
   RoseDesign* design = rose_context().currentDesign();
   const std::string name = !file_stem.empty() || design == nullptr ? file_stem : rose_file::stem(design->name());
-  dv_SetBodyName(body, STEPUtil::StepTextToUtf8(name.c_str()).c_str());
+  const std::string body_name = STEPUtil::StepTextToUtf8(name.c_str());
+  dv_SetBodyName(body, body_name.c_str());
   LengthUnitFactor = 1.0;
   AngleUnitFactor = kDegreeInRadians;
   dv_Handle model = dv_GetModel();
@@ -33,8 +65,156 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
   dv_SetModelUnit(model, 1.0);
   if (design == nullptr) return 0;
   design->buildBackPointers();
+  LoadContextSlots(nullptr, DisplaySlots);
+
+  // The body takes the unit of the design's first representation context;
+  // the geometry of a representation in another unit is scaled into it.
+  BodyLengthUnit = 0.0;
+  GeometryScale = 1.0;
+  const auto take_units = [&](RoseObject* context) {
+    double uncertainty = 0.0;
+    LoadContextUnits(context, &LengthUnitFactor, &AngleUnitFactor, &uncertainty);
+    if (BodyLengthUnit <= 0.0 && LengthUnitFactor > 0.0) {
+      BodyLengthUnit = LengthUnitFactor;
+      dv_SetBodyOrgUnit(body, LengthUnitFactor);
+      dv_SetModelUnit(model, LengthUnitFactor);
+    }
+    GeometryScale = BodyLengthUnit > 0.0 && LengthUnitFactor > 0.0 ? LengthUnitFactor / BodyLengthUnit : 1.0;
+  };
+  for (RoseObject* object : design->instancesOf("representation")) {
+    auto* representation = rose_cast<stp_representation>(object);
+    if (representation != nullptr && representation->context_of_items() != nullptr &&
+        representation->context_of_items()->isa("geometric_representation_context")) {
+      take_units(representation->context_of_items());
+      break;
+    }
+  }
+  const double design_factor = LengthUnitFactor;
+  const double design_angle = AngleUnitFactor;
+
+  const std::vector<RoseObject*> set_representations = [&] {
+    std::vector<RoseObject*> out = design->instancesOf("geometrically_bounded_surface_shape_representation");
+    // Points and curves are also selected in wireframe models.
+    for (RoseObject* r : design->instancesOf("geometrically_bounded_wireframe_shape_representation")) out.push_back(r);
+    return out;
+  }();
+
+  int volume_number = 0;
+  for (const long id : entity_ids) {
+    LengthUnitFactor = design_factor;
+    AngleUnitFactor = design_angle;
+    GeometryScale = 1.0;
+    auto* face = rose_cast<stp_face>(InstanceOfType(design, id, "face"));
+    if (face == nullptr) {
+      RoseObject* curve = nullptr;
+      if (auto* edge = rose_cast<stp_edge_curve>(InstanceOfType(design, id, "edge_curve")))
+        curve = edge->edge_geometry();
+      if (curve == nullptr) curve = InstanceOfType(design, id, "curve");
+      if (curve != nullptr) {
+        PendingCurves.push_back(curve);
+        PendingCurveItems.push_back(nullptr);
+        PendingCurveScales.push_back(1.0);
+        continue;
+      }
+    }
+
+    if (face != nullptr && Options->ConvertPolyLoop >= 2 && HasPolyLoopBound(face)) {
+      // Each selected faceted face in a component of its own.
+      dv_Handle model3 = nullptr;
+      dv_Handle component = nullptr;
+      dv_Handle polygon_rep = nullptr;
+      dv_Handle tree = nullptr;
+      dv_Handle polygon_volume = nullptr;
+      dv_Handle polygon_set = nullptr;
+      if (g3_GetModel(model, &model3) == 0 && model3 != nullptr && g3_CreateComponent(model3, 3, &component) == 0 &&
+          component != nullptr) {
+        if (!file_stem.empty()) g3_SetComponentName(component, body_name.c_str());
+        if (g3_CreatePolygonRep(component, &polygon_rep) == 0 && polygon_rep != nullptr) {
+          if (g3_CreateComponentOccTree(component, polygon_rep, &tree) == 0 && tree != nullptr)
+            g3_AttachModelOccTree(model3, tree);
+          if (g3_CreatePolygonRepVolume(polygon_rep, &polygon_volume) == 0 && polygon_volume != nullptr &&
+              g3_InitializePolygonVolumeByDefaultPolygonSet(polygon_volume, 2, &polygon_set) != 0)
+            polygon_set = nullptr;
+        }
+      }
+      LoadTessellatedFaces(face, polygon_volume, polygon_set, -1, nullptr);
+    }
+
+    RoseObject* topological = nullptr;
+    if (face != nullptr) {
+      topological = FirstUserOfType(design, face, "topological_representation_item");
+    } else {
+      for (const char* kind : {"closed_shell", "open_shell", "connected_face_set"})
+        if (topological == nullptr) topological = InstanceOfType(design, id, kind);
+    }
+    RoseObject* geometric = nullptr;
+    if (topological != nullptr) {
+      geometric = FirstUserOfType(design, topological, "geometric_representation_item");
+    } else {
+      for (const char* kind : {"manifold_solid_brep", "shell_based_surface_model"})
+        if (geometric == nullptr) geometric = InstanceOfType(design, id, kind);
+    }
+    auto* representation = rose_cast<stp_representation>(FirstUserOfType(design, geometric, "representation"));
+
+    if (geometric == nullptr || representation == nullptr) {
+      // Any other number may name an element of a geometric set.
+      std::set<RoseObject*> visited;
+      for (RoseObject* object : set_representations) {
+        auto* set_representation = rose_cast<stp_representation>(object);
+        const SetOfstp_representation_item* items = set_representation ? set_representation->items() : nullptr;
+        if (items == nullptr) continue;
+        take_units(set_representation->context_of_items());
+        for (std::size_t i = 0; i < items->size(); ++i) {
+          RoseObject* item = items->getObject(i);
+          if (item == nullptr || !visited.insert(item).second) continue;
+          if (item->isa("geometric_set")) LoadGeometricSet(rose_cast<stp_geometric_set>(item), body, id);
+        }
+      }
+      continue;
+    }
+
+    take_units(representation->context_of_items());
+    ++volume_number;
+    const auto* geometric_item = rose_cast<stp_representation_item>(geometric);
+    const char* volume_name = geometric_item ? geometric_item->name() : nullptr;
+    dv_Handle volume = nullptr;
+    dv_Handle shell = nullptr;
+    if (dv_addvol2(body, volume_number, static_cast<int>(Options->DefaultLayerNumber), 1, 1, 1, -1.0, -1.0,
+                   STEPUtil::StepTextToUtf8(volume_name != nullptr ? volume_name : "").c_str(), &volume) != 0 ||
+        volume == nullptr || dv_addshl(volume_number, volume_number, 0, &shell) != 0 || shell == nullptr) {
+      // The other selections and the curves collected so far still load.
+      ReportEntityFailure(body, 9, geometric, volume == nullptr ? "dv_addvol2" : "dv_addshl");
+      continue;
+    }
+    dv_SetVolLayer(volume, static_cast<int>(Options->DefaultLayerNumber));
+    if (IsEntityMapNeeded()) EntityMap[geometric] = volume;
+    if (face != nullptr) {
+      dv_Handle made = LoadFace(face, true, shell, static_cast<int>(Options->DefaultLayerNumber), nullptr, 1);
+      if (made != nullptr && IsEntityMapNeeded()) EntityMap[face] = made;
+    } else if (auto* face_set = rose_cast<stp_connected_face_set>(topological)) {
+      LoadFaceList(face_set->cfs_faces(), true, shell);
+    } else if (auto* solid = rose_cast<stp_manifold_solid_brep>(geometric)) {
+      if (stp_closed_shell* outer = solid->outer()) LoadFaceList(outer->cfs_faces(), true, shell);
+    } else if (auto* surface_model = rose_cast<stp_shell_based_surface_model>(geometric)) {
+      const RoseAggregate* boundary = surface_model->getAggregate("sbsm_boundary");
+      for (std::size_t i = 0; boundary != nullptr && i < boundary->size(); ++i)
+        if (auto* set = rose_cast<stp_connected_face_set>(boundary->getObject(i)))
+          LoadFaceList(set->cfs_faces(), true, shell);
+    }
+  }
+  GeometryScale = 1.0;
   LoadCurves(body);
   LoadIsolatedSurfaces(body);
   design->releaseBackPointers();
+  BodyLengthUnit = 0.0;
   return 0;
+}
+
+void STEP2VOD::LoadFaceList(const SetOfstp_face* faces, bool sense, dv_Handle shell) {
+  for (std::size_t i = 0; faces != nullptr && i < faces->size(); ++i) {
+    stp_face* face = faces->get(i);
+    if (face == nullptr) continue;
+    dv_Handle made = LoadFace(face, sense, shell, static_cast<int>(Options->DefaultLayerNumber), nullptr, 1);
+    if (made != nullptr && IsEntityMapNeeded()) EntityMap[face] = made;
+  }
 }

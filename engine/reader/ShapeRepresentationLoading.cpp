@@ -54,6 +54,8 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
   PendingCurveItems.clear();
   PendingSurfaces.clear();
   PendingSurfaceItems.clear();
+  PendingCurveScales.clear();
+  PendingSurfaceScales.clear();
   PolyLoopEdgeCache.clear();
   BodyLengthUnit = 0.0;
   GeometryScale = 1.0;
@@ -69,6 +71,16 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
     if (loadedAsPolygons != nullptr) *loadedAsPolygons = true;
     LoadFacetedBrepAsPolygons(brep, volume, set);
     return true;
+  };
+  // A tessellated item (no exact shape to fall back on) in a polygon volume of its own.
+  const auto load_tessellated = [&](RoseObject* item) {
+    MakePolygonRepresentation(&polygons, bodyName);
+    dv_Handle volume = nullptr;
+    dv_Handle set = nullptr;
+    MakePolygonVolume(polygons, &volume, &set);
+    if (set == nullptr) return;
+    if (loadedAsPolygons != nullptr) *loadedAsPolygons = true;
+    LoadTessellatedItem(item, volume, set);
   };
 
   const std::size_t count = representations.size();
@@ -100,6 +112,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
     const auto pend_curve = [&](RoseObject* curve, RoseObject* styled) {
       PendingCurves.push_back(curve);
       PendingCurveItems.push_back(styled);
+      PendingCurveScales.push_back(GeometryScale);
     };
 
     if (representation->isa("advanced_brep_shape_representation")) {
@@ -148,16 +161,14 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
     } else if (representation->isa("faceted_brep_shape_representation")) {
       dv_SetBodyType(body, 1);
       if (Options->ConvertPolyLoop >= 2) MakePolygonRepresentation(&polygons, bodyName);
-      for (std::size_t i = 0; i < items->size(); ++i) {
-        // Every item index gets a polygon volume, also one that holds no solid.
+      each_item([&](RoseObject* item) {
+        if (!item->isa("manifold_solid_brep")) return;
+        // A polygon volume for each solid; placements and other items get none.
         dv_Handle volume = nullptr;
         dv_Handle set = nullptr;
         MakePolygonVolume(polygons, &volume, &set);
-        RoseObject* item = items->getObject(i);
-        if (item == nullptr || !visited.insert(item).second) continue;
-        if (!item->isa("manifold_solid_brep")) continue;
         if (!load_as_polygons(item, volume, set)) LoadManifoldSolidBrep(rose_cast<stp_manifold_solid_brep>(item), body);
-      }
+      });
     } else if (representation->isa("draughting_model")) {
       // Before the shape representations: a draughting model may also be one
       // (a tessellated shape representation holding the presentation).
@@ -186,6 +197,9 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
           LoadGeometricSet(rose_cast<stp_geometric_set>(item), body, 0);
         } else if (item->isa("shell_based_surface_model")) {
           LoadShellBasedSurfaceModel(rose_cast<stp_shell_based_surface_model>(item), body);
+        } else if (item->isa("tessellated_solid") || item->isa("tessellated_shell") || item->isa("tessellated_face") ||
+                   item->isa("tessellated_surface_set")) {
+          load_tessellated(item);
         }
       });
     }

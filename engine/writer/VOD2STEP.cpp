@@ -1,160 +1,165 @@
+// The writer object and its driver over the bodies and top assemblies.
 #include "writer/VOD2STEP.h"
 
+#include <cctype>
 #include <cstring>
-#include <string_view>
-#include <vector>
+#include <deque>
+
+#include "core/MessageCatalogue.h"
+#include "core/Messages.h"
+#include "core/ValidationPropertyException.h"
+#include "writer/WriterConverterCalls.h"
+#include "writer/WriterPaths.h"
+#include "writer/WriterState.h"
+
+WriterConverterCalls* InstalledWriterConverters = nullptr;
 
 namespace {
 
-constexpr double kDegreeInRadians = 0.017453292519943295;
+constexpr long kValidationFailed = 999;
+constexpr long kSaveFailed = 40;
 
 std::string CopyLimited(const char* text, std::size_t limit) {
   if (text == nullptr) return {};
   return std::string(text, strnlen(text, limit));
 }
 
-stp_dimensional_exponents* NewExponents(double length) {
-  stp_dimensional_exponents* exponents = stp_dimensional_exponents::create();
-  exponents->length_exponent(length);
-  exponents->mass_exponent(0.0);
-  exponents->time_exponent(0.0);
-  exponents->electric_current_exponent(0.0);
-  exponents->thermodynamic_temperature_exponent(0.0);
-  exponents->amount_of_substance_exponent(0.0);
-  exponents->luminous_intensity_exponent(0.0);
-  return exponents;
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
-// An si unit of the given partial types, as a unit select.
-stp_unit NewSiUnit(std::vector<std::string_view> partials, stp_si_prefix prefix, stp_si_unit_name name) {
-  RoseDesign* design = rose_context().currentDesign();
-  stp_unit select;
-  if (design == nullptr) return select;
-  partials.push_back("si_unit");
-  auto* unit = rose_cast<stp_si_unit>(design->createComplex(partials));
-  if (unit == nullptr) return select;
-  if (prefix != stp_si_prefix::_unset) unit->prefix(prefix);
-  unit->name(name);
-  select._named_unit(unit);
-  return select;
-}
+template <typename T>
+struct KernelList {
+  int count = 0;
+  T* items = nullptr;
+  ~KernelList() {
+    if (items != nullptr) dv_free(&items);
+  }
+};
+
+void ReportElementFailure(const std::string& name) { ReportMessage(name.c_str(), 20005, nullptr); }
 
 }  // namespace
 
 VOD2STEP::VOD2STEP(const ko_QnGavToStepOpt* options, const char* directory, const char* extension)
-    : Options(options), OutputDirectory(CopyLimited(directory, 260)), OutputExtension(CopyLimited(extension, 256)) {}
-
-VOD2STEP::~VOD2STEP() = default;
-
-const stp_unit& VOD2STEP::GetLengthUnitSelect() {
-  if (!LengthUnitSelect.isSet())
-    LengthUnitSelect = NewSiUnit({"length_unit"}, stp_si_prefix::milli, stp_si_unit_name::metre);
-  return LengthUnitSelect;
+    : Options(options), OutputDirectory(CopyLimited(directory, 260)), OutputExtension(CopyLimited(extension, 256)) {
+  WriterState& state = CurrentWriterState;
+  if (options != nullptr) {
+    state.Protocol = static_cast<int>(options->Protocol);
+    state.FileVersion = static_cast<int>(options->FileVersion);
+    state.ExternalReference = static_cast<int>(options->ExternalReference);
+  }
+  RoseContext& toolkit = rose_context();
+  toolkit.writeProgressHook(ReportWriteProgress, 100);
+  toolkit.schemaNameFunction(StepSchemaName);
+  toolkit.fileOffsetHook(RecordCommentOffset);
+  state.CommentOffset = -1;
 }
 
-const stp_unit& VOD2STEP::GetMassUnitSelect() {
-  if (!MassUnitSelect.isSet()) MassUnitSelect = NewSiUnit({"mass_unit"}, stp_si_prefix::_unset, stp_si_unit_name::gram);
-  return MassUnitSelect;
+VOD2STEP::~VOD2STEP() {
+  if (CurrentDesign != nullptr) {
+    RoseContext& toolkit = rose_context();
+    if (toolkit.currentDesign() == CurrentDesign) toolkit.currentDesign(nullptr);
+    toolkit.deleteDesign(CurrentDesign);
+    CurrentDesign = nullptr;
+  }
 }
 
-stp_measure_value VOD2STEP::GetMeasureValue(double value, bool length) {
-  auto found = MeasureValueCache.find(value);
-  if (found != MeasureValueCache.end()) return found->second;
-  stp_measure_value measure;
-  if (length)
-    measure._length_measure(value);
-  else
-    measure._plane_angle_measure(value);
-  MeasureValueCache.emplace(value, measure);
-  return measure;
-}
+long VOD2STEP::Write(const std::string& output_path) {
+  WriterState& state = CurrentWriterState;
+  const ko_QnGavToStepOpt& options = *Options;
 
-stp_named_unit* VOD2STEP::GetConversionBasedUnit(const char* name, double factor, bool length) {
-  auto& cache = length ? LengthUnits : PlaneAngleUnits;
-  const auto key = std::make_pair(std::string(name ? name : ""), factor);
-  auto found = cache.find(key);
-  if (found != cache.end()) return found->second;
-  RoseDesign* design = rose_context().currentDesign();
-  if (design == nullptr) return nullptr;
-
-  auto* unit = rose_cast<stp_conversion_based_unit>(
-      design->createComplex({"conversion_based_unit", length ? "length_unit" : "plane_angle_unit"}));
-  if (unit == nullptr) return nullptr;
-  cache.emplace(key, unit);
-  unit->name(key.first.c_str());
-  if (length) {
-    if (LengthExponents == nullptr) LengthExponents = NewExponents(1.0);
-    unit->dimensions(LengthExponents);
-    if (LengthFactor == nullptr) {
-      LengthFactor = stp_length_measure_with_unit::create();
-      LengthFactor->value_component(GetMeasureValue(factor, true));
-      LengthFactor->unit_component(GetLengthUnitSelect());
-    }
-    unit->conversion_factor(LengthFactor);
+  // 1-4: name, extension and folder of the output.
+  const OutputPathParts parts = SplitOutputPath(output_path);
+  std::string stem = parts.stem.substr(0, 260);
+  const bool part28 = options.ExportP28Xml;
+  if (IsAcceptedExtension(parts.extension, part28)) {
+    OutputExtension = parts.extension;
   } else {
-    if (NoExponents == nullptr) NoExponents = NewExponents(0.0);
-    unit->dimensions(NoExponents);
-    if (PlaneAngleFactor == nullptr) {
-      if (!SiPlaneAngleUnit.isSet())
-        SiPlaneAngleUnit = NewSiUnit({"plane_angle_unit"}, stp_si_prefix::_unset, stp_si_unit_name::radian);
-      PlaneAngleFactor = stp_plane_angle_measure_with_unit::create();
-      PlaneAngleFactor->value_component(GetMeasureValue(factor, false));
-      PlaneAngleFactor->unit_component(SiPlaneAngleUnit);
+    if (parts.has_extension) stem += "." + parts.extension.substr(0, 260);
+    OutputExtension = part28 ? "xml" : "stp";
+    if (output_path.size() > 256 && stem.size() > 256) stem.resize(256);
+  }
+  state.FileStems.clear();
+  state.FileStems.emplace("", 1);
+  state.FileStems.emplace(Lower(stem), 1);
+  OutputDirectory = parts.directory.empty() ? std::string(".\\") : parts.directory;
+
+  SetUpSchemas();
+  dv_ShowMessageInStatusLog("Start of writing STEP file.");
+  if (options.ConvertLayer == 0) ShowMessage(kStatusMessage, 0, "Layer setting is not exported to STEP file.");
+
+  KernelList<dv_Handle> bodies;
+  if (dv_GetModelAllBody(dv_GetModel(), &bodies.count, &bodies.items) != 0) {
+    if (bodies.items != nullptr) dv_free(&bodies.items);
+    bodies.count = 0;
+  }
+  std::deque<int> weights;
+  EstimateBodyWork(bodies.count, bodies.items, weights);
+  ReportWriteProgress(nullptr, 0);
+
+  KernelList<dv_Handle> tops;
+  if (dv_CollectTopAssembly(&tops.count, &tops.items) != 0) {
+    if (tops.items != nullptr) dv_free(&tops.items);
+    tops.count = 0;
+  }
+
+  const bool external = options.ExternalReference != 0;
+  if (external) {
+    dv_AvoidProhibitedNameOnWindows2(5);
+    if (options.ExternalReference == 2) dv_AvoidSameNameObject(3);
+  } else if (const int code = CreateNewDesign(stem.c_str()); code != 0) {
+    return code;
+  }
+
+  ko_QnProductData shared;
+  for (int i = 0; i < bodies.count; ++i) {
+    dv_Handle body = bodies.items[i];
+    try {
+      int instances = 0;
+      if (tops.count > 0 && weights[static_cast<std::size_t>(i)] == 0 &&
+          dv_GetBodyInstances(body, &instances, nullptr) == 0 && instances > 0) {
+        // Left for the assembly writer, or left out altogether.
+        if (!options.ConvertEmptyPart) ProductDataMap[body] = ko_QnProductData();
+        continue;
+      }
+      if (!external) {
+        WriteBody(body, &shared, false);
+      } else {
+        state.WorkTotal = weights[static_cast<std::size_t>(i)];
+        VOD2STEP nested(Options, OutputDirectory.c_str(), OutputExtension.c_str());
+        nested.WriteExternalReferenceFile(body);
+        state.MainMeterOverride = (i + 1) * 65 / bodies.count + 33;
+      }
+    } catch (const ValidationPropertyException&) {
+      return kValidationFailed;
+    } catch (...) {
+      std::string name;
+      dv_GetBodyName(body, &name);
+      ReportElementFailure(name.substr(0, 259));
     }
-    unit->conversion_factor(PlaneAngleFactor);
-  }
-  return unit;
-}
-
-stp_named_unit* VOD2STEP::GetLengthUnit(const char* name, double factor) {
-  return GetConversionBasedUnit(name, factor, true);
-}
-
-stp_named_unit* VOD2STEP::GetPlaneAngleUnit(const char* name, double factor) {
-  return GetConversionBasedUnit(name, factor, false);
-}
-
-stp_representation_context* VOD2STEP::GetGeometricContext(dv_Handle element, double tolerance) {
-  RoseDesign* design = rose_context().currentDesign();
-  if (design == nullptr) return nullptr;
-  if (UnitSet == nullptr) {
-    UnitSet = SetOfstp_unit::create(nullptr, RoseAggKind::Set);
-    MillimetreUnit._named_unit(GetLengthUnit("MILLIMETRE", 1.0));
-    UnitSet->add(MillimetreUnit);
-    DegreeUnit._named_unit(GetPlaneAngleUnit("DEGREE", kDegreeInRadians));
-    UnitSet->add(DegreeUnit);
-    if (!SolidAngleUnit.isSet())
-      SolidAngleUnit = NewSiUnit({"solid_angle_unit"}, stp_si_prefix::_unset, stp_si_unit_name::steradian);
-    UnitSet->add(SolidAngleUnit);
-    if (Options != nullptr && Options->ConvertDensity) GetMassUnitSelect();
   }
 
-  const stp_measure_value value = GetMeasureValue(tolerance, true);
-  stp_uncertainty_measure_with_unit*& uncertainty = UncertaintyCache[tolerance];
-  if (uncertainty == nullptr) {
-    uncertainty = stp_uncertainty_measure_with_unit::create();
-    uncertainty->value_component(value);
-    uncertainty->unit_component(MillimetreUnit);
-    uncertainty->name("point coincidence tolerance");
-    uncertainty->description("maximum model space distance between geometric entities at asserted connectivities");
+  if (external) {
+    if (const int code = CreateNewDesign(stem.c_str()); code != 0) return code;
   }
-  SetOfstp_uncertainty_measure_with_unit*& uncertainties = UncertaintySetCache[tolerance];
-  if (uncertainties == nullptr) {
-    uncertainties = SetOfstp_uncertainty_measure_with_unit::create(nullptr, RoseAggKind::Set);
-    uncertainties->add(uncertainty);
+  for (int i = 0; i < tops.count; ++i) {
+    try {
+      WriteAssembly(tops.items[i], &shared);
+    } catch (const ValidationPropertyException&) {
+      return kValidationFailed;
+    } catch (...) {
+      std::string name;
+      dv_GetAssemblyName(tops.items[i], &name);
+      ReportElementFailure(name.substr(0, 259));
+    }
   }
 
-  stp_representation_context*& context = ContextCache[element][tolerance];
-  if (context == nullptr) {
-    RoseObject* complex = design->createComplex(
-        {"geometric_representation_context", "global_uncertainty_assigned_context", "global_unit_assigned_context"});
-    context = rose_cast<stp_representation_context>(complex);
-    if (context == nullptr) return nullptr;
-    context->context_identifier("3");
-    context->context_type("3D");
-    rose_cast<stp_geometric_representation_context>(complex)->coordinate_space_dimension(3);
-    rose_cast<stp_global_unit_assigned_context>(complex)->units(UnitSet);
-    rose_cast<stp_global_uncertainty_assigned_context>(complex)->uncertainty(uncertainties);
-  }
-  return context;
+  WriteHiddenComponents();
+  ReportWriteProgress(nullptr, static_cast<int>(state.WorkTotal > 0x7fffffff ? 0x7fffffff : state.WorkTotal));
+  // A file that could not be saved or rewritten is a failed run.
+  const int saved = SaveDesign(stem.c_str());
+  dv_ShowMessageInStatusLog("End of writing STEP file.");
+  return saved == 0 ? 0 : kSaveFailed;
 }

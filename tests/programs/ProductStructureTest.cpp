@@ -265,7 +265,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StructureCase{"ExternalReferencesTwoLevels", "corpus/stepcode/s1-c5-214/s1-c5-214.stp", 5, 11, 0},
                       StructureCase{"TwoLevelWireframe", "corpus/brlcad/ap203_referenced_two_level.stp", 2, 1, 0},
                       StructureCase{"MappedAssembly", "corpus/brlcad/ap203e2_mapped_assembly.stp", 1, 2, 0, false,
-                                    "the tessellated loader: its faceted part is read as polygons"}),
+                                    "placing polygon components: its faceted part becomes polygons in a "
+                                    "component of the second layer, which no instance places"}),
     [](const ::testing::TestParamInfo<StructureCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -93,11 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"-ia.gav", "-onowhere/out.stp"},
                  99,
                  "ERROR  : Cannot open output file"},
-        ExitCase{"G_GavExtensionTried",
-                 GAV2STEP_PATH,
-                 {"-ia", "-oout.stp"},
-                 30,
-                 "ERROR  : The GAV reader is not part of this build"},
+        ExitCase{
+            "G_GavExtensionTried", GAV2STEP_PATH, {"-ia", "-oout.stp"}, 30, "ERROR  : Error in reading input file"},
         // A warning after a stop code must not let the translation run.
         ExitCase{"S_SchemaTooLongThenWarning",
                  STEP2GAV_PATH,
@@ -178,7 +175,7 @@ TEST(ProgramLogs, ATextLogThatCannotBeOpenedLeavesMessagesOnTheConsole) {
   ProgramRun run = RunProgram(GAV2STEP_PATH, {"-ia.gav", "-oout.stp", "-lmissing/run.log"}, folder.path());
   EXPECT_EQ(run.exit_status, 30);
   EXPECT_TRUE(run.HasLine("Error opening Log file missing\\run.log")) << run.console;
-  EXPECT_TRUE(run.HasLine("ERROR  : The GAV reader is not part of this build")) << run.console;
+  EXPECT_TRUE(run.HasLine("ERROR  : Error in reading input file")) << run.console;
 }
 
 // The file check must not cost the user an earlier output or leave files behind.
@@ -339,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"-ia.gav", "-oout.stp", "-Z"},
                                  30,
                                  {"<Error category=\"-1\" subCode=\"0\">", "<NativeFile>out.stp</NativeFile>",
-                                  "<Text>The GAV reader is not part of this build</Text>"}},
+                                  "<Text>Error in reading input file</Text>"}},
                       XmlLogCase{"MissingConfigFile",
                                  STEP2GAV_PATH,
                                  {"-ia.stp", "-oout.gav", "-cnone.ini"},

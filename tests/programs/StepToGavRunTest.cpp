@@ -17,6 +17,7 @@
 #include "ProgramRunner.h"
 #include "core/Version.h"
 #include "dravon/dravon.h"
+#include "dravon/g3.h"
 #include "gav_reference_reader.hpp"
 #include "step_toolkit/step_toolkit.h"
 
@@ -404,5 +405,112 @@ TEST(StepToGavProperties, AssemblyValidationPropertiesReachTheGavFile) {
     EXPECT_NEAR(point[2], 5.113856080238, 1e-6);
   }
 }
+
+// Free and tessellated geometry, and selected instances, through STEP2gav
+// into the GAV file and back: free points and edges of the bodies, and the
+// vertices and triangles of the polygon components.
+struct GeometryRun {
+  const char* name;
+  const char* file;  // below the shared folder
+  std::vector<std::string> switches;
+  int points, edges, faces, polygon_vertices, polygons;
+};
+
+void PrintTo(const GeometryRun& c, std::ostream* out) { *out << c.name; }
+
+class StepToGavGeometry : public ::testing::TestWithParam<GeometryRun> {};
+
+TEST_P(StepToGavGeometry, ReachesTheGavFile) {
+  const GeometryRun& c = GetParam();
+  const fs::path input = SharedDir() / c.file;
+  if (!fs::exists(input)) GTEST_SKIP() << "absent: " << input;
+  ScratchFolder folder;
+  std::vector<std::string> arguments = {"-i" + input.string(), "-oout.gav"};
+  arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
+  const auto run = RunProgram(STEP2GAV_PATH, arguments, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  dv_clrall();
+  ASSERT_EQ(dv_stflrd((folder.path() / "out.gav").c_str()), 0);
+  ASSERT_EQ(dv_rednut(), 0);
+  g3_CnvOccTreeToV2AssemblyAll(0);
+  int points = 0, edges = 0, faces = 0, polygon_vertices = 0, polygons = 0;
+  int body_count = 0;
+  dv_Handle* bodies = nullptr;
+  dv_GetModelAllBody(dv_GetModel(), &body_count, &bodies);
+  for (int b = 0; b < body_count; ++b) {
+    int count = 0;
+    dv_Handle* list = nullptr;
+    dv_GetAllIsoVertex(bodies[b], &count, &list);
+    points += count;
+    dv_free(&list);
+    dv_GetAllIsoEdge(bodies[b], &count, &list);
+    edges += count;
+    dv_free(&list);
+    dv_Handle* volumes = nullptr;
+    dv_GetAllVolume(bodies[b], &count, &volumes);
+    for (int v = 0; v < count; ++v) {
+      int shell_count = 0;
+      dv_Handle* shells = nullptr;
+      dv_GetVolAllShell(volumes[v], &shell_count, &shells);
+      for (int s = 0; s < shell_count; ++s) {
+        int use_count = 0;
+        dv_Handle* uses = nullptr;
+        dv_GetShellAllTFace(shells[s], &use_count, &uses);
+        faces += use_count;
+        dv_free(&uses);
+      }
+      dv_free(&shells);
+    }
+    dv_free(&volumes);
+    dv_Handle* reps = nullptr;
+    g3_GetBodyAllCompRep(bodies[b], &count, &reps);
+    for (int r = 0; r < count; ++r) {
+      dv_Handle polygon_rep = g3_CastCompRepToPolygonRep(reps[r]);
+      if (polygon_rep == nullptr) continue;
+      int volume_count = 0;
+      dv_Handle* polygon_volumes = nullptr;
+      g3_GetPolygonRepAllVolume(polygon_rep, &volume_count, &polygon_volumes);
+      for (int v = 0; v < volume_count; ++v) {
+        dv_Handle set = nullptr;
+        if (g3_GetPolygonVolumePolygonSet(polygon_volumes[v], &set) != 0) continue;
+        int n = 0;
+        g3_Index* indices = nullptr;
+        g3_GetPolygonSetAllVertexIndex(set, &n, &indices);
+        polygon_vertices += n;
+        dv_free(&indices);
+        g3_GetPolygonSetAllPolygonIndex(set, &n, &indices);
+        polygons += n;
+        dv_free(&indices);
+      }
+      dv_free(&polygon_volumes);
+    }
+    dv_free(&reps);
+  }
+  dv_free(&bodies);
+  dv_clrall();
+  EXPECT_EQ(points, c.points);
+  EXPECT_EQ(edges, c.edges);
+  EXPECT_EQ(faces, c.faces);
+  EXPECT_EQ(polygon_vertices, c.polygon_vertices);
+  EXPECT_EQ(polygons, c.polygons);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FixturesAndCorpus, StepToGavGeometry,
+    ::testing::Values(
+        GeometryRun{"Wire", "fixtures-occt/ap214/wire.stp", {}, 0, 7, 0, 0, 0},
+        GeometryRun{"Points", "fixtures-occt/ap242/points.stp", {}, 4, 0, 0, 0, 0},
+        // The part's tessellated solid; the tessellated shell of its
+        // supplemental geometry is not part of its shape.
+        GeometryRun{"NistFtc08Tessellated", "corpus/nist/nist_ftc_08_asme1_ap242-e1-tg.stp", {}, 0, 0, 0, 1636, 3368},
+        GeometryRun{"SelectedPointCurveAndFace",
+                    "corpus/nist/nist_stc_07_asme1_ap242-e3.stp",
+                    {"-e40", "-e133", "-e261"},
+                    1,
+                    1,
+                    1,
+                    0,
+                    0}),
+    [](const ::testing::TestParamInfo<GeometryRun>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -239,6 +239,7 @@ ENTITY cylindrical_surface : elementary_surface (radius : positive_length_measur
 ENTITY date (year_component : year_number);
 ENTITY date_and_time (date_component : date; time_component : local_time);
 ENTITY date_and_time_assignment ABSTRACT (assigned_date_and_time : date_and_time; role : date_time_role);
+ENTITY date_time_role (name : label);
 ENTITY datum : shape_aspect (identification : identifier);
 ENTITY datum_feature : shape_aspect ();
 ENTITY datum_target : shape_aspect (target_id : identifier);

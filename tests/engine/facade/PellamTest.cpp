@@ -8,7 +8,9 @@
 #include "TestFolder.h"
 #include "facade/Pellam.h"
 #include "core/STEPErrorReporter.h"
+#include "core/ValidationPropertyException.h"
 #include "core/Version.h"
+#include "writer/WriterConverterCalls.h"
 #include "step_toolkit/RoseContext.h"
 
 namespace {
@@ -144,3 +146,95 @@ TEST(InitializeLog, TheTextLogTakesTheMessagesUntilTheFacadeIsGone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A faceted part as STEP2gav leaves it: a component with its occurrence tree
+// and no body yet.
+std::string WriteGavWithOccurrenceTreeOnly(const TestFolder& scratch) {
+  dv_clrall();
+  dv_Handle model3 = nullptr;
+  dv_Handle component = nullptr;
+  dv_Handle rep = nullptr;
+  dv_Handle tree = nullptr;
+  EXPECT_EQ(g3_GetModel(dv_GetModel(), &model3), 0);
+  EXPECT_EQ(g3_CreateComponent(model3, g3_ComponentKindPart, &component), 0);
+  EXPECT_EQ(g3_SetComponentName(component, "faceted"), 0);
+  EXPECT_EQ(g3_CreatePolygonRep(component, &rep), 0);
+  EXPECT_EQ(g3_CreateComponentOccTree(component, rep, &tree), 0);
+  EXPECT_EQ(g3_AttachModelOccTree(model3, tree), 0);
+  const std::string gav = scratch.Path("faceted.gav");
+  EXPECT_EQ(dv_stflwt(gav.c_str(), 198, 0, 100981, 7, 2, 1), 0);
+  EXPECT_EQ(dv_wrtall(), 0);
+  dv_CloseNeutralFiles();
+  dv_clrall();
+  return gav;
+}
+
+}  // namespace
+
+// The kernel always hands out its model, so the occurrence trees are
+// converted whether or not it has any: the faceted part becomes a body.
+TEST(ReadGav, OccurrenceTreesAlwaysBecomeBodies) {
+  TestFolder scratch;
+  const std::string gav = WriteGavWithOccurrenceTreeOnly(scratch);
+  int count = 0;
+  dv_Handle* bodies = nullptr;
+  // Reading alone leaves the part without a body.
+  ASSERT_EQ(dv_stflrd(gav.c_str()), 0);
+  ASSERT_EQ(dv_rednut(), 0);
+  ASSERT_EQ(dv_GetModelAllBody(dv_GetModel(), &count, &bodies), 0);
+  EXPECT_EQ(count, 0);
+  dv_free(&bodies);
+  Pellam pellam = MakeFacade(dv_GavToStep);
+  ko_QnGavToStepOpt options;
+  EXPECT_EQ(pellam.ReadGav(gav, scratch.Path("faceted.stp"), options, nullptr), 0);
+  ASSERT_EQ(dv_GetModelAllBody(dv_GetModel(), &count, &bodies), 0);
+  ASSERT_EQ(count, 1);
+  std::string name;
+  dv_GetBodyName(bodies[0], &name);
+  EXPECT_EQ(name, "faceted");
+  dv_free(&bodies);
+  dv_clrall();
+}
+
+namespace {
+
+class FailingValidation final : public WriterConverterCalls {
+ public:
+  void ConvertAssemblyValidationProperty(stp_representation_context*, bool, bool, dv_Handle,
+                                         stp_product_definition*) override {}
+  void ConvertUserAttributes(stp_representation_context*, bool, bool, dv_Handle, stp_product_definition*, bool,
+                             bool) override {
+    throw ValidationPropertyException("attribute count failed");
+  }
+};
+
+}  // namespace
+
+// A writer failure is the writer's code plus 1000, logged; nothing is saved.
+TEST(WriteStep, WriterCodesGainAThousand) {
+  TestFolder scratch;
+  WorkingFolder inside(scratch.path());
+  Pellam pellam = MakeFacade(dv_GavToStep);
+  FailingValidation failing;
+  WriterConverterCalls* installed = InstalledWriterConverters;
+  InstalledWriterConverters = &failing;
+  dv_clrall();
+  dv_Handle body = nullptr;
+  ASSERT_EQ(dv_addbdy(1, -1, -1, &body), 0);
+  ko_QnGavToStepOpt options;
+  options.Protocol = 4;
+  options.ConvertValidationProperty = 4;
+  {
+    MessageCapture capture;
+    EXPECT_EQ(pellam.WriteStep("out.stp", options), 1999);
+    EXPECT_NE(capture.Text().find("ERROR  : Qorlin.WriteStep iRc=1999\n"), std::string::npos) << capture.Text();
+  }
+  EXPECT_TRUE(fs::is_empty(scratch.path()));
+  // Without the failing converter the same model is written.
+  InstalledWriterConverters = installed;
+  EXPECT_EQ(pellam.WriteStep("out.stp", options), 0);
+  EXPECT_TRUE(fs::exists(scratch / "out.stp"));
+  dv_clrall();
+}

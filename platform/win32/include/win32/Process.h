@@ -5,10 +5,20 @@
 
 namespace win32 {
 
-// Full path of the running program when module is null (other modules are
-// not known here: 0). Writes at most size bytes with the terminating zero;
+// Full path of the running program when module is null, of a loaded module
+// for a handle of GetModuleHandleFromAddress (any other value: 0). Writes at most size bytes with the terminating zero;
 // a longer path is cut and size is returned. Otherwise returns the length.
 DWORD GetModuleFileNameA(HMODULE module, char* buffer, DWORD size);
+
+// The module (the program or a shared library) holding address: the base
+// address it was loaded at, which GetModuleFileNameA/W accept. Null when no
+// module holds it. A plug-in passes the address of one of its own functions.
+HMODULE GetModuleHandleFromAddress(const void* address);
+
+// GetModuleFileNameA in wide characters. For a module of
+// GetModuleHandleFromAddress, the path the module was loaded from (the file
+// name the host gave its loader, made absolute).
+DWORD GetModuleFileNameW(HMODULE module, wchar_t* buffer, DWORD size);
 
 int _getpid();
 

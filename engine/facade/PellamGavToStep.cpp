@@ -1,0 +1,138 @@
+// The GAV-to-STEP calls of the facade: the kernel reads the GAV file and the
+// writer turns the model into STEP.
+#include <cstdio>
+#include <string>
+
+#include "core/Messages.h"
+#include "core/Version.h"
+#include "facade/Pellam.h"
+#include "writer/VOD2STEP.h"
+#include "writer/WriterPaths.h"
+
+namespace {
+
+enum GavReadResult : long {
+  kGavRead = 0,
+  kGavOpenFailed = 150,
+  kGavReadFailed = 501,
+  kModelMissing = 511,
+  kOccurrenceTreesFailed = 512,
+  kMirrorCopyFailed = 521,
+};
+constexpr long kPlaneResizeFailed = 100;
+constexpr long kWriterCodeOffset = 1000;
+constexpr long kTargetCadId = 198;
+constexpr const char* kDummyExtension = ".dummy_ext";
+
+template <typename T>
+struct KernelList {
+  int count = 0;
+  T* items = nullptr;
+  ~KernelList() {
+    if (items != nullptr) dv_free(&items);
+  }
+};
+
+void NameBodiesAfterTargetFiles() {
+  KernelList<dv_Handle> bodies;
+  if (dv_GetModelAllBody(dv_GetModel(), &bodies.count, &bodies.items) != 0) return;
+  for (int i = 0; i < bodies.count; ++i) {
+    std::string name;
+    if (dv_GetTargetFileName(bodies.items[i], &name) != 0) continue;
+    const std::size_t period = name.rfind('.');
+    if (period != std::string::npos && name.compare(period, std::string::npos, kDummyExtension) == 0)
+      name.resize(period);
+    dv_SetBodyName(bodies.items[i], name.c_str());
+  }
+}
+
+// One top assembly for the per-body files; gives the mode up when the model
+// has none.
+void PrepareTopAssembly(const std::string& step_path, ko_QnGavToStepOpt& options) {
+  KernelList<dv_Handle> before;
+  KernelList<dv_Handle> after;
+  if (dv_CollectTopAssembly(&before.count, &before.items) != 0) before.count = 0;
+  dv_CreateOneTopAssembly();
+  if (dv_CollectTopAssembly(&after.count, &after.items) != 0) after.count = 0;
+  if (after.count == 1 && !(before.count == 1 && before.items[0] == after.items[0])) {
+    const std::string stem = SplitOutputPath(step_path).stem;
+    if (!stem.empty()) dv_SetAssemblyName(after.items[0], stem.c_str());
+  }
+  if (after.count > 0) return;
+  if (options.ExternalReference == -2) {
+    ShowMessage(kWarningMessage, 0,
+                "output STEP file with specified name may be invalid, please use STEP file with part name.");
+    return;
+  }
+  if (options.Protocol == 1 || options.ExternalReference >= 3) options.FileVersion = 1;
+  options.ExternalReference = 0;
+}
+
+}  // namespace
+
+long Pellam::ReadGav(const std::string& gav_path, const std::string& step_path, ko_QnGavToStepOpt& options,
+                     long* target_system) {
+  if (dv_stflrd(gav_path.c_str()) != 0) {
+    ReportError(dv_GetModel(), kInputFileCategory, 0, nullptr, "Error in dv_stflrd");
+    return kGavOpenFailed;
+  }
+  dv_ShowMessageString(kStatusMessage, 0, "Reading GAV file...");
+  if (dv_rednut() != 0) {
+    ReportError(dv_GetModel(), kReadingCategory, 0, nullptr, "Error in reading input file");
+    return kGavReadFailed;
+  }
+  if (options.UseFileNameAsPartName) NameBodiesAfterTargetFiles();
+  ko_CreateSkinGroups();
+  if (options.ExternalReference != 0) PrepareTopAssembly(step_path, options);
+  if (target_system != nullptr) dv_GetTargetSystem(target_system);
+  if (dv_CheckAndModifyBadTabCylSurfAll() != 0) ShowMessage(kWarningMessage, 0, "dv_CheckAndModifyBadTabCylSurfAll");
+
+  long result = kGavRead;
+  dv_Handle model3 = nullptr;
+  if (g3_GetModel(dv_GetModel(), &model3) != 0) {
+    dv_ShowMessageString(kErrorMessage, 0, "g3_GetModel");
+    result = kModelMissing;
+  }
+  // Always: the kernel hands out its one model whether or not it holds
+  // occurrence trees, and faceted parts read from STEP come as a component
+  // with its tree only. Converting a model without trees changes nothing.
+  if (g3_CnvOccTreeToV2AssemblyAll(0) != 0) {
+    dv_ShowMessageString(kErrorMessage, 0, "g3_CnvOccTreeToV2AssemblyAll");
+    result = kOccurrenceTreesFailed;
+  }
+  if (!options.AllowMirrorInstance && dv_CopyMirrorInstance() != 0) {
+    dv_ShowMessageString(kErrorMessage, 0, "dv_CopyMirrorInstance");
+    result = kMirrorCopyFailed;
+  }
+  dv_ShowMessageString(kStatusMessage, 0, "Finished Reading GAV file");
+  dv_SetModelDstCadId(dv_GetModel(), kTargetCadId);
+  dv_SetModelProductVer(dv_GetModel(), pellam::kVersionMajor, pellam::kVersionMinor, pellam::kVersionRelease,
+                        pellam::kVersionBuild);
+  return result;
+}
+
+long Pellam::WriteStep(const std::string& step_path, const ko_QnGavToStepOpt& options) {
+  PrepareConversion(options.DebugLevel, options.ShareProgressInfoName);
+  long plane_result = 0;
+  if ((options.AnalyticSurfaceMask & 1) == 0) {
+    dv_Tolerance tolerances{};
+    dv_GetTol(&tolerances);
+    if (dv_ModifyPlaneSizeAll(&tolerances) != 0) {
+      dv_ShowMessageString(kErrorMessage, 0, "dv_ModifyPlaneSizeAll");
+      plane_result = kPlaneResizeFailed;
+    }
+  }
+  long result;
+  {
+    VOD2STEP writer(&options, nullptr, nullptr);
+    result = writer.Write(step_path);
+  }
+  if (result != 0) {
+    result += kWriterCodeOffset;
+    char text[260];
+    std::snprintf(text, sizeof text, "Qorlin.WriteStep iRc=%ld", result);
+    ReportError(dv_GetModel(), kInternalCategory, 0, nullptr, text);
+    return result;
+  }
+  return plane_result;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include "core/DisplayAttributes.h"
+#include "step_toolkit/step_toolkit.h"
+
+// What the loaders of free points, curves and surfaces (wireframe and
+// isolated geometry) share.
+
+// The display record of a free element: its own styles, else the context's
+// slot of its kind, keeping the element's own layer, layer name and
+// invisibility. Points start from "no marker".
+DisplayAttributes FreeElementDisplay(RoseObject* item, int kind, const DisplayAttributes& slot, long default_layer);
+
+// The record's layer name in UTF-8, empty when it has none.
+std::string LayerTextOf(const DisplayAttributes& record);
+
+// The first number for edges and vertices the reader makes itself (curves of
+// isolated geometry, boundaries of curve-bounded surfaces): above every
+// number in the kernel model and every instance number of the current design,
+// so that no element read later under its instance number meets one of them.
+int FirstGeneratedNumber(int model_largest);
+
+// The styles of the context item (a geometric set, a styled item), into all
+// six slots; a null item leaves no style behind (every slot back to its
+// defaults), so that an element never takes the styles of the one before.
+void LoadContextSlots(RoseObject* item, DisplayAttributes slots[6]);

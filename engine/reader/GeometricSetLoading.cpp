@@ -1,0 +1,103 @@
+// Geometric sets and edge-based wireframe models: points and wireframe edges
+// become kernel vertices and edges at once; curves and surfaces wait in the
+// pending lists for the curve and surface loaders.
+#include <string>
+
+#include "core/MessageCatalogue.h"
+#include "core/TextEncoding.h"
+#include "geometry/STEPPoint.h"
+#include "reader/BrepSupport.h"
+#include "reader/FreeElementSupport.h"
+#include "reader/STEP2VOD.h"
+
+namespace {
+
+long InstanceNumber(const RoseObject* entity) { return entity ? static_cast<long>(entity->entityId()) : 0; }
+
+}  // namespace
+
+void STEP2VOD::LoadGeometricSet(stp_geometric_set* set, dv_Handle body, long filter) {
+  if (set == nullptr || body == nullptr) return;
+  LoadContextSlots(set, DisplaySlots);
+  const SetOfstp_geometric_set_select* elements = set->elements();
+  const std::size_t count = elements ? elements->size() : 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const stp_geometric_set_select element = elements->get(i);
+    RoseObject* member = element.object();
+    // A selection (filter) takes the one element of that instance number,
+    // whatever its kind; the rest of the set is someone else's.
+    if (filter != 0 && (member == nullptr || InstanceNumber(member) != filter)) continue;
+    if (member == nullptr || IsForcedErrorCategory("GeomSet")) {
+      ReportEntityFailure(body, 10, set, "a Geometry select Not Found");
+      continue;
+    }
+    if (element.is_point()) {
+      LoadPoint(body, element._point(), true);
+      CountTranslatedEntity();
+    } else if (element.is_curve()) {
+      PendingCurves.push_back(element._curve());
+      PendingCurveItems.push_back(set);
+      PendingCurveScales.push_back(GeometryScale);
+    } else if (element.is_surface()) {
+      PendingSurfaces.push_back(element._surface());
+      PendingSurfaceItems.push_back(set);
+      PendingSurfaceScales.push_back(GeometryScale);
+    } else {
+      ReportMessage("STEP2VOD::LoadGeometricSet", 1001, "Unknown");
+    }
+  }
+}
+
+void STEP2VOD::LoadPoint(dv_Handle body, RoseObject* point, bool recordInMap) {
+  if (body == nullptr || point == nullptr) return;
+  double xyz[3] = {0.0, 0.0, 0.0};
+  if (STEPPoint::LoadPoint(point, xyz) != 0) {
+    ReportMessage("LoadPoint", 1001, "point type");
+    return;
+  }
+  ScaleGeometryPoint(xyz, GeometryScale);
+  const DisplayAttributes record =
+      FreeElementDisplay(point, kDisplayPoint, DisplaySlots[kDisplayPoint], Options->DefaultLayerNumber);
+  const int id = static_cast<int>(InstanceNumber(point));
+  dv_Handle vertex = nullptr;
+  if (dv_addvtx(id, record.Layer, record.Visible, 1, 1, record.ColourId, xyz, &vertex) != 0 || vertex == nullptr) {
+    ReportEntityFailure(body, 0, point, "dv_addvtx");
+    return;
+  }
+  ++TranslatedEntityCounts[kVertexCount];
+  if (const std::string text = LayerTextOf(record); !text.empty()) dv_SetVertexLayerText(vertex, text.c_str());
+  if (const int marker = STEPUtil::StepMarkerToKernel(record.LineType); marker != 0) {
+    dv_Handle kernel_point = nullptr;
+    if (dv_GetVertexPoint(vertex, &kernel_point) == 0 && kernel_point != nullptr)
+      dv_SetPointDispAttr(kernel_point, 3, marker);
+  }
+  if (Options->AttachKey) AttachEntityKey(id, "point", vertex);
+  if (recordInMap && IsEntityMapNeeded()) EntityMap[point] = vertex;
+}
+
+void STEP2VOD::LoadWireframe(RoseObject* model, dv_Handle body) {
+  auto* wireframe = rose_cast<stp_edge_based_wireframe_model>(model);
+  if (wireframe == nullptr || body == nullptr) return;
+  STEPUtil::LoadDisplayAttributes(wireframe, kDisplayAll, DisplaySlots, -1, nullptr, false);
+  // Without a curve style the edges take the curve style given inside the surface style.
+  if (DisplaySlots[kDisplayCurve].ColourId < 0) DisplaySlots[kDisplayCurve] = DisplaySlots[kDisplaySurfaceBoundary];
+  const SetOfstp_connected_edge_set* boundary = wireframe->ebwm_boundary();
+  for (std::size_t i = 0; boundary != nullptr && i < boundary->size(); ++i) {
+    const stp_connected_edge_set* edge_set = boundary->get(i);
+    if (edge_set == nullptr || IsForcedErrorCategory("WireFrame")) {
+      ReportEntityFailure(body, 2, wireframe, "an Edge set Not Found");
+      continue;
+    }
+    const SetOfstp_edge* edges = edge_set->ces_edges();
+    for (std::size_t k = 0; edges != nullptr && k < edges->size(); ++k) {
+      stp_edge* edge = edges->get(k);
+      if (edge == nullptr) continue;
+      dv_Handle made = LoadEdge(edge, -1, 1, nullptr);
+      if (made == nullptr || IsForcedErrorCategory("WireEdge")) {
+        ReportEntityFailure(body, 2, edge, "LoadEdge");
+        continue;
+      }
+      if (IsEntityMapNeeded()) EntityMap[edge] = made;
+    }
+  }
+}

@@ -1,0 +1,79 @@
+// Pending curves (of geometric sets, datum axes, selected edges) into kernel
+// curves with one free edge each, or one per segment of a composite curve
+// whose segments could not be joined.
+#include <string>
+
+#include "core/STEPUtilQueries.h"
+#include "core/STEPUtilUnits.h"
+#include "geometry/STEPCurve.h"
+#include "nimbrel/curve.h"
+#include "reader/BrepSupport.h"
+#include "reader/FreeElementSupport.h"
+#include "reader/STEP2VOD.h"
+
+void STEP2VOD::LoadCurves(dv_Handle body) {
+  if (PendingCurves.empty() || body == nullptr) return;
+  int largest = 0;
+  dv_mxegid2(&largest);
+  int next_edge = FirstGeneratedNumber(largest);
+  double t[3];
+  STEPUtil::GetDefaultTolerances(t);
+  const dv_Tolerance tolerances{t[0], t[1], t[2]};
+
+  for (std::size_t i = 0; i < PendingCurves.size(); ++i) {
+    ++TranslatedEntityCounts[kEdgeCurveCount];
+    LoadContextSlots(i < PendingCurveItems.size() ? PendingCurveItems[i] : nullptr, DisplaySlots);
+    RoseObject* curve = PendingCurves[i];
+    if (curve == nullptr) continue;
+    STEPCurve loaded(curve, true, nullptr, nullptr, Options);
+    if (loaded.GetCurve() == nullptr) continue;
+    const DisplayAttributes record =
+        FreeElementDisplay(curve, kDisplayCurve, DisplaySlots[kDisplayCurve], Options->DefaultLayerNumber);
+    const std::string layer_text = LayerTextOf(record);
+    const dv_ColorBlock colour = ColourBlockOf(record);
+    const double scale = i < PendingCurveScales.size() ? PendingCurveScales[i] : 1.0;
+    const auto* item = rose_cast<stp_representation_item>(curve);
+    const bool datum_axis =
+        Options->ConvertDatumAxis &&
+        (DatumAxisCurves.count(curve) != 0 || (item != nullptr && STEPUtil::IsEqualN(item->name(), "Datum Axis", 10)));
+    const bool by_segment = loaded.GetSegmentCount() > 0 && loaded.HasCompositeFailure();
+    const char* key = by_segment ? "composite_curve" : "curve";
+    const int pieces = by_segment ? loaded.GetSegmentCount() : 1;
+
+    for (int k = 0; k < pieces; ++k) {
+      NbcHandle shape = by_segment ? loaded.GetSegment(k) : loaded.GetCurve();
+      if (shape == nullptr) continue;
+      NbcHandle scaled = ScaledCurveCopy(shape, scale);
+      dv_Handle kernel_curve = nullptr;
+      const int rc = dv_crecrv2(record.Layer, record.Visible, 1, &colour, record.LineType, record.LineWidth, 0,
+                                scaled ? scaled : shape, &kernel_curve);
+      if (scaled != nullptr) nwFreNbs(&scaled);
+      if (rc != 0 || kernel_curve == nullptr) {
+        ReportEntityFailure(body, 2, curve, "dv_crecrv");
+        continue;
+      }
+      dv_SetCurveLayer(kernel_curve, record.Layer);
+      if (!layer_text.empty()) dv_SetCurveLayerText(kernel_curve, layer_text.c_str());
+      dv_Handle edge = nullptr;
+      if (dv_creedg(next_edge++, kernel_curve, &edge) != 0) edge = nullptr;
+      if (edge != nullptr) {
+        dv_SetEdgeLayer(edge, record.Layer);
+        if (!layer_text.empty()) dv_SetEdgeLayerText(edge, layer_text.c_str());
+        if (datum_axis) dv_SetEdgeReferenceStatus(edge, 1);
+        if (dv_CreateVertexForEdge(&tolerances, edge) == 0) {
+          dv_Handle ends[2] = {nullptr, nullptr};
+          dv_GetEdgeStartVertex(edge, &ends[0]);
+          dv_GetEdgeEndVertex(edge, &ends[1]);
+          for (dv_Handle vertex : ends) {
+            if (vertex == nullptr) continue;
+            dv_SetVertexLayer(vertex, record.Layer);
+            if (!layer_text.empty()) dv_SetVertexLayerText(vertex, layer_text.c_str());
+          }
+        }
+      }
+      if (Options->AttachKey) AttachEntityKey(static_cast<long>(curve->entityId()), key, edge);
+      if (IsEntityMapNeeded() && edge != nullptr) EntityMap[curve] = edge;
+    }
+    CountTranslatedEntity();
+  }
+}

@@ -1,0 +1,145 @@
+// Tessellated solids, shells, faces and surface sets (triangles over a
+// coordinates list, given one by one, as strips or as fans) into a polygon
+// volume of the kernel's second layer: one polygon face per tessellated face.
+#include <array>
+#include <map>
+#include <vector>
+
+#include "core/STEPUtilUnits.h"
+#include "dravon/g3.h"
+#include "reader/STEP2VOD.h"
+
+namespace {
+
+using Triangle = std::array<std::int64_t, 3>;
+
+// Point numbers (1-based, before the pnindex) of the triangles of a face or
+// surface set: listed triangles, strips with alternating winding, and fans.
+// Triangles with a repeated point (strip restarts) cover nothing and are left out.
+std::vector<Triangle> TrianglesOf(RoseObject* item) {
+  std::vector<Triangle> out;
+  const auto add = [&out](std::int64_t a, std::int64_t b, std::int64_t c) {
+    if (a != b && b != c && a != c) out.push_back({a, b, c});
+  };
+  if (const ListOfListOfInteger* triangles =
+          rose_cast<stp_triangulated_face>(item)          ? rose_cast<stp_triangulated_face>(item)->triangles()
+          : rose_cast<stp_triangulated_surface_set>(item) ? rose_cast<stp_triangulated_surface_set>(item)->triangles()
+                                                          : nullptr) {
+    for (std::size_t i = 0; i < triangles->size(); ++i) {
+      const ListOfInteger* t = triangles->get(i);
+      if (t != nullptr && t->size() == 3) add(t->get(0), t->get(1), t->get(2));
+    }
+    return out;
+  }
+  const ListOfListOfInteger* strips = nullptr;
+  const ListOfListOfInteger* fans = nullptr;
+  if (const auto* face = rose_cast<stp_complex_triangulated_face>(item)) {
+    strips = face->triangle_strips();
+    fans = face->triangle_fans();
+  } else if (const auto* set = rose_cast<stp_complex_triangulated_surface_set>(item)) {
+    strips = set->triangle_strips();
+    fans = set->triangle_fans();
+  }
+  for (std::size_t s = 0; strips != nullptr && s < strips->size(); ++s) {
+    const ListOfInteger* strip = strips->get(s);
+    for (std::size_t j = 0; strip != nullptr && j + 2 < strip->size(); ++j) {
+      if (j % 2 == 0)
+        add(strip->get(j), strip->get(j + 1), strip->get(j + 2));
+      else
+        add(strip->get(j + 1), strip->get(j), strip->get(j + 2));
+    }
+  }
+  for (std::size_t f = 0; fans != nullptr && f < fans->size(); ++f) {
+    const ListOfInteger* fan = fans->get(f);
+    for (std::size_t j = 1; fan != nullptr && j + 1 < fan->size(); ++j) add(fan->get(0), fan->get(j), fan->get(j + 1));
+  }
+  return out;
+}
+
+const ListOfInteger* PointIndexOf(RoseObject* item) {
+  if (const auto* face = rose_cast<stp_triangulated_face>(item)) return face->pnindex();
+  if (const auto* face = rose_cast<stp_complex_triangulated_face>(item)) return face->pnindex();
+  if (const auto* set = rose_cast<stp_triangulated_surface_set>(item)) return set->pnindex();
+  if (const auto* set = rose_cast<stp_complex_triangulated_surface_set>(item)) return set->pnindex();
+  return nullptr;
+}
+
+stp_coordinates_list* CoordinatesOf(RoseObject* item) {
+  if (const auto* face = rose_cast<stp_tessellated_face>(item)) return face->coordinates();
+  if (const auto* set = rose_cast<stp_tessellated_surface_set>(item)) return set->coordinates();
+  return nullptr;
+}
+
+}  // namespace
+
+void STEP2VOD::LoadTessellatedItem(RoseObject* item, dv_Handle polygonVolume, dv_Handle polygonSet) {
+  if (item == nullptr || polygonSet == nullptr) return;
+  STEPUtil::LoadDisplayAttributes(item, kDisplayAll, DisplaySlots, -1, nullptr, false);
+  if (DisplaySlots[kDisplaySurface].ColourId < 0) DisplaySlots[kDisplaySurface] = DisplaySlots[kDisplaySurfaceBoundary];
+  const int layer = DisplaySlots[kDisplaySurface].Layer;
+
+  std::vector<RoseObject*> faces;
+  const SetOfstp_tessellated_structured_item* members = nullptr;
+  if (const auto* solid = rose_cast<stp_tessellated_solid>(item))
+    members = solid->items();
+  else if (const auto* shell = rose_cast<stp_tessellated_shell>(item))
+    members = shell->items();
+  else
+    faces.push_back(item);
+  for (std::size_t i = 0; members != nullptr && i < members->size(); ++i)
+    if (RoseObject* member = members->getObject(i); member != nullptr) faces.push_back(member);
+
+  // Each coordinates list becomes vertices once per polygon set, so that
+  // faces sharing a list share their vertices.
+  std::map<const stp_coordinates_list*, std::vector<g3_Index>> vertices_of;
+  for (RoseObject* face : faces) {
+    const stp_coordinates_list* coordinates = CoordinatesOf(face);
+    if (coordinates == nullptr) continue;
+    auto [entry, fresh] = vertices_of.try_emplace(coordinates);
+    std::vector<g3_Index>& vertices = entry->second;
+    if (fresh) {
+      const ListOfListOfDouble* positions = coordinates->position_coords();
+      for (std::size_t p = 0; positions != nullptr && p < positions->size(); ++p) {
+        const ListOfDouble* position = positions->get(p);
+        double xyz[3] = {0.0, 0.0, 0.0};
+        for (std::size_t c = 0; position != nullptr && c < 3 && c < position->size(); ++c)
+          xyz[c] = position->get(c) * LengthUnitFactor;
+        g3_Index index = 0;
+        // A point the kernel refuses (not finite) stays unusable: 0 names no vertex.
+        if (g3_AddDefaultPolygonSetVertex(polygonSet, xyz, &index) != 0) index = 0;
+        vertices.push_back(index);
+      }
+    }
+    const ListOfInteger* point_index = PointIndexOf(face);
+    const std::size_t indexed = point_index != nullptr ? point_index->size() : 0;
+    // Point number k names coordinate pnindex[k] when a pnindex is given,
+    // else coordinate k; numbers outside either list name nothing.
+    const auto vertex_of = [&](std::int64_t k) -> g3_Index {
+      if (indexed > 0) {
+        if (k < 1 || static_cast<std::size_t>(k) > indexed) return 0;
+        k = point_index->get(static_cast<std::size_t>(k - 1));
+      }
+      if (k < 1 || static_cast<std::size_t>(k) > vertices.size()) return 0;
+      return vertices[static_cast<std::size_t>(k - 1)];
+    };
+    std::vector<g3_Index> polygons;
+    for (const Triangle& t : TrianglesOf(face)) {
+      const g3_Index corners[3] = {vertex_of(t[0]), vertex_of(t[1]), vertex_of(t[2])};
+      if (corners[0] == 0 || corners[1] == 0 || corners[2] == 0) continue;
+      g3_Index polygon = 0;
+      if (g3_AddDefaultPolygonSetPolygon(polygonSet, 3, corners, nullptr, &polygon) == 0) polygons.push_back(polygon);
+    }
+    ++TranslatedEntityCounts[kFaceCount];
+    CountTranslatedEntity();
+    g3_Index group = 0;
+    dv_Handle polygon_face = nullptr;
+    if (polygons.empty() ||
+        g3_AddDefaultPolygonSetPolygonGroup(polygonSet, static_cast<int>(polygons.size()), polygons.data(), &group) !=
+            0 ||
+        g3_CreatePolygonVolumeFace(polygonVolume, group, &polygon_face) != 0 || polygon_face == nullptr) {
+      ReportEntityFailure(nullptr, 6, face, "g3_CreatePolygonVolumeFace");
+      continue;
+    }
+    ApplyPolygonFaceDisplay(face, polygon_face, layer);
+  }
+}

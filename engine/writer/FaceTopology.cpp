@@ -1,0 +1,218 @@
+// The faces of a shell as advanced faces on shared STEP surfaces, with their
+// names, senses and bounds.
+#include <cstdio>
+#include <string>
+
+#include "geometry/STEPSurface.h"
+#include "nimbrel/analytic.h"
+#include "writer/VOD2STEP.h"
+#include "writer/WriterState.h"
+
+namespace {
+
+constexpr std::size_t kNameLimit = 512;
+
+// The name a note gives a face, or empty: with attach_key the "IGES_KEY" of a
+// note, else its "ID"; without, notes carrying an "IGES_KEY" are passed over.
+std::string NameFromNotes(dv_Handle face, bool attach_key) {
+  int count = 0;
+  dv_Handle* notes = nullptr;
+  std::string name;
+  if (dv_GetElementNote(face, &count, &notes) != 0) return name;
+  for (int i = 0; i < count && name.empty() && notes != nullptr; ++i) {
+    int found = 0;
+    std::string value;
+    if (attach_key) {
+      if (dv_GetNoteProperty(notes[i], "IGES_KEY", &found, &value) != 0 || found == 0 || value.empty()) {
+        found = 0;
+        value.clear();
+        dv_GetNoteProperty(notes[i], "ID", &found, &value);
+      }
+    } else {
+      dv_GetNoteProperty(notes[i], "IGES_KEY", &found, &value);
+      if (found != 0) continue;
+      value.clear();
+      dv_GetNoteProperty(notes[i], "ID", &found, &value);
+    }
+    if (found != 0 && !value.empty()) name = value.substr(0, kNameLimit);
+  }
+  dv_free(&notes);
+  return name;
+}
+
+// The analytic kinds whose STEP normal is fixed by the surface itself, so a
+// kernel NURBS running the other way turns same_sense round.
+bool FlipsSameSense(stp_surface* surface, NbfHandle nurbs) {
+  if (surface->isa("surface_of_linear_extrusion")) {
+    int rotation = -1;
+    ac_GetNbfRotationParam(nurbs, &rotation);
+    return rotation == 0;
+  }
+  const bool analytic = surface->isa("conical_surface") || surface->isa("spherical_surface") ||
+                        surface->isa("toroidal_surface") || surface->isa("cylindrical_surface") ||
+                        surface->isa("surface_of_revolution");
+  if (!analytic) return false;
+  bool outer = true;
+  if (auto* degenerate = rose_cast<stp_degenerate_toroidal_surface>(surface)) outer = degenerate->select_outer();
+  int normal = -1;
+  ac_GetNbfNormalDirection(nurbs, &normal);
+  bool flip = (normal == 0 && outer) || (normal == 1 && !outer);
+  if (surface->isa("surface_of_revolution")) {
+    int rotation = -1;
+    ac_GetNbfRotationParam(nurbs, &rotation);
+    if (rotation == 1) flip = !flip;
+  }
+  return flip;
+}
+
+}  // namespace
+
+SetOfstp_face* VOD2STEP::ConvertShellFaces(dv_Handle shell, const char* volume_name, int* layer, std::string* text,
+                                           bool reversed) {
+  int count = 0;
+  dv_Handle* uses = nullptr;
+  if (dv_GetShellAllTFace(shell, &count, &uses) != 0 || count <= 0) {
+    ReportWriteFailure(nullptr, shell, "a shell", "", 0);
+    dv_free(&uses);
+    return nullptr;
+  }
+  // Face-name base: the volume name for its first shell, then the name with
+  // the next free number.
+  const std::string name = volume_name != nullptr ? volume_name : "";
+  std::string base;
+  const bool fresh = ShellNameCounters.emplace(name, 1).second;
+  if (fresh && !name.empty()) {
+    base = name;
+  } else if (fresh && ShellNameCounters.emplace("0", 1).second) {
+    base = "0";
+  } else {
+    for (;;) {
+      std::uint64_t& counter = ShellNameCounters[name];
+      std::string candidate = name + std::to_string(counter);
+      ++counter;
+      if (ShellNameCounters.emplace(candidate, 1).second) {
+        base = candidate;
+        break;
+      }
+    }
+  }
+
+  SetOfstp_face* faces = SetOfstp_face::create(nullptr, RoseAggKind::Set);
+  bool tracking = true;
+  for (int i = 0; i < count; ++i) {
+    stp_advanced_face* face = ConvertFaceUse(uses[i], base.c_str(), tracking, layer, text, reversed);
+    if (face != nullptr) faces->add(face);
+    if (tracking && layer != nullptr && *layer < 0) tracking = false;
+  }
+  dv_free(&uses);
+  return faces;
+}
+
+stp_advanced_face* VOD2STEP::ConvertFaceUse(dv_Handle use, const char* base, bool tracking, int* layer,
+                                            std::string* text, bool reversed) {
+  int sense = 0;
+  dv_GetTFaceDirection(use, &sense);
+  if (reversed) sense = sense == -1 ? 1 : -1;
+  dv_Handle face = nullptr;
+  const int rc = dv_GetTFaceFace(use, &face);
+  if (tracking && layer != nullptr && face != nullptr) {
+    const int old = *layer;
+    int current = -1;
+    if (dv_GetFaceLayer(face, &current) != 0) current = -1;
+    *layer = current;
+    if (old < 0 && current >= 0 && text != nullptr) {
+      char* layer_text = nullptr;
+      if (dv_GetFaceLayerText(face, &layer_text) == 0 && layer_text != nullptr) *text = layer_text;
+      dv_free(&layer_text);
+    } else if (old >= 0 && current != old) {
+      *layer = -1;
+    }
+  }
+  dv_Handle surface = nullptr;
+  stp_advanced_face* made = ConvertFace(face, sense, base, &surface);
+  if (made == nullptr) ReportWriteFailure(nullptr, face != nullptr ? face : use, "a face", "", rc);
+  return made;
+}
+
+stp_advanced_face* VOD2STEP::ConvertFace(dv_Handle face, int sense, const char* base, dv_Handle* surface_out) {
+  if (face == nullptr || surface_out == nullptr) return nullptr;
+  dv_Handle trimmed = nullptr;
+  dv_Handle surface = nullptr;
+  if (dv_GetFaceTSur(face, &trimmed) != 0 || dv_GetTSurSurface(trimmed, &surface) != 0) surface = nullptr;
+  *surface_out = surface;
+  stp_surface* step_surface = GetStepSurface(surface, "");
+  if (step_surface == nullptr) {
+    ReportWriteFailure(nullptr, face, "a surface", "", 0);
+    return nullptr;
+  }
+
+  std::string name;
+  int id = 0;
+  if (dv_getidx(face, &id) == 0) {
+    name = NameFromNotes(face, Options->AttachKey);
+    if (name.empty()) {
+      if (Options->UseVolumeNameAsFaceName && base != nullptr)
+        name = std::string(base).substr(0, kNameLimit);
+      else
+        name = std::to_string(id);
+    }
+  }
+
+  const bool bound_sense = sense != -1;
+  bool same_sense = bound_sense;
+  NbfHandle nurbs = nullptr;
+  if (dv_GetSurfGeometryPtr(surface, &nurbs) == 0 && nurbs != nullptr && FlipsSameSense(step_surface, nurbs))
+    same_sense = !same_sense;
+
+  SetOfstp_face_bound* bounds = ConvertFaceLoops(face, bound_sense, step_surface);
+  if (bounds == nullptr) return nullptr;
+  auto* made = stp_advanced_face::create();
+  made->name(name.c_str());
+  made->bounds(bounds);
+  made->face_geometry(step_surface);
+  made->same_sense(same_sense);
+  ExportFaceAttributes(face, made);
+  FaceMap.emplace(face, made);
+  ++CurrentWriterState.FaceCount;
+  TickWriteProgress();
+  return made;
+}
+
+stp_surface* VOD2STEP::GetStepSurface(dv_Handle surface, const char* name) {
+  if (surface == nullptr) return nullptr;
+  if (auto found = SurfaceMap.find(surface); found != SurfaceMap.end()) return rose_cast<stp_surface>(found->second);
+  NbfHandle nurbs = nullptr;
+  if (dv_GetSurfGeometryPtr(surface, &nurbs) != 0 || nurbs == nullptr) return nullptr;
+  stp_surface* made = STEPSurface::CreateSurface(
+      nurbs, static_cast<unsigned>(Options->AnalyticSurfaceMask), Options->ForceUnspecifiedSurfaceForm,
+      Options->ForceUnspecifiedCurveForm, name, static_cast<int>(Options->DebugLevel));
+  if (made == nullptr) return nullptr;
+  SurfaceMap.emplace(surface, made);
+  ExportSurfaceAttributes(surface, made, name != nullptr && *name != '\0');
+  return made;
+}
+
+SetOfstp_face_bound* VOD2STEP::ConvertFaceLoops(dv_Handle face, bool sense, stp_surface* surface) {
+  int count = 0;
+  dv_Handle* loops = nullptr;
+  const int rc = dv_GetFaceAllLoop(face, &count, &loops);
+  if (rc != 0) {
+    ReportWriteFailure(nullptr, face, "face loops", "", rc);
+    return nullptr;
+  }
+  SetOfstp_face_bound* bounds = SetOfstp_face_bound::create(nullptr, RoseAggKind::Set);
+  for (int i = 0; i < count; ++i) {
+    stp_edge_loop* loop = ConvertLoop(loops[i], surface);
+    if (loop == nullptr) {
+      ReportWriteFailure(nullptr, loops[i], "a loop", "", 0);
+      continue;
+    }
+    stp_face_bound* bound = i == 0 ? stp_face_outer_bound::create() : stp_face_bound::create();
+    bound->name("");
+    bound->bound(loop);
+    bound->orientation(sense);
+    bounds->add(bound);
+  }
+  dv_free(&loops);
+  return bounds;
+}

@@ -1,0 +1,278 @@
+// A body's polygon representations as faceted breps: one planar face per
+// polygon, bounded by poly loops.
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dravon/g3_polygon.h"
+#include "ferrik/Vectors.h"
+#include "geometry/STEPPoint.h"
+#include "writer/VOD2STEP.h"
+#include "writer/WriterState.h"
+
+namespace {
+
+using Vec = std::array<double, 3>;
+
+// The plane of an outer loop: its normal by Newell's sum, so that it follows
+// the loop's winding also at a concave corner, and a reference direction
+// from the first point to the first distinct one, made normal to it.
+void PlaneOfLoop(const std::vector<Vec>& points, Vec* axis, Vec* ref) {
+  *axis = {0.0, 0.0, 1.0};
+  *ref = {1.0, 0.0, 0.0};
+  const std::size_t n = points.size();
+  Vec sum{0.0, 0.0, 0.0};
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec& a = points[i];
+    const Vec& b = points[(i + 1) % n];
+    sum[0] += (a[1] - b[1]) * (a[2] + b[2]);
+    sum[1] += (a[2] - b[2]) * (a[0] + b[0]);
+    sum[2] += (a[0] - b[0]) * (a[1] + b[1]);
+  }
+  double unit[3];
+  if (fkVecUnt(1e-12, sum.data(), unit) == 0) *axis = {unit[0], unit[1], unit[2]};
+  for (std::size_t m = 1; m < n; ++m) {
+    Vec d{points[m][0] - points[0][0], points[m][1] - points[0][1], points[m][2] - points[0][2]};
+    const double along = d[0] * (*axis)[0] + d[1] * (*axis)[1] + d[2] * (*axis)[2];
+    for (int k = 0; k < 3; ++k) d[k] -= along * (*axis)[k];
+    if (fkVecUnt(1e-6, d.data(), unit) == 0) {
+      *ref = {unit[0], unit[1], unit[2]};
+      return;
+    }
+  }
+  // No in-plane direction: any one normal to the axis.
+  const Vec& z = *axis;
+  Vec guess = std::fabs(z[0]) < 0.9 ? Vec{1.0, 0.0, 0.0} : Vec{0.0, 1.0, 0.0};
+  const double along = guess[0] * z[0] + guess[1] * z[1] + guess[2] * z[2];
+  for (int k = 0; k < 3; ++k) guess[k] -= along * z[k];
+  if (fkVecUnt(1e-12, guess.data(), unit) == 0) *ref = {unit[0], unit[1], unit[2]};
+}
+
+template <class T>
+struct KernelList {
+  int count = 0;
+  T* items = nullptr;
+  ~KernelList() { dv_free(&items); }
+};
+
+}  // namespace
+
+void VOD2STEP::ConvertPolygonRepresentations(dv_Handle body, const char* text,
+                                             stp_product_definition* product_definition,
+                                             stp_representation_context* context) {
+  if (!Options->ConvertPolygon) return;
+  KernelList<dv_Handle> reps;
+  if (g3_GetBodyAllCompRep(body, &reps.count, &reps.items) != 0) return;
+  const bool plain = IsAp203FirstEdition();
+  for (int r = 0; r < reps.count; ++r) {
+    dv_Handle polygon_rep = g3_CastCompRepToPolygonRep(reps.items[r]);
+    if (polygon_rep == nullptr) continue;
+    char name[64];
+    std::snprintf(name, sizeof name, "Polygon %llu", static_cast<unsigned long long>(++PolygonCount));
+
+    auto* faces = SetOfstp_face::create(nullptr, RoseAggKind::Set);
+    // Directed edges (vertex index pairs) of the polygons, to tell a closed
+    // mesh, which bounds a solid, from an open one.
+    std::map<std::pair<const void*, std::pair<g3_Index, g3_Index>>, int> edge_uses;
+    bool uniform = true;
+    long common_layer = -1;
+    std::vector<std::pair<stp_face_surface*, long>> face_layers;
+
+    KernelList<dv_Handle> volumes;
+    g3_GetPolygonRepAllVolume(polygon_rep, &volumes.count, &volumes.items);
+    for (int v = 0; v < volumes.count; ++v) {
+      dv_Handle set = nullptr;
+      if (g3_GetPolygonVolumePolygonSet(volumes.items[v], &set) != 0 || set == nullptr) continue;
+      std::map<g3_Index, stp_cartesian_point*> points;
+      KernelList<dv_Handle> polygon_faces;
+      g3_GetPolygonVolumeAllFace(volumes.items[v], &polygon_faces.count, &polygon_faces.items);
+      for (int f = 0; f < polygon_faces.count; ++f) {
+        dv_Handle polygon_face = polygon_faces.items[f];
+        g3_Index group = 0;
+        KernelList<g3_Index> polygons;
+        if (g3_GetPolygonFacePolygonGroupIndex(polygon_face, &group) != 0 ||
+            g3_GetPolygonSetAllPolygonIndexInPolygonGroup(set, group, &polygons.count, &polygons.items) != 0)
+          polygons.count = 0;
+        long face_layer = -1;
+        int layer = -1;
+        if (!plain && Options->ConvertLayer != 0 && g3_GetPolygonFaceLayer(polygon_face, &layer) == 0 && layer >= 0)
+          face_layer = layer;
+        for (int p = 0; p < polygons.count; ++p) {
+          const g3_Index polygon = polygons.items[p];
+          KernelList<g3_Index> loops;
+          if (g3_GetPolygonSetAllLoopIndexInPolygon(set, polygon, &loops.count, &loops.items) != 0) continue;
+          auto* bounds = SetOfstp_face_bound::create(nullptr, RoseAggKind::Set);
+          std::vector<Vec> outer;
+          stp_cartesian_point* location = nullptr;
+          for (int l = 0; l < loops.count; ++l) {
+            KernelList<g3_Index> uses;
+            if (g3_GetPolygonSetAllTVertexIndexInLoop(set, polygon, loops.items[l], &uses.count, &uses.items) != 0)
+              continue;
+            auto* loop_points = ListOfstp_cartesian_point::create(nullptr, RoseAggKind::List);
+            std::vector<Vec> coordinates;
+            std::vector<g3_Index> indices;
+            for (int u = 0; u < uses.count; ++u) {
+              g3_Index index = 0;
+              if (g3_GetPolygonSetTVertexVertexIndex(set, polygon, loops.items[l], uses.items[u], &index) != 0)
+                continue;
+              auto found = points.find(index);
+              Vec xyz{};
+              if (found == points.end()) {
+                if (g3_GetPolygonSetVertexCoord(set, index, xyz.data()) != 0) continue;
+                found = points.emplace(index, STEPPoint::CreatePoint(xyz.data(), nullptr)).first;
+              } else {
+                STEPPoint::GetCoordinates(found->second, xyz.data(), 0.0);
+              }
+              // A vertex repeated next to itself adds no side.
+              if (!indices.empty() && indices.back() == index) continue;
+              loop_points->add(found->second);
+              coordinates.push_back(xyz);
+              indices.push_back(index);
+            }
+            if (indices.size() > 1 && indices.front() == indices.back()) {
+              indices.pop_back();
+              coordinates.pop_back();
+            }
+            // A poly loop needs three points; a shorter one bounds nothing.
+            if (indices.size() < 3) {
+              if (l == 0) break;
+              continue;
+            }
+            if (indices.size() != loop_points->size()) {
+              loop_points = ListOfstp_cartesian_point::create(nullptr, RoseAggKind::List);
+              for (g3_Index index : indices) loop_points->add(points[index]);
+            }
+            for (std::size_t k = 0; k < indices.size(); ++k)
+              ++edge_uses[{set, {indices[k], indices[(k + 1) % indices.size()]}}];
+            auto* poly_loop = stp_poly_loop::create();
+            poly_loop->name("");
+            poly_loop->setValue("polygon", RoseValue::aggregate(loop_points));
+            stp_face_bound* bound = l == 0 ? stp_face_outer_bound::create() : stp_face_bound::create();
+            bound->name("");
+            bound->bound(poly_loop);
+            bound->orientation(true);
+            bounds->add(bound);
+            if (l == 0) {
+              outer = coordinates;
+              location = points[indices.front()];
+            }
+          }
+          if (outer.empty()) {
+            ReportWriteFailure(body, polygon_face, "a polygon", name, 0);
+            continue;
+          }
+          Vec axis, ref;
+          PlaneOfLoop(outer, &axis, &ref);
+          auto* position = stp_axis2_placement_3d::create();
+          position->name("");
+          position->location(location);
+          position->axis(STEPPoint::CreateDirection(axis.data()));
+          position->ref_direction(STEPPoint::CreateDirection(ref.data()));
+          auto* plane = stp_plane::create();
+          plane->name("");
+          plane->position(position);
+          auto* face = stp_face_surface::create();
+          face->name(name);
+          face->bounds(bounds);
+          face->face_geometry(plane);
+          face->same_sense(true);
+          faces->add(face);
+          if (!plain) {
+            if (face_layer >= 0) {
+              if (uniform && face_layer != common_layer) {
+                if (common_layer == -1)
+                  common_layer = face_layer;
+                else
+                  uniform = false;
+              }
+              if (Options->ConvertLayer == 2) face_layers.emplace_back(face, face_layer);
+            }
+            ko_QnDispAtrr record;
+            int visible = 1;
+            if (g3_GetPolygonFaceDisplay(polygon_face, &visible) != 0) visible = 1;
+            record.Visible = visible;
+            dv_ColorRecord colour;
+            if (g3_GetPolygonFaceColor(polygon_face, &colour) == 0) {
+              if (colour.kind == 1 || colour.kind == 3 || colour.kind == 4) {
+                record.Red = colour.r;
+                record.Green = colour.g;
+                record.Blue = colour.b;
+              }
+              if (StyleSet* style = GetSurfaceStyle(record, true)) AddStyledItem(face, style, visible, false, false);
+            }
+          }
+        }
+        ++CurrentWriterState.FaceCount;
+        TickWriteProgress();
+      }
+    }
+    if (faces->size() == 0) {
+      ReportWriteFailure(body, polygon_rep, "a polygon representation", name, 0);
+      continue;
+    }
+
+    // A mesh bounds a solid when each side is used once in each direction;
+    // an open one is written as a surface model, not as a faceted brep.
+    bool closed = true;
+    for (const auto& [key, uses] : edge_uses) {
+      auto reverse = edge_uses.find({key.first, {key.second.second, key.second.first}});
+      if (uses != 1 || reverse == edge_uses.end() || reverse->second != 1) {
+        closed = false;
+        break;
+      }
+    }
+    stp_representation_item* item = nullptr;
+    stp_representation* representation = nullptr;
+    if (closed) {
+      auto* shell = stp_closed_shell::create();
+      shell->name(name);
+      shell->cfs_faces(faces);
+      auto* brep = stp_faceted_brep::create();
+      brep->name(name);
+      brep->outer(shell);
+      item = brep;
+      representation = stp_faceted_brep_shape_representation::create();
+    } else {
+      auto* shell = stp_open_shell::create();
+      shell->name(name);
+      shell->cfs_faces(faces);
+      auto* boundary = SetOfstp_shell::create(nullptr, RoseAggKind::Set);
+      stp_shell select;
+      select._open_shell(shell);
+      boundary->add(select);
+      auto* model = stp_shell_based_surface_model::create();
+      model->name(name);
+      model->sbsm_boundary(boundary);
+      item = model;
+      representation = stp_manifold_surface_shape_representation::create();
+    }
+    representation->name("");
+    auto* items = SetOfstp_representation_item::create(nullptr, RoseAggKind::Set);
+    items->add(item);
+    representation->items(items);
+    if (context != nullptr) representation->context_of_items(context);
+
+    auto* shape = stp_product_definition_shape::create();
+    shape->name("");
+    shape->description(text != nullptr ? text : "");
+    stp_characterized_product_definition product;
+    product._product_definition(product_definition);
+    stp_characterized_definition definition;
+    definition._characterized_product_definition(product);
+    shape->definition(definition);
+    auto* link = stp_shape_definition_representation::create();
+    stp_represented_definition represented;
+    represented._property_definition(shape);
+    link->definition(represented);
+    link->used_representation(representation);
+
+    for (const auto& [face, layer] : face_layers) AddItemToLayer(face, layer, nullptr);
+    if (!plain && Options->ConvertLayer != 0 && uniform && common_layer >= 0)
+      AddItemToLayer(item, common_layer, nullptr);
+  }
+}

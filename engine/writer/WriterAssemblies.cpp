@@ -1,0 +1,231 @@
+// Assemblies: the product and shape of an assembly, and one occurrence per
+// instance placing its component's shape in the assembly's shape.
+#include <cstring>
+#include <string>
+
+#include "geometry/STEPPoint.h"
+#include "writer/VOD2STEP.h"
+#include "writer/WriterState.h"
+
+namespace {
+
+constexpr int kBodyKind = 10;
+constexpr int kAssemblyKind = 16;
+constexpr double kAssemblyTolerance = 0.01;
+constexpr int kInstanceVisible = 1;
+constexpr long kHideInstances = 2;  // bit of ConvertVisibility
+
+template <typename T>
+struct KernelList {
+  int count = 0;
+  T* items = nullptr;
+  ~KernelList() {
+    if (items != nullptr) dv_free(&items);
+  }
+};
+
+stp_representation_or_representation_reference RepresentationSelect(stp_representation* representation) {
+  stp_representation_or_representation_reference select;
+  if (representation != nullptr) select._representation(representation);
+  return select;
+}
+
+stp_product_definition_or_reference DefinitionSelect(stp_product_definition* definition) {
+  stp_product_definition_or_reference select;
+  if (definition != nullptr) select._product_definition(definition);
+  return select;
+}
+
+// The instance placement: location from column 3 of the row-major matrix,
+// axis from column 2, reference direction from column 0.
+stp_axis2_placement_3d* InstancePlacement(const double matrix[16]) {
+  const double location[3] = {matrix[3], matrix[7], matrix[11]};
+  const double axis[3] = {matrix[2], matrix[6], matrix[10]};
+  const double reference[3] = {matrix[0], matrix[4], matrix[8]};
+  return STEPPoint::CreateAxis2Placement3D(location, axis, reference, "");
+}
+
+}  // namespace
+
+stp_representation* VOD2STEP::WriteAssemblyShape(dv_Handle assembly, const char* name,
+                                                 stp_product_definition_shape* shape) {
+  if (assembly == nullptr) return nullptr;
+  stp_representation_context* context = GetGeometricContext(assembly, kAssemblyTolerance);
+  stp_shape_representation* representation = stp_shape_representation::create();
+  representation->name(name != nullptr ? name : "");
+  representation->context_of_items(context);
+  representation->items(SetOfstp_representation_item::create(nullptr, RoseAggKind::Set));
+  stp_axis2_placement_3d* origin = GetOriginPlacement();
+  representation->items()->add(origin);
+
+  if (Options != nullptr && (Options->ConvertValidationProperty & 1) != 0 && CurrentWriterState.Protocol == 4)
+    ExportAssemblyValidationProperties(assembly, name, shape, context);
+  else
+    ExportAssemblyProperties(assembly, name, shape, context);
+
+  ko_QnProductData& record = ProductDataMap[assembly];
+  record.Placement = origin;
+  record.ShapeRepresentation = representation;
+  return representation;
+}
+
+stp_product* VOD2STEP::WriteAssembly(dv_Handle assembly, ko_QnProductData* out) {
+  if (assembly == nullptr) return nullptr;
+  if (auto found = ProductDataMap.find(assembly); found != ProductDataMap.end()) {
+    if (out != nullptr) *out = found->second;
+    return found->second.Product;
+  }
+  std::string name;
+  int code = GetAssemblyName(assembly, name);
+  stp_product* product = nullptr;
+  stp_product_definition* definition = CurrentWriterState.Protocol == 1
+                                           ? CreateProductWithApprovals(assembly, kAssemblyKind, name, &product)
+                                           : CreateProduct(assembly, kAssemblyKind, name, &product);
+  if (definition == nullptr) code += 10;
+  if (product == nullptr) code += 20;
+
+  stp_product_definition_shape* shape = stp_product_definition_shape::create();
+  shape->name("");
+  shape->description((name + " Shape").c_str());
+  stp_characterized_product_definition characterized;
+  characterized._product_definition(definition);
+  stp_characterized_definition of;
+  of._characterized_product_definition(characterized);
+  shape->definition(of);
+  stp_shape_definition_representation* link = stp_shape_definition_representation::create();
+  stp_represented_definition represented;
+  represented._property_definition(shape);
+  link->definition(represented);
+
+  stp_representation* representation = WriteAssemblyShape(assembly, name.c_str(), shape);
+  if (representation == nullptr)
+    code += 40;
+  else
+    link->used_representation(representation);
+  auto entry = ProductDataMap.find(assembly);
+  if (entry == ProductDataMap.end()) code += 80;
+  // The assembly's own record for its instances: on a failure they still
+  // hang on what was written of it rather than on the caller's last record.
+  ko_QnProductData self;
+  if (code != 0) {
+    ReportWriteFailure(nullptr, assembly, "an assembly", name.c_str(), code);
+    self.ProductDefinition = definition;
+    self.ShapeRepresentation = representation;
+  } else {
+    entry->second.Product = product;
+    entry->second.ProductDefinition = definition;
+    if (out != nullptr) *out = entry->second;
+    self = entry->second;
+  }
+
+  KernelList<dv_Handle> instances;
+  if (const int rc = dv_GetAssemblyInstance(assembly, &instances.count, &instances.items); rc != 0) {
+    ReportWriteFailure(nullptr, assembly, "assembly instances", name.c_str(), rc);
+    instances.count = 0;
+  }
+  for (int i = 0; i < instances.count; ++i) {
+    if (instances.items[i] != nullptr) WriteInstance(instances.items[i], self);
+  }
+  return product;
+}
+
+void VOD2STEP::WriteInstance(dv_Handle instance, const ko_QnProductData& assembly) {
+  std::string instance_name;
+  if (dv_GetInstanceName(instance, &instance_name) != 0) instance_name.clear();
+  if (instance_name.size() > 259) instance_name.resize(259);
+
+  double matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  if (const int rc = dv_GetInstanceMatrix44(instance, matrix); rc != 0) {
+    ReportWriteFailure(nullptr, instance, "instance transformation", instance_name.c_str(), rc);
+    return;
+  }
+  int kind = 0;
+  dv_Handle component = nullptr;
+  if (const int rc = dv_GetContent(instance, &kind, &component); rc != 0) {
+    ReportWriteFailure(nullptr, instance, "an instance", instance_name.c_str(), rc);
+    return;
+  }
+  ko_QnProductData part;
+  if (kind == kBodyKind)
+    WriteBody(component, &part, Options->ExternalReference != 0);
+  else if (kind == kAssemblyKind)
+    WriteAssembly(component, &part);
+  // A component left out (an empty body, a failed one, content that is
+  // neither body nor assembly) would give an occurrence of nothing.
+  if (part.ProductDefinition == nullptr || part.ShapeRepresentation == nullptr) return;
+
+  auto* occurrence = stp_next_assembly_usage_occurrence::create();
+  occurrence->id(instance_name.c_str());
+  occurrence->name(instance_name.c_str());
+  occurrence->description("");
+  occurrence->relating_product_definition(DefinitionSelect(assembly.ProductDefinition));
+  occurrence->related_product_definition(DefinitionSelect(part.ProductDefinition));
+
+  auto* instance_shape = stp_product_definition_shape::create();
+  instance_shape->name(instance_name.c_str());
+  instance_shape->description("Instance Shape");
+  stp_characterized_product_definition characterized;
+  characterized._product_definition_relationship(occurrence);
+  stp_characterized_definition of;
+  of._characterized_product_definition(characterized);
+  instance_shape->definition(of);
+
+  auto* relationship =
+      stp_representation_relationship_with_transformation_and_shape_representation_relationship::create();
+  relationship->name("");
+  relationship->description("");
+  auto* dependent = stp_context_dependent_shape_representation::create();
+  dependent->representation_relation(rose_cast<stp_shape_representation_relationship>(relationship));
+  dependent->represented_product_relation(instance_shape);
+
+  const WriterState& state = CurrentWriterState;
+  if ((state.Protocol != 1 || state.FileVersion == 2) && part.ShapeRepresentation != nullptr) {
+    int visible = kInstanceVisible;
+    if (dv_GetInstanceDispAttr(instance, 1, &visible) != 0) visible = kInstanceVisible;
+    // A hidden instance can only hide its component's representation, which
+    // every instance shares: decided once all instances are written.
+    if (visible == 0 && (Options->ConvertVisibility & kHideInstances) != 0)
+      HiddenComponents.push_back(part.ShapeRepresentation);
+    else
+      ShownComponents.insert(part.ShapeRepresentation);
+  }
+
+  auto* transformation = stp_item_defined_transformation::create();
+  transformation->name("");
+  transformation->description("");
+  stp_transformation operator_select;
+  operator_select._item_defined_transformation(transformation);
+  relationship->transformation_operator(operator_select);
+  stp_axis2_placement_3d* placement = InstancePlacement(matrix);
+  if (assembly.ShapeRepresentation != nullptr) assembly.ShapeRepresentation->items()->add(placement);
+
+  // Each transform item lies in the representation of its side: rep_1 holds
+  // transform_item_1. The default puts the component first, as readers
+  // expect; the old expression keeps the assembly first.
+  if (Options->UseOldAssemblyExpression) {
+    relationship->rep_1(RepresentationSelect(assembly.ShapeRepresentation));
+    relationship->rep_2(RepresentationSelect(part.ShapeRepresentation));
+    transformation->transform_item_1(placement);
+    transformation->transform_item_2(part.Placement);
+  } else {
+    relationship->rep_1(RepresentationSelect(part.ShapeRepresentation));
+    relationship->rep_2(RepresentationSelect(assembly.ShapeRepresentation));
+    transformation->transform_item_1(part.Placement);
+    transformation->transform_item_2(placement);
+  }
+}
+
+void VOD2STEP::WriteHiddenComponents() {
+  for (stp_representation* representation : HiddenComponents) {
+    if (ShownComponents.count(representation) != 0) continue;
+    if (!InvisibleRepresentations.insert(representation).second) continue;
+    if (InvisibleItems == nullptr) {
+      InvisibleItems = SetOfstp_invisible_item::create(nullptr, RoseAggKind::Set);
+      Invisibility = stp_invisibility::create();
+      Invisibility->invisible_items(InvisibleItems);
+    }
+    stp_invisible_item hidden;
+    hidden._representation(representation);
+    InvisibleItems->add(hidden);
+  }
+}

@@ -1,0 +1,42 @@
+#include "writer/WriterNames.h"
+
+#include "writer/WriterState.h"
+
+namespace {
+
+constexpr std::size_t kNameLimit = 255;
+constexpr unsigned char kDelete = 0x7f;
+
+bool IsLeadByte(unsigned char byte) { return (byte >= 0x80 && byte <= 0xA0) || byte >= 0xE0; }
+
+}  // namespace
+
+std::string AsciiProductName(const std::string& local_name) {
+  std::string name;
+  for (std::size_t i = 0; i < local_name.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(local_name[i]);
+    if (byte < 0x80 && byte != kDelete) {
+      name += static_cast<char>(byte);
+      continue;
+    }
+    name += "___";
+    // A lead byte (or DEL) takes the byte after it, when there is one.
+    if ((IsLeadByte(byte) || byte == kDelete) && i + 1 < local_name.size()) ++i;
+  }
+  if (name.size() > kNameLimit) name.resize(kNameLimit);
+  return name;
+}
+
+std::string UniqueProductName(const std::string& name, dv_Handle element) {
+  auto& names = CurrentWriterState.UniqueNames;
+  std::string candidate = name;
+  for (long number = 0;; ++number) {
+    auto found = names.find(candidate);
+    if (found == names.end()) {
+      names.emplace(candidate, element);
+      return candidate;
+    }
+    if (found->second == element) return candidate;
+    candidate = name + std::to_string(number);
+  }
+}

@@ -1,0 +1,31 @@
+#include "writer/WriterPaths.h"
+
+#include <strings.h>
+
+OutputPathParts SplitOutputPath(const std::string& path) {
+  OutputPathParts parts;
+  std::size_t separator = path.find_last_of("\\/");
+  if (separator == std::string::npos) separator = path.rfind(':');
+  std::string name = path;
+  if (separator != std::string::npos) {
+    parts.directory = path.substr(0, separator + 1);
+    name = path.substr(separator + 1);
+  }
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) {
+    parts.stem = name;
+  } else {
+    parts.stem = name.substr(0, dot);
+    parts.extension = name.substr(dot + 1);
+    parts.has_extension = true;
+  }
+  return parts;
+}
+
+bool IsAcceptedExtension(const std::string& extension, bool part28) {
+  static const char* const kPart28[] = {"p28", "xml", nullptr};
+  static const char* const kPart21[] = {"stp", "step", "ste", nullptr};
+  for (const char* const* candidate = part28 ? kPart28 : kPart21; *candidate != nullptr; ++candidate)
+    if (strcasecmp(extension.c_str(), *candidate) == 0) return true;
+  return false;
+}

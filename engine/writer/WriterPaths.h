@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+// An output path taken apart. "\" and "/" both separate folders (the
+// platform's path rule), so the name is what follows the last of either; a
+// colon separates only in a path without them ("C:model.stp").
+struct OutputPathParts {
+  std::string directory;  // up to and including the separator; empty without one
+  std::string stem;       // the name up to its last dot
+  std::string extension;  // after the last dot of the name
+  bool has_extension = false;
+};
+
+OutputPathParts SplitOutputPath(const std::string& path);
+
+// "p28" and "xml" for Part 28, else "stp", "step" and "ste"; any case.
+bool IsAcceptedExtension(const std::string& extension, bool part28);

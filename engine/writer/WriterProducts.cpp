@@ -1,0 +1,388 @@
+// Products, their formations and definitions, and the entities all products
+// of a design share.
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/TextEncoding.h"
+#include "geometry/STEPPoint.h"
+#include "writer/VOD2STEP.h"
+#include "writer/WriterConverterCalls.h"
+#include "writer/WriterDates.h"
+#include "writer/WriterNames.h"
+#include "writer/WriterState.h"
+
+namespace {
+
+constexpr int kBodyKind = 10;
+constexpr int kAssemblyKind = 16;
+constexpr double kDefaultTolerance = 0.01;
+
+std::string Fetch(int (*get)(dv_Handle, std::string*), dv_Handle element) {
+  std::string text;
+  if (get(element, &text) != 0) text.clear();
+  if (text.size() > 259) text.resize(259);
+  return text;
+}
+
+std::string FetchDescription(dv_Handle element) {
+  char* text = nullptr;
+  std::string description;
+  if (dv_GetDescription(element, &text) == 0 && text != nullptr) description = text;
+  if (text != nullptr) dv_free(&text);
+  return description;
+}
+
+// The texts a product takes from the element's system properties.
+struct SystemTexts {
+  std::string number, description, version, comment, source, definition;
+};
+
+SystemTexts ReadSystemTexts(const ko_QnGavToStepOpt& options, dv_Handle element, std::string& name) {
+  SystemTexts texts;
+  if (options.XConvertSystemProperty) {
+    texts.number = Fetch(dv_GetPartNumberProperty, element);
+    const std::string part_name = Fetch(dv_GetPartNameProperty, element);
+    if (!part_name.empty()) name = part_name;
+    texts.description = FetchDescription(element);
+  }
+  if (texts.number.empty()) texts.number = name;
+  return texts;
+}
+
+void ReadFormationTexts(const ko_QnGavToStepOpt& options, dv_Handle element, SystemTexts& texts) {
+  if (!options.XConvertSystemProperty) return;
+  texts.version = Fetch(dv_GetPartVersionProperty, element);
+  texts.comment = Fetch(dv_GetPartComment, element);
+  texts.source = Fetch(dv_GetPartSource, element);
+  texts.definition = Fetch(dv_GetPartDefinition, element);
+}
+
+stp_source MakeOrBuy(const std::string& source) {
+  if (source == "NOT_KNOWN") return stp_source::not_known;
+  if (source == "BOUGHT") return stp_source::bought;
+  return stp_source::made;
+}
+
+// The name lists of a person: three words are first, middle and last name;
+// two are first and last; one is the first name.
+std::vector<std::string> SplitWords(const char* text) {
+  std::vector<std::string> words;
+  std::istringstream stream(text != nullptr ? text : "");
+  std::string word;
+  while (words.size() < 3 && stream >> word) words.push_back(word.substr(0, 255));
+  return words;
+}
+
+}  // namespace
+
+stp_product_context* VOD2STEP::GetDesignContext() {
+  if (ProductContext == nullptr) {
+    ProductContext = stp_product_context::create();
+    ProductContext->name("");
+    ProductContext->frame_of_reference(ApplicationContext);
+    ProductContext->discipline_type("mechanical");
+    ProductContextSet = SetOfstp_product_context::create(nullptr, RoseAggKind::Set);
+    ProductContextSet->add(ProductContext);
+  }
+  return ProductContext;
+}
+
+stp_product_definition_context* VOD2STEP::GetPartDefinitionContext() {
+  if (PartDefinitionContext == nullptr) {
+    PartDefinitionContext = stp_product_definition_context::create();
+    PartDefinitionContext->name(CurrentWriterState.Protocol == 1 ? "" : "part definition");
+    PartDefinitionContext->frame_of_reference(ApplicationContext);
+    PartDefinitionContext->life_cycle_stage("design");
+  }
+  return PartDefinitionContext;
+}
+
+stp_product_category* VOD2STEP::GetProductCategory(const char* name) {
+  if (name == nullptr || std::strcmp(name, "part") != 0) return nullptr;
+  if (PartCategory == nullptr) {
+    PartCategory = stp_product_category::create();
+    PartCategory->name("part");
+    PartCategory->description("");
+  }
+  return PartCategory;
+}
+
+stp_date_and_time* VOD2STEP::GetDateAndTime() {
+  if (DateAndTime != nullptr) return DateAndTime;
+  const TimeStampParts parts = ParseTimeStamp(RoseContext::timeStamp());
+  stp_calendar_date* date = stp_calendar_date::create();
+  date->year_component(parts.year);
+  date->month_component(parts.month);
+  date->day_component(parts.day);
+  stp_coordinated_universal_time_offset* zone = stp_coordinated_universal_time_offset::create();
+  zone->hour_offset(parts.zone_hours);
+  zone->minute_offset(parts.zone_minutes);
+  zone->sense(parts.zone_behind ? stp_ahead_or_behind::behind : stp_ahead_or_behind::ahead);
+  stp_local_time* time = stp_local_time::create();
+  time->hour_component(parts.hour);
+  time->minute_component(parts.minute);
+  time->second_component(static_cast<double>(parts.second));
+  time->zone(zone);
+  DateAndTime = stp_date_and_time::create();
+  DateAndTime->date_component(date);
+  DateAndTime->time_component(time);
+  return DateAndTime;
+}
+
+namespace {
+
+// Common first steps of both builders: product, its context and categories.
+stp_product* NewProduct(VOD2STEP& writer, int kind, const std::string& name, const SystemTexts& texts) {
+  stp_product* product = stp_product::create();
+  product->id(texts.number.c_str());
+  product->name(name.c_str());
+  product->description(texts.description.c_str());
+  writer.GetDesignContext();
+  product->frame_of_reference(writer.ProductContextSet);
+
+  stp_product_related_product_category* category = stp_product_related_product_category::create();
+  category->name(kind == kBodyKind ? "detail" : "assembly");
+  category->description("");
+  SetOfstp_product* products = SetOfstp_product::create(nullptr, RoseAggKind::Set);
+  products->add(product);
+  category->products(products);
+  stp_product_category_relationship* relationship = stp_product_category_relationship::create();
+  relationship->name("");
+  relationship->description("");
+  relationship->category(writer.GetProductCategory("part"));
+  relationship->sub_category(category);
+  return product;
+}
+
+stp_product_definition_formation_with_specified_source* NewFormation(stp_product* product, const SystemTexts& texts) {
+  auto* formation = stp_product_definition_formation_with_specified_source::create();
+  formation->id(texts.version.c_str());
+  formation->description(texts.comment.c_str());
+  formation->of_product(product);
+  formation->make_or_buy(MakeOrBuy(texts.source));
+  return formation;
+}
+
+stp_product_definition* NewDefinition(VOD2STEP& writer, stp_product_definition_formation* formation,
+                                      const SystemTexts& texts) {
+  stp_product_definition* definition = stp_product_definition::create();
+  definition->id(texts.definition.empty() ? "design" : texts.definition.c_str());
+  definition->description("");
+  definition->formation(formation);
+  definition->frame_of_reference(writer.GetPartDefinitionContext());
+  return definition;
+}
+
+}  // namespace
+
+stp_product_definition* VOD2STEP::CreateProduct(dv_Handle element, int kind, std::string& name,
+                                                stp_product** product_out) {
+  SystemTexts texts = ReadSystemTexts(*Options, element, name);
+  stp_product* product = NewProduct(*this, kind, name, texts);
+  if (product_out != nullptr) *product_out = product;
+  ReadFormationTexts(*Options, element, texts);
+  auto* formation = NewFormation(product, texts);
+  stp_product_definition* definition = NewDefinition(*this, formation, texts);
+
+  double tolerance = kDefaultTolerance;
+  if (kind == kBodyKind && dv_GetBodyTolCoinc(element, &tolerance) != 0) tolerance = kDefaultTolerance;
+  stp_representation_context* context = GetGeometricContext(element, tolerance);
+  if (InstalledWriterConverters != nullptr && definition != nullptr) {
+    const bool ap242 = CurrentWriterState.Protocol == 4;
+    const bool ap214_items = Options->AP214RepresentationItemFormat;
+    const bool avoid_error = Options->AvoidErrorForFailedValidationProperty;
+    if (kind == kAssemblyKind && ap242 && (Options->ConvertValidationProperty & 2) != 0)
+      InstalledWriterConverters->ConvertAssemblyValidationProperty(context, ap214_items, avoid_error, element,
+                                                                   definition);
+    const bool write_attributes = Options->XConvertUserProperty && ap242;
+    const bool count_attributes = kind == kBodyKind && ap242 && (Options->ConvertValidationProperty & 4) != 0;
+    if (write_attributes || count_attributes)
+      InstalledWriterConverters->ConvertUserAttributes(context, ap214_items, avoid_error, element, definition,
+                                                       write_attributes, count_attributes);
+  }
+  return definition;
+}
+
+stp_product_definition* VOD2STEP::CreateProductWithApprovals(dv_Handle element, int kind, std::string& name,
+                                                             stp_product** product_out) {
+  SystemTexts texts = ReadSystemTexts(*Options, element, name);
+  stp_product* product = NewProduct(*this, kind, name, texts);
+  if (product_out != nullptr) *product_out = product;
+
+  GetDateAndTime();
+  if (Person == nullptr) {
+    const std::vector<std::string> words = SplitWords(Options->User);
+    Person = stp_person::create();
+    Person->id("");
+    // An empty user still gives both names, empty: a person needs one.
+    Person->first_name(words.empty() ? "" : words[0].c_str());
+    if (words.size() <= 1) Person->last_name("");
+    if (words.size() == 2) Person->last_name(words[1].c_str());
+    if (words.size() == 3) {
+      ListOfString* middle = ListOfString::create();
+      middle->add(words[1].c_str());
+      Person->middle_names(middle);
+      Person->last_name(words[2].c_str());
+    }
+    Organization = stp_organization::create();
+    Organization->name(Options->Organization);
+    Organization->description(Options->Organization);
+    PersonAndOrganization = stp_person_and_organization::create();
+    PersonAndOrganization->the_person(Person);
+    PersonAndOrganization->the_organization(Organization);
+  }
+
+  ReadFormationTexts(*Options, element, texts);
+  auto* formation = NewFormation(product, texts);
+  if (SecurityClassification == nullptr) {
+    SecurityLevel = stp_security_classification_level::create();
+    SecurityLevel->name("unclassified");
+    SecurityClassification = stp_security_classification::create();
+    SecurityClassification->name("");
+    SecurityClassification->purpose("");
+    SecurityClassification->security_level(SecurityLevel);
+  }
+  if (Approval == nullptr) {
+    ApprovalStatus = stp_approval_status::create();
+    ApprovalStatus->name("approved");
+    Approval = stp_approval::create();
+    Approval->status(ApprovalStatus);
+    Approval->level("approved for release");
+    ApprovalRole = stp_approval_role::create();
+    ApprovalRole->role("approver");
+    ApprovalPersonOrganization = stp_approval_person_organization::create();
+    stp_person_organization_select who;
+    who._person_and_organization(PersonAndOrganization);
+    ApprovalPersonOrganization->person_organization(who);
+    ApprovalPersonOrganization->authorized_approval(Approval);
+    ApprovalPersonOrganization->role(ApprovalRole);
+    ApprovalDateTime = stp_approval_date_time::create();
+    stp_date_time_select when;
+    when._date_and_time(DateAndTime);
+    ApprovalDateTime->date_time(when);
+    ApprovalDateTime->dated_approval(Approval);
+  }
+  stp_product_definition* definition = NewDefinition(*this, formation, texts);
+  AssignFirstEditionData(product, formation, definition);
+  return definition;
+}
+
+int VOD2STEP::GetBodyName(dv_Handle body, std::string& name) {
+  name.clear();
+  if (const int code = dv_GetBodyName(body, &name); code != 0) return code;
+  if (Options->ExternalReference != 2) return 0;
+  name = UniqueProductName(AsciiProductName(STEPUtil::Utf8ToLocal(name.c_str())), body);
+  return 0;
+}
+
+int VOD2STEP::GetAssemblyName(dv_Handle assembly, std::string& name) {
+  name.clear();
+  if (const int code = dv_GetAssemblyName(assembly, &name); code != 0) return code;
+  if (Options->ExternalReference != 2) return 0;
+  name = UniqueProductName(AsciiProductName(STEPUtil::Utf8ToLocal(name.c_str())), assembly);
+  return 0;
+}
+
+stp_axis2_placement_3d* VOD2STEP::GetOriginPlacement() {
+  if (OriginPlacement == nullptr) {
+    const double origin[3] = {0.0, 0.0, 0.0};
+    const double axis[3] = {0.0, 0.0, 1.0};
+    const double reference[3] = {1.0, 0.0, 0.0};
+    OriginPlacement = STEPPoint::CreateAxis2Placement3D(origin, axis, reference, nullptr);
+  }
+  return OriginPlacement;
+}
+
+stp_product* VOD2STEP::WriteBody(dv_Handle body, ko_QnProductData* out, bool external) {
+  if (body == nullptr) return nullptr;
+  if (auto found = ProductDataMap.find(body); found != ProductDataMap.end()) {
+    if (out != nullptr) *out = found->second;
+    return found->second.Product;
+  }
+  std::string name;
+  if (GetBodyName(body, name) != 0) name.clear();
+
+  stp_product* product = nullptr;
+  stp_product_definition* definition = CurrentWriterState.Protocol == 1
+                                           ? CreateProductWithApprovals(body, kBodyKind, name, &product)
+                                           : CreateProduct(body, kBodyKind, name, &product);
+  stp_product_definition_shape* shape = stp_product_definition_shape::create();
+  shape->name("");
+  shape->description((name + " Shape").c_str());
+  stp_characterized_product_definition characterized;
+  characterized._product_definition(definition);
+  stp_characterized_definition of;
+  of._characterized_product_definition(characterized);
+  shape->definition(of);
+  stp_shape_definition_representation* link = stp_shape_definition_representation::create();
+  stp_represented_definition represented;
+  represented._property_definition(shape);
+  link->definition(represented);
+
+  stp_representation* representation = ConvertBodyVolumes(body, name.c_str(), shape, external);
+  link->used_representation(representation);
+  if (!external && representation != nullptr)
+    ConvertPolygonRepresentations(body, (name + " Shape").c_str(), definition, representation->context_of_items());
+
+  int code = 0;
+  if (definition == nullptr) code += 10;
+  if (product == nullptr) code += 20;
+  if (representation == nullptr) code += 40;
+  auto entry = ProductDataMap.find(body);
+  if (entry == ProductDataMap.end()) code += 80;
+  if (code != 0) {
+    ReportWriteFailure(nullptr, body, "a body", name.c_str(), code);
+    return product;
+  }
+  entry->second.Product = product;
+  entry->second.ProductDefinition = definition;
+  if (out != nullptr) *out = entry->second;
+  WriteExternalDocument(body, definition, representation, external);
+  return product;
+}
+
+stp_representation* VOD2STEP::AddItemRepresentation(const char* name, stp_representation_item* item,
+                                                    stp_representation_context* context, stp_representation* body_shape,
+                                                    stp_representation** advanced_slot,
+                                                    stp_representation** surface_slot) {
+  if (item == nullptr || context == nullptr || body_shape == nullptr) return nullptr;
+  stp_representation* representation = nullptr;
+  bool created = false;
+  auto reuse_or_create = [&](stp_representation** slot, const char* type) {
+    if (slot != nullptr && *slot != nullptr) return *slot;
+    auto* made = rose_cast<stp_representation>(rose_context().currentDesign()->createObject(type));
+    created = made != nullptr;
+    if (slot != nullptr) *slot = made;
+    return made;
+  };
+  if (item->isa("manifold_solid_brep"))
+    representation = reuse_or_create(advanced_slot, "advanced_brep_shape_representation");
+  else if (item->isa("shell_based_surface_model"))
+    representation = reuse_or_create(surface_slot, "manifold_surface_shape_representation");
+  else if (item->isa("geometric_curve_set"))
+    representation = reuse_or_create(nullptr, "geometrically_bounded_wireframe_shape_representation");
+  else if (item->isa("geometric_set"))
+    representation = reuse_or_create(nullptr, "geometrically_bounded_surface_shape_representation");
+  if (representation == nullptr) return nullptr;
+
+  representation->name(name != nullptr ? name : "");
+  // Only representations made here lack their set: a reused one got it then.
+  if (created) representation->items(SetOfstp_representation_item::create(nullptr, RoseAggKind::Set));
+  representation->items()->add(item);
+  representation->context_of_items(context);
+  if (created) {
+    stp_shape_representation_relationship* relationship = stp_shape_representation_relationship::create();
+    relationship->name("");
+    relationship->description("");
+    stp_representation_or_representation_reference body_side;
+    body_side._representation(body_shape);
+    stp_representation_or_representation_reference item_side;
+    item_side._representation(representation);
+    relationship->rep_1(body_side);
+    relationship->rep_2(item_side);
+  }
+  return representation;
+}

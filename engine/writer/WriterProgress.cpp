@@ -1,0 +1,158 @@
+// Progress lines and meters of the writer, and its failure log.
+#include <cstdio>
+#include <deque>
+
+#include "core/Messages.h"
+#include "writer/VOD2STEP.h"
+#include "writer/WriterState.h"
+
+WriterState CurrentWriterState;
+
+namespace {
+
+WriterState& state = CurrentWriterState;
+
+// Kernel list released at scope end.
+template <typename T>
+struct KernelList {
+  int count = 0;
+  T* items = nullptr;
+  ~KernelList() {
+    if (items != nullptr) dv_free(&items);
+  }
+};
+
+int ElementKind(dv_Handle element) {
+  int kind = -1;
+  if (dv_GetElementType(element, &kind) != 0) kind = -1;
+  return kind;
+}
+
+int ElementIndex(dv_Handle element) {
+  int index = -1;
+  if (element == nullptr || dv_getidx(element, &index) != 0) index = -1;
+  return index;
+}
+
+bool IsBodyElementKind(int kind) {
+  switch (kind) {
+    case 0:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 8:
+    case 9: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+int WorkPercent(std::int64_t count, std::int64_t total) {
+  if (total <= 0 || count >= total) return 100;
+  if (count <= 0) return 0;
+  return static_cast<int>(count * 100 / total);
+}
+
+int ReportWriteProgress(RoseOutputStream* writer, int count) {
+  const bool toolkit = writer != nullptr;
+  const std::int64_t margin = toolkit ? 100 : 1;
+  int percent;
+  if (state.WorkTotal - count < margin || WorkPercent(count, state.WorkTotal) >= 100) {
+    percent = 100;
+    if (state.Finished) {
+      state.LastPercent = -1;
+      return 0;
+    }
+  } else {
+    percent = WorkPercent(count, state.WorkTotal);
+    state.Finished = false;
+  }
+  if (percent <= state.LastPercent) return 0;
+  state.LastPercent = percent;
+  if (toolkit)
+    std::printf("\rSTATUS : Wrote %3d%c of STEP file    ", percent, '%');
+  else
+    std::printf("\rSTATUS : Translated %3d%c of GAV file", percent, '%');
+  int main_value = state.MainMeterOverride;
+  if (main_value < 0) main_value = toolkit ? 9 * percent / 20 + 50 : percent / 4 + 25;
+  if (percent == 100) {
+    std::printf("\n");
+    state.LastPercent = -1;
+    state.Finished = true;
+  }
+  std::fflush(stdout);
+  dv_ActivateProcessMeterMain(1);
+  dv_SetProcessMeterMain(main_value);
+  dv_ActivateProcessMeterMain(0);
+  dv_ActivateProcessMeterSub(1);
+  dv_SetProcessMeterSub(percent);
+  dv_ActivateProcessMeterSub(0);
+  return 0;
+}
+
+void TickWriteProgress() {
+  if (++state.TickCount < 100) return;
+  state.TickCount = 0;
+  const std::int64_t written = state.VolumeCount + state.FaceCount + state.EdgeCount + state.OtherCount;
+  // The hook takes an int; the percentage is what matters, so a count past
+  // its range is shown as done.
+  ReportWriteProgress(nullptr, written > 0x7fffffff ? 0x7fffffff : static_cast<int>(written));
+}
+
+void ReportWriteFailure(dv_Handle body, dv_Handle element, const char* what, const char* name, int code) {
+  if (element == nullptr) return;
+  const int kind = ElementKind(element);
+  const int index = ElementIndex(element);
+  char line[260];
+  dv_Handle elements[1] = {element};
+  if (IsBodyElementKind(kind)) {
+    dv_Handle owner = body;
+    if (owner == nullptr && dv_GetElementBody(element, &owner) != 0) owner = nullptr;
+    std::snprintf(line, sizeof line, " failed to convert %s id=%5d, name=%s [body id=%5d], iRc=%5d\n", what ? what : "",
+                  index, name ? name : "", ElementIndex(owner), code);
+    ReportError(owner, kInternalCategory, 1, elements, line);
+  } else {
+    std::snprintf(line, sizeof line, " failed to convert %s id=%5d, name=%s, iRc=%5d\n", what ? what : "", index,
+                  name ? name : "", code);
+    ReportError(dv_GetModel(), kOutsideBodyCategory, 1, elements, line);
+  }
+}
+
+void EstimateBodyWork(int count, const dv_Handle* bodies, std::deque<int>& weights) {
+  state.WorkTotal = 0;
+  for (int i = 0; i < count && bodies != nullptr; ++i) {
+    dv_Handle body = bodies[i];
+    int edges = 0, faces = 0, volumes = 0;
+    if (dv_GetBodyEdgeNum(body, &edges) != 0) edges = 0;
+    if (dv_GetBodyFaceNum(body, &faces) != 0) faces = 0;
+    if (dv_GetBodyVolumeNum(body, &volumes) != 0) volumes = 0;
+    std::int64_t weight = static_cast<std::int64_t>(edges) + faces + volumes;
+
+    KernelList<dv_Handle> reps;
+    if (g3_GetBodyAllCompRep(body, &reps.count, &reps.items) == 0 && reps.count > 0) {
+      for (int r = 0; r < reps.count; ++r) {
+        dv_Handle polygon_rep = g3_CastCompRepToPolygonRep(reps.items[r]);
+        if (polygon_rep == nullptr) continue;
+        KernelList<dv_Handle> polygon_volumes;
+        if (g3_GetPolygonRepAllVolume(polygon_rep, &polygon_volumes.count, &polygon_volumes.items) != 0) continue;
+        for (int v = 0; v < polygon_volumes.count; ++v) {
+          dv_Handle set = nullptr;
+          if (g3_GetPolygonVolumePolygonSet(polygon_volumes.items[v], &set) != 0) continue;
+          KernelList<g3_Index> vertices;
+          KernelList<g3_Index> polygons;
+          if (g3_GetPolygonSetAllVertexIndex(set, &vertices.count, &vertices.items) != 0) continue;
+          if (g3_GetPolygonSetAllPolygonIndex(set, &polygons.count, &polygons.items) != 0) continue;
+          KernelList<dv_Handle> polygon_faces;
+          if (g3_GetPolygonVolumeAllFace(polygon_volumes.items[v], &polygon_faces.count, &polygon_faces.items) == 0)
+            weight += polygon_faces.count;
+        }
+      }
+    }
+    const int clamped = weight > 0x7fffffff ? 0x7fffffff : static_cast<int>(weight);
+    weights.push_back(clamped);
+    state.WorkTotal += clamped;
+  }
+}

@@ -1,0 +1,142 @@
+// Saving a design and the final rewrite of the written file.
+//
+// The file is written under a temporary name beside the output, rewritten
+// there, and only then renamed over the output: a failure at any step leaves
+// an earlier file of that name as it was, and the new text survives in the
+// temporary file or in the text pass's copy, whose name is reported.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/Messages.h"
+#include "core/StepFilePasses.h"
+#include "step_toolkit/RoseP21.h"
+#include "win32/Files.h"
+#include "win32/Process.h"
+#include "writer/VOD2STEP.h"
+#include "writer/WriterState.h"
+
+namespace {
+
+constexpr int kSaveFailed = 30;
+constexpr int kRenameFailed = 50;
+constexpr int kNoDesign = 60;
+constexpr int kCommentRewriteFailed = 70;
+constexpr int kTemporaryNameTaken = 80;
+
+// The maker's comment block: 100 bytes laid over the toolkit's banner of the
+// same size. Only the first 97 are written, so the banner's closing "*/" and
+// newline end the comment.
+std::string MakerCommentBlock() {
+  std::string address = "www.koravel.example";
+  address.resize(22, ' ');
+  std::string block = "\n/*" + std::string(28, ' ') + "\n * Created by " + "Koravel Co. Ltd." + "\n * " + address +
+                      std::string(6, ' ') + "\n */  ";
+  return block;
+}
+constexpr std::size_t kCommentBytesWritten = 97;
+
+void ReportOutputError(const std::string& text) {
+  ReportError(dv_GetModel(), kOutputFileCategory, 0, nullptr, text.c_str());
+}
+
+// Gives the new file the permission bits of the file it replaces.
+void KeepPermissions(const std::string& from, const std::string& to) {
+  struct stat existing {};
+  if (::stat(win32::ToNativePath(from.c_str()).c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+    ::chmod(win32::ToNativePath(to.c_str()).c_str(), existing.st_mode & 07777);
+}
+
+}  // namespace
+
+int RecordCommentOffset(RoseOutputStream* stream) {
+  if (stream == nullptr) return 3;
+  CurrentWriterState.CommentOffset = static_cast<long>(stream->position());
+  return 0;
+}
+
+int VOD2STEP::SaveDesign(const char* stem) {
+  RoseDesign* design = CurrentDesign;
+  if (design == nullptr) return kNoDesign;
+  design->name(stem != nullptr ? stem : "");
+  const std::string final_name = design->name();
+  if (design->header().name.empty()) design->header().name = final_name;
+  design->directory(OutputDirectory);
+  design->p21Edition(Options->FileVersion == 1 ? 2 : Options->FileVersion == 2 ? 3 : 1);
+  design->saveFormat(Options->ExportP28Xml ? "p28-raw" : "step");
+  design->fileExtension(OutputExtension);
+  const std::string final_path = design->path();
+
+  // The temporary name is claimed exclusively and registered, so that an
+  // interrupted run removes it; the toolkit then writes over it.
+  design->name(final_name + ".gav2stp" + std::to_string(win32::_getpid()));
+  const std::string temporary_path = design->path();
+  std::FILE* claim = win32::CreateTemporaryFile(temporary_path.c_str());
+  if (claim == nullptr) {
+    design->name(final_name);
+    ReportOutputError("Cannot create the temporary file " + temporary_path);
+    return kTemporaryNameTaken;
+  }
+  std::fclose(claim);
+
+  CurrentWriterState.CommentOffset = -1;
+  if (!design->save()) {
+    win32::RemoveTemporaryFile(temporary_path.c_str());
+    design->name(final_name);
+    ReportOutputError("Cannot write STEP file " + final_path);
+    return kSaveFailed;
+  }
+
+  const int rewritten = PostProcess();
+  design->name(final_name);
+  if (rewritten != 0) {
+    // The text pass keeps its copy whenever the written file may be broken.
+    const std::string copy = STEPUtil::PostPassCopyName(win32::_getpid());
+    if (rewritten == 20) {
+      win32::RemoveTemporaryFile(temporary_path.c_str());
+      ReportOutputError("Cannot rewrite STEP file " + final_path + "; its text is kept in " + copy);
+    } else {
+      win32::ForgetTemporaryFile(temporary_path.c_str());
+      ReportOutputError("Cannot rewrite STEP file " + final_path + "; its text is kept in " + temporary_path);
+    }
+    return rewritten;
+  }
+
+  KeepPermissions(final_path, temporary_path);
+  if (std::rename(win32::ToNativePath(temporary_path.c_str()).c_str(),
+                  win32::ToNativePath(final_path.c_str()).c_str()) != 0) {
+    win32::ForgetTemporaryFile(temporary_path.c_str());
+    ReportOutputError("Cannot replace STEP file " + final_path + "; the new text is kept in " + temporary_path);
+    return kRenameFailed;
+  }
+  win32::ForgetTemporaryFile(temporary_path.c_str());
+  return 0;
+}
+
+int VOD2STEP::PostProcess() {
+  RoseDesign* design = CurrentDesign;
+  if (design == nullptr) return kNoDesign;
+  const std::string path = design->path();
+  if (Options->RemoveStepEncodedStringLineFeed) {
+    const std::string copy = STEPUtil::PostPassCopyName(win32::_getpid());
+    return PostProcessStepFile(path.c_str(), copy.c_str(), Options->ModifyStepHeader, Options->ExportP28Xml,
+                               Options->DebugLevel < 3);
+  }
+  const long offset = CurrentWriterState.CommentOffset;
+  if (!Options->ModifyStepHeader || offset <= 0) return 0;
+  std::FILE* file = win32::fopen(path.c_str(), "r+b");
+  if (file == nullptr) {
+    ReportOutputError("ModifySTEPFormat");
+    return kCommentRewriteFailed;
+  }
+  const std::string block = MakerCommentBlock();
+  bool written = std::fseek(file, offset, SEEK_SET) == 0 &&
+                 std::fwrite(block.data(), 1, kCommentBytesWritten, file) == kCommentBytesWritten;
+  if (std::fclose(file) != 0) written = false;
+  if (!written) {
+    ReportOutputError("ModifySTEPFormat");
+    return kCommentRewriteFailed;
+  }
+  return 0;
+}

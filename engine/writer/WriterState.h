@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "core/KernelCalls.h"
+
+// State of the writer shared by every writer object of the process (the
+// nested ones of the external-reference mode included).
+struct WriterState {
+  int Protocol = 0;  // 1 AP203, 2 AP203 second edition, 3 AP214, 4 AP242
+  int FileVersion = 0;
+  int ExternalReference = 0;
+  long CommentOffset = -1;  // where the toolkit's comment block starts in the file being saved
+  // Progress of the current pass. Counts are 64-bit: a large model passes
+  // 2^32 / 100 instances.
+  std::int64_t WorkTotal = 0;
+  int LastPercent = -1;
+  int MainMeterOverride = -1;
+  bool Finished = false;
+  int TickCount = 0;
+  // Elements written so far in the process, never reset.
+  std::int64_t VolumeCount = 0;
+  std::int64_t FaceCount = 0;
+  std::int64_t EdgeCount = 0;
+  std::int64_t OtherCount = 0;
+  std::map<std::string, int> FileStems;  // lower-case stem -> next number to append
+  std::map<dv_Handle, std::string> ExternalFiles;
+  std::map<std::string, dv_Handle> UniqueNames;
+};
+
+extern WriterState CurrentWriterState;
+
+// The percentage of count in total: 100 when total is 0, never negative.
+int WorkPercent(std::int64_t count, std::int64_t total);

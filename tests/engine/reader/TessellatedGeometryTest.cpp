@@ -1,0 +1,356 @@
+// Tessellated geometry into the kernel's polygon sets: vertex and triangle
+// counts equal the file's, and the polygon sets' area equals the area of the
+// same triangles computed from the file's coordinates.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "BrepTestSupport.h"
+#include "core/STEPUtilQueries.h"
+#include "dravon/dravon.h"
+#include "dravon/g3.h"
+
+namespace {
+
+using namespace brep_test;
+using Point = std::array<double, 3>;
+
+double TriangleArea(const Point& a, const Point& b, const Point& c) {
+  const Point u{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  const Point v{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+  const Point n{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+  return 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+}
+
+struct TessellationTotals {
+  long vertices = 0;
+  long triangles = 0;
+  long faces = 0;
+  long coloured_faces = 0;  // styled themselves or through their solid or shell
+  double area = 0.0;        // mm2
+};
+
+std::vector<std::vector<long>> IntegerLists(RoseObject* item, const char* attribute) {
+  std::vector<std::vector<long>> out;
+  const RoseAggregate* lists = item->getAggregate(attribute);
+  for (std::size_t i = 0; lists != nullptr && i < lists->size(); ++i) {
+    const RoseAggregate* list = lists->getAggregate(i);
+    std::vector<long> values;
+    for (std::size_t k = 0; list != nullptr && k < list->size(); ++k)
+      values.push_back(static_cast<long>(list->getInteger(k)));
+    out.push_back(values);
+  }
+  return out;
+}
+
+// The file's side, read straight from the entities: each tessellated item of
+// a shape representation, its coordinates lists once, its triangles listed,
+// in strips (every other one turned) and in fans. mm_per_unit: the file's length unit.
+TessellationTotals CountInFile(RoseDesign* design, double mm_per_unit) {
+  TessellationTotals totals;
+  std::set<RoseObject*> items_seen;
+  for (RoseObject* representation : design->instancesOf("shape_representation")) {
+    const RoseAggregate* items = representation->getAggregate("items");
+    for (std::size_t i = 0; items != nullptr && i < items->size(); ++i) {
+      RoseObject* item = items->getObject(i);
+      if (item == nullptr || !item->isa("tessellated_item") || !items_seen.insert(item).second) continue;
+      std::vector<RoseObject*> faces;
+      if (item->isa("tessellated_solid") || item->isa("tessellated_shell")) {
+        const RoseAggregate* members = item->getAggregate("items");
+        for (std::size_t k = 0; members != nullptr && k < members->size(); ++k) faces.push_back(members->getObject(k));
+      } else {
+        faces.push_back(item);
+      }
+      std::set<RoseObject*> lists_seen;
+      const bool item_styled = STEPUtil::FindUserOfType(item, "styled_item") != nullptr;
+      for (RoseObject* face : faces) {
+        if (item_styled || STEPUtil::FindUserOfType(face, "styled_item") != nullptr) ++totals.coloured_faces;
+        RoseObject* coordinates = face->getObject("coordinates");
+        const RoseAggregate* positions = coordinates ? coordinates->getAggregate("position_coords") : nullptr;
+        if (positions == nullptr) continue;
+        if (lists_seen.insert(coordinates).second) totals.vertices += static_cast<long>(positions->size());
+        const RoseAggregate* index = face->getAggregate("pnindex");
+        const auto point = [&](long k) {
+          if (index != nullptr && index->size() > 0) k = static_cast<long>(index->getInteger(k - 1));
+          const RoseAggregate* p = positions->getAggregate(k - 1);
+          return Point{p->getReal(0) * mm_per_unit, p->getReal(1) * mm_per_unit, p->getReal(2) * mm_per_unit};
+        };
+        std::vector<std::array<long, 3>> triangles;
+        for (const auto& t : IntegerLists(face, "triangles")) triangles.push_back({t[0], t[1], t[2]});
+        for (const auto& strip : IntegerLists(face, "triangle_strips"))
+          for (std::size_t j = 0; j + 2 < strip.size(); ++j)
+            triangles.push_back({strip[j], strip[j + 1], strip[j + 2]});
+        for (const auto& fan : IntegerLists(face, "triangle_fans"))
+          for (std::size_t j = 1; j + 1 < fan.size(); ++j) triangles.push_back({fan[0], fan[j], fan[j + 1]});
+        for (const auto& t : triangles) {
+          if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2]) continue;  // strip restarts
+          ++totals.triangles;
+          totals.area += TriangleArea(point(t[0]), point(t[1]), point(t[2]));
+        }
+        ++totals.faces;
+      }
+    }
+  }
+  return totals;
+}
+
+template <typename Get>
+std::vector<dv_Handle> Listed(Get get, dv_Handle owner) {
+  int count = 0;
+  dv_Handle* list = nullptr;
+  get(owner, &count, &list);
+  std::vector<dv_Handle> out(list, list + count);
+  dv_free(&list);
+  return out;
+}
+
+// The kernel's side, as a GAV reader meets it: every polygon representation
+// of the model's bodies once their occurrence trees are bodies.
+TessellationTotals CountInKernel() {
+  TessellationTotals totals;
+  g3_CnvOccTreeToV2AssemblyAll(0);
+  for (dv_Handle body : Listed(dv_GetModelAllBody, dv_GetModel())) {
+    for (dv_Handle rep : Listed(g3_GetBodyAllCompRep, body)) {
+      dv_Handle polygons = g3_CastCompRepToPolygonRep(rep);
+      if (polygons == nullptr) continue;
+      for (dv_Handle volume : Listed(g3_GetPolygonRepAllVolume, polygons)) {
+        dv_Handle set = nullptr;
+        if (g3_GetPolygonVolumePolygonSet(volume, &set) != 0) continue;
+        for (dv_Handle face : Listed(g3_GetPolygonVolumeAllFace, volume)) {
+          ++totals.faces;
+          dv_ColorRecord colour;
+          if (g3_GetPolygonFaceColor(face, &colour) == 0) ++totals.coloured_faces;
+        }
+        int count = 0;
+        g3_Index* indices = nullptr;
+        g3_GetPolygonSetAllVertexIndex(set, &count, &indices);
+        totals.vertices += count;
+        dv_free(&indices);
+        g3_GetPolygonSetAllPolygonIndex(set, &count, &indices);
+        for (int p = 0; p < count; ++p) {
+          std::vector<Point> corners;
+          int uses = 0;
+          g3_Index* vertex_uses = nullptr;
+          g3_GetPolygonSetAllTVertexIndexInLoop(set, indices[p], 1, &uses, &vertex_uses);
+          for (int u = 0; u < uses; ++u) {
+            g3_Index vertex = 0;
+            Point xyz{};
+            g3_GetPolygonSetTVertexVertexIndex(set, indices[p], 1, vertex_uses[u], &vertex);
+            g3_GetPolygonSetVertexCoord(set, vertex, xyz.data());
+            corners.push_back(xyz);
+          }
+          dv_free(&vertex_uses);
+          EXPECT_EQ(corners.size(), 3u);
+          if (corners.size() != 3) continue;
+          ++totals.triangles;
+          totals.area += TriangleArea(corners[0], corners[1], corners[2]);
+        }
+        dv_free(&indices);
+      }
+    }
+  }
+  return totals;
+}
+
+struct TessellatedCase {
+  const char* name;
+  const char* file;
+  double mm_per_unit;
+  long faces;
+};
+
+void PrintTo(const TessellatedCase& c, std::ostream* out) { *out << c.name; }
+
+class TessellatedGeometry : public ::testing::TestWithParam<TessellatedCase> {};
+
+TEST_P(TessellatedGeometry, PolygonSetsHoldTheFilesTriangles) {
+  const TessellatedCase& c = GetParam();
+  const std::string path = SharedDir() + "/" + c.file;
+  if (!std::ifstream(path).good()) GTEST_SKIP() << "absent: " << path;
+  LoadedDesign design(path);
+  ASSERT_NE(design.design(), nullptr);
+  const TessellationTotals expected = CountInFile(design.design(), c.mm_per_unit);
+  EXPECT_EQ(expected.faces, c.faces);
+  ko_QnStepToGavOpt options;
+  STEP2VOD reader(&options);
+  bool as_polygons = false;
+  {
+    dv_clrall();
+    dv_SetDefaultTolerance();
+    dv_Handle body = nullptr;
+    ASSERT_EQ(dv_addbdy(1, 0, 0, &body), 0);
+    RosePtrList list;
+    for (RoseObject* representation : design.design()->instancesOf("shape_representation")) list.add(representation);
+    reader.LoadShapeRepresentation(list, nullptr, body, "tessellated", nullptr, &as_polygons);
+  }
+  EXPECT_TRUE(as_polygons);
+  const TessellationTotals got = CountInKernel();
+  EXPECT_EQ(got.faces, expected.faces);
+  EXPECT_EQ(got.coloured_faces, expected.coloured_faces);
+  EXPECT_EQ(got.vertices, expected.vertices);
+  EXPECT_EQ(got.triangles, expected.triangles);
+  EXPECT_NEAR(got.area, expected.area, 1e-9 * expected.area);
+  EXPECT_GT(expected.area, 0.0);
+  RecordProperty("vertices", std::to_string(got.vertices));
+  RecordProperty("triangles", std::to_string(got.triangles));
+  RecordProperty("area_mm2", std::to_string(got.area));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Corpus, TessellatedGeometry,
+    ::testing::Values(TessellatedCase{"BrlcadTessellated", "corpus/brlcad/ap242_tessellated.stp", 1.0, 8},
+                      TessellatedCase{"NistFtc08Tessellated", "corpus/nist/nist_ftc_08_asme1_ap242-e1-tg.stp", 1.0,
+                                      273}),
+    [](const ::testing::TestParamInfo<TessellatedCase>& info) { return std::string(info.param.name); });
+
+// A faceted solid beside a placement: a 4 x 4 square face with a triangular
+// hole, and a triangle sharing the square's corner (0,0,0) whose bound runs
+// against its loop. The faces are not a closed solid; it does not matter here.
+const char* const kFacetedSolid =
+    "#1=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#4)) "
+    "GLOBAL_UNIT_ASSIGNED_CONTEXT((#2,#3,#5)) REPRESENTATION_CONTEXT('',''));\n"
+    "#2=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
+    "#3=(NAMED_UNIT(*) PLANE_ANGLE_UNIT() SI_UNIT($,.RADIAN.));\n"
+    "#5=(NAMED_UNIT(*) SI_UNIT($,.STERADIAN.) SOLID_ANGLE_UNIT());\n"
+    "#4=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-07),#2,'distance_accuracy_value','');\n"
+    "#10=FACETED_BREP_SHAPE_REPRESENTATION('',(#11,#20),#1);\n"
+    "#11=AXIS2_PLACEMENT_3D('',#30,$,$);\n"
+    "#20=FACETED_BREP('',#21);\n"
+    "#21=CLOSED_SHELL('',(#22,#23));\n"
+    "#22=FACE('',(#24,#25));\n"
+    "#23=FACE('',(#26));\n"
+    "#24=FACE_OUTER_BOUND('',#40,.T.);\n"
+    "#25=FACE_BOUND('',#41,.T.);\n"
+    "#26=FACE_OUTER_BOUND('',#42,.F.);\n"
+    "#40=POLY_LOOP('',(#30,#31,#32,#33));\n"
+    "#41=POLY_LOOP('',(#34,#35,#36));\n"
+    "#42=POLY_LOOP('',(#30,#37,#38));\n"
+    "#30=CARTESIAN_POINT('',(0.,0.,0.));\n"
+    "#31=CARTESIAN_POINT('',(4.,0.,0.));\n"
+    "#32=CARTESIAN_POINT('',(4.,4.,0.));\n"
+    "#33=CARTESIAN_POINT('',(0.,4.,0.));\n"
+    "#34=CARTESIAN_POINT('',(1.,1.,0.));\n"
+    "#35=CARTESIAN_POINT('',(2.,3.,0.));\n"
+    "#36=CARTESIAN_POINT('',(3.,1.,0.));\n"
+    "#37=CARTESIAN_POINT('',(0.,-2.,0.));\n"
+    "#38=CARTESIAN_POINT('',(-2.,0.,0.));\n";
+
+struct PolygonSetSummary {
+  int volumes = 0;
+  int vertices = 0;
+  std::vector<int> loops_per_polygon;
+  std::vector<double> signed_z_areas;  // of each polygon's outer loop, seen from +z
+};
+
+PolygonSetSummary Summarise() {
+  PolygonSetSummary out;
+  g3_CnvOccTreeToV2AssemblyAll(0);
+  for (dv_Handle body : Listed(dv_GetModelAllBody, dv_GetModel()))
+    for (dv_Handle rep : Listed(g3_GetBodyAllCompRep, body)) {
+      dv_Handle polygons = g3_CastCompRepToPolygonRep(rep);
+      if (polygons == nullptr) continue;
+      for (dv_Handle volume : Listed(g3_GetPolygonRepAllVolume, polygons)) {
+        ++out.volumes;
+        dv_Handle set = nullptr;
+        if (g3_GetPolygonVolumePolygonSet(volume, &set) != 0) continue;
+        int count = 0;
+        g3_Index* indices = nullptr;
+        g3_GetPolygonSetAllVertexIndex(set, &count, &indices);
+        out.vertices += count;
+        dv_free(&indices);
+        g3_GetPolygonSetAllPolygonIndex(set, &count, &indices);
+        for (int p = 0; p < count; ++p) {
+          int loops = 0;
+          g3_Index* loop_list = nullptr;
+          g3_GetPolygonSetAllLoopIndexInPolygon(set, indices[p], &loops, &loop_list);
+          dv_free(&loop_list);
+          out.loops_per_polygon.push_back(loops);
+          int uses = 0;
+          g3_Index* vertex_uses = nullptr;
+          g3_GetPolygonSetAllTVertexIndexInLoop(set, indices[p], 1, &uses, &vertex_uses);
+          std::vector<Point> ring;
+          for (int u = 0; u < uses; ++u) {
+            g3_Index vertex = 0;
+            Point xyz{};
+            g3_GetPolygonSetTVertexVertexIndex(set, indices[p], 1, vertex_uses[u], &vertex);
+            g3_GetPolygonSetVertexCoord(set, vertex, xyz.data());
+            ring.push_back(xyz);
+          }
+          dv_free(&vertex_uses);
+          double area = 0.0;
+          for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
+            area += (ring[j][0] - ring[i][0]) * (ring[j][1] + ring[i][1]) / 2.0;
+          out.signed_z_areas.push_back(area);
+        }
+        dv_free(&indices);
+      }
+    }
+  return out;
+}
+
+PolygonSetSummary LoadFacetedSolid(long mode, const std::string& text = kFacetedSolid) {
+  auto design = LoadedDesign::FromText(text);
+  EXPECT_NE(design->design(), nullptr);
+  ko_QnStepToGavOpt options;
+  options.ConvertPolyLoop = mode;
+  STEP2VOD reader(&options);
+  bool as_polygons = false;
+  dv_clrall();
+  dv_SetDefaultTolerance();
+  dv_Handle body = nullptr;
+  dv_addbdy(1, 0, 0, &body);
+  RosePtrList list;
+  list.add((*design)[10]);
+  reader.LoadShapeRepresentation(list, nullptr, body, "faceted", nullptr, &as_polygons);
+  EXPECT_TRUE(as_polygons);
+  return Summarise();
+}
+
+TEST(FacetedSolidAsPolygons, PolygonsWithHolesKeepTheirLoops) {
+  const PolygonSetSummary s = LoadFacetedSolid(2);
+  // One volume for the solid; the placement beside it gets none.
+  EXPECT_EQ(s.volumes, 1);
+  // The shared corner is one vertex.
+  EXPECT_EQ(s.vertices, 9);
+  EXPECT_EQ(s.loops_per_polygon, (std::vector<int>{2, 1}));
+  ASSERT_EQ(s.signed_z_areas.size(), 2u);
+  EXPECT_NEAR(s.signed_z_areas[0], 16.0, 1e-12);
+  // The triangle's loop runs clockwise and its bound against it: the polygon
+  // turns counter-clockwise, as the face does.
+  EXPECT_NEAR(s.signed_z_areas[1], 2.0, 1e-12);
+}
+
+TEST(FacetedSolidAsPolygons, TrianglesCoverEachFaceInItsWinding) {
+  const PolygonSetSummary s = LoadFacetedSolid(3);
+  EXPECT_EQ(s.volumes, 1);
+  EXPECT_EQ(s.vertices, 9);
+  // 4 + 3 - 2 + 2 triangles for the holed square, one for the triangle.
+  ASSERT_EQ(s.signed_z_areas.size(), 8u);
+  double square = 0.0;
+  for (int t = 0; t < 7; ++t) {
+    EXPECT_GE(s.signed_z_areas[t], 0.0) << t;
+    square += s.signed_z_areas[t];
+  }
+  EXPECT_NEAR(square, 16.0 - 2.0, 1e-12);
+  EXPECT_NEAR(s.signed_z_areas[7], 2.0, 1e-12);
+}
+
+TEST(FacetedSolidAsPolygons, AMissingPointOfALoopIsLeftOut) {
+  // The hole's loop names an instance the file does not hold: the hole keeps
+  // its three points, and no vertex index 0 reaches the kernel.
+  std::string text = kFacetedSolid;
+  const std::string hole = "#41=POLY_LOOP('',(#34,#35,#36));";
+  text.replace(text.find(hole), hole.size(), "#41=POLY_LOOP('',(#34,#99,#35,#36));");
+  for (const long mode : {2L, 3L}) {
+    const PolygonSetSummary s = LoadFacetedSolid(mode, text);
+    EXPECT_EQ(s.vertices, 9) << mode;
+    EXPECT_EQ(s.signed_z_areas.size(), mode == 2 ? 2u : 8u) << mode;
+  }
+}
+
+}  // namespace

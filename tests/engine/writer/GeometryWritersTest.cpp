@@ -1,0 +1,223 @@
+// The geometry writers on small kernel models made here: isolated wires and
+// surfaces, and faceted bodies, inspected in the design they write.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "WriterDesign.h"
+#include "dravon/g3_polygon.h"
+#include "nimbrel/analytic.h"
+#include "nimbrel/curve.h"
+#include "nimbrel/surface.h"
+#include "writer/VOD2STEP.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+class GeometryWriters : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dv_clrall();
+    dv_SetDefaultTolerance();
+    dv_addbdy(1, -1, 1, &body_);
+  }
+  void TearDown() override { dv_clrall(); }
+
+  // An isolated edge on a kernel curve from start to end.
+  dv_Handle AddEdge(NbcHandle nurbs, const double start[3], const double end[3], int id) {
+    dv_Handle curve = nullptr, edge = nullptr, a = nullptr, b = nullptr;
+    dv_crecrv2(1, 1, 1, nullptr, 1, 1, 0, nurbs, &curve);
+    nwFreNbs(&nurbs);
+    dv_creedg(id, curve, &edge);
+    dv_addvtx(id + 1, 1, 1, 1, 1, -1, start, &a);
+    b = a;
+    if (end[0] != start[0] || end[1] != start[1] || end[2] != start[2]) dv_addvtx(id + 2, 1, 1, 1, 1, -1, end, &b);
+    dv_AttachVertexToEdge(edge, a, b);
+    return edge;
+  }
+
+  // An isolated trimmed surface with that reference status.
+  void AddSurface(AcHandle analytic, bool plane, int status, int id) {
+    NbfHandle nurbs = nullptr;
+    if (plane)
+      gm_CnvPlaneToNURB(analytic, &nurbs);
+    else
+      gm_CnvCylinderToNURB(0, 1, analytic, &nurbs);
+    nfFreGeo(&analytic);
+    dv_Handle surface = nullptr, trimmed = nullptr;
+    dv_cresrf(1, 1, 1, -1, 1, nurbs, &surface);
+    nfFreNbf(&nurbs);
+    dv_cretsr(id, surface, &trimmed);
+    dv_SetTSurReferenceStatus(trimmed, status);
+  }
+
+  std::vector<RoseObject*> Of(const char* type) const { return design_.design()->instancesOf(type); }
+
+  WriterDesign design_;
+  ko_QnGavToStepOpt options_;
+  dv_Handle body_ = nullptr;
+};
+
+const double kOrigin[3] = {0, 0, 0}, kX[3] = {1, 0, 0}, kY[3] = {0, 1, 0}, kZ[3] = {0, 0, 1};
+
+TEST_F(GeometryWriters, AClosedIsolatedEdgeIsWrittenWholeAndAnOpenOneTrimmed) {
+  AcHandle circle = nullptr;
+  ac_CreateCircle(kOrigin, kX, kY, 5.0, 0.0, 2 * kPi, &circle);
+  NbcHandle full = nullptr;
+  gm_CnvCircleToNURB(circle, &full);
+  nfFreGeo(&circle);
+  const double on_circle[3] = {5, 0, 0};
+  AddEdge(full, on_circle, on_circle, 10);
+  AcHandle line = nullptr;
+  const double end[3] = {0, 0, 7};
+  ac_CreateLine(kOrigin, kZ, 0.0, 7.0, &line);
+  NbcHandle straight = nullptr;
+  gm_CnvLineToNURB(line, &straight);
+  nfFreGeo(&line);
+  AddEdge(straight, kOrigin, end, 20);
+
+  VOD2STEP writer(&options_, nullptr, nullptr);
+  std::vector<dv_Handle> handles;
+  stp_geometric_curve_set* set = writer.ConvertIsolatedWires(body_, &handles);
+  ASSERT_NE(set, nullptr);
+  EXPECT_STREQ(set->name(), "wire");
+  EXPECT_EQ(set->elements()->size(), 2u);
+  EXPECT_EQ(handles.size(), 2u);
+  // The circle is not trimmed at one point twice.
+  EXPECT_EQ(Of("circle").size(), 1u);
+  ASSERT_EQ(Of("trimmed_curve").size(), 1u);
+  EXPECT_TRUE(rose_cast<stp_trimmed_curve>(Of("trimmed_curve")[0])->basis_curve()->isa("line"));
+}
+
+TEST_F(GeometryWriters, NoEmptySetIsWritten) {
+  VOD2STEP writer(&options_, nullptr, nullptr);
+  std::vector<dv_Handle> handles;
+  EXPECT_EQ(writer.ConvertIsolatedWires(body_, &handles), nullptr);
+  EXPECT_EQ(writer.ConvertIsolatedSurfaces(body_, nullptr, &handles), nullptr);
+  EXPECT_EQ(writer.ConvertIsolatedFaces(body_, &handles), nullptr);
+
+  // A datum axis goes to the supplemental geometry; the wire set it leaves
+  // without elements is not made.
+  AcHandle line = nullptr;
+  const double end[3] = {0, 0, 7};
+  ac_CreateLine(kOrigin, kZ, 0.0, 7.0, &line);
+  NbcHandle straight = nullptr;
+  gm_CnvLineToNURB(line, &straight);
+  nfFreGeo(&line);
+  dv_SetEdgeReferenceStatus(AddEdge(straight, kOrigin, end, 10), 1);
+  EXPECT_EQ(writer.ConvertIsolatedWires(body_, &handles), nullptr);
+  EXPECT_TRUE(Of("geometric_curve_set").empty());
+  EXPECT_TRUE(handles.empty());
+}
+
+TEST_F(GeometryWriters, DatumPlaneOptionLeavesOtherSurfacesAndAnUnplanarDatumPlaneIsKept) {
+  AcHandle plane = nullptr, cylinder = nullptr, other = nullptr;
+  ac_CreatePlane(kOrigin, kX, kY, kZ, 0, 10, 0, 10, &plane);
+  ac_CreateCylinder(kOrigin, kX, kY, kZ, 3.0, 0, 2 * kPi, 0, 10, &cylinder);
+  ac_CreatePlane(kOrigin, kX, kZ, kY, 0, 4, 0, 4, &other);
+  AddSurface(plane, true, 1, 10);      // datum plane
+  AddSurface(cylinder, false, 1, 11);  // datum plane that is not planar
+  AddSurface(other, true, 0, 12);      // isolated surface
+
+  for (const bool datum_planes : {false, true}) {
+    SCOPED_TRACE(datum_planes);
+    WriterDesign design;
+    options_.ConvertDatumPlane = datum_planes;
+    VOD2STEP writer(&options_, nullptr, nullptr);
+    auto* shape = stp_shape_representation::create();
+    std::vector<dv_Handle> handles;
+    stp_geometric_set* set = writer.ConvertIsolatedSurfaces(body_, shape, &handles);
+    ASSERT_NE(set, nullptr);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < set->elements()->size(); ++i)
+      names.push_back(set->elements()->get(i)._surface()->name());
+    const std::vector<std::string> expected_set = datum_planes
+                                                      ? std::vector<std::string>{"Datum Plane 2", "Isolated Surface 1"}
+                                                      : std::vector<std::string>{"Isolated Surface 1"};
+    EXPECT_EQ(names, expected_set);
+    const auto supplemental = design.design()->instancesOf("constructive_geometry_representation");
+    EXPECT_EQ(supplemental.size(), datum_planes ? 1u : 0u);
+  }
+}
+
+// A polygon representation of one volume whose set holds the points and
+// one polygon per vertex list, all in one face.
+dv_Handle AddPolygons(const std::vector<std::array<double, 3>>& points,
+                      const std::vector<std::vector<g3_Index>>& polygons) {
+  dv_Handle model3 = nullptr, component = nullptr, rep = nullptr, tree = nullptr, volume = nullptr, set = nullptr;
+  g3_GetModel(dv_GetModel(), &model3);
+  g3_CreateComponent(model3, 3, &component);
+  g3_CreatePolygonRep(component, &rep);
+  g3_CreateComponentOccTree(component, rep, &tree);
+  g3_AttachModelOccTree(model3, tree);
+  g3_CreatePolygonRepVolume(rep, &volume);
+  g3_InitializePolygonVolumeByDefaultPolygonSet(volume, 2, &set);
+  for (const auto& point : points) {
+    g3_Index vertex = 0;
+    g3_AddDefaultPolygonSetVertex(set, point.data(), &vertex);
+  }
+  std::vector<g3_Index> made;
+  for (const auto& polygon : polygons) {
+    g3_Index index = 0;
+    g3_AddDefaultPolygonSetPolygon(set, static_cast<int>(polygon.size()), polygon.data(), nullptr, &index);
+    made.push_back(index);
+  }
+  g3_Index group = 0;
+  g3_AddDefaultPolygonSetPolygonGroup(set, static_cast<int>(made.size()), made.data(), &group);
+  dv_Handle face = nullptr;
+  g3_CreatePolygonVolumeFace(volume, group, &face);
+  g3_CnvOccTreeToV2AssemblyAll(0);
+  int count = 0;
+  dv_Handle* bodies = nullptr;
+  dv_GetModelAllBody(dv_GetModel(), &count, &bodies);
+  dv_Handle body = count > 0 ? bodies[count - 1] : nullptr;
+  dv_free(&bodies);
+  return body;
+}
+
+TEST_F(GeometryWriters, FacetedPlanesFollowTheLoopAndOnlyClosedMeshesAreBreps) {
+  options_.ConvertPolygon = true;
+  // An L, counter-clockwise, whose first three points turn clockwise at a
+  // concave corner: the plane's normal still follows the loop (+z). A
+  // two-point polygon bounds nothing.
+  const dv_Handle open =
+      AddPolygons({{-2, 0, 0}, {0, 0, 0}, {0, -2, 0}, {2, -2, 0}, {2, 2, 0}, {-2, 2, 0}}, {{1, 2, 3, 4, 5, 6}, {1, 2}});
+  ASSERT_NE(open, nullptr);
+  VOD2STEP writer(&options_, nullptr, nullptr);
+  auto* definition = stp_product_definition::create();
+  writer.ConvertPolygonRepresentations(open, "L Shape", definition, nullptr);
+  ASSERT_EQ(Of("face_surface").size(), 1u);
+  for (RoseObject* loop : Of("poly_loop")) EXPECT_GE(loop->getAggregate("polygon")->size(), 3u);
+  auto* plane = rose_cast<stp_plane>(rose_cast<stp_face_surface>(Of("face_surface")[0])->face_geometry());
+  ASSERT_NE(plane, nullptr);
+  const ListOfDouble* axis = plane->position()->axis()->direction_ratios();
+  EXPECT_NEAR(axis->get(2), 1.0, 1e-12);
+  // One open face is a surface model, not a faceted brep.
+  EXPECT_TRUE(Of("faceted_brep").empty());
+  EXPECT_EQ(Of("shell_based_surface_model").size(), 1u);
+
+  // A closed tetrahedron is a faceted brep.
+  const dv_Handle closed =
+      AddPolygons({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{1, 3, 2}, {1, 2, 4}, {2, 3, 4}, {3, 1, 4}});
+  writer.ConvertPolygonRepresentations(closed, "T Shape", definition, nullptr);
+  ASSERT_EQ(Of("faceted_brep").size(), 1u);
+  EXPECT_STREQ(rose_cast<stp_faceted_brep>(Of("faceted_brep")[0])->name(), "Polygon 2");
+  // Each outward normal points away from the centre.
+  for (RoseObject* object : Of("face_surface")) {
+    auto* face = rose_cast<stp_face_surface>(object);
+    if (std::string(face->name()) != "Polygon 2") continue;
+    auto* position = rose_cast<stp_plane>(face->face_geometry())->position();
+    double location[3], normal[3];
+    STEPPoint::GetCoordinates(position->location(), location, 0.0);
+    for (int k = 0; k < 3; ++k) normal[k] = position->axis()->direction_ratios()->get(k);
+    const double centre[3] = {0.25, 0.25, 0.25};
+    double outward = 0.0;
+    for (int k = 0; k < 3; ++k) outward += (location[k] - centre[k]) * normal[k];
+    EXPECT_GT(outward, 0.0);
+  }
+}
+
+}  // namespace

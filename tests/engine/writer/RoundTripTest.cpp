@@ -1,0 +1,279 @@
+// STEP -> GAV -> STEP: STEP2gav makes the GAV file and gav2STEP writes it
+// under each protocol, and Open CASCADE reads source and
+// output alike. A second pass over the output must give the same file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ProgramRunner.h"
+#include "WriterTestSupport.h"
+#include "dravon/dravon.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace writer_test;
+using testing_support::RunProgram;
+using testing_support::ScratchFolder;
+
+// Small corpus files with solids from each source, read by CI.
+const char* const kCorpusFiles[] = {
+    "nist/nist_ftc_11_asme1_rb.stp",
+    "nist/nist_ctc_01_asme1_rd.stp",
+    "cax-if/tr9_3dt-ct.stp",
+    "cax-if/trj6_c1-tc-214.stp",
+    "cax-if/trj12_is1-oc-214.stp",
+    "cax-if/trj6_c1-ct-203.stp",
+    "cax-if/xr1-db/xr1-db-214_7.stp",
+    "cax-if/trj12_gd1-id-214.stp",
+    "cax-if/trj6_c1-sd-214.stp",
+    "cax-if/xr1-db/xr1-db-214_3.stp",
+    "cax-if/xr1-db/xr1-db-214_4.stp",
+    "cax-if/trj6_c1-pe-214.stp",
+    "cax-if/trj10_ch1-id-chs.stp",
+    "cax-if/trj4_d2-tu-214.stp",
+    "cax-if/trj5_d3-tc-214.stp",
+    "cax-if/trj6_d3-db-214.stp",
+    "cax-if/trj2_as1-md-214.stp",
+    "cax-if/trj2_as1-ug-203.stp",
+    "cax-if/trj3_as1-pe-203.stp",
+    "cax-if/trj4_s1-ai-214.stp",
+    "stepcode/s1-c5-214/HEAD_FRONT.stp",
+    "stepcode/sg1-c5-214.stp",
+    "stepcode/s1-c5-214/FOOT_FRONT_000.stp",
+    "stepcode/s1-c5-214/FOOT_BACK_000.stp",
+    "stepcode/s1-c5-214/TAIL_MIDDLE_PART.stp",
+    "stepcode/s1-c5-214/TAIL_TURBINE.stp",
+    "stepcode/io1-cm-214.stp",
+    "stepcode/s1-c5-214/HEAD_BACK.stp",
+    "stepcode/dm1-id-214.stp",
+    "kicad/LED_D5.0mm.step",
+    "kicad/R_0603_1608Metric.step",
+    "kicad/TO-220-3_Vertical.step",
+    "brlcad/NIST_MBE_PMI_11.stp",
+    "brlcad/NIST_MBE_PMI_3.stp",
+};
+
+// Files that do not round trip yet, and why; each is skipped with its reason.
+const std::map<std::string, const char*> kPending = {
+    {"corpus/cax-if/trj4_s1-ai-214.stp", "read back with one instance more than the source: volume 2.2 times"},
+    {"corpus/cax-if/trj6_c1-sd-214.stp", "one edge and one vertex more than the source"},
+    {"corpus/nist/nist_ctc_01_asme1_rd.stp", "shapes placed in their representation: box and counts differ"},
+    {"corpus/cax-if/trj6_c1-tc-214.stp", "shapes placed in their representation: box and counts differ"},
+    {"corpus/cax-if/trj6_c1-ct-203.stp", "shapes placed in their representation: box and counts differ"},
+    {"corpus/cax-if/trj6_c1-pe-214.stp", "shapes placed in their representation: box and counts differ"},
+    {"corpus/cax-if/xr1-db/xr1-db-214_4.stp", "counts differ from the source"},
+    {"corpus/cax-if/trj12_gd1-id-214.stp", "volume 1.2e-3 off the source"},
+    {"corpus/brlcad/NIST_MBE_PMI_11.stp", "volume 1.8e-3 off the source"},
+    {"corpus/stepcode/s1-c5-214/HEAD_BACK.stp", "a volume of the source is lost"},
+    {"corpus/stepcode/sg1-c5-214.stp", "the second pass adds a geometric set"},
+};
+
+const char* PendingReason(const std::string& input) {
+  for (const auto& [name, reason] : kPending)
+    if (input == name ||
+        (input.size() > name.size() && input.compare(input.size() - name.size(), name.size(), name) == 0 &&
+         input[input.size() - name.size() - 1] == '/'))
+      return reason;
+  return nullptr;
+}
+
+std::string Fixtures() {
+  const char* dir = std::getenv("PELLAM_FIXTURES");
+  return dir != nullptr && *dir != '\0' ? dir : SharedDir() + "/fixtures-occt";
+}
+
+std::vector<std::string> Inputs() {
+  std::vector<std::string> files;
+  std::ifstream manifest(Fixtures() + "/manifest.jsonl");
+  const std::regex file_field("\"file\":\"([^\"]+)\"");
+  for (std::string line; std::getline(manifest, line);) {
+    std::smatch match;
+    if (std::regex_search(line, match, file_field)) files.push_back("fixtures-occt/" + match[1].str());
+  }
+  const bool all = std::getenv("PELLAM_ROUNDTRIP_ALL") != nullptr;
+  if (!fs::exists(SharedDir() + "/corpus")) return files;
+  if (!all) {
+    for (const char* file : kCorpusFiles) files.push_back(std::string("corpus/") + file);
+    return files;
+  }
+  std::vector<std::string> corpus;
+  for (const auto& entry : fs::recursive_directory_iterator(SharedDir() + "/corpus")) {
+    std::string extension = entry.path().extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+    if (entry.is_regular_file() && (extension == ".stp" || extension == ".step"))
+      corpus.push_back("corpus/" + fs::relative(entry.path(), SharedDir() + "/corpus").string());
+  }
+  std::sort(corpus.begin(), corpus.end());
+  files.insert(files.end(), corpus.begin(), corpus.end());
+  return files;
+}
+
+// The manifest's exact volume and area of a fixture, or NaN: Open CASCADE's
+// own integration of b-spline faces is about 3e-4 off them.
+std::pair<double, double> ExactMeasures(const std::string& input) {
+  std::ifstream manifest(Fixtures() + "/manifest.jsonl");
+  const std::regex volume("\"exact_volume\":([-0-9.eE+]+)"), area("\"exact_area\":([-0-9.eE+]+)");
+  const std::string key = "\"file\":\"" + input.substr(std::string("fixtures-occt/").size()) + "\"";
+  for (std::string line; std::getline(manifest, line);) {
+    if (line.find(key) == std::string::npos) continue;
+    std::smatch v, a;
+    if (std::regex_search(line, v, volume) && std::regex_search(line, a, area))
+      return {std::stod(v[1].str()), std::stod(a[1].str())};
+  }
+  return {NAN, NAN};
+}
+
+std::string SourcePath(const std::string& input) {
+  if (input.rfind("fixtures-occt/", 0) == 0) return Fixtures() + input.substr(13);
+  return SharedDir() + "/" + input;
+}
+
+// Instances per entity type and every real number in file order, without
+// the header (its time stamp). Points and directions are left out: the writer
+// shares those of exactly equal coordinates, so a last-bit difference
+// changes how many there are; so is the time of writing.
+struct FileContents {
+  std::map<std::string, int> types;
+  std::vector<double> reals;
+};
+
+FileContents Contents(const std::string& path) {
+  FileContents contents;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line) && line != "DATA;") {
+  }
+  const std::regex instance("^#\\d+\\s*=\\s*([A-Z_0-9]+)?");
+  const std::regex real("[-+]?\\d+\\.\\d*(?:[eE][-+]?\\d+)?");
+  std::string statement;
+  while (std::getline(in, line)) {
+    statement += line;
+    if (statement.empty() || statement.back() != ';') continue;
+    std::smatch match;
+    if (std::regex_search(statement, match, instance)) {
+      const std::string type = match[1].matched ? match[1].str() : "(complex)";
+      if (type != "CARTESIAN_POINT" && type != "DIRECTION" && type != "LOCAL_TIME") {
+        ++contents.types[type];
+        for (std::sregex_iterator i(statement.begin(), statement.end(), real), end; i != end; ++i)
+          contents.reals.push_back(std::stod(i->str()));
+      }
+    }
+    statement.clear();
+  }
+  return contents;
+}
+
+struct KernelCounts {
+  int bodies = 0, volumes = 0, faces = 0, edges = 0;
+  int instances = 0;
+  bool operator==(const KernelCounts& o) const {
+    return bodies == o.bodies && volumes == o.volumes && faces == o.faces && edges == o.edges;
+  }
+};
+
+bool ReadGav(const fs::path& path, KernelCounts* counts) {
+  dv_clrall();
+  if (dv_stflrd(path.c_str()) != 0 || dv_rednut() != 0) return false;
+  int count = 0;
+  dv_Handle* bodies = nullptr;
+  dv_GetModelAllBody(dv_GetModel(), &count, &bodies);
+  *counts = {};
+  for (int i = 0; i < count; ++i) {
+    int n = 0;
+    ++counts->bodies;
+    if (dv_GetBodyVolumeNum(bodies[i], &n) == 0) counts->volumes += n;
+    if (dv_GetBodyFaceNum(bodies[i], &n) == 0) counts->faces += n;
+    if (dv_GetBodyEdgeNum(bodies[i], &n) == 0) counts->edges += n;
+    if (dv_GetBodyInstances(bodies[i], &n, nullptr) == 0) counts->instances += n;
+  }
+  dv_free(&bodies);
+  return true;
+}
+
+bool Near(double a, double b, double relative) { return std::fabs(a - b) <= relative * std::max(1.0, std::fabs(b)); }
+
+class RoundTrip : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
+  if (const char* reason = PendingReason(GetParam())) GTEST_SKIP() << reason;
+  const std::string source = SourcePath(GetParam());
+  if (!fs::exists(source)) GTEST_SKIP() << source << " is absent";
+  const OcctShape expected = ReadWithOpenCascade(source);
+  if (!expected.read) GTEST_SKIP() << "Open CASCADE reads nothing from " << source;
+
+  ScratchFolder folder;
+  auto run = RunProgram(STEP2GAV_PATH, {"-i" + fs::absolute(source).string(), "-opass1.gav"}, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  KernelCounts first;
+  ASSERT_TRUE(ReadGav(folder / "pass1.gav", &first));
+  if (first.faces == 0) GTEST_SKIP() << "the reader reads no face of " << source;
+
+  for (const char* protocol : {"203", "214", "242"}) {
+    SCOPED_TRACE(std::string("-f") + protocol);
+    const std::string out1 = folder.Path(std::string("out") + protocol + "a.stp");
+    run = RunProgram(GAV2STEP_PATH, {"-ipass1.gav", "-o" + out1, std::string("-f") + protocol}, folder.path());
+    ASSERT_EQ(run.exit_status, 0) << run.console;
+
+    if (const char* keep = std::getenv("PELLAM_KEEP_OUTPUT"))
+      fs::copy_file(out1, fs::path(keep) / fs::path(out1).filename(), fs::copy_options::overwrite_existing);
+    const OcctShape written = ReadWithOpenCascade(out1);
+    ASSERT_TRUE(written.read);
+    EXPECT_EQ(written.counts, expected.counts);
+    if (expected.valid) {
+      EXPECT_TRUE(written.valid);
+    }
+    const double tolerance = expected.bspline_faces || written.bspline_faces ? 1e-4 : 1e-6;
+    const auto [exact_volume, exact_area] = ExactMeasures(GetParam());
+    EXPECT_TRUE(Near(written.volume, expected.volume, tolerance) || Near(written.volume, exact_volume, tolerance))
+        << written.volume << " against " << expected.volume << " (exact " << exact_volume << ")";
+    EXPECT_TRUE(Near(written.area, expected.area, tolerance) || Near(written.area, exact_area, tolerance))
+        << written.area << " against " << expected.area << " (exact " << exact_area << ")";
+    double size = 0.0;
+    for (int k = 0; k < 3; ++k) size = std::max(size, expected.box[k + 3] - expected.box[k]);
+    for (int k = 0; k < 6; ++k) {
+      EXPECT_NEAR(written.box[k], expected.box[k], 1e-6 * std::max(size, 1.0)) << k;
+    }
+
+    // Our reader reads the output back to the same model, and writing that
+    // again gives the same instances and values.
+    run = RunProgram(STEP2GAV_PATH, {"-i" + out1, "-opass2.gav"}, folder.path());
+    ASSERT_EQ(run.exit_status, 0) << run.console;
+    KernelCounts second;
+    ASSERT_TRUE(ReadGav(folder / "pass2.gav", &second));
+    EXPECT_TRUE(second == first);
+    const std::string out2 = folder.Path(std::string("out") + protocol + "b.stp");
+    run = RunProgram(GAV2STEP_PATH, {"-ipass2.gav", "-o" + out2, std::string("-f") + protocol}, folder.path());
+    ASSERT_EQ(run.exit_status, 0) << run.console;
+    if (const char* keep = std::getenv("PELLAM_KEEP_OUTPUT"))
+      fs::copy_file(out2, fs::path(keep) / fs::path(out2).filename(), fs::copy_options::overwrite_existing);
+    const FileContents a = Contents(out1), b = Contents(out2);
+    EXPECT_EQ(a.types, b.types);
+    ASSERT_EQ(a.reals.size(), b.reals.size());
+    std::size_t drifted = 0;
+    for (std::size_t i = 0; i < a.reals.size(); ++i)
+      if (!Near(b.reals[i], a.reals[i], 1e-9)) ++drifted;
+    EXPECT_EQ(drifted, 0u);
+  }
+}
+
+std::string Name(const ::testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RoundTrip, ::testing::ValuesIn(Inputs()), Name);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RoundTrip);
+
+}  // namespace

@@ -1,0 +1,239 @@
+// Presentation styles, per-part file stems, plain properties and assembly
+// instances as the writer puts them into its design.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "TestFolder.h"
+#include "WriterDesign.h"
+#include "core/STEPUtilPlacements.h"
+#include "writer/ExternalFileNames.h"
+#include "writer/PresentationNames.h"
+#include "writer/VOD2STEP.h"
+
+namespace {
+
+int Count(const std::string& text, const std::string& what) {
+  int count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+TEST(ExternalFileNames, StemsStayPlainFileNamesInsideTheFolder) {
+  const struct {
+    const char* name;
+    const char* stem;
+  } cases[] = {
+      {"Bolt", "Bolt"},
+      {"  Nut", "Nut"},
+      {"", "unnamed_"},
+      {"   ", "unnamed_"},
+      {"../x", ".._x"},
+      {"a/b", "a_b"},
+      {"a\\b", "a_b"},
+      {"C:x", "C_x"},
+      {"..", "__"},
+      {".", "_"},
+      {"con", "_con"},
+      {"LPT1.part", "_LPT1.part"},
+      {"tab\there", "tab_here"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExternalFileStem(c.name, false), c.stem) << c.name;
+  // The ASCII form keeps no backslash of its encoded runs.
+  const std::string japanese = ExternalFileStem("\xE9\x83\xA8\xE5\x93\x81", true);
+  EXPECT_EQ(japanese.find('\\'), std::string::npos) << japanese;
+  EXPECT_EQ(japanese.find('/'), std::string::npos) << japanese;
+  EXPECT_FALSE(japanese.empty());
+}
+
+TEST(ExternalFileNames, StemsAreUniqueWithoutRegardToCase) {
+  std::map<std::string, int> registry = {{"", 1}, {"assy", 1}};
+  std::vector<std::string> stems;
+  for (const char* stem : {"Bolt", "Bolt", "Nut", "Assy", "unnamed_", "unnamed_", "bolt"})
+    stems.push_back(UniqueFileStem(stem, registry));
+  EXPECT_EQ(stems, (std::vector<std::string>{"Bolt", "Bolt1", "Nut", "Assy1", "unnamed_", "unnamed_1", "bolt2"}));
+}
+
+TEST(PresentationNames, Tables) {
+  EXPECT_STREQ(GetPreDefinedColourName(1), "red");
+  EXPECT_STREQ(GetPreDefinedColourName(8), "white");
+  EXPECT_STREQ(GetPreDefinedColourName(0), "");
+  EXPECT_STREQ(GetMarkerName(6), "x");
+  EXPECT_STREQ(GetMarkerName(7), "dot");
+  const double grey[3] = {0.5, 0.5, 0.5}, dark[3] = {0.1, 0.2, 0.49};
+  EXPECT_EQ(ColourClass(grey), 8);
+  EXPECT_EQ(ColourClass(dark), 7);
+  EXPECT_STREQ(ClassColourName(0), "black");
+  EXPECT_DOUBLE_EQ(CurveStyleWidth(3), 0.4);
+  EXPECT_DOUBLE_EQ(CurveStyleWidth(7), 0.2);
+  EXPECT_DOUBLE_EQ(CurveStyleWidth(-1), 0.2);
+}
+
+TEST(PresentationStyles, SharedPerRecordAndNamedAsTheRecommendedPracticesAsk) {
+  ko_QnGavToStepOpt options;
+  options.Protocol = 3;
+  WriterDesign design;
+  VOD2STEP writer(&options, nullptr, nullptr);
+
+  const double green[3] = {0.0000005, 1.0, 0.0};
+  stp_colour_rgb* colour = writer.GetColour(green);
+  ASSERT_NE(colour, nullptr);
+  EXPECT_STREQ(colour->name(), "green");
+  EXPECT_DOUBLE_EQ(colour->red(), 0.0000005);
+  EXPECT_EQ(writer.GetColour(green), colour);
+  const double none[3] = {-1.0, -1.0, -1.0};
+  EXPECT_EQ(writer.GetColour(none), nullptr);
+  EXPECT_TRUE(writer.ColourCache.empty() || writer.ColourCache.size() == 1);
+
+  ko_QnDispAtrr face;
+  face.Red = face.Green = face.Blue = 0.5;
+  ko_QnDispAtrr on_layer = face;
+  on_layer.Layer = 4;
+  VOD2STEP::StyleSet* first = writer.GetSurfaceStyle(face, false);
+  EXPECT_EQ(writer.GetSurfaceStyle(face, false), first);
+  EXPECT_NE(writer.GetSurfaceStyle(on_layer, false), first);
+  EXPECT_EQ(writer.FillAreaCache.size(), 1u);
+  ko_QnDispAtrr colourless;
+  EXPECT_EQ(writer.GetSurfaceStyle(colourless, false), nullptr);
+  EXPECT_NE(writer.GetSurfaceStyle(colourless, true), nullptr);
+
+  ko_QnDispAtrr curve;
+  curve.LineType = 0;
+  writer.GetCurveStyle(curve);
+  ko_QnDispAtrr point;
+  point.LineType = 99;  // no marker of the table
+  writer.GetPointStyle(point);
+  EXPECT_EQ(writer.GetCurveFont(0), nullptr);
+  EXPECT_EQ(&writer.GetCurveWidth(17), &writer.GetCurveWidth(17));
+
+  const std::string text = design.Text();
+  // No pre-defined font, colour or marker without a name.
+  EXPECT_EQ(text.find("CURVE_FONT('')"), std::string::npos);
+  EXPECT_EQ(text.find("DRAUGHTING_PRE_DEFINED_COLOUR('')"), std::string::npos);
+  EXPECT_EQ(text.find("PRE_DEFINED_MARKER('')"), std::string::npos);
+  EXPECT_EQ(Count(text, "PRE_DEFINED_POINT_MARKER_SYMBOL('dot')"), 1);
+  EXPECT_EQ(Count(text, "DRAUGHTING_PRE_DEFINED_COLOUR('white')"), 1) << "one class-8 set for both grey records";
+  EXPECT_EQ(Count(text, "COLOUR_RGB("), 2);
+}
+
+TEST(PresentationStyles, HiddenItemsAreListedOnceAndOnlyWhenAsked) {
+  for (const long visibility : {0L, 1L}) {
+    ko_QnGavToStepOpt options;
+    options.ConvertVisibility = visibility;
+    WriterDesign design;
+    VOD2STEP writer(&options, nullptr, nullptr);
+    stp_cartesian_point* point = STEPUtil::NewCartesianPoint(0, 0, 0, "");
+    ko_QnDispAtrr record;
+    record.Red = 1.0;
+    record.Green = record.Blue = 0.0;
+    writer.AddStyledItem(point, writer.GetPointStyle(record), 0, false, false);
+    writer.AddStyledItem(point, writer.GetPointStyle(record), 0, false, true);  // never invisible
+    writer.AddStyledItem(nullptr, writer.GetPointStyle(record), 0, false, false);
+    const std::string text = design.Text();
+    EXPECT_EQ(Count(text, "STYLED_ITEM("), 2);
+    EXPECT_EQ(Count(text, "INVISIBILITY("), visibility) << visibility;
+  }
+}
+
+// Only what the kernel holds is written: an area never computed is not a
+// measured 0, and a density of 0 is no positive ratio.
+TEST(PlainProperties, OnlyValuesTheKernelHoldsAreWritten) {
+  const struct {
+    long protocol;
+    double density;
+    std::vector<const char*> written;
+    std::vector<const char*> absent;
+  } cases[] = {
+      {3, 0.0, {"'volume of B'", "'material name of B'", "'steel'"}, {"surface area", "centroid", "density"}},
+      {3, 7.85e-3, {"'volume of B'", "'density of B'", "POSITIVE_RATIO_MEASURE(0.00785)"}, {"surface area"}},
+      {1, 7.85e-3, {}, {"volume of", "density of", "material name"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.protocol);
+    dv_clrall();
+    dv_Handle body = nullptr;
+    ASSERT_EQ(dv_addbdy(1, -1, -1, &body), 0);
+    ASSERT_EQ(dv_SetBodyVolume(body, 125.0), 0);
+    ASSERT_EQ(dv_SetBodyDensity(body, c.density), 0);
+    ASSERT_EQ(dv_SetMaterialProperty(body, "steel"), 0);
+    ko_QnGavToStepOpt options;
+    options.Protocol = c.protocol;
+    options.ConvertMassProperty = options.ConvertDensity = options.XConvertMaterial = true;
+    WriterDesign design;
+    VOD2STEP writer(&options, nullptr, nullptr);
+    auto* shape = stp_product_definition_shape::create();
+    writer.ExportBodyProperties(body, "B", shape, writer.GetGeometricContext(body, 0.01));
+    const std::string text = design.Text();
+    for (const char* expected : c.written) EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    for (const char* unexpected : c.absent) EXPECT_EQ(text.find(unexpected), std::string::npos) << unexpected;
+  }
+  dv_clrall();
+}
+
+// The representation named by rep_1 of each placing relationship, and whether
+// the component or the instance placement comes first.
+std::vector<std::string> FirstRepresentations(const std::string& text) {
+  std::vector<std::string> names;
+  const std::regex relationship("REPRESENTATION_RELATIONSHIP\\('',\\s*'',\\s*#(\\d+),");
+  for (std::sregex_iterator i(text.begin(), text.end(), relationship), end; i != end; ++i) {
+    const std::regex representation("#" + (*i)[1].str() + "\\s*=\\s*SHAPE_REPRESENTATION\\('([^']*)'");
+    std::smatch match;
+    names.push_back(std::regex_search(text, match, representation) ? match[1].str() : "?");
+  }
+  return names;
+}
+
+// Two instances of one part: its representation goes first (the component
+// side, as readers expect) unless the old expression is asked for, and it is
+// hidden only when no instance of it is shown.
+TEST(WriterAssemblies, InstancesPlaceTheComponentAndHideOnlyWhatIsHiddenEverywhere) {
+  const struct {
+    bool old_expression;
+    int hidden_instances;
+    int invisibility;
+    std::vector<std::string> first;
+  } cases[] = {
+      {false, 0, 0, {"PART", "PART"}},
+      {false, 1, 0, {"PART", "PART"}},
+      {false, 2, 1, {"PART", "PART"}},
+      {true, 0, 0, {"TOP", "TOP"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.hidden_instances) + (c.old_expression ? " old" : ""));
+    dv_clrall();
+    dv_Handle part = nullptr, top = nullptr;
+    ASSERT_EQ(dv_addbdy(1, -1, -1, &part), 0);
+    ASSERT_EQ(dv_SetBodyName(part, "PART"), 0);
+    ASSERT_EQ(dv_CreateAssembly(1, -1, -1, "TOP", &top), 0);
+    for (int i = 0; i < 2; ++i) {
+      const double placement[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 10.0 * i, 0, 0};
+      dv_Handle instance = nullptr;
+      ASSERT_EQ(dv_CreateAssemblyInstance(i + 1, part, ("i" + std::to_string(i)).c_str(), placement, &instance), 0);
+      ASSERT_EQ(dv_AttachAssemblyInstance(top, instance), 0);
+      if (i < c.hidden_instances) {
+        ASSERT_EQ(dv_SetInstanceDispAttr(instance, 1, 0), 0);
+      }
+    }
+    ASSERT_EQ(dv_AttachAssemblyToModel(top), 0);
+    ko_QnGavToStepOpt options;
+    options.Protocol = 3;
+    options.UseOldAssemblyExpression = c.old_expression;
+    TestFolder folder;
+    WorkingFolder inside(folder.path());
+    {
+      VOD2STEP writer(&options, nullptr, nullptr);
+      ASSERT_EQ(writer.Write("out.stp"), 0);
+    }
+    const std::string text = folder.Read("out.stp");
+    EXPECT_EQ(Count(text, "NEXT_ASSEMBLY_USAGE_OCCURRENCE("), 2);
+    EXPECT_EQ(Count(text, "PRODUCT('PART'"), 1);
+    EXPECT_EQ(Count(text, "INVISIBILITY("), c.invisibility);
+    EXPECT_EQ(FirstRepresentations(text), c.first);
+  }
+  dv_clrall();
+}
+
+}  // namespace

@@ -1,0 +1,314 @@
+// The writer's own rules: output names, schema table, time stamps, product
+// names, progress, the measure cache and the records; and what a failed
+// rewrite leaves behind.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "TestFolder.h"
+#include "WriterDesign.h"
+#include "core/ValidationPropertyException.h"
+#include "writer/VOD2STEP.h"
+#include "writer/WriterConverterCalls.h"
+#include "writer/WriterDates.h"
+#include "writer/WriterNames.h"
+#include "writer/WriterPaths.h"
+#include "writer/WriterRecords.h"
+#include "writer/WriterSchemaTable.h"
+#include "writer/WriterState.h"
+
+namespace {
+
+TEST(WriterPaths, BothSlashesSeparateFolders) {
+  const struct {
+    const char* path;
+    const char* directory;
+    const char* stem;
+    const char* extension;
+  } cases[] = {
+      {"C:\\out\\model.gav", "C:\\out\\", "model", "gav"},
+      // The name follows the last separator of either kind.
+      {"out\\dir/model.stp", "out\\dir/", "model", "stp"},
+      {"out/dir\\model.stp", "out/dir\\", "model", "stp"},
+      {"a.b\\part", "a.b\\", "part", ""},
+      {"C:model.stp", "C:", "model", "stp"},
+      {"part", "", "part", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const OutputPathParts parts = SplitOutputPath(c.path);
+    EXPECT_EQ(parts.directory, c.directory);
+    EXPECT_EQ(parts.stem, c.stem);
+    EXPECT_EQ(parts.extension, c.extension);
+  }
+  EXPECT_TRUE(IsAcceptedExtension("STEP", false));
+  EXPECT_FALSE(IsAcceptedExtension("xml", false));
+  EXPECT_TRUE(IsAcceptedExtension("P28", true));
+  EXPECT_FALSE(IsAcceptedExtension("stp", true));
+}
+
+TEST(WriterSchemas, HeaderValuesByProtocolEditionAndMode) {
+  const std::string second = "AP203_CONFIGURATION_CONTROLLED_3D_DESIGN_OF_MECHANICAL_PARTS_AND_ASSEMBLIES_MIM_LF";
+  const struct {
+    long p, v, e;
+    const char* description;
+    const char* protocol;
+    long year;
+    std::string file_schema;
+  } cases[] = {
+      {1, 0, 0, "AP203 STEP file", "config_control_design", 1994, "CONFIG_CONTROL_DESIGN"},
+      {1, 1, 0, "AP203 STEP file", "config_control_design", 1996, "CONFIG_CONTROL_DESIGN"},
+      {1, 0, 1, "AP203 STEP file", "config_control_design", 1994, second},
+      // Second-edition content is named second edition in FILE_SCHEMA too.
+      {1, 2, 0, "AP203 edition2 STEP file",
+       "ap203_configuration_controlled_3d_design_of_mechanical_parts_and_assemblies_mim_lf", 2001, second},
+      {2, 2, -1, "AP203 edition2 STEP file", "config_control_design", 2001, second},
+      {3, 1, 0, "AP214 STEP file", "automotive_design", 2001, "AUTOMOTIVE_DESIGN"},
+      {4, 1, 0, "AP242 STEP file", "ap242_managed_model_based_3d_engineering_mim_lf", 2011,
+       "AP242_MANAGED_MODEL_BASED_3D_ENGINEERING_MIM_LF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "P" << c.p << " V" << c.v << " E" << c.e);
+    const SchemaChoice choice = ChooseSchema(c.p, c.v, c.e);
+    ASSERT_FALSE(choice.Description.empty());
+    EXPECT_EQ(choice.Description.front(), c.description);
+    EXPECT_STREQ(choice.ProtocolSchema, c.protocol);
+    EXPECT_EQ(choice.Year, c.year);
+    EXPECT_EQ(choice.DesignSchema, c.file_schema);
+    // The schema-name function names the same schema.
+    CurrentWriterState.Protocol = static_cast<int>(c.p);
+    CurrentWriterState.FileVersion = static_cast<int>(c.v);
+    CurrentWriterState.ExternalReference = static_cast<int>(c.e);
+    EXPECT_EQ(StepSchemaName(nullptr, nullptr), c.file_schema);
+  }
+  EXPECT_EQ(ChooseSchema(4, 1, 0).Description.size(), 4u);
+}
+
+TEST(WriterDates, ZoneSignBelongsToTheWholeOffset) {
+  const struct {
+    const char* stamp;
+    long hours, minutes;
+    bool behind;
+  } cases[] = {
+      {"2026-12-13T14:05:09-05:00", 5, 0, true},
+      {"2026-12-13T14:05:09+09:00", 9, 0, false},
+      {"2026-12-13T14:05:09-00:30", 0, 30, true},
+      {"2026-12-13T14:05:09+05:45", 5, 45, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stamp);
+    const TimeStampParts parts = ParseTimeStamp(c.stamp);
+    EXPECT_EQ(parts.year, 2026);
+    EXPECT_EQ(parts.month, 12);
+    EXPECT_EQ(parts.day, 13);
+    EXPECT_EQ(parts.second, 9);
+    EXPECT_EQ(parts.zone_hours, c.hours);
+    EXPECT_EQ(parts.zone_minutes, c.minutes);
+    EXPECT_EQ(parts.zone_behind, c.behind);
+  }
+}
+
+TEST(WriterNames, AsciiNamesNeverReadPastTheName) {
+  const struct {
+    std::string local;
+    const char* ascii;
+  } cases[] = {
+      {"box", "box"},
+      {"\x82\xA0\x82\xA2", "______"},  // two double-byte characters
+      {"\xB1x", "___x"},               // a single-byte katakana stands alone
+      {"ab\x82", "ab___"},             // a lead byte at the end takes nothing along
+      {"a\x7f"
+       "bc",
+       "a___c"},  // DEL takes the byte after it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ascii);
+    EXPECT_EQ(AsciiProductName(c.local), c.ascii);
+  }
+  EXPECT_EQ(AsciiProductName(std::string(300, 'n')).size(), 255u);
+
+  CurrentWriterState.UniqueNames.clear();
+  // Handles are only compared.
+  int elements[3] = {};
+  const auto first = reinterpret_cast<dv_Handle>(&elements[0]);
+  const auto second = reinterpret_cast<dv_Handle>(&elements[1]);
+  const auto third = reinterpret_cast<dv_Handle>(&elements[2]);
+  EXPECT_EQ(UniqueProductName("box", first), "box");
+  EXPECT_EQ(UniqueProductName("box", second), "box0");
+  EXPECT_EQ(UniqueProductName("box", first), "box");
+  EXPECT_EQ(UniqueProductName("box", third), "box1");
+  EXPECT_EQ(UniqueProductName("Box", third), "Box");
+  CurrentWriterState.UniqueNames.clear();
+}
+
+TEST(WriterProgress, PercentagesNeitherDivideByZeroNorOverflow) {
+  EXPECT_EQ(WorkPercent(0, 0), 100);
+  EXPECT_EQ(WorkPercent(5, 0), 100);
+  EXPECT_EQ(WorkPercent(50'000'000, 60'000'000), 83);  // count * 100 passes 2^32
+  EXPECT_EQ(WorkPercent(-1, 10), 0);
+
+  WriterState& state = CurrentWriterState;
+  const WriterState saved = state;
+  state.LastPercent = -1;
+  state.Finished = false;
+  state.MainMeterOverride = -1;
+  state.WorkTotal = 0;
+  testing::internal::CaptureStdout();
+  ReportWriteProgress(nullptr, 0);  // an empty model: done at once
+  ReportWriteProgress(nullptr, 0);  // shown once per pass
+  state.WorkTotal = 1000;
+  ReportWriteProgress(nullptr, 250);
+  ReportWriteProgress(nullptr, 251);  // same percentage: no second line
+  auto* toolkit_writer = reinterpret_cast<RoseOutputStream*>(&state);
+  ReportWriteProgress(toolkit_writer, 950);  // within 100 instances of the end
+  const std::string console = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(console,
+            "\rSTATUS : Translated 100% of GAV file\n"
+            "\rSTATUS : Translated  25% of GAV file"
+            "\rSTATUS : Wrote 100% of STEP file    \n");
+  state = saved;
+}
+
+TEST(WriterUnits, MeasureValuesAreKeyedByKindAndValue) {
+  ko_QnGavToStepOpt options;
+  WriterDesign design;
+  VOD2STEP writer(&options, nullptr, nullptr);
+  int element = 0;
+  const auto body = reinterpret_cast<dv_Handle>(&element);
+  // A tolerance equal to the degree's factor in radians is still a length.
+  const double tolerance = 0.017453292519943295;
+  stp_representation_context* context = writer.GetGeometricContext(body, tolerance);
+  ASSERT_NE(context, nullptr);
+  stp_uncertainty_measure_with_unit* uncertainty = writer.UncertaintyCache.at(tolerance);
+  EXPECT_TRUE(uncertainty->value_component().is_length_measure());
+  const std::string text = design.Text();
+  EXPECT_NE(text.find("UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(0.017453292519943295)"), std::string::npos);
+  EXPECT_NE(text.find("PLANE_ANGLE_MEASURE_WITH_UNIT(PLANE_ANGLE_MEASURE(0.017453292519943295)"), std::string::npos);
+}
+
+TEST(WriterRecords, OrderingsColoursAndDistances) {
+  ko_QnDispAtrr visible, hidden;
+  hidden.Visible = 0;
+  EXPECT_TRUE(hidden < visible || visible < hidden);
+  ko_QnDispAtrr dim, bright;
+  dim.Red = 0.5;
+  dim.Layer = 99;
+  bright.Red = 0.6;
+  EXPECT_TRUE(dim < bright);
+  EXPECT_FALSE(bright < dim);
+
+  double rgb[3] = {};
+  GetRgbOfColour(dv_ColorRecord{2, 0.1, 0.2, 0.3}, rgb);
+  EXPECT_EQ(rgb[0], -1.0);
+  EXPECT_EQ(rgb[2], -1.0);
+  GetRgbOfColour(dv_ColorRecord{3, 0.1, 0.2, 0.3}, rgb);
+  EXPECT_EQ(rgb[1], 0.2);
+
+  const double v[3] = {3.0, 4.0, 0.0};
+  EXPECT_EQ(VectorLength(v), 5.0);
+  EXPECT_EQ(VectorLength(nullptr), 0.0);
+  EXPECT_EQ(PointDistance(v, v), 0.0);
+  EXPECT_EQ(PointDistance(v, nullptr), 0.0);
+}
+
+// The text pass cannot make its copy: the run fails, the earlier file stays,
+// and the new text is kept under the temporary name it was written to.
+TEST(WriterSaving, FailedRewriteKeepsBothFiles) {
+  TestFolder folder;
+  WorkingFolder inside(folder.path());
+  dv_clrall();
+  const std::string pid = std::to_string(getpid());
+  folder.Write("gav2stp" + pid + ".stp", "in the way\n");
+  folder.Write("out.stp", "earlier\n");
+  ko_QnGavToStepOpt options;
+  {
+    VOD2STEP writer(&options, nullptr, nullptr);
+    EXPECT_EQ(writer.Write("out.stp"), 40);
+  }
+  EXPECT_EQ(folder.Read("out.stp"), "earlier\n");
+  EXPECT_EQ(folder.Read("gav2stp" + pid + ".stp"), "in the way\n");
+  const std::string kept = folder.Read("out.gav2stp" + pid + ".stp");
+  EXPECT_NE(kept.find("FILE_SCHEMA (('AUTOMOTIVE_DESIGN'));"), std::string::npos);
+  EXPECT_EQ(kept.find("PRODUCT("), std::string::npos) << "an empty model gives no products";
+
+  // Once the way is clear, the same run replaces the earlier file.
+  std::filesystem::remove(folder / ("gav2stp" + pid + ".stp"));
+  std::filesystem::remove(folder / ("out.gav2stp" + pid + ".stp"));
+  {
+    VOD2STEP writer(&options, nullptr, nullptr);
+    EXPECT_EQ(writer.Write("out.stp"), 0);
+  }
+  EXPECT_NE(folder.Read("out.stp").find("Created by Koravel Co. Ltd."), std::string::npos);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+// Converters that fail for the bodies named so: "invalid" with a validation
+// property, "broken" with anything else.
+class FailingConverters final : public WriterConverterCalls {
+ public:
+  void ConvertAssemblyValidationProperty(stp_representation_context*, bool, bool, dv_Handle,
+                                         stp_product_definition*) override {}
+  void ConvertGeometricValidationProperty(stp_representation_context*, bool, bool, const stp_unit&, dv_Handle, bool,
+                                          const char*, stp_product_definition_shape*) override {}
+  void ConvertUserAttributes(stp_representation_context*, bool, bool, dv_Handle element, stp_product_definition*, bool,
+                             bool) override {
+    std::string name;
+    dv_GetBodyName(element, &name);
+    if (name == "invalid") throw ValidationPropertyException("volume failed");
+    if (name == "broken") throw std::runtime_error("kernel trouble");
+  }
+};
+
+dv_Handle AddBody(int number, const char* name) {
+  dv_Handle body = nullptr;
+  EXPECT_EQ(dv_addbdy(number, -1, -1, &body), 0);
+  EXPECT_EQ(dv_SetBodyName(body, name), 0);
+  return body;
+}
+
+// A failed validation property ends the run with 999 and nothing saved; any
+// other failure of a body is reported (what it wrote stays), and the bodies
+// after it are written.
+TEST(WriterDriver, BodyFailures) {
+  FailingConverters failing;
+  WriterConverterCalls* installed = InstalledWriterConverters;
+  InstalledWriterConverters = &failing;
+  ko_QnGavToStepOpt options;
+  options.Protocol = 4;
+  options.ConvertValidationProperty = 4;
+  const struct {
+    std::vector<const char*> bodies;
+    long result;
+    std::vector<std::string> products;
+  } cases[] = {
+      {{"first", "invalid", "third"}, 999, {}},
+      {{"first", "broken", "third"}, 0, {"first", "third"}},
+  };
+  for (const auto& c : cases) {
+    TestFolder folder;
+    WorkingFolder inside(folder.path());
+    dv_clrall();
+    for (std::size_t i = 0; i < c.bodies.size(); ++i) AddBody(static_cast<int>(i + 1), c.bodies[i]);
+    {
+      VOD2STEP writer(&options, nullptr, nullptr);
+      EXPECT_EQ(writer.Write("out.stp"), c.result);
+    }
+    if (c.products.empty()) {
+      EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+      continue;
+    }
+    const std::string text = folder.Read("out.stp");
+    for (const std::string& name : c.products)
+      EXPECT_NE(text.find("PRODUCT('" + name + "','" + name + "'"), std::string::npos) << name;
+  }
+  dv_clrall();
+  InstalledWriterConverters = installed;
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+#include "WriterTestSupport.h"
+
+#include <set>
+
+#include <BRepBndLib.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepGProp.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <GProp_GProps.hxx>
+#include <GeomAbs_SurfaceType.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <IFSelect_ReturnStatus.hxx>
+#include <STEPControl_Reader.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Shape.hxx>
+
+namespace writer_test {
+
+OcctShape ReadWithOpenCascade(const std::string& path) {
+  OcctShape result;
+  STEPControl_Reader reader;
+  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone || reader.TransferRoots() == 0) return result;
+  const TopoDS_Shape shape = reader.OneShape();
+  if (shape.IsNull()) return result;
+  result.read = true;
+  const TopAbs_ShapeEnum kinds[5] = {TopAbs_SOLID, TopAbs_SHELL, TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX};
+  for (int k = 0; k < 5; ++k) {
+    std::set<const void*> distinct;
+    for (TopExp_Explorer e(shape, kinds[k]); e.More(); e.Next()) distinct.insert(e.Current().TShape().get());
+    result.counts[k] = static_cast<int>(distinct.size());
+  }
+  result.valid = BRepCheck_Analyzer(shape).IsValid();
+  for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
+    const GeomAbs_SurfaceType type = BRepAdaptor_Surface(TopoDS::Face(e.Current())).GetType();
+    if (type == GeomAbs_BSplineSurface || type == GeomAbs_BezierSurface || type == GeomAbs_OtherSurface ||
+        type == GeomAbs_SurfaceOfRevolution || type == GeomAbs_SurfaceOfExtrusion || type == GeomAbs_OffsetSurface)
+      result.bspline_faces = true;
+  }
+  GProp_GProps volume, area;
+  BRepGProp::VolumeProperties(shape, volume);
+  BRepGProp::SurfaceProperties(shape, area);
+  result.volume = volume.Mass();
+  result.area = area.Mass();
+  Bnd_Box box;
+  BRepBndLib::AddOptimal(shape, box, false, false);
+  if (!box.IsVoid()) box.Get(result.box[0], result.box[1], result.box[2], result.box[3], result.box[4], result.box[5]);
+  return result;
+}
+
+}  // namespace writer_test
