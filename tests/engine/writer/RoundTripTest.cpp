@@ -59,6 +59,21 @@ const char* const kCorpusFiles[] = {
     "kicad/LED_D5.0mm.step",
     "kicad/R_0603_1608Metric.step",
     "kicad/TO-220-3_Vertical.step",
+    "cax-if/trj5_d3-pe-214.stp",
+    "cax-if/trj9_ap209-td.stp",
+    "cax-if/xr1-db/xr1-db-214_5.stp",
+    "cax-if/xr1-db/xr1-db-214_8.stp",
+    "kicad/DIP-8_W7.62mm.step",
+    "nist/nist_ctc_01_asme1_ap242-e1.stp",
+    "nist/nist_ctc_03_asme1_ap242-e2.stp",
+    "nist/nist_ftc_07_asme1_rd.stp",
+    "stepcode/s1-c5-214/MAINBODY_BACK.stp",
+    "stepcode/s1-c5-214/MAINBODY_FRONT.stp",
+    "nist/nist_ctc_05_asme1_ap242-e1.stp",
+    "nist/nist_ftc_08_asme1_ap242-e1.stp",
+    "nist/nist_ctc_02_asme1_rc.stp",
+    "nist/nist_ctc_01_asme1_ap203.stp",
+    "nist/nist_ctc_04_asme1_ap203.stp",
     "brlcad/NIST_MBE_PMI_11.stp",
     "brlcad/NIST_MBE_PMI_3.stp",
 };
@@ -76,9 +91,20 @@ const std::map<std::string, const char*> kPending = {
     {"corpus/brlcad/NIST_MBE_PMI_11.stp", "volume 1.8e-3 off the source"},
     {"corpus/stepcode/s1-c5-214/HEAD_BACK.stp", "a volume of the source is lost"},
     {"corpus/stepcode/sg1-c5-214.stp", "the second pass adds a geometric set"},
+    {"corpus/cax-if/trj9_ap209-td.stp", "the reader's healing leaves other edge and vertex counts"},
+    {"corpus/cax-if/xr1-db/xr1-db-214_5.stp", "the reader's healing leaves other edge and vertex counts"},
+    {"corpus/nist/nist_ctc_01_asme1_ap242-e1.stp", "the reader's healing leaves other edge and vertex counts"},
+    {"corpus/nist/nist_ctc_03_asme1_ap242-e2.stp", "the reader's healing leaves other edge and vertex counts"},
+    {"corpus/nist/nist_ctc_05_asme1_ap242-e1.stp", "the reader's healing leaves other edge and vertex counts"},
+    {"corpus/nist/nist_ftc_08_asme1_ap242-e1.stp", "the reader's healing leaves other edge and vertex counts"},
+    {"corpus/nist/nist_ctc_02_asme1_rc.stp", "the reader's healing leaves other edge and vertex counts"},
+    {"corpus/nist/nist_ctc_04_asme1_ap203.stp", "the reader's healing leaves other edge and vertex counts"},
+    {"corpus/stepcode/s1-c5-214/MAINBODY_FRONT.stp", "b-spline faces: box 1.4e-5 of its size off the source"},
 };
 
+// PELLAM_ROUNDTRIP_PENDING runs them all the same.
 const char* PendingReason(const std::string& input) {
+  if (std::getenv("PELLAM_ROUNDTRIP_PENDING") != nullptr) return nullptr;
   for (const auto& [name, reason] : kPending)
     if (input == name ||
         (input.size() > name.size() && input.compare(input.size() - name.size(), name.size(), name) == 0 &&

@@ -8,9 +8,11 @@
 
 namespace writer_test {
 
+// The environment's folder, else the one configured (the test list is made
+// by running the test program without the test's environment).
 inline std::string SharedDir() {
   const char* dir = std::getenv("PELLAM_SHARED_DIR");
-  return dir != nullptr && *dir != '\0' ? dir : "../shared";
+  return dir != nullptr && *dir != '\0' ? dir : PELLAM_SHARED_DIR_DEFAULT;
 }
 
 // What Open CASCADE reads from a file. read is false when it reads nothing.
