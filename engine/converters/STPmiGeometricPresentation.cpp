@@ -172,7 +172,8 @@ int STPmiGeometricPresentation::GetGeometry(stp_complex_triangulated_surface_set
         polygon.Indices.push_back(static_cast<int>(polygon.Points.size()));
         polygon.Points.push_back(point);
       }
-      Polygons.push_back(std::move(polygon));
+      // A fan of fewer than three corners fills nothing.
+      if (polygon.Points.size() >= 3) Polygons.push_back(std::move(polygon));
     }
     // Strips (text glyphs in some files) become their triangles, rather
     // than the drawing losing them.

@@ -55,6 +55,19 @@ class STPmiGeometricPresentation {
   int GetPresentationStyle(RoseObject* styledItem);
   static int GetLineType(const stp_curve_font_or_scaled_curve_font_select& curveFont);
   static int GetLineWidthClass(const stp_size_select& curveWidth);
+  // A presentation_style_assignment holding this style as curve style; 999.
+  int CreateStpStyle(VOD2STEP* writer, stp_presentation_style_assignment** assignment) const;
+  static stp_presentation_style_select CreateStpFillAreaStyle();
+
+  // ---- Geometry, writer side (points projected into the annotation's plane) ----
+  // 10 no reference plane, 20 no projection; the result is then the point itself.
+  static int ProjectOntoRefPlane(dv_Handle annotation, const double point[3], double result[3]);
+  void SetPolyline(dv_Handle annotation, dv_Handle element, bool threeD);
+  void SetPolygon(dv_Handle annotation, dv_Handle element);
+  // A tessellated curve set of the polylines and a complex triangulated
+  // surface set of the polygons, each null when there are none; 999.
+  int CreateStpTessGeomSet(const STPmiRefPlane& plane, const char* name, stp_tessellated_curve_set** curveSet,
+                           stp_complex_triangulated_surface_set** surfaceSet) const;
 
   // ---- Geometry, reader side ----
   // 10 no set, 20 no coordinates, 30 no strips (fans), 40 no position coordinates; 999.

@@ -26,7 +26,6 @@ class ko_QnDispAtrr {
   int LineWidth = 1;  // 0..6
 };
 
-
 // Red, green and blue of a kernel colour of kind 1, 3 or 4; -1 each for any
 // other kind. A null output does nothing.
 void GetRgbOfColour(const dv_ColorRecord& colour, double* rgb);

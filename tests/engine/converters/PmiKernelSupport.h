@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/KernelCalls.h"
+#include "dravon/dravon.h"
 
 namespace pmi_test {
 
