@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/KernelList.h"
 #include "core/Messages.h"
 #include "core/Version.h"
 #include "facade/Pellam.h"
@@ -24,15 +25,6 @@ constexpr long kWriterCodeOffset = 1000;
 constexpr long kTargetCadId = 198;
 constexpr const char* kDummyExtension = ".dummy_ext";
 
-template <typename T>
-struct KernelList {
-  int count = 0;
-  T* items = nullptr;
-  ~KernelList() {
-    if (items != nullptr) dv_free(&items);
-  }
-};
-
 void NameBodiesAfterTargetFiles() {
   KernelList<dv_Handle> bodies;
   if (dv_GetModelAllBody(dv_GetModel(), &bodies.count, &bodies.items) != 0) return;
@@ -51,9 +43,9 @@ void NameBodiesAfterTargetFiles() {
 void PrepareTopAssembly(const std::string& step_path, ko_QnGavToStepOpt& options) {
   KernelList<dv_Handle> before;
   KernelList<dv_Handle> after;
-  if (dv_CollectTopAssembly(&before.count, &before.items) != 0) before.count = 0;
+  if (dv_CollectTopAssembly(&before.count, &before.items) != 0) before.Release();
   dv_CreateOneTopAssembly();
-  if (dv_CollectTopAssembly(&after.count, &after.items) != 0) after.count = 0;
+  if (dv_CollectTopAssembly(&after.count, &after.items) != 0) after.Release();
   if (after.count == 1 && !(before.count == 1 && before.items[0] == after.items[0])) {
     const std::string stem = SplitOutputPath(step_path).stem;
     if (!stem.empty()) dv_SetAssemblyName(after.items[0], stem.c_str());

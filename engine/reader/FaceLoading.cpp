@@ -16,14 +16,21 @@ dv_Handle STEP2VOD::LoadFaceSurface(RoseObject* face, int layer, const char* lay
   stp_surface* geometry = face_surface->face_geometry();
   const bool same_sense = face_surface->same_sense();
 
-  // The box sizes unbounded surfaces; its curves were or will be read and
-  // reported by the edge loader, so they are not reported twice.
+  // The box of the face's bounds sizes unbounded surfaces. B-spline surfaces,
+  // spheres and tori are read whole whatever the box, so theirs is not
+  // computed: it costs the conversion and boxing of every curved edge.
+  // Points are read again and reported by the vertex loader, so not here.
   double box[6];
-  ReportMuted = true;
-  STEPUtil::GetItemBoundingBox(face_surface, box, this);
-  ReportMuted = false;
+  const bool sized = geometry == nullptr || !(geometry->isa("b_spline_surface") || geometry->isa("spherical_surface") ||
+                                              geometry->isa("toroidal_surface"));
+  if (sized) {
+    ReportMuted = true;
+    STEPUtil::GetItemBoundingBox(face_surface, box, this);
+    ReportMuted = false;
+  }
 
-  STEPSurface surface(geometry, same_sense, box, box + 3, static_cast<int>(Options->NurbsPromotionSurfaceType), true);
+  STEPSurface surface(geometry, same_sense, sized ? box : nullptr, sized ? box + 3 : nullptr,
+                      static_cast<int>(Options->NurbsPromotionSurfaceType), true);
   dv_Handle made = nullptr;
   NbfHandle shape = surface.GetSurface();
   if (shape != nullptr) {
@@ -67,6 +74,8 @@ dv_Handle STEP2VOD::LoadFace(stp_face* face, bool sense, dv_Handle shell, int la
     dv_Handle surface = LoadFaceSurface(face_surface, record.Layer, record.LayerName);
     dv_Handle trimmed = nullptr;
     if (surface == nullptr || dv_GetSurfTSur(surface, &trimmed) != 0 || trimmed == nullptr) {
+      // A surface without its face would stay in the body as a free surface.
+      if (surface != nullptr) dv_delsrf(0, surface);
       CountTranslatedEntity();
       return nullptr;
     }
@@ -77,6 +86,7 @@ dv_Handle STEP2VOD::LoadFace(stp_face* face, bool sense, dv_Handle shell, int la
     const int rc = dv_addfac3(shell, trimmed, id, sense ? 1 : -1, record.Layer, record.Visible, 1, record.LineType,
                               &colour, &made);
     if (rc != 0 && made == nullptr) {
+      dv_delsrf(0, surface);
       CountTranslatedEntity();
       return nullptr;
     }
@@ -100,6 +110,8 @@ dv_Handle STEP2VOD::LoadFace(stp_face* face, bool sense, dv_Handle shell, int la
       FaceKeepsStepParameters = face_surface->same_sense() && geometry != nullptr && geometry->isa("b_spline_surface");
       LoadFaceBounds(bounds, &made, record.Layer, record.Visible, record.LayerName);
       FaceKeepsStepParameters = false;
+      // The bounds deleted the face: its surface goes with it.
+      if (made == nullptr) dv_delsrf(0, surface);
     }
   } else if (auto* oriented = rose_cast<stp_oriented_face>(face)) {
     stp_face* element = oriented->face_element();

@@ -49,6 +49,12 @@ void GetItemBoundingBox(const stp_face* face, double box[6], STEP2VOD* reader) {
         // Curved edges bulge beyond their vertices: add the box of the edge's curve.
         RoseObject* geometry = edge->edge_geometry();
         if (geometry == nullptr || rose_cast<stp_line>(geometry) != nullptr) continue;
+        double curve_box[6];
+        if (reader != nullptr) {
+          // The reader converts each edge once, for all its faces and the edge loader.
+          if (reader->GetEdgeCurveBox(const_cast<stp_edge_curve*>(edge), curve_box)) fkBoxAdd(curve_box, box);
+          continue;
+        }
         double p1[3] = {0, 0, 0};
         double p2[3] = {0, 0, 0};
         const bool ends = start != nullptr && end != nullptr && STEPPoint::LoadPoint(start, p1) == 0 &&
@@ -56,7 +62,6 @@ void GetItemBoundingBox(const stp_face* face, double box[6], STEP2VOD* reader) {
         STEPCurve curve(geometry, edge->same_sense(), ends ? p1 : nullptr, ends ? p2 : nullptr,
                         reader != nullptr ? reader->Options : nullptr);
         if (curve.GetCurve() == nullptr) continue;
-        double curve_box[6];
         if (nwBoxNbs(tolerances, curve.GetCurve(), curve_box) == 0) fkBoxAdd(curve_box, box);
       }
     } else if (const auto* polygon = loop->getAggregate("polygon"); polygon && rose_cast<stp_poly_loop>(loop)) {

@@ -127,7 +127,7 @@ STEP2VOD::STEP2VOD(const ko_QnStepToGavOpt* options) : Options(options) {
   for (DisplayAttributes& slot : DisplaySlots) STEPUtil::InitDisplayAttributes(&slot);
 }
 
-STEP2VOD::~STEP2VOD() = default;
+STEP2VOD::~STEP2VOD() { ClearConvertedEdgeCurves(); }
 
 long STEP2VOD::Read(const std::string& step_path) {
   const ko_QnStepToGavOpt& options = *Options;

@@ -119,6 +119,14 @@ class STEP2VOD {
   dv_Handle MakePolyLoopEdge(RoseObject* p, RoseObject* q, RoseObject* polyLoop, int layer, int visible,
                              const char* layerName);
   dv_Handle LoadFaceSurface(RoseObject* face, int layer, const char* layerName);
+  // Box of the curve of a curved edge (false when it has none). The curve is
+  // converted on the first ask only: the box stays for the edge's other faces,
+  // the curve waits for the edge loader.
+  bool GetEdgeCurveBox(stp_edge_curve* edge, double box[6]);
+  // The curve converted for the edge's box, handed over to the caller (who
+  // frees it); found false when the edge was never boxed.
+  NbcHandle TakeConvertedEdgeCurve(const stp_edge_curve* edge, bool* found);
+  void ClearConvertedEdgeCurves();
   void LoadDatumPlane(RoseObject* plane, bool bounded, const double* box);
   void LoadCoordinateSystem(RoseObject* placement, dv_Handle body);
   void LoadSupplementalCoordinateSystems(RoseObject* representation, dv_Handle body);
@@ -187,6 +195,14 @@ class STEP2VOD {
   // Per representation of that design: bit 1 known, 2 an invisibility names it,
   // 4 it is the shape of a product definition.
   std::unordered_map<const RoseObject*, unsigned char> RepresentationFactsCache;
+  // Curved edges of the representation being read, converted once (see GetEdgeCurveBox).
+  struct ConvertedEdgeCurve {
+    NbcHandle curve = nullptr;  // owned until the edge loader takes it
+    bool taken = false;
+    bool has_box = false;
+    double box[6] = {0, 0, 0, 0, 0, 0};
+  };
+  std::unordered_map<const RoseObject*, ConvertedEdgeCurve> ConvertedEdgeCurves;
 
  private:
   dv_Handle LoadDesignWithoutProducts(const char* stem, long long file_time, long long file_size,

@@ -101,6 +101,8 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
       dv_SetModelUnit(dv_GetModel(), LengthUnitFactor);
     }
     GeometryScale = BodyLengthUnit > 0.0 && LengthUnitFactor > 0.0 ? LengthUnitFactor / BodyLengthUnit : 1.0;
+    // Edge curves converted under another representation's units are not reused.
+    ClearConvertedEdgeCurves();
 
     const auto each_item = [&](auto visit) {
       for (std::size_t i = 0; i < items->size(); ++i) {
@@ -205,6 +207,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
     }
   }
   GeometryScale = 1.0;
+  ClearConvertedEdgeCurves();
 
   LoadCurves(body);
   LoadIsolatedSurfaces(body);

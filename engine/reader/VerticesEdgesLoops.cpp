@@ -1,5 +1,7 @@
 // Vertices, edges and the loops of a face: the lowest layer of the B-rep reading.
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/MessageCatalogue.h"
@@ -9,6 +11,7 @@
 #include "geometry/STEPCurve.h"
 #include "geometry/STEPPoint.h"
 #include "nimbrel/curve.h"
+#include "nimbrel/curve_ops.h"
 #include "reader/BrepSupport.h"
 #include "reader/STEP2VOD.h"
 
@@ -20,6 +23,19 @@ int InstanceNumber(const RoseObject* entity) { return entity ? static_cast<int>(
 
 // The vertex_point of an edge end, or null for any other vertex.
 stp_vertex_point* VertexPointOf(stp_vertex* vertex) { return rose_cast<stp_vertex_point>(vertex); }
+
+// The curve of an edge_curve as the kernel takes it (file units), trimmed to
+// its vertices when both can be placed; null when it cannot be converted.
+NbcHandle ConvertEdgeCurve(stp_edge_curve* edge, const ko_QnStepToGavOpt* options) {
+  stp_vertex_point* start = VertexPointOf(edge->edge_start());
+  stp_vertex_point* end = VertexPointOf(edge->edge_end());
+  double p1[3] = {0.0, 0.0, 0.0};
+  double p2[3] = {0.0, 0.0, 0.0};
+  const bool ends = start != nullptr && end != nullptr && STEPPoint::LoadPoint(start->vertex_geometry(), p1) == 0 &&
+                    STEPPoint::LoadPoint(end->vertex_geometry(), p2) == 0;
+  STEPCurve curve(edge->edge_geometry(), edge->same_sense(), ends ? p1 : nullptr, ends ? p2 : nullptr, options);
+  return curve.TakeCurve();
+}
 
 }  // namespace
 
@@ -94,8 +110,12 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
     return nullptr;
   }
   RoseObject* geometry = edge_curve->edge_geometry();
-  STEPCurve curve(geometry, edge_curve->same_sense(), ends ? p1 : nullptr, ends ? p2 : nullptr, Options);
-  if (curve.GetCurve() == nullptr) {
+  // A curved edge was converted already for the box of its first face.
+  bool converted = false;
+  NbcHandle shape = TakeConvertedEdgeCurve(edge_curve, &converted);
+  if (!converted) shape = ConvertEdgeCurve(edge_curve, Options);
+  const std::unique_ptr<NbcCurve, void (*)(NbcCurve*)> owned(shape, [](NbcCurve* c) { nwFreNbs(&c); });
+  if (shape == nullptr) {
     CountTranslatedEntity();
     return nullptr;
   }
@@ -113,7 +133,7 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
   }
   if (step_edge->edge_start() == step_edge->edge_end()) {
     int type = 0;
-    if (ac_GetNbcType(curve.GetCurve(), &type) == 0 && type == 1) degenerate = 1;
+    if (ac_GetNbcType(shape, &type) == 0 && type == 1) degenerate = 1;
   }
 
   DisplayAttributes record;
@@ -124,7 +144,6 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
   if (record.ColourId < 0) TakeSlotKeepingLayer(DisplaySlots[kDisplayCurve], &record);
   if (visible == 0) record.Visible = 0;
 
-  NbcHandle shape = curve.GetCurve();
   NbcHandle scaled = ScaledCurveCopy(shape, GeometryScale);
   const dv_ColorBlock colour = ColourBlockOf(record);
   dv_Handle kernel_curve = nullptr;
@@ -148,6 +167,38 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
   }
   CountTranslatedEntity();
   return made;
+}
+
+bool STEP2VOD::GetEdgeCurveBox(stp_edge_curve* edge, double box[6]) {
+  if (edge == nullptr) return false;
+  auto [at, inserted] = ConvertedEdgeCurves.try_emplace(edge);
+  ConvertedEdgeCurve& record = at->second;
+  if (inserted) {
+    // This is the edge's one conversion: its messages are not muted.
+    const bool muted = ReportMuted;
+    ReportMuted = false;
+    record.curve = ConvertEdgeCurve(edge, Options);
+    ReportMuted = muted;
+    double tolerances[3];
+    STEPUtil::GetDefaultTolerances(tolerances);
+    record.has_box = record.curve != nullptr && nwBoxNbs(tolerances, record.curve, record.box) == 0;
+  }
+  if (record.has_box) std::memcpy(box, record.box, sizeof record.box);
+  return record.has_box;
+}
+
+NbcHandle STEP2VOD::TakeConvertedEdgeCurve(const stp_edge_curve* edge, bool* found) {
+  const auto at = ConvertedEdgeCurves.find(edge);
+  *found = at != ConvertedEdgeCurves.end() && !at->second.taken;
+  if (!*found) return nullptr;
+  at->second.taken = true;
+  return std::exchange(at->second.curve, nullptr);
+}
+
+void STEP2VOD::ClearConvertedEdgeCurves() {
+  for (auto& [edge, record] : ConvertedEdgeCurves)
+    if (record.curve != nullptr) nwFreNbs(&record.curve);
+  ConvertedEdgeCurves.clear();
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "core/MessageCatalogue.h"
+#include "core/KernelList.h"
 #include "core/Messages.h"
 #include "core/ValidationPropertyException.h"
 #include "writer/WriterConverterCalls.h"
@@ -28,15 +29,6 @@ std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
-
-template <typename T>
-struct KernelList {
-  int count = 0;
-  T* items = nullptr;
-  ~KernelList() {
-    if (items != nullptr) dv_free(&items);
-  }
-};
 
 void ReportElementFailure(const std::string& name) { ReportMessage(name.c_str(), 20005, nullptr); }
 
@@ -91,19 +83,13 @@ long VOD2STEP::Write(const std::string& output_path) {
   if (options.ConvertLayer == 0) ShowMessage(kStatusMessage, 0, "Layer setting is not exported to STEP file.");
 
   KernelList<dv_Handle> bodies;
-  if (dv_GetModelAllBody(dv_GetModel(), &bodies.count, &bodies.items) != 0) {
-    if (bodies.items != nullptr) dv_free(&bodies.items);
-    bodies.count = 0;
-  }
+  if (dv_GetModelAllBody(dv_GetModel(), &bodies.count, &bodies.items) != 0) bodies.Release();
   std::deque<int> weights;
   EstimateBodyWork(bodies.count, bodies.items, weights);
   ReportWriteProgress(nullptr, 0);
 
   KernelList<dv_Handle> tops;
-  if (dv_CollectTopAssembly(&tops.count, &tops.items) != 0) {
-    if (tops.items != nullptr) dv_free(&tops.items);
-    tops.count = 0;
-  }
+  if (dv_CollectTopAssembly(&tops.count, &tops.items) != 0) tops.Release();
 
   const bool external = options.ExternalReference != 0;
   if (external) {

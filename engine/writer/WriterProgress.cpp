@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <deque>
 
+#include "core/KernelList.h"
 #include "core/Messages.h"
 #include "writer/VOD2STEP.h"
 #include "writer/WriterState.h"
@@ -11,16 +12,6 @@ WriterState CurrentWriterState;
 namespace {
 
 WriterState& state = CurrentWriterState;
-
-// Kernel list released at scope end.
-template <typename T>
-struct KernelList {
-  int count = 0;
-  T* items = nullptr;
-  ~KernelList() {
-    if (items != nullptr) dv_free(&items);
-  }
-};
 
 int ElementKind(dv_Handle element) {
   int kind = -1;

@@ -68,9 +68,11 @@ int VOD2STEP::SaveDesign(const char* stem) {
   design->fileExtension(OutputExtension);
   const std::string final_path = design->path();
 
-  // The temporary name is claimed exclusively and registered, so that an
-  // interrupted run removes it; the toolkit then writes over it.
-  design->name(final_name + ".gav2stp" + std::to_string(win32::_getpid()));
+  // The temporary name, beside the output so that the rename is atomic, is
+  // short whatever the output's name, and apart from the text pass's copy. It
+  // is claimed exclusively and registered, so that an interrupted run removes
+  // it; the toolkit then writes over it.
+  design->name("gav2stp" + std::to_string(win32::_getpid()) + "_part");
   const std::string temporary_path = design->path();
   std::FILE* claim = win32::CreateTemporaryFile(temporary_path.c_str());
   if (claim == nullptr) {

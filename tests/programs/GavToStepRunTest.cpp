@@ -41,13 +41,18 @@ struct GavInput {
   std::string name;
   fs::path gav;
   std::multiset<std::string> products;
+  int bodies_read = 0;  // bodies as read, before faceted parts become bodies
 };
 
-std::multiset<std::string> ProductNames(const fs::path& gav) {
+// The products of the file, as the writer sees the model: faceted parts
+// (components with an occurrence tree) become bodies first.
+std::multiset<std::string> ProductNames(const fs::path& gav, int* bodies_read) {
   std::multiset<std::string> names;
   if (dv_stflrd(gav.c_str()) != 0 || dv_rednut() != 0) return names;
   int count = 0;
   dv_Handle* bodies = nullptr;
+  if (dv_GetModelAllBody(dv_GetModel(), bodies_read, &bodies) == 0) dv_free(&bodies);
+  g3_CnvOccTreeToV2AssemblyAll(0);
   if (dv_GetModelAllBody(dv_GetModel(), &count, &bodies) == 0) {
     for (int i = 0; i < count; ++i) {
       std::string name;
@@ -90,6 +95,7 @@ class GavToStepRun : public ::testing::Test {
         {"block", fs::path(EXAMPLE_STEP_FILE)},
         {"asm", SharedDir() / "fixtures-occt/ap214/asm.stp"},
         {"as1", SharedDir() / "corpus/cax-if/trj7_as1-id-214.stp"},
+        {"faceted", SharedDir() / "corpus/nist/nist_ftc_08_asme1_ap242-e1-tg.stp"},
     };
     for (const auto& [name, step] : sources) {
       if (!fs::exists(step)) {
@@ -99,7 +105,9 @@ class GavToStepRun : public ::testing::Test {
       const fs::path gav = folder_->path() / (name + ".gav");
       ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + step.string(), "-o" + gav.string()}, folder_->path());
       ASSERT_EQ(run.exit_status, 0) << run.console;
-      inputs_.push_back({name, gav, ProductNames(gav)});
+      GavInput input{name, gav, {}, 0};
+      input.products = ProductNames(gav, &input.bodies_read);
+      inputs_.push_back(input);
     }
   }
   static void TearDownTestSuite() {
@@ -300,6 +308,15 @@ TEST_F(GavToStepRun, EveryProtocolEditionAndPart28ReadsBack) {
   }
 }
 
+// A part read from tessellated STEP is a component with its occurrence tree
+// only; it is written as a product all the same.
+TEST_F(GavToStepRun, FacetedPartsBecomeProducts) {
+  const auto faceted =
+      std::find_if(inputs_.begin(), inputs_.end(), [](const GavInput& input) { return input.name == "faceted"; });
+  if (faceted == inputs_.end()) GTEST_SKIP() << "corpus file absent";
+  EXPECT_LT(static_cast<std::size_t>(faceted->bodies_read), faceted->products.size());
+}
+
 // Without the text pass the maker's block is laid over the toolkit's banner in
 // place; the comment still closes and the option line after it stays.
 TEST_F(GavToStepRun, CommentBlockOverwrittenInPlaceOrLeftAlone) {
@@ -347,6 +364,17 @@ TEST_F(GavToStepRun, FailedSaveKeepsTheEarlierFile) {
   for (const auto& entry : fs::directory_iterator(out.path())) left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"GAV2STEP.log", "out.stp"}));
+}
+
+// The temporary name does not grow with the output's: a name near the file
+// system's limit is written too.
+TEST_F(GavToStepRun, LongOutputNameIsWritten) {
+  if (inputs_.empty()) GTEST_SKIP() << "no input";
+  ScratchFolder out;
+  const std::string name = std::string(250, 'n') + ".stp";
+  ProgramRun run = RunProgram(GAV2STEP_PATH, {"-i" + inputs_.front().gav.string(), "-o" + name}, out.path());
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_TRUE(fs::exists(out / name));
 }
 
 }  // namespace

@@ -225,7 +225,10 @@ void GetTrimmedSurfaces(Reader& r, Model& m, BodyTables& t) {
     ts->id = r.i32();
     ts->surface = Pick(r, t.surfaces, false, "trimmed-surface surface");
     ts->reference_status = r.in_range(0, 2, "trimmed-surface reference status");
-    if (ts->surface) ts->surface->latest_tsur = ts;
+    if (ts->surface) {
+      ts->surface->latest_tsur = ts;
+      ts->surface->tsurs.push_back(ts);
+    }
     t.body->tsurs.push_back(ts);
     t.tsurs.push_back(ts);
   }

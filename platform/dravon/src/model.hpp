@@ -176,6 +176,7 @@ struct Surface : dv_Element {
   Display display;
   NbfHandle shape = nullptr;  // the model's own copy
   TSur* latest_tsur = nullptr;
+  std::vector<TSur*> tsurs;  // every trimmed surface made on it
 };
 
 struct TSur : dv_Element {

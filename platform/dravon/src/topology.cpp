@@ -595,8 +595,20 @@ int dv_cretsr(int id, dv_Handle surface, dv_Handle* tsur) {
   t->id = id;
   t->surface = s;
   s->latest_tsur = t;
+  s->tsurs.push_back(t);
   s->body->tsurs.push_back(t);
   *tsur = t;
+  return dv_OK;
+}
+
+int dv_delsrf(int, dv_Handle surface) {
+  Surface* s = As<Surface>(surface);
+  if (s == nullptr) return dv_ErrArgument;
+  // A face still standing on the surface keeps it.
+  for (const TSur* t : s->tsurs)
+    if (t->alive && t->face_refs > 0) return dv_ErrState;
+  for (TSur* t : s->tsurs) t->alive = false;
+  s->alive = false;
   return dv_OK;
 }
 

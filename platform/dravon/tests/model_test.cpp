@@ -223,6 +223,46 @@ TEST_F(ModelTest, LoopsMoveToTheFrontAndFacesDelete) {
   dv_free(&uses);
 }
 
+TEST_F(ModelTest, ASurfaceDeletesWithItsTrimmedSurfacesOnceNoFaceStandsOnIt) {
+  Small s = MakeSmall();
+  dv_Handle second = nullptr;
+  ASSERT_EQ(dv_cretsr(8, s.surface, &second), 0);
+  EXPECT_EQ(dv_delsrf(0, s.surface), dv_ErrState) << "a face stands on it";
+  NbfHandle shape = nullptr;
+  EXPECT_EQ(dv_GetSurfGeometryPtr(s.surface, &shape), 0) << "a refused deletion deletes nothing";
+  dv_Handle on = nullptr;
+  EXPECT_EQ(dv_GetTSurSurface(second, &on), 0);
+  EXPECT_EQ(on, s.surface);
+  ASSERT_EQ(dv_delfac(1, s.face), 0);
+  int count = -1;
+  dv_Handle* list = nullptr;
+  dv_GetAllIsoTSur(s.body, &count, &list);
+  EXPECT_EQ(count, 2);
+  dv_free(&list);
+  ASSERT_EQ(dv_delsrf(0, s.surface), 0);
+  dv_GetAllIsoTSur(s.body, &count, &list);
+  EXPECT_EQ(count, 0);
+  dv_free(&list);
+  dv_Handle found = nullptr;
+  EXPECT_NE(dv_GetSurfGeometryPtr(s.surface, &shape), 0);
+  EXPECT_NE(dv_GetTSurSurface(s.tsur, &found), 0);
+  EXPECT_NE(dv_GetSurfTSur(s.surface, &found), 0);
+  EXPECT_EQ(dv_delsrf(0, s.surface), dv_ErrArgument) << "deleted already";
+  EXPECT_EQ(dv_delsrf(0, s.edge), dv_ErrArgument) << "not a surface";
+
+  // A body whose only content was a deleted surface is empty.
+  dv_Handle body = nullptr, surface = nullptr, tsur = nullptr;
+  dv_addbdy(2, -1, 1, &body);
+  const double o[3] = {0, 0, 0}, u[3] = {1, 0, 0}, v[3] = {0, 1, 0};
+  NbfHandle patch = Patch(o, u, v);
+  dv_cresrf(1, 1, 1, -1, 1, patch, &surface);
+  nfFreNbf(&patch);
+  dv_cretsr(1, surface, &tsur);
+  EXPECT_LT(dv_DeleteBody(&body), 0);
+  ASSERT_EQ(dv_delsrf(0, surface), 0);
+  EXPECT_GE(dv_DeleteBody(&body), 0);
+}
+
 TEST_F(ModelTest, TolerancesFollowTheSetsAndDefaults) {
   dv_Handle model = dv_GetModel();
   dv_Tolerance t;

@@ -177,9 +177,16 @@ int nwStdKnt(const double* tol, NbcHandle h) {
 
 int nwMltTermKnt(NbcHandle h, int* changed, NbcHandle* out) {
   if (!h || !changed || !out) return 1;
-  Spline sp = spline_of(*h);
   *changed = 0;
   *out = nullptr;
+  // Most curves are clamped already: tell from the knots (as clamp_ends
+  // does) before copying the whole spline.
+  const std::vector<double>& k = h->knots;
+  const std::size_t order = static_cast<std::size_t>(h->order);
+  if (h->order > 0 && k.size() >= 2 * order && k.front() == k[order - 1] && k[order] != k[order - 1] &&
+      k.back() == k[k.size() - order] && k[k.size() - 1 - order] != k[k.size() - order])
+    return 0;
+  Spline sp = spline_of(*h);
   if (!clamp_ends(sp)) return 0;
   *out = with_spline(*h, sp);
   *changed = 1;
@@ -234,9 +241,34 @@ int nwBoxNbs(const double*, NbcHandle h, double box[6]) {
     return v[m];
   };
   const int samples = 4 * h->order;
+  // The ends of every span first: a span whose control points (with positive
+  // weights the span lies in their hull) stay inside that box adds nothing,
+  // so the sampling and root finding below visit only the spans that can.
+  // The box is the same as from sampling every span.
   for (int i = h->order - 1; i < h->count; ++i) {
     const double a = h->knots[i], b = h->knots[i + 1];
     if (!(b > a)) continue;
+    Vec3 d[2];
+    curve_derivs(*h, a, false, 1, d);
+    take(d[0]);
+    // The last sample's parameter, computed as the sampling below does.
+    curve_derivs(*h, a + (b - a) * samples / samples, true, 1, d);
+    take(d[0]);
+  }
+  const auto hull_inside = [&](int span) {
+    for (int j = span - h->order + 1; j <= span; ++j) {
+      const double* p = &h->hom[4 * static_cast<size_t>(j)];
+      if (!(p[3] > 0)) return false;
+      for (int m = 0; m < 3; ++m) {
+        const double v = p[m] / p[3];
+        if (!(v >= lo[m] && v <= hi[m])) return false;
+      }
+    }
+    return true;
+  };
+  for (int i = h->order - 1; i < h->count; ++i) {
+    const double a = h->knots[i], b = h->knots[i + 1];
+    if (!(b > a) || hull_inside(i)) continue;
     double prev_t = a;
     Vec3 prev_d[2];
     curve_derivs(*h, a, false, 1, prev_d);

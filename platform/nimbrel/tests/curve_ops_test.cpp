@@ -1,6 +1,8 @@
 // Reverse, split, join, length, knot repair, transformation, boxes, closure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "helpers.h"
@@ -231,6 +233,46 @@ TEST(NimbrelCurveOps, TransformationEqualsTransformingTheControlPoints) {
   const double bad[16] = {NAN, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   EXPECT_NE(nwMtxNbs(nullptr, bad, c), 0);
   nwFreNbs(&c);
+}
+
+// A long cubic over many spans, waving in x and y and climbing in z like a
+// coil (rational, uneven weights): spans whose control points lie inside the
+// box of the span ends are skipped, and the box must still be the one dense
+// sampling finds, extremes inside spans included.
+TEST(NimbrelCurveOps, BoxOfAManySpanCurveIsTight) {
+  const int count = 40;
+  std::vector<double> points;
+  for (int i = 0; i < count; ++i) {
+    const double w = 1.0 + 0.5 * (i % 3);
+    const double p[3] = {5 * std::cos(0.9 * i), 3 * std::sin(0.9 * i) + (i == 17 ? 9 : 0), 0.2 * i};
+    for (double c : p) points.push_back(w * c);
+    points.push_back(w);
+  }
+  std::vector<double> knots(4, 0.0);
+  for (int i = 1; i < count - 3; ++i) knots.push_back(i);
+  knots.insert(knots.end(), 4, static_cast<double>(count - 3));
+  NbcHandle coil = nullptr;
+  ASSERT_EQ(nwStNURB(4, count, points.data(), knots.data(), &coil), 0);
+  double box[6];
+  ASSERT_EQ(nwBoxNbs(nullptr, coil, box), 0);
+  double dense[6] = {1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+  const int samples = 200000;
+  for (int s = 0; s <= samples; ++s) {
+    double p[3];
+    ASSERT_EQ(nwGtPtVc(nullptr, 0, (count - 3.0) * s / samples, coil, p, nullptr, nullptr), 0);
+    for (int m = 0; m < 3; ++m) {
+      dense[m] = std::min(dense[m], p[m]);
+      dense[3 + m] = std::max(dense[3 + m], p[m]);
+    }
+  }
+  // Dense sampling can only fall short of an extreme, and only slightly.
+  for (int m = 0; m < 3; ++m) {
+    EXPECT_LE(box[m], dense[m] + 1e-12) << m;
+    EXPECT_GE(box[3 + m], dense[3 + m] - 1e-12) << m;
+    EXPECT_NEAR(box[m], dense[m], 1e-6) << m;
+    EXPECT_NEAR(box[3 + m], dense[3 + m], 1e-6) << m;
+  }
+  nwFreNbs(&coil);
 }
 
 TEST(NimbrelCurveOps, BoxesClosureTerminalsAndC0Repair) {

@@ -97,6 +97,12 @@ TEST_P(ForcedFailure, TakesTheFailurePathWithItsReports) {
     EXPECT_NE(console.find(c.message), std::string::npos) << console;
   }
   EXPECT_EQ(CountTopology({body}).faces, c.faces);
+  // A face that is lost takes its surface with it: no free trimmed surface is left.
+  int free_surfaces = -1;
+  dv_Handle* list = nullptr;
+  ASSERT_EQ(dv_GetAllIsoTSur(body, &free_surfaces, &list), 0);
+  dv_free(&list);
+  EXPECT_EQ(free_surfaces, 0);
   for (const auto& [entity, element] : reader.EntityMap) {
     int kind = -1;
     EXPECT_EQ(dv_GetElementType(element, &kind), 0) << "a deleted element in EntityMap for #" << entity->entityId();

@@ -233,13 +233,13 @@ TEST(WriterSaving, FailedRewriteKeepsBothFiles) {
   }
   EXPECT_EQ(folder.Read("out.stp"), "earlier\n");
   EXPECT_EQ(folder.Read("gav2stp" + pid + ".stp"), "in the way\n");
-  const std::string kept = folder.Read("out.gav2stp" + pid + ".stp");
+  const std::string kept = folder.Read("gav2stp" + pid + "_part.stp");
   EXPECT_NE(kept.find("FILE_SCHEMA (('AUTOMOTIVE_DESIGN'));"), std::string::npos);
   EXPECT_EQ(kept.find("PRODUCT("), std::string::npos) << "an empty model gives no products";
 
   // Once the way is clear, the same run replaces the earlier file.
   std::filesystem::remove(folder / ("gav2stp" + pid + ".stp"));
-  std::filesystem::remove(folder / ("out.gav2stp" + pid + ".stp"));
+  std::filesystem::remove(folder / ("gav2stp" + pid + "_part.stp"));
   {
     VOD2STEP writer(&options, nullptr, nullptr);
     EXPECT_EQ(writer.Write("out.stp"), 0);

@@ -85,6 +85,8 @@ int dv_ConvertLineToReferenceAxisInBody(dv_Handle body);
 int dv_cretsr(int id, dv_Handle surface, dv_Handle* tsur);
 int dv_GetSurfTSur(dv_Handle surface, dv_Handle* tsur);  // the latest one
 int dv_GetTSurSurface(dv_Handle tsur, dv_Handle* surface);
+// Deletes a surface with its trimmed surfaces; dv_ErrState (nothing deleted) while a face uses one.
+int dv_delsrf(int mode, dv_Handle surface);
 int dv_stdsrf(const dv_Tolerance* tolerances, dv_Handle tsur);
 int dv_SetTSurReferenceStatus(dv_Handle tsur, int status);  // 1 datum plane, 2 default plane
 int dv_GetTSurReferenceStatus(dv_Handle tsur, int* status);

@@ -1,0 +1,504 @@
+// The renderer: asks the host's getter about a view, then draws the shown
+// clouds block by block with client arrays into the current GL context.
+#include "nubrabase/NbvDrawMethodManager.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "nubrabase/NbmModel.h"
+#include "nubrabase/Nbu.h"
+
+namespace nbbase {
+
+std::uint64_t NbvDrawMethodManager::s_iPointNumLimitForVBO = 30'000'000;
+bool NbvDrawMethodManager::s_bGLBufferDraw = true;
+
+// Getter defaults
+
+NbvDrawMethodManagerViewInfo::RenderTarget NbvDrawMethodManagerViewInfo::ViewInfoGetter::GetRenderTarget(int) {
+  return kRenderTargetDefault;
+}
+bool NbvDrawMethodManagerViewInfo::ViewInfoGetter::GetModelviewMatrixOfSecondEye(int, NbbMatrix4&) { return false; }
+double NbvDrawMethodManagerViewInfo::ViewInfoGetter::GetOffAxisDistance(int) { return 0.0; }
+
+// View information
+
+bool NbvDrawMethodManagerViewInfo::WorldToScreenDouble(const double world[3], double screen[3]) const {
+  if (!m_bValid) return false;
+  const NbbMatrix4 m = m_projectionMatrix * m_cameraMatrix;
+  const double* e = m.Data();
+  const double x = world[0], y = world[1], z = world[2];
+  const double cx = e[0] * x + e[4] * y + e[8] * z + e[12];
+  const double cy = e[1] * x + e[5] * y + e[9] * z + e[13];
+  const double cz = e[2] * x + e[6] * y + e[10] * z + e[14];
+  const double cw = e[3] * x + e[7] * y + e[11] * z + e[15];
+  if (!(cw > 0)) return false;
+  const double l = m_screenPort[0], r = m_screenPort[1], b = m_screenPort[2], t = m_screenPort[3];
+  screen[0] = l + (cx / cw + 1) / 2 * (r - l);
+  screen[1] = t + (1 - cy / cw) / 2 * (b - t);
+  screen[2] = (cz / cw + 1) / 2;
+  return true;
+}
+
+bool NbvDrawMethodManagerViewInfo::ScreenToWorldDouble(const double screen[3], double world[3]) const {
+  if (!m_bValid) return false;
+  const double l = m_screenPort[0], r = m_screenPort[1], b = m_screenPort[2], t = m_screenPort[3];
+  if (r == l || b == t) return false;
+  const double ndc[3] = {(screen[0] - l) / (r - l) * 2 - 1, 1 - (screen[1] - t) / (b - t) * 2, screen[2] * 2 - 1};
+  NbbMatrix4 inverse = m_projectionMatrix * m_cameraMatrix;
+  if (!inverse.Invert()) return false;
+  inverse.TransformPoint(ndc, world);  // divides by w
+  return true;
+}
+
+bool NbvDrawMethodManagerViewInfo::ScreenToWorld(int x, int y, double depth, double world[3]) const {
+  const double s[3] = {static_cast<double>(x), static_cast<double>(y), depth};
+  return ScreenToWorldDouble(s, world);
+}
+
+// Symbols
+
+NbvSymbol::~NbvSymbol() {
+  if (m_pManager != nullptr) m_pManager->RemoveSymbol(this);
+}
+
+// Renderer
+
+struct NbvDrawMethodManager::View {
+  NbvDrawMethodManagerViewInfo info;
+  NbvDrawMethodManagerViewStatus status;
+  NbvPointColorOverrideMethod colour;
+  NbvClipPlanes clip;
+  double minDrawPixelReciprocal = 1.0;
+  float pointSize = 1.0f;
+  bool adaptive = false, edl = false;
+  float edlStrength = 1.0f, edlRadius = 1.0f;
+  std::uint64_t invalidations = 0;
+};
+
+NbvDrawMethodManager::NbvDrawMethodManager() = default;
+
+NbvDrawMethodManager::~NbvDrawMethodManager() {
+  for (NbvSymbol* s : symbols_) s->m_pManager = nullptr;
+  if (getter_ != nullptr) getter_->m_pManager = nullptr;
+  if (ownsGetter_) delete getter_;
+}
+
+void NbvDrawMethodManager::SetDrawScale(double scale) {
+  if (std::isfinite(scale) && scale > 0) drawScale_ = scale;
+}
+
+int NbvDrawMethodManager::RegisterNewViewID(bool, bool) {
+  views_.push_back(std::make_unique<View>());
+  return static_cast<int>(views_.size()) - 1;
+}
+
+void NbvDrawMethodManager::ResetDrawMethodManager() { views_.clear(); }
+
+void NbvDrawMethodManager::SetViewInfoGetter(NbvDrawMethodManagerViewInfo::ViewInfoGetter* getter, bool owned) {
+  if (getter_ == getter) {
+    ownsGetter_ = owned;
+    return;
+  }
+  if (getter_ != nullptr) getter_->m_pManager = nullptr;
+  if (ownsGetter_) delete getter_;
+  getter_ = getter;
+  ownsGetter_ = owned && getter != nullptr;
+  if (getter_ != nullptr) getter_->m_pManager = this;
+}
+
+NbvDrawMethodManager::View* NbvDrawMethodManager::Find(int id) {
+  return id >= 0 && static_cast<std::size_t>(id) < views_.size() ? views_[static_cast<std::size_t>(id)].get() : nullptr;
+}
+const NbvDrawMethodManager::View* NbvDrawMethodManager::Find(int id) const {
+  return id >= 0 && static_cast<std::size_t>(id) < views_.size() ? views_[static_cast<std::size_t>(id)].get() : nullptr;
+}
+
+void NbvDrawMethodManager::AddSymbol(NbvSymbol* symbol) {
+  if (symbol == nullptr || symbol->m_pManager == this) return;
+  if (symbol->m_pManager != nullptr) symbol->m_pManager->RemoveSymbol(symbol);
+  symbol->m_pManager = this;
+  symbols_.push_back(symbol);
+}
+
+void NbvDrawMethodManager::RemoveSymbol(NbvSymbol* symbol) {
+  const auto it = std::find(symbols_.begin(), symbols_.end(), symbol);
+  if (it == symbols_.end()) return;
+  symbols_.erase(it);
+  symbol->m_pManager = nullptr;
+}
+
+bool NbvDrawMethodManager::DrawSymbols(int viewId) {
+  if (Find(viewId) == nullptr) return false;
+  // A symbol may unregister others while drawing: walk a copy, skipping the gone.
+  const std::vector<NbvSymbol*> copy = symbols_;
+  for (NbvSymbol* s : copy)
+    if (std::find(symbols_.begin(), symbols_.end(), s) != symbols_.end()) s->DrawInView(viewId);
+  return true;
+}
+
+bool NbvDrawMethodManager::SetClipPlanes(int viewId, const NbvClipPlanes& planes) {
+  View* v = Find(viewId);
+  if (v == nullptr) return false;
+  v->clip = planes;
+  return true;
+}
+
+const NbvClipPlanes* NbvDrawMethodManager::GetClipPlanes(int viewId) const {
+  const View* v = Find(viewId);
+  return v ? &v->clip : nullptr;
+}
+
+double NbvDrawMethodManager::GetMinDrawPixelReciprocal(int id) const {
+  const View* v = Find(id);
+  return v ? v->minDrawPixelReciprocal : 1.0;
+}
+void NbvDrawMethodManager::SetMinDrawPixelReciprocal(int id, double value) {
+  if (View* v = Find(id); v != nullptr && std::isfinite(value) && value > 0) v->minDrawPixelReciprocal = value;
+}
+float NbvDrawMethodManager::GetPointSize(int id) const {
+  const View* v = Find(id);
+  return v ? v->pointSize : 1.0f;
+}
+void NbvDrawMethodManager::SetPointSize(int id, float size) {
+  if (View* v = Find(id); v != nullptr && std::isfinite(size) && size > 0) v->pointSize = size;
+}
+bool NbvDrawMethodManager::IsEnabledAdaptivePointSize(int id) const {
+  const View* v = Find(id);
+  return v && v->adaptive;
+}
+void NbvDrawMethodManager::SetEnabledAdaptivePointSize(int id, bool on) {
+  if (View* v = Find(id)) v->adaptive = on;
+}
+bool NbvDrawMethodManager::IsEnabledEDLshader(int id) const {
+  const View* v = Find(id);
+  return v && v->edl;
+}
+void NbvDrawMethodManager::SetEnabledEDLshader(int id, bool on) {
+  if (View* v = Find(id)) v->edl = on;
+}
+float NbvDrawMethodManager::GetEDLstrength(int id) const {
+  const View* v = Find(id);
+  return v ? v->edlStrength : 1.0f;
+}
+void NbvDrawMethodManager::SetEDLstrength(int id, float value) {
+  if (View* v = Find(id)) v->edlStrength = value;
+}
+float NbvDrawMethodManager::GetEDLradius(int id) const {
+  const View* v = Find(id);
+  return v ? v->edlRadius : 1.0f;
+}
+void NbvDrawMethodManager::SetEDLradius(int id, float value) {
+  if (View* v = Find(id)) v->edlRadius = value;
+}
+
+void NbvDrawMethodManager::InvalidateGLDepthAndColorBuffer(int viewId) {
+  View* v = Find(viewId);
+  if (v == nullptr) return;
+  ++v->invalidations;
+  v->status.m_bFlag = true;
+  v->status.m_iCount = 0;
+  v->info.m_bFirstFlag = true;
+}
+
+void NbvDrawMethodManager::InvalidateGLDepthAndColorBuffer_For_AllViews() {
+  for (std::size_t i = 0; i < views_.size(); ++i) InvalidateGLDepthAndColorBuffer(static_cast<int>(i));
+  if (getter_ == nullptr) return;
+  std::vector<int> ids;
+  getter_->GetViewIdsToDraw(ids);
+  for (int id : ids)
+    if (Find(id) != nullptr) getter_->RedrawView(id);
+}
+
+void NbvDrawMethodManager::InvalidateView(int viewId) {
+  if (Find(viewId) == nullptr) return;
+  InvalidateGLDepthAndColorBuffer(viewId);
+  if (getter_ != nullptr) getter_->RedrawView(viewId);
+}
+
+NbvDrawMethodManagerViewInfo NbvDrawMethodManager::GetViewInfo(int viewId) const {
+  const View* v = Find(viewId);
+  return v ? v->info : NbvDrawMethodManagerViewInfo();
+}
+
+NbvDrawMethodManagerViewStatus NbvDrawMethodManager::GetViewStatus(int viewId) const {
+  const View* v = Find(viewId);
+  return v ? v->status : NbvDrawMethodManagerViewStatus();
+}
+
+NbvPointColorOverrideMethod* NbvDrawMethodManager::GetColorOverrideMethod(int viewId) {
+  View* v = Find(viewId);
+  return v ? &v->colour : nullptr;
+}
+
+void NbvDrawMethodManager::SetEnabledPointCloudGLBufferDraw(bool on) { s_bGLBufferDraw = on; }
+bool NbvDrawMethodManager::IsEnabledPointCloudGLBufferDraw() { return s_bGLBufferDraw; }
+
+void NbvDrawMethodManager::SetCondition(const NbvViewCondition& c) {
+  for (auto& v : views_) {
+    if (c.pointSize > 0) v->pointSize = c.pointSize;
+    if (c.minDrawPixelReciprocal > 0) v->minDrawPixelReciprocal = c.minDrawPixelReciprocal;
+    if (c.colorMode == 1)
+      v->colour.SetUseColorByIntensity();
+    else if (c.colorMode == 2)
+      v->colour.SetUseColorByHeight();
+    else
+      v->colour.SetUseColorByOriginal();
+  }
+  SetDrawWay(c.drawWay);
+  showRefModel_ = c.showRefModel;
+}
+
+std::uint64_t NbvDrawMethodManager::GetInvalidateCount(int viewId) const {
+  const View* v = Find(viewId);
+  return v ? v->invalidations : 0;
+}
+
+bool NbvDrawMethodManager::Draw(int viewId, NbmFiles& files, int target) {
+  View* view = Find(viewId);
+  if (view == nullptr || getter_ == nullptr) return false;
+  ++drawCount_;
+  lastFiles_ = &files;
+  NbvDrawMethodManagerViewStatus& status = view->status;
+  status.m_iDrawnPoints = 0;
+  status.m_bContinue = false;
+  if (!getter_->CanDrawView(viewId)) {
+    status.m_iStatus = 4;
+    return true;
+  }
+  NbvDrawMethodManagerViewInfo info = view->info;
+  info.m_bPerspective = getter_->IsPerspectiveView(viewId);
+  getter_->GetRenderTarget(viewId);
+  NbbMatrix4 secondEye;
+  bool ok = getter_->GetWorldToCameraMatrix(viewId, info.m_cameraMatrix);
+  if (ok) getter_->GetModelviewMatrixOfSecondEye(viewId, secondEye);
+  ok = ok && getter_->GetProjectionMatrix(viewId, info.m_projectionMatrix);
+  double* f = info.m_frustum;
+  ok = ok && getter_->GetFrustum(viewId, f[0], f[1], f[2], f[3], f[4], f[5]);
+  if (ok) getter_->GetOffAxisDistance(viewId);
+  int* s = info.m_screenPort;
+  ok = ok && getter_->GetViewScreenPort(viewId, &s[0], &s[1], &s[2], &s[3]);
+  if (!ok || s[1] == s[0] || s[2] == s[3]) {
+    view->info.m_bValid = false;
+    status.m_iStatus = 3;
+    return false;
+  }
+  info.m_frustumWidth = f[1] - f[0];
+  info.m_frustumHeight = f[3] - f[2];
+  info.m_bValid = true;
+  view->info = info;
+  getter_->MarkDrawStartTime();
+
+  bool drawn = true;
+  if ((target & 1) != 0 && showPointCloud_) drawn = DrawClouds(viewId, *view, files);
+  if (view->colour.m_bShowColorBar && !view->colour.IsUseColorByOriginal()) DrawColourBar(*view);
+  if (status.m_iStatus == 1) {
+    status.m_bFlag = false;
+    ++status.m_iCount;
+    view->info.m_bFirstFlag = false;
+  }
+  getter_->FlushPendingInvalidate(viewId);
+  return drawn;
+}
+
+bool NbvDrawMethodManager::DrawClouds(int viewId, View& view, NbmFiles& files) {
+  NbvDrawMethodManagerViewStatus& status = view.status;
+  const NbvDrawMethodManagerViewInfo& info = view.info;
+  const int width = std::abs(info.m_screenPort[1] - info.m_screenPort[0]);
+  const int height = std::abs(info.m_screenPort[2] - info.m_screenPort[3]);
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadMatrixd(info.m_projectionMatrix.Data());
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glPointSize(view.pointSize);
+  glEnable(GL_DEPTH_TEST);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+
+  const std::uint8_t* layerVisible = files.GetPointCloudLayerVisibleArray();
+  const std::uint8_t* layerColour = files.GetPointCloudLayerColorHRGBAArray();
+  const NbvPointColorOverrideMethod& colour = view.colour;
+  const bool needMM = !colour.IsUseColorByOriginal() || colour.IsUseColorOne();
+  const bool anySelect = [&colour] {
+    for (int i = 0; i < NbvPointColorOverrideMethod::kSelectBoxCount; ++i)
+      if (colour.IsEnabledSelectBox(i)) return true;
+    return false;
+  }();
+  const bool clipping = view.clip.IsAnyEnabled();
+  NbbMatrix4 scale;
+  scale(0, 0) = scale(1, 1) = scale(2, 2) = drawScale_;
+
+  PocBlock block;
+  std::vector<float> vertices;
+  std::vector<std::uint8_t> colours;
+  std::uint64_t sincePoll = 0;
+  const double farthest = info.m_frustum[5];
+  bool interrupted = false, failed = false;
+  for (NbmPointCloud* cloud : files.GetPointCloudArray()) {
+    if (cloud == nullptr || !cloud->IsShow() || !cloud->IsOpen()) continue;
+    const NbbMatrix4 total = cloud->GetTotalMatrix();
+    const NbbMatrix4 modelview = info.m_cameraMatrix * scale * total;
+    glLoadMatrixd(modelview.Data());
+    const std::uint32_t a = cloud->GetAttributes();
+    for (std::size_t b = 0; b < cloud->Blocks().size() && !interrupted; ++b) {
+      if (clipping) {
+        int results[6];
+        if (!view.clip.MayInterference(results, total, cloud->Blocks()[b].box)) continue;
+      }
+      if (!cloud->ReadBlock(b, block)) {
+        failed = true;
+        break;
+      }
+      const std::size_t n = block.size();
+      vertices.clear();
+      colours.clear();
+      for (std::size_t i = 0; i < n; ++i) {
+        const float* p = &block.positions[i * 3];
+        const std::uint8_t* layer = (a & kPocValue) ? &block.values[i] : nullptr;
+        if (layer != nullptr && layerVisible != nullptr && layerVisible[*layer] == 0) continue;
+        if (clipping && !view.clip.IsInterference(total, p)) continue;
+        std::uint8_t rgba[4] = {255, 255, 255, 255};
+        const std::uint16_t* intensity = (a & kPocIntensity) ? &block.intensities[i] : nullptr;
+        bool coloured = false;
+        if (needMM || anySelect) {
+          double mm[3];
+          total.TransformPoint(p, mm);
+          coloured = colour.Colour(mm, intensity, rgba);
+        }
+        if (!coloured) {
+          if (layer != nullptr && layerColour[*layer * 4 + 3] != 0) {
+            std::memcpy(rgba, &layerColour[*layer * 4], 4);
+          } else if (a & kPocRgba) {
+            std::memcpy(rgba, &block.rgba[i * 4], 4);
+          } else if (intensity != nullptr) {
+            rgba[0] = rgba[1] = rgba[2] = static_cast<std::uint8_t>(*intensity >> 8);
+          }
+        }
+        vertices.insert(vertices.end(), p, p + 3);
+        colours.insert(colours.end(), rgba, rgba + 4);
+      }
+      const std::size_t drawn = vertices.size() / 3;
+      if (drawn > 0) {
+        glVertexPointer(3, GL_FLOAT, 0, vertices.data());
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours.data());
+        glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(drawn));
+      }
+      status.m_iDrawnPoints += drawn;
+      sincePoll += n;
+      if (sincePoll >= pollInterval_) {
+        sincePoll = 0;
+        if (getter_->ShouldInterruptDraw(viewId)) interrupted = true;
+      }
+    }
+    if (interrupted || failed) break;
+  }
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  status.m_dLastDepth = status.m_dCurrentDepth;
+  status.m_dCurrentDepth = farthest;
+  status.m_dFarLimit = farthest;
+  status.m_bContinue = interrupted;
+  status.m_iStatus = failed ? 3 : interrupted ? 2 : 1;
+  return !failed;
+}
+
+void NbvDrawMethodManager::DrawColourBar(const View& view) {
+  // A vertical scale 16 pixels wide at the right edge, low at the bottom.
+  const NbvPointColorOverrideMethod& c = view.colour;
+  const auto type = c.IsUseColorByIntensity() ? c.GetUseColorIntensityColors() : c.GetUseColorHeightColors();
+  const int width = std::abs(view.info.m_screenPort[1] - view.info.m_screenPort[0]);
+  const int height = std::abs(view.info.m_screenPort[2] - view.info.m_screenPort[3]);
+  const double x0 = width - 24, x1 = width - 8, y0 = height * 0.1, y1 = height * 0.9;
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0, width, 0, height, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  glBegin(GL_QUAD_STRIP);
+  for (int i = 0; i <= 32; ++i) {
+    std::uint8_t rgba[4];
+    NbvPointColorOverrideMethod::Scale(type, i / 32.0, rgba);
+    glColor4ubv(rgba);
+    const double y = y0 + (y1 - y0) * i / 32.0;
+    glVertex2d(x0, y);
+    glVertex2d(x1, y);
+  }
+  glEnd();
+  std::uint8_t line[4];
+  c.GetColorBarLineColor(line);
+  glColor4ubv(line);
+  glBegin(GL_LINE_LOOP);
+  glVertex2d(x0, y0), glVertex2d(x1, y0), glVertex2d(x1, y1), glVertex2d(x0, y1);
+  glEnd();
+  glEnable(GL_DEPTH_TEST);
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+}
+
+bool NbvDrawMethodManager::GetRough3DPoint(int viewId, const double screenPoint[2], int radius, double xyz[3],
+                                           double pixel[2]) {
+  const View* view = Find(viewId);
+  if (view == nullptr || !view->info.m_bValid || lastFiles_ == nullptr || radius < 0) return false;
+  const double r2 = static_cast<double>(radius) * radius;
+  double best = std::numeric_limits<double>::infinity(), bestDepth = 2;
+  bool found = false;
+  struct Finder : NbuVisitPoints {
+    const View* view;
+    double drawScale;
+    const double* target;
+    double r2;
+    double* best;
+    double* bestDepth;
+    bool* found;
+    double* xyz;
+    double* pixel;
+    int CheckBlock(NbmPointCloud* cloud, float box[2][3]) override {
+      int results[6];
+      if (view->clip.IsAnyEnabled() && !view->clip.MayInterference(results, cloud->GetTotalMatrix(), box)) return -1;
+      return 0;
+    }
+    int CheckPoint(NbmPointCloud* cloud, float p[3]) override {
+      return view->clip.IsInterference(cloud->GetTotalMatrix(), p) ? 1 : -1;
+    }
+    void VisitPoint(NbmPointCloud* cloud, float p[3], float*, std::uint8_t*, std::uint8_t*, std::uint16_t*) override {
+      double mm[3], world[3], screen[3];
+      cloud->GetTotalMatrix().TransformPoint(p, mm);
+      for (int k = 0; k < 3; ++k) world[k] = mm[k] * drawScale;
+      if (!view->info.WorldToScreenDouble(world, screen) || screen[2] < 0 || screen[2] > 1) return;
+      const double d =
+          (screen[0] - target[0]) * (screen[0] - target[0]) + (screen[1] - target[1]) * (screen[1] - target[1]);
+      if (d > r2 || d > *best || (d == *best && screen[2] >= *bestDepth)) return;
+      *best = d, *bestDepth = screen[2], *found = true;
+      std::copy(mm, mm + 3, xyz);
+      pixel[0] = screen[0], pixel[1] = screen[1];
+    }
+  } finder;
+  finder.view = view;
+  finder.drawScale = drawScale_;
+  finder.target = screenPoint;
+  finder.r2 = r2;
+  finder.best = &best;
+  finder.bestDepth = &bestDepth;
+  finder.found = &found;
+  finder.xyz = xyz;
+  finder.pixel = pixel;
+  if (!lastFiles_->Accept(finder)) return false;
+  return found;
+}
+
+}  // namespace nbbase

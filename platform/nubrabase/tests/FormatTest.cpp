@@ -1,0 +1,177 @@
+// The .poc and .nbprojx formats: round trips, and every damaged file refused.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Fixtures.h"
+#include "TestFolder.h"
+#include "nubrabase/PocFile.h"
+#include "nubrabase/ProjectFile.h"
+
+using namespace nbbase;
+
+namespace {
+
+// Reads a whole file; false at the first fault.
+bool ReadAll(const std::string& path, std::uint64_t& points, std::string& error) {
+  PocReader reader;
+  points = 0;
+  if (!reader.Open(path, &error)) return false;
+  PocBlock block;
+  int r;
+  while ((r = reader.Next(block, &error)) == 1) points += block.size();
+  return r == 0;
+}
+
+}  // namespace
+
+TEST(PocFormat, RoundTripKeepsEveryAttributeAndBlockBoxes) {
+  TestFolder folder;
+  const std::string path = folder.Path("grid.poc");
+  ASSERT_TRUE(nbtest::WriteGridCloud(path, 20, 0.5f, 2.0f, 64));
+  PocReader reader;
+  std::string error;
+  ASSERT_TRUE(reader.Open(path, &error)) << error;
+  const PocHeader& h = reader.header();
+  EXPECT_EQ(h.pointCount, 400u);
+  EXPECT_EQ(h.blockCount, 7u);  // 6 x 64 + 16
+  EXPECT_EQ(h.cloudVersion, 3);
+  EXPECT_EQ(h.attributes, std::uint32_t{kPocAllAttributes});
+  EXPECT_FLOAT_EQ(h.box[1][0], 9.5f);
+  EXPECT_FLOAT_EQ(h.box[0][2], 2.0f);
+  PocBlock block;
+  std::size_t k = 0;
+  while (reader.Next(block, &error) == 1) {
+    for (std::size_t p = 0; p < block.size(); ++p, ++k) {
+      const int i = static_cast<int>(k) / 20, j = static_cast<int>(k) % 20;
+      ASSERT_FLOAT_EQ(block.positions[p * 3], i * 0.5f);
+      ASSERT_FLOAT_EQ(block.positions[p * 3 + 1], j * 0.5f);
+      for (int a = 0; a < 3; ++a) {
+        ASSERT_GE(block.positions[p * 3 + a], block.box[0][a]);
+        ASSERT_LE(block.positions[p * 3 + a], block.box[1][a]);
+      }
+      std::uint8_t rgba[4];
+      nbtest::GridColour(i, j, 20, rgba);
+      ASSERT_EQ(0, std::memcmp(&block.rgba[p * 4], rgba, 4));
+      ASSERT_EQ(block.values[p], (i + j) % 4);
+      ASSERT_EQ(block.intensities[p], i * 1000);
+      ASSERT_FLOAT_EQ(block.normals[p * 3 + 2], 1.0f);
+    }
+  }
+  EXPECT_EQ(k, 400u) << error;
+}
+
+TEST(PocFormat, PositionsOnlyAndEmptyClouds) {
+  TestFolder folder;
+  for (int n : {0, 1, 4096, 4097}) {
+    const std::string path = folder.Path("p" + std::to_string(n) + ".poc");
+    PocWriter writer;
+    ASSERT_TRUE(writer.Open(path, 1, 1, 0, 4096, nullptr));
+    for (int i = 0; i < n; ++i) {
+      const float p[3] = {static_cast<float>(i), -1.f, 0.f};
+      ASSERT_TRUE(writer.Add(p, nullptr, nullptr, 0, 0));
+    }
+    ASSERT_TRUE(writer.Finish(nullptr));
+    std::uint64_t points = 0;
+    std::string error;
+    EXPECT_TRUE(ReadAll(path, points, error)) << n << " " << error;
+    EXPECT_EQ(points, static_cast<std::uint64_t>(n));
+  }
+}
+
+TEST(PocFormat, EveryDamagedVariantFailsCleanly) {
+  TestFolder folder;
+  const std::string good = folder.Path("good.poc");
+  ASSERT_TRUE(nbtest::WriteGridCloud(good, 12, 1.0f, 0.0f, 32));
+  const std::string bytes = folder.Read(good);
+  ASSERT_GT(bytes.size(), 200u);
+  std::uint64_t points = 0;
+  std::string error;
+  // Every truncation.
+  for (std::size_t cut = 0; cut < bytes.size(); cut += (cut < 200 ? 1 : 7)) {
+    const std::string path = folder.Write("cut.poc", bytes.substr(0, cut));
+    EXPECT_FALSE(ReadAll(path, points, error)) << "cut at " << cut;
+  }
+  // Every header and block-header byte changed, and a spread of payload bytes.
+  for (std::size_t at = 0; at < bytes.size(); at += (at < 200 ? 1 : 5)) {
+    std::string damaged = bytes;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x5A);
+    const std::string path = folder.Write("flip.poc", damaged);
+    EXPECT_FALSE(ReadAll(path, points, error)) << "byte " << at;
+  }
+  // A huge point count.
+  {
+    std::string damaged = bytes;
+    const std::uint64_t huge = ~std::uint64_t{0} / 2;
+    std::memcpy(&damaged[32], &huge, 8);
+    const std::string path = folder.Write("huge.poc", damaged);
+    EXPECT_FALSE(ReadAll(path, points, error));
+  }
+  EXPECT_TRUE(ReadAll(folder.Write("again.poc", bytes), points, error)) << error;
+  EXPECT_FALSE(ReadAll(folder.Path("missing.poc"), points, error));
+}
+
+TEST(ProjectFormat, RoundTrip) {
+  ProjectData p;
+  p.revisions = {{1, "first \"quoted\""}, {2, "second"}};
+  ProjectData::Cloud c;
+  c.revision = 2;
+  c.path = "PointCloud\\a b.poc";
+  c.name = "a b";
+  c.show = false;
+  c.matrix[12] = 1234.5;
+  p.clouds.push_back(c);
+  ProjectData::RefModel r;
+  r.revision = 2;
+  r.gavPath = "CadModel\\S.gav";
+  r.matrix[13] = -0.1;
+  p.refModels.push_back(r);
+  p.layers.push_back({7, "seven", false, {1, 2, 3, 4}, {5, 6, 7, 8}});
+  p.hasCondition = true;
+  p.condition = {2.5f, 1, 3.0, 1, false};
+  p.clipPlanes.push_back({3, true, {0, 0, 1}, -0.25});
+  ProjectData back;
+  std::string error;
+  ASSERT_TRUE(ParseProject(FormatProject(p), back, &error)) << error;
+  EXPECT_EQ(FormatProject(back), FormatProject(p));
+  ASSERT_EQ(back.clouds.size(), 1u);
+  EXPECT_EQ(back.clouds[0].path, c.path);
+  EXPECT_EQ(back.revisions[0].label, "first \"quoted\"");
+  EXPECT_EQ(back.clouds[0].matrix[12], 1234.5);
+  EXPECT_EQ(back.layers[0].colorL[3], 8);
+  EXPECT_FLOAT_EQ(back.condition.pointSize, 2.5f);
+}
+
+TEST(ProjectFormat, DamagedFilesFailWithTheLine) {
+  const std::string head = "NBPROJX 1\nrevision 1 \"r\"\n";
+  const std::string matrix = " 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1";
+  const struct {
+    const char* why;
+    std::string text;
+  } cases[] = {
+      {"empty", ""},
+      {"other version", "NBPROJX 2\nend\n"},
+      {"no end: truncated", head},
+      {"cloud of unknown revision", head + "cloud 9 \"a.poc\" 1 \"a\"" + matrix + "\nend\n"},
+      {"absolute path", head + "cloud 1 \"/etc/a.poc\" 1 \"a\"" + matrix + "\nend\n"},
+      {"short matrix", head + "cloud 1 \"a.poc\" 1 \"a\" 1 0 0\nend\n"},
+      {"nan in matrix", head + "refmodel 1 \"S.gav\" 1 nan 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\nend\n"},
+      {"layer 256", head + "layer 256 \"x\" 1 0 0 0 0 0 0 0 0\nend\n"},
+      {"repeated layer", head + "layer 1 \"x\" 1 0 0 0 0 0 0 0 0\nlayer 1 \"x\" 1 0 0 0 0 0 0 0 0\nend\n"},
+      {"colour 300", head + "layer 1 \"x\" 1 300 0 0 0 0 0 0 0\nend\n"},
+      {"open quote", head + "revision 2 \"r\nend\n"},
+      {"clip plane 6", head + "clipplane 6 1 0 0 1 0\nend\n"},
+      {"unknown record", head + "cloudz 1\nend\n"},
+      {"after end", head + "end\nrevision 3 \"x\"\n"},
+      {"huge count", head + "revision 99999999999999999999 \"x\"\nend\n"},
+  };
+  for (const auto& c : cases) {
+    ProjectData p;
+    std::string error;
+    EXPECT_FALSE(ParseProject(c.text, p, &error)) << c.why;
+    EXPECT_EQ(error.rfind("line ", 0), 0u) << c.why << ": " << error;
+  }
+  ProjectData p;
+  EXPECT_TRUE(ParseProject(head + "end\n", p, nullptr));
+  EXPECT_TRUE(ParseProject(head + " \t \n# note\r\nend\n\n", p, nullptr));
+}

@@ -1,0 +1,325 @@
+// The renderer draws a generated grid cloud into an offscreen context; probes
+// find each point where the camera puts it, in every colour mode.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Fixtures.h"
+#include "TestFolder.h"
+#include "gl_test_support/OffscreenGl.h"
+#include "nubrabase/NbmModel.h"
+#include "nubrabase/Nbu.h"
+#include "nubrabase/NbvDrawMethodManager.h"
+
+using namespace nbbase;
+using gl_test_support::Rgba;
+
+namespace {
+
+constexpr int kSize = 160, kGrid = 8;
+
+// Orthographic camera over the grid: point (i, j) lands on pixel (20 i + 10, 150 - 20 j).
+struct FakeGetter : NbvDrawMethodManagerViewInfo::ViewInfoGetter {
+  std::vector<std::string> calls;
+  bool canDraw = true;
+  int interruptAtPoll = -1;  // answer true at this poll (0 based)
+  int polls = 0;
+  std::vector<int> idsToDraw;
+  bool CanDrawView(int) override { return calls.push_back("CanDrawView"), canDraw; }
+  bool ShouldInterruptDraw(int) override {
+    calls.push_back("ShouldInterruptDraw");
+    return polls++ == interruptAtPoll;
+  }
+  bool IsPerspectiveView(int) override { return calls.push_back("IsPerspectiveView"), false; }
+  NbvDrawMethodManagerViewInfo::RenderTarget GetRenderTarget(int id) override {
+    calls.push_back("GetRenderTarget");
+    return ViewInfoGetter::GetRenderTarget(id);
+  }
+  bool GetWorldToCameraMatrix(int, NbbMatrix4& m) override {
+    calls.push_back("GetWorldToCameraMatrix");
+    m = NbbMatrix4();
+    m.Translate({-35, -35, -100});
+    return true;
+  }
+  bool GetModelviewMatrixOfSecondEye(int id, NbbMatrix4& m) override {
+    calls.push_back("GetModelviewMatrixOfSecondEye");
+    return ViewInfoGetter::GetModelviewMatrixOfSecondEye(id, m);
+  }
+  bool GetProjectionMatrix(int, NbbMatrix4& m) override {
+    calls.push_back("GetProjectionMatrix");
+    const double l = -40, r = 40, b = -40, t = 40, n = 1, f = 200;
+    double e[16] = {};
+    e[0] = 2 / (r - l), e[5] = 2 / (t - b), e[10] = -2 / (f - n);
+    e[12] = -(r + l) / (r - l), e[13] = -(t + b) / (t - b), e[14] = -(f + n) / (f - n), e[15] = 1;
+    m.SetElements(e);
+    return true;
+  }
+  bool GetFrustum(int, double& l, double& r, double& b, double& t, double& n, double& f) override {
+    calls.push_back("GetFrustum");
+    l = -40, r = 40, b = -40, t = 40, n = 1, f = 200;
+    return true;
+  }
+  bool GetViewScreenPort(int, int* l, int* r, int* b, int* t) override {
+    calls.push_back("GetViewScreenPort");
+    *l = 0, *r = kSize, *b = kSize, *t = 0;
+    return true;
+  }
+  void GetViewIdsToDraw(std::vector<int>& ids) override {
+    calls.push_back("GetViewIdsToDraw");
+    ids = idsToDraw;
+  }
+  void RedrawView(int id) override { calls.push_back("RedrawView " + std::to_string(id)); }
+  void MarkDrawStartTime() override { calls.push_back("MarkDrawStartTime"); }
+  void FlushPendingInvalidate(int) override { calls.push_back("FlushPendingInvalidate"); }
+  double GetOffAxisDistance(int id) override {
+    calls.push_back("GetOffAxisDistance");
+    return ViewInfoGetter::GetOffAxisDistance(id);
+  }
+};
+
+struct Renderer : ::testing::Test {
+  TestFolder folder;
+  std::unique_ptr<gl_test_support::OffscreenGl> gl;
+  NbmFiles files;
+  NbvDrawMethodManager manager;
+  FakeGetter* getter = new FakeGetter();
+  int view = -1;
+
+  void SetUp() override {
+    std::string error;
+    gl = gl_test_support::OffscreenGl::Create(kSize, kSize, &error);
+    ASSERT_NE(gl, nullptr) << error;
+    const std::string path = folder.Path("grid.poc");
+    ASSERT_TRUE(nbtest::WriteGridCloud(path, kGrid, 10.0f, 0.0f, 16));
+    auto* cloud = new NbmPointCloud();
+    ASSERT_TRUE(cloud->Open(std::wstring(path.begin(), path.end()).c_str()));
+    files.CreatePointCloud(cloud);
+    manager.SetViewInfoGetter(getter, true);
+    view = manager.RegisterNewViewID(false, false);
+    manager.SetPointSize(view, 3.0f);
+  }
+
+  gl_test_support::Image DrawFrame(const std::string& name) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    EXPECT_TRUE(manager.Draw(view, files, 3));
+    gl_test_support::Image image = gl->ReadPixels();
+    if (const char* out = std::getenv("PELLAM_GL_TEST_OUTPUT"))
+      gl_test_support::WritePng(image, std::string(out) + "/nubrabase-" + name + ".png", nullptr);
+    return image;
+  }
+
+  static Rgba At(const gl_test_support::Image& image, int i, int j) { return image.At(20 * i + 10, 150 - 20 * j); }
+};
+
+Rgba FromBytes(const std::uint8_t c[4]) { return {c[0], c[1], c[2], 255}; }
+
+}  // namespace
+
+TEST_F(Renderer, EveryColourModePutsEachPointWhereTheCameraSaysInItsColour) {
+  NbvPointColorOverrideMethod* colour = manager.GetColorOverrideMethod(view);
+  ASSERT_NE(colour, nullptr);
+  const std::uint8_t magenta[4] = {255, 0, 255, 255}, yellow[4] = {255, 255, 0, 255};
+  const double selectBox[6] = {-1, -1, -1, 15, 100, 1};  // columns i = 0 and 1
+  struct Mode {
+    const char* name;
+    std::function<void()> set;
+    std::function<Rgba(int, int)> expected;
+  };
+  const Mode modes[] = {
+      {"original", [&] { colour->SetUseColorByOriginal(); },
+       [](int i, int j) {
+         std::uint8_t c[4];
+         nbtest::GridColour(i, j, kGrid, c);
+         return FromBytes(c);
+       }},
+      {"intensity-grey",
+       [&] {
+         colour->SetUseColorByIntensity();
+         colour->SetUseColorIntensityColors(NbvPointColorOverrideMethod::kGrey);
+         colour->SetIntensityRangeMin(0);
+         colour->SetIntensityRangeMax(7000);
+       },
+       [](int i, int) {
+         std::uint8_t c[4];
+         NbvPointColorOverrideMethod::Scale(NbvPointColorOverrideMethod::kGrey, i / 7.0, c);
+         return FromBytes(c);
+       }},
+      {"height-hue-along-y",
+       [&] {
+         colour->SetUseColorByHeight();
+         colour->SetHeightTintsDirectionType(1);
+         colour->SetUseColorHeightColors(NbvPointColorOverrideMethod::kHue);
+         colour->SetUseColorHeightBottom(0);
+         colour->SetUseColorHeightTop(70);
+         colour->SetUseColorHeightRepeatType(1);
+       },
+       [](int, int j) {
+         std::uint8_t c[4];
+         NbvPointColorOverrideMethod::Scale(NbvPointColorOverrideMethod::kHue, j / 7.0, c);
+         return FromBytes(c);
+       }},
+      {"one-colour",
+       [&] {
+         colour->SetUseColorByOriginal();
+         colour->SetUseColorOne(true);
+         colour->SetColorOne(magenta);
+       },
+       [&](int, int) { return FromBytes(magenta); }},
+      {"select-box",
+       [&] {
+         colour->SetEnabledSelectBox(2, true);
+         colour->SetSelectBox(2, selectBox, NbbMatrix4(), NbbMatrix4());
+         colour->SetColorInSelectBox(2, yellow);
+       },
+       [&](int i, int) { return FromBytes(i < 2 ? yellow : magenta); }},
+  };
+  for (const Mode& mode : modes) {
+    mode.set();
+    const auto image = DrawFrame(mode.name);
+    for (int i = 0; i < kGrid; ++i)
+      for (int j = 0; j < kGrid; ++j)
+        ASSERT_EQ(At(image, i, j), mode.expected(i, j)) << mode.name << " " << i << "," << j;
+    // Nothing between the points.
+    EXPECT_EQ(gl_test_support::CountLitPixels(image, 13, 0, 17, kSize, Rgba{0, 0, 0, 255}), 0) << mode.name;
+    EXPECT_EQ(manager.GetViewStatus(view).m_iDrawnPoints, 64u);
+    EXPECT_EQ(manager.GetViewStatus(view).m_iStatus, 1);
+  }
+}
+
+TEST_F(Renderer, ClipPlanesAndHiddenLayersKeepOnlyTheirPoints) {
+  NbvClipPlanes planes;
+  const double normal[3] = {1, 0, 0};
+  ASSERT_TRUE(planes.SetPlane(0, normal, -35));  // keeps x >= 35: columns 4..7
+  ASSERT_TRUE(manager.SetClipPlanes(view, planes));
+  auto image = DrawFrame("clipped");
+  for (int i = 0; i < kGrid; ++i)
+    for (int j = 0; j < kGrid; ++j) EXPECT_EQ(At(image, i, j) != (Rgba{0, 0, 0, 255}), i >= 4) << i << "," << j;
+  EXPECT_EQ(manager.GetViewStatus(view).m_iDrawnPoints, 32u);
+
+  planes.SetEnabledPlaneAll(false);
+  manager.SetClipPlanes(view, planes);
+  files.ChangePointCloudLayerVisible(1, false);  // layer (i + j) % 4 == 1
+  image = DrawFrame("layer-hidden");
+  for (int i = 0; i < kGrid; ++i)
+    for (int j = 0; j < kGrid; ++j) EXPECT_EQ(At(image, i, j) != (Rgba{0, 0, 0, 255}), (i + j) % 4 != 1);
+}
+
+TEST_F(Renderer, AsksTheGetterInOrderAndPollsForInterrupts) {
+  manager.SetInterruptPollInterval(16);  // one poll a block: 4 blocks of 16
+  ASSERT_TRUE(manager.Draw(view, files, 3));
+  const std::vector<std::string> expected = {"CanDrawView",
+                                             "IsPerspectiveView",
+                                             "GetRenderTarget",
+                                             "GetWorldToCameraMatrix",
+                                             "GetModelviewMatrixOfSecondEye",
+                                             "GetProjectionMatrix",
+                                             "GetFrustum",
+                                             "GetOffAxisDistance",
+                                             "GetViewScreenPort",
+                                             "MarkDrawStartTime",
+                                             "ShouldInterruptDraw",
+                                             "ShouldInterruptDraw",
+                                             "ShouldInterruptDraw",
+                                             "ShouldInterruptDraw",
+                                             "FlushPendingInvalidate"};
+  EXPECT_EQ(getter->calls, expected);
+  EXPECT_EQ(manager.GetViewStatus(view).m_iCount, 1);
+  EXPECT_FALSE(manager.GetViewInfo(view).m_bFirstFlag);
+
+  getter->calls.clear();
+  getter->polls = 0;
+  getter->interruptAtPoll = 1;  // stop after the second block
+  ASSERT_TRUE(manager.Draw(view, files, 3));
+  EXPECT_EQ(std::count(getter->calls.begin(), getter->calls.end(), "ShouldInterruptDraw"), 2);
+  EXPECT_EQ(getter->calls.back(), "FlushPendingInvalidate");
+  const auto status = manager.GetViewStatus(view);
+  EXPECT_EQ(status.m_iStatus, 2);
+  EXPECT_TRUE(status.m_bContinue);
+  EXPECT_EQ(status.m_iDrawnPoints, 32u);
+
+  getter->calls.clear();
+  getter->canDraw = false;
+  EXPECT_TRUE(manager.Draw(view, files, 3));
+  EXPECT_EQ(getter->calls, std::vector<std::string>{"CanDrawView"});
+  EXPECT_EQ(manager.GetViewStatus(view).m_iStatus, 4);
+  EXPECT_FALSE(manager.Draw(view + 1, files, 3));
+  EXPECT_EQ(manager.GetDrawCount(), 3u);
+
+  // Invalidation: counters, flag, and the getter asked to redraw.
+  getter->calls.clear();
+  const int other = manager.RegisterNewViewID(false, false);
+  getter->idsToDraw = {other, view, 99};
+  manager.InvalidateView(view);
+  manager.InvalidateGLDepthAndColorBuffer_For_AllViews();
+  EXPECT_EQ(getter->calls,
+            (std::vector<std::string>{"RedrawView 0", "GetViewIdsToDraw", "RedrawView 1", "RedrawView 0"}));
+  EXPECT_EQ(manager.GetInvalidateCount(view), 2u);
+  EXPECT_TRUE(manager.GetViewStatus(view).m_bFlag);
+  EXPECT_EQ(manager.GetViewStatus(view).m_iCount, 0);
+  EXPECT_EQ(getter->GetManager(), &manager);
+}
+
+TEST_F(Renderer, PickingFindsTheNearestDrawnPoint) {
+  DrawFrame("pick");
+  double xyz[3], pixel[2];
+  const double near22[2] = {52, 108};  // point (2, 2) is at (50, 110)
+  ASSERT_TRUE(manager.GetRough3DPoint(view, near22, 10, xyz, pixel));
+  EXPECT_DOUBLE_EQ(xyz[0], 20);
+  EXPECT_DOUBLE_EQ(xyz[1], 20);
+  EXPECT_NEAR(pixel[0], 50, 1e-9);
+  EXPECT_NEAR(pixel[1], 110, 1e-9);
+  double refined[3];
+  const double guess[3] = {19, 21, 5};
+  ASSERT_TRUE(NbuFind3DPoint::DoFind(files, view, manager, guess, pixel, refined));
+  EXPECT_DOUBLE_EQ(refined[0], 20);
+  EXPECT_DOUBLE_EQ(refined[1], 20);
+  const double between[2] = {60, 100};  // 10 px from four points in both axes: 14 px away
+  EXPECT_FALSE(manager.GetRough3DPoint(view, between, 10, xyz, pixel));
+  // The view info maps back and forth.
+  const auto info = manager.GetViewInfo(view);
+  double screen[3], world[3];
+  const double p[3] = {70, 0, 0};
+  ASSERT_TRUE(info.WorldToScreenDouble(p, screen));
+  EXPECT_NEAR(screen[0], 150, 1e-9);
+  EXPECT_NEAR(screen[1], 150, 1e-9);
+  ASSERT_TRUE(info.ScreenToWorldDouble(screen, world));
+  EXPECT_NEAR(world[0], 70, 1e-9);
+  EXPECT_NEAR(world[2], 0, 1e-9);
+}
+
+namespace {
+struct CountingSymbol : NbvSymbol {
+  std::vector<int>* log;
+  void DrawInView(int id) override { log->push_back(id); }
+};
+}  // namespace
+
+TEST_F(Renderer, SymbolsDrawAndUnregisterWhenDestroyed) {
+  std::vector<int> log;
+  auto a = std::make_unique<CountingSymbol>();
+  auto b = std::make_unique<CountingSymbol>();
+  a->log = b->log = &log;
+  manager.AddSymbol(a.get());
+  manager.AddSymbol(b.get());
+  manager.AddSymbol(a.get());  // once only
+  EXPECT_EQ(a->GetManager(), &manager);
+  EXPECT_TRUE(manager.DrawSymbols(view));
+  EXPECT_EQ(log, (std::vector<int>{view, view}));
+  a.reset();  // a marker destroyed with its section
+  EXPECT_EQ(manager.GetSymbolNum(), 1u);
+  log.clear();
+  EXPECT_TRUE(manager.DrawSymbols(view));
+  EXPECT_EQ(log.size(), 1u);
+  EXPECT_FALSE(manager.DrawSymbols(42));
+  {
+    NbvDrawMethodManager other;
+    other.AddSymbol(b.get());  // moves to the other renderer
+    EXPECT_EQ(manager.GetSymbolNum(), 0u);
+  }
+  EXPECT_EQ(b->GetManager(), nullptr);  // the renderer went first
+}
