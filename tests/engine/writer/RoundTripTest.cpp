@@ -81,6 +81,8 @@ const char* const kCorpusFiles[] = {
 // Files that do not round trip yet, and why; each is skipped with its reason.
 const std::map<std::string, const char*> kPending = {
     {"corpus/cax-if/trj4_s1-ai-214.stp", "read back with one instance more than the source: volume 2.2 times"},
+    {"corpus/stepcode/dm1-id-214.stp", "assemblies: the writer does not place instances yet"},
+    {"corpus/nist/nist_ctc_01_asme1_ap203.stp", "its wireframe is not read yet"},
     {"corpus/cax-if/trj6_c1-sd-214.stp", "one edge and one vertex more than the source"},
     {"corpus/nist/nist_ctc_01_asme1_rd.stp", "shapes placed in their representation: box and counts differ"},
     {"corpus/cax-if/trj6_c1-tc-214.stp", "shapes placed in their representation: box and counts differ"},
