@@ -58,7 +58,11 @@ bool IsMappedIntoAnotherShape(stp_representation* representation) {
   if (representation == nullptr) return false;
   RoseObject* map = STEPUtil::FindUserOfTypeByAttribute(representation, "representation_map", "mapped_representation");
   RoseObject* item = STEPUtil::FindUserOfTypeByAttribute(map, "mapped_item", "mapping_source");
-  return STEPUtil::FindUserOfType(item, "shape_representation") != nullptr;
+  std::vector<RoseObject*> users;
+  STEPUtil::CollectUsersOfType(item, "shape_representation", &users);
+  // A saved view (a draughting model that is also a shape representation)
+  // shows the part; it does not place it in another shape.
+  return std::any_of(users.begin(), users.end(), [](RoseObject* user) { return !user->isa("draughting_model"); });
 }
 
 void SetNativeFileData(dv_Handle element, long long time, long long size, const std::string& path) {
@@ -221,12 +225,18 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
         if (!collected && (!as_assembly || IsAssemblyShape(representation))) AddOnce(&representations, representation);
       } else if (user->isa("shape_aspect")) {
         RoseObject* property = STEPUtil::FindUserOfTypeByAttribute(user, "property_definition", "definition");
+        stp_representation* used_shape = nullptr;
         if (property != nullptr) {
           auto* link = rose_cast<stp_shape_definition_representation>(
               STEPUtil::FindUserOfTypeByAttribute(property, "shape_definition_representation", "definition"));
           stp_representation* used = link != nullptr ? link->used_representation() : nullptr;
-          if (rose_cast<stp_shape_representation>(used) != nullptr) AddOnce(&representations, used);
+          if (rose_cast<stp_shape_representation>(used) != nullptr) used_shape = used;
+        }
+        if (used_shape != nullptr) {
+          AddOnce(&representations, used_shape);
         } else {
+          // A shape aspect carrying other properties (a PMI validation
+          // property, semantic text) still leads to its draughting model.
           RoseObject* association =
               STEPUtil::FindUserOfTypeByAttribute(user, "draughting_model_item_association", "definition");
           RoseObject* used = association != nullptr ? association->getObject("used_representation") : nullptr;

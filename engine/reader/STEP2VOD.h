@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/AnnotationData.h"
 #include "core/DisplayAttributes.h"
 #include "core/KernelCalls.h"
 #include "core/StepToGavOptions.h"
@@ -139,7 +140,10 @@ class STEP2VOD {
   void ApplyPolygonFaceDisplay(RoseObject* face, dv_Handle polygonFace, int layer);
   // One free point as a kernel vertex numbered with its instance number.
   void LoadPoint(dv_Handle body, RoseObject* point, bool recordInMap);
-  void CollectAnnotationRecords(RoseObject* draughtingModel, std::set<RoseObject*>* visited);
+  // Appends to AnnotationRecords the annotations a draughting model's
+  // associations identify; visited holds the items of the current call.
+  void CollectAnnotationRecords(RoseObject* draughtingModel, std::set<RoseObject*>* visited, dv_Handle body);
+  // One neutral annotation per record, then the stacks of their callouts; empties AnnotationRecords.
   void ConvertAnnotationRecords(dv_Handle body);
   void ConvertSavedView(dv_Handle body, RoseObject* camera, const std::vector<RoseObject*>& viewItems);
   // mm per unit of the body being filled; geometry of a representation in
@@ -156,6 +160,10 @@ class STEP2VOD {
   int NextBodyNumber = 1;             // number for the next dv_addbdy
   std::string BaseDirectory;          // folder of the input (UTF-8) when it has a drive or root
   std::map<RoseObject*, dv_Handle> EntityMap;
+  // The converters read the map in place: a copy per annotation would cost
+  // time in the square of the model's size.
+  const std::map<RoseObject*, dv_Handle>& GetEntityMap() const { return EntityMap; }
+  std::vector<ko_QnAnnotationData> AnnotationRecords;  // of the shape being loaded
   std::vector<RoseObject*> PendingCurves;
   std::vector<RoseObject*> PendingCurveItems;
   std::set<RoseObject*> DatumAxisCurves;

@@ -171,6 +171,16 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
         MakePolygonVolume(polygons, &volume, &set);
         if (!load_as_polygons(item, volume, set)) LoadManifoldSolidBrep(rose_cast<stp_manifold_solid_brep>(item), body);
       });
+    } else if (representation->isa("draughting_model")) {
+      // Before the shape representations: a draughting model may also be one
+      // (a tessellated shape representation holding the presentation).
+      if (IsEntityMapNeeded()) CollectAnnotationRecords(representation, &visited, body);
+      std::vector<RoseObject*> relationships;
+      STEPUtil::CollectUsersOfType(representation, "representation_relationship", &relationships);
+      for (RoseObject* relationship : relationships) {
+        RoseObject* side = relationship->getObject(Options->SwapMDADR != 0 ? "rep_2" : "rep_1");
+        if (side != nullptr && side->isa("draughting_model")) view_models.push_back(side);
+      }
     } else if (representation->isa("shape_representation")) {
       each_item([&](RoseObject* item) {
         if (item->isa("manifold_solid_brep")) {
@@ -194,14 +204,6 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
           load_tessellated(item);
         }
       });
-    } else if (representation->isa("draughting_model")) {
-      if (IsEntityMapNeeded()) CollectAnnotationRecords(representation, &visited);
-      std::vector<RoseObject*> relationships;
-      STEPUtil::CollectUsersOfType(representation, "representation_relationship", &relationships);
-      for (RoseObject* relationship : relationships) {
-        RoseObject* side = relationship->getObject(Options->SwapMDADR != 0 ? "rep_2" : "rep_1");
-        if (side != nullptr && side->isa("draughting_model")) view_models.push_back(side);
-      }
     }
   }
   GeometryScale = 1.0;

@@ -154,6 +154,21 @@ class VOD2STEP {
   // The PMI step, the saved views and the PMI validation properties of a body (AP242).
   void ConvertBodyPmi(dv_Handle body, stp_product_definition_shape* shape_definition,
                       stp_representation_context* context, stp_representation* body_representation);
+  // The PMI step: every completed annotation of the body's using occurrences
+  // into one draughting model (made with the first converter), recorded in
+  // annotations; converted counts them.
+  void ConvertBodyPmi(dv_Handle body, stp_product_definition_shape* shape_definition,
+                      stp_representation_context* context, stp_draughting_model** draughting_model,
+                      std::map<dv_Handle, ko_QnAnnotationData>* annotations, int* converted);
+  // The element maps the PMI converters read, in place: a copy per
+  // annotation would cost time in the square of the model's size.
+  const std::map<dv_Handle, RoseObject*>& GetVertexMap() const { return VertexMap; }
+  const std::map<dv_Handle, RoseObject*>& GetIsolatedPointMap() const { return IsolatedPointMap; }
+  const std::map<dv_Handle, RoseObject*>& GetEdgeMap() const { return EdgeMap; }
+  const std::map<dv_Handle, RoseObject*>& GetIsolatedCurveMap() const { return IsolatedCurveMap; }
+  const std::map<dv_Handle, RoseObject*>& GetSurfaceMap() const { return SurfaceMap; }
+  const std::map<dv_Handle, RoseObject*>& GetFaceMap() const { return FaceMap; }
+  const std::map<dv_Handle, RoseObject*>& GetVolumeMap() const { return VolumeMap; }
 
   // Units and representation contexts.
   // The context of an element's representations for a tolerance in mm:

@@ -2,6 +2,7 @@
 
 #include <tuple>
 
+#include "core/AnnotationData.h"
 #include "core/KernelCalls.h"
 #include "core/Vector3.h"
 #include "step_toolkit/step_toolkit.h"
@@ -23,16 +24,6 @@ class ko_QnDispAtrr {
   int Visible = 1;
   int LineType = 1;   // 1..5
   int LineWidth = 1;  // 0..6
-};
-
-// The STEP entities of one annotation, passed by value to the PMI converters.
-class ko_QnAnnotationData {
- public:
-  virtual ~ko_QnAnnotationData() = default;
-  RoseObject* AnnotationOccurrence = nullptr;
-  RoseObject* AnnotationPlane = nullptr;
-  RoseObject* DraughtingCallout = nullptr;
-  RoseObject* ShapeAspect = nullptr;
 };
 
 // Red, green and blue of a kernel colour of kind 1, 3 or 4; -1 each for any

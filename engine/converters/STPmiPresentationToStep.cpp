@@ -1,0 +1,236 @@
+// The writer's side of a PMI presentation: the drawing of a neutral graphic
+// data element projected into the annotation's plane, its curve style, and
+// the STEP tessellated sets made from it.
+#include <cmath>
+#include <cstdint>
+
+#include "converters/STPmiGeometricPresentation.h"
+#include "ferrik/Matrices.h"
+#include "ferrik/Vectors.h"
+#include "writer/VOD2STEP.h"
+
+int STPmiGeometricPresentation::ProjectOntoRefPlane(dv_Handle annotation, const double point[3], double result[3]) {
+  // Without a plane the point stays where it is: the placement written for
+  // such an annotation is the model's own axes.
+  for (int i = 0; i < 3; ++i) result[i] = point[i];
+  dv_Handle plane = nullptr;
+  int found = 0;
+  if (g3_GetAnnRefPlane(annotation, &plane, &found) != 0 || found == 0) return 10;
+  double matrix[16];
+  if (g3_GetProjectionMatrixOntoRefPlane(plane, matrix) != 0) return 20;
+  const double vector[4] = {point[0], point[1], point[2], 1.0};
+  double product[4];
+  fkMtxPrd(4, 4, 1, matrix, vector, product);
+  for (int i = 0; i < 3; ++i) result[i] = product[i];
+  return 0;
+}
+
+void STPmiGeometricPresentation::SetPolyline(dv_Handle annotation, dv_Handle element, bool threeD) {
+  try {
+    int count = 0;
+    int found = 0;
+    const int rc = threeD ? g3_GetAnnRaw3DPolylineNumData(element, &count, &found)
+                          : g3_GetAnnRaw2DPolylineNumData(element, &count, &found);
+    if (rc != 0 || found == 0) return;
+    const int stride = threeD ? 3 : 2;
+    for (int i = 0; i < count; ++i) {
+      double* data = nullptr;
+      int n = 0;
+      found = 0;
+      const int got = threeD ? g3_GetAnnRaw3DPolyline(element, &data, &n, i, &found)
+                             : g3_GetAnnRaw2DPolyline(element, &data, &n, i, &found);
+      if (got == 0 && found != 0 && data != nullptr && n >= 2 * stride) {
+        STPmiPolyline polyline;
+        for (int k = 0; k + stride <= n; k += stride) {
+          PmiPoint point{};
+          if (threeD) {
+            ProjectOntoRefPlane(annotation, data + k, point.data());
+          } else {
+            point = {data[k], data[k + 1], 0.0};
+          }
+          polyline.Points.push_back(point);
+        }
+        Polylines.push_back(std::move(polyline));
+      }
+      dv_free(&data);
+    }
+  } catch (...) {
+    ReportPmiException("STPmiGeometricPresentation::SetPolyline");
+  }
+}
+
+void STPmiGeometricPresentation::SetPolygon(dv_Handle annotation, dv_Handle element) {
+  g3_Index* polygons = nullptr;
+  try {
+    dv_Handle raw = nullptr;
+    int found = 0;
+    if (g3_GetAnnRawPolygonSet(element, &raw, &found) != 0 || found == 0 || raw == nullptr) return;
+    dv_Handle set = g3_CastDefaultPolygonSetToPolygonSet(raw);
+    if (set == nullptr) return;
+    int polygon_count = 0;
+    if (g3_GetPolygonSetAllPolygonIndex(set, &polygon_count, &polygons) != 0 || polygons == nullptr) return;
+    for (int p = 0; p < polygon_count; ++p) {
+      int loop_count = 0;
+      g3_Index* loops = nullptr;
+      if (g3_GetPolygonSetAllLoopIndexInPolygon(set, polygons[p], &loop_count, &loops) != 0) loop_count = 0;
+      for (int l = 0; l < loop_count; ++l) {
+        int use_count = 0;
+        g3_Index* uses = nullptr;
+        if (g3_GetPolygonSetAllTVertexIndexInLoop(set, polygons[p], loops[l], &use_count, &uses) != 0) use_count = 0;
+        STPmiPolygon polygon;
+        for (int u = 0; u < use_count; ++u) {
+          g3_Index vertex = 0;
+          double xyz[3];
+          if (g3_GetPolygonSetTVertexVertexIndex(set, polygons[p], loops[l], uses[u], &vertex) != 0) continue;
+          if (g3_GetPolygonSetVertexCoord(set, vertex, xyz) != 0) continue;
+          PmiPoint point{};
+          ProjectOntoRefPlane(annotation, xyz, point.data());
+          polygon.Indices.push_back(static_cast<int>(polygon.Points.size()));
+          polygon.Points.push_back(point);
+        }
+        dv_free(&uses);
+        // Each corner once, in loop order: the fan written names them so,
+        // and a fan needs three.
+        if (polygon.Points.size() >= 3) Polygons.push_back(std::move(polygon));
+      }
+      dv_free(&loops);
+    }
+  } catch (...) {
+    ReportPmiException("STPmiGeometricPresentation::SetPolygon");
+  }
+  dv_free(&polygons);
+}
+
+namespace {
+
+ListOfDouble* Triple(const double* v) {
+  ListOfDouble* list = ListOfDouble::create();
+  for (int i = 0; i < 3; ++i) list->add(v[i]);
+  return list;
+}
+
+}  // namespace
+
+int STPmiGeometricPresentation::CreateStpTessGeomSet(const STPmiRefPlane& plane, const char* name,
+                                                     stp_tessellated_curve_set** curveSet,
+                                                     stp_complex_triangulated_surface_set** surfaceSet) const {
+  try {
+    if (curveSet != nullptr) *curveSet = nullptr;
+    if (surfaceSet != nullptr) *surfaceSet = nullptr;
+    const char* label = name != nullptr ? name : "";
+    std::size_t polyline_points = 0;
+    for (const STPmiPolyline& polyline : Polylines) polyline_points += polyline.Points.size();
+    if (curveSet != nullptr && polyline_points > 0) {
+      auto* coordinates = stp_coordinates_list::create();
+      coordinates->name(label);
+      auto* positions = ListOfListOfDouble::create();
+      auto* strips = ListOfListOfInteger::create();
+      std::int64_t running = 0;
+      for (const STPmiPolyline& polyline : Polylines) {
+        if (polyline.Points.empty()) continue;
+        auto* strip = ListOfInteger::create();
+        for (const PmiPoint& point : polyline.Points) {
+          positions->add(Triple(point.data()));
+          strip->add(++running);
+        }
+        strips->add(strip);
+      }
+      coordinates->npoints(static_cast<long>(running));
+      coordinates->position_coords(positions);
+      auto* set = stp_tessellated_curve_set::create();
+      set->name(label);
+      set->coordinates(coordinates);
+      set->line_strips(strips);
+      *curveSet = set;
+    }
+    if (surfaceSet != nullptr && !Polygons.empty()) {
+      dv_Tolerance tolerances{};
+      dv_GetTol(&tolerances);
+      double normal[3] = {0.0, 0.0, 1.0};
+      double length = 0.0;
+      if (fkVecNrm(tolerances.t2, plane.Normal, normal, &length) != 0) {
+        normal[0] = 0.0;
+        normal[1] = 0.0;
+        normal[2] = 1.0;
+      }
+      auto* coordinates = stp_coordinates_list::create();
+      coordinates->name(label);
+      auto* positions = ListOfListOfDouble::create();
+      auto* normals = ListOfListOfDouble::create();
+      auto* pnindex = ListOfInteger::create();
+      auto* fans = ListOfListOfInteger::create();
+      std::int64_t start = 0;
+      for (const STPmiPolygon& polygon : Polygons) {
+        auto* fan = ListOfInteger::create();
+        for (std::size_t j = 0; j < polygon.Points.size(); ++j) {
+          positions->add(Triple(polygon.Points[j].data()));
+          normals->add(Triple(normal));
+          const std::int64_t index = start + polygon.Indices[j] + 1;
+          pnindex->add(index);
+          fan->add(index);
+        }
+        fans->add(fan);
+        start += static_cast<std::int64_t>(polygon.Points.size());
+      }
+      coordinates->npoints(static_cast<long>(start));
+      coordinates->position_coords(positions);
+      auto* set = stp_complex_triangulated_surface_set::create();
+      set->name(label);
+      set->coordinates(coordinates);
+      set->pnmax(static_cast<long>(start));
+      set->normals(normals);
+      set->pnindex(pnindex);
+      set->triangle_strips(ListOfListOfInteger::create());
+      set->triangle_fans(fans);
+      *surfaceSet = set;
+    }
+    return 0;
+  } catch (...) {
+    ReportPmiException("STPmiGeometricPresentation::CreateStpTessGeomSet");
+    return 999;
+  }
+}
+
+int STPmiGeometricPresentation::CreateStpStyle(VOD2STEP* writer, stp_presentation_style_assignment** assignment) const {
+  try {
+    if (assignment != nullptr) *assignment = nullptr;
+    if (writer == nullptr || assignment == nullptr) return 10;
+    auto* style = stp_curve_style::create();
+    style->name("");
+    if (Colour.Flag != 0) {
+      const double rgb[3] = {Colour.Red, Colour.Green, Colour.Blue};
+      if (stp_colour_rgb* colour = writer->GetColour(rgb)) style->curve_colour(colour);
+    }
+    if (const stp_curve_font_or_scaled_curve_font_select* font = writer->GetCurveFont(LineType))
+      style->curve_font(*font);
+    style->curve_width(writer->GetCurveWidth(LineWidth));
+    stp_presentation_style_select select;
+    select._curve_style(style);
+    auto* styles = SetOfstp_presentation_style_select::create(nullptr, RoseAggKind::Set);
+    styles->add(select);
+    auto* made = stp_presentation_style_assignment::create();
+    made->styles(styles);
+    *assignment = made;
+    return 0;
+  } catch (...) {
+    ReportPmiException("GetProjectionMatrixOntoRefPlane::CreateStpStyle");
+    return 999;
+  }
+}
+
+stp_presentation_style_select STPmiGeometricPresentation::CreateStpFillAreaStyle() {
+  auto* colour = stp_colour::create();
+  auto* fill_colour = stp_fill_area_style_colour::create();
+  fill_colour->name("");
+  fill_colour->fill_colour(colour);
+  stp_fill_style_select fill;
+  fill._fill_area_style_colour(fill_colour);
+  auto* fills = SetOfstp_fill_style_select::create(nullptr, RoseAggKind::Set);
+  fills->add(fill);
+  auto* style = stp_fill_area_style::create();
+  style->name("");
+  style->fill_styles(fills);
+  stp_presentation_style_select select;
+  select._fill_area_style(style);
+  return select;
+}

@@ -1,0 +1,65 @@
+#include "converters/STPmiStyle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "converters/STPmiGeometricPresentation.h"
+
+namespace {
+
+constexpr double kNominalWidths[16] = {0.1, 0.13, 0.2, 0.3, 0.35, 0.4, 0.5, 0.6,
+                                       0.7, 0.8,  0.9, 1.0, 1.4,  2.0, 2.3, 2.6};
+
+}  // namespace
+
+double PmiLineWidthOfClass(int width_class) {
+  if (width_class < 1) width_class = 1;
+  if (width_class > 16) width_class = 16;
+  return kNominalWidths[width_class - 1];
+}
+
+int PmiLineWidthClass(double width_mm) {
+  // Bounds halfway between neighbouring nominal widths, computed as written
+  // so that the classes match those of the writer's curve widths.
+  for (int k = 0; k < 15; ++k)
+    if (width_mm <= (kNominalWidths[k] + kNominalWidths[k + 1]) * 0.5) return k + 1;
+  return 16;
+}
+
+bool STPmiStyle::IsEqual(const STPmiStyle& other) const {
+  constexpr double kColourTolerance = 1e-6;
+  return LineType == other.LineType && LineWidth == other.LineWidth && std::fabs(Red - other.Red) <= kColourTolerance &&
+         std::fabs(Green - other.Green) <= kColourTolerance && std::fabs(Blue - other.Blue) <= kColourTolerance;
+}
+
+bool STPmiGeomStyle::Less(const STPmiGeomStyle& a, const STPmiGeomStyle& b) {
+  return std::tie(a.LineType, a.LineWidth, a.Red, a.Green, a.Blue) <
+         std::tie(b.LineType, b.LineWidth, b.Red, b.Green, b.Blue);
+}
+
+void GroupGeomStyles(const std::vector<STPmiGeometricPresentation>& presentations,
+                     std::vector<int>* groupOfPresentation, int* groupCount) {
+  std::vector<STPmiGeomStyle> styles(presentations.size());
+  for (std::size_t i = 0; i < presentations.size(); ++i) {
+    const STPmiGeometricPresentation& p = presentations[i];
+    styles[i].Red = p.Colour.Red;
+    styles[i].Green = p.Colour.Green;
+    styles[i].Blue = p.Colour.Blue;
+    styles[i].LineType = p.LineType;
+    styles[i].LineWidth = p.LineWidth;
+    styles[i].Index = static_cast<int>(i);
+  }
+  std::stable_sort(styles.begin(), styles.end(), STPmiGeomStyle::Less);
+  if (groupOfPresentation != nullptr) groupOfPresentation->assign(presentations.size(), 0);
+  int groups = 0;
+  const STPmiGeomStyle* first = nullptr;
+  for (const STPmiGeomStyle& style : styles) {
+    if (first == nullptr || !style.IsEqual(*first)) {
+      first = &style;
+      ++groups;
+    }
+    if (groupOfPresentation != nullptr) (*groupOfPresentation)[style.Index] = groups - 1;
+  }
+  if (groupCount != nullptr) *groupCount = groups;
+}

@@ -1,0 +1,70 @@
+// The PMI presentation's pieces: width classes, style groups, and the
+// tessellated sets written for polylines and polygons.
+#include <gtest/gtest.h>
+
+#include "StepSnippet.h"
+#include "converters/STPmiGeometricPresentation.h"
+#include "converters/STPmiStyle.h"
+
+namespace {
+
+TEST(PmiPresentation, WidthClassesAtTheirBounds) {
+  const std::pair<double, int> cases[] = {{0.1, 1},   {0.115, 1}, {0.1151, 2}, {0.325, 5}, {0.65, 9},
+                                          {0.85, 10}, {2.45, 15}, {2.46, 16},  {50.0, 16}};
+  for (const auto& [width, expected] : cases) EXPECT_EQ(PmiLineWidthClass(width), expected) << width;
+  EXPECT_EQ(STPmiGeometricPresentation::GetLineWidthClass(stp_size_select()), 1);
+}
+
+TEST(PmiPresentation, StylesGroupWithinAColourTolerance) {
+  std::vector<STPmiGeometricPresentation> presentations(4);
+  const double base[4] = {0.5, 0.5, 0.5, 1.0};
+  const double near[4] = {0.5 + 1e-7, 0.5, 0.5, 1.0};
+  const double apart[4] = {0.5 + 1e-5, 0.5, 0.5, 1.0};
+  presentations[0].SetStyle(base, 1, 3);
+  presentations[1].SetStyle(near, 1, 3);
+  presentations[2].SetStyle(apart, 1, 3);
+  presentations[3].SetStyle(base, 2, 3);
+  std::vector<int> group;
+  int count = 0;
+  GroupGeomStyles(presentations, &group, &count);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(group[0], group[1]);
+  EXPECT_NE(group[0], group[2]);
+  EXPECT_NE(group[3], group[0]);
+}
+
+TEST(PmiPresentation, PolygonFansNameEachCornerOnceAndPolylinesOnly) {
+  StepSnippet snippet("");
+  STPmiRefPlane plane;
+  plane.Normal[2] = 1.0;
+  STPmiGeometricPresentation polylines_only;
+  polylines_only.Polylines.resize(1);
+  polylines_only.Polylines[0].Points = {{0, 0, 0}, {1, 0, 0}};
+  stp_tessellated_curve_set* curves = nullptr;
+  stp_complex_triangulated_surface_set* surfaces = nullptr;
+  ASSERT_EQ(polylines_only.CreateStpTessGeomSet(plane, "note", &curves, &surfaces), 0);
+  ASSERT_NE(curves, nullptr);
+  EXPECT_EQ(surfaces, nullptr);
+
+  // A square and a triangle: the fans name the square's four corners and the
+  // triangle's three, in order, and read back as the same polygons.
+  STPmiGeometricPresentation filled;
+  filled.Polygons.resize(2);
+  filled.Polygons[0].Points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  filled.Polygons[0].Indices = {0, 1, 2, 3};
+  filled.Polygons[1].Points = {{2, 0, 0}, {3, 0, 0}, {3, 1, 0}};
+  filled.Polygons[1].Indices = {0, 1, 2};
+  ASSERT_EQ(filled.CreateStpTessGeomSet(plane, "note", &curves, &surfaces), 0);
+  EXPECT_EQ(curves, nullptr);
+  ASSERT_NE(surfaces, nullptr);
+  ASSERT_EQ(surfaces->triangle_fans()->size(), 2u);
+  EXPECT_EQ(surfaces->triangle_fans()->get(0)->size(), 4u);
+  EXPECT_EQ(surfaces->triangle_fans()->get(1)->get(0), 5);
+  STPmiGeometricPresentation back;
+  ASSERT_EQ(back.GetGeometry(surfaces, plane, false), 0);
+  ASSERT_EQ(back.Polygons.size(), 2u);
+  EXPECT_EQ(back.Polygons[0].Points, filled.Polygons[0].Points);
+  EXPECT_EQ(back.Polygons[1].Points, filled.Polygons[1].Points);
+}
+
+}  // namespace
