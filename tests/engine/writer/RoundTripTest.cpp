@@ -76,6 +76,8 @@ const char* const kCorpusFiles[] = {
     "nist/nist_ctc_04_asme1_ap203.stp",
     "brlcad/NIST_MBE_PMI_11.stp",
     "brlcad/NIST_MBE_PMI_3.stp",
+    "cax-if/trj3_s1-db-214.stp",
+    "cax-if/trj9_c2-sy-214.stp",
 };
 
 // Files that do not round trip yet, and why; each is skipped with its reason.
