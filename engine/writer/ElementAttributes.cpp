@@ -9,6 +9,8 @@ namespace {
 
 using LayerGetter = int (*)(dv_Handle, int*);
 using LayerTextGetter = int (*)(dv_Handle, char**);
+using DisplayAttributeGetter = int (*)(dv_Handle, int, int*);
+using ColourGetter = int (*)(dv_Handle, double*, int*);
 
 constexpr int kAttributeVisible = 1;
 constexpr int kAttributeLineType = 3;
@@ -36,6 +38,22 @@ void AssignLayer(VOD2STEP& writer, stp_representation_item* item, int layer, Lay
     if (text != nullptr) dv_free(&text);
   }
   writer.AddItemToLayer(item, layer, description.c_str());
+}
+
+// The element's visibility and own colour into the record; false when nothing
+// is to be styled (the colour cannot be read, or a visible element has none).
+bool ReadVisibleColour(DisplayAttributeGetter get_attribute, int visible_attribute, ColourGetter get_colour,
+                       dv_Handle element, ko_QnDispAtrr& record) {
+  int visible = 1;
+  if (get_attribute(element, visible_attribute, &visible) == 0) record.Visible = visible;
+  double rgb[3] = {-1.0, -1.0, -1.0};
+  int has_colour = 0;
+  if (get_colour(element, rgb, &has_colour) != 0) return false;
+  if (has_colour == 0) return record.Visible == 0;
+  record.Red = rgb[0];
+  record.Green = rgb[1];
+  record.Blue = rgb[2];
+  return true;
 }
 
 }  // namespace
@@ -91,18 +109,7 @@ void VOD2STEP::ExportAxisAttributes(dv_Handle axis, stp_representation_item* ite
   ko_QnDispAtrr record;
   if (Options->ConvertLayer != 0)
     AssignLayer(*this, item, ReadLayer(dv_GetAxisLayer, axis, record), dv_GetAxisLayerText, axis);
-  int visible = 1;
-  if (dv_GetAxisAttribute(axis, kAxisAttributeVisible, &visible) == 0) record.Visible = visible;
-  double rgb[3] = {-1.0, -1.0, -1.0};
-  int has_colour = 0;
-  if (dv_GetAxisMaterialColorRgb(axis, rgb, &has_colour) != 0) return;
-  if (has_colour != 0) {
-    record.Red = rgb[0];
-    record.Green = rgb[1];
-    record.Blue = rgb[2];
-  } else if (record.Visible != 0) {
-    return;
-  }
+  if (!ReadVisibleColour(dv_GetAxisAttribute, kAxisAttributeVisible, dv_GetAxisMaterialColorRgb, axis, record)) return;
   AddStyledItem(item, GetCurveStyle(record), record.Visible, true, false);
 }
 
@@ -124,18 +131,7 @@ void VOD2STEP::ExportVolumeAttributes(dv_Handle volume, stp_representation_item*
       AssignLayer(*this, item, layer, dv_GetVolLayerText, volume);
     }
   }
-  int visible = 1;
-  if (dv_GetVolDispAttr(volume, kAttributeVisible, &visible) == 0) record.Visible = visible;
-  double rgb[3] = {-1.0, -1.0, -1.0};
-  int has_colour = 0;
-  if (dv_GetVolMaterialColorRgb(volume, rgb, &has_colour) != 0) return;
-  if (has_colour != 0) {
-    record.Red = rgb[0];
-    record.Green = rgb[1];
-    record.Blue = rgb[2];
-  } else if (record.Visible != 0) {
-    return;
-  }
+  if (!ReadVisibleColour(dv_GetVolDispAttr, kAttributeVisible, dv_GetVolMaterialColorRgb, volume, record)) return;
   if (StyleSet* styles = GetSurfaceStyle(record, record.Visible == 0))
     AddStyledItem(item, styles, record.Visible, true, false);
 }
@@ -145,18 +141,7 @@ void VOD2STEP::ExportFaceAttributes(dv_Handle face, stp_representation_item* ite
   ko_QnDispAtrr record;
   if (Options->ConvertLayer == 2)
     AssignLayer(*this, item, ReadLayer(dv_GetFaceLayer, face, record), dv_GetFaceLayerText, face);
-  int visible = 1;
-  if (dv_GetFaceDispAttr(face, kAttributeVisible, &visible) == 0) record.Visible = visible;
-  double rgb[3] = {-1.0, -1.0, -1.0};
-  int has_colour = 0;
-  if (dv_GetFaceMaterialColorRgb(face, rgb, &has_colour) != 0) return;
-  if (has_colour != 0) {
-    record.Red = rgb[0];
-    record.Green = rgb[1];
-    record.Blue = rgb[2];
-  } else if (record.Visible != 0) {
-    return;
-  }
+  if (!ReadVisibleColour(dv_GetFaceDispAttr, kAttributeVisible, dv_GetFaceMaterialColorRgb, face, record)) return;
   if (StyleSet* styles = GetSurfaceStyle(record, record.Visible == 0))
     AddStyledItem(item, styles, record.Visible, true, false);
 }
@@ -166,17 +151,6 @@ void VOD2STEP::ExportSurfaceAttributes(dv_Handle surface, stp_representation_ite
   ko_QnDispAtrr record;
   if (with_layer && Options->ConvertLayer != 0)
     AssignLayer(*this, item, ReadLayer(dv_GetSurfLayer, surface, record), dv_GetSurfLayerText, surface);
-  int visible = 1;
-  if (dv_GetSurfDispAttr(surface, kAttributeVisible, &visible) == 0) record.Visible = visible;
-  double rgb[3] = {-1.0, -1.0, -1.0};
-  int has_colour = 0;
-  if (dv_GetSurfMaterialColorRgb(surface, rgb, &has_colour) != 0) return;
-  if (has_colour != 0) {
-    record.Red = rgb[0];
-    record.Green = rgb[1];
-    record.Blue = rgb[2];
-  } else if (record.Visible != 0) {
-    return;
-  }
+  if (!ReadVisibleColour(dv_GetSurfDispAttr, kAttributeVisible, dv_GetSurfMaterialColorRgb, surface, record)) return;
   if (StyleSet* styles = GetSurfaceStyle(record, false)) AddStyledItem(item, styles, record.Visible, true, false);
 }

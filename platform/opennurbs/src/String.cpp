@@ -4,53 +4,11 @@
 #include <cwchar>
 #include <vector>
 
-ON_wString ON_wString::FromUtf8(const char* utf8) {
-  std::wstring out;
-  if (utf8 == nullptr) return out;
-  const auto* s = reinterpret_cast<const unsigned char*>(utf8);
-  while (*s != 0) {
-    const unsigned char lead = *s;
-    int extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
-    char32_t c = extra == 0 ? lead : extra == 1 ? lead & 0x1F : extra == 2 ? lead & 0x0F : lead & 0x07;
-    bool ok = extra >= 0;
-    int used = 1;
-    for (int i = 1; ok && i <= extra; ++i, ++used) {
-      if ((s[i] & 0xC0) != 0x80)
-        ok = false;
-      else
-        c = (c << 6) | (s[i] & 0x3F);
-    }
-    static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-    if (ok && (c < kMinimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
-    out.push_back(ok ? static_cast<wchar_t>(c) : L'\uFFFD');
-    s += ok ? used : 1;
-  }
-  return out;
-}
+#include "win32/Wide.h"
 
-std::string ON_wString::ToUtf8() const {
-  std::string out;
-  for (const wchar_t wc : text_) {
-    auto c = static_cast<char32_t>(wc);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
-}
+ON_wString ON_wString::FromUtf8(const char* utf8) { return win32::Utf8ToWide(utf8); }
+
+std::string ON_wString::ToUtf8() const { return win32::WideToUtf8(text_); }
 
 bool ON_wString::Format(const wchar_t* format, ...) {
   text_.clear();

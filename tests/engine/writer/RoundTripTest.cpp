@@ -76,6 +76,8 @@ const char* const kCorpusFiles[] = {
     "nist/nist_ctc_04_asme1_ap203.stp",
     "brlcad/NIST_MBE_PMI_11.stp",
     "brlcad/NIST_MBE_PMI_3.stp",
+    "cax-if/trj3_s1-db-214.stp",
+    "cax-if/trj9_c2-sy-214.stp",
 };
 
 // Files that do not round trip yet, and why; each is skipped with its reason.
@@ -92,8 +94,7 @@ const std::map<std::string, const char*> kPending = {
     {"corpus/cax-if/trj12_gd1-id-214.stp", "b-spline faces: volume 1.2e-3 off the source"},
     {"corpus/brlcad/NIST_MBE_PMI_11.stp", "b-spline faces: volume 1.8e-3 off the source"},
     {"corpus/stepcode/s1-c5-214/HEAD_BACK.stp", "a spherical face comes back as the other side of its loop"},
-    {"corpus/nist/nist_ctc_01_asme1_ap203.stp", "its wireframe is not read yet"},
-    {"corpus/stepcode/sg1-c5-214.stp", "the second pass adds a geometric set"},
+    {"corpus/nist/nist_ctc_01_asme1_ap203.stp", "more edges and vertices than the source read back (its wireframe)"},
     {"corpus/cax-if/trj9_ap209-td.stp", "the reader's healing leaves other edge and vertex counts"},
     {"corpus/cax-if/xr1-db/xr1-db-214_5.stp", "the reader's healing leaves other edge and vertex counts"},
     {"corpus/nist/nist_ctc_03_asme1_ap242-e2.stp", "the reader's healing leaves other edge and vertex counts"},
