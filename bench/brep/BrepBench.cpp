@@ -28,21 +28,7 @@ std::string SharedDir() {
   return env && *env ? env : PELLAM_SHARED_DIR;
 }
 
-const std::string& BigFile(int megabytes) {
-  static std::map<int, std::string> paths;
-  std::string& path = paths[megabytes];
-  if (path.empty()) {
-    const std::string dir = SharedDir() + "/corpus/";
-    const std::vector<std::string> sources = {
-        dir + "kicad/L_CommonMode_Toroid_Vertical_L30.5mm_W15.2mm_Px10.16mm_Py20.32mm_Bourns_8100.step",
-        dir + "nist/nist_ctc_02_asme1_ap242-e2.stp",
-    };
-    const std::string out =
-        (std::filesystem::temp_directory_path() / ("pellam_brep_bench_" + std::to_string(megabytes) + ".stp")).string();
-    if (makeBigStepFile(out, sources, static_cast<size_t>(megabytes) << 20)) path = out;
-  }
-  return path;
-}
+const std::string& BigFile(int megabytes) { return brepBenchFile(SharedDir(), megabytes); }
 
 long PeakRssKb() {
   rusage usage{};

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -116,4 +117,20 @@ size_t makePointsFile(const std::string& path, size_t targetBytes) {
   std::fclose(f);
   std::filesystem::rename(tmp, path);
   return size_t(std::filesystem::file_size(path));
+}
+
+const std::string& brepBenchFile(const std::string& sharedDir, int megabytes) {
+  static std::map<int, std::string> paths;
+  std::string& path = paths[megabytes];
+  if (path.empty()) {
+    const std::string dir = sharedDir + "/corpus/";
+    const std::vector<std::string> sources = {
+        dir + "kicad/L_CommonMode_Toroid_Vertical_L30.5mm_W15.2mm_Px10.16mm_Py20.32mm_Bourns_8100.step",
+        dir + "nist/nist_ctc_02_asme1_ap242-e2.stp",
+    };
+    const std::string out =
+        (std::filesystem::temp_directory_path() / ("pellam_brep_bench_" + std::to_string(megabytes) + ".stp")).string();
+    if (makeBigStepFile(out, sources, static_cast<size_t>(megabytes) << 20)) path = out;
+  }
+  return path;
 }

@@ -12,3 +12,8 @@ size_t makeBigStepFile(const std::string& path, const std::vector<std::string>& 
 // cartesian points and polylines through them, with no product: a file whose
 // reading is all the work. Returns its size, 0 on failure.
 size_t makePointsFile(const std::string& path, size_t targetBytes);
+
+// The B-rep benchmarks' file of about `megabytes` MB, built once per process
+// (in the temporary folder) from two corpus files of real solids under
+// `sharedDir`; empty when it cannot be made.
+const std::string& brepBenchFile(const std::string& sharedDir, int megabytes);
