@@ -67,6 +67,10 @@ class VOD2STEP {
   stp_product_definition* CreateProductWithApprovals(dv_Handle element, int kind, std::string& name,
                                                      stp_product** product);
   stp_product_definition* CreateProduct(dv_Handle element, int kind, std::string& name, stp_product** product);
+  // The definition's product_definition_shape "<name> Shape" and, in link, the
+  // shape_definition_representation that will tie it to its representation.
+  stp_product_definition_shape* CreateProductShape(stp_product_definition* definition, const std::string& name,
+                                                   stp_shape_definition_representation** link);
   // 0, or the kernel's code when it has no name.
   int GetBodyName(dv_Handle body, std::string& name);
   int GetAssemblyName(dv_Handle assembly, std::string& name);

@@ -84,18 +84,8 @@ stp_product* VOD2STEP::WriteAssembly(dv_Handle assembly, ko_QnProductData* out) 
   if (definition == nullptr) code += 10;
   if (product == nullptr) code += 20;
 
-  stp_product_definition_shape* shape = stp_product_definition_shape::create();
-  shape->name("");
-  shape->description((name + " Shape").c_str());
-  stp_characterized_product_definition characterized;
-  characterized._product_definition(definition);
-  stp_characterized_definition of;
-  of._characterized_product_definition(characterized);
-  shape->definition(of);
-  stp_shape_definition_representation* link = stp_shape_definition_representation::create();
-  stp_represented_definition represented;
-  represented._property_definition(shape);
-  link->definition(represented);
+  stp_shape_definition_representation* link = nullptr;
+  stp_product_definition_shape* shape = CreateProductShape(definition, name, &link);
 
   stp_representation* representation = WriteAssemblyShape(assembly, name.c_str(), shape);
   if (representation == nullptr)

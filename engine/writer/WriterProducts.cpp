@@ -309,18 +309,8 @@ stp_product* VOD2STEP::WriteBody(dv_Handle body, ko_QnProductData* out, bool ext
   stp_product_definition* definition = CurrentWriterState.Protocol == 1
                                            ? CreateProductWithApprovals(body, kBodyKind, name, &product)
                                            : CreateProduct(body, kBodyKind, name, &product);
-  stp_product_definition_shape* shape = stp_product_definition_shape::create();
-  shape->name("");
-  shape->description((name + " Shape").c_str());
-  stp_characterized_product_definition characterized;
-  characterized._product_definition(definition);
-  stp_characterized_definition of;
-  of._characterized_product_definition(characterized);
-  shape->definition(of);
-  stp_shape_definition_representation* link = stp_shape_definition_representation::create();
-  stp_represented_definition represented;
-  represented._property_definition(shape);
-  link->definition(represented);
+  stp_shape_definition_representation* link = nullptr;
+  stp_product_definition_shape* shape = CreateProductShape(definition, name, &link);
 
   stp_representation* representation = ConvertBodyVolumes(body, name.c_str(), shape, external);
   link->used_representation(representation);
@@ -385,4 +375,21 @@ stp_representation* VOD2STEP::AddItemRepresentation(const char* name, stp_repres
     relationship->rep_2(item_side);
   }
   return representation;
+}
+
+stp_product_definition_shape* VOD2STEP::CreateProductShape(stp_product_definition* definition, const std::string& name,
+                                                           stp_shape_definition_representation** link) {
+  stp_product_definition_shape* shape = stp_product_definition_shape::create();
+  shape->name("");
+  shape->description((name + " Shape").c_str());
+  stp_characterized_product_definition characterized;
+  characterized._product_definition(definition);
+  stp_characterized_definition of;
+  of._characterized_product_definition(characterized);
+  shape->definition(of);
+  *link = stp_shape_definition_representation::create();
+  stp_represented_definition represented;
+  represented._property_definition(shape);
+  (*link)->definition(represented);
+  return shape;
 }
