@@ -1,95 +1,12 @@
 // The plug-in loaded by the headless host: exports, the engine environment,
 // the string-pool language, the work folder with each browser answer, the
-// dock bar, and unload. Each test runs in its own process (fresh statics).
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include "nubrabase/NubraBaseEnv.h"
-#include "rhino_sdk/Host.h"
-#include "win32/Shell.h"
-#include "win32/Wide.h"
-
-namespace fs = std::filesystem;
-using nbbase::NubraBaseEnv;
-using rhino_host::Host;
+// dock bar, and unload.
+#include "PlugInHostTest.h"
 
 namespace {
 
-const char kDockBarId[] = "8c3e5a72-6e1f-4a3b-b2c4-1d9e7f5a3c86";
-
-// A copy of the module in a folder of its own, with a string pool beside it,
-// and a configuration root of its own.
-struct PlugInLoadTest : ::testing::Test {
-  void SetUp() override {
-    root = fs::temp_directory_path() / ("nubra4rhino_" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "plugin");
-    fs::create_directories(root / "work");
-    module = (root / "plugin" / "Nubra4Rhino.rhp").string();
-    fs::copy_file(NUBRA4RHINO_PLUGIN, module);
-    std::ofstream(root / "plugin" / "Nubra4Rhino.str")
-        << "[WorkFolder]\n"
-           "CannotFind.ENG = No work folder\nCannotFind.JPN = JPN work folder\nCannotFind.CHS = CHS work folder\n"
-           "SelectFolder.ENG = Select the work folder\n";
-    nbbase::SetUserConfigRootForHost(win32::Utf8ToWide((root / "config").string().c_str()));
-    nbbase::SetUpdateNoticeResponderForHost([this](const std::vector<std::wstring>& identity, win32::HWND owner) {
-      notices.push_back(identity);
-      notice_owner = owner;
-    });
-    win32::SetMessageBoxResponder([this](const win32::MessageBoxRequest& request) {
-      boxes.push_back(request.text);
-      return win32::IDOK;
-    });
-    win32::SetBrowseForFolderResponder([this](const win32::BrowseForFolderRequest& request) {
-      browses.push_back(request);
-      return browse_answer;
-    });
-  }
-  void TearDown() override {
-    if (host.PlugIn() != nullptr) host.UnloadPlugIn();
-    fs::remove_all(root);
-  }
-  void SaveWorkFolder(const std::wstring& folder) {
-    NubraBaseEnv::SetCompanyName(L"KORAVEL");
-    NubraBaseEnv::SetApplicationName(L"Nubra4Rhino");
-    NubraBaseEnv::SetApplicationConfigFileName(L"Nubra4Rhino.ini");
-    ASSERT_TRUE(NubraBaseEnv::WriteUserConfig(L"File", L"Work", folder.c_str()));
-  }
-  std::optional<std::wstring> SavedWorkFolder() {
-    wchar_t text[NubraBaseEnv::kTextLength] = {};
-    if (!NubraBaseEnv::ReadUserConfig(L"File", L"Work", text)) return std::nullopt;
-    return std::wstring(text);
-  }
-  bool Load() {
-    std::string error;
-    const bool loaded = host.LoadPlugIn(module, &error);
-    load_error = error;
-    return loaded;
-  }
-  std::wstring WorkDir() const { return win32::Utf8ToWide((root / "work").string().c_str()); }
-  const CRhinoUiDockBarManager::Record* DockBar() const {
-    ON_UUID id;
-    ON_UuidFromString(win32::Utf8ToWide(kDockBarId).c_str(), &id);
-    for (const auto& record : RhinoUiDockBarManager().Bars())
-      if (record.bar->DockBarID() == id) return &record;
-    return nullptr;
-  }
-
-  Host& host = Host::Get();
-  fs::path root;
-  std::string module, load_error;
-  std::vector<std::wstring> boxes;
-  std::vector<win32::BrowseForFolderRequest> browses;
-  std::optional<std::wstring> browse_answer;
-  std::vector<std::vector<std::wstring>> notices;
-  win32::HWND notice_owner = reinterpret_cast<win32::HWND>(1);
-};
+using namespace nubra4rhino_test;
+using PlugInLoadTest = PlugInHostTest;
 
 TEST_F(PlugInLoadTest, SavedWorkFolderStartsTheEngineWithoutAsking) {
   SaveWorkFolder(WorkDir());
