@@ -4,6 +4,7 @@
 // Each test runs in its own process, so the module's statics start fresh.
 #pragma once
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -112,6 +113,33 @@ struct PlugInHostTest : ::testing::Test {
     for (CRhinoCommand* command : host.Commands())
       if (name == command->EnglishCommandName()) return true;
     return false;
+  }
+
+  // The dock bar shown and the page at tab made the active one; null when
+  // the bar has no such page.
+  CRhinoUiTabCtrlPage* ShowPage(int tab) {
+    const auto* bar = DockBar();
+    if (bar == nullptr) return nullptr;
+    RhinoUiDockBarManager().ShowDockBar(bar->bar->DockBarID(), true, false);
+    CWnd* client = bar->bar->DockBarClientWnd();
+    auto* tabs = client != nullptr ? dynamic_cast<CRhinoUiTabPageCtrl*>(client->GetDlgItem(5000)) : nullptr;
+    if (tabs == nullptr || !tabs->SetActivePage(tab)) return nullptr;
+    return tabs->Page(tab);
+  }
+  // A control of a page or dialog by id and kind; null when there is none.
+  template <class T>
+  static T* Item(CWnd* window, int id) {
+    return window != nullptr ? dynamic_cast<T*>(window->GetDlgItem(id)) : nullptr;
+  }
+  // A function of the loaded module by its symbol, to reach the plug-in's
+  // singletons ("_Z7GetDatav", "_Z9GetDrawerv"); null when there is none.
+  template <class F>
+  F* ModuleFunction(const char* symbol) const {
+    void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr) return nullptr;
+    void* address = ::dlsym(handle, symbol);
+    ::dlclose(handle);
+    return reinterpret_cast<F*>(address);
   }
 
   Host& host = Host::Get();
