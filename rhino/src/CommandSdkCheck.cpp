@@ -346,8 +346,8 @@ class CCommandNubra4Rhino_SdkCheck_Detect_Inclusion : public SdkCheckCommand {
     Nubra4RhinoData* data = GetData();
     if (data == nullptr) return failure;
     nbbase::NbuDetectInclusion detect;
-    detect.Setup(data->m_files, triangles, 0.0, 10.0, 12);
-    if (detect.GetLastStatus() == 3) return failure;
+    // A set-up that failed leaves the detection with nothing to test against.
+    if (!detect.Setup(data->m_files, triangles, 0.0, 10.0, 12)) return failure;
     std::vector<double> xyz(kDetectPointLimit * 3);
     std::uint64_t count = 0;
     if (!detect.DoDetect(0.8, static_cast<double>(kDetectPointLimit), count, xyz.data())) return failure;

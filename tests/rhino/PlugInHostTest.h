@@ -131,15 +131,16 @@ struct PlugInHostTest : ::testing::Test {
   static T* Item(CWnd* window, int id) {
     return window != nullptr ? dynamic_cast<T*>(window->GetDlgItem(id)) : nullptr;
   }
-  // A function of the loaded module by its symbol, to reach the plug-in's
-  // singletons ("_Z7GetDatav", "_Z9GetDrawerv"); null when there is none.
-  template <class F>
-  F* ModuleFunction(const char* symbol) const {
+  // A function or variable of the loaded module by its symbol, to reach the
+  // plug-in's singletons ("_Z7GetDatav", "_Z9GetDrawerv") and module state;
+  // null when there is none.
+  template <class T>
+  T* ModuleSymbol(const char* symbol) const {
     void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (handle == nullptr) return nullptr;
     void* address = ::dlsym(handle, symbol);
     ::dlclose(handle);
-    return reinterpret_cast<F*>(address);
+    return reinterpret_cast<T*>(address);
   }
 
   Host& host = Host::Get();
