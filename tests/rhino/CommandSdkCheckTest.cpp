@@ -23,8 +23,8 @@ struct CommandSdkCheckTest : PlugInHostTest {
     PlugInHostTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(LoadWithWorkFolder(true));
     doc = &host.NewDocument();
-    data = ModuleSymbol<Nubra4RhinoData*()>("_Z7GetDatav")();
-    drawer = ModuleSymbol<Nubra4RhinoDraw*()>("_Z9GetDrawerv")();
+    data = PlugInSymbol<Nubra4RhinoData*()>("_Z7GetDatav")();
+    drawer = PlugInSymbol<Nubra4RhinoDraw*()>("_Z9GetDrawerv")();
     SetFileDialogResponder([this](const FileDialogRequest& request) -> std::optional<std::vector<std::wstring>> {
       file_requests.push_back(request);
       if (file_answer.empty()) return std::nullopt;
@@ -40,7 +40,7 @@ struct CommandSdkCheckTest : PlugInHostTest {
   template <class T>
   T* State(const char* name) const {
     const std::string symbol = "_ZN8nb4rhino" + std::to_string(std::strlen(name)) + name + "E";
-    return ModuleSymbol<T>(symbol.c_str());
+    return PlugInSymbol<T>(symbol.c_str());
   }
   // A 4 x 4 grid of points 10 mm apart at z = 0 in the data singleton's set.
   void AddGridCloud() {

@@ -20,7 +20,7 @@ struct LayerPageTest : PlugInHostTest {
     PlugInHostTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(LoadWithWorkFolder());
     host.NewDocument();
-    files = &ModuleSymbol<Nubra4RhinoData*()>("_Z7GetDatav")()->m_files;
+    files = &PlugInSymbol<Nubra4RhinoData*()>("_Z7GetDatav")()->m_files;
     SetColorDialogResponder([this](const ColorDialogRequest& request) {
       colour_requests.push_back(request.initial);
       return colour_answer;

@@ -32,7 +32,7 @@ struct SystemPageTest : PlugInHostTest {
   }
   CButton* Button(int id) { return Item<CButton>(page, id); }
   bool Enabled(int id) { return page->GetDlgItem(id)->IsWindowEnabled() != FALSE; }
-  NbvDrawMethodManager& Renderer() { return ModuleSymbol<Nubra4RhinoDraw*()>("_Z9GetDrawerv")()->m_manager; }
+  NbvDrawMethodManager& Renderer() { return PlugInSymbol<Nubra4RhinoDraw*()>("_Z9GetDrawerv")()->m_manager; }
   template <class T>
   T Stored(const wchar_t* section, const wchar_t* key, T value) {
     NubraBaseEnv::ReadUserConfig(section, key, value);
@@ -89,7 +89,7 @@ TEST_F(SystemPageTest, StoredValuesReachThePageAndTheRenderer) {
   EXPECT_TRUE(Renderer().GetDrawWayAuto_FineFor1Poc());
   EXPECT_FALSE(Renderer().GetMemorySavingMode());
   EXPECT_EQ(NbvDrawMethodManager::s_iPointNumLimitForVBO, 1234u);
-  EXPECT_FALSE(ModuleSymbol<Nubra4RhinoDraw*()>("_Z9GetDrawerv")()->m_bSnapToPoint);
+  EXPECT_FALSE(PlugInSymbol<Nubra4RhinoDraw*()>("_Z9GetDrawerv")()->m_bSnapToPoint);
 }
 
 TEST_F(SystemPageTest, EachChangeIsWrittenAndAppliedAtOnce) {

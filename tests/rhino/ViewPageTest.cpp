@@ -40,7 +40,7 @@ struct ViewPageTest : PlugInHostTest {
     PlugInHostTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(LoadWithWorkFolder());
     host.NewDocument();
-    drawer = ModuleSymbol<Nubra4RhinoDraw*()>("_Z9GetDrawerv")();
+    drawer = PlugInSymbol<Nubra4RhinoDraw*()>("_Z9GetDrawerv")();
     view = host.ActiveView();
   }
   void TearDown() override {
