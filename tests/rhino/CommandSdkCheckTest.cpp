@@ -1,5 +1,6 @@
 // The developer commands in developer mode (the host loads the plug-in with
 // Ctrl and F2 held), each with scripted input, and the SdkCheck page.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -246,6 +247,108 @@ TEST_F(CommandSdkCheckTest, WritePointsWithoutClipPlanesSaysSo) {
   EXPECT_EQ(Run(L"Nubra4Rhino_SdkCheck_ClipPlanes_WritePoints"), CRhinoCommand::nothing);
   EXPECT_EQ(boxes, std::vector<std::wstring>{L"No Clip Planes"});
   EXPECT_TRUE(file_requests.empty());
+}
+
+TEST_F(CommandSdkCheckTest, WritePointsWritesThePointsInsideTheClipPlanes) {
+  ASSERT_NO_FATAL_FAILURE(AddGridCloud());
+  nbbase::ProjectData project;  // one plane keeping x >= 15
+  project.revisions.push_back({0, "first"});
+  nbbase::ProjectData::ClipPlane plane;
+  plane.enabled = true;
+  plane.normal[0] = 1, plane.normal[1] = 0, plane.normal[2] = 0;
+  plane.d = -15;
+  project.clipPlanes.push_back(plane);
+  const std::string project_path = (root / "planes.nbprojx").string();
+  ASSERT_TRUE(nbbase::WriteProjectFile(project_path, project, nullptr));
+  file_answer = win32::Utf8ToWide(project_path.c_str());
+  ASSERT_EQ(Run(L"Nubra4Rhino_SdkCheck_ReadActiveClipPlanes"), CRhinoCommand::success);
+
+  const fs::path points = root / "points.txt";
+  file_answer = win32::Utf8ToWide(points.string().c_str());
+  file_requests.clear();
+  EXPECT_EQ(Run(L"Nubra4Rhino_SdkCheck_ClipPlanes_WritePoints"), CRhinoCommand::success);
+  ASSERT_EQ(file_requests.size(), 1u);
+  EXPECT_FALSE(file_requests[0].open);
+  EXPECT_EQ(file_requests[0].default_extension, L"txt");
+  EXPECT_EQ(file_requests[0].filter, L"Point Cloud Text File(*.txt)|*.txt||");
+  std::ifstream in(points);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 8u);  // i = 2 and 3 of the 4 x 4 grid
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "20.000000 10.000000 0.000000 0.000000 0.000000 1.000000 10 20 30 255 7 2000"),
+            lines.end());
+
+  // A file that cannot be opened is a failure, not an empty success.
+  file_answer = win32::Utf8ToWide((root / "no-such-folder" / "points.txt").string().c_str());
+  boxes.clear();
+  EXPECT_EQ(Run(L"Nubra4Rhino_SdkCheck_ClipPlanes_WritePoints"), CRhinoCommand::failure);
+  EXPECT_EQ(boxes, std::vector<std::wstring>{L"Error"});
+
+  NubraBaseEnv::WriteUserConfig(L"SdkCheck", L"WritePointsInClipPlanesForDrawPoint", true);
+  file_answer = win32::Utf8ToWide(points.string().c_str());
+  boxes.clear();
+  EXPECT_EQ(Run(L"Nubra4Rhino_SdkCheck_ClipPlanes_WritePoints"), CRhinoCommand::success);
+  EXPECT_EQ(boxes, std::vector<std::wstring>{L"Not Supported"});
+}
+
+TEST_F(CommandSdkCheckTest, PickedPlanesBecomeClipPlanesAndBoxes) {
+  ASSERT_NO_FATAL_FAILURE(AddGridCloud());
+  const CRhinoObject* keep_right = AddPlane(ON_3dPoint(15, 0, 0), ON_3dVector(1, 0, 0));
+  const CRhinoObject* keep_top = AddPlane(ON_3dPoint(0, 15, 0), ON_3dVector(0, 1, 0));
+  const CRhinoObject* keep_low = AddPlane(ON_3dPoint(0, 0, 5), ON_3dVector(0, 0, -1));
+  EXPECT_EQ(
+      Run(L"Nubra4Rhino_SdkCheck_ClipPlanes_Set", {Input::Objects({keep_right->Id(), keep_top->Id(), keep_low->Id()})}),
+      CRhinoCommand::success);
+  const CRhinoObject** planes = State<const CRhinoObject*>("SdkCheckClipPlaneObjects");
+  EXPECT_EQ(std::vector<const CRhinoObject*>(planes, planes + 6),
+            (std::vector<const CRhinoObject*>{keep_right, keep_top, keep_low, nullptr, nullptr, nullptr}));
+  EXPECT_TRUE(*State<bool>("SdkCheckClipPlanesActive"));
+
+  const auto written = [this]() {
+    const fs::path points = root / "points.txt";
+    file_answer = win32::Utf8ToWide(points.string().c_str());
+    EXPECT_EQ(Run(L"Nubra4Rhino_SdkCheck_ClipPlanes_WritePoints"), CRhinoCommand::success);
+    std::ifstream in(points);
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    return lines;
+  };
+  EXPECT_EQ(written(), 4);  // x and y both 20 or 30
+  doc->DeleteObject(CRhinoObjRef(keep_top));
+  EXPECT_EQ(planes[1], nullptr);
+  EXPECT_EQ(written(), 8);  // the deleted plane no longer cuts
+
+  EXPECT_EQ(Run(L"Nubra4Rhino_SdkCheck_ClipPlanes_Set", {Input::Cancel()}), CRhinoCommand::nothing);
+  EXPECT_EQ(planes[0], keep_right);
+
+  // Six planes bound box 1; a pick of five planes and a mesh changes nothing.
+  std::vector<ON_UUID> six;
+  for (const auto& [origin, normal] : std::vector<std::pair<ON_3dPoint, ON_3dVector>>{{{0, 0, 0}, {1, 0, 0}},
+                                                                                      {{30, 0, 0}, {-1, 0, 0}},
+                                                                                      {{0, 0, 0}, {0, 1, 0}},
+                                                                                      {{0, 30, 0}, {0, -1, 0}},
+                                                                                      {{0, 0, -1}, {0, 0, 1}},
+                                                                                      {{0, 0, 1}, {0, 0, -1}}})
+    six.push_back(AddPlane(origin, normal)->Id());
+  EXPECT_EQ(Run(L"Nubra4Rhino_SdkCheck_ColoredCuboid_Set1", {Input::Objects(six)}), CRhinoCommand::success);
+  const CRhinoObject** boxes_picked = State<const CRhinoObject*>("SdkCheckCuboidObjects");
+  EXPECT_EQ(boxes_picked[6], doc->LookupObject(six[0]));
+  EXPECT_TRUE(State<bool>("SdkCheckCuboidActive")[1]);
+  EXPECT_FALSE(State<bool>("SdkCheckCuboidActive")[2]);
+
+  ON_Mesh mesh;
+  for (const ON_3dPoint& p : {ON_3dPoint(0, 0, 0), ON_3dPoint(1, 0, 0), ON_3dPoint(0, 1, 0)}) mesh.AppendVertex(p);
+  mesh.SetTriangle(0, 0, 1, 2);
+  std::vector<ON_UUID> with_mesh(six.begin(), six.end() - 1);
+  with_mesh.push_back(doc->AddMeshObject(mesh)->Id());
+  EXPECT_NE(Run(L"Nubra4Rhino_SdkCheck_ColoredCuboid_Set2", {Input::Objects(with_mesh)}), CRhinoCommand::success);
+  EXPECT_EQ(boxes_picked[12], nullptr);
+  EXPECT_FALSE(State<bool>("SdkCheckCuboidActive")[2]);
+
+  EXPECT_EQ(Run(L"Nubra4Rhino_SdkCheck_ColoredCuboid_Clear"), CRhinoCommand::success);
+  EXPECT_EQ(boxes_picked[6], nullptr);
+  EXPECT_FALSE(State<bool>("SdkCheckCuboidActive")[1]);
 }
 
 TEST_F(CommandSdkCheckTest, SdkCheckPageSetsTheDrawWay) {
