@@ -2,7 +2,7 @@
 // toggles it when run from a script.
 #include "DockBar.h"
 #include "Ids.h"
-#include "SdkCheck.h"
+#include "CommandSdkCheck.h"
 #include "rhino_sdk/rhinoSdk.h"
 
 namespace {

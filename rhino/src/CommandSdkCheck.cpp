@@ -1,13 +1,11 @@
 // The developer commands. Each is a static object of RegisterSdkCheckCommands,
 // so none exists unless Ctrl and F2 are held while the module loads.
-#include "EventWatcher.h"
+#include "Nubra4RhinoEventWatcher.h"
 #include "Ids.h"
-#include "SdkCheck.h"
+#include "CommandSdkCheck.h"
+#include "DeveloperState.h"
 #include "rhino_sdk/rhinoSdk.h"
 #include "win32/System.h"
-
-bool SdkCheckMode = false;
-bool DebugInfoMode = false;
 
 namespace {
 
@@ -17,7 +15,7 @@ class CSdkCheckCommand : public CRhinoCommand {
  public:
   CSdkCheckCommand(const wchar_t* name, const wchar_t* id, bool developer_mode = true)
       : m_name(name), m_id(nb4rhino::UuidOf(id)) {
-    if (developer_mode) SdkCheckMode = true;
+    if (developer_mode) nb4rhino::SdkCheckMode = true;
   }
   UUID CommandUUID() override { return m_id; }
   const wchar_t* EnglishCommandName() override { return m_name.Array(); }
@@ -150,5 +148,5 @@ void RegisterSdkCheckCommands() {
   static CCommandNubra4Rhino_SdkCheck_ReadActiveClipPlanes read_active_clip_planes;
   static CCommandNubra4Rhino_ShowRefModel show_ref_model;
   static CCommandNubra4Rhino_HideRefModel hide_ref_model;
-  DebugInfoMode = true;
+  nb4rhino::DebugInfoMode = true;
 }

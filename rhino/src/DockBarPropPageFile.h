@@ -1,7 +1,7 @@
 #pragma once
 // The File page: point-cloud files and the project.
 
-#include "EventWatcher.h"
+#include "Nubra4RhinoEventWatcher.h"
 #include "rhino_sdk/rhinoSdk.h"
 
 class CNubra4RhinoDockBarPropPageFile : public CRhinoUiTabCtrlPage, public CNubra4RhinoEventWatcher {

@@ -1,7 +1,7 @@
 #pragma once
 // The Layer page: the 256 point-cloud layers.
 
-#include "EventWatcher.h"
+#include "Nubra4RhinoEventWatcher.h"
 #include "rhino_sdk/rhinoSdk.h"
 
 class CNubra4RhinoDockBarPropPageLayer : public CRhinoUiTabCtrlPage, public CNubra4RhinoEventWatcher {

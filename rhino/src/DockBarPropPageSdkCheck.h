@@ -1,7 +1,7 @@
 #pragma once
 // The SdkCheck page of developer mode: the renderer's drawing strategy.
 
-#include "EventWatcher.h"
+#include "Nubra4RhinoEventWatcher.h"
 #include "rhino_sdk/rhinoSdk.h"
 
 class CNubra4RhinoDockBarPropPageSdkCheck : public CRhinoUiTabCtrlPage, public CNubra4RhinoEventWatcher {

@@ -1,7 +1,7 @@
 #pragma once
 // The System page: machine-wide settings.
 
-#include "EventWatcher.h"
+#include "Nubra4RhinoEventWatcher.h"
 #include "rhino_sdk/rhinoSdk.h"
 
 class CNubra4RhinoDockBarPropPageSystem : public CRhinoUiTabCtrlPage, public CNubra4RhinoEventWatcher {

@@ -1,7 +1,7 @@
 #pragma once
 // The View page: the drawing settings of a view.
 
-#include "EventWatcher.h"
+#include "Nubra4RhinoEventWatcher.h"
 #include "rhino_sdk/rhinoSdk.h"
 
 class CNubra4RhinoDockBarPropPageView : public CRhinoUiTabCtrlPage, public CNubra4RhinoEventWatcher {
