@@ -243,3 +243,47 @@ TEST_F(SectionPageTest, ShortPagesKeepTheirTemplateLayout) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace nubra4rhino_test;
+
+using PendingSectionsTest = SectionPageTest;
+
+std::wstring IdText(const CRhinoView& view) {
+  ON_wString text;
+  ON_UuidToString(view.ViewId(), text);
+  return static_cast<const wchar_t*>(text);
+}
+
+// Sections read from a document appear once their views have drawn, in
+// document order; one of a view the document lacks does not hold them back.
+TEST_F(PendingSectionsTest, SectionsFromADocumentAppearOnceTheirViewsDraw) {
+  Open();
+  CRhinoView& top = View(L"Top");
+  CRhinoView& front = View(L"Front");
+  const std::wstring views[] = {IdText(front), L"0badc0de-0000-4000-8000-000000000000", IdText(top)};
+  for (int i = 0; i < 3; ++i) {
+    PendingSection record;
+    record.m_viewIdText = views[i];
+    record.m_bActive = true;
+    record.m_normal[2] = 1;
+    record.m_axis[0] = 1;
+    record.m_origin[2] = 10.0 * i;
+    data->m_pending.m_sections[i] = record;
+  }
+  DrawView(top);
+  EXPECT_TRUE(data->m_sections.empty()) << "the Front view has not drawn yet";
+  DrawView(front);
+  ASSERT_EQ(data->m_sections.size(), 3u);
+  EXPECT_EQ(Section(0).m_pView, &front);
+  EXPECT_EQ(Section(1).m_pView, &top) << "the orphan goes to the first view drawn";
+  EXPECT_EQ(Section(2).m_pView, &top);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Section(i).m_origin[2], 10.0 * i);
+  EXPECT_TRUE(data->m_pending.m_sections.empty());
+  host.Idle();
+  EXPECT_EQ(list->GetItemCount(), 3) << "the page lists them at idle";
+  EXPECT_FALSE(data->m_pending.m_bSectionsChanged);
+}
+
+}  // namespace
