@@ -133,12 +133,14 @@ struct PlugInHostTest : ::testing::Test {
     float x, y, z;  // mm
     std::uint8_t rgba[4];
   };
-  // Writes a ".poc" cloud of coloured points into the test folder; its path.
-  std::wstring WriteCloud(const std::string& name, const std::vector<CloudPoint>& points) {
+  // Writes a ".poc" cloud of coloured points into the test folder, in blocks
+  // of at most block_capacity points; its path.
+  std::wstring WriteCloud(const std::string& name, const std::vector<CloudPoint>& points,
+                          std::uint32_t block_capacity = 4096) {
     const std::string path = (root / (name + ".poc")).string();
     nbbase::PocWriter writer;
     std::string error;
-    EXPECT_TRUE(writer.Open(path, 0, 1, nbbase::kPocRgba, 4096, &error)) << error;
+    EXPECT_TRUE(writer.Open(path, 0, 1, nbbase::kPocRgba, block_capacity, &error)) << error;
     for (const CloudPoint& p : points) {
       const float position[3] = {p.x, p.y, p.z};
       EXPECT_TRUE(writer.Add(position, nullptr, p.rgba, 0, 0));
