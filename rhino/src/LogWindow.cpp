@@ -6,7 +6,7 @@
 
 CNubra4RhinoLogWindow* m_pLogWindow = nullptr;
 
-BOOL CNubra4RhinoLogWindow::Create(CWnd* parent) {
+BOOL CNubra4RhinoLogWindow::Open(CWnd* parent) {
   if (FindDialogTemplate(IDD) == nullptr) {
     DialogTemplate log;
     log.caption = L"Log";

@@ -19,7 +19,7 @@ class CNubra4RhinoLogWindow : public CDialog {
 
   CNubra4RhinoLogWindow() : CDialog(IDD) {}
   // Makes the window from its template (registered on first use).
-  BOOL Create(CWnd* parent = nullptr);
+  BOOL Open(CWnd* parent = nullptr);
   void AppendLogLine(const wchar_t* text);
 };
 

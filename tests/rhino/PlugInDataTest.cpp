@@ -187,7 +187,7 @@ TEST_F(PlugInDataTest, LogWindowCutsItsOldestHalfWhenFull) {
   LoadWithDocument();
   auto* window = new CNubra4RhinoLogWindow();
   ASSERT_TRUE(
-      PlugInSymbol<BOOL(CNubra4RhinoLogWindow*, CWnd*)>("_ZN21CNubra4RhinoLogWindow6CreateEP4CWnd")(window, nullptr));
+      PlugInSymbol<BOOL(CNubra4RhinoLogWindow*, CWnd*)>("_ZN21CNubra4RhinoLogWindow4OpenEP4CWnd")(window, nullptr));
   window->ShowWindow(SW_SHOW);
   *PlugInSymbol<CNubra4RhinoLogWindow*>("m_pLogWindow") = window;  // freed at unload
   auto* edit = static_cast<CEdit*>(window->GetDlgItem(CNubra4RhinoLogWindow::kEditId));

@@ -132,6 +132,11 @@ TEST_F(PlugInDrawTest, SectionFromTheDocumentClipsOnlyItsOwnView) {
   record.m_origin[0] = 10;
   data->m_pending.m_sections[0] = record;
   data->m_sliceMode = nb4rhino::SLICE_PLUS_SIDE;
+  // The document's view settings wait for the view's first draw as well.
+  PendingViewSettings settings;
+  settings.m_pointSize = 3;
+  data->m_pending.m_viewSettings[IdText(top)] = settings;
+  data->m_pending.m_viewSettings[L"no-such-view"] = settings;
 
   const Rgba cyan{0, 200, 255, 255};
   auto visible = [&](const Image& image, CRhinoView& view) {
@@ -144,6 +149,9 @@ TEST_F(PlugInDrawTest, SectionFromTheDocumentClipsOnlyItsOwnView) {
     return xs;
   };
   const Image plus = DrawView(top, "section_plus_side");
+  EXPECT_EQ(drawer->m_manager.GetPointSize(ViewId(top)), 3.0f);
+  EXPECT_EQ(data->m_pending.m_viewSettings.size(), 1u);
+  EXPECT_FALSE(data->m_pending.m_bViewSettingsChanged) << "one view's settings still wait";
   ASSERT_EQ(data->m_sections.size(), 1u);
   EXPECT_EQ(data->m_sections[0]->m_pView, &top);
   EXPECT_TRUE(data->m_pending.m_bSectionsChanged);
@@ -155,10 +163,14 @@ TEST_F(PlugInDrawTest, SectionFromTheDocumentClipsOnlyItsOwnView) {
   data->m_bUseSectionColor = true;
   const std::uint8_t magenta[4] = {255, 0, 255, 255};
   std::copy(magenta, magenta + 4, data->m_sectionColor);
-  const Image slab = DrawView(top);
+  const Image slab = DrawView(top, "section_slab_top");
   EXPECT_EQ(visible(slab, top), (std::vector<int>{0, 5, 10, 15, 20})) << "a 20 mm slab around x = 10";
-  EXPECT_EQ(ColourNear(slab, top, ON_3dPoint(10, 0, 0), {255, 0, 255, 255}), 1) << "in the section colour";
-  EXPECT_EQ(ColourNear(DrawView(front), front, ON_3dPoint(10, 0, 0), cyan), 1) << "in their own colour elsewhere";
+  const ON_3dPoint centre = ToScreen(top, ON_3dPoint(10, 0, 0));
+  const int cx = static_cast<int>(centre.x), cy = static_cast<int>(centre.y);
+  EXPECT_EQ(gl_test_support::CountPixelsOfColour(slab, cx - 3, cy - 3, cx + 4, cy + 4, {255, 0, 255, 255}), 9)
+      << "three pixels wide, in the section colour";
+  EXPECT_EQ(ColourNear(DrawView(front), front, ON_3dPoint(10, 0, 0), cyan), 1) << "own colour, own size elsewhere";
+  ExpectLikeReference(slab, "section_slab_top");
 }
 
 // The developer overlay: a grey box in the bottom right corner with white
@@ -171,6 +183,7 @@ TEST_F(PlugInDrawTest, DebugOverlayDrawsAGreyBoxWithTextAndLeaksNoHandles) {
   DrawView(top);
   const std::size_t handles = win32::LiveGdiObjectCountForHost();
   const Image image = DrawView(top, "debug_overlay_top");
+  ExpectLikeReference(image, "debug_overlay_top");
   for (int i = 0; i < 20; ++i) DrawView(top);
   EXPECT_EQ(win32::LiveGdiObjectCountForHost(), handles) << "fonts, contexts and bitmaps are freed each frame";
 

@@ -174,6 +174,24 @@ struct PlugInHostTest : ::testing::Test {
     return image;
   }
 
+  // Compares a picture with a reviewed reference in tests/rhino/references:
+  // the same size, and at most 0.5 % of the pixels off by more than 24 in a
+  // colour channel (alpha is not compared).
+  static void ExpectLikeReference(const gl_test_support::Image& image, const std::string& name) {
+    std::string error;
+    const auto reference = gl_test_support::ReadPng(std::string(NUBRA4RHINO_REFERENCES) + "/" + name + ".png", &error);
+    ASSERT_TRUE(reference.has_value()) << error;
+    ASSERT_EQ(reference->width, image.width);
+    ASSERT_EQ(reference->height, image.height);
+    int off = 0;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) {
+        const gl_test_support::Rgba a = image.At(x, y), b = reference->At(x, y);
+        off += std::abs(a.r - b.r) > 24 || std::abs(a.g - b.g) > 24 || std::abs(a.b - b.b) > 24;
+      }
+    EXPECT_LE(off, image.width * image.height / 200) << name << ": " << off << " pixels differ";
+  }
+
   Host& host = Host::Get();
   fs::path root;
   std::string module, load_error;
