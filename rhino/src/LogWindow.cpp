@@ -5,6 +5,8 @@
 
 void LogToWindow(int, const wchar_t*) {}
 
+void CloseLogWindow() {}
+
 void GetPlugInFolder(ON_wString& folder) {
   ON_wString file;
   Nubra4RhinoPlugIn().GetPlugInFileName(file);

@@ -1,0 +1,20 @@
+#include "DockBarPropPageLayer.h"
+
+namespace {
+
+// The page's dialog resource; empty until the page has its controls.
+const bool template_registered = [] {
+  RegisterDialogTemplate(CNubra4RhinoDockBarPropPageLayer::IDD, {L"Layer", {0, 0, 109, 117}, {}});
+  return true;
+}();
+
+}  // namespace
+
+BOOL CNubra4RhinoDockBarPropPageLayer::OnInitDialog() {
+  (void)template_registered;
+  AddResizeControl(true);
+  SetMinSizeToCurrentSize();
+  CRhinoUiTabCtrlPage::OnInitDialog();
+  m_bInitialized = true;
+  return TRUE;
+}

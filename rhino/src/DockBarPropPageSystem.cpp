@@ -1,0 +1,20 @@
+#include "DockBarPropPageSystem.h"
+
+namespace {
+
+// The page's dialog resource; empty until the page has its controls.
+const bool template_registered = [] {
+  RegisterDialogTemplate(CNubra4RhinoDockBarPropPageSystem::IDD, {L"System", {0, 0, 109, 117}, {}});
+  return true;
+}();
+
+}  // namespace
+
+BOOL CNubra4RhinoDockBarPropPageSystem::OnInitDialog() {
+  (void)template_registered;
+  AddResizeControl(true);
+  SetMinSizeToCurrentSize();
+  CRhinoUiTabCtrlPage::OnInitDialog();
+  m_bInitialized = true;
+  return TRUE;
+}
