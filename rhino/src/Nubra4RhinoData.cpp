@@ -1,6 +1,7 @@
 #include "Nubra4RhinoData.h"
 
 #include <algorithm>
+#include <set>
 
 #include "LogWindow.h"
 #include "Nubra4RhinoDraw.h"
@@ -15,6 +16,18 @@ namespace {
 // after it, module-exit code) see that it is gone.
 Nubra4RhinoData* g_pData = nullptr;
 bool g_bDataDestroyed = false;
+
+// Saved states are keyed by view; only a view still in the document is
+// touched.
+bool ViewExists(const CRhinoView* view) {
+  const CRhinoDoc* doc = RhinoApp().ActiveDoc();
+  if (doc == nullptr || view == nullptr) return false;
+  ON_SimpleArray<CRhinoView*> views;
+  doc->GetViewList(views, true, true);
+  for (int i = 0; i < views.Count(); ++i)
+    if (views[i] == view) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -164,6 +177,34 @@ bool Nubra4RhinoData::OnDataIdle(long) {
     if (!section->m_bViewUpdatePending) continue;
     section->ApplyViewFollow();
     section->m_bViewUpdatePending = false;
+  }
+
+  Nubra4RhinoDraw* drawer = GetDrawer();
+  const double scale = drawer != nullptr ? drawer->m_manager.GetDrawScale() : 1.0;
+  for (auto& [view, state] : m_savedViews) {
+    if (!state.m_bRestore) continue;
+    state.m_bRestore = false;
+    if (!ViewExists(view)) continue;
+    CRhinoViewport& viewport = view->ActiveViewport();
+    viewport.SetName(state.m_name.c_str());
+    ON_3dmConstructionPlane cplane = viewport.ConstructionPlane();
+    cplane.m_plane.CreateFromFrame(state.m_origin * scale, state.m_xAxis, state.m_yAxis);
+    viewport.SetConstructionPlane(cplane);
+    viewport.SetVP(state.m_viewport, false, true);
+    m_bRedrawPending = true;
+  }
+
+  if (m_bRedrawPending && drawer != nullptr) {
+    m_bRedrawPending = false;
+    std::set<CRhinoView*> sectioned;
+    for (CNubra4RhinoSectionData* section : m_sections) {
+      if (!section->m_bActive || section->m_pView == nullptr) continue;
+      section->m_pView->SetRedrawDisplayHint(3);
+      drawer->m_manager.InvalidateGLDepthAndColorBuffer(drawer->GetViewId(section->m_pView));
+      sectioned.insert(section->m_pView);
+    }
+    const auto views = drawer->m_mapViewToId;
+    for (const auto& entry : views) entry.first->Redraw(sectioned.count(entry.first) != 0 ? 3 : 4);
   }
   return true;
 }

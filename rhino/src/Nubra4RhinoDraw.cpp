@@ -5,6 +5,7 @@
 
 #include "LogWindow.h"
 #include "Nubra4RhinoData.h"
+#include "ViewDrawSetup.h"
 #include "nubrabase/Nbu.h"
 #include "nubrabase/NubraBaseEnv.h"
 #include "win32/Messages.h"
@@ -112,9 +113,11 @@ void Nubra4RhinoDraw::ResetViews() {
   m_mapIdToView.clear();
   m_iOperatingViewId = -1;
   m_manager.ResetDrawMethodManager();
+  ClearPendingSectionScratch();
 }
 
 void Nubra4RhinoDraw::OnDestroyView(CRhinoView* view) {
+  ForgetPendingSectionsOfView(view);
   const auto found = m_mapViewToId.find(view);
   if (found == m_mapViewToId.end()) return;
   const int id = found->second;

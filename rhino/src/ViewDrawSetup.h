@@ -23,6 +23,11 @@ void PrepareViewForDraw(CRhinoViewport& viewport);
 // Pushes the projection and the modelview matrix of a view; the caller pops
 // both, modelview first. False (nothing pushed) without a getter.
 bool PushViewMatrices(Nubra4RhinoDraw* drawer, int view_id);
+void PopViewMatrices();
+// Sections read from a document wait for every view that owns one; a view
+// that closes, or a document that goes, takes its waiting sections along.
+void ForgetPendingSectionsOfView(const CRhinoView* view);
+void ClearPendingSectionScratch();
 CRhinoViewport& GetPipelineViewport(CRhinoDisplayPipeline& pipeline);
 std::wstring FormatGroupedNumber(std::uint64_t count);
 void DrawDebugOverlay(CRhinoView* view, const std::vector<std::wstring>& lines);
