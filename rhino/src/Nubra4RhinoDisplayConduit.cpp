@@ -50,8 +50,12 @@ void CalcClippingPlanes(CRhinoDisplayPipeline& pipeline) {
     info.m_cameraMatrix.TransformPoint(corner, camera);
     far_distance = std::max(far_distance, -camera[2]);
   }
-  const double limit = drawer->m_manager.GetDrawScale() * drawer->m_manager.GetViewStatus(id).m_dFarLimit;
-  pipeline.m_dFarDistance = std::min(far_distance, limit);
+  // The engine keeps its far limit in the units of the frustum it was given,
+  // document units already: scaling it again would pull the far plane in
+  // front of the clouds in any document not in millimetres. No limit is
+  // known before the view's first draw.
+  const double limit = drawer->m_manager.GetViewStatus(id).m_dFarLimit;
+  pipeline.m_dFarDistance = limit > 0 ? std::min(far_distance, limit) : far_distance;
 }
 
 std::vector<std::wstring> DebugLines(Nubra4RhinoDraw& drawer, int id) {

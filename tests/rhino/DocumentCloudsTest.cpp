@@ -75,9 +75,9 @@ TEST_F(FilePageTest, OpeningADocumentReopensItsCloudsAndKeepsThoseItCannotFind) 
   ASSERT_TRUE(host.SaveDocument(doc.string(), &error)) << error;
   LoadWithDocument();
   ASSERT_NE(Page(), nullptr);
-  WriteCloud(doc.parent_path() / "a.poc", 10);
-  WriteCloud(doc.parent_path() / "PointCloud" / "b.poc", 20);
-  WriteCloud(root / "later" / "c.poc", 30);
+  WriteCloudFile(doc.parent_path() / "a.poc", 10);
+  WriteCloudFile(doc.parent_path() / "PointCloud" / "b.poc", 20);
+  WriteCloudFile(root / "later" / "c.poc", 30);
   PendingPointCloud a = Record(W(root / "old" / "a.poc"), L"Alpha");
   a.m_bShow = false;
   a.m_bMatrixGiven = true;

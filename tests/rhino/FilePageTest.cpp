@@ -17,9 +17,9 @@ std::vector<std::wstring> Wide(const std::vector<fs::path>& paths) {
 TEST_F(FilePageTest, AddedCloudsAreRowsWhoseCheckBoxesShowAndHideTheSelection) {
   LoadWithDocument();
   const fs::path a = root / "clouds" / "a.poc", b = root / "clouds" / "b b.poc", c = root / "clouds" / "c.poc";
-  WriteCloud(a, 999);
-  WriteCloud(b, 1000, 5000);
-  WriteCloud(c, 1000001);
+  WriteCloudFile(a, 999);
+  WriteCloudFile(b, 1000, 5000);
+  WriteCloudFile(c, 1000001);
   std::ofstream(root / "clouds" / "not a cloud.poc") << "text";
   std::optional<FileDialogRequest> asked;
   SetFileDialogResponder([&](const FileDialogRequest& request) -> std::optional<std::vector<std::wstring>> {
@@ -67,7 +67,7 @@ TEST_F(FilePageTest, DeleteRemovesTheSelectedCloudsAndTheMenuFitsViewsToThem) {
   std::vector<fs::path> files;
   for (int i = 0; i < 4; ++i) {
     files.push_back(root / "clouds" / ("c" + std::to_string(i) + ".poc"));
-    WriteCloud(files.back(), 10, 100.0f * static_cast<float>(i));
+    WriteCloudFile(files.back(), 10, 100.0f * static_cast<float>(i));
   }
   SetFileDialogResponder(
       [&](const FileDialogRequest&) -> std::optional<std::vector<std::wstring>> { return Wide(files); });
@@ -118,8 +118,8 @@ TEST_F(FilePageTest, DeleteRemovesTheSelectedCloudsAndTheMenuFitsViewsToThem) {
 TEST_F(FilePageTest, OpenReadsTheProjectAndZoomsEveryViewAndReopenReadsItAgain) {
   LoadWithDocument();
   const fs::path project = root / "project one" / "site.nbprojx";
-  WriteCloud(root / "project one" / "scan" / "north.poc", 20, 1000);
-  WriteCloud(root / "project one" / "scan" / "south.poc", 20, 2000);
+  WriteCloudFile(root / "project one" / "scan" / "north.poc", 20, 1000);
+  WriteCloudFile(root / "project one" / "scan" / "south.poc", 20, 2000);
   WriteProject(project, {"scan/north.poc", "scan\\south.poc"});
   ASSERT_NE(Page(), nullptr);
   OpenProject(project);
@@ -131,7 +131,7 @@ TEST_F(FilePageTest, OpenReadsTheProjectAndZoomsEveryViewAndReopenReadsItAgain) 
   }
 
   // Reopen runs the command; the page follows the project read again.
-  WriteCloud(root / "project one" / "scan" / "east.poc", 5, 3000);
+  WriteCloudFile(root / "project one" / "scan" / "east.poc", 5, 3000);
   WriteProject(project, {"scan/north.poc", "scan/east.poc"});
   Button(kReopen).TestClick();
   EXPECT_EQ(RowNames(), (std::vector<std::wstring>{L"north", L"east"}));
@@ -173,8 +173,8 @@ TEST_F(FilePageTest, ShowAndHideCommandsSwitchTheRenderer) {
 TEST_F(FilePageTest, FitCommandsZoomToTheShownCloudsOnly) {
   LoadWithDocument(ON::LengthUnitSystem::Centimeters);
   const fs::path project = root / "p" / "p.nbprojx";
-  WriteCloud(root / "p" / "a.poc", 11, 100);
-  WriteCloud(root / "p" / "b.poc", 11, 500);
+  WriteCloudFile(root / "p" / "a.poc", 11, 100);
+  WriteCloudFile(root / "p" / "b.poc", 11, 500);
   WriteProject(project, {"a.poc", "b.poc"});
   ASSERT_NE(Page(), nullptr);
   OpenProject(project);
@@ -209,8 +209,8 @@ TEST_F(FilePageTest, ReopenCommandsReadTheFilesAgainAndSurviveAMissingOne) {
   EXPECT_EQ(host.RunCommand(L"Nubra4Rhino_ReopenProjectFile"), CRhinoCommand::failure) << "no project read yet";
   EXPECT_EQ(LogEntries().size(), 1u);
   const fs::path project = root / "p" / "p.nbprojx";
-  WriteCloud(root / "p" / "a.poc", 10);
-  WriteCloud(root / "p" / "b.poc", 10);
+  WriteCloudFile(root / "p" / "a.poc", 10);
+  WriteCloudFile(root / "p" / "b.poc", 10);
   WriteProject(project, {"a.poc", "b.poc"});
   ASSERT_NE(Page(), nullptr);
   OpenProject(project);
@@ -218,7 +218,7 @@ TEST_F(FilePageTest, ReopenCommandsReadTheFilesAgainAndSurviveAMissingOne) {
 
   // b's file disappears: one entry for it, a still reopened, success.
   fs::remove(root / "p" / "b.poc");
-  WriteCloud(root / "p" / "a.poc", 25);
+  WriteCloudFile(root / "p" / "a.poc", 25);
   EXPECT_EQ(host.RunCommand(L"Nubra4Rhino_ReopenPocFiles"), CRhinoCommand::success);
   EXPECT_EQ(LogEntries().size(), 1u);
   const auto& clouds = Data()->m_files.GetPointCloudArray();
@@ -229,7 +229,7 @@ TEST_F(FilePageTest, ReopenCommandsReadTheFilesAgainAndSurviveAMissingOne) {
   // the rows as they were.
   EXPECT_EQ(host.RunCommand(L"Nubra4Rhino_ReopenProjectFile"), CRhinoCommand::failure);
   EXPECT_EQ(RowNames(), (std::vector<std::wstring>{L"a", L"b"}));
-  WriteCloud(root / "p" / "b.poc", 3);
+  WriteCloudFile(root / "p" / "b.poc", 3);
   EXPECT_EQ(host.RunCommand(L"Nubra4Rhino_ReopenProjectFile"), CRhinoCommand::success);
   EXPECT_EQ(List().GetItemText(1, 1), CString(L"3"));
 }

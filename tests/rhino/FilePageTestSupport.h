@@ -3,8 +3,6 @@
 // singleton and drawer, and the engine log's entries.
 #pragma once
 
-#include <dlfcn.h>
-
 #include <array>
 #include <string>
 #include <vector>
@@ -34,20 +32,12 @@ struct FilePageTest : PlugInHostTest {
     nbbase::g_SetNbWriteLogCallBack(RecordLogEntry);
     LogEntries().clear();
   }
-  template <class T>
-  T* ModuleFunction(const char* symbol) {
-    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle == nullptr) return nullptr;
-    void* address = dlsym(handle, symbol);
-    dlclose(handle);
-    return reinterpret_cast<T*>(address);
-  }
   Nubra4RhinoData* Data() {
-    auto* get = ModuleFunction<Nubra4RhinoData*()>("_Z7GetDatav");
+    auto* get = PlugInSymbol<Nubra4RhinoData*()>("_Z7GetDatav");
     return get != nullptr ? get() : nullptr;
   }
   Nubra4RhinoDraw* Drawer() {
-    auto* get = ModuleFunction<Nubra4RhinoDraw*()>("_Z9GetDrawerv");
+    auto* get = PlugInSymbol<Nubra4RhinoDraw*()>("_Z9GetDrawerv");
     return get != nullptr ? get() : nullptr;
   }
   // The File page, its dock bar shown.
@@ -65,7 +55,7 @@ struct FilePageTest : PlugInHostTest {
   }
 
   // A cloud of points (x0 + i, 0, i % 7) without attributes.
-  static void WriteCloud(const fs::path& path, int points, float x0 = 0) {
+  static void WriteCloudFile(const fs::path& path, int points, float x0 = 0) {
     fs::create_directories(path.parent_path());
     nbbase::PocWriter writer;
     ASSERT_TRUE(writer.Open(path.string(), 0, 1, 0, 65536, nullptr));

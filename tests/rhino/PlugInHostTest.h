@@ -4,6 +4,7 @@
 // Each test runs in its own process, so the module's statics start fresh.
 #pragma once
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "gl_test_support/Image.h"
 #include "nubrabase/NubraBaseEnv.h"
+#include "nubrabase/PocFile.h"
 #include "rhino_sdk/Host.h"
 #include "win32/Shell.h"
 #include "win32/System.h"
@@ -112,6 +115,49 @@ struct PlugInHostTest : ::testing::Test {
     for (CRhinoCommand* command : host.Commands())
       if (name == command->EnglishCommandName()) return true;
     return false;
+  }
+
+  // A function or variable of the loaded module by its symbol name (the
+  // mangled one for C++ names, as `nm` shows it); null when absent. A
+  // member function is called with the object as its first argument.
+  template <class T>
+  T* PlugInSymbol(const char* symbol) const {
+    void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr) return nullptr;
+    void* address = ::dlsym(handle, symbol);
+    ::dlclose(handle);
+    return reinterpret_cast<T*>(address);
+  }
+
+  struct CloudPoint {
+    float x, y, z;  // mm
+    std::uint8_t rgba[4];
+  };
+  // Writes a ".poc" cloud of coloured points into the test folder; its path.
+  std::wstring WriteCloud(const std::string& name, const std::vector<CloudPoint>& points) {
+    const std::string path = (root / (name + ".poc")).string();
+    nbbase::PocWriter writer;
+    std::string error;
+    EXPECT_TRUE(writer.Open(path, 0, 1, nbbase::kPocRgba, 4096, &error)) << error;
+    for (const CloudPoint& p : points) {
+      const float position[3] = {p.x, p.y, p.z};
+      EXPECT_TRUE(writer.Add(position, nullptr, p.rgba, 0, 0));
+    }
+    EXPECT_TRUE(writer.Finish(&error)) << error;
+    return win32::Utf8ToWide(path.c_str());
+  }
+
+  // Invalidates the view (the drawer draws only views waiting for a redraw)
+  // and draws it; the picture goes to $PELLAM_GL_TEST_OUTPUT/<png>.png too
+  // when that is set.
+  gl_test_support::Image DrawView(CRhinoView& view, const std::string& png = "", bool printing = false) {
+    view.Invalidate(true);
+    gl_test_support::Image image;
+    std::string error;
+    EXPECT_TRUE(host.DrawView(view, &image, &error, printing)) << error;
+    const char* out = std::getenv("PELLAM_GL_TEST_OUTPUT");
+    if (out != nullptr && !png.empty()) gl_test_support::WritePng(image, std::string(out) + "/" + png + ".png", &error);
+    return image;
   }
 
   Host& host = Host::Get();
