@@ -426,7 +426,7 @@ void CNubra4RhinoDockBarPropPageFile::DeleteSelectedClouds() {
 void CNubra4RhinoDockBarPropPageFile::OnCloseDocument(CRhinoDoc&) {
   if (Nubra4RhinoData* data = GetData()) {
     data->m_files.ClearAll();
-    // Clouds of the closed document that could not be opened are its own.
+    // Records of clouds that were not opened belong to the closed document.
     data->m_pending.m_clouds.clear();
   }
   UpdateControlStates();

@@ -3,7 +3,10 @@
 // kept, not dropped, when they are nowhere.
 #include "DocumentClouds.h"
 
+#include <optional>
+
 #include "FilePageTestSupport.h"
+#include "mfc/CommonDialogs.h"
 #include "TestFolder.h"
 
 namespace nubra4rhino_test {
@@ -118,6 +121,33 @@ TEST_F(FilePageTest, OpeningADocumentReopensItsCloudsAndKeepsThoseItCannotFind) 
   ASSERT_TRUE(host.OpenDocument(doc.string(), &error)) << error;
   EXPECT_TRUE(RowNames().empty());
   EXPECT_EQ(browses.size(), 3u);
+}
+
+TEST_F(FilePageTest, ACloudWhoseFileIsAwayOutlivesASaveAndOpensOnceItIsBack) {
+  LoadWithDocument();
+  ASSERT_NE(Page(), nullptr);
+  const fs::path scans = root / "scans", doc = root / "doc" / "site.hdoc";
+  fs::create_directories(doc.parent_path());
+  WriteCloudFile(scans / "a.poc", 10);
+  WriteCloudFile(scans / "b.poc", 20);
+  SetFileDialogResponder([&](const FileDialogRequest&) -> std::optional<std::vector<std::wstring>> {
+    return std::vector<std::wstring>{W(scans / "a.poc"), W(scans / "b.poc")};
+  });
+  Button(kAdd).TestClick();
+  std::string error;
+  ASSERT_TRUE(host.SaveDocument(doc.string(), &error)) << error;
+
+  // b's drive is away: the user cancels the browser; saving keeps b.
+  fs::rename(scans / "b.poc", root / "b.away");
+  ASSERT_TRUE(host.OpenDocument(doc.string(), &error)) << error;
+  EXPECT_EQ(browses.size(), 1u);
+  EXPECT_EQ(RowNames(), (std::vector<std::wstring>{L"a"}));
+  ASSERT_TRUE(host.SaveDocument(doc.string(), &error)) << error;
+
+  fs::rename(root / "b.away", scans / "b.poc");
+  ASSERT_TRUE(host.OpenDocument(doc.string(), &error)) << error;
+  EXPECT_EQ(RowNames(), (std::vector<std::wstring>{L"a", L"b"}));
+  EXPECT_EQ(browses.size(), 1u) << "nothing missing: no question";
 }
 
 }  // namespace
