@@ -22,6 +22,9 @@
 #include "win32/System.h"
 #include "win32/Wide.h"
 
+class Nubra4RhinoData;
+class Nubra4RhinoDraw;
+
 namespace nubra4rhino_test {
 
 namespace fs = std::filesystem;
@@ -110,6 +113,15 @@ struct PlugInHostTest : ::testing::Test {
     std::vector<std::wstring> titles;
     for (int i = 0; i < tabs.GetItemCount(); ++i) titles.emplace_back(tabs.GetItemTitle(i).GetString());
     return titles;
+  }
+  // The module's data singleton and drawer (GetData, GetDrawer).
+  Nubra4RhinoData* PlugInData() const {
+    auto* get = PlugInSymbol<Nubra4RhinoData*()>("_Z7GetDatav");
+    return get != nullptr ? get() : nullptr;
+  }
+  Nubra4RhinoDraw* PlugInDrawer() const {
+    auto* get = PlugInSymbol<Nubra4RhinoDraw*()>("_Z9GetDrawerv");
+    return get != nullptr ? get() : nullptr;
   }
   bool HasCommand(const std::wstring& name) const {
     for (CRhinoCommand* command : host.Commands())
