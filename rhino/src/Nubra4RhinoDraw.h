@@ -55,7 +55,10 @@ class Nubra4RhinoDraw : public CRhinoMouseCallback, public CNubra4RhinoEventWatc
   void OnBeginMouseMove(unsigned int view_serial, unsigned int flags, const ON_2iPoint& point) override;
   void OnCloseDocument(CRhinoDoc&) override { ResetViews(); }
   void OnNewDocument(CRhinoDoc&) override { ResetViews(); }
-  void OnEndOpenDocument(CRhinoDoc&, const wchar_t*, BOOL, BOOL) override { ResetViews(); }
+  // A merge keeps the open document's views and their settings.
+  void OnEndOpenDocument(CRhinoDoc&, const wchar_t*, BOOL merge, BOOL) override {
+    if (!merge) ResetViews();
+  }
   // A closed view must not stay in the maps: later redraws would reach it.
   void OnDestroyView(CRhinoView* view) override;
 

@@ -19,7 +19,11 @@
 #include "nubrabase/PocFile.h"
 #include "rhino_sdk/Host.h"
 #include "win32/Shell.h"
+#include "win32/System.h"
 #include "win32/Wide.h"
+
+class Nubra4RhinoData;
+class Nubra4RhinoDraw;
 
 namespace nubra4rhino_test {
 
@@ -40,7 +44,11 @@ struct PlugInHostTest : ::testing::Test {
     std::ofstream(root / "plugin" / "Nubra4Rhino.str")
         << "[WorkFolder]\n"
            "CannotFind.ENG = No work folder\nCannotFind.JPN = JPN work folder\nCannotFind.CHS = CHS work folder\n"
-           "SelectFolder.ENG = Select the work folder\n";
+           "SelectFolder.ENG = Select the work folder\n"
+           "[Menu]\n"
+           "PocFiles.ENG = Files\nView.ENG = View\nSection.ENG = Section\nLayer.ENG = Layer\nSystem.ENG = System\n"
+           "[Archive]\n"
+           "VersionErrorDiffVesionMessage.ENG = Unknown document data version\n";
     nbbase::SetUserConfigRootForHost(win32::Utf8ToWide((root / "config").string().c_str()));
     nbbase::SetUpdateNoticeResponderForHost([this](const std::vector<std::wstring>& identity, win32::HWND owner) {
       notices.push_back(identity);
@@ -57,6 +65,7 @@ struct PlugInHostTest : ::testing::Test {
   }
   void TearDown() override {
     if (host.PlugIn() != nullptr) host.UnloadPlugIn();
+    win32::ReleaseAllKeysForHost();
     fs::remove_all(root);
   }
   void SaveWorkFolder(const std::wstring& folder) {
@@ -76,6 +85,15 @@ struct PlugInHostTest : ::testing::Test {
     load_error = error;
     return loaded;
   }
+  // A load with a work folder, as most tests want it; developer mode when
+  // Ctrl and F2 are held.
+  void LoadWithWorkFolder(bool developer_mode = false) {
+    SaveWorkFolder(WorkDir());
+    win32::SetKeyStateForHost(win32::VK_CONTROL, developer_mode);
+    win32::SetKeyStateForHost(win32::VK_F2, developer_mode);
+    ASSERT_TRUE(Load()) << load_error;
+    win32::ReleaseAllKeysForHost();
+  }
   std::wstring WorkDir() const { return win32::Utf8ToWide((root / "work").string().c_str()); }
   const CRhinoUiDockBarManager::Record* DockBar() const {
     ON_UUID id;
@@ -84,7 +102,49 @@ struct PlugInHostTest : ::testing::Test {
       if (record.bar->DockBarID() == id) return &record;
     return nullptr;
   }
+  // Shows the dock bar (making its client) and answers the tab control.
+  CTabCtrl* ShowDockBarTabs() {
+    const auto* bar = DockBar();
+    if (bar == nullptr || !RhinoUiDockBarManager().ShowDockBar(bar->bar->DockBarID(), true, false)) return nullptr;
+    CWnd* client = bar->bar->DockBarClientWnd();
+    return client != nullptr ? dynamic_cast<CTabCtrl*>(client->GetDlgItem(5000)) : nullptr;
+  }
+  std::vector<std::wstring> TabTitles(const CTabCtrl& tabs) const {
+    std::vector<std::wstring> titles;
+    for (int i = 0; i < tabs.GetItemCount(); ++i) titles.emplace_back(tabs.GetItemTitle(i).GetString());
+    return titles;
+  }
+  // The module's data singleton and drawer (GetData, GetDrawer).
+  Nubra4RhinoData* PlugInData() const {
+    auto* get = PlugInSymbol<Nubra4RhinoData*()>("_Z7GetDatav");
+    return get != nullptr ? get() : nullptr;
+  }
+  Nubra4RhinoDraw* PlugInDrawer() const {
+    auto* get = PlugInSymbol<Nubra4RhinoDraw*()>("_Z9GetDrawerv");
+    return get != nullptr ? get() : nullptr;
+  }
+  bool HasCommand(const std::wstring& name) const {
+    for (CRhinoCommand* command : host.Commands())
+      if (name == command->EnglishCommandName()) return true;
+    return false;
+  }
 
+  // The dock bar shown and the page at tab made the active one; null when
+  // the bar has no such page.
+  CRhinoUiTabCtrlPage* ShowPage(int tab) {
+    const auto* bar = DockBar();
+    if (bar == nullptr) return nullptr;
+    RhinoUiDockBarManager().ShowDockBar(bar->bar->DockBarID(), true, false);
+    CWnd* client = bar->bar->DockBarClientWnd();
+    auto* tabs = client != nullptr ? dynamic_cast<CRhinoUiTabPageCtrl*>(client->GetDlgItem(5000)) : nullptr;
+    if (tabs == nullptr || !tabs->SetActivePage(tab)) return nullptr;
+    return tabs->Page(tab);
+  }
+  // A control of a page or dialog by id and kind; null when there is none.
+  template <class T>
+  static T* Item(CWnd* window, int id) {
+    return window != nullptr ? dynamic_cast<T*>(window->GetDlgItem(id)) : nullptr;
+  }
   // A function or variable of the loaded module by its symbol name (the
   // mangled one for C++ names, as `nm` shows it); null when absent. A
   // member function is called with the object as its first argument.
