@@ -68,6 +68,12 @@ DocumentChunk CollectChunk(const CRhinoDoc& doc, Nubra4RhinoData& data, Nubra4Rh
     c.m_bMatrixGiven = true;
     chunk.m_clouds.push_back(c);
   }
+  // Clouds of the document that could not be opened (a drive offline, say)
+  // are written again rather than lost.
+  for (const PendingPointCloud& unopened : data.m_pending.m_clouds) {
+    chunk.m_clouds.push_back(unopened);
+    chunk.m_clouds.back().m_position = static_cast<int>(chunk.m_clouds.size()) - 1;
+  }
   chunk.m_projectPath = data.m_files.GetLastReadProjectFilePath();
 
   const std::vector<CRhinoView*> views = ViewsOf(doc);

@@ -62,6 +62,7 @@ struct TabsCase {
   unsigned major_version;
   bool vertical;
 };
+void PrintTo(const TabsCase& c, std::ostream* os) { *os << c.name; }
 struct DockBarTabsTest : DockBarTest, ::testing::WithParamInterface<TabsCase> {};
 
 TEST_P(DockBarTabsTest, TabDirection) {

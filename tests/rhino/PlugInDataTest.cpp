@@ -75,6 +75,39 @@ TEST_F(PlugInDataTest, SectionsStayAtAHundredWithOneActivePerView) {
   EXPECT_TRUE(data->m_bRedrawPending);
 }
 
+// A saved view state marked for restore gives its view back its name,
+// construction plane (mm scaled to the document) and camera at the next idle.
+TEST_F(PlugInDataTest, IdleRestoresAViewMarkedForRestore) {
+  LoadWithDocument(ON::LengthUnitSystem::Meters);
+  CRhinoView& front = *host.FindView(L"Front");
+  const ON_Viewport saved = front.ActiveViewport().VP();
+  DrawView(front);  // the draw scale of the document
+  SavedViewState& state = data->m_savedViews[&front];
+  state.m_name = L"Front";
+  state.m_origin = ON_3dPoint(1000, 2000, 0);
+  state.m_xAxis = ON_3dVector(0, 1, 0);
+  state.m_yAxis = ON_3dVector(0, 0, 1);
+  state.m_viewport = saved;
+  front.ActiveViewport().SetName(L"Section");
+  ON_Viewport moved = saved;
+  moved.SetCameraLocation(ON_3dPoint(5, -50, 5));
+  front.ActiveViewport().SetVP(moved);
+  host.Idle();
+  EXPECT_EQ(std::wstring(front.ActiveViewport().Name()), L"Section") << "nothing asked yet";
+  state.m_bRestore = true;
+  const int redraws = front.redraw_count();
+  host.Idle();
+  EXPECT_FALSE(state.m_bRestore);
+  EXPECT_EQ(std::wstring(front.ActiveViewport().Name()), L"Front");
+  EXPECT_EQ(front.ActiveViewport().VP().CameraLocation(), saved.CameraLocation());
+  const ON_Plane& plane = front.ActiveViewport().ConstructionPlane().m_plane;
+  EXPECT_NEAR(plane.origin.x, 1, 1e-12);
+  EXPECT_NEAR(plane.origin.y, 2, 1e-12);
+  EXPECT_NEAR(plane.xaxis.y, 1, 1e-12);
+  EXPECT_NEAR(plane.yaxis.z, 1, 1e-12);
+  EXPECT_EQ(front.redraw_count(), redraws + 1) << "the views the drawer knows are redrawn";
+}
+
 TEST_F(PlugInDataTest, PathCurveEditsRebindAndDeletionRemovesTheSection) {
   LoadWithDocument();
   CRhinoView* top = host.FindView(L"Top");

@@ -114,6 +114,25 @@ INSTANTIATE_TEST_SUITE_P(Units, PlugInUnitDrawTest,
                                            UnitCase{ON::LengthUnitSystem::Meters, 0.001, L"m"},
                                            UnitCase{ON::LengthUnitSystem::Inches, 1 / 25.4, L"in"}));
 
+// Fitting a view to a box of point-cloud units: in a metre document the
+// box's corners land inside the picture, the box filling most of it.
+TEST_F(PlugInDrawTest, ZoomViewToBoxFitsTheBoxInDocumentUnits) {
+  LoadWithDocument(ON::LengthUnitSystem::Meters);
+  OpenCloud("corners", {{100000, 20000, 0, {255, 0, 0, 255}}, {140000, 50000, 0, {0, 255, 0, 255}}});
+  CRhinoView& top = *host.FindView(L"Top");
+  DrawView(top);  // the draw scale of the document
+  const double box[6] = {100000, 20000, 0, 140000, 50000, 0};
+  PlugInSymbol<void(CRhinoView*, const double*)>("_Z13ZoomViewToBoxP10CRhinoViewPKd")(&top, box);
+  PlugInSymbol<void(CRhinoView*, const double*)>("_Z13ZoomViewToBoxP10CRhinoViewPKd")(nullptr, box);
+  const Image image = DrawView(top);
+  EXPECT_EQ(ColourNear(image, top, ON_3dPoint(100, 20, 0), {255, 0, 0, 255}), 1);
+  EXPECT_EQ(ColourNear(image, top, ON_3dPoint(140, 50, 0), {0, 255, 0, 255}), 1);
+  const ON_3dPoint a = ToScreen(top, ON_3dPoint(100, 20, 0)), b = ToScreen(top, ON_3dPoint(140, 50, 0));
+  EXPECT_GT(b.x - a.x, 0.3 * image.width);
+  EXPECT_LT(b.x - a.x, image.width);
+  EXPECT_TRUE(top.ActiveViewport().ClippingBox().IsValid());
+}
+
 // A section read from a document waits for its view's first draw, then cuts
 // that view's points: plus side, then a slab, in the section's colour.
 TEST_F(PlugInDrawTest, SectionFromTheDocumentClipsOnlyItsOwnView) {
