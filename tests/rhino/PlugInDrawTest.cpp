@@ -114,6 +114,25 @@ INSTANTIATE_TEST_SUITE_P(Units, PlugInUnitDrawTest,
                                            UnitCase{ON::LengthUnitSystem::Meters, 0.001, L"m"},
                                            UnitCase{ON::LengthUnitSystem::Inches, 1 / 25.4, L"in"}));
 
+// Fitting a view to a box of point-cloud units: in a metre document the
+// box's corners land inside the picture, the box filling most of it.
+TEST_F(PlugInDrawTest, ZoomViewToBoxFitsTheBoxInDocumentUnits) {
+  LoadWithDocument(ON::LengthUnitSystem::Meters);
+  OpenCloud("corners", {{100000, 20000, 0, {255, 0, 0, 255}}, {140000, 50000, 0, {0, 255, 0, 255}}});
+  CRhinoView& top = *host.FindView(L"Top");
+  DrawView(top);  // the draw scale of the document
+  const double box[6] = {100000, 20000, 0, 140000, 50000, 0};
+  PlugInSymbol<void(CRhinoView*, const double*)>("_Z13ZoomViewToBoxP10CRhinoViewPKd")(&top, box);
+  PlugInSymbol<void(CRhinoView*, const double*)>("_Z13ZoomViewToBoxP10CRhinoViewPKd")(nullptr, box);
+  const Image image = DrawView(top);
+  EXPECT_EQ(ColourNear(image, top, ON_3dPoint(100, 20, 0), {255, 0, 0, 255}), 1);
+  EXPECT_EQ(ColourNear(image, top, ON_3dPoint(140, 50, 0), {0, 255, 0, 255}), 1);
+  const ON_3dPoint a = ToScreen(top, ON_3dPoint(100, 20, 0)), b = ToScreen(top, ON_3dPoint(140, 50, 0));
+  EXPECT_GT(b.x - a.x, 0.3 * image.width);
+  EXPECT_LT(b.x - a.x, image.width);
+  EXPECT_TRUE(top.ActiveViewport().ClippingBox().IsValid());
+}
+
 // A section read from a document waits for its view's first draw, then cuts
 // that view's points: plus side, then a slab, in the section's colour.
 TEST_F(PlugInDrawTest, SectionFromTheDocumentClipsOnlyItsOwnView) {
@@ -132,6 +151,11 @@ TEST_F(PlugInDrawTest, SectionFromTheDocumentClipsOnlyItsOwnView) {
   record.m_origin[0] = 10;
   data->m_pending.m_sections[0] = record;
   data->m_sliceMode = nb4rhino::SLICE_PLUS_SIDE;
+  // The document's view settings wait for the view's first draw as well.
+  PendingViewSettings settings;
+  settings.m_pointSize = 3;
+  data->m_pending.m_viewSettings[IdText(top)] = settings;
+  data->m_pending.m_viewSettings[L"no-such-view"] = settings;
 
   const Rgba cyan{0, 200, 255, 255};
   auto visible = [&](const Image& image, CRhinoView& view) {
@@ -144,6 +168,9 @@ TEST_F(PlugInDrawTest, SectionFromTheDocumentClipsOnlyItsOwnView) {
     return xs;
   };
   const Image plus = DrawView(top, "section_plus_side");
+  EXPECT_EQ(drawer->m_manager.GetPointSize(ViewId(top)), 3.0f);
+  EXPECT_EQ(data->m_pending.m_viewSettings.size(), 1u);
+  EXPECT_FALSE(data->m_pending.m_bViewSettingsChanged) << "one view's settings still wait";
   ASSERT_EQ(data->m_sections.size(), 1u);
   EXPECT_EQ(data->m_sections[0]->m_pView, &top);
   EXPECT_TRUE(data->m_pending.m_bSectionsChanged);
@@ -155,10 +182,14 @@ TEST_F(PlugInDrawTest, SectionFromTheDocumentClipsOnlyItsOwnView) {
   data->m_bUseSectionColor = true;
   const std::uint8_t magenta[4] = {255, 0, 255, 255};
   std::copy(magenta, magenta + 4, data->m_sectionColor);
-  const Image slab = DrawView(top);
+  const Image slab = DrawView(top, "section_slab_top");
   EXPECT_EQ(visible(slab, top), (std::vector<int>{0, 5, 10, 15, 20})) << "a 20 mm slab around x = 10";
-  EXPECT_EQ(ColourNear(slab, top, ON_3dPoint(10, 0, 0), {255, 0, 255, 255}), 1) << "in the section colour";
-  EXPECT_EQ(ColourNear(DrawView(front), front, ON_3dPoint(10, 0, 0), cyan), 1) << "in their own colour elsewhere";
+  const ON_3dPoint centre = ToScreen(top, ON_3dPoint(10, 0, 0));
+  const int cx = static_cast<int>(centre.x), cy = static_cast<int>(centre.y);
+  EXPECT_EQ(gl_test_support::CountPixelsOfColour(slab, cx - 3, cy - 3, cx + 4, cy + 4, {255, 0, 255, 255}), 9)
+      << "three pixels wide, in the section colour";
+  EXPECT_EQ(ColourNear(DrawView(front), front, ON_3dPoint(10, 0, 0), cyan), 1) << "own colour, own size elsewhere";
+  ExpectLikeReference(slab, "section_slab_top");
 }
 
 // The developer overlay: a grey box in the bottom right corner with white
@@ -171,6 +202,7 @@ TEST_F(PlugInDrawTest, DebugOverlayDrawsAGreyBoxWithTextAndLeaksNoHandles) {
   DrawView(top);
   const std::size_t handles = win32::LiveGdiObjectCountForHost();
   const Image image = DrawView(top, "debug_overlay_top");
+  ExpectLikeReference(image, "debug_overlay_top");
   for (int i = 0; i < 20; ++i) DrawView(top);
   EXPECT_EQ(win32::LiveGdiObjectCountForHost(), handles) << "fonts, contexts and bitmaps are freed each frame";
 

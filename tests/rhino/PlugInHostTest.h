@@ -155,12 +155,14 @@ struct PlugInHostTest : ::testing::Test {
     float x, y, z;  // mm
     std::uint8_t rgba[4];
   };
-  // Writes a ".poc" cloud of coloured points into the test folder; its path.
-  std::wstring WriteCloud(const std::string& name, const std::vector<CloudPoint>& points) {
+  // Writes a ".poc" cloud of coloured points into the test folder, in blocks
+  // of at most block_capacity points; its path.
+  std::wstring WriteCloud(const std::string& name, const std::vector<CloudPoint>& points,
+                          std::uint32_t block_capacity = 4096) {
     const std::string path = (root / (name + ".poc")).string();
     nbbase::PocWriter writer;
     std::string error;
-    EXPECT_TRUE(writer.Open(path, 0, 1, nbbase::kPocRgba, 4096, &error)) << error;
+    EXPECT_TRUE(writer.Open(path, 0, 1, nbbase::kPocRgba, block_capacity, &error)) << error;
     for (const CloudPoint& p : points) {
       const float position[3] = {p.x, p.y, p.z};
       EXPECT_TRUE(writer.Add(position, nullptr, p.rgba, 0, 0));
@@ -180,6 +182,24 @@ struct PlugInHostTest : ::testing::Test {
     const char* out = std::getenv("PELLAM_GL_TEST_OUTPUT");
     if (out != nullptr && !png.empty()) gl_test_support::WritePng(image, std::string(out) + "/" + png + ".png", &error);
     return image;
+  }
+
+  // Compares a picture with a reviewed reference in tests/rhino/references:
+  // the same size, and at most 0.5 % of the pixels off by more than 24 in a
+  // colour channel (alpha is not compared).
+  static void ExpectLikeReference(const gl_test_support::Image& image, const std::string& name) {
+    std::string error;
+    const auto reference = gl_test_support::ReadPng(std::string(NUBRA4RHINO_REFERENCES) + "/" + name + ".png", &error);
+    ASSERT_TRUE(reference.has_value()) << error;
+    ASSERT_EQ(reference->width, image.width);
+    ASSERT_EQ(reference->height, image.height);
+    int off = 0;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) {
+        const gl_test_support::Rgba a = image.At(x, y), b = reference->At(x, y);
+        off += std::abs(a.r - b.r) > 24 || std::abs(a.g - b.g) > 24 || std::abs(a.b - b.b) > 24;
+      }
+    EXPECT_LE(off, image.width * image.height / 200) << name << ": " << off << " pixels differ";
   }
 
   Host& host = Host::Get();
