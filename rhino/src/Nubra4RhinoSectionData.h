@@ -10,20 +10,13 @@
 #include <vector>
 
 #include "nubrabase/NbvClipPlanes.h"
+#include "SectionGeometry.h"
 #include "nubrabase/NbvDrawMethodManager.h"
 #include "rhino_sdk/rhinoSdk.h"
 
 namespace nb4rhino {
 
 enum SectionType { SECTION_NORMAL = 0, SECTION_TWO_POINTS = 1, SECTION_CURVE = 2 };
-enum SliceMode { SLICE_PLUS_SIDE = 0, SLICE_MINUS_SIDE = 1, SLICE_WITH_THICKNESS = 2 };
-
-// One station on a path curve.
-struct CurveSample {
-  double t = 0;                            // curve parameter
-  double distance = 0;                     // arc length from the curve start, point-cloud units
-  ON_3dPoint point = ON_3dPoint(0, 0, 0);  // point-cloud units
-};
 
 class CNubra4RhinoSectionData {
  public:
@@ -87,9 +80,12 @@ class CNubra4RhinoSectionData {
   std::vector<CurveSample> m_samples;
   CurveSample m_current;
   double m_samplePitch = 0;
+
+ private:
+  void Step(bool forward);
 };
 
-// Unit viewing direction through the centre of the viewport's screen port.
-bool GetViewDirection(const ON_Viewport& viewport, double dir[3]);
+// Document units per point-cloud unit: the drawer's draw scale, 1 without it.
+double SectionDrawScale();
 
 }  // namespace nb4rhino

@@ -2,10 +2,12 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cwctype>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "DeveloperState.h"
 #include "DeveloperTools.h"
@@ -65,8 +67,20 @@ void ApplyViewSettings(nbbase::NbvDrawMethodManager& manager, int id, nbbase::Nb
 bool CreatePendingSections(Nubra4RhinoData& data, CRhinoView& view) {
   PendingDocumentState& pending = data.m_pending;
   const std::wstring id_text = ViewIdText(view);
+  // A section of a view the document no longer has would wait for ever and
+  // hold back every other section: it goes to the first view drawn.
+  std::vector<std::wstring> view_ids;
+  if (const CRhinoDoc* doc = RhinoApp().ActiveDoc()) {
+    ON_SimpleArray<CRhinoView*> views;
+    doc->GetViewList(views, true, true);
+    for (int i = 0; i < views.Count(); ++i) view_ids.push_back(ViewIdText(*views[i]));
+  }
+  const auto orphaned = [&view_ids](const std::wstring& text) {
+    return std::none_of(view_ids.begin(), view_ids.end(),
+                        [&text](const std::wstring& id) { return SameTextIgnoringCase(id, text); });
+  };
   for (auto it = pending.m_sections.begin(); it != pending.m_sections.end();) {
-    if (SameTextIgnoringCase(it->second.m_viewIdText, id_text)) {
+    if (SameTextIgnoringCase(it->second.m_viewIdText, id_text) || orphaned(it->second.m_viewIdText)) {
       g_sectionScratch[it->first] = {it->second, &view};
       it = pending.m_sections.erase(it);
     } else {

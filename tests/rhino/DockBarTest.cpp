@@ -15,6 +15,10 @@ TEST_F(DockBarTest, ShowsFivePagesWithTheFilePageActive) {
   const auto* bar = DockBar();
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->bar->DockBarClientWnd(), nullptr) << "the client is made on first showing";
+  // The Section page as the slice commands reach it: none without a client.
+  auto* section_page = PlugInSymbol<CWnd*(const CRhinoUiDockBar*)>("_ZNK19CNubra4RhinoDockBar14GetSectionPageEv");
+  ASSERT_NE(section_page, nullptr);
+  EXPECT_EQ(section_page(bar->bar.get()), nullptr);
 
   host.NewDocument();
   ASSERT_EQ(host.RunCommand(L"Nubra4Rhino"), CRhinoCommand::success);
@@ -31,6 +35,17 @@ TEST_F(DockBarTest, ShowsFivePagesWithTheFilePageActive) {
     EXPECT_EQ(page->IsWindowVisible() != FALSE, i == 0) << page_templates[i];
   }
   EXPECT_EQ(tabs->GetDlgItem(5016), nullptr) << "no SdkCheck page window outside developer mode";
+  EXPECT_EQ(section_page(bar->bar.get()), tabs->GetDlgItem(5010));
+
+  // The tab control keeps its distance to the four edges of the dialog.
+  CRect before, after;
+  tabs->GetWindowRect(&before);
+  CRect dialog;
+  client->GetClientRect(&dialog);
+  client->MoveWindow(0, 0, dialog.Width() + 40, dialog.Height() + 30, TRUE);
+  tabs->GetWindowRect(&after);
+  EXPECT_EQ(after.Width(), before.Width() + 40);
+  EXPECT_EQ(after.Height(), before.Height() + 30);
 
   // Hiding and showing again keeps the same dialog and pages.
   host.QueueInput(rhino_host::Input::Option(L"Hide"));
@@ -47,6 +62,7 @@ struct TabsCase {
   unsigned major_version;
   bool vertical;
 };
+void PrintTo(const TabsCase& c, std::ostream* os) { *os << c.name; }
 struct DockBarTabsTest : DockBarTest, ::testing::WithParamInterface<TabsCase> {};
 
 TEST_P(DockBarTabsTest, TabDirection) {

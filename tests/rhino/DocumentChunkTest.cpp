@@ -1,6 +1,9 @@
 // The document chunk's encoding: what the writer writes reads back; chunks of
 // every older version, made by a writer of the test's own, read as their
 // version says; damaged chunks are refused.
+#include <filesystem>
+#include <fstream>
+
 #include "DocumentChunkSamples.h"
 
 namespace {
@@ -206,6 +209,25 @@ TEST(DocumentChunkTest, WriterRefusesARecordWithoutItsLayers) {
   ON_BufferArchive out;
   EXPECT_FALSE(WriteDocumentChunk(out, chunk));
   EXPECT_TRUE(out.Buffer().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The fuzzer's seeds are chunks of 1.0, 1.3 and 1.7 that read.
+TEST(DocumentChunkTest, FuzzSeedsRead) {
+  const std::filesystem::path corpus = NUBRA4RHINO_CHUNK_CORPUS;
+  int seeds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+    DocumentChunk chunk;
+    EXPECT_EQ(Read(bytes, chunk), ChunkReadResult::kRead) << entry.path();
+    EXPECT_EQ(chunk.m_views.size(), 1u) << entry.path();
+    ++seeds;
+  }
+  EXPECT_EQ(seeds, 3);
 }
 
 }  // namespace

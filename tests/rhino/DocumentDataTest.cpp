@@ -47,12 +47,12 @@ struct DocumentDataTest : PlugInHostTest {
 
   std::string Path(const char* name) const { return (root / name).string(); }
   int ViewId(CRhinoView* view) {
-    auto* get = ModuleFunction<int(Nubra4RhinoDraw*, CRhinoView*)>("_ZN15Nubra4RhinoDraw9GetViewIdEP10CRhinoView");
+    auto* get = PlugInSymbol<int(Nubra4RhinoDraw*, CRhinoView*)>("_ZN15Nubra4RhinoDraw9GetViewIdEP10CRhinoView");
     return get != nullptr ? get(drawer, view) : -1;
   }
   nb4rhino::CNubra4RhinoSectionData* AddSection(int type) {
     using Add = nb4rhino::CNubra4RhinoSectionData*(Nubra4RhinoData*, int, CRhinoView*);
-    auto* add = ModuleFunction<Add>("_ZN15Nubra4RhinoData10AddSectionEiP10CRhinoView");
+    auto* add = PlugInSymbol<Add>("_ZN15Nubra4RhinoData10AddSectionEiP10CRhinoView");
     return add != nullptr ? add(data, type, nullptr) : nullptr;
   }
   std::vector<CRhinoView*> Views() const {

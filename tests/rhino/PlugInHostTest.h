@@ -114,23 +114,13 @@ struct PlugInHostTest : ::testing::Test {
     for (int i = 0; i < tabs.GetItemCount(); ++i) titles.emplace_back(tabs.GetItemTitle(i).GetString());
     return titles;
   }
-  // A function of the loaded module by its symbol name, for tests that look
-  // inside the plug-in; null when the module or the symbol is missing.
-  template <class F>
-  F* ModuleFunction(const char* symbol) const {
-    void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle == nullptr) return nullptr;
-    void* function = ::dlsym(handle, symbol);
-    ::dlclose(handle);
-    return reinterpret_cast<F*>(function);
-  }
   // The module's data singleton and drawer (GetData, GetDrawer).
   Nubra4RhinoData* PlugInData() const {
-    auto* get = ModuleFunction<Nubra4RhinoData*()>("_Z7GetDatav");
+    auto* get = PlugInSymbol<Nubra4RhinoData*()>("_Z7GetDatav");
     return get != nullptr ? get() : nullptr;
   }
   Nubra4RhinoDraw* PlugInDrawer() const {
-    auto* get = ModuleFunction<Nubra4RhinoDraw*()>("_Z9GetDrawerv");
+    auto* get = PlugInSymbol<Nubra4RhinoDraw*()>("_Z9GetDrawerv");
     return get != nullptr ? get() : nullptr;
   }
   bool HasCommand(const std::wstring& name) const {

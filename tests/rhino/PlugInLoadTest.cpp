@@ -102,8 +102,8 @@ TEST_F(PlugInLoadTest, MainCommandShowsHidesAndTogglesTheDockBar) {
   ASSERT_TRUE(Load()) << load_error;
   host.NewDocument();
   ASSERT_GE(host.StaticOrder().size(), 2u);
-  EXPECT_EQ(std::vector<std::string>(host.StaticOrder().begin(), host.StaticOrder().begin() + 2),
-            (std::vector<std::string>{"plug-in", "command Nubra4Rhino"}));
+  EXPECT_EQ(host.StaticOrder()[0], "plug-in");
+  EXPECT_EQ(host.StaticOrder()[1], "command Nubra4Rhino");
   const auto visible = [this] { return DockBar()->bar->IsVisible(); };
   ASSERT_FALSE(visible());
   for (int i = 0; i < 2; ++i) {
