@@ -129,6 +129,22 @@ struct PlugInHostTest : ::testing::Test {
     return false;
   }
 
+  // The dock bar shown and the page at tab made the active one; null when
+  // the bar has no such page.
+  CRhinoUiTabCtrlPage* ShowPage(int tab) {
+    const auto* bar = DockBar();
+    if (bar == nullptr) return nullptr;
+    RhinoUiDockBarManager().ShowDockBar(bar->bar->DockBarID(), true, false);
+    CWnd* client = bar->bar->DockBarClientWnd();
+    auto* tabs = client != nullptr ? dynamic_cast<CRhinoUiTabPageCtrl*>(client->GetDlgItem(5000)) : nullptr;
+    if (tabs == nullptr || !tabs->SetActivePage(tab)) return nullptr;
+    return tabs->Page(tab);
+  }
+  // A control of a page or dialog by id and kind; null when there is none.
+  template <class T>
+  static T* Item(CWnd* window, int id) {
+    return window != nullptr ? dynamic_cast<T*>(window->GetDlgItem(id)) : nullptr;
+  }
   // A function or variable of the loaded module by its symbol name (the
   // mangled one for C++ names, as `nm` shows it); null when absent. A
   // member function is called with the object as its first argument.
