@@ -153,7 +153,11 @@ TEST_P(PmiRoundTrip, KindsNamesDrawingStylesStacksAndLinksSurvive) {
   testing_support::ScratchFolder folder;
   auto run = RunProgram(STEP2GAV_PATH, {"-i" + source, "-opass1.gav"}, folder.path(), PmiOn("KOR_STEP2_CONVERT_"));
   ASSERT_EQ(run.exit_status, 0) << run.console;
-  run = RunProgram(GAV2STEP_PATH, {"-ipass1.gav", "-opmi.stp", "-f242"}, folder.path(), PmiOn("KOR_2STEP_CONVERT_"));
+  // Isolated straight edges are written as datum axes, and only with their
+  // option: PMI may name them (ftc_06's datum targets).
+  std::map<std::string, std::string> writing = PmiOn("KOR_2STEP_CONVERT_");
+  writing["KOR_2STEP_CONVERT_DATUM_AXIS"] = "1";
+  run = RunProgram(GAV2STEP_PATH, {"-ipass1.gav", "-opmi.stp", "-f242"}, folder.path(), writing);
   ASSERT_EQ(run.exit_status, 0) << run.console;
   run = RunProgram(STEP2GAV_PATH, {"-ipmi.stp", "-opass2.gav"}, folder.path(), PmiOn("KOR_STEP2_CONVERT_"));
   ASSERT_EQ(run.exit_status, 0) << run.console;
@@ -199,7 +203,7 @@ TEST_P(PmiRoundTrip, KindsNamesDrawingStylesStacksAndLinksSurvive) {
 
 INSTANTIATE_TEST_SUITE_P(Nist, PmiRoundTrip,
                          ::testing::Values("nist_ctc_01_asme1_ap242-e1.stp", "nist_ctc_03_asme1_ap242-e2.stp",
-                                           "nist_stc_08_asme1_ap242-e3.stp"),
+                                           "nist_ftc_06_asme1_ap242-e1.stp", "nist_stc_08_asme1_ap242-e3.stp"),
                          [](const auto& info) {
                            std::string name = info.param;
                            name = name.substr(0, name.find('.'));
