@@ -2,6 +2,7 @@
 // annotation's kind, name, drawing, styles, stack and links, and Open
 // CASCADE's document reader reads the PMI we write.
 #include <STEPCAFControl_Reader.hxx>
+#include <Standard_Failure.hxx>
 #include <TDF_LabelSequence.hxx>
 #include <TDocStd_Document.hxx>
 #include <XCAFApp_Application.hxx>
@@ -129,7 +130,14 @@ OcctPmi ReadWithOcct(const std::string& path) {
   application->NewDocument("MDTV-XCAF", document);
   STEPCAFControl_Reader reader;
   reader.SetGDTMode(true);
-  if (reader.ReadFile(path.c_str()) == IFSelect_RetDone && reader.Transfer(document)) {
+  // It throws on some of the NIST sources (stc_07): such a file is one it does not read.
+  bool transferred = false;
+  try {
+    transferred = reader.ReadFile(path.c_str()) == IFSelect_RetDone && reader.Transfer(document);
+  } catch (const Standard_Failure&) {
+    transferred = false;
+  }
+  if (transferred) {
     Handle(XCAFDoc_DimTolTool) tool = XCAFDoc_DocumentTool::DimTolTool(document->Main());
     TDF_LabelSequence dimensions, tolerances, datums;
     tool->GetDimensionLabels(dimensions);
@@ -202,8 +210,13 @@ TEST_P(PmiRoundTrip, KindsNamesDrawingStylesStacksAndLinksSurvive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Nist, PmiRoundTrip,
-                         ::testing::Values("nist_ctc_01_asme1_ap242-e1.stp", "nist_ctc_03_asme1_ap242-e2.stp",
-                                           "nist_ftc_06_asme1_ap242-e1.stp", "nist_stc_08_asme1_ap242-e3.stp"),
+                         // ftc_11 is left out: its 87,000-point filled note takes Open
+                         // CASCADE minutes to read back.
+                         ::testing::Values("nist_ctc_01_asme1_ap242-e1.stp", "nist_ctc_02_asme1_ap242-e2.stp",
+                                           "nist_ctc_03_asme1_ap242-e2.stp", "nist_ctc_04_asme1_ap242-e1.stp",
+                                           "nist_ftc_06_asme1_ap242-e1.stp", "nist_ftc_07_asme1_ap242-e2.stp",
+                                           "nist_ftc_08_asme1_ap242-e1.stp", "nist_stc_07_asme1_ap242-e3.stp",
+                                           "nist_stc_08_asme1_ap242-e3.stp"),
                          [](const auto& info) {
                            std::string name = info.param;
                            name = name.substr(0, name.find('.'));
