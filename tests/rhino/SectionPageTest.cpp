@@ -287,3 +287,33 @@ TEST_F(PendingSectionsTest, SectionsFromADocumentAppearOnceTheirViewsDraw) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace nubra4rhino_test;
+
+using SectionPageImagesTest = SectionPageTest;
+
+TEST_F(SectionPageImagesTest, ButtonsShowTheirPicturesAndNoText) {
+  Open();
+  const int buttons[][2] = {{5070, 5023}, {5087, 5021}, {5088, 5022}, {5003, 5024}, {5091, 5025},
+                            {5004, 5026}, {5097, 5019}, {5092, 5018}, {5098, 5027}};
+  for (const auto& b : buttons) {
+    auto& button = Item<CMFCButton>(page, b[0]);
+    EXPECT_EQ(button.image_id(), static_cast<UINT>(b[1])) << b[0];
+    EXPECT_EQ(Text(b[0]), L"") << b[0];
+    const std::vector<std::uint8_t>* bytes = FindResourceBytes(L"PNG", static_cast<UINT>(b[1]));
+    ASSERT_NE(bytes, nullptr);
+    const std::string path = (root / "button.png").string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+    std::string error;
+    const auto image = gl_test_support::ReadPng(path, &error);
+    ASSERT_TRUE(image.has_value()) << error;
+    EXPECT_EQ(image->width, 24);
+    EXPECT_EQ(image->height, 24);
+    EXPECT_GT(gl_test_support::CountLitPixels(*image, 0, 0, 24, 24), 20) << "a picture, not a blank";
+  }
+}
+
+}  // namespace
