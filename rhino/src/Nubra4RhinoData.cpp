@@ -181,9 +181,16 @@ bool Nubra4RhinoData::OnDataIdle(long) {
 
   Nubra4RhinoDraw* drawer = GetDrawer();
   const double scale = drawer != nullptr ? drawer->m_manager.GetDrawScale() : 1.0;
-  for (auto& [view, state] : m_savedViews) {
-    if (!state.m_bRestore) continue;
-    state.m_bRestore = false;
+  // A restored state is done with: the view's next section saves the view
+  // as it is then, not as it was before the first one.
+  for (auto it = m_savedViews.begin(); it != m_savedViews.end();) {
+    CRhinoView* view = it->first;
+    const SavedViewState state = it->second;
+    if (!state.m_bRestore) {
+      ++it;
+      continue;
+    }
+    it = m_savedViews.erase(it);
     if (!ViewExists(view)) continue;
     CRhinoViewport& viewport = view->ActiveViewport();
     viewport.SetName(state.m_name.c_str());

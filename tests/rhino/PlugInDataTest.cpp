@@ -97,7 +97,7 @@ TEST_F(PlugInDataTest, IdleRestoresAViewMarkedForRestore) {
   state.m_bRestore = true;
   const int redraws = front.redraw_count();
   host.Idle();
-  EXPECT_FALSE(state.m_bRestore);
+  EXPECT_EQ(data->m_savedViews.count(&front), 0u) << "done with: the next section saves the view afresh";
   EXPECT_EQ(std::wstring(front.ActiveViewport().Name()), L"Front");
   EXPECT_EQ(front.ActiveViewport().VP().CameraLocation(), saved.CameraLocation());
   const ON_Plane& plane = front.ActiveViewport().ConstructionPlane().m_plane;
