@@ -366,6 +366,11 @@ void CNubra4RhinoSectionData::PairSymbol::OnBeginMouseMove(unsigned int view_ser
   if (m_pSection == nullptr) return;
   if (view != m_pView) {
     if (m_state != MARKER_IDLE) {
+      // A drag that ends this way gives the mouse back too.
+      if (IsDragging() && m_pView != nullptr) {
+        m_pView->ReleaseCapture();
+        if (drawer != nullptr) drawer->SetOperatingViewId(-1);
+      }
       m_state = MARKER_IDLE;
       if (drawer != nullptr) drawer->RedrawAllViews(m_pSection->m_pView);
     }

@@ -143,6 +143,15 @@ TEST_F(SectionMarkerTest, HidingAMarkerMidDragReleasesTheMouse) {
   EXPECT_EQ(marker->m_state, nb4rhino::MARKER_IDLE);
   host.MouseMove(front, {image.width - 3, y - 40});
   EXPECT_EQ(section.m_origin[2], 0);
+
+  // A drag reported in another view ends and gives the mouse back as well.
+  section.m_bActive = true;
+  DrawView(front);
+  host.MouseDown(front, left, {image.width - 3, y});
+  ASSERT_EQ(marker->m_state, nb4rhino::MARKER_DRAG_HANDLE);
+  host.MouseMove(View(L"Right"), {10, 10});
+  EXPECT_EQ(marker->m_state, nb4rhino::MARKER_IDLE);
+  EXPECT_EQ(win32::GetCapture(), nullptr);
 }
 
 // Removed sections take their markers out of the renderer: drawing the view
