@@ -123,13 +123,22 @@ int STViewConverter::SetCameraModel(dv_Handle camera, stp_camera_model_d3* camer
                                                 ? STEPUtil::NewCartesianPoint(0.0, 0.0, 0.0, "")
                                                 : STEPUtil::NewCartesianPoint(eye[0], eye[1], eye[2], "");
 
+    // The target in the file's frame at the eye (x along -X, y along Y, z along -Z).
+    double local[3] = {0.0, 0.0, 0.0};
+    for (int k = 0; k < 3; ++k) {
+      local[0] -= (target[k] - eye[k]) * x[k];
+      local[1] += (target[k] - eye[k]) * y[k];
+      local[2] -= (target[k] - eye[k]) * z[k];
+    }
+    // The window is centred on the target (a target off the axis included),
+    // so that reading it back gives the target again.
     stp_axis2_placement_3d* window_placement = nullptr;
     if (WriteOptions.ViewWindowConversionRule == 0) {
+      view_distance = local[2];
       window_placement = STEPUtil::NewAxis2Placement3D(
-          STEPUtil::NewCartesianPoint(-zx / 2.0, -zy / 2.0, view_distance, ""),
+          STEPUtil::NewCartesianPoint(local[0] - zx / 2.0, local[1] - zy / 2.0, local[2], ""),
           STEPUtil::NewDirection(0.0, 0.0, 1.0, ""), STEPUtil::NewDirection(1.0, 0.0, 0.0, ""), "");
     } else {
-      // The window's corner in model coordinates: centred on the target.
       double corner[3];
       for (int k = 0; k < 3; ++k) corner[k] = target[k] + (zx / 2.0) * x[k] - (zy / 2.0) * y[k];
       window_placement = STEPUtil::NewAxis2Placement3D(STEPUtil::NewCartesianPoint(corner[0], corner[1], corner[2], ""),
