@@ -17,6 +17,7 @@ namespace {
 
 constexpr double kDefaultViewFieldRad = 1.0471975511965976;  // 60 degrees
 constexpr double kDefaultZoom = 100.0;                       // mm
+constexpr double kPi = 3.14159265358979323846;
 
 void ShowFailure(const char* text) { ShowMessage(3, 0, text); }
 
@@ -100,7 +101,7 @@ int STViewConverter::SetCameraModel(dv_Handle camera, stp_camera_model_d3* camer
       if (!far_target) view_distance = std::max(zx, zy) / 2.0;
     } else if (kind == 1) {
       double angle = kDefaultViewFieldRad;
-      if (dv_GetCameraViewField(camera, &angle) != 0 || !(angle > 0.0 && angle < M_PI)) angle = kDefaultViewFieldRad;
+      if (dv_GetCameraViewField(camera, &angle) != 0 || !(angle > 0.0 && angle < kPi)) angle = kDefaultViewFieldRad;
       const double half_tan = std::tan(angle / 2.0);
       if (far_target) {
         zx = zy = half_tan * distance * 2.0;
