@@ -4,7 +4,7 @@
 // layers, annotations, views with their cameras and shown annotations,
 // attributes), the written PMI validation properties must count what was
 // written, and Open CASCADE must read the solids, colours and views of the
-// source from the file written.
+// source from the file written, each view showing our annotations.
 #include <STEPCAFControl_Reader.hxx>
 #include <Quantity_Color.hxx>
 #include <Standard_Failure.hxx>
@@ -111,6 +111,7 @@ struct GavModel {
   std::vector<AnnotationSeen> annotations;                      // sorted
   std::vector<ViewSeen> views;                                  // sorted by name
   std::multiset<std::pair<std::string, Attribute>> attributes;  // body name, attribute
+  std::set<std::string> drawn;  // annotations drawn with curves (what Open CASCADE reads)
 };
 
 template <class T>
@@ -200,6 +201,8 @@ GavModel ReadGav(const fs::path& path) {
       seen.related = static_cast<int>(pmi_test::RelatedElements(annotation).size());
       for (dv_Handle stacked : pmi_test::Stack(annotation)) seen.stack.push_back(pmi_test::FeatureName(stacked));
       std::sort(seen.stack.begin(), seen.stack.end());
+      for (dv_Handle element : pmi_test::GraphicElements(annotation))
+        if (!pmi_test::Polylines3D(element).empty()) model.drawn.insert(seen.name);
       model.annotations.push_back(seen);
     }
     ReadViews(body, &model.views);
@@ -233,6 +236,7 @@ struct OcctView {
   int type = 0;
   Vec direction{}, up{};
   double width = 0, height = 0;  // in the file's unit
+  int annotations = 0;           // PMI objects it shows
 };
 
 struct OcctDocument {
@@ -301,6 +305,9 @@ OcctDocument ReadWithOpenCascade(const std::string& path) {
       seen.up = Triple(u.X(), u.Y(), u.Z());
       seen.width = object->WindowHorizontalSize();
       seen.height = object->WindowVerticalSize();
+      TDF_LabelSequence shown;
+      views->GetRefGDTLabel(view_labels.Value(i), shown);
+      seen.annotations = shown.Length();
       result.views.push_back(seen);
     }
     std::sort(result.views.begin(), result.views.end(),
@@ -407,6 +414,14 @@ TEST_P(Ap242EndToEnd, OurReaderAndOpenCascadeFindTheSourceInTheFileWritten) {
   EXPECT_EQ(solids(got), solids(expected));
   for (const Colour& colour : expected.colours)
     EXPECT_EQ(got.colours.count(colour), 1u) << colour[0] << " " << colour[1] << " " << colour[2];
+  // Each view shows the annotations of ours that it reads as PMI objects.
+  std::multiset<int> shown_drawn;
+  for (const ViewSeen& view : first.views)
+    shown_drawn.insert(static_cast<int>(std::count_if(
+        view.shown.begin(), view.shown.end(), [&](const std::string& name) { return first.drawn.count(name); })));
+  std::multiset<int> shown_read;
+  for (const OcctView& view : got.views) shown_read.insert(view.annotations);
+  EXPECT_EQ(shown_read, shown_drawn);
   if (expected.views.empty()) {
     EXPECT_EQ(got.views.size(), first.views.size());
     return;
