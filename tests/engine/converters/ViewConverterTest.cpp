@@ -12,8 +12,11 @@
 
 #include "MessageCapture.h"
 #include "WriterDesign.h"
+#include "StepSnippet.h"
 #include "converters/STViewConverter.h"
+#include "converters/ViewConverters.h"
 #include "core/STEPUtilUnits.h"
+#include "reader/STEP2VOD.h"
 
 namespace {
 
@@ -343,6 +346,51 @@ END-ISO-10303-21;
   STViewConverter missing;
   EXPECT_EQ(missing.ConvertToGav(nullptr, camera_model, {}, {}), 10);
   EXPECT_EQ(missing.ConvertToGav(body, nullptr, {}, {}), 20);
+}
+
+// The reader's view pass: a view model reached through two relationships and
+// listed itself is one camera; a model with two cameras is none.
+TEST_F(ViewConverter, ReaderMakesOneCameraPerViewModel) {
+  InstallViewConverters();
+  StepSnippet snippet(R"(
+#1=SHAPE_REPRESENTATION('part',(#2),#3);
+#2=AXIS2_PLACEMENT_3D('',#10,$,$);
+#3=REPRESENTATION_CONTEXT('','');
+#4=DRAUGHTING_MODEL('',(#20),#3);
+#5=(CHARACTERIZED_OBJECT('Front',$)CHARACTERIZED_REPRESENTATION()DRAUGHTING_MODEL()REPRESENTATION('Front',(#30),#3));
+#6=MECHANICAL_DESIGN_AND_DRAUGHTING_RELATIONSHIP('','',#5,#4);
+#7=MECHANICAL_DESIGN_AND_DRAUGHTING_RELATIONSHIP('','',#5,#4);
+#8=(CHARACTERIZED_OBJECT('Two',$)CHARACTERIZED_REPRESENTATION()DRAUGHTING_MODEL()REPRESENTATION('Two',(#30,#31),#3));
+#9=MECHANICAL_DESIGN_AND_DRAUGHTING_RELATIONSHIP('','',#8,#4);
+#10=CARTESIAN_POINT('',(0.,0.,0.));
+#20=MAPPED_ITEM('',#21,#2);
+#21=REPRESENTATION_MAP(#30,#1);
+#30=CAMERA_MODEL_D3('Front',#32,#33);
+#31=CAMERA_MODEL_D3('Other',#32,#33);
+#32=AXIS2_PLACEMENT_3D('',#34,#35,#36);
+#33=VIEW_VOLUME(.PARALLEL.,#10,50.,0.,.F.,0.,.F.,.F.,#37);
+#34=CARTESIAN_POINT('',(0.,0.,50.));
+#35=DIRECTION('',(0.,0.,-1.));
+#36=DIRECTION('',(1.,0.,0.));
+#37=PLANAR_BOX('Front',20.,10.,#38);
+#38=AXIS2_PLACEMENT_3D('',#39,$,$);
+#39=CARTESIAN_POINT('',(-10.,-5.,50.));
+)");
+  ko_QnStepToGavOpt options;
+  options.XConvertView = true;
+  STEP2VOD reader(&options);
+  const dv_Handle body = NewBody(1);
+  RosePtrList representations;
+  for (std::uint32_t id : {1u, 4u, 5u}) representations.add(snippet[id]);
+  reader.LoadShapeRepresentation(representations, nullptr, body, "part", nullptr, nullptr);
+  const std::vector<dv_Handle> cameras = CamerasOf(body);
+  ASSERT_EQ(cameras.size(), 1u);
+  const CameraSeen seen = Seen(cameras[0]);
+  EXPECT_EQ(seen.name, "Front");
+  ExpectNear(seen.eye, {0, 0, 50}, 1e-9, "eye");
+  ExpectNear(seen.target, {0, 0, 0}, 1e-9, "target");
+  EXPECT_EQ(seen.zoom_x, 20.0);
+  EXPECT_EQ(seen.zoom_y, 10.0);
 }
 
 }  // namespace
