@@ -216,8 +216,10 @@ void STEP2VOD::ConvertAnnotationRecords(dv_Handle body) {
       char text[260];
       std::snprintf(text, sizeof text, "PMI(%s) convert error.(%d)", converter->PmiTypeName(), result);
       ReportAnnotationError(body, text);
-    } else if (record.DraughtingCallout != nullptr) {
-      callouts.emplace(record.DraughtingCallout, annotation);
+    } else {
+      for (RoseObject* item : {record.AnnotationOccurrence, record.DraughtingCallout, record.AnnotationPlane})
+        if (item != nullptr) ConvertedAnnotations.emplace(item, annotation);
+      if (record.DraughtingCallout != nullptr) callouts.emplace(record.DraughtingCallout, annotation);
     }
   }
   if (!callouts.empty() && InstalledPmiConverters != nullptr)

@@ -52,6 +52,23 @@ void AddOnce(RosePtrList* list, RoseObject* object) {
   if (object != nullptr) list->addIfAbsent(object);
 }
 
+// The draughting models holding a mapped item of the representation: where
+// the saved views of the shape keep their cameras.
+void AddViewDraughtingModels(const RoseObject* representation, RosePtrList* list) {
+  ForEachUser(representation, nullptr, [&](RoseObject* map) {
+    if (!map->isa("representation_map")) return true;
+    ForEachUser(map, nullptr, [&](RoseObject* mapped) {
+      if (!mapped->isa("mapped_item")) return true;
+      ForEachUser(mapped, nullptr, [&](RoseObject* holder) {
+        if (holder->isa("draughting_model")) AddOnce(list, holder);
+        return true;
+      });
+      return true;
+    });
+    return true;
+  });
+}
+
 // True when the product definition's shape is mapped into another shape
 // (the product is placed by a mapped item, not used as a root).
 bool IsMappedIntoAnotherShape(stp_representation* representation) {
@@ -223,6 +240,10 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
           return true;
         });
         if (!collected && (!as_assembly || IsAssemblyShape(representation))) AddOnce(&representations, representation);
+        // A saved view maps the shape into the draughting model that holds
+        // the view's camera: that model leads to the views even when no
+        // annotation of it names an element of the shape.
+        if (Options->XConvertView) AddViewDraughtingModels(representation, &representations);
       } else if (user->isa("shape_aspect")) {
         RoseObject* property = STEPUtil::FindUserOfTypeByAttribute(user, "property_definition", "definition");
         stp_representation* used_shape = nullptr;

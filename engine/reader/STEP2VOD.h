@@ -145,6 +145,7 @@ class STEP2VOD {
   void CollectAnnotationRecords(RoseObject* draughtingModel, std::set<RoseObject*>* visited, dv_Handle body);
   // One neutral annotation per record, then the stacks of their callouts; empties AnnotationRecords.
   void ConvertAnnotationRecords(dv_Handle body);
+  // One camera of the body from a view model's camera and its other items.
   void ConvertSavedView(dv_Handle body, RoseObject* camera, const std::vector<RoseObject*>& viewItems);
   // mm per unit of the body being filled; geometry of a representation in
   // another unit is scaled into it (0 until the first representation sets it).
@@ -164,6 +165,10 @@ class STEP2VOD {
   // time in the square of the model's size.
   const std::map<RoseObject*, dv_Handle>& GetEntityMap() const { return EntityMap; }
   std::vector<ko_QnAnnotationData> AnnotationRecords;  // of the shape being loaded
+  // The annotation made from each occurrence, callout and annotation plane of
+  // the shape being loaded (the first one for a plane or callout holding many):
+  // what a saved view lists as shown.
+  std::map<RoseObject*, dv_Handle> ConvertedAnnotations;
   std::vector<RoseObject*> PendingCurves;
   std::vector<RoseObject*> PendingCurveItems;
   std::set<RoseObject*> DatumAxisCurves;

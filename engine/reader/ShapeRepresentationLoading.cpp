@@ -57,6 +57,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
   PendingCurveScales.clear();
   PendingSurfaceScales.clear();
   PolyLoopEdgeCache.clear();
+  ConvertedAnnotations.clear();
   BodyLengthUnit = 0.0;
   GeometryScale = 1.0;
 
@@ -226,7 +227,10 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
   ConvertAnnotationRecords(body);
 
   if (Options->XConvertView) {
+    // A view model reached through two relationships is still one view.
+    std::set<RoseObject*> views_done;
     for (RoseObject* model : view_models) {
+      if (!views_done.insert(model).second) continue;
       auto* view = rose_cast<stp_representation>(model);
       const SetOfstp_representation_item* view_items = view ? view->items() : nullptr;
       std::vector<RoseObject*> cameras;
@@ -239,6 +243,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
       if (cameras.size() == 1) ConvertSavedView(body, cameras.front(), others);
     }
   }
+  ConvertedAnnotations.clear();
   PolyLoopEdgeCache.clear();
   BodyLengthUnit = 0.0;
 }

@@ -1,6 +1,6 @@
 // The writer's PMI step: a body's annotations into its draughting model,
-// each tied to its shape aspect, then the stacks and the PMI validation
-// property.
+// each tied to its shape aspect, then the stacks, the saved views and the PMI
+// validation property.
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -8,8 +8,10 @@
 #include "core/Messages.h"
 #include "writer/PmiWriterCalls.h"
 #include "writer/VOD2STEP.h"
+#include "writer/ViewWriterCalls.h"
 
 PmiWriterCalls* InstalledPmiWriterConverters = nullptr;
+ViewWriterCalls* InstalledViewWriterConverters = nullptr;
 
 void VOD2STEP::ConvertBodyPmi(dv_Handle body, stp_product_definition_shape* shape_definition,
                               stp_representation_context* context, stp_draughting_model** draughting_model,
@@ -99,13 +101,16 @@ void VOD2STEP::ConvertBodyPmi(dv_Handle body, stp_product_definition_shape* shap
 }
 
 void VOD2STEP::ConvertBodyPmi(dv_Handle body, stp_product_definition_shape* shape_definition,
-                              stp_representation_context* context, stp_representation*) {
+                              stp_representation_context* context, stp_representation* body_representation) {
   stp_draughting_model* model = nullptr;
   std::map<dv_Handle, ko_QnAnnotationData> annotations;
   int converted = 0;
   ConvertBodyPmi(body, shape_definition, context, &model, &annotations, &converted);
-  // Saved views are not written yet: their count is 0.
+  int views = 0;
+  if (Options->XConvertView && InstalledViewWriterConverters != nullptr)
+    views =
+        InstalledViewWriterConverters->ConvertToStep(*Options, body, context, body_representation, model, annotations);
   if ((Options->ConvertValidationProperty & 8) != 0 && InstalledPmiWriterConverters != nullptr)
     InstalledPmiWriterConverters->ConvertPmiValidationProperty(context, Options->AP214RepresentationItemFormat,
-                                                               shape_definition, converted, 0);
+                                                               shape_definition, converted, views);
 }

@@ -1,0 +1,41 @@
+#include "converters/ViewConverters.h"
+
+#include "converters/STViewConverter.h"
+#include "reader/ViewConverterCalls.h"
+#include "writer/ViewWriterCalls.h"
+
+namespace {
+
+class ReaderViews final : public ViewConverterCalls {
+ public:
+  int ConvertToGav(const ko_QnStepToGavOpt& options, dv_Handle body, RoseObject* camera, std::vector<RoseObject*> items,
+                   std::map<RoseObject*, dv_Handle> annotations) override {
+    STViewConverter converter;
+    converter.ReadOptions = options;
+    return converter.ConvertToGav(body, rose_cast<stp_camera_model_d3>(camera), std::move(items),
+                                  std::move(annotations));
+  }
+};
+
+class WriterViews final : public ViewWriterCalls {
+ public:
+  int ConvertToStep(const ko_QnGavToStepOpt& options, dv_Handle body, stp_representation_context* context,
+                    stp_representation* shape_representation, stp_draughting_model* draughting_model,
+                    std::map<dv_Handle, ko_QnAnnotationData> annotations) override {
+    STViewConverter converter;
+    converter.WriteOptions = options;
+    converter.ViewCount = 0;
+    converter.ConvertToStep(body, context, shape_representation, draughting_model, std::move(annotations));
+    return converter.ViewCount;
+  }
+};
+
+ReaderViews Reader;
+WriterViews Writer;
+
+}  // namespace
+
+void InstallViewConverters() {
+  InstalledViewConverters = &Reader;
+  InstalledViewWriterConverters = &Writer;
+}

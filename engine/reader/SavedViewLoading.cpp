@@ -1,0 +1,11 @@
+// Saved views of a body: one kernel camera per view model holding exactly one
+// camera, showing the annotations converted from the view's items.
+#include "reader/STEP2VOD.h"
+#include "reader/ViewConverterCalls.h"
+
+ViewConverterCalls* InstalledViewConverters = nullptr;
+
+void STEP2VOD::ConvertSavedView(dv_Handle body, RoseObject* camera, const std::vector<RoseObject*>& viewItems) {
+  if (InstalledViewConverters == nullptr || camera == nullptr) return;
+  InstalledViewConverters->ConvertToGav(*Options, body, camera, viewItems, ConvertedAnnotations);
+}
