@@ -572,6 +572,9 @@ struct RoseP21Reader::Parser {
       pc.stop = i < starts.size() ? starts[i] : end;
       pc.landing = pc.start;
       pc.store = std::make_unique<RoseReaderStore>(*design, shared, size_t(pc.stop - pc.start));
+      // Sized once, as the instance list is: growing would copy and touch fresh memory twice.
+      pc.events.reserve(size_t(pc.stop - pc.start) / 48 + 16);
+      RoseArena::adviseHugePages(pc.events.data(), pc.events.capacity() * sizeof(rose_p21::Piece::Event));
     }
     auto readOne = [this](rose_p21::Piece& pc) {
       try {

@@ -82,15 +82,14 @@ const char* RoseReaderStore::copyString(std::string_view s) {
 }
 
 const char* RoseReaderStore::intern(std::string_view s) {
-  std::string key(s);
-  auto it = m_names.find(key);
+  auto it = m_names.find(s);
   if (it != m_names.end()) return it->second;
   const char* shared;
   {
     std::lock_guard<std::mutex> lock(m_shared);
     shared = m_design.intern(s);
   }
-  m_names.emplace(std::move(key), shared);
+  m_names.emplace(std::string_view(shared, s.size()), shared);  // the shared copy outlives the key
   return shared;
 }
 

@@ -169,6 +169,6 @@ class RoseReaderStore {
   RoseDesign& m_design;
   std::mutex& m_shared;
   RoseArena m_arena;
-  std::unordered_map<std::string, const char*> m_names;
+  std::unordered_map<std::string_view, const char*> m_names;
   std::unordered_map<std::string, const RoseEntityType*> m_types;
 };
