@@ -589,7 +589,8 @@ struct RoseP21Reader::Parser {
     };
     std::vector<std::thread> threads;
     std::vector<rose_p21::Piece*> here;
-    threads.reserve(pieces.size());
+    threads.reserve(pieces.size());  // nothing may throw while threads run but their start
+    here.reserve(pieces.size());
     for (size_t i = 1; i < pieces.size(); ++i) {
       bool started = false;
       if (split.threads) {
