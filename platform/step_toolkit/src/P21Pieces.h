@@ -33,9 +33,12 @@ struct Piece {
     unsigned count;    // more than one: messages of this severity that are counted only
     std::string text;  // empty when only counted
   };
+  // Kept small and apart from the instances, so putting the pieces together
+  // reads a compact list rather than every instance.
   struct Event {
-    const char* at;  // the instance's '#', or the message's position
-    uintptr_t what;  // a RoseObject*, or (message index << 1) | 1
+    uintptr_t what;   // a RoseObject*, or (message index << 1) | 1
+    uint32_t id;      // the instance's number
+    uint32_t offset;  // of its '#' from the piece's start
   };
 
   const char* start = nullptr;    // the first instance ('#') or the section's text

@@ -621,9 +621,34 @@ struct RoseP21Reader::Parser {
       }
       while (i < pieces.size() && pieces[i].start <= pos) ++i;
       p = pos;
-      if (instancesUntil(i < pieces.size() ? pieces[i].start : nullptr)) return true;
+      if (instancesUntil(i < pieces.size() ? pieces[i].start : nullptr)) break;
       pos = p;
     }
+    setPositions(pieces.size(), split.threads);
+    return true;
+  }
+
+  // Every instance's position in the instance list, in `parts` ranges on as
+  // many threads (or in turn on this one).
+  void setPositions(size_t parts, bool onThreads) {
+    std::vector<RoseObject*>& list = design->m_instances;
+    auto range = [&list, parts](size_t k) {
+      for (size_t i = list.size() * k / parts, last = list.size() * (k + 1) / parts; i < last; ++i)
+        list[i]->m_index = uint32_t(i);
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(parts);
+    size_t k = 1;
+    for (; onThreads && k < parts; ++k) {
+      try {
+        threads.emplace_back(range, k);
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    for (; k < parts; ++k) range(k);
+    range(0);
+    for (std::thread& t : threads) t.join();
   }
 
   // Reads the instances of `piece` (from p to end, its stop) into its log.
@@ -639,7 +664,8 @@ struct RoseP21Reader::Parser {
       const char* top = p;
       try {
         skipSpace();
-        if (p >= end || (*p != '#' && atKeyword("ENDSEC"))) {
+        // Offsets in the log are 32 bits: a longer piece leaves the rest to the closing pass.
+        if (p >= end || (*p != '#' && atKeyword("ENDSEC")) || size_t(p - pc.start) > 0xFFFFFFFFu) {
           pc.landing = p;
           return;
         }
@@ -655,7 +681,7 @@ struct RoseP21Reader::Parser {
           stack.clear();
           RoseObject* o = entityInstance(id, at);
           expect(';');
-          pc.events.push_back({at, reinterpret_cast<uintptr_t>(o)});
+          pc.events.push_back({reinterpret_cast<uintptr_t>(o), id, uint32_t(at - pc.start)});
         } catch (ParseError& e) {
           if (e.at >= end || p >= end) throw;
           message(ROSE_ERROR, e.at, e.message + ", instance skipped");
@@ -683,6 +709,7 @@ struct RoseP21Reader::Parser {
   // the progress calls in between, as one pass would have.
   void replay(rose_p21::Piece& pc) {
     pc.store->handOver();
+    design->m_byIdReady = false;
     RoseContext& ctx = RoseContext::instance();
     RoseReadProgressHook progress = ctx.readProgressHook();
     const unsigned interval = ctx.readProgressInterval();
@@ -695,11 +722,17 @@ struct RoseP21Reader::Parser {
           message(m.severity, m.at, m.text);
         continue;
       }
+      const char* at = pc.start + e.offset;
+      if (!registerId(e.id, at)) continue;
       auto* o = reinterpret_cast<RoseObject*>(e.what);
-      if (!registerId(o->m_id, e.at)) continue;
-      design->appendInstance(o);
-      if (progress && design->m_instances.size() % interval == 0 && progress(design, design->m_instances.size()) != 0) {
-        p = e.at;
+      if (!progress) {
+        // Positions are set afterwards on all cores (setPositions).
+        design->m_instances.push_back(o);
+        continue;
+      }
+      design->appendInstance(o);  // the hook may look at them
+      if (design->m_instances.size() % interval == 0 && progress(design, design->m_instances.size()) != 0) {
+        p = at;
         recover();  // one pass stops just after the instance's ';'
         fail(p, "reading stopped by the progress hook");
       }

@@ -111,7 +111,9 @@ std::string readAndDump(const std::string& text, const RoseP21ReadSplit& split, 
   std::fclose(log);
   for (const std::string& p : g_progress) d.text += "progress " + p + "\n";
   if (!r.design) return d.text + "no design\n";
-  for (const RoseObject* o : r.design->instances()) {
+  for (size_t i = 0; i < r.design->instanceCount(); ++i) {
+    const RoseObject* o = r.design->instances()[i];
+    if (o->instanceIndex() != i) d.text += "wrong position: ";
     d.text += "#" + std::to_string(o->entityId()) + "=" + o->domain()->upperName() + "." +
               std::to_string(Dump::indexOf(d.types, o->domain())) + "(";
     for (unsigned s = 0; s < o->slotCount(); ++s) {
