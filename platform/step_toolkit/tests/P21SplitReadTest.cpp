@@ -94,6 +94,7 @@ std::string readAndDump(const std::string& text, const RoseP21ReadSplit& split, 
   const int savedSeverity = reporter.minimumSeverity();
   FILE* savedStream = reporter.stream();
   FILE* log = std::tmpfile();
+  if (!log) return "no temporary file for the messages";
   reporter.stream(log);
   reporter.minimumSeverity(1);
   g_progress.clear();
