@@ -50,7 +50,8 @@ struct RoseP21Reader::Parser {
   std::vector<RoseValue> stack;
   RoseReaderSupport::InstanceTable ids;
   bool unresolved = false;
-  bool splitTried = false;  // only the first DATA section is read in pieces
+  bool splitTried = false;   // only the first DATA section is read in pieces
+  unsigned threadsUsed = 1;  // by the split read, for resolving too
 
   // Line numbers are counted lazily, only for messages, moving forward.
   const char* lineMark;
@@ -625,6 +626,7 @@ struct RoseP21Reader::Parser {
       pos = p;
     }
     setPositions(pieces.size(), split.threads);
+    if (split.threads) threadsUsed = unsigned(pieces.size());
     return true;
   }
 
@@ -870,10 +872,13 @@ struct RoseP21Reader::Parser {
   // ---- references ---------------------------------------------------------
   void resolve() {
     if (!unresolved) return;
-    RoseReaderSupport::resolve(*design, ids, result, *reporter, fileName, [this](const RoseObject* user, uint64_t id) {
-      return fileName + ": #" + std::to_string(user->entityId()) + " refers to #" + std::to_string(id) +
-             ", which is not in the file";
-    });
+    RoseReaderSupport::resolve(
+        *design, ids, result, *reporter, fileName,
+        [this](const RoseObject* user, uint64_t id) {
+          return fileName + ": #" + std::to_string(user->entityId()) + " refers to #" + std::to_string(id) +
+                 ", which is not in the file";
+        },
+        threadsUsed);
   }
 };
 

@@ -1,6 +1,8 @@
 #include "ReaderSupport.h"
 
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 void RoseReaderSupport::message(RoseReadResult& result, RoseErrorReporter& reporter, const std::string& fileName,
                                 int severity, long line, const std::string& text) {
@@ -123,18 +125,26 @@ const RoseEntityType* RoseReaderStore::complexType(const std::vector<RoseTypeFac
 namespace {
 constexpr size_t kDanglingShown = 20;
 
+// Resolves the references of a range of instances; the dangling ones are
+// noted (the first few kept to be described) and reported afterwards in
+// instance order, so ranges can be resolved on several threads.
 struct Resolver {
   const RoseReaderSupport::InstanceTable& table;
-  RoseReadResult& result;
-  RoseErrorReporter& reporter;
-  const std::string& fileName;
-  const RoseReaderSupport::DanglingText& describe;
   size_t dangling = 0;
+  std::vector<std::pair<const RoseObject*, uint64_t>> shown;
 
   void noteDangling(const RoseObject* user, uint64_t id) {
     ++dangling;
-    ++result.warnings;
-    if (dangling <= kDanglingShown) reporter.error(ROSE_WARNING, "%s", describe(user, id).c_str());
+    if (shown.size() < kDanglingShown) shown.emplace_back(user, id);
+  }
+
+  void instances(RoseObject* const* begin, RoseObject* const* end) {
+    for (RoseObject* const* it = begin; it != end; ++it) {
+      RoseObject* o = *it;
+      RoseValue* v = o->values();
+      for (unsigned i = 0; i < o->slotCount(); ++i)
+        if (v[i].kind >= RoseValueKind::Unresolved) value(v[i], o, 0);
+    }
   }
 
   void value(RoseValue& v, const RoseObject* user, int depth) {
@@ -177,14 +187,35 @@ struct Resolver {
 }  // namespace
 
 void RoseReaderSupport::resolve(RoseDesign& design, const InstanceTable& table, RoseReadResult& result,
-                                RoseErrorReporter& reporter, const std::string& fileName,
-                                const DanglingText& describe) {
-  Resolver r{table, result, reporter, fileName, describe};
-  for (RoseObject* o : design.m_instances) {
-    RoseValue* v = o->values();
-    for (unsigned i = 0; i < o->slotCount(); ++i)
-      if (v[i].kind >= RoseValueKind::Unresolved) r.value(v[i], o, 0);
+                                RoseErrorReporter& reporter, const std::string& fileName, const DanglingText& describe,
+                                unsigned threads) {
+  const std::vector<RoseObject*>& list = design.m_instances;
+  const size_t parts = std::max<size_t>(1, std::min<size_t>(threads, list.size() / 4096));
+  std::vector<Resolver> resolvers(parts, Resolver{table, 0, {}});
+  auto range = [&](size_t k) {
+    resolvers[k].instances(list.data() + list.size() * k / parts, list.data() + list.size() * (k + 1) / parts);
+  };
+  std::vector<std::thread> running;
+  running.reserve(parts);
+  size_t k = 1;
+  for (; k < parts; ++k) {
+    try {
+      running.emplace_back(range, k);
+    } catch (const std::system_error&) {
+      break;
+    }
   }
-  if (r.dangling > kDanglingShown)
-    reporter.error(ROSE_WARNING, "%s: %zu references to instances not in the file", fileName.c_str(), r.dangling);
+  for (; k < parts; ++k) range(k);
+  range(0);
+  for (std::thread& t : running) t.join();
+
+  size_t dangling = 0;
+  for (const Resolver& r : resolvers) {
+    for (size_t i = 0; i < r.shown.size() && dangling + i < kDanglingShown; ++i)
+      reporter.error(ROSE_WARNING, "%s", describe(r.shown[i].first, r.shown[i].second).c_str());
+    dangling += r.dangling;
+  }
+  result.warnings += unsigned(dangling);
+  if (dangling > kDanglingShown)
+    reporter.error(ROSE_WARNING, "%s: %zu references to instances not in the file", fileName.c_str(), dangling);
 }

@@ -131,8 +131,10 @@ struct RoseReaderSupport {
   // A number not in the table stays unresolved, counts as a warning, and is
   // described by `describe(user, id)` for the first few; a summary follows.
   using DanglingText = std::function<std::string(const RoseObject* user, uint64_t id)>;
+  // `threads`: ranges of instances resolved at once (big designs only).
   static void resolve(RoseDesign& design, const InstanceTable& table, RoseReadResult& result,
-                      RoseErrorReporter& reporter, const std::string& fileName, const DanglingText& describe);
+                      RoseErrorReporter& reporter, const std::string& fileName, const DanglingText& describe,
+                      unsigned threads = 1);
 
  private:
   // How an aggregate of stack[first..] is kept: packed (8 bytes an element) or as values.

@@ -179,6 +179,14 @@ std::string points(int from, int count) {
   return out;
 }
 
+// Instances referring to numbers no instance has.
+std::string danglers(int from, int count) {
+  std::string out;
+  for (int i = from; i < from + count; ++i)
+    out += "#" + std::to_string(i) + "=VERTEX_POINT('',#" + std::to_string(i + 100000) + ");\n";
+  return out;
+}
+
 TEST(P21SplitRead, TrickyCutsReadAsOnePass) {
   struct Case {
     const char* name;
@@ -202,6 +210,8 @@ TEST(P21SplitRead, TrickyCutsReadAsOnePass) {
       {"warnings and errors past the shown limit",
        repeated("#1=A(@);\n", 70) + points(1, 20) + repeated("#5=X(\\'bad\\X\\');\n", 60) +
            repeated("#7=CARTESIAN_POINT('',(1.,2.));\n", 60) + repeated("junk;\n", 30)},
+      {"dangling references past the shown limit, resolved in ranges",
+       points(1, 9000) + danglers(20000, 15) + points(9001, 9000) + danglers(30000, 15) + points(18001, 100)},
       {"late-bound, complex, typed and enumeration values",
        repeated("#1=ZZ_UNKNOWN(.FOO.,LENGTH_MEASURE(1.5),MY_TYPE((1,2)),\"0FF\");\n", 1) + points(2, 20) +
            "#30=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));\n#31=(A_X(1)B_Y(.E1.));\n" +
