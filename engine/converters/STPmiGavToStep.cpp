@@ -17,11 +17,12 @@ RoseObject* Lookup(const Map& map, dv_Handle key) {
   return found != map.end() ? found->second : nullptr;
 }
 
-stp_repositioned_tessellated_item_and_tessellated_geometric_set* MakeGeometricSet(const char* name,
-                                                                                  stp_axis2_placement_3d* placement) {
-  auto* set = stp_repositioned_tessellated_item_and_tessellated_geometric_set::create();
+// A plain set in model coordinates rather than one repositioned into the
+// annotation's plane: readers that do not know the repositioned complex
+// instance would drop the whole drawing.
+stp_tessellated_geometric_set* MakeGeometricSet(const char* name) {
+  auto* set = stp_tessellated_geometric_set::create();
   set->name(name != nullptr ? name : "");
-  set->location(placement);
   set->children(SetOfstp_tessellated_item::create(nullptr, RoseAggKind::Set));
   return set;
 }
@@ -135,7 +136,7 @@ int STPmiConverterBase::GetPmiGeometry(std::vector<STPmiGeometricPresentation>* 
       presentation.SetStyle(colour, type, width);
       presentation.SetPolyline(Annotation, element, true);
       presentation.SetPolyline(Annotation, element, false);
-      presentation.SetPolygon(Annotation, element);
+      presentation.SetPolygon(element);
       presentations->push_back(std::move(presentation));
     }
     dv_free(&elements);
@@ -162,13 +163,11 @@ int STPmiConverterBase::ConvertTessllatedPresentation(stp_tessellated_annotation
     const std::string kind = PmiGeometryType();
     STPmiRefPlane plane;
     plane.LoadGAVData(Annotation);
-    stp_axis2_placement_3d* placement = nullptr;
-    plane.CreateStepAxis2Placement3D(kind.c_str(), &placement);
 
     auto* made = stp_tessellated_annotation_occurrence::create();
     made->name(FeatureName.c_str());
     made->styles(SetOfstp_presentation_style_assignment::create(nullptr, RoseAggKind::Set));
-    auto* main_set = MakeGeometricSet(kind.c_str(), placement);
+    auto* main_set = MakeGeometricSet(kind.c_str());
     made->item(TargetOf(main_set));
     *occurrence = made;
 
@@ -215,7 +214,7 @@ int STPmiConverterBase::ConvertTessllatedPresentation(stp_tessellated_annotation
       auto* over_styles = SetOfstp_presentation_style_assignment::create(nullptr, RoseAggKind::Set);
       over_styles->add(over_style);
       over->styles(over_styles);
-      auto* over_set = MakeGeometricSet(FeatureName.c_str(), placement);
+      auto* over_set = MakeGeometricSet(FeatureName.c_str());
       if (curves != nullptr) over_set->children()->add(curves);
       if (surfaces != nullptr) over_set->children()->add(surfaces);
       over->item(TargetOf(over_set));

@@ -59,11 +59,10 @@ class STPmiGeometricPresentation {
   int CreateStpStyle(VOD2STEP* writer, stp_presentation_style_assignment** assignment) const;
   static stp_presentation_style_select CreateStpFillAreaStyle();
 
-  // ---- Geometry, writer side (points projected into the annotation's plane) ----
-  // 10 no reference plane, 20 no projection; the result is then the point itself.
-  static int ProjectOntoRefPlane(dv_Handle annotation, const double point[3], double result[3]);
+  // ---- Geometry, writer side (points in model coordinates) ----
+  // 2D polylines are placed in the model through the annotation's plane.
   void SetPolyline(dv_Handle annotation, dv_Handle element, bool threeD);
-  void SetPolygon(dv_Handle annotation, dv_Handle element);
+  void SetPolygon(dv_Handle element);
   // A tessellated curve set of the polylines and a complex triangulated
   // surface set of the polygons, each null when there are none; 999.
   int CreateStpTessGeomSet(const STPmiRefPlane& plane, const char* name, stp_tessellated_curve_set** curveSet,

@@ -1,29 +1,12 @@
 // The writer's side of a PMI presentation: the drawing of a neutral graphic
-// data element projected into the annotation's plane, its curve style, and
-// the STEP tessellated sets made from it.
+// data element in model coordinates, its curve style, and the STEP
+// tessellated sets made from it.
 #include <cmath>
 #include <cstdint>
 
 #include "converters/STPmiGeometricPresentation.h"
-#include "ferrik/Matrices.h"
 #include "ferrik/Vectors.h"
 #include "writer/VOD2STEP.h"
-
-int STPmiGeometricPresentation::ProjectOntoRefPlane(dv_Handle annotation, const double point[3], double result[3]) {
-  // Without a plane the point stays where it is: the placement written for
-  // such an annotation is the model's own axes.
-  for (int i = 0; i < 3; ++i) result[i] = point[i];
-  dv_Handle plane = nullptr;
-  int found = 0;
-  if (g3_GetAnnRefPlane(annotation, &plane, &found) != 0 || found == 0) return 10;
-  double matrix[16];
-  if (g3_GetProjectionMatrixOntoRefPlane(plane, matrix) != 0) return 20;
-  const double vector[4] = {point[0], point[1], point[2], 1.0};
-  double product[4];
-  fkMtxPrd(4, 4, 1, matrix, vector, product);
-  for (int i = 0; i < 3; ++i) result[i] = product[i];
-  return 0;
-}
 
 void STPmiGeometricPresentation::SetPolyline(dv_Handle annotation, dv_Handle element, bool threeD) {
   try {
@@ -33,6 +16,9 @@ void STPmiGeometricPresentation::SetPolyline(dv_Handle annotation, dv_Handle ele
                           : g3_GetAnnRaw2DPolylineNumData(element, &count, &found);
     if (rc != 0 || found == 0) return;
     const int stride = threeD ? 3 : 2;
+    // 2D drawing is in the annotation's plane: placed in the model through it.
+    STPmiRefPlane plane;
+    if (!threeD) plane.LoadGAVData(annotation);
     for (int i = 0; i < count; ++i) {
       double* data = nullptr;
       int n = 0;
@@ -44,9 +30,10 @@ void STPmiGeometricPresentation::SetPolyline(dv_Handle annotation, dv_Handle ele
         for (int k = 0; k + stride <= n; k += stride) {
           PmiPoint point{};
           if (threeD) {
-            ProjectOntoRefPlane(annotation, data + k, point.data());
+            point = {data[k], data[k + 1], data[k + 2]};
           } else {
-            point = {data[k], data[k + 1], 0.0};
+            const double local[3] = {data[k], data[k + 1], 0.0};
+            plane.ConvertUVto3D(local, point.data());
           }
           polyline.Points.push_back(point);
         }
@@ -59,7 +46,7 @@ void STPmiGeometricPresentation::SetPolyline(dv_Handle annotation, dv_Handle ele
   }
 }
 
-void STPmiGeometricPresentation::SetPolygon(dv_Handle annotation, dv_Handle element) {
+void STPmiGeometricPresentation::SetPolygon(dv_Handle element) {
   g3_Index* polygons = nullptr;
   try {
     dv_Handle raw = nullptr;
@@ -83,8 +70,7 @@ void STPmiGeometricPresentation::SetPolygon(dv_Handle annotation, dv_Handle elem
           double xyz[3];
           if (g3_GetPolygonSetTVertexVertexIndex(set, polygons[p], loops[l], uses[u], &vertex) != 0) continue;
           if (g3_GetPolygonSetVertexCoord(set, vertex, xyz) != 0) continue;
-          PmiPoint point{};
-          ProjectOntoRefPlane(annotation, xyz, point.data());
+          const PmiPoint point = {xyz[0], xyz[1], xyz[2]};
           polygon.Indices.push_back(static_cast<int>(polygon.Points.size()));
           polygon.Points.push_back(point);
         }

@@ -65,11 +65,21 @@ void VOD2STEP::ConvertBodyPmi(dv_Handle body, stp_product_definition_shape* shap
       RoseObject* callout = nullptr;
       const SetOfstp_annotation_plane_element* elements = plane != nullptr ? plane->elements() : nullptr;
       if (elements != nullptr && elements->size() > 0) callout = elements->get(0).object();
+      // The association's definition is mandatory: an annotation that names
+      // no model element is about the shape as a whole, an aspect of it.
+      stp_shape_aspect* definition_aspect = aspect;
+      if (definition_aspect == nullptr && shape_definition != nullptr) {
+        definition_aspect = stp_shape_aspect::create();
+        definition_aspect->name("");
+        definition_aspect->description(converter->PmiTypeName());
+        definition_aspect->of_shape(shape_definition);
+        definition_aspect->product_definitional(RoseLogical::False);
+      }
       auto* association = stp_draughting_model_item_association::create();
       association->name("");
       association->description("");
       stp_item_identified_representation_usage_definition definition;
-      if (aspect != nullptr) definition._shape_aspect(aspect);
+      if (definition_aspect != nullptr) definition._shape_aspect(definition_aspect);
       association->definition(definition);
       association->used_representation(model);
       stp_item_identified_representation_usage_select identified;

@@ -183,7 +183,11 @@ stp_geometric_set* VOD2STEP::ConvertIsolatedSurfaces(dv_Handle body, stp_represe
       dv_Handle curve_element = nullptr;
       dv_GetEdgeCurve(edges[i], &curve_element);
       ExportCurveAttributes(curve_element, curve, false);
-      AddRepresentationItem(Supplemental(&supplemental, body_representation), curve);
+      stp_constructive_geometry_representation* holder = Supplemental(&supplemental, body_representation);
+      AddRepresentationItem(holder, curve);
+      // Recorded like any isolated curve: PMI may name the edge.
+      IsolatedCurveMap.emplace(edges[i], curve);
+      VolumeMap.emplace(edges[i], holder);
       ++CurrentWriterState.EdgeCount;
       TickWriteProgress();
     }

@@ -67,4 +67,43 @@ TEST(PmiPresentation, PolygonFansNameEachCornerOnceAndPolylinesOnly) {
   EXPECT_EQ(back.Polygons[1].Points, filled.Polygons[1].Points);
 }
 
+// The writer takes a graphic element's drawing in model coordinates: 3D
+// points as they stand, 2D ones placed through the annotation's plane, so
+// that the sets written need no placement of their own.
+TEST(PmiPresentation, WriterDrawingIsInModelCoordinates) {
+  dv_clrall();
+  dv_Handle body = nullptr, annotation = nullptr, plane = nullptr, element = nullptr;
+  ASSERT_EQ(dv_addbdy(1, -1, -1, &body), 0);
+  ASSERT_EQ(g3_CreateAnnotation(100, body, &annotation), 0);
+  ASSERT_EQ(g3_CreateAnnotation(1, body, &plane), 0);
+  ASSERT_EQ(g3_CreateAnnotation(12, body, &element), 0);
+  const double origin[3] = {0, 0, 5}, u[3] = {0, 1, 0}, v[3] = {0, 0, 1};
+  g3_SetRefPlaneOrigin(plane, origin);
+  g3_SetRefPlaneU(plane, u);
+  g3_SetRefPlaneV(plane, v);
+  ASSERT_EQ(g3_SetAnnRefPlane(annotation, plane), 0);
+  const double line3d[6] = {1, 2, 3, 4, 5, 6};
+  const double line2d[4] = {1, 2, 3, 4};
+  ASSERT_EQ(g3_AddAnnRaw3DPolyline(element, line3d, 6), 0);
+  ASSERT_EQ(g3_AddAnnRaw2DPolyline(element, line2d, 4), 0);
+  dv_Handle set = nullptr;
+  ASSERT_EQ(g3_CreateDefaultPolygonSet(2, &set), 0);
+  const double corners[3][3] = {{1, 1, 1}, {2, 1, 1}, {2, 2, 1}};
+  g3_Index indices[3];
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(g3_AddDefaultPolygonSetVertex(set, corners[i], &indices[i]), 0);
+  ASSERT_EQ(g3_AddDefaultPolygonSetPolygon(set, 3, indices, nullptr, nullptr), 0);
+  ASSERT_EQ(g3_SetAnnRawPolygonSet(element, set), 0);
+
+  STPmiGeometricPresentation presentation;
+  presentation.SetPolyline(annotation, element, true);
+  presentation.SetPolyline(annotation, element, false);
+  presentation.SetPolygon(element);
+  ASSERT_EQ(presentation.Polylines.size(), 2u);
+  EXPECT_EQ(presentation.Polylines[0].Points, (std::vector<PmiPoint>{{1, 2, 3}, {4, 5, 6}}));
+  EXPECT_EQ(presentation.Polylines[1].Points, (std::vector<PmiPoint>{{0, 1, 7}, {0, 3, 9}}));
+  ASSERT_EQ(presentation.Polygons.size(), 1u);
+  EXPECT_EQ(presentation.Polygons[0].Points, (std::vector<PmiPoint>{{1, 1, 1}, {2, 1, 1}, {2, 2, 1}}));
+  dv_clrall();
+}
+
 }  // namespace

@@ -2,11 +2,18 @@
 // annotation's kind, name, drawing, styles, stack and links, and Open
 // CASCADE's document reader reads the PMI we write.
 #include <STEPCAFControl_Reader.hxx>
+#include <Standard_Failure.hxx>
 #include <TDF_LabelSequence.hxx>
 #include <TDocStd_Document.hxx>
 #include <XCAFApp_Application.hxx>
+#include <XCAFDimTolObjects_DatumObject.hxx>
+#include <XCAFDimTolObjects_DimensionObject.hxx>
+#include <XCAFDimTolObjects_GeomToleranceObject.hxx>
+#include <XCAFDoc_Datum.hxx>
 #include <XCAFDoc_DimTolTool.hxx>
+#include <XCAFDoc_Dimension.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_GeomTolerance.hxx>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +21,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -93,21 +101,56 @@ std::vector<Seen> ReadAnnotations(const fs::path& gav) {
   return all;
 }
 
-// Presentations of PMI Open CASCADE's document reader finds; -1 when it cannot read the file.
-int OcctPmiCount(const std::string& path) {
+// What Open CASCADE's document reader finds of a file's PMI: the objects it
+// makes (dimensions, tolerances, datums) and how many carry a drawing.
+struct OcctPmi {
+  bool read = false;
+  int objects = 0;
+  int presentations = 0;
+  std::set<std::string> names;  // of the drawings
+};
+
+template <class Attribute>
+void CountPresentations(const TDF_LabelSequence& labels, OcctPmi* seen) {
+  for (int i = 1; i <= labels.Length(); ++i) {
+    Handle(Attribute) attribute;
+    if (!labels.Value(i).FindAttribute(Attribute::GetID(), attribute) || attribute->GetObject().IsNull() ||
+        attribute->GetObject()->GetPresentation().IsNull())
+      continue;
+    ++seen->presentations;
+    if (!attribute->GetObject()->GetPresentationName().IsNull())
+      seen->names.insert(attribute->GetObject()->GetPresentationName()->ToCString());
+  }
+}
+
+OcctPmi ReadWithOcct(const std::string& path) {
+  OcctPmi seen;
   Handle(XCAFApp_Application) application = XCAFApp_Application::GetApplication();
   Handle(TDocStd_Document) document;
   application->NewDocument("MDTV-XCAF", document);
   STEPCAFControl_Reader reader;
   reader.SetGDTMode(true);
-  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone || !reader.Transfer(document)) return -1;
-  Handle(XCAFDoc_DimTolTool) tool = XCAFDoc_DocumentTool::DimTolTool(document->Main());
-  TDF_LabelSequence dimensions, tolerances, datums;
-  tool->GetDimensionLabels(dimensions);
-  tool->GetGeomToleranceLabels(tolerances);
-  tool->GetDatumLabels(datums);
+  // It throws on some of the NIST sources (stc_07): such a file is one it does not read.
+  bool transferred = false;
+  try {
+    transferred = reader.ReadFile(path.c_str()) == IFSelect_RetDone && reader.Transfer(document);
+  } catch (const Standard_Failure&) {
+    transferred = false;
+  }
+  if (transferred) {
+    Handle(XCAFDoc_DimTolTool) tool = XCAFDoc_DocumentTool::DimTolTool(document->Main());
+    TDF_LabelSequence dimensions, tolerances, datums;
+    tool->GetDimensionLabels(dimensions);
+    tool->GetGeomToleranceLabels(tolerances);
+    tool->GetDatumLabels(datums);
+    seen.read = true;
+    seen.objects = dimensions.Length() + tolerances.Length() + datums.Length();
+    CountPresentations<XCAFDoc_Dimension>(dimensions, &seen);
+    CountPresentations<XCAFDoc_GeomTolerance>(tolerances, &seen);
+    CountPresentations<XCAFDoc_Datum>(datums, &seen);
+  }
   application->Close(document);
-  return dimensions.Length() + tolerances.Length() + datums.Length();
+  return seen;
 }
 
 class PmiRoundTrip : public ::testing::TestWithParam<const char*> {};
@@ -118,7 +161,11 @@ TEST_P(PmiRoundTrip, KindsNamesDrawingStylesStacksAndLinksSurvive) {
   testing_support::ScratchFolder folder;
   auto run = RunProgram(STEP2GAV_PATH, {"-i" + source, "-opass1.gav"}, folder.path(), PmiOn("KOR_STEP2_CONVERT_"));
   ASSERT_EQ(run.exit_status, 0) << run.console;
-  run = RunProgram(GAV2STEP_PATH, {"-ipass1.gav", "-opmi.stp", "-f242"}, folder.path(), PmiOn("KOR_2STEP_CONVERT_"));
+  // Isolated straight edges are written as datum axes, and only with their
+  // option: PMI may name them (ftc_06's datum targets).
+  std::map<std::string, std::string> writing = PmiOn("KOR_2STEP_CONVERT_");
+  writing["KOR_2STEP_CONVERT_DATUM_AXIS"] = "1";
+  run = RunProgram(GAV2STEP_PATH, {"-ipass1.gav", "-opmi.stp", "-f242"}, folder.path(), writing);
   ASSERT_EQ(run.exit_status, 0) << run.console;
   run = RunProgram(STEP2GAV_PATH, {"-ipmi.stp", "-opass2.gav"}, folder.path(), PmiOn("KOR_STEP2_CONVERT_"));
   ASSERT_EQ(run.exit_status, 0) << run.console;
@@ -147,13 +194,29 @@ TEST_P(PmiRoundTrip, KindsNamesDrawingStylesStacksAndLinksSurvive) {
     EXPECT_LT(largest, 1e-6);
   }
 
-  // Open CASCADE reads the file we wrote; it finds no PMI objects in graphic
-  // PMI written this way yet (see the closing note), so only the reading is held.
-  EXPECT_GE(OcctPmiCount((folder.path() / "pmi.stp").string()), 0) << "Open CASCADE cannot read the file written";
+  // Open CASCADE reads every annotation we wrote as a PMI object with its
+  // drawing (it draws tessellated curves only, so an annotation of filled
+  // polygons alone is none), and every drawing it reads in the source of an
+  // annotation we carried, it reads in ours.
+  const int drawn =
+      static_cast<int>(std::count_if(first.begin(), first.end(), [](const Seen& seen) { return !seen.lines.empty(); }));
+  const OcctPmi ours = ReadWithOcct((folder.path() / "pmi.stp").string());
+  ASSERT_TRUE(ours.read) << "Open CASCADE cannot read the file written";
+  EXPECT_EQ(ours.objects, drawn);
+  EXPECT_EQ(ours.presentations, drawn);
+  const OcctPmi theirs = ReadWithOcct(source);
+  for (const Seen& seen : first)
+    EXPECT_TRUE(theirs.names.count(seen.name) == 0 || ours.names.count(seen.name) != 0) << seen.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Nist, PmiRoundTrip,
-                         ::testing::Values("nist_ctc_01_asme1_ap242-e1.stp", "nist_stc_08_asme1_ap242-e3.stp"),
+                         // ftc_11 is left out: its 87,000-point filled note takes Open
+                         // CASCADE minutes to read back.
+                         ::testing::Values("nist_ctc_01_asme1_ap242-e1.stp", "nist_ctc_02_asme1_ap242-e2.stp",
+                                           "nist_ctc_03_asme1_ap242-e2.stp", "nist_ctc_04_asme1_ap242-e1.stp",
+                                           "nist_ftc_06_asme1_ap242-e1.stp", "nist_ftc_07_asme1_ap242-e2.stp",
+                                           "nist_ftc_08_asme1_ap242-e1.stp", "nist_stc_07_asme1_ap242-e3.stp",
+                                           "nist_stc_08_asme1_ap242-e3.stp"),
                          [](const auto& info) {
                            std::string name = info.param;
                            name = name.substr(0, name.find('.'));
