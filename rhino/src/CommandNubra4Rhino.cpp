@@ -2,6 +2,7 @@
 // toggles it when run from a script.
 #include "DockBar.h"
 #include "Ids.h"
+#include "CommandSdkCheck.h"
 #include "rhino_sdk/rhinoSdk.h"
 
 namespace {
@@ -40,7 +41,12 @@ CRhinoCommand::result CCommandNubra4Rhino::RunCommand(const CRhinoCommandContext
   return success;
 }
 
-// Built right after the plug-in object.
-CCommandNubra4Rhino the_nubra4rhino_command;
+// Built right after the plug-in object, and the developer commands right
+// after it, before the module's other statics.
+__attribute__((init_priority(102))) CCommandNubra4Rhino the_nubra4rhino_command;
+struct SdkCheckCommandsRegistration {
+  SdkCheckCommandsRegistration() { RegisterSdkCheckCommands(); }
+};
+__attribute__((init_priority(102))) SdkCheckCommandsRegistration sdk_check_commands_registration;
 
 }  // namespace

@@ -1,9 +1,50 @@
 #include "LogWindow.h"
 
-#include "Nubra4RhinoPlugIn.h"
-#include "nubrabase/NubraBaseEnv.h"
+#include <string>
 
-void LogToWindow(int, const wchar_t*) {}
+#include "Nubra4RhinoPlugIn.h"
+
+CNubra4RhinoLogWindow* m_pLogWindow = nullptr;
+
+BOOL CNubra4RhinoLogWindow::Open(CWnd* parent) {
+  if (FindDialogTemplate(IDD) == nullptr) {
+    DialogTemplate log;
+    log.caption = L"Log";
+    log.rect_dlu = {0, 0, 320, 200};
+    log.items.push_back({ControlKind::kEdit,
+                         static_cast<UINT>(kEditId),
+                         L"",
+                         {7, 7, 313, 170},
+                         WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY});
+    log.items.push_back({ControlKind::kButton, IDOK, L"OK", {209, 177, 259, 193}});
+    log.items.push_back({ControlKind::kButton, IDCANCEL, L"Cancel", {263, 177, 313, 193}});
+    RegisterDialogTemplate(IDD, log);
+  }
+  return CDialog::Create(IDD, parent);
+}
+
+void CNubra4RhinoLogWindow::AppendLogLine(const wchar_t* text) {
+  if (!IsWindowVisible()) return;
+  auto* edit = static_cast<CEdit*>(GetDlgItem(kEditId));
+  if (edit == nullptr) return;
+  edit->ReplaceSel((std::wstring(text != nullptr ? text : L"") + L"\r\n").c_str());
+  if (edit->GetWindowTextLength() <= kMaxLength) return;
+  edit->SetSel(0, kCutLength);
+  edit->ReplaceSel(L"Old logs were cut.");
+  const int end = edit->GetWindowTextLength();
+  edit->SetSel(end, end);
+}
+
+void LogToWindow(int, const wchar_t* entry) {
+  if (m_pLogWindow != nullptr) m_pLogWindow->AppendLogLine(entry);
+}
+
+void CloseLogWindow() {
+  if (m_pLogWindow == nullptr) return;
+  m_pLogWindow->DestroyWindow();
+  delete m_pLogWindow;
+  m_pLogWindow = nullptr;
+}
 
 void GetPlugInFolder(ON_wString& folder) {
   ON_wString file;

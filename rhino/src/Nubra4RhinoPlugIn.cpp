@@ -6,6 +6,7 @@
 
 #include "DockBar.h"
 #include "Ids.h"
+#include "Nubra4RhinoDraw.h"
 #include "Nubra4RhinoApp.h"
 #include "SystemSettings.h"
 #include "nubrabase/NubraBaseEnv.h"
@@ -118,6 +119,8 @@ BOOL CNubra4RhinoPlugIn::OnLoadPlugIn() {
   const std::wstring pool = std::wstring(folder) + L"\\Nubra4Rhino.str";
   NubraBaseEnv::SetStringPoolFullPath(pool.c_str());
   NubraBaseEnv::SetStringPoolLanguage(LanguageOf(RhinoApp().AppSettings().AppearanceSettings().m_language_identifier));
+
+  GetDrawer();
 
   CNubra4RhinoDockBarPropDataSystem settings;
   settings.LoadSystemSettings();

@@ -16,6 +16,9 @@ class CNubra4RhinoPlugIn : public CRhinoUtilityPlugIn {
   BOOL AddToPlugInHelpMenu() const override;
   BOOL OnDisplayPlugInHelp(HWND window) const override;
   BOOL CallWriteDocument(const CRhinoFileWriteOptions& options) override;
+  // The plug-in's chunk of the document (DocumentData.cpp).
+  BOOL WriteDocument(CRhinoDoc& doc, ON_BinaryArchive& archive, const CRhinoFileWriteOptions& options) override;
+  BOOL ReadDocument(CRhinoDoc& doc, ON_BinaryArchive& archive, const CRhinoFileReadOptions& options) override;
 
  private:
   ON_wString m_plugin_version;

@@ -1,20 +1,33 @@
 #pragma once
-// The machine-wide settings record kept in the engine's user configuration.
-// For now it carries the work folder; the drawing and picking values join it
-// with the System page.
+// The machine-wide settings record kept in the engine's user configuration:
+// the work folder, how clouds are drawn and how picking snaps to points.
 
+#include <cstdint>
 #include <string>
 
 #include "win32/Types.h"
 
 class CNubra4RhinoDockBarPropDataSystem {
  public:
-  // "File" / "Work": the text read, or empty when the key is missing.
-  void LoadSystemSettings();
-  // False when the configuration cannot be written.
-  bool SaveSystemSettings() const;
+  virtual ~CNubra4RhinoDockBarPropDataSystem() = default;
+
+  // Reads every key; a missing key keeps the field's value, except the work
+  // folder (empty) and flicker reduction (true, written back at once). Also
+  // hands "Draw" / "PointNumLimitForVBO" to the renderer class when present.
+  bool LoadSystemSettings();
+  // Writes each value and applies it to the drawer's renderer, in field
+  // order; false at the first write that fails, leaving the rest untouched.
+  bool SaveSystemSettings();
 
   std::wstring m_workFolder;
+  bool m_bUseFlickerReduction = true;
+  std::int32_t m_bUseDrawWay = 2;  // NbvDrawMethodManager's draw way: 0 speed, 1 fine, 2 automatic
+  bool m_bUseDrawWayAuto_FineForSmallPointNum = true;
+  std::uint64_t m_bUseDrawWayAuto_NumberForFineForSmallPointNum = 50000000;
+  bool m_bUseDrawWayAuto_FineFor1Poc = false;
+  bool m_bUseMemorySavingMode = true;
+  bool m_bSnapToPoint = true;
+  bool m_bSnapToPointPrecisely = false;
 };
 
 // Folder browser callback: preselects the folder text passed as its data.

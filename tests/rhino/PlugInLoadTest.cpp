@@ -101,7 +101,9 @@ TEST_F(PlugInLoadTest, MainCommandShowsHidesAndTogglesTheDockBar) {
   SaveWorkFolder(WorkDir());
   ASSERT_TRUE(Load()) << load_error;
   host.NewDocument();
-  EXPECT_EQ(host.StaticOrder(), (std::vector<std::string>{"plug-in", "command Nubra4Rhino"}));
+  ASSERT_GE(host.StaticOrder().size(), 2u);
+  EXPECT_EQ(host.StaticOrder()[0], "plug-in");
+  EXPECT_EQ(host.StaticOrder()[1], "command Nubra4Rhino");
   const auto visible = [this] { return DockBar()->bar->IsVisible(); };
   ASSERT_FALSE(visible());
   for (int i = 0; i < 2; ++i) {

@@ -203,9 +203,31 @@ bool CRhinoApp::RunScript(unsigned int doc_serial, const wchar_t* script, int) {
   auto& s = State();
   if (s.doc == nullptr || s.doc->RuntimeSerialNumber() != doc_serial || script == nullptr) return false;
   s.script_log.push_back(script);
-  std::wistringstream words(script);
+  // Words are separated by blanks; a double-quoted stretch keeps its blanks
+  // and loses the quotes, so a quoted path is one word whatever it holds.
   std::vector<std::wstring> tokens;
-  for (std::wstring w; words >> w;) tokens.push_back(w);
+  std::vector<bool> quoted_tokens;
+  {
+    std::wstring word;
+    bool in_word = false, quoted = false, word_quoted = false;
+    for (const wchar_t* p = script;; ++p) {
+      const wchar_t c = *p;
+      if (c == L'\0' || (!quoted && std::iswspace(c))) {
+        if (in_word) tokens.push_back(word), quoted_tokens.push_back(word_quoted);
+        word.clear();
+        in_word = word_quoted = false;
+        if (c == L'\0') break;
+        continue;
+      }
+      in_word = true;
+      if (c == L'"') {
+        quoted = !quoted;
+        word_quoted = true;
+        continue;
+      }
+      word.push_back(c);
+    }
+  }
   auto bare = [](std::wstring w) {
     while (!w.empty() && (w[0] == L'~' || w[0] == L'_' || w[0] == L'-')) w.erase(0, 1);
     return w;
@@ -221,7 +243,8 @@ bool CRhinoApp::RunScript(unsigned int doc_serial, const wchar_t* script, int) {
       for (const CRhinoObject* o : s.doc->SelectedObjects()) s.doc->DeleteObject(CRhinoObjRef(o));
     } else if (lower == L"import") {
       std::wstring path;
-      for (++i; i < tokens.size() && bare(tokens[i]) != L"Enter"; ++i) path += (path.empty() ? L"" : L" ") + tokens[i];
+      for (++i; i < tokens.size() && (quoted_tokens[i] || bare(tokens[i]) != L"Enter"); ++i)
+        path += (path.empty() ? L"" : L" ") + tokens[i];
       s.doc->UnselectAll();
       ok = s.importer ? s.importer(*s.doc, path) && ok : false;
     } else if (CRhinoCommand* command = FindCommand(word)) {

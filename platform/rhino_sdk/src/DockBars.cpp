@@ -25,6 +25,7 @@ bool CRhinoUiDockBar::CreateDockBarClientDialog(UINT template_id, const CRuntime
   if (dialog == nullptr || !dialog->Create(template_id, this)) return false;
   made.release();
   client_.reset(dialog);
+  dialog->ShowWindow(SW_SHOW);  // the client fills the bar and is shown with it
   return true;
 }
 

@@ -68,23 +68,28 @@ bool Host::SaveDocument(const std::string& path, std::string* error) {
   return true;
 }
 
-bool Host::OpenDocument(const std::string& path, std::string* error) {
+bool Host::OpenDocument(const std::string& path, std::string* error, bool merge) {
   auto& s = *registry_;
+  if (merge && s.doc == nullptr) return *error = "no document to merge into", false;
   std::vector<std::uint8_t> bytes;
   if (!ReadAll(path, &bytes, error)) return false;
   std::optional<DocumentFile> file = DecodeDocumentFile(bytes.data(), bytes.size(), error);
   if (!file) return *error = path + ": " + *error, false;
-  CloseDocument();
-  s.doc = std::make_unique<CRhinoDoc>(static_cast<ON::LengthUnitSystem>(file->unit_system));
   ON_wString wide_path = ON_wString::FromUtf8(path.c_str());
-  HostAccess::SetPath(*s.doc, wide_path.Array());
-  for (const wchar_t* name : {L"Top", L"Front", L"Right", L"Perspective"})
-    HostAccess::Views(*s.doc).push_back(
-        std::make_unique<CRhinoView>(*s.doc, name, CRhinoView::standard_view, 400, 300));
-  s.active_view = HostAccess::Views(*s.doc).back().get();
-  s.Broadcast([&](CRhinoEventWatcher& w) { w.OnBeginOpenDocument(*s.doc, wide_path.Array(), FALSE, FALSE); });
+  if (!merge) {
+    CloseDocument();
+    s.doc = std::make_unique<CRhinoDoc>(static_cast<ON::LengthUnitSystem>(file->unit_system));
+    HostAccess::SetPath(*s.doc, wide_path.Array());
+    for (const wchar_t* name : {L"Top", L"Front", L"Right", L"Perspective"})
+      HostAccess::Views(*s.doc).push_back(
+          std::make_unique<CRhinoView>(*s.doc, name, CRhinoView::standard_view, 400, 300));
+    s.active_view = HostAccess::Views(*s.doc).back().get();
+  }
+  const BOOL merging = merge ? TRUE : FALSE;
+  s.Broadcast([&](CRhinoEventWatcher& w) { w.OnBeginOpenDocument(*s.doc, wide_path.Array(), merging, FALSE); });
   CRhinoFileReadOptions options;
   options.m_file_path = wide_path;
+  options.m_merge = merge;
   for (const DocumentChunk& chunk : file->chunks) {
     auto plug_in = std::find_if(s.plug_ins.begin(), s.plug_ins.end(),
                                 [&](CRhinoPlugIn* p) { return p->PlugInID() == chunk.plug_in_id; });
@@ -92,7 +97,7 @@ bool Host::OpenDocument(const std::string& path, std::string* error) {
     ON_BufferArchive archive(chunk.bytes.data(), chunk.bytes.size());
     (*plug_in)->ReadDocument(*s.doc, archive, options);
   }
-  s.Broadcast([&](CRhinoEventWatcher& w) { w.OnEndOpenDocument(*s.doc, wide_path.Array(), FALSE, FALSE); });
+  s.Broadcast([&](CRhinoEventWatcher& w) { w.OnEndOpenDocument(*s.doc, wide_path.Array(), merging, FALSE); });
   return true;
 }
 

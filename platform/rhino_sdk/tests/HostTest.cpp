@@ -106,6 +106,14 @@ TEST_F(HostTest, ObjectGetterFiltersAndTakesPreselectedObjects) {
   EXPECT_EQ(state->objects_got, 3);
   EXPECT_TRUE(RhinoApp().RunScript(doc->RuntimeSerialNumber(), L"_Delete _Enter", 0));
   EXPECT_EQ(doc->Objects().size(), 2u) << "the selection is deleted";
+  // A quoted path is one word: its blanks, and words like "_Enter", are its own.
+  host.SetImporter([](CRhinoDoc& d, const std::wstring& path) {
+    if (path != L"/data/a  b/_Enter x.stp") return false;
+    d.AddCurveObject(ON_LineCurve(ON_Line(ON_3dPoint(0, 0, 0), ON_3dPoint(0, 1, 0))))->Select(true);
+    return true;
+  });
+  EXPECT_TRUE(RhinoApp().RunScript(doc->RuntimeSerialNumber(), L"~_-Import \"/data/a  b/_Enter x.stp\" _Enter", 0));
+  EXPECT_EQ(doc->SelectedObjects().size(), 1u);
   EXPECT_FALSE(RhinoApp().RunScript(doc->RuntimeSerialNumber() + 1000, L"_Cancel _Enter", 0)) << "unknown document";
   EXPECT_TRUE(RhinoApp().ExecuteCommand(doc->RuntimeSerialNumber(), L"DummyCurves"));
 }

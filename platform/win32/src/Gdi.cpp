@@ -326,4 +326,9 @@ COLORREF GetPixel(HDC handle, int x, int y) {
   return dc == nullptr ? CLR_INVALID : PixelColour(*dc->bitmap, x, y);
 }
 
+std::size_t LiveGdiObjectCountForHost() {
+  std::lock_guard lock(objects_mutex);
+  return live_objects.size();
+}
+
 }  // namespace win32

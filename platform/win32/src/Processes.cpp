@@ -1,5 +1,6 @@
 #include "win32/Processes.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -272,6 +273,21 @@ BOOL GetExitCodeProcess(HANDLE process, DWORD* exit_code) {
   Poll(*child);
   std::lock_guard lock(handles_mutex);
   *exit_code = child->exit_code;
+  return TRUE;
+}
+
+BOOL TerminateProcess(HANDLE process, UINT exit_code) {
+  const std::shared_ptr<Child> child = FindChild(process);
+  if (child == nullptr) return Fail(ERROR_INVALID_HANDLE);
+  std::lock_guard lock(handles_mutex);
+  if (child->ended) return TRUE;
+  ::kill(child->pid, SIGKILL);
+  // Reaped here so the code given, not the signal's, is what the caller sees.
+  int status = 0;
+  while (waitpid(child->pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  child->ended = true;
+  child->exit_code = exit_code;
   return TRUE;
 }
 

@@ -69,8 +69,10 @@ class Host {
   // The container of docs/host-document.md, written atomically.
   bool SaveDocument(const std::string& path, std::string* error);
   // Reads a container into a new document: OnBeginOpenDocument, each known
-  // plug-in's chunk through ReadDocument, OnEndOpenDocument.
-  bool OpenDocument(const std::string& path, std::string* error);
+  // plug-in's chunk through ReadDocument, OnEndOpenDocument. Merging keeps
+  // the open document (its units, views and objects) and raises the same
+  // events and reads with the merge flag set; it needs an open document.
+  bool OpenDocument(const std::string& path, std::string* error, bool merge = false);
   void CloseDocument();
   CRhinoDoc* ActiveDoc() const;
   CRhinoView* ActiveView() const;

@@ -24,6 +24,8 @@ class CRhinoFileReadOptions {
  public:
   // The full path of the document being read.
   ON_wString m_file_path;
+  // The file is merged into the open document rather than opened.
+  bool m_merge = false;
   const wchar_t* FilePath() const { return m_file_path.Array(); }
 };
 

@@ -5,6 +5,8 @@
 // scaled to the requested cell, so text is (length × cell width) by cell
 // height whatever face is named.
 
+#include <cstddef>
+
 #include "win32/Types.h"
 
 namespace win32 {
@@ -127,5 +129,9 @@ BOOL TextOutW(HDC dc, int x, int y, const wchar_t* text, int count);
 
 // The pixel of the selected bitmap as a colour; CLR_INVALID outside it.
 COLORREF GetPixel(HDC dc, int x, int y);
+
+// Fonts, bitmaps, brushes and contexts created and not yet deleted (a host
+// looking for leaked handles).
+std::size_t LiveGdiObjectCountForHost();
 
 }  // namespace win32

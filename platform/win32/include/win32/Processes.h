@@ -84,6 +84,11 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD timeout_ms);
 // signal ended it, 0xC0000000 + the signal number (never 0).
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exit_code);
 
+// Ends the process at once (SIGKILL); its exit code becomes exit_code once
+// it has ended. FALSE with ERROR_INVALID_HANDLE for a handle that is not a
+// live process handle; TRUE for a process that has already ended.
+BOOL TerminateProcess(HANDLE process, UINT exit_code);
+
 // Releases a process or thread handle (the process keeps running); FALSE with
 // ERROR_INVALID_HANDLE for an unknown or already closed handle.
 BOOL CloseHandle(HANDLE handle);

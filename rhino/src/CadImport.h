@@ -1,0 +1,26 @@
+#pragma once
+// The CAD reference models of a project brought into the document: each
+// model's GAV file is translated to STEP by the translator program, the STEP
+// file is imported and what it made is moved to the model's placement.
+
+#include <string>
+#include <vector>
+
+#include "opennurbs/opennurbs.h"
+
+namespace nbbase {
+class NbmFiles;
+}
+
+namespace nb4rhino {
+
+// ~_-Import "<step>" _Enter
+std::wstring BuildImportScript(const std::wstring& stepPath);
+
+// Imports every shown reference model of files into the active document.
+// With "ImportCAD" / "ClearCADModels" (default true) the objects listed in
+// cadObjectIds are deleted first and the list emptied; the ids of the objects
+// placed now are appended to it.
+void ImportReferenceModels(nbbase::NbmFiles& files, std::vector<ON_UUID>& cadObjectIds);
+
+}  // namespace nb4rhino

@@ -1,0 +1,85 @@
+#include "DocumentClouds.h"
+
+#include "LogWindow.h"
+#include "nubrabase/NbmModel.h"
+#include "nubrabase/NubraBaseEnv.h"
+
+using nbbase::NubraBaseEnv;
+
+namespace {
+
+std::wstring NameOf(const std::wstring& path) {
+  const auto slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+bool Exists(const std::wstring& path) { return !path.empty() && NubraBaseEnv::IsFileExist(path.c_str()); }
+
+}  // namespace
+
+bool RelocateCloudFiles(std::vector<PendingPointCloud>& records, const std::wstring& documentPath) {
+  const auto slash = documentPath.find_last_of(L"\\/");
+  const std::wstring folder = slash == std::wstring::npos ? std::wstring(L".") : documentPath.substr(0, slash);
+  bool all_found = true;
+  for (PendingPointCloud& record : records) {
+    // A stored path that still names a file wins over a namesake elsewhere.
+    if (Exists(record.m_path)) continue;
+    const std::wstring name = NameOf(record.m_path);
+    if (name.empty()) {
+      all_found = false;
+      continue;
+    }
+    const std::wstring beside = folder + L"\\" + name, below = folder + L"\\PointCloud\\" + name;
+    if (Exists(beside)) {
+      record.m_path = beside;
+    } else if (Exists(below)) {
+      record.m_path = below;
+    } else {
+      all_found = false;
+    }
+  }
+  return all_found;
+}
+
+void RelocateCloudFilesToFolder(std::vector<PendingPointCloud>& records, const std::wstring& folder) {
+  for (PendingPointCloud& record : records) {
+    if (Exists(record.m_path)) continue;
+    const std::wstring name = NameOf(record.m_path);
+    if (name.empty()) continue;
+    const std::wstring candidate = folder + L"\\" + name;
+    if (Exists(candidate)) record.m_path = candidate;
+  }
+}
+
+std::vector<PendingPointCloud> OpenCloudRecords(nbbase::NbmFiles& files,
+                                                const std::vector<PendingPointCloud>& records) {
+  std::vector<PendingPointCloud> unopened;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const PendingPointCloud& record = records[i];
+    const int index = files.CreatePointCloud(nullptr);
+    if (index < 0) {
+      unopened.push_back(record);
+      continue;
+    }
+    nbbase::NbmPointCloud* cloud = files.ModifyPointCloudArray()[static_cast<std::size_t>(index)];
+    if (cloud == nullptr) {
+      NB4RHINO_LOG_ERROR();
+      unopened.insert(unopened.end(), records.begin() + static_cast<std::ptrdiff_t>(i), records.end());
+      break;
+    }
+    if (!cloud->Open(record.m_path.c_str())) {
+      files.RemovePointCloud(index);
+      unopened.push_back(record);
+      continue;
+    }
+    cloud->SetShow(record.m_bShow);
+    // Records from before names were stored keep the file's stem.
+    if (!record.m_name.empty()) cloud->SetName(record.m_name.c_str());
+    if (record.m_bMatrixGiven) {
+      double elements[16];
+      record.m_matrix.GetElements(elements);
+      cloud->SetMatrix(elements);
+    }
+  }
+  return unopened;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The point clouds a document stored, opened again when it is opened: their
+// files found where they were, beside the document, or in a folder the user
+// names.
+
+#include <string>
+#include <vector>
+
+#include "PendingDocumentState.h"
+
+namespace nbbase {
+class NbmFiles;
+}
+
+// A record whose stored file exists keeps it. Each other record takes the
+// file of the same name beside the document, else in the document's
+// "PointCloud" folder, when one exists there. True when every record names an
+// existing file afterwards.
+bool RelocateCloudFiles(std::vector<PendingPointCloud>& records, const std::wstring& documentPath);
+
+// Each record whose file is missing takes folder + "\" + its file name when
+// that exists.
+void RelocateCloudFilesToFolder(std::vector<PendingPointCloud>& records, const std::wstring& folder);
+
+// Opens each record as a new cloud of files with its shown flag, name and
+// matrix. Answers the records that could not be opened, in order.
+std::vector<PendingPointCloud> OpenCloudRecords(nbbase::NbmFiles& files, const std::vector<PendingPointCloud>& records);

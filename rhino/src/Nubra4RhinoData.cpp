@@ -1,0 +1,217 @@
+#include "Nubra4RhinoData.h"
+
+#include <algorithm>
+#include <set>
+
+#include "LogWindow.h"
+#include "Nubra4RhinoDraw.h"
+#include "Nubra4RhinoPlugIn.h"
+#include "nubrabase/NubraBaseEnv.h"
+
+using nb4rhino::CNubra4RhinoSectionData;
+
+namespace {
+
+// Set while the singleton lives, so that late callers (listeners destroyed
+// after it, module-exit code) see that it is gone.
+Nubra4RhinoData* g_pData = nullptr;
+bool g_bDataDestroyed = false;
+
+// Saved states are keyed by view; only a view still in the document is
+// touched.
+bool ViewExists(const CRhinoView* view) {
+  const CRhinoDoc* doc = RhinoApp().ActiveDoc();
+  if (doc == nullptr || view == nullptr) return false;
+  ON_SimpleArray<CRhinoView*> views;
+  doc->GetViewList(views, true, true);
+  for (int i = 0; i < views.Count(); ++i)
+    if (views[i] == view) return true;
+  return false;
+}
+
+}  // namespace
+
+Nubra4RhinoData* GetData() {
+  if (g_bDataDestroyed) return nullptr;
+  static Nubra4RhinoData data;
+  return &data;
+}
+
+Nubra4RhinoData::EventWatcher::EventWatcher() {
+  m_pData = GetData();
+  if (m_pData != nullptr) m_pData->m_listeners.push_back(this);
+}
+
+Nubra4RhinoData::EventWatcher::~EventWatcher() {
+  if (m_pData == nullptr || g_pData != m_pData) return;
+  auto& listeners = m_pData->m_listeners;
+  listeners.erase(std::remove(listeners.begin(), listeners.end(), this), listeners.end());
+}
+
+void Nubra4RhinoData::IdleWatcher::Notify(long idle_count) { m_pData->OnDataIdle(idle_count); }
+
+Nubra4RhinoData::Nubra4RhinoData() {
+  g_pData = this;
+  m_pIdleWatcher = std::make_unique<IdleWatcher>(Nubra4RhinoPlugIn().PlugInID(), this);
+  m_pIdleWatcher->Register();
+  m_pIdleWatcher->Enable(true);
+}
+
+Nubra4RhinoData::~Nubra4RhinoData() {
+  for (CNubra4RhinoSectionData* section : m_sections) delete section;
+  m_sections.clear();
+  m_pIdleWatcher->Enable(false);
+  m_pIdleWatcher->UnRegister();
+  m_pIdleWatcher.reset();
+  for (EventWatcher* listener : m_listeners) listener->m_pData = nullptr;
+  m_listeners.clear();
+  g_pData = nullptr;
+  g_bDataDestroyed = true;
+}
+
+CNubra4RhinoSectionData* Nubra4RhinoData::AddSection(int type, CRhinoView* view) {
+  if (type < nb4rhino::SECTION_NORMAL || type > nb4rhino::SECTION_CURVE) {
+    NB4RHINO_LOG_ERROR();
+    return nullptr;
+  }
+  auto* section = new CNubra4RhinoSectionData(type);
+  section->m_pView = view;
+  if (view != nullptr) section->SaveViewState();
+  m_sections.push_back(section);
+  SetActiveSection(static_cast<int>(m_sections.size()) - 1, true);
+  // The oldest go without giving their view back.
+  while (m_sections.size() > kMaxSections) {
+    delete m_sections.front();
+    m_sections.erase(m_sections.begin());
+  }
+  return section;
+}
+
+void Nubra4RhinoData::SetActiveSection(int index, bool on) {
+  if (index < 0 || index >= static_cast<int>(m_sections.size())) {
+    NB4RHINO_LOG_ERROR();
+    return;
+  }
+  CNubra4RhinoSectionData* section = m_sections[static_cast<std::size_t>(index)];
+  section->m_bActive = on;
+  section->m_bSelected = on;
+  if (!on) return;
+  for (CNubra4RhinoSectionData* other : m_sections) {
+    if (other == section) continue;
+    other->m_bSelected = false;
+    if (other->m_pView == section->m_pView) other->m_bActive = false;
+  }
+}
+
+void Nubra4RhinoData::RemoveSection(int index) {
+  if (index < 0 || index >= static_cast<int>(m_sections.size())) {
+    NB4RHINO_LOG_ERROR();
+    return;
+  }
+  CNubra4RhinoSectionData* section = m_sections[static_cast<std::size_t>(index)];
+  if (section->m_bActive) section->RequestViewRestore();
+  delete section;
+  m_sections.erase(m_sections.begin() + index);
+}
+
+bool RemoveAllSections() {
+  Nubra4RhinoData* data = GetData();
+  Nubra4RhinoDraw* drawer = GetDrawer();
+  if (data == nullptr || drawer == nullptr) {
+    NB4RHINO_LOG_ERROR();
+    return false;
+  }
+  const std::vector<CNubra4RhinoSectionData*> sections = data->m_sections;
+  for (int i = static_cast<int>(sections.size()) - 1; i >= 0; --i) {
+    CNubra4RhinoSectionData* section = sections[static_cast<std::size_t>(i)];
+    if (CRhinoView* view = section->m_pView) {
+      view->SetRedrawDisplayHint(3);
+      drawer->m_manager.InvalidateGLDepthAndColorBuffer(drawer->GetViewId(view));
+      section->RequestViewRestore();
+      section->SyncConstructionPlane(true);
+    }
+    data->RemoveSection(i);
+  }
+  data->m_bRedrawPending = true;
+  return true;
+}
+
+void Nubra4RhinoData::NotifyFilesChanged() {
+  const std::vector<EventWatcher*> listeners = m_listeners;
+  for (EventWatcher* listener : listeners) listener->OnFilesChanged();
+}
+
+void Nubra4RhinoData::NotifyProjectReloaded() {
+  const std::vector<EventWatcher*> listeners = m_listeners;
+  for (EventWatcher* listener : listeners) listener->OnProjectReloaded();
+}
+
+void Nubra4RhinoData::OnBeginOpenDocument(CRhinoDoc&, const wchar_t*, BOOL merge, BOOL reference) {
+  if (!merge && !reference) ClearCadObjectIds();
+}
+
+void Nubra4RhinoData::OnDestroyView(CRhinoView* view) {
+  for (CNubra4RhinoSectionData* section : m_sections) section->OnViewDestroyed(view);
+  for (int i = static_cast<int>(m_sections.size()) - 1; i >= 0; --i)
+    if (m_sections[static_cast<std::size_t>(i)]->m_pView == view) RemoveSection(i);
+  // The saved state goes with the view even when no section is left to
+  // forget it.
+  m_savedViews.erase(view);
+}
+
+void Nubra4RhinoData::OnDeleteObject(CRhinoDoc&, CRhinoObject& object) {
+  for (int i = static_cast<int>(m_sections.size()) - 1; i >= 0; --i)
+    if (m_sections[static_cast<std::size_t>(i)]->m_pPathCurve == &object) RemoveSection(i);
+}
+
+void Nubra4RhinoData::OnReplaceObject(CRhinoDoc&, CRhinoObject& old_object, CRhinoObject& new_object) {
+  for (CNubra4RhinoSectionData* section : m_sections) {
+    if (section->m_pPathCurve == nullptr || section->m_pPathCurve->Id() != old_object.Id()) continue;
+    if (const auto* curve = dynamic_cast<const CRhinoCurveObject*>(&new_object)) section->SetPathCurve(curve);
+  }
+}
+
+bool Nubra4RhinoData::OnDataIdle(long) {
+  for (CNubra4RhinoSectionData* section : m_sections) section->OnIdleUpdate(0);
+  for (CNubra4RhinoSectionData* section : m_sections) {
+    if (!section->m_bViewUpdatePending) continue;
+    section->ApplyViewFollow();
+    section->m_bViewUpdatePending = false;
+  }
+
+  Nubra4RhinoDraw* drawer = GetDrawer();
+  const double scale = drawer != nullptr ? drawer->m_manager.GetDrawScale() : 1.0;
+  // A restored state is done with: the view's next section saves the view
+  // as it is then, not as it was before the first one.
+  for (auto it = m_savedViews.begin(); it != m_savedViews.end();) {
+    CRhinoView* view = it->first;
+    const SavedViewState state = it->second;
+    if (!state.m_bRestore) {
+      ++it;
+      continue;
+    }
+    it = m_savedViews.erase(it);
+    if (!ViewExists(view)) continue;
+    CRhinoViewport& viewport = view->ActiveViewport();
+    viewport.SetName(state.m_name.c_str());
+    ON_3dmConstructionPlane cplane = viewport.ConstructionPlane();
+    cplane.m_plane.CreateFromFrame(state.m_origin * scale, state.m_xAxis, state.m_yAxis);
+    viewport.SetConstructionPlane(cplane);
+    viewport.SetVP(state.m_viewport, false, true);
+    m_bRedrawPending = true;
+  }
+
+  if (m_bRedrawPending && drawer != nullptr) {
+    m_bRedrawPending = false;
+    std::set<CRhinoView*> sectioned;
+    for (CNubra4RhinoSectionData* section : m_sections) {
+      if (!section->m_bActive || section->m_pView == nullptr) continue;
+      section->m_pView->SetRedrawDisplayHint(3);
+      drawer->m_manager.InvalidateGLDepthAndColorBuffer(drawer->GetViewId(section->m_pView));
+      sectioned.insert(section->m_pView);
+    }
+    const auto views = drawer->m_mapViewToId;
+    for (const auto& entry : views) entry.first->Redraw(sectioned.count(entry.first) != 0 ? 3 : 4);
+  }
+  return true;
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The plug-in's model: the point clouds with their layers, the sections and
+// their settings, the saved states of views turned to a section, what a
+// document read left to apply, and the objects of the last CAD import.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Nubra4RhinoEventWatcher.h"
+#include "Nubra4RhinoSectionData.h"
+#include "PendingDocumentState.h"
+#include "SavedViewState.h"
+#include "nubrabase/NbmModel.h"
+#include "rhino_sdk/rhinoSdk.h"
+
+class Nubra4RhinoData : public CNubra4RhinoEventWatcher {
+ public:
+  static constexpr std::size_t kMaxSections = 100;
+
+  // Base of the pages that want the notices of the data singleton.
+  class EventWatcher {
+   public:
+    EventWatcher();
+    virtual ~EventWatcher();
+    EventWatcher(const EventWatcher&) = delete;
+    EventWatcher& operator=(const EventWatcher&) = delete;
+    virtual void OnFilesChanged() {}
+    virtual void OnProjectReloaded() {}
+
+    Nubra4RhinoData* m_pData = nullptr;  // null once the singleton is gone
+  };
+
+  class IdleWatcher : public CRhinoIsIdle {
+   public:
+    IdleWatcher(const ON_UUID& plug_in_id, Nubra4RhinoData* data) : CRhinoIsIdle(plug_in_id), m_pData(data) {}
+    void Notify(long idle_count) override;
+
+   private:
+    Nubra4RhinoData* m_pData;
+  };
+
+  Nubra4RhinoData();
+  ~Nubra4RhinoData() override;
+  Nubra4RhinoData(const Nubra4RhinoData&) = delete;
+  Nubra4RhinoData& operator=(const Nubra4RhinoData&) = delete;
+
+  // The new section, active and selected; null when it cannot be made.
+  nb4rhino::CNubra4RhinoSectionData* AddSection(int type, CRhinoView* view);
+  void SetActiveSection(int index, bool on);
+  void RemoveSection(int index);
+  void NotifyFilesChanged();
+  void NotifyProjectReloaded();
+  bool OnDataIdle(long idle_count);
+  void ClearCadObjectIds() { m_cadObjectIds.clear(); }
+
+  void OnNewDocument(CRhinoDoc&) override { ClearCadObjectIds(); }
+  void OnCloseDocument(CRhinoDoc&) override { ClearCadObjectIds(); }
+  void OnBeginOpenDocument(CRhinoDoc& doc, const wchar_t* path, BOOL merge, BOOL reference) override;
+  void OnDestroyView(CRhinoView* view) override;
+  void OnDeleteObject(CRhinoDoc& doc, CRhinoObject& object) override;
+  void OnReplaceObject(CRhinoDoc& doc, CRhinoObject& old_object, CRhinoObject& new_object) override;
+
+  std::vector<nb4rhino::CNubra4RhinoSectionData*> m_sections;  // owned, creation order
+  int m_sliceMode = nb4rhino::SLICE_WITH_THICKNESS;
+  double m_sliceThickness = 500.0;
+  bool m_bShowSliceLines = true;
+  bool m_bShowSliceBoundary = false;
+  bool m_bFixSliceLines = false;
+  double m_sliceStep = 10000.0;
+  double m_slicePosition = 0.0;
+  bool m_bInterlockCPlane = true;
+  bool m_bUseSectionColor = false;
+  std::uint8_t m_sectionColor[4] = {255, 255, 255, 255};
+  std::map<CRhinoView*, SavedViewState> m_savedViews;
+  nbbase::NbmFiles m_files;
+  PendingDocumentState m_pending;
+  std::unique_ptr<IdleWatcher> m_pIdleWatcher;
+  bool m_bRedrawPending = false;
+  bool m_bFitWithoutNoise = false;
+  std::vector<ON_UUID> m_cadObjectIds;
+  bool m_bDrawing = false;
+  ON_Viewport m_drawViewport;
+  std::vector<EventWatcher*> m_listeners;
+};
+
+// The singleton, built on the first call; null only once it has been
+// destroyed at module exit.
+Nubra4RhinoData* GetData();
+
+// Removes every section, giving their views back; false without the data
+// singleton or the drawer.
+bool RemoveAllSections();

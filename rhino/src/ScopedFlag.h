@@ -1,0 +1,17 @@
+#pragma once
+// Sets a flag for the life of a scope and clears it on every way out.
+
+namespace nb4rhino {
+
+class ScopedFlag {
+ public:
+  explicit ScopedFlag(bool& flag) : flag_(flag) { flag_ = true; }
+  ~ScopedFlag() { flag_ = false; }
+  ScopedFlag(const ScopedFlag&) = delete;
+  ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace nb4rhino

@@ -1,0 +1,16 @@
+#include "ZoomViewToBox.h"
+
+#include "Nubra4RhinoDraw.h"
+
+void ZoomViewToBox(CRhinoView* view, const double box[6]) {
+  Nubra4RhinoDraw* drawer = GetDrawer();
+  if (view == nullptr || drawer == nullptr) return;
+  const double s = drawer->m_manager.GetDrawScale();
+  const ON_BoundingBox bounds(ON_3dPoint(box[0] * s, box[1] * s, box[2] * s),
+                              ON_3dPoint(box[3] * s, box[4] * s, box[5] * s));
+  CRhinoViewport& viewport = view->ActiveViewport();
+  ON_Viewport copy = viewport.VP();
+  copy.Extents(0.09817477042468103, bounds);
+  viewport.SetVP(copy, false, true);
+  viewport.SetClippingPlanes(bounds);
+}

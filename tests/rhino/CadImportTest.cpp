@@ -1,0 +1,169 @@
+// The CAD import of the File page with a fake translator installed where the
+// plug-in looks for the real one, and an importer that makes one line per
+// STEP file.
+#include <stdlib.h>
+
+#include <chrono>
+
+#include "FilePageTestSupport.h"
+
+namespace nubra4rhino_test {
+namespace {
+
+std::string Native(const std::wstring& path) {
+  std::string text = win32::WideToUtf8(path);
+  for (char& c : text)
+    if (c == '\\') c = '/';
+  return text;
+}
+
+struct CadImportTest : FilePageTest {
+  void SetUp() override {
+    FilePageTest::SetUp();
+    fs::create_directories(root / "plugin" / "STEP");
+    fs::copy_file(FAKE_GAV2STEP, root / "plugin" / "STEP" / "gav2STEP.exe");
+    record = root / "translator-runs.txt";
+    setenv("NUBRA4RHINO_FAKE_TRANSLATOR_RECORD", record.c_str(), 1);
+    source = root / "made.stp";
+    std::ofstream(source) << "ISO-10303-21;\n";
+    setenv("NUBRA4RHINO_FAKE_TRANSLATOR", ("copy:" + source.string()).c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("NUBRA4RHINO_FAKE_TRANSLATOR");
+    unsetenv("NUBRA4RHINO_FAKE_TRANSLATOR_RECORD");
+    FilePageTest::TearDown();
+  }
+  // A project in a folder with a blank and Japanese characters: "part"
+  // placed at (10, 20, 30) mm, "hidden" not shown, "ready" with its STEP
+  // file there already. Every import makes a line from (0, 0, 0) to (1, 1, 1).
+  void OpenCadProject(ON::LengthUnitSystem units = ON::LengthUnitSystem::Centimeters) {
+    LoadWithDocument(units);
+    folder = root / "設計 data";
+    RefModel part{"CadModel\\part.gav"}, hidden{"CadModel/hidden.gav", false}, ready{"CadModel\\ready.gav"};
+    part.matrix[12] = 10, part.matrix[13] = 20, part.matrix[14] = 30;
+    WriteProject(folder / "site.nbprojx", {}, {part, hidden, ready});
+    fs::create_directories(folder / "CadModel");
+    std::ofstream(folder / "CadModel" / "part.gav") << "gav";
+    std::ofstream(folder / "CadModel" / "hidden.gav") << "gav";
+    std::ofstream(folder / "CadModel" / "ready.stp") << "step";
+    host.SetImporter([this](CRhinoDoc& doc, const std::wstring& path) {
+      imported.push_back(path);
+      if (!fs::exists(Native(path)) || fs::file_size(Native(path)) == 0) return false;
+      if (path.find(L"nothing") != std::wstring::npos) return true;  // an import that makes nothing
+      doc.AddCurveObject(ON_LineCurve(ON_Line(ON_3dPoint(0, 0, 0), ON_3dPoint(1, 1, 1))))->Select(true);
+      return true;
+    });
+    ASSERT_NE(Page(), nullptr);
+    OpenProject(folder / "site.nbprojx");
+    user = host.ActiveDoc()->AddCurveObject(ON_LineCurve(ON_Line(ON_3dPoint(5, 5, 5), ON_3dPoint(6, 5, 5))))->Id();
+  }
+  std::wstring ModelPath(const char* name) const {
+    return win32::Utf8ToWide((folder.string() + "\\CadModel\\" + name).c_str());
+  }
+  std::vector<std::string> TranslatorArguments() const {
+    std::vector<std::string> lines;
+    std::ifstream in(record);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines.size() > 2 ? std::vector<std::string>(lines.begin() + 2, lines.end()) : lines;
+  }
+  // The lines in the document other than the user's, by their start point.
+  std::vector<ON_3dPoint> ImportedStarts() {
+    std::vector<ON_3dPoint> starts;
+    for (const CRhinoObject* object : host.ActiveDoc()->Objects())
+      if (object->Id() != user) starts.push_back(dynamic_cast<const ON_Curve*>(object->Geometry())->PointAtStart());
+    return starts;
+  }
+  bool UserLineUntouched() {
+    const CRhinoObject* object = host.ActiveDoc()->LookupObject(user);
+    return object != nullptr &&
+           dynamic_cast<const ON_Curve*>(object->Geometry())->PointAtStart() == ON_3dPoint(5, 5, 5);
+  }
+
+  fs::path record, source, folder;
+  std::vector<std::wstring> imported;
+  ON_UUID user;
+};
+
+TEST_F(CadImportTest, ShownModelsAreTranslatedImportedPlacedAndClearedByTheNextImport) {
+  OpenCadProject();
+  Button(kImport).TestClick();
+  // hidden.gav is not translated; ready.stp is reused without translation.
+  EXPECT_EQ(TranslatorArguments(),
+            (std::vector<std::string>{"-i" + win32::WideToUtf8(ModelPath("part.gav")),
+                                      "-o" + win32::WideToUtf8(ModelPath("part.stp")), "-f214", "-E0", "-L1"}));
+  EXPECT_EQ(imported, (std::vector<std::wstring>{ModelPath("part.stp"), ModelPath("ready.stp")}));
+  // (10, 20, 30) mm in a document in centimetres.
+  std::vector<ON_3dPoint> starts = ImportedStarts();
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_NEAR(starts[0].x, 1.0, 1e-12);
+  EXPECT_NEAR(starts[0].y, 2.0, 1e-12);
+  EXPECT_NEAR(starts[0].z, 3.0, 1e-12);
+  EXPECT_EQ(starts[1], ON_3dPoint(0, 0, 0));
+  EXPECT_EQ(Data()->m_cadObjectIds.size(), 2u);
+  EXPECT_TRUE(boxes.empty());
+
+  // The user's selection survives the clearing: only the listed objects go.
+  fs::remove(record);
+  host.ActiveDoc()->LookupObject(user)->Select(true);
+  const std::vector<ON_UUID> first = Data()->m_cadObjectIds;
+  Button(kImport).TestClick();
+  EXPECT_FALSE(fs::exists(record)) << "part.stp is there now: no translation";
+  EXPECT_TRUE(UserLineUntouched());
+  for (const ON_UUID& id : first) EXPECT_EQ(host.ActiveDoc()->LookupObject(id), nullptr);
+  EXPECT_EQ(ImportedStarts().size(), 2u);
+  EXPECT_EQ(Data()->m_cadObjectIds.size(), 2u);
+
+  // Clearing off: a second copy, both listed.
+  ASSERT_TRUE(NubraBaseEnv::WriteUserConfig(L"ImportCAD", L"ClearCADModels", false));
+  Button(kImport).TestClick();
+  EXPECT_EQ(ImportedStarts().size(), 4u);
+  EXPECT_EQ(Data()->m_cadObjectIds.size(), 4u);
+  EXPECT_TRUE(UserLineUntouched());
+}
+
+TEST_F(CadImportTest, FailedOrEmptyTranslationsSkipTheModelAndTouchNothingOfTheUser) {
+  OpenCadProject();
+  for (const char* mode : {"exit:30", "exit:130", "exit:999", "empty"}) {
+    setenv("NUBRA4RHINO_FAKE_TRANSLATOR", mode, 1);
+    host.ActiveDoc()->LookupObject(user)->Select(true);
+    imported.clear();
+    Button(kImport).TestClick();
+    EXPECT_EQ(imported, (std::vector<std::wstring>{ModelPath("ready.stp")})) << mode;
+    EXPECT_FALSE(fs::exists(Native(ModelPath("part.stp")))) << mode;
+    EXPECT_EQ(ImportedStarts().size(), 1u) << mode;
+    EXPECT_TRUE(UserLineUntouched()) << mode;
+  }
+  EXPECT_TRUE(boxes.empty()) << "failures show no message";
+
+  // An import that makes nothing places nothing and asks for nothing: the
+  // user's answer queued for a getter stays unused.
+  fs::rename(folder / "CadModel" / "ready.stp", folder / "CadModel" / "nothing.stp");
+  WriteProject(folder / "site.nbprojx", {}, {RefModel{"CadModel\\nothing.gav"}});
+  OpenProject(folder / "site.nbprojx");
+  host.ActiveDoc()->LookupObject(user)->Select(true);
+  host.QueueInput(rhino_host::Input::Objects({user}));
+  Button(kImport).TestClick();
+  EXPECT_EQ(imported.back(), ModelPath("nothing.stp"));
+  EXPECT_TRUE(host.HasInput());
+  EXPECT_TRUE(Data()->m_cadObjectIds.empty());
+  EXPECT_TRUE(UserLineUntouched());
+  Button(kImport).TestClick();
+  EXPECT_TRUE(UserLineUntouched());
+}
+
+TEST_F(CadImportTest, HungTranslatorIsStoppedAtTheLimitTheUserIsToldAndTheRestIsImported) {
+  OpenCadProject();
+  ASSERT_TRUE(NubraBaseEnv::WriteUserConfig(L"ImportCAD", L"TranslationTimeLimit", 1));
+  setenv("NUBRA4RHINO_FAKE_TRANSLATOR", "hang", 1);
+  const auto start = std::chrono::steady_clock::now();
+  Button(kImport).TestClick();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find(L"(1 s)"), std::wstring::npos);
+  EXPECT_NE(boxes[0].find(ModelPath("part.gav")), std::wstring::npos);
+  EXPECT_EQ(imported, (std::vector<std::wstring>{ModelPath("ready.stp")}));
+  EXPECT_FALSE(fs::exists(Native(ModelPath("part.stp"))));
+}
+
+}  // namespace
+}  // namespace nubra4rhino_test

@@ -1,0 +1,393 @@
+// The plug-in's state in a host document: saved from the document being
+// written, opened back into the data singleton, refused whole when damaged,
+// and left alone by a merge.
+#include <fstream>
+
+#include "DocumentChunkSamples.h"
+#include "Nubra4RhinoData.h"
+#include "Nubra4RhinoDraw.h"
+#include "PlugInHostTest.h"
+#include "nubrabase/PocFile.h"
+#include "rhino_sdk/DocumentFile.h"
+
+namespace {
+
+using namespace nubra4rhino_test;
+using rhino_host::DecodeDocumentFile;
+using rhino_host::DocumentFile;
+using rhino_host::EncodeDocumentFile;
+
+const ON_UUID kPlugInId = [] {
+  ON_UUID id;
+  ON_UuidFromString(L"8c3e5a71-2d4b-4f6e-9a1c-5b7d3e9f0a24", &id);
+  return id;
+}();
+
+// What a read may change at once or stage, to compare before and after.
+struct Snapshot {
+  std::wstring project_path;
+  std::vector<std::wstring> layer_names;
+  std::vector<std::uint8_t> layer_bytes;  // visibility, H and L colours
+  std::vector<double> settings;
+  std::wstring pending_path;
+  std::size_t pending_clouds, pending_views, pending_sections, pending_saved;
+  bool operator==(const Snapshot&) const = default;
+};
+
+struct DocumentDataTest : PlugInHostTest {
+  void SetUp() override {
+    PlugInHostTest::SetUp();
+    LoadWithWorkFolder();
+    host.NewDocument();
+    data = PlugInData();
+    drawer = PlugInDrawer();
+    ASSERT_NE(data, nullptr);
+    ASSERT_NE(drawer, nullptr);
+  }
+
+  std::string Path(const char* name) const { return (root / name).string(); }
+  int ViewId(CRhinoView* view) {
+    auto* get = PlugInSymbol<int(Nubra4RhinoDraw*, CRhinoView*)>("_ZN15Nubra4RhinoDraw9GetViewIdEP10CRhinoView");
+    return get != nullptr ? get(drawer, view) : -1;
+  }
+  nb4rhino::CNubra4RhinoSectionData* AddSection(int type) {
+    using Add = nb4rhino::CNubra4RhinoSectionData*(Nubra4RhinoData*, int, CRhinoView*);
+    auto* add = PlugInSymbol<Add>("_ZN15Nubra4RhinoData10AddSectionEiP10CRhinoView");
+    return add != nullptr ? add(data, type, nullptr) : nullptr;
+  }
+  std::vector<CRhinoView*> Views() const {
+    ON_SimpleArray<CRhinoView*> list;
+    host.ActiveDoc()->GetViewList(list, true, true);
+    std::vector<CRhinoView*> views;
+    for (int i = 0; i < list.Count(); ++i) views.push_back(list[i]);
+    return views;
+  }
+
+  // Live state in every part of the chunk.
+  void MakeLiveState() {
+    const std::string poc = Path("one.poc");
+    nbbase::PocWriter writer;
+    ASSERT_TRUE(writer.Open(poc, 0, 1, 0, 16, nullptr));
+    const float p[3] = {1, 2, 3};
+    ASSERT_TRUE(writer.Add(p, nullptr, nullptr, 0, 0));
+    ASSERT_TRUE(writer.Finish(nullptr));
+    for (int i = 0; i < 2; ++i) {
+      auto* cloud = new nbbase::NbmPointCloud;
+      ASSERT_TRUE(cloud->Open(win32::Utf8ToWide(poc.c_str()).c_str()));
+      cloud->SetName(i == 0 ? L"first" : L"second");
+      cloud->SetShow(i == 0);
+      double m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10.0 * i, 20, 30, 1};
+      cloud->SetMatrix(m);
+      data->m_files.CreatePointCloud(cloud);
+    }
+    data->m_files.SetLastReadProjectFilePath(L"C:\\scans\\site.nbprojx");
+    data->m_files.SetPointCloudLayerName(3, L"walls");
+    data->m_files.ChangePointCloudLayerVisible(4, false);
+    const std::uint8_t h[4] = {9, 8, 7, 6}, l[4] = {1, 2, 3, 4};
+    data->m_files.ChangePointCloudLayerColorHRGBA(5, h);
+    data->m_files.ChangePointCloudLayerColorLRGBA(5, l);
+    data->m_sliceMode = 0;
+    data->m_sliceThickness = 125;
+    data->m_bShowSliceBoundary = true;
+    data->m_sliceStep = 42;
+    data->m_slicePosition = -7;
+    data->m_bUseSectionColor = true;
+    data->m_sectionColor[1] = 17;
+    data->m_cadObjectIds = {Id(70), Id(71), Id(72)};
+
+    page = host.AddPageView(L"Page 1", 300, 200);
+    std::vector<CRhinoView*> views = Views();
+    ASSERT_EQ(views.size(), 5u);
+    CRhinoView* front = views[1];
+    const int id = ViewId(front);
+    ASSERT_GE(id, 0);
+    drawer->m_manager.SetMinDrawPixelReciprocal(id, 3);
+    drawer->m_manager.SetPointSize(id, 4);
+    drawer->m_manager.SetEnabledAdaptivePointSize(id, true);
+    nbbase::NbvPointColorOverrideMethod* method = drawer->m_manager.GetColorOverrideMethod(id);
+    ASSERT_NE(method, nullptr);
+    method->SetUseColorByHeight();
+    method->SetUseColorHeightTop(750);
+    method->SetIntensityRangeMax(4000);
+    method->m_bShowColorBar = true;
+
+    nb4rhino::CNubra4RhinoSectionData* section = AddSection(nb4rhino::SECTION_NORMAL);
+    ASSERT_NE(section, nullptr);
+    section->m_pView = front;
+    section->m_origin[0] = 1500;
+    section->m_normal[1] = 1;
+    section->m_current.distance = 12;
+
+    SavedViewState saved;
+    saved.m_origin = ON_3dPoint(5, 6, 7);
+    saved.m_name = L"Front";
+    saved.m_viewport = SampleViewport(3);
+    data->m_savedViews[front] = saved;
+  }
+
+  Snapshot Snap() const {
+    Snapshot s;
+    s.project_path = data->m_files.GetLastReadProjectFilePath();
+    const std::uint8_t* visible = data->m_files.GetPointCloudLayerVisibleArray();
+    for (int n = 0; n < 256; ++n) {
+      s.layer_names.emplace_back(data->m_files.GetPointCloudLayerName(n));
+      s.layer_bytes.push_back(visible != nullptr ? visible[n] : 1);
+      for (int c = 0; c < 4; ++c) {
+        s.layer_bytes.push_back(data->m_files.GetPointCloudLayerColorHRGBAArray()[4 * n + c]);
+        s.layer_bytes.push_back(data->m_files.GetPointCloudLayerColorLRGBAArray()[4 * n + c]);
+      }
+    }
+    s.settings = {double(data->m_sliceMode),
+                  data->m_sliceThickness,
+                  double(data->m_bShowSliceLines),
+                  double(data->m_bShowSliceBoundary),
+                  double(data->m_bFixSliceLines),
+                  data->m_sliceStep,
+                  data->m_slicePosition,
+                  double(data->m_bInterlockCPlane),
+                  double(data->m_bUseSectionColor),
+                  double(data->m_sectionColor[0]),
+                  double(data->m_sectionColor[1])};
+    s.pending_path = data->m_pending.m_documentPath;
+    s.pending_clouds = data->m_pending.m_clouds.size();
+    s.pending_views = data->m_pending.m_viewSettings.size();
+    s.pending_sections = data->m_pending.m_sections.size();
+    s.pending_saved = data->m_pending.m_savedViews.size();
+    return s;
+  }
+
+  std::vector<std::uint8_t> SavedChunk(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::string error;
+    const auto file = DecodeDocumentFile(bytes.data(), bytes.size(), &error);
+    EXPECT_TRUE(file) << error;
+    if (file)
+      for (const auto& chunk : file->chunks)
+        if (chunk.plug_in_id == kPlugInId) return chunk.bytes;
+    ADD_FAILURE() << "no chunk of the plug-in";
+    return {};
+  }
+  std::string WriteDocument(const char* name, const std::vector<std::uint8_t>& chunk) {
+    DocumentFile file;
+    file.chunks.push_back({kPlugInId, chunk});
+    const auto bytes = EncodeDocumentFile(file);
+    const std::string path = Path(name);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+  bool Save(const std::string& path) {
+    std::string error;
+    return host.SaveDocument(path, &error);
+  }
+  bool Open(const std::string& path, bool merge = false) {
+    std::string error;
+    const bool opened = host.OpenDocument(path, &error, merge);
+    EXPECT_TRUE(opened) << error;
+    return opened;
+  }
+
+  Nubra4RhinoData* data = nullptr;
+  Nubra4RhinoDraw* drawer = nullptr;
+  CRhinoView* page = nullptr;
+};
+
+TEST_F(DocumentDataTest, WriteThenReadGivesTheSameState) {
+  MakeLiveState();
+  std::vector<ON_UUID> view_ids;  // the views go with the document
+  for (CRhinoView* view : Views()) view_ids.push_back(view->ViewId());
+  const std::string saved = Path("saved.hostdoc");
+  ASSERT_TRUE(Save(saved));
+
+  // The chunk as written: every view of the document, standard and page, in
+  // view-list order, with its text; only live saved views.
+  DocumentChunk chunk;
+  {
+    const auto bytes = SavedChunk(saved);
+    ON_BufferArchive a(bytes.data(), bytes.size());
+    ASSERT_EQ(ReadDocumentChunk(a, chunk), ChunkReadResult::kRead);
+  }
+  EXPECT_EQ(chunk.m_minor, 7);
+  ASSERT_EQ(chunk.m_views.size(), 5u);
+  for (std::size_t i = 0; i < view_ids.size(); ++i) {
+    EXPECT_EQ(chunk.m_views[i].m_id, view_ids[i]);
+    EXPECT_EQ(chunk.m_colorBars[i].m_viewIdText, ViewIdText(view_ids[i]));
+    EXPECT_EQ(chunk.m_colorBars[i].m_bShow, i == 1);
+  }
+  EXPECT_EQ(chunk.m_layers.size(), 256u);
+  ASSERT_EQ(chunk.m_clouds.size(), 2u);
+  ASSERT_EQ(chunk.m_sections.size(), 1u);
+  EXPECT_EQ(chunk.m_sections[0].m_viewId, view_ids[1]);
+  ASSERT_EQ(chunk.m_savedViews.size(), 1u);
+  EXPECT_EQ(chunk.m_savedViews[0].m_viewId, view_ids[1]);
+
+  const Snapshot before = Snap();
+  data->m_files.SetLastReadProjectFilePath(L"");
+  data->m_sliceThickness = 1;
+  data->m_files.SetPointCloudLayerName(3, L"changed");
+  ASSERT_TRUE(Open(saved));
+
+  // Applied at once.
+  Snapshot after = Snap();
+  EXPECT_EQ(after.project_path, before.project_path);
+  EXPECT_EQ(after.layer_names, before.layer_names);
+  EXPECT_EQ(after.layer_bytes, before.layer_bytes);
+  EXPECT_EQ(after.settings, before.settings);
+  EXPECT_EQ(data->m_cadObjectIds, (std::vector<ON_UUID>{Id(70), Id(71), Id(72)}));
+  // Staged for the views and files they belong to.
+  const PendingDocumentState& pending = data->m_pending;
+  EXPECT_EQ(pending.m_documentPath, win32::Utf8ToWide(saved.c_str()));
+  ASSERT_EQ(pending.m_clouds.size(), 2u);
+  EXPECT_EQ(pending.m_clouds[1].m_position, 1);
+  EXPECT_EQ(pending.m_clouds[1].m_name, L"second");
+  EXPECT_EQ(pending.m_clouds[1].m_path, win32::Utf8ToWide(Path("one.poc").c_str()));
+  EXPECT_FALSE(pending.m_clouds[1].m_bShow);
+  EXPECT_TRUE(pending.m_clouds[1].m_bMatrixGiven);
+  double m[16];
+  pending.m_clouds[1].m_matrix.GetElements(m);
+  EXPECT_EQ(m[12], 10.0);
+  ASSERT_EQ(pending.m_viewSettings.size(), 5u);
+  const PendingViewSettings& front = pending.m_viewSettings.at(ViewIdText(view_ids[1]));
+  EXPECT_EQ(front.m_minDrawPixelReciprocal, 3);
+  EXPECT_EQ(front.m_pointSize, 4);
+  EXPECT_TRUE(front.m_bAdaptivePointSize);
+  EXPECT_TRUE(front.m_bColorByHeight);
+  EXPECT_FALSE(front.m_bColorByOriginal);
+  EXPECT_EQ(front.m_heightTop, 750.0f);
+  EXPECT_EQ(front.m_intensityMax, 4000);
+  EXPECT_TRUE(front.m_bShowColorBar);
+  EXPECT_FALSE(pending.m_viewSettings.at(ViewIdText(view_ids[0])).m_bShowColorBar);
+  ASSERT_EQ(pending.m_sections.size(), 1u);
+  EXPECT_EQ(pending.m_sections.at(0).m_viewIdText, ViewIdText(view_ids[1]));
+  EXPECT_EQ(pending.m_sections.at(0).m_origin[0], 1500);
+  EXPECT_EQ(pending.m_sections.at(0).m_distance, 12);
+  ASSERT_EQ(pending.m_savedViews.size(), 1u);
+  const SavedViewState& state = pending.m_savedViews.at(ViewIdText(view_ids[1]));
+  EXPECT_EQ(state.m_name, L"Front");
+  EXPECT_EQ(state.m_origin, ON_3dPoint(5, 6, 7));
+  EXPECT_EQ(state.m_viewport.CameraLocation(), SampleViewport(3).CameraLocation());
+  EXPECT_FALSE(state.m_bRestore);
+  EXPECT_TRUE(boxes.empty());
+}
+
+// A saved view state whose view is no longer one of the document's is not
+// followed: the save neither crashes nor writes it.
+TEST_F(DocumentDataTest, SavedViewOfAGoneViewIsNotWritten) {
+  data->m_savedViews[reinterpret_cast<CRhinoView*>(std::uintptr_t{0x10})] = SavedViewState();
+  const std::string saved = Path("saved.hostdoc");
+  ASSERT_TRUE(Save(saved));
+  DocumentChunk chunk;
+  const auto bytes = SavedChunk(saved);
+  ON_BufferArchive a(bytes.data(), bytes.size());
+  ASSERT_EQ(ReadDocumentChunk(a, chunk), ChunkReadResult::kRead);
+  EXPECT_TRUE(chunk.m_savedViews.empty());
+  EXPECT_EQ(chunk.m_views.size(), 4u);
+  data->m_savedViews.clear();
+}
+
+// A text the archive cannot carry fails the write before any byte is
+// written; the empty chunk then reads as damaged and changes nothing.
+TEST_F(DocumentDataTest, FailedWriteLeavesNoPartialChunk) {
+  MakeLiveState();
+  data->m_files.SetPointCloudLayerName(200, L"\xD800");
+  const std::string saved = Path("saved.hostdoc");
+  ASSERT_TRUE(Save(saved));
+  EXPECT_TRUE(SavedChunk(saved).empty());
+  data->m_files.SetPointCloudLayerName(200, L"ok");
+  const Snapshot before = Snap();
+  ASSERT_TRUE(Open(saved));
+  EXPECT_EQ(Snap(), before);
+}
+
+TEST_F(DocumentDataTest, UnknownMajorVersionShowsTheMessageAndChangesNothing) {
+  MakeLiveState();
+  ASSERT_TRUE(Open(WriteDocument("good.hostdoc", TestWriter(SampleWithTexts(), 1, 7))));
+  const Snapshot before = Snap();
+  for (const auto& [major, minor] : {std::pair{2, 7}, {1, 8}}) {
+    boxes.clear();
+    ASSERT_TRUE(Open(WriteDocument("future.hostdoc", TestWriter(SampleWithTexts(), major, minor))));
+    EXPECT_EQ(boxes, std::vector<std::wstring>{L"Unknown document data version"});
+    EXPECT_EQ(Snap(), before);
+  }
+}
+
+// Damaged chunks: cut short at many points, lying counts, a short colour-bar
+// text. Each fails without a message and leaves the state of the last good
+// read.
+TEST_F(DocumentDataTest, DamagedChunksChangeNothing) {
+  const auto good = TestWriter(SampleWithTexts(), 1, 7);
+  ASSERT_TRUE(Open(WriteDocument("good.hostdoc", good)));
+  const Snapshot before = Snap();
+  ASSERT_EQ(before.project_path, SampleChunk().m_projectPath);
+
+  std::vector<std::vector<std::uint8_t>> damaged;
+  for (std::size_t size = 0; size < good.size(); size += 41) damaged.emplace_back(good.begin(), good.begin() + size);
+  damaged.emplace_back(good.begin(), good.end() - 1);
+  for (const CountOverride& counts :
+       {CountOverride{.clouds = -1}, CountOverride{.views = 1 << 30}, CountOverride{.sections = 101},
+        CountOverride{.saved_views = -3}, CountOverride{.cad_objects = 20000000}})
+    damaged.push_back(TestWriter(SampleWithTexts(), 1, 7, counts));
+  DocumentChunk short_text = SampleWithTexts();
+  short_text.m_colorBars[2].m_viewIdText = L"1";
+  damaged.push_back(TestWriter(short_text, 1, 7));
+
+  for (std::size_t i = 0; i < damaged.size(); ++i) {
+    SCOPED_TRACE("damaged chunk " + std::to_string(i));
+    ASSERT_TRUE(Open(WriteDocument("damaged.hostdoc", damaged[i])));
+    EXPECT_EQ(Snap(), before);
+    EXPECT_TRUE(boxes.empty());
+  }
+}
+
+// Older chunks: what they do not hold keeps its default or its current value.
+TEST_F(DocumentDataTest, OlderChunksStageWhatTheyHold) {
+  DocumentChunk chunk = SampleWithTexts();
+  chunk.m_views[1].m_id = chunk.m_views[0].m_id;                   // the first record of an id wins
+  chunk.m_colorBars[2].m_viewIdText = ColorBarText(Id(99), true);  // no view record: nothing
+  data->m_files.SetLastReadProjectFilePath(L"kept");
+  ASSERT_TRUE(Open(WriteDocument("old.hostdoc", TestWriter(chunk, 1, 2))));
+  EXPECT_EQ(std::wstring(data->m_files.GetLastReadProjectFilePath()), L"kept") << "no project path before 1.6";
+  const PendingDocumentState& pending = data->m_pending;
+  ASSERT_EQ(pending.m_clouds.size(), 2u);
+  EXPECT_FALSE(pending.m_clouds[0].m_bMatrixGiven);
+  EXPECT_EQ(pending.m_clouds[0].m_name, L"");
+  ASSERT_EQ(pending.m_viewSettings.size(), 2u);
+  const PendingViewSettings& first = pending.m_viewSettings.at(ViewIdText(Id(0)));
+  EXPECT_EQ(first.m_minDrawPixelReciprocal, 2);
+  EXPECT_FALSE(first.m_bAdaptivePointSize) << "not held before 1.6";
+  EXPECT_FALSE(first.m_bShowColorBar);
+  EXPECT_FALSE(pending.m_viewSettings.at(ViewIdText(Id(2))).m_bShowColorBar);
+  EXPECT_TRUE(pending.m_sections.empty());
+  EXPECT_EQ(std::wstring(data->m_files.GetPointCloudLayerName(1)), L"layer 1");
+  EXPECT_EQ(data->m_sliceThickness, 500.0) << "no section settings before 1.3";
+}
+
+// Merging reads the merged chunk (a bad version still says so) but takes
+// nothing from it: the open document keeps its state and CAD object ids.
+TEST_F(DocumentDataTest, MergingKeepsTheOpenDocumentsState) {
+  ASSERT_TRUE(Open(WriteDocument("open.hostdoc", TestWriter(SampleWithTexts(), 1, 7))));
+  const int front = ViewId(host.FindView(L"Front"));
+  drawer->m_manager.SetPointSize(front, 6);
+  const Snapshot before = Snap();
+  const std::vector<ON_UUID> ids = data->m_cadObjectIds;
+  ASSERT_EQ(ids.size(), 2u);
+
+  DocumentChunk other = SampleWithTexts();
+  other.m_projectPath = L"other.nbprojx";
+  other.m_layers[1].m_name = L"other";
+  other.m_sectionSettings.m_sliceThickness = 1;
+  other.m_cadObjectIds = {Id(5)};
+  other.m_clouds.pop_back();
+  ASSERT_TRUE(Open(WriteDocument("merged.hostdoc", TestWriter(other, 1, 7)), true));
+  EXPECT_EQ(Snap(), before);
+  EXPECT_EQ(data->m_cadObjectIds, ids);
+  EXPECT_EQ(drawer->m_manager.GetPointSize(ViewId(host.FindView(L"Front"))), 6.0f) << "view settings survive";
+  EXPECT_TRUE(boxes.empty());
+
+  ASSERT_TRUE(Open(WriteDocument("future.hostdoc", TestWriter(other, 3, 0)), true));
+  EXPECT_EQ(boxes, std::vector<std::wstring>{L"Unknown document data version"});
+  EXPECT_EQ(Snap(), before);
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+// The File page driven through its controls, and the display and file
+// commands that act on the same clouds.
+#include <optional>
+
+#include "FilePageTestSupport.h"
+#include "mfc/CommonDialogs.h"
+
+namespace nubra4rhino_test {
+namespace {
+
+std::vector<std::wstring> Wide(const std::vector<fs::path>& paths) {
+  std::vector<std::wstring> out;
+  for (const fs::path& p : paths) out.push_back(win32::Utf8ToWide(p.string().c_str()));
+  return out;
+}
+
+TEST_F(FilePageTest, AddedCloudsAreRowsWhoseCheckBoxesShowAndHideTheSelection) {
+  LoadWithDocument();
+  const fs::path a = root / "clouds" / "a.poc", b = root / "clouds" / "b b.poc", c = root / "clouds" / "c.poc";
+  WriteCloudFile(a, 999);
+  WriteCloudFile(b, 1000, 5000);
+  WriteCloudFile(c, 1000001);
+  std::ofstream(root / "clouds" / "not a cloud.poc") << "text";
+  std::optional<FileDialogRequest> asked;
+  SetFileDialogResponder([&](const FileDialogRequest& request) -> std::optional<std::vector<std::wstring>> {
+    asked = request;
+    return Wide({a, root / "clouds" / "not a cloud.poc", b, c});
+  });
+  ASSERT_NE(Page(), nullptr);
+  EXPECT_FALSE(Button(kReopen).IsWindowEnabled()) << "nothing open yet";
+  Button(kAdd).TestClick();
+  ASSERT_TRUE(asked.has_value());
+  EXPECT_EQ(asked->filter, L"poc file(*.poc)|*.poc||");
+  EXPECT_EQ(asked->buffer_size, 51999u);
+  EXPECT_NE(asked->flags & OFN_ALLOWMULTISELECT, 0u);
+
+  EXPECT_EQ(RowNames(), (std::vector<std::wstring>{L"a", L"b b", L"c"})) << "the damaged file is dropped";
+  EXPECT_EQ(List().GetItemText(0, 1), CString(L"999"));
+  EXPECT_EQ(List().GetItemText(1, 1), CString(L"1,000"));
+  EXPECT_EQ(List().GetItemText(2, 1), CString(L"1,000,001"));
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_TRUE(List().GetCheck(row));
+    EXPECT_EQ(List().GetItemData(row), static_cast<DWORD_PTR>(row));
+  }
+  EXPECT_TRUE(Button(kReopen).IsWindowEnabled());
+
+  // Unticking one of the selected rows hides every selected cloud.
+  const auto& clouds = Data()->m_files.GetPointCloudArray();
+  List().TestSelectRows({0, 2});
+  List().TestToggleCheck(2);
+  EXPECT_FALSE(clouds[0]->IsShow());
+  EXPECT_TRUE(clouds[1]->IsShow());
+  EXPECT_FALSE(clouds[2]->IsShow());
+  EXPECT_FALSE(List().GetCheck(0));
+  EXPECT_TRUE(List().GetCheck(1));
+  List().TestToggleCheck(0);
+  EXPECT_TRUE(clouds[0]->IsShow() && clouds[2]->IsShow());
+  EXPECT_TRUE(List().GetCheck(2));
+  // An unselected row changes alone.
+  List().TestToggleCheck(1);
+  EXPECT_FALSE(clouds[1]->IsShow());
+  EXPECT_TRUE(clouds[0]->IsShow() && clouds[2]->IsShow());
+}
+
+TEST_F(FilePageTest, DeleteRemovesTheSelectedCloudsAndTheMenuFitsViewsToThem) {
+  LoadWithDocument();
+  std::vector<fs::path> files;
+  for (int i = 0; i < 4; ++i) {
+    files.push_back(root / "clouds" / ("c" + std::to_string(i) + ".poc"));
+    WriteCloudFile(files.back(), 10, 100.0f * static_cast<float>(i));
+  }
+  SetFileDialogResponder(
+      [&](const FileDialogRequest&) -> std::optional<std::vector<std::wstring>> { return Wide(files); });
+  ASSERT_NE(Page(), nullptr);
+  Button(kAdd).TestClick();
+  ASSERT_EQ(RowNames().size(), 4u);
+
+  // Fit: the active view to the selected clouds; FitAll: every view.
+  std::vector<UINT> offered;
+  int choice = 200;
+  win32::SetPopupMenuResponder([&](const win32::PopupMenuRequest& request) {
+    offered.clear();
+    for (const MenuItem& item : MenuItemsOf(request.menu)) offered.push_back(item.id);
+    return choice;
+  });
+  List().TestSelectRows({1});
+  CRhinoView* active = host.ActiveView();
+  const int invalidated = active->invalidate_count();
+  List().TestRightClick(1, 0);
+  EXPECT_EQ(offered, (std::vector<UINT>{200, 201, 202}));
+  EXPECT_EQ(active->invalidate_count(), invalidated + 1);
+  const ON_BoundingBox fitted = active->ActiveViewport().ClippingBox();
+  EXPECT_DOUBLE_EQ(fitted.m_min.x, 100.0);
+  EXPECT_DOUBLE_EQ(fitted.m_max.x, 109.0);
+  EXPECT_DOUBLE_EQ(fitted.m_max.z, 6.0);
+  CRhinoView* top = host.FindView(L"Top");
+  EXPECT_NE(top->ActiveViewport().ClippingBox().m_min.x, 100.0) << "Fit leaves the other views";
+  choice = 201;
+  List().TestSelectRows({2, 3});
+  List().TestRightClick(2, 0);
+  for (const wchar_t* name : {L"Top", L"Front", L"Right", L"Perspective"}) {
+    const ON_BoundingBox box = host.FindView(name)->ActiveViewport().ClippingBox();
+    EXPECT_DOUBLE_EQ(box.m_min.x, 200.0) << win32::WideToUtf8(name);
+    EXPECT_DOUBLE_EQ(box.m_max.x, 309.0);
+  }
+
+  // Rows 0 and 2 go (cloud 2 first, then 0); the rest keep their order.
+  List().TestSelectRows({0, 2});
+  Button(kDel).TestClick();
+  EXPECT_EQ(RowNames(), (std::vector<std::wstring>{L"c1", L"c3"}));
+  EXPECT_EQ(Data()->m_files.GetPointCloudArray().size(), 2u);
+  choice = 202;
+  List().TestSelectRows({1});
+  List().TestRightClick(1, 0);
+  EXPECT_EQ(RowNames(), (std::vector<std::wstring>{L"c1"}));
+}
+
+TEST_F(FilePageTest, OpenReadsTheProjectAndZoomsEveryViewAndReopenReadsItAgain) {
+  LoadWithDocument();
+  const fs::path project = root / "project one" / "site.nbprojx";
+  WriteCloudFile(root / "project one" / "scan" / "north.poc", 20, 1000);
+  WriteCloudFile(root / "project one" / "scan" / "south.poc", 20, 2000);
+  WriteProject(project, {"scan/north.poc", "scan\\south.poc"});
+  ASSERT_NE(Page(), nullptr);
+  OpenProject(project);
+  EXPECT_EQ(RowNames(), (std::vector<std::wstring>{L"north", L"south"}));
+  for (const wchar_t* name : {L"Top", L"Perspective"}) {
+    const ON_BoundingBox box = host.FindView(name)->ActiveViewport().ClippingBox();
+    EXPECT_DOUBLE_EQ(box.m_min.x, 1000.0);
+    EXPECT_DOUBLE_EQ(box.m_max.x, 2019.0);
+  }
+
+  // Reopen runs the command; the page follows the project read again.
+  WriteCloudFile(root / "project one" / "scan" / "east.poc", 5, 3000);
+  WriteProject(project, {"scan/north.poc", "scan/east.poc"});
+  Button(kReopen).TestClick();
+  EXPECT_EQ(RowNames(), (std::vector<std::wstring>{L"north", L"east"}));
+
+  // A project that cannot be read is logged; the clouds stay.
+  std::ofstream(root / "broken.nbprojx") << "NBPROJX 1\nrevision x\n";
+  OpenProject(root / "broken.nbprojx");
+  EXPECT_EQ(RowNames(), (std::vector<std::wstring>{L"north", L"east"}));
+  EXPECT_EQ(LogEntries().size(), 1u);
+  // A cancelled dialog changes nothing.
+  nbbase::SetProjectRevisionResponderForHost([](std::wstring&, int&) { return false; });
+  Button(kOpen).TestClick();
+  EXPECT_EQ(RowNames().size(), 2u);
+}
+
+TEST_F(FilePageTest, ShowAndHideCommandsSwitchTheRenderer) {
+  LoadWithDocument();
+  nbbase::NbvDrawMethodManager& renderer = Drawer()->m_manager;
+  struct Step {
+    const wchar_t* command;
+    bool shown;
+    bool simple;
+  };
+  // Hiding leaves the simple-draw switch as it was.
+  renderer.SetEnabledPointCloudSimpleDraw(true);
+  for (const Step& step :
+       {Step{L"Nubra4Rhino_HidePointCloud", false, true}, Step{L"Nubra4Rhino_ShowPointCloud_ShaderOff", true, false},
+        Step{L"Nubra4Rhino_HidePointCloud", false, false}, Step{L"Nubra4Rhino_ShowPointCloud", true, true}}) {
+    Data()->m_pending.m_bViewSettingsChanged = false;
+    const int redraws = host.ActiveDoc()->redraw_count();
+    EXPECT_EQ(host.RunCommand(step.command), CRhinoCommand::success);
+    EXPECT_EQ(renderer.IsShowPointCloud(), step.shown) << win32::WideToUtf8(step.command);
+    EXPECT_EQ(renderer.IsEnabledPointCloudSimpleDraw(), step.simple) << win32::WideToUtf8(step.command);
+    EXPECT_TRUE(Data()->m_pending.m_bViewSettingsChanged);
+    EXPECT_EQ(host.ActiveDoc()->redraw_count(), redraws + 1);
+  }
+}
+
+TEST_F(FilePageTest, FitCommandsZoomToTheShownCloudsOnly) {
+  LoadWithDocument(ON::LengthUnitSystem::Centimeters);
+  const fs::path project = root / "p" / "p.nbprojx";
+  WriteCloudFile(root / "p" / "a.poc", 11, 100);
+  WriteCloudFile(root / "p" / "b.poc", 11, 500);
+  WriteProject(project, {"a.poc", "b.poc"});
+  ASSERT_NE(Page(), nullptr);
+  OpenProject(project);
+  host.AddPageView(L"Sheet", 300, 200);
+  const double s = Drawer()->m_manager.GetDrawScale();
+
+  List().TestToggleCheck(1);  // b hidden
+  EXPECT_EQ(host.RunCommand(L"Nubra4Rhino_FitAll"), CRhinoCommand::success);
+  ON_SimpleArray<CRhinoView*> views;
+  host.ActiveDoc()->GetViewList(views, true, true);
+  ASSERT_EQ(views.Count(), 5);
+  for (int i = 0; i < views.Count(); ++i) {
+    const ON_BoundingBox box = views[i]->ActiveViewport().ClippingBox();
+    EXPECT_DOUBLE_EQ(box.m_min.x, 100.0 * s);
+    EXPECT_DOUBLE_EQ(box.m_max.x, 110.0 * s);
+  }
+
+  // Every cloud hidden: failure, the view as it was.
+  List().TestToggleCheck(0);
+  CRhinoView* view = host.ActiveView();
+  const ON_3dPoint camera = view->ActiveViewport().VP().CameraLocation();
+  EXPECT_EQ(host.RunCommand(L"Nubra4Rhino_Fit"), CRhinoCommand::failure);
+  EXPECT_EQ(view->ActiveViewport().VP().CameraLocation(), camera);
+  List().TestToggleCheck(1);
+  EXPECT_EQ(host.RunCommand(L"Nubra4Rhino_Fit"), CRhinoCommand::success);
+  EXPECT_DOUBLE_EQ(view->ActiveViewport().ClippingBox().m_min.x, 500.0 * s);
+  EXPECT_DOUBLE_EQ(host.FindView(L"Top")->ActiveViewport().ClippingBox().m_min.x, 100.0 * s) << "Fit: one view";
+}
+
+TEST_F(FilePageTest, ReopenCommandsReadTheFilesAgainAndSurviveAMissingOne) {
+  LoadWithDocument();
+  EXPECT_EQ(host.RunCommand(L"Nubra4Rhino_ReopenProjectFile"), CRhinoCommand::failure) << "no project read yet";
+  EXPECT_EQ(LogEntries().size(), 1u);
+  const fs::path project = root / "p" / "p.nbprojx";
+  WriteCloudFile(root / "p" / "a.poc", 10);
+  WriteCloudFile(root / "p" / "b.poc", 10);
+  WriteProject(project, {"a.poc", "b.poc"});
+  ASSERT_NE(Page(), nullptr);
+  OpenProject(project);
+  LogEntries().clear();
+
+  // b's file disappears: one entry for it, a still reopened, success.
+  fs::remove(root / "p" / "b.poc");
+  WriteCloudFile(root / "p" / "a.poc", 25);
+  EXPECT_EQ(host.RunCommand(L"Nubra4Rhino_ReopenPocFiles"), CRhinoCommand::success);
+  EXPECT_EQ(LogEntries().size(), 1u);
+  const auto& clouds = Data()->m_files.GetPointCloudArray();
+  EXPECT_EQ(clouds[0]->GetPointNum(), 25u);
+  EXPECT_FALSE(clouds[1]->IsOpen());
+
+  // The project cannot be read again now (b is missing): failure, no notice,
+  // the rows as they were.
+  EXPECT_EQ(host.RunCommand(L"Nubra4Rhino_ReopenProjectFile"), CRhinoCommand::failure);
+  EXPECT_EQ(RowNames(), (std::vector<std::wstring>{L"a", L"b"}));
+  WriteCloudFile(root / "p" / "b.poc", 3);
+  EXPECT_EQ(host.RunCommand(L"Nubra4Rhino_ReopenProjectFile"), CRhinoCommand::success);
+  EXPECT_EQ(List().GetItemText(1, 1), CString(L"3"));
+}
+
+}  // namespace
+}  // namespace nubra4rhino_test

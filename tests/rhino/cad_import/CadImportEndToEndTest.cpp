@@ -1,0 +1,119 @@
+// The CAD import end to end: a corpus solid made into the project's GAV
+// model by STEP2gav, translated back by our own gav2STEP installed where the
+// plug-in looks for it, read by the host's import through Open CASCADE, and
+// placed where the project puts the model.
+#include <BRep_Tool.hxx>
+#include <IFSelect_ReturnStatus.hxx>
+#include <STEPControl_Reader.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Vertex.hxx>
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+#include "FilePageTestSupport.h"
+#include "SharedDir.h"
+
+namespace nubra4rhino_test {
+namespace {
+
+std::string Native(const std::wstring& path) {
+  std::string text = win32::WideToUtf8(path);
+  for (char& c : text)
+    if (c == '\\') c = '/';
+  return text;
+}
+
+// The end points of every edge whose ends differ (closed edges have no chord),
+// in mm.
+std::optional<std::vector<std::pair<ON_3dPoint, ON_3dPoint>>> EdgeChords(const std::string& step_file) {
+  STEPControl_Reader reader;
+  if (reader.ReadFile(step_file.c_str()) != IFSelect_RetDone) return std::nullopt;
+  reader.TransferRoots();
+  std::vector<std::pair<ON_3dPoint, ON_3dPoint>> chords;
+  for (TopExp_Explorer e(reader.OneShape(), TopAbs_EDGE); e.More(); e.Next()) {
+    TopoDS_Vertex a, b;
+    TopExp::Vertices(TopoDS::Edge(e.Current()), a, b);
+    if (a.IsNull() || b.IsNull()) continue;
+    const gp_Pnt p = BRep_Tool::Pnt(a), q = BRep_Tool::Pnt(b);
+    if (p.Distance(q) == 0) continue;
+    chords.push_back({ON_3dPoint(p.X(), p.Y(), p.Z()), ON_3dPoint(q.X(), q.Y(), q.Z())});
+  }
+  return chords;
+}
+
+TEST_F(FilePageTest, CorpusSolidIsTranslatedByOurTranslatorImportedAndPlaced) {
+  const fs::path solid = pellam_test::SharedDir() / "corpus" / "nist" / "nist_ftc_11_asme1_rb.stp";
+  if (!fs::exists(solid)) GTEST_SKIP() << "corpus file absent: " << solid;
+  const auto original = EdgeChords(solid.string());
+  ASSERT_TRUE(original.has_value() && !original->empty());
+
+  // The project: its model made from the corpus solid, in a folder whose
+  // name has blanks and Japanese characters; the translator where the
+  // plug-in looks for it.
+  const fs::path folder = root / "現場 data", models = folder / "CadModel";
+  fs::create_directories(models);
+  const std::string step2gav = std::string("\"") + STEP2GAV_PROGRAM + "\" \"-i" + solid.string() + "\" \"-o" +
+                               (models / "bracket.gav").string() + "\" > /dev/null";
+  ASSERT_EQ(std::system(step2gav.c_str()), 0);
+  fs::create_directories(root / "plugin" / "STEP");
+  fs::copy_file(GAV2STEP_PROGRAM, root / "plugin" / "STEP" / "gav2STEP.exe");
+  // A quarter turn about z, then (100, -50, 25) mm; the document is in cm.
+  RefModel model{"CadModel\\bracket.gav"};
+  model.matrix = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 100, -50, 25, 1};
+  WriteProject(folder / "site.nbprojx", {}, {model});
+
+  LoadWithDocument(ON::LengthUnitSystem::Centimeters);
+  // The import brings the file's millimetres into the document's units, as
+  // the modeller's own import does.
+  host.SetImporter([](CRhinoDoc& doc, const std::wstring& path) {
+    const auto chords = EdgeChords(Native(path));
+    if (!chords.has_value()) return false;
+    const double s = ON::UnitScale(ON::LengthUnitSystem::Millimeters, doc.UnitSystem());
+    for (const auto& [p, q] : *chords) doc.AddCurveObject(ON_LineCurve(ON_Line(p * s, q * s)))->Select(true);
+    return !chords->empty();
+  });
+  ASSERT_NE(Page(), nullptr);
+  OpenProject(folder / "site.nbprojx");
+  const ON_UUID user =
+      host.ActiveDoc()->AddCurveObject(ON_LineCurve(ON_Line(ON_3dPoint(0, 0, 0), ON_3dPoint(1, 0, 0))))->Id();
+  Button(kImport).TestClick();
+  ASSERT_TRUE(fs::exists(models / "bracket.stp")) << "gav2STEP wrote the model";
+  EXPECT_TRUE(boxes.empty());
+
+  // Every imported chord is the original one, turned, moved and in cm.
+  const std::vector<ON_UUID> ids = Data()->m_cadObjectIds;
+  ASSERT_EQ(ids.size(), original->size());
+  ON_BoundingBox expected, got;
+  for (const auto& [p, q] : *original)
+    for (const ON_3dPoint& v : {p, q})
+      expected.Set(ON_3dPoint((-v.y + 100) / 10, (v.x - 50) / 10, (v.z + 25) / 10), true);
+  for (const ON_UUID& id : ids) {
+    const CRhinoObject* object = host.ActiveDoc()->LookupObject(id);
+    ASSERT_NE(object, nullptr);
+    const auto* line = dynamic_cast<const ON_Curve*>(object->Geometry());
+    got.Set(line->PointAtStart(), true);
+    got.Set(line->PointAtEnd(), true);
+  }
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(got.m_min[k], expected.m_min[k], 1e-4) << k;
+    EXPECT_NEAR(got.m_max[k], expected.m_max[k], 1e-4) << k;
+  }
+
+  // A second import with the user's line selected: exactly the listed
+  // objects go, the translation is not run again.
+  const auto written = fs::last_write_time(models / "bracket.stp");
+  host.ActiveDoc()->LookupObject(user)->Select(true);
+  Button(kImport).TestClick();
+  for (const ON_UUID& id : ids) EXPECT_EQ(host.ActiveDoc()->LookupObject(id), nullptr);
+  EXPECT_NE(host.ActiveDoc()->LookupObject(user), nullptr);
+  EXPECT_EQ(Data()->m_cadObjectIds.size(), ids.size());
+  EXPECT_EQ(host.ActiveDoc()->Objects().size(), ids.size() + 1);
+  EXPECT_EQ(fs::last_write_time(models / "bracket.stp"), written);
+}
+
+}  // namespace
+}  // namespace nubra4rhino_test
