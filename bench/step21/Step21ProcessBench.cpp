@@ -5,7 +5,12 @@
 //
 // Usage: step21_process_bench [--sizes=25,50,100,200] [--rounds=3]
 //                             [--occt-max-mb=110] [--dir=<temp folder>]
+//                             [--cpus=N]
 // The points file (100 MB of points and polylines, no product) is always run.
+// The toolkit's read runs on one thread and on N cores (default: all this
+// process may use; the children are bound to the first N of them, so a busy
+// machine can lend a few), and STEP2gav on the same N cores.
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +40,10 @@ struct Run {
   int status = -1;
 };
 
+// The cores children may run on (none: as this process).
+cpu_set_t g_childCpus;
+bool g_bindChildren = false;
+
 // Runs `argv` in `folder` with its output discarded.
 Run runProcess(const std::vector<std::string>& argv, const fs::path& folder) {
   Run run;
@@ -44,6 +53,7 @@ Run runProcess(const std::vector<std::string>& argv, const fs::path& folder) {
   if (pid < 0) return run;
   if (pid == 0) {
     if (::chdir(folder.c_str()) != 0) ::_exit(127);
+    if (g_bindChildren && ::sched_setaffinity(0, sizeof g_childCpus, &g_childCpus) != 0) ::_exit(127);
     if (std::freopen("/dev/null", "w", stdout) == nullptr || std::freopen("/dev/null", "w", stderr) == nullptr)
       ::_exit(127);
     std::vector<char*> args;
@@ -109,6 +119,7 @@ int main(int argc, char** argv) {
   int rounds = 3;
   size_t occt_max_mb = 110;
   fs::path dir = fs::temp_directory_path();
+  int cpus = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--sizes=", 0) == 0) {
@@ -119,14 +130,33 @@ int main(int argc, char** argv) {
       rounds = std::max(1, std::atoi(a.c_str() + 9));
     } else if (a.rfind("--occt-max-mb=", 0) == 0) {
       occt_max_mb = std::stoul(a.substr(14));
+    } else if (a.rfind("--cpus=", 0) == 0) {
+      cpus = std::max(1, std::atoi(a.c_str() + 7));
     } else if (a.rfind("--dir=", 0) == 0) {
       dir = a.substr(6);
     } else {
-      std::fprintf(stderr, "usage: %s [--sizes=25,50,100,200] [--rounds=3] [--occt-max-mb=110] [--dir=folder]\n",
+      std::fprintf(stderr,
+                   "usage: %s [--sizes=25,50,100,200] [--rounds=3] [--occt-max-mb=110] [--dir=folder] [--cpus=N]\n",
                    argv[0]);
       return 2;
     }
   }
+  cpu_set_t mine;
+  CPU_ZERO(&mine);
+  ::sched_getaffinity(0, sizeof mine, &mine);
+  if (cpus > 0 && cpus < CPU_COUNT(&mine)) {
+    CPU_ZERO(&g_childCpus);
+    int taken = 0;
+    for (int c = 0; c < CPU_SETSIZE && taken < cpus; ++c)
+      if (CPU_ISSET(c, &mine)) {
+        CPU_SET(c, &g_childCpus);
+        ++taken;
+      }
+    g_bindChildren = true;
+  } else {
+    cpus = CPU_COUNT(&mine);
+  }
+  const std::string threads = std::to_string(cpus);
   const fs::path self = fs::read_symlink("/proc/self/exe").parent_path();
   const std::string our_read = (self / "step21_read").string();
   const std::string occt_read = (self / "step21_occt_read").string();
@@ -149,24 +179,32 @@ int main(int argc, char** argv) {
   fs::path points = dir / "pellam_step21_points_100MB.stp";
   if (makePointsFile(points.string(), size_t(100) * 1000 * 1000)) inputs.push_back({"points", points});
 
-  std::printf("load average at start: %s; %d rounds; fastest run shown, wall range over the rounds\n",
-              loadAverage().c_str(), rounds);
+  std::printf("load average at start: %s; %d rounds; fastest run shown, wall range over the rounds; N = %d cores\n",
+              loadAverage().c_str(), rounds, cpus);
   std::printf("%-10s %8s  %-12s %15s %7s %8s %8s %9s %6s %9s %4s\n", "file", "MB", "process", "wall s", "cpu s", "MB/s",
               "MB/cpu-s", "peak MB", "/file", "min.flt", "exit");
   for (const Input& input : inputs) {
     const size_t bytes = size_t(fs::file_size(input.path));
     warm(input.path);
-    std::vector<Run> ours, program, occt;
+    std::vector<Run> ours, oursN, program, occt;
     for (int r = 0; r < rounds; ++r) {
-      ours.push_back(runProcess({our_read, input.path.string()}, scratch));
+      const bool bound = g_bindChildren;
+      g_bindChildren = false;
+      ours.push_back(runProcess({our_read, "--threads=1", input.path.string()}, scratch));
+      g_bindChildren = bound;
+      oursN.push_back(runProcess({our_read, input.path.string()}, scratch));
       program.push_back(runProcess({STEP2GAV_PATH, "-i" + input.path.string(), "-oout.gav"}, scratch));
       fs::remove(scratch / "out.gav");
     }
-    report(input.name, bytes, "toolkit read", ours);
+    report(input.name, bytes, "read 1 thr", ours);
+    report(input.name, bytes, "read N thr", oursN);
     report(input.name, bytes, "STEP2gav", program);
     // Open CASCADE is some thirty times slower: one round, on the smaller files.
     if (have_occt && bytes <= occt_max_mb * 1000 * 1000) {
+      const bool bound = g_bindChildren;
+      g_bindChildren = false;
       occt.push_back(runProcess({occt_read, input.path.string()}, scratch));
+      g_bindChildren = bound;
       report(input.name, bytes, "OCCT read", occt);
     }
   }

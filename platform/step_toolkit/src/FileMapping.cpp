@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -174,4 +175,12 @@ void FileMapping::release(size_t offset) {
   if (end <= m_released + (size_t(4) << 20)) return;
   ::madvise(const_cast<char*>(m_data) + m_released, end - m_released, MADV_DONTNEED);
   m_released = end;
+}
+
+void FileMapping::releaseRange(size_t from, size_t to) const {
+  if (!m_mapped) return;
+  const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+  const size_t first = (from + page - 1) / page * page;
+  const size_t last = std::min(to, m_size) / page * page;
+  if (last > first) ::madvise(const_cast<char*>(m_data) + first, last - first, MADV_DONTNEED);
 }

@@ -2,11 +2,15 @@
 // the design's arena, references resolved once at the end.
 #include <charconv>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "step_toolkit/FileMapping.h"
+#include "P21Pieces.h"
 #include "ReaderSupport.h"
 #include "RoseArena.h"
 #include "step_toolkit/RoseContext.h"
@@ -25,7 +29,12 @@ inline bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == 
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool isKeywordStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '!'; }
 inline bool isKeywordChar(char c) { return isKeywordStart(c) || isDigit(c) || c == '-'; }
+
+RoseP21ReadSplit g_split;
 }  // namespace
+
+void RoseP21Reader::split(const RoseP21ReadSplit& s) { g_split = s; }
+const RoseP21ReadSplit& RoseP21Reader::split() { return g_split; }
 
 struct RoseP21Reader::Parser {
   const char* begin;
@@ -41,10 +50,16 @@ struct RoseP21Reader::Parser {
   std::vector<RoseValue> stack;
   RoseReaderSupport::InstanceTable ids;
   bool unresolved = false;
+  bool splitTried = false;   // only the first DATA section is read in pieces
+  unsigned threadsUsed = 1;  // by the split read, for resolving too
 
   // Line numbers are counted lazily, only for messages, moving forward.
   const char* lineMark;
   unsigned long lineAtMark = 1;
+
+  // Set when this parser reads one piece of the DATA section on a thread of
+  // its own: values go to the piece's store, messages to its log.
+  rose_p21::Piece* piece = nullptr;
 
   Parser(const char* b, size_t n, std::string name, RoseDesign& d)
       : begin(b),
@@ -65,6 +80,26 @@ struct RoseP21Reader::Parser {
     RoseArena::adviseHugePages(ids.denseData(), ids.denseBytes());
   }
 
+  // Reads `pc` of `whole`'s DATA section: its stop is this parser's end.
+  Parser(const Parser& whole, rose_p21::Piece& pc)
+      : begin(whole.begin),
+        end(pc.stop),
+        p(pc.start),
+        fileName(whole.fileName),
+        mapping(whole.mapping),
+        design(whole.design),
+        schema(whole.schema),
+        reporter(whole.reporter),
+        ids(*whole.design, 0),
+        lineMark(whole.begin),
+        piece(&pc) {}
+
+  // Where values are made: the design, or the piece's own store.
+  template <class F>
+  auto made(F&& f) {
+    return piece ? f(*piece->store) : f(*design);
+  }
+
   unsigned long lineOf(const char* at) {
     if (at < lineMark) {
       lineMark = begin;
@@ -77,6 +112,10 @@ struct RoseP21Reader::Parser {
   }
 
   void message(int severity, const char* at, const std::string& text) {
+    if (piece) {
+      piece->note(severity, at, text, RoseReaderSupport::kMaxDetailedErrors);
+      return;
+    }
     RoseReaderSupport::message(result, *reporter, fileName, severity, long(lineOf(at)), text);
   }
 
@@ -175,11 +214,11 @@ struct RoseP21Reader::Parser {
     }
     std::string_view raw(body, size_t(p - body));
     ++p;  // closing quote
-    if (plain) return RoseReaderSupport::copiedText(*design, RoseValueKind::String, raw);
+    if (plain) return made([&](auto& s) { return RoseReaderSupport::copiedText(s, RoseValueKind::String, raw); });
     std::string decoded;
     if (!rose_text::decode(raw, decoded))
       message(ROSE_WARNING, start, "bad control directive in string, kept as written");
-    return RoseReaderSupport::copiedText(*design, RoseValueKind::String, decoded);
+    return made([&](auto& s) { return RoseReaderSupport::copiedText(s, RoseValueKind::String, decoded); });
   }
 
   RoseValue binaryValue() {
@@ -194,7 +233,7 @@ struct RoseP21Reader::Parser {
     std::string_view raw(body, size_t(p - body));
     ++p;
     if (raw.empty() || raw[0] > '3') fail(start, "bad binary value");
-    return RoseReaderSupport::copiedText(*design, RoseValueKind::Binary, raw);
+    return made([&](auto& s) { return RoseReaderSupport::copiedText(s, RoseValueKind::Binary, raw); });
   }
 
   RoseValue enumValue() {
@@ -209,7 +248,7 @@ struct RoseP21Reader::Parser {
                                 : name == "F" ? RoseLogical::False
                                               : RoseLogical::Unknown);
     }
-    return RoseReaderSupport::enumValue(*design, name);
+    return made([&](auto& s) { return RoseReaderSupport::enumValue(s, name); });
   }
 
   RoseValue numberValue() {
@@ -306,7 +345,7 @@ struct RoseP21Reader::Parser {
         ++p;
         size_t first = stack.size();
         parameterList(depth + 1);
-        RoseAggregate* a = RoseReaderSupport::makeAggregate(*design, stack, first);
+        RoseAggregate* a = made([&](auto& s) { return RoseReaderSupport::makeAggregate(s, stack, first); });
         stack.push_back(RoseValue::aggregate(a));
         return;
       }
@@ -332,7 +371,8 @@ struct RoseP21Reader::Parser {
 
   RoseValue typedValue(std::string_view name, const RoseValue& inner) {
     std::string upper = rose_upper(name);
-    return RoseReaderSupport::typedValue(*design, schema->findTypeInfo(upper), upper, inner);
+    const RoseTypeInfo* info = schema->findTypeInfo(upper);
+    return made([&](auto& s) { return RoseReaderSupport::typedValue(s, info, upper, inner); });
   }
 
   // After '(' : parameters up to and including ')'.
@@ -372,7 +412,8 @@ struct RoseP21Reader::Parser {
     if (!type) {
       std::string upper = rose_upper(name);
       type = schema->findTypeUpper(upper);
-      if (!type) type = design->lateBoundType(upper, unsigned(n));
+      if (!type)
+        type = piece ? piece->store->lateBoundType(upper, unsigned(n)) : design->lateBoundType(upper, unsigned(n));
     } else if (n != type->slotCount()) {
       message(ROSE_WARNING, at,
               "#" + std::to_string(id) + ": " + type->upperName() + " has " + std::to_string(n) +
@@ -403,11 +444,12 @@ struct RoseP21Reader::Parser {
       if (parts.size() > 1000) fail(at, "too many partial types in a complex instance");
     }
     if (parts.empty()) fail(at, "empty complex instance");
-    return store(design->complexType(parts), first, stack.size() - first, id);
+    const RoseEntityType* type = piece ? piece->store->complexType(parts) : design->complexType(parts);
+    return store(type, first, stack.size() - first, id);
   }
 
   RoseObject* store(const RoseEntityType* type, size_t first, size_t n, uint32_t id) {
-    RoseObject* o = design->allocateObject(type, unsigned(n));
+    RoseObject* o = piece ? piece->store->allocateObject(type, unsigned(n)) : design->allocateObject(type, unsigned(n));
     if (n) std::memcpy(static_cast<void*>(o->values()), &stack[first], n * sizeof(RoseValue));
     stack.resize(first);
     o->m_id = id;
@@ -420,8 +462,9 @@ struct RoseP21Reader::Parser {
     return false;
   }
 
-  // Skips to just after the ';' that ends the current instance.
-  void recover() {
+  // Skips to just after the ';' that ends the current instance; false when
+  // there is none before the end.
+  bool recover() {
     while (p < end) {
       char c = *p;
       if (c == '\'') {
@@ -434,11 +477,12 @@ struct RoseP21Reader::Parser {
         p = p + 1 < end ? p + 2 : end;
       } else if (c == ';') {
         ++p;
-        return;
+        return true;
       } else {
         ++p;
       }
     }
+    return false;
   }
 
   void dataSection() {
@@ -450,17 +494,29 @@ struct RoseP21Reader::Parser {
       stack.resize(first);
     }
     expect(';');
+    if (!splitTried) {
+      splitTried = true;
+      if (instancesInPieces()) return;
+    }
+    instancesUntil(nullptr);
+  }
+
+  // Reads instances, registering them, until ENDSEC (true: the section is
+  // read) or until the next one would start at or after `stopAt` (false: p
+  // is left there). Null `stopAt`: up to ENDSEC.
+  bool instancesUntil(const char* stopAt) {
     RoseContext& ctx = RoseContext::instance();
     RoseReadProgressHook progress = ctx.readProgressHook();
     const unsigned interval = ctx.readProgressInterval();
     for (;;) {
       skipSpace();
+      if (stopAt && p >= stopAt) return false;
       if (p >= end) fail(p, "unexpected end of file in the DATA section");
       if (*p != '#') {
         if (atKeyword("ENDSEC")) {
           p += 6;
           expect(';');
-          return;
+          return true;
         }
         const char* at = p;
         message(ROSE_ERROR, at, "expected an instance, found " + describe(at) + ", text skipped");
@@ -493,6 +549,199 @@ struct RoseP21Reader::Parser {
       }
       if (mapping && (design->m_instances.size() & 0x3FFF) == 0) mapping->release(size_t(at - begin));
     }
+  }
+
+  // ---- reading in pieces ------------------------------------------------------
+  // The instances of the DATA section from p on, read in pieces on several
+  // threads and put together in file order, so that the design, the messages
+  // and the progress calls are those of one pass. False (nothing read) when
+  // the section is too small to split.
+  bool instancesInPieces() {
+    const RoseP21ReadSplit& split = RoseP21Reader::split();
+    const size_t bytes = size_t(end - p);
+    const size_t wanted = std::min<size_t>(split.pieces ? split.pieces : rose_p21::coreCount(),
+                                           bytes / std::max<size_t>(split.minimumPieceBytes, 1));
+    if (wanted < 2) return false;
+    std::vector<const char*> starts = rose_p21::pieceStarts(p, end, unsigned(std::min<size_t>(wanted, 4096)));
+    if (starts.empty()) return false;
+
+    std::vector<rose_p21::Piece> pieces(starts.size() + 1);
+    std::mutex shared;  // the design's names and run-time types
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      rose_p21::Piece& pc = pieces[i];
+      pc.start = i ? starts[i - 1] : p;
+      pc.stop = i < starts.size() ? starts[i] : end;
+      pc.landing = pc.start;
+      pc.store = std::make_unique<RoseReaderStore>(*design, shared, size_t(pc.stop - pc.start));
+      // Sized once, as the instance list is: growing would copy and touch fresh memory twice.
+      pc.events.reserve(size_t(pc.stop - pc.start) / 48 + 16);
+      RoseArena::adviseHugePages(pc.events.data(), pc.events.capacity() * sizeof(rose_p21::Piece::Event));
+    }
+    auto readOne = [this](rose_p21::Piece& pc) {
+      try {
+        Parser part(*this, pc);
+        part.readPiece();
+        pc.unresolved = part.unresolved;
+      } catch (...) {
+        // Out of memory or threads: the closing pass reads this piece itself.
+        pc.rollBack({0, 0, 0, 0});
+        pc.landing = pc.start;
+      }
+    };
+    std::vector<std::thread> threads;
+    std::vector<rose_p21::Piece*> here;
+    threads.reserve(pieces.size());  // nothing may throw while threads run but their start
+    here.reserve(pieces.size());
+    for (size_t i = 1; i < pieces.size(); ++i) {
+      bool started = false;
+      if (split.threads) {
+        try {
+          threads.emplace_back(readOne, std::ref(pieces[i]));
+          started = true;
+        } catch (const std::system_error&) {
+        }
+      }
+      if (!started) here.push_back(&pieces[i]);
+    }
+    readOne(pieces[0]);
+    for (rose_p21::Piece* pc : here) readOne(*pc);
+    for (std::thread& t : threads) t.join();
+
+    // A piece counts when the text before it ends exactly at its start;
+    // whatever the pieces left (a wrong start, an instance across a stop,
+    // ENDSEC) is read here, in one pass, up to the next piece that may count.
+    const char* pos = pieces[0].start;
+    size_t i = 0;
+    for (;;) {
+      if (i < pieces.size() && pieces[i].start == pos) {
+        replay(pieces[i]);
+        pos = pieces[i].landing;
+        const bool whole = pos == pieces[i].stop && i + 1 < pieces.size();
+        ++i;
+        if (whole) continue;
+      }
+      while (i < pieces.size() && pieces[i].start <= pos) ++i;
+      p = pos;
+      if (instancesUntil(i < pieces.size() ? pieces[i].start : nullptr)) break;
+      pos = p;
+    }
+    setPositions(pieces.size(), split.threads);
+    if (split.threads) threadsUsed = unsigned(pieces.size());
+    return true;
+  }
+
+  // Every instance's position in the instance list, in `parts` ranges on as
+  // many threads (or in turn on this one).
+  void setPositions(size_t parts, bool onThreads) {
+    std::vector<RoseObject*>& list = design->m_instances;
+    auto range = [&list, parts](size_t k) {
+      for (size_t i = list.size() * k / parts, last = list.size() * (k + 1) / parts; i < last; ++i)
+        list[i]->m_index = uint32_t(i);
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(parts);
+    size_t k = 1;
+    for (; onThreads && k < parts; ++k) {
+      try {
+        threads.emplace_back(range, k);
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    for (; k < parts; ++k) range(k);
+    range(0);
+    for (std::thread& t : threads) t.join();
+  }
+
+  // Reads the instances of `piece` (from p to end, its stop) into its log.
+  // Anything that runs into the stop (an instance or comment across it, a
+  // skip that finds no ';', ENDSEC) ends the piece at the last position
+  // between two instances; the closing pass reads on from there.
+  void readPiece() {
+    rose_p21::Piece& pc = *piece;
+    const char* released = p;
+    for (;;) {
+      const rose_p21::Piece::Mark mark = pc.mark();
+      pc.countFloor = mark.events;
+      const char* top = p;
+      try {
+        skipSpace();
+        // Offsets in the log are 32 bits: a longer piece leaves the rest to the closing pass.
+        if (p >= end || (*p != '#' && atKeyword("ENDSEC")) || size_t(p - pc.start) > 0xFFFFFFFFu) {
+          pc.landing = p;
+          return;
+        }
+        if (*p != '#') {
+          message(ROSE_ERROR, p, "expected an instance, found " + describe(p) + ", text skipped");
+          if (!recover()) fail(end, "");
+          continue;
+        }
+        const char* at = p;
+        try {
+          uint32_t id = instanceNumber();
+          expect('=');
+          stack.clear();
+          RoseObject* o = entityInstance(id, at);
+          expect(';');
+          pc.events.push_back({reinterpret_cast<uintptr_t>(o), id, uint32_t(at - pc.start)});
+        } catch (ParseError& e) {
+          if (e.at >= end || p >= end) throw;
+          message(ROSE_ERROR, e.at, e.message + ", instance skipped");
+          stack.clear();
+          if (p < e.at) p = e.at;
+          if (*p != ';') {
+            if (!recover()) fail(end, "");
+          } else {
+            ++p;
+          }
+        }
+      } catch (ParseError&) {
+        pc.rollBack(mark);
+        pc.landing = top;
+        return;
+      }
+      if (mapping && size_t(p - released) > (size_t(4) << 20)) {
+        mapping->releaseRange(size_t(released - begin), size_t(p - begin));
+        released = p;
+      }
+    }
+  }
+
+  // Registers the instances of a piece that counts, with its messages and
+  // the progress calls in between, as one pass would have.
+  void replay(rose_p21::Piece& pc) {
+    pc.store->handOver();
+    design->m_byIdReady = false;
+    RoseContext& ctx = RoseContext::instance();
+    RoseReadProgressHook progress = ctx.readProgressHook();
+    const unsigned interval = ctx.readProgressInterval();
+    for (const rose_p21::Piece::Event& e : pc.events) {
+      if (e.what & 1) {
+        const rose_p21::Piece::Message& m = pc.messages[e.what >> 1];
+        if (m.text.empty())
+          RoseReaderSupport::count(result, m.severity, m.count);
+        else
+          message(m.severity, m.at, m.text);
+        continue;
+      }
+      const char* at = pc.start + e.offset;
+      if (!registerId(e.id, at)) continue;
+      auto* o = reinterpret_cast<RoseObject*>(e.what);
+      if (!progress) {
+        // Positions are set afterwards on all cores (setPositions).
+        design->m_instances.push_back(o);
+        continue;
+      }
+      design->appendInstance(o);  // the hook may look at them
+      if (design->m_instances.size() % interval == 0 && progress(design, design->m_instances.size()) != 0) {
+        p = at;
+        recover();  // one pass stops just after the instance's ';'
+        fail(p, "reading stopped by the progress hook");
+      }
+    }
+    unresolved = unresolved || pc.unresolved;
+    std::vector<rose_p21::Piece::Event>().swap(pc.events);
+    std::vector<rose_p21::Piece::Message>().swap(pc.messages);
   }
 
   // ---- header ----------------------------------------------------------
@@ -623,10 +872,13 @@ struct RoseP21Reader::Parser {
   // ---- references ---------------------------------------------------------
   void resolve() {
     if (!unresolved) return;
-    RoseReaderSupport::resolve(*design, ids, result, *reporter, fileName, [this](const RoseObject* user, uint64_t id) {
-      return fileName + ": #" + std::to_string(user->entityId()) + " refers to #" + std::to_string(id) +
-             ", which is not in the file";
-    });
+    RoseReaderSupport::resolve(
+        *design, ids, result, *reporter, fileName,
+        [this](const RoseObject* user, uint64_t id) {
+          return fileName + ": #" + std::to_string(user->entityId()) + " refers to #" + std::to_string(id) +
+                 ", which is not in the file";
+        },
+        threadsUsed);
   }
 };
 

@@ -1,6 +1,8 @@
 #include "ReaderSupport.h"
 
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 void RoseReaderSupport::message(RoseReadResult& result, RoseErrorReporter& reporter, const std::string& fileName,
                                 int severity, long line, const std::string& text) {
@@ -17,10 +19,7 @@ void RoseReaderSupport::message(RoseReadResult& result, RoseErrorReporter& repor
   reporter.report(severity, full.c_str());
 }
 
-RoseAggregate* RoseReaderSupport::makeAggregate(RoseDesign& design, std::vector<RoseValue>& stack, size_t first) {
-  const size_t n = stack.size() - first;
-  auto* a = design.newAggregate(RoseAggKind::List);
-  if (n == 0) return a;
+RoseAggregate::Rep RoseReaderSupport::repOf(const std::vector<RoseValue>& stack, size_t first) {
   bool reals = true, ints = true, refs = true;
   for (size_t i = first; i < stack.size(); ++i) {
     RoseValueKind k = stack[i].kind;
@@ -28,66 +27,124 @@ RoseAggregate* RoseReaderSupport::makeAggregate(RoseDesign& design, std::vector<
     ints = ints && k == RoseValueKind::Integer;
     refs = refs && (k == RoseValueKind::Ref || k == RoseValueKind::Unresolved);
   }
-  a->m_size = uint32_t(n);
-  a->m_fixedRep = true;
-  a->m_exact = true;
-  if (reals || ints || refs) {
-    auto* data = static_cast<uint64_t*>(design.allocate(n * 8));
+  return reals  ? RoseAggregate::Rep::Reals
+         : ints ? RoseAggregate::Rep::Integers
+         : refs ? RoseAggregate::Rep::Objects
+                : RoseAggregate::Rep::Values;
+}
+
+void RoseReaderSupport::fillAggregate(RoseAggregate& a, void* memory, RoseAggregate::Rep rep,
+                                      std::vector<RoseValue>& stack, size_t first) {
+  const size_t n = stack.size() - first;
+  a.m_size = uint32_t(n);
+  a.m_fixedRep = true;
+  a.m_exact = true;
+  a.m_data = memory;
+  a.m_rep = rep;
+  if (rep == RoseAggregate::Rep::Values) {
+    std::memcpy(memory, &stack[first], n * sizeof(RoseValue));
+  } else {
+    auto* data = static_cast<uint64_t*>(memory);
     for (size_t i = 0; i < n; ++i) {
       const RoseValue& v = stack[first + i];
-      if (refs)
+      if (rep == RoseAggregate::Rep::Objects)
         data[i] = v.kind == RoseValueKind::Ref ? reinterpret_cast<uintptr_t>(v.obj) : (uint64_t(v.i) << 1) | 1;
       else
         std::memcpy(&data[i], &v.i, 8);
     }
-    a->m_data = data;
-    a->m_rep = reals ? RoseAggregate::Rep::Reals : ints ? RoseAggregate::Rep::Integers : RoseAggregate::Rep::Objects;
-  } else {
-    auto* data = static_cast<RoseValue*>(design.allocate(n * sizeof(RoseValue)));
-    std::memcpy(static_cast<void*>(data), &stack[first], n * sizeof(RoseValue));
-    a->m_data = data;
-    a->m_rep = RoseAggregate::Rep::Values;
   }
   stack.resize(first);
-  return a;
 }
 
-RoseValue RoseReaderSupport::typedValue(RoseDesign& design, const RoseTypeInfo* info, const std::string& upper,
-                                        const RoseValue& inner) {
-  bool inlineable = inner.kind != RoseValueKind::Typed && inner.kind != RoseValueKind::Boxed &&
-                    inner.kind != RoseValueKind::Unset && inner.kind != RoseValueKind::Derived &&
-                    inner.kind != RoseValueKind::Unresolved;
-  RoseValue v;
-  if (info && info->kind == RoseTypeInfo::Kind::Defined && inlineable) {
-    v = inner;
-    v.inner = inner.kind;
-    v.kind = RoseValueKind::Typed;
-    v.aux = uint32_t(info->index);
-    return v;
-  }
-  auto* box = static_cast<RoseBoxedValue*>(design.allocate(sizeof(RoseBoxedValue)));
-  box->typeName = design.intern(upper);
-  box->inner = inner;
-  v.kind = RoseValueKind::Boxed;
-  v.boxed = box;
+bool RoseReaderSupport::inlineable(const RoseValue& inner) {
+  return inner.kind != RoseValueKind::Typed && inner.kind != RoseValueKind::Boxed &&
+         inner.kind != RoseValueKind::Unset && inner.kind != RoseValueKind::Derived &&
+         inner.kind != RoseValueKind::Unresolved;
+}
+
+RoseValue RoseReaderSupport::inlineTyped(const RoseTypeInfo& info, const RoseValue& inner) {
+  RoseValue v = inner;
+  v.inner = inner.kind;
+  v.kind = RoseValueKind::Typed;
+  v.aux = uint32_t(info.index);
   return v;
+}
+
+RoseReaderStore::RoseReaderStore(RoseDesign& design, std::mutex& shared, size_t expectedBytes)
+    : m_design(design), m_shared(shared) {
+  m_arena.expect(expectedBytes, false);
+}
+
+const char* RoseReaderStore::copyString(std::string_view s) {
+  if (s.empty()) return "";
+  char* p = static_cast<char*>(m_arena.allocate(s.size() + 1));
+  std::memcpy(p, s.data(), s.size());
+  p[s.size()] = 0;
+  return p;
+}
+
+const char* RoseReaderStore::intern(std::string_view s) {
+  auto it = m_names.find(s);
+  if (it != m_names.end()) return it->second;
+  const char* shared;
+  {
+    std::lock_guard<std::mutex> lock(m_shared);
+    shared = m_design.intern(s);
+  }
+  m_names.emplace(std::string_view(shared, s.size()), shared);  // the shared copy outlives the key
+  return shared;
+}
+
+const RoseEntityType* RoseReaderStore::lateBoundType(std::string_view upper, unsigned slots) {
+  std::string key = std::string(upper) + "/" + std::to_string(slots);
+  auto it = m_types.find(key);
+  if (it != m_types.end()) return it->second;
+  const RoseEntityType* type;
+  {
+    std::lock_guard<std::mutex> lock(m_shared);
+    type = m_design.lateBoundType(upper, slots);
+  }
+  m_types.emplace(std::move(key), type);
+  return type;
+}
+
+const RoseEntityType* RoseReaderStore::complexType(const std::vector<RoseTypeFactory::Partial>& partials) {
+  std::string key = "&";
+  for (const auto& p : partials) key += p.upper + "/" + std::to_string(p.count) + "/";
+  auto it = m_types.find(key);
+  if (it != m_types.end()) return it->second;
+  const RoseEntityType* type;
+  {
+    std::lock_guard<std::mutex> lock(m_shared);
+    type = m_design.complexType(partials);
+  }
+  m_types.emplace(std::move(key), type);
+  return type;
 }
 
 namespace {
 constexpr size_t kDanglingShown = 20;
 
+// Resolves the references of a range of instances; the dangling ones are
+// noted (the first few kept to be described) and reported afterwards in
+// instance order, so ranges can be resolved on several threads.
 struct Resolver {
   const RoseReaderSupport::InstanceTable& table;
-  RoseReadResult& result;
-  RoseErrorReporter& reporter;
-  const std::string& fileName;
-  const RoseReaderSupport::DanglingText& describe;
   size_t dangling = 0;
+  std::vector<std::pair<const RoseObject*, uint64_t>> shown;
 
   void noteDangling(const RoseObject* user, uint64_t id) {
     ++dangling;
-    ++result.warnings;
-    if (dangling <= kDanglingShown) reporter.error(ROSE_WARNING, "%s", describe(user, id).c_str());
+    if (shown.size() < kDanglingShown) shown.emplace_back(user, id);
+  }
+
+  void instances(RoseObject* const* begin, RoseObject* const* end) {
+    for (RoseObject* const* it = begin; it != end; ++it) {
+      RoseObject* o = *it;
+      RoseValue* v = o->values();
+      for (unsigned i = 0; i < o->slotCount(); ++i)
+        if (v[i].kind >= RoseValueKind::Unresolved) value(v[i], o, 0);
+    }
   }
 
   void value(RoseValue& v, const RoseObject* user, int depth) {
@@ -130,14 +187,35 @@ struct Resolver {
 }  // namespace
 
 void RoseReaderSupport::resolve(RoseDesign& design, const InstanceTable& table, RoseReadResult& result,
-                                RoseErrorReporter& reporter, const std::string& fileName,
-                                const DanglingText& describe) {
-  Resolver r{table, result, reporter, fileName, describe};
-  for (RoseObject* o : design.m_instances) {
-    RoseValue* v = o->values();
-    for (unsigned i = 0; i < o->slotCount(); ++i)
-      if (v[i].kind >= RoseValueKind::Unresolved) r.value(v[i], o, 0);
+                                RoseErrorReporter& reporter, const std::string& fileName, const DanglingText& describe,
+                                unsigned threads) {
+  const std::vector<RoseObject*>& list = design.m_instances;
+  const size_t parts = std::max<size_t>(1, std::min<size_t>(threads, list.size() / 4096));
+  std::vector<Resolver> resolvers(parts, Resolver{table, 0, {}});
+  auto range = [&](size_t k) {
+    resolvers[k].instances(list.data() + list.size() * k / parts, list.data() + list.size() * (k + 1) / parts);
+  };
+  std::vector<std::thread> running;
+  running.reserve(parts);
+  size_t k = 1;
+  for (; k < parts; ++k) {
+    try {
+      running.emplace_back(range, k);
+    } catch (const std::system_error&) {
+      break;
+    }
   }
-  if (r.dangling > kDanglingShown)
-    reporter.error(ROSE_WARNING, "%s: %zu references to instances not in the file", fileName.c_str(), r.dangling);
+  for (; k < parts; ++k) range(k);
+  range(0);
+  for (std::thread& t : running) t.join();
+
+  size_t dangling = 0;
+  for (const Resolver& r : resolvers) {
+    for (size_t i = 0; i < r.shown.size() && dangling + i < kDanglingShown; ++i)
+      reporter.error(ROSE_WARNING, "%s", describe(r.shown[i].first, r.shown[i].second).c_str());
+    dangling += r.dangling;
+  }
+  result.warnings += unsigned(dangling);
+  if (dangling > kDanglingShown)
+    reporter.error(ROSE_WARNING, "%s: %zu references to instances not in the file", fileName.c_str(), dangling);
 }

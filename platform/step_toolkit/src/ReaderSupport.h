@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "RoseArena.h"
 #include "step_toolkit/RoseContext.h"
 #include "step_toolkit/RoseDesign.h"
 #include "step_toolkit/RoseP21.h"
@@ -22,6 +24,14 @@ struct RoseReaderSupport {
   // "file:line: text"; past kMaxDetailedErrors of a severity only counts.
   static void message(RoseReadResult& result, RoseErrorReporter& reporter, const std::string& fileName, int severity,
                       long line, const std::string& text);
+
+  // Counts `n` messages past the limit, which are not shown.
+  static void count(RoseReadResult& result, int severity, unsigned n) {
+    if (severity >= ROSE_ERROR)
+      result.errors += n;
+    else
+      result.warnings += n;
+  }
 
   // Instance number -> position in the design's instance list: a dense table
   // for numbers up to a limit that grows with the file, a map beyond.
@@ -64,38 +74,103 @@ struct RoseReaderSupport {
     std::unordered_map<uint32_t, uint32_t> m_sparse;
   };
 
-  // A string or binary value: a copy of `text` in the design's arena.
-  static RoseValue copiedText(RoseDesign& design, RoseValueKind kind, std::string_view text) {
+  // Values are made through a `Store`: the design itself, or a
+  // RoseReaderStore (a reading thread's own arena).
+
+  // A string or binary value: a copy of `text` in the store.
+  template <class Store>
+  static RoseValue copiedText(Store& store, RoseValueKind kind, std::string_view text) {
     RoseValue v;
     v.kind = kind;
-    v.s = design.copyString(text);
+    v.s = store.copyString(text);
     v.aux = uint32_t(text.size());
     return v;
   }
 
   // An enumeration value: the name in upper case, shared through the design.
-  static RoseValue enumValue(RoseDesign& design, std::string_view name) {
+  template <class Store>
+  static RoseValue enumValue(Store& store, std::string_view name) {
     RoseValue v;
     v.kind = RoseValueKind::Enum;
     std::string upper = rose_upper(name);
-    v.s = design.intern(upper);
+    v.s = store.intern(upper);
     v.aux = uint32_t(upper.size());
     return v;
   }
 
   // An aggregate of the values stack[first..]; they are popped. Lists of
   // reals, integers or references get the compact representations.
-  static RoseAggregate* makeAggregate(RoseDesign& design, std::vector<RoseValue>& stack, size_t first);
+  template <class Store>
+  static RoseAggregate* makeAggregate(Store& store, std::vector<RoseValue>& stack, size_t first) {
+    const size_t n = stack.size() - first;
+    RoseAggregate* a = store.newAggregate(RoseAggKind::List);
+    if (n) {
+      const RoseAggregate::Rep rep = repOf(stack, first);
+      fillAggregate(*a, store.allocate(n * (rep == RoseAggregate::Rep::Values ? sizeof(RoseValue) : 8)), rep, stack,
+                    first);
+    }
+    return a;
+  }
 
   // A value of the type named `upper` (info: its schema entry, if any): kept
   // inline for a defined type over a plain value, boxed otherwise.
-  static RoseValue typedValue(RoseDesign& design, const RoseTypeInfo* info, const std::string& upper,
-                              const RoseValue& inner);
+  template <class Store>
+  static RoseValue typedValue(Store& store, const RoseTypeInfo* info, const std::string& upper,
+                              const RoseValue& inner) {
+    if (info && info->kind == RoseTypeInfo::Kind::Defined && inlineable(inner)) return inlineTyped(*info, inner);
+    auto* box = static_cast<RoseBoxedValue*>(store.allocate(sizeof(RoseBoxedValue)));
+    box->typeName = store.intern(upper);
+    box->inner = inner;
+    RoseValue v;
+    v.kind = RoseValueKind::Boxed;
+    v.boxed = box;
+    return v;
+  }
 
   // Replaces instance numbers in every instance's values by the instances.
   // A number not in the table stays unresolved, counts as a warning, and is
   // described by `describe(user, id)` for the first few; a summary follows.
   using DanglingText = std::function<std::string(const RoseObject* user, uint64_t id)>;
+  // `threads`: ranges of instances resolved at once (big designs only).
   static void resolve(RoseDesign& design, const InstanceTable& table, RoseReadResult& result,
-                      RoseErrorReporter& reporter, const std::string& fileName, const DanglingText& describe);
+                      RoseErrorReporter& reporter, const std::string& fileName, const DanglingText& describe,
+                      unsigned threads = 1);
+
+ private:
+  // How an aggregate of stack[first..] is kept: packed (8 bytes an element) or as values.
+  static RoseAggregate::Rep repOf(const std::vector<RoseValue>& stack, size_t first);
+  // Fills `a` from stack[first..] into `data` (room for them in `rep`) and pops them.
+  static void fillAggregate(RoseAggregate& a, void* data, RoseAggregate::Rep rep, std::vector<RoseValue>& stack,
+                            size_t first);
+  static bool inlineable(const RoseValue& inner);
+  static RoseValue inlineTyped(const RoseTypeInfo& info, const RoseValue& inner);
+};
+
+// Where one reading thread puts what it makes: an arena of its own, and
+// caches in front of the design's shared names and run-time types, which it
+// reaches under a lock. The instances and values it makes belong to the
+// design; `handOver` gives the design the memory once the read is done.
+class RoseReaderStore {
+ public:
+  RoseReaderStore(RoseDesign& design, std::mutex& shared, size_t expectedBytes);
+  RoseReaderStore(const RoseReaderStore&) = delete;
+  RoseReaderStore& operator=(const RoseReaderStore&) = delete;
+
+  void* allocate(size_t bytes) { return m_arena.allocate(bytes); }
+  const char* copyString(std::string_view s);
+  const char* intern(std::string_view s);
+  RoseAggregate* newAggregate(RoseAggKind kind) { return m_design.newAggregate(m_arena, kind); }
+  RoseObject* allocateObject(const RoseEntityType* type, unsigned slots) {
+    return m_design.allocateObject(m_arena, type, slots);
+  }
+  const RoseEntityType* lateBoundType(std::string_view upper, unsigned slots);
+  const RoseEntityType* complexType(const std::vector<RoseTypeFactory::Partial>& partials);
+  void handOver() { m_design.adoptArena(m_arena); }
+
+ private:
+  RoseDesign& m_design;
+  std::mutex& m_shared;
+  RoseArena m_arena;
+  std::unordered_map<std::string_view, const char*> m_names;
+  std::unordered_map<std::string, const RoseEntityType*> m_types;
 };

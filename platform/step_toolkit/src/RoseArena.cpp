@@ -56,8 +56,8 @@ RoseArena::~RoseArena() {
   }
 }
 
-void RoseArena::expect(size_t bytes) {
-  if (bytes >= kPrefaultFrom) {
+void RoseArena::expect(size_t bytes, bool helper) {
+  if (helper && bytes >= kPrefaultFrom) {
     m_prefaultWanted = true;
     m_largestBlock = std::max(m_largestBlock, kAheadBlock);
     return;
@@ -71,6 +71,18 @@ void RoseArena::adviseHugePages(const void* begin, size_t bytes) {
   const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
   const uintptr_t to = (reinterpret_cast<uintptr_t>(begin) + bytes) & ~uintptr_t(kHugePage - 1);
   if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+void RoseArena::absorb(RoseArena& other) {
+  other.expectNoMore();
+  m_blocks.reserve(m_blocks.size() + other.m_blocks.size());
+  m_blocks.insert(m_blocks.end(), other.m_blocks.begin(), other.m_blocks.end());
+  m_reserved += other.m_reserved;
+  m_absorbedUnused += other.m_reserved - other.bytesUsed();
+  other.m_blocks.clear();
+  other.m_reserved = other.m_chained = other.m_absorbedUnused = 0;
+  other.m_ptr = other.m_end = other.m_ahead = nullptr;
+  other.m_aheadSize = 0;
 }
 
 void RoseArena::expectNoMore() {

@@ -29,7 +29,8 @@ class RoseArena {
   // blocks may then grow past 1 MiB. For a big model the next block is made
   // ahead and its pages are faulted in by a helper thread while this one is
   // filled, so the kernel's zeroing of fresh memory runs on another core.
-  void expect(size_t bytes);
+  // `helper` false: no thread is started (the caller keeps every core busy).
+  void expect(size_t bytes, bool helper = true);
   // No more is expected: the helper is joined.
   void expectNoMore();
 
@@ -37,10 +38,14 @@ class RoseArena {
   // [begin, begin + bytes) (a big table made elsewhere); a no-op where refused.
   static void adviseHugePages(const void* begin, size_t bytes);
 
+  // Takes over the blocks of `other` (which is left empty): they are freed
+  // with this arena.
+  void absorb(RoseArena& other);
+
   size_t bytesReserved() const { return m_reserved; }
   // Bytes handed out, alignment included; the tail of the current block and
   // the block made ahead are not counted.
-  size_t bytesUsed() const { return m_reserved - size_t(m_end - m_ptr) - m_aheadSize; }
+  size_t bytesUsed() const { return m_reserved - size_t(m_end - m_ptr) - m_aheadSize - m_absorbedUnused; }
 
  private:
   struct Block {
@@ -63,6 +68,7 @@ class RoseArena {
   char* m_end = nullptr;
   std::vector<Block> m_blocks;
   size_t m_reserved = 0;
-  size_t m_chained = 0;  // bytes in the blocks allocated from in turn
+  size_t m_absorbedUnused = 0;  // tails of the blocks taken over from other arenas
+  size_t m_chained = 0;         // bytes in the blocks allocated from in turn
   size_t m_largestBlock = size_t(1) << 20;
 };

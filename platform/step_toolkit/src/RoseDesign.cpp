@@ -66,11 +66,15 @@ const char* RoseDesign::intern(std::string_view s) {
   return p;
 }
 
-RoseAggregate* RoseDesign::newAggregate(RoseAggKind kind) {
-  auto* a = new (m_arena->allocate(sizeof(RoseAggregate))) RoseAggregate(kind);
+RoseAggregate* RoseDesign::newAggregate(RoseAggKind kind) { return newAggregate(*m_arena, kind); }
+
+RoseAggregate* RoseDesign::newAggregate(RoseArena& arena, RoseAggKind kind) {
+  auto* a = new (arena.allocate(sizeof(RoseAggregate))) RoseAggregate(kind);
   a->m_design = this;
   return a;
 }
+
+void RoseDesign::adoptArena(RoseArena& arena) { m_arena->absorb(arena); }
 
 RoseAggregate* RoseDesign::emptyAggregate() {
   if (!m_empty) {
@@ -110,7 +114,11 @@ RoseValue RoseDesign::adopt(const RoseValue& in) {
 }
 
 RoseObject* RoseDesign::allocateObject(const RoseEntityType* type, unsigned slots) {
-  void* mem = m_arena->allocate(sizeof(RoseObject) + slots * sizeof(RoseValue));
+  return allocateObject(*m_arena, type, slots);
+}
+
+RoseObject* RoseDesign::allocateObject(RoseArena& arena, const RoseEntityType* type, unsigned slots) {
+  void* mem = arena.allocate(sizeof(RoseObject) + slots * sizeof(RoseValue));
   auto* o = new (mem) RoseObject();
   o->m_type = type;
   o->m_design = this;

@@ -23,6 +23,8 @@ class FileMapping {
   size_t size() const { return m_size; }
   // Lets the system drop pages before `offset` that the reader has passed.
   void release(size_t offset);
+  // The same for the pages inside [from, to) only; safe from several threads.
+  void releaseRange(size_t from, size_t to) const;
   // True when the file shrank or was rewritten since it was mapped: what was
   // read is not the file.
   bool changed() const;

@@ -127,7 +127,13 @@ class RoseDesign {
   friend class RoseP21Reader;
   friend class RoseP28Reader;
   friend struct RoseReaderSupport;
+  friend class RoseReaderStore;
   RoseObject* allocateObject(const RoseEntityType* type, unsigned slots);
+  // The same in another arena (a reader's thread fills one of its own).
+  RoseObject* allocateObject(RoseArena& arena, const RoseEntityType* type, unsigned slots);
+  RoseAggregate* newAggregate(RoseArena& arena, RoseAggKind kind);
+  // Takes over the memory of such an arena: it lives as long as the design.
+  void adoptArena(RoseArena& arena);
   void appendInstance(RoseObject* o);
 
   std::string m_name, m_directory, m_extension = "stp", m_format = "step", m_protocolSchema;

@@ -14,8 +14,21 @@ struct RoseReadResult {
   std::string firstError;              // "line N: ..." of the first error
 };
 
+// How the reader splits a big DATA section to read it on several cores. The
+// result is the same whatever the split: instances, values, messages and
+// progress calls in file order.
+struct RoseP21ReadSplit {
+  unsigned pieces = 0;                         // 0: one per core; 1: one piece, one thread
+  size_t minimumPieceBytes = size_t(2) << 20;  // smaller files stay whole
+  bool threads = true;                         // false: pieces are read in turn on the caller's thread
+};
+
 class RoseP21Reader {
  public:
+  // Process-wide; set before reading.
+  static void split(const RoseP21ReadSplit& s);
+  static const RoseP21ReadSplit& split();
+
   // Reads a file (memory-mapped). Errors go to the context's reporter.
   static RoseReadResult readFile(const std::string& path);
   // Reads text already in memory; `name` is used in messages and as design name.
