@@ -733,27 +733,11 @@ void CNubra4RhinoDockBarPropPageSection::PaintColorButton() {
 
 // Stepping and placing
 
-void CNubra4RhinoDockBarPropPageSection::OnPrevSlice() {
-  if (!m_bInitialized) return;
-  Nubra4RhinoData* data = GetData();
-  if (data == nullptr) {
-    LogPageFault(__LINE__);
-    return;
-  }
-  CNubra4RhinoSectionData* section = GetCurrentSection();
-  if (section == nullptr) return;
-  UpdateData(TRUE);
-  ApplyControls();
-  m_bUpdating = true;
-  section->StepBackward();
-  if (m_bInterlockCPlane) section->SyncConstructionPlane(true);
-  m_bUpdating = false;
-  data->m_bRedrawPending = true;
-  UpdateControls();
-  UpdateControlStates();
-}
+void CNubra4RhinoDockBarPropPageSection::OnPrevSlice() { StepSlice(false); }
 
-void CNubra4RhinoDockBarPropPageSection::OnNextSlice() {
+void CNubra4RhinoDockBarPropPageSection::OnNextSlice() { StepSlice(true); }
+
+void CNubra4RhinoDockBarPropPageSection::StepSlice(bool forward) {
   if (!m_bInitialized) return;
   Nubra4RhinoData* data = GetData();
   if (data == nullptr) {
@@ -765,7 +749,10 @@ void CNubra4RhinoDockBarPropPageSection::OnNextSlice() {
   UpdateData(TRUE);
   ApplyControls();
   m_bUpdating = true;
-  section->StepForward();
+  if (forward)
+    section->StepForward();
+  else
+    section->StepBackward();
   if (m_bInterlockCPlane) section->SyncConstructionPlane(true);
   m_bUpdating = false;
   data->m_bRedrawPending = true;

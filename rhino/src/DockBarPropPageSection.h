@@ -68,6 +68,7 @@ class CNubra4RhinoDockBarPropPageSection : public CRhinoUiTabCtrlPage, public CN
   void DeleteSelectedSections();
   void OnPrevSlice();
   void OnNextSlice();
+  void StepSlice(bool forward);
   void OnSetSlicePosition();
   void PaintColorButton();
   void OnItemChanged(NMHDR* header, LRESULT* result);

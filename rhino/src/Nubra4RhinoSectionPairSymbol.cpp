@@ -143,26 +143,46 @@ void CNubra4RhinoSectionData::PairSymbol::DrawInView(int viewId) {
   if (lighting) glEnable(GL_LIGHTING);
 }
 
-void CNubra4RhinoSectionData::PairSymbol::DrawNormalSection(int, const NbvDrawMethodManagerViewInfo& info,
-                                                            const double view_dir[3], double width, double height) {
-  const Nubra4RhinoData* data = GetData();
-  const double s = SectionDrawScale(), h = data->m_sliceThickness * s;
-  double origin[3], d0[3], s0[3], a[3], b[3], tip[3];
-  Scaled(m_pSection->m_origin, s, origin);
-  const double* n = m_pSection->m_normal;
+namespace {
+
+// Where a section's marker lies on the screen: its origin (drawing units),
+// the screen points of the origin and both slab faces, and the unit screen
+// direction of its trace.
+struct MarkerFrame {
+  double origin[3], s0[3], a[3], b[3], dir[2], k;
+};
+
+bool ProjectMarker(const CNubra4RhinoSectionData& section, const NbvDrawMethodManagerViewInfo& info,
+                   const double view_dir[3], MarkerFrame& f) {
+  const double s = SectionDrawScale(), h = GetData()->m_sliceThickness * s;
+  double d0[3], tip[3];
+  Scaled(section.m_origin, s, f.origin);
+  const double* n = section.m_normal;
   NubraBaseEnv::FkVecPrd(n, view_dir, d0);
-  if (!ScreenOf(info, origin, n, 0, s0) || !ScreenOf(info, origin, n, h / 2, a) ||
-      !ScreenOf(info, origin, n, -h / 2, b))
-    return;
-  const double k = std::max({info.m_frustumWidth, info.m_frustumHeight, 1.0});
-  if (!ScreenOf(info, origin, d0, k, tip)) return;
-  double dir[2] = {tip[0] - s0[0], tip[1] - s0[1]};
-  double length = std::hypot(dir[0], dir[1]);
+  if (!ScreenOf(info, f.origin, n, 0, f.s0) || !ScreenOf(info, f.origin, n, h / 2, f.a) ||
+      !ScreenOf(info, f.origin, n, -h / 2, f.b))
+    return false;
+  f.k = std::max({info.m_frustumWidth, info.m_frustumHeight, 1.0});
+  if (!ScreenOf(info, f.origin, d0, f.k, tip)) return false;
+  f.dir[0] = tip[0] - f.s0[0], f.dir[1] = tip[1] - f.s0[1];
+  double length = std::hypot(f.dir[0], f.dir[1]);
   if (length < 1e-12) {
     LogSectionFault(2, __LINE__);
     length = 1;
   }
-  dir[0] /= length, dir[1] /= length;
+  f.dir[0] /= length, f.dir[1] /= length;
+  return true;
+}
+
+}  // namespace
+
+void CNubra4RhinoSectionData::PairSymbol::DrawNormalSection(int, const NbvDrawMethodManagerViewInfo& info,
+                                                            const double view_dir[3], double width, double height) {
+  const Nubra4RhinoData* data = GetData();
+  MarkerFrame f;
+  if (!ProjectMarker(*m_pSection, info, view_dir, f)) return;
+  const double* n = m_pSection->m_normal;
+  const double *origin = f.origin, *s0 = f.s0, *a = f.a, *b = f.b, *dir = f.dir;
   const TraceLine trace = ComputeTraceLine(s0, dir, width, height);
   m_screenOrigin[0] = s0[0], m_screenOrigin[1] = s0[1];
   m_screenDir[0] = trace.dir[0], m_screenDir[1] = trace.dir[1];
@@ -206,23 +226,12 @@ void CNubra4RhinoSectionData::PairSymbol::DrawNormalSection(int, const NbvDrawMe
 void CNubra4RhinoSectionData::PairSymbol::DrawTwoPointSection(int, const NbvDrawMethodManagerViewInfo& info,
                                                               const double view_dir[3], double width, double height) {
   const Nubra4RhinoData* data = GetData();
-  const double s = SectionDrawScale(), h = data->m_sliceThickness * s;
-  double origin[3], d0[3], s0[3], a[3], b[3], tip[3];
-  Scaled(m_pSection->m_origin, s, origin);
+  const double s = SectionDrawScale();
+  MarkerFrame f;
+  if (!ProjectMarker(*m_pSection, info, view_dir, f)) return;
   const double* n = m_pSection->m_normal;
-  NubraBaseEnv::FkVecPrd(n, view_dir, d0);
-  if (!ScreenOf(info, origin, n, 0, s0) || !ScreenOf(info, origin, n, h / 2, a) ||
-      !ScreenOf(info, origin, n, -h / 2, b))
-    return;
-  const double k = std::max({info.m_frustumWidth, info.m_frustumHeight, 1.0});
-  if (!ScreenOf(info, origin, d0, k, tip)) return;
-  double dir[2] = {tip[0] - s0[0], tip[1] - s0[1]};
-  double length = std::hypot(dir[0], dir[1]);
-  if (length < 1e-12) {
-    LogSectionFault(2, __LINE__);
-    length = 1;
-  }
-  dir[0] /= length, dir[1] /= length;
+  double *origin = f.origin, *s0 = f.s0, *a = f.a, *b = f.b, *dir = f.dir;
+  const double k = f.k;
   m_screenDir[0] = dir[0], m_screenDir[1] = dir[1];
   m_bHorizontal = std::fabs(dir[0]) > std::fabs(dir[1]);
   const auto clip = [&](const double p[3], double start[2], double end[2]) {
