@@ -146,6 +146,8 @@ TEST_F(ConverterProcessTest, TimeLimitComesFromTheSettingsAndItsEndIsShown) {
   EXPECT_NE(boxes[0].find(L"(1 s)"), std::wstring::npos) << win32::WideToUtf8(boxes[0]);
   EXPECT_NE(boxes[0].find(line), std::wstring::npos);
 
+  // A loaded machine may take more than a second to start a child.
+  ASSERT_TRUE(NubraBaseEnv::WriteUserConfig(L"ImportCAD", L"TranslationTimeLimit", 120));
   setenv("NUBRA4RHINO_FAKE_TRANSLATOR", "exit:0", 1);
   EXPECT_TRUE(RunConverterProcess(line, WorkDir()));
   setenv("NUBRA4RHINO_FAKE_TRANSLATOR", "exit:30", 1);
