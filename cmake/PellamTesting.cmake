@@ -31,3 +31,33 @@ else()
   get_filename_component(_shared_default "${CMAKE_SOURCE_DIR}/../shared" ABSOLUTE)
 endif()
 set(PELLAM_SHARED_DIR "${_shared_default}" CACHE PATH "Folder with corpus/ and fixtures-occt/")
+
+# pellam_add_caf_program_test(<name> SOURCES <files...>)
+# A test that runs STEP2gav and gav2STEP and reads their output back with Open
+# CASCADE's document reader. Left out when that library is missing and under
+# the sanitizers (it is not instrumented).
+function(pellam_add_caf_program_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+  if(PELLAM_SANITIZE)
+    return()
+  endif()
+  find_path(OCCT_INCLUDE_DIR STEPControl_Reader.hxx PATH_SUFFIXES opencascade)
+  set(libs)
+  foreach(lib TKXDESTEP TKXCAF TKLCAF TKCAF TKCDF TKVCAF TKSTEP TKXSBase TKBRep TKMath TKernel)
+    find_library(OCCT_${lib} ${lib})
+    if(NOT OCCT_${lib} OR NOT OCCT_INCLUDE_DIR)
+      return()
+    endif()
+    list(APPEND libs ${OCCT_${lib}})
+  endforeach()
+  pellam_add_test(${name} SOURCES ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/programs/ProgramRunner.cpp
+    LIBS dravon ${libs})
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  target_include_directories(${name} SYSTEM PRIVATE ${OCCT_INCLUDE_DIR})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/programs)
+  target_compile_definitions(${name} PRIVATE STEP2GAV_PATH="$<TARGET_FILE:STEP2gav>"
+    GAV2STEP_PATH="$<TARGET_FILE:gav2STEP>")
+  add_dependencies(${name} STEP2gav gav2STEP)
+endfunction()

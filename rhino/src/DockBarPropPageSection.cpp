@@ -733,21 +733,30 @@ void CNubra4RhinoDockBarPropPageSection::PaintColorButton() {
 
 // Stepping and placing
 
+// The selected section with the controls' values applied to it, or null when
+// there is nothing to edit.
+CNubra4RhinoSectionData* CNubra4RhinoDockBarPropPageSection::BeginSectionEdit(Nubra4RhinoData*& data) {
+  if (!m_bInitialized) return nullptr;
+  data = GetData();
+  if (data == nullptr) {
+    LogPageFault(__LINE__);
+    return nullptr;
+  }
+  CNubra4RhinoSectionData* section = GetCurrentSection();
+  if (section == nullptr) return nullptr;
+  UpdateData(TRUE);
+  ApplyControls();
+  return section;
+}
+
 void CNubra4RhinoDockBarPropPageSection::OnPrevSlice() { StepSlice(false); }
 
 void CNubra4RhinoDockBarPropPageSection::OnNextSlice() { StepSlice(true); }
 
 void CNubra4RhinoDockBarPropPageSection::StepSlice(bool forward) {
-  if (!m_bInitialized) return;
-  Nubra4RhinoData* data = GetData();
-  if (data == nullptr) {
-    LogPageFault(__LINE__);
-    return;
-  }
-  CNubra4RhinoSectionData* section = GetCurrentSection();
+  Nubra4RhinoData* data = nullptr;
+  CNubra4RhinoSectionData* section = BeginSectionEdit(data);
   if (section == nullptr) return;
-  UpdateData(TRUE);
-  ApplyControls();
   m_bUpdating = true;
   if (forward)
     section->StepForward();
@@ -761,16 +770,9 @@ void CNubra4RhinoDockBarPropPageSection::StepSlice(bool forward) {
 }
 
 void CNubra4RhinoDockBarPropPageSection::OnSetSlicePosition() {
-  if (!m_bInitialized) return;
-  Nubra4RhinoData* data = GetData();
-  if (data == nullptr) {
-    LogPageFault(__LINE__);
-    return;
-  }
-  CNubra4RhinoSectionData* section = GetCurrentSection();
+  Nubra4RhinoData* data = nullptr;
+  CNubra4RhinoSectionData* section = BeginSectionEdit(data);
   if (section == nullptr) return;
-  UpdateData(TRUE);
-  ApplyControls();
   const bool curve_section = section->m_type == nb4rhino::SECTION_CURVE;
   const ON_Curve* curve = nullptr;
   if (curve_section) {

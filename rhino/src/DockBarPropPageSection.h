@@ -10,6 +10,7 @@
 #include "Nubra4RhinoEventWatcher.h"
 #include "rhino_sdk/rhinoSdk.h"
 
+class Nubra4RhinoData;
 namespace nb4rhino {
 class CNubra4RhinoSectionData;
 }
@@ -69,6 +70,7 @@ class CNubra4RhinoDockBarPropPageSection : public CRhinoUiTabCtrlPage, public CN
   void OnPrevSlice();
   void OnNextSlice();
   void StepSlice(bool forward);
+  nb4rhino::CNubra4RhinoSectionData* BeginSectionEdit(Nubra4RhinoData*& data);
   void OnSetSlicePosition();
   void PaintColorButton();
   void OnItemChanged(NMHDR* header, LRESULT* result);
