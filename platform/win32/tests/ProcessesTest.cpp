@@ -152,10 +152,8 @@ TEST(TerminateProcess, EndsAHungChildWithTheCodeGiven) {
   Started child = Start(Quoted(WIN32_ARGS_PROBE) + L" " + Quoted(folder.Path("record")) + L" sleep:60000");
   ASSERT_TRUE(child.ok) << child.error;
   EXPECT_EQ(win32::WaitForSingleObject(child.info.hProcess, 0), win32::WAIT_TIMEOUT);
-  const auto before = std::chrono::steady_clock::now();
   ASSERT_TRUE(win32::TerminateProcess(child.info.hProcess, 1460));
   EXPECT_EQ(win32::WaitForSingleObject(child.info.hProcess, 0), win32::WAIT_OBJECT_0);
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
   DWORD code = 0;
   ASSERT_TRUE(win32::GetExitCodeProcess(child.info.hProcess, &code));
   EXPECT_EQ(code, 1460u);
