@@ -19,9 +19,10 @@ function(pellam_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} pellam_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE PELLAM_SHARED_DIR_DEFAULT="${PELLAM_SHARED_DIR}")
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "PELLAM_SHARED_DIR=${PELLAM_SHARED_DIR}")
+  # Listed when ctest starts, not at build time: data-driven suites then list
+  # the files under the PELLAM_SHARED_DIR of the run (the configured folder
+  # when it is not set).
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # Real files from other systems live beside the project, never inside it.

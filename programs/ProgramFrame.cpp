@@ -7,7 +7,7 @@
 #include "OptionSources.h"
 #include "core/KernelCalls.h"
 #include "core/Messages.h"
-#include "core/TextEncoding.h"
+#include "core/LocalText.h"
 #include "win32/Files.h"
 
 namespace frame {

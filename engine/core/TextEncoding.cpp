@@ -27,22 +27,6 @@ std::size_t Utf8CharacterLength(const std::string& text, std::size_t at) {
 
 }  // namespace
 
-std::string LocalToUtf8(const char* text) {
-  if (text == nullptr) return {};
-  std::u16string wide;
-  std::string result;
-  if (!codepage::LocalToWide(text, wide) || !codepage::WideToUtf8(wide, result)) return {};
-  return result;
-}
-
-std::string Utf8ToLocal(const char* text) {
-  if (text == nullptr) return {};
-  std::u16string wide;
-  std::string result;
-  if (!codepage::Utf8ToWide(text, wide) || !codepage::WideToLocal(wide, result)) return {};
-  return result;
-}
-
 std::string StepTextToUtf8(const char* text) {
   if (text == nullptr) return {};
   if (CurrentConversionFlags.read_1byte_encoded_char) return text;

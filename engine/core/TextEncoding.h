@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/Export.h"
+#include "core/LocalText.h"
 
 // Text at the library's borders. Inside the library every text is UTF-8; the
 // operating system sees the local code page; STEP strings carry non-ASCII
@@ -11,10 +11,6 @@
 // None of these cut a text short: a text that cannot be converted as a whole
 // gives the empty string (or, for StepTextToUtf8, comes back unchanged).
 namespace STEPUtil {
-
-// The programs convert their arguments with these too.
-PELLAM_EXPORT std::string LocalToUtf8(const char* text);
-PELLAM_EXPORT std::string Utf8ToLocal(const char* text);
 
 // A string attribute as the toolkit hands it over (each byte 0x80-0xFF of the
 // file widened to two UTF-8 bytes) back to proper UTF-8.

@@ -58,6 +58,6 @@ class PELLAM_EXPORT Pellam {
 };
 
 // The toolkit's ISO 10303-28 formats are registered; never reset.
-PELLAM_EXPORT extern bool Part28Enabled;
+extern bool Part28Enabled;
 // The library's one error reporter, made by the first Pellam constructor.
-PELLAM_EXPORT extern STEPErrorReporter* ErrorReporterInstance;
+extern STEPErrorReporter* ErrorReporterInstance;

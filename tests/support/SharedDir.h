@@ -3,10 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-// The folder holding corpus/ and fixtures-occt/: $PELLAM_SHARED_DIR, else the
-// folder configured at build time. Test lists are made when the test binary is
-// listed during the build, where the variable is not set, so the fallback must
-// be the configured absolute path and not a path relative to the working folder.
+// The folder holding corpus/ and fixtures-occt/: $PELLAM_SHARED_DIR when the
+// tests are listed and run (ctest lists them as it starts), else the folder
+// configured at build time, an absolute path so the working folder does not matter.
 namespace pellam_test {
 
 inline std::filesystem::path SharedDir() {

@@ -5,7 +5,8 @@ Usage: check_schema.py <schema .exs> <seed list> <express dir>
 Every entity must match one protocol exactly (supertypes in order, explicit
 attribute names and types in order, derived redeclarations); SELECT members
 and ENUMERATION items must come from the protocols, items in their order;
-every seed name must be in the schema. Exits 77 (skipped) without the EXPRESS folder.
+every seed name must be in the schema. Exits 77 (skipped) without the EXPRESS folder;
+$PELLAM_SHARED_DIR/express, when that variable is set, replaces the folder given.
 """
 import os
 import sys
@@ -71,4 +72,9 @@ def report(problems):
 
 
 if __name__ == "__main__":
-    sys.exit(main(*sys.argv[1:4]))
+    args = sys.argv[1:4]
+    # The shared folder named when the tests run wins over the one configured.
+    shared = os.environ.get("PELLAM_SHARED_DIR")
+    if shared and len(args) == 3:
+        args[2] = os.path.join(shared, "express")
+    sys.exit(main(*args))

@@ -1,0 +1,4 @@
+// Compiled against the geometry layer: converters sit above it.
+#include "converters/STViewConverter.h"
+
+int GeometryCallingAConverter() { return 0; }
