@@ -3,6 +3,7 @@
 // every later read returns zero, so loops end quickly and the caller reports one clear error.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -11,6 +12,9 @@
 #include "model.hpp"
 
 namespace dravon::gav {
+
+// Numbers are copied to and from the file as they lie in memory: GAV files are little-endian.
+static_assert(std::endian::native == std::endian::little, "the GAV codec needs a little-endian host");
 
 inline constexpr unsigned char kMagic[8] = {0x89, 'G', 'A', 'V', '\r', '\n', 0x1A, '\n'};
 inline constexpr std::size_t kFileHeaderSize = 16;

@@ -143,6 +143,8 @@ int dv_wrtall() {
   if (s.header.format_revision == 0 && gav::HasSecondLayer())
     dv_ShowMessageString(
         2, 0, "GAV format 1.0 has no second layer: components, polygons, annotations and cameras are not written");
+  // A file without the second layer is a revision-0 file, whatever was asked.
+  if (!gav::HasSecondLayer()) s.header.format_revision = 0;
   s.header.extension = s.extension;
   s.header.body_extension = s.body_extension;
   FileSink sink(s.output.fd());

@@ -330,6 +330,7 @@ bool DecodeModel(const unsigned char* data, std::size_t size, Model& m, HeaderVa
       for (std::uint32_t i = 0; i < n && !r.failed(); ++i) m.notes.push_back(d.GetNote(r, nullptr));
       stage = kNotes;
     } else if (tag == kTagSecondLayer) {
+      if (revision < 1) return fail(pos, "chunk LAY2 in a revision-0 file, which has no second layer");
       order(stage != kSecondLayer);
       std::vector<Body*> bodies;
       for (const BodyTables& t : d.bodies) bodies.push_back(t.body);

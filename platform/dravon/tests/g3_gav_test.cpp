@@ -78,6 +78,16 @@ TEST_F(G3GavTest, SecondLayerReadsBackEqual) {
   EXPECT_EQ(dravon_test::DumpSecondLayer(), before);
 }
 
+TEST_F(G3GavTest, AFileWithoutTheSecondLayerIsRevisionZero) {
+  ASSERT_TRUE(dravon_test::BuildSampleModel());
+  const std::string path = Path("first.gav");
+  ASSERT_EQ(Write(path), 0);
+  const std::vector<char> bytes = Bytes(path);
+  EXPECT_EQ(bytes[10], 0);
+  EXPECT_EQ(Find(bytes, "LAY2"), 0u);
+  EXPECT_EQ(Read(path), 0);
+}
+
 TEST_F(G3GavTest, RevisionZeroLeavesTheSecondLayerOut) {
   ASSERT_TRUE(dravon_test::BuildSecondLayerSample());
   const std::string path = Path("old.gav");

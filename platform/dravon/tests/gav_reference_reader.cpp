@@ -758,6 +758,7 @@ void ReadAll(const unsigned char* data, std::size_t size, std::vector<Field>& fi
       for (std::uint32_t i = 0; i < n; ++i) Note(c, f, 0, nullptr, Row("note", i));
       stage = kNotes;
     } else if (tag == Tag("LAY2")) {
+      if (revision < 1) Refuse(pos, "a LAY2 chunk in a revision-0 file");
       in_order(stage != kLayer2);
       auto s = c.In("LAY2");
       SecondLayer(c, f);

@@ -61,8 +61,22 @@ struct Rule {
   bool second_layer;  // broken in the sample with the second layer
   const char* field;  // the failing field: the error names its first byte
   Damage damage;
-  const char* message;  // part of the kernel's message
+  const char* message;     // part of the kernel's message
+  std::size_t after = 0;  // the error is this many bytes past the field's first byte
 };
+
+// Bytes put at a field's place, the chunk's length grown to hold them (the last chunk only: what
+// follows would move).
+Damage Insert(const std::string& field, const std::string& length_field, std::size_t count) {
+  return [=](Target& t) {
+    const size_t at = t.At(field), length_at = t.At(length_field);
+    t.bytes.insert(t.bytes.begin() + static_cast<std::ptrdiff_t>(at), count, '\x5A');
+    std::uint64_t length;
+    std::memcpy(&length, t.bytes.data() + length_at, 8);
+    length += count;
+    std::memcpy(t.bytes.data() + length_at, &length, 8);
+  };
+}
 
 std::string PrintRule(const testing::TestParamInfo<Rule>& info) {
   std::string name = info.param.name;
@@ -88,6 +102,12 @@ const Rule kRules[] = {
     {"HEAD twice", false, "MNOT.chunk tag", [](Target& t) { std::memcpy(t.bytes.data() + t.At("MNOT.chunk tag"), "HEAD", 4); },
      "out of order"},
     {"END counts", false, "END.body count", Set<std::uint32_t>("END.body count", 7), "END counts"},
+    {"data after END", false, "END.assembly count",
+     [](Target& t) { t.bytes.insert(t.bytes.end(), 24, '\0'); }, "data after the END chunk", 8},
+    {"trailing bytes in a chunk", false, "END.assembly count", Insert("END.chunk checksum", "END.chunk length", 4),
+     "unexplained bytes at the end of chunk", 4},
+    {"second layer in a revision-0 file", true, "LAY2.chunk tag", Set<std::uint16_t>("revision", 0),
+     "in a revision-0 file"},
     // HEAD.
     {"model unit positive", false, "HEAD.model unit", Set<double>("HEAD.model unit", 0.0), "must be positive"},
     {"originating unit finite", false, "HEAD.originating unit", Set<double>("HEAD.originating unit", kNaN),
@@ -227,6 +247,24 @@ const Rule kRules[] = {
        t.Set<std::int32_t>("LAY2.annotation1.line thickness", 17);
      },
      "outside 1..16"},
+    {"GD&T type only on type 104", true, "LAY2.annotation1.body",
+     Set<std::uint8_t>("LAY2.annotation1.has GD&T type", 1), "a GD&T type on an annotation of type 198"},
+    {"dimension type only on type 105", true, "LAY2.annotation1.body",
+     Set<std::uint8_t>("LAY2.annotation1.has dimension type", 1), "a dimension type on an annotation of type 198"},
+    {"polyline values whole points", true, "LAY2.annotation3.3D polyline1.value count",
+     Set<std::uint32_t>("LAY2.annotation3.3D polyline1.value count", 4), "is not whole points"},
+    {"polygon set in one volume", true, "LAY2.polygon volume2.polygon set",
+     [](Target& t) {
+       t.Set<std::uint32_t>("LAY2.polygon volume2.polygon set", t.Get<std::uint32_t>("LAY2.polygon volume1.polygon set"));
+     },
+     "belongs to two volumes"},
+    {"one component per body", true, "LAY2.component2.body",
+     [](Target& t) { t.Set<std::uint32_t>("LAY2.component2.body", t.Get<std::uint32_t>("LAY2.component1.body")); },
+     "two components stand for body"},
+    {"stack names no annotation itself", true, "LAY2.links1.stacked", Set<std::uint32_t>("LAY2.links1.stacked", 1),
+     "a stacked annotation that is itself"},
+    {"reference plane is a plane", true, "LAY2.links1.reference plane",
+     Set<std::uint32_t>("LAY2.links1.reference plane", 1), "the reference plane is an annotation of type 198"},
     {"camera projection", true, "LAY2.camera1.projection", Set<std::int32_t>("LAY2.camera1.projection", 2),
      "camera projection 2"},
     {"camera shown kind", true, "LAY2.camera1.shown1.kind", Set<std::uint8_t>("LAY2.camera1.shown1.kind", 4),
@@ -266,8 +304,8 @@ TEST_P(GavRules, BreakingTheRuleIsRefusedAtTheField) {
   ASSERT_TRUE(t.fields.ok) << t.fields.error;
   std::vector<size_t> chunks = ChunkStarts(t.bytes);
   chunks.pop_back();
-  const size_t at = t.At(rule.field);
-  ASSERT_NE(at, std::string::npos);
+  ASSERT_NE(t.At(rule.field), std::string::npos);
+  const size_t at = t.At(rule.field) + rule.after;
   rule.damage(t);
   if (std::string(rule.name).find("checksum") == std::string::npos) ResealAll(t.bytes, chunks);
   Save(path, t.bytes);
