@@ -27,9 +27,10 @@ class GeometryWriters : public ::testing::Test {
   void TearDown() override { dv_clrall(); }
 
   // An isolated edge on a kernel curve from start to end.
-  dv_Handle AddEdge(NbcHandle nurbs, const double start[3], const double end[3], int id) {
+  dv_Handle AddEdge(NbcHandle nurbs, const double start[3], const double end[3], int id, int layer = 1,
+                    const dv_ColorBlock* colour = nullptr) {
     dv_Handle curve = nullptr, edge = nullptr, a = nullptr, b = nullptr;
-    dv_crecrv2(1, 1, 1, nullptr, 1, 1, 0, nurbs, &curve);
+    dv_crecrv2(layer, 1, 1, colour, 1, 1, 0, nurbs, &curve);
     nwFreNbs(&nurbs);
     dv_creedg(id, curve, &edge);
     dv_addvtx(id + 1, 1, 1, 1, 1, -1, start, &a);
@@ -101,6 +102,7 @@ TEST_F(GeometryWriters, NoEmptySetIsWritten) {
 
   // A datum axis goes to the supplemental geometry; the wire set it leaves
   // without elements is not made.
+  options_.ConvertDatumAxis = true;
   AcHandle line = nullptr;
   const double end[3] = {0, 0, 7};
   ac_CreateLine(kOrigin, kZ, 0.0, 7.0, &line);
@@ -111,6 +113,64 @@ TEST_F(GeometryWriters, NoEmptySetIsWritten) {
   EXPECT_EQ(writer.ConvertIsolatedWires(body_, &handles), nullptr);
   EXPECT_TRUE(Of("geometric_curve_set").empty());
   EXPECT_TRUE(handles.empty());
+}
+
+// The kernel marks every straight isolated edge as a datum axis before the
+// wires are written: the option alone decides whether it is one.
+TEST_F(GeometryWriters, AStraightEdgeIsALineWithItsStyleUnlessDatumAxesAreAsked) {
+  AcHandle line = nullptr;
+  const double end[3] = {0, 0, 7};
+  ac_CreateLine(kOrigin, kZ, 0.0, 7.0, &line);
+  NbcHandle straight = nullptr;
+  gm_CnvLineToNURB(line, &straight);
+  nfFreGeo(&line);
+  dv_ColorBlock blue{1, 0.2, 0.4, 0.6};
+  AddEdge(straight, kOrigin, end, 10, 5, &blue);
+  dv_ConvertLineToReferenceAxisInBody(body_);
+  options_.ConvertLayer = 1;
+
+  struct Case {
+    long protocol;
+    bool datum_axes;
+    const char* wire;          // the curve in the wire set, or null
+    const char* supplemental;  // the curve among the supplemental geometry, or null
+  };
+  for (const Case& c : {Case{3, false, "Isolated Curve 1", nullptr}, Case{3, true, nullptr, "Datum Axis 1"},
+                        Case{1, false, "Isolated Curve 1", nullptr}, Case{1, true, "Datum Axis 1", nullptr}}) {
+    SCOPED_TRACE(std::to_string(c.protocol) + (c.datum_axes ? " with datum axes" : ""));
+    WriterDesign design;
+    options_.Protocol = c.protocol;
+    options_.ConvertDatumAxis = c.datum_axes;
+    VOD2STEP writer(&options_, nullptr, nullptr);
+    auto* shape = stp_shape_representation::create();
+    std::vector<dv_Handle> handles;
+    writer.ConvertIsolatedSurfaces(body_, shape, &handles);
+    stp_geometric_curve_set* set = writer.ConvertIsolatedWires(body_, &handles);
+    if (c.wire == nullptr) {
+      EXPECT_EQ(set, nullptr);
+    } else {
+      ASSERT_NE(set, nullptr);
+      ASSERT_EQ(set->elements()->size(), 1u);
+      EXPECT_STREQ(set->elements()->get(0)._curve()->name(), c.wire);
+    }
+    const auto supplemental = design.design()->instancesOf("constructive_geometry_representation");
+    ASSERT_EQ(supplemental.size(), c.supplemental != nullptr ? 1u : 0u);
+    if (c.supplemental != nullptr) {
+      auto* items = rose_cast<stp_representation>(supplemental[0])->items();
+      ASSERT_EQ(items->size(), 1u);
+      EXPECT_STREQ(items->get(0)->name(), c.supplemental);
+    }
+    if (c.protocol == 1) continue;  // the first edition has no styles or layers
+    // Its colour and layer go with the curve wherever it is written.
+    const auto styled = design.design()->instancesOf("styled_item");
+    ASSERT_EQ(styled.size(), 1u);
+    const auto layers = design.design()->instancesOf("presentation_layer_assignment");
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_STREQ(rose_cast<stp_presentation_layer_assignment>(layers[0])->name(), "5");
+    const auto colours = design.design()->instancesOf("colour_rgb");
+    ASSERT_EQ(colours.size(), 1u);
+    EXPECT_DOUBLE_EQ(rose_cast<stp_colour_rgb>(colours[0])->blue(), 0.6);
+  }
 }
 
 TEST_F(GeometryWriters, DatumPlaneOptionLeavesOtherSurfacesAndAnUnplanarDatumPlaneIsKept) {
