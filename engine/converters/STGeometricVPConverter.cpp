@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Messages.h"
 #include "core/STEPUtilQueries.h"
 #include "core/STEPUtilUnits.h"
 #include "writer/PropertyMeasureItems.h"
@@ -35,25 +36,32 @@ void STGeometricVPConverter::ConvertElementToStep(dv_Handle element, bool assemb
   auto centroid_of = assembly ? ComputeAssemblyCentroid : ComputeBodyCentroid;
 
   // Closed volumes, then open ones; a failed quantity is reported (and with
-  // AvoidError off ends the conversion) and left out.
+  // AvoidError off ends the conversion) and left out. One the kernel does
+  // not know is left out with a warning: it fails nothing.
   double volume = 0.0, area = 0.0, open_area = 0.0, weight = 0.0;
   double centroid[3] = {0.0, 0.0, 0.0}, open_centroid[3] = {0.0, 0.0, 0.0};
   bool found[5] = {false, false, false, false, false};
+  bool missing[5] = {false, false, false, false, false};
   bool present[5] = {false, false, false, false, false};
   const char* const what[5] = {"volume", "surface area", "centroid", "independent surface area",
                                "independent surface centroid"};
   const bool ok[5] = {
-      sum_volumes(element, true, &found[0], &volume),
-      sum_areas(element, true, &found[1], &area),
-      centroid_of(element, true, &found[2], centroid, &weight),
-      sum_areas(element, false, &found[3], &open_area),
-      centroid_of(element, false, &found[4], open_centroid, &weight),
+      sum_volumes(element, true, &found[0], &missing[0], &volume),
+      sum_areas(element, true, &found[1], &missing[1], &area),
+      centroid_of(element, true, &found[2], &missing[2], centroid, &weight),
+      sum_areas(element, false, &found[3], &missing[3], &open_area),
+      centroid_of(element, false, &found[4], &missing[4], open_centroid, &weight),
   };
   int count = 0;
   int single = -1;
   for (int i = 0; i < 5; ++i) {
     if (!ok[i]) ReportFailure(element, FailedText(what[i]));
-    present[i] = ok[i] && found[i];
+    if (ok[i] && found[i] && missing[i])
+      ShowMessage(kWarningMessage, 0,
+                  (std::string("Geometric Validation Property of '") + what[i] + "' of " + (name ? name : "") +
+                   " left out: its value is not known")
+                      .c_str());
+    present[i] = ok[i] && found[i] && !missing[i];
     if (present[i]) {
       ++count;
       single = i;

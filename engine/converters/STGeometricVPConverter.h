@@ -27,15 +27,18 @@ class STGeometricVPConverter : public STVPConverterBase {
 };
 
 // Quantities of a body or an assembly over its volumes whose first shell is
-// closed (closed true) or open. Each gives false when a quantity could not be
-// read (the rest is still added) and sets found when such a volume exists.
-// Volumes in mm3, areas in mm2, centroids in mm. A centroid is weighted by
-// volume (closed) or area (open); weight gets the sum of the weights.
-// Assemblies add their children's quantities, centroids mapped by the
-// instance placements.
-bool SumBodyVolumes(dv_Handle body, bool closed, bool* found, double* sum);
-bool SumBodyAreas(dv_Handle body, bool closed, bool* found, double* sum);
-bool ComputeBodyCentroid(dv_Handle body, bool closed, bool* found, double centroid[3], double* weight);
-bool SumAssemblyVolumes(dv_Handle assembly, bool closed, bool* found, double* sum);
-bool SumAssemblyAreas(dv_Handle assembly, bool closed, bool* found, double* sum);
-bool ComputeAssemblyCentroid(dv_Handle assembly, bool closed, bool* found, double centroid[3], double* weight);
+// closed (closed true) or open. Each gives false when a quantity was read
+// wrong (the rest is still added), sets found when such a volume exists and
+// missing when the kernel knows the quantity of one of them not; a body of
+// one volume then gives its own value. Volumes in mm3, areas in mm2,
+// centroids in mm. A centroid is weighted by volume (closed) or area (open);
+// weight gets the sum of the weights. Assemblies add their children's
+// quantities, centroids mapped by the instance placements.
+bool SumBodyVolumes(dv_Handle body, bool closed, bool* found, bool* missing, double* sum);
+bool SumBodyAreas(dv_Handle body, bool closed, bool* found, bool* missing, double* sum);
+bool ComputeBodyCentroid(dv_Handle body, bool closed, bool* found, bool* missing, double centroid[3],
+                         double* weight);
+bool SumAssemblyVolumes(dv_Handle assembly, bool closed, bool* found, bool* missing, double* sum);
+bool SumAssemblyAreas(dv_Handle assembly, bool closed, bool* found, bool* missing, double* sum);
+bool ComputeAssemblyCentroid(dv_Handle assembly, bool closed, bool* found, bool* missing, double centroid[3],
+                             double* weight);

@@ -1,8 +1,10 @@
 // The writer's side of a PMI presentation: the drawing of a neutral graphic
 // data element in model coordinates, its curve style, and the STEP
 // tessellated sets made from it.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 
 #include "converters/STPmiGeometricPresentation.h"
 #include "ferrik/Vectors.h"
@@ -95,6 +97,43 @@ ListOfDouble* Triple(const double* v) {
   return list;
 }
 
+// A coordinates list holding each distinct point once: the corners that
+// polylines and triangles share are written a single time.
+class SharedPoints {
+ public:
+  explicit SharedPoints(const char* name) : list_(stp_coordinates_list::create()) {
+    list_->name(name);
+    list_->position_coords(ListOfListOfDouble::create());
+  }
+  // The 1-based position of the point in the list.
+  std::int64_t Position(const PmiPoint& point) {
+    auto [at, added] = positions_.emplace(point, static_cast<std::int64_t>(positions_.size()) + 1);
+    if (added) list_->position_coords()->add(Triple(point.data()));
+    return at->second;
+  }
+  const std::map<PmiPoint, std::int64_t>& Points() const { return positions_; }
+  stp_coordinates_list* Finish() {
+    list_->npoints(static_cast<long>(positions_.size()));
+    return list_;
+  }
+
+ private:
+  stp_coordinates_list* list_;
+  std::map<PmiPoint, std::int64_t> positions_;
+};
+
+// Whether every point lies in one plane across the unit normal.
+bool Flat(const std::map<PmiPoint, std::int64_t>& points, const double normal[3], double tolerance) {
+  if (points.empty()) return true;
+  const PmiPoint& first = points.begin()->first;
+  for (const auto& [point, position] : points) {
+    double offset = 0.0;
+    for (int k = 0; k < 3; ++k) offset += (point[k] - first[k]) * normal[k];
+    if (std::fabs(offset) > tolerance) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int STPmiGeometricPresentation::CreateStpTessGeomSet(const STPmiRefPlane& plane, const char* name,
@@ -107,25 +146,17 @@ int STPmiGeometricPresentation::CreateStpTessGeomSet(const STPmiRefPlane& plane,
     std::size_t polyline_points = 0;
     for (const STPmiPolyline& polyline : Polylines) polyline_points += polyline.Points.size();
     if (curveSet != nullptr && polyline_points > 0) {
-      auto* coordinates = stp_coordinates_list::create();
-      coordinates->name(label);
-      auto* positions = ListOfListOfDouble::create();
+      SharedPoints points(label);
       auto* strips = ListOfListOfInteger::create();
-      std::int64_t running = 0;
       for (const STPmiPolyline& polyline : Polylines) {
         if (polyline.Points.empty()) continue;
         auto* strip = ListOfInteger::create();
-        for (const PmiPoint& point : polyline.Points) {
-          positions->add(Triple(point.data()));
-          strip->add(++running);
-        }
+        for (const PmiPoint& point : polyline.Points) strip->add(points.Position(point));
         strips->add(strip);
       }
-      coordinates->npoints(static_cast<long>(running));
-      coordinates->position_coords(positions);
       auto* set = stp_tessellated_curve_set::create();
       set->name(label);
-      set->coordinates(coordinates);
+      set->coordinates(points.Finish());
       set->line_strips(strips);
       *curveSet = set;
     }
@@ -139,33 +170,28 @@ int STPmiGeometricPresentation::CreateStpTessGeomSet(const STPmiRefPlane& plane,
         normal[1] = 0.0;
         normal[2] = 1.0;
       }
-      auto* coordinates = stp_coordinates_list::create();
-      coordinates->name(label);
-      auto* positions = ListOfListOfDouble::create();
-      auto* normals = ListOfListOfDouble::create();
-      auto* pnindex = ListOfInteger::create();
+      // The pnindex is left empty: the fans name the coordinates directly.
+      SharedPoints points(label);
       auto* fans = ListOfListOfInteger::create();
-      std::int64_t start = 0;
       for (const STPmiPolygon& polygon : Polygons) {
         auto* fan = ListOfInteger::create();
-        for (std::size_t j = 0; j < polygon.Points.size(); ++j) {
-          positions->add(Triple(polygon.Points[j].data()));
-          normals->add(Triple(normal));
-          const std::int64_t index = start + polygon.Indices[j] + 1;
-          pnindex->add(index);
-          fan->add(index);
+        for (std::size_t j = 0; j < polygon.Points.size() && j < polygon.Indices.size(); ++j) {
+          const int corner = polygon.Indices[j];
+          if (corner < 0 || static_cast<std::size_t>(corner) >= polygon.Points.size()) continue;
+          fan->add(points.Position(polygon.Points[static_cast<std::size_t>(corner)]));
         }
         fans->add(fan);
-        start += static_cast<std::int64_t>(polygon.Points.size());
       }
-      coordinates->npoints(static_cast<long>(start));
-      coordinates->position_coords(positions);
+      // One normal stands for every point of a flat set; a set that is not
+      // flat gets none rather than a wrong one.
+      auto* normals = ListOfListOfDouble::create();
+      if (Flat(points.Points(), normal, std::max(tolerances.t0, 1e-9))) normals->add(Triple(normal));
       auto* set = stp_complex_triangulated_surface_set::create();
       set->name(label);
-      set->coordinates(coordinates);
-      set->pnmax(static_cast<long>(start));
+      set->coordinates(points.Finish());
+      set->pnmax(set->coordinates()->npoints());
       set->normals(normals);
-      set->pnindex(pnindex);
+      set->pnindex(ListOfInteger::create());
       set->triangle_strips(ListOfListOfInteger::create());
       set->triangle_fans(fans);
       *surfaceSet = set;

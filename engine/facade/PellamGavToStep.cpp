@@ -38,6 +38,23 @@ void NameBodiesAfterTargetFiles() {
   }
 }
 
+// A top assembly placing each body of the model as it stands, for a model
+// of bodies without assemblies: the kernel makes one only over assemblies.
+void AssembleLooseBodies() {
+  KernelList<dv_Handle> bodies;
+  if (dv_GetModelAllBody(dv_GetModel(), &bodies.count, &bodies.items) != 0 || bodies.count == 0) return;
+  constexpr double kIdentity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  dv_Handle top = nullptr;
+  if (dv_CreateAssembly(1, 0, 0, "", &top) != 0 || dv_AttachAssemblyToModel(top) != 0) return;
+  for (int i = 0; i < bodies.count; ++i) {
+    std::string name;
+    if (dv_GetBodyName(bodies.items[i], &name) != 0) name.clear();
+    dv_Handle instance = nullptr;
+    if (dv_CreateAssemblyInstance(0, bodies.items[i], name.c_str(), kIdentity, &instance) == 0)
+      dv_AttachAssemblyInstance(top, instance);
+  }
+}
+
 // One top assembly for the per-body files; gives the mode up when the model
 // has none.
 void PrepareTopAssembly(const std::string& step_path, ko_QnGavToStepOpt& options) {
@@ -46,6 +63,11 @@ void PrepareTopAssembly(const std::string& step_path, ko_QnGavToStepOpt& options
   if (dv_CollectTopAssembly(&before.count, &before.items) != 0) before.Release();
   dv_CreateOneTopAssembly();
   if (dv_CollectTopAssembly(&after.count, &after.items) != 0) after.Release();
+  if (after.count == 0) {
+    AssembleLooseBodies();
+    after.Release();
+    if (dv_CollectTopAssembly(&after.count, &after.items) != 0) after.Release();
+  }
   if (after.count == 1 && !(before.count == 1 && before.items[0] == after.items[0])) {
     const std::string stem = SplitOutputPath(step_path).stem;
     if (!stem.empty()) dv_SetAssemblyName(after.items[0], stem.c_str());

@@ -1,8 +1,10 @@
 // The faces of a shell as advanced faces on shared STEP surfaces, with their
 // names, senses and bounds.
+#include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "geometry/STEPPoint.h"
 #include "geometry/STEPSurface.h"
 #include "nimbrel/analytic.h"
 #include "writer/VOD2STEP.h"
@@ -63,6 +65,66 @@ bool FlipsSameSense(stp_surface* surface, NbfHandle nurbs) {
     if (rotation == 1) flip = !flip;
   }
   return flip;
+}
+
+// A control point of the surface in model coordinates.
+bool ControlPoint(NbfHandle surface, int i, int j, double xyz[3]) {
+  double p[4] = {0.0, 0.0, 0.0, 1.0};
+  if (ac_GetNbfCntrolPoint(surface, i, j, p) != 0 || !(p[3] > 0.0)) return false;
+  for (int k = 0; k < 3; ++k) xyz[k] = p[k] / p[3];
+  return true;
+}
+
+// Whether the control rows at both ends of one direction meet, or each
+// collapses to a point: then the surface has no edge on that side. Rows of
+// a clamped NURBS are its boundary curves, so their points decide.
+bool BoundlessIn(NbfHandle surface, int direction, int nu, int nv, double tolerance) {
+  const int rows = direction == 0 ? nu : nv, across = direction == 0 ? nv : nu;
+  auto at = [&](int row, int k, double xyz[3]) {
+    return direction == 0 ? ControlPoint(surface, row, k, xyz) : ControlPoint(surface, k, row, xyz);
+  };
+  auto near = [tolerance](const double a[3], const double b[3]) {
+    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]) <= tolerance;
+  };
+  bool meet = true, first_point = true, last_point = true;
+  double first0[3], last0[3];
+  if (!at(0, 0, first0) || !at(rows - 1, 0, last0)) return false;
+  for (int k = 0; k < across; ++k) {
+    double first[3], last[3];
+    if (!at(0, k, first) || !at(rows - 1, k, last)) return false;
+    meet = meet && near(first, last);
+    first_point = first_point && near(first, first0);
+    last_point = last_point && near(last, last0);
+  }
+  return meet || (first_point && last_point);
+}
+
+// The bound of a face that covers a closed surface whole (a sphere, a
+// torus): one vertex loop at a corner point of the surface, or null when
+// the surface has an edge somewhere and so cannot be the whole face.
+stp_face_bound* WholeSurfaceBound(dv_Handle surface) {
+  NbfHandle nurbs = nullptr;
+  int nu = 0, nv = 0;
+  if (dv_GetSurfGeometryPtr(surface, &nurbs) != 0 || nurbs == nullptr || ac_GetNbfNumCpt(nurbs, &nu, &nv) != 0 ||
+      nu < 2 || nv < 2)
+    return nullptr;
+  double tolerance = 1e-6;
+  dv_GetTolByIndex(0, &tolerance);
+  double corner[3];
+  if (!BoundlessIn(nurbs, 0, nu, nv, tolerance) || !BoundlessIn(nurbs, 1, nu, nv, tolerance) ||
+      !ControlPoint(nurbs, 0, 0, corner))
+    return nullptr;
+  auto* vertex = stp_vertex_point::create();
+  vertex->name("");
+  vertex->vertex_geometry(STEPPoint::CreatePoint(corner, nullptr));
+  auto* loop = stp_vertex_loop::create();
+  loop->name("");
+  loop->loop_vertex(vertex);
+  auto* bound = stp_face_bound::create();
+  bound->name("");
+  bound->bound(loop);
+  bound->orientation(true);
+  return bound;
 }
 
 }  // namespace
@@ -166,6 +228,23 @@ stp_advanced_face* VOD2STEP::ConvertFace(dv_Handle face, int sense, const char* 
 
   SetOfstp_face_bound* bounds = ConvertFaceLoops(face, bound_sense, step_surface);
   if (bounds == nullptr) return nullptr;
+  // A face needs a bound: without loops it covers its surface whole, which
+  // only a closed surface can be.
+  if (bounds->size() == 0) {
+    int loop_count = 0;
+    dv_Handle* loops = nullptr;
+    const bool loopless = dv_GetFaceAllLoop(face, &loop_count, &loops) == 0 && loop_count == 0;
+    dv_free(&loops);
+    stp_face_bound* whole = loopless ? WholeSurfaceBound(surface) : nullptr;
+    if (whole == nullptr) {
+      ReportWriteFailure(nullptr, face,
+                         loopless ? "a face without loops on a surface that is not closed"
+                                  : "a face none of whose loops could be written",
+                         name.c_str(), 0);
+      return nullptr;
+    }
+    bounds->add(whole);
+  }
   auto* made = stp_advanced_face::create();
   made->name(name.c_str());
   made->bounds(bounds);
@@ -178,13 +257,18 @@ stp_advanced_face* VOD2STEP::ConvertFace(dv_Handle face, int sense, const char* 
   return made;
 }
 
-stp_surface* VOD2STEP::GetStepSurface(dv_Handle surface, const char* name) {
+stp_surface* VOD2STEP::GetStepSurface(dv_Handle surface, const char* name, bool keep_extent) {
   if (surface == nullptr) return nullptr;
   if (auto found = SurfaceMap.find(surface); found != SurfaceMap.end()) return rose_cast<stp_surface>(found->second);
   NbfHandle nurbs = nullptr;
   if (dv_GetSurfGeometryPtr(surface, &nurbs) != 0 || nurbs == nullptr) return nullptr;
+  auto mask = static_cast<unsigned>(Options->AnalyticSurfaceMask);
+  // An analytic STEP surface is unbounded or whole: one standing alone keeps
+  // its extent only as a b-spline, unless the kernel's is unbounded too.
+  int type = kNbfNone;
+  if (keep_extent && (ac_GetNbfType(nurbs, &type) != 0 || type != kNbfInfinitePlane)) mask = 0;
   stp_surface* made = STEPSurface::CreateSurface(
-      nurbs, static_cast<unsigned>(Options->AnalyticSurfaceMask), Options->ForceUnspecifiedSurfaceForm,
+      nurbs, mask, Options->ForceUnspecifiedSurfaceForm,
       Options->ForceUnspecifiedCurveForm, name, static_cast<int>(Options->DebugLevel));
   if (made == nullptr) return nullptr;
   SurfaceMap.emplace(surface, made);

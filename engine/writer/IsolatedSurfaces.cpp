@@ -114,7 +114,7 @@ void VOD2STEP::ConvertIsolatedFacesAsSurfaces(dv_Handle body, int count, const d
     if (dv_GetFaceTSur(faces[i], &trimmed) != 0 || dv_GetTSurSurface(trimmed, &surface) != 0 || surface == nullptr)
       continue;
     handles->push_back(surface);
-    stp_surface* step_surface = GetStepSurface(surface, name.c_str());
+    stp_surface* step_surface = GetStepSurface(surface, name.c_str(), true);
     if (step_surface == nullptr) {
       ReportWriteFailure(body, trimmed, "an isolated surface", name.c_str(), 0);
     } else {
@@ -251,7 +251,8 @@ void VOD2STEP::ConvertIsolatedTrimmedSurfaces(dv_Handle body, int count, const d
       name = Numbered("Isolated Surface ", ++IsolatedSurfaceCount);
     }
     handles->push_back(surface);
-    stp_surface* step_surface = GetStepSurface(surface, name.c_str());
+    // A datum plane is unbounded by nature; other surfaces keep their extent.
+    stp_surface* step_surface = GetStepSurface(surface, name.c_str(), status != 1);
     if (step_surface == nullptr) {
       ReportWriteFailure(body, trimmed, "an isolated surface", name.c_str(), 0);
     } else {

@@ -49,10 +49,13 @@ stp_geometric_curve_set* VOD2STEP::ConvertIsolatedWires(dv_Handle body, std::vec
     int status = -1;
     dv_GetEdgeReferenceStatus(edge, &status);
     std::string name;
-    if (status == 1) {
-      if (!(plain && Options->ConvertDatumAxis)) continue;
+    if (status == 1 && Options->ConvertDatumAxis) {
+      // Outside the first edition datum axes are supplemental geometry.
+      if (!plain) continue;
       name = "Datum Axis " + std::to_string(++DatumAxisCount);
     } else {
+      // The kernel marks every straight isolated edge as a datum axis: with
+      // datum axes not asked for, it is the line it was drawn as.
       name = "Isolated Curve " + std::to_string(++IsolatedCurveCount);
     }
     NbcHandle nurbs = nullptr;

@@ -105,7 +105,8 @@ class VOD2STEP {
   stp_advanced_face* ConvertFaceUse(dv_Handle use, const char* base, bool tracking, int* layer, std::string* text,
                                     bool reversed = false);
   stp_advanced_face* ConvertFace(dv_Handle face, int sense, const char* base, dv_Handle* surface);
-  stp_surface* GetStepSurface(dv_Handle surface, const char* name);
+  // keep_extent: the surface stands alone, with no loops to bound it.
+  stp_surface* GetStepSurface(dv_Handle surface, const char* name, bool keep_extent = false);
   SetOfstp_face_bound* ConvertFaceLoops(dv_Handle face, bool sense, stp_surface* surface);
   stp_edge_loop* ConvertLoop(dv_Handle loop, stp_surface* surface);
   stp_oriented_edge* ConvertEdgeUse(dv_Handle use, stp_surface* surface);

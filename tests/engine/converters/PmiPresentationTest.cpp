@@ -38,33 +38,54 @@ TEST(PmiPresentation, PolygonFansNameEachCornerOnceAndPolylinesOnly) {
   STPmiRefPlane plane;
   plane.Normal[2] = 1.0;
   STPmiGeometricPresentation polylines_only;
-  polylines_only.Polylines.resize(1);
+  polylines_only.Polylines.resize(2);
   polylines_only.Polylines[0].Points = {{0, 0, 0}, {1, 0, 0}};
+  polylines_only.Polylines[1].Points = {{1, 0, 0}, {1, 1, 0}};
   stp_tessellated_curve_set* curves = nullptr;
   stp_complex_triangulated_surface_set* surfaces = nullptr;
   ASSERT_EQ(polylines_only.CreateStpTessGeomSet(plane, "note", &curves, &surfaces), 0);
   ASSERT_NE(curves, nullptr);
   EXPECT_EQ(surfaces, nullptr);
+  // The corner the two polylines share is written once.
+  EXPECT_EQ(curves->coordinates()->npoints(), 3);
+  EXPECT_EQ(curves->line_strips()->get(1)->get(0), 2);
+  STPmiGeometricPresentation lines_back;
+  ASSERT_EQ(lines_back.GetGeometry(curves, plane, false), 0);
+  ASSERT_EQ(lines_back.Polylines.size(), 2u);
+  EXPECT_EQ(lines_back.Polylines[1].Points, polylines_only.Polylines[1].Points);
 
-  // A square and a triangle: the fans name the square's four corners and the
-  // triangle's three, in order, and read back as the same polygons.
+  // A square and a triangle on its side: the fans name the square's four
+  // corners and the triangle's three, in order, each point written once and
+  // one normal for the flat set; they read back as the same polygons.
   STPmiGeometricPresentation filled;
   filled.Polygons.resize(2);
   filled.Polygons[0].Points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
   filled.Polygons[0].Indices = {0, 1, 2, 3};
-  filled.Polygons[1].Points = {{2, 0, 0}, {3, 0, 0}, {3, 1, 0}};
+  filled.Polygons[1].Points = {{1, 0, 0}, {2, 0, 0}, {1, 1, 0}};
   filled.Polygons[1].Indices = {0, 1, 2};
   ASSERT_EQ(filled.CreateStpTessGeomSet(plane, "note", &curves, &surfaces), 0);
   EXPECT_EQ(curves, nullptr);
   ASSERT_NE(surfaces, nullptr);
+  EXPECT_EQ(surfaces->coordinates()->npoints(), 5);
+  EXPECT_EQ(surfaces->pnmax(), 5);
+  EXPECT_EQ(surfaces->pnindex()->size(), 0u);
+  EXPECT_EQ(surfaces->normals()->size(), 1u);
   ASSERT_EQ(surfaces->triangle_fans()->size(), 2u);
   EXPECT_EQ(surfaces->triangle_fans()->get(0)->size(), 4u);
-  EXPECT_EQ(surfaces->triangle_fans()->get(1)->get(0), 5);
+  const ListOfInteger* triangle = surfaces->triangle_fans()->get(1);
+  EXPECT_EQ((std::vector<std::int64_t>{triangle->get(0), triangle->get(1), triangle->get(2)}),
+            (std::vector<std::int64_t>{2, 5, 3}));
   STPmiGeometricPresentation back;
   ASSERT_EQ(back.GetGeometry(surfaces, plane, false), 0);
   ASSERT_EQ(back.Polygons.size(), 2u);
   EXPECT_EQ(back.Polygons[0].Points, filled.Polygons[0].Points);
   EXPECT_EQ(back.Polygons[1].Points, filled.Polygons[1].Points);
+
+  // A set off the plane of the normal gets no normal.
+  filled.Polygons[1].Points[1] = {2, 0, 1};
+  ASSERT_EQ(filled.CreateStpTessGeomSet(plane, "note", &curves, &surfaces), 0);
+  ASSERT_NE(surfaces, nullptr);
+  EXPECT_EQ(surfaces->normals()->size(), 0u);
 }
 
 // The writer takes a graphic element's drawing in model coordinates: 3D

@@ -161,8 +161,8 @@ TEST_P(PmiRoundTrip, KindsNamesDrawingStylesStacksAndLinksSurvive) {
   testing_support::ScratchFolder folder;
   auto run = RunProgram(STEP2GAV_PATH, {"-i" + source, "-opass1.gav"}, folder.path(), PmiOn("KOR_STEP2_CONVERT_"));
   ASSERT_EQ(run.exit_status, 0) << run.console;
-  // Isolated straight edges are written as datum axes, and only with their
-  // option: PMI may name them (ftc_06's datum targets).
+  // Isolated straight edges are written as datum axes with their option, as
+  // ftc_06's datum targets name them.
   std::map<std::string, std::string> writing = PmiOn("KOR_2STEP_CONVERT_");
   writing["KOR_2STEP_CONVERT_DATUM_AXIS"] = "1";
   run = RunProgram(GAV2STEP_PATH, {"-ipass1.gav", "-opmi.stp", "-f242"}, folder.path(), writing);
@@ -208,6 +208,31 @@ TEST_P(PmiRoundTrip, KindsNamesDrawingStylesStacksAndLinksSurvive) {
   for (const Seen& seen : first)
     EXPECT_TRUE(theirs.names.count(seen.name) == 0 || ours.names.count(seen.name) != 0) << seen.name;
 }
+
+// The drawing's points are shared and a flat set has one normal, as in the
+// sources: the file written with every PMI kind stays near the source's size.
+class PmiFileSize : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PmiFileSize, StaysWithinHalfAgainTheSource) {
+  const std::string source = SharedFile(std::string("corpus/") + GetParam());
+  if (source.empty()) GTEST_SKIP() << GetParam() << " is not under PELLAM_SHARED_DIR";
+  testing_support::ScratchFolder folder;
+  auto run = RunProgram(STEP2GAV_PATH, {"-i" + source, "-opass1.gav"}, folder.path(), PmiOn("KOR_STEP2_CONVERT_"));
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  run = RunProgram(GAV2STEP_PATH, {"-ipass1.gav", "-opmi.stp", "-f242"}, folder.path(), PmiOn("KOR_2STEP_CONVERT_"));
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_LE(static_cast<double>(fs::file_size(folder.path() / "pmi.stp")), 1.5 * fs::file_size(source));
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, PmiFileSize,
+                         ::testing::Values("nist/nist_ctc_01_asme1_ap242-e1.stp", "nist/nist_ctc_02_asme1_ap242-e2.stp",
+                                           "nist/nist_ctc_03_asme1_ap242-e2.stp", "nist/nist_ftc_11_asme1_ap242-e2.stp",
+                                           "nist/nist_stc_07_asme1_ap242-e3.stp", "nist/nist_stc_08_asme1_ap242-e3.stp"),
+                         [](const auto& info) {
+                           std::string name = fs::path(info.param).stem().string();
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Nist, PmiRoundTrip,
                          // ftc_11 is left out: its 87,000-point filled note takes Open

@@ -259,7 +259,9 @@ TEST_F(PropertyConverters, AssemblyCentroidIsWeightedByVolumeAndRoundTrips) {
 
   bool found = false;
   double sum = 0;
-  EXPECT_TRUE(SumAssemblyVolumes(top, true, &found, &sum));
+  bool missing = false;
+  EXPECT_TRUE(SumAssemblyVolumes(top, true, &found, &missing, &sum));
+  EXPECT_FALSE(missing);
   EXPECT_TRUE(found);
   EXPECT_DOUBLE_EQ(sum, 4000);
 
@@ -313,6 +315,63 @@ TEST_F(PropertyConverters, FailedQuantityThrowsOrWarnsByTheAvoidErrorFlag) {
   EXPECT_EQ(NamesOf(ItemsOf(read, "geometric validation property", &representation_name)),
             (std::vector<std::string>{"surface area measure"}));
   EXPECT_EQ(representation_name, "surface area");
+}
+
+// The kernel keeps values for bodies, not always for their volumes: a body
+// of one volume gives its own; a value known nowhere is left out with a
+// warning and never fails the write, whatever AvoidError says.
+TEST_F(PropertyConverters, UnknownVolumeValuesComeFromTheBodyOrAreLeftOut) {
+  struct Case {
+    const char* name;
+    int volumes;
+    bool body_values;
+    std::vector<std::string> items;
+    int warnings;
+  };
+  const Case cases[] = {
+      {"one volume, body values", 1, true, {"volume measure", "surface area measure", "centre point"}, 0},
+      {"one volume, no values", 1, false, {}, 3},
+      {"two volumes, body values", 2, true, {}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dv_clrall();
+    dv_Handle body = NewBody(1);
+    for (int i = 0; i < c.volumes; ++i) {  // closed volumes without values of their own
+      dv_Handle volume = nullptr, shell = nullptr;
+      ASSERT_EQ(dv_addvol2(body, i, 1, 1, 1, 1, -1, -1, "", &volume), 0);
+      ASSERT_EQ(dv_addshl(i, -1, 1, &shell), 0);
+    }
+    const double centre[3] = {5, 5, 5};
+    if (c.body_values) {
+      dv_SetBodyVolume(body, 1000);
+      dv_SetBodySurfaceArea(body, 600);
+      dv_SetBodyGravityPoint(body, centre);
+    }
+
+    WriterDesign design;
+    VOD2STEP writer(&options_, nullptr, nullptr);
+    MakeProduct();
+    MessageCapture messages;
+    STGeometricVPConverter strict(writer.GetGeometricContext(body, 0.01), false, false, writer.GetLengthUnitSelect());
+    EXPECT_NO_THROW(strict.ConvertBodyToStep(body, "Part", shape_));
+    const std::string text = messages.Text();
+    int warnings = 0;
+    for (std::size_t at = text.find("WARNING: "); at != std::string::npos; at = text.find("WARNING: ", at + 1))
+      ++warnings;
+    EXPECT_EQ(warnings, c.warnings) << text;
+    if (c.warnings > 0) {
+      EXPECT_NE(text.find("Geometric Validation Property of 'volume' of Part left out"), std::string::npos) << text;
+    }
+    ReadDesign read(design.Text());
+    const std::vector<stp_representation_item*> items = ItemsOf(read, "geometric validation property");
+    EXPECT_EQ(NamesOf(items), c.items);
+    if (!items.empty()) {
+      double point[3];
+      ASSERT_TRUE(ReadCartesianPoint(items[2], point));
+      EXPECT_DOUBLE_EQ(point[0], 5.0);
+    }
+  }
 }
 
 TEST_F(PropertyConverters, ReadingAveragesCentresAndStoresOnlyWhatTheFileGives) {

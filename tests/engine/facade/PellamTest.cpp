@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "MessageCapture.h"
@@ -195,6 +196,49 @@ TEST(ReadGav, OccurrenceTreesAlwaysBecomeBodies) {
   dv_GetBodyName(bodies[0], &name);
   EXPECT_EQ(name, "faceted");
   dv_free(&bodies);
+  dv_clrall();
+}
+
+// One file per body asked of a model whose bodies have no assembly: a top
+// assembly named after the output places them, and each body gets its file.
+TEST(ReadGav, BodiesWithoutAssemblyGetATopAssemblyForTheirFiles) {
+  TestFolder scratch;
+  WorkingFolder inside(scratch.path());
+  dv_clrall();
+  for (int number : {1, 2}) {
+    dv_Handle body = nullptr;
+    ASSERT_EQ(dv_addbdy(number, -1, -1, &body), 0);
+    ASSERT_EQ(dv_SetBodyName(body, number == 1 ? "left" : "right"), 0);
+    // A volume: an empty body would be left to the assembly writer.
+    dv_Handle volume = nullptr, shell = nullptr;
+    ASSERT_EQ(dv_addvol2(body, 0, 1, 1, 1, 1, -1, -1, "", &volume), 0);
+    ASSERT_EQ(dv_addshl(0, -1, 1, &shell), 0);
+  }
+  const std::string gav = scratch.Path("bodies.gav");
+  ASSERT_EQ(dv_stflwt(gav.c_str(), 198, 0, 100981, 7, 2, 1), 0);
+  ASSERT_EQ(dv_wrtall(), 0);
+  dv_CloseNeutralFiles();
+  dv_clrall();
+
+  Pellam pellam = MakeFacade(dv_GavToStep);
+  ko_QnGavToStepOpt options;
+  options.ExternalReference = 1;
+  ASSERT_EQ(pellam.ReadGav(gav, "pair.stp", options, nullptr), 0);
+  EXPECT_EQ(options.ExternalReference, 1);
+  int count = 0;
+  dv_Handle* tops = nullptr;
+  ASSERT_EQ(dv_CollectTopAssembly(&count, &tops), 0);
+  ASSERT_EQ(count, 1);
+  std::string name;
+  dv_GetAssemblyName(tops[0], &name);
+  EXPECT_EQ(name, "pair");
+  dv_free(&tops);
+
+  ASSERT_EQ(pellam.WriteStep("pair.stp", options), 0);
+  std::set<std::string> written;
+  for (const auto& entry : fs::directory_iterator(scratch.path()))
+    if (entry.path().extension() == ".stp") written.insert(entry.path().filename().string());
+  EXPECT_EQ(written, (std::set<std::string>{"left.stp", "pair.stp", "right.stp"}));
   dv_clrall();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/MessageCapture.h"
 #include "WriterDesign.h"
 #include "dravon/g3_polygon.h"
 #include "nimbrel/analytic.h"
@@ -27,9 +28,10 @@ class GeometryWriters : public ::testing::Test {
   void TearDown() override { dv_clrall(); }
 
   // An isolated edge on a kernel curve from start to end.
-  dv_Handle AddEdge(NbcHandle nurbs, const double start[3], const double end[3], int id) {
+  dv_Handle AddEdge(NbcHandle nurbs, const double start[3], const double end[3], int id, int layer = 1,
+                    const dv_ColorBlock* colour = nullptr) {
     dv_Handle curve = nullptr, edge = nullptr, a = nullptr, b = nullptr;
-    dv_crecrv2(1, 1, 1, nullptr, 1, 1, 0, nurbs, &curve);
+    dv_crecrv2(layer, 1, 1, colour, 1, 1, 0, nurbs, &curve);
     nwFreNbs(&nurbs);
     dv_creedg(id, curve, &edge);
     dv_addvtx(id + 1, 1, 1, 1, 1, -1, start, &a);
@@ -39,14 +41,16 @@ class GeometryWriters : public ::testing::Test {
     return edge;
   }
 
-  // An isolated trimmed surface with that reference status.
-  void AddSurface(AcHandle analytic, bool plane, int status, int id) {
+  // An isolated trimmed surface with that reference status; a plain
+  // b-spline one when bare (its analytic kind left to be recognised).
+  void AddSurface(AcHandle analytic, bool plane, int status, int id, bool bare = false) {
     NbfHandle nurbs = nullptr;
     if (plane)
       gm_CnvPlaneToNURB(analytic, &nurbs);
     else
       gm_CnvCylinderToNURB(0, 1, analytic, &nurbs);
     nfFreGeo(&analytic);
+    if (bare) ac_SetNbfType(nurbs, kNbfNone);
     dv_Handle surface = nullptr, trimmed = nullptr;
     dv_cresrf(1, 1, 1, -1, 1, nurbs, &surface);
     nfFreNbf(&nurbs);
@@ -101,6 +105,7 @@ TEST_F(GeometryWriters, NoEmptySetIsWritten) {
 
   // A datum axis goes to the supplemental geometry; the wire set it leaves
   // without elements is not made.
+  options_.ConvertDatumAxis = true;
   AcHandle line = nullptr;
   const double end[3] = {0, 0, 7};
   ac_CreateLine(kOrigin, kZ, 0.0, 7.0, &line);
@@ -111,6 +116,64 @@ TEST_F(GeometryWriters, NoEmptySetIsWritten) {
   EXPECT_EQ(writer.ConvertIsolatedWires(body_, &handles), nullptr);
   EXPECT_TRUE(Of("geometric_curve_set").empty());
   EXPECT_TRUE(handles.empty());
+}
+
+// The kernel marks every straight isolated edge as a datum axis before the
+// wires are written: the option alone decides whether it is one.
+TEST_F(GeometryWriters, AStraightEdgeIsALineWithItsStyleUnlessDatumAxesAreAsked) {
+  AcHandle line = nullptr;
+  const double end[3] = {0, 0, 7};
+  ac_CreateLine(kOrigin, kZ, 0.0, 7.0, &line);
+  NbcHandle straight = nullptr;
+  gm_CnvLineToNURB(line, &straight);
+  nfFreGeo(&line);
+  dv_ColorBlock blue{1, 0.2, 0.4, 0.6};
+  AddEdge(straight, kOrigin, end, 10, 5, &blue);
+  dv_ConvertLineToReferenceAxisInBody(body_);
+  options_.ConvertLayer = 1;
+
+  struct Case {
+    long protocol;
+    bool datum_axes;
+    const char* wire;          // the curve in the wire set, or null
+    const char* supplemental;  // the curve among the supplemental geometry, or null
+  };
+  for (const Case& c : {Case{3, false, "Isolated Curve 1", nullptr}, Case{3, true, nullptr, "Datum Axis 1"},
+                        Case{1, false, "Isolated Curve 1", nullptr}, Case{1, true, "Datum Axis 1", nullptr}}) {
+    SCOPED_TRACE(std::to_string(c.protocol) + (c.datum_axes ? " with datum axes" : ""));
+    WriterDesign design;
+    options_.Protocol = c.protocol;
+    options_.ConvertDatumAxis = c.datum_axes;
+    VOD2STEP writer(&options_, nullptr, nullptr);
+    auto* shape = stp_shape_representation::create();
+    std::vector<dv_Handle> handles;
+    writer.ConvertIsolatedSurfaces(body_, shape, &handles);
+    stp_geometric_curve_set* set = writer.ConvertIsolatedWires(body_, &handles);
+    if (c.wire == nullptr) {
+      EXPECT_EQ(set, nullptr);
+    } else {
+      ASSERT_NE(set, nullptr);
+      ASSERT_EQ(set->elements()->size(), 1u);
+      EXPECT_STREQ(set->elements()->get(0)._curve()->name(), c.wire);
+    }
+    const auto supplemental = design.design()->instancesOf("constructive_geometry_representation");
+    ASSERT_EQ(supplemental.size(), c.supplemental != nullptr ? 1u : 0u);
+    if (c.supplemental != nullptr) {
+      auto* items = rose_cast<stp_representation>(supplemental[0])->items();
+      ASSERT_EQ(items->size(), 1u);
+      EXPECT_STREQ(items->get(0)->name(), c.supplemental);
+    }
+    if (c.protocol == 1) continue;  // the first edition has no styles or layers
+    // Its colour and layer go with the curve wherever it is written.
+    const auto styled = design.design()->instancesOf("styled_item");
+    ASSERT_EQ(styled.size(), 1u);
+    const auto layers = design.design()->instancesOf("presentation_layer_assignment");
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_STREQ(rose_cast<stp_presentation_layer_assignment>(layers[0])->name(), "5");
+    const auto colours = design.design()->instancesOf("colour_rgb");
+    ASSERT_EQ(colours.size(), 1u);
+    EXPECT_DOUBLE_EQ(rose_cast<stp_colour_rgb>(colours[0])->blue(), 0.6);
+  }
 }
 
 TEST_F(GeometryWriters, DatumPlaneOptionLeavesOtherSurfacesAndAnUnplanarDatumPlaneIsKept) {
@@ -140,6 +203,105 @@ TEST_F(GeometryWriters, DatumPlaneOptionLeavesOtherSurfacesAndAnUnplanarDatumPla
     EXPECT_EQ(names, expected_set);
     const auto supplemental = design.design()->instancesOf("constructive_geometry_representation");
     EXPECT_EQ(supplemental.size(), datum_planes ? 1u : 0u);
+  }
+}
+
+// Alone in a geometric set a surface has no loops to bound it: a flat
+// b-spline stays one rather than becoming an unbounded plane, and so does a
+// plane patch; datum planes and unbounded planes stay planes.
+TEST_F(GeometryWriters, AnIsolatedSurfaceKeepsItsExtent) {
+  AcHandle patch = nullptr, plane = nullptr, datum = nullptr, unbounded = nullptr;
+  ac_CreatePlane(kOrigin, kX, kY, kZ, 0, 10, 0, 20, &patch);
+  ac_CreatePlane(kOrigin, kY, kZ, kX, 0, 4, 0, 4, &plane);
+  ac_CreatePlane(kOrigin, kZ, kX, kY, 0, 4, 0, 4, &datum);
+  AddSurface(patch, true, 0, 10, true);
+  AddSurface(plane, true, 0, 11);
+  AddSurface(datum, true, 1, 12);
+  ac_CreateInfinitePlane(kOrigin, kX, kY, kZ, &unbounded);
+  NbfHandle nurbs = nullptr;
+  gm_CnvInfPlaneToNURB(unbounded, &nurbs);
+  nfFreGeo(&unbounded);
+  dv_Handle surface = nullptr, trimmed = nullptr;
+  dv_cresrf(1, 1, 1, -1, 1, nurbs, &surface);
+  nfFreNbf(&nurbs);
+  dv_cretsr(13, surface, &trimmed);
+
+  options_.Protocol = 1;  // the datum plane among the isolated surfaces
+  options_.ConvertDatumPlane = true;
+  VOD2STEP writer(&options_, nullptr, nullptr);
+  std::vector<dv_Handle> handles;
+  stp_geometric_set* set = writer.ConvertIsolatedSurfaces(body_, stp_shape_representation::create(), &handles);
+  ASSERT_NE(set, nullptr);
+  std::vector<std::string> kinds;
+  for (std::size_t i = 0; i < set->elements()->size(); ++i) {
+    stp_surface* written = set->elements()->get(i)._surface();
+    kinds.push_back(std::string(written->name()) + ": " + written->domain()->name());
+  }
+  const std::vector<std::string> expected = {
+      "Isolated Surface 1: b_spline_surface_with_knots", "Isolated Surface 2: b_spline_surface_with_knots",
+      "Datum Plane 1: plane", "Isolated Surface 3: plane"};
+  EXPECT_EQ(kinds, expected);
+}
+
+// A face without loops is its whole surface: bounded by a vertex loop when
+// the surface is closed, refused with its name otherwise.
+TEST_F(GeometryWriters, AFaceWithoutLoopsIsWrittenOnlyOnAClosedSurface) {
+  struct Case {
+    const char* name;
+    bool written;
+  };
+  const Case cases[] = {{"sphere", true}, {"torus", true}, {"half sphere", false}, {"plane", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string kind = c.name;
+    AcHandle analytic = nullptr;
+    NbfHandle nurbs = nullptr;
+    if (kind == "plane") {
+      ac_CreatePlane(kOrigin, kX, kY, kZ, 0, 10, 0, 10, &analytic);
+      gm_CnvPlaneToNURB(analytic, &nurbs);
+    } else if (kind == "torus") {
+      ac_CreateTorus(kOrigin, kX, kY, kZ, 10.0, 2.0, 0, 2 * kPi, 0, 2 * kPi, &analytic);
+      gm_CnvTorusToNURB(0, 1, analytic, &nurbs);
+    } else {
+      ac_CreateSphere(kOrigin, kX, kY, kZ, 5.0, 0, kind == "sphere" ? 2 * kPi : kPi, 0, kPi, &analytic);
+      gm_CnvSphereToNURB(0, 1, analytic, &nurbs);
+    }
+    nfFreGeo(&analytic);
+    ASSERT_NE(nurbs, nullptr);
+    dv_Handle surface = nullptr, trimmed = nullptr, face = nullptr;
+    dv_cresrf(1, 1, 1, -1, 1, nurbs, &surface);
+    nfFreNbf(&nurbs);
+    dv_cretsr(100, surface, &trimmed);
+    dv_addfac3(nullptr, trimmed, 77, 1, 1, 1, 1, 1, nullptr, &face);
+
+    WriterDesign design;
+    MessageCapture messages;
+    VOD2STEP writer(&options_, nullptr, nullptr);
+    dv_Handle written_surface = nullptr;
+    stp_advanced_face* made = writer.ConvertFace(face, 1, "", &written_surface);
+    if (!c.written) {
+      EXPECT_EQ(made, nullptr);
+      EXPECT_NE(messages.Text().find("a face without loops on a surface that is not closed id=   77"),
+                std::string::npos)
+          << messages.Text();
+      EXPECT_TRUE(design.design()->instancesOf("advanced_face").empty());
+      continue;
+    }
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(made->bounds()->size(), 1u);
+    auto* loop = rose_cast<stp_vertex_loop>(made->bounds()->get(0)->bound());
+    ASSERT_NE(loop, nullptr);
+    // The vertex lies on the surface.
+    double xyz[3];
+    STEPPoint::GetCoordinates(
+        rose_cast<stp_cartesian_point>(rose_cast<stp_vertex_point>(loop->loop_vertex())->vertex_geometry()), xyz, 0.0);
+    const double radius = std::hypot(xyz[0], xyz[1], xyz[2]);
+    if (kind == "sphere") {
+      EXPECT_NEAR(radius, 5.0, 1e-9);
+    } else {
+      EXPECT_NEAR(std::hypot(std::hypot(xyz[0], xyz[1]) - 10.0, xyz[2]), 2.0, 1e-9);
+    }
+    EXPECT_TRUE(design.ReadBack() != nullptr);
   }
 }
 

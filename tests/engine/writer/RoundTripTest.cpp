@@ -84,7 +84,6 @@ const char* const kCorpusFiles[] = {
 const std::map<std::string, const char*> kPending = {
     {"corpus/stepcode/dm1-id-214.stp", "volume 9e-4 and area 3e-4 off the source"},
     {"corpus/cax-if/trj4_s1-ai-214.stp", "read back with one instance more than the source: volume 2.2 times"},
-    {"wire.stp", "the reader joins the wire's curves into fewer edges"},
     {"corpus/cax-if/trj6_c1-sd-214.stp", "its wireframe is not read yet"},
     {"corpus/nist/nist_ctc_01_asme1_rd.stp", "its wireframe is not read yet"},
     {"corpus/cax-if/trj6_c1-tc-214.stp", "its wireframe and mapped items are not read yet"},
