@@ -165,6 +165,9 @@ class STEP2VOD {
   // time in the square of the model's size.
   const std::map<RoseObject*, dv_Handle>& GetEntityMap() const { return EntityMap; }
   std::vector<ko_QnAnnotationData> AnnotationRecords;  // of the shape being loaded
+  // What the second and later associations of a recorded occurrence or
+  // callout define: their model elements are related to its annotation too.
+  std::map<RoseObject*, std::vector<RoseObject*>> FurtherAnnotationDefinitions;
   // The annotation made from each occurrence, callout and annotation plane of
   // the shape being loaded (the first one for a plane or callout holding many):
   // what a saved view lists as shown.
