@@ -357,14 +357,13 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
 
   dv_SetBodyName(body, STEPUtil::StepTextToUtf8(name).c_str());
 
-  bool loaded_as_polygons = false;
-  LoadShapeRepresentation(representations, shape, body, name, made_from, &loaded_as_polygons);
+  // Polygons read for faceted solids belong to the body, which is kept for them.
+  LoadShapeRepresentation(representations, shape, body, name, made_from, nullptr);
 
   // A deleted body never stays behind in a cache, so it is never placed.
   dv_Handle result = nullptr;
   const dv_Handle external_before = external;
   if (!as_assembly) {
-    if (loaded_as_polygons) DeleteBody(&body);
     ++TranslatedEntityCounts[kProductCount];
     if (external == nullptr || DeleteBody(&body)) {
       result = external != nullptr ? external : body;
