@@ -13,6 +13,10 @@ class GraphicPmiConverter final : public ReaderPmiConverter {
     converter_.Reader = reader;
     return converter_.Convert(record, body, annotation);
   }
+  int ConvertRelation(STEP2VOD* reader, RoseObject* definition, dv_Handle* annotation) override {
+    converter_.Reader = reader;
+    return converter_.ConvertRelation(definition, annotation);
+  }
   const char* PmiTypeName() const override { return converter_.PmiTypeName(); }
 
  private:

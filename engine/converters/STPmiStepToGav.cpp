@@ -113,12 +113,41 @@ void STPmiConverterBase::CollectGeometricSetPresentations(RoseObject* occurrence
   }
 }
 
+namespace {
+
+// The geometric_item_specific_usages behind what an association defines: a
+// shape aspect's own, those of the aspects a composite aspect relates to,
+// and those of the aspects a dimension or tolerance applies to.
+void CollectItemUsages(RoseObject* definition, std::set<RoseObject*>* visited, std::vector<RoseObject*>* usages) {
+  if (definition == nullptr || !visited->insert(definition).second) return;
+  if (definition->isa("shape_aspect")) {
+    STEPUtil::CollectUsersOfType(definition, "geometric_item_specific_usage", usages);
+    std::vector<RoseObject*> relationships;
+    STEPUtil::CollectUsersOfType(definition, "shape_aspect_relationship", &relationships);
+    for (RoseObject* relationship : relationships)
+      if (relationship->getObject("relating_shape_aspect") == definition)
+        CollectItemUsages(relationship->getObject("related_shape_aspect"), visited, usages);
+    return;
+  }
+  if (definition->isa("dimensional_size")) {
+    CollectItemUsages(definition->getObject("applies_to"), visited, usages);
+  } else if (definition->isa("dimensional_location")) {
+    CollectItemUsages(definition->getObject("relating_shape_aspect"), visited, usages);
+    CollectItemUsages(definition->getObject("related_shape_aspect"), visited, usages);
+  } else if (definition->isa("geometric_tolerance")) {
+    CollectItemUsages(definition->getObject("toleranced_shape_aspect"), visited, usages);
+  }
+}
+
+}  // namespace
+
 int STPmiConverterBase::ConvertRelation(RoseObject* shapeAspect, dv_Handle* annotation) {
   try {
     if (shapeAspect == nullptr) return 10;
     if (annotation == nullptr || *annotation == nullptr) return 20;
     std::vector<RoseObject*> usages;
-    STEPUtil::CollectUsersOfType(shapeAspect, "geometric_item_specific_usage", &usages);
+    std::set<RoseObject*> visited;
+    CollectItemUsages(shapeAspect, &visited, &usages);
     if (usages.empty()) return 30;
     if (Reader == nullptr) return 0;
     const std::map<RoseObject*, dv_Handle>& entities = Reader->GetEntityMap();

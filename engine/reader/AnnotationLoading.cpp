@@ -143,7 +143,12 @@ void STEP2VOD::CollectAnnotationRecords(RoseObject* draughtingModel, std::set<Ro
     const stp_item_identified_representation_usage_select identified = association->identified_item();
     if (!identified.is_representation_item()) continue;
     RoseObject* item = identified._representation_item();
-    if (item == nullptr || !visited->insert(item).second) continue;
+    if (item == nullptr) continue;
+    if (!visited->insert(item).second) {
+      if (item->isa("annotation_occurrence") || item->isa("draughting_callout"))
+        FurtherAnnotationDefinitions[item].push_back(AssociationShapeAspect(association));
+      continue;
+    }
 
     if (item->isa("annotation_occurrence")) {
       if (!item->isa("tessellated_annotation_occurrence")) {
@@ -205,6 +210,8 @@ void STEP2VOD::CollectAnnotationRecords(RoseObject* draughtingModel, std::set<Ro
 void STEP2VOD::ConvertAnnotationRecords(dv_Handle body) {
   std::vector<ko_QnAnnotationData> records;
   records.swap(AnnotationRecords);
+  std::map<RoseObject*, std::vector<RoseObject*>> further;
+  further.swap(FurtherAnnotationDefinitions);
   std::map<RoseObject*, dv_Handle> callouts;
   for (const ko_QnAnnotationData& record : records) {
     std::unique_ptr<ReaderPmiConverter> converter =
@@ -217,6 +224,11 @@ void STEP2VOD::ConvertAnnotationRecords(dv_Handle body) {
       std::snprintf(text, sizeof text, "PMI(%s) convert error.(%d)", converter->PmiTypeName(), result);
       ReportAnnotationError(body, text);
     } else {
+      for (RoseObject* item : {record.AnnotationOccurrence, record.DraughtingCallout}) {
+        const auto found = item != nullptr ? further.find(item) : further.end();
+        if (found == further.end()) continue;
+        for (RoseObject* definition : found->second) converter->ConvertRelation(this, definition, &annotation);
+      }
       for (RoseObject* item : {record.AnnotationOccurrence, record.DraughtingCallout, record.AnnotationPlane})
         if (item != nullptr) ConvertedAnnotations.emplace(item, annotation);
       if (record.DraughtingCallout != nullptr) callouts.emplace(record.DraughtingCallout, annotation);

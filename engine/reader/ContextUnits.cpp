@@ -8,6 +8,7 @@ namespace {
 
 constexpr double kDegreeInRadians = 0.017453292519943295;
 constexpr double kSmallestUncertainty = 1e-6;  // mm
+constexpr double kRelativeRounding = 1e-9;
 
 }  // namespace
 
@@ -45,7 +46,8 @@ void STEP2VOD::LoadContextUnits(RoseObject* context, double* length, double* ang
 
   const double uncertainty_mm = *length * *uncertainty;
   const double maximum_mm = Options->MaxAllowableFileTol;
-  if (maximum_mm >= kSmallestUncertainty && uncertainty_mm > maximum_mm) {
+  // An uncertainty equal to the maximum but for rounding (1e-5 m is 0.010000000000000002 mm) is not above it.
+  if (maximum_mm >= kSmallestUncertainty && uncertainty_mm > maximum_mm * (1.0 + kRelativeRounding)) {
     char text[128];
     std::snprintf(text, sizeof text, "%g mm > %g mm. Reset to %g mm", uncertainty_mm, maximum_mm, maximum_mm);
     ReportMessage("Translating", 104, text);

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,6 +52,24 @@ std::string AbsolutePath(const std::string& utf8_path) {
   std::vector<char> full(kFullPathSize);
   if (win32::_fullpath(full.data(), local.c_str(), full.size()) == nullptr) return utf8_path;
   return STEPUtil::LocalToUtf8(full.data());
+}
+
+// True when the file begins as an exchange file does: "ISO-10303-21;" for
+// Part 21, an XML document whose root is iso_10303_28 for Part 28 (leading
+// blanks and a UTF-8 byte-order mark allowed). A native CAD file does not.
+bool StartsAsStepFile(const std::string& utf8_path) {
+  std::FILE* file = win32::fopen(STEPUtil::Utf8ToLocal(utf8_path.c_str()).c_str(), "rb");
+  if (file == nullptr) return false;
+  char buffer[4096];
+  const std::size_t size = std::fread(buffer, 1, sizeof buffer, file);
+  std::fclose(file);
+  std::string_view head(buffer, size);
+  if (head.substr(0, 3) == "\xEF\xBB\xBF") head.remove_prefix(3);
+  const std::size_t start = head.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return false;
+  head.remove_prefix(start);
+  if (head.substr(0, 13) == "ISO-10303-21;") return true;
+  return head.substr(0, 1) == "<" && head.find("iso_10303_28") != std::string_view::npos;
 }
 
 // The reader's progress counters of one file, put back when the file that
@@ -166,15 +186,30 @@ bool STEP2VOD::LoadExternalPartDocument(stp_product_definition_with_associated_d
   for (std::size_t i = 0; i < documents->size(); ++i) {
     stp_document* document = documents->get(i);
     if (document == nullptr) continue;
+    const std::string name = GetDocumentFileName(document);
     if (const stp_document_type* kind = document->kind()) {
       const char* data_type = kind->product_data_type();
       const bool catia = OriginatingCadId == 117 || OriginatingCadId == 195;
       const bool follow =
           catia ? STEPUtil::IsEqualNoCase(data_type, "geometry") : !STEPUtil::IsEqualNoCase(data_type, "cad_filename");
-      if (!follow) continue;
+      // A document of the native CAD file is followed only when its file is
+      // in fact a STEP file (a missing one is then reported as not found).
+      if (!follow && !name.empty()) {
+        const std::string path = GetExternalFilePath(name, false);
+        const std::string absolute = path.empty() ? std::string() : AbsolutePath(path);
+        const bool step_file =
+            !path.empty() && (!rose_file::exists(absolute) || StartsAsStepFile(absolute));
+        if (!step_file) {
+          const std::string text =
+              "Externally referenced file \"" + name + "\" is not a STEP file; it is not read";
+          ShowMessage(kWarningMessage, 0, text.c_str());
+          continue;
+        }
+      } else if (!follow) {
+        continue;
+      }
     }
     followed = true;
-    const std::string name = GetDocumentFileName(document);
     const bool read = LoadExternalStepFile(name, nullptr, body);
     if (*body != nullptr) {
       if (IsForcedErrorCategory("ExternalDoc"))
@@ -282,6 +317,9 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
     *body = nullptr;
     dv_addbdy(NextBodyNumber++, -1, -1, body);
     if (*body != nullptr) dv_SetBodyName(*body, STEPUtil::StepTextToUtf8(file_name.c_str()).c_str());
+    const std::string text =
+        "Externally referenced STEP file \"" + file_name + "\" cannot be read as STEP; its part is left empty";
+    ReportError(dv_GetModel(), kReadingCategory, 0, nullptr, text.c_str());
     if (entity != nullptr)
       ReportEntityFailure(nullptr, kExternalCategory, entity, "Externally referenced STEP file corrupt");
   } else {

@@ -15,6 +15,8 @@ class ReaderPmiConverter {
   virtual ~ReaderPmiConverter() = default;
   // STEP to neutral: 0 with the annotation made, else the converter's code.
   virtual int Convert(STEP2VOD* reader, const ko_QnAnnotationData& record, dv_Handle body, dv_Handle* annotation) = 0;
+  // Adds the model elements a further association's definition names to the annotation.
+  virtual int ConvertRelation(STEP2VOD* reader, RoseObject* definition, dv_Handle* annotation) = 0;
   // Upper-case kind name for messages.
   virtual const char* PmiTypeName() const = 0;
 };

@@ -121,8 +121,17 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
   DefinitionFactsCache.clear();
   Restore<std::unordered_map<const RoseObject*, unsigned char>> representation_guard(RepresentationFactsCache);
   RepresentationFactsCache.clear();
+  std::string native_path;
+  {
+    const std::string local = STEPUtil::Utf8ToLocal(CurrentStepFilePath.c_str());
+    std::vector<char> full(kFullPathSize);
+    if (win32::_fullpath(full.data(), local.c_str(), full.size()) != nullptr)
+      native_path = STEPUtil::LocalToUtf8(full.data());
+  }
+  // The main file is known by the same absolute form as the files it
+  // references, whatever separators its path was given with.
   const bool main_file = FilesBeingRead.empty();
-  if (main_file) FilesBeingRead.push_back(CurrentStepFilePath);
+  if (main_file) FilesBeingRead.push_back(native_path.empty() ? CurrentStepFilePath : native_path);
   struct PopMain {
     std::vector<std::string>* files;
     bool main_file;
@@ -146,13 +155,6 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
     roots.push_back(definition);
   }
 
-  std::string native_path;
-  {
-    const std::string local = STEPUtil::Utf8ToLocal(CurrentStepFilePath.c_str());
-    std::vector<char> full(kFullPathSize);
-    if (win32::_fullpath(full.data(), local.c_str(), full.size()) != nullptr)
-      native_path = STEPUtil::LocalToUtf8(full.data());
-  }
   long long file_time = static_cast<long long>(std::time(nullptr));
   long long file_size = 0;
   dv_GetFileLastWriteTime(native_path.c_str(), &file_time);
@@ -311,9 +313,11 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
       return true;
     }
     if (auto* relationship = rose_cast<stp_product_definition_relationship>(user)) {
+      // Only the documents of this product definition: an assembly's usage of
+      // a documented child must not give the assembly the child's file.
       auto* documented = rose_cast<stp_product_definition_with_associated_documents>(
           relationship->related_product_definition().object());
-      if (documented != nullptr) done = LoadExternalPartDocument(documented, &external);
+      if (documented != nullptr && documented == definition) done = LoadExternalPartDocument(documented, &external);
       return !done;
     }
     if (auto* definition_shape = rose_cast<stp_product_definition_shape>(user)) take_shape(definition_shape);
@@ -353,14 +357,13 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
 
   dv_SetBodyName(body, STEPUtil::StepTextToUtf8(name).c_str());
 
-  bool loaded_as_polygons = false;
-  LoadShapeRepresentation(representations, shape, body, name, made_from, &loaded_as_polygons);
+  // Polygons read for faceted solids belong to the body, which is kept for them.
+  LoadShapeRepresentation(representations, shape, body, name, made_from, nullptr);
 
   // A deleted body never stays behind in a cache, so it is never placed.
   dv_Handle result = nullptr;
   const dv_Handle external_before = external;
   if (!as_assembly) {
-    if (loaded_as_polygons) DeleteBody(&body);
     ++TranslatedEntityCounts[kProductCount];
     if (external == nullptr || DeleteBody(&body)) {
       result = external != nullptr ? external : body;

@@ -110,6 +110,16 @@ SplitPath Split(const std::string& path) {
   return parts;
 }
 
+// No body and no assembly in the kernel model.
+bool IsModelEmpty() {
+  int bodies = 0;
+  dv_Handle* list = nullptr;
+  if (dv_GetModelAllBody(dv_GetModel(), &bodies, &list) == 0) dv_free(&list);
+  int assemblies = 0;
+  if (dv_CollectTopAssembly(&assemblies, &list) == 0) dv_free(&list);
+  return bodies == 0 && assemblies == 0;
+}
+
 std::string WorkingFolderUtf8() {
   // Room for any path of this system; a folder that does not fit gives "".
   char folder[4096] = {};
@@ -220,6 +230,7 @@ long STEP2VOD::Read(const std::string& step_path) {
   ReportEntityStatistics(&record);
 
   RoseContext& toolkit = rose_context();
+  UnsupportedSchemaMet = false;
   RoseDesign* design = toolkit.readDesign(read_path);
   if (design == nullptr) {
     // A second try on a cleaned copy: a file cut short or holding raw
@@ -237,6 +248,7 @@ long STEP2VOD::Read(const std::string& step_path) {
     }
   }
 
+  const bool unsupported_protocol = UnsupportedSchemaMet;
   MainMeterOverride = -1;
   LoadOriginatingSystem();
   model = dv_GetModel();
@@ -260,6 +272,13 @@ long STEP2VOD::Read(const std::string& step_path) {
     toolkit.deleteAllDesigns();
   } catch (...) {
     // What the toolkit could not free stays until the process ends.
+  }
+  // A file of a protocol the reader does not know is read as far as the
+  // merged schema allows; when that gives nothing, the read failed.
+  if (unsupported_protocol && IsModelEmpty()) {
+    ReportError(model, kReadingCategory, 0, nullptr,
+                "Nothing could be read from the input STEP file: its application protocol is not supported");
+    return finish(kInputNotRead);
   }
 
   dv_ShowMessageInStatusLog("End of reading STEP file.");

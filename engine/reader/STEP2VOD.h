@@ -165,6 +165,9 @@ class STEP2VOD {
   // time in the square of the model's size.
   const std::map<RoseObject*, dv_Handle>& GetEntityMap() const { return EntityMap; }
   std::vector<ko_QnAnnotationData> AnnotationRecords;  // of the shape being loaded
+  // What the second and later associations of a recorded occurrence or
+  // callout define: their model elements are related to its annotation too.
+  std::map<RoseObject*, std::vector<RoseObject*>> FurtherAnnotationDefinitions;
   // The annotation made from each occurrence, callout and annotation plane of
   // the shape being loaded (the first one for a plane or callout holding many):
   // what a saved view lists as shown.
@@ -247,6 +250,8 @@ extern bool ProgressCompleted;
 extern int MainMeterOverride;  // 0 or more: shown on the main meter instead of the computed value
 extern int OriginatingCadId;   // CAD system that wrote the main file; -100 unknown
 extern int SchemaKind;         // 1 AP203, 2 AP203 second edition, 3 AP214, 4 AP242; 0 none yet
+// Set by the schema hook when a header names a protocol it does not know.
+extern bool UnsupportedSchemaMet;
 // Edges made for poly loops, by the instance numbers of their first and second point.
 extern std::map<std::pair<int, int>, dv_Handle> PolyLoopEdgeCache;
 // Assembly made for each product number of the design being read; the guard

@@ -6,6 +6,7 @@
 #include "reader/STEP2VOD.h"
 
 int SchemaKind = 0;
+bool UnsupportedSchemaMet = false;
 
 namespace {
 
@@ -57,6 +58,7 @@ int DetermineSchemaType(RoseDesign* design, const std::vector<std::string>& sche
       dv_SetModelOrgFileVer(dv_GetModel(), row->version, row->edition, 0, 0);
     }
   } else {
+    UnsupportedSchemaMet = true;
     ReportMessage("DetermineSchemaType", 101, name.substr(0, 260).c_str());
     ReportError(dv_GetModel(), kReadingCategory, 0, nullptr, "Unsupported Application Protocol in input STEP file");
   }

@@ -12,25 +12,23 @@
 
 namespace {
 
-// The polygon component made for faceted solids, at most once per call.
+// The polygon representation made for faceted solids, at most once per call.
 struct PolygonTarget {
   bool model_asked = false;
   dv_Handle component = nullptr;
   dv_Handle representation = nullptr;
 };
 
-void MakePolygonRepresentation(PolygonTarget* target, const char* body_name) {
+// The polygons belong to the body's own component, so that the body stands
+// for them: read once, placed by every instance of the part.
+void MakePolygonRepresentation(PolygonTarget* target, dv_Handle body, const char* body_name) {
   if (target->model_asked) return;
-  dv_Handle model3 = nullptr;
-  if (g3_GetModel(dv_GetModel(), &model3) != 0 || model3 == nullptr) return;
   target->model_asked = true;
-  if (g3_CreateComponent(model3, 3, &target->component) != 0 || target->component == nullptr) return;
+  dv_Handle body_rep = nullptr;
+  if (g3_GetBodyGav3CompRep(body, &body_rep) != 0 || body_rep == nullptr) return;
+  if (g3_GetCompRepOwnerComponent(body_rep, &target->component) != 0 || target->component == nullptr) return;
   if (body_name != nullptr) g3_SetComponentName(target->component, body_name);
   if (g3_CreatePolygonRep(target->component, &target->representation) != 0) target->representation = nullptr;
-  if (target->representation == nullptr) return;
-  dv_Handle tree = nullptr;
-  if (g3_CreateComponentOccTree(target->component, target->representation, &tree) == 0 && tree != nullptr)
-    g3_AttachModelOccTree(model3, tree);
 }
 
 // A polygon volume with its default polygon set, or nulls.
@@ -75,7 +73,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
   };
   // A tessellated item (no exact shape to fall back on) in a polygon volume of its own.
   const auto load_tessellated = [&](RoseObject* item) {
-    MakePolygonRepresentation(&polygons, bodyName);
+    MakePolygonRepresentation(&polygons, body, bodyName);
     dv_Handle volume = nullptr;
     dv_Handle set = nullptr;
     MakePolygonVolume(polygons, &volume, &set);
@@ -163,7 +161,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
       ReportMessage("STEP2VOD", 1001, "shell_based_wireframe_shape_representation");
     } else if (representation->isa("faceted_brep_shape_representation")) {
       dv_SetBodyType(body, 1);
-      if (Options->ConvertPolyLoop >= 2) MakePolygonRepresentation(&polygons, bodyName);
+      if (Options->ConvertPolyLoop >= 2) MakePolygonRepresentation(&polygons, body, bodyName);
       each_item([&](RoseObject* item) {
         if (!item->isa("manifold_solid_brep")) return;
         // A polygon volume for each solid; placements and other items get none.
@@ -189,7 +187,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
           // polygons when poly loops are read as polygons; as b-rep it would
           // be an empty volume.
           if (item->isa("faceted_brep") && Options->ConvertPolyLoop >= 2) {
-            MakePolygonRepresentation(&polygons, bodyName);
+            MakePolygonRepresentation(&polygons, body, bodyName);
             dv_Handle volume = nullptr;
             dv_Handle set = nullptr;
             MakePolygonVolume(polygons, &volume, &set);

@@ -41,12 +41,13 @@ struct GavInput {
   std::string name;
   fs::path gav;
   std::multiset<std::string> products;
-  int bodies_read = 0;  // bodies as read, before faceted parts become bodies
+  int bodies_read = 0;     // bodies as read
+  int bodies_written = 0;  // bodies the writer sees, once components without one became bodies
 };
 
-// The products of the file, as the writer sees the model: faceted parts
-// (components with an occurrence tree) become bodies first.
-std::multiset<std::string> ProductNames(const fs::path& gav, int* bodies_read) {
+// The products of the file, as the writer sees the model: components with
+// an occurrence tree and no body become bodies first.
+std::multiset<std::string> ProductNames(const fs::path& gav, int* bodies_read, int* bodies_written) {
   std::multiset<std::string> names;
   if (dv_stflrd(gav.c_str()) != 0 || dv_rednut() != 0) return names;
   int count = 0;
@@ -54,6 +55,7 @@ std::multiset<std::string> ProductNames(const fs::path& gav, int* bodies_read) {
   if (dv_GetModelAllBody(dv_GetModel(), bodies_read, &bodies) == 0) dv_free(&bodies);
   g3_CnvOccTreeToV2AssemblyAll(0);
   if (dv_GetModelAllBody(dv_GetModel(), &count, &bodies) == 0) {
+    *bodies_written = count;
     for (int i = 0; i < count; ++i) {
       std::string name;
       dv_GetBodyName(bodies[i], &name);
@@ -105,8 +107,8 @@ class GavToStepRun : public ::testing::Test {
       const fs::path gav = folder_->path() / (name + ".gav");
       ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + step.string(), "-o" + gav.string()}, folder_->path());
       ASSERT_EQ(run.exit_status, 0) << run.console;
-      GavInput input{name, gav, {}, 0};
-      input.products = ProductNames(gav, &input.bodies_read);
+      GavInput input{name, gav, {}, 0, 0};
+      input.products = ProductNames(gav, &input.bodies_read, &input.bodies_written);
       inputs_.push_back(input);
     }
   }
@@ -308,13 +310,14 @@ TEST_F(GavToStepRun, EveryProtocolEditionAndPart28ReadsBack) {
   }
 }
 
-// A part read from tessellated STEP is a component with its occurrence tree
-// only; it is written as a product all the same.
-TEST_F(GavToStepRun, FacetedPartsBecomeProducts) {
+// A part read from tessellated STEP is a body holding its polygons: the
+// writer finds every faceted part as a body, none is left to be made one.
+TEST_F(GavToStepRun, FacetedPartsAreBodies) {
   const auto faceted =
       std::find_if(inputs_.begin(), inputs_.end(), [](const GavInput& input) { return input.name == "faceted"; });
   if (faceted == inputs_.end()) GTEST_SKIP() << "corpus file absent";
-  EXPECT_LT(static_cast<std::size_t>(faceted->bodies_read), faceted->products.size());
+  EXPECT_GT(faceted->bodies_read, 0);
+  EXPECT_EQ(faceted->bodies_read, faceted->bodies_written);
 }
 
 // Without the text pass the maker's block is laid over the toolkit's banner in

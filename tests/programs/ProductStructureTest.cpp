@@ -27,6 +27,7 @@
 
 #include "ProgramRunner.h"
 #include "dravon/dravon.h"
+#include "dravon/g3.h"
 
 namespace {
 
@@ -244,6 +245,43 @@ TEST_P(ProductStructure, PartsLandWhereOpenCascadePutsThem) {
   ExpectSameLeaves(ours.leaves, theirs.leaves);
 }
 
+// A faceted part read as polygons and used twice: one body holds the
+// polygons, both instances place it, and no part is reported as failed.
+TEST(ProductStructurePolygons, PolygonPartIsReadOnceAndPlacedByEveryInstance) {
+  const fs::path input = SharedDir() / "corpus/brlcad/ap203e2_mapped_assembly.stp";
+  if (!fs::exists(input)) GTEST_SKIP() << "absent: " << input;
+  ScratchFolder folder;
+  const ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + input.string(), "-oout.gav"}, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_EQ(run.console.find("Failed to convert"), std::string::npos) << run.console;
+
+  dv_clrall();
+  ASSERT_EQ(dv_stflrd((folder / "out.gav").c_str()), 0);
+  ASSERT_EQ(dv_rednut(), 0);
+  int count = 0;
+  dv_Handle* bodies = nullptr;
+  ASSERT_EQ(dv_GetModelAllBody(dv_GetModel(), &count, &bodies), 0);
+  ASSERT_EQ(count, 1);
+  int instances = 0;
+  dv_GetBodyInstances(bodies[0], &instances, nullptr);
+  EXPECT_EQ(instances, 2);
+  int reps = 0;
+  dv_Handle* list = nullptr;
+  ASSERT_EQ(g3_GetBodyAllCompRep(bodies[0], &reps, &list), 0);
+  int polygon_reps = 0;
+  for (int i = 0; i < reps; ++i)
+    if (g3_CastCompRepToPolygonRep(list[i]) != nullptr) ++polygon_reps;
+  EXPECT_EQ(polygon_reps, 1);
+  dv_free(&list);
+  dv_free(&bodies);
+  // Nothing is left for the writer to turn into a body placed nowhere.
+  g3_CnvOccTreeToV2AssemblyAll(0);
+  ASSERT_EQ(dv_GetModelAllBody(dv_GetModel(), &count, &bodies), 0);
+  EXPECT_EQ(count, 1);
+  dv_free(&bodies);
+  dv_clrall();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     FixturesAndCorpus, ProductStructure,
     ::testing::Values(StructureCase{"Ap203Asm", "fixtures-occt/ap203/asm.stp", 2, 7, 0},
@@ -264,9 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StructureCase{"ExternalReferencesXr1", "corpus/cax-if/xr1-db/trj4_xr1-db-214.stp", 4, 28, 0},
                       StructureCase{"ExternalReferencesTwoLevels", "corpus/stepcode/s1-c5-214/s1-c5-214.stp", 5, 11, 0},
                       StructureCase{"TwoLevelWireframe", "corpus/brlcad/ap203_referenced_two_level.stp", 2, 1, 0},
-                      StructureCase{"MappedAssembly", "corpus/brlcad/ap203e2_mapped_assembly.stp", 1, 2, 0, false,
-                                    "placing polygon components: its faceted part becomes polygons in a "
-                                    "component of the second layer, which no instance places"}),
+                      StructureCase{"MappedAssembly", "corpus/brlcad/ap203e2_mapped_assembly.stp", 1, 2, 0, false}),
     [](const ::testing::TestParamInfo<StructureCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

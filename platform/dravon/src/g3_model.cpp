@@ -25,7 +25,12 @@ bool SecondLayerHolds(const Body* body) {
   if (layer == nullptr) return false;
   if (layer->annotations_in_body.count(body) != 0) return true;
   auto it = layer->body_component.find(body);
-  return it != layer->body_component.end() && !it->second->attributes.empty();
+  if (it == layer->body_component.end()) return false;
+  const Component* component = it->second;
+  if (!component->attributes.empty()) return true;
+  for (const CompRep* rep : component->reps)
+    if (rep->polygon && !rep->volumes.empty()) return true;
+  return false;
 }
 
 Component* MakeComponent(SecondLayer& layer, int kind) {

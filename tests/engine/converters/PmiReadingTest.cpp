@@ -280,7 +280,9 @@ struct CorpusCase {
   // (counted from the files apart from the reader); stacks: the files'
   // draughting_callout_relationships.
   int annotations;
-  int with_related;  // of them, those whose shape aspect names converted model elements
+  // Of them, those whose associations name converted model elements (through
+  // composite aspects and the aspects a dimension or tolerance applies to).
+  int with_related;
   int stacked;       // annotations with a stack
   int on_plane;      // annotations whose polylines lie in their plane
   int flat;          // those whose polylines lie in it or in a parallel plane
@@ -327,17 +329,17 @@ TEST_P(PmiCorpus, AnnotationsReachTheKernelOnTheirPlanes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Nist, PmiCorpus,
-                         ::testing::Values(CorpusCase{"nist_ctc_01_asme1_ap242-e1.stp", 23, 5, 4, 23, 23},
-                                           CorpusCase{"nist_ctc_02_asme1_ap242-e2.stp", 46, 0, 14, 45, 45},
-                                           CorpusCase{"nist_ctc_03_asme1_ap242-e2.stp", 29, 0, 14, 29, 29},
-                                           CorpusCase{"nist_ctc_04_asme1_ap242-e1.stp", 27, 6, 0, 27, 27},
+                         ::testing::Values(CorpusCase{"nist_ctc_01_asme1_ap242-e1.stp", 23, 23, 4, 23, 23},
+                                           CorpusCase{"nist_ctc_02_asme1_ap242-e2.stp", 46, 45, 14, 45, 45},
+                                           CorpusCase{"nist_ctc_03_asme1_ap242-e2.stp", 29, 29, 14, 29, 29},
+                                           CorpusCase{"nist_ctc_04_asme1_ap242-e1.stp", 27, 25, 0, 27, 27},
                                            CorpusCase{"nist_ctc_05_asme1_ap242-e1.stp", 0, 0, 0, 0, 0},
                                            CorpusCase{"nist_ftc_06_asme1_ap242-e1.stp", 62, 62, 0, 4, 61},
-                                           CorpusCase{"nist_ftc_07_asme1_ap242-e2.stp", 53, 0, 0, 51, 53},
-                                           CorpusCase{"nist_ftc_08_asme1_ap242-e1.stp", 51, 9, 0, 8, 51},
-                                           CorpusCase{"nist_ftc_11_asme1_ap242-e2.stp", 14, 8, 0, 11, 11},
+                                           CorpusCase{"nist_ftc_07_asme1_ap242-e2.stp", 53, 45, 0, 51, 53},
+                                           CorpusCase{"nist_ftc_08_asme1_ap242-e1.stp", 51, 50, 0, 8, 51},
+                                           CorpusCase{"nist_ftc_11_asme1_ap242-e2.stp", 14, 12, 0, 11, 11},
                                            CorpusCase{"nist_stc_07_asme1_ap242-e3.stp", 41, 39, 0, 40, 40},
-                                           CorpusCase{"nist_stc_08_asme1_ap242-e3.stp", 44, 17, 21, 43, 43},
+                                           CorpusCase{"nist_stc_08_asme1_ap242-e3.stp", 44, 42, 21, 43, 43},
                                            CorpusCase{"nist_ctc_01_asme1_ap203.stp", 0, 0, 0, 0, 0}),
                          [](const auto& info) {
                            std::string name = info.param.file;

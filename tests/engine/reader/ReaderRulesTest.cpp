@@ -213,7 +213,10 @@ const char* const kContexts =
     "#51=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNIT_ASSIGNED_CONTEXT((#1))"
     "REPRESENTATION_CONTEXT('no uncertainty',''));\n"
     "#61=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNIT_ASSIGNED_CONTEXT((#6))"
-    "REPRESENTATION_CONTEXT('inch, no uncertainty',''));\n";
+    "REPRESENTATION_CONTEXT('inch, no uncertainty',''));\n"
+    "#70=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-05),#3,'distance_accuracy_value','');\n"
+    "#71=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#70))"
+    "GLOBAL_UNIT_ASSIGNED_CONTEXT((#3,#2))REPRESENTATION_CONTEXT('metre, 0.01 mm',''));\n";
 
 class ContextUnits : public ::testing::Test {
  protected:
@@ -248,6 +251,14 @@ TEST_F(ContextUnits, CoarseUncertaintyIsCutToTheMaximum) {
   // A maximum of 0 switches the limit off.
   EXPECT_EQ(Load(21, 0.0), "");
   EXPECT_DOUBLE_EQ(UnitPointTolerance, 0.5);
+}
+
+// 1e-5 m is 0.01 mm, though 1000 x 1e-5 is a little more in doubles: no message.
+TEST_F(ContextUnits, UncertaintyEqualToTheMaximumIsKept) {
+  EXPECT_EQ(Load(71), "");
+  EXPECT_DOUBLE_EQ(LengthUnitFactor, 1000.0);
+  EXPECT_DOUBLE_EQ(UnitPointTolerance, 1e-5);
+  EXPECT_EQ(Load(71, 0.00999), "WARNING: Translating: Original STEP file tolerance of 0.01 mm > 0.00999 mm. Reset to 0.00999 mm\n");
 }
 
 TEST_F(ContextUnits, TinyUncertaintyIsRaisedToOneMillionthOfAMillimetre) {

@@ -1,0 +1,194 @@
+// STEP2gav on assemblies that keep their parts in other files, and on inputs
+// it cannot use: what is read, what is said about what is not, and the
+// parts carried on through gav2STEP, counted by Open CASCADE.
+#include "SharedDir.h"
+#include <gtest/gtest.h>
+
+#include <STEPControl_Reader.hxx>
+#include <TopAbs_ShapeEnum.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS_Shape.hxx>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "ProgramRunner.h"
+#include "dravon/dravon.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ProgramRun;
+using testing_support::RunProgram;
+using testing_support::ScratchFolder;
+
+fs::path Fixture(const std::string& name) { return pellam_test::SharedDir() / "fixtures-occt" / name; }
+
+// Placed bodies holding at least one volume, per path through the assemblies.
+int PlacedSolidBodies(dv_Handle assembly, int depth = 0) {
+  if (depth > 64) return 0;
+  int count = 0;
+  dv_Handle* instances = nullptr;
+  if (dv_GetAssemblyInstance(assembly, &count, &instances) != 0) return 0;
+  int solids = 0;
+  for (int i = 0; i < count; ++i) {
+    int kind = -1;
+    dv_Handle element = nullptr;
+    if (dv_GetContent(instances[i], &kind, &element) != 0) continue;
+    if (kind == dv_KindAssembly) {
+      solids += PlacedSolidBodies(element, depth + 1);
+    } else {
+      int volumes = 0;
+      dv_GetBodyVolumeNum(element, &volumes);
+      if (volumes > 0) ++solids;
+    }
+  }
+  dv_free(&instances);
+  return solids;
+}
+
+int PlacedSolidBodies(const fs::path& gav) {
+  dv_clrall();
+  int solids = 0;
+  if (dv_stflrd(gav.c_str()) == 0 && dv_rednut() == 0) {
+    int count = 0;
+    dv_Handle* tops = nullptr;
+    if (dv_CollectTopAssembly(&count, &tops) == 0) {
+      for (int i = 0; i < count; ++i) solids += PlacedSolidBodies(tops[i]);
+      dv_free(&tops);
+    }
+  }
+  dv_clrall();
+  return solids;
+}
+
+int OcctSolids(const fs::path& step) {
+  STEPControl_Reader reader;
+  if (reader.ReadFile(step.c_str()) != IFSelect_RetDone) return -1;
+  reader.TransferRoots();
+  int solids = 0;
+  for (TopExp_Explorer explorer(reader.OneShape(), TopAbs_SOLID); explorer.More(); explorer.Next()) ++solids;
+  return solids;
+}
+
+// The fixture's assembly file and part files in a folder of the test's own.
+void CopyFixtureFolder(const fs::path& from, const fs::path& to) {
+  for (const auto& entry : fs::directory_iterator(from)) fs::copy_file(entry.path(), to / entry.path().filename());
+}
+
+void ReplaceInFile(const fs::path& file, const std::string& from, const std::string& to) {
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  text = std::regex_replace(text, std::regex(from), to);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+class ExternalReferenceFixture : public ::testing::TestWithParam<const char*> {};
+
+// The AP203 file names its part files by documents of the kind
+// "cad_filename"; they are STEP files all the same and are read.
+TEST_P(ExternalReferenceFixture, SevenSolidsThroughStepToGavAndBackUnderEveryProtocol) {
+  const fs::path input = Fixture(std::string(GetParam()) + "/extref/extref.stp");
+  if (!fs::exists(input)) GTEST_SKIP() << "absent: " << input;
+  ScratchFolder folder;
+  const ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + input.string(), "-oout.gav"}, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_EQ(run.console.find("WARNING"), std::string::npos) << run.console;
+  EXPECT_EQ(PlacedSolidBodies(folder / "out.gav"), 7);
+  for (const char* protocol : {"203", "214", "242"}) {
+    const std::string output = std::string("out") + protocol + ".stp";
+    const ProgramRun back =
+        RunProgram(GAV2STEP_PATH, {"-iout.gav", "-o" + output, std::string("-f") + protocol}, folder.path());
+    ASSERT_EQ(back.exit_status, 0) << back.console;
+    EXPECT_EQ(OcctSolids(folder / output), 7) << "written under AP" << protocol;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, ExternalReferenceFixture, ::testing::Values("ap203", "ap214", "ap242"));
+
+// A document of the native CAD file whose file is no STEP file is not read,
+// and the warning names it; the other parts are read.
+TEST(ReferencedFiles, NativeCadFileIsNamedAndLeftOut) {
+  const fs::path source = Fixture("ap203/extref");
+  if (!fs::exists(source)) GTEST_SKIP() << "absent: " << source;
+  ScratchFolder folder;
+  CopyFixtureFolder(source, folder.path());
+  ReplaceInFile(folder / "extref.stp", "PLATE\\.stp", "PLATE.CATPart");
+  folder.Write("PLATE.CATPart", std::string("V5_CFV2\0\0\x01", 10));
+  const ProgramRun run = RunProgram(STEP2GAV_PATH, {"-iextref.stp", "-oout.gav"}, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_TRUE(run.HasLine("WARNING: Externally referenced file \"PLATE.CATPart\" is not a STEP file; it is not read"))
+      << run.console;
+  EXPECT_EQ(PlacedSolidBodies(folder / "out.gav"), 6);
+}
+
+// A referenced file that is followed but cannot be read as STEP is named in
+// the reader's messages and in the XML log.
+TEST(ReferencedFiles, UnreadableReferencedFileIsNamedInMessagesAndXmlLog) {
+  const fs::path source = Fixture("ap214/extref");
+  if (!fs::exists(source)) GTEST_SKIP() << "absent: " << source;
+  ScratchFolder folder;
+  CopyFixtureFolder(source, folder.path());
+  folder.Write("PLATE.stp", "This is a drawing, not a model.\n");
+  const ProgramRun run = RunProgram(STEP2GAV_PATH, {"-iextref.stp", "-oout.gav", "-xrun.xml"}, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_TRUE(run.HasLine(
+      "ERROR  : Externally referenced STEP file \"PLATE.stp\" cannot be read as STEP; its part is left empty"))
+      << run.console;
+  EXPECT_NE(folder.Read("run.xml").find("file &quot;PLATE.stp&quot; cannot be read as STEP"), std::string::npos)
+      << folder.Read("run.xml");
+  EXPECT_EQ(PlacedSolidBodies(folder / "out.gav"), 6);
+}
+
+// a.stp refers to b.stp, which refers to a.stp again: the main file is not
+// read a second time, however its path is written on the command line.
+TEST(ReferencedFiles, CycleBackToTheMainFileIsStoppedForEveryFormOfItsPath) {
+  const fs::path source = Fixture("ap203/extref");
+  if (!fs::exists(source)) GTEST_SKIP() << "absent: " << source;
+  ScratchFolder folder;
+  CopyFixtureFolder(source, folder.path());
+  fs::rename(folder / "extref.stp", folder / "a.stp");
+  fs::copy_file(folder / "a.stp", folder / "b.stp");
+  ReplaceInFile(folder / "a.stp", "PLATE\\.stp", "b.stp");
+  ReplaceInFile(folder / "b.stp", "PLATE\\.stp", "a.stp");
+  std::string backslashes = (folder / "a.stp").string();
+  for (char& c : backslashes)
+    if (c == '/') c = '\\';
+  for (const std::string& path : {(folder / "a.stp").string(), std::string("a.stp"), backslashes}) {
+    SCOPED_TRACE(path);
+    const ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + path, "-oout.gav"}, folder.path());
+    ASSERT_EQ(run.exit_status, 0) << run.console;
+    EXPECT_NE(run.console.find("WARNING: Externally referenced STEP file \"a.stp\" is already being read"),
+              std::string::npos)
+        << run.console;
+    EXPECT_EQ(run.console.find("\"b.stp\" is already being read"), std::string::npos) << run.console;
+  }
+}
+
+// A file of a protocol the reader does not know, from which nothing can be
+// read, is a failed read: exit 30, the XML log says why, no GAV file is made
+// and one already there is kept.
+TEST(ReferencedFiles, UnsupportedProtocolWithNothingReadFailsAndWritesNothing) {
+  ScratchFolder folder;
+  folder.Write("board.stp",
+               "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+               "FILE_NAME('board.stp','2026-01-01T00:00:00',(''),(''),'','','');\n"
+               "FILE_SCHEMA(('AP210_ELECTRONIC_ASSEMBLY_INTERCONNECT_AND_PACKAGING_DESIGN_MIM_LF'));\nENDSEC;\n"
+               "DATA;\n#1=CARTESIAN_POINT('',(0.,0.,0.));\nENDSEC;\nEND-ISO-10303-21;\n");
+  folder.Write("kept.gav", "earlier output");
+  for (const char* output : {"out.gav", "kept.gav"}) {
+    SCOPED_TRACE(output);
+    const ProgramRun run =
+        RunProgram(STEP2GAV_PATH, {"-iboard.stp", std::string("-o") + output, "-xrun.xml"}, folder.path());
+    EXPECT_EQ(run.exit_status, 30) << run.console;
+    EXPECT_NE(folder.Read("run.xml").find("its application protocol is not supported"), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(folder / "out.gav"));
+  EXPECT_EQ(folder.Read("kept.gav"), "earlier output");
+}
+
+}  // namespace
