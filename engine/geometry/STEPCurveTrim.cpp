@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/MessageCatalogue.h"
@@ -295,17 +296,39 @@ NbcHandle STEPCurve::LoadCompositeCurve(const stp_composite_curve* curve, bool s
     gm_GetNbcTerminals(piece, start, end);
     if (!pieces.empty()) {
       // The tolerance doubles up to the attempt after the one above 0.01 mm.
-      const double gap = Distance(reached, start);
       double tolerance = e0_start;
-      bool last_attempt = false;
-      bool joins = true;
-      while (!(gap <= tolerance)) {
-        if (last_attempt) {
-          joins = false;
-          break;
+      const auto closes = [&](const double* a, const double* b) {
+        const double gap = Distance(a, b);
+        tolerance = e0_start;
+        bool last_attempt = false;
+        while (!(gap <= tolerance)) {
+          if (last_attempt) return false;
+          if (LengthUnitFactor * tolerance > 0.01) last_attempt = true;
+          tolerance *= 2.0;
         }
-        if (LengthUnitFactor * tolerance > 0.01) last_attempt = true;
-        tolerance *= 2.0;
+        return true;
+      };
+      // Some writers give a segment's sense the wrong way round: a segment
+      // (or the first one) that joins only when reversed is read reversed.
+      bool joins = closes(reached, start);
+      bool reverse_this = false;
+      if (!joins && closes(reached, end)) joins = reverse_this = true;
+      if (!joins && pieces.size() == 1) {
+        double first_start[3];
+        double first_end[3];
+        gm_GetNbcTerminals(pieces[0], first_start, first_end);
+        const bool start_meets = closes(first_start, start);
+        if (start_meets || closes(first_start, end)) {
+          Reverse(&Segments[0]);
+          Reverse(&pieces[0]);
+          joins = true;
+          reverse_this = !start_meets;
+        }
+      }
+      if (reverse_this) {
+        Reverse(&Segments[SegmentCount - 1]);
+        piece = Segments[SegmentCount - 1];
+        std::swap(start, end);
       }
       if (!joins) {
         CompositeFailure = true;

@@ -27,6 +27,7 @@ void STEP2VOD::LoadDatumPlane(RoseObject* plane, bool bounded, const double* box
   if (step_plane == nullptr) return;
   double origin[3], x[3], y[3], z[3];
   STEPUtil::GetAxis2Placement3DFrame(step_plane->position(), origin, x, y, z);
+  ScaleGeometryPoint(origin, GeometryScale);
   AcHandle analytic = nullptr;
   NbfHandle surface = nullptr;
   if (bounded && box != nullptr) {

@@ -123,9 +123,11 @@ void STEP2VOD::LoadIsolatedSurfaces(dv_Handle body) {
     RoseObject* entity = PendingSurfaces[i];
     if (entity == nullptr) continue;
     const double scale = i < PendingSurfaceScales.size() ? PendingSurfaceScales[i] : 1.0;
-    // The model box is in the body's unit; the surface is read in its file's.
+    // The model box is in millimetres; the surface is read in the unit of its
+    // representation, scale times the body's.
+    const double surface_unit_mm = scale * (BodyLengthUnit > 0.0 ? BodyLengthUnit : 1.0);
     double region[6];
-    for (int c = 0; c < 6; ++c) region[c] = scale > 0.0 ? box[c] / scale : box[c];
+    for (int c = 0; c < 6; ++c) region[c] = surface_unit_mm > 0.0 ? box[c] / surface_unit_mm : box[c];
     STEPSurface surface(entity, true, region, region + 3, 1, have_box);
     NbfHandle shape = surface.GetSurface();
     if (shape == nullptr) continue;

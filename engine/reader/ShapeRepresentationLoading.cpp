@@ -60,7 +60,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
   GeometryScale = 1.0;
 
   std::set<RoseObject*> visited;
-  std::vector<RoseObject*> datum_planes;
+  std::vector<std::pair<RoseObject*, double>> datum_planes;  // with the scale of its representation
   std::vector<RoseObject*> view_models;
   PolygonTarget polygons;
 
@@ -146,7 +146,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
     } else if (representation->isa("constructive_geometry_representation")) {
       each_item([&](RoseObject* item) {
         if (item->isa("plane")) {
-          datum_planes.push_back(item);
+          datum_planes.emplace_back(item, GeometryScale);
         } else if (item->isa("axis2_placement_3d")) {
           LoadCoordinateSystem(item, body);
         } else if (item->isa("trimmed_curve") && Options->ConvertDatumAxis) {
@@ -218,8 +218,15 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
     if (Options->ConvertDatumPlane == 2) {
       bounded = true;
       if (!datum_planes.empty() && dv_CalcRoughMinMaxBoxInModel(box) != 0) bounded = false;
+      // The model box is in millimetres, the planes are made in the body's unit.
+      if (BodyLengthUnit > 0.0)
+        for (double& value : box) value /= BodyLengthUnit;
     }
-    for (RoseObject* plane : datum_planes) LoadDatumPlane(plane, bounded, box);
+    for (const auto& [plane, scale] : datum_planes) {
+      GeometryScale = scale;
+      LoadDatumPlane(plane, bounded, box);
+    }
+    GeometryScale = 1.0;
   }
 
   ConvertAnnotationRecords(body);

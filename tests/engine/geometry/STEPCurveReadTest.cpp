@@ -337,6 +337,51 @@ TEST(CurveReading, InchFilesKeepTheirCoordinatesAndJoinWithinTheirTolerance) {
   EXPECT_EQ(messages.Text(), "");
 }
 
+TEST(CurveReading, CompositeSegmentsWrittenBackwardsAreReadReversed) {
+  StepSnippet step(
+      "#1=CARTESIAN_POINT('',(0.,0.,0.));\n#2=DIRECTION('',(0.,0.,1.));\n#3=DIRECTION('',(1.,0.,0.));\n"
+      "#4=AXIS2_PLACEMENT_3D('',#1,#2,#3);\n#5=CIRCLE('',#4,2.);\n"
+      // From pi back to 0: (-2,0,0) over (0,2,0) to (2,0,0); the next segment
+      // starts at (-2,0,0), so the half circle is meant the other way round.
+      "#6=TRIMMED_CURVE('',#5,(PARAMETER_VALUE(3.141592653589793)),(PARAMETER_VALUE(0.)),.F.,.PARAMETER.);\n"
+      "#11=CARTESIAN_POINT('',(-2.,0.,0.));\n#12=CARTESIAN_POINT('',(-2.,-3.,0.));\n"
+      "#13=CARTESIAN_POINT('',(2.,-3.,0.));\n#14=CARTESIAN_POINT('',(2.,0.,0.));\n"
+      "#15=POLYLINE('',(#11,#12));\n#16=POLYLINE('',(#12,#13,#14));\n"
+      "#21=COMPOSITE_CURVE_SEGMENT(.CONTINUOUS.,.T.,#6);\n#22=COMPOSITE_CURVE_SEGMENT(.CONTINUOUS.,.T.,#15);\n"
+      "#24=COMPOSITE_CURVE_SEGMENT(.CONTINUOUS.,.T.,#16);\n#23=COMPOSITE_CURVE('',(#21,#22,#24),.F.);\n"
+      // A middle segment written backwards: (0,0) (1,0), then (1,1) (1,0), then (1,1) (0,1).
+      "#31=CARTESIAN_POINT('',(1.,0.,0.));\n#32=CARTESIAN_POINT('',(1.,1.,0.));\n"
+      "#33=CARTESIAN_POINT('',(0.,1.,0.));\n"
+      "#34=POLYLINE('',(#1,#31));\n#35=POLYLINE('',(#32,#31));\n#36=POLYLINE('',(#32,#33));\n"
+      "#41=COMPOSITE_CURVE_SEGMENT(.CONTINUOUS.,.T.,#34);\n#42=COMPOSITE_CURVE_SEGMENT(.CONTINUOUS.,.T.,#35);\n"
+      "#43=COMPOSITE_CURVE_SEGMENT(.CONTINUOUS.,.T.,#36);\n#44=COMPOSITE_CURVE('',(#41,#42,#43),.F.);\n");
+  MessageCapture messages;
+  STEPCurve closed(step[23], true, nullptr, nullptr, nullptr);
+  ASSERT_NE(closed.GetCurve(), nullptr);
+  EXPECT_FALSE(closed.HasCompositeFailure());
+  ASSERT_EQ(closed.GetSegmentCount(), 3);
+  Point3 start{}, end{}, middle{};
+  closed.GetStartPoint(start.data(), 0);
+  closed.GetEndPoint(end.data(), 0);
+  EXPECT_LT(Gap(start, {2, 0, 0}), 1e-9);
+  EXPECT_LT(Gap(end, {-2, 0, 0}), 1e-9);
+  closed.GetEndPoint(end.data(), -1);
+  EXPECT_LT(Gap(end, {2, 0, 0}), 1e-9);
+  ASSERT_EQ(STEPCurve::EvaluatePoint(closed.GetSegment(0),
+                                     0.5 * (closed.GetStartParam(0) + closed.GetEndParam(0)), middle.data()),
+            0);
+  EXPECT_GT(middle[1], 1.0) << "the half circle keeps its side";
+  EXPECT_NEAR(closed.GetLength(), 2.0 * kPi + 10.0, 1e-3);
+
+  STEPCurve bent(step[44], true, nullptr, nullptr, nullptr);
+  ASSERT_NE(bent.GetCurve(), nullptr);
+  EXPECT_FALSE(bent.HasCompositeFailure());
+  bent.GetEndPoint(end.data(), -1);
+  EXPECT_LT(Gap(end, {0, 1, 0}), 1e-9);
+  EXPECT_NEAR(bent.GetLength(), 3.0, 1e-6);
+  EXPECT_EQ(messages.Text(), "");
+}
+
 TEST(CurveReading, CompositeThatDoesNotJoinKeepsItsSegmentsAndReportsOnce) {
   StepSnippet step(
       "#1=CARTESIAN_POINT('',(0.,0.,0.));\n#2=CARTESIAN_POINT('',(1.,0.,0.));\n"

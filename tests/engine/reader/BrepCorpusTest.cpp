@@ -19,6 +19,7 @@
 #include <TopoDS_Shape.hxx>
 
 #include "BrepTestSupport.h"
+#include "DataDrivenSuite.h"
 
 namespace {
 
@@ -96,9 +97,10 @@ TEST_P(BrepCorpus, LoopsCloseVerticesLieOnTheirGeometryAndCountsMatch) {
   // wireframes are read by other loaders: counts are compared on files of
   // b-rep solids and surface models only.
   RoseDesign* d = design.design();
-  if (Mentions(d, "faceted_brep") || Mentions(d, "tessellated_item") || Mentions(d, "geometric_set")) return;
+  for (const char* type : {"faceted_brep", "tessellated_item", "geometric_set"})
+    if (Mentions(d, type)) GTEST_SKIP() << "counts not compared: the file holds a " << type;
   const std::array<int, 3> occt = OpenCascadeCounts(path);
-  if (occt[0] < 0) return;
+  if (occt[0] < 0) GTEST_SKIP() << "counts not compared: Open CASCADE does not read the file cleanly";
   EXPECT_EQ(console.find("Failed to convert STEP entity"), std::string::npos) << console.substr(0, 2000);
   const TopologyCounts ours = CountTopology({body});
   EXPECT_EQ(ours.faces, occt[2]);
@@ -115,6 +117,8 @@ std::string Name(const ::testing::TestParamInfo<std::string>& info) {
     if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
   return name;
 }
+
+TEST(BrepCorpusFiles, AreFound) { pellam_test::ExpectCases(CorpusFiles().size(), SharedDir() + "/corpus"); }
 
 INSTANTIATE_TEST_SUITE_P(Files, BrepCorpus, ::testing::ValuesIn(CorpusFiles()), Name);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(BrepCorpus);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BrepTestSupport.h"
+#include "DataDrivenSuite.h"
 
 namespace {
 
@@ -133,6 +134,10 @@ std::string FixtureName(const ::testing::TestParamInfo<Expected>& info) {
   for (char& c : name)
     if (c == '/') c = '_';
   return name;
+}
+
+TEST(BrepFixtureFiles, AreFound) {
+  pellam_test::ExpectCases(SolidFixtures().size(), SharedDir() + "/fixtures-occt/manifest.jsonl");
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenCascade, BrepFixture, ::testing::ValuesIn(SolidFixtures()), FixtureName);

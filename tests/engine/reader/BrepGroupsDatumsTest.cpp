@@ -151,10 +151,24 @@ TEST(Groups, EachBodyGetsTheGroupOfItsOwnConvertedItems) {
 
 // ---- Datum planes and coordinate systems ---------------------------------------------------------
 
+// The same context in inches (#90), and one in millimetres (#190).
+const char* kInchContext =
+    "#90=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#93)) "
+    "GLOBAL_UNIT_ASSIGNED_CONTEXT((#91,#92)) REPRESENTATION_CONTEXT('in',''));\n"
+    "#91=(CONVERSION_BASED_UNIT('INCH',#94) LENGTH_UNIT() NAMED_UNIT(#95));\n"
+    "#92=(NAMED_UNIT(*) PLANE_ANGLE_UNIT() SI_UNIT($,.RADIAN.));\n"
+    "#93=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-07),#91,'distance_accuracy_value','');\n"
+    "#94=LENGTH_MEASURE_WITH_UNIT(LENGTH_MEASURE(25.4),#96);\n"
+    "#95=DIMENSIONAL_EXPONENTS(1.,0.,0.,0.,0.,0.,0.);\n"
+    "#96=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
+    "#190=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#193)) "
+    "GLOBAL_UNIT_ASSIGNED_CONTEXT((#96,#92)) REPRESENTATION_CONTEXT('mm',''));\n"
+    "#193=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-07),#96,'distance_accuracy_value','');\n";
+
 // A plane at z = 5 with the axes of the model, and a coordinate system at
-// (1, 2, 3) whose x axis leans 45 degrees, beside the two triangles.
+// (1, 2, 3) whose x axis leans 45 degrees, beside the two triangles; their
+// representation (#110) is given the context of the case.
 const char* kDatums =
-    "#110=CONSTRUCTIVE_GEOMETRY_REPRESENTATION('datums',(#111,#113),#90);\n"
     "#111=PLANE('datum',#112);\n#112=AXIS2_PLACEMENT_3D('',#114,#35,#30);\n"
     "#114=CARTESIAN_POINT('',(0.,0.,5.));\n"
     "#113=AXIS2_PLACEMENT_3D('CS \\X\\E9',#115,#35,#116);\n#115=CARTESIAN_POINT('',(1.,2.,3.));\n"
@@ -165,9 +179,11 @@ struct DatumCase {
   long plane_mode;  // ConvertDatumPlane
   bool coordinate_systems;
   int planes;          // datum planes in the body
-  double plane_lo[2];  // extent of the plane's surface along the model's x and y
+  double plane_lo[2];  // extent of the plane's surface along the model's x and y, body units
   double plane_hi[2];
   int axes;
+  bool inch_model = false;      // the triangles in inches
+  bool millimetre_datums = false;  // the datums' representation in millimetres
 };
 
 const DatumCase kDatumCases[] = {
@@ -176,13 +192,21 @@ const DatumCase kDatumCases[] = {
     // Bounded by the model's box: the triangles span [0, 10]^2.
     {"PlaneBoundedByTheModel", 2, true, 1, {0, 0}, {10, 10}, 1},
     {"NoCoordinateSystem", 1, false, 1, {-1e6, -1e6}, {1e6, 1e6}, 0},
+    // The kernel's model box is in millimetres, the body in inches.
+    {"PlaneBoundedByAnInchModel", 2, true, 1, {0, 0}, {10, 10}, 1, true},
+    // Millimetre datums in an inch body are scaled into it.
+    {"MillimetreDatumsInAnInchModel", 2, true, 1, {0, 0}, {10, 10}, 1, true, true},
 };
 
 class Datums : public ::testing::TestWithParam<DatumCase> {};
 
 TEST_P(Datums, PlanesAndCoordinateSystemsFollowTheirOptions) {
   const DatumCase& c = GetParam();
-  auto design = LoadedDesign::FromText(std::string(kContext) + kTwoTriangles + kDatums);
+  auto design = LoadedDesign::FromText(std::string(c.inch_model ? kInchContext : kContext) + kTwoTriangles + kDatums +
+                                       "#110=CONSTRUCTIVE_GEOMETRY_REPRESENTATION('datums',(#111,#113)," +
+                                       (c.millimetre_datums ? "#190);\n" : "#90);\n"));
+  // Lengths of the datums' representation in the body's unit.
+  const double datum_scale = c.millimetre_datums ? 1.0 / 25.4 : 1.0;
   ASSERT_NE(design->design(), nullptr);
   ko_QnStepToGavOpt options;
   options.ConvertDatumPlane = c.plane_mode;
@@ -225,8 +249,8 @@ TEST_P(Datums, PlanesAndCoordinateSystemsFollowTheirOptions) {
       EXPECT_NEAR(lo[m], c.plane_lo[m], 1e-9) << "axis " << m;
       EXPECT_NEAR(hi[m], c.plane_hi[m], 1e-9) << "axis " << m;
     }
-    EXPECT_NEAR(lo[2], 5.0, 1e-9);
-    EXPECT_NEAR(hi[2], 5.0, 1e-9);
+    EXPECT_NEAR(lo[2], 5.0 * datum_scale, 1e-9);
+    EXPECT_NEAR(hi[2], 5.0 * datum_scale, 1e-9);
   }
 
   // Coordinate systems: origin, orthonormal axes from the placement, UTF-8 name.
@@ -240,7 +264,8 @@ TEST_P(Datums, PlanesAndCoordinateSystemsFollowTheirOptions) {
     dv_GetAxisVector(axes[0], 1, y);
     dv_GetAxisVector(axes[0], 2, z);
     const double r = std::sqrt(0.5);
-    const double expected[4][3] = {{1, 2, 3}, {r, r, 0}, {-r, r, 0}, {0, 0, 1}};
+    const double d = datum_scale;
+    const double expected[4][3] = {{d, 2 * d, 3 * d}, {r, r, 0}, {-r, r, 0}, {0, 0, 1}};
     const double* got[4] = {origin, x, y, z};
     for (int v = 0; v < 4; ++v)
       for (int m = 0; m < 3; ++m) EXPECT_NEAR(got[v][m], expected[v][m], 1e-12) << "vector " << v << " " << m;

@@ -18,6 +18,10 @@
 
 namespace writer_test {
 
+namespace {
+constexpr double kRelativeAccuracy = 1e-7;
+}  // namespace
+
 OcctShape ReadWithOpenCascade(const std::string& path) {
   OcctShape result;
   STEPControl_Reader reader;
@@ -38,9 +42,11 @@ OcctShape ReadWithOpenCascade(const std::string& path) {
         type == GeomAbs_SurfaceOfRevolution || type == GeomAbs_SurfaceOfExtrusion || type == GeomAbs_OffsetSurface)
       result.bspline_faces = true;
   }
+  // Without an accuracy the integration of b-spline faces is off by 1e-3
+  // of the volume, more than the differences the round trip looks for.
   GProp_GProps volume, area;
-  BRepGProp::VolumeProperties(shape, volume);
-  BRepGProp::SurfaceProperties(shape, area);
+  BRepGProp::VolumeProperties(shape, volume, kRelativeAccuracy);
+  BRepGProp::SurfaceProperties(shape, area, kRelativeAccuracy);
   result.volume = volume.Mass();
   result.area = area.Mass();
   Bnd_Box box;
