@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "CadImport.h"
-#include "DocumentClouds.h"
 #include "LogWindow.h"
 #include "SystemSettings.h"
 #include "win32/Shell.h"
@@ -88,23 +87,6 @@ std::vector<int> SelectedRows(const CListCtrl& list) {
   POSITION position = list.GetFirstSelectedItemPosition();
   while (position != nullptr) rows.push_back(list.GetNextSelectedItem(position));
   return rows;
-}
-
-// Asks the user for the folder of the missing clouds; empty when cancelled or
-// when the chosen folder has no path that can be read.
-std::wstring BrowseCloudFolder() {
-  const std::wstring title = NubraBaseEnv::LoadStringW(L"PocFiles", L"SelectPocFileFolder");
-  win32::BROWSEINFOW info;
-  info.lpszTitle = title.c_str();
-  info.ulFlags = win32::BIF_RETURNONLYFSDIRS | win32::BIF_EDITBOX | win32::BIF_NEWDIALOGSTYLE;
-  info.lpfn = BrowseFolderCallback;
-  info.lParam = 0;
-  win32::PIDLIST_ABSOLUTE item = win32::SHBrowseForFolderW(&info);
-  if (item == nullptr) return std::wstring();
-  wchar_t path[win32::MAX_PATH] = {};
-  const bool converted = win32::SHGetPathFromIDListW(item, path);
-  win32::CoTaskMemFree(item);
-  return converted ? std::wstring(path) : std::wstring();
 }
 
 }  // namespace
@@ -423,49 +405,12 @@ void CNubra4RhinoDockBarPropPageFile::DeleteSelectedClouds() {
   RefreshFileList();
 }
 
-void CNubra4RhinoDockBarPropPageFile::OnCloseDocument(CRhinoDoc&) {
-  if (Nubra4RhinoData* data = GetData()) {
-    data->m_files.ClearAll();
-    // Records of clouds that were not opened belong to the closed document.
-    data->m_pending.m_clouds.clear();
-  }
+void CNubra4RhinoDockBarPropPageFile::OnFilesChanged() {
   UpdateControlStates();
   RefreshFileList();
-}
-
-void CNubra4RhinoDockBarPropPageFile::OnEndOpenDocument(CRhinoDoc&, const wchar_t*, BOOL, BOOL) {
-  ReloadDocumentClouds();
 }
 
 void CNubra4RhinoDockBarPropPageFile::OnProjectReloaded() {
-  UpdateControlStates();
-  RefreshFileList();
-}
-
-void CNubra4RhinoDockBarPropPageFile::ReloadDocumentClouds() {
-  if (!m_bInitialized) return;
-  Nubra4RhinoData* data = GetData();
-  if (data == nullptr) return;
-  std::vector<PendingPointCloud> records;
-  records.swap(data->m_pending.m_clouds);
-  if (records.empty()) return;
-  {
-    UpdatingScope updating(m_bUpdating);
-    m_listCtrl.DeleteAllItems();
-  }
-  data->m_files.RemoveAllPointCloud();
-  const bool all_exist = std::all_of(records.begin(), records.end(), [](const PendingPointCloud& record) {
-    return !record.m_path.empty() && NubraBaseEnv::IsFileExist(record.m_path.c_str());
-  });
-  if (!all_exist && !RelocateCloudFiles(records, data->m_pending.m_documentPath)) {
-    // Cancelled, or a folder without a readable path: the records keep their
-    // paths and the clouds that exist still open.
-    const std::wstring folder = BrowseCloudFolder();
-    if (!folder.empty()) RelocateCloudFilesToFolder(records, folder);
-  }
-  // What does not open stays staged, so a save writes its record again
-  // instead of dropping it (a drive that is offline now may be back later).
-  data->m_pending.m_clouds = OpenCloudRecords(data->m_files, records);
   UpdateControlStates();
   RefreshFileList();
 }

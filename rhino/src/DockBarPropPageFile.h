@@ -37,12 +37,8 @@ class CNubra4RhinoDockBarPropPageFile : public CRhinoUiTabCtrlPage,
   bool GetSelectedCloudsBox(double box[6]);
   void ZoomAllViewsToShownClouds();
   void DeleteSelectedClouds();
-  // Opens the clouds the document reader staged; those that cannot be opened
-  // stay staged, so that saving the document keeps their records.
-  void ReloadDocumentClouds();
-
-  void OnCloseDocument(CRhinoDoc& doc) override;
-  void OnEndOpenDocument(CRhinoDoc& doc, const wchar_t* path, BOOL merge, BOOL reference) override;
+  // The data singleton opens and closes the clouds of documents.
+  void OnFilesChanged() override;
   void OnProjectReloaded() override;
 
   PocFilesListCtrl m_listCtrl;

@@ -184,13 +184,27 @@ void ApplyChunk(const DocumentChunk& chunk, Nubra4RhinoData& data) {
 }  // namespace
 
 // Everything is collected and encoded before the first byte is written: a
-// failure leaves the chunk empty rather than cut short.
+// failure leaves the chunk empty rather than cut short. A chunk the document
+// came with but that could not be read is written back as it was, unless the
+// user chooses to replace it.
 BOOL CNubra4RhinoPlugIn::WriteDocument(CRhinoDoc& doc, ON_BinaryArchive& archive, const CRhinoFileWriteOptions&) {
   Nubra4RhinoData* data = GetData();
   Nubra4RhinoDraw* drawer = GetDrawer();
   if (data == nullptr || drawer == nullptr) {
     NB4RHINO_LOG_ERROR();
     return FALSE;
+  }
+  if (!data->m_unreadChunk.empty()) {
+    // "Yes" keeps the old data: a host that answers for an absent user keeps it.
+    const int answer = win32::MessageBoxW(
+        nullptr, nbbase::NubraBaseEnv::LoadStringW(L"Archive", L"KeepUnreadDataQuestion").c_str(), L"",
+        win32::MB_YESNO);
+    if (answer != win32::IDNO) {
+      for (unsigned char byte : data->m_unreadChunk)
+        if (!archive.WriteChar(byte)) return FALSE;
+      return TRUE;
+    }
+    data->m_unreadChunk.clear();
   }
   // Encoded aside first: a text the archive refuses must not leave half a
   // chunk behind.
@@ -209,25 +223,31 @@ BOOL CNubra4RhinoPlugIn::WriteDocument(CRhinoDoc& doc, ON_BinaryArchive& archive
 // nothing from it: the open document keeps its clouds, view settings,
 // layers, sections, settings and CAD object ids, and the merged document's
 // view ids name no view of it.
+//
+// A chunk that cannot be read (damaged, or of a later version) is shown to
+// the user and kept whole, so that saving the document does not lose it.
 BOOL CNubra4RhinoPlugIn::ReadDocument(CRhinoDoc&, ON_BinaryArchive& archive, const CRhinoFileReadOptions& options) {
-  DocumentChunk chunk;
-  switch (nb4rhino::ReadDocumentChunk(archive, chunk)) {
-    case ChunkReadResult::kRead: break;
-    case ChunkReadResult::kUnknownVersion:
-      win32::MessageBoxW(nullptr,
-                         nbbase::NubraBaseEnv::LoadStringW(L"Archive", L"VersionErrorDiffVesionMessage").c_str(), L"",
-                         win32::MB_OK);
-      return FALSE;
-    case ChunkReadResult::kDamaged: NB4RHINO_LOG_ERROR(); return FALSE;
-  }
   Nubra4RhinoData* data = GetData();
   Nubra4RhinoDraw* drawer = GetDrawer();
   if (data == nullptr || drawer == nullptr) {
     NB4RHINO_LOG_ERROR();
     return FALSE;
   }
+  std::vector<std::uint8_t> bytes;
+  for (unsigned char byte = 0; archive.ReadChar(&byte);) bytes.push_back(byte);
+  ON_BufferArchive copy(bytes.data(), bytes.size());
+  DocumentChunk chunk;
+  const ChunkReadResult result = nb4rhino::ReadDocumentChunk(copy, chunk);
+  if (result != ChunkReadResult::kRead) {
+    const wchar_t* key = result == ChunkReadResult::kUnknownVersion ? L"VersionErrorDiffVesionMessage"
+                                                                     : L"DamagedDataMessage";
+    win32::MessageBoxW(nullptr, nbbase::NubraBaseEnv::LoadStringW(L"Archive", key).c_str(), L"", win32::MB_OK);
+    if (!options.m_merge) data->m_unreadChunk = std::move(bytes);
+    return FALSE;
+  }
   if (options.m_merge) return TRUE;
   drawer->ResetViews();
+  data->m_unreadChunk.clear();
   ApplyChunk(chunk, *data);
   data->m_pending = StageChunk(chunk, options.FilePath());
   return TRUE;

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <set>
 
+#include "DocumentClouds.h"
 #include "LogWindow.h"
 #include "Nubra4RhinoDraw.h"
 #include "Nubra4RhinoPlugIn.h"
+#include "SystemSettings.h"
 #include "nubrabase/NubraBaseEnv.h"
+#include "win32/Shell.h"
 
 using nb4rhino::CNubra4RhinoSectionData;
 
@@ -27,6 +30,23 @@ bool ViewExists(const CRhinoView* view) {
   for (int i = 0; i < views.Count(); ++i)
     if (views[i] == view) return true;
   return false;
+}
+
+// Asks the user for the folder of the missing clouds; empty when cancelled or
+// when the chosen folder has no path that can be read.
+std::wstring BrowseCloudFolder() {
+  const std::wstring title = nbbase::NubraBaseEnv::LoadStringW(L"PocFiles", L"SelectPocFileFolder");
+  win32::BROWSEINFOW info;
+  info.lpszTitle = title.c_str();
+  info.ulFlags = win32::BIF_RETURNONLYFSDIRS | win32::BIF_EDITBOX | win32::BIF_NEWDIALOGSTYLE;
+  info.lpfn = BrowseFolderCallback;
+  info.lParam = 0;
+  win32::PIDLIST_ABSOLUTE item = win32::SHBrowseForFolderW(&info);
+  if (item == nullptr) return std::wstring();
+  wchar_t path[win32::MAX_PATH] = {};
+  const bool converted = win32::SHGetPathFromIDListW(item, path);
+  win32::CoTaskMemFree(item);
+  return converted ? std::wstring(path) : std::wstring();
 }
 
 }  // namespace
@@ -146,8 +166,43 @@ void Nubra4RhinoData::NotifyProjectReloaded() {
   for (EventWatcher* listener : listeners) listener->OnProjectReloaded();
 }
 
+void Nubra4RhinoData::OnNewDocument(CRhinoDoc&) {
+  ClearCadObjectIds();
+  m_unreadChunk.clear();
+}
+
+void Nubra4RhinoData::OnCloseDocument(CRhinoDoc&) {
+  ClearCadObjectIds();
+  m_unreadChunk.clear();
+  m_files.ClearAll();
+  m_pending.m_clouds.clear();
+  NotifyFilesChanged();
+}
+
 void Nubra4RhinoData::OnBeginOpenDocument(CRhinoDoc&, const wchar_t*, BOOL merge, BOOL reference) {
   if (!merge && !reference) ClearCadObjectIds();
+}
+
+void Nubra4RhinoData::OnEndOpenDocument(CRhinoDoc&, const wchar_t*, BOOL merge, BOOL) {
+  if (!merge) ReopenStagedClouds();
+}
+
+void Nubra4RhinoData::ReopenStagedClouds() {
+  std::vector<PendingPointCloud> records;
+  records.swap(m_pending.m_clouds);
+  if (records.empty()) return;
+  m_files.RemoveAllPointCloud();
+  const bool all_exist = std::all_of(records.begin(), records.end(), [](const PendingPointCloud& record) {
+    return !record.m_path.empty() && nbbase::NubraBaseEnv::IsFileExist(record.m_path.c_str());
+  });
+  if (!all_exist && !RelocateCloudFiles(records, m_pending.m_documentPath)) {
+    // Cancelled, or a folder without a readable path: the records keep their
+    // paths and the clouds that exist still open.
+    const std::wstring folder = BrowseCloudFolder();
+    if (!folder.empty()) RelocateCloudFilesToFolder(records, folder);
+  }
+  m_pending.m_clouds = OpenCloudRecords(m_files, records);
+  NotifyFilesChanged();
 }
 
 void Nubra4RhinoData::OnDestroyView(CRhinoView* view) {

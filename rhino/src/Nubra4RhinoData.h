@@ -55,9 +55,16 @@ class Nubra4RhinoData : public CNubra4RhinoEventWatcher {
   bool OnDataIdle(long idle_count);
   void ClearCadObjectIds() { m_cadObjectIds.clear(); }
 
-  void OnNewDocument(CRhinoDoc&) override { ClearCadObjectIds(); }
-  void OnCloseDocument(CRhinoDoc&) override { ClearCadObjectIds(); }
+  void OnNewDocument(CRhinoDoc&) override;
+  // The clouds go with the document, and so do the records of those that
+  // could not be opened.
+  void OnCloseDocument(CRhinoDoc&) override;
   void OnBeginOpenDocument(CRhinoDoc& doc, const wchar_t* path, BOOL merge, BOOL reference) override;
+  // Opens the clouds the document reader staged, whether or not any page
+  // exists yet; those that cannot be opened stay staged, so that saving the
+  // document keeps their records. The listeners hear of it.
+  void OnEndOpenDocument(CRhinoDoc& doc, const wchar_t* path, BOOL merge, BOOL reference) override;
+  void ReopenStagedClouds();
   void OnDestroyView(CRhinoView* view) override;
   void OnDeleteObject(CRhinoDoc& doc, CRhinoObject& object) override;
   void OnReplaceObject(CRhinoDoc& doc, CRhinoObject& old_object, CRhinoObject& new_object) override;
@@ -80,6 +87,9 @@ class Nubra4RhinoData : public CNubra4RhinoEventWatcher {
   bool m_bRedrawPending = false;
   bool m_bFitWithoutNoise = false;
   std::vector<ON_UUID> m_cadObjectIds;
+  // A document chunk that could not be read, as it was: a save writes it back
+  // unchanged unless the user chooses to replace it.
+  std::vector<std::uint8_t> m_unreadChunk;
   bool m_bDrawing = false;
   ON_Viewport m_drawViewport;
   std::vector<EventWatcher*> m_listeners;

@@ -123,6 +123,29 @@ TEST_F(FilePageTest, OpeningADocumentReopensItsCloudsAndKeepsThoseItCannotFind) 
   EXPECT_EQ(browses.size(), 3u);
 }
 
+// The clouds of a saved document open with it even when the dock bar has
+// never been shown; the page lists them once it is.
+TEST_F(FilePageTest, ADocumentOpenedBeforeThePageWasShownOpensItsClouds) {
+  LoadWithDocument();
+  const fs::path doc = root / "doc" / "site.hdoc";
+  fs::create_directories(doc.parent_path());
+  WriteCloudFile(root / "scans" / "a.poc", 10);
+  auto* cloud = new nbbase::NbmPointCloud();
+  ASSERT_TRUE(cloud->Open(W(root / "scans" / "a.poc").c_str()));
+  Data()->m_files.CreatePointCloud(cloud);
+  std::string error;
+  ASSERT_TRUE(host.SaveDocument(doc.string(), &error)) << error;
+  host.CloseDocument();
+  EXPECT_TRUE(Data()->m_files.GetPointCloudArray().empty()) << "the clouds went with the document";
+
+  ASSERT_TRUE(host.OpenDocument(doc.string(), &error)) << error;
+  ASSERT_EQ(Data()->m_files.GetPointCloudArray().size(), 1u);
+  EXPECT_TRUE(Data()->m_files.GetPointCloudArray()[0]->IsOpen());
+  EXPECT_TRUE(browses.empty());
+  ASSERT_NE(Page(), nullptr);
+  EXPECT_EQ(RowNames(), (std::vector<std::wstring>{L"a"}));
+}
+
 TEST_F(FilePageTest, ACloudWhoseFileIsAwayOutlivesASaveAndOpensOnceItIsBack) {
   LoadWithDocument();
   ASSERT_NE(Page(), nullptr);

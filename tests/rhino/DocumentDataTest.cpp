@@ -2,6 +2,7 @@
 // written, opened back into the data singleton, refused whole when damaged,
 // and left alone by a merge.
 #include <fstream>
+#include <optional>
 
 #include "DocumentChunkSamples.h"
 #include "Nubra4RhinoData.h"
@@ -168,9 +169,10 @@ struct DocumentDataTest : PlugInHostTest {
     ADD_FAILURE() << "no chunk of the plug-in";
     return {};
   }
-  std::string WriteDocument(const char* name, const std::vector<std::uint8_t>& chunk) {
+  // A host document holding the chunk, or no chunk of the plug-in.
+  std::string WriteDocument(const char* name, const std::optional<std::vector<std::uint8_t>>& chunk) {
     DocumentFile file;
-    file.chunks.push_back({kPlugInId, chunk});
+    if (chunk) file.chunks.push_back({kPlugInId, *chunk});
     const auto bytes = EncodeDocumentFile(file);
     const std::string path = Path(name);
     std::ofstream(path, std::ios::binary)
@@ -238,14 +240,15 @@ TEST_F(DocumentDataTest, WriteThenReadGivesTheSameState) {
   // Staged for the views and files they belong to.
   const PendingDocumentState& pending = data->m_pending;
   EXPECT_EQ(pending.m_documentPath, win32::Utf8ToWide(saved.c_str()));
-  ASSERT_EQ(pending.m_clouds.size(), 2u);
-  EXPECT_EQ(pending.m_clouds[1].m_position, 1);
-  EXPECT_EQ(pending.m_clouds[1].m_name, L"second");
-  EXPECT_EQ(pending.m_clouds[1].m_path, win32::Utf8ToWide(Path("one.poc").c_str()));
-  EXPECT_FALSE(pending.m_clouds[1].m_bShow);
-  EXPECT_TRUE(pending.m_clouds[1].m_bMatrixGiven);
+  // The clouds are open again (their file is where it was).
+  EXPECT_TRUE(pending.m_clouds.empty());
+  const auto& clouds = data->m_files.GetPointCloudArray();
+  ASSERT_EQ(clouds.size(), 2u);
+  EXPECT_EQ(std::wstring(clouds[1]->GetName()), L"second");
+  EXPECT_EQ(std::wstring(clouds[1]->GetPocFilePath()), win32::Utf8ToWide(Path("one.poc").c_str()));
+  EXPECT_FALSE(clouds[1]->IsShow());
   double m[16];
-  pending.m_clouds[1].m_matrix.GetElements(m);
+  clouds[1]->GetMatrix(m);
   EXPECT_EQ(m[12], 10.0);
   ASSERT_EQ(pending.m_viewSettings.size(), 5u);
   const PendingViewSettings& front = pending.m_viewSettings.at(ViewIdText(view_ids[1]));
@@ -295,6 +298,7 @@ TEST_F(DocumentDataTest, FailedWriteLeavesNoPartialChunk) {
   ASSERT_TRUE(Save(saved));
   EXPECT_TRUE(SavedChunk(saved).empty());
   data->m_files.SetPointCloudLayerName(200, L"ok");
+  ASSERT_TRUE(Open(WriteDocument("plain.hostdoc", std::nullopt)));
   const Snapshot before = Snap();
   ASSERT_TRUE(Open(saved));
   EXPECT_EQ(Snap(), before);
@@ -302,9 +306,13 @@ TEST_F(DocumentDataTest, FailedWriteLeavesNoPartialChunk) {
 
 TEST_F(DocumentDataTest, UnknownMajorVersionShowsTheMessageAndChangesNothing) {
   MakeLiveState();
+  // What a document without the plug-in's data leaves after the good one:
+  // closing it took its clouds, project and layers.
   ASSERT_TRUE(Open(WriteDocument("good.hostdoc", TestWriter(SampleWithTexts(), 1, 7))));
+  ASSERT_TRUE(Open(WriteDocument("plain.hostdoc", std::nullopt)));
   const Snapshot before = Snap();
   for (const auto& [major, minor] : {std::pair{2, 7}, {1, 8}}) {
+    ASSERT_TRUE(Open(WriteDocument("good.hostdoc", TestWriter(SampleWithTexts(), 1, 7))));
     boxes.clear();
     ASSERT_TRUE(Open(WriteDocument("future.hostdoc", TestWriter(SampleWithTexts(), major, minor))));
     EXPECT_EQ(boxes, std::vector<std::wstring>{L"Unknown document data version"});
@@ -313,13 +321,14 @@ TEST_F(DocumentDataTest, UnknownMajorVersionShowsTheMessageAndChangesNothing) {
 }
 
 // Damaged chunks: cut short at many points, lying counts, a short colour-bar
-// text. Each fails without a message and leaves the state of the last good
-// read.
+// text. Each is reported and leaves what a document without the plug-in's
+// data leaves after the last good read.
 TEST_F(DocumentDataTest, DamagedChunksChangeNothing) {
   const auto good = TestWriter(SampleWithTexts(), 1, 7);
   ASSERT_TRUE(Open(WriteDocument("good.hostdoc", good)));
+  ASSERT_EQ(std::wstring(data->m_files.GetLastReadProjectFilePath()), SampleChunk().m_projectPath);
+  ASSERT_TRUE(Open(WriteDocument("plain.hostdoc", std::nullopt)));
   const Snapshot before = Snap();
-  ASSERT_EQ(before.project_path, SampleChunk().m_projectPath);
 
   std::vector<std::vector<std::uint8_t>> damaged;
   for (std::size_t size = 0; size < good.size(); size += 41) damaged.emplace_back(good.begin(), good.begin() + size);
@@ -334,9 +343,48 @@ TEST_F(DocumentDataTest, DamagedChunksChangeNothing) {
 
   for (std::size_t i = 0; i < damaged.size(); ++i) {
     SCOPED_TRACE("damaged chunk " + std::to_string(i));
+    ASSERT_TRUE(Open(WriteDocument("good.hostdoc", good)));
+    boxes.clear();
     ASSERT_TRUE(Open(WriteDocument("damaged.hostdoc", damaged[i])));
     EXPECT_EQ(Snap(), before);
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(boxes, std::vector<std::wstring>{L"Archive.DamagedDataMessage"});
+  }
+}
+
+// A chunk that cannot be read is kept: saving writes it back as it was until
+// the user answers that the current state replaces it.
+TEST_F(DocumentDataTest, AnUnreadableChunkIsKeptUntilTheUserReplacesIt) {
+  for (const bool damaged : {true, false}) {
+    SCOPED_TRACE(damaged ? "damaged" : "later version");
+    std::vector<std::uint8_t> unread = TestWriter(SampleWithTexts(), 1, damaged ? 7 : 9);
+    if (damaged) unread.resize(unread.size() / 2);
+    ASSERT_TRUE(Open(WriteDocument("unread.hostdoc", unread)));
+    EXPECT_TRUE(data->m_files.GetPointCloudArray().empty());
+
+    std::vector<win32::MessageBoxRequest> questions;
+    int answer = win32::IDYES;
+    win32::SetMessageBoxResponder([&](const win32::MessageBoxRequest& request) {
+      questions.push_back(request);
+      return answer;
+    });
+    ASSERT_TRUE(Save(Path("kept.hostdoc")));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].text, L"Archive.KeepUnreadDataQuestion");
+    EXPECT_EQ(questions[0].type, win32::MB_YESNO);
+    EXPECT_EQ(SavedChunk(Path("kept.hostdoc")), unread) << "kept byte for byte";
+
+    answer = win32::IDNO;
+    ASSERT_TRUE(Save(Path("replaced.hostdoc")));
+    DocumentChunk chunk;
+    const auto bytes = SavedChunk(Path("replaced.hostdoc"));
+    ON_BufferArchive a(bytes.data(), bytes.size());
+    EXPECT_EQ(ReadDocumentChunk(a, chunk), ChunkReadResult::kRead);
+    ASSERT_TRUE(Save(Path("replaced.hostdoc")));
+    EXPECT_EQ(questions.size(), 2u) << "asked once";
+    win32::SetMessageBoxResponder([this](const win32::MessageBoxRequest& request) {
+      boxes.push_back(request.text);
+      return win32::IDOK;
+    });
   }
 }
 
@@ -345,9 +393,10 @@ TEST_F(DocumentDataTest, OlderChunksStageWhatTheyHold) {
   DocumentChunk chunk = SampleWithTexts();
   chunk.m_views[1].m_id = chunk.m_views[0].m_id;                   // the first record of an id wins
   chunk.m_colorBars[2].m_viewIdText = ColorBarText(Id(99), true);  // no view record: nothing
-  data->m_files.SetLastReadProjectFilePath(L"kept");
+  data->m_files.SetLastReadProjectFilePath(L"closed");
   ASSERT_TRUE(Open(WriteDocument("old.hostdoc", TestWriter(chunk, 1, 2))));
-  EXPECT_EQ(std::wstring(data->m_files.GetLastReadProjectFilePath()), L"kept") << "no project path before 1.6";
+  EXPECT_EQ(std::wstring(data->m_files.GetLastReadProjectFilePath()), L"")
+      << "no project path before 1.6; the closed document's went with it";
   const PendingDocumentState& pending = data->m_pending;
   ASSERT_EQ(pending.m_clouds.size(), 2u);
   EXPECT_FALSE(pending.m_clouds[0].m_bMatrixGiven);

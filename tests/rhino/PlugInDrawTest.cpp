@@ -192,6 +192,50 @@ TEST_F(PlugInDrawTest, SectionFromTheDocumentClipsOnlyItsOwnView) {
   ExpectLikeReference(slab, "section_slab_top");
 }
 
+// A view whose buffers were invalidated while another view is active still
+// draws its points when it is painted.
+TEST_F(PlugInDrawTest, AViewInvalidatedWhileInactiveDrawsItsPoints) {
+  LoadWithDocument();
+  OpenCloud("one", {{0, 0, 0, {255, 0, 0, 255}}, {20, 10, 0, {255, 0, 0, 255}}});
+  CRhinoView& top = *host.FindView(L"Top");
+  ASSERT_NE(host.ActiveView(), &top);
+  drawer->m_manager.InvalidateGLDepthAndColorBuffer_For_AllViews();
+  const Image image = DrawView(top, "inactive_view_after_invalidation");
+  EXPECT_EQ(drawer->m_manager.GetViewStatus(ViewId(top)).m_iDrawnPoints, 2u);
+  EXPECT_EQ(ColourNear(image, top, ON_3dPoint(20, 10, 0), {255, 0, 0, 255}), 1);
+}
+
+// Views go with the document: after save and open, a section is on the view
+// it was made in, and each view gets back its own settings.
+TEST_F(PlugInDrawTest, SectionsAndViewSettingsKeepTheirViewsThroughSaveAndOpen) {
+  LoadWithDocument();
+  OpenCloud("one", {{0, 0, 0, {255, 0, 0, 255}}});
+  CRhinoView& front = *host.FindView(L"Front");
+  const ON_UUID front_id = front.ViewId();
+  auto* add = PlugInSymbol<nb4rhino::CNubra4RhinoSectionData*(Nubra4RhinoData*, int, CRhinoView*)>(
+      "_ZN15Nubra4RhinoData10AddSectionEiP10CRhinoView");
+  nb4rhino::CNubra4RhinoSectionData* section = add(data, nb4rhino::SECTION_NORMAL, &front);
+  ASSERT_NE(section, nullptr);
+  section->m_normal[1] = 1;
+  section->m_axis[0] = 1;
+  drawer->m_manager.SetPointSize(ViewId(front), 5);
+  drawer->m_manager.SetPointSize(ViewId(*host.FindView(L"Right")), 2);
+  const std::string path = (root / "site.hdoc").string();
+  std::string error;
+  ASSERT_TRUE(host.SaveDocument(path, &error)) << error;
+  ASSERT_TRUE(host.OpenDocument(path, &error)) << error;
+
+  CRhinoView& opened_front = *host.FindView(L"Front");
+  EXPECT_EQ(opened_front.ViewId(), front_id);
+  for (const wchar_t* name : {L"Top", L"Front", L"Right", L"Perspective"}) DrawView(*host.FindView(name));
+  ASSERT_EQ(data->m_sections.size(), 1u);
+  EXPECT_EQ(data->m_sections[0]->m_pView, &opened_front);
+  EXPECT_EQ(drawer->m_manager.GetPointSize(ViewId(opened_front)), 5.0f);
+  EXPECT_EQ(drawer->m_manager.GetPointSize(ViewId(*host.FindView(L"Right"))), 2.0f);
+  EXPECT_EQ(drawer->m_manager.GetPointSize(ViewId(*host.FindView(L"Top"))), 1.0f);
+  EXPECT_TRUE(data->m_pending.m_viewSettings.empty());
+}
+
 // The developer overlay: a grey box in the bottom right corner with white
 // text, drawn every frame without leaving GDI handles behind.
 TEST_F(PlugInDrawTest, DebugOverlayDrawsAGreyBoxWithTextAndLeaksNoHandles) {

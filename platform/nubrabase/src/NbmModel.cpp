@@ -2,6 +2,7 @@
 #include "nubrabase/NbmModel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -40,6 +41,8 @@ bool NbmPointCloud::Open(const wchar_t* path) {
   header_ = reader->header();
   index_ = std::move(index);
   reader_ = std::move(reader);
+  static std::atomic<std::uint64_t> openings{0};
+  serial_ = ++openings;
   return true;
 }
 
@@ -54,6 +57,11 @@ void NbmPointCloud::GetLocalBox(float box[2][3]) const { std::memcpy(box, header
 bool NbmPointCloud::ReadBlock(std::size_t i, PocBlock& block) {
   if (reader_ == nullptr || i >= index_.size()) return false;
   return reader_->ReadAt(index_[i], block, &error_);
+}
+
+bool NbmPointCloud::OpenReader(PocReader& reader, std::string* error) const {
+  if (reader_ == nullptr) return false;
+  return reader.Open(Native(path_), error);
 }
 
 // Triangle sets

@@ -70,6 +70,39 @@ void NbvPointColorOverrideMethod::Scale(UseColorSetColorsType type, double t, st
   }
 }
 
+namespace {
+template <typename T>
+void Append(std::string& key, const T& value) {
+  key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+}  // namespace
+
+void NbvPointColorOverrideMethod::AppendKey(std::string& key) const {
+  for (const SelectBox& b : boxes_) {
+    Append(key, b.on);
+    if (!b.on) continue;
+    for (double v : b.box) Append(key, v);
+    key.append(reinterpret_cast<const char*>(b.inverse.Data()), 16 * sizeof(double));
+    key.append(reinterpret_cast<const char*>(b.rgba), 4);
+  }
+  Append(key, useOne_);
+  if (useOne_) key.append(reinterpret_cast<const char*>(one_), 4);
+  Append(key, mode_);
+  if (mode_ == 1) {
+    Append(key, intensityColors_), Append(key, contrast_), Append(key, intensityMin_), Append(key, intensityMax_);
+  } else if (mode_ == 2) {
+    Append(key, heightColors_), Append(key, heightTop_), Append(key, heightBottom_), Append(key, repeat_);
+    Append(key, direction_), Append(key, planeScale_);
+    for (int k = 0; k < 3; ++k) Append(key, planeOrigin_[k]), Append(key, planeNormal_[k]);
+  }
+}
+
+bool NbvPointColorOverrideMethod::NeedsPosition() const {
+  for (const SelectBox& b : boxes_)
+    if (b.on) return true;
+  return mode_ == 2;
+}
+
 bool NbvPointColorOverrideMethod::Colour(const double mm[3], const std::uint16_t* intensity,
                                          std::uint8_t rgba[4]) const {
   for (const SelectBox& b : boxes_) {

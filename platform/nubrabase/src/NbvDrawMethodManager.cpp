@@ -1,16 +1,22 @@
 // The renderer: asks the host's getter about a view, then draws the shown
 // clouds block by block with client arrays into the current GL context.
+#define GL_GLEXT_PROTOTYPES 1
 #include "nubrabase/NbvDrawMethodManager.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "NbvCloudBuffers.h"
+#include "NbvEyeDome.h"
 #include "nubrabase/NbmModel.h"
 #include "nubrabase/Nbu.h"
+#include "nubrabase/NubraBaseEnv.h"
+#include "win32/Wide.h"
 
 namespace nbbase {
 
@@ -83,6 +89,7 @@ struct NbvDrawMethodManager::View {
 NbvDrawMethodManager::NbvDrawMethodManager() = default;
 
 NbvDrawMethodManager::~NbvDrawMethodManager() {
+  buffers_.clear();
   for (NbvSymbol* s : symbols_) s->m_pManager = nullptr;
   if (getter_ != nullptr) getter_->m_pManager = nullptr;
   if (ownsGetter_) delete getter_;
@@ -200,7 +207,7 @@ void NbvDrawMethodManager::InvalidateGLDepthAndColorBuffer(int viewId) {
   View* v = Find(viewId);
   if (v == nullptr) return;
   ++v->invalidations;
-  v->status.m_bFlag = true;
+  v->status.m_bFlag = false;
   v->status.m_iCount = 0;
   v->info.m_bFirstFlag = true;
 }
@@ -300,10 +307,60 @@ bool NbvDrawMethodManager::Draw(int viewId, NbmFiles& files, int target) {
     status.m_bFlag = false;
     ++status.m_iCount;
     view->info.m_bFirstFlag = false;
+  } else if (status.m_iStatus == 2) {
+    status.m_bFlag = true;
   }
   getter_->FlushPendingInvalidate(viewId);
   return drawn;
 }
+
+double NbvDrawMethodManager::GetDrawnFraction(int viewId, const NbmFiles& files) const {
+  const View* view = Find(viewId);
+  const double density = view != nullptr ? std::min(1.0, view->minDrawPixelReciprocal) : 1.0;
+  int way = drawWay_;
+  if (way == 2) {
+    std::uint64_t points = 0;
+    std::size_t shown = 0;
+    for (const NbmPointCloud* cloud : files.GetPointCloudArray())
+      if (cloud != nullptr && cloud->IsShow() && cloud->IsOpen()) points += cloud->GetPointNum(), ++shown;
+    way = (fineForSmall_ && points <= fineNumber_) || (fineFor1Poc_ && shown == 1) ? 1 : 0;
+  }
+  // A print is always drawn fine.
+  return way == 0 && !printing_ ? density / 4 : density;
+}
+
+void NbvDrawMethodManager::ReleaseGLResources() { buffers_.clear(); }
+
+namespace {
+
+// Points nearer the eye drawn larger: twice the size at the nearest corner of
+// the clouds' boxes, half at the farthest (the size over eye depth d is
+// 1 / (a + b d), which GL's distance attenuation gives as the root of its
+// square).
+void SetAdaptivePointSize(const NbbMatrix4& worldToEye, const NbmFiles& files, float size) {
+  double nearest = std::numeric_limits<double>::infinity(), farthest = -nearest;
+  for (const NbmPointCloud* cloud : files.GetPointCloudArray()) {
+    if (cloud == nullptr || !cloud->IsShow() || !cloud->IsOpen()) continue;
+    float box[2][3];
+    cloud->GetLocalBox(box);
+    const NbbMatrix4 m = worldToEye * cloud->GetTotalMatrix();
+    for (int c = 0; c < 8; ++c) {
+      const double corner[3] = {box[c & 1][0], box[(c >> 1) & 1][1], box[(c >> 2) & 1][2]};
+      double eye[3];
+      m.TransformPoint(corner, eye);
+      nearest = std::min(nearest, -eye[2]), farthest = std::max(farthest, -eye[2]);
+    }
+  }
+  if (!(farthest - nearest > 1e-9)) return;
+  const double b = 1.5 / (farthest - nearest), a = 0.5 - b * nearest;
+  const GLfloat attenuation[3] = {static_cast<GLfloat>(a * a), static_cast<GLfloat>(2 * a * b),
+                                  static_cast<GLfloat>(b * b)};
+  glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, attenuation);
+  glPointParameterf(GL_POINT_SIZE_MIN, std::max(1.0f, size / 2));
+  glPointParameterf(GL_POINT_SIZE_MAX, size * 2);
+}
+
+}  // namespace
 
 bool NbvDrawMethodManager::DrawClouds(int viewId, View& view, NbmFiles& files) {
   NbvDrawMethodManagerViewStatus& status = view.status;
@@ -316,100 +373,147 @@ bool NbvDrawMethodManager::DrawClouds(int viewId, View& view, NbmFiles& files) {
   glLoadMatrixd(info.m_projectionMatrix.Data());
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
+  glPushAttrib(GL_ENABLE_BIT | GL_POINT_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_TRANSFORM_BIT);
+  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
   glPointSize(view.pointSize);
   glEnable(GL_DEPTH_TEST);
+  // Points of hidden layers carry alpha 0.
+  glEnable(GL_ALPHA_TEST);
+  glAlphaFunc(GL_GREATER, 0.0f);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
 
-  const std::uint8_t* layerVisible = files.GetPointCloudLayerVisibleArray();
-  const std::uint8_t* layerColour = files.GetPointCloudLayerColorHRGBAArray();
-  const NbvPointColorOverrideMethod& colour = view.colour;
-  const bool needMM = !colour.IsUseColorByOriginal() || colour.IsUseColorOne();
-  const bool anySelect = [&colour] {
-    for (int i = 0; i < NbvPointColorOverrideMethod::kSelectBoxCount; ++i)
-      if (colour.IsEnabledSelectBox(i)) return true;
-    return false;
-  }();
-  const bool clipping = view.clip.IsAnyEnabled();
   NbbMatrix4 scale;
   scale(0, 0) = scale(1, 1) = scale(2, 2) = drawScale_;
+  const NbbMatrix4 worldToEye = info.m_cameraMatrix * scale;  // mm to eye
+  GLfloat attenuation[3], sizeMin = 0, sizeMax = 0;
+  glGetFloatv(GL_POINT_DISTANCE_ATTENUATION, attenuation);
+  glGetFloatv(GL_POINT_SIZE_MIN, &sizeMin);
+  glGetFloatv(GL_POINT_SIZE_MAX, &sizeMax);
+  if (view.adaptive) SetAdaptivePointSize(worldToEye, files, view.pointSize);
+  // The clip planes are given in mm: GL takes them through the modelview
+  // loaded when they are set. GL works in single precision: each plane is
+  // moved out by a millionth of its distance from the eye, so that points on
+  // it stay (as n . p + d >= 0 says) in spite of rounding.
+  glLoadMatrixd(worldToEye.Data());
+  const NbbMatrix4 eyeToWorld = worldToEye.Inverse();
+  const double origin[3] = {0, 0, 0};
+  double eye[3];
+  eyeToWorld.TransformPoint(origin, eye);
+  for (int i = 0; i < NbvClipPlanes::kPlaneCount; ++i) {
+    double n[3], d;
+    if (!view.clip.IsEnabledPlane(i) || !view.clip.GetPlane(i, n, d)) continue;
+    const double slack = 1e-6 * (std::fabs(n[0] * eye[0] + n[1] * eye[1] + n[2] * eye[2] + d) + 1);
+    const GLdouble equation[4] = {n[0], n[1], n[2], d + slack};
+    glClipPlane(GL_CLIP_PLANE0 + i, equation);
+    glEnable(GL_CLIP_PLANE0 + i);
+  }
 
-  PocBlock block;
-  std::vector<float> vertices;
-  std::vector<std::uint8_t> colours;
+  const double fraction = GetDrawnFraction(viewId, files);
   std::uint64_t sincePoll = 0;
-  const double farthest = info.m_frustum[5];
   bool interrupted = false, failed = false;
+  std::set<std::uint64_t> seen;
   for (NbmPointCloud* cloud : files.GetPointCloudArray()) {
     if (cloud == nullptr || !cloud->IsShow() || !cloud->IsOpen()) continue;
-    const NbbMatrix4 total = cloud->GetTotalMatrix();
-    const NbbMatrix4 modelview = info.m_cameraMatrix * scale * total;
-    glLoadMatrixd(modelview.Data());
-    const std::uint32_t a = cloud->GetAttributes();
-    for (std::size_t b = 0; b < cloud->Blocks().size() && !interrupted; ++b) {
-      if (clipping) {
-        int results[6];
-        if (!view.clip.MayInterference(results, total, cloud->Blocks()[b].box)) continue;
-      }
-      if (!cloud->ReadBlock(b, block)) {
-        failed = true;
-        break;
-      }
-      const std::size_t n = block.size();
-      vertices.clear();
-      colours.clear();
-      for (std::size_t i = 0; i < n; ++i) {
-        const float* p = &block.positions[i * 3];
-        const std::uint8_t* layer = (a & kPocValue) ? &block.values[i] : nullptr;
-        if (layer != nullptr && layerVisible != nullptr && layerVisible[*layer] == 0) continue;
-        if (clipping && !view.clip.IsInterference(total, p)) continue;
-        std::uint8_t rgba[4] = {255, 255, 255, 255};
-        const std::uint16_t* intensity = (a & kPocIntensity) ? &block.intensities[i] : nullptr;
-        bool coloured = false;
-        if (needMM || anySelect) {
-          double mm[3];
-          total.TransformPoint(p, mm);
-          coloured = colour.Colour(mm, intensity, rgba);
-        }
-        if (!coloured) {
-          if (layer != nullptr && layerColour[*layer * 4 + 3] != 0) {
-            std::memcpy(rgba, &layerColour[*layer * 4], 4);
-          } else if (a & kPocRgba) {
-            std::memcpy(rgba, &block.rgba[i * 4], 4);
-          } else if (intensity != nullptr) {
-            rgba[0] = rgba[1] = rgba[2] = static_cast<std::uint8_t>(*intensity >> 8);
-          }
-        }
-        vertices.insert(vertices.end(), p, p + 3);
-        colours.insert(colours.end(), rgba, rgba + 4);
-      }
-      const std::size_t drawn = vertices.size() / 3;
-      if (drawn > 0) {
-        glVertexPointer(3, GL_FLOAT, 0, vertices.data());
-        glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours.data());
-        glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(drawn));
-      }
-      status.m_iDrawnPoints += drawn;
-      sincePoll += n;
-      if (sincePoll >= pollInterval_) {
-        sincePoll = 0;
-        if (getter_->ShouldInterruptDraw(viewId)) interrupted = true;
-      }
-    }
-    if (interrupted || failed) break;
+    seen.insert(cloud->GetSerial());
+    if (!DrawCloud(viewId, view, files, *cloud, fraction, sincePoll, interrupted))
+      failed = true;
+    if (interrupted) break;
   }
-  glDisableClientState(GL_COLOR_ARRAY);
-  glDisableClientState(GL_VERTEX_ARRAY);
+  // Buffers of clouds no longer shown are dropped.
+  for (auto it = buffers_.begin(); it != buffers_.end();)
+    it = seen.count(it->first) != 0 || interrupted ? std::next(it) : buffers_.erase(it);
+
+  glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, attenuation);
+  glPointParameterf(GL_POINT_SIZE_MIN, sizeMin);
+  glPointParameterf(GL_POINT_SIZE_MAX, sizeMax);
+  glPopClientAttrib();
+  glPopAttrib();
+  if (view.edl) ShadeByEyeDome(width, height, info, view.edlStrength, view.edlRadius);
   glPopMatrix();
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
+  const double farthest = info.m_frustum[5];
   status.m_dLastDepth = status.m_dCurrentDepth;
   status.m_dCurrentDepth = farthest;
   status.m_dFarLimit = farthest;
   status.m_bContinue = interrupted;
   status.m_iStatus = failed ? 3 : interrupted ? 2 : 1;
   return !failed;
+}
+
+// Clouds up to s_iPointNumLimitForVBO points keep their buffers between
+// frames; a larger one goes through buffers of about that many points at a
+// time, made again every frame.
+bool NbvDrawMethodManager::DrawCloud(int viewId, View& view, NbmFiles& files, NbmPointCloud& cloud,
+                                     double fraction, std::uint64_t& sincePoll, bool& interrupted) {
+  NbvPointColouring colouring;
+  colouring.method = &view.colour;
+  colouring.layerVisible = files.GetPointCloudLayerVisibleArray();
+  colouring.layerH = files.GetPointCloudLayerColorHRGBAArray();
+  colouring.layerL = files.GetPointCloudLayerColorLRGBAArray();
+  colouring.total = cloud.GetTotalMatrix();
+  NbbMatrix4 scale;
+  scale(0, 0) = scale(1, 1) = scale(2, 2) = drawScale_;
+  const NbbMatrix4 modelview = view.info.m_cameraMatrix * scale * colouring.total;
+  const bool clipping = view.clip.IsAnyEnabled();
+  const auto& blocks = cloud.Blocks();
+  const bool kept = cloud.GetPointNum() <= s_iPointNumLimitForVBO;
+  std::unique_ptr<NbvCloudBuffers>& buffers = buffers_[cloud.GetSerial()];
+  if (buffers == nullptr) buffers = std::make_unique<NbvCloudBuffers>();
+  bool ok = true;
+  std::vector<GLint> firsts;
+  std::vector<GLsizei> counts;
+  std::uint64_t pending = 0;
+  auto flush = [&] {
+    if (!counts.empty())
+      glMultiDrawArrays(GL_POINTS, firsts.data(), counts.data(), static_cast<GLsizei>(counts.size()));
+    view.status.m_iDrawnPoints += pending;
+    sincePoll += pending;
+    firsts.clear(), counts.clear();
+    pending = 0;
+    if (sincePoll >= pollInterval_) {
+      sincePoll = 0;
+      interrupted = getter_->ShouldInterruptDraw(viewId);
+    }
+  };
+  for (std::size_t from = 0; from < blocks.size() && !interrupted;) {
+    std::size_t to = blocks.size();
+    if (!kept) {
+      std::uint64_t points = 0;
+      for (to = from; to < blocks.size() && (to == from || points + blocks[to].count <= s_iPointNumLimitForVBO); ++to)
+        points += blocks[to].count;
+    }
+    if (!buffers->Prepare(cloud, from, to, colouring)) ok = false;
+    glLoadMatrixd(modelview.Data());
+    buffers->Bind();
+    for (std::size_t b = from; b < to && !interrupted; ++b) {
+      const std::uint32_t count = buffers->Count(b - from);
+      if (count == 0) continue;
+      if (clipping) {
+        int results[6];
+        if (!view.clip.MayInterference(results, colouring.total, blocks[b].box)) continue;
+      }
+      const auto drawn = static_cast<GLsizei>(std::ceil(count * fraction));
+      if (drawn == 0) continue;
+      firsts.push_back(buffers->First(b - from));
+      counts.push_back(drawn);
+      pending += static_cast<std::uint64_t>(drawn);
+      if (pending >= pollInterval_) flush();
+    }
+    if (!interrupted) flush();
+    from = to;
+  }
+  if (!buffers->Damaged().empty() && reportedDamage_.insert(cloud.GetSerial()).second) {
+    const auto& first = *buffers->Damaged().begin();
+    const std::wstring text = std::wstring(cloud.GetName()) + L" (" + cloud.GetPocFilePath() + L"): " +
+                              std::to_wstring(buffers->Damaged().size()) + L" damaged block(s) not drawn; block " +
+                              std::to_wstring(first.first) + L": " + win32::Utf8ToWide(first.second.c_str());
+    g_NbWriteLog(2, text.c_str(), 0, true, "NbvDrawMethodManager", __LINE__);
+  }
+  if (!kept) buffers_.erase(cloud.GetSerial());
+  return ok;
 }
 
 void NbvDrawMethodManager::DrawColourBar(const View& view) {

@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "nubrabase/NbmModel.h"
 #include "nubrabase/Nbu.h"
 #include "nubrabase/NbvDrawMethodManager.h"
+#include "nubrabase/NubraBaseEnv.h"
+#include "nubrabase/PocFile.h"
 
 using namespace nbbase;
 using gl_test_support::Rgba;
@@ -117,6 +120,32 @@ struct Renderer : ::testing::Test {
 };
 
 Rgba FromBytes(const std::uint8_t c[4]) { return {c[0], c[1], c[2], 255}; }
+
+const Rgba kBlack{0, 0, 0, 255};
+
+std::vector<std::wstring> g_log;
+void KeepLog(int, const wchar_t* entry) { g_log.emplace_back(entry); }
+
+// Grid points drawn: probes at each point's pixel.
+int LitGridPoints(const gl_test_support::Image& image) {
+  int lit = 0;
+  for (int i = 0; i < kGrid; ++i)
+    for (int j = 0; j < kGrid; ++j) lit += image.At(20 * i + 10, 150 - 20 * j) != kBlack;
+  return lit;
+}
+
+// A square x0..x1 by y0..y1 at height z, a point every step mm, in one colour.
+bool WritePatch(const std::string& path, float x0, float x1, float y0, float y1, float z, float step,
+                const std::uint8_t rgba[4]) {
+  PocWriter writer;
+  if (!writer.Open(path, 0, 1, kPocRgba, 4096, nullptr)) return false;
+  for (float x = x0; x <= x1; x += step)
+    for (float y = y0; y <= y1; y += step) {
+      const float p[3] = {x, y, z};
+      if (!writer.Add(p, nullptr, rgba, 0, 0)) return false;
+    }
+  return writer.Finish(nullptr);
+}
 
 }  // namespace
 
@@ -240,6 +269,7 @@ TEST_F(Renderer, AsksTheGetterInOrderAndPollsForInterrupts) {
   const auto status = manager.GetViewStatus(view);
   EXPECT_EQ(status.m_iStatus, 2);
   EXPECT_TRUE(status.m_bContinue);
+  EXPECT_TRUE(status.m_bFlag);  // part drawn
   EXPECT_EQ(status.m_iDrawnPoints, 32u);
 
   getter->calls.clear();
@@ -259,7 +289,7 @@ TEST_F(Renderer, AsksTheGetterInOrderAndPollsForInterrupts) {
   EXPECT_EQ(getter->calls,
             (std::vector<std::string>{"RedrawView 0", "GetViewIdsToDraw", "RedrawView 1", "RedrawView 0"}));
   EXPECT_EQ(manager.GetInvalidateCount(view), 2u);
-  EXPECT_TRUE(manager.GetViewStatus(view).m_bFlag);
+  EXPECT_FALSE(manager.GetViewStatus(view).m_bFlag);
   EXPECT_EQ(manager.GetViewStatus(view).m_iCount, 0);
   EXPECT_EQ(getter->GetManager(), &manager);
 }
@@ -322,4 +352,163 @@ TEST_F(Renderer, SymbolsDrawAndUnregisterWhenDestroyed) {
     EXPECT_EQ(manager.GetSymbolNum(), 0u);
   }
   EXPECT_EQ(b->GetManager(), nullptr);  // the renderer went first
+}
+
+TEST_F(Renderer, ADamagedBlockIsSkippedAndItsCloudReportedOnce) {
+  // A second cloud after the damaged one, moved by 5 mm so its points fall between.
+  const std::string path = folder.Path("grid.poc");
+  auto* second = new NbmPointCloud();
+  const std::string secondPath = folder.Path("second.poc");
+  ASSERT_TRUE(nbtest::WriteGridCloud(secondPath, kGrid, 10.0f, 0.0f, 16));
+  ASSERT_TRUE(second->Open(std::wstring(secondPath.begin(), secondPath.end()).c_str()));
+  NbbMatrix4 moved;
+  moved.Translate({5, 5, 0});
+  double elements[16];
+  moved.GetElements(elements);
+  second->SetMatrix(elements);
+  files.CreatePointCloud(second);
+  {
+    // One byte of block 1's payload (columns 2 and 3) changed: its checksum fails.
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    const std::streamoff block1 = kPocHeaderBytes + (kPocBlockHeaderBytes + 16 * PocPointBytes(kPocAllAttributes));
+    file.seekp(block1 + kPocBlockHeaderBytes + 5);
+    file.put('\x7f');
+  }
+  g_log.clear();
+  g_SetNbWriteLogCallBack(KeepLog);
+  for (int frame = 0; frame < 2; ++frame) {
+    const auto image = DrawFrame("damaged-block");
+    for (int i = 0; i < kGrid; ++i)
+      for (int j = 0; j < kGrid; ++j) {
+        EXPECT_EQ(At(image, i, j) != kBlack, i != 2 && i != 3) << i << "," << j;
+        EXPECT_NE(image.At(20 * i + 20, 140 - 20 * j), kBlack) << "second cloud " << i << "," << j;
+      }
+    EXPECT_EQ(manager.GetViewStatus(view).m_iDrawnPoints, 48u + 64u);
+    EXPECT_EQ(manager.GetViewStatus(view).m_iStatus, 1);
+  }
+  g_SetNbWriteLogCallBack(nullptr);
+  ASSERT_EQ(g_log.size(), 1u);
+  EXPECT_NE(g_log[0].find(L"grid"), std::wstring::npos) << g_log[0];
+  EXPECT_NE(g_log[0].find(L"checksum"), std::wstring::npos) << g_log[0];
+}
+
+TEST_F(Renderer, DensityAndDrawWayDrawAnEvenShareOfEveryBlock) {
+  struct Case {
+    double density;
+    int way;
+    bool printing;
+    int points;  // of 64 in four blocks of 16
+  } cases[] = {
+      {1.0, 1, false, 64}, {2.0, 1, false, 64}, {0.5, 1, false, 32},  {0.3, 1, false, 20},
+      {1.0, 0, false, 16}, {1.0, 0, true, 64},  {0.5, 2, false, 32},
+  };
+  for (const Case& c : cases) {
+    manager.SetMinDrawPixelReciprocal(view, c.density);
+    manager.SetDrawWay(c.way);
+    manager.SetPrinting(c.printing);
+    const auto image = DrawFrame("density");
+    const std::string name = std::to_string(c.density) + " way " + std::to_string(c.way);
+    EXPECT_EQ(manager.GetViewStatus(view).m_iDrawnPoints, static_cast<std::uint64_t>(c.points)) << name;
+    EXPECT_EQ(LitGridPoints(image), c.points) << name;
+    if (c.points == 32) {
+      // Every block (two columns) keeps half its points, spread along it.
+      for (int i = 0; i < kGrid; i += 2) {
+        int lit = 0;
+        for (int j = 0; j < kGrid; ++j) lit += (At(image, i, j) != kBlack) + (At(image, i + 1, j) != kBlack);
+        EXPECT_EQ(lit, 8) << name << " columns " << i;
+      }
+    }
+  }
+  // Automatic: fine up to the point limit, speed above it; fine for one cloud when asked.
+  manager.SetPrinting(false);
+  manager.SetMinDrawPixelReciprocal(view, 1.0);
+  manager.SetDrawWay(2);
+  manager.SetDrawWayAuto_NumberForFineForSmallPointNum(63);
+  EXPECT_DOUBLE_EQ(manager.GetDrawnFraction(view, files), 0.25);
+  manager.SetDrawWayAuto_FineFor1Poc(true);
+  EXPECT_DOUBLE_EQ(manager.GetDrawnFraction(view, files), 1.0);
+}
+
+TEST_F(Renderer, AdaptivePointSizeDrawsNearPointsLarger) {
+  // The grid at z = 50 (50 mm from the eye) and a copy at z = -50 (150 mm),
+  // moved by 5 mm so its points fall between.
+  const std::string farPath = folder.Path("far.poc");
+  ASSERT_TRUE(nbtest::WriteGridCloud(farPath, kGrid, 10.0f, -50.0f, 16));
+  auto* farCloud = new NbmPointCloud();
+  ASSERT_TRUE(farCloud->Open(std::wstring(farPath.begin(), farPath.end()).c_str()));
+  NbbMatrix4 moved;
+  moved.Translate({5, 5, 0});
+  double elements[16];
+  moved.GetElements(elements);
+  farCloud->SetMatrix(elements);
+  files.CreatePointCloud(farCloud);
+  NbbMatrix4 lifted;
+  lifted.Translate({0, 0, 50});
+  lifted.GetElements(elements);
+  files.GetPointCloudArray()[0]->SetMatrix(elements);
+  manager.SetPointSize(view, 4.0f);
+  auto litAround = [](const gl_test_support::Image& image, int x, int y) {
+    return gl_test_support::CountLitPixels(image, x - 5, y - 5, x + 6, y + 6, kBlack);
+  };
+  auto image = DrawFrame("adaptive-off");
+  EXPECT_EQ(litAround(image, 50, 110), 16);  // near point (2, 2)
+  EXPECT_EQ(litAround(image, 60, 100), 16);  // far point (2, 2)
+  manager.SetEnabledAdaptivePointSize(view, true);
+  image = DrawFrame("adaptive-on");
+  EXPECT_EQ(litAround(image, 50, 110), 64);  // twice the size
+  EXPECT_EQ(litAround(image, 60, 100), 4);   // half
+}
+
+TEST_F(Renderer, EyeDomeLightingDarkensWhatLiesBehindAnEdge) {
+  // A dense square at z = 0 and a nearer strip over its left part at z = 20.
+  files.ClearAll();
+  const std::uint8_t grey[4] = {200, 200, 200, 255};
+  for (const auto& [name, x1, z] : {std::tuple{"back.poc", 70.0f, 0.0f}, std::tuple{"front.poc", 30.0f, 20.0f}}) {
+    const std::string path = folder.Path(name);
+    ASSERT_TRUE(WritePatch(path, 0, x1, 0, 70, z, 0.5f, grey));
+    auto* cloud = new NbmPointCloud();
+    ASSERT_TRUE(cloud->Open(std::wstring(path.begin(), path.end()).c_str()));
+    files.CreatePointCloud(cloud);
+  }
+  const int y = 80, edge = 10 + 2 * 30;  // pixel column of the strip's right edge (x = 30 mm)
+  auto image = DrawFrame("edl-off");
+  EXPECT_EQ(image.At(edge + 2, y), (Rgba{200, 200, 200, 255}));
+  manager.SetEnabledEDLshader(view, true);
+  manager.SetEDLstrength(view, 1.0f);
+  manager.SetEDLradius(view, 1.0f);
+  image = DrawFrame("edl-on");
+  // Just right of the edge the back square lies behind the strip: dark.
+  EXPECT_LT(image.At(edge + 2, y).r, 60);
+  // Flat parts keep their colour.
+  EXPECT_EQ(image.At(edge + 30, y), (Rgba{200, 200, 200, 255}));
+  EXPECT_EQ(image.At(edge - 30, y), (Rgba{200, 200, 200, 255}));
+  manager.SetEDLstrength(view, 0.2f);
+  image = DrawFrame("edl-weak");
+  EXPECT_GT(image.At(edge + 2, y).r, 60);
+  EXPECT_LT(image.At(edge + 2, y).r, 200);
+}
+
+TEST_F(Renderer, LayerColoursRunFromLToHByIntensity) {
+  // Layer (i + j) % 4, intensity i * 1000.
+  const std::uint8_t red[4] = {255, 0, 0, 255}, blue[4] = {0, 0, 255, 255};
+  files.ChangePointCloudLayerColorHRGBA(0, red);
+  files.ChangePointCloudLayerColorLRGBA(0, blue);
+  files.ChangePointCloudLayerColorHRGBA(1, red);
+  const auto image = DrawFrame("layer-colours");
+  for (int i = 0; i < kGrid; ++i)
+    for (int j = 0; j < kGrid; ++j) {
+      const int layer = (i + j) % 4;
+      if (layer == 0) {
+        const double t = i * 1000 / 65535.0;
+        const Rgba expected{static_cast<std::uint8_t>(255 * t + 0.5), 0, static_cast<std::uint8_t>(255 - 255 * t + 0.5),
+                            255};
+        EXPECT_EQ(At(image, i, j), expected) << i << "," << j;
+      } else if (layer == 1) {
+        EXPECT_EQ(At(image, i, j), FromBytes(red)) << i << "," << j;
+      } else {
+        std::uint8_t own[4];
+        nbtest::GridColour(i, j, kGrid, own);
+        EXPECT_EQ(At(image, i, j), FromBytes(own)) << i << "," << j;
+      }
+    }
 }

@@ -251,11 +251,15 @@ bool ON_Viewport::Read(ON_BinaryArchive& archive) {
   ok = ok && archive.ReadPoint(target);
   if (!ok) return false;
   // Everything through the setters: a damaged record never yields a viewport
-  // they would refuse.
+  // they would refuse. Direction and up are checked as a pair: set one at a
+  // time, a camera looking along the default up (a front view) would be
+  // refused in between.
   ON_Viewport vp;
   vp.m_frus_near = 1;  // lets either projection be set before the frustum
+  if (!direction.IsValid() || direction.IsZero() || !up.IsValid() || up.IsZero()) return false;
+  vp.m_CamDir = direction;
+  vp.m_CamUp = up;
   if (!vp.SetProjection(static_cast<ON::view_projection>(projection)) || !vp.SetCameraLocation(location) ||
-      !vp.SetCameraDirection(direction) || !vp.SetCameraUp(up) ||
       !vp.SetFrustum(frustum[0], frustum[1], frustum[2], frustum[3], frustum[4], frustum[5]) ||
       !vp.SetScreenPort(port[0], port[1], port[2], port[3], port[4], port[5]) || !vp.SetTargetPoint(target))
     return false;

@@ -205,6 +205,26 @@ TEST(BinaryArchive, RejectsBadValuesAndStaysFailed) {
   EXPECT_FALSE(reader.WriteInt(1));
 }
 
+// Cameras looking along the default up vector, or whose up is the default
+// direction, read back as written.
+TEST(BinaryArchive, ViewportRecordsOfEveryCameraDirectionReadBack) {
+  const ON_3dVector directions[][2] = {{{0, 1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, 1}}, {{0, 0, 1}, {0, 1, 0}},
+                                       {{0, -1, 0}, {0, 0, -1}}};
+  for (const auto& [direction, up] : directions) {
+    ON_Viewport vp;
+    vp.SetCameraDirection(direction);  // may pass through an invalid pair on the way
+    vp.SetCameraUp(up);
+    ASSERT_TRUE(vp.IsValidCamera());
+    ON_BufferArchive out;
+    ASSERT_TRUE(vp.Write(out));
+    ON_BufferArchive in(out.Buffer().data(), out.Buffer().size());
+    ON_Viewport back;
+    ASSERT_TRUE(back.Read(in)) << direction.x << " " << direction.y << " " << direction.z;
+    EXPECT_EQ(back.CameraDirection(), direction);
+    EXPECT_EQ(back.CameraUp(), up);
+  }
+}
+
 TEST(BinaryArchive, ViewportRecordWithImpossibleCameraIsRefused) {
   ON_BufferArchive out;
   ON_Viewport vp;

@@ -1,6 +1,7 @@
 // Encoding and decoding the document container.
 #include "rhino_sdk/DocumentFile.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace rhino_host {
@@ -37,6 +38,10 @@ class Reader {
     offset_ += 2;
     return v;
   }
+  std::uint64_t U64() {
+    const std::uint64_t low = U32();
+    return low | static_cast<std::uint64_t>(U32()) << 32;
+  }
   const std::uint8_t* Bytes(std::size_t n) {
     if (!Need(n)) return nullptr;
     const std::uint8_t* at = data_ + offset_;
@@ -54,6 +59,21 @@ class Reader {
   std::size_t offset_ = 0;
   bool ok_ = true;
 };
+
+void PutUuid(std::vector<std::uint8_t>& out, const ON_UUID& id) {
+  PutU32(out, id.Data1);
+  PutU16(out, id.Data2);
+  PutU16(out, id.Data3);
+  out.insert(out.end(), id.Data4, id.Data4 + 8);
+}
+ON_UUID GetUuid(Reader& in) {
+  ON_UUID id;
+  id.Data1 = in.U32();
+  id.Data2 = in.U16();
+  id.Data3 = in.U16();
+  if (const std::uint8_t* d4 = in.Bytes(8)) std::memcpy(id.Data4, d4, 8);
+  return id;
+}
 }  // namespace
 
 std::uint32_t DocumentFileCrc32(const std::uint8_t* data, std::size_t size) {
@@ -67,14 +87,29 @@ std::uint32_t DocumentFileCrc32(const std::uint8_t* data, std::size_t size) {
 
 std::vector<std::uint8_t> EncodeDocumentFile(const DocumentFile& file) {
   std::vector<std::uint8_t> out(kMagic, kMagic + 8);
-  PutU32(out, kDocumentFileVersion);
+  PutU32(out, file.version);
   PutU32(out, static_cast<std::uint32_t>(file.unit_system));
+  if (file.version >= 2) {
+    PutU32(out, static_cast<std::uint32_t>(file.views.size()));
+    PutU32(out, file.active_view);
+    for (const DocumentView& view : file.views) {
+      PutUuid(out, view.id);
+      PutU32(out, view.kind);
+      PutU32(out, static_cast<std::uint32_t>(view.name.size()));
+      out.insert(out.end(), view.name.begin(), view.name.end());
+      PutU32(out, static_cast<std::uint32_t>(view.viewport.size()));
+      out.insert(out.end(), view.viewport.begin(), view.viewport.end());
+      for (double v : view.construction_plane) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        PutU32(out, static_cast<std::uint32_t>(bits));
+        PutU32(out, static_cast<std::uint32_t>(bits >> 32));
+      }
+    }
+  }
   PutU32(out, static_cast<std::uint32_t>(file.chunks.size()));
   for (const DocumentChunk& chunk : file.chunks) {
-    PutU32(out, chunk.plug_in_id.Data1);
-    PutU16(out, chunk.plug_in_id.Data2);
-    PutU16(out, chunk.plug_in_id.Data3);
-    out.insert(out.end(), chunk.plug_in_id.Data4, chunk.plug_in_id.Data4 + 8);
+    PutUuid(out, chunk.plug_in_id);
     PutU32(out, static_cast<std::uint32_t>(chunk.bytes.size()));
     out.insert(out.end(), chunk.bytes.begin(), chunk.bytes.end());
   }
@@ -86,19 +121,45 @@ std::optional<DocumentFile> DecodeDocumentFile(const std::uint8_t* data, std::si
   Reader in(data, size, error);
   const std::uint8_t* magic = in.Bytes(8);
   if (magic == nullptr || std::memcmp(magic, kMagic, 8) != 0) return in.Fail("not a host document"), std::nullopt;
-  if (in.U32() != kDocumentFileVersion && in.ok()) return in.Fail("unknown format version"), std::nullopt;
   DocumentFile file;
+  file.version = in.U32();
+  if (in.ok() && file.version != 1 && file.version != 2) return in.Fail("unknown format version"), std::nullopt;
   std::uint32_t units = in.U32();
   if (in.ok() && units > 25) return in.Fail("unit system out of range"), std::nullopt;
   file.unit_system = static_cast<int>(units);
+  if (file.version >= 2) {
+    const std::uint32_t views = in.U32();
+    if (in.ok() && views > kMaxDocumentViews) return in.Fail("too many views"), std::nullopt;
+    file.active_view = in.U32();
+    if (in.ok() && file.active_view >= views && file.active_view != DocumentFile::kNoActiveView)
+      return in.Fail("active view out of range"), std::nullopt;
+    for (std::uint32_t i = 0; i < views && in.ok(); ++i) {
+      DocumentView view;
+      view.id = GetUuid(in);
+      view.kind = in.U32();
+      if (in.ok() && view.kind > 1) return in.Fail("unknown view kind"), std::nullopt;
+      const std::uint32_t name = in.U32();
+      if (in.ok() && name > kMaxViewNameBytes) return in.Fail("view name too long"), std::nullopt;
+      if (const std::uint8_t* bytes = in.Bytes(name)) view.name.assign(bytes, bytes + name);
+      const std::uint32_t viewport = in.U32();
+      if (in.ok() && viewport > kMaxViewportBytes) return in.Fail("viewport too long"), std::nullopt;
+      if (const std::uint8_t* bytes = in.Bytes(viewport)) view.viewport.assign(bytes, bytes + viewport);
+      for (double& v : view.construction_plane) {
+        const std::uint64_t bits = in.U64();
+        std::memcpy(&v, &bits, 8);
+        if (in.ok() && !std::isfinite(v)) return in.Fail("construction plane not finite"), std::nullopt;
+      }
+      if (!in.ok()) break;
+      for (const DocumentView& other : file.views)
+        if (other.id == view.id) return in.Fail("two views of one id"), std::nullopt;
+      file.views.push_back(std::move(view));
+    }
+  }
   std::uint32_t count = in.U32();
   if (in.ok() && count > kMaxDocumentChunks) return in.Fail("too many chunks"), std::nullopt;
   for (std::uint32_t i = 0; i < count && in.ok(); ++i) {
     DocumentChunk chunk;
-    chunk.plug_in_id.Data1 = in.U32();
-    chunk.plug_in_id.Data2 = in.U16();
-    chunk.plug_in_id.Data3 = in.U16();
-    if (const std::uint8_t* d4 = in.Bytes(8)) std::memcpy(chunk.plug_in_id.Data4, d4, 8);
+    chunk.plug_in_id = GetUuid(in);
     std::uint32_t length = in.U32();
     // The length is checked against what is left before anything is allocated.
     if (in.ok() && length > in.remaining()) return in.Fail("chunk longer than the file"), std::nullopt;

@@ -54,6 +54,21 @@ bool Host::SaveDocument(const std::string& path, std::string* error) {
   if (s.doc == nullptr) return *error = "no document", false;
   DocumentFile file;
   file.unit_system = static_cast<int>(s.doc->UnitSystem());
+  for (const auto& view : HostAccess::Views(*s.doc)) {
+    DocumentView saved;
+    saved.id = view->ViewId();
+    saved.kind = view->Kind() == CRhinoView::page_view ? 1 : 0;
+    saved.name = ON_wString(view->ActiveViewport().Name()).ToUtf8();
+    ON_BufferArchive viewport;
+    view->ActiveViewport().VP().Write(viewport);
+    saved.viewport = viewport.Buffer();
+    const ON_Plane& plane = view->ActiveViewport().ConstructionPlane().m_plane;
+    const double frame[9] = {plane.origin.x, plane.origin.y, plane.origin.z, plane.xaxis.x, plane.xaxis.y,
+                             plane.xaxis.z, plane.yaxis.x, plane.yaxis.y, plane.yaxis.z};
+    std::copy(frame, frame + 9, saved.construction_plane);
+    if (view.get() == s.active_view) file.active_view = static_cast<std::uint32_t>(file.views.size());
+    file.views.push_back(std::move(saved));
+  }
   CRhinoFileWriteOptions options;
   options.m_file_path = ON_wString::FromUtf8(path.c_str());
   for (CRhinoPlugIn* plug_in : s.plug_ins) {
@@ -77,13 +92,48 @@ bool Host::OpenDocument(const std::string& path, std::string* error, bool merge)
   if (!file) return *error = path + ": " + *error, false;
   ON_wString wide_path = ON_wString::FromUtf8(path.c_str());
   if (!merge) {
+    // Every view is checked before the open document is closed.
+    std::vector<ON_Viewport> viewports(file->views.size());
+    std::vector<ON_Plane> planes(file->views.size());
+    for (std::size_t i = 0; i < file->views.size(); ++i) {
+      const DocumentView& view = file->views[i];
+      ON_BufferArchive archive(view.viewport.data(), view.viewport.size());
+      const double* f = view.construction_plane;
+      const int width = viewports[i].Read(archive) ? viewports[i].ScreenPortWidth() : 0;
+      const int height = viewports[i].ScreenPortHeight();
+      const char* damage = nullptr;
+      if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
+        damage = "its viewport";
+      else if (!planes[i].CreateFromFrame(ON_3dPoint(f[0], f[1], f[2]), ON_3dVector(f[3], f[4], f[5]),
+                                          ON_3dVector(f[6], f[7], f[8])))
+        damage = "its construction plane";
+      if (damage != nullptr)
+        return *error = path + ": view " + std::to_string(i) + " is damaged (" + damage + ")", false;
+    }
     CloseDocument();
     s.doc = std::make_unique<CRhinoDoc>(static_cast<ON::LengthUnitSystem>(file->unit_system));
     HostAccess::SetPath(*s.doc, wide_path.Array());
-    for (const wchar_t* name : {L"Top", L"Front", L"Right", L"Perspective"})
-      HostAccess::Views(*s.doc).push_back(
-          std::make_unique<CRhinoView>(*s.doc, name, CRhinoView::standard_view, 400, 300));
-    s.active_view = HostAccess::Views(*s.doc).back().get();
+    auto& views = HostAccess::Views(*s.doc);
+    if (file->views.empty()) {
+      for (const wchar_t* name : {L"Top", L"Front", L"Right", L"Perspective"})
+        views.push_back(std::make_unique<CRhinoView>(*s.doc, name, CRhinoView::standard_view, 400, 300));
+    }
+    for (std::size_t i = 0; i < file->views.size(); ++i) {
+      const DocumentView& saved = file->views[i];
+      const ON_wString name = ON_wString::FromUtf8(saved.name.c_str());
+      views.push_back(std::make_unique<CRhinoView>(
+          *s.doc, name.Array(), saved.kind == 1 ? CRhinoView::page_view : CRhinoView::standard_view,
+          viewports[i].ScreenPortWidth(), viewports[i].ScreenPortHeight()));
+      CRhinoView& view = *views.back();
+      HostAccess::SetViewId(view, saved.id);
+      view.ActiveViewport().SetVP(viewports[i]);
+      ON_3dmConstructionPlane plane;
+      plane.m_plane = planes[i];
+      view.ActiveViewport().SetConstructionPlane(plane);
+    }
+    s.active_view = file->active_view < views.size() ? views[file->active_view].get()
+                    : views.empty()                  ? nullptr
+                                                     : views.back().get();
   }
   const BOOL merging = merge ? TRUE : FALSE;
   s.Broadcast([&](CRhinoEventWatcher& w) { w.OnBeginOpenDocument(*s.doc, wide_path.Array(), merging, FALSE); });

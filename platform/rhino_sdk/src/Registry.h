@@ -77,4 +77,5 @@ class HostAccess {
   static std::vector<std::unique_ptr<CRhinoView>>& Views(CRhinoDoc& doc) { return doc.views_; }
   static void SetPath(CRhinoDoc& doc, const wchar_t* path) { doc.path_ = path; }
   static void SetGetPoint(CRhinoDoc& doc, CRhinoGetPoint* get) { doc.current_get_point_ = get; }
+  static void SetViewId(CRhinoView& view, const ON_UUID& id) { view.id_ = id; }
 };

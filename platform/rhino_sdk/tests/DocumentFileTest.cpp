@@ -10,13 +10,33 @@ namespace {
 
 using namespace rhino_host;
 
+// Version 1: no views.
 DocumentFile Sample() {
   DocumentFile file;
+  file.version = 1;
   file.unit_system = 4;
   ON_UUID a, b;
   ON_UuidFromString(L"4f1c2a10-5b3e-4d2a-9c7e-0a1b2c3d4e5f", &a);
   ON_UuidFromString(L"11111111-2222-3333-4444-555555555555", &b);
   file.chunks = {{a, {1, 2, 3}}, {b, {}}};
+  return file;
+}
+
+// Version 2 with two views, the second active.
+DocumentFile SampleWithViews() {
+  DocumentFile file = Sample();
+  file.version = 2;
+  for (int i = 0; i < 2; ++i) {
+    DocumentView view;
+    ON_UuidFromString(i == 0 ? L"aaaaaaaa-0000-0000-0000-000000000001" : L"aaaaaaaa-0000-0000-0000-000000000002",
+                      &view.id);
+    view.kind = static_cast<std::uint32_t>(i);
+    view.name = i == 0 ? "Top" : "Page \xc3\xa9";
+    view.viewport = {1, 2, 3};
+    view.construction_plane[0] = 5.5 * i;
+    file.views.push_back(view);
+  }
+  file.active_view = 1;
   return file;
 }
 
@@ -36,6 +56,54 @@ TEST(DocumentFile, RoundTrips) {
   EXPECT_EQ(file->chunks[1].plug_in_id, Sample().chunks[1].plug_in_id);
 }
 
+TEST(DocumentFile, ViewsRoundTripInVersion2) {
+  const DocumentFile sample = SampleWithViews();
+  std::vector<std::uint8_t> bytes = EncodeDocumentFile(sample);
+  std::string error;
+  auto file = DecodeDocumentFile(bytes.data(), bytes.size(), &error);
+  ASSERT_TRUE(file) << error;
+  EXPECT_EQ(file->version, 2u);
+  EXPECT_EQ(file->active_view, 1u);
+  ASSERT_EQ(file->views.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(file->views[i].id, sample.views[i].id);
+    EXPECT_EQ(file->views[i].kind, sample.views[i].kind);
+    EXPECT_EQ(file->views[i].name, sample.views[i].name);
+    EXPECT_EQ(file->views[i].viewport, sample.views[i].viewport);
+    EXPECT_EQ(file->views[i].construction_plane[0], sample.views[i].construction_plane[0]);
+  }
+  EXPECT_EQ(file->chunks.size(), 2u);
+  EXPECT_EQ(EncodeDocumentFile(*file), bytes);
+}
+
+TEST(DocumentFile, EachViewRuleRejectsItsBreach) {
+  // Offsets: view count 16, active 20, first view: id 24, kind 40, name length 44, name 48 (3 bytes),
+  // viewport length 51, viewport 55 (3 bytes), plane 58 (9 doubles).
+  struct Case {
+    const char* rule;
+    std::function<void(std::vector<std::uint8_t>&)> breach;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"view count limit", [](auto& b) { b[17] = 0x04; }, "too many views"},
+      {"active view", [](auto& b) { b[20] = 2; }, "active view out of range"},
+      {"view kind", [](auto& b) { b[40] = 2; }, "unknown view kind"},
+      {"name length", [](auto& b) { b[45] = 0x04, b[44] = 1; }, "view name too long"},
+      {"viewport length", [](auto& b) { b[52] = 0x10, b[51] = 1; }, "viewport too long"},
+      {"plane", [](auto& b) { b[58 + 6] = 0xF0, b[58 + 7] = 0x7F; }, "construction plane not finite"},
+      {"one view per id", [](auto& b) { std::memcpy(&b[130], &b[24], 16); }, "two views of one id"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    std::vector<std::uint8_t> bytes = EncodeDocumentFile(SampleWithViews());
+    c.breach(bytes);
+    Reseal(bytes);
+    std::string error;
+    EXPECT_FALSE(DecodeDocumentFile(bytes.data(), bytes.size(), &error));
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
 TEST(DocumentFile, EachRuleRejectsItsBreach) {
   // Offsets: magic 0, version 8, units 12, count 16, first chunk id 20, its length 36, its bytes 40.
   struct Case {
@@ -45,7 +113,7 @@ TEST(DocumentFile, EachRuleRejectsItsBreach) {
   };
   const Case cases[] = {
       {"magic", [](auto& b) { b[0] = 'X'; }, "not a host document"},
-      {"version", [](auto& b) { b[8] = 2; }, "unknown format version"},
+      {"version", [](auto& b) { b[8] = 3; }, "unknown format version"},
       {"unit system", [](auto& b) { b[12] = 26; }, "unit system out of range"},
       {"chunk count limit", [](auto& b) { b[17] = 0x20; }, "too many chunks"},
       {"chunk length", [](auto& b) { b[36] = 0xFF, b[37] = 0xFF; }, "chunk longer than the file"},

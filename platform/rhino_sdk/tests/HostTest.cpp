@@ -148,6 +148,66 @@ TEST_F(HostTest, DocumentChunksAreWrittenAndReadBack) {
   EXPECT_EQ(host.ActiveDoc(), before);
 }
 
+// Views go with the document: ids, names, kinds, cameras, construction
+// planes, sizes and the active view come back; a damaged view opens nothing.
+TEST_F(HostTest, ViewsAreSavedAndOpenedWithTheirIds) {
+  CRhinoView* top = host.FindView(L"Top");
+  ON_Viewport vp = top->ActiveViewport().VP();
+  vp.SetCameraLocation(ON_3dPoint(12, -7, 900));
+  vp.SetScreenPort(0, 320, 240, 0);
+  ASSERT_TRUE(top->ActiveViewport().SetVP(vp));
+  ON_3dmConstructionPlane plane;
+  ASSERT_TRUE(plane.m_plane.CreateFromFrame(ON_3dPoint(1, 2, 3), ON_3dVector(0, 1, 0), ON_3dVector(-1, 0, 0)));
+  top->ActiveViewport().SetConstructionPlane(plane);
+  CRhinoView* page = host.AddPageView(L"Sheet \u00e9", 300, 200);
+  host.SetActiveView(top);
+  std::vector<ON_UUID> ids;
+  std::vector<std::wstring> names;
+  for (CRhinoView* view : {host.FindView(L"Top"), host.FindView(L"Front"), host.FindView(L"Right"),
+                           host.FindView(L"Perspective"), page}) {
+    ids.push_back(view->ViewId());
+    names.emplace_back(view->ActiveViewport().Name());
+  }
+  std::string path = TempPath("views.hdoc"), error;
+  ASSERT_TRUE(host.SaveDocument(path, &error)) << error;
+  ASSERT_TRUE(host.OpenDocument(path, &error)) << error;
+
+  ON_SimpleArray<CRhinoView*> views;
+  host.ActiveDoc()->GetViewList(views, true, true);
+  ASSERT_EQ(views.Count(), 5);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(views[i]->ViewId(), ids[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(std::wstring(views[i]->ActiveViewport().Name()), names[static_cast<std::size_t>(i)]);
+  }
+  EXPECT_EQ(views[4]->Kind(), CRhinoView::page_view);
+  EXPECT_EQ(host.ActiveView(), views[0]);
+  const ON_Viewport& opened = views[0]->ActiveViewport().VP();
+  EXPECT_EQ(opened.CameraLocation(), ON_3dPoint(12, -7, 900));
+  EXPECT_EQ(opened.ScreenPortWidth(), 320);
+  EXPECT_EQ(opened.ScreenPortHeight(), 240);
+  EXPECT_EQ(views[0]->ActiveViewport().ConstructionPlane().m_plane.origin, ON_3dPoint(1, 2, 3));
+  EXPECT_EQ(views[0]->ActiveViewport().ConstructionPlane().m_plane.xaxis, ON_3dVector(0, 1, 0));
+
+  // A view whose viewport does not read: nothing opens, the document stays.
+  std::vector<std::uint8_t> bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  auto file = rhino_host::DecodeDocumentFile(bytes.data(), bytes.size(), &error);
+  ASSERT_TRUE(file) << error;
+  file->views[2].viewport.resize(5);
+  bytes = rhino_host::EncodeDocumentFile(*file);
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  CRhinoDoc* before = host.ActiveDoc();
+  EXPECT_FALSE(host.OpenDocument(path, &error));
+  EXPECT_NE(error.find("view 2 is damaged"), std::string::npos) << error;
+  EXPECT_EQ(host.ActiveDoc(), before);
+}
+
 TEST_F(HostTest, EventsReachTheWatcher) {
   state->events.clear();
   const auto* curve = doc->AddCurveObject(ON_LineCurve(ON_Line(ON_3dPoint(0, 0, 0), ON_3dPoint(1, 0, 0))));

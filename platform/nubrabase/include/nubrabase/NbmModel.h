@@ -50,6 +50,12 @@ class NbmPointCloud {
   // Reads one block (an entry of Blocks()); false when the file is damaged.
   bool ReadBlock(std::size_t i, PocBlock& block);
   const std::string& LastError() const { return error_; }
+  // Opens another reader on the cloud's file, for reading blocks on another
+  // thread (ReadAt with the entries of Blocks()).
+  bool OpenReader(PocReader& reader, std::string* error) const;
+  // Different for every opening of a file in the process: caches of a
+  // cloud's points key on it rather than on the object's address.
+  std::uint64_t GetSerial() const { return serial_; }
 
  private:
   std::wstring path_, name_;
@@ -59,6 +65,7 @@ class NbmPointCloud {
   std::vector<PocReader::BlockIndex> index_;
   std::unique_ptr<PocReader> reader_;
   std::string error_;
+  std::uint64_t serial_ = 0;
 };
 
 // A CAD model of a project: its GAV file and placement.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 namespace nbbase {
 
 class NbmFiles;
+class NbmPointCloud;
+class NbvCloudBuffers;
 class NbvDrawMethodManager;
 
 // What the renderer knows of a view after asking its getter.
@@ -68,12 +71,14 @@ class NbvDrawMethodManagerViewInfo {
 
 struct NbvDrawMethodManagerViewStatus {
   double m_dFarLimit = 0;            // farthest depth drawn (0..1)
-  std::uint64_t m_iDrawnPoints = 0;  // points drawn by the last draw
+  std::uint64_t m_iDrawnPoints = 0;  // points the last draw sent (clip planes cut those of blocks they cross)
   bool m_bContinue = false;          // the last draw was interrupted and has more to draw
   int m_iStatus = 0;                 // 0 none, 1 complete, 2 interrupted, 3 failed, 4 not allowed
   double m_dLastDepth = 0, m_dCurrentDepth = 0;
-  bool m_bFlag = false;  // the view's buffers were invalidated since its last complete draw
-  int m_iCount = 0;      // complete draws since the view's buffers were last invalidated
+  // The view's picture is part drawn: its last draw was stopped and no draw
+  // has completed since. Cleared by an invalidation and by a complete draw.
+  bool m_bFlag = false;
+  int m_iCount = 0;  // complete draws since the view's buffers were last invalidated
 };
 
 // How a view colours points.
@@ -138,6 +143,11 @@ class NbvPointColorOverrideMethod {
   bool Colour(const double mm[3], const std::uint16_t* intensity, std::uint8_t rgba[4]) const;
   // Colour of t in 0..1 on a scale.
   static void Scale(UseColorSetColorsType type, double t, std::uint8_t rgba[4]);
+  // Every setting Colour reads, as bytes: two methods with equal keys colour
+  // every point alike.
+  void AppendKey(std::string& key) const;
+  // Whether Colour needs the point's position (height, select boxes).
+  bool NeedsPosition() const;
 
  private:
   struct SelectBox {
@@ -275,11 +285,20 @@ class NbvDrawMethodManager {
   std::uint64_t GetDrawCount() const { return drawCount_; }
   std::uint64_t GetInvalidateCount(int viewId) const;
 
+  // Share of each block's points a view draws now: its density (at most 1),
+  // a quarter of it when the draw way is speed (0, or auto choosing speed).
+  double GetDrawnFraction(int viewId, const NbmFiles& files) const;
+  // Drops the GL buffers that hold clouds' points (with the renderer's GL
+  // context current); the next draw reads the clouds again.
+  void ReleaseGLResources();
+
  private:
   struct View;
   View* Find(int viewId);
   const View* Find(int viewId) const;
   bool DrawClouds(int viewId, View& view, NbmFiles& files);
+  bool DrawCloud(int viewId, View& view, NbmFiles& files, NbmPointCloud& cloud, double fraction,
+                 std::uint64_t& sincePoll, bool& interrupted);
   void DrawColourBar(const View& view);
 
   double drawScale_ = 1.0;
@@ -296,6 +315,9 @@ class NbvDrawMethodManager {
   bool showPointCloud_ = true, simpleDraw_ = false, showRefModel_ = true;
   std::uint64_t pollInterval_ = 65536;
   std::uint64_t drawCount_ = 0;
+  // GL buffers of the clouds drawn, by the cloud's serial.
+  std::map<std::uint64_t, std::unique_ptr<NbvCloudBuffers>> buffers_;
+  std::set<std::uint64_t> reportedDamage_;  // clouds whose damaged blocks were logged
   static bool s_bGLBufferDraw;
 };
 

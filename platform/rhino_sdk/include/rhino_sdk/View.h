@@ -120,6 +120,7 @@ class CRhinoView {
   void ReleaseCapture();
 
  private:
+  friend class HostAccess;
   CRhinoDoc& doc_;
   unsigned int serial_;
   ON_UUID id_;
