@@ -1,8 +1,8 @@
 #include "converters/STPmiGeometricPresentation.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_set>
 
 #include "converters/STPmiStyle.h"
 #include "core/DisplayAttributes.h"
@@ -163,13 +163,12 @@ int STPmiGeometricPresentation::GetGeometry(stp_complex_triangulated_surface_set
     for (std::size_t f = 0; f < fans->size(); ++f) {
       const ListOfInteger* fan = fans->get(f);
       STPmiPolygon polygon;
-      std::vector<std::int64_t> taken;
+      std::unordered_set<std::int64_t> taken;
       for (std::size_t i = 0; fan != nullptr && i < fan->size(); ++i) {
         const std::int64_t index = fan->get(i);
         // A fan names each corner once, in order, anywhere in the shared
         // list; an index it named before repeats a corner.
-        if (std::find(taken.begin(), taken.end(), index) != taken.end()) continue;
-        taken.push_back(index);
+        if (!taken.insert(index).second) continue;
         PmiPoint point{};
         if (!TakePoint(coords, npoints, index, plane, repositioned, &point)) continue;
         polygon.Indices.push_back(static_cast<int>(polygon.Points.size()));
