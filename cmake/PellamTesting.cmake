@@ -3,26 +3,23 @@ if(PELLAM_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
   include(GoogleTest)
-  # What every test may use: one temporary folder per test (tests/support/).
-  add_library(pellam_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/../tests/support/TestFolder.cpp)
-  target_include_directories(pellam_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../tests/support)
-  target_link_libraries(pellam_test_support PUBLIC GTest::gtest)
 endif()
 
-# pellam_add_test(<name> SOURCES <files...> LIBS <targets...>)
+# pellam_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
 # One GoogleTest executable; each TEST becomes its own CTest case.
 function(pellam_add_test name)
   if(NOT PELLAM_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} pellam_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE PELLAM_SHARED_DIR_DEFAULT="${PELLAM_SHARED_DIR}")
   # Listed when ctest starts, not at build time: data-driven suites then list
   # the files under the PELLAM_SHARED_DIR of the run (the configured folder
   # when it is not set).
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()
 
 # Real files from other systems live beside the project, never inside it.
@@ -32,6 +29,17 @@ else()
   get_filename_component(_shared_default "${CMAKE_SOURCE_DIR}/../shared" ABSOLUTE)
 endif()
 set(PELLAM_SHARED_DIR "${_shared_default}" CACHE PATH "Folder with corpus/ and fixtures-occt/")
+
+# What every test may use (tests/support/): one temporary folder per test, and
+# the check of a written STEP file against its schema's EXPRESS long form.
+if(PELLAM_BUILD_TESTS)
+  set(_support ${CMAKE_CURRENT_LIST_DIR}/../tests/support)
+  add_library(pellam_test_support STATIC ${_support}/TestFolder.cpp ${_support}/ExpressSchema.cpp
+    ${_support}/StepSchemaCheck.cpp)
+  target_include_directories(pellam_test_support PUBLIC ${_support})
+  target_link_libraries(pellam_test_support PUBLIC GTest::gtest)
+  target_compile_definitions(pellam_test_support PRIVATE PELLAM_SHARED_DIR_DEFAULT="${PELLAM_SHARED_DIR}")
+endif()
 
 # pellam_add_caf_program_test(<name> SOURCES <files...>)
 # A test that runs STEP2gav and gav2STEP and reads their output back with Open

@@ -202,7 +202,6 @@ int STViewConverter::ConvertToStep(dv_Handle body, stp_representation_context* r
     SetCameraModel(camera, camera_model);
 
     auto* view = stp_characterized_representation_and_draughting_model::create();
-    view->name(name.c_str());
     view->representation_name(name.c_str());
     view->context_of_items(representationContext);
     auto* items = SetOfstp_representation_item::create(nullptr, RoseAggKind::Set);

@@ -223,7 +223,8 @@ void LoadDisplayAttributes(RoseObject* item, int kind, DisplayAttributes* record
 }
 
 int ConvertColour(const RoseObject* colour, DisplayAttributes* block) {
-  if (colour == nullptr) return -1;
+  // A plain colour entity fills a mandatory colour that names none.
+  if (colour == nullptr || colour->isExactly("colour")) return -1;
   if (const auto* named = rose_cast<stp_pre_defined_colour>(colour)) {
     const NamedColour* found = &kUnknownColour;
     for (const NamedColour& entry : kColours)

@@ -53,7 +53,7 @@ void LoadDisplayAttributes(RoseObject* item, int kind, DisplayAttributes* record
                            bool curve_style_for_surface);
 
 // Kernel colour id of a colour, its components into the record's colour
-// block; -1 for a null colour.
+// block; -1 for a null colour and for a plain colour entity, which names none.
 int ConvertColour(const RoseObject* colour, DisplayAttributes* block);
 // Line font 1-5 of a pre-defined curve font's name (case-sensitive); 1 otherwise.
 int GetLineFontIndex(const stp_curve_font_or_scaled_curve_font_select& font);

@@ -163,6 +163,7 @@ class Rewriter {
         if (StartsWith(head, kXmlPreprocessor)) {
           action_ = kDrop;
           Put(kXmlPreprocessor);
+          Put(pellam::kTranslatorVersion);
           Put("</exp:preprocessor_version>\n");
           phase_ = kCopyAll;
         }

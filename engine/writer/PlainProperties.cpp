@@ -224,6 +224,8 @@ void VOD2STEP::ExportSolidProperties(dv_Handle volume, const char* name, stp_rep
   aspect->name("");
   aspect->description(Described("solid data associated with ", name).c_str());
   aspect->of_shape(shape);
+  // The volume is a physical part of the body's shape.
+  aspect->product_definitional(RoseLogical::True);
   stp_shape_definition of_aspect;
   of_aspect._shape_aspect(aspect);
   stp_characterized_definition definition;

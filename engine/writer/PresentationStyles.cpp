@@ -9,6 +9,7 @@
 #include "writer/PresentationNames.h"
 #include "writer/PropertyMeasureItems.h"
 #include "writer/VOD2STEP.h"
+#include "writer/WriterState.h"
 
 namespace {
 
@@ -61,6 +62,11 @@ stp_colour_rgb* VOD2STEP::GetColour(const double rgb[3]) {
   return colour;
 }
 
+stp_colour* VOD2STEP::GetUnspecifiedColour() {
+  if (UnspecifiedColour == nullptr) UnspecifiedColour = stp_colour::create();
+  return UnspecifiedColour;
+}
+
 const stp_curve_font_or_scaled_curve_font_select* VOD2STEP::GetCurveFont(int code) {
   if (auto found = CurveFontCache.find(code); found != CurveFontCache.end()) return &found->second;
   if (code == 0) return nullptr;
@@ -101,7 +107,11 @@ VOD2STEP::StyleSet* VOD2STEP::GetPointStyle(const ko_QnDispAtrr& record) {
   marker_select._pre_defined_marker(symbol);
   style->marker(marker_select);
   style->marker_size(LengthSize(kMarkerSize));
-  if (colour != nullptr) style->marker_colour(colour);
+  // marker_colour is mandatory in every schema.
+  if (colour != nullptr)
+    style->marker_colour(colour);
+  else
+    style->marker_colour(GetUnspecifiedColour());
 
   stp_presentation_style_select select;
   select._point_style(style);
@@ -145,7 +155,11 @@ VOD2STEP::StyleSet* VOD2STEP::GetCurveStyle(const ko_QnDispAtrr& record) {
   const bool draughting = Options != nullptr && Options->UseDraughtingFont;
   style->curve_font(SlotFont(CurveFontSlots[static_cast<std::size_t>(type)], type, draughting));
   style->curve_width(LengthSize(CurveStyleWidth(record.LineWidth)));
-  if (colour != nullptr) style->curve_colour(colour);
+  // curve_colour is optional in AP242 only.
+  if (colour != nullptr)
+    style->curve_colour(colour);
+  else if (CurrentWriterState.Protocol != 4)
+    style->curve_colour(GetUnspecifiedColour());
 
   stp_presentation_style_select select;
   select._curve_style(style);

@@ -191,6 +191,9 @@ class VOD2STEP {
   using StyleSet = SetOfstp_presentation_style_assignment;
   // Null when a component is below 0.
   stp_colour_rgb* GetColour(const double rgb[3]);
+  // A plain colour entity: the colour of a style whose schema wants one where
+  // the element has none.
+  stp_colour* GetUnspecifiedColour();
   // PMI fonts and widths by their codes; null font for code 0.
   const stp_curve_font_or_scaled_curve_font_select* GetCurveFont(int code);
   const stp_size_select& GetCurveWidth(int code);
@@ -245,6 +248,7 @@ class VOD2STEP {
 
   using Rgb = std::tuple<double, double, double>;
   std::map<Rgb, stp_colour_rgb*, RgbLess> ColourCache;
+  stp_colour* UnspecifiedColour = nullptr;
   std::map<int, stp_curve_font_or_scaled_curve_font_select> CurveFontCache;
   std::map<int, stp_size_select> CurveWidthCache;
   std::map<ko_QnDispAtrr, StyleSet*> PointStyleCache;

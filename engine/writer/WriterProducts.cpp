@@ -12,6 +12,7 @@
 #include "writer/WriterConverterCalls.h"
 #include "writer/WriterDates.h"
 #include "writer/WriterNames.h"
+#include "writer/WriterSchemaTable.h"
 #include "writer/WriterState.h"
 
 namespace {
@@ -149,6 +150,7 @@ stp_product* NewProduct(VOD2STEP& writer, int kind, const std::string& name, con
   SetOfstp_product* products = SetOfstp_product::create(nullptr, RoseAggKind::Set);
   products->add(product);
   category->products(products);
+  if (WritingAp203SecondEditionSchema()) return product;
   stp_product_category_relationship* relationship = stp_product_category_relationship::create();
   relationship->name("");
   relationship->description("");

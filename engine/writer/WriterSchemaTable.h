@@ -14,3 +14,7 @@ struct SchemaChoice {
 };
 
 SchemaChoice ChooseSchema(long protocol, long file_version, long external_reference);
+
+// Whether the file being written names AP203's second edition in FILE_SCHEMA
+// (that schema has no product_category_relationship).
+bool WritingAp203SecondEditionSchema();

@@ -12,6 +12,8 @@
 namespace {
 
 constexpr const char* kOriginatingSystem = "Koravel Co. Ltd. Pellam";
+constexpr const char* kAp203SecondEdition =
+    "AP203_CONFIGURATION_CONTROLLED_3D_DESIGN_OF_MECHANICAL_PARTS_AND_ASSEMBLIES_MIM_LF";
 constexpr int kNullName = 1;
 constexpr int kNoDesign = 900;
 
@@ -31,7 +33,7 @@ SchemaChoice ChooseSchema(long protocol, long file_version, long external_refere
                                 : "config_control_design";
     choice.Year = second_edition ? 2001 : file_version == 1 ? 1996 : 1994;
     choice.DesignSchema = second_edition || external_reference == 1 || external_reference == 2
-                              ? "AP203_CONFIGURATION_CONTROLLED_3D_DESIGN_OF_MECHANICAL_PARTS_AND_ASSEMBLIES_MIM_LF"
+                              ? kAp203SecondEdition
                               : "CONFIG_CONTROL_DESIGN";
   } else if (protocol == 3) {
     choice.Description = {"AP214 STEP file"};
@@ -51,6 +53,12 @@ SchemaChoice ChooseSchema(long protocol, long file_version, long external_refere
     choice.DesignSchema = "AP242_MANAGED_MODEL_BASED_3D_ENGINEERING_MIM_LF";
   }
   return choice;
+}
+
+bool WritingAp203SecondEditionSchema() {
+  const WriterState& state = CurrentWriterState;
+  return ChooseSchema(state.Protocol, state.FileVersion, state.ExternalReference).DesignSchema ==
+         std::string(kAp203SecondEdition);
 }
 
 const char* StepSchemaName(RoseDesign*, RoseSchema* schema) {

@@ -287,10 +287,10 @@ TEST_F(GavToStepRun, EveryProtocolEditionAndPart28ReadsBack) {
       EXPECT_EQ(design.header().schemas, std::vector<std::string>{form.file_schema});
       ASSERT_FALSE(design.header().description.empty());
       EXPECT_EQ(design.header().description.front(), form.description);
-      // Part 28 has no implementation level, and the rewrite empties its
-      // preprocessor version.
+      // Part 28 has no implementation level; the rewrite gives both forms the
+      // translator's version.
       EXPECT_EQ(design.header().implementationLevel, form.part28 ? "" : form.level);
-      EXPECT_EQ(design.header().preprocessorVersion, form.part28 ? "" : "7.2.1.0");
+      EXPECT_EQ(design.header().preprocessorVersion, "7.2.1.0");
       EXPECT_EQ(design.header().originatingSystem, "Koravel Co. Ltd. Pellam");
       long year = 0;
       EXPECT_EQ(ApplicationProtocol(design, &year), form.protocol);

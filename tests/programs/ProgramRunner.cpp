@@ -6,12 +6,58 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
+
+#include "StepSchemaCheck.h"
 
 extern char** environ;
 
 namespace testing_support {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The folder gav2STEP writes into: that of its -o file, else none.
+fs::path OutputFolder(const std::string& program, const std::vector<std::string>& arguments,
+                      const fs::path& working_folder) {
+  if (fs::path(program).filename() != "gav2STEP") return {};
+  for (const std::string& argument : arguments) {
+    if (argument.rfind("-o", 0) != 0 || argument.size() <= 2) continue;
+    const fs::path output = fs::path(argument.substr(2));
+    return (output.is_absolute() ? output : working_folder / output).parent_path();
+  }
+  return {};
+}
+
+using FolderState = std::map<fs::path, std::pair<fs::file_time_type, std::uintmax_t>>;
+
+FolderState Snapshot(const fs::path& folder) {
+  FolderState state;
+  std::error_code error;
+  if (folder.empty()) return state;
+  for (const auto& entry : fs::directory_iterator(folder, error))
+    if (entry.is_regular_file(error)) state[entry.path()] = {entry.last_write_time(error), entry.file_size(error)};
+  return state;
+}
+
+bool IsPart21(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  char head[13] = {};
+  in.read(head, sizeof head);
+  return in.gcount() == sizeof head && std::string(head, sizeof head) == "ISO-10303-21;";
+}
+
+void CheckWrittenFiles(const fs::path& folder, const FolderState& before) {
+  for (const auto& [file, stamp] : Snapshot(folder)) {
+    const auto old = before.find(file);
+    if (old != before.end() && old->second == stamp) continue;
+    if (IsPart21(file)) pellam_test::ExpectSchemaValid(file);
+  }
+}
+
+}  // namespace
 
 std::vector<std::string> ProgramRun::Lines() const {
   std::vector<std::string> lines;
@@ -56,6 +102,8 @@ ProgramRun RunProgramAs(const std::string& program, const std::string& argv0, co
   for (std::string& text : env_texts) envp.push_back(text.data());
   envp.push_back(nullptr);
 
+  const fs::path output_folder = OutputFolder(program, arguments, working_folder);
+  const FolderState before = Snapshot(output_folder);
   const TestFolder console_folder;
   const std::filesystem::path console_file = console_folder / "console.txt";
   pid_t child = ::fork();
@@ -75,6 +123,7 @@ ProgramRun RunProgramAs(const std::string& program, const std::string& argv0, co
   run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::ifstream in(console_file, std::ios::binary);
   run.console.assign(std::istreambuf_iterator<char>(in), {});
+  if (run.exit_status == 0 && !output_folder.empty()) CheckWrittenFiles(output_folder, before);
   return run;
 }
 

@@ -19,6 +19,8 @@ struct ProgramRun {
 };
 
 // Environment: the caller's, with `set` applied (an empty value unsets).
+// Every Part 21 file that a successful gav2STEP run writes or changes beside
+// its output (-o) is checked against its schema; a fault fails the test.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::filesystem::path& working_folder, const std::map<std::string, std::string>& set = {});
 

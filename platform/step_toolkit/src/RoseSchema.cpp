@@ -228,12 +228,13 @@ RoseSchema::RoseSchema(std::string name, const RoseSchemaTables& tables) : m_nam
   }
   for (auto& t : m_entities) RoseTypeFactory::layoutSimple(*this, *t);
   for (int i = 0; i < tables.complexCount; ++i) {
-    // Partial records: every entity of the partials' closures, in alphabetical order.
+    // Partial records: every entity of the partials' closures, ordered by the
+    // upper-case names they are written with ('_' sorts after the letters there).
     std::vector<const RoseEntityType*> closure;
     for (const std::string& p : splitList(tables.complexes[i].partials))
       if (const RoseEntityType* e = findType(p)) collectClosure(e, closure);
     std::sort(closure.begin(), closure.end(),
-              [](const RoseEntityType* a, const RoseEntityType* b) { return a->name() < b->name(); });
+              [](const RoseEntityType* a, const RoseEntityType* b) { return a->upperName() < b->upperName(); });
     std::vector<RoseTypeFactory::Partial> parts;
     for (const RoseEntityType* e : closure) parts.push_back({e->upperName(), e, unsigned(e->ownAttributes().size())});
     auto t = RoseTypeFactory::complex(*this, parts);

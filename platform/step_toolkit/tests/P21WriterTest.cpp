@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -127,6 +128,35 @@ TEST_F(P21Writer, RealsReadBackToTheSameDoubleAndCarryADecimalPoint) {
     double got = pt->coordinates()->get(i);
     EXPECT_EQ(std::memcmp(&got, &values[i], sizeof got), 0) << values[i];
   }
+}
+
+// '_' sorts after the capitals: BOUNDED_SURFACE comes before B_SPLINE_SURFACE.
+TEST_F(P21Writer, ComplexInstancesListTheirPartsByUpperCaseName) {
+  const RoseSchema& schema = RoseSchema::merged();
+  ASSERT_GT(schema.complexCount(), 0);
+  for (int k = 0; k < schema.complexCount(); ++k) design->createObject(schema.complexType(k));
+  const std::string text = RoseP21Writer::writeString(*design);
+  int complexes = 0;
+  for (const std::string& line : lines(text)) {
+    const std::size_t open = line.find("=(");
+    if (line.empty() || line[0] != '#' || open == std::string::npos) continue;
+    ++complexes;
+    std::vector<std::string> names;
+    int depth = 0;
+    std::string name;
+    for (std::size_t i = open + 2; i < line.size(); ++i) {
+      const char c = line[i];
+      if (c == '(' && depth++ == 0) names.push_back(name);
+      if (c == ')') --depth;
+      if (depth == 0 && c != ')' && c != '(' && c != ';') name += c;
+      if (c == '(' || c == ')') name.clear();
+    }
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()) &&
+                std::adjacent_find(names.begin(), names.end()) == names.end())
+        << line;
+  }
+  EXPECT_EQ(complexes, schema.complexCount());
+  EXPECT_NE(text.find("(BOUNDED_SURFACE()B_SPLINE_SURFACE("), std::string::npos);
 }
 
 TEST_F(P21Writer, StringsAreEncodedAndReadBack) {

@@ -240,6 +240,14 @@ TEST_F(ViewConverter, ViewsRoundTripWithTheirCamerasAndShownAnnotations) {
       writer.WriteOptions.ConvertValidationProperty = 8;
       ASSERT_EQ(writer.ConvertToStep(source, context, shape, nullptr, {{annotation, record}}), 0);
       EXPECT_EQ(writer.ViewCount, 2);
+      // A characterized representation derives the name and description of
+      // its characterized object from the representation's.
+      const std::string text = design.Text();
+      std::size_t derived = 0;
+      for (std::size_t at = text.find("(CHARACTERIZED_OBJECT(*,*)"); at != std::string::npos;
+           at = text.find("(CHARACTERIZED_OBJECT(*,*)", at + 1))
+        ++derived;
+      EXPECT_EQ(derived, 2u) << text;
 
       std::unique_ptr<RoseDesign> back = design.ReadBack();
       back->buildBackPointers();

@@ -87,7 +87,7 @@ TEST(PostProcessStepFile, RewritesHeaderAndJoinsEncodedStrings) {
   std::string header_joined = kToolkitHeader;
   header_joined.replace(header_joined.find("65E5\n672C"), 9, "65E5672C");
   std::string xml_modified = kXml;
-  xml_modified.replace(xml_modified.find("toolkit 1"), 9, "");
+  xml_modified.replace(xml_modified.find("toolkit 1"), 9, "7.2.1.0");
 
   const struct {
     const char* name;

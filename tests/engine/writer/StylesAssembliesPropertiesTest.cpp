@@ -9,6 +9,7 @@
 
 #include "TestFolder.h"
 #include "WriterDesign.h"
+#include "core/DisplayAttributes.h"
 #include "core/STEPUtilPlacements.h"
 #include "writer/ExternalFileNames.h"
 #include "writer/PresentationNames.h"
@@ -119,6 +120,42 @@ TEST(PresentationStyles, SharedPerRecordAndNamedAsTheRecommendedPracticesAsk) {
   EXPECT_EQ(Count(text, "COLOUR_RGB("), 2);
 }
 
+// A point's marker_colour is mandatory in every schema, a curve's curve_colour
+// everywhere but AP242: a colourless element gets one plain colour entity, which
+// the reader takes as no colour.
+TEST(PresentationStyles, ColourlessCurvesAndPointsGetAPlainColourWhereTheSchemaWantsOne) {
+  const struct {
+    long protocol;
+    bool curve_colour;
+  } cases[] = {{2, true}, {3, true}, {4, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.protocol);
+    ko_QnGavToStepOpt options;
+    options.Protocol = c.protocol;
+    WriterDesign design;
+    VOD2STEP writer(&options, nullptr, nullptr);
+    const ko_QnDispAtrr colourless;
+    writer.GetPointStyle(colourless);
+    writer.GetCurveStyle(colourless);
+    ko_QnDispAtrr dashed;
+    dashed.LineType = 2;
+    writer.GetCurveStyle(dashed);
+    const std::string text = design.Text();
+    EXPECT_EQ(Count(text, "=COLOUR();"), 1) << text;
+    std::smatch colour;
+    ASSERT_TRUE(std::regex_search(text, colour, std::regex("#(\\d+)=COLOUR\\(\\);"))) << text;
+    const std::string plain = "#" + colour[1].str();
+    EXPECT_EQ(Count(text, "POINT_STYLE("), 1);
+    EXPECT_EQ(Count(text, plain + ");"), c.curve_colour ? 3 : 1) << text;
+    EXPECT_EQ(Count(text, ",$);"), c.curve_colour ? 0 : 2) << text;
+
+    DisplayAttributes block;
+    const std::unique_ptr<RoseDesign> back = design.ReadBack();
+    EXPECT_EQ(STEPUtil::ConvertColour(back->findById(std::stoul(colour[1].str())), &block), -1);
+    EXPECT_EQ(block.HasRgb, 0);
+  }
+}
+
 TEST(PresentationStyles, HiddenItemsAreListedOnceAndOnlyWhenAsked) {
   for (const long visibility : {0L, 1L}) {
     ko_QnGavToStepOpt options;
@@ -169,6 +206,60 @@ TEST(PlainProperties, OnlyValuesTheKernelHoldsAreWritten) {
     const std::string text = design.Text();
     for (const char* expected : c.written) EXPECT_NE(text.find(expected), std::string::npos) << expected;
     for (const char* unexpected : c.absent) EXPECT_EQ(text.find(unexpected), std::string::npos) << unexpected;
+  }
+  dv_clrall();
+}
+
+// A volume's properties hang on a shape aspect of the body's shape, which is
+// product-definitional (a LOGICAL the schemas make mandatory).
+TEST(PlainProperties, AVolumesAspectIsPartOfTheProductShape) {
+  dv_clrall();
+  dv_Handle body = nullptr, volume = nullptr;
+  ASSERT_EQ(dv_addbdy(1, -1, -1, &body), 0);
+  ASSERT_EQ(dv_addvol2(body, 1, 1, 1, 1, 1, -1, -1, "", &volume), 0);
+  ASSERT_EQ(dv_SetVolumeVolume(volume, 8.0), 0);
+  ko_QnGavToStepOpt options;
+  options.Protocol = 3;
+  options.ConvertMassProperty = true;
+  WriterDesign design;
+  VOD2STEP writer(&options, nullptr, nullptr);
+  auto* shape = stp_product_definition_shape::create();
+  writer.ExportSolidProperties(volume, "V", STEPUtil::NewCartesianPoint(0, 0, 0, ""), shape,
+                               writer.GetGeometricContext(body, 0.01));
+  const std::string text = design.Text();
+  EXPECT_EQ(Count(text, "SHAPE_ASPECT('','solid data associated with V',#1,.T.);"), 1) << text;
+  dv_clrall();
+}
+
+// Products belong to the "part" category through a relationship, except under
+// AP203's second edition, whose schema has no such relationship.
+TEST(WriterProducts, CategoryRelationshipOnlyWhereTheSchemaHasIt) {
+  const struct {
+    long protocol;
+    long file_version;
+    long external_reference;
+    int relationships;
+  } cases[] = {{1, 0, 0, 1}, {1, 0, 1, 0}, {2, 2, 0, 0}, {3, 1, 0, 1}, {4, 1, 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.protocol * 100 + c.file_version * 10 + c.external_reference);
+    dv_clrall();
+    dv_Handle body = nullptr;
+    ASSERT_EQ(dv_addbdy(1, -1, -1, &body), 0);
+    ko_QnGavToStepOpt options;
+    options.Protocol = c.protocol;
+    options.FileVersion = c.file_version;
+    options.ExternalReference = c.external_reference;
+    WriterDesign design;
+    VOD2STEP writer(&options, nullptr, nullptr);
+    std::string name = "B";
+    if (c.protocol == 1)
+      writer.CreateProductWithApprovals(body, 10, name, nullptr);
+    else
+      writer.CreateProduct(body, 10, name, nullptr);
+    const std::string text = design.Text();
+    EXPECT_EQ(Count(text, "PRODUCT_CATEGORY_RELATIONSHIP("), c.relationships);
+    EXPECT_EQ(Count(text, "PRODUCT_CATEGORY('part'"), c.relationships);
+    EXPECT_EQ(Count(text, "PRODUCT_RELATED_PRODUCT_CATEGORY('detail'"), 1);
   }
   dv_clrall();
 }

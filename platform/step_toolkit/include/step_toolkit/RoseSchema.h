@@ -52,7 +52,7 @@ class RoseEntityType {
   const std::vector<const RoseEntityType*>& supertypes() const { return m_supertypes; }
   const std::vector<RoseAttribute>& ownAttributes() const { return m_attributes; }
   // Instance layout: parts in file order (internal mapping: supertypes first;
-  // complex: partial records in alphabetical order).
+  // complex: partial records in the order of their upper-case names).
   const std::vector<RoseEntityPart>& parts() const { return m_parts; }
   uint16_t slotCount() const { return m_slotCount; }
   const RoseAttribute* attributeAtSlot(unsigned slot) const;
@@ -144,6 +144,7 @@ class RoseSchema {
   const std::vector<RoseTypeInfo>& typeInfos() const { return m_types; }
   // Complex type declared in the schema (e.g. length_unit_and_si_unit), by name.
   const RoseEntityType* complexType(int index) const { return m_complex[index].get(); }
+  int complexCount() const { return int(m_complex.size()); }
   const RoseEntityType* findComplex(std::string_view name) const;
   // Whether a select accepts a value of the named type (entity or defined), nested selects included.
   bool selectAccepts(const RoseTypeInfo& select, std::string_view lowerName, int depth = 0) const;
