@@ -4,9 +4,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "core/ConversionFlags.h"
+#include "core/Messages.h"
 #include "core/STEPUtilQueries.h"
 #include "core/STEPUtilUnits.h"
 #include "dravon/dravon.h"
@@ -163,6 +166,54 @@ class StyleReader {
   bool curve_style_for_surface_;
 };
 
+// The assembly occurrence (product_definition_relationship) whose own shape a
+// style context is, or null: a style in such a context colours the item in
+// that one occurrence only.
+RoseObject* OccurrenceOfStyleContext(RoseObject* context) {
+  if (context == nullptr || !context->isa("representation")) return nullptr;
+  RoseObject* link = FindUserOfTypeByAttribute(context, "shape_definition_representation", "used_representation");
+  RoseObject* shape = link != nullptr ? link->getObject("definition") : nullptr;
+  RoseObject* defined = shape != nullptr && shape->isa("product_definition_shape") ? shape->getObject("definition")
+                                                                                   : nullptr;
+  return defined != nullptr && defined->isa("product_definition_relationship") ? defined : nullptr;
+}
+
+// The occurrence a styled item applies to when all its styles are given in
+// the context of one assembly occurrence; null for a style of the item itself.
+RoseObject* StyledOccurrence(const stp_styled_item* styled) {
+  const SetOfstp_presentation_style_assignment* assignments = styled->styles();
+  RoseObject* occurrence = nullptr;
+  for (std::size_t a = 0; assignments != nullptr && a < assignments->size(); ++a) {
+    const auto* by_context = rose_cast<stp_presentation_style_by_context>(assignments->get(a));
+    RoseObject* found = by_context != nullptr ? OccurrenceOfStyleContext(by_context->style_context().object()) : nullptr;
+    if (found == nullptr) return nullptr;
+    occurrence = found;
+  }
+  return occurrence;
+}
+
+// The item's first styled item that is not an occurrence's own. The GAV model
+// keeps no colour on an instance: an occurrence's style is left out, and said
+// so, rather than given to the part on every instance.
+stp_styled_item* OwnStyledItem(RoseObject* item) {
+  std::vector<RoseObject*> styled_items;
+  CollectUsersOfType(item, "styled_item", &styled_items);
+  for (RoseObject* candidate : styled_items) {
+    auto* styled = rose_cast<stp_styled_item>(candidate);
+    if (styled == nullptr) continue;
+    RoseObject* occurrence = StyledOccurrence(styled);
+    if (occurrence == nullptr) return styled;
+    const char* id = occurrence->getString("id");
+    const char* name = occurrence->getString("name");
+    const std::string instance = name != nullptr && *name != '\0' ? name : (id != nullptr ? id : "");
+    const std::string text = "The style of instance \"" + instance + "\" (#" +
+                             std::to_string(candidate->entityId()) +
+                             ") is not kept: the GAV model holds no colour for an instance";
+    ShowMessage(kWarningMessage, 0, text.c_str());
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void InitDisplayAttributes(DisplayAttributes* record) {
@@ -176,7 +227,7 @@ void InitDisplayAttributes(DisplayAttributes* record) {
 void LoadDisplayAttributes(RoseObject* item, int kind, DisplayAttributes* record, int layer, const char* layer_name,
                            bool curve_style_for_surface) {
   if (item == nullptr || record == nullptr || kind < kDisplayPoint || kind > kDisplayAll) return;
-  RoseObject* styled = FindUserOfType(item, "styled_item");
+  RoseObject* styled = OwnStyledItem(item);
 
   bool invisible = false;
   if (CurrentConversionFlags.convert_layer) {

@@ -59,7 +59,8 @@ dv_Handle STEP2VOD::LoadFaceSurface(RoseObject* face, int layer, const char* lay
 
 dv_Handle STEP2VOD::LoadFace(stp_face* face, bool sense, dv_Handle shell, int layer, const char* layerName,
                              int visible) {
-  if (face == nullptr || shell == nullptr) return nullptr;
+  // Without a shell a face surface becomes an isolated face of the current body.
+  if (face == nullptr || (shell == nullptr && rose_cast<stp_face_surface>(face) == nullptr)) return nullptr;
   const int id = static_cast<int>(face->entityId());
   dv_Handle made = nullptr;
 

@@ -365,6 +365,8 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
   const dv_Handle external_before = external;
   if (!as_assembly) {
     ++TranslatedEntityCounts[kProductCount];
+    // A part whose only solids another product's body holds is that body.
+    if (external == nullptr && SharedShapeBody != nullptr && DeleteBody(&body)) external = SharedShapeBody;
     if (external == nullptr || DeleteBody(&body)) {
       result = external != nullptr ? external : body;
     } else {

@@ -181,6 +181,10 @@ class STEP2VOD {
   std::vector<double> PendingCurveScales;
   std::vector<double> PendingSurfaceScales;
   std::set<RoseObject*> VisitedItems;
+  // The body each solid of the designs being read went into, and the body of
+  // another product that holds a solid of the shape being loaded (or null).
+  std::map<RoseObject*, dv_Handle> SolidBodies;
+  dv_Handle SharedShapeBody = nullptr;
   std::map<std::string, dv_Handle> LoadedDocuments;
   const ko_QnStepToGavOpt* Options;
   std::map<std::pair<std::string, long>, dv_Handle> LoadedParts;

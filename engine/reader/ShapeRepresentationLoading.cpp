@@ -2,6 +2,7 @@
 // units, then its items by kind to the loader that converts them.
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "core/MessageCatalogue.h"
@@ -71,6 +72,19 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
     LoadFacetedBrepAsPolygons(brep, volume, set);
     return true;
   };
+  // A solid that another product's shape already brought into another body
+  // is kept there once; this body then has the other for that solid.
+  SharedShapeBody = nullptr;
+  const auto load_solid = [&](RoseObject* item) {
+    auto [entry, added] = SolidBodies.try_emplace(item, body);
+    std::string name;
+    if (!added && entry->second != body && dv_GetBodyName(entry->second, &name) == 0) {
+      SharedShapeBody = entry->second;
+      return;
+    }
+    entry->second = body;
+    LoadManifoldSolidBrep(rose_cast<stp_manifold_solid_brep>(item), body);
+  };
   // A tessellated item (no exact shape to fall back on) in a polygon volume of its own.
   const auto load_tessellated = [&](RoseObject* item) {
     MakePolygonRepresentation(&polygons, body, bodyName);
@@ -120,7 +134,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
       dv_SetBodyType(body, 1);
       each_item([&](RoseObject* item) {
         if (item->isa("manifold_solid_brep")) {
-          LoadManifoldSolidBrep(rose_cast<stp_manifold_solid_brep>(item), body);
+          load_solid(item);
         } else if (item->isa("shell_based_surface_model")) {
           LoadShellBasedSurfaceModel(rose_cast<stp_shell_based_surface_model>(item), body);
         }
@@ -130,7 +144,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
         if (item->isa("shell_based_surface_model")) {
           LoadShellBasedSurfaceModel(rose_cast<stp_shell_based_surface_model>(item), body);
         } else if (item->isa("manifold_solid_brep")) {
-          LoadManifoldSolidBrep(rose_cast<stp_manifold_solid_brep>(item), body);
+          load_solid(item);
         }
       });
     } else if (representation->isa("edge_based_wireframe_shape_representation")) {
@@ -168,7 +182,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
         dv_Handle volume = nullptr;
         dv_Handle set = nullptr;
         MakePolygonVolume(polygons, &volume, &set);
-        if (!load_as_polygons(item, volume, set)) LoadManifoldSolidBrep(rose_cast<stp_manifold_solid_brep>(item), body);
+        if (!load_as_polygons(item, volume, set)) load_solid(item);
       });
     } else if (representation->isa("draughting_model")) {
       // Before the shape representations: a draughting model may also be one
@@ -193,7 +207,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
             MakePolygonVolume(polygons, &volume, &set);
             if (load_as_polygons(item, volume, set)) return;
           }
-          LoadManifoldSolidBrep(rose_cast<stp_manifold_solid_brep>(item), body);
+          load_solid(item);
         } else if (item->isa("geometric_set")) {
           LoadGeometricSet(rose_cast<stp_geometric_set>(item), body, 0);
         } else if (item->isa("shell_based_surface_model")) {

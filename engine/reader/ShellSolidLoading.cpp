@@ -124,6 +124,25 @@ void STEP2VOD::LoadShellBasedSurfaceModel(stp_shell_based_surface_model* model, 
 
   SetOfstp_shell* boundary = surface_model->sbsm_boundary();
   const std::size_t n = boundary ? boundary->size() : 0;
+  // The writer keeps a body's isolated faces as a model of this name, one
+  // open shell per face: they are read back as isolated faces, not volumes.
+  const char* model_name = surface_model->name();
+  if (model_name != nullptr && std::string(model_name) == "isolated_face") {
+    for (std::size_t i = 0; i < n; ++i) {
+      auto* shell = rose_cast<stp_open_shell>(boundary->getObject(i));
+      const SetOfstp_face* faces = shell != nullptr ? shell->cfs_faces() : nullptr;
+      if (faces == nullptr) continue;
+      DisplayAttributes record;
+      record.Layer = static_cast<int>(Options->DefaultLayerNumber);
+      STEPUtil::LoadDisplayAttributes(shell, kDisplaySurface, &record, -1, nullptr, false);
+      for (std::size_t f = 0; f < faces->size(); ++f) {
+        stp_face* face = faces->get(f);
+        dv_Handle made = LoadFace(face, true, nullptr, record.Layer, record.LayerName, record.Visible);
+        if (made != nullptr && IsEntityMapNeeded()) EntityMap[face] = made;
+      }
+    }
+    return;
+  }
   for (std::size_t i = 0; i < n; ++i) {
     RoseObject* element = boundary->getObject(i);
     if (element == nullptr || IsForcedErrorCategory("Shells")) {

@@ -320,6 +320,50 @@ TEST_F(GavToStepRun, FacetedPartsAreBodies) {
   EXPECT_EQ(faceted->bodies_read, faceted->bodies_written);
 }
 
+// Isolated faces and volumes of a GAV file, over all its bodies.
+struct FaceCensus {
+  int isolated_faces = 0;
+  int volumes = 0;
+};
+
+FaceCensus CountFaces(const fs::path& gav) {
+  FaceCensus census;
+  dv_clrall();
+  if (dv_stflrd(gav.c_str()) != 0 || dv_rednut() != 0) return census;
+  int count = 0;
+  dv_Handle* bodies = nullptr;
+  if (dv_GetModelAllBody(dv_GetModel(), &count, &bodies) == 0) {
+    for (int i = 0; i < count; ++i) {
+      int faces = 0;
+      dv_Handle* list = nullptr;
+      if (dv_GetAllIsoFace(bodies[i], &faces, &list) == 0) dv_free_face(&list);
+      census.isolated_faces += faces;
+      int volumes = 0;
+      dv_GetBodyVolumeNum(bodies[i], &volumes);
+      census.volumes += volumes;
+    }
+    dv_free(&bodies);
+  }
+  dv_clrall();
+  return census;
+}
+
+// Isolated faces written by gav2STEP and read back by STEP2gav stay isolated
+// faces: no open volume is made of them.
+TEST(GavToStepRoundTrip, IsolatedFacesStayIsolated) {
+  const fs::path input = SharedDir() / "corpus/cax-if/trj4_k1_geo-tc-214.stp";
+  if (!fs::exists(input)) GTEST_SKIP() << "absent: " << input;
+  ScratchFolder folder;
+  ASSERT_EQ(RunProgram(STEP2GAV_PATH, {"-i" + input.string(), "-oone.gav"}, folder.path()).exit_status, 0);
+  ASSERT_EQ(RunProgram(GAV2STEP_PATH, {"-ione.gav", "-oone.stp", "-f214"}, folder.path()).exit_status, 0);
+  ASSERT_EQ(RunProgram(STEP2GAV_PATH, {"-ione.stp", "-otwo.gav"}, folder.path()).exit_status, 0);
+  const FaceCensus first = CountFaces(folder / "one.gav");
+  const FaceCensus second = CountFaces(folder / "two.gav");
+  EXPECT_GT(first.isolated_faces, 0);
+  EXPECT_EQ(second.isolated_faces, first.isolated_faces);
+  EXPECT_EQ(second.volumes, first.volumes);
+}
+
 // Without the text pass the maker's block is laid over the toolkit's banner in
 // place; the comment still closes and the option line after it stays.
 TEST_F(GavToStepRun, CommentBlockOverwrittenInPlaceOrLeftAlone) {

@@ -282,6 +282,43 @@ TEST(ProductStructurePolygons, PolygonPartIsReadOnceAndPlacedByEveryInstance) {
   dv_clrall();
 }
 
+// The orange of instance SUB:2 is a style in that occurrence's context. The
+// GAV model keeps no colour on an instance: the style is left out with a
+// warning naming the instance, and no part turns orange on every instance.
+TEST(ProductStructureStyles, OccurrenceColourIsNotSpreadOverEveryInstance) {
+  for (const char* file : {"ap203/asm_colour.stp", "ap214/asm_colour.stp", "ap242/asm_colour.stp"}) {
+    SCOPED_TRACE(file);
+    const fs::path input = SharedDir() / "fixtures-occt" / file;
+    if (!fs::exists(input)) GTEST_SKIP() << "absent: " << input;
+    ScratchFolder folder;
+    const ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + input.string(), "-oout.gav"}, folder.path());
+    ASSERT_EQ(run.exit_status, 0) << run.console;
+    EXPECT_NE(run.console.find("WARNING: The style of instance \"SUB:2\""), std::string::npos) << run.console;
+
+    dv_clrall();
+    ASSERT_EQ(dv_stflrd((folder / "out.gav").c_str()), 0);
+    ASSERT_EQ(dv_rednut(), 0);
+    int coloured = 0;
+    int count = 0;
+    dv_Handle* bodies = nullptr;
+    ASSERT_EQ(dv_GetModelAllBody(dv_GetModel(), &count, &bodies), 0);
+    for (int b = 0; b < count; ++b) {
+      int volumes = 0;
+      dv_Handle* list = nullptr;
+      if (dv_GetAllVolume(bodies[b], &volumes, &list) != 0) continue;
+      for (int v = 0; v < volumes; ++v) {
+        double rgb[3] = {0, 0, 0};
+        int has = 0;
+        if (dv_GetVolMaterialColorRgb(list[v], rgb, &has) == 0 && has != 0) ++coloured;
+      }
+      dv_free(&list);
+    }
+    dv_free(&bodies);
+    dv_clrall();
+    EXPECT_EQ(coloured, 0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     FixturesAndCorpus, ProductStructure,
     ::testing::Values(StructureCase{"Ap203Asm", "fixtures-occt/ap203/asm.stp", 2, 7, 0},

@@ -1,6 +1,6 @@
-// STEP2gav on assemblies that keep their parts in other files, and on inputs
-// it cannot use: what is read, what is said about what is not, and the
-// parts carried on through gav2STEP, counted by Open CASCADE.
+// STEP2gav on assemblies that keep their parts in other files or share
+// shapes, and on inputs it cannot use: what is read, what is said about what
+// is not, and the parts carried on through gav2STEP, counted by Open CASCADE.
 #include "SharedDir.h"
 #include <gtest/gtest.h>
 
@@ -167,6 +167,20 @@ TEST(ReferencedFiles, CycleBackToTheMainFileIsStoppedForEveryFormOfItsPath) {
         << run.console;
     EXPECT_EQ(run.console.find("\"b.stp\" is already being read"), std::string::npos) << run.console;
   }
+}
+
+// One solid stands in the shapes of three products (two presentation
+// products map it into their draughting models): it is read once, and the
+// round trip keeps one solid.
+TEST(ReferencedFiles, SolidSharedByProductsIsKeptOnce) {
+  const fs::path input = pellam_test::SharedDir() / "corpus/cax-if/trj6_c1-pe-214.stp";
+  if (!fs::exists(input)) GTEST_SKIP() << "absent: " << input;
+  ScratchFolder folder;
+  const ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + input.string(), "-oout.gav"}, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  const ProgramRun back = RunProgram(GAV2STEP_PATH, {"-iout.gav", "-oout.stp", "-f214"}, folder.path());
+  ASSERT_EQ(back.exit_status, 0) << back.console;
+  EXPECT_EQ(OcctSolids(folder / "out.stp"), 1);
 }
 
 // A file of a protocol the reader does not know, from which nothing can be
