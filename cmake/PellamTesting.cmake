@@ -9,19 +9,29 @@ if(PELLAM_BUILD_TESTS)
   target_link_libraries(pellam_test_support PUBLIC GTest::gtest)
 endif()
 
-# pellam_add_test(<name> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest executable; each TEST becomes its own CTest case.
+# pellam_add_test(<name> SOURCES <files...> LIBS <targets...> [SWEEP <filter>])
+# One GoogleTest executable; each TEST becomes its own CTest case. The cases
+# matching the GoogleTest filter SWEEP take the label "sweep" (minutes of work).
 function(pellam_add_test name)
   if(NOT PELLAM_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SWEEP" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} pellam_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE PELLAM_SHARED_DIR_DEFAULT="${PELLAM_SHARED_DIR}")
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "PELLAM_SHARED_DIR=${PELLAM_SHARED_DIR}")
+  if(ARG_SWEEP)
+    gtest_discover_tests(${name} TEST_FILTER "-${ARG_SWEEP}"
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "PELLAM_SHARED_DIR=${PELLAM_SHARED_DIR}")
+    gtest_discover_tests(${name} TEST_FILTER "${ARG_SWEEP}"
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "PELLAM_SHARED_DIR=${PELLAM_SHARED_DIR}" LABELS sweep)
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "PELLAM_SHARED_DIR=${PELLAM_SHARED_DIR}")
+  endif()
 endfunction()
 
 # Real files from other systems live beside the project, never inside it.
