@@ -5,21 +5,29 @@ if(PELLAM_BUILD_TESTS)
   include(GoogleTest)
 endif()
 
-# pellam_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
-# One GoogleTest executable; each TEST becomes its own CTest case.
+# pellam_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [SWEEP <filter>])
+# One GoogleTest executable; each TEST becomes its own CTest case. The cases
+# matching the GoogleTest filter SWEEP take the label "sweep" (minutes of work).
 function(pellam_add_test name)
   if(NOT PELLAM_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SWEEP" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} pellam_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE PELLAM_SHARED_DIR_DEFAULT="${PELLAM_SHARED_DIR}")
   # Listed when ctest starts, not at build time: data-driven suites then list
   # the files under the PELLAM_SHARED_DIR of the run (the configured folder
   # when it is not set).
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}")
+  if(ARG_SWEEP)
+    gtest_discover_tests(${name} TEST_FILTER "-${ARG_SWEEP}" DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${ARG_LABELS}")
+    gtest_discover_tests(${name} TEST_FILTER "${ARG_SWEEP}" DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "sweep;${ARG_LABELS}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
 endfunction()
 
 # Real files from other systems live beside the project, never inside it.

@@ -248,6 +248,11 @@ NbcHandle STEPCurve::LoadTrimmedCurve(const stp_trimmed_curve* curve, bool sense
       } else if (entry.is_cartesian_point() && entry._cartesian_point() != nullptr) {
         STEPPoint::GetCoordinates(entry._cartesian_point(), points[k], -1.0);
         found = true;
+      } else if (double bare = 0.0; entry.value().typeName() == nullptr && entry.value().asReal(bare)) {
+        // Some writers leave the parameter untyped: a bare number is one all the same.
+        parameters[k] = bare;
+        parameter_mode = true;
+        found = true;
       }
     }
     if (!found) parameter_mode = true;

@@ -226,7 +226,9 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
   auto take_shape = [&](stp_product_definition_shape* definition_shape) {
     shape = definition_shape;
     ForEachUser(definition_shape, nullptr, [&](RoseObject* user) {
-      if (auto* link = rose_cast<stp_shape_definition_representation>(user)) {
+      // A plain property_definition_representation of the part's shape links
+      // its shape as well (AP242 writers link tessellated shapes so).
+      if (auto* link = rose_cast<stp_property_definition_representation>(user)) {
         stp_representation* representation = link->used_representation();
         if (rose_cast<stp_shape_representation>(representation) == nullptr) return true;
         bool collected = false;

@@ -100,7 +100,8 @@ class STEP2VOD {
   // wireframe loaders).
   void LoadManifoldSolidBrep(stp_manifold_solid_brep* brep, dv_Handle body);
   void LoadShellBasedSurfaceModel(stp_shell_based_surface_model* model, dv_Handle body);
-  dv_Handle LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle body, dv_Handle volume, int* layerOut);
+  dv_Handle LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle body, dv_Handle volume, int* layerOut,
+                                 bool inSurfaceModel = false);
   dv_Handle LoadFace(stp_face* face, bool sense, dv_Handle shell, int layer, const char* layerName, int visible);
   void LoadGeometricSet(stp_geometric_set* set, dv_Handle body, long filter);
   // Every face of the aggregate into one shell (null aggregate: nothing).

@@ -50,7 +50,8 @@ int LayerNumberOf(const char* name, int fallback) {
 
 }  // namespace
 
-dv_Handle STEP2VOD::LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle body, dv_Handle volume, int* layerOut) {
+dv_Handle STEP2VOD::LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle body, dv_Handle volume, int* layerOut,
+                                         bool inSurfaceModel) {
   auto* face_set = rose_cast<stp_connected_face_set>(set);
   if (face_set == nullptr) return nullptr;
   int id = static_cast<int>(face_set->entityId());
@@ -81,7 +82,9 @@ dv_Handle STEP2VOD::LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle 
   int kind = -1;
   const char* key = "connected_face_set";
   if (face_set->isa("closed_shell")) {
-    kind = 1;
+    // Only a solid's shells are closed in the kernel: a closed shell of a
+    // surface model stays a surface, as the file has it.
+    kind = inSurfaceModel ? -1 : 1;
     key = "closed_shell";
     if (auto* oriented = rose_cast<stp_oriented_closed_shell>(face_set)) {
       faces_from = oriented->closed_shell_element();
@@ -173,7 +176,7 @@ void STEP2VOD::LoadShellBasedSurfaceModel(stp_shell_based_surface_model* model, 
     int shell_layer = -1;
     // Without a volume the shells would land in the body's first volume.
     if (face_shell && volume != nullptr) {
-      LoadConnectedFaceSet(rose_cast<stp_connected_face_set>(element), body, volume, &shell_layer);
+      LoadConnectedFaceSet(rose_cast<stp_connected_face_set>(element), body, volume, &shell_layer, true);
       if (IsEntityMapNeeded()) EntityMap[element] = volume;
     } else if (face_shell) {
       ReportEntityFailure(body, 9, surface_model, "dv_addvol2");
@@ -216,8 +219,13 @@ void STEP2VOD::LoadManifoldSolidBrep(stp_manifold_solid_brep* solid, dv_Handle b
   LoadSolidProperties(brep, volume);
   // Without a volume the shells would land in the body's first volume, another solid's.
   if (volume == nullptr) return;
-  // Faceted solids are read as b-rep only when poly loops become edges.
-  if (faceted && Options->ConvertPolyLoop != 1) return;
+  // Faceted solids are read as b-rep only when poly loops become edges; the
+  // volume left without faces is named, so the loss is not silent.
+  if (faceted && Options->ConvertPolyLoop != 1) {
+    const std::string what = "faceted_brep #" + std::to_string(brep->entityId());
+    ReportMessage("LoadManifoldSolidBrep", 1002, what.c_str());
+    return;
+  }
 
   stp_closed_shell* outer = brep->outer();
   if (outer == nullptr || IsForcedErrorCategory("outer_shell")) {

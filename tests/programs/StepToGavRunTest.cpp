@@ -503,6 +503,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The part's tessellated solid; the tessellated shell of its
         // supplemental geometry is not part of its shape.
         GeometryRun{"NistFtc08Tessellated", "corpus/nist/nist_ftc_08_asme1_ap242-e1-tg.stp", {}, 0, 0, 0, 1636, 3368},
+        // A tessellated shape linked to its part by a plain property
+        // definition representation: two solids, a shell and two surface sets.
+        GeometryRun{"Ap242TessellatedByPropertyLink", "corpus/brlcad/ap242_tessellated.stp", {}, 0, 0, 0, 27, 13},
         GeometryRun{"SelectedPointCurveAndFace",
                     "corpus/nist/nist_stc_07_asme1_ap242-e3.stp",
                     {"-e40", "-e133", "-e261"},

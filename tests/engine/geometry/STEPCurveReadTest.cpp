@@ -382,6 +382,20 @@ TEST(CurveReading, CompositeSegmentsWrittenBackwardsAreReadReversed) {
   EXPECT_EQ(messages.Text(), "");
 }
 
+TEST(CurveReading, TrimmingParametersWrittenAsBareNumbersAreParameters) {
+  StepSnippet bare(
+      "#1=CARTESIAN_POINT('',(0.,0.,0.));\n#2=DIRECTION('',(0.,0.,1.));\n#3=DIRECTION('',(1.,0.,0.));\n"
+      "#4=AXIS2_PLACEMENT_3D('',#1,#2,#3);\n#5=CIRCLE('',#4,2.);\n"
+      "#6=TRIMMED_CURVE('',#5,(1.5707963267948966),(3.141592653589793),.T.,.PARAMETER.);\n");
+  STEPCurve quarter(bare[6], true, nullptr, nullptr, nullptr);
+  ASSERT_NE(quarter.GetCurve(), nullptr);
+  Point3 start{}, end{};
+  quarter.GetStartPoint(start.data(), -1);
+  quarter.GetEndPoint(end.data(), -1);
+  EXPECT_LT(Gap(start, {0, 2, 0}), 1e-9);
+  EXPECT_LT(Gap(end, {-2, 0, 0}), 1e-9);
+}
+
 TEST(CurveReading, CompositeThatDoesNotJoinKeepsItsSegmentsAndReportsOnce) {
   StepSnippet step(
       "#1=CARTESIAN_POINT('',(0.,0.,0.));\n#2=CARTESIAN_POINT('',(1.,0.,0.));\n"

@@ -149,6 +149,28 @@ TEST(Groups, EachBodyGetsTheGroupOfItsOwnConvertedItems) {
   EXPECT_EQ(GroupsOf(bodies[1]), second);
 }
 
+// ---- Closed shells --------------------------------------------------------------------------------
+
+// A closed shell is a solid's boundary only in a solid: in a surface model it
+// stays a surface (written back as one), as other readers take it.
+TEST(ClosedShells, MakeASolidOnlyInsideASolid) {
+  for (const bool in_solid : {false, true}) {
+    SCOPED_TRACE(in_solid ? "manifold_solid_brep" : "shell_based_surface_model");
+    const std::string holder =
+        in_solid ? "#121=MANIFOLD_SOLID_BREP('',#120);\n#122=ADVANCED_BREP_SHAPE_REPRESENTATION('c',(#121),#90);\n"
+                 : "#121=SHELL_BASED_SURFACE_MODEL('',(#120));\n"
+                   "#122=MANIFOLD_SURFACE_SHAPE_REPRESENTATION('c',(#121),#90);\n";
+    auto design =
+        LoadedDesign::FromText(std::string(kContext) + kTwoTriangles + "#120=CLOSED_SHELL('',(#82,#83));\n" + holder);
+    ASSERT_NE(design->design(), nullptr);
+    ko_QnStepToGavOpt options;
+    STEP2VOD reader(&options);
+    const TopologyCounts counts = CountTopology({LoadAllShapeRepresentations(&reader)});
+    EXPECT_EQ(counts.shells, 3);
+    EXPECT_EQ(counts.solids, in_solid ? 1 : 0);
+  }
+}
+
 // ---- Datum planes and coordinate systems ---------------------------------------------------------
 
 // The same context in inches (#90), and one in millimetres (#190).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BrepTestSupport.h"
+#include "MessageCapture.h"
 #include "core/STEPUtilQueries.h"
 #include "dravon/dravon.h"
 #include "dravon/g3.h"
@@ -309,6 +310,28 @@ PolygonSetSummary LoadFacetedSolid(long mode, const std::string& text = kFaceted
   reader.LoadShapeRepresentation(list, nullptr, body, "faceted", nullptr, &as_polygons);
   EXPECT_TRUE(as_polygons);
   return Summarise();
+}
+
+// Without polygons and without poly loops as edges, the solid's faces are
+// left out: its volume stays empty, and the warning names the solid.
+TEST(FacetedSolidAsPolygons, LeftOutWithAWarningWhenNeitherPolygonsNorEdgesAreWanted) {
+  auto design = LoadedDesign::FromText(kFacetedSolid);
+  ASSERT_NE(design->design(), nullptr);
+  ko_QnStepToGavOpt options;
+  options.ConvertPolyLoop = 0;
+  STEP2VOD reader(&options);
+  dv_clrall();
+  dv_SetDefaultTolerance();
+  dv_Handle body = nullptr;
+  dv_addbdy(1, 0, 0, &body);
+  RosePtrList list;
+  list.add((*design)[10]);
+  bool as_polygons = false;
+  MessageCapture messages;
+  reader.LoadShapeRepresentation(list, nullptr, body, "faceted", nullptr, &as_polygons);
+  EXPECT_FALSE(as_polygons);
+  EXPECT_EQ(CountTopology({body}).faces, 0);
+  EXPECT_NE(messages.Text().find("faceted_brep #20"), std::string::npos) << messages.Text();
 }
 
 TEST(FacetedSolidAsPolygons, PolygonsWithHolesKeepTheirLoops) {

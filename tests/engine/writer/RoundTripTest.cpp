@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "DataDrivenSuite.h"
 #include "ProgramRunner.h"
 #include "WriterTestSupport.h"
 #include "dravon/dravon.h"
@@ -80,28 +81,31 @@ const char* const kCorpusFiles[] = {
     "cax-if/trj9_c2-sy-214.stp",
 };
 
-// Files that do not round trip yet, and why; each is skipped with its reason.
+// Files that do not round trip yet, and what the last run over them measured
+// (Open CASCADE's counts are solids, shells, faces, edges, vertices; written
+// against source). Each is skipped with its reason.
 const std::map<std::string, const char*> kPending = {
-    {"corpus/stepcode/dm1-id-214.stp", "volume 9e-4 and area 3e-4 off the source"},
     {"corpus/cax-if/trj4_s1-ai-214.stp", "read back with one instance more than the source: volume 2.2 times"},
-    {"corpus/cax-if/trj6_c1-sd-214.stp", "its wireframe is not read yet"},
-    {"corpus/nist/nist_ctc_01_asme1_rd.stp", "its wireframe is not read yet"},
-    {"corpus/cax-if/trj6_c1-tc-214.stp", "its wireframe and mapped items are not read yet"},
-    {"corpus/cax-if/trj6_c1-ct-203.stp", "its wireframe is not read yet"},
-    {"corpus/cax-if/trj6_c1-pe-214.stp", "its geometric set and mapped items are not read yet"},
-    {"corpus/cax-if/xr1-db/xr1-db-214_4.stp", "its geometric set and mapped item are not read yet"},
-    {"corpus/cax-if/trj12_gd1-id-214.stp", "b-spline faces: volume 1.2e-3 off the source"},
-    {"corpus/brlcad/NIST_MBE_PMI_11.stp", "b-spline faces: volume 1.8e-3 off the source"},
-    {"corpus/stepcode/s1-c5-214/HEAD_BACK.stp", "a spherical face comes back as the other side of its loop"},
-    {"corpus/nist/nist_ctc_01_asme1_ap203.stp", "more edges and vertices than the source read back (its wireframe)"},
-    {"corpus/cax-if/trj9_ap209-td.stp", "the reader's healing leaves other edge and vertex counts"},
-    {"corpus/cax-if/xr1-db/xr1-db-214_5.stp", "the reader's healing leaves other edge and vertex counts"},
-    {"corpus/nist/nist_ctc_03_asme1_ap242-e2.stp", "the reader's healing leaves other edge and vertex counts"},
-    {"corpus/nist/nist_ctc_05_asme1_ap242-e1.stp", "the reader's healing leaves other edge and vertex counts"},
-    {"corpus/nist/nist_ftc_08_asme1_ap242-e1.stp", "the reader's healing leaves other edge and vertex counts"},
-    {"corpus/nist/nist_ctc_02_asme1_rc.stp", "the reader's healing leaves other edge and vertex counts"},
-    {"corpus/nist/nist_ctc_04_asme1_ap203.stp", "the reader's healing leaves other edge and vertex counts"},
-    {"corpus/stepcode/s1-c5-214/MAINBODY_FRONT.stp", "b-spline faces: box 1.4e-5 of its size off the source"},
+    {"corpus/stepcode/s1-c5-214/HEAD_BACK.stp",
+     "a spherical face comes back as the other side of its loop: volume 23631 against 881148"},
+    {"corpus/stepcode/s1-c5-214/MAINBODY_BACK.stp", "b-spline faces: volume 72817.0 against 72809.0 (1.09e-4)"},
+    {"corpus/stepcode/s1-c5-214/MAINBODY_FRONT.stp", "b-spline faces: box -73.0000 against -73.0010"},
+    {"corpus/cax-if/trj6_c1-sd-214.stp", "a second pass changes 12 to 31 real numbers of the written file"},
+    // Loose edges and vertices of the source missing from the written file.
+    {"corpus/nist/nist_ctc_01_asme1_rd.stp", "edges 414 against 468, vertices 327 against 433"},
+    {"corpus/nist/nist_ctc_01_asme1_ap203.stp", "edges 414 against 468, vertices 327 against 433"},
+    {"corpus/nist/nist_ctc_02_asme1_rc.stp", "edges 1646 against 1647, vertices 940 against 942"},
+    {"corpus/nist/nist_ctc_03_asme1_ap242-e2.stp", "edges 382 against 440, vertices 299 against 415"},
+    {"corpus/nist/nist_ctc_04_asme1_ap203.stp",
+     "edges 1034 against 1119, vertices 632 against 780; volume 1.3e-5 off"},
+    {"corpus/nist/nist_ctc_05_asme1_ap242-e1.stp", "edges 390 against 406, vertices 252 against 277"},
+    {"corpus/nist/nist_ftc_08_asme1_ap242-e1.stp", "edges 692 against 800, vertices 506 against 722"},
+    {"corpus/cax-if/trj9_ap209-td.stp", "counts {1,1,29,79,51} against {2,2,58,158,102}"},
+    {"corpus/cax-if/xr1-db/xr1-db-214_4.stp", "edges 12 against 17, vertices 8 against 18"},
+    {"corpus/cax-if/xr1-db/xr1-db-214_5.stp", "edges 42 against 48, vertices 28 against 40"},
+    {"corpus/cax-if/trj6_c1-tc-214.stp", "edges 16 against 17, vertices 12 against 14; volume 2.9e-4 off"},
+    {"corpus/cax-if/trj6_c1-ct-203.stp", "edges 16 against 17, vertices 12 against 14; volume 1.2e-2 off"},
+    {"corpus/cax-if/trj6_c1-pe-214.stp", "counts {1,2,7,22,21} against {3,4,19,41,30}: mapped items not written"},
 };
 
 // PELLAM_ROUNDTRIP_PENDING runs them all the same.
@@ -300,6 +304,8 @@ std::string Name(const ::testing::TestParamInfo<std::string>& info) {
     if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
   return name;
 }
+
+TEST(RoundTripFiles, AreFound) { pellam_test::ExpectCases(Inputs().size(), SharedDir()); }
 
 INSTANTIATE_TEST_SUITE_P(Files, RoundTrip, ::testing::ValuesIn(Inputs()), Name);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RoundTrip);
