@@ -263,6 +263,14 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
     ScanMessage("Output file name is not specified");
     return kNoOutputName;
   }
+  // The output written over the input would destroy it; the files are
+  // compared, not the spellings.
+  for (const std::string& name : OutputNames(output, direction.gav_to_step)) {
+    if (win32::IsSameFile(name.c_str(), input.c_str())) {
+      ScanMessage("Output file name is the name of the input file: " + output);
+      return kNoOutputName;
+    }
+  }
   if (!direction.gav_to_step) direction.adjust_options(input);
 
   SlashesToBackslashes(direction.gav_to_step ? output : input);

@@ -149,12 +149,21 @@ int PreProcessStepFile(const char* input_path, const char* output_path) {
   if (!input) return kInputUnreadable;
   File output(win32::fopen(output_path, "w"));
   if (!output) return kOutputUnwritable;
+  const int code = PreProcessStepFile(input_path, output.get(), output_path);
+  if (std::fclose(output.release()) != 0 && code == kDone) return kOutputUnwritable;
+  return code;
+}
+
+int PreProcessStepFile(const char* input_path, std::FILE* output, const char* output_path) {
+  if (input_path == nullptr || output == nullptr || output_path == nullptr) return kNullPath;
+  File input(win32::fopen(input_path, "r"));
+  if (!input) return kInputUnreadable;
 
   auto lines = std::make_unique<LineStream>(input.get());
   LineStream::Piece piece;
   if (!lines->Next(piece)) return lines->Failed() ? kInputUnreadable : kInputEmpty;
 
-  LineWriter writer(output.get());
+  LineWriter writer(output);
   std::unique_ptr<STEPUtil::ZipEntryInput> unpacked;
   std::string bound;
   std::string_view first = piece.text;
@@ -165,7 +174,7 @@ int PreProcessStepFile(const char* input_path, const char* output_path) {
     input.reset();
     unpacked =
         std::make_unique<STEPUtil::ZipEntryInput>(input_path, STEPUtil::UnpackLimit(input_path, output_path, &bound));
-    if (unpacked->File() == nullptr) return kUnpackFailed;
+    if (unpacked->File() == nullptr) return UnpackFailure(*unpacked, input_path, bound);
     lines = std::make_unique<LineStream>(unpacked->File());
     if (!lines->Next(piece)) return lines->Failed() ? UnpackFailure(*unpacked, input_path, bound) : kUnpackedEmpty;
     first = piece.text;
@@ -208,7 +217,6 @@ int PreProcessStepFile(const char* input_path, const char* output_path) {
     writer.Put(kFileEnd);
     writer.Put("\n");
   }
-  if (writer.Failed() || std::fflush(output.get()) != 0 || std::ferror(output.get())) return kOutputUnwritable;
-  if (std::fclose(output.release()) != 0) return kOutputUnwritable;
+  if (writer.Failed() || std::fflush(output) != 0 || std::ferror(output)) return kOutputUnwritable;
   return kDone;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 // Line-by-line rewrites of STEP files outside the toolkit. Both stream the
@@ -15,6 +16,9 @@
 // "ISO-10303-21"; 70 the input is empty; 100 a line is no valid multibyte text
 // of the current locale (message 20004 with the line number).
 int PreProcessStepFile(const char* input_path, const char* output_path);
+// The same into a stream the caller opened (and closes); output_path names
+// its file, whose folder bounds an unpacked archive.
+int PreProcessStepFile(const char* input_path, std::FILE* output, const char* output_path);
 
 // Rewrites a file the toolkit has just saved: the toolkit's comment block
 // becomes ours, the preprocessor version reads the translator version (with

@@ -40,18 +40,25 @@ int UnzipFirstEntry(const char* archive_path, const char* output_path) {
   std::string bound;
   const std::uint64_t limit = UnpackLimit(archive_path, output_path, &bound);
   ZipEntryInput entry(archive_path, limit);
-  if (entry.File() == nullptr) return entry.EntryUnreadable() ? kEntryDamaged : kNoArchive;
+  auto report_limit = [&] {
+    const std::string text =
+        "The archive unpacks to more than " + std::to_string(limit) + " bytes (" + bound + "): not unpacked";
+    ReportMessage(archive_path, 1, text.c_str());
+  };
+  if (entry.File() == nullptr) {
+    if (entry.PassedLimit()) {
+      report_limit();
+      return kEntryDamaged;
+    }
+    return entry.EntryUnreadable() ? kEntryDamaged : kNoArchive;
+  }
   // A new file only: an existing name (or a link planted there) is never written through.
   const std::string native = win32::ToNativePath(output_path);
   const int output = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (output < 0) return kUnzipWriteFailed;
   int result = Copy(entry.File(), output);
   if (::close(output) != 0 && result == kUnzipped) result = kUnzipWriteFailed;
-  if (entry.PassedLimit()) {
-    const std::string text =
-        "The archive unpacks to more than " + std::to_string(limit) + " bytes (" + bound + "): not unpacked";
-    ReportMessage(archive_path, 1, text.c_str());
-  }
+  if (entry.PassedLimit()) report_limit();
   if (result != kUnzipped) ::unlink(native.c_str());  // ours: made above
   return result;
 }

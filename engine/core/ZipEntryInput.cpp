@@ -5,6 +5,8 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <string_view>
 
 #include "win32/Files.h"
 
@@ -33,6 +35,15 @@ ZipEntryInput::ZipEntryInput(const std::string& archive_path, std::uint64_t limi
   if (archive_ == nullptr) return;
   const zip_int64_t index = FirstFileEntry(archive_);
   if (index < 0) return;
+  // An entry that says it is larger than the limit is not unpacked at all;
+  // one that says less is still stopped at the limit as it is read.
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0 &&
+      stat.size > limit_) {
+    passed_limit_ = true;
+    return;
+  }
   entry_ = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
   if (entry_ == nullptr) {
     entry_unreadable_ = true;
@@ -65,6 +76,18 @@ long ZipEntryInput::Read(void* self, char* buffer, std::size_t size) {
     return -1;
   }
   return static_cast<long>(got);
+}
+
+bool ZipHoldsPart21(const std::string& path) {
+  // Only the first bytes are read: the limit is no concern here.
+  ZipEntryInput entry(path, UINT64_MAX);
+  if (entry.File() == nullptr) return false;
+  char head[64];
+  const std::size_t got = std::fread(head, 1, sizeof head, entry.File());
+  std::string_view text(head, got);
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  const std::size_t start = text.find_first_not_of(" \t\r\n\f\v");
+  return start != std::string_view::npos && text.substr(start, 12) == "ISO-10303-21";
 }
 
 std::uint64_t UnpackLimit(const std::string& archive_path, const std::string& output_path, std::string* which) {

@@ -21,7 +21,8 @@ class ZipEntryInput {
   ZipEntryInput(const ZipEntryInput&) = delete;
   ZipEntryInput& operator=(const ZipEntryInput&) = delete;
 
-  // Null when the archive cannot be opened or holds no file entry.
+  // Null when the archive cannot be opened, holds no file entry, or its
+  // entry says it unpacks to more than the limit (PassedLimit).
   std::FILE* File() const { return file_; }
   // True when the archive opened but its first file entry did not.
   bool EntryUnreadable() const { return entry_unreadable_; }
@@ -40,6 +41,11 @@ class ZipEntryInput {
   bool entry_unreadable_ = false;
   bool passed_limit_ = false;
 };
+
+// True when the file is a ZIP archive whose first file entry begins (after a
+// UTF-8 byte-order mark and white space) with Part 21's "ISO-10303-21": text
+// the pre-pass unpacks, where the toolkit takes only XML from an archive.
+bool ZipHoldsPart21(const std::string& path);
 
 // How many bytes an archive may unpack to when the text lands in
 // `output_path`: 200 times the archive's size (STEP and XML text deflate about

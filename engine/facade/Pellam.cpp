@@ -1,7 +1,13 @@
 #include "facade/Pellam.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 
 #include "converters/ReaderPmiConverters.h"
 #include "converters/ReaderPropertyConverters.h"
@@ -17,6 +23,7 @@
 #include "step_toolkit/RoseP28.h"
 #include "step_toolkit/RoseSchema.h"
 #include "win32/Files.h"
+#include "win32/LogFiles.h"
 #include "win32/Locale.h"
 #include "win32/Process.h"
 #include "win32/Strings.h"
@@ -37,14 +44,29 @@ bool IsOneOf(const std::string& extension, std::initializer_list<const char*> ac
 }
 
 // Writability without harm: an existing file is opened for appending, never
-// truncated; a file made only for the test is removed again.
+// truncated, and only when it is a regular file (a FIFO is not waited on); a
+// file made only for the test is removed again. The writers put the new file
+// in place of the old one through a new file beside it, so the folder must
+// take one too.
 bool CanWrite(const std::string& name) {
-  const bool existed = win32::FileExists(name.c_str());
-  std::FILE* file = existed ? win32::fopen(name.c_str(), "ab") : win32::CreateTemporaryFile(name.c_str());
-  if (file == nullptr) return false;
-  std::fclose(file);
-  if (!existed) win32::RemoveTemporaryFile(name.c_str());
-  return true;
+  const std::string native = win32::ToNativePath(name.c_str());
+  if (native.empty()) return false;
+  const std::size_t slash = native.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return false;
+  if (!win32::FileExists(name.c_str())) {
+    std::FILE* file = win32::CreateTemporaryFile(name.c_str());
+    if (file == nullptr) return false;
+    std::fclose(file);
+    win32::RemoveTemporaryFile(name.c_str());
+    return true;
+  }
+  const int fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  ::close(fd);
+  return regular;
 }
 
 }  // namespace
@@ -153,12 +175,18 @@ void Pellam::InitializeLog(const char* xml_log_name, const char* text_log_name, 
   }
 
   if (text_log_name != nullptr && *text_log_name != '\0' && ErrorReporterInstance != nullptr) {
-    TextLogFile = win32::fopen(text_log_name, "w");
+    // Never through a link, never another user's file, never a FIFO.
+    TextLogFile = win32::OpenLogFile(text_log_name, "w");
     TextLogHandle = TextLogFile;
     if (TextLogFile != nullptr) {
       ErrorReporterInstance->stream(TextLogFile);
     } else {
-      std::printf("Error opening Log file %s\n", text_log_name);
+      const int reason = errno;
+      std::printf("Error opening Log file %s: %s\n", text_log_name,
+                  reason == ELOOP   ? "it is a symbolic link"
+                  : reason == ENXIO ? "it is not a regular file"
+                  : reason == EPERM ? "it belongs to another user"
+                                    : std::strerror(reason));
       std::fflush(stdout);
     }
   }

@@ -7,6 +7,7 @@
 #include "core/STEPUtilQueries.h"
 #include "core/STEPUtilUnits.h"
 #include "core/TextEncoding.h"
+#include "reader/AssemblyDepth.h"
 #include "reader/ProductQueries.h"
 #include "reader/STEP2VOD.h"
 
@@ -174,6 +175,9 @@ void STEP2VOD::SetProductProperties(dv_Handle element, stp_product_definition* d
   LoadMakeOrBuy(element, formation);
 }
 
+int AssemblyLevelsLoading = 0;
+bool AssemblyTooDeep = false;
+
 dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
                                           stp_product_definition_relationship* relationship, const char* instance_name,
                                           const double* placement, dv_Handle parent) {
@@ -246,6 +250,20 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
     if (options.XConvertSystemProperty) SetProductProperties(body, definition);
     return body;
   }
+
+  // The kernel and the writer hold no deeper chain; nothing below is loaded.
+  if (AssemblyLevelsLoading >= dv_MaxAssemblyDepth) {
+    if (!AssemblyTooDeep)
+      ReportEntityFailure(nullptr, kAssemblyCategory, definition, "assembly deeper than the limit of levels");
+    AssemblyTooDeep = true;
+    return nullptr;
+  }
+  struct LevelCount {
+    LevelCount() { ++AssemblyLevelsLoading; }
+    ~LevelCount() { --AssemblyLevelsLoading; }
+    LevelCount(const LevelCount&) = delete;
+    LevelCount& operator=(const LevelCount&) = delete;
+  } level;
 
   if (parent != nullptr && dv_GetAssemblyOrgUnit(parent, &LengthUnitFactor) == 0)
     dv_SetModelUnit(model, LengthUnitFactor);

@@ -97,7 +97,11 @@ struct ProgressState {
 
 // Removes a temporary file this run made, unless the debug level keeps it.
 void RemoveTemporary(const std::string& name, long debug_level) {
-  if (!name.empty() && debug_level < kKeepTemporaryFilesLevel) win32::remove(name.c_str());
+  if (name.empty()) return;
+  if (debug_level < kKeepTemporaryFilesLevel)
+    win32::RemoveTemporaryFile(name.c_str());
+  else
+    win32::ForgetTemporaryFile(name.c_str());
 }
 
 }  // namespace
@@ -260,12 +264,14 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
   std::string pre_pass_copy;
   if (options.DirectConvert2ByteCharacter != 0) {
     const std::string copy = STEPUtil::PrePassReferenceCopyName(process_id, TemporaryCopyNumber++);
-    if (!win32::FileExists(copy.c_str())) {
-      if (PreProcessStepFile(STEPUtil::Utf8ToLocal(key.c_str()).c_str(), copy.c_str()) == 0) {
+    // Made under a new name only and written through the stream that made it.
+    if (std::FILE* file = win32::CreateTemporaryFile(copy.c_str())) {
+      const int code = PreProcessStepFile(STEPUtil::Utf8ToLocal(key.c_str()).c_str(), file, copy.c_str());
+      if (std::fclose(file) == 0 && code == 0) {
         pre_pass_copy = copy;
         path = copy;
       } else {
-        win32::remove(copy.c_str());
+        win32::RemoveTemporaryFile(copy.c_str());
         dv_ShowMessageInStatusLog("Fail to read copied file, so 2byte character may not be converted soundly.");
       }
     }
@@ -291,7 +297,7 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
   int scanned = PreScanStepFile(&record);
   if (scanned != kPreScanDone) {
     const std::string copy = STEPUtil::PreScanReferenceCopyName(process_id, TemporaryCopyNumber++);
-    const bool copied = win32::CopyFileA(STEPUtil::Utf8ToLocal(path.c_str()).c_str(), copy.c_str(), true);
+    const bool copied = win32::CopyToTemporaryFile(STEPUtil::Utf8ToLocal(path.c_str()).c_str(), copy.c_str());
     FreePreScanTable(&record);
     record.path = copy;
     scanned = PreScanStepFile(&record);

@@ -1,6 +1,7 @@
 #include "reader/STEP2VOD.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include "core/Messages.h"
 #include "core/StepFilePasses.h"
 #include "core/TextEncoding.h"
+#include "core/ZipEntryInput.h"
+#include "reader/AssemblyDepth.h"
 #include "reader/PreScanStepFile.h"
 #include "win32/Files.h"
 #include "win32/Locale.h"
@@ -40,6 +43,7 @@ class TemporaryCopy {
  public:
   explicit TemporaryCopy(std::string name) : name_(std::move(name)), taken_(Exists(name_)) {}
   ~TemporaryCopy() {
+    Close();
     if (kept_)
       win32::ForgetTemporaryFile(name_.c_str());
     else
@@ -49,25 +53,30 @@ class TemporaryCopy {
   TemporaryCopy& operator=(const TemporaryCopy&) = delete;
   const std::string& Name() const { return name_; }
   bool Taken() const { return taken_; }
-  // Creates the file empty for a writer that opens it by name; false when the
-  // name is taken.
-  bool Create() {
-    if (taken_) return false;
-    std::FILE* file = win32::CreateTemporaryFile(name_.c_str());
-    if (file == nullptr) return false;
-    std::fclose(file);
-    ours_ = true;
-    return true;
+  // Fills the copy through the stream it was created with (never reopened
+  // by name): the pre-pass of step_path; false when the name is taken or
+  // the pass fails. A second fill starts the file afresh.
+  bool Fill(const std::string& step_path) {
+    if (file_ == nullptr) {
+      if (taken_) return false;
+      Remove();  // a plain copy made earlier is made again
+      file_ = win32::CreateTemporaryFile(name_.c_str());
+      if (file_ == nullptr) return false;
+      ours_ = true;
+    } else if (std::fflush(file_) != 0 || ::ftruncate(fileno(file_), 0) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
+      return false;
+    }
+    return PreProcessStepFile(step_path.c_str(), file_, name_.c_str()) == 0;
   }
   // Counts the file as ours when this run created it.
   void Claim() {
     if (!taken_ && win32::IsTemporaryFile(name_.c_str())) ours_ = true;
   }
   void Remove() {
+    Close();
     if (ours_) win32::RemoveTemporaryFile(name_.c_str());
     ours_ = false;
   }
-  bool Ours() const { return ours_; }
   // Left in the folder at the end (for debugging).
   void Keep() { kept_ = true; }
 
@@ -77,7 +86,12 @@ class TemporaryCopy {
     struct stat info {};
     return lstat(win32::ToNativePath(name.c_str()).c_str(), &info) == 0;
   }
+  void Close() {
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+  }
   std::string name_;
+  std::FILE* file_ = nullptr;
   bool taken_;
   bool ours_ = false;
   bool kept_ = false;
@@ -174,7 +188,7 @@ long STEP2VOD::Read(const std::string& step_path) {
     bool ready = false;
     if (!copy.Taken()) {
       if (two_byte) {
-        ready = copy.Create() && PreProcessStepFile(step_path.c_str(), copy.Name().c_str()) == 0;
+        ready = copy.Fill(step_path);
         if (!ready) copy.Remove();
       }
       if (!ready && options.ReadRenamedStepFile) {
@@ -231,7 +245,10 @@ long STEP2VOD::Read(const std::string& step_path) {
 
   RoseContext& toolkit = rose_context();
   UnsupportedSchemaMet = false;
-  RoseDesign* design = toolkit.readDesign(read_path);
+  // The toolkit takes only XML from an archive: Part 21 text in one goes
+  // straight to the pre-pass, which unpacks it (and bounds what it unpacks).
+  const bool zipped_part21 = !copy_in_use && STEPUtil::ZipHoldsPart21(read_path);
+  RoseDesign* design = zipped_part21 ? nullptr : toolkit.readDesign(read_path);
   if (design == nullptr) {
     // A second try on a cleaned copy: a file cut short or holding raw
     // multibyte text often reads once it has been through the pre-pass.
@@ -239,7 +256,7 @@ long STEP2VOD::Read(const std::string& step_path) {
     if (!copy.Taken()) {
       copy_in_use = true;
       read_path = copy.Name();
-      prepared = (copy.Ours() || copy.Create()) && PreProcessStepFile(step_path.c_str(), copy.Name().c_str()) == 0;
+      prepared = copy.Fill(step_path);
     }
     if (prepared) design = toolkit.readDesign(read_path);
     if (design == nullptr) {
@@ -259,6 +276,8 @@ long STEP2VOD::Read(const std::string& step_path) {
   dv_SetModelDstCadId(model, static_cast<int>(destination_id));
   dv_SetDefaultTolerance();
   ReportMessage("Translating", 1, "started translation...");
+  AssemblyLevelsLoading = 0;
+  AssemblyTooDeep = false;
   if (!options.EntityID.empty()) {
     LoadSelectedProduct(options.EntityID, file_stem);
   } else {
@@ -278,6 +297,13 @@ long STEP2VOD::Read(const std::string& step_path) {
   if (unsupported_protocol && IsModelEmpty()) {
     ReportError(model, kReadingCategory, 0, nullptr,
                 "Nothing could be read from the input STEP file: its application protocol is not supported");
+    return finish(kInputNotRead);
+  }
+
+  if (AssemblyTooDeep) {
+    const std::string text =
+        "The assembly structure is deeper than " + std::to_string(dv_MaxAssemblyDepth) + " levels";
+    ReportError(model, kReadingCategory, 0, nullptr, text.c_str());
     return finish(kInputNotRead);
   }
 

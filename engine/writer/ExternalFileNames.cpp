@@ -7,6 +7,9 @@
 
 namespace {
 
+// Longest stem in bytes: 255 less room for a unique number and an extension.
+constexpr std::size_t kLongestStem = 200;
+
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -43,6 +46,14 @@ std::string ExternalFileStem(const std::string& product_name, bool ascii) {
     if (IsRefused(static_cast<unsigned char>(c))) c = '_';
   if (stem.find_first_not_of('.') == std::string::npos) stem.assign(stem.size(), '_');
   if (IsDeviceName(stem)) stem.insert(0, "_");
+  // A file name holds at most 255 bytes: room is left for a number that
+  // makes the stem unique and for the extension. The cut never splits a
+  // UTF-8 sequence.
+  if (stem.size() > kLongestStem) {
+    std::size_t cut = kLongestStem;
+    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+    stem.resize(cut);
+  }
   return stem;
 }
 

@@ -11,7 +11,8 @@
 // folder: separators, drive colons, characters Windows refuses and control
 // characters become underscores, a stem of dots only becomes underscores, and
 // a Windows device name (con, aux, nul, com1 ..., with or without an
-// extension) gets an underscore in front.
+// extension) gets an underscore in front. A stem is cut to 200 bytes (at a
+// character boundary), so that the file name fits the file system.
 std::string ExternalFileStem(const std::string& product_name, bool ascii);
 
 // The stem made unique in the registry (lower-case stem -> next number):

@@ -2,11 +2,13 @@
 //
 // The file is written under a temporary name beside the output, rewritten
 // there, and only then renamed over the output: a failure at any step leaves
-// an earlier file of that name as it was, and the new text survives in the
-// temporary file or in the text pass's copy, whose name is reported.
+// an earlier file of that name as it was and removes the run's temporary
+// files (the text pass's copy stays at the debug levels that keep it).
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/Messages.h"
@@ -24,6 +26,11 @@ constexpr int kRenameFailed = 50;
 constexpr int kNoDesign = 60;
 constexpr int kCommentRewriteFailed = 70;
 constexpr int kTemporaryNameTaken = 80;
+constexpr int kNameTries = 100;  // temporary names tried past files left in the way
+constexpr int kCopyFailed = 2;
+constexpr int kCopyUnreadable = 10;
+constexpr int kRewriteFailed = 20;
+constexpr int kKeepCopiesLevel = 3;  // debug level from which the text pass's copy is kept
 
 // The maker's comment block: 100 bytes laid over the toolkit's banner of the
 // same size. Only the first 97 are written, so the banner's closing "*/" and
@@ -40,6 +47,23 @@ constexpr std::size_t kCommentBytesWritten = 97;
 void ReportOutputError(const std::string& text) {
   ReportError(dv_GetModel(), kOutputFileCategory, 0, nullptr, text.c_str());
 }
+
+// The text pass's copy, beside the written file: "gav2stp<pid>.stp", or when
+// a file of that name is in the way (left by an earlier run whose process
+// had the same id), the first free "gav2stp<pid>_<n>.stp".
+std::string PostPassCopyPath(std::string directory) {
+  if (!directory.empty() && directory.back() != '/' && directory.back() != '\\') directory += '/';
+  const std::string first = STEPUtil::PostPassCopyName(win32::_getpid());
+  std::string path = directory + first;
+  for (int n = 1; n < kNameTries; ++n) {
+    struct stat taken {};
+    if (::lstat(win32::ToNativePath(path.c_str()).c_str(), &taken) != 0) break;
+    path = directory + first.substr(0, first.size() - 4) + "_" + std::to_string(n) + ".stp";
+  }
+  return path;
+}
+// The copy of the last text pass, for the messages.
+std::string last_post_pass_copy;
 
 // Gives the new file the permission bits of the file it replaces.
 void KeepPermissions(const std::string& from, const std::string& to) {
@@ -72,9 +96,16 @@ int VOD2STEP::SaveDesign(const char* stem) {
   // short whatever the output's name, and apart from the text pass's copy. It
   // is claimed exclusively and registered, so that an interrupted run removes
   // it; the toolkit then writes over it.
-  design->name("gav2stp" + std::to_string(win32::_getpid()) + "_part");
-  const std::string temporary_path = design->path();
-  std::FILE* claim = win32::CreateTemporaryFile(temporary_path.c_str());
+  // A name left by an earlier run is passed over.
+  const std::string temporary_stem = "gav2stp" + std::to_string(win32::_getpid()) + "_part";
+  std::string temporary_path;
+  std::FILE* claim = nullptr;
+  for (int n = 0; claim == nullptr && n < kNameTries; ++n) {
+    design->name(temporary_stem + (n > 0 ? std::to_string(n) : std::string()));
+    temporary_path = design->path();
+    claim = win32::CreateTemporaryFile(temporary_path.c_str());
+    if (claim == nullptr && errno != EEXIST) break;
+  }
   if (claim == nullptr) {
     design->name(final_name);
     ReportOutputError("Cannot create the temporary file " + temporary_path);
@@ -90,17 +121,21 @@ int VOD2STEP::SaveDesign(const char* stem) {
     return kSaveFailed;
   }
 
+  // Whatever fails from here, the temporary file goes: the earlier output
+  // stays as it was, and the run fails.
   const int rewritten = PostProcess();
   design->name(final_name);
   if (rewritten != 0) {
-    // The text pass keeps its copy whenever the written file may be broken.
-    const std::string copy = STEPUtil::PostPassCopyName(win32::_getpid());
-    if (rewritten == 20) {
-      win32::RemoveTemporaryFile(temporary_path.c_str());
-      ReportOutputError("Cannot rewrite STEP file " + final_path + "; its text is kept in " + copy);
+    win32::RemoveTemporaryFile(temporary_path.c_str());
+    if (rewritten == kCopyFailed) {
+      ReportOutputError("Cannot rewrite STEP file " + final_path + ": the copy " + last_post_pass_copy +
+                        " cannot be made");
     } else {
-      win32::ForgetTemporaryFile(temporary_path.c_str());
-      ReportOutputError("Cannot rewrite STEP file " + final_path + "; its text is kept in " + temporary_path);
+      // The text pass keeps its copy of a text it broke off; the run made it
+      // and the run failed, so it goes too (kept for debugging only).
+      const bool copy_made = rewritten == kCopyUnreadable || rewritten == kRewriteFailed;
+      if (copy_made && Options->DebugLevel < kKeepCopiesLevel) win32::remove(last_post_pass_copy.c_str());
+      ReportOutputError("Cannot rewrite STEP file " + final_path);
     }
     return rewritten;
   }
@@ -108,8 +143,9 @@ int VOD2STEP::SaveDesign(const char* stem) {
   KeepPermissions(final_path, temporary_path);
   if (std::rename(win32::ToNativePath(temporary_path.c_str()).c_str(),
                   win32::ToNativePath(final_path.c_str()).c_str()) != 0) {
-    win32::ForgetTemporaryFile(temporary_path.c_str());
-    ReportOutputError("Cannot replace STEP file " + final_path + "; the new text is kept in " + temporary_path);
+    const int reason = errno;
+    win32::RemoveTemporaryFile(temporary_path.c_str());
+    ReportOutputError("Cannot replace STEP file " + final_path + ": " + std::strerror(reason));
     return kRenameFailed;
   }
   win32::ForgetTemporaryFile(temporary_path.c_str());
@@ -120,10 +156,12 @@ int VOD2STEP::PostProcess() {
   RoseDesign* design = CurrentDesign;
   if (design == nullptr) return kNoDesign;
   const std::string path = design->path();
+  last_post_pass_copy.clear();
   if (Options->RemoveStepEncodedStringLineFeed) {
-    const std::string copy = STEPUtil::PostPassCopyName(win32::_getpid());
-    return PostProcessStepFile(path.c_str(), copy.c_str(), Options->ModifyStepHeader, Options->ExportP28Xml,
-                               Options->DebugLevel < 3);
+    // Beside the written file: the working folder may be read-only or full.
+    last_post_pass_copy = PostPassCopyPath(design->directory());
+    return PostProcessStepFile(path.c_str(), last_post_pass_copy.c_str(), Options->ModifyStepHeader,
+                               Options->ExportP28Xml, Options->DebugLevel < kKeepCopiesLevel);
   }
   const long offset = CurrentWriterState.CommentOffset;
   if (!Options->ModifyStepHeader || offset <= 0) return 0;

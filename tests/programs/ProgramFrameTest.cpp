@@ -174,7 +174,7 @@ TEST(ProgramLogs, ATextLogThatCannotBeOpenedLeavesMessagesOnTheConsole) {
   folder.Write("a.gav", "");
   ProgramRun run = RunProgram(GAV2STEP_PATH, {"-ia.gav", "-oout.stp", "-lmissing/run.log"}, folder.path());
   EXPECT_EQ(run.exit_status, 30);
-  EXPECT_TRUE(run.HasLine("Error opening Log file missing\\run.log")) << run.console;
+  EXPECT_TRUE(run.HasLine("Error opening Log file missing\\run.log: No such file or directory")) << run.console;
   EXPECT_TRUE(run.HasLine("ERROR  : Error in reading input file")) << run.console;
 }
 

@@ -1,6 +1,5 @@
 // GAV files: extensions, the write sequence (temporary file, then rename) and the read sequence.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dravon/dravon.h"
 #include "file_replacement.hpp"
@@ -177,21 +177,30 @@ int dv_rednut() {
   if (s.read_path.empty()) return Error("no GAV file is open for reading (dv_stflrd)");
   Model& m = TheModel();
   m.Clear();
-  const int fd = ::open(s.read_path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO cannot hold the open; only a regular file is read.
+  const int fd = ::open(s.read_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return Error("cannot open " + s.read_path);
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return Error("cannot read " + s.read_path);
+    return Error("cannot read " + s.read_path + ": not a regular file");
   }
-  const std::size_t size = static_cast<std::size_t>(st.st_size);
-  void* map = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : nullptr;
+  // Read, not mapped: a file cut short by another process while it is read
+  // is a reading error, never a bus error.
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(st.st_size));
+  std::size_t size = 0;
+  while (size < bytes.size()) {
+    const ssize_t n = ::pread(fd, bytes.data() + size, bytes.size() - size, static_cast<off_t>(size));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    size += static_cast<std::size_t>(n);
+  }
   ::close(fd);
-  if (size > 0 && map == MAP_FAILED) return Error("cannot map " + s.read_path);
+  if (size != bytes.size()) return Error(s.read_path + ": the file changed while it was read");
   gav::HeaderValues header;
   std::string error;
-  const bool ok = gav::DecodeModel(static_cast<const unsigned char*>(map), size, m, header, error);
-  if (map != nullptr) ::munmap(map, size);
+  const bool ok = gav::DecodeModel(bytes.data(), size, m, header, error);
+  std::vector<unsigned char>().swap(bytes);
   if (!ok) {
     m.Clear();  // no partial model behind a failure
     return Error(s.read_path + ": damaged GAV file, " + error);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dravon/gav.h"
+#include "dravon/limits.h"
 #include "geometry.hpp"
 #include "gav_body.hpp"
 #include "gav_io.hpp"
@@ -215,10 +216,12 @@ struct Decoder : BodyContext {
     if (!r.failed()) CheckAcyclic(r, instances);
   }
 
-  // An assembly must not contain itself: one depth-first pass over the tree, without recursion.
+  // An assembly must not contain itself, nor hold a chain of assemblies deeper than
+  // dv_MaxAssemblyDepth: one depth-first pass over the tree, without recursion.
   void CheckAcyclic(Reader& r, std::size_t instances) {
     for (std::size_t i = 0; i < assemblies.size(); ++i) assemblies[i]->serial = static_cast<std::uint32_t>(i);
     std::vector<std::uint8_t> state(assemblies.size(), 0);  // 0 new, 1 on the path, 2 done
+    std::vector<int> levels(assemblies.size(), 1);          // of a done assembly: itself and the deepest below
     std::vector<std::pair<Assembly*, std::size_t>> stack;
     for (Assembly* root : assemblies) {
       if (state[root->serial] != 0) continue;
@@ -228,6 +231,12 @@ struct Decoder : BodyContext {
         auto& [a, next] = stack.back();
         if (next == a->instances.size()) {
           state[a->serial] = 2;
+          for (Instance* i : a->instances)
+            if (auto* child = As<Assembly>(i->content))
+              levels[a->serial] = std::max(levels[a->serial], levels[child->serial] + 1);
+          if (levels[a->serial] > dv_MaxAssemblyDepth)
+            return r.FailAt(instances, "assembly \"" + a->name + "\" holds a chain of assemblies deeper than " +
+                                           std::to_string(dv_MaxAssemblyDepth) + " levels");
           stack.pop_back();
           continue;
         }

@@ -1,9 +1,12 @@
 // Status log: "<name>.log" in the current folder, appended, one time-stamped line per call.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
 #include "dravon/messages.h"
+#include "win32/LogFiles.h"
 
 namespace {
 std::FILE*& LogFile() {
@@ -23,8 +26,19 @@ int dv_InitializeStatusLogFile(const char* name) {
   // The name becomes a file name in the current folder: no paths.
   if (name == nullptr || !SafeName(name)) return dv_ErrArgument;
   dv_TerminateStatusLogFile();
-  LogFile() = std::fopen((std::string(name) + ".log").c_str(), "a");
-  return LogFile() != nullptr ? dv_OK : dv_ErrIo;
+  const std::string file_name = std::string(name) + ".log";
+  LogFile() = win32::OpenLogFile(file_name.c_str(), "a");
+  if (LogFile() == nullptr) {
+    const int reason = errno;
+    const std::string text = "The status log " + file_name + " is not written: " +
+                             (reason == ELOOP   ? std::string("it is a symbolic link")
+                              : reason == ENXIO ? std::string("it is not a regular file")
+                              : reason == EPERM ? std::string("it belongs to another user")
+                                                : std::strerror(reason));
+    dv_ShowMessageString(2, 0, text.c_str());
+    return dv_ErrIo;
+  }
+  return dv_OK;
 }
 
 int dv_ShowMessageInStatusLog(const char* line) {

@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -493,10 +494,15 @@ void Assemblies(Cursor& c, File& f) {
   for (std::uint32_t p = 1; p <= n; ++p)
     if (pending[p] == 0) ready.push_back(p);
   std::size_t done = 0;
+  // Levels of an assembly: itself and its deepest chain of assemblies below, at most 1000.
+  constexpr int kMaxLevels = 1000;
+  std::vector<int> levels(n + 1, 1);
   while (!ready.empty()) {
     const std::uint32_t a = ready.back();
     ready.pop_back();
     ++done;
+    for (std::uint32_t ch : children[a]) levels[a] = std::max(levels[a], levels[ch] + 1);
+    if (levels[a] > kMaxLevels) Refuse(instances_at, "an assembly chain is deeper than the limit");
     for (std::uint32_t p : parents[a])
       if (--pending[p] == 0) ready.push_back(p);
   }

@@ -1,5 +1,6 @@
 // GAV files: write -> read round trips, and damaged files failing cleanly.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <zlib.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "dravon/dravon.h"
+#include "dravon/limits.h"
 #include "gav_file_test.hpp"
 #include "sample_model.hpp"
 
@@ -134,6 +136,45 @@ TEST_F(GavTest, TruncatedAtAnyChunkBoundaryFails) {
     EXPECT_EQ(count, 0) << "partial model left behind a failure, cut at " << cut;
     dv_free(&bodies);
   }
+}
+
+// A chain of assemblies, each holding the next, the first at the top of the model.
+void BuildAssemblyChain(int levels) {
+  static const double kIdentity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  std::vector<dv_Handle> chain(static_cast<size_t>(levels));
+  for (int i = 0; i < levels; ++i)
+    ASSERT_EQ(dv_CreateAssembly(i + 1, 0, 0, ("level " + std::to_string(i + 1)).c_str(), &chain[size_t(i)]), 0);
+  ASSERT_EQ(dv_AttachAssemblyToModel(chain[0]), 0);
+  for (int i = levels - 1; i > 0; --i) {
+    dv_Handle instance = nullptr;
+    ASSERT_EQ(dv_CreateAssemblyInstance(levels + i, chain[size_t(i)], "", kIdentity, &instance), 0);
+    ASSERT_EQ(dv_AttachAssemblyInstance(chain[size_t(i) - 1], instance), 0);
+  }
+}
+
+// The programs walk assembly trees by recursion: a chain deeper than the limit is refused
+// when read, with a message naming the limit, and so is any file but a regular one.
+TEST_F(GavTest, AssemblyChainsDeeperThanTheLimitAreRefused) {
+  for (int levels : {dv_MaxAssemblyDepth, dv_MaxAssemblyDepth + 1}) {
+    SCOPED_TRACE(levels);
+    dv_clrall();
+    BuildAssemblyChain(levels);
+    const std::string path = Path("chain.gav");
+    ASSERT_EQ(dv_stflwt(path.c_str(), 198, 0, 198001, 7, 2, 1), 0);
+    ASSERT_EQ(dv_wrtall(), 0);
+    dv_CloseNeutralFiles();
+    const bool read = Read(path) == 0;
+    EXPECT_EQ(read, levels <= dv_MaxAssemblyDepth);
+    ExpectSameVerdict(read, Bytes(path), static_cast<size_t>(levels));
+    std::string message;
+    dv_GetLastFileError(&message);
+    if (!read) {
+      EXPECT_NE(message.find("deeper than " + std::to_string(dv_MaxAssemblyDepth)), std::string::npos) << message;
+    }
+  }
+  const std::string fifo = Path("fifo.gav");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_NE(Read(fifo), 0);  // refused at once, not waiting for a writer
 }
 
 TEST_F(GavTest, DamagedHeadersAndCountsGiveClearErrors) {

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "RegularFile.h"
 #include "nubrabase/Checksum.h"
 
 static_assert(std::endian::native == std::endian::little, "the .poc codec copies little-endian values as they are");
@@ -187,9 +189,10 @@ PocReader::~PocReader() {
 
 bool PocReader::Open(const std::string& nativePath, std::string* error) {
   if (file_ != nullptr && owned_) std::fclose(file_);
-  file_ = std::fopen(nativePath.c_str(), "rb");
+  file_ = nubrabase_detail::OpenRegularFileForReading(nativePath);
   owned_ = true;
-  if (file_ == nullptr) return Fail(error, "cannot open " + nativePath);
+  if (file_ == nullptr)
+    return Fail(error, "cannot open " + nativePath + (errno == EINVAL ? ": not a regular file" : ""));
   if (std::fseek(file_, 0, SEEK_END) != 0) return Fail(error, "not a regular file");
   const long end = std::ftell(file_);
   if (end < 0) return Fail(error, "not a regular file");

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
+
+#include "RegularFile.h"
 
 namespace nbbase {
 namespace {
@@ -221,9 +221,18 @@ bool ReadProjectFile(const std::string& nativePath, ProjectData& project, std::s
     if (error != nullptr) *error = "file too large";
     return false;
   }
-  std::ifstream in(nativePath, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
+  std::FILE* in = nubrabase_detail::OpenRegularFileForReading(nativePath);
+  std::string text;
+  bool read = in != nullptr;
+  if (read) {
+    char block[4096];
+    std::size_t n = 0;
+    // A file that grew meanwhile is read just past the limit, which the parser refuses.
+    while (text.size() <= kMaxFileBytes && (n = std::fread(block, 1, sizeof block, in)) > 0) text.append(block, n);
+    read = std::ferror(in) == 0;
+    std::fclose(in);
+  }
+  if (!read) {
     if (error != nullptr) *error = "cannot read " + nativePath;
     return false;
   }

@@ -1,5 +1,6 @@
 // The .poc and .nbprojx formats: round trips, and every damaged file refused.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -174,4 +175,18 @@ TEST(ProjectFormat, DamagedFilesFailWithTheLine) {
   ProjectData p;
   EXPECT_TRUE(ParseProject(head + "end\n", p, nullptr));
   EXPECT_TRUE(ParseProject(head + " \t \n# note\r\nend\n\n", p, nullptr));
+}
+
+// A FIFO named as a cloud or a project is refused at once: reading it would
+// wait for a writer and hold the host.
+TEST(FileFormats, AFifoIsRefusedWithoutWaiting) {
+  TestFolder folder;
+  const std::string fifo = (folder.path() / "cloud.poc").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::uint64_t points = 0;
+  std::string error;
+  EXPECT_FALSE(ReadAll(fifo, points, error));
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+  ProjectData project;
+  EXPECT_FALSE(ReadProjectFile(fifo, project, &error));
 }

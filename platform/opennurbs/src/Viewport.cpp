@@ -112,6 +112,11 @@ bool ON_Viewport::GetFrustumAspect(double* aspect) const {
 
 bool ON_Viewport::SetScreenPort(int left, int right, int bottom, int top, int near_z, int far_z) {
   if (left == right || bottom == top) return false;
+  // Widths, heights and centres are taken in int: every coordinate stays
+  // within half of its range, so no sum or difference overflows.
+  constexpr int kLargest = 0x3FFFFFFF;
+  for (int v : {left, right, bottom, top, near_z, far_z})
+    if (v < -kLargest || v > kLargest) return false;
   m_port_left = left, m_port_right = right, m_port_bottom = bottom, m_port_top = top;
   m_port_near = near_z, m_port_far = far_z;
   return true;
@@ -250,6 +255,8 @@ bool ON_Viewport::Read(ON_BinaryArchive& archive) {
   for (int& v : port) ok = ok && archive.ReadInt(&v);
   ok = ok && archive.ReadPoint(target);
   if (!ok) return false;
+  // Checked as a number: an enum never holds a value it does not name.
+  if (projection != ON::parallel_view && projection != ON::perspective_view) return false;
   // Everything through the setters: a damaged record never yields a viewport
   // they would refuse. Direction and up are checked as a pair: set one at a
   // time, a camera looking along the default up (a front view) would be

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+
+#include "opennurbs/BinaryArchive.h"
 
 namespace {
 
@@ -174,6 +177,48 @@ TEST(Viewport, RefusesImpossibleSettings) {
   EXPECT_FALSE(vp.FrustumCenterPoint(1).IsValid());
   EXPECT_TRUE(vp.SetCameraUp({0, 1, 0}));
   EXPECT_TRUE(vp.IsValid());
+}
+
+// A viewport record as Write lays it out, with a chosen projection number and
+// screen port.
+std::vector<unsigned char> ViewportRecord(int projection, const int (&port)[6]) {
+  ON_BufferArchive archive;
+  bool ok = archive.Write3dmChunkVersion(1, 0) && archive.WriteInt(projection);
+  ok = ok && archive.WritePoint({0, 0, 10}) && archive.WriteVector({0, 0, -1}) && archive.WriteVector({0, 1, 0});
+  const double frustum[6] = {-1, 1, -1, 1, 1, 100};
+  ok = ok && archive.WriteDouble(6, frustum);
+  for (int v : port) ok = ok && archive.WriteInt(v);
+  EXPECT_TRUE(ok && archive.WritePoint({0, 0, 0}));
+  return archive.Buffer();
+}
+
+// Damaged records: a projection the enum does not name, and screen ports
+// whose width or centre would overflow an int.
+TEST(Viewport, ReadRefusesProjectionsAndPortsOutOfRange) {
+  struct Case {
+    int projection;
+    int port[6];
+    bool accepted;
+  };
+  const Case cases[] = {
+      {1, {0, 800, 600, 0, 0, 255}, true},
+      {2, {0, 800, 600, 0, 0, 255}, true},
+      {0, {0, 800, 600, 0, 0, 255}, false},
+      {7, {0, 800, 600, 0, 0, 255}, false},
+      {-1, {0, 800, 600, 0, 0, 255}, false},
+      {1, {INT_MIN, INT_MAX, 600, 0, 0, 255}, false},
+      {1, {0, 800, INT_MAX, INT_MAX - 1, 0, 255}, false},
+      {1, {0, 800, 600, 0, INT_MIN, INT_MAX}, false},
+  };
+  for (const Case& c : cases) {
+    const std::vector<unsigned char> record = ViewportRecord(c.projection, c.port);
+    ON_BufferArchive archive(record.data(), record.size());
+    ON_Viewport vp;
+    EXPECT_EQ(vp.Read(archive), c.accepted) << "projection " << c.projection << ", port " << c.port[0];
+    if (c.accepted) {
+      EXPECT_EQ(vp.ScreenPortWidth(), 800);
+    }
+  }
 }
 
 }  // namespace

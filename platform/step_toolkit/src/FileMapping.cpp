@@ -112,7 +112,8 @@ bool readWhole(int fd, size_t size, std::string& out) {
 }  // namespace
 
 FileMapping::FileMapping(const std::string& path) {
-  m_fd = ::open(rose_file::nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: a FIFO is refused below rather than waited on.
+  m_fd = ::open(rose_file::nativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (m_fd < 0) {
     m_error = std::strerror(errno);
     return;

@@ -814,6 +814,8 @@ struct RoseP21Reader::Parser {
   }
 
   bool run() {
+    // A UTF-8 byte-order mark before the first keyword is allowed.
+    if (end - p >= 3 && std::string_view(p, 3) == "\xEF\xBB\xBF") p += 3;
     skipSpace();
     if (!atKeyword("ISO-10303-21")) fail(p, "not an ISO 10303-21 file (no ISO-10303-21; at the start)");
     p += 12;

@@ -37,7 +37,7 @@ FILE* open(const std::string& path, const char* mode) {
   std::string m = mode;
   // Text mode has no meaning here; "rt" is accepted as "r".
   m.erase(std::remove(m.begin(), m.end(), 't'), m.end());
-  return std::fopen(nativePath(path).c_str(), m.c_str());
+  return win32::fopen(path.c_str(), m.c_str());
 }
 
 }  // namespace rose_file

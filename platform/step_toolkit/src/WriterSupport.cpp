@@ -1,6 +1,7 @@
 #include "WriterSupport.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 
 #include "step_toolkit/RoseContext.h"
+#include "win32/Files.h"
 
 namespace rose_write {
 void assignNumbers(RoseDesign& design) {
@@ -41,16 +43,35 @@ bool writeFile(const std::string& path, const std::string& target, const std::fu
   const bool replacing = ::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
   std::string temp;
   int fd = -1;
-  for (unsigned n = 0; n < 1000 && fd < 0; ++n) {
-    temp = target + ".tmp" + std::to_string(::getpid()) + (n ? "." + std::to_string(n) : "");
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
+  {
+    // Registered as soon as it exists, so that an interrupted run removes it:
+    // the signals that would interrupt wait until then.
+    sigset_t handled, saved;
+    sigemptyset(&handled);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&handled, signal_number);
+    ::pthread_sigmask(SIG_BLOCK, &handled, &saved);
+    for (unsigned n = 0; n < 1000 && fd < 0; ++n) {
+      temp = target + ".tmp" + std::to_string(::getpid()) + (n ? "." + std::to_string(n) : "");
+      fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd >= 0 && !win32::RegisterNativeTemporaryFile(temp.c_str())) {
+      ::close(fd);
+      ::unlink(temp.c_str());
+      fd = -1;
+    }
+    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
   }
+  // Removes the temporary file and takes it off the table.
+  auto drop = [&temp] {
+    ::unlink(temp.c_str());
+    win32::ForgetNativeTemporaryFile(temp.c_str());
+  };
   FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "wb");
   if (!f) {
     if (fd >= 0) {
       ::close(fd);
-      ::unlink(temp.c_str());
+      drop();
     }
     RoseContext::instance().error(ROSE_ERROR, "Cannot create %s", path.c_str());
     return false;
@@ -64,10 +85,11 @@ bool writeFile(const std::string& path, const std::string& target, const std::fu
   ok = std::fclose(f) == 0 && ok;
   std::string why;
   if (ok) ok = finish(temp, why);
+  if (ok) win32::ForgetNativeTemporaryFile(temp.c_str());  // renamed or removed by finish
   // A finish that makes the file anew (an archive) gets the mode too.
   if (ok && replacing) ::chmod(target.c_str(), replaced.st_mode & 07777);
   if (!ok) {
-    ::unlink(temp.c_str());
+    drop();
     RoseContext::instance().error(ROSE_ERROR, "Cannot write %s%s%s", path.c_str(), why.empty() ? "" : ": ",
                                   why.c_str());
   }

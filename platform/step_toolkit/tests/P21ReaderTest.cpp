@@ -177,6 +177,13 @@ TEST(P21Reader, ToleratesSeveralDataSectionsAndTextAfterTheEnd) {
   EXPECT_EQ(rose_cast<stp_vector>(r.design->instances()[1])->orientation(), r.design->instances()[0]);
 }
 
+TEST(P21Reader, AByteOrderMarkBeforeTheFirstKeywordIsNoError) {
+  RoseReadResult r = readText("\xEF\xBB\xBF" + p21("#1=DIRECTION('',(1.,0.,0.));"));
+  ASSERT_TRUE(r.design) << r.firstError;
+  EXPECT_EQ(r.errors, 0u) << r.firstError;
+  EXPECT_EQ(r.design->instanceCount(), 1u);
+}
+
 TEST(P21Reader, DanglingReferencesReadAsNull) {
   step_test::QuietReporter quiet;
   RoseReadResult r = readText(p21("#1=VECTOR('',#99,1.);\n#2=GEOMETRIC_SET('',(#1,#98));"));

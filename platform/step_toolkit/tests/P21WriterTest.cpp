@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -223,6 +225,31 @@ TEST_F(P21Writer, ProgressHookAndFailuresAreReported) {
   EXPECT_FALSE(std::filesystem::exists(dir / "stopped.stp"));  // no partial file left behind
   design->directory((dir / "no" / "such" / "folder").string());
   EXPECT_FALSE(design->save());
+}
+
+// A signal that ends the process while a file is written removes the
+// temporary file the writer made beside the target.
+TEST_F(P21Writer, AnInterruptedSaveLeavesNoTemporaryFile) {
+  for (int i = 0; i < 250; ++i) stp_direction::create();
+  TestFolder folder;
+  design->directory(folder.path().string());
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    static int raised;
+    raised = signal_number;
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      RoseContext::instance().writeProgressHook([](RoseOutputStream*, int) { return raise(raised); });
+      design->save();
+      _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 0);
+  }
 }
 
 // Saving over an existing file keeps its permission bits, and the temporary

@@ -1,4 +1,5 @@
 #include "win32/Files.h"
+#include "win32/LogFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,13 +42,73 @@ std::string ToNativePath(const char* path) {
 
 std::FILE* fopen(const char* path, const char* mode) {
   if (path == nullptr || mode == nullptr) return nullptr;
-  std::FILE* file = std::fopen(ToNativePath(path).c_str(), mode);
-  if (file == nullptr) return nullptr;
-  struct stat info {};
-  if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-    std::fclose(file);
-    errno = EISDIR;
+  // The C library's modes, opened without blocking (a FIFO would wait for a
+  // peer) and without truncating, so that the file is checked first.
+  const bool update = std::strchr(mode, '+') != nullptr;
+  int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  bool truncate = false;
+  switch (mode[0]) {
+    case 'r': flags |= update ? O_RDWR : O_RDONLY; break;
+    case 'w':
+      flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT;
+      truncate = true;
+      break;
+    case 'a': flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+    default: errno = EINVAL; return nullptr;
+  }
+  if (std::strchr(mode, 'x') != nullptr) flags |= O_EXCL;
+  const int fd = open(ToNativePath(path).c_str(), flags, 0666);
+  if (fd < 0) {
+    if (errno == ENXIO) errno = EINVAL;  // a FIFO without a reader
     return nullptr;
+  }
+  struct stat info {};
+  int refused = 0;
+  if (fstat(fd, &info) != 0)
+    refused = errno;
+  else if (S_ISDIR(info.st_mode))
+    refused = EISDIR;  // as on Windows
+  else if (!S_ISREG(info.st_mode))
+    refused = EINVAL;  // only regular files are read and written
+  else if (fcntl(fd, F_SETFL, flags & O_APPEND) != 0 || (truncate && ftruncate(fd, 0) != 0))
+    refused = errno;
+  std::string fdopen_mode(1, mode[0]);
+  if (update) fdopen_mode += '+';
+  std::FILE* file = refused == 0 ? fdopen(fd, fdopen_mode.c_str()) : nullptr;
+  if (file == nullptr) {
+    if (refused == 0) refused = errno;
+    close(fd);
+    errno = refused;
+  }
+  return file;
+}
+
+std::FILE* OpenLogFile(const char* path, const char* mode) {
+  if (path == nullptr || mode == nullptr || (mode[0] != 'a' && mode[0] != 'w')) return nullptr;
+  const bool append = mode[0] == 'a';
+  const std::string native = ToNativePath(path);
+  if (native.empty()) return nullptr;
+  const int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                                          (append ? O_APPEND : 0), 0666);
+  if (fd < 0) {
+    if (errno == ENXIO || errno == EWOULDBLOCK) errno = ENXIO;
+    return nullptr;
+  }
+  struct stat info {};
+  int refused = 0;
+  if (fstat(fd, &info) != 0)
+    refused = errno;
+  else if (!S_ISREG(info.st_mode))
+    refused = ENXIO;
+  else if (info.st_uid != geteuid())
+    refused = EPERM;
+  else if (fcntl(fd, F_SETFL, append ? O_APPEND : 0) != 0 || (!append && ftruncate(fd, 0) != 0))
+    refused = errno;
+  std::FILE* file = refused == 0 ? fdopen(fd, append ? "a" : "w") : nullptr;
+  if (file == nullptr) {
+    if (refused == 0) refused = errno;
+    close(fd);
+    errno = refused;
   }
   return file;
 }
@@ -104,11 +165,11 @@ bool CopyFileA(const char* existing_path, const char* new_path, bool fail_if_exi
   if (existing_path == nullptr || new_path == nullptr) return false;
   const std::string source = ToNativePath(existing_path);
   const std::string target = ToNativePath(new_path);
-  const int from = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  const int from = open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (from < 0) return false;
   struct stat source_info {};
   struct stat target_info {};
-  if (fstat(from, &source_info) != 0 || S_ISDIR(source_info.st_mode) ||
+  if (fstat(from, &source_info) != 0 || !S_ISREG(source_info.st_mode) ||
       // Truncating the target would destroy the source.
       (stat(target.c_str(), &target_info) == 0 && target_info.st_dev == source_info.st_dev &&
        target_info.st_ino == source_info.st_ino)) {

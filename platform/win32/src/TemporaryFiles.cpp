@@ -172,10 +172,10 @@ std::FILE* CreateTemporaryFile(const char* path) {
 
 bool CopyToTemporaryFile(const char* existing_path, const char* new_path) {
   if (existing_path == nullptr || new_path == nullptr) return false;
-  const int from = open(ToNativePath(existing_path).c_str(), O_RDONLY | O_CLOEXEC);
+  const int from = open(ToNativePath(existing_path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (from < 0) return false;
   struct stat info {};
-  if (fstat(from, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (fstat(from, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(from);
     return false;
   }

@@ -1,6 +1,10 @@
 #include "win32/Files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +13,7 @@
 
 #include "ScopedLocale.h"
 #include "TestFolder.h"
+#include "win32/LogFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -214,6 +219,68 @@ TEST_F(FilesTest, SameFileComparesFilesNotSpellings) {
   }
   const std::string absolute = (root_ / "in.stp").string();
   EXPECT_TRUE(win32::IsSameFile(absolute.c_str(), "in.stp"));
+}
+
+// Only regular files open, and the open never waits: a FIFO without a peer
+// would hold a reader or a writer for ever. "w" empties a file only once it
+// is known to be a regular one.
+TEST_F(FilesTest, OnlyRegularFilesOpenAndAFifoIsNeverWaitedOn) {
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  for (const char* mode : {"r", "rb", "r+", "w", "wb", "a", "a+"}) {
+    SCOPED_TRACE(mode);
+    errno = 0;
+    EXPECT_EQ(win32::fopen("fifo", mode), nullptr);
+    EXPECT_EQ(errno, EINVAL);
+  }
+  EXPECT_EQ(win32::fopen(".", "r"), nullptr);
+  EXPECT_FALSE(win32::CopyFileA("fifo", "copy", false));
+  EXPECT_FALSE(win32::CopyToTemporaryFile("fifo", "copy"));
+  EXPECT_FALSE(fs::exists(root_ / "copy"));
+
+  Write(root_ / "text", "kept");
+  std::FILE* appended = win32::fopen("text", "a");
+  ASSERT_NE(appended, nullptr);
+  std::fputs(" and more", appended);
+  std::fclose(appended);
+  EXPECT_EQ(Read(root_ / "text"), "kept and more");
+  std::FILE* emptied = win32::fopen("text", "wb");
+  ASSERT_NE(emptied, nullptr);
+  std::fclose(emptied);
+  EXPECT_EQ(Read(root_ / "text"), "");
+}
+
+// A log is never written through a link or into a FIFO; an existing log of
+// this user is appended to or emptied as asked.
+TEST_F(FilesTest, LogFilesOpenOnlyTheUsersRegularFiles) {
+  ASSERT_EQ(::mkfifo("fifo.log", 0600), 0);
+  fs::create_symlink("victim.log", root_ / "link.log");
+  errno = 0;
+  EXPECT_EQ(win32::OpenLogFile("fifo.log", "a"), nullptr);
+  EXPECT_EQ(errno, ENXIO);
+  errno = 0;
+  EXPECT_EQ(win32::OpenLogFile("link.log", "w"), nullptr);
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_FALSE(fs::exists(root_ / "victim.log"));
+
+  Write(root_ / "run.log", "first\n");
+  std::FILE* log = win32::OpenLogFile("run.log", "a");
+  ASSERT_NE(log, nullptr);
+  std::fputs("second\n", log);
+  std::fclose(log);
+  EXPECT_EQ(Read(root_ / "run.log"), "first\nsecond\n");
+  log = win32::OpenLogFile("run.log", "w");
+  ASSERT_NE(log, nullptr);
+  std::fclose(log);
+  EXPECT_EQ(Read(root_ / "run.log"), "");
+
+  // Only root can give a file away.
+  if (::geteuid() == 0 && ::chown("run.log", 65534, 65534) == 0) {
+    Write(root_ / "run.log", "theirs");
+    errno = 0;
+    EXPECT_EQ(win32::OpenLogFile("run.log", "w"), nullptr);
+    EXPECT_EQ(errno, EPERM);
+    EXPECT_EQ(Read(root_ / "run.log"), "theirs");
+  }
 }
 
 TEST_F(FilesTest, CurrentDirectory) {

@@ -12,6 +12,7 @@
 #include "TestFolder.h"
 #include "core/LineStream.h"
 #include "core/StepFilePasses.h"
+#include "core/ZipEntryInput.h"
 #include "step_toolkit/step_toolkit.h"
 
 namespace {
@@ -171,6 +172,12 @@ TEST(PreProcessStepFile, UnpacksZipArchives) {
   EXPECT_EQ(folder.Read(out), text);
   EXPECT_FALSE(std::filesystem::exists(out + ".unzipped"));
 
+  // Only Part 21 text in an archive goes to the pre-pass; XML goes to the toolkit.
+  EXPECT_TRUE(STEPUtil::ZipHoldsPart21(zipped));
+  EXPECT_TRUE(STEPUtil::ZipHoldsPart21(folder.Write("bom.stpZ", ZipArchive({{"a.stp", "\xEF\xBB\xBF \n" + text}}))));
+  EXPECT_FALSE(STEPUtil::ZipHoldsPart21(folder.Write("xml.stpZ", ZipArchive({{"a.stpx", "<?xml version=\"1.0\"?>"}}))));
+  EXPECT_FALSE(STEPUtil::ZipHoldsPart21(folder.Write("plain.stp", text)));
+
   const std::string empty_entry = folder.Write("empty.stpZ", ZipArchive({{"part.stp", ""}}));
   EXPECT_EQ(PreProcessStepFile(empty_entry.c_str(), out.c_str()), 50);
   const std::string no_entry = folder.Write("none.stpZ", ZipArchive({{"folder/", ""}}));
@@ -187,9 +194,10 @@ TEST(PreProcessStepFile, UnpacksZipArchives) {
   EXPECT_FALSE(std::filesystem::exists(out + ".unzipped"));
 }
 
-// An archive that unpacks to far more than its size (a zip bomb) stops at the
-// limit with a message naming it; the text is streamed into the output, so no
-// unpacked copy is ever written beside it.
+// An archive that unpacks to far more than its size (a zip bomb) is refused
+// with a message naming the limit before anything is unpacked (one whose
+// entry understates its size stops at the limit); the text is streamed into
+// the output, so no unpacked copy is ever written beside it.
 TEST(PreProcessStepFile, ArchivesUnpackOnceAndNoFurtherThanTheLimit) {
   TestFolder folder;
   std::string blanks;
@@ -200,7 +208,8 @@ TEST(PreProcessStepFile, ArchivesUnpackOnceAndNoFurtherThanTheLimit) {
   MessageCapture messages;
   EXPECT_EQ(PreProcessStepFile(bomb.c_str(), out.c_str()), 30);
   EXPECT_NE(messages.Text().find("200 times the size of the archive"), std::string::npos) << messages.Text();
-  EXPECT_LE(std::filesystem::file_size(out), std::filesystem::file_size(bomb) * 200);
+  // The entry says how large it is: nothing is unpacked at all.
+  EXPECT_EQ(std::filesystem::file_size(out), 0u);
 
   const std::string fine =
       folder.Write("fine.stpZ", ZipArchive({{"part.stp", kHead + blanks.substr(0, 50000) + kTail}}));

@@ -2,6 +2,7 @@
 // placements, visibility, the product-name filter, referenced files that are
 // missing or reference each other, and designs without products.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <string>
@@ -253,6 +254,19 @@ TEST_F(ProductLoading, MissingReferencedFileIsReportedAndTheRestRead) {
   EXPECT_EQ(children[1].element, "B");       // the part's own shape
   // The external file's root is no top-level assembly of its own.
   EXPECT_EQ(Tops().size(), 1u);
+}
+
+// A FIFO named as a referenced file is not waited on: it is a file that
+// cannot be read, whose place an empty part named after it takes.
+TEST_F(ProductLoading, AReferencedFifoIsNotRead) {
+  ASSERT_EQ(::mkfifo(folder_.Path("fifo.stp").c_str(), 0600), 0);
+  const std::string path = folder_.Write(
+      "main.stp", StepFile(std::string(kContexts) + Product(10, "TOP") + Product(50, "B") +
+                           Usage(40, 10, 50, "ub", 2, 0, 0) + Document(70, 50, "fifo.stp")));
+  ASSERT_EQ(Read(path), 0);
+  const std::vector<Placed> children = Children(Tops().at(0));
+  ASSERT_EQ(children.size(), 1u);
+  EXPECT_EQ(children[0].element, "fifo.stp");
 }
 
 TEST_F(ProductLoading, ReferenceCycleStopsWithAWarning) {

@@ -48,6 +48,9 @@ TEST(ExternalFileNames, StemsStayPlainFileNamesInsideTheFolder) {
   EXPECT_EQ(japanese.find('\\'), std::string::npos) << japanese;
   EXPECT_EQ(japanese.find('/'), std::string::npos) << japanese;
   EXPECT_FALSE(japanese.empty());
+  // A long name is cut to a stem a file name can hold, never inside a character.
+  EXPECT_EQ(ExternalFileStem(std::string(400, 'n'), false), std::string(200, 'n'));
+  EXPECT_EQ(ExternalFileStem(std::string(199, 'n') + "\xE9\x83\xA8", false), std::string(199, 'n'));
 }
 
 TEST(ExternalFileNames, StemsAreUniqueWithoutRegardToCase) {

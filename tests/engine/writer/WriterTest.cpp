@@ -217,34 +217,28 @@ TEST(WriterRecords, OrderingsColoursAndDistances) {
   EXPECT_EQ(PointDistance(v, nullptr), 0.0);
 }
 
-// The text pass cannot make its copy: the run fails, the earlier file stays,
-// and the new text is kept under the temporary name it was written to.
-TEST(WriterSaving, FailedRewriteKeepsBothFiles) {
+// Files left under the names of the temporary file and of the text pass's
+// copy (by an earlier run whose process had the same id) are passed over and
+// left alone. Both temporary files are made beside the output, not in the
+// working folder, and none is left behind.
+TEST(WriterSaving, NamesInTheWayArePassedOverAndNothingIsLeft) {
   TestFolder folder;
   WorkingFolder inside(folder.path());
   dv_clrall();
   const std::string pid = std::to_string(getpid());
-  folder.Write("gav2stp" + pid + ".stp", "in the way\n");
-  folder.Write("out.stp", "earlier\n");
+  std::filesystem::create_directory(folder / "out");
+  folder.Write("out/gav2stp" + pid + ".stp", "in the way\n");
+  folder.Write("out/gav2stp" + pid + "_part.stp", "in the way too\n");
+  folder.Write("out/part.stp", "earlier\n");
   ko_QnGavToStepOpt options;
   {
     VOD2STEP writer(&options, nullptr, nullptr);
-    EXPECT_EQ(writer.Write("out.stp"), 40);
+    EXPECT_EQ(writer.Write("out/part.stp"), 0);
   }
-  EXPECT_EQ(folder.Read("out.stp"), "earlier\n");
-  EXPECT_EQ(folder.Read("gav2stp" + pid + ".stp"), "in the way\n");
-  const std::string kept = folder.Read("gav2stp" + pid + "_part.stp");
-  EXPECT_NE(kept.find("FILE_SCHEMA (('AUTOMOTIVE_DESIGN'));"), std::string::npos);
-  EXPECT_EQ(kept.find("PRODUCT("), std::string::npos) << "an empty model gives no products";
-
-  // Once the way is clear, the same run replaces the earlier file.
-  std::filesystem::remove(folder / ("gav2stp" + pid + ".stp"));
-  std::filesystem::remove(folder / ("gav2stp" + pid + "_part.stp"));
-  {
-    VOD2STEP writer(&options, nullptr, nullptr);
-    EXPECT_EQ(writer.Write("out.stp"), 0);
-  }
-  EXPECT_NE(folder.Read("out.stp").find("Created by Koravel Co. Ltd."), std::string::npos);
+  EXPECT_NE(folder.Read("out/part.stp").find("Created by Koravel Co. Ltd."), std::string::npos);
+  EXPECT_EQ(folder.Read("out/gav2stp" + pid + ".stp"), "in the way\n");
+  EXPECT_EQ(folder.Read("out/gav2stp" + pid + "_part.stp"), "in the way too\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "out"), {}), 3);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 

@@ -1,0 +1,206 @@
+// What the programs do when the files around them are hostile: an output that
+// is the input, FIFOs and links where files are expected, a folder that takes
+// no new file, assembly chains deeper than any walk may go.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ProgramRunner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ProgramRun;
+using testing_support::RunProgram;
+using testing_support::ScratchFolder;
+
+const std::string kBlock = std::string(EXAMPLES_DIR) + "/block.stp";
+// A run that would wait on a FIFO is ended by this program: exit 124.
+const std::string kTimeout = "/usr/bin/timeout";
+
+std::string Contents(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// A GAV file of the block, made by STEP2gav.
+void MakeGav(const ScratchFolder& folder, const std::string& name) {
+  fs::copy_file(kBlock, folder / "source.stp");
+  ASSERT_EQ(RunProgram(STEP2GAV_PATH, {"-isource.stp", "-o" + name}, folder.path()).exit_status, 0);
+  fs::remove(folder / "source.stp");
+  fs::remove(folder / "STEP2GAV.log");
+}
+
+struct SameFileCase {
+  const char* name;
+  bool gav_to_step;
+  std::vector<std::string> arguments;
+  std::string shown;  // the output as the message gives it
+};
+
+void PrintTo(const SameFileCase& c, std::ostream* out) { *out << c.name; }
+
+class OutputIsTheInput : public ::testing::TestWithParam<SameFileCase> {};
+
+// However spelt, an output that is the input is refused with the output-name
+// code before anything is opened: the input stays, no log is made.
+TEST_P(OutputIsTheInput, IsRefusedAndNothingIsTouched) {
+  const SameFileCase& c = GetParam();
+  ScratchFolder folder;
+  if (c.gav_to_step) {
+    MakeGav(folder, "g.stp");
+  } else {
+    fs::copy_file(kBlock, folder / "a.stp");
+  }
+  fs::create_directory(folder / "sub");
+  fs::create_symlink(c.gav_to_step ? "g.stp" : "a.stp", folder / "link.stp");
+  const fs::path input = folder / (c.gav_to_step ? "g.stp" : "a.stp");
+  const std::string before = Contents(input);
+  const std::set<std::string> names = Names(folder.path());
+  ProgramRun run = RunProgram(c.gav_to_step ? GAV2STEP_PATH : STEP2GAV_PATH, c.arguments, folder.path());
+  EXPECT_EQ(run.exit_status, 210) << run.console;
+  EXPECT_TRUE(run.HasLine("ERROR  : Output file name is the name of the input file: " + c.shown)) << run.console;
+  EXPECT_EQ(Contents(input), before);
+  EXPECT_EQ(Names(folder.path()), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothPrograms, OutputIsTheInput,
+    ::testing::Values(SameFileCase{"SameName", false, {"-ia.stp", "-oa.stp"}, "a.stp"},
+                      SameFileCase{"DotSlash", false, {"-ia.stp", "-o./a.stp"}, "./a.stp"},
+                      SameFileCase{"ThroughAFolder", false, {"-ia.stp", "-osub/../a.stp"}, "sub/../a.stp"},
+                      SameFileCase{"ThroughALink", false, {"-ilink.stp", "-oa.stp"}, "a.stp"},
+                      SameFileCase{"G_SameName", true, {"-ig.stp", "-og.stp"}, "g.stp"},
+                      SameFileCase{"G_WithoutExtension", true, {"-ig.stp", "-og"}, "g"}),
+    [](const ::testing::TestParamInfo<SameFileCase>& info) { return std::string(info.param.name); });
+
+// A FIFO where a file is expected is refused at once with a message; it never
+// holds the run. The output and the input stop the run; a log is left out.
+TEST(ProgramHazards, AFifoIsNeverWaitedOn) {
+  struct Case {
+    const char* name;
+    bool gav_to_step;
+    std::vector<std::string> arguments;
+    const char* fifo;
+    int exit_code;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"output", false, {"-iin.stp", "-ofifo.gav"}, "fifo.gav", 99, "ERROR  : Cannot open output file"},
+      {"G_output", true, {"-iin.gav", "-ofifo.stp"}, "fifo.stp", 99, "ERROR  : Cannot open output file"},
+      {"text log", false, {"-iin.stp", "-oout.gav", "-lfifo.log"}, "fifo.log", 0,
+       "Error opening Log file fifo.log: it is not a regular file"},
+      {"status log", false, {"-iin.stp", "-oout.gav"}, "STEP2GAV.log", 0,
+       "WARNING: The status log STEP2GAV.log is not written: it is not a regular file"},
+      {"G_status log", true, {"-iin.gav", "-oout.stp"}, "GAV2STEP.log", 0,
+       "WARNING: The status log GAV2STEP.log is not written: it is not a regular file"},
+      {"G_input", true, {"-ififo.gav", "-oout.stp"}, "fifo.gav", 130, "ERROR  : Input file is not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    if (c.gav_to_step) {
+      MakeGav(folder, "in.gav");
+    } else {
+      fs::copy_file(kBlock, folder / "in.stp");
+    }
+    ASSERT_EQ(::mkfifo((folder / c.fifo).c_str(), 0600), 0);
+    std::vector<std::string> arguments = {"60", c.gav_to_step ? GAV2STEP_PATH : STEP2GAV_PATH};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    ProgramRun run = RunProgram(kTimeout, arguments, folder.path());
+    EXPECT_EQ(run.exit_status, c.exit_code) << run.console;
+    EXPECT_TRUE(run.HasLine(c.line)) << "missing \"" << c.line << "\" in:\n" << run.console;
+    EXPECT_TRUE(fs::is_fifo(folder / c.fifo));
+  }
+}
+
+// The status log and the text log are never written through a planted link.
+TEST(ProgramHazards, LogsAreNotWrittenThroughALink) {
+  ScratchFolder folder;
+  fs::copy_file(kBlock, folder / "in.stp");
+  fs::create_symlink("victim-status.txt", folder / "STEP2GAV.log");
+  fs::create_symlink("victim-log.txt", folder / "run.log");
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-iin.stp", "-oout.gav", "-lrun.log"}, folder.path());
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_TRUE(run.HasLine("WARNING: The status log STEP2GAV.log is not written: it is a symbolic link")) << run.console;
+  EXPECT_TRUE(run.HasLine("Error opening Log file run.log: it is a symbolic link")) << run.console;
+  EXPECT_FALSE(fs::exists(folder / "victim-status.txt"));
+  EXPECT_FALSE(fs::exists(folder / "victim-log.txt"));
+  EXPECT_TRUE(fs::is_regular_file(folder / "out.gav"));
+}
+
+// An existing output in a folder that takes no new file fails the up-front
+// check, not the run after the whole translation. Root may write anywhere:
+// the run then drops to an unprivileged user.
+TEST(ProgramHazards, AReadOnlyOutputFolderFailsTheFileCheck) {
+  ScratchFolder folder;
+  fs::copy_file(kBlock, folder / "in.stp");
+  fs::create_directory(folder / "out");
+  std::ofstream(folder / "out" / "part.gav") << "earlier";
+  fs::permissions(folder / "out" / "part.gav", fs::perms::all);
+  fs::permissions(folder / "out", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(folder.path(), fs::perms::all);
+  std::string program = STEP2GAV_PATH;
+  std::vector<std::string> arguments = {"-iin.stp", "-oout/part.gav"};
+  if (geteuid() == 0) {
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "running as root without setpriv";
+    arguments.insert(arguments.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", program});
+    program = "/usr/bin/setpriv";
+  }
+  ProgramRun run = RunProgram(program, arguments, folder.path());
+  fs::permissions(folder / "out", fs::perms::all);
+  EXPECT_EQ(run.exit_status, 99) << run.console;
+  EXPECT_TRUE(run.HasLine("ERROR  : Cannot open output file")) << run.console;
+  EXPECT_EQ(Contents(folder / "out" / "part.gav"), "earlier");
+}
+
+// A chain of product definitions, each the assembly of the next.
+std::string AssemblyChain(int levels) {
+  std::string text =
+      "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
+      "FILE_SCHEMA(('AUTOMOTIVE_DESIGN'));\nENDSEC;\nDATA;\n"
+      "#1=APPLICATION_CONTEXT('automotive design');\n#2=PRODUCT_CONTEXT('',#1,'mechanical');\n"
+      "#3=PRODUCT_DEFINITION_CONTEXT('part definition',#1,'design');\n";
+  for (int i = 1; i <= levels + 1; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string at = std::to_string(10 * i);
+    text += "#" + at + "1=PRODUCT('p" + n + "','p" + n + "','',(#2));\n";
+    text += "#" + at + "2=PRODUCT_DEFINITION_FORMATION('','',#" + at + "1);\n";
+    text += "#" + at + "3=PRODUCT_DEFINITION('d" + n + "','',#" + at + "2,#3);\n";
+    if (i > 1)
+      text += "#" + at + "4=NEXT_ASSEMBLY_USAGE_OCCURRENCE('u" + n + "','','',#" + std::to_string(10 * (i - 1)) +
+              "3,#" + at + "3,$);\n";
+  }
+  return text + "ENDSEC;\nEND-ISO-10303-21;\n";
+}
+
+// Assemblies are walked by recursion: a chain of the kernel's limit (1000
+// levels) is read, a deeper one is refused with a message, never a crash.
+TEST(ProgramHazards, AssemblyChainsDeeperThanTheLimitAreRefused) {
+  ScratchFolder folder;
+  folder.Write("limit.stp", AssemblyChain(1000));
+  folder.Write("deeper.stp", AssemblyChain(1001));
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-ideeper.stp", "-odeeper.gav"}, folder.path());
+  EXPECT_EQ(run.exit_status, 30) << run.console;
+  EXPECT_TRUE(run.HasLine("ERROR  : The assembly structure is deeper than 1000 levels")) << run.console;
+  EXPECT_FALSE(fs::exists(folder / "deeper.gav"));
+
+  run = RunProgram(STEP2GAV_PATH, {"-ilimit.stp", "-olimit.gav"}, folder.path());
+  EXPECT_NE(run.exit_status, -1) << run.console;
+  EXPECT_FALSE(run.HasLine("ERROR  : The assembly structure is deeper than 1000 levels")) << run.console;
+}
+
+}  // namespace
