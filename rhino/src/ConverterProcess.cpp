@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "LogWindow.h"
 #include "nubrabase/NubraBaseEnv.h"
 #include "win32/Messages.h"
 #include "win32/Processes.h"
@@ -93,12 +94,22 @@ int TranslationTimeLimitSeconds() {
 
 bool RunConverterProcess(std::wstring commandLine, std::wstring workingFolder) {
   const int seconds = nb4rhino::TranslationTimeLimitSeconds();
+  unsigned long exitCode = 0;
   const nb4rhino::ConverterOutcome outcome =
-      nb4rhino::RunConverter(commandLine, workingFolder, static_cast<unsigned int>(seconds) * 1000u);
-  if (outcome == nb4rhino::ConverterOutcome::kTimedOut) {
-    const std::wstring text =
-        NubraBaseEnv::LoadStringW(L"ImportCAD", L"TimeOut") + L" (" + std::to_wstring(seconds) + L" s)\n" + commandLine;
-    win32::MessageBoxW(nullptr, text.c_str(), L"Nubra4Rhino", win32::MB_OK | win32::MB_ICONWARNING);
+      nb4rhino::RunConverter(commandLine, workingFolder, static_cast<unsigned int>(seconds) * 1000u, &exitCode);
+  switch (outcome) {
+    case nb4rhino::ConverterOutcome::kTimedOut:
+      NB4RHINO_SHOW_FAILURE(L"ImportCAD", L"TimeOut", L"(" + std::to_wstring(seconds) + L" s)\n" + commandLine);
+      break;
+    case nb4rhino::ConverterOutcome::kNotStarted:
+      NB4RHINO_SHOW_FAILURE(L"ImportCAD", L"TranslationFailed",
+                            commandLine + L"\nCreateProcess error " + std::to_wstring(win32::GetLastError()));
+      break;
+    case nb4rhino::ConverterOutcome::kFailed:
+      NB4RHINO_SHOW_FAILURE(L"ImportCAD", L"TranslationFailed",
+                            commandLine + L"\nexit code " + std::to_wstring(exitCode));
+      break;
+    default: break;  // succeeded, or stopped by the user
   }
   return outcome == nb4rhino::ConverterOutcome::kSucceeded;
 }

@@ -152,7 +152,9 @@ TEST_F(ConverterProcessTest, TimeLimitComesFromTheSettingsAndItsEndIsShown) {
   EXPECT_TRUE(RunConverterProcess(line, WorkDir()));
   setenv("NUBRA4RHINO_FAKE_TRANSLATOR", "exit:30", 1);
   EXPECT_FALSE(RunConverterProcess(line, WorkDir()));
-  EXPECT_EQ(boxes.size(), 1u) << "a failure exit shows nothing";
+  ASSERT_EQ(boxes.size(), 2u) << "a failure exit is shown";
+  EXPECT_NE(boxes[1].find(L"exit code 30"), std::wstring::npos) << win32::WideToUtf8(boxes[1]);
+  EXPECT_NE(boxes[1].find(line), std::wstring::npos);
 }
 
 }  // namespace
