@@ -53,9 +53,11 @@ ConverterOutcome RunConverter(const std::wstring& commandLine, const std::wstrin
   startup.wShowWindow = win32::SW_SHOW;
   win32::PROCESS_INFORMATION process;
   std::wstring line = commandLine;  // the call may write into it
-  // No handles inherited: the translator needs none of the host's.
-  if (!win32::CreateProcessW(nullptr, line.data(), nullptr, nullptr, win32::FALSE, win32::NORMAL_PRIORITY_CLASS,
-                             nullptr, workingFolder.c_str(), &startup, &process)) {
+  // No handles inherited: the translator needs none of the host's. A group of
+  // its own: stopping it stops whatever it started too.
+  if (!win32::CreateProcessW(nullptr, line.data(), nullptr, nullptr, win32::FALSE,
+                             win32::NORMAL_PRIORITY_CLASS | win32::CREATE_NEW_PROCESS_GROUP, nullptr,
+                             workingFolder.c_str(), &startup, &process)) {
     std::printf("CreateProcess Error: %d\n", static_cast<int>(win32::GetLastError()));
     return ConverterOutcome::kNotStarted;
   }
