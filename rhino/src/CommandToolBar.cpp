@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "Ids.h"
+#include "LogWindow.h"
 #include "Nubra4RhinoData.h"
 #include "Nubra4RhinoDraw.h"
 #include "ZoomViewToBox.h"
 #include "nubrabase/Nbu.h"
 #include "nubrabase/NubraBaseEnv.h"
 #include "rhino_sdk/rhinoSdk.h"
+#include "win32/Wide.h"
 
 namespace {
 
@@ -128,11 +130,15 @@ class CCommandNubra4Rhino_ReopenPocFiles : public CRhinoCommand {
       NB4RHINO_TOOLBAR_LOG();
       return failure;
     }
+    // A cloud that failed before is tried again: the drive it lies on may be
+    // back. Those that stay closed are named to the user.
+    std::wstring unopened;
     for (nbbase::NbmPointCloud* cloud : data->m_files.ModifyPointCloudArray()) {
-      if (cloud == nullptr || !cloud->IsOpen()) continue;
+      if (cloud == nullptr || *cloud->GetPocFilePath() == 0) continue;
       const std::wstring path = cloud->GetPocFilePath();  // the open below replaces what it points to
-      if (!cloud->Open(path.c_str())) NB4RHINO_TOOLBAR_LOG();
+      if (!cloud->Open(path.c_str())) unopened += L"\n" + path + L": " + win32::Utf8ToWide(cloud->LastError().c_str());
     }
+    if (!unopened.empty()) NB4RHINO_SHOW_FAILURE(L"PocFiles", L"CannotReopenPocFile", unopened.substr(1));
     InvalidateRendererBuffers();
     InvalidateAllViews(*doc);
     return success;
@@ -148,8 +154,14 @@ class CCommandNubra4Rhino_ReopenProjectFile : public CRhinoCommand {
     CRhinoDoc* doc = RhinoApp().ActiveDoc();
     if (doc == nullptr) return failure;
     Nubra4RhinoData* data = GetData();
-    if (data == nullptr || !data->m_files.RereadProject()) {
+    if (data == nullptr) {
       NB4RHINO_TOOLBAR_LOG();
+      return failure;
+    }
+    if (!data->m_files.RereadProject()) {
+      NB4RHINO_SHOW_FAILURE(L"PocFiles", L"CannotReadProject",
+                            std::wstring(data->m_files.GetLastReadProjectFilePath()) + L"\n" +
+                                win32::Utf8ToWide(data->m_files.LastError().c_str()));
       return failure;
     }
     InvalidateRendererBuffers();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "LogWindow.h"
 #include "nubrabase/NubraBaseEnv.h"
 #include "win32/Messages.h"
 #include "win32/Processes.h"
@@ -52,9 +53,11 @@ ConverterOutcome RunConverter(const std::wstring& commandLine, const std::wstrin
   startup.wShowWindow = win32::SW_SHOW;
   win32::PROCESS_INFORMATION process;
   std::wstring line = commandLine;  // the call may write into it
-  // No handles inherited: the translator needs none of the host's.
-  if (!win32::CreateProcessW(nullptr, line.data(), nullptr, nullptr, win32::FALSE, win32::NORMAL_PRIORITY_CLASS,
-                             nullptr, workingFolder.c_str(), &startup, &process)) {
+  // No handles inherited: the translator needs none of the host's. A group of
+  // its own: stopping it stops whatever it started too.
+  if (!win32::CreateProcessW(nullptr, line.data(), nullptr, nullptr, win32::FALSE,
+                             win32::NORMAL_PRIORITY_CLASS | win32::CREATE_NEW_PROCESS_GROUP, nullptr,
+                             workingFolder.c_str(), &startup, &process)) {
     std::printf("CreateProcess Error: %d\n", static_cast<int>(win32::GetLastError()));
     return ConverterOutcome::kNotStarted;
   }
@@ -93,12 +96,22 @@ int TranslationTimeLimitSeconds() {
 
 bool RunConverterProcess(std::wstring commandLine, std::wstring workingFolder) {
   const int seconds = nb4rhino::TranslationTimeLimitSeconds();
+  unsigned long exitCode = 0;
   const nb4rhino::ConverterOutcome outcome =
-      nb4rhino::RunConverter(commandLine, workingFolder, static_cast<unsigned int>(seconds) * 1000u);
-  if (outcome == nb4rhino::ConverterOutcome::kTimedOut) {
-    const std::wstring text =
-        NubraBaseEnv::LoadStringW(L"ImportCAD", L"TimeOut") + L" (" + std::to_wstring(seconds) + L" s)\n" + commandLine;
-    win32::MessageBoxW(nullptr, text.c_str(), L"Nubra4Rhino", win32::MB_OK | win32::MB_ICONWARNING);
+      nb4rhino::RunConverter(commandLine, workingFolder, static_cast<unsigned int>(seconds) * 1000u, &exitCode);
+  switch (outcome) {
+    case nb4rhino::ConverterOutcome::kTimedOut:
+      NB4RHINO_SHOW_FAILURE(L"ImportCAD", L"TimeOut", L"(" + std::to_wstring(seconds) + L" s)\n" + commandLine);
+      break;
+    case nb4rhino::ConverterOutcome::kNotStarted:
+      NB4RHINO_SHOW_FAILURE(L"ImportCAD", L"TranslationFailed",
+                            commandLine + L"\nCreateProcess error " + std::to_wstring(win32::GetLastError()));
+      break;
+    case nb4rhino::ConverterOutcome::kFailed:
+      NB4RHINO_SHOW_FAILURE(L"ImportCAD", L"TranslationFailed",
+                            commandLine + L"\nexit code " + std::to_wstring(exitCode));
+      break;
+    default: break;  // succeeded, or stopped by the user
   }
   return outcome == nb4rhino::ConverterOutcome::kSucceeded;
 }

@@ -1,6 +1,7 @@
 #include "DockBarPropPageFile.h"
 
 #include <algorithm>
+#include <exception>
 #include <set>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "LogWindow.h"
 #include "SystemSettings.h"
 #include "win32/Shell.h"
+#include "win32/Wide.h"
 #include "Nubra4RhinoDraw.h"
 #include "ZoomViewToBox.h"
 #include "nubrabase/Nbu.h"
@@ -157,7 +159,7 @@ BOOL CNubra4RhinoDockBarPropPageFile::OnInitDialog() {
   m_toolTip.Create(this);
   for (const auto& b : buttons) {
     b.button->SetWindowText(L"");
-    b.button->SetImage(b.image);
+    if (!b.button->SetImage(b.image)) NB4RHINO_LOG_ERROR();
     m_toolTip.AddTool(b.button, NubraBaseEnv::LoadStringW(L"PocFiles", b.tip).c_str());
   }
   m_toolTip.Activate(TRUE);
@@ -252,7 +254,8 @@ void CNubra4RhinoDockBarPropPageFile::OnOpen() {
   int revision = -1;
   if (!nbbase::NbuFunc::ShowOpenProjectRevisionDialog(path, revision, data->m_files, 1)) return;
   if (!data->m_files.ReadProject(path, revision)) {
-    NB4RHINO_LOG_ERROR();
+    NB4RHINO_SHOW_FAILURE(L"PocFiles", L"CannotReadProject",
+                          std::wstring(path) + L"\n" + win32::Utf8ToWide(data->m_files.LastError().c_str()));
   } else {
     bool set_condition = false;
     NubraBaseEnv::ReadUserConfig(L"ReadProject", L"SetCondition", set_condition);
@@ -282,19 +285,34 @@ void CNubra4RhinoDockBarPropPageFile::OnAdd() {
   std::vector<wchar_t> names(kAddBufferLength, L'\0');
   dialog.m_ofn.lpstrFile = names.data();
   dialog.m_ofn.nMaxFile = static_cast<DWORD>(kAddBufferLength - 1);
-  if (dialog.DoModal() != IDOK) return;
+  // A dialog that fails (the system's, or a shell extension in it) must not
+  // take the modeller down with it.
+  try {
+    if (dialog.DoModal() != IDOK) return;
+  } catch (const std::exception& failure) {
+    NB4RHINO_SHOW_FAILURE(L"PocFiles", L"FileDialogFailed", win32::Utf8ToWide(failure.what()));
+    return;
+  } catch (...) {
+    NB4RHINO_SHOW_FAILURE(L"PocFiles", L"FileDialogFailed", L"");
+    return;
+  }
+  std::wstring unopened;
   POSITION position = dialog.GetStartPosition();
   while (position != nullptr) {
     const CString path = dialog.GetNextPathName(position);
     const int index = data->m_files.CreatePointCloud(nullptr);
     if (index < 0) {
-      win32::MessageBoxW(nullptr, L"Error", L"", win32::MB_OK);
+      NB4RHINO_SHOW_FAILURE(L"PocFiles", L"CannotCreatePointCloud", L"");
       break;
     }
     NbmPointCloud* cloud = data->m_files.ModifyPointCloudArray()[static_cast<std::size_t>(index)];
-    if (cloud == nullptr || !cloud->Open(static_cast<const wchar_t*>(path)) || !cloud->IsOpen())
+    if (cloud == nullptr || !cloud->Open(static_cast<const wchar_t*>(path)) || !cloud->IsOpen()) {
+      unopened += std::wstring(L"\n") + static_cast<const wchar_t*>(path) + L": " +
+                  (cloud != nullptr ? win32::Utf8ToWide(cloud->LastError().c_str()) : std::wstring());
       data->m_files.RemovePointCloud(index);
+    }
   }
+  if (!unopened.empty()) NB4RHINO_SHOW_FAILURE(L"PocFiles", L"CannotOpenPocFile", unopened.substr(1));
   UpdateControlStates();
   RefreshFileList();
   ZoomAllViewsToShownClouds();

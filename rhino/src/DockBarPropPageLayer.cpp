@@ -176,9 +176,9 @@ BOOL CNubra4RhinoDockBarPropPageLayer::OnInitDialog() {
   UpdateControlStates();
 
   m_allButton.SetWindowText(L"");
-  m_allButton.SetImage(kAllImage);
+  if (!m_allButton.SetImage(kAllImage)) NB4RHINO_LOG_ERROR();
   m_invButton.SetWindowText(L"");
-  m_invButton.SetImage(kInvImage);
+  if (!m_invButton.SetImage(kInvImage)) NB4RHINO_LOG_ERROR();
   m_toolTip.Create(this);
   m_toolTip.Activate(TRUE);
   m_toolTip.AddTool(&m_allButton, PoolText(L"Layer", L"AllVisible"));

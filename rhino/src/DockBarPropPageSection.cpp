@@ -53,8 +53,9 @@ enum : UINT {
   kColorButton = 5086,
 };
 
-DialogItemTemplate Item(ControlKind kind, UINT id, const wchar_t* text, RECT r, DWORD style = 0) {
-  return {kind, id, text, r, WS_CHILD | WS_VISIBLE | style};
+// A control at x, y of the size w x h, in dialog units.
+DialogItemTemplate Item(ControlKind kind, UINT id, const wchar_t* text, int x, int y, int w, int h, DWORD style = 0) {
+  return {kind, id, text, {x, y, x + w, y + h}, WS_CHILD | WS_VISIBLE | style};
 }
 
 // Dialog resource 5010, 163 x 303 dialog units.
@@ -67,36 +68,36 @@ const bool template_registered = [] {
       {L"Section",
        {0, 0, 163, 303},
        {
-           Item(ControlKind::kListCtrl, kList, L"", {5, 4, 152, 49}),
-           Item(button, kAddNormal, L"Add", {5, 56, 17, 19}, BS_PUSHBUTTON),
-           Item(button, kAdd2Points, L"Add", {23, 56, 17, 19}, BS_PUSHBUTTON),
-           Item(button, kAddCurve, L"Add", {41, 56, 17, 19}, BS_PUSHBUTTON),
-           Item(button, kDelete, L"Del", {59, 56, 17, 19}, BS_PUSHBUTTON),
-           Item(button, kRemoveAll, L"Del", {77, 56, 17, 19}, BS_PUSHBUTTON),
-           Item(button, kUpdateAllViews, L"Update all views", {103, 56, 17, 19}, BS_PUSHBUTTON),
-           Item(button, kAreaGroup, L"Display area", {5, 78, 152, 59}, BS_GROUPBOX),
-           Item(button, kPlusSide, L"Plus side", {12, 86, 128, 10}, BS_AUTORADIOBUTTON | WS_GROUP),
-           Item(button, kMinusSide, L"Minus side", {12, 97, 127, 10}, BS_AUTORADIOBUTTON),
-           Item(button, kWithThickness, L"With thickness", {12, 109, 128, 10}, BS_AUTORADIOBUTTON),
-           Item(label, kThicknessLabel, L"Thickness", {18, 123, 31, 8}, WS_GROUP),
-           Item(edit, kThicknessEdit, L"", {55, 120, 43, 14}),
-           Item(ControlKind::kSpin, kThicknessSpin, L"", {95, 119, 10, 14}),
-           Item(label, kUnitLabel, L"mm", {105, 123, 11, 8}),
-           Item(button, kLinesGroup, L"Slice Lines", {5, 138, 152, 83}, BS_GROUPBOX),
-           Item(button, kShowLines, L"Show slice lines", {12, 148, 127, 10}, BS_AUTOCHECKBOX),
-           Item(button, kShowBoundary, L"Show slice boundary lines", {25, 159, 114, 10}, BS_AUTOCHECKBOX),
-           Item(button, kFixLines, L"Fix slice lines", {12, 170, 122, 10}, BS_AUTOCHECKBOX),
-           Item(label, kStepLabel, L"Slice Step", {12, 186, 51, 8}),
-           Item(edit, kStepEdit, L"", {61, 183, 34, 14}),
-           Item(button, kPrev, L"Prev", {98, 180, 17, 19}, BS_PUSHBUTTON),
-           Item(button, kNext, L"Next", {116, 180, 17, 19}, BS_PUSHBUTTON),
-           Item(label, kPositionLabel, L"Slice Position", {12, 204, 49, 8}),
-           Item(edit, kPositionEdit, L"", {61, 201, 34, 14}),
-           Item(button, kSetPosition, L"Set", {98, 199, 17, 19}, BS_PUSHBUTTON),
-           Item(button, kOptionGroup, L"Option", {5, 222, 152, 37}, BS_GROUPBOX),
-           Item(button, kInterlock, L"Interlock with construction plane", {12, 231, 117, 10}, BS_AUTOCHECKBOX),
-           Item(button, kUseColor, L"Set section color", {12, 245, 116, 10}, BS_AUTOCHECKBOX),
-           Item(button, kColorButton, L"", {130, 239, 17, 19}, BS_PUSHBUTTON | BS_BITMAP),
+           Item(ControlKind::kListCtrl, kList, L"", 5, 4, 152, 49),
+           Item(button, kAddNormal, L"Add", 5, 56, 17, 19, BS_PUSHBUTTON),
+           Item(button, kAdd2Points, L"Add", 23, 56, 17, 19, BS_PUSHBUTTON),
+           Item(button, kAddCurve, L"Add", 41, 56, 17, 19, BS_PUSHBUTTON),
+           Item(button, kDelete, L"Del", 59, 56, 17, 19, BS_PUSHBUTTON),
+           Item(button, kRemoveAll, L"Del", 77, 56, 17, 19, BS_PUSHBUTTON),
+           Item(button, kUpdateAllViews, L"Update all views", 103, 56, 17, 19, BS_PUSHBUTTON),
+           Item(button, kAreaGroup, L"Display area", 5, 78, 152, 59, BS_GROUPBOX),
+           Item(button, kPlusSide, L"Plus side", 12, 86, 128, 10, BS_AUTORADIOBUTTON | WS_GROUP),
+           Item(button, kMinusSide, L"Minus side", 12, 97, 127, 10, BS_AUTORADIOBUTTON),
+           Item(button, kWithThickness, L"With thickness", 12, 109, 128, 10, BS_AUTORADIOBUTTON),
+           Item(label, kThicknessLabel, L"Thickness", 18, 123, 31, 8, WS_GROUP),
+           Item(edit, kThicknessEdit, L"", 55, 120, 43, 14),
+           Item(ControlKind::kSpin, kThicknessSpin, L"", 98, 120, 10, 14),
+           Item(label, kUnitLabel, L"mm", 110, 123, 11, 8),
+           Item(button, kLinesGroup, L"Slice Lines", 5, 138, 152, 83, BS_GROUPBOX),
+           Item(button, kShowLines, L"Show slice lines", 12, 148, 127, 10, BS_AUTOCHECKBOX),
+           Item(button, kShowBoundary, L"Show slice boundary lines", 25, 159, 114, 10, BS_AUTOCHECKBOX),
+           Item(button, kFixLines, L"Fix slice lines", 12, 170, 122, 10, BS_AUTOCHECKBOX),
+           Item(label, kStepLabel, L"Slice Step", 12, 186, 47, 8),
+           Item(edit, kStepEdit, L"", 61, 183, 34, 14),
+           Item(button, kPrev, L"Prev", 98, 180, 17, 19, BS_PUSHBUTTON),
+           Item(button, kNext, L"Next", 116, 180, 17, 19, BS_PUSHBUTTON),
+           Item(label, kPositionLabel, L"Slice Position", 12, 204, 49, 8),
+           Item(edit, kPositionEdit, L"", 61, 201, 34, 14),
+           Item(button, kSetPosition, L"Set", 98, 199, 17, 19, BS_PUSHBUTTON),
+           Item(button, kOptionGroup, L"Option", 5, 222, 152, 37, BS_GROUPBOX),
+           Item(button, kInterlock, L"Interlock with construction plane", 12, 231, 117, 10, BS_AUTOCHECKBOX),
+           Item(button, kUseColor, L"Set section color", 12, 245, 116, 10, BS_AUTOCHECKBOX),
+           Item(button, kColorButton, L"", 130, 239, 17, 19, BS_PUSHBUTTON | BS_BITMAP),
        }});
   return true;
 }();
@@ -146,9 +147,21 @@ void DDX_ScaledDouble(CDataExchange* dx, int id, double& value, double scale, bo
   double number = 0;
   if (std::swscanf(chars.c_str(), L"%lf", &number) != 1) number = 0;
   const double read = number / scale;
-  // A step or thickness of 0 or less would stall or reverse the stepping.
-  if (positive_only && !(read > 0 && std::isfinite(read))) return;
-  value = read;
+  if (!positive_only) {
+    value = read;
+    return;
+  }
+  // A step or thickness of 0 or less would stall or reverse the stepping: the
+  // value in effect stays, and the command line says why (not a message box,
+  // which would interrupt the typing at every keystroke).
+  wchar_t* end = nullptr;
+  const double strict = std::wcstod(chars.c_str(), &end);
+  while (end != nullptr && (*end == L' ' || *end == L'\t')) ++end;
+  if (end == chars.c_str() || *end != 0 || !(strict > 0 && std::isfinite(strict / scale))) {
+    RhinoApp().Print((NubraBaseEnv::LoadStringW(L"Section", L"InvalidNumber") + L" (" + chars + L")\n").c_str());
+    return;
+  }
+  value = strict / scale;
 }
 
 // Message maps
@@ -328,7 +341,7 @@ BOOL CNubra4RhinoDockBarPropPageSection::OnInitDialog() {
   m_toolTip.Create(this);
   m_toolTip.Activate(TRUE);
   for (const auto& i : images) {
-    i.button->SetImage(i.image);
+    if (!i.button->SetImage(i.image)) LogPageFault(__LINE__);
     i.button->SetWindowText(L"");
     m_toolTip.AddTool(i.button, NubraBaseEnv::LoadStringW(L"Section", i.tip).c_str());
   }

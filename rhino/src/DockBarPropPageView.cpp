@@ -7,6 +7,7 @@
 #include "Nubra4RhinoData.h"
 #include "Nubra4RhinoDraw.h"
 #include "Nubra4RhinoPlugIn.h"
+#include "LogWindow.h"
 #include "ScopedFlag.h"
 #include "UiText.h"
 #include "win32/Wide.h"
@@ -323,7 +324,7 @@ BOOL CNubra4RhinoDockBarPropPageView::OnInitDialog() {
                  {m_colorBarButton, 5020, L"ColorBarSetting"}, {m_copyButton, 5028, L"CopyViewSetting"}};
   for (const auto& b : buttons) {
     b.button.SetWindowText(L"");
-    b.button.SetImage(b.image);
+    if (!b.button.SetImage(b.image)) NB4RHINO_LOG_ERROR();
   }
 
   Nubra4RhinoDraw* drawer = GetDrawer();
@@ -619,8 +620,10 @@ void CNubra4RhinoDockBarPropPageView::OnEdgeWidthChanged() {
 }
 
 void CNubra4RhinoDockBarPropPageView::OnHScroll(UINT code, UINT, CScrollBar* bar) {
+  // Home and End (SB_LEFT, SB_RIGHT) move the thumb to an end like any other
+  // key; only the end of a scroll moves nothing.
   if (code != SB_LINELEFT && code != SB_LINERIGHT && code != SB_PAGELEFT && code != SB_PAGERIGHT &&
-      code != SB_THUMBTRACK)
+      code != SB_THUMBTRACK && code != SB_LEFT && code != SB_RIGHT)
     return;
   if (m_bRefreshing || RhinoApp().ActiveView() == nullptr) return;
   UpdateData(TRUE);

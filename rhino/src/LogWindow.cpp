@@ -1,5 +1,6 @@
 #include "LogWindow.h"
 
+#include <memory>
 #include <string>
 
 #include "Nubra4RhinoPlugIn.h"
@@ -23,8 +24,9 @@ BOOL CNubra4RhinoLogWindow::Open(CWnd* parent) {
   return CDialog::Create(IDD, parent);
 }
 
+// A hidden window keeps its lines too: they are what the user reads once it
+// shows.
 void CNubra4RhinoLogWindow::AppendLogLine(const wchar_t* text) {
-  if (!IsWindowVisible()) return;
   auto* edit = static_cast<CEdit*>(GetDlgItem(kEditId));
   if (edit == nullptr) return;
   edit->ReplaceSel((std::wstring(text != nullptr ? text : L"") + L"\r\n").c_str());
@@ -35,8 +37,18 @@ void CNubra4RhinoLogWindow::AppendLogLine(const wchar_t* text) {
   edit->SetSel(end, end);
 }
 
-void LogToWindow(int, const wchar_t* entry) {
-  if (m_pLogWindow != nullptr) m_pLogWindow->AppendLogLine(entry);
+void LogToWindow(int type, const wchar_t* entry) {
+  if (m_pLogWindow == nullptr) return;
+  m_pLogWindow->AppendLogLine(entry);
+  if (type == 2 && !m_pLogWindow->IsWindowVisible()) m_pLogWindow->ShowWindow(SW_SHOW);
+}
+
+void OpenLogWindow() {
+  if (m_pLogWindow != nullptr) return;
+  auto window = std::make_unique<CNubra4RhinoLogWindow>();
+  if (!window->Open(nullptr)) return;
+  window->ShowWindow(SW_HIDE);
+  m_pLogWindow = window.release();
 }
 
 void CloseLogWindow() {

@@ -22,6 +22,7 @@ BOOL CNubra4RhinoApp::InitInstance() {
   m_pIdleWatcher->Register();
   m_pIdleWatcher->Enable(true);
   nbbase::g_SetNbWriteLogCallBack(LogToWindow);
+  OpenLogWindow();
   return TRUE;
 }
 

@@ -132,7 +132,12 @@ TEST_F(CadImportTest, FailedOrEmptyTranslationsSkipTheModelAndTouchNothingOfTheU
     EXPECT_EQ(ImportedStarts().size(), 1u) << mode;
     EXPECT_TRUE(UserLineUntouched()) << mode;
   }
-  EXPECT_TRUE(boxes.empty()) << "failures show no message";
+  // Each failed translation is shown with its exit code; an empty result
+  // (success reported, nothing written) only goes to the log.
+  ASSERT_EQ(boxes.size(), 3u);
+  for (const std::wstring& box : boxes)
+    EXPECT_NE(box.find(L"exit code "), std::wstring::npos) << win32::WideToUtf8(box);
+  EXPECT_NE(boxes[0].find(L"exit code 30"), std::wstring::npos);
 
   // An import that makes nothing places nothing and asks for nothing: the
   // user's answer queued for a getter stays unused.

@@ -2,6 +2,7 @@
 // translator whose behaviour the environment chooses.
 #include "ConverterProcess.h"
 
+#include <thread>
 #include <signal.h>
 #include <stdlib.h>
 
@@ -119,6 +120,25 @@ TEST_F(ConverterProcessTest, HungTranslatorIsStoppedAtTheLimitOrByEscape) {
   EXPECT_EQ(::kill(pid, 0), -1) << "the translator is gone";
   EXPECT_EQ(errno, ESRCH);
 
+  // What the translator started goes with it.
+  const fs::path helper_file = root / "helper.txt";
+  EXPECT_EQ(Run(("hang-with-child:" + helper_file.string()).c_str(), 1000), ConverterOutcome::kTimedOut);
+  pid_t helper = 0;
+  std::ifstream(helper_file) >> helper;
+  ASSERT_GT(helper, 0);
+  // Killed at once; the system reaps it soon after its parent is gone.
+  bool gone = false;
+  for (int i = 0; i < 500 && !gone; ++i) {
+    gone = ::kill(helper, 0) == -1 || !fs::exists("/proc/" + std::to_string(helper) + "/status") || [&] {
+      std::ifstream status("/proc/" + std::to_string(helper) + "/status");
+      for (std::string line; std::getline(status, line);)
+        if (line.rfind("State:", 0) == 0) return line.find('Z') != std::string::npos;
+      return false;
+    }();
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(gone) << "the translator's helper still runs";
+
   // Escape pressed while it runs stops it; the queue is emptied meanwhile.
   win32::ClearMessageQueueForHost();
   win32::PostMessageW(nullptr, win32::WM_MOUSEMOVE, 0, 0);
@@ -149,7 +169,9 @@ TEST_F(ConverterProcessTest, TimeLimitComesFromTheSettingsAndItsEndIsShown) {
   EXPECT_TRUE(RunConverterProcess(line, WorkDir()));
   setenv("NUBRA4RHINO_FAKE_TRANSLATOR", "exit:30", 1);
   EXPECT_FALSE(RunConverterProcess(line, WorkDir()));
-  EXPECT_EQ(boxes.size(), 1u) << "a failure exit shows nothing";
+  ASSERT_EQ(boxes.size(), 2u) << "a failure exit is shown";
+  EXPECT_NE(boxes[1].find(L"exit code 30"), std::wstring::npos) << win32::WideToUtf8(boxes[1]);
+  EXPECT_NE(boxes[1].find(line), std::wstring::npos);
 }
 
 }  // namespace

@@ -250,9 +250,34 @@ TEST_F(PlugInDataTest, LogWindowCutsItsOldestHalfWhenFull) {
   edit->GetSel(start, end);
   EXPECT_EQ(start, static_cast<int>(cut.size()));
 
+  // Hidden, it keeps the entries, and an error shows it.
   window->ShowWindow(SW_HIDE);
-  nbbase::g_NbWriteLog(2, L"unseen", 0, false, "Unit", 8);
-  EXPECT_EQ(edit->GetWindowTextLength(), static_cast<int>(cut.size())) << "a hidden window takes nothing";
+  nbbase::g_NbWriteLog(1, L"kept", 0, false, "Unit", 8);
+  EXPECT_FALSE(window->IsWindowVisible());
+  nbbase::g_NbWriteLog(2, L"shown", 0, false, "Unit", 9);
+  EXPECT_TRUE(window->IsWindowVisible());
+  edit->GetWindowText(text);
+  EXPECT_NE(std::wstring(text).find(L"WARNING Unit(8): kept\r\nERROR Unit(9): shown\r\n"), std::wstring::npos);
+}
+
+// The plug-in's own log window exists from the start, hidden, collects every
+// entry with its source file's name (not a build path) and shows at the
+// first error.
+TEST_F(PlugInDataTest, LogWindowIsMadeAtStartAndShowsAtTheFirstError) {
+  LoadWithDocument();
+  auto* window = *PlugInSymbol<CNubra4RhinoLogWindow*>("m_pLogWindow");
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(window->IsWindowVisible());
+  // No project was read: the failure is shown and logged.
+  EXPECT_EQ(host.RunCommand(L"Nubra4Rhino_ReopenProjectFile"), CRhinoCommand::failure);
+  EXPECT_TRUE(window->IsWindowVisible());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find(L"no project was read"), std::wstring::npos);
+  CString text;
+  window->GetDlgItem(CNubra4RhinoLogWindow::kEditId)->GetWindowText(text);
+  const std::wstring log(text);
+  EXPECT_EQ(log.rfind(L"ERROR CommandToolBar(", 0), 0u) << win32::WideToUtf8(log);
+  EXPECT_EQ(log.find(L'/'), std::wstring::npos) << win32::WideToUtf8(log);
 }
 
 }  // namespace

@@ -183,15 +183,18 @@ void NbmFiles::ClearAll() {
 bool NbmFiles::ReadProject(const wchar_t* path, int revision) {
   if (path == nullptr) return false;
   ProjectData project;
-  std::string error;
-  if (!ReadProjectFile(Native(path), project, &error)) return false;
-  if (project.revisions.empty()) return false;
+  if (!ReadProjectFile(Native(path), project, &error_)) return false;
+  if (project.revisions.empty()) {
+    error_ = "the project has no revision";
+    return false;
+  }
   int chosen = revision;
   if (chosen < 0) {
     chosen = project.revisions.front().id;
     for (const auto& r : project.revisions) chosen = std::max(chosen, r.id);
   } else if (std::none_of(project.revisions.begin(), project.revisions.end(),
                           [chosen](const ProjectData::Revision& r) { return r.id == chosen; })) {
+    error_ = "the project has no revision " + std::to_string(chosen);
     return false;
   }
   const std::wstring p(path);
@@ -203,11 +206,15 @@ bool NbmFiles::ReadProject(const wchar_t* path, int revision) {
     if (c.revision != chosen) continue;
     auto cloud = std::make_unique<NbmPointCloud>();
     cloud->SetName(win32::Utf8ToWide(c.name.c_str()).c_str());
-    if (!cloud->Open((folder + L"/" + win32::Utf8ToWide(c.path.c_str())).c_str())) return false;
+    if (!cloud->Open((folder + L"/" + win32::Utf8ToWide(c.path.c_str())).c_str())) {
+      error_ = "cloud " + c.path + ": " + cloud->LastError();
+      return false;
+    }
     cloud->SetShow(c.show);
     cloud->SetMatrix(c.matrix.data());
     clouds.push_back(std::move(cloud));
   }
+  error_.clear();
   ClearAll();
   for (auto& c : clouds) clouds_.push_back(c.release());
   for (const auto& r : project.refModels) {
@@ -230,7 +237,10 @@ bool NbmFiles::ReadProject(const wchar_t* path, int revision) {
 }
 
 bool NbmFiles::RereadProject() {
-  if (projectPath_.empty()) return false;
+  if (projectPath_.empty()) {
+    error_ = "no project was read";
+    return false;
+  }
   const std::wstring path = projectPath_;
   return ReadProject(path.c_str(), revision_);
 }

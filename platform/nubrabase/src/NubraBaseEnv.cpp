@@ -44,6 +44,7 @@ struct Environment {
   std::string poolLoadedFrom;
   Dictionary pool;
   UpdateNoticeResponder noticeResponder;
+  StringPoolObserver poolObserver;
   bool noticeShown = false;
   NbWriteLogCallBack logCallBack = nullptr;
 };
@@ -65,19 +66,30 @@ Dictionary LoadIni(const std::string& nativePath) {
   return Dictionary(iniparser_load(nativePath.c_str()));
 }
 
+// The root a host that set none gets: the user's configuration folder, so a
+// configuration never lands at the file-system root. Empty without a home.
+std::wstring DefaultConfigRoot() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') return win32::Utf8ToWide(xdg);
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+    return win32::Utf8ToWide(home) + L"/.config";
+  return {};
+}
+
 std::wstring ConfigFolder() {
   Environment& env = Env();
   if (!env.userConfigPath.empty()) return env.userConfigPath;
-  std::wstring folder = env.configRoot;
+  std::wstring folder = env.configRoot.empty() ? DefaultConfigRoot() : env.configRoot;
+  if (folder.empty()) return {};
   if (!env.company.empty()) folder += L"/" + env.company;
   if (!env.application.empty()) folder += L"/" + env.application;
   return folder;
 }
 
+// Empty when there is no folder to keep it in: nothing is read or written.
 std::wstring ConfigFile() {
   const std::wstring name = Env().configFileName.empty() ? std::wstring(L"NubraBase.ini") : Env().configFileName;
   const std::wstring folder = ConfigFolder();
-  return folder.empty() ? name : folder + L"/" + name;
+  return folder.empty() ? std::wstring() : folder + L"/" + name;
 }
 
 // The configuration dictionary of the current file, loaded once per path.
@@ -86,7 +98,7 @@ dictionary* Config() {
   const std::string path = NativePath(ConfigFile());
   if (path != env.configLoadedFrom || !env.config) {
     env.configLoadedFrom = path;
-    env.config = LoadIni(path);
+    env.config = path.empty() ? nullptr : LoadIni(path);
   }
   return env.config.get();
 }
@@ -121,9 +133,10 @@ bool Write(const wchar_t* section, const wchar_t* key, const std::string& value)
     d = env.config.get();
     if (d == nullptr) return false;
   }
+  const std::string path = NativePath(ConfigFile());
+  if (path.empty()) return false;
   if (iniparser_set(d, Utf8(section).c_str(), nullptr) != 0) return false;
   if (iniparser_set(d, full.c_str(), value.c_str()) != 0) return false;
-  const std::string path = NativePath(ConfigFile());
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path().empty()
                                           ? std::filesystem::path(".")
@@ -195,11 +208,11 @@ std::wstring NubraBaseEnv::LoadStringW(const wchar_t* section, const wchar_t* ke
   const std::wstring fallback = std::wstring(section ? section : L"") + L"." + (key ? key : L"");
   std::string full;
   dictionary* d = Pool();
-  if (d == nullptr || !MakeKey(section, key, full)) return fallback;
-  full += "." + Env().language;
-  const char* text = iniparser_getstring(d, full.c_str(), nullptr);
-  if (text == nullptr) return fallback;
-  return win32::Utf8ToWide(text);
+  const char* text = nullptr;
+  if (d != nullptr && MakeKey(section, key, full))
+    text = iniparser_getstring(d, (full + "." + Env().language).c_str(), nullptr);
+  if (Env().poolObserver) Env().poolObserver(section ? section : L"", key ? key : L"", text != nullptr);
+  return text == nullptr ? fallback : win32::Utf8ToWide(text);
 }
 
 bool NubraBaseEnv::IsFileExist(const wchar_t* path) {
@@ -336,15 +349,18 @@ double NubraBaseEnv::FkVecDst(const double a[3], const double b[3]) {
 
 void SetUpdateNoticeResponderForHost(UpdateNoticeResponder responder) { Env().noticeResponder = std::move(responder); }
 void SetUserConfigRootForHost(const std::wstring& folder) { Env().configRoot = folder; }
+void SetStringPoolObserverForHost(StringPoolObserver observer) { Env().poolObserver = std::move(observer); }
 std::wstring GetUserConfigFilePathForHost() { return ConfigFile(); }
 
 void ResetEnvironmentForHost() {
   Environment& env = Env();
   const UpdateNoticeResponder responder = env.noticeResponder;
+  const StringPoolObserver observer = env.poolObserver;
   const NbWriteLogCallBack callback = env.logCallBack;
   env.~Environment();
   new (&env) Environment();
   env.noticeResponder = responder;
+  env.poolObserver = observer;
   env.logCallBack = callback;
   NubraBaseEnv::GetInstance().Finalize();
 }

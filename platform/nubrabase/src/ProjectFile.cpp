@@ -1,6 +1,7 @@
 // ".nbprojx" projects: one record a line, checked strictly, ending with "end".
 #include "nubrabase/ProjectFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +18,10 @@ constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
 constexpr std::size_t kMaxLineBytes = 8192;
 constexpr std::size_t kMaxRecords = 100000;
 
-// Splits a line into words; "..." is one word with \" and \\ escapes.
-bool Tokenize(const std::string& line, std::vector<std::string>& words, std::vector<bool>& quoted) {
+// Splits a line into words; "..." is one word with \" and \\ escapes. Any
+// other backslash is itself, so a Windows path written by hand reads as
+// meant. On failure why says what is wrong.
+bool Tokenize(const std::string& line, std::vector<std::string>& words, std::vector<bool>& quoted, std::string& why) {
   words.clear();
   quoted.clear();
   std::size_t i = 0;
@@ -37,18 +40,27 @@ bool Tokenize(const std::string& line, std::vector<std::string>& words, std::vec
           closed = true;
           break;
         }
-        if (c == '\\') {
-          if (i == line.size() || (line[i] != '"' && line[i] != '\\')) return false;
+        if (c == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) {
           word += line[i++];
         } else {
           word += c;
         }
       }
-      if (!closed || (i < line.size() && line[i] != ' ' && line[i] != '\t')) return false;
+      if (!closed) {
+        why = "text not closed by a double quote";
+        return false;
+      }
+      if (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+        why = "no blank after a closing double quote";
+        return false;
+      }
       quoted.push_back(true);
     } else {
       while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
-        if (line[i] == '"') return false;
+        if (line[i] == '"') {
+          why = "double quote inside a word";
+          return false;
+        }
         word += line[i++];
       }
       quoted.push_back(false);
@@ -82,14 +94,27 @@ bool Flag(const std::string& w, bool& out) {
   return true;
 }
 
+// Matrix values beyond this (a million kilometres in mm) place nothing a
+// survey holds and overflow the single-precision points they move.
+constexpr double kMaxMatrixValue = 1e12;
+
 bool Matrix(const std::vector<std::string>& w, std::size_t first, std::array<double, 16>& m) {
   for (std::size_t i = 0; i < 16; ++i)
-    if (!Real(w[first + i], m[i])) return false;
+    if (!Real(w[first + i], m[i]) || std::fabs(m[i]) > kMaxMatrixValue) return false;
   return true;
 }
 
+// Relative, and inside the project's folder: no ".." component, so a project
+// cannot make the engine open files elsewhere.
 bool RelativePath(const std::string& p) {
-  return !p.empty() && p[0] != '/' && p[0] != '\\' && !(p.size() > 1 && p[1] == ':');
+  if (p.empty() || p[0] == '/' || p[0] == '\\' || (p.size() > 1 && p[1] == ':')) return false;
+  std::size_t start = 0;
+  while (start <= p.size()) {
+    const std::size_t end = std::min(p.find_first_of("/\\", start), p.size());
+    if (p.compare(start, end - start, "..") == 0) return false;
+    start = end + 1;
+  }
+  return true;
 }
 
 std::string Quote(const std::string& s) {
@@ -138,7 +163,8 @@ bool ParseProject(const std::string& text, ProjectData& out, std::string* error)
       continue;
     }
     if (line.empty() || line[0] == '#') continue;
-    if (!Tokenize(line, w, quoted)) return fail("unbalanced quotes");
+    std::string why;
+    if (!Tokenize(line, w, quoted, why)) return fail(why);
     if (w.empty()) continue;  // blanks only
     if (++records > kMaxRecords) return fail("too many records");
     const std::string& kind = w[0];
@@ -154,19 +180,19 @@ bool ParseProject(const std::string& text, ProjectData& out, std::string* error)
       if (!Integer(w[1], 0, 1000000, v) || !revisionIds.count(static_cast<int>(v))) return fail("unknown revision");
       c.revision = static_cast<int>(v);
       c.path = w[2];
-      if (!RelativePath(c.path)) return fail("cloud path must be relative");
+      if (!RelativePath(c.path)) return fail("cloud path must be relative, inside the project's folder");
       if (!Flag(w[3], c.show)) return fail("bad shown flag");
       c.name = w[4];
-      if (!Matrix(w, 5, c.matrix)) return fail("bad matrix");
+      if (!Matrix(w, 5, c.matrix)) return fail("bad matrix: 16 finite numbers of at most 1e12");
       project.clouds.push_back(std::move(c));
     } else if (kind == "refmodel" && w.size() == 20 && quoted[2]) {
       ProjectData::RefModel r;
       if (!Integer(w[1], 0, 1000000, v) || !revisionIds.count(static_cast<int>(v))) return fail("unknown revision");
       r.revision = static_cast<int>(v);
       r.gavPath = w[2];
-      if (!RelativePath(r.gavPath)) return fail("model path must be relative");
+      if (!RelativePath(r.gavPath)) return fail("model path must be relative, inside the project's folder");
       if (!Flag(w[3], r.show)) return fail("bad shown flag");
-      if (!Matrix(w, 4, r.matrix)) return fail("bad matrix");
+      if (!Matrix(w, 4, r.matrix)) return fail("bad matrix: 16 finite numbers of at most 1e12");
       project.refModels.push_back(std::move(r));
     } else if (kind == "layer" && w.size() == 12 && quoted[2]) {
       ProjectData::Layer l;

@@ -155,6 +155,9 @@ TEST(ProjectFormat, DamagedFilesFailWithTheLine) {
       {"no end: truncated", head},
       {"cloud of unknown revision", head + "cloud 9 \"a.poc\" 1 \"a\"" + matrix + "\nend\n"},
       {"absolute path", head + "cloud 1 \"/etc/a.poc\" 1 \"a\"" + matrix + "\nend\n"},
+      {"path leaving the folder", head + "cloud 1 \"../../../../etc/passwd\" 1 \"a\"" + matrix + "\nend\n"},
+      {"model path leaving the folder", head + "refmodel 1 \"CadModel\\\\..\\\\..\\\\S.gav\" 1" + matrix + "\nend\n"},
+      {"huge matrix value", head + "cloud 1 \"a.poc\" 1 \"a\" 1e308 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\nend\n"},
       {"short matrix", head + "cloud 1 \"a.poc\" 1 \"a\" 1 0 0\nend\n"},
       {"nan in matrix", head + "refmodel 1 \"S.gav\" 1 nan 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\nend\n"},
       {"layer 256", head + "layer 256 \"x\" 1 0 0 0 0 0 0 0 0\nend\n"},
@@ -189,4 +192,21 @@ TEST(FileFormats, AFifoIsRefusedWithoutWaiting) {
   EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
   ProjectData project;
   EXPECT_FALSE(ReadProjectFile(fifo, project, &error));
+}
+
+// Texts written by hand: a single backslash is itself, the two escapes keep
+// their meaning, names with dots are no escape from the folder, and a broken
+// quote says what is wrong.
+TEST(ProjectFormat, BackslashesAndQuotesInTexts) {
+  const std::string head = "NBPROJX 1\nrevision 1 \"r\"\n";
+  const std::string matrix = " 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1";
+  ProjectData p;
+  std::string error;
+  ASSERT_TRUE(ParseProject(head + "cloud 1 \"scan\\north..v2.poc\" 1 \"say \\\"hi\\\" \\\\ \\\"\"" + matrix + "\nend\n",
+                           p, &error))
+      << error;
+  EXPECT_EQ(p.clouds[0].path, "scan\\north..v2.poc");
+  EXPECT_EQ(p.clouds[0].name, "say \"hi\" \\ \"");
+  EXPECT_FALSE(ParseProject(head + "revision 2 \"r\\\"\nend\n", p, &error));
+  EXPECT_EQ(error, "line 3: text not closed by a double quote");
 }

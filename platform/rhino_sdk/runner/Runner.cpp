@@ -1,13 +1,18 @@
 #include "Runner.h"
 
 #include <cstdlib>
+#include <deque>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <vector>
 
 #include "gl_test_support/Image.h"
+#include "mfc/CommonDialogs.h"
+#include "nubrabase/Nbu.h"
 #include "rhino_sdk/Host.h"
+#include "win32/Shell.h"
 
 namespace rhino_host {
 
@@ -29,6 +34,74 @@ CWnd* FindControl(CWnd* root, int id) {
   return nullptr;
 }
 
+// What the person driving the script answers the next dialog of each kind;
+// a dialog with no answer queued is cancelled.
+struct DialogAnswers {
+  std::deque<std::optional<std::vector<std::wstring>>> files;
+  std::deque<std::optional<std::wstring>> folders;
+  std::deque<std::optional<COLORREF>> colours;
+  std::deque<std::optional<std::pair<std::wstring, int>>> projects;
+};
+
+template <class T>
+std::optional<T> Next(std::deque<std::optional<T>>& queue) {
+  if (queue.empty()) return std::nullopt;
+  std::optional<T> answer = queue.front();
+  queue.pop_front();
+  return answer;
+}
+
+// While it lives, the dialogs answer from the queues, and message boxes are
+// written to the log and answered OK.
+struct AnsweredDialogs {
+  AnsweredDialogs(DialogAnswers& answers, std::ostream& log);
+  ~AnsweredDialogs() {
+    SetFileDialogResponder(nullptr);
+    win32::SetBrowseForFolderResponder(nullptr);
+    SetColorDialogResponder(nullptr);
+    nbbase::SetProjectRevisionResponderForHost(nullptr);
+    win32::SetMessageBoxResponder(nullptr);
+  }
+  AnsweredDialogs(const AnsweredDialogs&) = delete;
+  AnsweredDialogs& operator=(const AnsweredDialogs&) = delete;
+};
+
+AnsweredDialogs::AnsweredDialogs(DialogAnswers& answers, std::ostream& log) {
+  SetFileDialogResponder([&answers](const FileDialogRequest&) { return Next(answers.files); });
+  win32::SetBrowseForFolderResponder(
+      [&answers](const win32::BrowseForFolderRequest&) { return Next(answers.folders); });
+  SetColorDialogResponder([&answers](const ColorDialogRequest&) { return Next(answers.colours); });
+  nbbase::SetProjectRevisionResponderForHost([&answers](std::wstring& path, int& revision) {
+    const auto answer = Next(answers.projects);
+    if (!answer) return false;
+    path = answer->first;
+    revision = answer->second;
+    return true;
+  });
+  win32::SetMessageBoxResponder([&log](const win32::MessageBoxRequest& request) {
+    log << "message: " << ON_wString(request.text.c_str()).ToUtf8() << "\n";
+    return request.type & win32::MB_YESNO ? win32::IDYES : win32::IDOK;
+  });
+}
+
+// A number from 0 to 255.
+bool Channel(const std::string& text, int* value) {
+  double v = 0;
+  if (!Number(text, &v) || v < 0 || v > 255 || v != static_cast<int>(v)) return false;
+  *value = static_cast<int>(v);
+  return true;
+}
+
+// The first tab control under root.
+CWnd* FindTabs(CWnd* root) {
+  if (root == nullptr) return nullptr;
+  for (CWnd* child : root->Children()) {
+    if (dynamic_cast<CRhinoUiTabPageCtrl*>(child) != nullptr) return child;
+    if (CWnd* found = FindTabs(child)) return found;
+  }
+  return nullptr;
+}
+
 CRhinoMouseCallback::mouse_button Button(const std::string& name) {
   if (name == "right") return CRhinoMouseCallback::right_mouse_button;
   if (name == "middle") return CRhinoMouseCallback::middle_mouse_button;
@@ -38,12 +111,15 @@ CRhinoMouseCallback::mouse_button Button(const std::string& name) {
 
 int RunHostScript(std::istream& script, std::ostream& log, std::string* error) {
   Host& host = Host::Get();
+  DialogAnswers answers;
+  const AnsweredDialogs answered(answers, log);
   std::string line;
   for (int number = 1; std::getline(script, line); ++number) {
     std::istringstream in(line);
     std::vector<std::string> w;
-    for (std::string word; in >> word;) w.push_back(word);
-    if (w.empty() || w[0][0] == '#') continue;
+    // A word starting with "#" begins a comment to the end of the line.
+    for (std::string word; in >> word && word[0] != '#';) w.push_back(word);
+    if (w.empty()) continue;
     auto fail = [&](const std::string& message) {
       *error = "line " + std::to_string(number) + ": " + message;
       return 1;
@@ -113,6 +189,38 @@ int RunHostScript(std::istream& script, std::ostream& log, std::string* error) {
       auto* button = dynamic_cast<CButton*>(control);
       if (button == nullptr) return fail("no button " + w[1] + " in a shown dock bar");
       button->TestClick();
+    } else if (verb == "file" && w.size() >= 2) {
+      if (w.size() == 2 && w[1] == "cancel") {
+        answers.files.push_back(std::nullopt);
+      } else {
+        std::vector<std::wstring> paths;
+        for (std::size_t i = 1; i < w.size(); ++i) paths.push_back(Wide(w[i]));
+        answers.files.push_back(paths);
+      }
+    } else if (verb == "folder" && w.size() == 2) {
+      answers.folders.push_back(w[1] == "cancel" ? std::nullopt : std::optional<std::wstring>(Wide(w[1])));
+    } else if (verb == "colour" && (w.size() == 2 || w.size() == 4)) {
+      int r = 0, g = 0, b = 0;
+      if (w.size() == 2 && w[1] == "cancel")
+        answers.colours.push_back(std::nullopt);
+      else if (w.size() == 4 && Channel(w[1], &r) && Channel(w[2], &g) && Channel(w[3], &b))
+        answers.colours.push_back(RGB(r, g, b));
+      else
+        return fail("colour R G B (0 to 255) or colour cancel");
+    } else if (verb == "project" && (w.size() == 2 || w.size() == 3)) {
+      double revision = -1;
+      if (w.size() == 3 && (!Number(w[2], &revision) || revision != static_cast<int>(revision)))
+        return fail("bad revision " + w[2]);
+      if (w.size() == 2 && w[1] == "cancel")
+        answers.projects.push_back(std::nullopt);
+      else
+        answers.projects.push_back(std::make_pair(Wide(w[1]), static_cast<int>(revision)));
+    } else if (verb == "tab" && w.size() == 2) {
+      CRhinoUiTabPageCtrl* tabs = nullptr;
+      for (const auto& record : RhinoUiDockBarManager().Bars())
+        if (record.bar->IsVisible())
+          if ((tabs = dynamic_cast<CRhinoUiTabPageCtrl*>(FindTabs(record.bar->DockBarClientWnd()))) != nullptr) break;
+      if (tabs == nullptr || !tabs->SetActivePage(std::atoi(w[1].c_str()))) return fail("no tab " + w[1]);
     } else if (verb == "unload" && w.size() == 1) {
       host.UnloadPlugIn();
     } else {

@@ -54,4 +54,32 @@ TEST(Runner, DrivesThePlugInAndWritesAPngOfAView) {
   fs::remove_all(dir);
 }
 
+// The answers to dialogs are queued by their own verbs; bad ones name their
+// line, and a comment may follow any line's words.
+TEST(Runner, DialogAnswersAndTheirMistakes) {
+  fs::path dir = fs::temp_directory_path() / ("rhino_runner_answers_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  RunResult good = RunScript(dir,
+                             "file a.poc b.poc  # two names\nfile cancel\nfolder /tmp\nfolder cancel\n"
+                             "colour 255 0 10\ncolour cancel\nproject p.nbprojx 3\nproject p.nbprojx\n"
+                             "project cancel\n");
+  EXPECT_EQ(good.status, 0) << good.output;
+  const struct {
+    const char* line;
+    const char* error;
+  } cases[] = {
+      {"colour 256 0 0", "line 1: colour R G B"},
+      {"colour red", "line 1: colour R G B"},
+      {"project p.nbprojx two", "line 1: bad revision two"},
+      {"folder", "line 1: cannot read"},
+      {"tab 1", "line 1: no tab 1"},
+  };
+  for (const auto& c : cases) {
+    RunResult bad = RunScript(dir, std::string(c.line) + "\n");
+    EXPECT_EQ(bad.status, 1) << c.line;
+    EXPECT_NE(bad.output.find(c.error), std::string::npos) << c.line << ": " << bad.output;
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace

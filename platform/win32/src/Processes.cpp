@@ -32,6 +32,7 @@ bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 // handle of one child point to objects sharing it.
 struct Child {
   pid_t pid = 0;
+  bool group = false;  // leads a process group of its own
   bool ended = false;
   DWORD exit_code = STILL_ACTIVE;
 };
@@ -176,7 +177,7 @@ std::vector<std::wstring> SplitCommandLine(const std::wstring& line) {
   return args;
 }
 
-BOOL CreateProcessW(const wchar_t* application_name, wchar_t* command_line, void*, void*, BOOL, DWORD,
+BOOL CreateProcessW(const wchar_t* application_name, wchar_t* command_line, void*, void*, BOOL, DWORD flags,
                     void* environment, const wchar_t* working_folder, STARTUPINFOW*,
                     PROCESS_INFORMATION* process_information) {
   if (process_information == nullptr || (command_line == nullptr && application_name == nullptr))
@@ -223,15 +224,24 @@ BOOL CreateProcessW(const wchar_t* application_name, wchar_t* command_line, void
     }
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   }
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  const bool group = (flags & CREATE_NEW_PROCESS_GROUP) != 0;
+  if (group) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
   pid_t pid = 0;
   char** child_env = environment != nullptr ? envp.data() : environ;
-  const int error = has_folder ? posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), child_env)
-                               : posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), child_env);
+  const int error = has_folder ? posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), child_env)
+                               : posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), child_env);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   if (error != 0) return Fail(ErrorFromErrno(error));
 
   auto child = std::make_shared<Child>();
   child->pid = pid;
+  child->group = group;
   auto* process = new HandleObject{child};
   auto* thread = new HandleObject{child};
   {
@@ -281,6 +291,8 @@ BOOL TerminateProcess(HANDLE process, UINT exit_code) {
   if (child == nullptr) return Fail(ERROR_INVALID_HANDLE);
   std::lock_guard lock(handles_mutex);
   if (child->ended) return TRUE;
+  // A child of its own group takes the processes it started with it.
+  if (child->group) ::kill(-child->pid, SIGKILL);
   ::kill(child->pid, SIGKILL);
   // Reaped here so the code given, not the signal's, is what the caller sees.
   int status = 0;

@@ -2,6 +2,8 @@
 // from NUBRA4RHINO_FAKE_TRANSLATOR, which the plug-in's child inherits:
 //   "exit:<n>"     writes nothing, exits with n;
 //   "hang"         never ends on its own (gives up after two minutes);
+//   "hang-with-child:FILE"  the same, with a helper process of its own
+//                  whose id it writes to FILE;
 //   "empty"        writes nothing and reports success;
 //   "copy:<file>"  writes that file as the -o output and exits 0.
 // With NUBRA4RHINO_FAKE_TRANSLATOR_RECORD set it first writes its process id,
@@ -27,6 +29,16 @@ int main(int argc, char** argv) {
   const std::string mode = mode_text != nullptr ? mode_text : "";
   if (mode.rfind("exit:", 0) == 0) return std::atoi(mode.c_str() + 5);
   if (mode == "hang") {
+    std::this_thread::sleep_for(std::chrono::minutes(2));
+    return 0;
+  }
+  if (mode.rfind("hang-with-child:", 0) == 0) {
+    const pid_t helper = ::fork();
+    if (helper == 0) {
+      std::this_thread::sleep_for(std::chrono::minutes(2));
+      std::_Exit(0);
+    }
+    std::ofstream(mode.substr(16)) << helper << "\n";
     std::this_thread::sleep_for(std::chrono::minutes(2));
     return 0;
   }

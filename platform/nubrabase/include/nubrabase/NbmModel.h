@@ -130,9 +130,10 @@ class NbmFiles {
   const wchar_t* GetLastReadProjectFilePath() const { return projectPath_.c_str(); }
   void SetLastReadProjectFilePath(const wchar_t* path) { projectPath_ = path ? path : L""; }
   // Replaces clouds, reference models and layers with those of one revision
-  // (-1: the last). On failure nothing changes.
+  // (-1: the last). On failure nothing changes and LastError says why.
   bool ReadProject(const wchar_t* path, int revision);
   bool RereadProject();
+  const std::string& LastError() const { return error_; }
   int GetLastReadRevision() const { return revision_; }
   const std::vector<NbmRefModel*>& GetRefModelArray() const { return refModels_; }
 
@@ -167,6 +168,7 @@ class NbmFiles {
   std::vector<float> depth_;
   int depthWidth_ = 0, depthHeight_ = 0;
   double depthBox_[6] = {0, 0, 0, 0, 0, 0};
+  std::string error_;
 };
 
 }  // namespace nbbase

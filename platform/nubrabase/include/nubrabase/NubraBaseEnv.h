@@ -83,7 +83,13 @@ class NubraBaseEnv {
 // Host side (tests and the headless host).
 using UpdateNoticeResponder = std::function<void(const std::vector<std::wstring>& identity, win32::HWND owner)>;
 void SetUpdateNoticeResponderForHost(UpdateNoticeResponder responder);
+// The root of every configuration folder; with none set, $XDG_CONFIG_HOME or
+// else $HOME/.config, and with neither no configuration is read or written.
 void SetUserConfigRootForHost(const std::wstring& folder);
+// Told of every string-pool look-up: section, key and whether the current
+// language had a text for it.
+using StringPoolObserver = std::function<void(const std::wstring& section, const std::wstring& key, bool found)>;
+void SetStringPoolObserverForHost(StringPoolObserver observer);
 // The configuration file every read and write uses now.
 std::wstring GetUserConfigFilePathForHost();
 // Forgets the whole environment (names, paths, language, cached files).

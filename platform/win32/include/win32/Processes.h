@@ -43,6 +43,9 @@ struct PROCESS_INFORMATION {
 
 inline constexpr DWORD NORMAL_PRIORITY_CLASS = 0x00000020;
 inline constexpr DWORD CREATE_NO_WINDOW = 0x08000000;
+// The child leads a process group of its own, which TerminateProcess ends
+// whole (the processes the child started included).
+inline constexpr DWORD CREATE_NEW_PROCESS_GROUP = 0x00000200;
 inline constexpr DWORD STARTF_USESHOWWINDOW = 0x00000001;
 inline constexpr WORD SW_HIDE = 0;
 inline constexpr WORD SW_SHOW = 5;

@@ -1,5 +1,6 @@
-// The Section page's button pictures: 24 x 24 RGBA PNG resources of the
-// module, drawn and encoded when the module starts.
+// The pictures of the pages' image buttons: 24 x 24 RGBA PNG resources of
+// the module, drawn and encoded when the module starts.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -12,7 +13,23 @@ namespace {
 constexpr int kSize = 24;
 using Pixel = std::array<std::uint8_t, 4>;
 const Pixel kCyan{0, 200, 230, 255}, kRed{220, 30, 30, 255}, kBlue{30, 60, 220, 255}, kGreen{30, 160, 30, 255},
-    kBlack{0, 0, 0, 255}, kWhite{255, 255, 255, 255};
+    kBlack{0, 0, 0, 255}, kWhite{255, 255, 255, 255}, kYellow{240, 200, 60, 255}, kGrey{150, 150, 150, 255},
+    kDarkGrey{80, 80, 80, 255};
+
+Pixel Mix(const Pixel& a, const Pixel& b, double t) {
+  Pixel p;
+  for (std::size_t i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(std::lround(a[i] + t * (b[i] - a[i])));
+  return p;
+}
+
+// Blue, cyan, green, yellow, red: the renderer's hue scale, t in [0, 1].
+Pixel Hue(double t) {
+  static const Pixel stops[] = {
+      {0, 0, 255, 255}, {0, 255, 255, 255}, {0, 255, 0, 255}, {255, 255, 0, 255}, {255, 0, 0, 255}};
+  const double s = std::clamp(t, 0.0, 1.0) * 4;
+  const int i = std::min(3, static_cast<int>(s));
+  return Mix(stops[i], stops[i + 1], s - i);
+}
 
 struct Picture {
   std::vector<Pixel> pixels = std::vector<Pixel>(kSize * kSize, Pixel{0, 0, 0, 0});
@@ -45,6 +62,11 @@ struct Picture {
       for (int x = cx - r; x <= cx + r; ++x)
         if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) Set(x, y, p);
   }
+  // Pixels [x0, x1] x [y0, y1], filled and framed.
+  void Box(int x0, int y0, int x1, int y1, const Pixel& fill, const Pixel& frame) {
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) Set(x, y, (x == x0 || x == x1 || y == y0 || y == y1) ? frame : fill);
+  }
 };
 
 void Axes(Picture& p) {
@@ -53,15 +75,47 @@ void Axes(Picture& p) {
   p.Line(4, 19, 12, 13, kGreen);
 }
 void UprightPlane(Picture& p) { p.Quad({{7, 3}, {17, 7}, {17, 21}, {7, 17}}, kCyan); }
-void Cross(Picture& p, int size) {
-  p.Line(12 - size, 12 - size, 12 + size, 12 + size, kRed, 3);
-  p.Line(12 - size, 12 + size, 12 + size, 12 - size, kRed, 3);
+void Cross(Picture& p, int size, int cx = 12, int cy = 12) {
+  p.Line(cx - size, cy - size, cx + size, cy + size, kRed, 3);
+  p.Line(cx - size, cy + size, cx + size, cy - size, kRed, 3);
+}
+void Plus(Picture& p, int cx, int cy, int size, const Pixel& colour) {
+  p.Line(cx - size, cy, cx + size, cy, colour, 3);
+  p.Line(cx, cy - size, cx, cy + size, colour, 3);
 }
 void Arrow(Picture& p, bool right) {
   const int tip = right ? 20 : 3, back = right ? 12 : 11;
   p.Line(right ? 4 : 19, 12, tip, 12, kBlue, 3);
   p.Line(tip, 12, back, 4, kBlue, 3);
   p.Line(tip, 12, back, 20, kBlue, 3);
+}
+// Part of a circle of radius r, from angle a0 to a1 degrees (clockwise on
+// screen), drawn as small discs.
+void Arc(Picture& p, int cx, int cy, int r, int a0, int a1, const Pixel& colour) {
+  for (int a = a0; a <= a1; a += 3) {
+    const double t = a * ON_PI / 180;
+    p.Disc(cx + static_cast<int>(std::lround(r * std::cos(t))), cy + static_cast<int>(std::lround(r * std::sin(t))), 1,
+           colour);
+  }
+}
+void Folder(Picture& p) {
+  p.Box(2, 6, 10, 9, kYellow, kDarkGrey);
+  p.Box(2, 8, 21, 20, kYellow, kDarkGrey);
+}
+void Page(Picture& p, int x0, int y0, int x1, int y1) {
+  p.Box(x0, y0, x1, y1, kWhite, kBlack);
+  for (int y = y0 + 4; y < y1 - 2; y += 3) p.Line(x0 + 3, y, x1 - 3, y, kGrey);
+}
+// An eye: the outline of a lens, its iris and pupil.
+void Eye(Picture& p) {
+  for (int x = 2; x <= 21; ++x) {
+    const double u = (x - 11.5) / 9.5;
+    const int h = static_cast<int>(std::lround(6 * std::sqrt(std::max(0.0, 1 - u * u))));
+    for (int y = 12 - h; y <= 12 + h; ++y) p.Set(x, y, kWhite);
+    p.Set(x, 12 - h, kBlack), p.Set(x, 12 + h, kBlack);
+  }
+  p.Disc(12, 12, 4, kBlue);
+  p.Disc(12, 12, 2, kBlack);
 }
 
 Picture Draw(UINT id) {
@@ -91,12 +145,7 @@ Picture Draw(UINT id) {
       p.Line(17, 13, 17, 20, kBlue), p.Line(17, 20, 21, 20, kBlue);
       break;
     case 5026:  // two circular arrows
-      for (int a = 0; a < 360; a += 3) {
-        if ((a > 60 && a < 100) || (a > 240 && a < 280)) continue;
-        const double r = a * ON_PI / 180;
-        p.Disc(12 + static_cast<int>(std::lround(8 * std::cos(r))), 12 + static_cast<int>(std::lround(8 * std::sin(r))),
-               1, kBlue);
-      }
+      Arc(p, 12, 12, 8, 100, 240, kBlue), Arc(p, 12, 12, 8, 280, 420, kBlue);
       p.Line(16, 21, 12, 18, kBlue, 2), p.Line(8, 3, 12, 6, kBlue, 2);
       break;
     case 5019: Arrow(p, false); break;
@@ -105,6 +154,73 @@ Picture Draw(UINT id) {
       p.Quad({{2, 14}, {14, 14}, {20, 8}, {8, 8}}, kCyan);
       p.Quad({{12, 6}, {12, 21}, {16, 17}, {21, 16}}, kWhite);
       p.Line(12, 6, 12, 21, kBlack), p.Line(12, 6, 21, 16, kBlack), p.Line(12, 21, 16, 17, kBlack);
+      break;
+    case 5029:  // open a project: a folder
+      Folder(p);
+      p.Quad({{5, 12}, {23, 12}, {20, 20}, {2, 20}}, Mix(kYellow, kWhite, 0.4));
+      break;
+    case 5030:  // reopen: a folder and a circular arrow
+      Folder(p);
+      Arc(p, 12, 14, 4, 0, 270, kBlue);
+      p.Line(16, 14, 14, 11, kBlue, 2), p.Line(16, 14, 19, 11, kBlue, 2);
+      break;
+    case 5016:  // add a cloud file: a page and a plus
+      Page(p, 3, 2, 15, 21);
+      Plus(p, 17, 16, 5, kGreen);
+      break;
+    case 5017:  // delete a cloud: a page and a cross
+      Page(p, 3, 2, 15, 21);
+      Cross(p, 4, 17, 16);
+      break;
+    case 5105:  // import CAD models: a box and an arrow into it
+      p.Quad({{4, 10}, {13, 14}, {13, 22}, {4, 18}}, kGrey);
+      p.Quad({{13, 14}, {21, 10}, {21, 18}, {13, 22}}, kDarkGrey);
+      p.Quad({{4, 10}, {12, 6}, {21, 10}, {13, 14}}, Mix(kGrey, kWhite, 0.5));
+      p.Line(12, 0, 12, 8, kBlue, 2), p.Line(12, 8, 8, 4, kBlue, 2), p.Line(12, 8, 16, 4, kBlue, 2);
+      break;
+    case 5001:  // smaller points
+      p.Disc(8, 12, 3, kBlack);
+      p.Line(14, 12, 21, 12, kBlue, 3);
+      break;
+    case 5002:  // larger points
+      p.Disc(8, 12, 6, kBlack);
+      Plus(p, 18, 12, 4, kBlue);
+      break;
+    case 5003:  // scanned colours
+      p.Disc(9, 9, 6, kRed), p.Disc(15, 9, 6, kGreen), p.Disc(12, 15, 6, kBlue);
+      break;
+    case 5004:  // intensity: black to white
+      for (int x = 2; x <= 21; ++x) p.Line(x, 4, x, 19, Mix(kBlack, kWhite, (x - 2) / 19.0));
+      p.Box(1, 3, 22, 20, Pixel{0, 0, 0, 0}, kDarkGrey);
+      break;
+    case 5005:  // height tints
+      for (int y = 3; y <= 20; ++y) p.Line(3, y, 20, y, Hue((20 - y) / 17.0));
+      break;
+    case 5114:  // edge enhancement: a shaded shape with dark edges
+      p.Box(4, 4, 19, 19, kGrey, kBlack);
+      p.Box(5, 5, 18, 18, Mix(kGrey, kWhite, 0.3), kDarkGrey);
+      p.Line(4, 4, 19, 19, kBlack, 2);
+      break;
+    case 5020:  // the colour bar
+      for (int y = 3; y <= 20; ++y) p.Line(8, y, 14, y, Hue((20 - y) / 17.0));
+      p.Box(7, 2, 15, 21, Pixel{0, 0, 0, 0}, kBlack);
+      for (int y = 4; y <= 20; y += 4) p.Line(16, y, 19, y, kBlack);
+      break;
+    case 5028:  // copy settings: two pages
+      Page(p, 2, 2, 13, 16);
+      Page(p, 9, 7, 21, 21);
+      break;
+    case 5012:  // every layer visible
+      Eye(p);
+      break;
+    case 5013:  // visibility inverted: the eye, half in shade
+      Eye(p);
+      for (int y = 0; y < kSize; ++y)
+        for (int x = 12; x < kSize; ++x) {
+          Pixel& q = p.pixels[static_cast<std::size_t>(y * kSize + x)];
+          if (q[3] != 0) q = Mix(q, kBlack, 0.6);
+        }
+      p.Line(3, 21, 21, 3, kRed, 2);
       break;
     default: break;
   }
@@ -169,7 +285,10 @@ std::vector<std::uint8_t> EncodePng(const Picture& picture) {
 }
 
 [[maybe_unused]] const bool images_registered = [] {
-  for (UINT id : {5018u, 5019u, 5021u, 5022u, 5023u, 5024u, 5025u, 5026u, 5027u})
+  // Section page 5018-5027; File page 5029, 5030, 5016, 5017, 5105; View page
+  // 5001-5005, 5114, 5020, 5028; Layer page 5012, 5013.
+  for (UINT id : {5018u, 5019u, 5021u, 5022u, 5023u, 5024u, 5025u, 5026u, 5027u, 5029u, 5030u, 5016u,
+                  5017u, 5105u, 5001u, 5002u, 5003u, 5004u, 5005u, 5114u, 5020u, 5028u, 5012u, 5013u})
     RegisterResource(L"PNG", id, EncodePng(Draw(id)));
   return true;
 }();

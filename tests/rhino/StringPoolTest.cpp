@@ -1,0 +1,160 @@
+// The string pool that ships beside the module: every text the plug-in asks
+// for exists in each of its three languages.
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include "PlugInHostTest.h"
+#include "mfc/afxwin.h"
+#include "nubrabase/Nbu.h"
+
+namespace nubra4rhino_test {
+namespace {
+
+using Key = std::pair<std::wstring, std::wstring>;
+
+// "[Section]" and "Key.LANG = value" lines of the shipped pool: for each
+// language, its keys.
+std::map<std::string, std::set<Key>> PoolKeys() {
+  std::map<std::string, std::set<Key>> keys;
+  std::ifstream in(NUBRA4RHINO_STRING_POOL);
+  std::string line, section;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line[0] == '[') {
+      section = line.substr(1, line.find(']') - 1);
+      continue;
+    }
+    const auto dot = line.find('.'), equals = line.find('=');
+    if (dot == std::string::npos || equals == std::string::npos || dot > equals) continue;
+    std::string language = line.substr(dot + 1, equals - dot - 1);
+    language.erase(language.find_last_not_of(' ') + 1);
+    std::string value = line.substr(equals + 1);
+    value.erase(0, value.find_first_not_of(' '));
+    if (value.empty() || value == "\"\"") continue;  // an empty text counts as missing
+    keys[language].insert({win32::Utf8ToWide(section.c_str()), win32::Utf8ToWide(line.substr(0, dot).c_str())});
+  }
+  return keys;
+}
+
+std::string Named(const Key& key) { return win32::WideToUtf8((key.first + L"." + key.second).c_str()); }
+
+struct StringPoolTest : PlugInHostTest, ::testing::WithParamInterface<std::pair<unsigned, const char*>> {
+  void SetUp() override {
+    PlugInHostTest::SetUp();
+    fs::copy_file(NUBRA4RHINO_STRING_POOL, root / "plugin" / "Nubra4Rhino.str", fs::copy_options::overwrite_existing);
+    nbbase::SetStringPoolObserverForHost([this](const std::wstring& section, const std::wstring& key, bool found) {
+      (found ? asked : missing).insert({section, key});
+    });
+    SetModalResponder([](CDialog&) { return IDCANCEL; });
+    win32::SetPopupMenuResponder([](const win32::PopupMenuRequest&) { return 0; });
+  }
+  void TearDown() override {
+    nbbase::SetStringPoolObserverForHost(nullptr);
+    SetModalResponder(nullptr);
+    win32::SetPopupMenuResponder(nullptr);
+    SetFileDialogResponder(nullptr);
+    nbbase::SetProjectRevisionResponderForHost(nullptr);
+    PlugInHostTest::TearDown();
+  }
+
+  // What a new user meets: the first load without a work folder, every page
+  // and its context menu, the dialogs, and the messages of failed opens.
+  void MeetEverything() {
+    browse_answer = WorkDir();
+    ASSERT_TRUE(Load()) << load_error;
+    host.NewDocument();
+    for (int tab = 0; tab < 5; ++tab) {
+      CWnd* page = ShowPage(tab);
+      ASSERT_NE(page, nullptr);
+      for (CWnd* child : page->Children())
+        if (auto* list = dynamic_cast<CListCtrl*>(child); list != nullptr && list->GetItemCount() > 0) {
+          list->TestSelectRows({0});
+          list->TestRightClick(0, 0);
+        } else if (list != nullptr) {
+          list->TestRightClick(-1, 0);
+        }
+      host.Idle();
+    }
+    // The Layer page's rename dialog, the View page's two dialogs.
+    CWnd* layers = ShowPage(3);
+    auto* layer_list = Item<CListCtrl>(layers, 5065);
+    ASSERT_NE(layer_list, nullptr);
+    layer_list->TestSelectRows({0});
+    win32::SetPopupMenuResponder([](const win32::PopupMenuRequest&) { return 200; });
+    layer_list->TestRightClick(0, 1);
+    win32::SetPopupMenuResponder([](const win32::PopupMenuRequest&) { return 0; });
+    CWnd* view = ShowPage(1);
+    Item<CButton>(view, 5058)->TestClick();
+    Item<CButton>(view, 5046)->TestClick();
+    // The File page's dialogs and the failures they can end in.
+    CWnd* files = ShowPage(0);
+    const fs::path broken = root / "broken.nbprojx";
+    std::ofstream(broken)
+        << "NBPROJX 1\nrevision 1 \"one\"\ncloud 1 \"/abs.poc\" 1 \"a\" 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\nend\n";
+    nbbase::SetProjectRevisionResponderForHost([broken](std::wstring& path, int& revision) {
+      path = broken.wstring();
+      revision = -1;
+      return true;
+    });
+    Item<CButton>(files, 5004)->TestClick();
+    const fs::path not_a_cloud = root / "notes.poc";
+    std::ofstream(not_a_cloud) << "not a cloud";
+    SetFileDialogResponder([not_a_cloud](const FileDialogRequest&) -> std::optional<std::vector<std::wstring>> {
+      return std::vector<std::wstring>{not_a_cloud.wstring()};
+    });
+    Item<CButton>(files, 5002)->TestClick();
+    SetFileDialogResponder([](const FileDialogRequest&) -> std::optional<std::vector<std::wstring>> {
+      throw std::runtime_error("no file dialog");
+    });
+    Item<CButton>(files, 5002)->TestClick();
+    const std::wstring cloud = WriteCloud("gone", {{0, 0, 0, {255, 0, 0, 255}}});
+    SetFileDialogResponder([cloud](const FileDialogRequest&) -> std::optional<std::vector<std::wstring>> {
+      return std::vector<std::wstring>{cloud};
+    });
+    Item<CButton>(files, 5002)->TestClick();
+    fs::remove(fs::path(cloud));
+    host.RunCommand(L"Nubra4Rhino_ReopenProjectFile");
+    host.RunCommand(L"Nubra4Rhino_ReopenPocFiles");
+    // A thickness that is no number.
+    Item<CEdit>(ShowPage(2), 5076)->TestType(L"abc", false);
+    CWnd* system = ShowPage(4);
+    Item<CButton>(system, 5054)->TestClick();
+  }
+
+  std::set<Key> asked, missing;
+};
+
+TEST_F(StringPoolTest, EveryKeyHasAllThreeLanguages) {
+  auto keys = PoolKeys();
+  ASSERT_FALSE(keys["ENG"].empty()) << "no pool at " << NUBRA4RHINO_STRING_POOL;
+  for (const char* language : {"JPN", "CHS"})
+    for (const Key& key : keys["ENG"])
+      EXPECT_TRUE(keys[language].count(key)) << Named(key) << " has no " << language << " text";
+  EXPECT_EQ(keys.size(), 3u) << "a language besides ENG, JPN and CHS";
+}
+
+TEST_P(StringPoolTest, EveryTextTheUserMeetsIsInThePool) {
+  RhinoApp().AppSettings().AppearanceSettings().m_language_identifier = GetParam().first;
+  ASSERT_NO_FATAL_FAILURE(MeetEverything());
+  for (const Key& key : missing) ADD_FAILURE() << Named(key) << " missing in " << GetParam().second;
+  // Every key of the pool is one the plug-in asks for, so the run above met
+  // every text but those only a rare failure shows.
+  const std::set<Key> rare = {
+      {L"Archive", L"VersionErrorDiffVesionMessage"}, {L"ImportCAD", L"TimeOut"},
+      {L"ImportCAD", L"TranslationFailed"},           {L"PocFiles", L"SelectPocFileFolder"},
+      {L"PocFiles", L"CannotCreatePointCloud"},       {L"System", L"ModifyWorkSpaceAndRebootNow"}};
+  auto keys = PoolKeys();
+  for (const Key& key : keys["ENG"])
+    EXPECT_TRUE(asked.count(key) || rare.count(key)) << Named(key) << " is in the pool but never asked for";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, StringPoolTest,
+                         ::testing::Values(std::make_pair(1033u, "ENG"), std::make_pair(1041u, "JPN"),
+                                           std::make_pair(2052u, "CHS")),
+                         [](const auto& info) { return std::string(info.param.second); });
+
+}  // namespace
+}  // namespace nubra4rhino_test
