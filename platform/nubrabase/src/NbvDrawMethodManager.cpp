@@ -1,5 +1,5 @@
 // The renderer: asks the host's getter about a view, then draws the shown
-// clouds block by block with client arrays into the current GL context.
+// clouds from their GL buffers (NbvCloudBuffers) into the current GL context.
 #define GL_GLEXT_PROTOTYPES 1
 #include "nubrabase/NbvDrawMethodManager.h"
 
