@@ -377,9 +377,12 @@ bool NbvDrawMethodManager::DrawClouds(int viewId, View& view, NbmFiles& files) {
   glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
   glPointSize(view.pointSize);
   glEnable(GL_DEPTH_TEST);
-  // Points of hidden layers carry alpha 0.
-  glEnable(GL_ALPHA_TEST);
-  glAlphaFunc(GL_GREATER, 0.0f);
+  // Points of hidden layers carry alpha 0. The test costs the software
+  // renderer its early depth test: it is on only while a layer is hidden.
+  if (files.GetPointCloudLayerVisibleArray() != nullptr) {
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.0f);
+  }
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
 
