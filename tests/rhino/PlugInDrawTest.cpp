@@ -192,6 +192,26 @@ TEST_F(PlugInDrawTest, SectionFromTheDocumentClipsOnlyItsOwnView) {
   ExpectLikeReference(slab, "section_slab_top");
 }
 
+// The screen draws its density's share of the points; a print draws them all
+// and leaves the screen's density as it was.
+TEST_F(PlugInDrawTest, APrintDrawsEveryPointOfAThinnedView) {
+  LoadWithDocument();
+  std::vector<CloudPoint> points;
+  for (int i = 0; i < 40; ++i) points.push_back({static_cast<float>(2 * i - 40), 0, 0, {255, 255, 255, 255}});
+  OpenCloud("row", points);
+  CRhinoView& top = *host.FindView(L"Top");
+  DrawView(top);
+  drawer->m_manager.SetMinDrawPixelReciprocal(ViewId(top), 0.25);
+  auto lit = [&](const Image& image) {
+    int n = 0;
+    for (const CloudPoint& p : points) n += ColourNear(image, top, ON_3dPoint(p.x, 0, 0), {255, 255, 255, 255}) > 0;
+    return n;
+  };
+  EXPECT_EQ(lit(DrawView(top, "screen_density_quarter")), 10);
+  EXPECT_EQ(lit(DrawView(top, "print_all_points", true)), 40);
+  EXPECT_EQ(drawer->m_manager.GetMinDrawPixelReciprocal(ViewId(top)), 0.25);
+}
+
 // A view whose buffers were invalidated while another view is active still
 // draws its points when it is painted.
 TEST_F(PlugInDrawTest, AViewInvalidatedWhileInactiveDrawsItsPoints) {

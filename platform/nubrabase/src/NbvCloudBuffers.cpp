@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
-#include <numeric>
 #include <thread>
 
 #include "nubrabase/NbmModel.h"
@@ -21,14 +20,12 @@ namespace {
 
 constexpr std::size_t kPositionBytes = 12, kColourBytes = 4;
 
-// A step coprime with n near n times the golden ratio: i -> i * step mod n
-// visits every point once, and any prefix of the visit is spread over the block.
-std::uint64_t ScatterStep(std::uint64_t n) {
-  if (n < 3) return 1;
-  auto step = static_cast<std::uint64_t>(static_cast<double>(n) * 0.6180339887498949);
-  while (std::gcd(step, n) != 1) ++step;
-  return step;
-}
+// The order points are stored in within a block: i = r, r + 16, r + 32, ...
+// for r in bit-reversed order. Any prefix is an even sample of the block, and
+// neighbours in the order stay near in the file (for a scan, near in space),
+// which the rasteriser's caches need.
+constexpr std::size_t kStrata = 16;
+constexpr std::size_t kStratumOrder[kStrata] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
 
 unsigned WorkerCount(std::size_t blocks) {
   const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
@@ -177,17 +174,16 @@ bool NbvCloudBuffers::Fill(NbmPointCloud& cloud, unsigned int positions, unsigne
         counts_[slot] = 0;
         continue;
       }
-      const std::uint64_t n = block.size(), step = ScatterStep(n);
-      const std::size_t first = static_cast<std::size_t>(firsts_[slot]);
-      for (std::uint64_t k = 0; k < n; ++k) {
-        const std::size_t i = static_cast<std::size_t>(k * step % n);
-        const float* p = &block.positions[i * 3];
-        if (positionBytes != nullptr) std::memcpy(positionBytes + (first + k) * kPositionBytes, p, kPositionBytes);
-        ColourPoint(*colouring, attributes, p, (attributes & kPocValue) ? &block.values[i] : nullptr,
-                    (attributes & kPocRgba) ? &block.rgba[i * 4] : nullptr,
-                    (attributes & kPocIntensity) ? &block.intensities[i] : nullptr,
-                    colourBytes + (first + k) * kColourBytes);
-      }
+      const std::size_t n = block.size();
+      std::size_t at = static_cast<std::size_t>(firsts_[slot]);
+      for (const std::size_t stratum : kStratumOrder)
+        for (std::size_t i = stratum; i < n; i += kStrata, ++at) {
+          const float* p = &block.positions[i * 3];
+          if (positionBytes != nullptr) std::memcpy(positionBytes + at * kPositionBytes, p, kPositionBytes);
+          ColourPoint(*colouring, attributes, p, (attributes & kPocValue) ? &block.values[i] : nullptr,
+                      (attributes & kPocRgba) ? &block.rgba[i * 4] : nullptr,
+                      (attributes & kPocIntensity) ? &block.intensities[i] : nullptr, colourBytes + at * kColourBytes);
+        }
     }
   };
   if (mapped) {

@@ -1,9 +1,10 @@
 #pragma once
 // A cloud's points in GL buffer objects: positions once per opened file,
 // colours once per colouring. Blocks are read in parallel, each straight into
-// the mapped buffers. The points of each block are stored in a scattered
-// order, so that the first k of them are an even sample of the block: a
-// density below one draws a prefix of every block.
+// the mapped buffers. The points of each block are stored in strata (every
+// 16th point, the strata in bit-reversed order), so that the first k of them
+// are an even sample of the block: a density below one draws a prefix of
+// every block.
 
 #include <cstdint>
 #include <map>

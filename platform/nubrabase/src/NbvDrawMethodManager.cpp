@@ -1,5 +1,5 @@
 // The renderer: asks the host's getter about a view, then draws the shown
-// clouds block by block with client arrays into the current GL context.
+// clouds from their GL buffers (NbvCloudBuffers) into the current GL context.
 #define GL_GLEXT_PROTOTYPES 1
 #include "nubrabase/NbvDrawMethodManager.h"
 
@@ -377,9 +377,12 @@ bool NbvDrawMethodManager::DrawClouds(int viewId, View& view, NbmFiles& files) {
   glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
   glPointSize(view.pointSize);
   glEnable(GL_DEPTH_TEST);
-  // Points of hidden layers carry alpha 0.
-  glEnable(GL_ALPHA_TEST);
-  glAlphaFunc(GL_GREATER, 0.0f);
+  // Points of hidden layers carry alpha 0. The test costs the software
+  // renderer its early depth test: it is on only while a layer is hidden.
+  if (files.GetPointCloudLayerVisibleArray() != nullptr) {
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.0f);
+  }
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
 

@@ -117,6 +117,25 @@ struct Renderer : ::testing::Test {
   }
 
   static Rgba At(const gl_test_support::Image& image, int i, int j) { return image.At(20 * i + 10, 150 - 20 * j); }
+
+  // Moves a cloud by (x, y, z) mm.
+  static void Move(NbmPointCloud& cloud, double x, double y, double z) {
+    NbbMatrix4 moved;
+    moved.Translate({x, y, z});
+    double elements[16];
+    moved.GetElements(elements);
+    cloud.SetMatrix(elements);
+  }
+  // A second grid at height z, moved by 5 mm so that its points fall between
+  // the first grid's.
+  void AddGridBetween(const std::string& name, float z) {
+    const std::string path = folder.Path(name);
+    ASSERT_TRUE(nbtest::WriteGridCloud(path, kGrid, 10.0f, z, 16));
+    auto* cloud = new NbmPointCloud();
+    ASSERT_TRUE(cloud->Open(std::wstring(path.begin(), path.end()).c_str()));
+    Move(*cloud, 5, 5, 0);
+    files.CreatePointCloud(cloud);
+  }
 };
 
 Rgba FromBytes(const std::uint8_t c[4]) { return {c[0], c[1], c[2], 255}; }
@@ -355,18 +374,9 @@ TEST_F(Renderer, SymbolsDrawAndUnregisterWhenDestroyed) {
 }
 
 TEST_F(Renderer, ADamagedBlockIsSkippedAndItsCloudReportedOnce) {
-  // A second cloud after the damaged one, moved by 5 mm so its points fall between.
+  // A second cloud after the damaged one.
   const std::string path = folder.Path("grid.poc");
-  auto* second = new NbmPointCloud();
-  const std::string secondPath = folder.Path("second.poc");
-  ASSERT_TRUE(nbtest::WriteGridCloud(secondPath, kGrid, 10.0f, 0.0f, 16));
-  ASSERT_TRUE(second->Open(std::wstring(secondPath.begin(), secondPath.end()).c_str()));
-  NbbMatrix4 moved;
-  moved.Translate({5, 5, 0});
-  double elements[16];
-  moved.GetElements(elements);
-  second->SetMatrix(elements);
-  files.CreatePointCloud(second);
+  AddGridBetween("second.poc", 0.0f);
   {
     // One byte of block 1's payload (columns 2 and 3) changed: its checksum fails.
     std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
@@ -430,22 +440,9 @@ TEST_F(Renderer, DensityAndDrawWayDrawAnEvenShareOfEveryBlock) {
 }
 
 TEST_F(Renderer, AdaptivePointSizeDrawsNearPointsLarger) {
-  // The grid at z = 50 (50 mm from the eye) and a copy at z = -50 (150 mm),
-  // moved by 5 mm so its points fall between.
-  const std::string farPath = folder.Path("far.poc");
-  ASSERT_TRUE(nbtest::WriteGridCloud(farPath, kGrid, 10.0f, -50.0f, 16));
-  auto* farCloud = new NbmPointCloud();
-  ASSERT_TRUE(farCloud->Open(std::wstring(farPath.begin(), farPath.end()).c_str()));
-  NbbMatrix4 moved;
-  moved.Translate({5, 5, 0});
-  double elements[16];
-  moved.GetElements(elements);
-  farCloud->SetMatrix(elements);
-  files.CreatePointCloud(farCloud);
-  NbbMatrix4 lifted;
-  lifted.Translate({0, 0, 50});
-  lifted.GetElements(elements);
-  files.GetPointCloudArray()[0]->SetMatrix(elements);
+  // The grid lifted to z = 50 (50 mm from the eye) and one at z = -50 (150 mm).
+  Move(*files.GetPointCloudArray()[0], 0, 0, 50);
+  AddGridBetween("far.poc", -50.0f);
   manager.SetPointSize(view, 4.0f);
   auto litAround = [](const gl_test_support::Image& image, int x, int y) {
     return gl_test_support::CountLitPixels(image, x - 5, y - 5, x + 6, y + 6, kBlack);

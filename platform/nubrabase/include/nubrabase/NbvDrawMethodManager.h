@@ -209,8 +209,9 @@ class NbvDrawMethodManager {
 
   // Draws the shown clouds of files into the current GL context. target: bit 1
   // point clouds, bit 2 reference models (drawn by the host). False for an
-  // unknown view, no getter, a getter that fails a question, or a damaged
-  // file; true also when the view may not draw now or the draw was stopped.
+  // unknown view, no getter, a getter that fails a question, or no GL buffer;
+  // true also when the view may not draw now or the draw was stopped. Damaged
+  // blocks are not drawn; the first draw that meets them logs their cloud.
   bool Draw(int viewId, NbmFiles& files, int target);
   bool DrawSymbols(int viewId);
   void AddSymbol(NbvSymbol* symbol);
