@@ -11,7 +11,8 @@
 //   bench_tool occt-document FILE   its read into an assembly document
 //   bench_tool occt-write IN OUT    reads IN (untimed), then writes its shapes
 //                                   as AP214 with STEPControl_Writer; prints
-//                                   "<seconds> <peak KB of the write>"
+//                                   "occt-write <seconds> <peak KB of the
+//                                   write>"
 #include <sys/resource.h>
 
 #include <BRepAlgoAPI_Cut.hxx>
@@ -100,7 +101,7 @@ int occtWrite(const char* in, const char* out) {
   STEPControl_Writer writer;
   if (writer.Transfer(shape, STEPControl_AsIs) != IFSelect_RetDone || writer.Write(out) != IFSelect_RetDone) return 1;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%.3f %ld\n", seconds, peakKb() - before);
+  std::printf("occt-write %.3f %ld\n", seconds, peakKb() - before);
   return 0;
 }
 
