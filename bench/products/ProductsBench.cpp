@@ -10,12 +10,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <vector>
+
+#include "AssemblyFile.h"
 
 #ifdef PRODUCTS_WITH_OCCT
 #include <STEPCAFControl_Reader.hxx>
@@ -28,95 +26,6 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-
-class AssemblyWriter {
- public:
-  AssemblyWriter() {
-    text_ =
-        "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
-        "FILE_NAME('bench','2026-01-01T00:00:00',(''),(''),'','','');\n"
-        "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\nENDSEC;\nDATA;\n"
-        "#1=APPLICATION_CONTEXT('');\n#2=PRODUCT_CONTEXT('',#1,'mechanical');\n"
-        "#3=PRODUCT_DEFINITION_CONTEXT('',#1,'design');\n"
-        "#4=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNIT_ASSIGNED_CONTEXT((#5)) REPRESENTATION_CONTEXT('',''));\n"
-        "#5=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n#6=CARTESIAN_POINT('',(0.,0.,0.));\n"
-        "#7=DIRECTION('',(0.,0.,1.));\n#8=DIRECTION('',(1.,0.,0.));\n#9=AXIS2_PLACEMENT_3D('',#6,#7,#8);\n";
-  }
-
-  // Product, formation, definition, shape and shape representation: first number of six.
-  long Product(const std::string& name) {
-    const long n = Take(6);
-    Line(n, "PRODUCT('" + name + "','" + name + "','',(#2))");
-    Line(n + 1, "PRODUCT_DEFINITION_FORMATION('',''," + Ref(n) + ")");
-    Line(n + 2, "PRODUCT_DEFINITION('design',''," + Ref(n + 1) + ",#3)");
-    Line(n + 3, "PRODUCT_DEFINITION_SHAPE('',''," + Ref(n + 2) + ")");
-    Line(n + 4, "SHAPE_DEFINITION_REPRESENTATION(" + Ref(n + 3) + "," + Ref(n + 5) + ")");
-    Line(n + 5, "SHAPE_REPRESENTATION('',(#9),#4)");
-    return n;
-  }
-
-  void Usage(long parent, long child, long index) {
-    const long n = Take(7);
-    Line(n, "NEXT_ASSEMBLY_USAGE_OCCURRENCE('" + std::to_string(index) + "','',''," + Ref(parent + 2) + "," +
-                Ref(child + 2) + ",$)");
-    Line(n + 1, "PRODUCT_DEFINITION_SHAPE('',''," + Ref(n) + ")");
-    Line(n + 2, "CONTEXT_DEPENDENT_SHAPE_REPRESENTATION(" + Ref(n + 3) + "," + Ref(n + 1) + ")");
-    Line(n + 3, "(REPRESENTATION_RELATIONSHIP(''," + std::string("''") + "," + Ref(child + 5) + "," + Ref(parent + 5) +
-                    ") REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION(" + Ref(n + 4) +
-                    ") SHAPE_REPRESENTATION_RELATIONSHIP())");
-    Line(n + 4, "ITEM_DEFINED_TRANSFORMATION('','',#9," + Ref(n + 5) + ")");
-    Line(n + 5, "AXIS2_PLACEMENT_3D(''," + Ref(n + 6) + ",#7,#8)");
-    Line(n + 6, "CARTESIAN_POINT('',(" + std::to_string(index % 1000) + ".," + std::to_string(index / 1000) + ".,0.))");
-  }
-
-  void Save(const fs::path& path) { std::ofstream(path, std::ios::binary) << text_ << "ENDSEC;\nEND-ISO-10303-21;\n"; }
-
- private:
-  long Take(long count) {
-    const long first = next_;
-    next_ += count;
-    return first;
-  }
-  static std::string Ref(long n) { return "#" + std::to_string(n); }
-  void Line(long n, const std::string& body) { text_ += Ref(n) + "=" + body + ";\n"; }
-
-  std::string text_;
-  long next_ = 100;
-};
-
-// One part placed `count` times under one assembly.
-void WriteFlat(const fs::path& path, long count) {
-  AssemblyWriter writer;
-  const long part = writer.Product("PART");
-  const long top = writer.Product("TOP");
-  for (long i = 0; i < count; ++i) writer.Usage(top, part, i);
-  writer.Save(path);
-}
-
-// Four levels of distinct assemblies, `branches` children each; the last level places the part.
-void WriteTree(const fs::path& path, long count) {
-  AssemblyWriter writer;
-  const long part = writer.Product("PART");
-  const long top = writer.Product("TOP");
-  const long branches = std::lround(std::pow(static_cast<double>(count), 0.25));
-  long index = 0;
-  std::vector<std::pair<long, int>> stack = {{top, 1}};
-  while (!stack.empty()) {
-    const auto [parent, level] = stack.back();
-    stack.pop_back();
-    for (long b = 0; b < branches; ++b) {
-      ++index;
-      if (level == 4) {
-        writer.Usage(parent, part, index);
-      } else {
-        const long assembly = writer.Product("A" + std::to_string(index));
-        writer.Usage(parent, assembly, index);
-        stack.emplace_back(assembly, level + 1);
-      }
-    }
-  }
-  writer.Save(path);
-}
 
 // The generated files live for the run and go with it.
 struct BenchFiles {
@@ -135,7 +44,7 @@ fs::path BenchFolder() {
 
 fs::path Generated(bool tree, long count) {
   const fs::path path = BenchFolder() / ((tree ? "tree" : "flat") + std::to_string(count) + ".stp");
-  if (!fs::exists(path)) tree ? WriteTree(path, count) : WriteFlat(path, count);
+  if (!fs::exists(path)) tree ? writeTreeAssembly(path, count) : writeFlatAssembly(path, count);
   return path;
 }
 

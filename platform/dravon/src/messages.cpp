@@ -1,6 +1,10 @@
 // Message channel, debug level, warnings, environment, switches and file queries.
+#include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -70,8 +74,40 @@ int dv_RegisterWarningCallback(dv_Handle model, dv_WarningCallback callback, voi
   return dv_OK;
 }
 
+namespace {
+// The model's many small records come from the C heap, which a translation
+// grows to hundreds of megabytes. Grown here by one step of address space
+// advised to use transparent huge pages, filling it costs one page fault per
+// 2 MiB instead of one per 4 KiB; untouched pages cost nothing. Past the step
+// the heap grows as before. Once per process.
+void PrepareModelHeap() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  constexpr size_t kStep = size_t(1) << 30;
+  constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+  if (mallopt(M_TOP_PAD, int(kStep)) != 1) return;
+  // Blocks under the mapping threshold come from the heap's top: take some
+  // until the heap grows (by the step), then give them back.
+  void* blocks[4] = {};
+  const void* before = sbrk(0);
+  for (void*& block : blocks) {
+    if (sbrk(0) != before) break;
+    block = std::malloc(size_t(64) << 10);
+  }
+  for (void* block : blocks) std::free(block);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0));
+  const size_t heap = mallinfo2().arena;
+  if (heap == 0 || heap > end) return;
+  const uintptr_t first = (end - heap + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t last = end & ~(kHugePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+}  // namespace
+
 int dv_inienv(int argc, char** argv) {
   if (argc < 1 || argv == nullptr || argv[0] == nullptr || argv[0][0] == '\0') return dv_ErrEnvironment;
+  PrepareModelHeap();
   TheChannel().program_path = argv[0];
   dv_GetModel();
   return dv_OK;

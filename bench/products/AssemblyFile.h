@@ -1,0 +1,12 @@
+// Generated assemblies for the STEP2gav benchmarks: one part placed N times
+// under one assembly, and a tree four levels deep with about N usages in all.
+// Each usage is placed through a context-dependent shape representation, as
+// most systems write it.
+#pragma once
+#include <filesystem>
+
+// One part placed `count` times under one assembly.
+void writeFlatAssembly(const std::filesystem::path& path, long count);
+
+// Four levels of distinct assemblies; the last level places the part.
+void writeTreeAssembly(const std::filesystem::path& path, long count);
