@@ -23,6 +23,8 @@ namespace {
 constexpr DWORD kCreatePrompt = 0x2000;  // OFN_CREATEPROMPT
 constexpr std::size_t kAddBufferLength = 52000;
 constexpr std::size_t kShownNameLength = 4095;
+constexpr int kMinNameColumnWidth = 60;  // pixels
+constexpr int kListBorderWidth = 4;      // pixels
 
 using Page = CNubra4RhinoDockBarPropPageFile;
 
@@ -367,6 +369,13 @@ void CNubra4RhinoDockBarPropPageFile::OnContextCommand(UINT id) {
 void CNubra4RhinoDockBarPropPageFile::OnSize(UINT type, int cx, int cy) {
   CRhinoUiTabCtrlPage::OnSize(type, cx, cy);
   m_resizer.Resize(cx, cy);
+  if (!m_bInitialized) return;
+  // The name column takes what the count column leaves of the list, so the
+  // counts stay in sight.
+  CRect list;
+  m_listCtrl.GetClientRect(&list);
+  m_listCtrl.SetColumnWidth(0, std::max(kMinNameColumnWidth, static_cast<int>(list.Width()) -
+                                                                 m_listCtrl.GetColumnWidth(1) - kListBorderWidth));
 }
 
 bool CNubra4RhinoDockBarPropPageFile::GetSelectedCloudsBox(double box[6]) {

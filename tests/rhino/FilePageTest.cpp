@@ -1,6 +1,7 @@
 // The File page driven through its controls, and the display and file
 // commands that act on the same clouds.
 #include <optional>
+#include <stdexcept>
 
 #include "FilePageTestSupport.h"
 #include "mfc/CommonDialogs.h"
@@ -232,6 +233,57 @@ TEST_F(FilePageTest, ReopenCommandsReadTheFilesAgainAndSurviveAMissingOne) {
   WriteCloudFile(root / "p" / "b.poc", 3);
   EXPECT_EQ(host.RunCommand(L"Nubra4Rhino_ReopenProjectFile"), CRhinoCommand::success);
   EXPECT_EQ(List().GetItemText(1, 1), CString(L"3"));
+}
+
+// What fails reaches the user with the engine's reason, and nothing is lost:
+// an unreadable project, clouds that do not open, a file dialog that throws,
+// and clouds or a project that cannot be opened again.
+TEST_F(FilePageTest, FailuresAreShownWithTheReason) {
+  LoadWithDocument();
+  ASSERT_NE(Page(), nullptr);
+  const fs::path bad = root / "outside.nbprojx";
+  std::ofstream(bad)
+      << "NBPROJX 1\nrevision 1 \"r\"\ncloud 1 \"../../etc/passwd\" 1 \"a\" 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\nend\n";
+  OpenProject(bad);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find(L"line 3: cloud path must be relative"), std::wstring::npos) << win32::WideToUtf8(boxes[0]);
+  EXPECT_NE(boxes[0].find(bad.wstring()), std::wstring::npos);
+
+  const fs::path cloud = root / "clouds" / "away.poc";
+  WriteCloudFile(cloud, 10);
+  std::ofstream(root / "clouds" / "text.poc") << "text";
+  SetFileDialogResponder([&](const FileDialogRequest&) -> std::optional<std::vector<std::wstring>> {
+    return Wide({cloud, root / "clouds" / "text.poc"});
+  });
+  Button(kAdd).TestClick();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[1].find(L"text.poc: "), std::wstring::npos) << win32::WideToUtf8(boxes[1]);
+  EXPECT_EQ(RowNames(), std::vector<std::wstring>{L"away"});
+
+  SetFileDialogResponder([](const FileDialogRequest&) -> std::optional<std::vector<std::wstring>> {
+    throw std::runtime_error("the dialog failed");
+  });
+  Button(kAdd).TestClick();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_NE(boxes[2].find(L"the dialog failed"), std::wstring::npos);
+  EXPECT_EQ(RowNames(), std::vector<std::wstring>{L"away"});
+
+  // A cloud whose file went away is named; it stays listed and opens again
+  // once the file is back.
+  fs::rename(cloud, root / "moved.poc");
+  host.RunCommand(L"Nubra4Rhino_ReopenPocFiles");
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_NE(boxes[3].find(cloud.wstring()), std::wstring::npos) << win32::WideToUtf8(boxes[3]);
+  EXPECT_FALSE(Data()->m_files.GetPointCloudArray()[0]->IsOpen());
+  fs::rename(root / "moved.poc", cloud);
+  host.RunCommand(L"Nubra4Rhino_ReopenPocFiles");
+  EXPECT_EQ(boxes.size(), 4u);
+  EXPECT_TRUE(Data()->m_files.GetPointCloudArray()[0]->IsOpen());
+
+  EXPECT_EQ(host.RunCommand(L"Nubra4Rhino_ReopenProjectFile"), CRhinoCommand::failure);
+  ASSERT_EQ(boxes.size(), 5u);
+  EXPECT_NE(boxes[4].find(L"no project was read"), std::wstring::npos);
+  SetFileDialogResponder(nullptr);
 }
 
 }  // namespace

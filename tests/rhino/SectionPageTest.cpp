@@ -115,12 +115,17 @@ TEST_F(SectionPageTest, SliceSettingsShowInDocumentUnits) {
   Item<CEdit>(page, kStepEdit).TestType(L"2", false);
   EXPECT_DOUBLE_EQ(data->m_sliceStep, 2000);
 
-  // A step or thickness that is no positive number is refused.
-  for (const wchar_t* bad : {L"abc", L"0", L"-3"}) {
+  // A step or thickness that is no positive number is refused, and the
+  // command line says so.
+  for (const wchar_t* bad : {L"abc", L"0", L"-3", L"5abc"}) {
+    const std::size_t prompts = host.PromptLog().size();
     Item<CEdit>(page, kStepEdit).TestType(bad, false);
     EXPECT_DOUBLE_EQ(data->m_sliceStep, 2000) << win32::WideToUtf8(bad);
     Item<CEdit>(page, kThicknessEdit).TestType(bad, false);
     EXPECT_DOUBLE_EQ(data->m_sliceThickness, 250) << win32::WideToUtf8(bad);
+    ASSERT_GE(host.PromptLog().size(), prompts + 2) << win32::WideToUtf8(bad);
+    EXPECT_NE(host.PromptLog().back().find(std::wstring(L"(") + bad + L")"), std::wstring::npos)
+        << win32::WideToUtf8(host.PromptLog().back());
   }
 
   auto& spin = Item<CSpinButtonCtrl>(page, kThicknessSpin);

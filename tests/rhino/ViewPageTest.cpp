@@ -90,6 +90,11 @@ TEST_F(ViewPageTest, DensityShowsTheNearestStepAndTheSliderSendsItsStep) {
   EXPECT_DOUBLE_EQ(Renderer().GetMinDrawPixelReciprocal(id), 0.05);
   slider->TestScroll(SB_ENDSCROLL);  // changes nothing
   EXPECT_DOUBLE_EQ(Renderer().GetMinDrawPixelReciprocal(id), 0.05);
+  // Home and End move the setting with the thumb.
+  slider->TestScroll(SB_RIGHT);
+  EXPECT_DOUBLE_EQ(Renderer().GetMinDrawPixelReciprocal(id), 2.0);
+  slider->TestScroll(SB_LEFT);
+  EXPECT_DOUBLE_EQ(Renderer().GetMinDrawPixelReciprocal(id), 0.01);
 }
 
 TEST_F(ViewPageTest, ScaleButtonsStepThroughThePointSizes) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -119,4 +120,25 @@ TEST_F(EnvFixture, LogEntriesReachTheCallbackAndNoticeIsAskedOnce) {
   NubraBaseEnv::FkVecPrd(a, b, c);
   EXPECT_EQ(c[2], 1.0);
   EXPECT_DOUBLE_EQ(NubraBaseEnv::FkVecDst(a, b), std::sqrt(2.0));
+}
+
+// A host that sets no root keeps the configuration in the user's
+// configuration folder, never at the file-system root; without a home there
+// is none.
+TEST_F(EnvFixture, WithoutARootTheConfigurationGoesToTheUsersFolder) {
+  nbbase::SetUserConfigRootForHost(L"");
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  const std::string saved_xdg = xdg != nullptr ? xdg : "", saved_home = home != nullptr ? home : "";
+  setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
+  EXPECT_EQ(nbbase::GetUserConfigFilePathForHost(), folder.path().wstring() + L"/Co/App/Nubra4Rhino.ini");
+  EXPECT_TRUE(NubraBaseEnv::WriteUserConfig(L"File", L"Work", L"w"));
+  unsetenv("XDG_CONFIG_HOME");
+  setenv("HOME", folder.path().c_str(), 1);
+  EXPECT_EQ(nbbase::GetUserConfigFilePathForHost(), folder.path().wstring() + L"/.config/Co/App/Nubra4Rhino.ini");
+  unsetenv("HOME");
+  EXPECT_EQ(nbbase::GetUserConfigFilePathForHost(), L"");
+  EXPECT_FALSE(NubraBaseEnv::WriteUserConfig(L"File", L"Work", L"w"));
+  if (xdg != nullptr) setenv("XDG_CONFIG_HOME", saved_xdg.c_str(), 1);
+  if (home != nullptr) setenv("HOME", saved_home.c_str(), 1);
 }
