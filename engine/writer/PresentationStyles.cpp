@@ -9,7 +9,6 @@
 #include "writer/PresentationNames.h"
 #include "writer/PropertyMeasureItems.h"
 #include "writer/VOD2STEP.h"
-#include "writer/WriterState.h"
 
 namespace {
 
@@ -95,16 +94,18 @@ VOD2STEP::StyleSet* VOD2STEP::GetPointStyle(const ko_QnDispAtrr& record) {
   auto* style = stp_point_style::create();
   style->name("");
   // A marker outside the symbol table gets the fallback symbol: a
-  // pre-defined marker with an empty name is not a valid marker.
+  // pre-defined marker with an empty name is not a valid marker. Markers are
+  // the marker_type items every reader knows: Open CASCADE fails to load a
+  // pre-defined point marker symbol there.
   int marker = STEPUtil::KernelMarkerToStep(record.LineType);
   if (marker < 0 || marker > 6) marker = kFallbackMarker;
-  stp_pre_defined_point_marker_symbol*& symbol = MarkerSlots[static_cast<std::size_t>(marker)];
-  if (symbol == nullptr) {
-    symbol = stp_pre_defined_point_marker_symbol::create();
-    symbol->name(GetMarkerName(marker));
-  }
-  stp_marker_select marker_select;
-  marker_select._pre_defined_marker(symbol);
+  static const char* const kMarkerTypes[7] = {"ASTERISK", "RING", "DOT", "PLUS", "SQUARE", "TRIANGLE", "X"};
+  static const int marker_type = RoseSchema::merged().findTypeInfo("marker_type")->index;
+  RoseValue item = RoseValue::enumeration(kMarkerTypes[marker]);
+  item.inner = item.kind;
+  item.kind = RoseValueKind::Typed;
+  item.aux = static_cast<uint32_t>(marker_type);
+  const stp_marker_select marker_select(item);
   style->marker(marker_select);
   style->marker_size(LengthSize(kMarkerSize));
   // marker_colour is mandatory in every schema.
@@ -155,10 +156,11 @@ VOD2STEP::StyleSet* VOD2STEP::GetCurveStyle(const ko_QnDispAtrr& record) {
   const bool draughting = Options != nullptr && Options->UseDraughtingFont;
   style->curve_font(SlotFont(CurveFontSlots[static_cast<std::size_t>(type)], type, draughting));
   style->curve_width(LengthSize(CurveStyleWidth(record.LineWidth)));
-  // curve_colour is optional in AP242 only.
+  // curve_colour is optional in AP242 only, but Open CASCADE fails to load a
+  // curve style without one there too.
   if (colour != nullptr)
     style->curve_colour(colour);
-  else if (CurrentWriterState.Protocol != 4)
+  else
     style->curve_colour(GetUnspecifiedColour());
 
   stp_presentation_style_select select;

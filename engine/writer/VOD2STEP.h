@@ -262,7 +262,6 @@ class VOD2STEP {
     stp_pre_defined_curve_font* Plain = nullptr;
   };
   std::array<CurveFontSlot, 6> CurveFontSlots{};  // by line type 0..5
-  std::array<stp_pre_defined_point_marker_symbol*, 7> MarkerSlots{};
   struct SurfaceClassSlot {
     stp_surface_style_parameter_line* ParameterLine = nullptr;
     stp_curve_or_render CurveOrRender;  // holds CurveStyle once that is made

@@ -111,7 +111,9 @@ TEST_P(SchemaSweep, WrittenFilesKeepToTheirSchemaAndLoadInOpenCascade) {
   if (!fs::exists(source)) GTEST_SKIP() << "absent: " << source;
   ScratchFolder folder;
   const ProgramRun read = RunProgram(STEP2GAV_PATH, {"-i" + source.string(), "-oin.gav"}, folder.path());
-  if (read.exit_status != 0) GTEST_SKIP() << "STEP2gav refuses it (exit " << read.exit_status << ")";
+  constexpr int kReadingFailed = 30;
+  if (read.exit_status == kReadingFailed) GTEST_SKIP() << "STEP2gav refuses it: " << read.console;
+  ASSERT_EQ(read.exit_status, 0) << read.console;
   const OcctLoad expected = LoadWithOcct(source);
 
   for (const Form& form : kForms) {

@@ -118,23 +118,19 @@ TEST(PresentationStyles, SharedPerRecordAndNamedAsTheRecommendedPracticesAsk) {
   EXPECT_EQ(text.find("CURVE_FONT('')"), std::string::npos);
   EXPECT_EQ(text.find("DRAUGHTING_PRE_DEFINED_COLOUR('')"), std::string::npos);
   EXPECT_EQ(text.find("PRE_DEFINED_MARKER('')"), std::string::npos);
-  EXPECT_EQ(Count(text, "PRE_DEFINED_POINT_MARKER_SYMBOL('dot')"), 1);
+  EXPECT_EQ(Count(text, "MARKER_TYPE(.DOT.)"), 1);
   EXPECT_EQ(Count(text, "DRAUGHTING_PRE_DEFINED_COLOUR('white')"), 1) << "one class-8 set for both grey records";
   EXPECT_EQ(Count(text, "COLOUR_RGB("), 2);
 }
 
 // A point's marker_colour is mandatory in every schema, a curve's curve_colour
-// everywhere but AP242: a colourless element gets one plain colour entity, which
-// the reader takes as no colour.
-TEST(PresentationStyles, ColourlessCurvesAndPointsGetAPlainColourWhereTheSchemaWantsOne) {
-  const struct {
-    long protocol;
-    bool curve_colour;
-  } cases[] = {{2, true}, {3, true}, {4, false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.protocol);
+// everywhere but AP242 (where Open CASCADE still needs it): a colourless
+// element gets one plain colour entity, which the reader takes as no colour.
+TEST(PresentationStyles, ColourlessCurvesAndPointsGetAPlainColour) {
+  for (const long protocol : {2L, 3L, 4L}) {
+    SCOPED_TRACE(protocol);
     ko_QnGavToStepOpt options;
-    options.Protocol = c.protocol;
+    options.Protocol = protocol;
     WriterDesign design;
     VOD2STEP writer(&options, nullptr, nullptr);
     const ko_QnDispAtrr colourless;
@@ -149,8 +145,8 @@ TEST(PresentationStyles, ColourlessCurvesAndPointsGetAPlainColourWhereTheSchemaW
     ASSERT_TRUE(std::regex_search(text, colour, std::regex("#(\\d+)=COLOUR\\(\\);"))) << text;
     const std::string plain = "#" + colour[1].str();
     EXPECT_EQ(Count(text, "POINT_STYLE("), 1);
-    EXPECT_EQ(Count(text, plain + ");"), c.curve_colour ? 3 : 1) << text;
-    EXPECT_EQ(Count(text, ",$);"), c.curve_colour ? 0 : 2) << text;
+    EXPECT_EQ(Count(text, plain + ");"), 3) << text;
+    EXPECT_EQ(Count(text, ",$);"), 0) << text;
 
     DisplayAttributes block;
     const std::unique_ptr<RoseDesign> back = design.ReadBack();
