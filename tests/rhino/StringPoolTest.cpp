@@ -145,7 +145,8 @@ TEST_P(StringPoolTest, EveryTextTheUserMeetsIsInThePool) {
   const std::set<Key> rare = {
       {L"Archive", L"VersionErrorDiffVesionMessage"}, {L"ImportCAD", L"TimeOut"},
       {L"ImportCAD", L"TranslationFailed"},           {L"PocFiles", L"SelectPocFileFolder"},
-      {L"PocFiles", L"CannotCreatePointCloud"},       {L"System", L"ModifyWorkSpaceAndRebootNow"}};
+      {L"PocFiles", L"CannotCreatePointCloud"},       {L"System", L"ModifyWorkSpaceAndRebootNow"},
+      {L"Archive", L"DamagedDataMessage"},            {L"Archive", L"KeepUnreadDataQuestion"}};
   auto keys = PoolKeys();
   for (const Key& key : keys["ENG"])
     EXPECT_TRUE(asked.count(key) || rare.count(key)) << Named(key) << " is in the pool but never asked for";

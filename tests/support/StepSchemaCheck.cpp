@@ -572,31 +572,8 @@ SchemaCheck CheckStepFile(const std::filesystem::path& file) {
   return result;
 }
 
-namespace {
-
-// Faults of the writer that a change under way elsewhere mends, tolerated
-// until it lands: faces whose loops are missing are written without bounds.
-struct PendingFault {
-  SchemaFaultKind kind;
-  const char* where;
-};
-constexpr PendingFault kPendingFaults[] = {{SchemaFaultKind::AggregateSize, "FACE.bounds"}};
-
-bool IsPending(const SchemaFault& fault) {
-  for (const PendingFault& pending : kPendingFaults)
-    if (fault.kind == pending.kind && fault.where == pending.where) return true;
-  return false;
-}
-
-}  // namespace
-
 void ExpectSchemaValid(const std::filesystem::path& file) {
-  SchemaCheck check = CheckStepFile(file);
-  const auto pending = std::remove_if(check.faults.begin(), check.faults.end(), IsPending);
-  if (pending != check.faults.end())
-    std::printf("%s: %zu pending faults tolerated\n", file.string().c_str(),
-                static_cast<std::size_t>(check.faults.end() - pending));
-  check.faults.erase(pending, check.faults.end());
+  const SchemaCheck check = CheckStepFile(file);
   if (check.checked && !check.faults.empty())
     ADD_FAILURE() << file.string() << " breaks " << check.schema_file << " (" << check.faults.size()
                   << " faults):\n"
