@@ -3,7 +3,7 @@
 #include <string>
 
 #include "ProgramFrame.h"
-#include "StepToGavOptions.h"
+#include "StepToGavCommandLine.h"
 #include "facade/Pellam.h"
 
 namespace {

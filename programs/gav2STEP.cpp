@@ -2,7 +2,7 @@
 #include <clocale>
 #include <string>
 
-#include "GavToStepOptions.h"
+#include "GavToStepCommandLine.h"
 #include "ProgramFrame.h"
 #include "facade/Pellam.h"
 #include "win32/Process.h"

@@ -2,7 +2,7 @@
 
 #include "core/DisplayAttributes.h"
 #include "core/KernelCalls.h"
-#include "nimbrel/types.h"
+#include "nimbrel/geometry_types.h"
 
 // Small helpers the B-rep loaders share.
 

@@ -16,7 +16,7 @@
 #include "win32/Files.h"
 #include "win32/Locale.h"
 #include "win32/Process.h"
-#include "win32/Types.h"
+#include "win32/WindowsTypes.h"
 
 std::list<std::string> OpenStepFiles;
 std::string CurrentStepFilePath;

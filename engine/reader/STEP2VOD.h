@@ -13,7 +13,7 @@
 #include "core/DisplayAttributes.h"
 #include "core/KernelCalls.h"
 #include "core/StepToGavOptions.h"
-#include "nimbrel/types.h"
+#include "nimbrel/geometry_types.h"
 #include "step_toolkit/step_toolkit.h"
 
 struct PreScanRecord;

@@ -1,6 +1,6 @@
 // The main command: shows the dock bar when typed, and hides, shows or
 // toggles it when run from a script.
-#include "DockBar.h"
+#include "Nubra4RhinoDockBar.h"
 #include "Ids.h"
 #include "CommandSdkCheck.h"
 #include "rhino_sdk/rhinoSdk.h"

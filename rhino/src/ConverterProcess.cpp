@@ -5,7 +5,7 @@
 
 #include "LogWindow.h"
 #include "nubrabase/NubraBaseEnv.h"
-#include "win32/Messages.h"
+#include "win32/MessageQueue.h"
 #include "win32/Processes.h"
 #include "win32/Shell.h"
 #include "win32/System.h"

@@ -8,7 +8,7 @@
 #include "ViewDrawSetup.h"
 #include "nubrabase/Nbu.h"
 #include "nubrabase/NubraBaseEnv.h"
-#include "win32/Messages.h"
+#include "win32/MessageQueue.h"
 #include "win32/System.h"
 
 using nbbase::NbbMatrix4;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "DockBar.h"
+#include "Nubra4RhinoDockBar.h"
 #include "Ids.h"
 #include "Nubra4RhinoDraw.h"
 #include "Nubra4RhinoApp.h"

@@ -3,7 +3,7 @@
 // and scripts.
 #include <cmath>
 
-#include "DockBar.h"
+#include "Nubra4RhinoDockBar.h"
 #include "DockBarPropPageSection.h"
 #include "Ids.h"
 #include "Nubra4RhinoData.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "win32/Types.h"
+#include "win32/WindowsTypes.h"
 
 class CNubra4RhinoDockBarPropDataSystem {
  public:

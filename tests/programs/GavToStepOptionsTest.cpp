@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "GavToStepOptions.h"
+#include "GavToStepCommandLine.h"
 #include "OptionTestSupport.h"
 #include "ProgramRunner.h"
 

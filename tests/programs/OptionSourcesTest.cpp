@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "GavToStepOptions.h"
+#include "GavToStepCommandLine.h"
 
 namespace {
 

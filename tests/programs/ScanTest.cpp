@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "GavToStepOptions.h"
+#include "GavToStepCommandLine.h"
 #include "ProgramRunner.h"
-#include "StepToGavOptions.h"
+#include "StepToGavCommandLine.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "OptionTestSupport.h"
 #include "ProgramRunner.h"
-#include "StepToGavOptions.h"
+#include "StepToGavCommandLine.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "PlugInHostTest.h"
-#include "win32/Messages.h"
+#include "win32/MessageQueue.h"
 #include "win32/Processes.h"
 
 namespace nubra4rhino_test {

@@ -7,7 +7,7 @@
 #include "Nubra4RhinoDraw.h"
 #include "PlugInHostTest.h"
 #include "nubrabase/NbmModel.h"
-#include "win32/Messages.h"
+#include "win32/MessageQueue.h"
 #include "win32/System.h"
 
 namespace {

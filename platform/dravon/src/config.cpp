@@ -16,7 +16,7 @@ extern "C" {
 #include <cstring>
 #include <string>
 
-#include "dravon/messages.h"
+#include "dravon/message_channel.h"
 #include "win32/Files.h"
 
 namespace {

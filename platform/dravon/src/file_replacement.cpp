@@ -14,7 +14,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "dravon/messages.h"
+#include "dravon/message_channel.h"
 #include "win32/Files.h"
 
 namespace dravon {

@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dravon/types.h"
-#include "nimbrel/types.h"
+#include "dravon/basic_types.h"
+#include "nimbrel/geometry_types.h"
 
 namespace dravon {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "dravon/messages.h"
+#include "dravon/message_channel.h"
 
 namespace {
 struct Meters {

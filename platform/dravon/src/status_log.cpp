@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string>
 
-#include "dravon/messages.h"
+#include "dravon/message_channel.h"
 #include "win32/LogFiles.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "mfc/Gdi.h"
+#include "mfc/GdiObjects.h"
 
 BOOL CGdiObject::DeleteObject() {
   if (m_hObject == nullptr) return FALSE;

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "nimbrel/types.h"
+#include "nimbrel/geometry_types.h"
 #include "vec3.h"
 
 // Analytic kinds of AcGeom.

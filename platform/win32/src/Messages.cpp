@@ -1,4 +1,4 @@
-#include "win32/Messages.h"
+#include "win32/MessageQueue.h"
 
 #include <deque>
 #include <mutex>

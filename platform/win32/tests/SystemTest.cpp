@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "win32/Messages.h"
+#include "win32/MessageQueue.h"
 
 namespace {
 

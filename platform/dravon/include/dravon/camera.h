@@ -2,7 +2,7 @@
 // read and fill them.
 #pragma once
 
-#include "dravon/types.h"
+#include "dravon/basic_types.h"
 
 constexpr int dv_AttrTypeCamera = 26;
 

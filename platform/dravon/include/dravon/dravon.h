@@ -2,8 +2,8 @@
 // last. See platform/dravon/README.md for the conventions.
 #pragma once
 
-#include "dravon/types.h"
-#include "dravon/messages.h"
+#include "dravon/basic_types.h"
+#include "dravon/message_channel.h"
 #include "dravon/model.h"
 #include "dravon/topology.h"
 #include "dravon/gav.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "dravon/types.h"
+#include "dravon/basic_types.h"
 
 // Vertex, polygon, group, loop and loop-vertex indices of polygon sets: 1-based, 0 is never valid.
 using g3_Index = std::uint64_t;

@@ -1,7 +1,7 @@
 // GAV file writing and reading (format: docs/gav-format.md).
 #pragma once
 
-#include "dravon/types.h"
+#include "dravon/basic_types.h"
 
 // Extensions are kept from the period on, at most 255 bytes (".gav" by default).
 int dv_SetFileExtension(const char* extension);

@@ -2,7 +2,7 @@
 // one does). All return 0 when they finished; counts of changes go to the status log.
 #pragma once
 
-#include "dravon/types.h"
+#include "dravon/basic_types.h"
 
 int dv_SetDefaultSwitch();
 int dv_SetSwitchByEnv();

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "dravon/types.h"
+#include "dravon/basic_types.h"
 
 // ---- Memory handed out by the kernel --------------------------------------------------------
 // Lists and texts handed out are malloc'd; release them with dv_free (the pointer is cleared).

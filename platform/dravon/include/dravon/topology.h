@@ -6,8 +6,8 @@
 // found, dv_ErrNotFound and null otherwise.
 #pragma once
 
-#include "dravon/types.h"
-#include "nimbrel/types.h"
+#include "dravon/basic_types.h"
+#include "nimbrel/geometry_types.h"
 
 // ---- Ids --------------------------------------------------------------------------------------
 int dv_ckvxid(int id, dv_Handle* vertex);

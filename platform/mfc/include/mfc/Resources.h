@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "mfc/Types.h"
+#include "mfc/FrameworkTypes.h"
 
 void RegisterResource(const std::wstring& type, UINT id, std::vector<std::uint8_t> bytes);
 // Null when the module has no such resource.

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "mfc/Types.h"
+#include "mfc/FrameworkTypes.h"
 
 class CObject;
 class CWnd;

@@ -8,7 +8,7 @@
 // negated, so every stored range increases.
 #pragma once
 
-#include "nimbrel/types.h"
+#include "nimbrel/geometry_types.h"
 
 // --- Curve constructors -----------------------------------------------------
 

@@ -4,7 +4,7 @@
 // (point, parameter, approximation); null means the record of nfSetTol.
 #pragma once
 
-#include "nimbrel/types.h"
+#include "nimbrel/geometry_types.h"
 
 // The same curve running the other way over the same parameter range; the
 // analytic description is mirrored to match. Null on a null input.

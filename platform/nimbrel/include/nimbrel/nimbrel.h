@@ -8,4 +8,4 @@
 #include "nimbrel/surface.h"
 #include "nimbrel/surface_ops.h"
 #include "nimbrel/tolerance.h"
-#include "nimbrel/types.h"
+#include "nimbrel/geometry_types.h"

@@ -1,7 +1,7 @@
 // Projection of a point on a curve or a surface, and curves on surfaces.
 #pragma once
 
-#include "nimbrel/types.h"
+#include "nimbrel/geometry_types.h"
 
 // The nearest point of the whole curve: parameter, foot point and distance.
 // Every local minimum of the distance found by sampling each knot span is

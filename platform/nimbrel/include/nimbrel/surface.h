@@ -8,7 +8,7 @@
 
 #include <span>
 
-#include "nimbrel/types.h"
+#include "nimbrel/geometry_types.h"
 
 // --- Creation and lifetime -------------------------------------------------
 

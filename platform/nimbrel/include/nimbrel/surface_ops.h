@@ -3,7 +3,7 @@
 // place. `tol` is a tolerance record; null means the record of nfSetTol.
 #pragma once
 
-#include "nimbrel/types.h"
+#include "nimbrel/geometry_types.h"
 
 // u and v exchanged, which reverses the normal: the normal direction and the
 // rotation parameter flags are toggled. Null on a null input.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "win32/Types.h"
+#include "win32/WindowsTypes.h"
 
 namespace nbbase {
 

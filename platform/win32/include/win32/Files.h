@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "win32/Types.h"
+#include "win32/WindowsTypes.h"
 
 namespace win32 {
 

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "win32/Types.h"
+#include "win32/WindowsTypes.h"
 
 namespace win32 {
 

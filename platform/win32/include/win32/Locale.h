@@ -1,7 +1,7 @@
 #pragma once
 // The user's language and the C library's locale under Windows names.
 
-#include "win32/Types.h"
+#include "win32/WindowsTypes.h"
 
 namespace win32 {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The running process: its program file, id and error mode.
 
-#include "win32/Types.h"
+#include "win32/WindowsTypes.h"
 
 namespace win32 {
 

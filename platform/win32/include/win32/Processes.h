@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "win32/Types.h"
+#include "win32/WindowsTypes.h"
 
 namespace win32 {
 

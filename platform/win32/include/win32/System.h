@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "win32/Types.h"
+#include "win32/WindowsTypes.h"
 
 namespace win32 {
 

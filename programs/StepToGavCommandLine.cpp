@@ -1,4 +1,4 @@
-#include "StepToGavOptions.h"
+#include "StepToGavCommandLine.h"
 
 #include <cstdio>
 #include <string>

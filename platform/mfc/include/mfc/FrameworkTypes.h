@@ -6,9 +6,9 @@
 #include <string>
 
 #include "win32/Gdi.h"
-#include "win32/Messages.h"
+#include "win32/MessageQueue.h"
 #include "win32/Shell.h"
-#include "win32/Types.h"
+#include "win32/WindowsTypes.h"
 
 using win32::BOOL;
 using win32::BYTE;

@@ -1,4 +1,4 @@
-#include "GavToStepOptions.h"
+#include "GavToStepCommandLine.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // whole process (the plug-in runs on the host's one user-interface thread);
 // the host, or a test, posts the input messages into it.
 
-#include "win32/Types.h"
+#include "win32/WindowsTypes.h"
 
 namespace win32 {
 

@@ -1,7 +1,7 @@
 // Messages, logs, process meters, progress sharing, environment and configuration.
 #pragma once
 
-#include "dravon/types.h"
+#include "dravon/basic_types.h"
 
 // ---- Message channel and debug level -------------------------------------------------------
 using dv_MessageFunction = void (*)(int type, int level, const char* text);

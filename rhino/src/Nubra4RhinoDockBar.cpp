@@ -1,4 +1,4 @@
-#include "DockBar.h"
+#include "Nubra4RhinoDockBar.h"
 
 #include "DockBarDialog.h"
 #include "Ids.h"
