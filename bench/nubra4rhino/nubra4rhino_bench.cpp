@@ -117,8 +117,8 @@ int main(int argc, char** argv) {
       if (!host.DrawView(*view, nullptr, &error)) std::fprintf(stderr, "draw failed: %s\n", error.c_str());
       const double s = Seconds(begin);
       const auto drawn = manager.GetViewStatus(id).m_iDrawnPoints;
-      std::printf("  %-22s %10llu points in %6.3f s: %6.1f M points/s\n", label,
-                  static_cast<unsigned long long>(drawn), s, drawn / s / 1e6);
+      std::printf("  %-22s %10llu points in %6.3f s: %6.1f M points/s\n", label, static_cast<unsigned long long>(drawn),
+                  s, drawn / s / 1e6);
       return s;
     };
     const double first = frame("first frame");

@@ -121,11 +121,12 @@ int main(int argc, char** argv) {
   const char* b = argc > 3 ? argv[3] : nullptr;
   if (job == "assembly" && b) return makeAssembly(a, std::atoi(b));
   if (job == "geometry" && b)
-    return makeBigStepFile(a,
-                           {corpus() + "kicad/"
-                                       "L_CommonMode_Toroid_Vertical_L30.5mm_W15.2mm_Px10.16mm_Py20.32mm_Bourns_8100.step",
-                            corpus() + "nist/nist_ftc_06_asme1_ap242-e1.stp"},
-                           size_t(std::atol(b)) * 1000 * 1000)
+    return makeBigStepFile(
+               a,
+               {corpus() + "kicad/"
+                           "L_CommonMode_Toroid_Vertical_L30.5mm_W15.2mm_Px10.16mm_Py20.32mm_Bourns_8100.step",
+                corpus() + "nist/nist_ftc_06_asme1_ap242-e1.stp"},
+               size_t(std::atol(b)) * 1000 * 1000)
                ? 0
                : 1;
   if (job == "points" && b) return makePointsFile(a, size_t(std::atol(b)) * 1000 * 1000) ? 0 : 1;

@@ -108,9 +108,9 @@ bool SumAssemblyQuantity(dv_Handle assembly, bool closed, Quantity quantity, int
   return ForEachChild(assembly, depth, [&](dv_Handle child, bool is_assembly, const dv_Placement&) {
     bool child_found = false, child_missing = false;
     double child_sum = 0.0;
-    const bool ok = is_assembly ? SumAssemblyQuantity(child, closed, quantity, depth + 1, &child_found,
-                                                      &child_missing, &child_sum)
-                                : SumBodyQuantity(child, closed, quantity, &child_found, &child_missing, &child_sum);
+    const bool ok =
+        is_assembly ? SumAssemblyQuantity(child, closed, quantity, depth + 1, &child_found, &child_missing, &child_sum)
+                    : SumBodyQuantity(child, closed, quantity, &child_found, &child_missing, &child_sum);
     if (child_found) {
       *found = true;
       *missing = *missing || child_missing;
@@ -155,8 +155,7 @@ bool SumBodyAreas(dv_Handle body, bool closed, bool* found, bool* missing, doubl
   return SumBodyQuantity(body, closed, Quantity::kArea, found, missing, sum);
 }
 
-bool ComputeBodyCentroid(dv_Handle body, bool closed, bool* found, bool* missing, double centroid[3],
-                         double* weight) {
+bool ComputeBodyCentroid(dv_Handle body, bool closed, bool* found, bool* missing, double centroid[3], double* weight) {
   *found = false;
   *missing = false;
   *weight = 0.0;

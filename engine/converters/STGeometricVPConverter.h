@@ -36,8 +36,7 @@ class STGeometricVPConverter : public STVPConverterBase {
 // quantities, centroids mapped by the instance placements.
 bool SumBodyVolumes(dv_Handle body, bool closed, bool* found, bool* missing, double* sum);
 bool SumBodyAreas(dv_Handle body, bool closed, bool* found, bool* missing, double* sum);
-bool ComputeBodyCentroid(dv_Handle body, bool closed, bool* found, bool* missing, double centroid[3],
-                         double* weight);
+bool ComputeBodyCentroid(dv_Handle body, bool closed, bool* found, bool* missing, double centroid[3], double* weight);
 bool SumAssemblyVolumes(dv_Handle assembly, bool closed, bool* found, bool* missing, double* sum);
 bool SumAssemblyAreas(dv_Handle assembly, bool closed, bool* found, bool* missing, double* sum);
 bool ComputeAssemblyCentroid(dv_Handle assembly, bool closed, bool* found, bool* missing, double centroid[3],

@@ -173,8 +173,8 @@ RoseObject* OccurrenceOfStyleContext(RoseObject* context) {
   if (context == nullptr || !context->isa("representation")) return nullptr;
   RoseObject* link = FindUserOfTypeByAttribute(context, "shape_definition_representation", "used_representation");
   RoseObject* shape = link != nullptr ? link->getObject("definition") : nullptr;
-  RoseObject* defined = shape != nullptr && shape->isa("product_definition_shape") ? shape->getObject("definition")
-                                                                                   : nullptr;
+  RoseObject* defined =
+      shape != nullptr && shape->isa("product_definition_shape") ? shape->getObject("definition") : nullptr;
   return defined != nullptr && defined->isa("product_definition_relationship") ? defined : nullptr;
 }
 
@@ -185,7 +185,8 @@ RoseObject* StyledOccurrence(const stp_styled_item* styled) {
   RoseObject* occurrence = nullptr;
   for (std::size_t a = 0; assignments != nullptr && a < assignments->size(); ++a) {
     const auto* by_context = rose_cast<stp_presentation_style_by_context>(assignments->get(a));
-    RoseObject* found = by_context != nullptr ? OccurrenceOfStyleContext(by_context->style_context().object()) : nullptr;
+    RoseObject* found =
+        by_context != nullptr ? OccurrenceOfStyleContext(by_context->style_context().object()) : nullptr;
     if (found == nullptr) return nullptr;
     occurrence = found;
   }
@@ -206,8 +207,7 @@ stp_styled_item* OwnStyledItem(RoseObject* item) {
     const char* id = occurrence->getString("id");
     const char* name = occurrence->getString("name");
     const std::string instance = name != nullptr && *name != '\0' ? name : (id != nullptr ? id : "");
-    const std::string text = "The style of instance \"" + instance + "\" (#" +
-                             std::to_string(candidate->entityId()) +
+    const std::string text = "The style of instance \"" + instance + "\" (#" + std::to_string(candidate->entityId()) +
                              ") is not kept: the GAV model holds no colour for an instance";
     ShowMessage(kWarningMessage, 0, text.c_str());
   }

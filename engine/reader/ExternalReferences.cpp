@@ -201,11 +201,9 @@ bool STEP2VOD::LoadExternalPartDocument(stp_product_definition_with_associated_d
       if (!follow && !name.empty()) {
         const std::string path = GetExternalFilePath(name, false);
         const std::string absolute = path.empty() ? std::string() : AbsolutePath(path);
-        const bool step_file =
-            !path.empty() && (!rose_file::exists(absolute) || StartsAsStepFile(absolute));
+        const bool step_file = !path.empty() && (!rose_file::exists(absolute) || StartsAsStepFile(absolute));
         if (!step_file) {
-          const std::string text =
-              "Externally referenced file \"" + name + "\" is not a STEP file; it is not read";
+          const std::string text = "Externally referenced file \"" + name + "\" is not a STEP file; it is not read";
           ShowMessage(kWarningMessage, 0, text.c_str());
           continue;
         }

@@ -301,8 +301,7 @@ long STEP2VOD::Read(const std::string& step_path) {
   }
 
   if (AssemblyTooDeep) {
-    const std::string text =
-        "The assembly structure is deeper than " + std::to_string(dv_MaxAssemblyDepth) + " levels";
+    const std::string text = "The assembly structure is deeper than " + std::to_string(dv_MaxAssemblyDepth) + " levels";
     ReportError(model, kReadingCategory, 0, nullptr, text.c_str());
     return finish(kInputNotRead);
   }

@@ -196,9 +196,9 @@ BOOL CNubra4RhinoPlugIn::WriteDocument(CRhinoDoc& doc, ON_BinaryArchive& archive
   }
   if (!data->m_unreadChunk.empty()) {
     // "Yes" keeps the old data: a host that answers for an absent user keeps it.
-    const int answer = win32::MessageBoxW(
-        nullptr, nbbase::NubraBaseEnv::LoadStringW(L"Archive", L"KeepUnreadDataQuestion").c_str(), L"",
-        win32::MB_YESNO);
+    const int answer =
+        win32::MessageBoxW(nullptr, nbbase::NubraBaseEnv::LoadStringW(L"Archive", L"KeepUnreadDataQuestion").c_str(),
+                           L"", win32::MB_YESNO);
     if (answer != win32::IDNO) {
       for (unsigned char byte : data->m_unreadChunk)
         if (!archive.WriteChar(byte)) return FALSE;
@@ -239,8 +239,8 @@ BOOL CNubra4RhinoPlugIn::ReadDocument(CRhinoDoc&, ON_BinaryArchive& archive, con
   DocumentChunk chunk;
   const ChunkReadResult result = nb4rhino::ReadDocumentChunk(copy, chunk);
   if (result != ChunkReadResult::kRead) {
-    const wchar_t* key = result == ChunkReadResult::kUnknownVersion ? L"VersionErrorDiffVesionMessage"
-                                                                     : L"DamagedDataMessage";
+    const wchar_t* key =
+        result == ChunkReadResult::kUnknownVersion ? L"VersionErrorDiffVesionMessage" : L"DamagedDataMessage";
     win32::MessageBoxW(nullptr, nbbase::NubraBaseEnv::LoadStringW(L"Archive", key).c_str(), L"", win32::MB_OK);
     if (!options.m_merge) data->m_unreadChunk = std::move(bytes);
     return FALSE;

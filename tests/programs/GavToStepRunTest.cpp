@@ -31,9 +31,7 @@ using testing_support::ProgramRun;
 using testing_support::RunProgram;
 using testing_support::ScratchFolder;
 
-fs::path SharedDir() {
-  return pellam_test::SharedDir();
-}
+fs::path SharedDir() { return pellam_test::SharedDir(); }
 
 // A GAV file made by STEP2gav, with the product names the writer must give:
 // the bodies' names, then the names of the assemblies under the top ones.

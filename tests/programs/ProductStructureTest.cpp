@@ -36,9 +36,7 @@ using testing_support::ProgramRun;
 using testing_support::RunProgram;
 using testing_support::ScratchFolder;
 
-fs::path SharedDir() {
-  return pellam_test::SharedDir();
-}
+fs::path SharedDir() { return pellam_test::SharedDir(); }
 
 // One placed part: where a known point of the part's own frame ends up in the
 // model, in millimetres.

@@ -85,23 +85,30 @@ struct Form {
 };
 
 const Form kForms[] = {
-    {"ap203", {"-f203"}, false},         {"ap203e2", {"-f203", "-v2"}, false},
-    {"ap214", {"-f214"}, false},         {"ap242", {"-f242"}, false},
-    {"ap203e2-all", {"-f203", "-v2"}, true}, {"ap214-all", {"-f214"}, true},
+    {"ap203", {"-f203"}, false},    {"ap203e2", {"-f203", "-v2"}, false},    {"ap214", {"-f214"}, false},
+    {"ap242", {"-f242"}, false},    {"ap203e2-all", {"-f203", "-v2"}, true}, {"ap214-all", {"-f214"}, true},
     {"ap242-all", {"-f242"}, true},
 };
 
 // Properties, attributes, PMI, views and validation properties; a validation
 // property that cannot be computed is a warning, not a failed run.
 const std::map<std::string, std::string> kEverything = {
-    {"KOR_2STEP_CONV_MASS_PROPERTY", "1"},     {"KOR_2STEP_CONV_DENSITY", "1"},
-    {"KOR_2STEP_CONV_MATERIAL", "1"},          {"KOR_2STEP_CONV_USER_PROPERTY", "1"},
-    {"KOR_2STEP_CONVERT_DATUM_AXIS", "1"},     {"KOR_2STEP_CONVERT_VIEW", "1"},
-    {"KOR_2STEP_CONVERT_NOTE", "1"},           {"KOR_2STEP_CONVERT_GDT", "1"},
-    {"KOR_2STEP_CONVERT_DIMENSION", "1"},      {"KOR_2STEP_CONVERT_SURF_FINISH", "1"},
-    {"KOR_2STEP_CONVERT_SPOT_WELD", "1"},      {"KOR_2STEP_CONVERT_LINE_WELD", "1"},
-    {"KOR_2STEP_CONVERT_LOCATOR", "1"},        {"KOR_2STEP_CONVERT_SYMBOL", "1"},
-    {"KOR_2STEP_CONV_VALIDATION_PROPERTY", "15"}, {"KOR_2STEP_AVOID_ERROR_FOR_FAILED_VALIDATION_PROPERTY", "1"},
+    {"KOR_2STEP_CONV_MASS_PROPERTY", "1"},
+    {"KOR_2STEP_CONV_DENSITY", "1"},
+    {"KOR_2STEP_CONV_MATERIAL", "1"},
+    {"KOR_2STEP_CONV_USER_PROPERTY", "1"},
+    {"KOR_2STEP_CONVERT_DATUM_AXIS", "1"},
+    {"KOR_2STEP_CONVERT_VIEW", "1"},
+    {"KOR_2STEP_CONVERT_NOTE", "1"},
+    {"KOR_2STEP_CONVERT_GDT", "1"},
+    {"KOR_2STEP_CONVERT_DIMENSION", "1"},
+    {"KOR_2STEP_CONVERT_SURF_FINISH", "1"},
+    {"KOR_2STEP_CONVERT_SPOT_WELD", "1"},
+    {"KOR_2STEP_CONVERT_LINE_WELD", "1"},
+    {"KOR_2STEP_CONVERT_LOCATOR", "1"},
+    {"KOR_2STEP_CONVERT_SYMBOL", "1"},
+    {"KOR_2STEP_CONV_VALIDATION_PROPERTY", "15"},
+    {"KOR_2STEP_AVOID_ERROR_FOR_FAILED_VALIDATION_PROPERTY", "1"},
 };
 
 class SchemaSweep : public ::testing::TestWithParam<std::string> {};
@@ -122,8 +129,8 @@ TEST_P(SchemaSweep, WrittenFilesKeepToTheirSchemaAndLoadInOpenCascade) {
     std::vector<std::string> arguments = {"-iin.gav", "-o" + output};
     arguments.insert(arguments.end(), form.switches.begin(), form.switches.end());
     // The runner checks every file written against its schema.
-    const ProgramRun write =
-        RunProgram(GAV2STEP_PATH, arguments, folder.path(), form.everything ? kEverything : std::map<std::string, std::string>{});
+    const ProgramRun write = RunProgram(GAV2STEP_PATH, arguments, folder.path(),
+                                        form.everything ? kEverything : std::map<std::string, std::string>{});
     ASSERT_EQ(write.exit_status, 0) << write.console;
     const OcctLoad written = LoadWithOcct(folder / output);
     EXPECT_TRUE(written.loaded || !expected.loaded);

@@ -42,9 +42,7 @@ using testing_support::ProgramRun;
 using testing_support::RunProgram;
 using testing_support::ScratchFolder;
 
-fs::path SharedDir() {
-  return pellam_test::SharedDir();
-}
+fs::path SharedDir() { return pellam_test::SharedDir(); }
 
 fs::path CorpusFile(const std::string& name) { return SharedDir() / "corpus" / name; }
 

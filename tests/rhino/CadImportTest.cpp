@@ -3,7 +3,6 @@
 // STEP file.
 #include <stdlib.h>
 
-
 #include "FilePageTestSupport.h"
 
 namespace nubra4rhino_test {

@@ -127,7 +127,9 @@ class Part21Reader {
     return true;
   }
 
-  std::size_t Line() const { return 1 + static_cast<std::size_t>(std::count(text_.begin(), text_.begin() + at_, '\n')); }
+  std::size_t Line() const {
+    return 1 + static_cast<std::size_t>(std::count(text_.begin(), text_.begin() + at_, '\n'));
+  }
 
  private:
   [[noreturn]] void Fail(const std::string& what) const { throw SyntaxError(what); }
@@ -160,8 +162,8 @@ class Part21Reader {
     SkipSpace();
     const std::size_t start = at_;
     if (at_ < text_.size() && text_[at_] == '!') ++at_;
-    while (at_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[at_])) || text_[at_] == '_' ||
-                                  text_[at_] == '-'))
+    while (at_ < text_.size() &&
+           (std::isalnum(static_cast<unsigned char>(text_[at_])) || text_[at_] == '_' || text_[at_] == '-'))
       ++at_;
     if (at_ == start) Fail("a keyword expected");
     return text_.substr(start, at_ - start);
@@ -239,8 +241,8 @@ class Part21Reader {
         const char d = text_[at_];
         if (d == '.' || d == 'E' || d == 'e') {
           value->kind = Value::Kind::Real;
-        } else if (!std::isdigit(static_cast<unsigned char>(d)) && !((d == '-' || d == '+') && at_ > start &&
-                                                                     (text_[at_ - 1] == 'E' || text_[at_ - 1] == 'e'))) {
+        } else if (!std::isdigit(static_cast<unsigned char>(d)) &&
+                   !((d == '-' || d == '+') && at_ > start && (text_[at_ - 1] == 'E' || text_[at_ - 1] == 'e'))) {
           break;
         }
         ++at_;
@@ -449,7 +451,8 @@ class Checker {
               size == 0 ? "empty where the schema wants at least " + std::to_string(type->low)
                         : "fewer elements than the schema's " + std::to_string(type->low));
       if (type->high >= 0 && size > type->high)
-        Fault(SchemaFaultKind::AggregateSize, id, where, "more elements than the schema's " + std::to_string(type->high));
+        Fault(SchemaFaultKind::AggregateSize, id, where,
+              "more elements than the schema's " + std::to_string(type->high));
       for (const Value& item : value.items) {
         if (item.kind == Value::Kind::Unset) {
           if (!type->optional_elements)
@@ -469,7 +472,8 @@ class Checker {
         Fault(SchemaFaultKind::UnknownValue, id, where, "." + std::string(value.text) + ". is no " + type->name);
     } else if (defined != nullptr && defined->kind == ExpressDefinedType::Kind::Enumeration && !defined->extensible) {
       if (std::find(defined->items.begin(), defined->items.end(), item) == defined->items.end())
-        Fault(SchemaFaultKind::UnknownValue, id, where, "." + std::string(value.text) + ". is no item of " + type->name);
+        Fault(SchemaFaultKind::UnknownValue, id, where,
+              "." + std::string(value.text) + ". is no item of " + type->name);
     }
   }
 
@@ -566,8 +570,7 @@ SchemaCheck CheckStepFile(const std::filesystem::path& file) {
     checker.CheckReferences(references);
   } catch (const SyntaxError& error) {
     result.checked = true;
-    result.faults.push_back(
-        {SchemaFaultKind::Unreadable, 0, "line " + std::to_string(reader.Line()), error.what()});
+    result.faults.push_back({SchemaFaultKind::Unreadable, 0, "line " + std::to_string(reader.Line()), error.what()});
   }
   return result;
 }
@@ -575,8 +578,7 @@ SchemaCheck CheckStepFile(const std::filesystem::path& file) {
 void ExpectSchemaValid(const std::filesystem::path& file) {
   const SchemaCheck check = CheckStepFile(file);
   if (check.checked && !check.faults.empty())
-    ADD_FAILURE() << file.string() << " breaks " << check.schema_file << " (" << check.faults.size()
-                  << " faults):\n"
+    ADD_FAILURE() << file.string() << " breaks " << check.schema_file << " (" << check.faults.size() << " faults):\n"
                   << check.Summary();
 }
 

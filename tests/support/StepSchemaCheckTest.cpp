@@ -36,7 +36,8 @@ TEST(StepSchemaCheck, FindsEachFaultItChecks) {
     GTEST_SKIP() << "no long forms in " << pellam_test::ExpressDir();
   using K = SchemaFaultKind;
   const Case cases[] = {
-      {"valid, with a comment, a typed value and an inherited attribute", kAp214,
+      {"valid, with a comment, a typed value and an inherited attribute",
+       kAp214,
        "#4=AXIS2_PLACEMENT_3D('',#1,#2,$);\n#5=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));\n"
        "#6=LENGTH_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.),#5);\n/* #7 */#7=VECTOR('',#2,2.5);\n",
        {}},
@@ -45,33 +46,43 @@ TEST(StepSchemaCheck, FindsEachFaultItChecks) {
       {"'$' in a mandatory attribute", kAp214, "#4=VECTOR($,#2,1.);\n", {K::UnsetMandatory}},
       {"'$' in an aggregate", kAp214, "#4=POLYLINE('',(#1,$));\n", {K::UnsetMandatory}},
       {"'*' where nothing derives", kAp214, "#4=VECTOR('',#2,*);\n", {K::DerivedValue}},
-      {"a value where a subtype derives", kAp214, "#4=(LENGTH_UNIT()NAMED_UNIT(#3)SI_UNIT(.MILLI.,.METRE.));\n",
+      {"a value where a subtype derives",
+       kAp214,
+       "#4=(LENGTH_UNIT()NAMED_UNIT(#3)SI_UNIT(.MILLI.,.METRE.));\n",
        {K::DerivedValue}},
       {"an empty [1:?] aggregate", kAp214, "#4=GEOMETRIC_CURVE_SET('',());\n", {K::AggregateSize}},
       {"more elements than the bounds", kAp214, "#4=DIRECTION('',(0.,0.,1.,0.));\n", {K::AggregateSize}},
-      {"an enumeration item the schema lacks", kAp214,
-       "#4=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.FOOT.));\n", {K::UnknownValue}},
-      {"a typed value of no type", kAp214, "#4=LENGTH_MEASURE_WITH_UNIT(NO_SUCH_MEASURE(1.),#3);\n",
+      {"an enumeration item the schema lacks",
+       kAp214,
+       "#4=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.FOOT.));\n",
        {K::UnknownValue}},
+      {"a typed value of no type", kAp214, "#4=LENGTH_MEASURE_WITH_UNIT(NO_SUCH_MEASURE(1.),#3);\n", {K::UnknownValue}},
       {"a reference to nothing", kAp214, "#4=AXIS2_PLACEMENT_3D('',#1,#99,$);\n", {K::DanglingReference}},
       {"an instance number twice", kAp214, "#2=DIRECTION('',(1.,0.,0.));\n", {K::DuplicateInstance}},
-      {"partial records out of order", kAp214, "#4=(LENGTH_UNIT()SI_UNIT(.MILLI.,.METRE.)NAMED_UNIT(*));\n",
+      {"partial records out of order",
+       kAp214,
+       "#4=(LENGTH_UNIT()SI_UNIT(.MILLI.,.METRE.)NAMED_UNIT(*));\n",
        {K::ComplexOrder}},
-      {"lower-case order is not the order", kAp214,
+      {"lower-case order is not the order",
+       kAp214,
        "#4=(B_SPLINE_CURVE(1,(#1,#1),.UNSPECIFIED.,.F.,.F.)B_SPLINE_CURVE_WITH_KNOTS((2,2),(0.,1.),.UNSPECIFIED.)"
        "BOUNDED_CURVE()CURVE()GEOMETRIC_REPRESENTATION_ITEM()REPRESENTATION_ITEM(''));\n",
        {K::ComplexOrder}},
-      {"a partial record's supertype missing", kAp214, "#4=(LENGTH_UNIT()SI_UNIT(.MILLI.,.METRE.));\n",
+      {"a partial record's supertype missing",
+       kAp214,
+       "#4=(LENGTH_UNIT()SI_UNIT(.MILLI.,.METRE.));\n",
        {K::ComplexIncomplete}},
       {"broken syntax", kAp214, "#4=VECTOR('',#2,1.;\n", {K::Unreadable}},
       // Edition 3 of AP214 derives a conversion-based unit's dimensions; the
       // editions before it do not.
-      {"conversion-based unit of an earlier AP214", "AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }",
+      {"conversion-based unit of an earlier AP214",
+       "AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }",
        "#4=(CONVERSION_BASED_UNIT('DEGREE',#5)NAMED_UNIT(#3)PLANE_ANGLE_UNIT());\n"
        "#5=PLANE_ANGLE_MEASURE_WITH_UNIT(PLANE_ANGLE_MEASURE(0.01745),#6);\n"
        "#6=(NAMED_UNIT(*)PLANE_ANGLE_UNIT()SI_UNIT($,.RADIAN.));\n",
        {}},
-      {"conversion-based unit of AP214 edition 3", "AUTOMOTIVE_DESIGN { 1 0 10303 214 3 1 1 1 }",
+      {"conversion-based unit of AP214 edition 3",
+       "AUTOMOTIVE_DESIGN { 1 0 10303 214 3 1 1 1 }",
        "#4=(CONVERSION_BASED_UNIT('DEGREE',#5)NAMED_UNIT(#3)PLANE_ANGLE_UNIT());\n"
        "#5=PLANE_ANGLE_MEASURE_WITH_UNIT(PLANE_ANGLE_MEASURE(0.01745),#6);\n"
        "#6=(NAMED_UNIT(*)PLANE_ANGLE_UNIT()SI_UNIT($,.RADIAN.));\n",
@@ -81,7 +92,8 @@ TEST(StepSchemaCheck, FindsEachFaultItChecks) {
        "#4=PRODUCT_CATEGORY('part','');\n#5=PRODUCT_CATEGORY('detail','');\n"
        "#6=PRODUCT_CATEGORY_RELATIONSHIP('','',#4,#5);\n",
        {K::UnknownEntity}},
-      {"a derived name given (AP242)", "AP242_MANAGED_MODEL_BASED_3D_ENGINEERING_MIM_LF",
+      {"a derived name given (AP242)",
+       "AP242_MANAGED_MODEL_BASED_3D_ENGINEERING_MIM_LF",
        "#4=(CHARACTERIZED_OBJECT('view',$)CHARACTERIZED_REPRESENTATION()DRAUGHTING_MODEL()"
        "REPRESENTATION('view',(#1),#5));\n#5=REPRESENTATION_CONTEXT('','');\n",
        {K::DerivedValue}},

@@ -61,7 +61,7 @@ struct Rule {
   bool second_layer;  // broken in the sample with the second layer
   const char* field;  // the failing field: the error names its first byte
   Damage damage;
-  const char* message;     // part of the kernel's message
+  const char* message;    // part of the kernel's message
   std::size_t after = 0;  // the error is this many bytes past the field's first byte
 };
 

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <string>
 
-
 namespace {
 
 using gl_test_support::CountLitPixels;

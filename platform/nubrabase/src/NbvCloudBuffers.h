@@ -48,8 +48,7 @@ class NbvCloudBuffers {
   // the blocks when the positions or that colouring are not held yet. The
   // colourings last used stay (at most kKeptColourings). False when GL gives
   // no buffer.
-  bool Prepare(NbmPointCloud& cloud, std::size_t firstBlock, std::size_t lastBlock,
-               const NbvPointColouring& colouring);
+  bool Prepare(NbmPointCloud& cloud, std::size_t firstBlock, std::size_t lastBlock, const NbvPointColouring& colouring);
   // Binds the vertex and colour arrays to the buffers of the last Prepare.
   void Bind() const;
   // Points of block b (an index of the last Prepare's range) and their offset

@@ -419,8 +419,7 @@ bool NbvDrawMethodManager::DrawClouds(int viewId, View& view, NbmFiles& files) {
   for (NbmPointCloud* cloud : files.GetPointCloudArray()) {
     if (cloud == nullptr || !cloud->IsShow() || !cloud->IsOpen()) continue;
     seen.insert(cloud->GetSerial());
-    if (!DrawCloud(viewId, view, files, *cloud, fraction, sincePoll, interrupted))
-      failed = true;
+    if (!DrawCloud(viewId, view, files, *cloud, fraction, sincePoll, interrupted)) failed = true;
     if (interrupted) break;
   }
   // Buffers of clouds no longer shown are dropped.
@@ -449,8 +448,8 @@ bool NbvDrawMethodManager::DrawClouds(int viewId, View& view, NbmFiles& files) {
 // Clouds up to s_iPointNumLimitForVBO points keep their buffers between
 // frames; a larger one goes through buffers of about that many points at a
 // time, made again every frame.
-bool NbvDrawMethodManager::DrawCloud(int viewId, View& view, NbmFiles& files, NbmPointCloud& cloud,
-                                     double fraction, std::uint64_t& sincePoll, bool& interrupted) {
+bool NbvDrawMethodManager::DrawCloud(int viewId, View& view, NbmFiles& files, NbmPointCloud& cloud, double fraction,
+                                     std::uint64_t& sincePoll, bool& interrupted) {
   NbvPointColouring colouring;
   colouring.method = &view.colour;
   colouring.layerVisible = files.GetPointCloudLayerVisibleArray();

@@ -29,7 +29,7 @@ void ShadeByEyeDome(int width, int height, const NbvDrawMethodManagerViewInfo& i
   auto eye = [&](double d) { return info.m_bPerspective ? n * f / (f - d * (f - n)) : n + d * (f - n); };
   auto pixelSize = [&](double z) { return info.m_bPerspective ? z * (r - l) / (n * width) : (r - l) / width; };
   const int step = std::max(1, static_cast<int>(std::lround(radius)));
-  const int offsets[8][2] = {{step, 0}, {-step, 0}, {0, step}, {0, -step},
+  const int offsets[8][2] = {{step, 0},    {-step, 0},    {0, step},     {0, -step},
                              {step, step}, {-step, step}, {step, -step}, {-step, -step}};
   std::vector<std::uint8_t> shaded = colour;
   for (int y = 0; y < height; ++y)

@@ -409,7 +409,7 @@ TEST_F(Renderer, DensityAndDrawWayDrawAnEvenShareOfEveryBlock) {
     bool printing;
     int points;  // of 64 in four blocks of 16
   } cases[] = {
-      {1.0, 1, false, 64}, {2.0, 1, false, 64}, {0.5, 1, false, 32},  {0.3, 1, false, 20},
+      {1.0, 1, false, 64}, {2.0, 1, false, 64}, {0.5, 1, false, 32}, {0.3, 1, false, 20},
       {1.0, 0, false, 16}, {1.0, 0, true, 64},  {0.5, 2, false, 32},
   };
   for (const Case& c : cases) {

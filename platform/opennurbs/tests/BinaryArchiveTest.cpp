@@ -208,8 +208,8 @@ TEST(BinaryArchive, RejectsBadValuesAndStaysFailed) {
 // Cameras looking along the default up vector, or whose up is the default
 // direction, read back as written.
 TEST(BinaryArchive, ViewportRecordsOfEveryCameraDirectionReadBack) {
-  const ON_3dVector directions[][2] = {{{0, 1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, 1}}, {{0, 0, 1}, {0, 1, 0}},
-                                       {{0, -1, 0}, {0, 0, -1}}};
+  const ON_3dVector directions[][2] = {
+      {{0, 1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, 1}}, {{0, 0, 1}, {0, 1, 0}}, {{0, -1, 0}, {0, 0, -1}}};
   for (const auto& [direction, up] : directions) {
     ON_Viewport vp;
     vp.SetCameraDirection(direction);  // may pass through an invalid pair on the way

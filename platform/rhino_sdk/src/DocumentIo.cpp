@@ -64,7 +64,7 @@ bool Host::SaveDocument(const std::string& path, std::string* error) {
     saved.viewport = viewport.Buffer();
     const ON_Plane& plane = view->ActiveViewport().ConstructionPlane().m_plane;
     const double frame[9] = {plane.origin.x, plane.origin.y, plane.origin.z, plane.xaxis.x, plane.xaxis.y,
-                             plane.xaxis.z, plane.yaxis.x, plane.yaxis.y, plane.yaxis.z};
+                             plane.xaxis.z,  plane.yaxis.x,  plane.yaxis.y,  plane.yaxis.z};
     std::copy(frame, frame + 9, saved.construction_plane);
     if (view.get() == s.active_view) file.active_view = static_cast<std::uint32_t>(file.views.size());
     file.views.push_back(std::move(saved));
@@ -121,9 +121,9 @@ bool Host::OpenDocument(const std::string& path, std::string* error, bool merge)
     for (std::size_t i = 0; i < file->views.size(); ++i) {
       const DocumentView& saved = file->views[i];
       const ON_wString name = ON_wString::FromUtf8(saved.name.c_str());
-      views.push_back(std::make_unique<CRhinoView>(
-          *s.doc, name.Array(), saved.kind == 1 ? CRhinoView::page_view : CRhinoView::standard_view,
-          viewports[i].ScreenPortWidth(), viewports[i].ScreenPortHeight()));
+      views.push_back(std::make_unique<CRhinoView>(*s.doc, name.Array(),
+                                                   saved.kind == 1 ? CRhinoView::page_view : CRhinoView::standard_view,
+                                                   viewports[i].ScreenPortWidth(), viewports[i].ScreenPortHeight()));
       CRhinoView& view = *views.back();
       HostAccess::SetViewId(view, saved.id);
       view.ActiveViewport().SetVP(viewports[i]);

@@ -163,8 +163,8 @@ TEST_F(HostTest, ViewsAreSavedAndOpenedWithTheirIds) {
   host.SetActiveView(top);
   std::vector<ON_UUID> ids;
   std::vector<std::wstring> names;
-  for (CRhinoView* view : {host.FindView(L"Top"), host.FindView(L"Front"), host.FindView(L"Right"),
-                           host.FindView(L"Perspective"), page}) {
+  for (CRhinoView* view :
+       {host.FindView(L"Top"), host.FindView(L"Front"), host.FindView(L"Right"), host.FindView(L"Perspective"), page}) {
     ids.push_back(view->ViewId());
     names.emplace_back(view->ActiveViewport().Name());
   }

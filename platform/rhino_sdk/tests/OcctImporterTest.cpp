@@ -38,8 +38,7 @@ bool ImportEdges(CRhinoDoc& doc, const std::wstring& path) {
 }
 
 TEST(OcctImporter, ImportScriptLeavesTheFilesEdgesSelected) {
-  std::filesystem::path file = pellam_test::SharedDir() / "corpus" / "nist" /
-                               "nist_ctc_01_asme1_ap203.stp";
+  std::filesystem::path file = pellam_test::SharedDir() / "corpus" / "nist" / "nist_ctc_01_asme1_ap203.stp";
   if (!std::filesystem::exists(file)) GTEST_SKIP() << "corpus file absent: " << file;
   rhino_host::Host& host = rhino_host::Host::Get();
   std::string error;

@@ -22,9 +22,7 @@ inline std::filesystem::path freshTempDir(const std::string& tag) {
   return pattern;
 }
 
-inline std::filesystem::path sharedDir() {
-  return pellam_test::SharedDir();
-}
+inline std::filesystem::path sharedDir() { return pellam_test::SharedDir(); }
 
 // Every Part 21 file under corpus/ and fixtures-occt/, sorted.
 inline std::vector<std::filesystem::path> stepFiles() {

@@ -88,8 +88,9 @@ std::FILE* OpenLogFile(const char* path, const char* mode) {
   const bool append = mode[0] == 'a';
   const std::string native = ToNativePath(path);
   if (native.empty()) return nullptr;
-  const int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
-                                          (append ? O_APPEND : 0), 0666);
+  const int fd =
+      open(native.c_str(),
+           O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : 0), 0666);
   if (fd < 0) {
     if (errno == ENXIO || errno == EWOULDBLOCK) errno = ENXIO;
     return nullptr;

@@ -283,9 +283,9 @@ struct CorpusCase {
   // Of them, those whose associations name converted model elements (through
   // composite aspects and the aspects a dimension or tolerance applies to).
   int with_related;
-  int stacked;       // annotations with a stack
-  int on_plane;      // annotations whose polylines lie in their plane
-  int flat;          // those whose polylines lie in it or in a parallel plane
+  int stacked;   // annotations with a stack
+  int on_plane;  // annotations whose polylines lie in their plane
+  int flat;      // those whose polylines lie in it or in a parallel plane
 };
 
 class PmiCorpus : public PmiReading, public ::testing::WithParamInterface<CorpusCase> {};

@@ -227,7 +227,8 @@ TEST_P(PmiFileSize, StaysWithinHalfAgainTheSource) {
 INSTANTIATE_TEST_SUITE_P(Corpus, PmiFileSize,
                          ::testing::Values("nist/nist_ctc_01_asme1_ap242-e1.stp", "nist/nist_ctc_02_asme1_ap242-e2.stp",
                                            "nist/nist_ctc_03_asme1_ap242-e2.stp", "nist/nist_ftc_11_asme1_ap242-e2.stp",
-                                           "nist/nist_stc_07_asme1_ap242-e3.stp", "nist/nist_stc_08_asme1_ap242-e3.stp"),
+                                           "nist/nist_stc_07_asme1_ap242-e3.stp",
+                                           "nist/nist_stc_08_asme1_ap242-e3.stp"),
                          [](const auto& info) {
                            std::string name = fs::path(info.param).stem().string();
                            std::replace(name.begin(), name.end(), '-', '_');

@@ -16,9 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path SharedFolder() {
-  return pellam_test::SharedDir();
-}
+fs::path SharedFolder() { return pellam_test::SharedDir(); }
 
 std::vector<fs::path> StepFiles() {
   std::vector<fs::path> files;

@@ -367,8 +367,8 @@ TEST(CurveReading, CompositeSegmentsWrittenBackwardsAreReadReversed) {
   EXPECT_LT(Gap(end, {-2, 0, 0}), 1e-9);
   closed.GetEndPoint(end.data(), -1);
   EXPECT_LT(Gap(end, {2, 0, 0}), 1e-9);
-  ASSERT_EQ(STEPCurve::EvaluatePoint(closed.GetSegment(0),
-                                     0.5 * (closed.GetStartParam(0) + closed.GetEndParam(0)), middle.data()),
+  ASSERT_EQ(STEPCurve::EvaluatePoint(closed.GetSegment(0), 0.5 * (closed.GetStartParam(0) + closed.GetEndParam(0)),
+                                     middle.data()),
             0);
   EXPECT_GT(middle[1], 1.0) << "the half circle keeps its side";
   EXPECT_NEAR(closed.GetLength(), 2.0 * kPi + 10.0, 1e-3);

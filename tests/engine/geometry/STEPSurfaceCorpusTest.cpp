@@ -19,9 +19,7 @@ using namespace surface_test;
 
 namespace {
 
-std::filesystem::path SharedDir() {
-  return pellam_test::SharedDir();
-}
+std::filesystem::path SharedDir() { return pellam_test::SharedDir(); }
 
 // The face's vertices, and in `box` the box of its edges: the vertices alone
 // bound nothing across a disc or an annulus.

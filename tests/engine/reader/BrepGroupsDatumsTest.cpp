@@ -204,7 +204,7 @@ struct DatumCase {
   double plane_lo[2];  // extent of the plane's surface along the model's x and y, body units
   double plane_hi[2];
   int axes;
-  bool inch_model = false;      // the triangles in inches
+  bool inch_model = false;         // the triangles in inches
   bool millimetre_datums = false;  // the datums' representation in millimetres
 };
 

@@ -18,9 +18,7 @@
 
 namespace brep_test {
 
-inline std::string SharedDir() {
-  return pellam_test::SharedDir().string();
-}
+inline std::string SharedDir() { return pellam_test::SharedDir().string(); }
 
 // The design of a file (or snippet) read into the toolkit, current while it lives.
 class LoadedDesign {

@@ -20,9 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path SharedDir() {
-  return pellam_test::SharedDir();
-}
+fs::path SharedDir() { return pellam_test::SharedDir(); }
 
 // Scans a text written to a temporary file.
 class PreScan : public ::testing::Test {

@@ -260,9 +260,9 @@ TEST_F(ProductLoading, MissingReferencedFileIsReportedAndTheRestRead) {
 // cannot be read, whose place an empty part named after it takes.
 TEST_F(ProductLoading, AReferencedFifoIsNotRead) {
   ASSERT_EQ(::mkfifo(folder_.Path("fifo.stp").c_str(), 0600), 0);
-  const std::string path = folder_.Write(
-      "main.stp", StepFile(std::string(kContexts) + Product(10, "TOP") + Product(50, "B") +
-                           Usage(40, 10, 50, "ub", 2, 0, 0) + Document(70, 50, "fifo.stp")));
+  const std::string path =
+      folder_.Write("main.stp", StepFile(std::string(kContexts) + Product(10, "TOP") + Product(50, "B") +
+                                         Usage(40, 10, 50, "ub", 2, 0, 0) + Document(70, 50, "fifo.stp")));
   ASSERT_EQ(Read(path), 0);
   const std::vector<Placed> children = Children(Tops().at(0));
   ASSERT_EQ(children.size(), 1u);

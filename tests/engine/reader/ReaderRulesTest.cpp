@@ -258,7 +258,8 @@ TEST_F(ContextUnits, UncertaintyEqualToTheMaximumIsKept) {
   EXPECT_EQ(Load(71), "");
   EXPECT_DOUBLE_EQ(LengthUnitFactor, 1000.0);
   EXPECT_DOUBLE_EQ(UnitPointTolerance, 1e-5);
-  EXPECT_EQ(Load(71, 0.00999), "WARNING: Translating: Original STEP file tolerance of 0.01 mm > 0.00999 mm. Reset to 0.00999 mm\n");
+  EXPECT_EQ(Load(71, 0.00999),
+            "WARNING: Translating: Original STEP file tolerance of 0.01 mm > 0.00999 mm. Reset to 0.00999 mm\n");
 }
 
 TEST_F(ContextUnits, TinyUncertaintyIsRaisedToOneMillionthOfAMillimetre) {

@@ -48,9 +48,7 @@ using testing_support::ProgramRun;
 using testing_support::RunProgram;
 using testing_support::ScratchFolder;
 
-std::string SharedDir() {
-  return pellam_test::SharedDir().string();
-}
+std::string SharedDir() { return pellam_test::SharedDir().string(); }
 
 constexpr double kProbe[3] = {1.0, 2.0, 3.0};
 using Point = std::array<double, 3>;

@@ -237,9 +237,9 @@ TEST_F(GeometryWriters, AnIsolatedSurfaceKeepsItsExtent) {
     stp_surface* written = set->elements()->get(i)._surface();
     kinds.push_back(std::string(written->name()) + ": " + written->domain()->name());
   }
-  const std::vector<std::string> expected = {
-      "Isolated Surface 1: b_spline_surface_with_knots", "Isolated Surface 2: b_spline_surface_with_knots",
-      "Datum Plane 1: plane", "Isolated Surface 3: plane"};
+  const std::vector<std::string> expected = {"Isolated Surface 1: b_spline_surface_with_knots",
+                                             "Isolated Surface 2: b_spline_surface_with_knots", "Datum Plane 1: plane",
+                                             "Isolated Surface 3: plane"};
   EXPECT_EQ(kinds, expected);
 }
 

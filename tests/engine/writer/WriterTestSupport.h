@@ -9,9 +9,7 @@
 
 namespace writer_test {
 
-inline std::string SharedDir() {
-  return pellam_test::SharedDir().string();
-}
+inline std::string SharedDir() { return pellam_test::SharedDir().string(); }
 
 // What Open CASCADE reads from a file. read is false when it reads nothing.
 struct OcctShape {
