@@ -23,7 +23,7 @@ class GraphicPmiConverter final : public ReaderPmiConverter {
   mutable STPmiGraphicPMIConverter converter_;
 };
 
-class ReaderPmiConverters final : public PmiConverterCalls {
+class ReaderPmiCalls final : public PmiConverterCalls {
  public:
   std::unique_ptr<ReaderPmiConverter> CreateGraphicPmiConverter(int type_code) override {
     return std::make_unique<GraphicPmiConverter>(type_code);
@@ -33,8 +33,9 @@ class ReaderPmiConverters final : public PmiConverterCalls {
   }
 };
 
-ReaderPmiConverters Converters;
-
 }  // namespace
 
-void InstallReaderPmiConverters() { InstalledPmiConverters = &Converters; }
+PmiConverterCalls* ReaderPmiConverters() {
+  static ReaderPmiCalls converters;
+  return &converters;
+}

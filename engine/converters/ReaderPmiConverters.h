@@ -1,4 +1,6 @@
 #pragma once
 
-// Installs the PMI converters into the STEP reader (once per process is enough).
-void InstallReaderPmiConverters();
+class PmiConverterCalls;
+
+// The PMI converters the STEP reader drives; stateless, shared by every run.
+PmiConverterCalls* ReaderPmiConverters();

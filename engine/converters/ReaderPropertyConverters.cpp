@@ -6,7 +6,7 @@
 
 namespace {
 
-class ReaderPropertyConverters final : public PropertyConverterCalls {
+class ReaderPropertyCalls final : public PropertyConverterCalls {
  public:
   void ConvertUserAttributes(RoseObject* product_definition, dv_Handle element) override {
     STUdaConverter converter(nullptr, false, element);
@@ -25,8 +25,9 @@ class ReaderPropertyConverters final : public PropertyConverterCalls {
   }
 };
 
-ReaderPropertyConverters Converters;
-
 }  // namespace
 
-void InstallReaderPropertyConverters() { InstalledPropertyConverters = &Converters; }
+PropertyConverterCalls* ReaderPropertyConverters() {
+  static ReaderPropertyCalls converters;
+  return &converters;
+}

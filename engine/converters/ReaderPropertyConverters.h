@@ -1,4 +1,6 @@
 #pragma once
 
-// Installs the property converters into the STEP reader (once per process is enough).
-void InstallReaderPropertyConverters();
+class PropertyConverterCalls;
+
+// The property converters the STEP reader drives; stateless, shared by every run.
+PropertyConverterCalls* ReaderPropertyConverters();

@@ -30,12 +30,14 @@ class WriterViews final : public ViewWriterCalls {
   }
 };
 
-ReaderViews Reader;
-WriterViews Writer;
-
 }  // namespace
 
-void InstallViewConverters() {
-  InstalledViewConverters = &Reader;
-  InstalledViewWriterConverters = &Writer;
+ViewConverterCalls* ReaderViewConverters() {
+  static ReaderViews converters;
+  return &converters;
+}
+
+ViewWriterCalls* WriterViewConverters() {
+  static WriterViews converters;
+  return &converters;
 }

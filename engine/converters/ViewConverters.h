@@ -1,4 +1,8 @@
 #pragma once
 
-// Installs the saved-view converter into the STEP reader and writer (once per process is enough).
-void InstallViewConverters();
+class ViewConverterCalls;
+class ViewWriterCalls;
+
+// The saved-view converters of the STEP reader and writer; stateless, shared by every run.
+ViewConverterCalls* ReaderViewConverters();
+ViewWriterCalls* WriterViewConverters();

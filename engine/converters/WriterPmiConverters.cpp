@@ -20,7 +20,7 @@ class KindConverter final : public WriterPmiConverter {
   std::unique_ptr<STPmiConverterBase> converter_;
 };
 
-class WriterPmiConverters final : public PmiWriterCalls {
+class WriterPmiCalls final : public PmiWriterCalls {
  public:
   std::unique_ptr<WriterPmiConverter> CreatePmiConverter(const ko_QnGavToStepOpt& options,
                                                          dv_Handle annotation) override {
@@ -40,8 +40,9 @@ class WriterPmiConverters final : public PmiWriterCalls {
   }
 };
 
-WriterPmiConverters Converters;
-
 }  // namespace
 
-void InstallWriterPmiConverters() { InstalledPmiWriterConverters = &Converters; }
+PmiWriterCalls* WriterPmiConverters() {
+  static WriterPmiCalls converters;
+  return &converters;
+}

@@ -1,4 +1,6 @@
 #pragma once
 
-// Installs the PMI converters into the STEP writer (once per process is enough).
-void InstallWriterPmiConverters();
+class PmiWriterCalls;
+
+// The PMI converters the STEP writer drives; stateless, shared by every run.
+PmiWriterCalls* WriterPmiConverters();

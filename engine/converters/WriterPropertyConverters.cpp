@@ -8,7 +8,7 @@
 
 namespace {
 
-class WriterPropertyConverters final : public WriterConverterCalls {
+class WriterPropertyCalls final : public WriterConverterCalls {
  public:
   void ConvertAssemblyValidationProperty(stp_representation_context* context, bool ap214_item_format, bool avoid_error,
                                          dv_Handle assembly, stp_product_definition* definition) override {
@@ -37,8 +37,9 @@ class WriterPropertyConverters final : public WriterConverterCalls {
   }
 };
 
-WriterPropertyConverters Converters;
-
 }  // namespace
 
-void InstallWriterPropertyConverters() { InstalledWriterConverters = &Converters; }
+WriterConverterCalls* WriterPropertyConverters() {
+  static WriterPropertyCalls converters;
+  return &converters;
+}

@@ -1,4 +1,6 @@
 #pragma once
 
-// Installs the property converters into the STEP writer (once per process is enough).
-void InstallWriterPropertyConverters();
+class WriterConverterCalls;
+
+// The property converters the STEP writer drives; stateless, shared by every run.
+WriterConverterCalls* WriterPropertyConverters();

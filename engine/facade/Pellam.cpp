@@ -9,11 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "converters/ReaderPmiConverters.h"
-#include "converters/ReaderPropertyConverters.h"
-#include "converters/WriterPmiConverters.h"
-#include "converters/ViewConverters.h"
-#include "converters/WriterPropertyConverters.h"
 #include "core/ConversionFlags.h"
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
@@ -95,11 +90,6 @@ Pellam::Pellam(const char* text_log_name, __tag_dv_process_type__ process_type, 
   ConvertLineWidth(convert_line_width);
   Read1byteEncodedChar(read_1byte_encoded_char);
 
-  InstallReaderPropertyConverters();
-  InstallReaderPmiConverters();
-  InstallWriterPropertyConverters();
-  InstallWriterPmiConverters();
-  InstallViewConverters();
   if (ErrorReporterInstance == nullptr) ErrorReporterInstance = new STEPErrorReporter();
   // Its own log file goes off before it learns the name: naming it would
   // otherwise open (and truncate) a file under a name still spelt for Windows.

@@ -9,6 +9,7 @@
 #include "core/StepToGavOptions.h"
 
 class STEPErrorReporter;
+struct WriterConverters;
 
 // The translation library's facade: one object per run. Its constructor sets
 // process-wide state that the reader and writer read.
@@ -39,6 +40,11 @@ class PELLAM_EXPORT Pellam {
   static bool IsConvertLineType();
   static bool IsConvertLineWidth();
   static bool IsRead1byteEncodedChar();
+
+ protected:
+  // When set, the converters WriteStep hands the writer instead of the
+  // converters layer's (not owned).
+  const WriterConverters* WriterConverterOverride = nullptr;
 
  private:
   static void DefaultLayer(long layer);

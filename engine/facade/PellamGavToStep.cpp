@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "converters/ViewConverters.h"
+#include "converters/WriterPmiConverters.h"
+#include "converters/WriterPropertyConverters.h"
 #include "core/KernelList.h"
 #include "core/Messages.h"
 #include "core/Version.h"
@@ -139,6 +142,10 @@ long Pellam::WriteStep(const std::string& step_path, const ko_QnGavToStepOpt& op
   long result;
   {
     VOD2STEP writer(&options, nullptr, nullptr);
+    writer.Converters =
+        WriterConverterOverride != nullptr
+            ? *WriterConverterOverride
+            : WriterConverters{WriterPropertyConverters(), WriterPmiConverters(), WriterViewConverters()};
     result = writer.Write(step_path);
   }
   if (result != 0) {

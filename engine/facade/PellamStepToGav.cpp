@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "converters/ReaderPmiConverters.h"
+#include "converters/ReaderPropertyConverters.h"
+#include "converters/ViewConverters.h"
 #include "core/Messages.h"
 #include "facade/Pellam.h"
 #include "core/TextEncoding.h"
@@ -60,6 +63,7 @@ void SetBothMeters(int percent) {
 long Pellam::ReadStep(const std::string& step_path, const ko_QnStepToGavOpt& options) {
   PrepareConversion(options.DebugLevel, options.ShareProgressInfoName);
   STEP2VOD reader(&options);
+  reader.Converters = {ReaderPmiConverters(), ReaderPropertyConverters(), ReaderViewConverters()};
   const long code = reader.Read(step_path);
   return code == 0 ? 0 : code + kReaderCodeOffset;
 }

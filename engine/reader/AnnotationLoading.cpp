@@ -10,8 +10,6 @@
 #include "reader/AnnotationKinds.h"
 #include "reader/STEP2VOD.h"
 
-PmiConverterCalls* InstalledPmiConverters = nullptr;
-
 namespace {
 
 struct KindRow {
@@ -101,15 +99,16 @@ const char* OccurrenceKindName(const char* item_name) {
   return found != names.end() ? found->second : nullptr;
 }
 
-std::unique_ptr<ReaderPmiConverter> CreatePmiConverterByName(const ko_QnStepToGavOpt& options, const char* kind) {
+std::unique_ptr<ReaderPmiConverter> CreatePmiConverterByName(PmiConverterCalls* converters,
+                                                             const ko_QnStepToGavOpt& options, const char* kind) {
   if (kind == nullptr) return nullptr;
   bool known = false;
   for (const KindRow& row : kKinds) {
     if (std::strcmp(row.kind, kind) != 0) continue;
     known = true;
     if (!(options.*row.option)) continue;
-    if (InstalledPmiConverters == nullptr) return nullptr;
-    return InstalledPmiConverters->CreateGraphicPmiConverter(row.code);
+    if (converters == nullptr) return nullptr;
+    return converters->CreateGraphicPmiConverter(row.code);
   }
   // A kind the user switched off is data not asked for, not a failure.
   if (!known) {
@@ -120,7 +119,8 @@ std::unique_ptr<ReaderPmiConverter> CreatePmiConverterByName(const ko_QnStepToGa
   return nullptr;
 }
 
-std::unique_ptr<ReaderPmiConverter> CreatePmiConverterForOccurrence(const ko_QnStepToGavOpt& options,
+std::unique_ptr<ReaderPmiConverter> CreatePmiConverterForOccurrence(PmiConverterCalls* converters,
+                                                                    const ko_QnStepToGavOpt& options,
                                                                     RoseObject* occurrence) {
   auto* styled = rose_cast<stp_styled_item>(occurrence);
   if (styled == nullptr) return nullptr;
@@ -130,7 +130,7 @@ std::unique_ptr<ReaderPmiConverter> CreatePmiConverterForOccurrence(const ko_QnS
   if (geometric == nullptr) return nullptr;
   const char* kind = OccurrenceKindName(geometric->name());
   if (kind == nullptr) return nullptr;
-  return CreatePmiConverterByName(options, kind);
+  return CreatePmiConverterByName(converters, options, kind);
 }
 
 void STEP2VOD::CollectAnnotationRecords(RoseObject* draughtingModel, std::set<RoseObject*>* visited, dv_Handle body) {
@@ -215,7 +215,7 @@ void STEP2VOD::ConvertAnnotationRecords(dv_Handle body) {
   std::map<RoseObject*, dv_Handle> callouts;
   for (const ko_QnAnnotationData& record : records) {
     std::unique_ptr<ReaderPmiConverter> converter =
-        CreatePmiConverterForOccurrence(*Options, record.AnnotationOccurrence);
+        CreatePmiConverterForOccurrence(Converters.Pmi, *Options, record.AnnotationOccurrence);
     if (converter == nullptr) continue;
     dv_Handle annotation = nullptr;
     const int result = converter->Convert(this, record, body, &annotation);
@@ -234,6 +234,5 @@ void STEP2VOD::ConvertAnnotationRecords(dv_Handle body) {
       if (record.DraughtingCallout != nullptr) callouts.emplace(record.DraughtingCallout, annotation);
     }
   }
-  if (!callouts.empty() && InstalledPmiConverters != nullptr)
-    InstalledPmiConverters->ConvertStackAnnotationToGav(callouts);
+  if (!callouts.empty() && Converters.Pmi != nullptr) Converters.Pmi->ConvertStackAnnotationToGav(callouts);
 }

@@ -22,7 +22,7 @@ class ReaderPmiConverter {
 };
 
 // The PMI converters the annotation loader drives. The converters implement
-// this and the facade installs it; without one no annotation is converted.
+// this and the reader holds it; without one no annotation is converted.
 class PmiConverterCalls {
  public:
   virtual ~PmiConverterCalls() = default;
@@ -31,6 +31,3 @@ class PmiConverterCalls {
   // Links the annotations of stacked callouts (callout -> its annotation).
   virtual int ConvertStackAnnotationToGav(std::map<RoseObject*, dv_Handle> callouts) = 0;
 };
-
-// Process-wide; set by the facade, not owned.
-extern PmiConverterCalls* InstalledPmiConverters;

@@ -4,8 +4,8 @@
 #include "step_toolkit/step_toolkit.h"
 
 // The converters the property loaders drive: user attributes and geometric
-// validation properties. The converters implement this and the facade
-// installs it; without one the loaders skip these two kinds.
+// validation properties. The converters implement this and the reader
+// holds it; without one the loaders skip these two kinds.
 class PropertyConverterCalls {
  public:
   virtual ~PropertyConverterCalls() = default;
@@ -16,6 +16,3 @@ class PropertyConverterCalls {
   // been logged as an error and nothing of that validation property stored.
   virtual bool ConvertGeometricValidationProperties(RoseObject* shape, dv_Handle element, bool avoid_error) = 0;
 };
-
-// Process-wide; set by the facade, not owned.
-extern PropertyConverterCalls* InstalledPropertyConverters;

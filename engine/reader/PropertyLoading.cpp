@@ -8,8 +8,6 @@
 #include "reader/PropertyConverterCalls.h"
 #include "reader/STEP2VOD.h"
 
-PropertyConverterCalls* InstalledPropertyConverters = nullptr;
-
 namespace {
 
 enum class PropertyOwner { kAssembly, kBody, kVolume };
@@ -101,15 +99,17 @@ void LoadMaterialOfSource(const ko_QnStepToGavOpt* options, RoseObject* source, 
 
 // A validation property that fails is logged by the converter; the element's
 // other properties are loaded all the same.
-void LoadValidationProperties(const ko_QnStepToGavOpt* options, RoseObject* shape, dv_Handle element) {
-  if (options->CalcMassProperty != 2 || shape == nullptr || InstalledPropertyConverters == nullptr) return;
-  InstalledPropertyConverters->ConvertGeometricValidationProperties(shape, element,
-                                                                    options->AvoidErrorForFailedValidationProperty);
+void LoadValidationProperties(const STEP2VOD& reader, RoseObject* shape, dv_Handle element) {
+  const ko_QnStepToGavOpt* options = reader.Options;
+  PropertyConverterCalls* converters = reader.Converters.Properties;
+  if (options->CalcMassProperty != 2 || shape == nullptr || converters == nullptr) return;
+  converters->ConvertGeometricValidationProperties(shape, element, options->AvoidErrorForFailedValidationProperty);
 }
 
-void LoadUserAttributesOf(const ko_QnStepToGavOpt* options, RoseObject* product_definition, dv_Handle element) {
-  if (options->XConvertUserProperty && product_definition != nullptr && InstalledPropertyConverters != nullptr)
-    InstalledPropertyConverters->ConvertUserAttributes(product_definition, element);
+void LoadUserAttributesOf(const STEP2VOD& reader, RoseObject* product_definition, dv_Handle element) {
+  PropertyConverterCalls* converters = reader.Converters.Properties;
+  if (reader.Options->XConvertUserProperty && product_definition != nullptr && converters != nullptr)
+    converters->ConvertUserAttributes(product_definition, element);
 }
 
 }  // namespace
@@ -121,11 +121,11 @@ void STEP2VOD::LoadProductProperties(RoseObject* product_definition, dv_Handle e
   CollectPropertyDefinitions(shape, &definitions);
   if (RoseObject* characterized = ShapeProductDefinition(shape)) {
     CollectPropertyDefinitions(characterized, &definitions);
-    LoadUserAttributesOf(Options, characterized, element);
+    LoadUserAttributesOf(*this, characterized, element);
   }
   RoseObject* source = MakeFromSource(product_definition);
   CollectPropertyDefinitions(source, &definitions);
-  LoadValidationProperties(Options, shape, element);
+  LoadValidationProperties(*this, shape, element);
   for (RoseObject* definition : definitions) LoadProperty(this, definition, element, PropertyOwner::kAssembly);
   LoadMaterialOfSource(Options, source, element);
 }
@@ -136,10 +136,10 @@ void STEP2VOD::LoadItemProperties(RoseObject* shape, RoseObject* make_from_sourc
   CollectPropertyDefinitions(shape, &definitions);
   if (RoseObject* characterized = ShapeProductDefinition(shape)) {
     CollectPropertyDefinitions(characterized, &definitions);
-    LoadUserAttributesOf(Options, characterized, body);
+    LoadUserAttributesOf(*this, characterized, body);
   }
   CollectPropertyDefinitions(make_from_source, &definitions);
-  LoadValidationProperties(Options, shape, body);
+  LoadValidationProperties(*this, shape, body);
   for (RoseObject* definition : definitions) LoadProperty(this, definition, body, PropertyOwner::kBody);
   LoadMaterialOfSource(Options, make_from_source, body);
 }

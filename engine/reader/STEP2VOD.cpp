@@ -153,9 +153,22 @@ STEP2VOD::STEP2VOD(const ko_QnStepToGavOpt* options) : Options(options) {
 
 STEP2VOD::~STEP2VOD() { ClearConvertedEdgeCurves(); }
 
+void STEP2VOD::ReportMissingConverters() const {
+  const ko_QnStepToGavOpt& o = *Options;
+  const bool pmi = o.XConvertNote || o.XConvertGDT || o.XConvertDimension || o.XConvertSurfFinish ||
+                   o.XConvertSpotWeld || o.XConvertLineWeld || o.XConvertLocator || o.XConvertSymbol;
+  const bool properties = o.CalcMassProperty == 2 || o.XConvertUserProperty;
+  if (pmi && Converters.Pmi == nullptr) ShowMessage(kErrorMessage, 0, "No PMI converter: PMI is not read.");
+  if (properties && Converters.Properties == nullptr)
+    ShowMessage(kErrorMessage, 0, "No property converter: user attributes and validation properties are not read.");
+  if (o.XConvertView && Converters.Views == nullptr)
+    ShowMessage(kErrorMessage, 0, "No view converter: saved views are not read.");
+}
+
 long STEP2VOD::Read(const std::string& step_path) {
   const ko_QnStepToGavOpt& options = *Options;
   dv_ShowMessageInStatusLog("Start of reading STEP file.");
+  ReportMissingConverters();
   OpenStepFiles.push_back(step_path);
 
   // Where the file is: the folder of an absolute path is the base for the

@@ -17,6 +17,17 @@
 #include "step_toolkit/step_toolkit.h"
 
 struct PreScanRecord;
+class PmiConverterCalls;
+class PropertyConverterCalls;
+class ViewConverterCalls;
+
+// The converters a read drives, set by the facade before each run; not owned.
+// A kind the options ask for without its converter is reported as an error.
+struct ReaderConverters {
+  PmiConverterCalls* Pmi = nullptr;
+  PropertyConverterCalls* Properties = nullptr;
+  ViewConverterCalls* Views = nullptr;
+};
 
 // The STEP reader: one object per STEP-to-GAV translation, living on the
 // stack of Pellam::ReadStep. It holds the caller's options, the display slots
@@ -33,6 +44,8 @@ class STEP2VOD {
   // not found), 140 (input not readable), 501 (input not readable as STEP) or
   // 990 (healing failed).
   long Read(const std::string& step_path);
+  // An error for each kind the options ask for whose converter is missing; Read calls it.
+  void ReportMissingConverters() const;
 
   // Prints the pre-scan's tally and sets the progress totals; null does nothing.
   void ReportEntityStatistics(const PreScanRecord* record);
@@ -188,6 +201,7 @@ class STEP2VOD {
   dv_Handle SharedShapeBody = nullptr;
   std::map<std::string, dv_Handle> LoadedDocuments;
   const ko_QnStepToGavOpt* Options;
+  ReaderConverters Converters;
   std::map<std::pair<std::string, long>, dv_Handle> LoadedParts;
 
   // Absolute paths of the files being read, outermost first: an external file

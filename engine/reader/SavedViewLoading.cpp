@@ -3,9 +3,7 @@
 #include "reader/STEP2VOD.h"
 #include "reader/ViewConverterCalls.h"
 
-ViewConverterCalls* InstalledViewConverters = nullptr;
-
 void STEP2VOD::ConvertSavedView(dv_Handle body, RoseObject* camera, const std::vector<RoseObject*>& viewItems) {
-  if (InstalledViewConverters == nullptr || camera == nullptr) return;
-  InstalledViewConverters->ConvertToGav(*Options, body, camera, viewItems, ConvertedAnnotations);
+  if (Converters.Views == nullptr || camera == nullptr) return;
+  Converters.Views->ConvertToGav(*Options, body, camera, viewItems, ConvertedAnnotations);
 }

@@ -8,7 +8,7 @@
 #include "step_toolkit/step_toolkit.h"
 
 // The saved-view converter the shape loader drives. The converters implement
-// this and the facade installs it; without one no view is read.
+// this and the reader holds it; without one no view is read.
 class ViewConverterCalls {
  public:
   virtual ~ViewConverterCalls() = default;
@@ -17,6 +17,3 @@ class ViewConverterCalls {
   virtual int ConvertToGav(const ko_QnStepToGavOpt& options, dv_Handle body, RoseObject* camera,
                            std::vector<RoseObject*> items, std::map<RoseObject*, dv_Handle> annotations) = 0;
 };
-
-// Process-wide; set by the facade, not owned.
-extern ViewConverterCalls* InstalledViewConverters;

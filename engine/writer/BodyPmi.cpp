@@ -10,13 +10,10 @@
 #include "writer/VOD2STEP.h"
 #include "writer/ViewWriterCalls.h"
 
-PmiWriterCalls* InstalledPmiWriterConverters = nullptr;
-ViewWriterCalls* InstalledViewWriterConverters = nullptr;
-
 void VOD2STEP::ConvertBodyPmi(dv_Handle body, stp_product_definition_shape* shape_definition,
                               stp_representation_context* context, stp_draughting_model** draughting_model,
                               std::map<dv_Handle, ko_QnAnnotationData>* annotations, int* converted) {
-  if (body == nullptr || InstalledPmiWriterConverters == nullptr || annotations == nullptr) return;
+  if (body == nullptr || Converters.Pmi == nullptr || annotations == nullptr) return;
   dv_Handle representation = nullptr;
   if (g3_GetBodyGav3CompRep(body, &representation) != 0 || representation == nullptr) return;
   int occurrence_count = 0;
@@ -49,8 +46,7 @@ void VOD2STEP::ConvertBodyPmi(dv_Handle body, stp_product_definition_shape* shap
       if (annotations->count(annotation) != 0) continue;
       int completed = 0;
       if (g3_IsCompletedCompositeAnnotation(annotation, &completed) != 0 || completed == 0) continue;
-      std::unique_ptr<WriterPmiConverter> converter =
-          InstalledPmiWriterConverters->CreatePmiConverter(*Options, annotation);
+      std::unique_ptr<WriterPmiConverter> converter = Converters.Pmi->CreatePmiConverter(*Options, annotation);
       if (converter == nullptr) continue;
       make_model();
       ShowMessage(1, 1, "Converting PMI BEGIN");
@@ -97,7 +93,7 @@ void VOD2STEP::ConvertBodyPmi(dv_Handle body, stp_product_definition_shape* shap
     dv_free(&attributes);
   }
   dv_free(&occurrences);
-  if (!annotations->empty()) InstalledPmiWriterConverters->ConvertStackAnnotationToStep(*annotations);
+  if (!annotations->empty()) Converters.Pmi->ConvertStackAnnotationToStep(*annotations);
 }
 
 void VOD2STEP::ConvertBodyPmi(dv_Handle body, stp_product_definition_shape* shape_definition,
@@ -107,10 +103,9 @@ void VOD2STEP::ConvertBodyPmi(dv_Handle body, stp_product_definition_shape* shap
   int converted = 0;
   ConvertBodyPmi(body, shape_definition, context, &model, &annotations, &converted);
   int views = 0;
-  if (Options->XConvertView && InstalledViewWriterConverters != nullptr)
-    views =
-        InstalledViewWriterConverters->ConvertToStep(*Options, body, context, body_representation, model, annotations);
-  if ((Options->ConvertValidationProperty & 8) != 0 && InstalledPmiWriterConverters != nullptr)
-    InstalledPmiWriterConverters->ConvertPmiValidationProperty(context, Options->AP214RepresentationItemFormat,
-                                                               shape_definition, converted, views);
+  if (Options->XConvertView && Converters.Views != nullptr)
+    views = Converters.Views->ConvertToStep(*Options, body, context, body_representation, model, annotations);
+  if ((Options->ConvertValidationProperty & 8) != 0 && Converters.Pmi != nullptr)
+    Converters.Pmi->ConvertPmiValidationProperty(context, Options->AP214RepresentationItemFormat, shape_definition,
+                                                 converted, views);
 }

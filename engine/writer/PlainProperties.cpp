@@ -254,12 +254,13 @@ void ExportValidationVariant(VOD2STEP& writer, dv_Handle element, bool assembly,
                              stp_product_definition_shape* shape, stp_representation_context* context) {
   if (element == nullptr || shape == nullptr || context == nullptr || writer.Options == nullptr) return;
   const ko_QnGavToStepOpt& options = *writer.Options;
-  if ((options.ConvertValidationProperty & 1) != 0 && InstalledWriterConverters != nullptr) {
+  WriterConverterCalls* converters = writer.Converters.Properties;
+  if ((options.ConvertValidationProperty & 1) != 0 && converters != nullptr) {
     const stp_unit& length = writer.GetLengthUnitSelect();
     // A ValidationPropertyException passes on to the driver.
-    InstalledWriterConverters->ConvertGeometricValidationProperty(context, options.AP214RepresentationItemFormat,
-                                                                  options.AvoidErrorForFailedValidationProperty, length,
-                                                                  element, assembly, name, shape);
+    converters->ConvertGeometricValidationProperty(context, options.AP214RepresentationItemFormat,
+                                                   options.AvoidErrorForFailedValidationProperty, length, element,
+                                                   assembly, name, shape);
   }
   ElementProperties values;
   const PropertyGetters& get = assembly ? kAssemblyGetters : kBodyGetters;

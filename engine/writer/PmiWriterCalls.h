@@ -21,7 +21,7 @@ class WriterPmiConverter {
 };
 
 // The PMI converters the writer's PMI step drives. The converters implement
-// this and the facade installs it; without one no PMI is written.
+// this and the writer holds it; without one no PMI is written.
 class PmiWriterCalls {
  public:
   virtual ~PmiWriterCalls() = default;
@@ -33,6 +33,3 @@ class PmiWriterCalls {
   virtual void ConvertPmiValidationProperty(stp_representation_context* context, bool ap214_item_format,
                                             stp_product_definition_shape* shape, int annotations, int views) = 0;
 };
-
-// Process-wide; set by the facade, not owned.
-extern PmiWriterCalls* InstalledPmiWriterConverters;

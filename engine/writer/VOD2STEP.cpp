@@ -13,8 +13,6 @@
 #include "writer/WriterPaths.h"
 #include "writer/WriterState.h"
 
-WriterConverterCalls* InstalledWriterConverters = nullptr;
-
 namespace {
 
 constexpr long kValidationFailed = 999;
@@ -58,6 +56,19 @@ VOD2STEP::~VOD2STEP() {
   }
 }
 
+void VOD2STEP::ReportMissingConverters() const {
+  const ko_QnGavToStepOpt& o = *Options;
+  const bool pmi = o.XConvertNote || o.XConvertGDT || o.XConvertDimension || o.XConvertSurfFinish ||
+                   o.XConvertSpotWeld || o.XConvertLineWeld || o.XConvertLocator || o.XConvertSymbol ||
+                   (o.ConvertValidationProperty & 8) != 0;
+  const bool properties = (o.ConvertValidationProperty & 7) != 0 || o.XConvertUserProperty;
+  if (pmi && Converters.Pmi == nullptr) ShowMessage(kErrorMessage, 0, "No PMI converter: PMI is not written.");
+  if (properties && Converters.Properties == nullptr)
+    ShowMessage(kErrorMessage, 0, "No property converter: user attributes and validation properties are not written.");
+  if (o.XConvertView && Converters.Views == nullptr)
+    ShowMessage(kErrorMessage, 0, "No view converter: saved views are not written.");
+}
+
 long VOD2STEP::Write(const std::string& output_path) {
   WriterState& state = CurrentWriterState;
   const ko_QnGavToStepOpt& options = *Options;
@@ -80,6 +91,7 @@ long VOD2STEP::Write(const std::string& output_path) {
 
   SetUpSchemas();
   dv_ShowMessageInStatusLog("Start of writing STEP file.");
+  ReportMissingConverters();
   if (options.ConvertLayer == 0) ShowMessage(kStatusMessage, 0, "Layer setting is not exported to STEP file.");
 
   KernelList<dv_Handle> bodies;
@@ -115,6 +127,7 @@ long VOD2STEP::Write(const std::string& output_path) {
       } else {
         state.WorkTotal = weights[static_cast<std::size_t>(i)];
         VOD2STEP nested(Options, OutputDirectory.c_str(), OutputExtension.c_str());
+        nested.Converters = Converters;
         nested.WriteExternalReferenceFile(body);
         state.MainMeterOverride = (i + 1) * 65 / bodies.count + 33;
       }

@@ -16,6 +16,17 @@
 #include "writer/WriterRecords.h"
 
 class RoseOutputStream;
+class PmiWriterCalls;
+class ViewWriterCalls;
+class WriterConverterCalls;
+
+// The converters a write drives, set by the facade before each run; not owned.
+// A kind the options ask for without its converter is reported as an error.
+struct WriterConverters {
+  WriterConverterCalls* Properties = nullptr;
+  PmiWriterCalls* Pmi = nullptr;
+  ViewWriterCalls* Views = nullptr;
+};
 
 // The STEP writer: one object per GAV-to-STEP translation (and one more per
 // body file in the external-reference mode). It owns the design it creates;
@@ -44,6 +55,8 @@ class VOD2STEP {
   // validation property failed (nothing saved); 40 the file could not be
   // saved or rewritten.
   long Write(const std::string& output_path);
+  // An error for each kind the options ask for whose converter is missing; Write calls it.
+  void ReportMissingConverters() const;
 
   // Schema choice, design and header.
   void SetUpSchemas();
@@ -279,6 +292,7 @@ class VOD2STEP {
   std::set<stp_representation*> ShownComponents;
 
   const ko_QnGavToStepOpt* Options;
+  WriterConverters Converters;
   std::string OutputDirectory;  // ends in a separator once Write has run
   std::string OutputExtension;  // without the dot
   RoseDesign* CurrentDesign = nullptr;

@@ -8,7 +8,7 @@
 #include "step_toolkit/step_toolkit.h"
 
 // The saved-view converter the writer's body step drives. The converters
-// implement this and the facade installs it; without one no view is written.
+// implement this and the writer holds it; without one no view is written.
 class ViewWriterCalls {
  public:
   virtual ~ViewWriterCalls() = default;
@@ -19,6 +19,3 @@ class ViewWriterCalls {
                             stp_representation* shape_representation, stp_draughting_model* draughting_model,
                             std::map<dv_Handle, ko_QnAnnotationData> annotations) = 0;
 };
-
-// Process-wide; set by the facade, not owned.
-extern ViewWriterCalls* InstalledViewWriterConverters;

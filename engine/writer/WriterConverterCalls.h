@@ -4,7 +4,7 @@
 #include "step_toolkit/step_toolkit.h"
 
 // The property converters the product builders drive. The converters layer
-// implements this and the facade installs it; without one the builders write
+// implements this and the writer holds it; without one the builders write
 // no user attributes and no validation properties. The calls may throw
 // ValidationPropertyException, which ends the write.
 class WriterConverterCalls {
@@ -26,6 +26,3 @@ class WriterConverterCalls {
                                      dv_Handle element, stp_product_definition* definition, bool write_attributes,
                                      bool count_attributes) = 0;
 };
-
-// Process-wide; set by the facade, not owned.
-extern WriterConverterCalls* InstalledWriterConverters;

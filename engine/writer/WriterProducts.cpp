@@ -192,18 +192,17 @@ stp_product_definition* VOD2STEP::CreateProduct(dv_Handle element, int kind, std
   double tolerance = kDefaultTolerance;
   if (kind == kBodyKind && dv_GetBodyTolCoinc(element, &tolerance) != 0) tolerance = kDefaultTolerance;
   stp_representation_context* context = GetGeometricContext(element, tolerance);
-  if (InstalledWriterConverters != nullptr && definition != nullptr) {
+  if (Converters.Properties != nullptr && definition != nullptr) {
     const bool ap242 = CurrentWriterState.Protocol == 4;
     const bool ap214_items = Options->AP214RepresentationItemFormat;
     const bool avoid_error = Options->AvoidErrorForFailedValidationProperty;
     if (kind == kAssemblyKind && ap242 && (Options->ConvertValidationProperty & 2) != 0)
-      InstalledWriterConverters->ConvertAssemblyValidationProperty(context, ap214_items, avoid_error, element,
-                                                                   definition);
+      Converters.Properties->ConvertAssemblyValidationProperty(context, ap214_items, avoid_error, element, definition);
     const bool write_attributes = Options->XConvertUserProperty && ap242;
     const bool count_attributes = kind == kBodyKind && ap242 && (Options->ConvertValidationProperty & 4) != 0;
     if (write_attributes || count_attributes)
-      InstalledWriterConverters->ConvertUserAttributes(context, ap214_items, avoid_error, element, definition,
-                                                       write_attributes, count_attributes);
+      Converters.Properties->ConvertUserAttributes(context, ap214_items, avoid_error, element, definition,
+                                                   write_attributes, count_attributes);
   }
   return definition;
 }

@@ -35,11 +35,7 @@ ko_QnStepToGavOpt AllPmiOn() {
 
 class PmiReading : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dv_clrall();
-    InstallReaderPropertyConverters();
-    InstallReaderPmiConverters();
-  }
+  void SetUp() override { dv_clrall(); }
   void TearDown() override { dv_clrall(); }
 };
 
@@ -108,6 +104,7 @@ TEST_F(PmiReading, CalloutsBecomeAnnotationsWithPlaneStyleDrawingRelationsAndSta
   StepSnippet snippet(kCallouts);
   ko_QnStepToGavOpt options = AllPmiOn();
   STEP2VOD reader(&options);
+  reader.Converters = {ReaderPmiConverters(), ReaderPropertyConverters(), nullptr};
   dv_Handle body = nullptr;
   ASSERT_EQ(dv_addbdy(1, 0, 0, &body), 0);
   const double origin[3] = {0, 0, 0};
@@ -216,7 +213,8 @@ TEST_F(PmiReading, KindsFollowTheItemNameTableAndTheirOptions) {
     ko_QnStepToGavOpt options = c.option == nullptr ? AllPmiOn() : ko_QnStepToGavOpt();
     if (c.option != nullptr) options.*c.option = true;
     MessageCapture capture;
-    EXPECT_EQ(CreatePmiConverterForOccurrence(options, snippet[1]) != nullptr, c.converted) << c.item_name;
+    EXPECT_EQ(CreatePmiConverterForOccurrence(ReaderPmiConverters(), options, snippet[1]) != nullptr, c.converted)
+        << c.item_name;
     EXPECT_EQ(capture.Text(), "") << c.item_name;
   }
 }
@@ -227,15 +225,15 @@ TEST_F(PmiReading, FactoryByKindName) {
   // Every kind off (the defaults): nothing, and nothing logged.
   for (const char* kind : {"NOTE", "DATUM", "DATUM TARGET", "GDT", "DIMENSION", "ROUGHNESS", "SPOT WELD", "LINE WELD",
                            "LOCATOR", "GRAPHIC DATA PMI"})
-    EXPECT_EQ(CreatePmiConverterByName(options, kind), nullptr) << kind;
+    EXPECT_EQ(CreatePmiConverterByName(ReaderPmiConverters(), options, kind), nullptr) << kind;
   EXPECT_EQ(capture.Text(), "");
   options.XConvertSymbol = options.XConvertLocator = options.XConvertSpotWeld = true;
   for (const char* kind : {"GRAPHIC DATA PMI", "LOCATOR", "SPOT WELD"}) {
-    auto converter = CreatePmiConverterByName(options, kind);
+    auto converter = CreatePmiConverterByName(ReaderPmiConverters(), options, kind);
     ASSERT_NE(converter, nullptr) << kind;
     EXPECT_STREQ(converter->PmiTypeName(), "GRAPHIC DATA PMI");
   }
-  EXPECT_EQ(CreatePmiConverterByName(options, "note"), nullptr);
+  EXPECT_EQ(CreatePmiConverterByName(ReaderPmiConverters(), options, "note"), nullptr);
   EXPECT_NE(capture.Text().find("Not supported type.(note)"), std::string::npos);
 }
 
@@ -260,6 +258,7 @@ TEST_F(PmiReading, RecordsNeedOnePlaneAndSupportedOccurrences) {
 )");
   ko_QnStepToGavOpt options = AllPmiOn();
   STEP2VOD reader(&options);
+  reader.Converters = {ReaderPmiConverters(), ReaderPropertyConverters(), nullptr};
   MessageCapture capture;
   std::set<RoseObject*> visited;
   reader.CollectAnnotationRecords(snippet[1], &visited, nullptr);
@@ -296,6 +295,7 @@ TEST_P(PmiCorpus, AnnotationsReachTheKernelOnTheirPlanes) {
   if (path.empty()) GTEST_SKIP() << c.file << " is not under PELLAM_SHARED_DIR";
   const ko_QnStepToGavOpt options = AllPmiOn();
   STEP2VOD reader(&options);
+  reader.Converters = {ReaderPmiConverters(), ReaderPropertyConverters(), nullptr};
   ASSERT_EQ(reader.Read(path), 0);
 
   const std::vector<dv_Handle> annotations = pmi_test::AllAnnotations();

@@ -359,7 +359,6 @@ END-ISO-10303-21;
 // The reader's view pass: a view model reached through two relationships and
 // listed itself is one camera; a model with two cameras is none.
 TEST_F(ViewConverter, ReaderMakesOneCameraPerViewModel) {
-  InstallViewConverters();
   StepSnippet snippet(R"(
 #1=SHAPE_REPRESENTATION('part',(#2),#3);
 #2=AXIS2_PLACEMENT_3D('',#10,$,$);
@@ -387,6 +386,7 @@ TEST_F(ViewConverter, ReaderMakesOneCameraPerViewModel) {
   ko_QnStepToGavOpt options;
   options.XConvertView = true;
   STEP2VOD reader(&options);
+  reader.Converters.Views = ReaderViewConverters();
   const dv_Handle body = NewBody(1);
   RosePtrList representations;
   for (std::uint32_t id : {1u, 4u, 5u}) representations.add(snippet[id]);

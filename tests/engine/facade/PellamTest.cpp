@@ -11,6 +11,7 @@
 #include "core/STEPErrorReporter.h"
 #include "core/ValidationPropertyException.h"
 #include "core/Version.h"
+#include "writer/VOD2STEP.h"
 #include "writer/WriterConverterCalls.h"
 #include "step_toolkit/RoseContext.h"
 
@@ -254,16 +255,23 @@ class FailingValidation final : public WriterConverterCalls {
   }
 };
 
+// A facade whose writes use the given converters while set.
+class FacadeWithConverters final : public Pellam {
+ public:
+  FacadeWithConverters() : Pellam(nullptr, dv_GavToStep, false, -1, true, false, true, false, false, nullptr) {}
+  void UseWriterConverters(const WriterConverters* converters) { WriterConverterOverride = converters; }
+};
+
 }  // namespace
 
 // A writer failure is the writer's code plus 1000, logged; nothing is saved.
 TEST(WriteStep, WriterCodesGainAThousand) {
   TestFolder scratch;
   WorkingFolder inside(scratch.path());
-  Pellam pellam = MakeFacade(dv_GavToStep);
+  FacadeWithConverters pellam;
   FailingValidation failing;
-  WriterConverterCalls* installed = InstalledWriterConverters;
-  InstalledWriterConverters = &failing;
+  const WriterConverters failing_set{&failing, nullptr, nullptr};
+  pellam.UseWriterConverters(&failing_set);
   dv_clrall();
   dv_Handle body = nullptr;
   ASSERT_EQ(dv_addbdy(1, -1, -1, &body), 0);
@@ -277,7 +285,7 @@ TEST(WriteStep, WriterCodesGainAThousand) {
   }
   EXPECT_TRUE(fs::is_empty(scratch.path()));
   // Without the failing converter the same model is written.
-  InstalledWriterConverters = installed;
+  pellam.UseWriterConverters(nullptr);
   EXPECT_EQ(pellam.WriteStep("out.stp", options), 0);
   EXPECT_TRUE(fs::exists(scratch / "out.stp"));
   dv_clrall();

@@ -18,7 +18,9 @@
 #include "MessageCapture.h"
 #include "StepSnippet.h"
 #include "TestFolder.h"
+#include "converters/ReaderPmiConverters.h"
 #include "converters/ReaderPropertyConverters.h"
+#include "converters/ViewConverters.h"
 #include "core/STEPUtilQueries.h"
 #include "core/STEPUtilUnits.h"
 #include "reader/STEP2VOD.h"
@@ -40,7 +42,6 @@ class PropertyLoading : public ::testing::Test {
  protected:
   void SetUp() override {
     dv_clrall();
-    InstallReaderPropertyConverters();
     LengthUnitFactor = 1.0;
     options_.ConvertMassProperty = true;
     options_.ConvertDensity = true;
@@ -145,6 +146,7 @@ const char* const kPartProperties =
 TEST_F(PropertyLoading, PartPropertiesAreDispatchedByRepresentationNameInMillimetres) {
   StepSnippet snippet(kPartProperties);
   STEP2VOD reader(&options_);
+  reader.Converters.Properties = ReaderPropertyConverters();
   dv_Handle body = NewBody(1);
   dv_SetBodyOrgUnit(body, kInch);
   MessageCapture messages;
@@ -178,6 +180,7 @@ TEST_F(PropertyLoading, OptionsSwitchEachKindOff) {
   options_.XConvertMaterial = false;
   options_.XConvertUserProperty = false;
   STEP2VOD reader(&options_);
+  reader.Converters.Properties = ReaderPropertyConverters();
   dv_Handle body = NewBody(1);
   reader.LoadItemProperties(snippet[4], snippet[52], body);
   EXPECT_EQ(Volume(body), -1);  // never set
@@ -201,6 +204,7 @@ TEST_F(PropertyLoading, FailedValidationPropertyCostsNothingElse) {
       "#10=PROPERTY_DEFINITION_REPRESENTATION(#9,#8);\n");
   options_.CalcMassProperty = 2;
   STEP2VOD reader(&options_);
+  reader.Converters.Properties = ReaderPropertyConverters();
   for (bool product : {false, true}) {
     dv_Handle element = product ? NewAssembly(1) : NewBody(1);
     MessageCapture messages;
@@ -238,6 +242,7 @@ std::string ReadFile(const std::string& path) {
 TEST_F(PropertyLoading, CorpusPlainPropertiesOfPartAndSolid) {
   OPEN_SHARED(design, "corpus/nist/nist_ctc_02_asme1_rc.stp");
   STEP2VOD reader(&options_);
+  reader.Converters.Properties = ReaderPropertyConverters();
   dv_Handle body = NewBody(1);
   reader.LoadItemProperties(design[20769], nullptr, body);
   ExpectNear(Volume(body), 4.710152747498E7);
@@ -277,6 +282,7 @@ TEST_F(PropertyLoading, FixtureAssemblyValidationPropertiesInEverySchema) {
       dv_clrall();
       options_.CalcMassProperty = calc;
       STEP2VOD reader(&options_);
+      reader.Converters.Properties = ReaderPropertyConverters();
       dv_Handle assembly = NewAssembly(1);
       reader.LoadProductProperties(root, assembly);
       double volume = 0, area = 0, point[3] = {0, 0, 0};
@@ -298,6 +304,7 @@ TEST_F(PropertyLoading, CorpusInchFileReachesTheGavFileInMillimetres) {
   OPEN_SHARED(design, "corpus/nist/nist_ftc_07_asme1_ap242-e2.stp");
   options_.CalcMassProperty = 2;
   STEP2VOD reader(&options_);
+  reader.Converters.Properties = ReaderPropertyConverters();
   // As the shape loader does: the units of the part's shape, recorded on the body.
   double angle = 0, uncertainty = 0;
   reader.LoadContextUnits(design[8], &LengthUnitFactor, &angle, &uncertainty);
@@ -351,6 +358,7 @@ TEST_F(PropertyLoading, CorpusValidationPropertiesKeepTheWettedAreaApart) {
     ReadDesign design(ReadFile(path));
     dv_clrall();
     STEP2VOD reader(&options_);
+    reader.Converters.Properties = ReaderPropertyConverters();
     dv_Handle body = NewBody(1);
     reader.LoadItemProperties(design[c.shape], nullptr, body);
     ExpectNear(Volume(body), c.volume);
@@ -365,6 +373,7 @@ TEST_F(PropertyLoading, CorpusUserAttributesAndRawMaterialDensity) {
   {
     OPEN_SHARED(design, "corpus/nist/nist_ctc_04_asme1_ap242-e1.stp");
     STEP2VOD reader(&options_);
+    reader.Converters.Properties = ReaderPropertyConverters();
     dv_Handle body = NewBody(1);
     MessageCapture messages;
     reader.LoadItemProperties(design[12], nullptr, body);
@@ -379,11 +388,45 @@ TEST_F(PropertyLoading, CorpusUserAttributesAndRawMaterialDensity) {
   }
   OPEN_SHARED(design, "corpus/stepcode/dm1-id-214.stp");
   STEP2VOD reader(&options_);
+  reader.Converters.Properties = ReaderPropertyConverters();
   dv_Handle body = NewBody(2);
   reader.LoadItemProperties(design[119], design[546], body);
   // Pounds per cubic inch as g/mm3: 0.4536 kg a pound, 2.54 cm an inch.
   ExpectNear(Density(body), 0.285230375059732 * 453.6 / (kInch * kInch * kInch));
   EXPECT_EQ(Material(body), "Greek Ascoloy");
+}
+
+// A kind the options ask for without its converter is an error naming it;
+// with every converter set nothing is said.
+TEST(ReaderConverters, MissingOneIsAnError) {
+  const struct {
+    void (*ask)(ko_QnStepToGavOpt&);
+    const char* error;
+  } cases[] = {
+      {[](ko_QnStepToGavOpt& o) { o.XConvertLocator = true; }, "ERROR  : No PMI converter: PMI is not read.\n"},
+      {[](ko_QnStepToGavOpt& o) { o.CalcMassProperty = 2; }, "ERROR  : No property converter:"},
+      {[](ko_QnStepToGavOpt& o) { o.XConvertUserProperty = true; }, "ERROR  : No property converter:"},
+      {[](ko_QnStepToGavOpt& o) { o.XConvertView = true; }, "ERROR  : No view converter: saved views are not read.\n"},
+  };
+  for (const auto& c : cases) {
+    ko_QnStepToGavOpt options;
+    c.ask(options);
+    STEP2VOD reader(&options);
+    {
+      MessageCapture messages;
+      reader.ReportMissingConverters();
+      EXPECT_NE(messages.Text().find(c.error), std::string::npos) << c.error << messages.Text();
+    }
+    reader.Converters = {ReaderPmiConverters(), ReaderPropertyConverters(), ReaderViewConverters()};
+    MessageCapture messages;
+    reader.ReportMissingConverters();
+    EXPECT_EQ(messages.Text(), "") << c.error;
+  }
+  ko_QnStepToGavOpt nothing_asked;
+  STEP2VOD reader(&nothing_asked);
+  MessageCapture messages;
+  reader.ReportMissingConverters();
+  EXPECT_EQ(messages.Text(), "");
 }
 
 }  // namespace

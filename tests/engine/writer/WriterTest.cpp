@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/MessageCapture.h"
 #include "TestFolder.h"
 #include "WriterDesign.h"
 #include "core/ValidationPropertyException.h"
@@ -271,8 +272,6 @@ dv_Handle AddBody(int number, const char* name) {
 // after it are written.
 TEST(WriterDriver, BodyFailures) {
   FailingConverters failing;
-  WriterConverterCalls* installed = InstalledWriterConverters;
-  InstalledWriterConverters = &failing;
   ko_QnGavToStepOpt options;
   options.Protocol = 4;
   options.ConvertValidationProperty = 4;
@@ -291,6 +290,7 @@ TEST(WriterDriver, BodyFailures) {
     for (std::size_t i = 0; i < c.bodies.size(); ++i) AddBody(static_cast<int>(i + 1), c.bodies[i]);
     {
       VOD2STEP writer(&options, nullptr, nullptr);
+      writer.Converters.Properties = &failing;
       EXPECT_EQ(writer.Write("out.stp"), c.result);
     }
     if (c.products.empty()) {
@@ -302,7 +302,40 @@ TEST(WriterDriver, BodyFailures) {
       EXPECT_NE(text.find("PRODUCT('" + name + "','" + name + "'"), std::string::npos) << name;
   }
   dv_clrall();
-  InstalledWriterConverters = installed;
+}
+
+// A kind the options ask for without its converter is an error naming it; a
+// converter that is set silences its own.
+TEST(WriterDriver, MissingConverterIsAnError) {
+  const struct {
+    void (*ask)(ko_QnGavToStepOpt&);
+    const char* error;
+  } cases[] = {
+      {[](ko_QnGavToStepOpt& o) { o.XConvertNote = true; }, "ERROR  : No PMI converter: PMI is not written.\n"},
+      {[](ko_QnGavToStepOpt& o) { o.ConvertValidationProperty = 8; }, "ERROR  : No PMI converter:"},
+      {[](ko_QnGavToStepOpt& o) { o.ConvertValidationProperty = 1; }, "ERROR  : No property converter:"},
+      {[](ko_QnGavToStepOpt& o) { o.XConvertUserProperty = true; }, "ERROR  : No property converter:"},
+      {[](ko_QnGavToStepOpt& o) { o.XConvertView = true; },
+       "ERROR  : No view converter: saved views are not written.\n"},
+  };
+  for (const auto& c : cases) {
+    ko_QnGavToStepOpt options;
+    c.ask(options);
+    VOD2STEP writer(&options, nullptr, nullptr);
+    MessageCapture messages;
+    writer.ReportMissingConverters();
+    EXPECT_NE(messages.Text().find(c.error), std::string::npos) << c.error << messages.Text();
+  }
+  ko_QnGavToStepOpt options;
+  options.ConvertValidationProperty = 4;
+  FailingConverters properties;
+  VOD2STEP writer(&options, nullptr, nullptr);
+  writer.Converters.Properties = &properties;
+  MessageCapture messages;
+  writer.ReportMissingConverters();
+  options.ConvertValidationProperty = 0;
+  writer.ReportMissingConverters();
+  EXPECT_EQ(messages.Text(), "");
 }
 
 }  // namespace
