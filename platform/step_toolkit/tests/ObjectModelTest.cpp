@@ -149,7 +149,7 @@ TEST_F(ObjectModel, ComplexInstancesAnswerForEveryPartialType) {
   rose_cast<stp_si_unit>(unit)->name(stp_si_unit_name::metre);
   std::string text = RoseP21Writer::writeString(*design);
   EXPECT_NE(text.find("=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT($,.METRE.));"), std::string::npos) << text;
-  EXPECT_NE(text.find("(B_SPLINE_CURVE(3,$,$,$,$)B_SPLINE_CURVE_WITH_KNOTS($,$,$)BOUNDED_CURVE()"), std::string::npos)
+  EXPECT_NE(text.find("(BOUNDED_CURVE()B_SPLINE_CURVE(3,$,$,$,$)B_SPLINE_CURVE_WITH_KNOTS($,$,$)"), std::string::npos)
       << text;
 }
 
