@@ -218,11 +218,10 @@ TEST_F(PlugInDataTest, ColouredBoxFromSixPlanesColoursThePointsInsideIt) {
 // characters, drops its older half.
 TEST_F(PlugInDataTest, LogWindowCutsItsOldestHalfWhenFull) {
   LoadWithDocument();
-  auto* window = new CNubra4RhinoLogWindow();
-  ASSERT_TRUE(
-      PlugInSymbol<BOOL(CNubra4RhinoLogWindow*, CWnd*)>("_ZN21CNubra4RhinoLogWindow4OpenEP4CWnd")(window, nullptr));
+  // The window the plug-in made at load, freed at unload.
+  CNubra4RhinoLogWindow* window = *PlugInSymbol<CNubra4RhinoLogWindow*>("m_pLogWindow");
+  ASSERT_NE(window, nullptr);
   window->ShowWindow(SW_SHOW);
-  *PlugInSymbol<CNubra4RhinoLogWindow*>("m_pLogWindow") = window;  // freed at unload
   auto* edit = static_cast<CEdit*>(window->GetDlgItem(CNubra4RhinoLogWindow::kEditId));
   ASSERT_NE(edit, nullptr);
 
