@@ -108,6 +108,7 @@ static void to_record(const AcGeom* g, bool has, double* rec) {
 static bool from_record(const double* rec, bool surface, AcGeom& g) {
   for (int i = 0; i < kNbAnalyticRecordSize; ++i)
     if (!std::isfinite(rec[i])) return false;
+  if (rec[0] < -1e6 || rec[0] > 1e6) return false;
   const int kind = static_cast<int>(rec[0]);
   if (kind != rec[0]) return false;
   const bool curve_kind = kind >= kAcLine && kind <= kAcHyperbola;

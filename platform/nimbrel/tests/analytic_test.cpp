@@ -229,6 +229,8 @@ TEST(NimbrelAnalyticCurves, DescriptionsFollowReversalAndSplit) {
     EXPECT_LT(Dist(DescribedEnd(bare, true), At(bare, End(bare))), 1e-9) << i;
     rec[0] = 7;  // a surface kind is no curve description
     EXPECT_NE(nwSetAnalyticRecord(bare, rec), 0);
+    rec[0] = -2.4e116;  // a kind far outside int, as damaged files carry
+    EXPECT_NE(nwSetAnalyticRecord(bare, rec), 0);
     for (NbcHandle* c : {&h, &r, &lo, &hi, &bare}) nwFreNbs(c);
   }
 }
