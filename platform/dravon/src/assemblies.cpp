@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 
+#include "dravon/limits.h"
 #include "dravon/model.h"
 #include "model.hpp"
 #include "units.hpp"
@@ -117,6 +118,46 @@ int dv_GetInstanceName(dv_Handle instance, std::string* name) {
   Instance* i = As<Instance>(instance);
   if (i == nullptr || name == nullptr) return dv_ErrArgument;
   *name = i->name;
+  return dv_OK;
+}
+
+int dv_SetInstancePathColor(const dv_Handle* path, int length, const double rgb[3]) {
+  if (path == nullptr || rgb == nullptr || length < 1 || length > dv_MaxAssemblyDepth) return dv_ErrArgument;
+  for (int k = 0; k < 3; ++k)
+    if (!(rgb[k] >= 0.0 && rgb[k] <= 1.0)) return dv_ErrArgument;
+  InstanceColour colour;
+  for (int k = 0; k < length; ++k) {
+    Instance* i = As<Instance>(path[k]);
+    if (i == nullptr || i->content == nullptr) return dv_ErrArgument;
+    // Each instance lies in the assembly the one before places.
+    if (k > 0 && (i->parent == nullptr || i->parent != colour.path.back()->content)) return dv_ErrArgument;
+    colour.path.push_back(i);
+  }
+  colour.rgb = {rgb[0], rgb[1], rgb[2]};
+  auto& colours = TheModel().instance_colours;
+  for (InstanceColour& existing : colours)
+    if (existing.path == colour.path) {
+      existing.rgb = colour.rgb;
+      return dv_OK;
+    }
+  colours.push_back(std::move(colour));
+  return dv_OK;
+}
+
+int dv_GetInstancePathColors(std::vector<dv_InstancePathColor>* colours) {
+  if (colours == nullptr) return dv_ErrArgument;
+  colours->clear();
+  for (const InstanceColour& colour : TheModel().instance_colours) {
+    dv_InstancePathColor out;
+    bool live = true;
+    for (Instance* i : colour.path) {
+      live = live && i->alive && i->content != nullptr && i->content->alive;
+      out.path.push_back(i);
+    }
+    if (!live) continue;
+    for (int k = 0; k < 3; ++k) out.rgb[k] = colour.rgb[static_cast<std::size_t>(k)];
+    colours->push_back(std::move(out));
+  }
   return dv_OK;
 }
 

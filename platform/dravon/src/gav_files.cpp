@@ -139,12 +139,25 @@ int dv_wrtall() {
   }
   Model& m = TheModel();
   NormalizeModelUnits(m);
-  s.header.format_revision = s.old_version > 0 && s.old_revision >= 0 ? s.old_revision : dv_GavFormatRevision;
-  if (s.header.format_revision == 0 && gav::HasSecondLayer())
+  const int asked = s.old_version > 0 && s.old_revision >= 0 ? s.old_revision : dv_GavFormatRevision;
+  if (asked == 0 && gav::HasSecondLayer())
     dv_ShowMessageString(
         2, 0, "GAV format 1.0 has no second layer: components, polygons, annotations and cameras are not written");
-  // A file without the second layer is a revision-0 file, whatever was asked.
-  if (!gav::HasSecondLayer()) s.header.format_revision = 0;
+  const bool colours = gav::HasInstanceColours(m);
+  if (asked < 2 && colours)
+    for (const InstanceColour& colour : m.instance_colours)
+      dv_ShowMessageString(
+          2, 0,
+          ("GAV format 1." + std::to_string(asked) + " has no instance colours: the colour of instance \"" +
+           gav::InstanceColourName(colour) + "\" is not written")
+              .c_str());
+  // The lowest revision that holds what the file has, within what was asked.
+  if (asked >= 2 && colours)
+    s.header.format_revision = 2;
+  else if (asked >= 1 && gav::HasSecondLayer())
+    s.header.format_revision = 1;
+  else
+    s.header.format_revision = 0;
   s.header.extension = s.extension;
   s.header.body_extension = s.body_extension;
   FileSink sink(s.output.fd());

@@ -17,12 +17,18 @@ struct HeaderValues {
   long long product_id = 0;
   std::string extension = ".gav";
   std::string body_extension = ".gav";
-  int format_revision = 1;  // 0 leaves the second layer out
+  int format_revision = 2;  // 0 leaves the second layer out, 1 the instance colours
 };
 
 std::string EncodeHead(const Model& m, const HeaderValues& h);
 std::string EncodeBody(Body& b);
-std::string EncodeAssemblies(const std::vector<Assembly*>& assemblies, const std::vector<Body*>& bodies);
+// From revision 2 the chunk ends with the instance colours (of paths whose instances are written).
+std::string EncodeAssemblies(const std::vector<Assembly*>& assemblies, const std::vector<Body*>& bodies, const Model& m,
+                             int revision);
+// The model holds a colour of a path whose instances are all in it.
+bool HasInstanceColours(const Model& m);
+// The instance a colour is given for (the path's last), alive or not.
+std::string InstanceColourName(const InstanceColour& colour);
 std::string EncodeModelNotes(const Model& m);
 std::string EncodeEnd(std::uint32_t body_count, std::uint32_t assembly_count);
 

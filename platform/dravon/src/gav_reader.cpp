@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <set>
 
 #include "dravon/gav.h"
 #include "dravon/limits.h"
@@ -188,8 +189,10 @@ struct Decoder : BodyContext {
     }
     const std::size_t instances = r.offset();
     n = r.count(4 + 1 + 4 + 4 + 4 + 96 + 4, "instance");
+    std::vector<Instance*> rows;
     for (std::uint32_t i = 0; i < n && !r.failed(); ++i) {
       Instance* inst = m.Make<Instance>();
+      rows.push_back(inst);
       inst->parent = Pick(r, assemblies, true, "instance parent");
       std::uint8_t kind = r.u8();
       if (kind == kBodyTable) {
@@ -214,6 +217,35 @@ struct Decoder : BodyContext {
       if (inst->parent) inst->parent->instances.push_back(inst);
     }
     if (!r.failed()) CheckAcyclic(r, instances);
+    if (!r.failed() && revision >= 2) InstanceColours(r, rows);
+  }
+
+  // Each path names instances placed one in another, outermost first; a path has one colour.
+  void InstanceColours(Reader& r, const std::vector<Instance*>& rows) {
+    const std::uint32_t n = r.count(4 + 4 + 24, "instance colour");
+    std::set<std::vector<Instance*>> paths;
+    for (std::uint32_t c = 0; c < n && !r.failed(); ++c) {
+      const std::size_t row = r.offset();
+      InstanceColour colour;
+      const std::uint32_t length = r.count(4, "instance colour path");
+      if (!r.failed() && (length == 0 || length > static_cast<std::uint32_t>(dv_MaxAssemblyDepth)))
+        return r.Fail("instance colour path of " + std::to_string(length) + " instances, not 1.." +
+                      std::to_string(dv_MaxAssemblyDepth));
+      for (std::uint32_t k = 0; k < length && !r.failed(); ++k) {
+        Instance* i = Pick(r, rows, false, "instance colour path");
+        if (i == nullptr) return;
+        if (!colour.path.empty() && i->parent != colour.path.back()->content)
+          return r.Fail("instance colour path: an instance not placed in the assembly the one before places");
+        colour.path.push_back(i);
+      }
+      for (double& v : colour.rgb) {
+        v = r.finite("instance colour");
+        if (!r.failed() && (v < 0.0 || v > 1.0)) return r.Fail("instance colour component outside 0..1");
+      }
+      if (r.failed()) return;
+      if (!paths.insert(colour.path).second) return r.FailAt(row, "a second colour for one instance path");
+      m.instance_colours.push_back(std::move(colour));
+    }
   }
 
   // An assembly must not contain itself, nor hold a chain of assemblies deeper than

@@ -71,8 +71,26 @@ std::string EncodeBody(Body& b) {
   return std::move(w.bytes);
 }
 
-std::string EncodeAssemblies(const std::vector<Assembly*>& assemblies, const std::vector<Body*>& bodies) {
-  (void)bodies;
+namespace {
+bool LivePath(const InstanceColour& colour) {
+  for (const Instance* i : colour.path)
+    if (!i->alive || i->content == nullptr || !i->content->alive) return false;
+  return true;
+}
+}  // namespace
+
+bool HasInstanceColours(const Model& m) {
+  for (const InstanceColour& colour : m.instance_colours)
+    if (LivePath(colour)) return true;
+  return false;
+}
+
+std::string InstanceColourName(const InstanceColour& colour) {
+  return colour.path.empty() ? std::string() : colour.path.back()->name;
+}
+
+std::string EncodeAssemblies(const std::vector<Assembly*>& assemblies, const std::vector<Body*>& bodies, const Model& m,
+                             int revision) {
   Writer w;
   w.u32(static_cast<std::uint32_t>(assemblies.size()));
   for (Assembly* a : assemblies) {
@@ -99,7 +117,9 @@ std::string EncodeAssemblies(const std::vector<Assembly*>& assemblies, const std
   for (Body* b : bodies) add_orphans(b->instances);
   for (Assembly* a : assemblies) add_orphans(a->referenced_by);
   w.u32(static_cast<std::uint32_t>(instances.size()));
+  std::uint32_t serial = 0;
   for (Instance* i : instances) {
+    i->serial = ++serial;
     w.ref(i->parent);
     w.u8(i->content->type == Type::Body ? kBodyTable : kAssemblyTable);
     w.ref(i->content);
@@ -107,6 +127,24 @@ std::string EncodeAssemblies(const std::vector<Assembly*>& assemblies, const std
     w.str(i->name);
     w.f64s(i->placement, 12);
     w.i32(i->visible);
+  }
+  if (revision < 2) return std::move(w.bytes);
+  std::vector<const InstanceColour*> colours;
+  for (const InstanceColour& colour : m.instance_colours) {
+    if (!LivePath(colour)) continue;
+    bool written = true;
+    for (const Instance* i : colour.path) written = written && i->serial != 0;
+    if (written)
+      colours.push_back(&colour);
+    else
+      Warn(2, "the colour of instance \"" + InstanceColourName(colour) +
+                  "\" is not written: its path holds an instance placed nowhere");
+  }
+  w.u32(static_cast<std::uint32_t>(colours.size()));
+  for (const InstanceColour* colour : colours) {
+    w.u32(static_cast<std::uint32_t>(colour->path.size()));
+    for (const Instance* i : colour->path) w.u32(i->serial);
+    w.f64s(colour->rgb.data(), 3);
   }
   return std::move(w.bytes);
 }
@@ -152,7 +190,8 @@ bool EncodeModel(Model& m, const HeaderValues& h, ByteSink& sink) {
     EncodeBody(*b, chunk.writer());
     if (!chunk.Finish()) return false;
   }
-  if (!whole(kTagAssemblies, EncodeAssemblies(assemblies, bodies)) || !whole(kTagModelNotes, EncodeModelNotes(m)))
+  if (!whole(kTagAssemblies, EncodeAssemblies(assemblies, bodies, m, h.format_revision)) ||
+      !whole(kTagModelNotes, EncodeModelNotes(m)))
     return false;
   // Optional: a revision-0 reader skips it and still gets the whole first layer.
   if (h.format_revision >= 1 && HasSecondLayer()) {

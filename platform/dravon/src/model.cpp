@@ -48,6 +48,7 @@ void Model::Clear() {
   bodies.clear();
   assemblies.clear();
   notes.clear();
+  instance_colours.clear();
   current_body = nullptr;
   second_layer = nullptr;
   max_vertex_id = max_edge_id = 0;

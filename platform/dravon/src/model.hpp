@@ -315,6 +315,13 @@ struct Instance : dv_Element {
   Assembly* parent = nullptr;
 };
 
+// The colour of what the last instance of a path places, seen through the
+// whole path (outermost instance first); components 0..1.
+struct InstanceColour {
+  std::vector<Instance*> path;
+  std::array<double, 3> rgb{};
+};
+
 struct Model : dv_Element {
   static constexpr Type kType = Type::Model;
   Model() : dv_Element(kType) {}
@@ -331,6 +338,7 @@ struct Model : dv_Element {
   std::vector<Body*> bodies;
   std::vector<Assembly*> assemblies;  // every assembly, in creation order
   std::vector<Note*> notes;           // notes owned by the model
+  std::vector<InstanceColour> instance_colours;
   Body* current_body = nullptr;
   int max_vertex_id = 0, max_edge_id = 0;  // kept up to date: numbering bases are asked often
 

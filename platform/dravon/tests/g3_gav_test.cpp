@@ -103,7 +103,7 @@ TEST_F(G3GavTest, RevisionZeroLeavesTheSecondLayerOut) {
   EXPECT_EQ(dravon::TheModel().second_layer, nullptr);
 
   ASSERT_EQ(dv_stflwt(path.c_str(), 198, 0, 198001, 7, 2, 1), 0);
-  ASSERT_EQ(dv_SetOldFileSwitchWithRev(1, 2), 0);  // a later revision than this kernel knows
+  ASSERT_EQ(dv_SetOldFileSwitchWithRev(1, dv_GavFormatRevision + 1), 0);  // a later revision than this kernel knows
   EXPECT_NE(dv_wrtall(), 0);
   dv_CloseNeutralFiles();
 }

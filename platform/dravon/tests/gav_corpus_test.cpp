@@ -28,6 +28,8 @@ TEST_F(GavCorpus, SeedsAreTheSampleModelsAsWrittenToday) {
   const Seed seeds[] = {
       {"first-layer.gav", [] { return dravon_test::BuildSampleModel(); }},
       {"second-layer.gav", [] { return dravon_test::BuildSecondLayerSample(); }},
+      {"instance-colours.gav",
+       [] { return dravon_test::BuildSecondLayerSample() && dravon_test::AddInstanceColours(); }},
   };
   const bool update = std::getenv("PELLAM_UPDATE_GAV_CORPUS") != nullptr;
   for (const Seed& seed : seeds) {

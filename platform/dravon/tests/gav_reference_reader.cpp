@@ -459,7 +459,7 @@ void Body(Cursor& c, File& f) {
   f.bodies.push_back(own);
 }
 
-void Assemblies(Cursor& c, File& f) {
+void Assemblies(Cursor& c, File& f, int revision) {
   const std::uint32_t n = c.count(130, "assembly count");
   for (std::uint32_t i = 0; i < n; ++i) {
     auto s = c.In(Row("assembly", i));
@@ -473,6 +473,7 @@ void Assemblies(Cursor& c, File& f) {
   const std::size_t instances_at = c.pos();
   const std::uint32_t instances = c.count(117, "instance count");
   std::vector<std::vector<std::uint32_t>> children(n + 1);
+  std::vector<std::uint32_t> parent_of, assembly_placed;  // per instance; 0: none, or a body
   for (std::uint32_t i = 0; i < instances; ++i) {
     auto s = c.In(Row("instance", i));
     const std::uint32_t parent = c.ref(n, true, "parent");
@@ -484,6 +485,28 @@ void Assemblies(Cursor& c, File& f) {
     for (int k = 0; k < 12; ++k) c.finite("placement");
     c.range(0, 1, "visible");
     if (table == 11) children[parent].push_back(content);
+    parent_of.push_back(parent);
+    assembly_placed.push_back(table == 11 ? content : 0);
+  }
+  if (revision >= 2) {
+    const std::uint32_t colours = c.count(32, "instance colour count");
+    std::set<std::vector<std::uint32_t>> paths;
+    for (std::uint32_t i = 0; i < colours; ++i) {
+      auto s = c.In(Row("instance colour", i));
+      const std::size_t row = c.pos();
+      const std::uint32_t length = c.count(4, "path length");
+      if (length < 1 || length > 1000) Refuse(c.last(), "a path length outside 1..1000");
+      std::vector<std::uint32_t> path;
+      for (std::uint32_t k = 0; k < length; ++k) {
+        const std::uint32_t at = c.ref(instances, false, Row("path instance", k));
+        if (!path.empty() &&
+            (assembly_placed[path.back() - 1] == 0 || parent_of[at - 1] != assembly_placed[path.back() - 1]))
+          Refuse(c.last(), "a path instance not placed in what the one before places");
+        path.push_back(at);
+      }
+      c.unit_interval("red"), c.unit_interval("green"), c.unit_interval("blue");
+      if (!paths.insert(path).second) Refuse(row, "a path given twice");
+    }
   }
   // No assembly contains itself: repeatedly drop assemblies without assembly children.
   std::vector<std::size_t> pending(n + 1, 0);
@@ -755,7 +778,7 @@ void ReadAll(const unsigned char* data, std::size_t size, std::vector<Field>& fi
     } else if (tag == Tag("ASMB")) {
       in_order(stage == kHead || stage == kBodies);
       auto s = c.In("ASMB");
-      Assemblies(c, f);
+      Assemblies(c, f, revision);
       stage = kAssemblies;
     } else if (tag == Tag("MNOT")) {
       in_order(stage == kHead || stage == kBodies || stage == kAssemblies);
@@ -780,7 +803,7 @@ void ReadAll(const unsigned char* data, std::size_t size, std::vector<Field>& fi
       pos = next;
       continue;
     }
-    if (!c.at_end() && revision <= 1) Refuse(c.pos(), "bytes left at the end of the chunk");
+    if (!c.at_end() && revision <= 2) Refuse(c.pos(), "bytes left at the end of the chunk");
     pos = next;
   }
   if (stage != kEnd) Refuse(size, "no END chunk");

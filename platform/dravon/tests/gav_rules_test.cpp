@@ -61,8 +61,9 @@ struct Rule {
   bool second_layer;  // broken in the sample with the second layer
   const char* field;  // the failing field: the error names its first byte
   Damage damage;
-  const char* message;    // part of the kernel's message
-  std::size_t after = 0;  // the error is this many bytes past the field's first byte
+  const char* message;            // part of the kernel's message
+  std::size_t after = 0;          // the error is this many bytes past the field's first byte
+  bool instance_colours = false;  // the sample with colours on instance paths
 };
 
 // Bytes put at a field's place, the chunk's length grown to hold them (the last chunk only: what
@@ -222,6 +223,29 @@ const Rule kRules[] = {
      },
      "contains itself"},
     // LAY2.
+    // Instance colours (revision 2).
+    {"instance colour path length", false, "ASMB.instance colour1.path length",
+     Set<std::uint32_t>("ASMB.instance colour1.path length", 0), "instance colour path of 0 instances", 0, true},
+    {"instance colour path names no instance", false, "ASMB.instance colour1.path instance1",
+     Set<std::uint32_t>("ASMB.instance colour1.path instance1", 99), "instance colour path reference 99", 0, true},
+    {"instance colour path not placed one in another", false, "ASMB.instance colour1.path instance2",
+     [](Target& t) {
+       t.Set<std::uint32_t>("ASMB.instance colour1.path instance2",
+                            t.Get<std::uint32_t>("ASMB.instance colour1.path instance1"));
+     },
+     "not placed in the assembly the one before places", 0, true},
+    {"instance colour component in 0..1", false, "ASMB.instance colour1.green",
+     Set<double>("ASMB.instance colour1.green", 1.5), "outside 0..1", 0, true},
+    {"instance colour finite", false, "ASMB.instance colour2.blue", Set<double>("ASMB.instance colour2.blue", kNaN),
+     "not a finite number", 0, true},
+    {"instance colour path given twice", false, "ASMB.instance colour3.path length",
+     [](Target& t) {
+       t.Set<std::uint32_t>("ASMB.instance colour3.path instance1",
+                            t.Get<std::uint32_t>("ASMB.instance colour2.path instance1"));
+     },
+     "a second colour for one instance path", 0, true},
+    {"instance colours in a revision-1 file", false, "ASMB.instance colour count",
+     Set<std::uint16_t>("revision", 1), "unexplained bytes at the end of chunk ASMB", 0, true},
     {"component kind", true, "LAY2.component1.kind", Set<std::int32_t>("LAY2.component1.kind", 4), "component kind 4"},
     {"representation polygon flag", true, "LAY2.representation1.polygon",
      Set<std::uint8_t>("LAY2.representation1.polygon", 2), "flag 2 is not 0 or 1"},
@@ -291,6 +315,9 @@ class GavRules : public dravon_test::GavFileTest, public testing::WithParamInter
 TEST_P(GavRules, BreakingTheRuleIsRefusedAtTheField) {
   const Rule& rule = GetParam();
   ASSERT_TRUE(rule.second_layer ? dravon_test::BuildSecondLayerSample() : dravon_test::BuildSampleModel());
+  if (rule.instance_colours) {
+    ASSERT_TRUE(dravon_test::AddInstanceColours());
+  }
   if (!rule.second_layer) {  // a second volume, so that two volume indices can clash
     dv_Handle body = nullptr, volume = nullptr;
     const dv_ColorBlock grey{1, 0.5, 0.5, 0.5};

@@ -56,6 +56,48 @@ TEST_F(GavTest, RoundTripKeepsEveryStoredValue) {
   EXPECT_EQ(Bytes(again), Bytes(path));
 }
 
+// Colours on instance paths need revision 2: written and read back whole; a writer asked for an
+// older revision leaves them out and names each instance; a file without them stays revision 0.
+TEST_F(GavTest, InstanceColoursNeedRevisionTwoAndAreNamedWhenLeftOut) {
+  static std::vector<std::string> messages;
+  messages.clear();
+  dv_SetFuncShowMessageString([](int, int, const char* text) { messages.push_back(text); });
+  ASSERT_TRUE(BuildSampleModel());
+  const std::string plain = Path("plain.gav");
+  ASSERT_EQ(Write(plain), 0);
+  EXPECT_EQ(Bytes(plain)[10], 0) << "revision";
+
+  ASSERT_TRUE(dravon_test::AddInstanceColours());
+  const std::string path = Path("colours.gav");
+  ASSERT_EQ(Write(path), 0);
+  EXPECT_EQ(Bytes(path)[10], 2) << "revision";
+  const std::string before = DumpModel();
+  ASSERT_NE(before.find("instance colour sub#1 block#1: 1 0.5 0"), std::string::npos) << before;
+  ASSERT_EQ(Read(path), 0);
+  EXPECT_EQ(DumpModel(), before);
+
+  for (int revision : {0, 1}) {
+    SCOPED_TRACE(revision);
+    ASSERT_TRUE(BuildSampleModel());
+    ASSERT_TRUE(dravon_test::AddInstanceColours());
+    messages.clear();
+    const std::string older = Path("older.gav");
+    ASSERT_EQ(dv_stflwt(older.c_str(), 198, 0, 198001, 7, 2, 1), 0);
+    dv_SetOldFileSwitchWithRev(1, revision);
+    ASSERT_EQ(dv_wrtall(), 0);
+    dv_CloseNeutralFiles();
+    ExpectDocumented(older);
+    EXPECT_EQ(Bytes(older)[10], 0) << "revision";
+    int named = 0;
+    for (const std::string& m : messages)
+      for (const char* instance : {"\"block#1\"", "\"wire#1\"", "\"sub#1\""})
+        if (m.find("has no instance colours") != std::string::npos && m.find(instance) != std::string::npos) ++named;
+    EXPECT_EQ(named, 3);
+    ASSERT_EQ(Read(older), 0);
+    EXPECT_EQ(DumpModel().find("instance colour"), std::string::npos);
+  }
+}
+
 // Equal apart from numbers that differ in the last digits; lines naming units are skipped.
 void ExpectSameModel(const std::string& a, const std::string& b) {
   std::istringstream la(a), lb(b);

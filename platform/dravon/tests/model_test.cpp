@@ -2,6 +2,7 @@
 // names and curve queries.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -360,6 +361,48 @@ TEST_F(ModelTest, AssembliesTopsAndFlattening) {
   EXPECT_EQ(n, 3);  // two former tops and the loose body
   dv_free(&instances);
   dv_free(&tops);
+}
+
+// A path colour takes instances placed one in another, components 0..1, and replaces the colour
+// of the same path.
+TEST_F(ModelTest, InstancePathColoursTakeOnlyChainsOfInstances) {
+  Small s = MakeSmall();
+  const double identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  dv_Handle top = nullptr, sub = nullptr, in_top = nullptr, in_sub = nullptr, loose = nullptr;
+  ASSERT_EQ(dv_CreateAssembly(1, 0, 0, "top", &top), 0);
+  ASSERT_EQ(dv_CreateAssembly(2, 0, 0, "sub", &sub), 0);
+  ASSERT_EQ(dv_CreateAssemblyInstance(1, sub, "sub#1", identity, &in_top), 0);
+  ASSERT_EQ(dv_AttachAssemblyInstance(top, in_top), 0);
+  ASSERT_EQ(dv_CreateAssemblyInstance(2, s.body, "part#1", identity, &in_sub), 0);
+  ASSERT_EQ(dv_AttachAssemblyInstance(sub, in_sub), 0);
+  ASSERT_EQ(dv_CreateAssemblyInstance(3, s.body, "part#2", identity, &loose), 0);
+  ASSERT_EQ(dv_AttachAssemblyInstance(top, loose), 0);
+  const double green[3] = {0, 1, 0};
+  struct Case {
+    std::vector<dv_Handle> path;
+    std::array<double, 3> rgb;
+    bool taken;
+  };
+  const Case cases[] = {
+      {{in_top, in_sub}, {1, 0, 0}, true},
+      {{in_sub}, {0, 0, 1}, true},
+      {{in_top, loose}, {1, 0, 0}, false},  // part#2 is not in sub
+      {{in_sub, in_top}, {1, 0, 0}, false},
+      {{in_top, in_sub}, {1.5, 0, 0}, false},
+      {{in_top, in_sub}, {std::nan(""), 0, 0}, false},
+      {{}, {1, 0, 0}, false},
+      {{s.body}, {1, 0, 0}, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(dv_SetInstancePathColor(c.path.data(), static_cast<int>(c.path.size()), c.rgb.data()) == 0, c.taken)
+        << c.path.size() << " instances, red " << c.rgb[0];
+  const dv_Handle path[2] = {in_top, in_sub};
+  ASSERT_EQ(dv_SetInstancePathColor(path, 2, green), 0);
+  std::vector<dv_InstancePathColor> colours;
+  ASSERT_EQ(dv_GetInstancePathColors(&colours), 0);
+  ASSERT_EQ(colours.size(), 2u);
+  EXPECT_EQ(colours[0].path, std::vector<dv_Handle>(path, path + 2));
+  EXPECT_EQ(colours[0].rgb[1], 1.0);
 }
 
 TEST_F(ModelTest, ColoursNamesAndProductIds) {

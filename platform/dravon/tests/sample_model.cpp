@@ -738,7 +738,58 @@ std::string DumpModel() {
   dv_CollectTopAssembly(&tops, &top_list);
   for (int i = 0; i < tops; ++i) Assembly(d, top_list[i], 0);
   dv_free(&top_list);
+  std::vector<dv_InstancePathColor> colours;
+  dv_GetInstancePathColors(&colours);
+  for (const dv_InstancePathColor& colour : colours) {
+    std::string path;
+    for (dv_Handle instance : colour.path) {
+      std::string name;
+      dv_GetInstanceName(instance, &name);
+      path += " " + name;
+    }
+    d.line("instance colour%s: %.17g %.17g %.17g", path.c_str(), colour.rgb[0], colour.rgb[1], colour.rgb[2]);
+  }
   return d.text;
+}
+
+namespace {
+
+// The instance of an assembly by its name, or null.
+dv_Handle NamedInstance(dv_Handle assembly, const std::string& name) {
+  int n = 0;
+  dv_Handle* list = nullptr;
+  if (assembly == nullptr || dv_GetAssemblyInstance(assembly, &n, &list) != 0) return nullptr;
+  dv_Handle found = nullptr;
+  for (int i = 0; i < n; ++i) {
+    std::string text;
+    if (dv_GetInstanceName(list[i], &text) == 0 && text == name) found = list[i];
+  }
+  dv_free(&list);
+  return found;
+}
+
+}  // namespace
+
+bool AddInstanceColours() {
+  int n = 0;
+  dv_Handle* list = nullptr;
+  dv_CollectTopAssembly(&n, &list);
+  dv_Handle top = nullptr;
+  for (int i = 0; i < n; ++i) {
+    std::string name;
+    if (dv_GetAssemblyName(list[i], &name) == 0 && name == "Top") top = list[i];
+  }
+  dv_free(&list);
+  dv_Handle sub_instance = NamedInstance(top, "sub#1");
+  dv_Handle wire_instance = NamedInstance(top, "wire#1");
+  int kind = 0;
+  dv_Handle sub = nullptr;
+  if (sub_instance == nullptr || wire_instance == nullptr || dv_GetContent(sub_instance, &kind, &sub) != 0)
+    return false;
+  const dv_Handle block_path[2] = {sub_instance, NamedInstance(sub, "block#1")};
+  const double orange[3] = {1.0, 0.5, 0.0}, blue[3] = {0.0, 0.25, 1.0}, grey[3] = {0.5, 0.5, 0.5};
+  return dv_SetInstancePathColor(block_path, 2, orange) == 0 && dv_SetInstancePathColor(&wire_instance, 1, blue) == 0 &&
+         dv_SetInstancePathColor(&sub_instance, 1, grey) == 0;
 }
 
 }  // namespace dravon_test

@@ -14,6 +14,9 @@ struct SampleOptions {
 
 // Clears the model and builds the sample. Returns false when a call failed.
 bool BuildSampleModel(const SampleOptions& options = {});
+// Colours on instance paths of the sample: the block where Sub is placed in Top, Sub there, and a
+// wire wherever it is placed. Returns false when a call failed.
+bool AddInstanceColours();
 // Every stored value, in model order, numbers printed exactly.
 std::string DumpModel();
 

@@ -29,4 +29,4 @@ int dv_GetLastFileError(std::string* message);
 
 // Format version written by this kernel.
 constexpr int dv_GavFormatVersion = 1;
-constexpr int dv_GavFormatRevision = 1;  // 1: the second layer's chunk
+constexpr int dv_GavFormatRevision = 2;  // 1: the second layer's chunk; 2: instance colours

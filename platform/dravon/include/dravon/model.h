@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "dravon/basic_types.h"
 
@@ -133,6 +135,16 @@ int dv_GetInstanceDispAttr(dv_Handle instance, int attribute, int* value);
 int dv_GetInstanceMatrix44(dv_Handle instance, double matrix[16]);  // row-major, translation col 3
 int dv_GetContent(dv_Handle instance, int* kind, dv_Handle* element);
 int dv_GetInstanceData(dv_Handle instance, dv_Handle* element, int reserved, dv_Placement* placement);
+// The colour of what the last instance of a path places, where it is reached through the whole
+// path: instances from the outermost down, each placed in the assembly the one before places
+// (1 to dv_MaxAssemblyDepth of them); rgb 0..1. A colour for a path that has one replaces it.
+int dv_SetInstancePathColor(const dv_Handle* path, int length, const double rgb[3]);
+struct dv_InstancePathColor {
+  std::vector<dv_Handle> path;
+  double rgb[3];
+};
+// The colours whose instances are all still in the model, in the order they were set.
+int dv_GetInstancePathColors(std::vector<dv_InstancePathColor>* colours);
 int dv_CollectTopAssembly(int* count, dv_Handle** assemblies);
 int dv_CreateOneTopAssembly();
 int dv_MakeAllAssemblyFlat(int level);
