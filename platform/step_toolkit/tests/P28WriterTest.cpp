@@ -2,13 +2,36 @@
 // hooks, and no partial file when a write stops.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "TestSupport.h"
 #include "TestFolder.h"
+
+// rename() as the process sees it: a child may ask for a signal at the
+// moment a file is about to be renamed onto a name ending in `raise_target`,
+// while every temporary of that save exists.
+namespace rename_probe {
+int raise_signal = 0;
+const char* raise_target = nullptr;
+}  // namespace rename_probe
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+  using Rename = int (*)(const char*, const char*);
+  static const Rename next = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+  const char* target = rename_probe::raise_target;
+  if (rename_probe::raise_signal != 0 && target != nullptr && std::strlen(to) >= std::strlen(target) &&
+      std::strcmp(to + std::strlen(to) - std::strlen(target), target) == 0)
+    raise(rename_probe::raise_signal);
+  return next(from, to);
+}
 
 namespace {
 
@@ -106,6 +129,39 @@ TEST(P28Writer, ProgressHookEvery100AndAStoppedWriteLeavesNoFile) {
   EXPECT_FALSE(RoseP28Writer::writeFile(*r.design, "/nonexistent-folder/x.xml"));
   ctx.writeProgressHook(nullptr);
   ctx.fileOffsetHook(nullptr);
+}
+
+// A signal that ends the process while a zipped file is made, with the
+// archive complete and about to take the target's name, leaves no file: the
+// XML and the archive were each written under a registered temporary name.
+TEST(P28Writer, AnInterruptedZippedSaveLeavesNoTemporaryFile) {
+  RoseReadResult r = sample();
+  ASSERT_TRUE(r.design);
+  TestFolder folder;
+  const std::string path = (folder / "part.zp28").string();
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      rename_probe::raise_signal = signal_number;
+      rename_probe::raise_target = "part.zp28";
+      RoseP28Writer::writeFile(*r.design, path, true);
+      _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    std::string left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+      left += " " + entry.path().filename().string();
+    EXPECT_EQ(left, "");
+  }
+  // Unprobed, the same save gives the archive alone.
+  ASSERT_TRUE(RoseP28Writer::writeFile(*r.design, path, true));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+  EXPECT_EQ(RoseP28Reader::readFile(path).design != nullptr, true);
 }
 
 }  // namespace

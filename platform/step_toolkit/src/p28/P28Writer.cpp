@@ -399,13 +399,24 @@ bool RoseP28Writer::write(RoseDesign& design, RoseOutputStream& out) {
 }
 
 bool RoseP28Writer::writeFile(RoseDesign& design, const std::string& path, bool zipped) {
-  // Zipped: the archive is made from the temporary XML.
+  // Zipped: the archive is made from the temporary XML and written through a
+  // temporary of its own, so both are registered while they exist.
   std::string target = rose_file::nativePath(path);
+  const auto rename_to_target = [&](const std::string& temp, std::string&) {
+    return std::rename(temp.c_str(), target.c_str()) == 0;
+  };
   return rose_write::writeFile(
       path, target, [&](RoseOutputStream& out) { return write(design, out); },
       [&](const std::string& temp, std::string& why) {
-        if (!zipped) return std::rename(temp.c_str(), target.c_str()) == 0;
-        bool ok = p28zip::writeArchive(target, zipEntryName(path), temp, why);
+        if (!zipped) return rename_to_target(temp, why);
+        std::string archive;
+        bool ok = p28zip::archiveBytes(zipEntryName(path), temp, archive, why) && rose_write::writeFile(
+                                                                                      path, target,
+                                                                                      [&](RoseOutputStream& out) {
+                                                                                        out.write(archive);
+                                                                                        return true;
+                                                                                      },
+                                                                                      rename_to_target);
         std::remove(temp.c_str());
         return ok;
       });

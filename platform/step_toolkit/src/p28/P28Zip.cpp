@@ -29,31 +29,50 @@ bool endsWithNoCase(const std::string& s, const char* suffix) {
 
 bool isZip(std::string_view b) { return b.size() >= 4 && b.substr(0, 4) == std::string_view("PK\3\4", 4); }
 
-bool writeArchive(const std::string& archive, const std::string& entryName, const std::string& xmlPath,
-                  std::string& error) {
-  int code = 0;
-  zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+bool archiveBytes(const std::string& entryName, const std::string& xmlPath, std::string& archive, std::string& error) {
+  // Built in memory: a file archive would go through a temporary name of
+  // libzip's own, which an interrupted run could not remove.
+  zip_error_t ze;
+  zip_error_init(&ze);
+  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &ze);
+  zip_t* za = buffer ? zip_open_from_source(buffer, ZIP_CREATE | ZIP_TRUNCATE, &ze) : nullptr;
   if (!za) {
-    error = zipErrorText(code);
+    error = zip_error_strerror(&ze);
+    zip_error_fini(&ze);
+    if (buffer) zip_source_free(buffer);
     return false;
   }
+  zip_error_fini(&ze);
+  zip_source_keep(buffer);  // the archive's bytes are read from it after the close
   zip_source_t* src = zip_source_file(za, xmlPath.c_str(), 0, -1);
   zip_int64_t index = src ? zip_file_add(za, entryName.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
-  if (index < 0) {
+  bool ok = index >= 0;
+  if (ok) {
+    // Fast deflate: XML still shrinks about eightfold, in half the default level's time.
+    zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
+    ok = zip_close(za) == 0;
+  } else if (src) {
+    zip_source_free(src);
+  }
+  if (!ok) {
     error = zip_strerror(za);
-    if (src) zip_source_free(src);
     zip_discard(za);
+    zip_source_free(buffer);
     return false;
   }
-  // Fast deflate: XML still shrinks about eightfold, in half the default level's time.
-  zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
-  // libzip writes the archive under a temporary name and renames it on close.
-  if (zip_close(za) != 0) {
-    error = zip_strerror(za);
-    zip_discard(za);
+  archive.clear();
+  if (zip_source_open(buffer) < 0) {
+    error = zip_error_strerror(zip_source_error(buffer));
+    zip_source_free(buffer);
     return false;
   }
-  return true;
+  char block[1 << 16];
+  zip_int64_t n;
+  while ((n = zip_source_read(buffer, block, sizeof block)) > 0) archive.append(block, size_t(n));
+  if (n < 0) error = zip_error_strerror(zip_source_error(buffer));
+  zip_source_close(buffer);
+  zip_source_free(buffer);
+  return n == 0;
 }
 
 Input::~Input() {

@@ -1,5 +1,6 @@
 // The zipped XML form: one archive entry holding the document, read and
-// written in blocks through libzip so that no whole document is in memory.
+// read in blocks through libzip so that no whole document is in memory; an
+// archive written is built in memory (the document deflated).
 #pragma once
 #include <cstddef>
 #include <string>
@@ -10,9 +11,8 @@ struct zip_file;
 
 namespace p28zip {
 
-// Makes `archive` with one deflated entry `entryName` streamed from the file `xmlPath`.
-bool writeArchive(const std::string& archive, const std::string& entryName, const std::string& xmlPath,
-                  std::string& error);
+// The bytes of an archive with one deflated entry `entryName` streamed from the file `xmlPath`.
+bool archiveBytes(const std::string& entryName, const std::string& xmlPath, std::string& archive, std::string& error);
 
 // "PK\3\4" at the start.
 bool isZip(std::string_view firstBytes);
