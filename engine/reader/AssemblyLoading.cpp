@@ -246,6 +246,9 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
       dv_GetAssemblyOrgUnit(parent, &LengthUnitFactor);
       dv_SetModelUnit(model, LengthUnitFactor);
       PlaceUnderParent(body, parent, occurrence_name, frame, visible, instance_entity, "BdyInstances");
+    } else if (SharedShapeAssemblies.count(body) != 0 && FilesBeingRead.size() <= 1) {
+      if (dv_AttachAssemblyToModel(body) != 0)
+        ReportEntityFailure(nullptr, kAssemblyCategory, product, "dv_AttachAssemblyToModel");
     }
     if (options.XConvertSystemProperty) SetProductProperties(body, definition);
     return body;

@@ -362,13 +362,14 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
   // Polygons read for faceted solids belong to the body, which is kept for them.
   LoadShapeRepresentation(representations, shape, body, name, made_from, nullptr);
 
+  const std::vector<dv_Handle> shared = std::move(SharedShapeBodies);
+  SharedShapeBodies.clear();
+
   // A deleted body never stays behind in a cache, so it is never placed.
   dv_Handle result = nullptr;
   const dv_Handle external_before = external;
   if (!as_assembly) {
     ++TranslatedEntityCounts[kProductCount];
-    // A part whose only solids another product's body holds is that body.
-    if (external == nullptr && SharedShapeBody != nullptr && DeleteBody(&body)) external = SharedShapeBody;
     if (external == nullptr || DeleteBody(&body)) {
       result = external != nullptr ? external : body;
     } else {
@@ -388,12 +389,36 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
       result = external;
     }
   }
+  if (!shared.empty()) result = SharedShapeAssembly(name, result, shared);
   if (result != nullptr) {
     LoadedParts[key] = result;
   } else {
     LoadedParts.erase(key);
   }
   return result;
+}
+
+// A part whose solids other products' bodies hold keeps its own name as an
+// assembly placing those bodies, and its own body when anything else is left.
+dv_Handle STEP2VOD::SharedShapeAssembly(const char* name, dv_Handle own, const std::vector<dv_Handle>& shared) {
+  dv_Handle assembly = nullptr;
+  if (dv_CreateAssembly(NextAssemblyNumber++, 0, 0, STEPUtil::StepTextToUtf8(name).c_str(), &assembly) != 0 ||
+      assembly == nullptr) {
+    ReportMessage(name, 20005, nullptr);
+    return own != nullptr ? own : shared.front();
+  }
+  dv_SetAssemblyOrgUnit(assembly, LengthUnitFactor);
+  std::vector<dv_Handle> parts;
+  if (own != nullptr) parts.push_back(own);
+  parts.insert(parts.end(), shared.begin(), shared.end());
+  for (dv_Handle part : parts) {
+    dv_Handle instance = nullptr;
+    if (dv_CreateAssemblyInstance(NextAssemblyNumber++, part, "", kIdentity, &instance) != 0 || instance == nullptr ||
+        dv_AttachAssemblyInstance(assembly, instance) != 0)
+      ReportMessage(name, 20005, nullptr);
+  }
+  SharedShapeAssemblies.insert(assembly);
+  return assembly;
 }
 
 void STEP2VOD::LoadProductUnits(stp_product_definition* definition, double* length, double* angle,

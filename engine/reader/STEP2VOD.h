@@ -88,6 +88,7 @@ class STEP2VOD {
   // ---- Products, assemblies and external references -----------------------------------------
   // The body of one product definition; null when it has no shape. May throw.
   dv_Handle LoadPart(stp_product_definition* definition, long product_number, const char* name, bool as_assembly);
+  dv_Handle SharedShapeAssembly(const char* name, dv_Handle own, const std::vector<dv_Handle>& shared);
   // Length factor (mm), angle factor (rad) and uncertainty of a product definition's shape.
   void LoadProductUnits(stp_product_definition* definition, double* length, double* angle, double* uncertainty);
   // The assembly or body of a product definition, placed under parent when one is given.
@@ -195,10 +196,12 @@ class STEP2VOD {
   std::vector<double> PendingCurveScales;
   std::vector<double> PendingSurfaceScales;
   std::set<RoseObject*> VisitedItems;
-  // The body each solid of the designs being read went into, and the body of
-  // another product that holds a solid of the shape being loaded (or null).
+  // The body each solid of the designs being read went into, and the bodies of
+  // other products that hold solids of the shape being loaded.
   std::map<RoseObject*, dv_Handle> SolidBodies;
-  dv_Handle SharedShapeBody = nullptr;
+  std::vector<dv_Handle> SharedShapeBodies;
+  // Assemblies made for products whose solids other products' bodies hold.
+  std::set<dv_Handle> SharedShapeAssemblies;
   std::map<std::string, dv_Handle> LoadedDocuments;
   const ko_QnStepToGavOpt* Options;
   ReaderConverters Converters;

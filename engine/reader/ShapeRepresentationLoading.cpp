@@ -1,5 +1,6 @@
 // The shape representations of one part into its body: each representation's
 // units, then its items by kind to the loader that converts them.
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -73,13 +74,14 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
     return true;
   };
   // A solid that another product's shape already brought into another body
-  // is kept there once; this body then has the other for that solid.
-  SharedShapeBody = nullptr;
+  // is kept there once; this body's product then places that body.
+  SharedShapeBodies.clear();
   const auto load_solid = [&](RoseObject* item) {
     auto [entry, added] = SolidBodies.try_emplace(item, body);
     std::string name;
     if (!added && entry->second != body && dv_GetBodyName(entry->second, &name) == 0) {
-      SharedShapeBody = entry->second;
+      if (std::find(SharedShapeBodies.begin(), SharedShapeBodies.end(), entry->second) == SharedShapeBodies.end())
+        SharedShapeBodies.push_back(entry->second);
       return;
     }
     entry->second = body;

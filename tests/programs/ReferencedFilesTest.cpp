@@ -4,14 +4,22 @@
 #include "SharedDir.h"
 #include <gtest/gtest.h>
 
+#include <STEPCAFControl_Reader.hxx>
 #include <STEPControl_Reader.hxx>
+#include <TDF_LabelSequence.hxx>
+#include <TDataStd_Name.hxx>
+#include <TDocStd_Document.hxx>
 #include <TopAbs_ShapeEnum.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS_Shape.hxx>
+#include <XCAFApp_Application.hxx>
+#include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_ShapeTool.hxx>
 
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,6 +80,43 @@ int OcctSolids(const fs::path& step) {
   int solids = 0;
   for (TopExp_Explorer explorer(reader.OneShape(), TopAbs_SOLID); explorer.More(); explorer.Next()) ++solids;
   return solids;
+}
+
+// Solids a STEP file stores (each solid's geometry is written once).
+int StoredSolids(const fs::path& step) {
+  std::ifstream in(step, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  int solids = 0;
+  for (std::size_t at = text.find("=MANIFOLD_SOLID_BREP("); at != std::string::npos;
+       at = text.find("=MANIFOLD_SOLID_BREP(", at + 1))
+    ++solids;
+  return solids;
+}
+
+// The names of the products (parts and assemblies) Open CASCADE reads.
+std::multiset<std::string> OcctProductNames(const fs::path& step) {
+  std::multiset<std::string> names;
+  Handle(XCAFApp_Application) application = XCAFApp_Application::GetApplication();
+  Handle(TDocStd_Document) document;
+  application->NewDocument("MDTV-XCAF", document);
+  STEPCAFControl_Reader reader;
+  reader.SetNameMode(true);
+  if (reader.ReadFile(step.c_str()) != IFSelect_RetDone || !reader.Transfer(document)) return names;
+  TDF_LabelSequence labels;
+  XCAFDoc_DocumentTool::ShapeTool(document->Main())->GetShapes(labels);
+  for (Standard_Integer i = 1; i <= labels.Length(); ++i) {
+    Handle(TDataStd_Name) name;
+    if (labels.Value(i).FindAttribute(TDataStd_Name::GetID(), name)) {
+      const TCollection_ExtendedString& text = name->Get();
+      std::string utf8(static_cast<std::size_t>(text.LengthOfCString()) + 1, '\0');
+      char* out = utf8.data();
+      text.ToUTF8CString(out);
+      utf8.resize(std::char_traits<char>::length(utf8.c_str()));
+      names.insert(utf8);
+    }
+  }
+  application->Close(document);
+  return names;
 }
 
 // The fixture's assembly file and part files in a folder of the test's own.
@@ -170,8 +215,8 @@ TEST(ReferencedFiles, CycleBackToTheMainFileIsStoppedForEveryFormOfItsPath) {
 }
 
 // One solid stands in the shapes of three products (two presentation
-// products map it into their draughting models): it is read once, and the
-// round trip keeps one solid.
+// products map it into their draughting models): it is read once, the round
+// trip keeps one solid, and every product keeps its name.
 TEST(ReferencedFiles, SolidSharedByProductsIsKeptOnce) {
   const fs::path input = pellam_test::SharedDir() / "corpus/cax-if/trj6_c1-pe-214.stp";
   if (!fs::exists(input)) GTEST_SKIP() << "absent: " << input;
@@ -180,7 +225,49 @@ TEST(ReferencedFiles, SolidSharedByProductsIsKeptOnce) {
   ASSERT_EQ(run.exit_status, 0) << run.console;
   const ProgramRun back = RunProgram(GAV2STEP_PATH, {"-iout.gav", "-oout.stp", "-f214"}, folder.path());
   ASSERT_EQ(back.exit_status, 0) << back.console;
-  EXPECT_EQ(OcctSolids(folder / "out.stp"), 1);
+  EXPECT_EQ(StoredSolids(folder / "out.stp"), 1);
+  // A product with shapes of its own besides the shared solid is an assembly
+  // of its own part and the solid's: its name may stand twice, never less.
+  const std::multiset<std::string> names = OcctProductNames(folder / "out.stp");
+  EXPECT_GE(names.count("C1"), 1u);
+  EXPECT_GE(names.count("product_0"), 2u);
+}
+
+// A part and a second product whose shape is the part's solid alone, which a
+// draughting model maps: the solid is written once, both names survive
+// STEP2gav and gav2STEP under every protocol.
+TEST(ReferencedFiles, ProductsSharingOneSolidKeepTheirNames) {
+  const fs::path box = Fixture("ap214/box.stp");
+  if (!fs::exists(box)) GTEST_SKIP() << "absent: " << box;
+  std::ifstream in(box, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t end = text.rfind("ENDSEC;");
+  ASSERT_NE(end, std::string::npos);
+  text.insert(end,
+              "#9001 = PRODUCT('box_view','box_view','',(#8));\n"
+              "#9002 = PRODUCT_DEFINITION_FORMATION('','',#9001);\n"
+              "#9003 = PRODUCT_DEFINITION('design','',#9002,#9);\n"
+              "#9004 = PRODUCT_DEFINITION_SHAPE('','',#9003);\n"
+              "#9005 = SHAPE_REPRESENTATION('',(#15),#345);\n"
+              "#9006 = SHAPE_DEFINITION_REPRESENTATION(#9004,#9005);\n"
+              "#9007 = REPRESENTATION_MAP(#11,#9005);\n"
+              "#9008 = MAPPED_ITEM('',#9007,#11);\n"
+              "#9009 = DRAUGHTING_MODEL('',(#9008),#345);\n");
+  ScratchFolder folder;
+  folder.Write("shared.stp", text);
+  const ProgramRun run = RunProgram(STEP2GAV_PATH, {"-ishared.stp", "-oout.gav"}, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  for (const char* protocol : {"203", "214", "242"}) {
+    SCOPED_TRACE(protocol);
+    const std::string output = std::string("out") + protocol + ".stp";
+    const ProgramRun back =
+        RunProgram(GAV2STEP_PATH, {"-iout.gav", "-o" + output, std::string("-f") + protocol}, folder.path());
+    ASSERT_EQ(back.exit_status, 0) << back.console;
+    EXPECT_EQ(StoredSolids(folder / output), 1);
+    const std::multiset<std::string> names = OcctProductNames(folder / output);
+    EXPECT_GE(names.count("box"), 1u);
+    EXPECT_GE(names.count("box_view"), 1u);
+  }
 }
 
 // A file of a protocol the reader does not know, from which nothing can be
