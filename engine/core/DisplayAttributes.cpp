@@ -178,10 +178,22 @@ RoseObject* OccurrenceOfStyleContext(RoseObject* context) {
   return defined != nullptr && defined->isa("product_definition_relationship") ? defined : nullptr;
 }
 
-// The occurrence a styled item applies to when all its styles are given in
-// the context of one assembly occurrence; null for a style of the item itself.
+// The item's first styled item that is not an occurrence's own: those are
+// the reader's, for the instance they colour.
+stp_styled_item* OwnStyledItem(RoseObject* item) {
+  std::vector<RoseObject*> styled_items;
+  CollectUsersOfType(item, "styled_item", &styled_items);
+  for (RoseObject* candidate : styled_items) {
+    auto* styled = rose_cast<stp_styled_item>(candidate);
+    if (styled != nullptr && StyledOccurrence(styled) == nullptr) return styled;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 RoseObject* StyledOccurrence(const stp_styled_item* styled) {
-  const SetOfstp_presentation_style_assignment* assignments = styled->styles();
+  const SetOfstp_presentation_style_assignment* assignments = styled != nullptr ? styled->styles() : nullptr;
   RoseObject* occurrence = nullptr;
   for (std::size_t a = 0; assignments != nullptr && a < assignments->size(); ++a) {
     const auto* by_context = rose_cast<stp_presentation_style_by_context>(assignments->get(a));
@@ -193,28 +205,25 @@ RoseObject* StyledOccurrence(const stp_styled_item* styled) {
   return occurrence;
 }
 
-// The item's first styled item that is not an occurrence's own. The GAV model
-// keeps no colour on an instance: an occurrence's style is left out, and said
-// so, rather than given to the part on every instance.
-stp_styled_item* OwnStyledItem(RoseObject* item) {
-  std::vector<RoseObject*> styled_items;
-  CollectUsersOfType(item, "styled_item", &styled_items);
-  for (RoseObject* candidate : styled_items) {
-    auto* styled = rose_cast<stp_styled_item>(candidate);
-    if (styled == nullptr) continue;
-    RoseObject* occurrence = StyledOccurrence(styled);
-    if (occurrence == nullptr) return styled;
-    const char* id = occurrence->getString("id");
-    const char* name = occurrence->getString("name");
-    const std::string instance = name != nullptr && *name != '\0' ? name : (id != nullptr ? id : "");
-    const std::string text = "The style of instance \"" + instance + "\" (#" + std::to_string(candidate->entityId()) +
-                             ") is not kept: the GAV model holds no colour for an instance";
-    ShowMessage(kWarningMessage, 0, text.c_str());
+bool StyledItemColour(const stp_styled_item* styled, double rgb[3]) {
+  DisplayAttributes records[6];
+  StyleReader reader(kDisplayAll, records, false);
+  const SetOfstp_presentation_style_assignment* assignments = styled != nullptr ? styled->styles() : nullptr;
+  for (std::size_t a = 0; assignments != nullptr && a < assignments->size(); ++a) {
+    const stp_presentation_style_assignment* assignment = assignments->get(a);
+    const SetOfstp_presentation_style_select* styles = assignment ? assignment->styles() : nullptr;
+    for (std::size_t s = 0; styles != nullptr && s < styles->size(); ++s) reader.Take(styles->get(s).object());
   }
-  return nullptr;
+  // A surface's fill first, else the colour of its curves.
+  for (int kind : {kDisplaySurface, kDisplayCurve, kDisplaySurfaceBoundary}) {
+    if (records[kind].HasRgb == 0) continue;
+    rgb[0] = records[kind].Red;
+    rgb[1] = records[kind].Green;
+    rgb[2] = records[kind].Blue;
+    return true;
+  }
+  return false;
 }
-
-}  // namespace
 
 void InitDisplayAttributes(DisplayAttributes* record) {
   if (record == nullptr) return;

@@ -52,6 +52,13 @@ void InitDisplayAttributes(DisplayAttributes* record);
 void LoadDisplayAttributes(RoseObject* item, int kind, DisplayAttributes* record, int layer, const char* layer_name,
                            bool curve_style_for_surface);
 
+// The assembly occurrence (product_definition_relationship) in whose context
+// every style of a styled item is given, or null for a style of the item itself.
+RoseObject* StyledOccurrence(const stp_styled_item* styled);
+// The colour a styled item gives (a surface's fill, else a curve colour),
+// components 0..1; false when it gives none.
+bool StyledItemColour(const stp_styled_item* styled, double rgb[3]);
+
 // Kernel colour id of a colour, its components into the record's colour
 // block; -1 for a null colour and for a plain colour entity, which names none.
 int ConvertColour(const RoseObject* colour, DisplayAttributes* block);

@@ -155,6 +155,8 @@ dv_Handle STEP2VOD::PlaceUnderParent(dv_Handle element, dv_Handle parent, const 
   if (attached && (IsForcedErrorCategory(forced_category) || IsForcedErrorCategory("Instance"))) attached = false;
   if (!attached) ReportEntityFailure(nullptr, kInstanceCategory, failure_entity, "dv_AttachAssemblyInstance");
   if (instance != nullptr) dv_SetInstanceDispAttr(instance, 1, static_cast<int>(visible));
+  if (attached && failure_entity != nullptr && failure_entity->isa("product_definition_relationship"))
+    OccurrenceInstances[failure_entity] = instance;
   return instance;
 }
 

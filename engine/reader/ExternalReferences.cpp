@@ -354,6 +354,8 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
       it = it->first->design() == design ? EntityMap.erase(it) : std::next(it);
     for (auto it = SolidBodies.begin(); it != SolidBodies.end();)
       it = it->first->design() == design ? SolidBodies.erase(it) : std::next(it);
+    for (auto it = OccurrenceInstances.begin(); it != OccurrenceInstances.end();)
+      it = it->first->design() == design ? OccurrenceInstances.erase(it) : std::next(it);
     for (auto it = VisitedItems.begin(); it != VisitedItems.end();)
       it = (*it)->design() == design ? VisitedItems.erase(it) : std::next(it);
     for (auto it = DatumAxisCurves.begin(); it != DatumAxisCurves.end();)

@@ -200,6 +200,7 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
     result = LoadDesignWithoutProducts(stem, file_time, file_size, native_path, &gave_up);
     if (gave_up) return nullptr;
   }
+  LoadOccurrenceStyles();
   if (Options->ConvertGroup) LoadGroups();
   return result;
 }

@@ -89,6 +89,8 @@ class STEP2VOD {
   // The body of one product definition; null when it has no shape. May throw.
   dv_Handle LoadPart(stp_product_definition* definition, long product_number, const char* name, bool as_assembly);
   dv_Handle SharedShapeAssembly(const char* name, dv_Handle own, const std::vector<dv_Handle>& shared);
+  // Styles given in the context of one occurrence, as colours of instance paths.
+  void LoadOccurrenceStyles();
   // Length factor (mm), angle factor (rad) and uncertainty of a product definition's shape.
   void LoadProductUnits(stp_product_definition* definition, double* length, double* angle, double* uncertainty);
   // The assembly or body of a product definition, placed under parent when one is given.
@@ -202,6 +204,8 @@ class STEP2VOD {
   std::vector<dv_Handle> SharedShapeBodies;
   // Assemblies made for products whose solids other products' bodies hold.
   std::set<dv_Handle> SharedShapeAssemblies;
+  // The instance made for each assembly occurrence of the designs being read.
+  std::map<RoseObject*, dv_Handle> OccurrenceInstances;
   std::map<std::string, dv_Handle> LoadedDocuments;
   const ko_QnStepToGavOpt* Options;
   ReaderConverters Converters;

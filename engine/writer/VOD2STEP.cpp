@@ -155,6 +155,7 @@ long VOD2STEP::Write(const std::string& output_path) {
     }
   }
 
+  WriteInstanceColours();
   WriteHiddenComponents();
   ReportWriteProgress(nullptr, static_cast<int>(state.WorkTotal > 0x7fffffff ? 0x7fffffff : state.WorkTotal));
   // A file that could not be saved or rewritten is a failed run.

@@ -75,6 +75,8 @@ class VOD2STEP {
   stp_product* WriteAssembly(dv_Handle assembly, ko_QnProductData* out);
   // One occurrence of a component placed in the assembly of that record.
   void WriteInstance(dv_Handle instance, const ko_QnProductData& assembly);
+  // Colours of instance paths: styles in the context of the path's first occurrence.
+  void WriteInstanceColours();
   stp_representation* WriteAssemblyShape(dv_Handle assembly, const char* name, stp_product_definition_shape* shape);
   // Both return the product_definition; name is the product name in and out.
   stp_product_definition* CreateProductWithApprovals(dv_Handle element, int kind, std::string& name,
@@ -320,6 +322,15 @@ class VOD2STEP {
   stp_axis2_placement_3d* OriginPlacement = nullptr;
   stp_representation* PresentationRepresentation = nullptr;
   std::map<dv_Handle, ko_QnProductData> ProductDataMap;
+  // The occurrence written for each instance, with its assembly's shape.
+  struct WrittenOccurrence {
+    stp_product_definition_shape* Shape = nullptr;
+    stp_representation* AssemblyShape = nullptr;
+    stp_axis2_placement_3d* AssemblyOrigin = nullptr;
+  };
+  std::map<dv_Handle, WrittenOccurrence> WrittenOccurrences;
+  // The solid and surface-model items written for each body's volumes.
+  std::map<dv_Handle, std::vector<stp_representation_item*>> BodyVolumeItems;
 
   stp_unit LengthUnitSelect;  // si millimetre
   stp_unit MassUnitSelect;    // si gram; only for densities

@@ -159,6 +159,7 @@ void VOD2STEP::WriteInstance(dv_Handle instance, const ko_QnProductData& assembl
   stp_characterized_definition of;
   of._characterized_product_definition(characterized);
   instance_shape->definition(of);
+  WrittenOccurrences[instance] = {instance_shape, assembly.ShapeRepresentation, assembly.Placement};
 
   auto* relationship =
       stp_representation_relationship_with_transformation_and_shape_representation_relationship::create();

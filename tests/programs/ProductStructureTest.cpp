@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -280,10 +281,58 @@ TEST(ProductStructurePolygons, PolygonPartIsReadOnceAndPlacedByEveryInstance) {
   dv_clrall();
 }
 
-// The orange of instance SUB:2 is a style in that occurrence's context. The
-// GAV model keeps no colour on an instance: the style is left out with a
-// warning naming the instance, and no part turns orange on every instance.
-TEST(ProductStructureStyles, OccurrenceColourIsNotSpreadOverEveryInstance) {
+// The names along each instance path with a colour, and the colour in thousandths.
+std::multiset<std::string> PathColours(const fs::path& gav) {
+  std::multiset<std::string> found;
+  dv_clrall();
+  if (dv_stflrd(gav.c_str()) != 0 || dv_rednut() != 0) {
+    ADD_FAILURE() << "GAV file not read back: " << gav;
+    return found;
+  }
+  std::vector<dv_InstancePathColor> colours;
+  EXPECT_EQ(dv_GetInstancePathColors(&colours), 0);
+  for (const dv_InstancePathColor& colour : colours) {
+    std::string text;
+    for (dv_Handle instance : colour.path) {
+      std::string name;
+      dv_GetInstanceName(instance, &name);
+      text += name + "/";
+    }
+    for (double c : colour.rgb) text += " " + std::to_string(std::lround(c * 1000));
+    found.insert(text);
+  }
+  dv_clrall();
+  return found;
+}
+
+int ColouredVolumes(const fs::path& gav) {
+  dv_clrall();
+  int coloured = 0;
+  if (dv_stflrd(gav.c_str()) != 0 || dv_rednut() != 0) return -1;
+  int count = 0;
+  dv_Handle* bodies = nullptr;
+  if (dv_GetModelAllBody(dv_GetModel(), &count, &bodies) != 0) return -1;
+  for (int b = 0; b < count; ++b) {
+    int volumes = 0;
+    dv_Handle* list = nullptr;
+    if (dv_GetAllVolume(bodies[b], &volumes, &list) != 0) continue;
+    for (int v = 0; v < volumes; ++v) {
+      double rgb[3] = {0, 0, 0};
+      int has = 0;
+      if (dv_GetVolMaterialColorRgb(list[v], rgb, &has) == 0 && has != 0) ++coloured;
+    }
+    dv_free(&list);
+  }
+  dv_free(&bodies);
+  dv_clrall();
+  return coloured;
+}
+
+// The orange of the nut in instance SUB:2 is a style in that occurrence's
+// context: it is kept on the instance path from SUB:2 down to the nut only,
+// no part turns orange on every instance, and gav2STEP writes it back so that
+// STEP2gav finds the same path again.
+TEST(ProductStructureStyles, OccurrenceColourStaysOnItsInstancePath) {
   for (const char* file : {"ap203/asm_colour.stp", "ap214/asm_colour.stp", "ap242/asm_colour.stp"}) {
     SCOPED_TRACE(file);
     const fs::path input = SharedDir() / "fixtures-occt" / file;
@@ -291,29 +340,24 @@ TEST(ProductStructureStyles, OccurrenceColourIsNotSpreadOverEveryInstance) {
     ScratchFolder folder;
     const ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + input.string(), "-oout.gav"}, folder.path());
     ASSERT_EQ(run.exit_status, 0) << run.console;
-    EXPECT_NE(run.console.find("WARNING: The style of instance \"SUB:2\""), std::string::npos) << run.console;
+    EXPECT_EQ(run.console.find("WARNING"), std::string::npos) << run.console;
+    const std::multiset<std::string> colours = PathColours(folder / "out.gav");
+    ASSERT_EQ(colours.size(), 1u);
+    const std::string path = *colours.begin();
+    EXPECT_NE(path.find("/ 1000 502 0"), std::string::npos) << path;
+    EXPECT_EQ(std::count(path.begin(), path.end(), '/'), 2) << path;
+    EXPECT_EQ(ColouredVolumes(folder / "out.gav"), 0);
 
-    dv_clrall();
-    ASSERT_EQ(dv_stflrd((folder / "out.gav").c_str()), 0);
-    ASSERT_EQ(dv_rednut(), 0);
-    int coloured = 0;
-    int count = 0;
-    dv_Handle* bodies = nullptr;
-    ASSERT_EQ(dv_GetModelAllBody(dv_GetModel(), &count, &bodies), 0);
-    for (int b = 0; b < count; ++b) {
-      int volumes = 0;
-      dv_Handle* list = nullptr;
-      if (dv_GetAllVolume(bodies[b], &volumes, &list) != 0) continue;
-      for (int v = 0; v < volumes; ++v) {
-        double rgb[3] = {0, 0, 0};
-        int has = 0;
-        if (dv_GetVolMaterialColorRgb(list[v], rgb, &has) == 0 && has != 0) ++coloured;
-      }
-      dv_free(&list);
+    for (const char* protocol : {"214", "242"}) {
+      SCOPED_TRACE(protocol);
+      const ProgramRun back =
+          RunProgram(GAV2STEP_PATH, {"-iout.gav", "-oback.stp", std::string("-f") + protocol}, folder.path());
+      ASSERT_EQ(back.exit_status, 0) << back.console;
+      const ProgramRun again = RunProgram(STEP2GAV_PATH, {"-iback.stp", "-oagain.gav"}, folder.path());
+      ASSERT_EQ(again.exit_status, 0) << again.console;
+      EXPECT_EQ(PathColours(folder / "again.gav"), colours);
+      EXPECT_EQ(ColouredVolumes(folder / "again.gav"), 0);
     }
-    dv_free(&bodies);
-    dv_clrall();
-    EXPECT_EQ(coloured, 0);
   }
 }
 

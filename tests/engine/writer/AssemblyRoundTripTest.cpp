@@ -234,9 +234,6 @@ struct Case {
   const char* file;            // below the shared folder
   bool source_colours = true;  // false: Open CASCADE reads no colour from this AP203 source
   bool properties = false;     // the source has validation properties
-  // The source's colours are an instance's own, which the GAV model keeps
-  // nowhere: the reader leaves them out (with a warning).
-  bool instance_colours_only = false;
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -278,7 +275,7 @@ TEST_P(AssemblyRoundTrip, TreePlacementsColoursLayersAndPropertiesMatchTheSource
     ExpectSamePlacements(again.leaves, expected.leaves);
     EXPECT_EQ(again.instance_names, model.instance_names);
     if (GetParam().source_colours) {
-      EXPECT_EQ(written.colours, styled && !GetParam().instance_colours_only ? expected.colours : Colours());
+      EXPECT_EQ(written.colours, styled ? expected.colours : Colours());
     }
     EXPECT_EQ(written.layer_sizes, styled ? model.layer_sizes : std::multiset<int>{});
     EXPECT_EQ(written.hidden, styled ? expected.hidden : 0);
@@ -293,7 +290,7 @@ TEST_P(AssemblyRoundTrip, TreePlacementsColoursLayersAndPropertiesMatchTheSource
 INSTANTIATE_TEST_SUITE_P(
     FixturesAndCorpus, AssemblyRoundTrip,
     ::testing::Values(Case{"Asm214", "fixtures-occt/ap214/asm.stp"}, Case{"Asm242", "fixtures-occt/ap242/asm.stp"},
-                      Case{"AsmColour214", "fixtures-occt/ap214/asm_colour.stp", true, false, true},
+                      Case{"AsmColour214", "fixtures-occt/ap214/asm_colour.stp"},
                       Case{"Colours214", "fixtures-occt/ap214/colours.stp"},
                       Case{"Colours242", "fixtures-occt/ap242/colours.stp"},
                       Case{"ValidationProperties214", "fixtures-occt/ap214/valprops.stp", true, true},
