@@ -242,6 +242,16 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
     return false;
   }
 
+  if (FilesBeingRead.size() > kMaxReferencedFileDepth) {
+    if (!ReferencedFilesTooDeep) {
+      const std::string text = "Externally referenced STEP file \"" + file_name + "\" lies deeper than " +
+                               std::to_string(kMaxReferencedFileDepth) + " levels of referenced files; it is not read";
+      ReportError(dv_GetModel(), kReadingCategory, 0, nullptr, text.c_str());
+    }
+    ReferencedFilesTooDeep = true;
+    return false;
+  }
+
   const ko_QnStepToGavOpt& options = *Options;
   const int process_id = win32::_getpid();
   const std::string outer_path = CurrentStepFilePath;

@@ -313,6 +313,7 @@ long STEP2VOD::Read(const std::string& step_path) {
     return finish(kInputNotRead);
   }
 
+  if (ReferencedFilesTooDeep) return finish(kInputNotRead);
   if (AssemblyTooDeep) {
     const std::string text = "The assembly structure is deeper than " + std::to_string(dv_MaxAssemblyDepth) + " levels";
     ReportError(model, kReadingCategory, 0, nullptr, text.c_str());

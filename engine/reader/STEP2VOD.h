@@ -214,6 +214,10 @@ class STEP2VOD {
   // Absolute paths of the files being read, outermost first: an external file
   // already on this chain is a reference cycle and is not read again.
   std::vector<std::string> FilesBeingRead;
+  // Referenced files are read by recursion: at most this many levels below the
+  // main file; a deeper chain fails the read.
+  static constexpr std::size_t kMaxReferencedFileDepth = 100;
+  bool ReferencedFilesTooDeep = false;
   // Id scope of the design being read (its absolute path): keys LoadedParts,
   // so products of different files never share a body.
   std::string DesignScope;

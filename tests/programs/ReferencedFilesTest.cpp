@@ -214,6 +214,35 @@ TEST(ReferencedFiles, CycleBackToTheMainFileIsStoppedForEveryFormOfItsPath) {
   }
 }
 
+// Referenced files are read by recursion: a chain 100 files deep below the
+// input is read, one file deeper fails the read (exit 30) with an error naming
+// the file, and no GAV file is made.
+TEST(ReferencedFiles, ChainsOfReferencedFilesDeeperThanTheLimitFailTheRead) {
+  const fs::path source = Fixture("ap214/extref");
+  if (!fs::exists(source)) GTEST_SKIP() << "absent: " << source;
+  ScratchFolder folder;
+  CopyFixtureFolder(source, folder.path());
+  constexpr int kLast = 101;  // f0.stp refers to f1.stp ... f100.stp refers to f101.stp, a part
+  for (int k = 0; k < kLast; ++k) {
+    const fs::path file = folder / ("f" + std::to_string(k) + ".stp");
+    fs::copy_file(folder / "extref.stp", file);
+    ReplaceInFile(file, "PLATE\\.stp", "f" + std::to_string(k + 1) + ".stp");
+  }
+  fs::copy_file(folder / "PLATE.stp", folder / ("f" + std::to_string(kLast) + ".stp"));
+
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-if0.stp", "-odeep.gav"}, folder.path());
+  EXPECT_EQ(run.exit_status, 30) << run.console;
+  EXPECT_TRUE(
+      run.HasLine("ERROR  : Externally referenced STEP file \"f101.stp\" lies deeper than 100 levels of "
+                  "referenced files; it is not read"))
+      << run.console;
+  EXPECT_FALSE(fs::exists(folder / "deep.gav"));
+
+  run = RunProgram(STEP2GAV_PATH, {"-if1.stp", "-olimit.gav"}, folder.path());
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_TRUE(fs::exists(folder / "limit.gav"));
+}
+
 // One solid stands in the shapes of three products (two presentation
 // products map it into their draughting models): it is read once, the round
 // trip keeps one solid, and every product keeps its name.
