@@ -30,16 +30,6 @@ void SetScanCode(int& code, int event) {
 // opens, under the rule every other open of the run follows.
 bool FileExists(const std::string& path) { return dv_CheckFileStatus2(path.c_str()) == 0; }
 
-void SlashesToBackslashes(std::string& text) {
-  for (char& c : text)
-    if (c == '/') c = '\\';
-}
-
-void SlashesToBackslashes(OptionText& field) {
-  for (char* c = field; *c != '\0'; ++c)
-    if (*c == '/') *c = '\\';
-}
-
 // A path whose last part names no file: "", "dir/", "dir\", ".", "..".
 bool NamesNoFile(const std::string& path) {
   const std::size_t separator = path.find_last_of("\\/");
@@ -97,7 +87,7 @@ std::string DefaultSchemaDirectory(const char* program) {
       break;
     }
   }
-  path = cut == std::string::npos ? std::string(".\\") : path.substr(0, cut + 1);
+  path = cut == std::string::npos ? std::string("./") : path.substr(0, cut + 1);
   return path + "schemas";
 }
 
@@ -273,16 +263,13 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
   }
   if (!direction.gav_to_step) direction.adjust_options(input);
 
-  SlashesToBackslashes(direction.gav_to_step ? output : input);
-  if (direction.SchemaFilesPath[0][0] != '\0') {
-    SlashesToBackslashes(*direction.SchemaFilesPath);
-  } else {
+  // Paths keep the separators they were given with: messages show them as the
+  // user wrote them, and every open takes "\\" and "/" alike.
+  if (direction.SchemaFilesPath[0][0] == '\0') {
     // A program folder too deep for the field leaves it empty rather than
     // naming a cut, wrong folder; the user did nothing wrong.
     SetOptionText(*direction.SchemaFilesPath, DefaultSchemaDirectory(argc > 0 ? argv[0] : nullptr));
   }
-  SlashesToBackslashes(*direction.XmlLogFileName);
-  SlashesToBackslashes(*direction.TextLogFileName);
   RefuseLogsOverDataFiles(input, output, direction, code);
   dv_stdbfg(static_cast<int>(*direction.DebugLevel));
   if (!direction.gav_to_step && *direction.DebugLevel > 0 && direction.show_settings)

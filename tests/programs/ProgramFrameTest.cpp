@@ -174,7 +174,7 @@ TEST(ProgramLogs, ATextLogThatCannotBeOpenedLeavesMessagesOnTheConsole) {
   folder.Write("a.gav", "");
   ProgramRun run = RunProgram(GAV2STEP_PATH, {"-ia.gav", "-oout.stp", "-lmissing/run.log"}, folder.path());
   EXPECT_EQ(run.exit_status, 30);
-  EXPECT_TRUE(run.HasLine("Error opening Log file missing\\run.log: No such file or directory")) << run.console;
+  EXPECT_TRUE(run.HasLine("Error opening Log file missing/run.log: No such file or directory")) << run.console;
   EXPECT_TRUE(run.HasLine("ERROR  : Error in reading input file")) << run.console;
 }
 
@@ -356,6 +356,31 @@ TEST(ProgramProgress, TheProgressChannelReachesTheKernel) {
                               {{"TMPDIR", folder.path().string()}});
   EXPECT_EQ(run.exit_status, 30) << run.console;
   EXPECT_TRUE(std::filesystem::exists(folder / "dravon-progress-job42"));
+}
+
+// Paths given with "/" are shown with "/": on the console, in the text log and
+// in the XML log of both programs.
+TEST(ProgramLogs, PathsAreShownWithTheSeparatorsTheUserGave) {
+  ScratchFolder folder;
+  std::filesystem::create_directory(folder / "sub");
+  std::filesystem::copy_file(std::string(EXAMPLES_DIR) + "/block.stp", folder / "sub" / "block.stp");
+  const std::vector<std::vector<std::string>> runs = {
+      {STEP2GAV_PATH, "-isub/block.stp", "-osub/block.gav", "-xsub/s.xml", "-d1"},
+      {STEP2GAV_PATH, "-isub/block.stp", "-osub/block.gav", "-xsub/s.xml", "-lsub/s.log", "-d1"},
+      {GAV2STEP_PATH, "-isub/block.gav", "-osub/out.stp", "-xsub/g.xml", "-d1"},
+      {GAV2STEP_PATH, "-isub/block.gav", "-osub/out.stp", "-xsub/g.xml", "-lsub/g.log", "-d1"},
+      {STEP2GAV_PATH, "-isub/none.stp", "-osub/x.gav", "-xsub/n.xml"},
+  };
+  for (const std::vector<std::string>& command : runs) {
+    SCOPED_TRACE(command[1] + " " + command[2]);
+    const ProgramRun run =
+        RunProgram(command[0], std::vector<std::string>(command.begin() + 1, command.end()), folder.path());
+    std::string shown = run.console;
+    for (const char* log : {"s.xml", "s.log", "g.xml", "g.log", "n.xml"})
+      if (std::filesystem::exists(folder / "sub" / log)) shown += folder.Read(std::string("sub/") + log);
+    EXPECT_NE(shown.find("sub/"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("sub\\"), std::string::npos) << shown;
+  }
 }
 
 TEST(ProgramLogs, LogsInAFolderLandInThatFolder) {

@@ -36,7 +36,7 @@ TEST_F(Scan2Gav, SchemaFolderDefaultsToTheProgramsFolder) {
   };
   const Case cases[] = {
       {"C:\\tools\\STEP2gav.exe", "C:\\tools\\schemas"},
-      {"STEP2gav", ".\\schemas"},
+      {"STEP2gav", "./schemas"},
       {"/opt/pellam/bin/STEP2gav", "/opt/pellam/bin/schemas"},
   };
   for (const Case& c : cases) {
@@ -50,14 +50,12 @@ TEST_F(Scan2Gav, SharedSwitchesFillTheRecord) {
                   "-d3", "-P198002", "-@1channel"},
                  input_, output_, options_),
             0);
-  std::string windows_input = Path("a.stp");
-  for (char& c : windows_input)
-    if (c == '/') c = '\\';
-  EXPECT_EQ(input_, windows_input);
-  EXPECT_EQ(output_, "out/x.gav");  // STEP2gav turns the slashes of its input only
-  EXPECT_STREQ(options_.SchemaFilesPath, "dir\\schemas");
-  EXPECT_STREQ(options_.XmlLogFileName, "logs\\run.xml");
-  EXPECT_STREQ(options_.TextLogFileName, "logs\\run.log");
+  // Paths keep the separators they were given with.
+  EXPECT_EQ(input_, Path("a.stp"));
+  EXPECT_EQ(output_, "out/x.gav");
+  EXPECT_STREQ(options_.SchemaFilesPath, "dir/schemas");
+  EXPECT_STREQ(options_.XmlLogFileName, "logs/run.xml");
+  EXPECT_STREQ(options_.TextLogFileName, "logs/run.log");
   EXPECT_EQ(options_.DebugLevel, 3);
   EXPECT_EQ(options_.ProductId, 198002);
   EXPECT_STREQ(options_.ShareProgressInfoName, "channel");
@@ -85,17 +83,19 @@ TEST_F(Scan2Gav, AStopCodeOutlivesLaterWarnings) {
       Scan({"STEP2gav", "-s" + long_path, "-Z", "-cnone.ini", "-l" + long_path, "-i" + Path("a.stp"), "-oout.gav"},
            input_, output_, options_),
       320);
-  EXPECT_STREQ(options_.SchemaFilesPath, ".\\schemas");  // the field was left alone, so it got the default
+  EXPECT_STREQ(options_.SchemaFilesPath, "./schemas");  // the field was left alone, so it got the default
 }
 
-TEST(Scan2Step, TriesTheGavExtensionAndTurnsTheOutputsSlashes) {
+TEST(Scan2Step, TriesTheGavExtensionAndKeepsTheOutputsSeparators) {
   ScratchFolder folder;
   folder.Write("part.gav", "");
   std::string input, output;
   ko_QnGavToStepOpt options;
-  EXPECT_EQ(Scan({"gav2STEP", "-i" + (folder / "part").string(), "-oout/dir/x.stp"}, input, output, options), 0);
-  EXPECT_EQ(input, (folder / "part.gav").string());
-  EXPECT_EQ(output, "out\\dir\\x.stp");
+  for (const std::string output_path : {"out/dir/x.stp", "out\\dir\\x.stp"}) {
+    EXPECT_EQ(Scan({"gav2STEP", "-i" + (folder / "part").string(), "-o" + output_path}, input, output, options), 0);
+    EXPECT_EQ(input, (folder / "part.gav").string());
+    EXPECT_EQ(output, output_path);
+  }
 }
 
 }  // namespace
