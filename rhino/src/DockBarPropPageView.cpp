@@ -1,5 +1,6 @@
 #include "DockBarPropPageView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ColorBarSettingDialog.h"
@@ -285,8 +286,16 @@ BOOL CNubra4RhinoDockBarPropPageView::OnInitDialog() {
   GetClientRect(&client);
   m_resizer.Start(client.Width(), client.Height());
   for (UINT id : {kPrecisionGroup, kColorGroup, kIntensityGroup, kTintsGroup, kEdgeGroup, kDensity, kAdaptive,
-                  kIntensityColors, kContrast, kIntensityMin, kIntensityMax, kEdgeStrength})
+                  kIntensityColors, kContrast, kEdgeStrength})
     m_resizer.Add(GetDlgItem(static_cast<int>(id)), CRhinoUiDialogItemResizer::resize_lockleftright);
+  // Two sliders share one row: both stretching would run the first over the
+  // second's label, so OnSize gives each half of the extra width.
+  m_designWidth = client.Width();
+  const UINT range_row[] = {kIntensityMin, kIntensityMaxLabel, kIntensityMax};
+  for (int i = 0; i < 3; ++i) {
+    GetDlgItem(static_cast<int>(range_row[i]))->GetWindowRect(&m_rangeRow[i]);
+    ScreenToClient(&m_rangeRow[i]);
+  }
   m_resizer.Add(GetDlgItem(kEdgeStrengthValue), CRhinoUiDialogItemResizer::resize_lockright);
   for (UINT id : {kDirection, kHeightColors, kRepeat})
     m_resizer.Add(GetDlgItem(static_cast<int>(id)), CRhinoUiDialogItemResizer::resize_lockleftright);
@@ -417,6 +426,15 @@ BOOL CNubra4RhinoDockBarPropPageView::PreTranslateMessage(MSG* message) {
 void CNubra4RhinoDockBarPropPageView::OnSize(UINT type, int cx, int cy) {
   CRhinoUiTabCtrlPage::OnSize(type, cx, cy);
   m_resizer.Resize(cx, cy);
+  if (m_designWidth == 0) return;
+  const int extra = std::max(0, cx - m_designWidth), half = extra / 2, rest = extra - half;
+  const UINT range_row[] = {kIntensityMin, kIntensityMaxLabel, kIntensityMax};
+  const int shift[] = {0, half, half}, grow[] = {half, 0, rest};
+  for (int i = 0; i < 3; ++i) {
+    const CRect& r = m_rangeRow[i];
+    if (CWnd* control = GetDlgItem(static_cast<int>(range_row[i])))
+      control->MoveWindow(r.left + shift[i], r.top, r.Width() + grow[i], r.Height(), TRUE);
+  }
 }
 
 int CNubra4RhinoDockBarPropPageView::FindNearestDensityStep(double value) const {
