@@ -70,6 +70,9 @@ enum : UINT {
   kEdgePixel = 5113,
 };
 
+// The intensity range row, left to right.
+constexpr UINT kRangeRow[3] = {kIntensityMin, kIntensityMaxLabel, kIntensityMax};
+
 constexpr DWORD kPlain = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kPushCheck = kPlain | BS_AUTOCHECKBOX | BS_PUSHLIKE;
 
@@ -291,9 +294,8 @@ BOOL CNubra4RhinoDockBarPropPageView::OnInitDialog() {
   // Two sliders share one row: both stretching would run the first over the
   // second's label, so OnSize gives each half of the extra width.
   m_designWidth = client.Width();
-  const UINT range_row[] = {kIntensityMin, kIntensityMaxLabel, kIntensityMax};
   for (int i = 0; i < 3; ++i) {
-    GetDlgItem(static_cast<int>(range_row[i]))->GetWindowRect(&m_rangeRow[i]);
+    GetDlgItem(static_cast<int>(kRangeRow[i]))->GetWindowRect(&m_rangeRow[i]);
     ScreenToClient(&m_rangeRow[i]);
   }
   m_resizer.Add(GetDlgItem(kEdgeStrengthValue), CRhinoUiDialogItemResizer::resize_lockright);
@@ -428,11 +430,10 @@ void CNubra4RhinoDockBarPropPageView::OnSize(UINT type, int cx, int cy) {
   m_resizer.Resize(cx, cy);
   if (m_designWidth == 0) return;
   const int extra = std::max(0, cx - m_designWidth), half = extra / 2, rest = extra - half;
-  const UINT range_row[] = {kIntensityMin, kIntensityMaxLabel, kIntensityMax};
   const int shift[] = {0, half, half}, grow[] = {half, 0, rest};
   for (int i = 0; i < 3; ++i) {
     const CRect& r = m_rangeRow[i];
-    if (CWnd* control = GetDlgItem(static_cast<int>(range_row[i])))
+    if (CWnd* control = GetDlgItem(static_cast<int>(kRangeRow[i])))
       control->MoveWindow(r.left + shift[i], r.top, r.Width() + grow[i], r.Height(), TRUE);
   }
 }
