@@ -168,6 +168,7 @@ BOOL CNubra4RhinoDockBarPropPageFile::OnInitDialog() {
 
   UpdateControlStates();
   RefreshFileList();
+  FitNameColumn();
   m_bInitialized = true;
   return TRUE;
 }
@@ -369,7 +370,10 @@ void CNubra4RhinoDockBarPropPageFile::OnContextCommand(UINT id) {
 void CNubra4RhinoDockBarPropPageFile::OnSize(UINT type, int cx, int cy) {
   CRhinoUiTabCtrlPage::OnSize(type, cx, cy);
   m_resizer.Resize(cx, cy);
-  if (!m_bInitialized) return;
+  if (m_bInitialized) FitNameColumn();
+}
+
+void CNubra4RhinoDockBarPropPageFile::FitNameColumn() {
   // The name column takes what the count column leaves of the list, so the
   // counts stay in sight.
   CRect list;

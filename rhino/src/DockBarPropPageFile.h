@@ -58,6 +58,7 @@ class CNubra4RhinoDockBarPropPageFile : public CRhinoUiTabCtrlPage,
   void OnContextMenu(CWnd* window, CPoint point);
   void OnContextCommand(UINT id);
   void OnSize(UINT type, int cx, int cy);
+  void FitNameColumn();
 
  private:
   CRhinoUiDialogItemResizer m_resizer;

@@ -258,16 +258,49 @@ BOOL CNubra4RhinoDockBarPropPageSection::OnInitDialog() {
   CRect client;
   GetClientRect(&client);
   m_resizer.Start(client.Width(), client.Height());
+  // The list takes the page's extra height and width; everything below it
+  // keeps its distance to the bottom edge, so a taller page cannot grow the
+  // list over the buttons (with the controls held at the top it would).
+  // Groups and the captions inside them stretch across; the colour button
+  // follows the right edge.
+  using Resizer = CRhinoUiDialogItemResizer;
+  constexpr int kBelow = Resizer::resize_lockbottomleft;
+  constexpr int kBelowAcross = Resizer::resize_lockbottomleft | Resizer::resize_lockright;
+  constexpr int kBelowRight = Resizer::resize_lockbottomright;
   const struct {
     UINT id;
     int anchors;
   } anchors[] = {
-      {kList, 15},         {kAddNormal, 9},      {kAdd2Points, 9},     {kAddCurve, 9},       {kDelete, 9},
-      {kRemoveAll, 9},     {kUpdateAllViews, 9}, {kThicknessLabel, 9}, {kThicknessEdit, 9},  {kThicknessSpin, 9},
-      {kUnitLabel, 9},     {kStepLabel, 9},      {kStepEdit, 9},       {kPrev, 9},           {kNext, 9},
-      {kPositionLabel, 9}, {kPositionEdit, 9},   {kSetPosition, 9},    {kAreaGroup, 11},     {kLinesGroup, 11},
-      {kOptionGroup, 11},  {kPlusSide, 11},      {kMinusSide, 11},     {kWithThickness, 11}, {kShowLines, 11},
-      {kShowBoundary, 11}, {kFixLines, 11},      {kInterlock, 11},     {kUseColor, 11},      {kColorButton, 10},
+      {kList, Resizer::resize_lockall},
+      {kAddNormal, kBelow},
+      {kAdd2Points, kBelow},
+      {kAddCurve, kBelow},
+      {kDelete, kBelow},
+      {kRemoveAll, kBelow},
+      {kUpdateAllViews, kBelow},
+      {kThicknessLabel, kBelow},
+      {kThicknessEdit, kBelow},
+      {kThicknessSpin, kBelow},
+      {kUnitLabel, kBelow},
+      {kStepLabel, kBelow},
+      {kStepEdit, kBelow},
+      {kPrev, kBelow},
+      {kNext, kBelow},
+      {kPositionLabel, kBelow},
+      {kPositionEdit, kBelow},
+      {kSetPosition, kBelow},
+      {kAreaGroup, kBelowAcross},
+      {kLinesGroup, kBelowAcross},
+      {kOptionGroup, kBelowAcross},
+      {kPlusSide, kBelowAcross},
+      {kMinusSide, kBelowAcross},
+      {kWithThickness, kBelowAcross},
+      {kShowLines, kBelowAcross},
+      {kShowBoundary, kBelowAcross},
+      {kFixLines, kBelowAcross},
+      {kInterlock, kBelowAcross},
+      {kUseColor, kBelowAcross},
+      {kColorButton, kBelowRight},
   };
   for (const auto& a : anchors)
     if (CWnd* control = GetDlgItem(static_cast<int>(a.id))) m_resizer.Add(control, a.anchors);

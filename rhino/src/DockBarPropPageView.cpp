@@ -1,5 +1,6 @@
 #include "DockBarPropPageView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ColorBarSettingDialog.h"
@@ -68,6 +69,9 @@ enum : UINT {
   kEdgeWidth = 5112,
   kEdgePixel = 5113,
 };
+
+// The intensity range row, left to right.
+constexpr UINT kRangeRow[3] = {kIntensityMin, kIntensityMaxLabel, kIntensityMax};
 
 constexpr DWORD kPlain = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kPushCheck = kPlain | BS_AUTOCHECKBOX | BS_PUSHLIKE;
@@ -285,8 +289,15 @@ BOOL CNubra4RhinoDockBarPropPageView::OnInitDialog() {
   GetClientRect(&client);
   m_resizer.Start(client.Width(), client.Height());
   for (UINT id : {kPrecisionGroup, kColorGroup, kIntensityGroup, kTintsGroup, kEdgeGroup, kDensity, kAdaptive,
-                  kIntensityColors, kContrast, kIntensityMin, kIntensityMax, kEdgeStrength})
+                  kIntensityColors, kContrast, kEdgeStrength})
     m_resizer.Add(GetDlgItem(static_cast<int>(id)), CRhinoUiDialogItemResizer::resize_lockleftright);
+  // Two sliders share one row: both stretching would run the first over the
+  // second's label, so OnSize gives each half of the extra width.
+  m_designWidth = client.Width();
+  for (int i = 0; i < 3; ++i) {
+    GetDlgItem(static_cast<int>(kRangeRow[i]))->GetWindowRect(&m_rangeRow[i]);
+    ScreenToClient(&m_rangeRow[i]);
+  }
   m_resizer.Add(GetDlgItem(kEdgeStrengthValue), CRhinoUiDialogItemResizer::resize_lockright);
   for (UINT id : {kDirection, kHeightColors, kRepeat})
     m_resizer.Add(GetDlgItem(static_cast<int>(id)), CRhinoUiDialogItemResizer::resize_lockleftright);
@@ -417,6 +428,14 @@ BOOL CNubra4RhinoDockBarPropPageView::PreTranslateMessage(MSG* message) {
 void CNubra4RhinoDockBarPropPageView::OnSize(UINT type, int cx, int cy) {
   CRhinoUiTabCtrlPage::OnSize(type, cx, cy);
   m_resizer.Resize(cx, cy);
+  if (m_designWidth == 0) return;
+  const int extra = std::max(0, cx - m_designWidth), half = extra / 2, rest = extra - half;
+  const int shift[] = {0, half, half}, grow[] = {half, 0, rest};
+  for (int i = 0; i < 3; ++i) {
+    const CRect& r = m_rangeRow[i];
+    if (CWnd* control = GetDlgItem(static_cast<int>(kRangeRow[i])))
+      control->MoveWindow(r.left + shift[i], r.top, r.Width() + grow[i], r.Height(), TRUE);
+  }
 }
 
 int CNubra4RhinoDockBarPropPageView::FindNearestDensityStep(double value) const {

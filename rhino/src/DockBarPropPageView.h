@@ -123,4 +123,8 @@ class CNubra4RhinoDockBarPropPageView : public CRhinoUiTabCtrlPage, public CNubr
   void ScalePointSize(bool up);
 
   CRhinoUiDialogItemResizer m_resizer;
+  // The intensity range row at the page's design width: minimum slider, the
+  // maximum's label, maximum slider.
+  CRect m_rangeRow[3];
+  int m_designWidth = 0;
 };

@@ -3,6 +3,7 @@
 #include "LogWindow.h"
 #include "nubrabase/NbmModel.h"
 #include "nubrabase/NubraBaseEnv.h"
+#include "win32/Wide.h"
 
 using nbbase::NubraBaseEnv;
 
@@ -51,25 +52,31 @@ void RelocateCloudFilesToFolder(std::vector<PendingPointCloud>& records, const s
   }
 }
 
-std::vector<PendingPointCloud> OpenCloudRecords(nbbase::NbmFiles& files,
-                                                const std::vector<PendingPointCloud>& records) {
+std::vector<PendingPointCloud> OpenCloudRecords(nbbase::NbmFiles& files, const std::vector<PendingPointCloud>& records,
+                                                std::wstring* failures) {
   std::vector<PendingPointCloud> unopened;
+  auto fail = [&](const PendingPointCloud& record, const std::wstring& reason) {
+    unopened.push_back(record);
+    if (failures == nullptr) return;
+    if (!failures->empty()) *failures += L"\n";
+    *failures += record.m_path + L": " + reason;
+  };
   for (std::size_t i = 0; i < records.size(); ++i) {
     const PendingPointCloud& record = records[i];
     const int index = files.CreatePointCloud(nullptr);
     if (index < 0) {
-      unopened.push_back(record);
+      fail(record, NubraBaseEnv::LoadStringW(L"PocFiles", L"CannotCreatePointCloud"));
       continue;
     }
     nbbase::NbmPointCloud* cloud = files.ModifyPointCloudArray()[static_cast<std::size_t>(index)];
     if (cloud == nullptr) {
       NB4RHINO_LOG_ERROR();
-      unopened.insert(unopened.end(), records.begin() + static_cast<std::ptrdiff_t>(i), records.end());
+      for (std::size_t j = i; j < records.size(); ++j) fail(records[j], L"");
       break;
     }
     if (!cloud->Open(record.m_path.c_str())) {
+      fail(record, win32::Utf8ToWide(cloud->LastError().c_str()));
       files.RemovePointCloud(index);
-      unopened.push_back(record);
       continue;
     }
     cloud->SetShow(record.m_bShow);

@@ -23,5 +23,7 @@ bool RelocateCloudFiles(std::vector<PendingPointCloud>& records, const std::wstr
 void RelocateCloudFilesToFolder(std::vector<PendingPointCloud>& records, const std::wstring& folder);
 
 // Opens each record as a new cloud of files with its shown flag, name and
-// matrix. Answers the records that could not be opened, in order.
-std::vector<PendingPointCloud> OpenCloudRecords(nbbase::NbmFiles& files, const std::vector<PendingPointCloud>& records);
+// matrix. Answers the records that could not be opened, in order; failures,
+// when given, gets a line "path: reason" for each of them.
+std::vector<PendingPointCloud> OpenCloudRecords(nbbase::NbmFiles& files, const std::vector<PendingPointCloud>& records,
+                                                std::wstring* failures = nullptr);

@@ -201,8 +201,12 @@ void Nubra4RhinoData::ReopenStagedClouds() {
     const std::wstring folder = BrowseCloudFolder();
     if (!folder.empty()) RelocateCloudFilesToFolder(records, folder);
   }
-  m_pending.m_clouds = OpenCloudRecords(m_files, records);
+  std::wstring failures;
+  m_pending.m_clouds = OpenCloudRecords(m_files, records, &failures);
   NotifyFilesChanged();
+  // The records stay for the next save and reopen; the user learns which
+  // clouds are missing and why.
+  if (!failures.empty()) NB4RHINO_SHOW_FAILURE(L"PocFiles", L"CannotReopenPocFile", failures);
 }
 
 void Nubra4RhinoData::OnDestroyView(CRhinoView* view) {

@@ -3,6 +3,7 @@
 // kept, not dropped, when they are nowhere.
 #include "DocumentClouds.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "FilePageTestSupport.h"
@@ -13,6 +14,13 @@ namespace nubra4rhino_test {
 namespace {
 
 std::wstring W(const fs::path& path) { return win32::Utf8ToWide(path.string().c_str()); }
+
+// Whether the engine log has an error entry with this text.
+bool LoggedAsError(const std::wstring& text) {
+  return std::any_of(LogEntries().begin(), LogEntries().end(), [&](const std::wstring& entry) {
+    return entry.starts_with(L"ERROR ") && entry.ends_with(L": " + text);
+  });
+}
 
 PendingPointCloud Record(const std::wstring& path, const wchar_t* name = L"") {
   PendingPointCloud record;
@@ -100,18 +108,25 @@ TEST_F(FilePageTest, OpeningADocumentReopensItsCloudsAndKeepsThoseItCannotFind) 
   EXPECT_FALSE(List().GetCheck(0));
   ASSERT_EQ(Data()->m_pending.m_clouds.size(), 1u);
   EXPECT_EQ(Data()->m_pending.m_clouds[0].m_name, L"C");
+  // The user is told which cloud stayed closed, and the log keeps it.
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find(W(root / "old" / "c.poc") + L": "), std::wstring::npos) << win32::WideToUtf8(boxes[0]);
+  EXPECT_EQ(boxes[0].find(L"a.poc"), std::wstring::npos);
+  EXPECT_TRUE(LoggedAsError(boxes[0]));
 
   // A folder whose path cannot be read counts as a cancel.
   browse_answer = L"/" + std::wstring(300, L'x');
   ASSERT_TRUE(host.OpenDocument(doc.string(), &error)) << error;
   EXPECT_EQ(browses.size(), 2u);
   EXPECT_EQ(RowNames(), (std::vector<std::wstring>{L"Alpha", L"b"}));
+  EXPECT_EQ(boxes.size(), 2u);
 
   // The folder that holds c.
   browse_answer = W(root / "later");
   ASSERT_TRUE(host.OpenDocument(doc.string(), &error)) << error;
   EXPECT_EQ(RowNames(), (std::vector<std::wstring>{L"Alpha", L"b", L"C"}));
   EXPECT_TRUE(Data()->m_pending.m_clouds.empty());
+  EXPECT_EQ(boxes.size(), 2u) << "every cloud opened: no message";
 
   // Closing the document removes its clouds; one that stored none leaves the
   // list as it is.
@@ -146,6 +161,36 @@ TEST_F(FilePageTest, ADocumentOpenedBeforeThePageWasShownOpensItsClouds) {
   EXPECT_EQ(RowNames(), (std::vector<std::wstring>{L"a"}));
 }
 
+// A cloud file that is there but cannot be read: the message names it with
+// the engine's reason; the record is kept for the next save.
+TEST_F(FilePageTest, ACloudThatDoesNotOpenWithItsDocumentIsNamedWithTheReason) {
+  LoadWithDocument();
+  const fs::path cloud = root / "scans" / "a.poc", doc = root / "doc" / "site.hdoc";
+  fs::create_directories(doc.parent_path());
+  WriteCloudFile(cloud, 10);
+  auto* opened = new nbbase::NbmPointCloud();
+  ASSERT_TRUE(opened->Open(W(cloud).c_str()));
+  Data()->m_files.CreatePointCloud(opened);
+  std::string error;
+  ASSERT_TRUE(host.SaveDocument(doc.string(), &error)) << error;
+  host.CloseDocument();
+
+  std::ofstream(cloud, std::ios::trunc) << "not a cloud";
+  nbbase::NbmPointCloud probe;
+  ASSERT_FALSE(probe.Open(W(cloud).c_str()));
+  const std::wstring reason = win32::Utf8ToWide(probe.LastError().c_str());
+  ASSERT_FALSE(reason.empty());
+
+  ASSERT_TRUE(host.OpenDocument(doc.string(), &error)) << error;
+  EXPECT_TRUE(browses.empty()) << "the file is there";
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find(W(cloud) + L": " + reason), std::wstring::npos) << win32::WideToUtf8(boxes[0]);
+  EXPECT_TRUE(LoggedAsError(boxes[0]));
+  EXPECT_TRUE(Data()->m_files.GetPointCloudArray().empty());
+  ASSERT_EQ(Data()->m_pending.m_clouds.size(), 1u);
+  EXPECT_EQ(Data()->m_pending.m_clouds[0].m_path, W(cloud));
+}
+
 TEST_F(FilePageTest, ACloudWhoseFileIsAwayOutlivesASaveAndOpensOnceItIsBack) {
   LoadWithDocument();
   ASSERT_NE(Page(), nullptr);
@@ -165,6 +210,8 @@ TEST_F(FilePageTest, ACloudWhoseFileIsAwayOutlivesASaveAndOpensOnceItIsBack) {
   ASSERT_TRUE(host.OpenDocument(doc.string(), &error)) << error;
   EXPECT_EQ(browses.size(), 1u);
   EXPECT_EQ(RowNames(), (std::vector<std::wstring>{L"a"}));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find(W(scans / "b.poc")), std::wstring::npos);
   ASSERT_TRUE(host.SaveDocument(doc.string(), &error)) << error;
 
   fs::rename(root / "b.away", scans / "b.poc");

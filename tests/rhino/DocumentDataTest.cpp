@@ -416,6 +416,8 @@ TEST_F(DocumentDataTest, OlderChunksStageWhatTheyHold) {
 // nothing from it: the open document keeps its state and CAD object ids.
 TEST_F(DocumentDataTest, MergingKeepsTheOpenDocumentsState) {
   ASSERT_TRUE(Open(WriteDocument("open.hostdoc", TestWriter(SampleWithTexts(), 1, 7))));
+  ASSERT_EQ(boxes.size(), 1u) << "the sample's clouds are on no drive here";
+  boxes.clear();
   const int front = ViewId(host.FindView(L"Front"));
   drawer->m_manager.SetPointSize(front, 6);
   const Snapshot before = Snap();

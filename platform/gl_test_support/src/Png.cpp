@@ -34,6 +34,23 @@ bool WritePng(const Image& image, const std::string& path, std::string* error) {
   return true;
 }
 
+namespace {
+// Finishes a read begun on png; name goes before libpng's message.
+std::optional<Image> FinishRead(png_image& png, const std::string& name, std::string* error) {
+  png.format = PNG_FORMAT_RGBA;
+  Image image;
+  image.width = static_cast<int>(png.width);
+  image.height = static_cast<int>(png.height);
+  image.rgba.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) {
+    SetError(error, name + ": " + png.message);
+    png_image_free(&png);
+    return std::nullopt;
+  }
+  return image;
+}
+}  // namespace
+
 std::optional<Image> ReadPng(const std::string& path, std::string* error) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
@@ -41,17 +58,17 @@ std::optional<Image> ReadPng(const std::string& path, std::string* error) {
     SetError(error, path + ": " + png.message);
     return std::nullopt;
   }
-  png.format = PNG_FORMAT_RGBA;
-  Image image;
-  image.width = static_cast<int>(png.width);
-  image.height = static_cast<int>(png.height);
-  image.rgba.resize(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) {
-    SetError(error, path + ": " + png.message);
-    png_image_free(&png);
+  return FinishRead(png, path, error);
+}
+
+std::optional<Image> DecodePng(const std::uint8_t* bytes, std::size_t size, std::string* error) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (bytes == nullptr || !png_image_begin_read_from_memory(&png, bytes, size)) {
+    SetError(error, std::string("PNG in memory: ") + (bytes == nullptr ? "no bytes" : png.message));
     return std::nullopt;
   }
-  return image;
+  return FinishRead(png, "PNG in memory", error);
 }
 
 }  // namespace gl_test_support

@@ -31,6 +31,13 @@ TEST(Png, WritesAndReadsBackEveryPixel) {
   EXPECT_EQ(back->width, 13);
   EXPECT_EQ(back->height, 7);
   EXPECT_EQ(back->rgba, image.rgba);
+
+  const std::string bytes = folder.Read("a.png");
+  const auto decoded =
+      gl_test_support::DecodePng(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &error);
+  ASSERT_TRUE(decoded.has_value()) << error;
+  EXPECT_EQ(decoded->width, 13);
+  EXPECT_EQ(decoded->rgba, image.rgba);
 }
 
 TEST(Png, DamagedMissingAndUnwritableFilesFail) {
@@ -44,6 +51,13 @@ TEST(Png, DamagedMissingAndUnwritableFilesFail) {
   folder.Write("text.png", "not a picture");
   EXPECT_FALSE(gl_test_support::ReadPng(folder.Path("text.png"), &error).has_value());
   EXPECT_FALSE(gl_test_support::ReadPng(folder.Path("none.png"), &error).has_value());
+  for (const std::string& held : {bytes.substr(0, bytes.size() / 2), std::string("not a picture"), std::string()}) {
+    error.clear();
+    EXPECT_FALSE(gl_test_support::DecodePng(reinterpret_cast<const std::uint8_t*>(held.data()), held.size(), &error)
+                     .has_value());
+    EXPECT_FALSE(error.empty());
+  }
+  EXPECT_FALSE(gl_test_support::DecodePng(nullptr, 10, &error).has_value());
 
   EXPECT_FALSE(gl_test_support::WritePng(Gradient(2, 2), folder.Path("no/such/folder.png"), &error));
   Image wrong = Gradient(4, 4);

@@ -47,6 +47,10 @@ int CListCtrl::GetColumnWidth(int column) const {
   return column >= 0 && column < static_cast<int>(widths_.size()) ? widths_[column] : 0;
 }
 
+CString CListCtrl::GetColumnHeading(int column) const {
+  return column >= 0 && column < static_cast<int>(headings_.size()) ? headings_[column] : CString();
+}
+
 int CListCtrl::InsertItem(int index, const wchar_t* text) {
   if (index < 0 || index > GetItemCount()) index = GetItemCount();
   Row row;

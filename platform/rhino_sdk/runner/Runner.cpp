@@ -12,6 +12,7 @@
 #include "mfc/CommonDialogs.h"
 #include "nubrabase/Nbu.h"
 #include "rhino_sdk/Host.h"
+#include "rhino_sdk/WindowPicture.h"
 #include "win32/Shell.h"
 
 namespace rhino_host {
@@ -99,6 +100,14 @@ CWnd* FindTabs(CWnd* root) {
     if (dynamic_cast<CRhinoUiTabPageCtrl*>(child) != nullptr) return child;
     if (CWnd* found = FindTabs(child)) return found;
   }
+  return nullptr;
+}
+
+// The tab control of the first shown dock bar that has one.
+CRhinoUiTabPageCtrl* ShownTabs() {
+  for (const auto& record : RhinoUiDockBarManager().Bars())
+    if (record.bar->IsVisible())
+      if (auto* tabs = dynamic_cast<CRhinoUiTabPageCtrl*>(FindTabs(record.bar->DockBarClientWnd()))) return tabs;
   return nullptr;
 }
 
@@ -216,11 +225,16 @@ int RunHostScript(std::istream& script, std::ostream& log, std::string* error) {
       else
         answers.projects.push_back(std::make_pair(Wide(w[1]), static_cast<int>(revision)));
     } else if (verb == "tab" && w.size() == 2) {
-      CRhinoUiTabPageCtrl* tabs = nullptr;
-      for (const auto& record : RhinoUiDockBarManager().Bars())
-        if (record.bar->IsVisible())
-          if ((tabs = dynamic_cast<CRhinoUiTabPageCtrl*>(FindTabs(record.bar->DockBarClientWnd()))) != nullptr) break;
+      CRhinoUiTabPageCtrl* tabs = ShownTabs();
       if (tabs == nullptr || !tabs->SetActivePage(std::atoi(w[1].c_str()))) return fail("no tab " + w[1]);
+    } else if (verb == "page" && w.size() == 3) {
+      CRhinoUiTabPageCtrl* tabs = ShownTabs();
+      const int tab = std::atoi(w[1].c_str());
+      if (tabs == nullptr || !tabs->SetActivePage(tab)) return fail("no tab " + w[1]);
+      gl_test_support::Image image;
+      if (!DrawWindowPicture(*tabs->Page(tab), &image, &message)) return fail(message);
+      if (!gl_test_support::WritePng(image, w[2], &message)) return fail(message);
+      log << "page " << w[1] << " -> " << w[2] << " (" << image.width << " x " << image.height << ")\n";
     } else if (verb == "unload" && w.size() == 1) {
       host.UnloadPlugIn();
     } else {

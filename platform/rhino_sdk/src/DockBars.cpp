@@ -29,6 +29,23 @@ bool CRhinoUiDockBar::CreateDockBarClientDialog(UINT template_id, const CRuntime
   return true;
 }
 
+namespace {
+// A window of at least its minimum size, when it is a resizable dialog.
+void FitInto(CWnd& window, int width, int height) {
+  if (const auto* dialog = dynamic_cast<const CRhinoUiDialog*>(&window)) {
+    width = std::max<int>(width, dialog->MinSize().cx);
+    height = std::max<int>(height, dialog->MinSize().cy);
+  }
+  window.MoveWindow(0, 0, width, height, TRUE);
+}
+}  // namespace
+
+LRESULT CRhinoUiDockBar::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  const LRESULT result = CWnd::WindowProc(message, wparam, lparam);
+  if (message == WM_SIZE && client_ != nullptr) FitInto(*client_, LOWORD(lparam), HIWORD(lparam));
+  return result;
+}
+
 CSize CRhinoUiDockBar::CalcFixedLayout(BOOL, BOOL) {
   CRect r;
   if (client_ != nullptr) client_->GetClientRect(&r);
@@ -114,10 +131,20 @@ void CRhinoUiDialogItemResizer::Resize(int width, int height) {
 
 // Tab pages
 
+LRESULT CRhinoUiTabPageCtrl::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  const LRESULT result = CTabCtrl::WindowProc(message, wparam, lparam);
+  if (message == WM_SIZE)
+    for (CRhinoUiTabCtrlPage* page : pages_) FitInto(*page, LOWORD(lparam), HIWORD(lparam));
+  return result;
+}
+
 bool CRhinoUiTabPageCtrl::AddPage(CRhinoUiTabCtrlPage* page, const wchar_t* title) {
   if (page == nullptr) return false;
   InsertItem(GetItemCount(), title);
   pages_.push_back(page);
+  CRect area;
+  GetClientRect(&area);
+  FitInto(*page, area.Width(), area.Height());
   page->ShowWindow(pages_.size() == 1 ? SW_SHOW : SW_HIDE);
   if (pages_.size() == 1) page->OnSetActive();
   return true;

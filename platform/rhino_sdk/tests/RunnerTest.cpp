@@ -73,6 +73,7 @@ TEST(Runner, DialogAnswersAndTheirMistakes) {
       {"project p.nbprojx two", "line 1: bad revision two"},
       {"folder", "line 1: cannot read"},
       {"tab 1", "line 1: no tab 1"},
+      {"page 0 page.png", "line 1: no tab 0"},
   };
   for (const auto& c : cases) {
     RunResult bad = RunScript(dir, std::string(c.line) + "\n");

@@ -38,5 +38,7 @@ bool WritePng(const Image& image, const std::string& path, std::string* error);
 // Reads any PNG libpng can decode, converted to 8-bit RGBA; empty with a
 // message in error when the file is missing or damaged.
 std::optional<Image> ReadPng(const std::string& path, std::string* error);
+// The same for a PNG held in memory.
+std::optional<Image> DecodePng(const std::uint8_t* bytes, std::size_t size, std::string* error);
 
 }  // namespace gl_test_support

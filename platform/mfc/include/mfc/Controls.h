@@ -247,6 +247,9 @@ class CListCtrl : public CWnd {
   int InsertColumn(int index, const wchar_t* heading, int format = LVCFMT_LEFT, int width = -1, int sub_item = -1);
   BOOL SetColumnWidth(int column, int width);
   int GetColumnWidth(int column) const;
+  // The column's title; empty for a column that does not exist.
+  CString GetColumnHeading(int column) const;
+  int GetColumnCount() const { return static_cast<int>(widths_.size()); }
   int InsertItem(int index, const wchar_t* text);
   BOOL SetItemText(int item, int sub_item, const wchar_t* text);
   CString GetItemText(int item, int sub_item) const;

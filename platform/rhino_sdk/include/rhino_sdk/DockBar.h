@@ -50,6 +50,9 @@ class CRhinoUiDockBar : public CWnd {
   // Sizes of the bar: docked (fixed) and floating (dynamic).
   CSize CalcFixedLayout(BOOL stretch, BOOL horizontal);
   CSize CalcDynamicLayout(int length, DWORD mode);
+  // A resized bar gives its client its whole area, never less than the
+  // client's minimum size (the user drags the bar's edge).
+  LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;
 
  private:
   friend class CRhinoUiDockBarManager;
@@ -128,9 +131,12 @@ class CRhinoUiTabCtrlPage : public CRhinoUiDialog {
   virtual BOOL OnKillActive() { return TRUE; }
 };
 
-// Tabs over pages: the active page is shown, the others hidden.
+// Tabs over pages: the active page is shown, the others hidden. A page gets
+// the control's area when it is added and whenever the control is resized,
+// never less than the page's minimum size.
 class CRhinoUiTabPageCtrl : public CTabCtrl {
  public:
+  LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;
   bool AddPage(CRhinoUiTabCtrlPage* page, const wchar_t* title);
   bool SetActivePage(int index);
   int ActivePageIndex() const { return GetCurSel(); }
