@@ -3,11 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "dravon/dravon.h"
 #include "file_replacement.hpp"
@@ -177,6 +178,49 @@ int dv_CloseNeutralFiles() {
   return dv_OK;
 }
 
+namespace {
+// The file read in windows into one buffer used throughout, so a big file costs no more fresh
+// memory than its largest chunk. Read, not mapped: a file cut short by another process while it
+// is read is a reading error, never a bus error.
+class FileWindow : public gav::ByteSource {
+ public:
+  FileWindow(int fd, std::size_t size) : fd_(fd), size_(size) {}
+  std::size_t size() const { return size_; }
+  bool cut_short() const { return cut_short_; }
+
+  const unsigned char* Bytes(std::size_t offset, std::size_t n) override {
+    if (offset >= start_ && n <= filled_ && offset - start_ <= filled_ - n) return buffer_.get() + (offset - start_);
+    const std::size_t want = std::max(n, std::min(kWindow, size_ - offset));
+    if (want > capacity_) {
+      buffer_.reset();  // the old window goes before the larger one is made
+      buffer_.reset(new unsigned char[want]);
+      capacity_ = want;
+    }
+    start_ = offset;
+    filled_ = 0;
+    while (filled_ < want) {
+      const ssize_t got = ::pread(fd_, buffer_.get() + filled_, want - filled_, static_cast<off_t>(offset + filled_));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      filled_ += static_cast<std::size_t>(got);
+    }
+    if (filled_ < n) {
+      cut_short_ = true;
+      return nullptr;
+    }
+    return buffer_.get();
+  }
+
+ private:
+  static constexpr std::size_t kWindow = std::size_t(1) << 20;
+  int fd_;
+  std::size_t size_;
+  std::unique_ptr<unsigned char[]> buffer_;
+  std::size_t capacity_ = 0, start_ = 0, filled_ = 0;
+  bool cut_short_ = false;
+};
+}  // namespace
+
 int dv_stflrd(const char* path) {
   if (path == nullptr || *path == '\0') return dv_ErrArgument;
   if (dv_CheckFileStatus2(path) != dv_OK) return Error(std::string("cannot open ") + path);
@@ -198,24 +242,14 @@ int dv_rednut() {
     ::close(fd);
     return Error("cannot read " + s.read_path + ": not a regular file");
   }
-  // Read, not mapped: a file cut short by another process while it is read
-  // is a reading error, never a bus error.
-  std::vector<unsigned char> bytes(static_cast<std::size_t>(st.st_size));
-  std::size_t size = 0;
-  while (size < bytes.size()) {
-    const ssize_t n = ::pread(fd, bytes.data() + size, bytes.size() - size, static_cast<off_t>(size));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    size += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  if (size != bytes.size()) return Error(s.read_path + ": the file changed while it was read");
+  FileWindow window(fd, static_cast<std::size_t>(st.st_size));
   gav::HeaderValues header;
   std::string error;
-  const bool ok = gav::DecodeModel(bytes.data(), size, m, header, error);
-  std::vector<unsigned char>().swap(bytes);
+  const bool ok = gav::DecodeModel(window, window.size(), m, header, error);
+  ::close(fd);
   if (!ok) {
     m.Clear();  // no partial model behind a failure
+    if (window.cut_short()) return Error(s.read_path + ": the file changed while it was read");
     return Error(s.read_path + ": damaged GAV file, " + error);
   }
   // Extensions end up in file names: take them only when they are plain extensions.

@@ -36,9 +36,21 @@ std::string EncodeEnd(std::uint32_t body_count, std::uint32_t assembly_count);
 // false when the sink fails. Assigns the scratch serial numbers of every element.
 bool EncodeModel(Model& m, const HeaderValues& h, ByteSink& sink);
 
+// Where a decode takes the bytes of a file from.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Bytes [offset, offset + n) of the file, valid until the next call; null when they cannot be
+  // had. Asked only within the file's size.
+  virtual const unsigned char* Bytes(std::size_t offset, std::size_t n) = 0;
+};
+
 // Decodes a complete GAV file into the (empty) model m. Returns false with a message naming the
 // byte offset of the problem; m may then hold a part of the file and must be cleared.
 bool DecodeModel(const unsigned char* data, std::size_t size, Model& m, HeaderValues& h, std::string& error);
+// The same from a source of size bytes, asked for one chunk at a time in file order. When the
+// source answers null the decode stops with false (the error then names no cause).
+bool DecodeModel(ByteSource& source, std::size_t size, Model& m, HeaderValues& h, std::string& error);
 
 // A deep copy of a body (everything the body chunk holds) added to the model; null on failure.
 Body* CopyBody(Model& m, Body& source);

@@ -300,19 +300,30 @@ Body* CopyBody(Model& m, Body& source) {
 }
 
 bool DecodeModel(const unsigned char* data, std::size_t size, Model& m, HeaderValues& h, std::string& error) {
+  struct Memory : ByteSource {
+    explicit Memory(const unsigned char* bytes) : data(bytes) {}
+    const unsigned char* data;
+    const unsigned char* Bytes(std::size_t offset, std::size_t) override { return data + offset; }
+  } source(data);
+  return DecodeModel(source, size, m, h, error);
+}
+
+bool DecodeModel(ByteSource& source, std::size_t size, Model& m, HeaderValues& h, std::string& error) {
   auto fail = [&](std::size_t offset, const std::string& what) {
     error = "at byte " + std::to_string(offset) + ": " + what;
     return false;
   };
   if (size < kFileHeaderSize) return fail(0, "the file is too short to be a GAV file");
-  if (std::memcmp(data, kMagic, 8) != 0) return fail(0, "not a GAV file (wrong signature)");
-  const int version = data[8] | data[9] << 8;
-  const int revision = data[10] | data[11] << 8;
+  const unsigned char* header = source.Bytes(0, kFileHeaderSize);
+  if (header == nullptr) return false;
+  if (std::memcmp(header, kMagic, 8) != 0) return fail(0, "not a GAV file (wrong signature)");
+  const int version = header[8] | header[9] << 8;
+  const int revision = header[10] | header[11] << 8;
   std::uint32_t header_crc;
-  std::memcpy(&header_crc, data + 12, 4);
+  std::memcpy(&header_crc, header + 12, 4);
   // Fuzzing builds skip the checksums so that mutations reach the decoder behind them.
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-  if (header_crc != static_cast<std::uint32_t>(crc32_z(crc32(0L, Z_NULL, 0), data, 12)))
+  if (header_crc != static_cast<std::uint32_t>(crc32_z(crc32(0L, Z_NULL, 0), header, 12)))
     return fail(12, "file header checksum mismatch");
 #endif
   if (version != dv_GavFormatVersion)
@@ -325,20 +336,24 @@ bool DecodeModel(const unsigned char* data, std::size_t size, Model& m, HeaderVa
   while (pos < size) {
     if (stage == kEnd) return fail(pos, "data after the END chunk");
     if (size - pos < kChunkHeaderSize + kChunkTrailerSize) return fail(pos, "truncated chunk header");
+    const unsigned char* head = source.Bytes(pos, kChunkHeaderSize);
+    if (head == nullptr) return false;
     std::uint32_t tag, flags;
     std::uint64_t length;
-    std::memcpy(&tag, data + pos, 4);
-    std::memcpy(&flags, data + pos + 4, 4);
-    std::memcpy(&length, data + pos + 8, 8);
+    std::memcpy(&tag, head, 4);
+    std::memcpy(&flags, head + 4, 4);
+    std::memcpy(&length, head + 8, 8);
     const std::string name = TagName(tag);
     if ((flags & ~kFlagCritical) != 0)
       return fail(pos + 4, "chunk " + name + " has undefined flag bits set (" + std::to_string(flags) + ")");
     if (length > size - pos - kChunkHeaderSize - kChunkTrailerSize)
       return fail(pos + 8, "chunk " + name + " claims " + std::to_string(length) + " bytes, more than the file holds");
-    const unsigned char* payload = data + pos + kChunkHeaderSize;
+    const unsigned char* chunk = source.Bytes(pos, kChunkHeaderSize + length + kChunkTrailerSize);
+    if (chunk == nullptr) return false;
+    const unsigned char* payload = chunk + kChunkHeaderSize;
     std::uint32_t stored_crc;
     std::memcpy(&stored_crc, payload + length, 4);
-    uLong crc = crc32_z(crc32(0L, Z_NULL, 0), data + pos, kChunkHeaderSize);
+    uLong crc = crc32_z(crc32(0L, Z_NULL, 0), chunk, kChunkHeaderSize);
     crc = crc32_z(crc, payload, length);
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
     if (stored_crc != static_cast<std::uint32_t>(crc))

@@ -1,7 +1,9 @@
 // The model itself: lifetime, kinds, memory handed out, tolerances, units, identification.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "dravon/model.h"
 #include "model.hpp"
@@ -42,9 +44,38 @@ bool Body::HasContent() const {
          any_live(tsurs) || any_live(faces) || any_live(axes) || SecondLayerHolds(this);
 }
 
+Model::~Model() { ReleaseElements(); }
+
+void* Model::Allocate(std::size_t bytes) {
+  bytes = (bytes + kElementAlignment - 1) & ~(kElementAlignment - 1);
+  if (bytes > static_cast<std::size_t>(end_ - next_)) {
+    // Blocks grow with the model, from 64 KiB to 1 MiB; a larger element gets a block of its own.
+    constexpr std::size_t kFirst = std::size_t(64) << 10, kLargest = std::size_t(1) << 20;
+    std::size_t size = blocks_.empty() ? kFirst : std::min(2 * blocks_.back().size, kLargest);
+    size = std::max(size, bytes);
+    blocks_.reserve(blocks_.size() + 1);  // so that a failed push cannot lose the block
+    auto* memory = static_cast<char*>(std::malloc(size));
+    if (memory == nullptr) throw std::bad_alloc();
+    blocks_.push_back({memory, size});
+    next_ = memory;
+    end_ = memory + size;
+  }
+  void* p = next_;
+  next_ += bytes;
+  return p;
+}
+
+void Model::ReleaseElements() {
+  for (dv_Element* e : arena) e->~dv_Element();
+  arena.clear();
+  for (const Block& b : blocks_) std::free(b.memory);
+  blocks_.clear();
+  next_ = end_ = nullptr;
+}
+
 void Model::Clear() {
   // Elements stay allocated only as long as the model holds them; handles die here.
-  arena.clear();
+  ReleaseElements();
   bodies.clear();
   assemblies.clear();
   notes.clear();

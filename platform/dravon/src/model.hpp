@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -344,16 +345,32 @@ struct Model : dv_Element {
 
   dv_Element* second_layer = nullptr;  // made on first use, lives in the arena
 
-  std::vector<std::unique_ptr<dv_Element>> arena;
+  // Every element, in creation order. Elements are placed in blocks the model owns and are
+  // destroyed together (Clear): one allocation per block instead of one per element.
+  std::vector<dv_Element*> arena;
 
+  ~Model() override;
   template <class T>
   T* Make() {
-    auto owned = std::make_unique<T>();
-    T* raw = owned.get();
-    arena.push_back(std::move(owned));
-    return raw;
+    static_assert(alignof(T) <= kElementAlignment);
+    if (arena.size() == arena.capacity()) arena.reserve(arena.empty() ? 256 : 2 * arena.size());
+    T* e = new (Allocate(sizeof(T))) T();
+    arena.push_back(e);  // cannot throw: room was made
+    return e;
   }
   void Clear();
+
+ private:
+  static constexpr std::size_t kElementAlignment = alignof(std::max_align_t);
+  void* Allocate(std::size_t bytes);
+  void ReleaseElements();
+  struct Block {
+    char* memory;
+    std::size_t size;
+  };
+  std::vector<Block> blocks_;
+  char* next_ = nullptr;
+  char* end_ = nullptr;
 };
 
 Model& TheModel();

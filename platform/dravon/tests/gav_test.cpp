@@ -397,4 +397,39 @@ TEST_F(GavTest, UnknownOptionalChunksAreSkipped) {
   EXPECT_NE(message.find("XTRA"), std::string::npos) << message;
 }
 
+// The reader takes a big file in windows: chunks that straddle a window's edge or are larger than a
+// window read as any other, and an error behind them still names its byte in the file.
+TEST_F(GavTest, ChunksAcrossAndBeyondTheReadWindowRead) {
+  ASSERT_TRUE(BuildSampleModel());
+  const std::string path = Path("big.gav");
+  ASSERT_EQ(Write(path), 0);
+  ASSERT_EQ(Read(path), 0);
+  const std::string expected = DumpModel();
+  const std::vector<char> original = Bytes(path);
+  const size_t at = ChunkStarts(original)[1];
+  const size_t window = size_t(1) << 20;
+  // An optional chunk after HEAD ending just before the first window's edge (the next chunk's header
+  // straddles it), one crossing it, and one three windows long.
+  for (size_t payload : {window - at - 20 - 8, window - at - 20 + 40, 3 * window + 5}) {
+    std::vector<char> bytes = original;
+    std::vector<char> chunk = {'X', 'T', 'R', 'A', 0, 0, 0, 0};
+    for (int i = 0; i < 8; ++i) chunk.push_back(static_cast<char>((uint64_t(payload) >> (8 * i)) & 0xFF));
+    chunk.resize(chunk.size() + payload + 4, 'x');
+    bytes.insert(bytes.begin() + static_cast<long>(at), chunk.begin(), chunk.end());
+    Reseal(bytes, at);
+    Save(path, bytes);
+    ASSERT_EQ(Read(path), 0) << "payload " << payload;
+    EXPECT_EQ(DumpModel(), expected) << "payload " << payload;
+
+    const std::vector<size_t> starts = ChunkStarts(bytes);
+    const size_t end = starts[starts.size() - 2];  // the END chunk
+    bytes[end + 16] ^= 1;
+    Save(path, bytes);
+    EXPECT_NE(Read(path), 0);
+    std::string message;
+    dv_GetLastFileError(&message);
+    EXPECT_NE(message.find("at byte " + std::to_string(end + 16 + 8) + ": chunk END"), std::string::npos) << message;
+  }
+}
+
 }  // namespace

@@ -130,6 +130,8 @@ void RoseDesign::appendInstance(RoseObject* o) {
   o->m_index = uint32_t(m_instances.size());
   m_instances.push_back(o);
   m_byIdReady = false;
+  // The index has no row for the new instance.
+  if (m_usersReady) releaseBackPointers();
 }
 
 RoseObject* RoseDesign::createObject(const RoseEntityType* type) {

@@ -198,6 +198,25 @@ TEST_F(ObjectModel, BackPointersUsedinTraversalAndDeletion) {
   EXPECT_NE(text.find("#6=GEOMETRIC_SET('',(#1,$,#1));"), std::string::npos) << text;
 }
 
+// An instance made after the index was built is unknown to it: the index goes, as on deletion,
+// rather than answer for an instance it has no row for.
+TEST_F(ObjectModel, NewInstanceDropsTheBackPointerIndex) {
+  RoseReadResult r = step_test::readText(step_test::p21("#1=CARTESIAN_POINT('',(0.,0.,0.));\n#2=VERTEX_POINT('',#1);"));
+  ASSERT_TRUE(r.design) << r.firstError;
+  RoseDesign& d = *r.design;
+  RoseObject* pt = d.findById(1);
+  d.buildBackPointers();
+  RoseObject* added = d.createObject("vertex_point");
+  ASSERT_TRUE(added);
+  ASSERT_TRUE(added->setValue("vertex_geometry", RoseValue::ref(pt)));
+  EXPECT_FALSE(d.hasBackPointers());
+  EXPECT_FALSE(d.users(added).next());
+  RosePtrList found;
+  const RoseEntityType* vertex = d.schema()->findType("vertex_point");
+  EXPECT_EQ(d.usedin(vertex, vertex->findAttribute("vertex_geometry"), pt, found), 2u);
+  EXPECT_EQ(found.get(1), added);
+}
+
 // Lists the reader made hold exactly their elements; edited afterwards they
 // grow, change kind and are reused after clear() like any other.
 TEST_F(ObjectModel, ListsReadFromAFileCanBeEdited) {
