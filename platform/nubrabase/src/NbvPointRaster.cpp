@@ -22,22 +22,14 @@ constexpr double kDepthScale = 16777215.0;  // 24-bit depth
 
 bool Passes(int func, std::uint32_t incoming, std::uint32_t stored) {
   switch (func) {
-    case GL_NEVER:
-      return false;
-    case GL_LESS:
-      return incoming < stored;
-    case GL_EQUAL:
-      return incoming == stored;
-    case GL_GREATER:
-      return incoming > stored;
-    case GL_NOTEQUAL:
-      return incoming != stored;
-    case GL_GEQUAL:
-      return incoming >= stored;
-    case GL_ALWAYS:
-      return true;
-    default:
-      return incoming <= stored;
+    case GL_NEVER: return false;
+    case GL_LESS: return incoming < stored;
+    case GL_EQUAL: return incoming == stored;
+    case GL_GREATER: return incoming > stored;
+    case GL_NOTEQUAL: return incoming != stored;
+    case GL_GEQUAL: return incoming >= stored;
+    case GL_ALWAYS: return true;
+    default: return incoming <= stored;
   }
 }
 
@@ -69,7 +61,13 @@ NbvPointRaster::~NbvPointRaster() {
 
 void NbvPointRaster::Begin(int width, int height) {
   width_ = std::max(0, width), height_ = std::max(0, height);
-  drawn_ = false;
+  drawn_ = false, read_ = false;
+}
+
+// The viewport is read when the first points come: a frame without points
+// costs nothing.
+void NbvPointRaster::Read() {
+  read_ = true;
   const std::size_t pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
   depth_.resize(pixels);
   colour_.resize(pixels);
@@ -83,7 +81,6 @@ void NbvPointRaster::Begin(int width, int height) {
   colourMask_ = 0;
   for (int k = 0; k < 4; ++k)
     if (colourMask[k] == GL_TRUE) colourMask_ |= 0xffu << (8 * k);
-  if (pixels == 0) return;
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, colour_.data());
@@ -125,6 +122,7 @@ void NbvPointRaster::Draw(const NbvPointTransform& t, const std::vector<NbvPoint
   std::uint64_t points = 0;
   for (const NbvPointSpan& s : spans) points += s.count;
   if (points == 0) return;
+  if (!read_) Read();
   units_ = static_cast<std::size_t>((points + kUnitPoints - 1) / kUnitPoints);
   if (bins_.size() < units_ * stripes_) bins_.resize(units_ * stripes_);
   std::atomic<std::size_t> nextUnit{0}, nextStripe{0};
@@ -189,9 +187,14 @@ void NbvPointRaster::Project(const NbvPointTransform& t, const std::vector<NbvPo
       const int x0 = std::max(0, left), x1 = std::min(width_ - 1, left + size - 1);
       const int y0 = std::max(0, bottom), y1 = std::min(height_ - 1, bottom + size - 1);
       if (x0 > x1 || y0 > y1) continue;
-      const auto depth = static_cast<std::uint32_t>(static_cast<double>(std::clamp(zw, 0.0f, 1.0f)) * kDepthScale + 0.5);
-      const Fragment f{static_cast<std::uint16_t>(x0), static_cast<std::uint16_t>(x1), static_cast<std::uint16_t>(y0),
-                       static_cast<std::uint16_t>(y1), depth, colour};
+      const auto depth =
+          static_cast<std::uint32_t>(static_cast<double>(std::clamp(zw, 0.0f, 1.0f)) * kDepthScale + 0.5);
+      const Fragment f{static_cast<std::uint16_t>(x0),
+                       static_cast<std::uint16_t>(x1),
+                       static_cast<std::uint16_t>(y0),
+                       static_cast<std::uint16_t>(y1),
+                       depth,
+                       colour};
       for (int s = y0 / kStripeRows; s <= y1 / kStripeRows; ++s)
         bins_[unit * stripes_ + static_cast<std::size_t>(s)].push_back(f);
     }

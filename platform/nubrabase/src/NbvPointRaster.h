@@ -45,14 +45,14 @@ class NbvPointRaster {
   NbvPointRaster(const NbvPointRaster&) = delete;
   NbvPointRaster& operator=(const NbvPointRaster&) = delete;
 
-  // Reads the colour and depth of (0, 0, width, height) of the current GL
-  // framebuffer, with the depth function and write masks in force.
+  // Starts a frame on (0, 0, width, height) of the current GL framebuffer:
+  // its colour and depth, with the depth function and write masks in force,
+  // are read before the first points are drawn.
   void Begin(int width, int height);
   // Draws the spans in order.
   void Draw(const NbvPointTransform& transform, const std::vector<NbvPointSpan>& spans);
   // Writes colour and depth back when a point was drawn.
   void End();
-
 
  private:
   struct Fragment {
@@ -61,6 +61,7 @@ class NbvPointRaster {
     std::uint32_t colour;
   };
   void Project(const NbvPointTransform& t, const std::vector<NbvPointSpan>& spans, std::size_t unit);
+  void Read();
   void Fill(std::size_t stripe);
   void Run(const std::function<void()>& task);
   void Work(int index);
@@ -68,7 +69,7 @@ class NbvPointRaster {
   int width_ = 0, height_ = 0;
   std::vector<std::uint32_t> depth_;   // 24-bit depths
   std::vector<std::uint32_t> colour_;  // RGBA bytes
-  bool drawn_ = false;
+  bool drawn_ = false, read_ = false;
   int depthFunc_ = 0;
   bool depthWrite_ = true;
   std::uint32_t colourMask_ = 0xffffffffu;
