@@ -2,10 +2,13 @@
 // For each size: writes a cloud (RGBA and intensity, a gently waving
 // surface), opens it in the plug-in inside the headless host, and draws the
 // Top view at 800 x 600 (after a frame without points has made the GL
-// context): the first frame (the cloud read into GL buffers),
+// context): the first frame (the cloud read into memory),
 // three later frames, a frame at density 0.3, and a frame the host asks to
-// stop 100 ms after it began. The cloud is removed at the end.
+// stop 100 ms after it began. The cloud is removed at the end. Each frame
+// shows the CPU time of the process beside its wall time, and the load
+// average is printed first and last: other work on the machine shows.
 #include <dlfcn.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -30,6 +33,15 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// CPU time of the whole process (every thread), in seconds: on a loaded
+// machine the wall time says more about the load than about the code.
+double CpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 bool WriteCloud(const std::string& path, std::uint64_t count) {
   nbbase::PocWriter writer;
@@ -84,6 +96,8 @@ int main(int argc, char** argv) {
   Nubra4RhinoDraw* drawer = Symbol<Nubra4RhinoDraw*()>("_Z9GetDrawerv")();
   auto* view_id = Symbol<int(Nubra4RhinoDraw*, CRhinoView*)>("_ZN15Nubra4RhinoDraw9GetViewIdEP10CRhinoView");
 
+  double load[3] = {};
+  if (::getloadavg(load, 3) == 3) std::printf("load average %.1f %.1f %.1f\n", load[0], load[1], load[2]);
   int status = 0;
   for (const std::uint64_t points : sizes) {
     const std::string path = (folder / ("bench-" + std::to_string(points) + ".poc")).string();
@@ -114,11 +128,12 @@ int main(int argc, char** argv) {
     auto frame = [&](const char* label) {
       view->Invalidate(true);
       const auto begin = Clock::now();
+      const double cpu = CpuSeconds();
       if (!host.DrawView(*view, nullptr, &error)) std::fprintf(stderr, "draw failed: %s\n", error.c_str());
       const double s = Seconds(begin);
       const auto drawn = manager.GetViewStatus(id).m_iDrawnPoints;
-      std::printf("  %-22s %10llu points in %6.3f s: %6.1f M points/s\n", label, static_cast<unsigned long long>(drawn),
-                  s, drawn / s / 1e6);
+      std::printf("  %-22s %10llu points in %6.3f s: %6.1f M points/s (CPU %6.3f s)\n", label,
+                  static_cast<unsigned long long>(drawn), s, drawn / s / 1e6, CpuSeconds() - cpu);
       return s;
     };
     const double first = frame("first frame");
@@ -142,5 +157,6 @@ int main(int argc, char** argv) {
     fs::remove(path);
   }
   host.UnloadPlugIn();
+  if (::getloadavg(load, 3) == 3) std::printf("load average %.1f %.1f %.1f\n", load[0], load[1], load[2]);
   return status;
 }

@@ -1,12 +1,11 @@
-// A cloud's points in GL buffers, filled by several threads from the file.
-#define GL_GLEXT_PROTOTYPES 1
+// A cloud's points in memory, filled by several threads from the file.
 #include "NbvCloudBuffers.h"
 
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -36,7 +35,23 @@ void Lerp(const std::uint8_t low[4], const std::uint8_t high[4], double t, std::
   for (int k = 0; k < 3; ++k) out[k] = static_cast<std::uint8_t>(low[k] + (high[k] - low[k]) * t + 0.5);
 }
 
+// Large arrays go on huge pages where the system offers them: the first
+// frame of tens of millions of points otherwise spends much of its time in
+// page faults.
+template <class T>
+NbvPointArray<T> Allocate(std::size_t count) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  const std::size_t bytes = count * sizeof(T);
+  if (bytes < 4 * kHugePage) return NbvPointArray<T>(static_cast<T*>(std::malloc(bytes)));
+  const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* memory = std::aligned_alloc(kHugePage, rounded);
+  if (memory != nullptr) ::madvise(memory, rounded, MADV_HUGEPAGE);
+  return NbvPointArray<T>(static_cast<T*>(memory));
+}
+
 }  // namespace
+
+void NbvFreeMemory::operator()(void* memory) const { std::free(memory); }
 
 std::string NbvPointColouring::Key() const {
   std::string key;
@@ -82,12 +97,11 @@ void ColourPoint(const NbvPointColouring& c, std::uint32_t attributes, const flo
   out[3] = 255;
 }
 
-NbvCloudBuffers::~NbvCloudBuffers() { Clear(); }
+NbvCloudBuffers::~NbvCloudBuffers() = default;
 
 void NbvCloudBuffers::Clear() {
-  if (positions_ != 0) glDeleteBuffers(1, &positions_);
-  for (auto& entry : colours_) glDeleteBuffers(1, &entry.second.buffer);
-  positions_ = 0;
+  positions_.reset();
+  held_ = false;
   colours_.clear();
   current_ = nullptr;
 }
@@ -96,7 +110,7 @@ bool NbvCloudBuffers::Prepare(NbmPointCloud& cloud, std::size_t firstBlock, std:
                               const NbvPointColouring& colouring) {
   const auto& blocks = cloud.Blocks();
   lastBlock = std::min(lastBlock, blocks.size());
-  if (positions_ == 0 || firstBlock != firstBlock_ || lastBlock != lastBlock_) {
+  if (!held_ || firstBlock != firstBlock_ || lastBlock != lastBlock_) {
     Clear();
     firstBlock_ = firstBlock, lastBlock_ = lastBlock;
     firsts_.clear(), counts_.clear();
@@ -109,56 +123,46 @@ bool NbvCloudBuffers::Prepare(NbmPointCloud& cloud, std::size_t firstBlock, std:
   }
   const std::string key = colouring.Key();
   auto found = colours_.find(key);
-  if (positions_ != 0 && found != colours_.end()) {
+  if (held_ && found != colours_.end()) {
     found->second.lastUse = ++uses_;
     current_ = &found->second;
     return true;
   }
   // A new colouring: drop the one used longest ago when the set is full.
+  current_ = nullptr;
   if (found == colours_.end() && colours_.size() >= kKeptColourings) {
     auto oldest = std::min_element(colours_.begin(), colours_.end(),
                                    [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
-    glDeleteBuffers(1, &oldest->second.buffer);
     colours_.erase(oldest);
   }
-  GLuint positions = positions_, colours = 0;
-  if (positions == 0) glGenBuffers(1, &positions);
-  glGenBuffers(1, &colours);
-  if (positions == 0 || colours == 0) return false;
-  const bool ok = Fill(cloud, positions_ == 0 ? positions : 0, colours, &colouring);
-  positions_ = positions;
-  Colours& entry = colours_[key];
-  entry.buffer = colours;
+  // Left uninitialised: every byte is written by the readers, in parallel.
+  const std::size_t points = std::max<std::size_t>(points_, 1);
+  NbvPointArray<float> positions;
+  if (!held_) positions = Allocate<float>(points * 3);
+  NbvPointArray<std::uint8_t> rgba = Allocate<std::uint8_t>(points * kColourBytes);
+  if ((!held_ && positions == nullptr) || rgba == nullptr) {
+    Clear();
+    return false;
+  }
+  Fill(cloud, positions.get(), rgba.get(), colouring);
+  if (!held_) positions_ = std::move(positions), held_ = true;
+  HeldColours& entry = colours_[key];
+  entry.rgba = std::move(rgba);
   entry.lastUse = ++uses_;
   current_ = &entry;
-  return ok;
+  return true;
 }
 
-void NbvCloudBuffers::Bind() const {
-  glBindBuffer(GL_ARRAY_BUFFER, positions_);
-  glVertexPointer(3, GL_FLOAT, 0, nullptr);
-  glBindBuffer(GL_ARRAY_BUFFER, current_ != nullptr ? current_->buffer : 0);
-  glColorPointer(4, GL_UNSIGNED_BYTE, 0, nullptr);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-}
-
-// Maps the buffers (positions only when given) and lets the workers read
-// the blocks into them.
-bool NbvCloudBuffers::Fill(NbmPointCloud& cloud, unsigned int positions, unsigned int colours,
-                           const NbvPointColouring* colouring) {
-  auto map = [](GLuint buffer, std::size_t bytes) -> std::uint8_t* {
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(std::max<std::size_t>(bytes, 1)), nullptr, GL_STATIC_DRAW);
-    if (bytes == 0) return nullptr;
-    return static_cast<std::uint8_t*>(
-        glMapBufferRange(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_WRITE_BIT));
-  };
-  std::uint8_t* positionBytes = positions != 0 ? map(positions, points_ * kPositionBytes) : nullptr;
-  std::uint8_t* colourBytes = map(colours, points_ * kColourBytes);
-  const bool mapped = points_ == 0 || (colourBytes != nullptr && (positions == 0 || positionBytes != nullptr));
-
+// The workers read the blocks into the arrays (positions only when given).
+void NbvCloudBuffers::Fill(NbmPointCloud& cloud, float* positions, std::uint8_t* colours,
+                           const NbvPointColouring& colouring) {
   const auto& blocks = cloud.Blocks();
   const std::uint32_t attributes = cloud.GetAttributes();
+  // Points take their own colour (as ColourPoint gives it) without layers or
+  // a colouring that overrides it.
+  const NbvPointColorOverrideMethod& method = *colouring.method;
+  const bool ownColours = (attributes & kPocValue) == 0 && !method.NeedsPosition() && !method.IsUseColorOne() &&
+                          method.IsUseColorByOriginal();
   std::atomic<std::size_t> next{firstBlock_};
   std::mutex damageLock;
   auto work = [&] {
@@ -175,33 +179,39 @@ bool NbvCloudBuffers::Fill(NbmPointCloud& cloud, unsigned int positions, unsigne
         continue;
       }
       const std::size_t n = block.size();
+      // Where each stratum starts: point i goes to its stratum's i / 16th
+      // place, so the block is read in order.
+      std::size_t start[kStrata];
       std::size_t at = static_cast<std::size_t>(firsts_[slot]);
-      for (const std::size_t stratum : kStratumOrder)
-        for (std::size_t i = stratum; i < n; i += kStrata, ++at) {
-          const float* p = &block.positions[i * 3];
-          if (positionBytes != nullptr) std::memcpy(positionBytes + at * kPositionBytes, p, kPositionBytes);
-          ColourPoint(*colouring, attributes, p, (attributes & kPocValue) ? &block.values[i] : nullptr,
+      for (const std::size_t stratum : kStratumOrder) {
+        start[stratum] = at;
+        at += n > stratum ? (n - stratum + kStrata - 1) / kStrata : 0;
+      }
+      const float* p = block.positions.data();
+      for (std::size_t i = 0; i < n; ++i, p += 3) {
+        const std::size_t to = start[i % kStrata] + i / kStrata;
+        if (positions != nullptr) std::memcpy(positions + to * 3, p, kPositionBytes);
+        std::uint8_t* out = colours + to * kColourBytes;
+        if (!ownColours) {
+          ColourPoint(colouring, attributes, p, (attributes & kPocValue) ? &block.values[i] : nullptr,
                       (attributes & kPocRgba) ? &block.rgba[i * 4] : nullptr,
-                      (attributes & kPocIntensity) ? &block.intensities[i] : nullptr, colourBytes + at * kColourBytes);
+                      (attributes & kPocIntensity) ? &block.intensities[i] : nullptr, out);
+        } else if (attributes & kPocRgba) {
+          std::memcpy(out, &block.rgba[i * 4], 3);
+          out[3] = 255;
+        } else if (attributes & kPocIntensity) {
+          out[0] = out[1] = out[2] = static_cast<std::uint8_t>(block.intensities[i] >> 8), out[3] = 255;
+        } else {
+          std::memset(out, 255, 4);
         }
+      }
     }
   };
-  if (mapped) {
-    std::vector<std::thread> workers;
-    const unsigned count = WorkerCount(lastBlock_ - firstBlock_);
-    for (unsigned t = 1; t < count; ++t) workers.emplace_back(work);
-    work();
-    for (std::thread& w : workers) w.join();
-  }
-  bool ok = mapped;
-  for (GLuint buffer : {positions, colours}) {
-    if (buffer == 0) continue;
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    if (points_ > 0) ok = glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE && ok;
-  }
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  if (!ok) std::fill(counts_.begin(), counts_.end(), 0u);
-  return ok;
+  std::vector<std::thread> workers;
+  const unsigned count = WorkerCount(lastBlock_ - firstBlock_);
+  for (unsigned t = 1; t < count; ++t) workers.emplace_back(work);
+  work();
+  for (std::thread& w : workers) w.join();
 }
 
 }  // namespace nbbase

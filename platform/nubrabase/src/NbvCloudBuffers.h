@@ -1,7 +1,7 @@
 #pragma once
-// A cloud's points in GL buffer objects: positions once per opened file,
-// colours once per colouring. Blocks are read in parallel, each straight into
-// the mapped buffers. The points of each block are stored in strata (every
+// A cloud's points in memory, as the rasteriser takes them: positions once
+// per opened file, colours once per colouring. Blocks are read in parallel,
+// each straight into its place. The points of each block are stored in strata (every
 // 16th point, the strata in bit-reversed order), so that the first k of them
 // are an even sample of the block: a density below one draws a prefix of
 // every block.
@@ -37,6 +37,13 @@ void ColourPoint(const NbvPointColouring& colouring, std::uint32_t attributes, c
                  const std::uint8_t* value, const std::uint8_t* rgba, const std::uint16_t* intensity,
                  std::uint8_t out[4]);
 
+// Memory for a cloud's points, released with std::free.
+struct NbvFreeMemory {
+  void operator()(void* memory) const;
+};
+template <class T>
+using NbvPointArray = std::unique_ptr<T[], NbvFreeMemory>;
+
 class NbvCloudBuffers {
  public:
   NbvCloudBuffers() = default;
@@ -46,11 +53,12 @@ class NbvCloudBuffers {
 
   // Makes the buffers of blocks [first, last) ready for the colouring, reading
   // the blocks when the positions or that colouring are not held yet. The
-  // colourings last used stay (at most kKeptColourings). False when GL gives
-  // no buffer.
+  // colourings last used stay (at most kKeptColourings). False when memory
+  // runs out.
   bool Prepare(NbmPointCloud& cloud, std::size_t firstBlock, std::size_t lastBlock, const NbvPointColouring& colouring);
-  // Binds the vertex and colour arrays to the buffers of the last Prepare.
-  void Bind() const;
+  // The points of the last Prepare: three floats and four RGBA bytes each.
+  const float* Positions() const { return positions_.get(); }
+  const std::uint8_t* Colours() const { return current_ != nullptr ? current_->rgba.get() : nullptr; }
   // Points of block b (an index of the last Prepare's range) and their offset
   // in the buffers; a damaged block holds 0 points.
   std::uint32_t Count(std::size_t b) const { return counts_[b]; }
@@ -62,18 +70,19 @@ class NbvCloudBuffers {
   static constexpr std::size_t kKeptColourings = 3;
 
  private:
-  struct Colours {
-    unsigned int buffer = 0;
+  struct HeldColours {
+    NbvPointArray<std::uint8_t> rgba;
     std::uint64_t lastUse = 0;
   };
-  bool Fill(NbmPointCloud& cloud, unsigned int positions, unsigned int colours, const NbvPointColouring* colouring);
+  void Fill(NbmPointCloud& cloud, float* positions, std::uint8_t* colours, const NbvPointColouring& colouring);
   void Clear();
 
   std::size_t firstBlock_ = 0, lastBlock_ = 0;
   std::uint64_t points_ = 0;
-  unsigned int positions_ = 0;
-  std::map<std::string, Colours> colours_;
-  const Colours* current_ = nullptr;
+  NbvPointArray<float> positions_;
+  bool held_ = false;  // positions_ read for the range
+  std::map<std::string, HeldColours> colours_;
+  const HeldColours* current_ = nullptr;
   std::uint64_t uses_ = 0;
   std::vector<std::int32_t> firsts_;
   std::vector<std::uint32_t> counts_;

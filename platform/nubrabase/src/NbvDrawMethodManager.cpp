@@ -7,12 +7,14 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "NbvCloudBuffers.h"
 #include "NbvEyeDome.h"
+#include "NbvPointRaster.h"
 #include "nubrabase/NbmModel.h"
 #include "nubrabase/Nbu.h"
 #include "nubrabase/NubraBaseEnv.h"
@@ -90,6 +92,7 @@ NbvDrawMethodManager::NbvDrawMethodManager() = default;
 
 NbvDrawMethodManager::~NbvDrawMethodManager() {
   buffers_.clear();
+  raster_.reset();
   for (NbvSymbol* s : symbols_) s->m_pManager = nullptr;
   if (getter_ != nullptr) getter_->m_pManager = nullptr;
   if (ownsGetter_) delete getter_;
@@ -335,9 +338,9 @@ namespace {
 
 // Points nearer the eye drawn larger: twice the size at the nearest corner of
 // the clouds' boxes, half at the farthest (the size over eye depth d is
-// 1 / (a + b d), which GL's distance attenuation gives as the root of its
+// 1 / (a + b d), GL's distance attenuation giving it as the root of its
 // square).
-void SetAdaptivePointSize(const NbbMatrix4& worldToEye, const NbmFiles& files, float size) {
+void SetAdaptivePointSize(const NbbMatrix4& worldToEye, const NbmFiles& files, NbvPointTransform& t) {
   double nearest = std::numeric_limits<double>::infinity(), farthest = -nearest;
   for (const NbmPointCloud* cloud : files.GetPointCloudArray()) {
     if (cloud == nullptr || !cloud->IsShow() || !cloud->IsOpen()) continue;
@@ -353,11 +356,12 @@ void SetAdaptivePointSize(const NbbMatrix4& worldToEye, const NbmFiles& files, f
   }
   if (!(farthest - nearest > 1e-9)) return;
   const double b = 1.5 / (farthest - nearest), a = 0.5 - b * nearest;
-  const GLfloat attenuation[3] = {static_cast<GLfloat>(a * a), static_cast<GLfloat>(2 * a * b),
-                                  static_cast<GLfloat>(b * b)};
-  glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, attenuation);
-  glPointParameterf(GL_POINT_SIZE_MIN, std::max(1.0f, size / 2));
-  glPointParameterf(GL_POINT_SIZE_MAX, size * 2);
+  t.attenuated = true;
+  t.attenuation[0] = static_cast<float>(a * a);
+  t.attenuation[1] = static_cast<float>(2 * a * b);
+  t.attenuation[2] = static_cast<float>(b * b);
+  t.sizeMin = std::max(1.0f, t.pointSize / 2);
+  t.sizeMax = t.pointSize * 2;
 }
 
 }  // namespace
@@ -368,48 +372,30 @@ bool NbvDrawMethodManager::DrawClouds(int viewId, View& view, NbmFiles& files) {
   const int width = std::abs(info.m_screenPort[1] - info.m_screenPort[0]);
   const int height = std::abs(info.m_screenPort[2] - info.m_screenPort[3]);
   glViewport(0, 0, width, height);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadMatrixd(info.m_projectionMatrix.Data());
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glPushAttrib(GL_ENABLE_BIT | GL_POINT_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_TRANSFORM_BIT);
-  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-  glPointSize(view.pointSize);
-  glEnable(GL_DEPTH_TEST);
-  // Points of hidden layers carry alpha 0. The test costs the software
-  // renderer its early depth test: it is on only while a layer is hidden.
-  if (files.GetPointCloudLayerVisibleArray() != nullptr) {
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, 0.0f);
-  }
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_COLOR_ARRAY);
+  if (raster_ == nullptr) raster_ = std::make_unique<NbvPointRaster>();
+  raster_->Begin(width, height);
 
   NbbMatrix4 scale;
   scale(0, 0) = scale(1, 1) = scale(2, 2) = drawScale_;
   const NbbMatrix4 worldToEye = info.m_cameraMatrix * scale;  // mm to eye
-  GLfloat attenuation[3], sizeMin = 0, sizeMax = 0;
-  glGetFloatv(GL_POINT_DISTANCE_ATTENUATION, attenuation);
-  glGetFloatv(GL_POINT_SIZE_MIN, &sizeMin);
-  glGetFloatv(GL_POINT_SIZE_MAX, &sizeMax);
-  if (view.adaptive) SetAdaptivePointSize(worldToEye, files, view.pointSize);
-  // The clip planes are given in mm: GL takes them through the modelview
-  // loaded when they are set. GL works in single precision: each plane is
-  // moved out by a millionth of its distance from the eye, so that points on
-  // it stay (as n . p + d >= 0 says) in spite of rounding.
-  glLoadMatrixd(worldToEye.Data());
+  NbvPointTransform common;
+  common.pointSize = view.pointSize;
+  if (view.adaptive) SetAdaptivePointSize(worldToEye, files, common);
+  // Points of hidden layers carry alpha 0.
+  common.alphaTest = files.GetPointCloudLayerVisibleArray() != nullptr;
+  // The clip planes are in mm. Points on a plane stay (n . p + d >= 0) in
+  // spite of single-precision rounding: each plane is moved out by a
+  // millionth of its distance from the eye.
   const NbbMatrix4 eyeToWorld = worldToEye.Inverse();
   const double origin[3] = {0, 0, 0};
   double eye[3];
   eyeToWorld.TransformPoint(origin, eye);
+  std::vector<std::array<double, 4>> planes;
   for (int i = 0; i < NbvClipPlanes::kPlaneCount; ++i) {
     double n[3], d;
     if (!view.clip.IsEnabledPlane(i) || !view.clip.GetPlane(i, n, d)) continue;
     const double slack = 1e-6 * (std::fabs(n[0] * eye[0] + n[1] * eye[1] + n[2] * eye[2] + d) + 1);
-    const GLdouble equation[4] = {n[0], n[1], n[2], d + slack};
-    glClipPlane(GL_CLIP_PLANE0 + i, equation);
-    glEnable(GL_CLIP_PLANE0 + i);
+    planes.push_back({n[0], n[1], n[2], d + slack});
   }
 
   const double fraction = GetDrawnFraction(viewId, files);
@@ -419,23 +405,28 @@ bool NbvDrawMethodManager::DrawClouds(int viewId, View& view, NbmFiles& files) {
   for (NbmPointCloud* cloud : files.GetPointCloudArray()) {
     if (cloud == nullptr || !cloud->IsShow() || !cloud->IsOpen()) continue;
     seen.insert(cloud->GetSerial());
-    if (!DrawCloud(viewId, view, files, *cloud, fraction, sincePoll, interrupted)) failed = true;
+    // The cloud's own coordinates to clip coordinates, and its planes.
+    NbvPointTransform t = common;
+    const NbbMatrix4 total = cloud->GetTotalMatrix();
+    const NbbMatrix4 modelview = worldToEye * total;
+    const NbbMatrix4 clip = info.m_projectionMatrix * modelview;
+    std::copy(clip.Data(), clip.Data() + 16, t.clip);
+    std::copy(modelview.Data(), modelview.Data() + 16, t.eye);
+    const double* m = total.Data();
+    for (const auto& q : planes) {
+      double* local = t.planes[t.planeCount++];
+      for (int c = 0; c < 4; ++c) local[c] = q[0] * m[4 * c] + q[1] * m[4 * c + 1] + q[2] * m[4 * c + 2];
+      local[3] += q[3];
+    }
+    if (!DrawCloud(viewId, view, files, *cloud, t, fraction, sincePoll, interrupted)) failed = true;
     if (interrupted) break;
   }
   // Buffers of clouds no longer shown are dropped.
   for (auto it = buffers_.begin(); it != buffers_.end();)
     it = seen.count(it->first) != 0 || interrupted ? std::next(it) : buffers_.erase(it);
+  raster_->End();
 
-  glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, attenuation);
-  glPointParameterf(GL_POINT_SIZE_MIN, sizeMin);
-  glPointParameterf(GL_POINT_SIZE_MAX, sizeMax);
-  glPopClientAttrib();
-  glPopAttrib();
   if (view.edl) ShadeByEyeDome(width, height, info, view.edlStrength, view.edlRadius);
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
   const double farthest = info.m_frustum[5];
   status.m_dLastDepth = status.m_dCurrentDepth;
   status.m_dCurrentDepth = farthest;
@@ -448,32 +439,28 @@ bool NbvDrawMethodManager::DrawClouds(int viewId, View& view, NbmFiles& files) {
 // Clouds up to s_iPointNumLimitForVBO points keep their buffers between
 // frames; a larger one goes through buffers of about that many points at a
 // time, made again every frame.
-bool NbvDrawMethodManager::DrawCloud(int viewId, View& view, NbmFiles& files, NbmPointCloud& cloud, double fraction,
-                                     std::uint64_t& sincePoll, bool& interrupted) {
+bool NbvDrawMethodManager::DrawCloud(int viewId, View& view, NbmFiles& files, NbmPointCloud& cloud,
+                                     const NbvPointTransform& transform, double fraction, std::uint64_t& sincePoll,
+                                     bool& interrupted) {
   NbvPointColouring colouring;
   colouring.method = &view.colour;
   colouring.layerVisible = files.GetPointCloudLayerVisibleArray();
   colouring.layerH = files.GetPointCloudLayerColorHRGBAArray();
   colouring.layerL = files.GetPointCloudLayerColorLRGBAArray();
   colouring.total = cloud.GetTotalMatrix();
-  NbbMatrix4 scale;
-  scale(0, 0) = scale(1, 1) = scale(2, 2) = drawScale_;
-  const NbbMatrix4 modelview = view.info.m_cameraMatrix * scale * colouring.total;
   const bool clipping = view.clip.IsAnyEnabled();
   const auto& blocks = cloud.Blocks();
   const bool kept = cloud.GetPointNum() <= s_iPointNumLimitForVBO;
   std::unique_ptr<NbvCloudBuffers>& buffers = buffers_[cloud.GetSerial()];
   if (buffers == nullptr) buffers = std::make_unique<NbvCloudBuffers>();
   bool ok = true;
-  std::vector<GLint> firsts;
-  std::vector<GLsizei> counts;
+  std::vector<NbvPointSpan> spans;
   std::uint64_t pending = 0;
   auto flush = [&] {
-    if (!counts.empty())
-      glMultiDrawArrays(GL_POINTS, firsts.data(), counts.data(), static_cast<GLsizei>(counts.size()));
+    if (!spans.empty()) raster_->Draw(transform, spans);
     view.status.m_iDrawnPoints += pending;
     sincePoll += pending;
-    firsts.clear(), counts.clear();
+    spans.clear();
     pending = 0;
     if (sincePoll >= pollInterval_) {
       sincePoll = 0;
@@ -487,9 +474,13 @@ bool NbvDrawMethodManager::DrawCloud(int viewId, View& view, NbmFiles& files, Nb
       for (to = from; to < blocks.size() && (to == from || points + blocks[to].count <= s_iPointNumLimitForVBO); ++to)
         points += blocks[to].count;
     }
-    if (!buffers->Prepare(cloud, from, to, colouring)) ok = false;
-    glLoadMatrixd(modelview.Data());
-    buffers->Bind();
+    if (!buffers->Prepare(cloud, from, to, colouring)) {
+      ok = false;
+      from = to;
+      continue;
+    }
+    const float* positions = buffers->Positions();
+    const std::uint8_t* colours = buffers->Colours();
     for (std::size_t b = from; b < to && !interrupted; ++b) {
       const std::uint32_t count = buffers->Count(b - from);
       if (count == 0) continue;
@@ -497,11 +488,11 @@ bool NbvDrawMethodManager::DrawCloud(int viewId, View& view, NbmFiles& files, Nb
         int results[6];
         if (!view.clip.MayInterference(results, colouring.total, blocks[b].box)) continue;
       }
-      const auto drawn = static_cast<GLsizei>(std::ceil(count * fraction));
+      const auto drawn = static_cast<std::uint32_t>(std::ceil(count * fraction));
       if (drawn == 0) continue;
-      firsts.push_back(buffers->First(b - from));
-      counts.push_back(drawn);
-      pending += static_cast<std::uint64_t>(drawn);
+      const auto first = static_cast<std::size_t>(buffers->First(b - from));
+      spans.push_back({positions + first * 3, colours + first * 4, drawn});
+      pending += drawn;
       if (pending >= pollInterval_) flush();
     }
     if (!interrupted) flush();

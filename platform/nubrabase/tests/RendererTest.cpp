@@ -32,12 +32,13 @@ struct FakeGetter : NbvDrawMethodManagerViewInfo::ViewInfoGetter {
   int interruptAtPoll = -1;  // answer true at this poll (0 based)
   int polls = 0;
   std::vector<int> idsToDraw;
+  bool perspective = false;  // a frustum framing the same 80 mm square at 100 mm
   bool CanDrawView(int) override { return calls.push_back("CanDrawView"), canDraw; }
   bool ShouldInterruptDraw(int) override {
     calls.push_back("ShouldInterruptDraw");
     return polls++ == interruptAtPoll;
   }
-  bool IsPerspectiveView(int) override { return calls.push_back("IsPerspectiveView"), false; }
+  bool IsPerspectiveView(int) override { return calls.push_back("IsPerspectiveView"), perspective; }
   NbvDrawMethodManagerViewInfo::RenderTarget GetRenderTarget(int id) override {
     calls.push_back("GetRenderTarget");
     return ViewInfoGetter::GetRenderTarget(id);
@@ -54,16 +55,25 @@ struct FakeGetter : NbvDrawMethodManagerViewInfo::ViewInfoGetter {
   }
   bool GetProjectionMatrix(int, NbbMatrix4& m) override {
     calls.push_back("GetProjectionMatrix");
-    const double l = -40, r = 40, b = -40, t = 40, n = 1, f = 200;
-    double e[16] = {};
-    e[0] = 2 / (r - l), e[5] = 2 / (t - b), e[10] = -2 / (f - n);
-    e[12] = -(r + l) / (r - l), e[13] = -(t + b) / (t - b), e[14] = -(f + n) / (f - n), e[15] = 1;
+    double l, r, b, t, n, f, e[16] = {};
+    Frustum(l, r, b, t, n, f);
+    if (perspective) {
+      e[0] = 2 * n / (r - l), e[5] = 2 * n / (t - b), e[8] = (r + l) / (r - l), e[9] = (t + b) / (t - b);
+      e[10] = -(f + n) / (f - n), e[11] = -1, e[14] = -2 * f * n / (f - n);
+    } else {
+      e[0] = 2 / (r - l), e[5] = 2 / (t - b), e[10] = -2 / (f - n);
+      e[12] = -(r + l) / (r - l), e[13] = -(t + b) / (t - b), e[14] = -(f + n) / (f - n), e[15] = 1;
+    }
     m.SetElements(e);
     return true;
   }
+  void Frustum(double& l, double& r, double& b, double& t, double& n, double& f) const {
+    const double half = perspective ? 0.4 : 40;
+    l = -half, r = half, b = -half, t = half, n = 1, f = 200;
+  }
   bool GetFrustum(int, double& l, double& r, double& b, double& t, double& n, double& f) override {
     calls.push_back("GetFrustum");
-    l = -40, r = 40, b = -40, t = 40, n = 1, f = 200;
+    Frustum(l, r, b, t, n, f);
     return true;
   }
   bool GetViewScreenPort(int, int* l, int* r, int* b, int* t) override {
@@ -508,4 +518,95 @@ TEST_F(Renderer, LayerColoursRunFromLToHByIntensity) {
         EXPECT_EQ(At(image, i, j), FromBytes(own)) << i << "," << j;
       }
     }
+}
+
+TEST_F(Renderer, PointsCoverThePixelsGlGivesThem) {
+  // Points scattered at any sub-pixel place and depth, drawn by the renderer
+  // and by GL itself from the same matrices.
+  struct Point {
+    float p[3];
+    std::uint8_t rgba[4];
+  };
+  std::vector<Point> points;
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  for (int i = 0; i < 3000; ++i) {
+    Point point;
+    for (int k = 0; k < 3; ++k) point.p[k] = (next() % 100000) / 100000.0f * 80 - 5;
+    point.p[2] -= 35;
+    for (int k = 0; k < 3; ++k) point.rgba[k] = static_cast<std::uint8_t>(next());
+    point.rgba[3] = 255;
+    points.push_back(point);
+  }
+  const std::string path = folder.Path("scatter.poc");
+  {
+    PocWriter writer;
+    ASSERT_TRUE(writer.Open(path, 0, 1, kPocRgba, 512, nullptr));
+    for (const Point& point : points) ASSERT_TRUE(writer.Add(point.p, nullptr, point.rgba, 0, 0));
+    ASSERT_TRUE(writer.Finish(nullptr));
+  }
+  NbmFiles scatter;
+  auto* cloud = new NbmPointCloud();
+  ASSERT_TRUE(cloud->Open(std::wstring(path.begin(), path.end()).c_str()));
+  scatter.CreatePointCloud(cloud);
+
+  struct Case {
+    float size;
+    bool perspective;
+    bool clipped;
+  } cases[] = {{1, false, false}, {2, false, false}, {3, false, true}, {4.5f, false, false},
+               {1, true, false},  {2, true, true},   {3, true, false}, {6, true, false}};
+  for (const Case& c : cases) {
+    const std::string name =
+        std::to_string(c.size) + (c.perspective ? " perspective" : " parallel") + (c.clipped ? " clipped" : "");
+    getter->perspective = c.perspective;
+    manager.SetPointSize(view, c.size);
+    NbvClipPlanes planes;
+    const double normal[3] = {0.6, 0.8, 0};
+    planes.SetPlane(0, normal, -40);
+    planes.SetEnabledPlaneAll(false);
+    planes.SetEnabledPlane(0, c.clipped);
+    manager.SetClipPlanes(view, planes);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ASSERT_TRUE(manager.Draw(view, scatter, 3));
+    const gl_test_support::Image drawn = gl->ReadPixels();
+
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const NbvDrawMethodManagerViewInfo info = manager.GetViewInfo(view);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(info.m_projectionMatrix.Data());
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixd(info.m_cameraMatrix.Data());
+    const GLdouble equation[4] = {normal[0], normal[1], normal[2], -40 + 1e-4};
+    glClipPlane(GL_CLIP_PLANE0, equation);
+    if (c.clipped) glEnable(GL_CLIP_PLANE0);
+    glEnable(GL_DEPTH_TEST);
+    glPointSize(c.size);
+    // In the order the renderer stores them: each block's points by stratum.
+    glBegin(GL_POINTS);
+    for (std::size_t block = 0; block < points.size(); block += 512) {
+      const std::size_t n = std::min<std::size_t>(512, points.size() - block);
+      for (const std::size_t stratum : {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15})
+        for (std::size_t i = stratum; i < n; i += 16) {
+          glColor4ubv(points[block + i].rgba);
+          glVertex3fv(points[block + i].p);
+        }
+    }
+    glEnd();
+    glDisable(GL_CLIP_PLANE0);
+    glDisable(GL_DEPTH_TEST);
+    glLoadIdentity();
+    const gl_test_support::Image expected = gl->ReadPixels();
+
+    int lit = 0, differing = 0;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        lit += expected.At(x, y) != kBlack;
+        differing += drawn.At(x, y) != expected.At(x, y);
+      }
+    EXPECT_GT(lit, kSize * kSize / 20) << name;
+    // Rounding at a pixel's edge may move a point by a pixel; nothing more.
+    EXPECT_LE(differing, lit / 500) << name << ": " << differing << " of " << lit << " lit pixels differ";
+  }
 }

@@ -16,6 +16,8 @@ namespace nbbase {
 class NbmFiles;
 class NbmPointCloud;
 class NbvCloudBuffers;
+class NbvPointRaster;
+struct NbvPointTransform;
 class NbvDrawMethodManager;
 
 // What the renderer knows of a view after asking its getter.
@@ -209,9 +211,10 @@ class NbvDrawMethodManager {
 
   // Draws the shown clouds of files into the current GL context. target: bit 1
   // point clouds, bit 2 reference models (drawn by the host). False for an
-  // unknown view, no getter, a getter that fails a question, or no GL buffer;
-  // true also when the view may not draw now or the draw was stopped. Damaged
-  // blocks are not drawn; the first draw that meets them logs their cloud.
+  // unknown view, no getter, a getter that fails a question, or no memory for
+  // a cloud's points; true also when the view may not draw now or the draw was
+  // stopped. Damaged blocks are not drawn; the first draw that meets them logs
+  // their cloud.
   bool Draw(int viewId, NbmFiles& files, int target);
   bool DrawSymbols(int viewId);
   void AddSymbol(NbvSymbol* symbol);
@@ -289,8 +292,8 @@ class NbvDrawMethodManager {
   // Share of each block's points a view draws now: its density (at most 1),
   // a quarter of it when the draw way is speed (0, or auto choosing speed).
   double GetDrawnFraction(int viewId, const NbmFiles& files) const;
-  // Drops the GL buffers that hold clouds' points (with the renderer's GL
-  // context current); the next draw reads the clouds again.
+  // Drops the clouds' points held between draws; the next draw reads the
+  // clouds again.
   void ReleaseGLResources();
 
  private:
@@ -298,8 +301,8 @@ class NbvDrawMethodManager {
   View* Find(int viewId);
   const View* Find(int viewId) const;
   bool DrawClouds(int viewId, View& view, NbmFiles& files);
-  bool DrawCloud(int viewId, View& view, NbmFiles& files, NbmPointCloud& cloud, double fraction,
-                 std::uint64_t& sincePoll, bool& interrupted);
+  bool DrawCloud(int viewId, View& view, NbmFiles& files, NbmPointCloud& cloud, const NbvPointTransform& transform,
+                 double fraction, std::uint64_t& sincePoll, bool& interrupted);
   void DrawColourBar(const View& view);
 
   double drawScale_ = 1.0;
@@ -316,8 +319,9 @@ class NbvDrawMethodManager {
   bool showPointCloud_ = true, simpleDraw_ = false, showRefModel_ = true;
   std::uint64_t pollInterval_ = 65536;
   std::uint64_t drawCount_ = 0;
-  // GL buffers of the clouds drawn, by the cloud's serial.
+  // Points of the clouds drawn, by the cloud's serial.
   std::map<std::uint64_t, std::unique_ptr<NbvCloudBuffers>> buffers_;
+  std::unique_ptr<NbvPointRaster> raster_;
   std::set<std::uint64_t> reportedDamage_;  // clouds whose damaged blocks were logged
   static bool s_bGLBufferDraw;
 };

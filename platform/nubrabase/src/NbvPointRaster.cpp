@@ -1,0 +1,272 @@
+// Points on the CPU in two passes a batch: units of points are projected in
+// parallel into fragments binned by stripe of rows, then the stripes are
+// filled in parallel, each taking the units' fragments in order.
+#define GL_GLEXT_PROTOTYPES 1
+#include "NbvPointRaster.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace nbbase {
+namespace {
+
+constexpr std::size_t kUnitPoints = 4096;
+constexpr int kStripeRows = 8;
+constexpr double kDepthScale = 16777215.0;  // 24-bit depth
+
+bool Passes(int func, std::uint32_t incoming, std::uint32_t stored) {
+  switch (func) {
+    case GL_NEVER: return false;
+    case GL_LESS: return incoming < stored;
+    case GL_EQUAL: return incoming == stored;
+    case GL_GREATER: return incoming > stored;
+    case GL_NOTEQUAL: return incoming != stored;
+    case GL_GEQUAL: return incoming >= stored;
+    case GL_ALWAYS: return true;
+    default: return incoming <= stored;
+  }
+}
+
+// GL rounds an unsmoothed point's size to whole pixels, halves down.
+int PointWidth(float size) {
+  if (!(size > 1.5f)) return 1;
+  return static_cast<int>(std::min(255.0f, std::ceil(size - 0.5f)));
+}
+
+// The first pixel a point of the width covers along an axis, from its window
+// coordinate (at least 0), snapped to 1/256 pixel as the rasteriser does.
+inline int FirstPixel(float at, int width) {
+  const int fixed = static_cast<int>(at * 256.0f + 0.5f);
+  return ((width & 1) != 0 ? fixed >> 8 : (fixed + 128) >> 8) - width / 2;
+}
+
+}  // namespace
+
+NbvPointRaster::NbvPointRaster() = default;
+
+NbvPointRaster::~NbvPointRaster() {
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& w : workers_) w.join();
+}
+
+void NbvPointRaster::Begin(int width, int height) {
+  width_ = std::max(0, width), height_ = std::max(0, height);
+  drawn_ = false, read_ = false;
+}
+
+// The viewport is read when the first points come: a frame without points
+// costs nothing.
+void NbvPointRaster::Read() {
+  read_ = true;
+  const std::size_t pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+  depth_.resize(pixels);
+  colour_.resize(pixels);
+  GLint func = GL_LESS;
+  glGetIntegerv(GL_DEPTH_FUNC, &func);
+  depthFunc_ = func;
+  GLboolean depthMask = GL_TRUE, colourMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+  glGetBooleanv(GL_COLOR_WRITEMASK, colourMask);
+  depthWrite_ = depthMask == GL_TRUE;
+  colourMask_ = 0;
+  for (int k = 0; k < 4; ++k)
+    if (colourMask[k] == GL_TRUE) colourMask_ |= 0xffu << (8 * k);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, colour_.data());
+  // The stored depth in the top 24 bits.
+  glReadPixels(0, 0, width_, height_, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, depth_.data());
+  glPopClientAttrib();
+  for (std::uint32_t& d : depth_) d >>= 8;
+  stripes_ = static_cast<std::size_t>((height_ + kStripeRows - 1) / kStripeRows);
+}
+
+void NbvPointRaster::End() {
+  if (!drawn_ || width_ == 0 || height_ == 0) return;
+  std::vector<float> depth(depth_.size());
+  for (std::size_t i = 0; i < depth.size(); ++i) depth[i] = static_cast<float>(depth_[i] / kDepthScale);
+  glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT | GL_PIXEL_MODE_BIT | GL_CURRENT_BIT);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  for (GLenum cap : {GL_ALPHA_TEST, GL_BLEND, GL_STENCIL_TEST, GL_SCISSOR_TEST, GL_FOG, GL_TEXTURE_1D, GL_TEXTURE_2D,
+                     GL_TEXTURE_3D, GL_LIGHTING, GL_DITHER, GL_COLOR_LOGIC_OP})
+    glDisable(cap);
+  glWindowPos2i(0, 0);
+  // Depth is written only with the test on.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_ALWAYS);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glDrawPixels(width_, height_, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDrawPixels(width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, colour_.data());
+  glPopClientAttrib();
+  glPopAttrib();
+  drawn_ = false;
+}
+
+void NbvPointRaster::Draw(const NbvPointTransform& t, const std::vector<NbvPointSpan>& spans) {
+  if (width_ == 0 || height_ == 0) return;
+  std::uint64_t points = 0;
+  for (const NbvPointSpan& s : spans) points += s.count;
+  if (points == 0) return;
+  if (!read_) Read();
+  units_ = static_cast<std::size_t>((points + kUnitPoints - 1) / kUnitPoints);
+  if (bins_.size() < units_ * stripes_) bins_.resize(units_ * stripes_);
+  std::atomic<std::size_t> nextUnit{0}, nextStripe{0};
+  Run([&] {
+    for (std::size_t u = nextUnit++; u < units_; u = nextUnit++) {
+      Project(t, spans, u);
+    }
+  });
+  Run([&] {
+    for (std::size_t s = nextStripe++; s < stripes_; s = nextStripe++) Fill(s);
+  });
+  drawn_ = true;
+}
+
+void NbvPointRaster::Project(const NbvPointTransform& t, const std::vector<NbvPointSpan>& spans, std::size_t unit) {
+  for (std::size_t s = 0; s < stripes_; ++s) bins_[unit * stripes_ + s].clear();
+  float m[16], e[4];
+  for (int k = 0; k < 16; ++k) m[k] = static_cast<float>(t.clip[k]);
+  for (int k = 0; k < 4; ++k) e[k] = static_cast<float>(t.eye[2 + 4 * k]);
+  const float halfWidth = width_ * 0.5f, halfHeight = height_ * 0.5f;
+  const int fixedWidth = PointWidth(t.pointSize);
+  // The unit's points over the spans.
+  std::uint64_t begin = static_cast<std::uint64_t>(unit) * kUnitPoints, end = begin + kUnitPoints, at = 0;
+  for (const NbvPointSpan& span : spans) {
+    const std::uint64_t spanEnd = at + span.count;
+    if (spanEnd <= begin) {
+      at = spanEnd;
+      continue;
+    }
+    if (at >= end) break;
+    const std::uint64_t from = std::max(begin, at) - at, to = std::min(end, spanEnd) - at;
+    at = spanEnd;
+    for (std::uint64_t i = from; i < to; ++i) {
+      std::uint32_t colour;
+      std::memcpy(&colour, span.colours + i * 4, 4);
+      if (t.alphaTest && (colour >> 24) == 0) continue;
+      const float* p = span.positions + i * 3;
+      const float x = p[0], y = p[1], z = p[2];
+      const float cw = m[3] * x + m[7] * y + m[11] * z + m[15];
+      const float cx = m[0] * x + m[4] * y + m[8] * z + m[12];
+      const float cy = m[1] * x + m[5] * y + m[9] * z + m[13];
+      const float cz = m[2] * x + m[6] * y + m[10] * z + m[14];
+      // Points are culled by their centre against the view volume.
+      if (!(cw > 0) || !(cx >= -cw && cx <= cw && cy >= -cw && cy <= cw && cz >= -cw && cz <= cw)) continue;
+      bool kept = true;
+      for (int k = 0; k < t.planeCount && kept; ++k) {
+        const double* q = t.planes[k];
+        kept = q[0] * x + q[1] * y + q[2] * z + q[3] >= 0;
+      }
+      if (!kept) continue;
+      const float inverse = 1.0f / cw;
+      const float xw = (cx * inverse + 1) * halfWidth, yw = (cy * inverse + 1) * halfHeight;
+      const float zw = cz * inverse * 0.5f + 0.5f;
+      int size = fixedWidth;
+      if (t.attenuated) {
+        const float d = std::fabs(e[0] * x + e[1] * y + e[2] * z + e[3]);
+        const float f = t.attenuation[0] + t.attenuation[1] * d + t.attenuation[2] * d * d;
+        const float derived = f > 0 ? t.pointSize / std::sqrt(f) : t.sizeMax;
+        size = PointWidth(std::clamp(derived, t.sizeMin, t.sizeMax));
+      }
+      const int left = FirstPixel(xw, size), bottom = FirstPixel(yw, size);
+      const int x0 = std::max(0, left), x1 = std::min(width_ - 1, left + size - 1);
+      const int y0 = std::max(0, bottom), y1 = std::min(height_ - 1, bottom + size - 1);
+      if (x0 > x1 || y0 > y1) continue;
+      const auto depth =
+          static_cast<std::uint32_t>(static_cast<double>(std::clamp(zw, 0.0f, 1.0f)) * kDepthScale + 0.5);
+      const Fragment f{static_cast<std::uint16_t>(x0),
+                       static_cast<std::uint16_t>(x1),
+                       static_cast<std::uint16_t>(y0),
+                       static_cast<std::uint16_t>(y1),
+                       depth,
+                       colour};
+      for (int s = y0 / kStripeRows; s <= y1 / kStripeRows; ++s)
+        bins_[unit * stripes_ + static_cast<std::size_t>(s)].push_back(f);
+    }
+  }
+}
+
+void NbvPointRaster::Fill(std::size_t stripe) {
+  const int top = static_cast<int>(stripe) * kStripeRows, bottom = std::min(height_, top + kStripeRows) - 1;
+  const bool lessOrEqual = depthFunc_ == GL_LEQUAL, plain = colourMask_ == 0xffffffffu && depthWrite_;
+  for (std::size_t u = 0; u < units_; ++u)
+    for (const Fragment& f : bins_[u * stripes_ + stripe]) {
+      const int y0 = std::max<int>(f.y0, top), y1 = std::min<int>(f.y1, bottom);
+      for (int y = y0; y <= y1; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+        for (int x = f.x0; x <= f.x1; ++x) {
+          const std::size_t i = row + static_cast<std::size_t>(x);
+          if (lessOrEqual ? f.depth > depth_[i] : !Passes(depthFunc_, f.depth, depth_[i])) continue;
+          if (plain) {
+            depth_[i] = f.depth, colour_[i] = f.colour;
+            continue;
+          }
+          if (depthWrite_) depth_[i] = f.depth;
+          colour_[i] = (f.colour & colourMask_) | (colour_[i] & ~colourMask_);
+        }
+      }
+    }
+}
+
+void NbvPointRaster::Run(const std::function<void()>& task) {
+  if (workers_.empty()) {
+    const unsigned count = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+    for (unsigned i = 1; i < count; ++i) workers_.emplace_back([this, i] { Work(static_cast<int>(i - 1)); });
+    helpers_ = static_cast<int>(workers_.size());
+  }
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    task_ = &task;
+    ++generation_;
+    open_ = true;
+  }
+  if (helpers_ > 0) wake_.notify_all();
+  const auto start = std::chrono::steady_clock::now();
+  task();
+  const auto own = std::chrono::steady_clock::now();
+  std::unique_lock<std::mutex> hold(lock_);
+  open_ = false;  // a worker waking later skips this task
+  done_.wait(hold, [this] { return busy_ == 0; });
+  task_ = nullptr;
+  // On a machine busier than its cores, a helper taken off its core holding
+  // a share of the work keeps everyone waiting: fewer helpers while waiting
+  // costs more than working, more again while it costs little.
+  const auto waited = std::chrono::steady_clock::now() - own, worked = own - start;
+  if (waited > worked / 2 + std::chrono::microseconds(200))
+    helpers_ = std::max(0, helpers_ - 1);
+  else if (waited < worked / 8)
+    helpers_ = std::min(static_cast<int>(workers_.size()), helpers_ + 1);
+}
+
+void NbvPointRaster::Work(int index) {
+  std::uint64_t seen = 0;
+  std::unique_lock<std::mutex> hold(lock_);
+  for (;;) {
+    wake_.wait(hold, [&] { return stop_ || (open_ && generation_ != seen && index < helpers_); });
+    if (stop_) return;
+    seen = generation_;
+    ++busy_;
+    const std::function<void()>* task = task_;
+    hold.unlock();
+    (*task)();
+    hold.lock();
+    if (--busy_ == 0) done_.notify_all();
+  }
+}
+
+}  // namespace nbbase

@@ -1,0 +1,91 @@
+#pragma once
+// Points rasterised on the CPU by several threads into a copy of the GL
+// viewport's colour and depth, written back at the end of the frame. A point
+// covers the square GL gives an unsmoothed point of its size, and is
+// depth-tested (GL's depth function and write masks) against what was there
+// and what was sent before it: the picture is the one GL draws, in the order
+// the points are sent, whatever the number of threads.
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace nbbase {
+
+// How the points of one cloud reach the screen.
+struct NbvPointTransform {
+  double clip[16] = {};  // local to clip coordinates, column-major as GL
+  double eye[16] = {};   // local to eye coordinates (the depth for adaptive sizes)
+  float pointSize = 1;
+  // GL's distance attenuation: the size over eye depth d is
+  // pointSize / sqrt(a + b d + c d^2), within [sizeMin, sizeMax].
+  bool attenuated = false;
+  float attenuation[3] = {1, 0, 0};
+  float sizeMin = 1, sizeMax = 255;
+  // Clip planes in local coordinates: a point is kept where each is >= 0.
+  int planeCount = 0;
+  double planes[6][4] = {};
+  bool alphaTest = false;  // points of alpha 0 are dropped
+};
+
+// Points to draw: positions (three floats) and RGBA bytes.
+struct NbvPointSpan {
+  const float* positions = nullptr;
+  const std::uint8_t* colours = nullptr;
+  std::uint32_t count = 0;
+};
+
+class NbvPointRaster {
+ public:
+  NbvPointRaster();
+  ~NbvPointRaster();
+  NbvPointRaster(const NbvPointRaster&) = delete;
+  NbvPointRaster& operator=(const NbvPointRaster&) = delete;
+
+  // Starts a frame on (0, 0, width, height) of the current GL framebuffer:
+  // its colour and depth, with the depth function and write masks in force,
+  // are read before the first points are drawn.
+  void Begin(int width, int height);
+  // Draws the spans in order.
+  void Draw(const NbvPointTransform& transform, const std::vector<NbvPointSpan>& spans);
+  // Writes colour and depth back when a point was drawn.
+  void End();
+
+ private:
+  struct Fragment {
+    std::uint16_t x0, x1, y0, y1;
+    std::uint32_t depth;
+    std::uint32_t colour;
+  };
+  void Project(const NbvPointTransform& t, const std::vector<NbvPointSpan>& spans, std::size_t unit);
+  void Read();
+  void Fill(std::size_t stripe);
+  void Run(const std::function<void()>& task);
+  void Work(int index);
+
+  int width_ = 0, height_ = 0;
+  std::vector<std::uint32_t> depth_;   // 24-bit depths
+  std::vector<std::uint32_t> colour_;  // RGBA bytes
+  bool drawn_ = false, read_ = false;
+  int depthFunc_ = 0;
+  bool depthWrite_ = true;
+  std::uint32_t colourMask_ = 0xffffffffu;
+  // Fragments of each unit of points, by stripe of rows: [unit * stripes + stripe].
+  std::vector<std::vector<Fragment>> bins_;
+  std::size_t units_ = 0, stripes_ = 0;
+
+  // Workers take units of a task until none is left; the caller works too.
+  std::vector<std::thread> workers_;
+  std::mutex lock_;
+  std::condition_variable wake_, done_;
+  const std::function<void()>* task_ = nullptr;
+  std::uint64_t generation_ = 0;
+  bool open_ = false, stop_ = false;
+  int busy_ = 0;
+  int helpers_ = 0;  // workers asked to help, the first ones
+};
+
+}  // namespace nbbase
