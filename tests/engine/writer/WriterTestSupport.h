@@ -23,4 +23,12 @@ struct OcctShape {
 };
 OcctShape ReadWithOpenCascade(const std::string& path);
 
+// Area and enclosed volume of Open CASCADE's own mesh of a file (chordal
+// deflection in mm): a measure independent of its integration over faces.
+struct MeshedMeasures {
+  double area = 0.0;    // mm2
+  double volume = 0.0;  // mm3, by the divergence theorem over the oriented triangles
+};
+MeshedMeasures MeasureMeshed(const std::string& path, double deflection_mm);
+
 }  // namespace writer_test
