@@ -14,7 +14,9 @@
 #include <IFSelect_ReturnStatus.hxx>
 #include <Poly_Triangulation.hxx>
 #include <STEPControl_Reader.hxx>
+#include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
@@ -82,6 +84,21 @@ MeshedMeasures MeasureMeshed(const std::string& path, double deflection_mm) {
     }
   }
   return result;
+}
+
+std::vector<FaceMeasures> MeasureFaces(const std::string& path) {
+  std::vector<FaceMeasures> measures;
+  STEPControl_Reader reader;
+  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone || reader.TransferRoots() == 0) return measures;
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(reader.OneShape(), TopAbs_FACE, faces);
+  for (int i = 1; i <= faces.Extent(); ++i) {
+    GProp_GProps volume, area;
+    BRepGProp::VolumeProperties(faces(i), volume, kRelativeAccuracy);
+    BRepGProp::SurfaceProperties(faces(i), area, kRelativeAccuracy);
+    measures.push_back({area.Mass(), volume.Mass()});
+  }
+  return measures;
 }
 
 }  // namespace writer_test
