@@ -86,7 +86,10 @@ const char* const kCorpusFiles[] = {
 // (Open CASCADE's counts are solids, shells, faces, edges, vertices; written
 // against source). Each is skipped with its reason.
 const std::map<std::string, const char*> kPending = {
-    {"corpus/cax-if/trj4_s1-ai-214.stp", "volume 1103559 against 505652, box x -198.5 against -90.1: an instance more"},
+    {"corpus/cax-if/trj4_s1-ai-214.stp",
+     "volume 1103559 against 505652, box x -198.5 against -90.1: the written assembly has a 12th, unnamed "
+     "occurrence of tail_turbine and is itself named tail_turbine (the source has 11 and 'CAx ship assm'); "
+     "Open CASCADE reads 8 of the source's 11 instances"},
     {"corpus/stepcode/s1-c5-214/MAINBODY_FRONT.stp",
      "box y -73.0000 against -73.0010: Open CASCADE bounds the source's b-spline face over its parameter "
      "rectangle, past the cylinder of radius 73 it meets; not yet shown in the test"},
