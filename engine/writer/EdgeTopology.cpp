@@ -41,6 +41,18 @@ NbcHandle UvCurveOf(dv_Handle use) {
   return curve;
 }
 
+// True when another use of the loop runs along the same edge: a seam.
+bool IsSeamInLoop(dv_Handle use, dv_Handle edge) {
+  std::set<dv_Handle> visited{use};
+  dv_Handle next = nullptr;
+  for (dv_Handle at = use; dv_GetUvcNextInLoop(at, &next) == 0 && next != nullptr && visited.insert(next).second;
+       at = next) {
+    dv_Handle other = nullptr;
+    if (dv_GetUvcEdge(next, &other) == 0 && other == edge) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 stp_edge_loop* VOD2STEP::ConvertLoop(dv_Handle loop, stp_surface* surface) {
@@ -127,11 +139,17 @@ stp_edge_curve* VOD2STEP::ConvertEdge(dv_Handle edge, dv_Handle use, stp_surface
   }
 
   // A STEP edge needs its curve: an edge without one is left out.
+  // A seam of a surface that is not elementary (a surface of revolution, a
+  // b-spline) keeps its free-form curve, as the surface's own profile has it:
+  // Open CASCADE projects an analytic seam onto such a surface numerically,
+  // can put both sides of the seam on one side of the period and so doubles
+  // the face.
+  unsigned mask = static_cast<unsigned>(Options->AnalyticCurveMask);
+  if (surface != nullptr && !surface->isa(stp_elementary_surface::type()) && IsSeamInLoop(use, edge)) mask = 0;
   NbcHandle nurbs = nullptr;
   stp_curve* curve3d = nullptr;
   if (dv_GetEdgeGeometryPtr(edge, &nurbs) == 0 && nurbs != nullptr)
-    curve3d = STEPCurve::CreateCurve(nurbs, static_cast<unsigned>(Options->AnalyticCurveMask),
-                                     Options->ForceUnspecifiedCurveForm, "");
+    curve3d = STEPCurve::CreateCurve(nurbs, mask, Options->ForceUnspecifiedCurveForm, "");
   if (curve3d == nullptr) return nullptr;
   dv_Handle curve_element = nullptr;
   dv_GetEdgeCurve(edge, &curve_element);

@@ -83,16 +83,54 @@ static bool recognise_circle(NbcCurve& c, const std::vector<Vec3>& pts, double p
   return true;
 }
 
+// Largest angle between a curve's end tangent and that of the arc taking its
+// place. Two edges meeting tangentially at a cusp part by their curvature
+// alone, so an arc fitted within the point tolerance that turns an end by
+// more makes them cross. Arcs written exactly, even rounded to six decimals,
+// turn far less; cubic approximations of arcs turn more and stay free form.
+constexpr double kArcEndTangent_rad = 1e-5;
+
+// True when the recognised circle or ellipse leaves and reaches the ends
+// along the curve's own tangents (other kinds are not checked).
+static bool keeps_end_tangents(const NbcCurve& c) {
+  const AcGeom& g = c.analytic;
+  double rx = 0, ry = 0, q[2] = {0, 0};
+  if (g.kind == kAcCircle) {
+    rx = ry = g.p[0];
+    q[0] = g.p[1];
+    q[1] = g.p[2];
+  } else if (g.kind == kAcEllipse) {
+    rx = g.p[0];
+    ry = g.p[1];
+    q[0] = g.p[2];
+    q[1] = g.p[3];
+  } else {
+    return true;
+  }
+  const Vec3 X = load(g.x), Y = load(g.y);
+  for (int end = 0; end < 2; ++end) {
+    Vec3 d[3];
+    curve_derivs(c, end ? c.end() : c.start(), end == 1, 1, d);
+    Vec3 curve_dir, arc_dir;
+    if (!unit(d[1], curve_dir) || !unit((-rx * std::sin(q[end])) * X + (ry * std::cos(q[end])) * Y, arc_dir))
+      return false;
+    if (dot(curve_dir, arc_dir) <= 0 || norm(cross(curve_dir, arc_dir)) > kArcEndTangent_rad) return false;
+  }
+  return true;
+}
+
 int gm_AttachAnalyticCurve(const double* tol, NbcHandle h) {
   if (!h) return 1;
   if (h->has_analytic) return 0;
   const double ptol = tolerances(tol)[0];
   const std::vector<Vec3> pts = curve_samples(*h);
-  if (recognise_line(*h, pts, ptol) || recognise_circle(*h, pts, ptol) || recognise_conic(*h, pts, ptol)) {
+  if (recognise_line(*h, pts, ptol) || (recognise_circle(*h, pts, ptol) && keeps_end_tangents(*h)) ||
+      (recognise_conic(*h, pts, ptol) && keeps_end_tangents(*h))) {
     h->has_analytic = true;
     h->tag = curve_tag_of(h->analytic.kind);
     return 0;
   }
+  h->analytic = AcGeom{};
   return 2;
 }
 

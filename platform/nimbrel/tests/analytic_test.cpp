@@ -716,6 +716,56 @@ TEST(NimbrelRecognition, BareConicsAreRecognised) {
   }
 }
 
+// A fillet met tangentially by an arc at a cusp (a planar face of a machined
+// part): the two curves part by their curvature alone, so a circle put in
+// place of either one must leave the shared end along the same tangent, or
+// the face's loop crosses itself. Cubic approximations of arcs that fit within
+// the point tolerance turn their ends by 1e-4 and are no circles; an exact arc
+// written to six decimals is still one.
+TEST(NimbrelRecognition, ArcsMustKeepTheirEndTangents) {
+  struct Case {
+    const char* name;
+    int order;
+    std::vector<double> points;  // x, y, z, w
+    std::vector<double> knots;
+    bool circle;
+  } cases[] = {
+      {"cubic arc of radius 22.225",
+       4,
+       {-130.81, 50.8, 0, 1, -130.81, 51.7284703, 0, 1, -130.751742, 52.6569369, 0, 1, -130.635684, 53.578125, 0, 1},
+       {-0.00139270552, -0.00139270552, -0.00139270552, -0.00139270552, 0.00139270552, 0.00139270552, 0.00139270552,
+        0.00139270552},
+       false},
+      {"cubic fillet of radius 3.175",
+       4,
+       {-133.785781, 50.8,       0, 1, -133.403334, 50.8,       0, 1, -133.020996, 50.8698441, 0, 1,
+        -132.663249, 51.0050594, 0, 1, -132.305503, 51.1402748, 0, 1, -131.972551, 51.3407852, 0, 1,
+        -131.685716, 51.59375,   0, 1, -131.398881, 51.8467148, 0, 1, -131.158324, 52.1519913, 0, 1,
+        -130.979451, 52.4900297, 0, 1, -130.800578, 52.8280682, 0, 1, -130.683489, 53.1986778, 0, 1,
+        -130.635684, 53.578125,  0, 1},
+       {-0.00229468124, -0.00229468124, -0.00229468124, -0.00229468124, -0.00114734062, -0.00114734062, -0.00114734062,
+        0.0, 0.0, 0.0, 0.00114734062, 0.00114734062, 0.00114734062, 0.00229468124, 0.00229468124, 0.00229468124,
+        0.00229468124},
+       false},
+      {"exact quarter arc rounded to six decimals",
+       3,
+       {3.175, 0, 0, 1, 3.175 * 0.707107, 3.175 * 0.707107, 0, 0.707107, 0, 3.175, 0, 1},
+       {0, 0, 0, 1, 1, 1},
+       true},
+  };
+  const double tol[3] = {1e-3, 1e-12, 1e-2};
+  for (const Case& c : cases) {
+    NbcHandle h = nullptr;
+    ASSERT_EQ(nwStNURB(c.order, static_cast<int>(c.points.size() / 4), c.points.data(), c.knots.data(), &h), 0)
+        << c.name;
+    gm_AttachAnalyticCurve(tol, h);
+    int tag = -2;
+    ac_GetNbcType(h, &tag);
+    EXPECT_EQ(tag == kNbcCircle, c.circle) << c.name << ": tag " << tag;
+    nwFreNbs(&h);
+  }
+}
+
 TEST(NimbrelRecords, DescriptionSurvivesAFlatCopy) {
   AcHandle a = nullptr;
   ASSERT_EQ(ac_CreateCylinder(kO, kSx, kSy, kSz, 3, 0, 2 * kPi, 0, 2, &a), 0);

@@ -4,6 +4,7 @@
 
 #include <BRepBndLib.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepGProp.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
@@ -11,9 +12,13 @@
 #include <GeomAbs_SurfaceType.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <IFSelect_ReturnStatus.hxx>
+#include <Poly_Triangulation.hxx>
 #include <STEPControl_Reader.hxx>
+#include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 
 namespace writer_test {
@@ -53,6 +58,47 @@ OcctShape ReadWithOpenCascade(const std::string& path) {
   BRepBndLib::AddOptimal(shape, box, false, false);
   if (!box.IsVoid()) box.Get(result.box[0], result.box[1], result.box[2], result.box[3], result.box[4], result.box[5]);
   return result;
+}
+
+MeshedMeasures MeasureMeshed(const std::string& path, double deflection_mm) {
+  MeshedMeasures result;
+  STEPControl_Reader reader;
+  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone || reader.TransferRoots() == 0) return result;
+  const TopoDS_Shape shape = reader.OneShape();
+  BRepMesh_IncrementalMesh(shape, deflection_mm, false, 0.05);
+  for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
+    const TopoDS_Face& face = TopoDS::Face(e.Current());
+    TopLoc_Location location;
+    const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(face, location);
+    if (mesh.IsNull()) continue;
+    const gp_Trsf placement = location.Transformation();
+    const bool reversed = face.Orientation() == TopAbs_REVERSED;
+    for (int k = 1; k <= mesh->NbTriangles(); ++k) {
+      int a = 0, b = 0, c = 0;
+      mesh->Triangle(k).Get(a, b, c);
+      if (reversed) std::swap(b, c);
+      const gp_XYZ p = mesh->Node(a).Transformed(placement).XYZ(), q = mesh->Node(b).Transformed(placement).XYZ(),
+                   r = mesh->Node(c).Transformed(placement).XYZ();
+      result.area += 0.5 * ((q - p) ^ (r - p)).Modulus();
+      result.volume += p * (q ^ r) / 6.0;
+    }
+  }
+  return result;
+}
+
+std::vector<FaceMeasures> MeasureFaces(const std::string& path) {
+  std::vector<FaceMeasures> measures;
+  STEPControl_Reader reader;
+  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone || reader.TransferRoots() == 0) return measures;
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(reader.OneShape(), TopAbs_FACE, faces);
+  for (int i = 1; i <= faces.Extent(); ++i) {
+    GProp_GProps volume, area;
+    BRepGProp::VolumeProperties(faces(i), volume, kRelativeAccuracy);
+    BRepGProp::SurfaceProperties(faces(i), area, kRelativeAccuracy);
+    measures.push_back({area.Mass(), volume.Mass()});
+  }
+  return measures;
 }
 
 }  // namespace writer_test

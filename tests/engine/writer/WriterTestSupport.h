@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace writer_test {
 
@@ -22,5 +23,21 @@ struct OcctShape {
   std::array<double, 6> box{};
 };
 OcctShape ReadWithOpenCascade(const std::string& path);
+
+// Area and enclosed volume of Open CASCADE's own mesh of a file (chordal
+// deflection in mm): a measure independent of its integration over faces.
+struct MeshedMeasures {
+  double area = 0.0;    // mm2
+  double volume = 0.0;  // mm3, by the divergence theorem over the oriented triangles
+};
+MeshedMeasures MeasureMeshed(const std::string& path, double deflection_mm);
+
+// Each distinct face Open CASCADE reads, in the order it meets them: its area
+// and its share of the enclosed volume (the divergence integral over it).
+struct FaceMeasures {
+  double area = 0.0;    // mm2
+  double volume = 0.0;  // mm3
+};
+std::vector<FaceMeasures> MeasureFaces(const std::string& path);
 
 }  // namespace writer_test
