@@ -7,7 +7,7 @@
 #include "core/STEPUtilQueries.h"
 #include "core/STEPUtilUnits.h"
 #include "core/TextEncoding.h"
-#include "reader/AssemblyDepth.h"
+#include "dravon/limits.h"
 #include "reader/ProductQueries.h"
 #include "reader/STEP2VOD.h"
 
@@ -174,9 +174,6 @@ void STEP2VOD::SetProductProperties(dv_Handle element, stp_product_definition* d
   }
   LoadMakeOrBuy(element, formation);
 }
-
-int AssemblyLevelsLoading = 0;
-bool AssemblyTooDeep = false;
 
 dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
                                           stp_product_definition_relationship* relationship, const char* instance_name,

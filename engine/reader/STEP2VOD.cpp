@@ -11,15 +11,12 @@
 #include "core/StepFilePasses.h"
 #include "core/TextEncoding.h"
 #include "core/ZipEntryInput.h"
-#include "reader/AssemblyDepth.h"
+#include "dravon/limits.h"
 #include "reader/PreScanStepFile.h"
 #include "win32/Files.h"
 #include "win32/Locale.h"
 #include "win32/Process.h"
 #include "win32/WindowsTypes.h"
-
-std::list<std::string> OpenStepFiles;
-std::string CurrentStepFilePath;
 
 namespace {
 

@@ -231,6 +231,26 @@ class STEP2VOD {
   };
   std::unordered_map<const RoseObject*, ConvertedEdgeCurve> ConvertedEdgeCurves;
 
+  // ---- The product walk ----------------------------------------------------------------------
+  std::list<std::string> OpenStepFiles;  // STEP files being read (UTF-8)
+  std::string CurrentStepFilePath;       // absolute path of the file being read (UTF-8)
+  // Edges made for poly loops, by the instance numbers of their first and second point.
+  std::map<std::pair<int, int>, dv_Handle> PolyLoopEdgeCache;
+  // Assembly made for each product number of the design being read; the guard
+  // against cycles in the product structure.
+  std::map<long, dv_Handle> ProductAssemblies;
+  int NextAssemblyNumber = 0;                // numbers assemblies and instances alike
+  std::uint64_t ExternalReferenceCount = 0;  // references to STEP files in the first design that has any
+  std::uint64_t ExternalFileSequence = 0;    // external files read while references are counted
+  // Numbers the temporary copies of referenced files, so that a file read inside
+  // another one never takes the name of the outer file's copy.
+  int TemporaryCopyNumber = 0;
+  // Assemblies are loaded by recursion, one level a call: the levels being
+  // loaded, and whether a chain deeper than the kernel's limit
+  // (dv_MaxAssemblyDepth) was met.
+  int AssemblyLevelsLoading = 0;
+  bool AssemblyTooDeep = false;
+
  private:
   dv_Handle LoadDesignWithoutProducts(const char* stem, long long file_time, long long file_size,
                                       const std::string& native_path, bool* gave_up);
@@ -256,8 +276,6 @@ enum EntityCountCategory : int {
   kEntityCountCategories = 5,
 };
 
-extern std::list<std::string> OpenStepFiles;  // STEP files being read (UTF-8)
-extern std::string CurrentStepFilePath;       // absolute path of the file being read (UTF-8)
 // Counts are 64-bit: a file of hundreds of MB may hold more instances than
 // percentages computed in 32 bits allow.
 extern std::int64_t TotalEntityCount;  // denominator of the progress percentages
@@ -271,14 +289,6 @@ extern int OriginatingCadId;   // CAD system that wrote the main file; -100 unkn
 extern int SchemaKind;         // 1 AP203, 2 AP203 second edition, 3 AP214, 4 AP242; 0 none yet
 // Set by the schema hook when a header names a protocol it does not know.
 extern bool UnsupportedSchemaMet;
-// Edges made for poly loops, by the instance numbers of their first and second point.
-extern std::map<std::pair<int, int>, dv_Handle> PolyLoopEdgeCache;
-// Assembly made for each product number of the design being read; the guard
-// against cycles in the product structure.
-extern std::map<long, dv_Handle> ProductAssemblies;
-extern int NextAssemblyNumber;                // numbers assemblies and instances alike
-extern std::uint64_t ExternalReferenceCount;  // references to STEP files in the first design that has any
-extern std::uint64_t ExternalFileSequence;    // external files read while references are counted
 
 // ---- Services every loader uses -------------------------------------------------------------
 

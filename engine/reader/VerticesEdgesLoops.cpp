@@ -15,8 +15,6 @@
 #include "reader/BrepSupport.h"
 #include "reader/STEP2VOD.h"
 
-std::map<std::pair<int, int>, dv_Handle> PolyLoopEdgeCache;
-
 namespace {
 
 int InstanceNumber(const RoseObject* entity) { return entity ? static_cast<int>(entity->entityId()) : 0; }

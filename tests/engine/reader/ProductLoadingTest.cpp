@@ -133,10 +133,6 @@ class ProductLoading : public ::testing::Test {
  protected:
   void SetUp() override {
     dv_clrall();
-    ProductAssemblies.clear();
-    ExternalReferenceCount = 0;
-    ExternalFileSequence = 0;
-    OpenStepFiles.clear();
     options_.SkipHealing = true;
   }
   void TearDown() override { dv_clrall(); }
@@ -191,7 +187,6 @@ TEST_F(ProductLoading, InstanceNameComesFromIdThenNameThenDesignator) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("id '") + c.id + "' name '" + c.name + "' designator " + c.designator);
     dv_clrall();
-    ProductAssemblies.clear();
     const std::string path =
         folder_.Write("names.stp", StepFile(std::string(kContexts) + Product(10, "TOP") + Product(20, "PART") +
                                             Usage(30, 10, 20, c.id, 1, 0, 0, c.name, c.designator)));
@@ -215,7 +210,6 @@ TEST_F(ProductLoading, InvisibleOccurrenceAndProductNameFilter) {
   EXPECT_EQ(children[0].visible, 0);
 
   dv_clrall();
-  ProductAssemblies.clear();
   std::snprintf(options_.ConvertStepProductName, sizeof options_.ConvertStepProductName, "shown");
   ASSERT_EQ(Read(path), 0);
   children = Children(Tops().at(0));
@@ -283,6 +277,43 @@ TEST_F(ProductLoading, ReferenceCycleStopsWithAWarning) {
   const std::vector<Placed> children = Children(tops[0]);
   ASSERT_EQ(children.size(), 1u);
   EXPECT_EQ(children[0].element, "B_TOP");
+}
+
+// What a read leaves in the kernel model: each top assembly's children, then the bodies.
+std::string ModelSummary() {
+  std::string summary;
+  for (dv_Handle top : Tops())
+    for (const Placed& child : Children(top))
+      summary += child.instance + ">" + child.element + "@" + std::to_string(child.origin[0]) + "," +
+                 std::to_string(child.origin[1]) + " v" + std::to_string(child.visible) + "; ";
+  for (const std::string& name : BodyNames()) summary += name + "; ";
+  return summary;
+}
+
+// Nothing of one read is left for the next in the same process: reading the
+// same file again, after the model is cleared, gives the same model.
+TEST_F(ProductLoading, ASecondReadInTheProcessGivesTheSameModel) {
+  folder_.Write("part.stp", StepFile(std::string(kContexts) + Product(10, "FROM_FILE")));
+  const struct {
+    const char* name;
+    std::string data;
+  } cases[] = {
+      {"assembly.stp", std::string(kContexts) + Product(10, "TOP") + Product(20, "PART") +
+                           Usage(30, 10, 20, "first", 10, 0, 0) + Usage(40, 10, 20, "second", 0, 20, 0)},
+      {"referencing.stp", std::string(kContexts) + Product(10, "TOP") + Product(20, "A") +
+                              Usage(30, 10, 20, "ua", 1, 0, 0) + Document(60, 20, "part.stp")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder_.Write(c.name, StepFile(c.data));
+    dv_clrall();
+    ASSERT_EQ(Read(path), 0);
+    const std::string first = ModelSummary();
+    ASSERT_FALSE(Tops().empty());
+    dv_clrall();
+    ASSERT_EQ(Read(path), 0);
+    EXPECT_EQ(ModelSummary(), first);
+  }
 }
 
 TEST_F(ProductLoading, DesignWithoutProductsGivesOneBodyNamedAfterTheFile) {

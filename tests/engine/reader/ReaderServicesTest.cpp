@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include <filesystem>
+#include <list>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -291,6 +292,8 @@ class Driver : public ::testing::Test {
     const long result = reader.Read(path);
     console_ = testing::internal::GetCapturedStdout();
     base_directory_ = reader.BaseDirectory;
+    current_path_ = reader.CurrentStepFilePath;
+    open_files_ = reader.OpenStepFiles;
     return result;
   }
   TestFolder scratch_;
@@ -300,30 +303,32 @@ class Driver : public ::testing::Test {
   ko_QnStepToGavOpt options_;
   std::string console_;
   std::string base_directory_;
+  std::string current_path_;
+  std::list<std::string> open_files_;
 };
 
 TEST_F(Driver, RelativeAndAbsolutePathsGiveTheFilesPlace) {
   fs::create_directory("parts");
   fs::copy_file("small.stp", "parts/a.stp");
   EXPECT_EQ(Read("parts/a.stp"), 0) << console_;
-  EXPECT_EQ(CurrentStepFilePath, folder_.string() + "/parts/a.stp");
+  EXPECT_EQ(current_path_, folder_.string() + "/parts/a.stp");
   EXPECT_EQ(base_directory_, "");
-  EXPECT_EQ(OpenStepFiles.back(), "parts/a.stp");
+  EXPECT_EQ(open_files_, std::list<std::string>{"parts/a.stp"});
 
   const std::string absolute = (folder_ / "small.stp").string();
   EXPECT_EQ(Read(absolute), 0) << console_;
-  EXPECT_EQ(CurrentStepFilePath, absolute);
+  EXPECT_EQ(current_path_, absolute);
   EXPECT_EQ(base_directory_, folder_.string() + "/");
 
   // Paths written for Windows: the place is known before the file is looked for.
   EXPECT_EQ(Read("C:\\data\\a.stp"), 130);
-  EXPECT_EQ(CurrentStepFilePath, "C:\\data\\a.stp");
+  EXPECT_EQ(current_path_, "C:\\data\\a.stp");
   EXPECT_EQ(base_directory_, "C:\\data\\");
   EXPECT_EQ(Read("\\\\server\\share\\b.step"), 130);
   EXPECT_EQ(base_directory_, "\\\\server\\share\\");
   const std::string deep = std::string(300, 'd') + "/" + std::string(300, 'e') + ".stp";
   EXPECT_EQ(Read(deep), 130);
-  EXPECT_EQ(CurrentStepFilePath, folder_.string() + "/" + deep);
+  EXPECT_EQ(current_path_, folder_.string() + "/" + deep);
 }
 
 TEST_F(Driver, MissingInputIsNotFound) {
