@@ -256,11 +256,12 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
     return nullptr;
   }
   struct LevelCount {
-    LevelCount() { ++AssemblyLevelsLoading; }
-    ~LevelCount() { --AssemblyLevelsLoading; }
+    int& levels;
+    explicit LevelCount(int& counted) : levels(counted) { ++levels; }
+    ~LevelCount() { --levels; }
     LevelCount(const LevelCount&) = delete;
     LevelCount& operator=(const LevelCount&) = delete;
-  } level;
+  } level(AssemblyLevelsLoading);
 
   if (parent != nullptr && dv_GetAssemblyOrgUnit(parent, &LengthUnitFactor) == 0)
     dv_SetModelUnit(model, LengthUnitFactor);

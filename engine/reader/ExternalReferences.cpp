@@ -68,23 +68,24 @@ bool StartsAsStepFile(const std::string& utf8_path) {
 // The reader's progress counters of one file, put back when the file that
 // interrupted them is done.
 struct ProgressState {
-  std::int64_t total = TotalEntityCount;
+  STEP2VOD& reader;
+  std::int64_t total = reader.TotalEntityCount;
   std::int64_t expected[kEntityCountCategories];
   std::int64_t translated[kEntityCountCategories];
-  int calls = TranslatedCallCount;
-  int last_percent = LastProgressPercent;
-  bool completed = ProgressCompleted;
-  ProgressState() {
-    std::copy(std::begin(ExpectedEntityCounts), std::end(ExpectedEntityCounts), expected);
-    std::copy(std::begin(TranslatedEntityCounts), std::end(TranslatedEntityCounts), translated);
+  int calls = reader.TranslatedCallCount;
+  int last_percent = reader.LastProgressPercent;
+  bool completed = reader.ProgressCompleted;
+  explicit ProgressState(STEP2VOD& of) : reader(of) {
+    std::copy(std::begin(reader.ExpectedEntityCounts), std::end(reader.ExpectedEntityCounts), expected);
+    std::copy(std::begin(reader.TranslatedEntityCounts), std::end(reader.TranslatedEntityCounts), translated);
   }
   void Restore() const {
-    TotalEntityCount = total;
-    std::copy(std::begin(expected), std::end(expected), ExpectedEntityCounts);
-    std::copy(std::begin(translated), std::end(translated), TranslatedEntityCounts);
-    TranslatedCallCount = calls;
-    LastProgressPercent = last_percent;
-    ProgressCompleted = completed;
+    reader.TotalEntityCount = total;
+    std::copy(std::begin(expected), std::end(expected), reader.ExpectedEntityCounts);
+    std::copy(std::begin(translated), std::end(translated), reader.TranslatedEntityCounts);
+    reader.TranslatedCallCount = calls;
+    reader.LastProgressPercent = last_percent;
+    reader.ProgressCompleted = completed;
   }
 };
 
@@ -239,7 +240,7 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
   const ko_QnStepToGavOpt& options = *Options;
   const int process_id = win32::_getpid();
   const std::string outer_path = CurrentStepFilePath;
-  const ProgressState outer_progress;
+  const ProgressState outer_progress(*this);
   struct RestoreOuter {
     std::string& current;
     const std::string& path;

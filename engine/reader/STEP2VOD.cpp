@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 
@@ -138,17 +139,37 @@ std::string WorkingFolderUtf8() {
   return STEPUtil::LocalToUtf8(folder);
 }
 
+// The readers alive, oldest first. Process-wide because the toolkit's hooks
+// are, and carry no context: they report to the newest reader.
+std::vector<STEP2VOD*> LiveReaders;
+
+int OnSchema(RoseDesign* design, const std::vector<std::string>& schema_names) {
+  int kind = 0;
+  bool unsupported = false;
+  STEP2VOD* reader = LiveReaders.empty() ? nullptr : LiveReaders.back();
+  return DetermineSchemaType(design, schema_names, reader != nullptr ? &reader->SchemaKind : &kind,
+                             reader != nullptr ? &reader->UnsupportedSchemaMet : &unsupported);
+}
+
+int OnReadProgress(RoseDesign* design, unsigned long count) {
+  return LiveReaders.empty() ? 0 : LiveReaders.back()->ReportReadProgress(design, count);
+}
+
 }  // namespace
 
 STEP2VOD::STEP2VOD(const ko_QnStepToGavOpt* options) : Options(options) {
   RoseContext& toolkit = rose_context();
-  toolkit.schemaHook(DetermineSchemaType);
-  toolkit.readProgressHook(ReportReadProgress, 100);
+  toolkit.schemaHook(OnSchema);
+  toolkit.readProgressHook(OnReadProgress, 100);
+  LiveReaders.push_back(this);
   DisplaySlots[kDisplayPoint].LineType = kNoMarker;
   for (DisplayAttributes& slot : DisplaySlots) STEPUtil::InitDisplayAttributes(&slot);
 }
 
-STEP2VOD::~STEP2VOD() { ClearConvertedEdgeCurves(); }
+STEP2VOD::~STEP2VOD() {
+  ClearConvertedEdgeCurves();
+  LiveReaders.erase(std::find(LiveReaders.begin(), LiveReaders.end(), this));
+}
 
 void STEP2VOD::ReportMissingConverters() const {
   const ko_QnStepToGavOpt& o = *Options;

@@ -316,6 +316,32 @@ TEST_F(ProductLoading, ASecondReadInTheProcessGivesTheSameModel) {
   }
 }
 
+// The protocol a read records is its own file's, whatever an earlier read found.
+TEST_F(ProductLoading, EachReadRecordsItsOwnProtocol) {
+  auto with_schema = [](const std::string& schema) {
+    std::string text = StepFile(std::string(kContexts) + Product(10, "PART"));
+    const std::string ap214 = "AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }";
+    return text.replace(text.find(ap214), ap214.size(), schema);
+  };
+  const struct {
+    const char* file;
+    const char* schema;
+    int version;
+  } reads[] = {{"ap242.stp", "AP242_MANAGED_MODEL_BASED_3D_ENGINEERING_MIM_LF", 242},
+               {"ap203.stp", "CONFIG_CONTROL_DESIGN", 203}};
+  for (const auto& r : reads) {
+    SCOPED_TRACE(r.file);
+    dv_clrall();
+    ASSERT_EQ(Read(folder_.Write(r.file, with_schema(r.schema))), 0);
+    int version = 0;
+    int edition = 0;
+    int spare1 = 0;
+    int spare2 = 0;
+    dv_GetModelOrgFileVer(dv_GetModel(), &version, &edition, &spare1, &spare2);
+    EXPECT_EQ(version, r.version);
+  }
+}
+
 TEST_F(ProductLoading, DesignWithoutProductsGivesOneBodyNamedAfterTheFile) {
   const std::string path =
       folder_.Write("bare.stp", StepFile(std::string(kContexts) + "#10=SHAPE_REPRESENTATION('',(#9),#4);\n"));
