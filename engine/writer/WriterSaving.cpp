@@ -76,7 +76,7 @@ void KeepPermissions(const std::string& from, const std::string& to) {
 
 int RecordCommentOffset(RoseOutputStream* stream) {
   if (stream == nullptr) return 3;
-  CurrentWriterState.CommentOffset = static_cast<long>(stream->position());
+  ActiveWriterState().CommentOffset = static_cast<long>(stream->position());
   return 0;
 }
 
