@@ -114,9 +114,9 @@ void STEP2VOD::LoadIsolatedSurfaces(dv_Handle body) {
   BoundaryNumbers numbers;
   int largest = 0;
   dv_mxvxid2(&largest);
-  numbers.next_vertex = FirstGeneratedNumber(largest);
+  numbers.next_vertex = FirstGeneratedNumber(largest, &LargestMeasured);
   dv_mxegid2(&largest);
-  numbers.next_edge = FirstGeneratedNumber(largest);
+  numbers.next_edge = FirstGeneratedNumber(largest, &LargestMeasured);
 
   for (std::size_t i = 0; i < PendingSurfaces.size(); ++i) {
     LoadContextSlots(i < PendingSurfaceItems.size() ? PendingSurfaceItems[i] : nullptr, DisplaySlots);

@@ -9,6 +9,7 @@
 
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
+#include "core/STEPUtilUnits.h"
 #include "core/StepFilePasses.h"
 #include "core/TextEncoding.h"
 #include "core/ZipEntryInput.h"
@@ -187,6 +188,9 @@ long STEP2VOD::Read(const std::string& step_path) {
   const ko_QnStepToGavOpt& options = *Options;
   dv_ShowMessageInStatusLog("Start of reading STEP file.");
   ReportMissingConverters();
+  // Units and the writing system are this file's, never those of an earlier read.
+  STEPUtil::ResetFileUnits();
+  OriginatingCadId = -100;
   OpenStepFiles.push_back(step_path);
 
   // Where the file is: the folder of an absolute path is the base for the

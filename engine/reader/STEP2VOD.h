@@ -14,6 +14,7 @@
 #include "core/KernelCalls.h"
 #include "core/StepToGavOptions.h"
 #include "nimbrel/geometry_types.h"
+#include "reader/FreeElementSupport.h"
 #include "step_toolkit/step_toolkit.h"
 
 struct PreScanRecord;
@@ -260,6 +261,8 @@ class STEP2VOD {
   // (dv_MaxAssemblyDepth) was met.
   int AssemblyLevelsLoading = 0;
   bool AssemblyTooDeep = false;
+  // Largest instance number of the design last measured for numbering free elements.
+  MeasuredDesign LargestMeasured;
 
   // ---- Progress and protocol of the read ---------------------------------------------------
   // Counts are 64-bit: a file of hundreds of MB may hold more instances than
@@ -297,7 +300,9 @@ class STEP2VOD {
 
 // ---- Process-wide reader state ---------------------------------------------------------------
 
-extern int OriginatingCadId;  // CAD system that wrote the main file; -100 unknown
+// CAD system that wrote the main file; -100 unknown. Process-wide because the
+// curve conversions read it; Read starts it afresh.
+extern int OriginatingCadId;
 
 // ---- Services every loader uses -------------------------------------------------------------
 

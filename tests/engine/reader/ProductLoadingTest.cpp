@@ -316,6 +316,28 @@ TEST_F(ProductLoading, ASecondReadInTheProcessGivesTheSameModel) {
   }
 }
 
+// A context without an uncertainty of its own takes the default, never the
+// uncertainty of a file read earlier in the process.
+TEST_F(ProductLoading, AReadInheritsNoUncertaintyFromAnEarlierOne) {
+  std::string tolerant_contexts = kContexts;
+  const std::string units = "GLOBAL_UNIT_ASSIGNED_CONTEXT((#5))";
+  tolerant_contexts.replace(tolerant_contexts.find(units), units.size(),
+                            "GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#99)) " + units);
+  tolerant_contexts += "#99=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(0.005),#5,'distance_accuracy_value','');\n";
+  const std::string plain = folder_.Write("plain.stp", StepFile(std::string(kContexts) + Product(10, "PART")));
+  const std::string tolerant = folder_.Write("tolerant.stp", StepFile(tolerant_contexts + Product(10, "PART")));
+  auto tolerance_after_reading = [&](const std::string& path) {
+    dv_clrall();
+    EXPECT_EQ(Read(path), 0);
+    double tolerance_mm = 0.0;
+    dv_GetModelTolCoincOrg(dv_GetModel(), &tolerance_mm);
+    return tolerance_mm;
+  };
+  const double alone = tolerance_after_reading(plain);
+  EXPECT_DOUBLE_EQ(tolerance_after_reading(tolerant), 0.005);
+  EXPECT_DOUBLE_EQ(tolerance_after_reading(plain), alone);
+}
+
 // The protocol a read records is its own file's, whatever an earlier read found.
 TEST_F(ProductLoading, EachReadRecordsItsOwnProtocol) {
   auto with_schema = [](const std::string& schema) {
