@@ -298,8 +298,9 @@ class VOD2STEP {
   WriterState& CurrentWriterState;  // the state this writer works in
   const ko_QnGavToStepOpt* Options;
   WriterConverters Converters;
-  std::string OutputDirectory;  // ends in a separator once Write has run
-  std::string OutputExtension;  // without the dot
+  std::string OutputDirectory;   // ends in a separator once Write has run
+  std::string OutputExtension;   // without the dot
+  std::string LastPostPassCopy;  // the copy of the last text pass, for the messages
   RoseDesign* CurrentDesign = nullptr;
   stp_application_context* ApplicationContext = nullptr;
 
