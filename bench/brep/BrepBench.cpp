@@ -66,8 +66,7 @@ void BM_LoadBreps(benchmark::State& state) {
       list.add(representation);
       reader.LoadShapeRepresentation(list, nullptr, body, "body", nullptr, nullptr);
     }
-    faces = static_cast<long>(TranslatedEntityCounts[kFaceCount]);
-    TranslatedEntityCounts[kFaceCount] = 0;
+    faces = static_cast<long>(reader.TranslatedEntityCounts[kFaceCount]);
     rose_context().deleteDesign(design);
   }
   state.counters["file_MB"] = size / 1e6;

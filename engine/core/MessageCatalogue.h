@@ -18,9 +18,25 @@ void GetMessageText(int code, MessageEntry* entry, const char* argument);
 void ReportMessage(const char* context, int code, const char* argument);
 
 // While true, ReportMessage does nothing (set around noisy probing computations).
+// Process-wide because the messages leave through the kernel's channel, which
+// carries no run; set it through ReportMuting only, so it never outlives the call.
 extern bool ReportMuted;
 
-// Category names already asked about; each is tested against the environment once.
+// Sets ReportMuted for its lifetime and puts back the value before it on every
+// way out, an exception's included.
+class ReportMuting {
+ public:
+  explicit ReportMuting(bool muted) : saved_(ReportMuted) { ReportMuted = muted; }
+  ~ReportMuting() { ReportMuted = saved_; }
+  ReportMuting(const ReportMuting&) = delete;
+  ReportMuting& operator=(const ReportMuting&) = delete;
+
+ private:
+  bool saved_;
+};
+
+// Category names already asked about; each is tested against the environment
+// once. Process-wide like the environment it is read from.
 extern std::set<std::string> SeenErrorCategories;
 
 // True exactly once for a category named by KOR_TEST_XML_ERROR1..3: turns the

@@ -33,6 +33,8 @@ int OnKernelWarning(int flag, const char* text);
 // The value of an environment variable; never null.
 const char* GetEnvText(const char* name);
 
+// Process-wide because the kernel's message callbacks carry no run: the facade
+// sets both for the log it opens and takes them back when it closes it.
 // The text log the message functions write to; null means standard output.
 extern std::FILE* TextLogHandle;
 // ReportError also enters errors into the kernel's XML log.

@@ -126,6 +126,13 @@ double GetDerivedUnitFactor(const stp_unit& unit) {
   return GetLengthUnitFactor(elements->get(0));
 }
 
+void ResetFileUnits() {
+  LengthUnitFactor = 1.0;
+  AngleUnitFactor = 1.0;
+  UnitPointTolerance = 0.001;
+  UnitApproximateTolerance = 0.0005;
+}
+
 void GetDefaultTolerances(double* record) {
   if (record == nullptr) return;
   record[0] = UnitPointTolerance;

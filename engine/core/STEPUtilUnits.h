@@ -8,7 +8,8 @@
 // radians, masses grams.
 
 // Process-wide values the reader sets from the units of the file it reads;
-// the geometry conversions read them.
+// the geometry conversions, the converters and the display records read them
+// through calls that carry no run. Every read starts them afresh (ResetFileUnits).
 extern double LengthUnitFactor;          // mm per length unit of the file; 1.0 at start
 extern double AngleUnitFactor;           // rad per plane-angle unit of the file; 1.0 at start
 extern double UnitPointTolerance;        // length uncertainty in the file's length unit; 0.001 at start
@@ -37,6 +38,8 @@ double GetMassUnitFactor(const stp_derived_unit_element* element);
 double GetDerivedUnitFactor(const stp_unit& unit);
 // The tolerance record of the NURBS library: UnitPointTolerance, 1e-12, UnitApproximateTolerance.
 void GetDefaultTolerances(double* record);
+// The four values above back at their start, so that no read inherits another's.
+void ResetFileUnits();
 
 }  // namespace STEPUtil
 

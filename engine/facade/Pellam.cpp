@@ -126,6 +126,7 @@ Pellam::~Pellam() {
     dv_LogEndTime();
     dv_LogWriteAllStoredInfo();
     dv_LogTerminate();
+    KernelLogEnabled = false;
   }
   if (ProgressShared) {
     dv_EndShareProgressInfoFromKernelSide();

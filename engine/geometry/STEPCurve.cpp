@@ -513,6 +513,10 @@ NbcHandle STEPCurve::LoadCurveReplica(const stp_curve_replica* replica, bool sen
                                       const double* p2) {
   if (CurvesBeingLoaded.size() >= kMaxReplicaDepth) return nullptr;
   CurvesBeingLoaded.push_back(const_cast<stp_curve_replica*>(replica));
+  // Off the guard on every way out: a replica left behind would refuse later curves.
+  struct Pop {
+    ~Pop() { CurvesBeingLoaded.pop_back(); }
+  } pop;
   NbcHandle result = nullptr;
   stp_curve* parent = replica->parent_curve();
   const bool cycle = parent != nullptr &&
@@ -547,6 +551,5 @@ NbcHandle STEPCurve::LoadCurveReplica(const stp_curve_replica* replica, bool sen
       nwMtxNbs(tol.record, matrix, result);
     }
   }
-  CurvesBeingLoaded.pop_back();
   return result;
 }

@@ -51,6 +51,10 @@ RoseDesign* CurrentDesign() { return rose_context().currentDesign(); }
 int LoadReplica(const stp_point_replica* replica, double out[3]) {
   if (PointsBeingLoaded.size() >= kMaxReplicaDepth) return 1;
   PointsBeingLoaded.push_back(const_cast<stp_point_replica*>(replica));
+  // Off the guard on every way out: a replica left behind would refuse later points.
+  struct Pop {
+    ~Pop() { PointsBeingLoaded.pop_back(); }
+  } pop;
   int result = 1;
   const stp_point* parent = replica->parent_pt();
   const bool cycle = parent != nullptr &&
@@ -64,7 +68,6 @@ int LoadReplica(const stp_point_replica* replica, double out[3]) {
     fkMtxPrd(4, 4, 1, matrix, point, mapped);
     std::copy(mapped, mapped + 3, out);
   }
-  PointsBeingLoaded.pop_back();
   return result;
 }
 

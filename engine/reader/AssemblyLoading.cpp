@@ -7,7 +7,7 @@
 #include "core/STEPUtilQueries.h"
 #include "core/STEPUtilUnits.h"
 #include "core/TextEncoding.h"
-#include "reader/AssemblyDepth.h"
+#include "dravon/limits.h"
 #include "reader/ProductQueries.h"
 #include "reader/STEP2VOD.h"
 
@@ -177,9 +177,6 @@ void STEP2VOD::SetProductProperties(dv_Handle element, stp_product_definition* d
   LoadMakeOrBuy(element, formation);
 }
 
-int AssemblyLevelsLoading = 0;
-bool AssemblyTooDeep = false;
-
 dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
                                           stp_product_definition_relationship* relationship, const char* instance_name,
                                           const double* placement, dv_Handle parent) {
@@ -264,11 +261,12 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
     return nullptr;
   }
   struct LevelCount {
-    LevelCount() { ++AssemblyLevelsLoading; }
-    ~LevelCount() { --AssemblyLevelsLoading; }
+    int& levels;
+    explicit LevelCount(int& counted) : levels(counted) { ++levels; }
+    ~LevelCount() { --levels; }
     LevelCount(const LevelCount&) = delete;
     LevelCount& operator=(const LevelCount&) = delete;
-  } level;
+  } level(AssemblyLevelsLoading);
 
   if (parent != nullptr && dv_GetAssemblyOrgUnit(parent, &LengthUnitFactor) == 0)
     dv_SetModelUnit(model, LengthUnitFactor);

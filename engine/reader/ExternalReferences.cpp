@@ -18,19 +18,12 @@
 
 using namespace product_queries;
 
-std::uint64_t ExternalReferenceCount = 0;
-std::uint64_t ExternalFileSequence = 0;
-
 namespace {
 
 constexpr int kKeepTemporaryFilesLevel = 3;
 constexpr int kExternalCategory = 10;
 constexpr int kFullPathSize = 4096;
 constexpr const char* kStepExtensions[] = {"stp", "step", "ste", "xml", "p28"};
-
-// Numbers the temporary copies of referenced files, so that a file read inside
-// another one never takes the name of the outer file's copy.
-int TemporaryCopyNumber = 0;
 
 bool HasExtension(const char* text) { return text != nullptr && !rose_file::extension(text).empty(); }
 
@@ -42,9 +35,9 @@ bool IsStepLike(const std::string& name) {
 }
 
 // Folder (with its final separator) of the file being read.
-std::string ReferencingFolder() {
-  const std::size_t separator = CurrentStepFilePath.find_last_of("\\/");
-  return separator == std::string::npos ? std::string() : CurrentStepFilePath.substr(0, separator + 1);
+std::string ReferencingFolder(const std::string& file_path) {
+  const std::size_t separator = file_path.find_last_of("\\/");
+  return separator == std::string::npos ? std::string() : file_path.substr(0, separator + 1);
 }
 
 std::string AbsolutePath(const std::string& utf8_path) {
@@ -75,23 +68,24 @@ bool StartsAsStepFile(const std::string& utf8_path) {
 // The reader's progress counters of one file, put back when the file that
 // interrupted them is done.
 struct ProgressState {
-  std::int64_t total = TotalEntityCount;
+  STEP2VOD& reader;
+  std::int64_t total = reader.TotalEntityCount;
   std::int64_t expected[kEntityCountCategories];
   std::int64_t translated[kEntityCountCategories];
-  int calls = TranslatedCallCount;
-  int last_percent = LastProgressPercent;
-  bool completed = ProgressCompleted;
-  ProgressState() {
-    std::copy(std::begin(ExpectedEntityCounts), std::end(ExpectedEntityCounts), expected);
-    std::copy(std::begin(TranslatedEntityCounts), std::end(TranslatedEntityCounts), translated);
+  int calls = reader.TranslatedCallCount;
+  int last_percent = reader.LastProgressPercent;
+  bool completed = reader.ProgressCompleted;
+  explicit ProgressState(STEP2VOD& of) : reader(of) {
+    std::copy(std::begin(reader.ExpectedEntityCounts), std::end(reader.ExpectedEntityCounts), expected);
+    std::copy(std::begin(reader.TranslatedEntityCounts), std::end(reader.TranslatedEntityCounts), translated);
   }
   void Restore() const {
-    TotalEntityCount = total;
-    std::copy(std::begin(expected), std::end(expected), ExpectedEntityCounts);
-    std::copy(std::begin(translated), std::end(translated), TranslatedEntityCounts);
-    TranslatedCallCount = calls;
-    LastProgressPercent = last_percent;
-    ProgressCompleted = completed;
+    reader.TotalEntityCount = total;
+    std::copy(std::begin(expected), std::end(expected), reader.ExpectedEntityCounts);
+    std::copy(std::begin(translated), std::end(translated), reader.TranslatedEntityCounts);
+    reader.TranslatedCallCount = calls;
+    reader.LastProgressPercent = last_percent;
+    reader.ProgressCompleted = completed;
   }
 };
 
@@ -167,7 +161,7 @@ std::string STEP2VOD::GetDocumentFileName(stp_document* document) {
 
 std::string STEP2VOD::GetExternalFilePath(const std::string& file_name, bool name_only) {
   if (!IsStepLike(file_name)) return std::string();
-  return name_only ? file_name : ReferencingFolder() + file_name;
+  return name_only ? file_name : ReferencingFolder(CurrentStepFilePath) + file_name;
 }
 
 bool STEP2VOD::LoadDocumentFile(stp_document* document, dv_Handle* body) {
@@ -177,8 +171,9 @@ bool STEP2VOD::LoadDocumentFile(stp_document* document, dv_Handle* body) {
   if (std::find(OpenStepFiles.begin(), OpenStepFiles.end(), name) != OpenStepFiles.end()) return false;
   OpenStepFiles.push_back(name);
   struct Pop {
-    ~Pop() { OpenStepFiles.pop_back(); }
-  } pop;
+    std::list<std::string>& files;
+    ~Pop() { files.pop_back(); }
+  } pop{OpenStepFiles};
   return LoadExternalStepFile(name, nullptr, body);
 }
 
@@ -255,15 +250,16 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
   const ko_QnStepToGavOpt& options = *Options;
   const int process_id = win32::_getpid();
   const std::string outer_path = CurrentStepFilePath;
-  const ProgressState outer_progress;
+  const ProgressState outer_progress(*this);
   struct RestoreOuter {
+    std::string& current;
     const std::string& path;
     const ProgressState& progress;
     ~RestoreOuter() {
-      CurrentStepFilePath = path;
+      current = path;
       progress.Restore();
     }
-  } restore_outer{outer_path, outer_progress};
+  } restore_outer{CurrentStepFilePath, outer_path, outer_progress};
   CurrentStepFilePath = key;
 
   // A copy with multibyte text re-encoded, made from the file itself (never
@@ -342,9 +338,10 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
       std::map<long, dv_Handle> outer_assemblies;
       outer_assemblies.swap(ProductAssemblies);
       struct RestoreAssemblies {
+        std::map<long, dv_Handle>& current;
         std::map<long, dv_Handle>& saved;
-        ~RestoreAssemblies() { ProductAssemblies.swap(saved); }
-      } restore_assemblies{outer_assemblies};
+        ~RestoreAssemblies() { current.swap(saved); }
+      } restore_assemblies{ProductAssemblies, outer_assemblies};
       FilesBeingRead.push_back(key);
       struct PopFile {
         std::vector<std::string>& files;

@@ -24,9 +24,8 @@ dv_Handle STEP2VOD::LoadFaceSurface(RoseObject* face, int layer, const char* lay
   const bool sized = geometry == nullptr || !(geometry->isa("b_spline_surface") || geometry->isa("spherical_surface") ||
                                               geometry->isa("toroidal_surface"));
   if (sized) {
-    ReportMuted = true;
+    const ReportMuting muted(true);
     STEPUtil::GetItemBoundingBox(face_surface, box, this);
-    ReportMuted = false;
   }
 
   STEPSurface surface(geometry, same_sense, sized ? box : nullptr, sized ? box + 3 : nullptr,

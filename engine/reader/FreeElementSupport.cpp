@@ -19,25 +19,20 @@ std::string LayerTextOf(const DisplayAttributes& record) {
   return STEPUtil::StepTextToUtf8(record.LayerName);
 }
 
-int FirstGeneratedNumber(int model_largest) {
-  // The design's largest instance number, found once per design (a design
-  // is known by its address, name and size: one read may free a design and
-  // make another at the same address).
-  static const RoseDesign* measured = nullptr;
-  static std::string measured_name;
-  static std::size_t measured_count = 0;
-  static long largest = 0;
+int FirstGeneratedNumber(int model_largest, MeasuredDesign* measured) {
+  // A design is known by its address, name and size: one read may free a
+  // design and make another at the same address.
   RoseDesign* design = rose_context().currentDesign();
-  if (design != nullptr &&
-      (design != measured || design->instanceCount() != measured_count || design->name() != measured_name)) {
-    largest = 0;
+  if (design != nullptr && (design != measured->design || design->instanceCount() != measured->instance_count ||
+                            design->name() != measured->name)) {
+    measured->largest = 0;
     for (const RoseObject* instance : design->instances())
-      if (instance != nullptr) largest = std::max(largest, static_cast<long>(instance->entityId()));
-    measured = design;
-    measured_name = design->name();
-    measured_count = design->instanceCount();
+      if (instance != nullptr) measured->largest = std::max(measured->largest, static_cast<long>(instance->entityId()));
+    measured->design = design;
+    measured->name = design->name();
+    measured->instance_count = design->instanceCount();
   }
-  const long first = std::max(static_cast<long>(model_largest), design != nullptr ? largest : 0L) + 1;
+  const long first = std::max(static_cast<long>(model_largest), design != nullptr ? measured->largest : 0L) + 1;
   return static_cast<int>(std::min(first, 2147483647L));
 }
 

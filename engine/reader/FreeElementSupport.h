@@ -20,7 +20,15 @@ std::string LayerTextOf(const DisplayAttributes& record);
 // isolated geometry, boundaries of curve-bounded surfaces): above every
 // number in the kernel model and every instance number of the current design,
 // so that no element read later under its instance number meets one of them.
-int FirstGeneratedNumber(int model_largest);
+// The design's largest instance number is measured once per design and kept
+// in *measured, which the reader owns.
+struct MeasuredDesign {
+  const RoseDesign* design = nullptr;
+  std::string name;
+  std::size_t instance_count = 0;
+  long largest = 0;
+};
+int FirstGeneratedNumber(int model_largest, MeasuredDesign* measured);
 
 // The styles of the context item (a geometric set, a styled item), into all
 // six slots; a null item leaves no style behind (every slot back to its

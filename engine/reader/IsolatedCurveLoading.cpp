@@ -15,7 +15,7 @@ void STEP2VOD::LoadCurves(dv_Handle body) {
   if (PendingCurves.empty() || body == nullptr) return;
   int largest = 0;
   dv_mxegid2(&largest);
-  int next_edge = FirstGeneratedNumber(largest);
+  int next_edge = FirstGeneratedNumber(largest, &LargestMeasured);
   double t[3];
   STEPUtil::GetDefaultTolerances(t);
   const dv_Tolerance tolerances{t[0], t[1], t[2]};

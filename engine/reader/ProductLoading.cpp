@@ -14,9 +14,6 @@
 
 using namespace product_queries;
 
-std::map<long, dv_Handle> ProductAssemblies;
-int NextAssemblyNumber = 0;
-
 namespace {
 
 constexpr double kDegreeInRadians = 0.017453292519943295;

@@ -2,14 +2,6 @@
 
 #include "reader/STEP2VOD.h"
 
-std::int64_t TotalEntityCount = 0;
-std::int64_t ExpectedEntityCounts[kEntityCountCategories] = {};
-std::int64_t TranslatedEntityCounts[kEntityCountCategories] = {};
-int TranslatedCallCount = 0;
-int LastProgressPercent = -1;
-bool ProgressCompleted = false;
-int MainMeterOverride = 2;
-
 namespace {
 
 constexpr int kCountsPerReport = 100;
@@ -32,7 +24,7 @@ void ReportTranslateProgress(STEP2VOD*, int percent) {
   SetMeters(percent, percent);
 }
 
-int ReportReadProgress(RoseDesign* design, unsigned long count) {
+int STEP2VOD::ReportReadProgress(RoseDesign* design, unsigned long count) {
   const std::int64_t total = TotalEntityCount;
   const std::int64_t margin = design != nullptr ? 100 : 1;
   const std::int64_t done = static_cast<std::int64_t>(count);
@@ -80,19 +72,19 @@ int ReportReadProgress(RoseDesign* design, unsigned long count) {
   return 0;
 }
 
-std::int64_t SumExpectedEntityCounts() {
+std::int64_t STEP2VOD::SumExpectedEntityCounts() const {
   std::int64_t sum = 0;
   for (std::int64_t count : ExpectedEntityCounts) sum += count;
   return sum;
 }
 
-std::int64_t SumTranslatedEntityCounts() {
+std::int64_t STEP2VOD::SumTranslatedEntityCounts() const {
   std::int64_t sum = 0;
   for (std::int64_t count : TranslatedEntityCounts) sum += count;
   return sum;
 }
 
-long CountTranslatedEntity() {
+long STEP2VOD::CountTranslatedEntity() {
   if (++TranslatedCallCount < kCountsPerReport) return TranslatedCallCount;
   const std::int64_t translated = SumTranslatedEntityCounts();
   const long result = ReportReadProgress(nullptr, translated < 0 ? 0 : static_cast<unsigned long>(translated));

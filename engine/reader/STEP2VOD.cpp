@@ -3,23 +3,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
+#include "core/STEPUtilUnits.h"
 #include "core/StepFilePasses.h"
 #include "core/TextEncoding.h"
 #include "core/ZipEntryInput.h"
-#include "reader/AssemblyDepth.h"
+#include "dravon/limits.h"
 #include "reader/PreScanStepFile.h"
 #include "win32/Files.h"
 #include "win32/Locale.h"
 #include "win32/Process.h"
 #include "win32/WindowsTypes.h"
-
-std::list<std::string> OpenStepFiles;
-std::string CurrentStepFilePath;
 
 namespace {
 
@@ -141,17 +140,37 @@ std::string WorkingFolderUtf8() {
   return STEPUtil::LocalToUtf8(folder);
 }
 
+// The readers alive, oldest first. Process-wide because the toolkit's hooks
+// are, and carry no context: they report to the newest reader.
+std::vector<STEP2VOD*> LiveReaders;
+
+int OnSchema(RoseDesign* design, const std::vector<std::string>& schema_names) {
+  int kind = 0;
+  bool unsupported = false;
+  STEP2VOD* reader = LiveReaders.empty() ? nullptr : LiveReaders.back();
+  return DetermineSchemaType(design, schema_names, reader != nullptr ? &reader->SchemaKind : &kind,
+                             reader != nullptr ? &reader->UnsupportedSchemaMet : &unsupported);
+}
+
+int OnReadProgress(RoseDesign* design, unsigned long count) {
+  return LiveReaders.empty() ? 0 : LiveReaders.back()->ReportReadProgress(design, count);
+}
+
 }  // namespace
 
 STEP2VOD::STEP2VOD(const ko_QnStepToGavOpt* options) : Options(options) {
   RoseContext& toolkit = rose_context();
-  toolkit.schemaHook(DetermineSchemaType);
-  toolkit.readProgressHook(ReportReadProgress, 100);
+  toolkit.schemaHook(OnSchema);
+  toolkit.readProgressHook(OnReadProgress, 100);
+  LiveReaders.push_back(this);
   DisplaySlots[kDisplayPoint].LineType = kNoMarker;
   for (DisplayAttributes& slot : DisplaySlots) STEPUtil::InitDisplayAttributes(&slot);
 }
 
-STEP2VOD::~STEP2VOD() { ClearConvertedEdgeCurves(); }
+STEP2VOD::~STEP2VOD() {
+  ClearConvertedEdgeCurves();
+  LiveReaders.erase(std::find(LiveReaders.begin(), LiveReaders.end(), this));
+}
 
 void STEP2VOD::ReportMissingConverters() const {
   const ko_QnStepToGavOpt& o = *Options;
@@ -169,6 +188,9 @@ long STEP2VOD::Read(const std::string& step_path) {
   const ko_QnStepToGavOpt& options = *Options;
   dv_ShowMessageInStatusLog("Start of reading STEP file.");
   ReportMissingConverters();
+  // Units and the writing system are this file's, never those of an earlier read.
+  STEPUtil::ResetFileUnits();
+  OriginatingCadId = -100;
   OpenStepFiles.push_back(step_path);
 
   // Where the file is: the folder of an absolute path is the base for the

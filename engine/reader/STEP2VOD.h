@@ -14,12 +14,23 @@
 #include "core/KernelCalls.h"
 #include "core/StepToGavOptions.h"
 #include "nimbrel/geometry_types.h"
+#include "reader/FreeElementSupport.h"
 #include "step_toolkit/step_toolkit.h"
 
 struct PreScanRecord;
 class PmiConverterCalls;
 class PropertyConverterCalls;
 class ViewConverterCalls;
+
+// Categories of ExpectedEntityCounts and TranslatedEntityCounts.
+enum EntityCountCategory : int {
+  kProductCount = 0,
+  kFaceCount = 1,
+  kEdgeCurveCount = 2,
+  kOrientedEdgeCount = 3,
+  kVertexCount = 4,
+  kEntityCountCategories = 5,
+};
 
 // The converters a read drives, set by the facade before each run; not owned.
 // A kind the options ask for without its converter is reported as an error.
@@ -242,6 +253,49 @@ class STEP2VOD {
   };
   std::unordered_map<const RoseObject*, ConvertedEdgeCurve> ConvertedEdgeCurves;
 
+  // ---- The product walk ----------------------------------------------------------------------
+  std::list<std::string> OpenStepFiles;  // STEP files being read (UTF-8)
+  std::string CurrentStepFilePath;       // absolute path of the file being read (UTF-8)
+  // Edges made for poly loops, by the instance numbers of their first and second point.
+  std::map<std::pair<int, int>, dv_Handle> PolyLoopEdgeCache;
+  // Assembly made for each product number of the design being read; the guard
+  // against cycles in the product structure.
+  std::map<long, dv_Handle> ProductAssemblies;
+  int NextAssemblyNumber = 0;                // numbers assemblies and instances alike
+  std::uint64_t ExternalReferenceCount = 0;  // references to STEP files in the first design that has any
+  std::uint64_t ExternalFileSequence = 0;    // external files read while references are counted
+  // Numbers the temporary copies of referenced files, so that a file read inside
+  // another one never takes the name of the outer file's copy.
+  int TemporaryCopyNumber = 0;
+  // Assemblies are loaded by recursion, one level a call: the levels being
+  // loaded, and whether a chain deeper than the kernel's limit
+  // (dv_MaxAssemblyDepth) was met.
+  int AssemblyLevelsLoading = 0;
+  bool AssemblyTooDeep = false;
+  // Largest instance number of the design last measured for numbering free elements.
+  MeasuredDesign LargestMeasured;
+
+  // ---- Progress and protocol of the read ---------------------------------------------------
+  // Counts are 64-bit: a file of hundreds of MB may hold more instances than
+  // percentages computed in 32 bits allow.
+  std::int64_t TotalEntityCount = 0;  // denominator of the progress percentages
+  std::int64_t ExpectedEntityCounts[kEntityCountCategories] = {};
+  std::int64_t TranslatedEntityCounts[kEntityCountCategories] = {};
+  int TranslatedCallCount = 0;
+  int LastProgressPercent = -1;
+  bool ProgressCompleted = false;
+  int MainMeterOverride = 2;  // 0 or more: shown on the main meter instead of the computed value
+  int SchemaKind = 0;         // see DetermineSchemaType
+  // Set by the schema hook when a header names a protocol it does not know.
+  bool UnsupportedSchemaMet = false;
+  // Read progress (design given; the toolkit's hook while this reader lives)
+  // and translation progress (design null). Always 0.
+  int ReportReadProgress(RoseDesign* design, unsigned long count);
+  // Counts one converted entity; every 100th call reports translation progress.
+  long CountTranslatedEntity();
+  std::int64_t SumExpectedEntityCounts() const;
+  std::int64_t SumTranslatedEntityCounts() const;
+
  private:
   dv_Handle LoadDesignWithoutProducts(const char* stem, long long file_time, long long file_size,
                                       const std::string& native_path, bool* gave_up);
@@ -257,50 +311,13 @@ class STEP2VOD {
 
 // ---- Process-wide reader state ---------------------------------------------------------------
 
-// Categories of ExpectedEntityCounts and TranslatedEntityCounts.
-enum EntityCountCategory : int {
-  kProductCount = 0,
-  kFaceCount = 1,
-  kEdgeCurveCount = 2,
-  kOrientedEdgeCount = 3,
-  kVertexCount = 4,
-  kEntityCountCategories = 5,
-};
-
-extern std::list<std::string> OpenStepFiles;  // STEP files being read (UTF-8)
-extern std::string CurrentStepFilePath;       // absolute path of the file being read (UTF-8)
-// Counts are 64-bit: a file of hundreds of MB may hold more instances than
-// percentages computed in 32 bits allow.
-extern std::int64_t TotalEntityCount;  // denominator of the progress percentages
-extern std::int64_t ExpectedEntityCounts[kEntityCountCategories];
-extern std::int64_t TranslatedEntityCounts[kEntityCountCategories];
-extern int TranslatedCallCount;
-extern int LastProgressPercent;
-extern bool ProgressCompleted;
-extern int MainMeterOverride;  // 0 or more: shown on the main meter instead of the computed value
-extern int OriginatingCadId;   // CAD system that wrote the main file; -100 unknown
-extern int SchemaKind;         // 1 AP203, 2 AP203 second edition, 3 AP214, 4 AP242; 0 none yet
-// Set by the schema hook when a header names a protocol it does not know.
-extern bool UnsupportedSchemaMet;
-// Edges made for poly loops, by the instance numbers of their first and second point.
-extern std::map<std::pair<int, int>, dv_Handle> PolyLoopEdgeCache;
-// Assembly made for each product number of the design being read; the guard
-// against cycles in the product structure.
-extern std::map<long, dv_Handle> ProductAssemblies;
-extern int NextAssemblyNumber;                // numbers assemblies and instances alike
-extern std::uint64_t ExternalReferenceCount;  // references to STEP files in the first design that has any
-extern std::uint64_t ExternalFileSequence;    // external files read while references are counted
+// CAD system that wrote the main file; -100 unknown. Process-wide because the
+// curve conversions read it; Read starts it afresh.
+extern int OriginatingCadId;
 
 // ---- Services every loader uses -------------------------------------------------------------
 
-// Toolkit read-progress function (design given) and translation progress (design null).
-// Always 0.
-int ReportReadProgress(RoseDesign* design, unsigned long count);
 void ReportTranslateProgress(STEP2VOD* reader, int percent);
-// Counts one converted entity; every 100th call reports translation progress.
-long CountTranslatedEntity();
-std::int64_t SumExpectedEntityCounts();
-std::int64_t SumTranslatedEntityCounts();
 // The STEP identity of a converted entity as a note on the kernel element; 0 on success.
 long AttachEntityKey(long instance_number, const char* name, dv_Handle element);
 // Logs an entity whose conversion failed (error line and XML-log entry).
@@ -312,9 +329,12 @@ bool IsPointInTriangle(const double point[3], const double corners[3][3], double
 // NURBS line between two cartesian points: 0, or 1 when it failed or is shorter than the point tolerance.
 int MakeLineCurve(const stp_cartesian_point* a, const stp_cartesian_point* b, NbcHandle* curve);
 
-// Toolkit schema hook: records the file's protocol in the model and attaches
+// The reader's toolkit schema hook: records the file's protocol in the model
+// and in *schema_kind (1 AP203, 2 AP203 second edition, 3 AP214, 4 AP242; 0
+// none yet), sets *unsupported for a protocol it does not know, and attaches
 // the merged schema. 0, or 2013 when the design cannot be read.
-int DetermineSchemaType(RoseDesign* design, const std::vector<std::string>& schema_names);
+int DetermineSchemaType(RoseDesign* design, const std::vector<std::string>& schema_names, int* schema_kind,
+                        bool* unsupported);
 
 // Seam rule lists, from their rule files beside the program or built in.
 int LoadNoSeamImprintCAD(std::vector<std::string>* names);

@@ -5,15 +5,12 @@
 #include "core/STEPUtilQueries.h"
 #include "reader/STEP2VOD.h"
 
-int SchemaKind = 0;
-bool UnsupportedSchemaMet = false;
-
 namespace {
 
 constexpr int kSchemaRefused = 2013;
 constexpr char kMergedSchemaName[] = "step_merged_cad_schema";
 
-// How a header schema name is recorded. kind 0: SchemaKind stays;
+// How a header schema name is recorded. kind 0: the kind stays;
 // only_first: the row applies only while no kind has been recorded.
 struct SchemaRow {
   std::initializer_list<const char*> prefixes;
@@ -45,7 +42,8 @@ const SchemaRow* FindRow(const std::string& name) {
 
 }  // namespace
 
-int DetermineSchemaType(RoseDesign* design, const std::vector<std::string>& schema_names) {
+int DetermineSchemaType(RoseDesign* design, const std::vector<std::string>& schema_names, int* schema_kind,
+                        bool* unsupported) {
   if (schema_names.empty()) return kSchemaRefused;
   const std::string& name = schema_names.front();
 
@@ -53,12 +51,12 @@ int DetermineSchemaType(RoseDesign* design, const std::vector<std::string>& sche
   ReportMessage("Reading", 1, reading.c_str());
 
   if (const SchemaRow* row = FindRow(name)) {
-    if (!row->only_first || SchemaKind == 0) {
-      if (row->kind != 0) SchemaKind = row->kind;
+    if (!row->only_first || *schema_kind == 0) {
+      if (row->kind != 0) *schema_kind = row->kind;
       dv_SetModelOrgFileVer(dv_GetModel(), row->version, row->edition, 0, 0);
     }
   } else {
-    UnsupportedSchemaMet = true;
+    *unsupported = true;
     ReportMessage("DetermineSchemaType", 101, name.substr(0, 260).c_str());
     ReportError(dv_GetModel(), kReadingCategory, 0, nullptr, "Unsupported Application Protocol in input STEP file");
   }

@@ -15,8 +15,6 @@
 #include "reader/BrepSupport.h"
 #include "reader/STEP2VOD.h"
 
-std::map<std::pair<int, int>, dv_Handle> PolyLoopEdgeCache;
-
 namespace {
 
 int InstanceNumber(const RoseObject* entity) { return entity ? static_cast<int>(entity->entityId()) : 0; }
@@ -175,10 +173,10 @@ bool STEP2VOD::GetEdgeCurveBox(stp_edge_curve* edge, double box[6]) {
   ConvertedEdgeCurve& record = at->second;
   if (inserted) {
     // This is the edge's one conversion: its messages are not muted.
-    const bool muted = ReportMuted;
-    ReportMuted = false;
-    record.curve = ConvertEdgeCurve(edge, Options);
-    ReportMuted = muted;
+    {
+      const ReportMuting heard(false);
+      record.curve = ConvertEdgeCurve(edge, Options);
+    }
     double tolerances[3];
     STEPUtil::GetDefaultTolerances(tolerances);
     record.has_box = record.curve != nullptr && nwBoxNbs(tolerances, record.curve, record.box) == 0;

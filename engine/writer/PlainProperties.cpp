@@ -95,7 +95,7 @@ stp_characterized_definition OnProductShape(stp_product_definition_shape* shape)
 }
 
 bool IsAp203FirstEditionTarget() {
-  const WriterState& state = CurrentWriterState;
+  const WriterState& state = ActiveWriterState();
   return state.Protocol == 1 && state.FileVersion != 2;
 }
 

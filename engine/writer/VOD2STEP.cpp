@@ -1,9 +1,11 @@
 // The writer object and its driver over the bodies and top assemblies.
 #include "writer/VOD2STEP.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <deque>
+#include <vector>
 
 #include "core/MessageCatalogue.h"
 #include "core/KernelList.h"
@@ -30,10 +32,26 @@ std::string Lower(std::string text) {
 
 void ReportElementFailure(const std::string& name) { ReportMessage(name.c_str(), 20005, nullptr); }
 
+// The writers alive, oldest first. Process-wide because the toolkit's hooks
+// are, and carry no context: they report to the newest writer.
+std::vector<VOD2STEP*> LiveWriters;
+
 }  // namespace
 
-VOD2STEP::VOD2STEP(const ko_QnGavToStepOpt* options, const char* directory, const char* extension)
-    : Options(options), OutputDirectory(CopyLimited(directory, 260)), OutputExtension(CopyLimited(extension, 256)) {
+WriterState& ActiveWriterState() {
+  if (!LiveWriters.empty()) return LiveWriters.back()->CurrentWriterState;
+  static WriterState blank;
+  blank = WriterState();
+  return blank;
+}
+
+VOD2STEP::VOD2STEP(const ko_QnGavToStepOpt* options, const char* directory, const char* extension,
+                   WriterState* shared_state)
+    : CurrentWriterState(shared_state != nullptr ? *shared_state : OwnState),
+      Options(options),
+      OutputDirectory(CopyLimited(directory, 260)),
+      OutputExtension(CopyLimited(extension, 256)) {
+  LiveWriters.push_back(this);
   WriterState& state = CurrentWriterState;
   if (options != nullptr) {
     state.Protocol = static_cast<int>(options->Protocol);
@@ -48,6 +66,7 @@ VOD2STEP::VOD2STEP(const ko_QnGavToStepOpt* options, const char* directory, cons
 }
 
 VOD2STEP::~VOD2STEP() {
+  LiveWriters.erase(std::find(LiveWriters.begin(), LiveWriters.end(), this));
   if (CurrentDesign != nullptr) {
     RoseContext& toolkit = rose_context();
     if (toolkit.currentDesign() == CurrentDesign) toolkit.currentDesign(nullptr);
@@ -126,7 +145,7 @@ long VOD2STEP::Write(const std::string& output_path) {
         WriteBody(body, &shared, false);
       } else {
         state.WorkTotal = weights[static_cast<std::size_t>(i)];
-        VOD2STEP nested(Options, OutputDirectory.c_str(), OutputExtension.c_str());
+        VOD2STEP nested(Options, OutputDirectory.c_str(), OutputExtension.c_str(), &state);
         nested.Converters = Converters;
         nested.WriteExternalReferenceFile(body);
         state.MainMeterOverride = (i + 1) * 65 / bodies.count + 33;

@@ -14,6 +14,7 @@
 #include "core/KernelCalls.h"
 #include "step_toolkit/step_toolkit.h"
 #include "writer/WriterRecords.h"
+#include "writer/WriterState.h"
 
 class RoseOutputStream;
 class PmiWriterCalls;
@@ -45,7 +46,9 @@ class VOD2STEP {
   };
 
   // directory and extension are copied when given (at most 260 and 256 bytes).
-  VOD2STEP(const ko_QnGavToStepOpt* options, const char* directory, const char* extension);
+  // A nested writer shares the state of the write it is part of.
+  VOD2STEP(const ko_QnGavToStepOpt* options, const char* directory, const char* extension,
+           WriterState* shared_state = nullptr);
   virtual ~VOD2STEP();
   VOD2STEP(const VOD2STEP&) = delete;
   VOD2STEP& operator=(const VOD2STEP&) = delete;
@@ -293,10 +296,13 @@ class VOD2STEP {
   std::vector<stp_representation*> HiddenComponents;
   std::set<stp_representation*> ShownComponents;
 
+  WriterState OwnState;             // the write's state, unless an outer writer shares its own
+  WriterState& CurrentWriterState;  // the state this writer works in
   const ko_QnGavToStepOpt* Options;
   WriterConverters Converters;
-  std::string OutputDirectory;  // ends in a separator once Write has run
-  std::string OutputExtension;  // without the dot
+  std::string OutputDirectory;   // ends in a separator once Write has run
+  std::string OutputExtension;   // without the dot
+  std::string LastPostPassCopy;  // the copy of the last text pass, for the messages
   RoseDesign* CurrentDesign = nullptr;
   stp_application_context* ApplicationContext = nullptr;
 

@@ -28,7 +28,7 @@ std::string AsciiProductName(const std::string& local_name) {
 }
 
 std::string UniqueProductName(const std::string& name, dv_Handle element) {
-  auto& names = CurrentWriterState.UniqueNames;
+  auto& names = ActiveWriterState().UniqueNames;
   std::string candidate = name;
   for (long number = 0;; ++number) {
     auto found = names.find(candidate);

@@ -7,11 +7,7 @@
 #include "writer/VOD2STEP.h"
 #include "writer/WriterState.h"
 
-WriterState CurrentWriterState;
-
 namespace {
-
-WriterState& state = CurrentWriterState;
 
 int ElementKind(dv_Handle element) {
   int kind = -1;
@@ -48,6 +44,7 @@ int WorkPercent(std::int64_t count, std::int64_t total) {
 }
 
 int ReportWriteProgress(RoseOutputStream* writer, int count) {
+  WriterState& state = ActiveWriterState();
   const bool toolkit = writer != nullptr;
   const std::int64_t margin = toolkit ? 100 : 1;
   int percent;
@@ -85,6 +82,7 @@ int ReportWriteProgress(RoseOutputStream* writer, int count) {
 }
 
 void TickWriteProgress() {
+  WriterState& state = ActiveWriterState();
   if (++state.TickCount < 100) return;
   state.TickCount = 0;
   const std::int64_t written = state.VolumeCount + state.FaceCount + state.EdgeCount + state.OtherCount;
@@ -113,6 +111,7 @@ void ReportWriteFailure(dv_Handle body, dv_Handle element, const char* what, con
 }
 
 void EstimateBodyWork(int count, const dv_Handle* bodies, std::deque<int>& weights) {
+  WriterState& state = ActiveWriterState();
   state.WorkTotal = 0;
   for (int i = 0; i < count && bodies != nullptr; ++i) {
     dv_Handle body = bodies[i];

@@ -62,8 +62,6 @@ std::string PostPassCopyPath(std::string directory) {
   }
   return path;
 }
-// The copy of the last text pass, for the messages.
-std::string last_post_pass_copy;
 
 // Gives the new file the permission bits of the file it replaces.
 void KeepPermissions(const std::string& from, const std::string& to) {
@@ -76,7 +74,7 @@ void KeepPermissions(const std::string& from, const std::string& to) {
 
 int RecordCommentOffset(RoseOutputStream* stream) {
   if (stream == nullptr) return 3;
-  CurrentWriterState.CommentOffset = static_cast<long>(stream->position());
+  ActiveWriterState().CommentOffset = static_cast<long>(stream->position());
   return 0;
 }
 
@@ -128,13 +126,13 @@ int VOD2STEP::SaveDesign(const char* stem) {
   if (rewritten != 0) {
     win32::RemoveTemporaryFile(temporary_path.c_str());
     if (rewritten == kCopyFailed) {
-      ReportOutputError("Cannot rewrite STEP file " + final_path + ": the copy " + last_post_pass_copy +
+      ReportOutputError("Cannot rewrite STEP file " + final_path + ": the copy " + LastPostPassCopy +
                         " cannot be made");
     } else {
       // The text pass keeps its copy of a text it broke off; the run made it
       // and the run failed, so it goes too (kept for debugging only).
       const bool copy_made = rewritten == kCopyUnreadable || rewritten == kRewriteFailed;
-      if (copy_made && Options->DebugLevel < kKeepCopiesLevel) win32::remove(last_post_pass_copy.c_str());
+      if (copy_made && Options->DebugLevel < kKeepCopiesLevel) win32::remove(LastPostPassCopy.c_str());
       ReportOutputError("Cannot rewrite STEP file " + final_path);
     }
     return rewritten;
@@ -156,12 +154,12 @@ int VOD2STEP::PostProcess() {
   RoseDesign* design = CurrentDesign;
   if (design == nullptr) return kNoDesign;
   const std::string path = design->path();
-  last_post_pass_copy.clear();
+  LastPostPassCopy.clear();
   if (Options->RemoveStepEncodedStringLineFeed) {
     // Beside the written file: the working folder may be read-only or full.
-    last_post_pass_copy = PostPassCopyPath(design->directory());
-    return PostProcessStepFile(path.c_str(), last_post_pass_copy.c_str(), Options->ModifyStepHeader,
-                               Options->ExportP28Xml, Options->DebugLevel < kKeepCopiesLevel);
+    LastPostPassCopy = PostPassCopyPath(design->directory());
+    return PostProcessStepFile(path.c_str(), LastPostPassCopy.c_str(), Options->ModifyStepHeader, Options->ExportP28Xml,
+                               Options->DebugLevel < kKeepCopiesLevel);
   }
   const long offset = CurrentWriterState.CommentOffset;
   if (!Options->ModifyStepHeader || offset <= 0) return 0;

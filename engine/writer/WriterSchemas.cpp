@@ -56,20 +56,21 @@ SchemaChoice ChooseSchema(long protocol, long file_version, long external_refere
 }
 
 bool WritingAp203SecondEditionSchema() {
-  const WriterState& state = CurrentWriterState;
+  const WriterState& state = ActiveWriterState();
   return ChooseSchema(state.Protocol, state.FileVersion, state.ExternalReference).DesignSchema ==
          std::string(kAp203SecondEdition);
 }
 
 const char* StepSchemaName(RoseDesign*, RoseSchema* schema) {
-  const WriterState& state = CurrentWriterState;
+  const WriterState& state = ActiveWriterState();
   switch (state.Protocol) {
     case 1:
     case 2:
     case 3:
     case 4: {
       // The same names as the design schema recorded by the header, so that
-      // both ways of naming FILE_SCHEMA agree.
+      // both ways of naming FILE_SCHEMA agree. The buffer outlives the call for
+      // the toolkit, which copies it at once; it holds nothing between calls.
       static std::string name;
       name = ChooseSchema(state.Protocol, state.FileVersion, state.ExternalReference).DesignSchema;
       return name.c_str();

@@ -6,8 +6,8 @@
 
 #include "core/KernelCalls.h"
 
-// State of the writer shared by every writer object of the process (the
-// nested ones of the external-reference mode included).
+// State of one write, shared by the writer object of the run and the nested
+// ones of its external-reference mode.
 struct WriterState {
   int Protocol = 0;  // 1 AP203, 2 AP203 second edition, 3 AP214, 4 AP242
   int FileVersion = 0;
@@ -20,7 +20,7 @@ struct WriterState {
   int MainMeterOverride = -1;
   bool Finished = false;
   int TickCount = 0;
-  // Elements written so far in the process, never reset.
+  // Elements written so far in the run.
   std::int64_t VolumeCount = 0;
   std::int64_t FaceCount = 0;
   std::int64_t EdgeCount = 0;
@@ -30,7 +30,10 @@ struct WriterState {
   std::map<std::string, dv_Handle> UniqueNames;
 };
 
-extern WriterState CurrentWriterState;
+// The state of the newest writer object alive: the toolkit's hooks carry no
+// context, and the writer's free functions reach the write through it. With
+// no writer alive, a blank state that keeps nothing from one call to the next.
+WriterState& ActiveWriterState();
 
 // The percentage of count in total: 100 when total is 0, never negative.
 int WorkPercent(std::int64_t count, std::int64_t total);

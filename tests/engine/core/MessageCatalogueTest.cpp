@@ -112,9 +112,17 @@ TEST(ReportMessage, PrintsContextAndTextWithTheTagOfTheSeverity) {
 TEST(ReportMessage, StaysSilentWithoutContextWhenMutedAndForProductTypeWarnings) {
   MessageCapture capture;
   ReportMessage(nullptr, 3002, "Unknown");
-  ReportMuted = true;
-  ReportMessage("LoadSurface", 3002, "Unknown");
-  ReportMuted = false;
+  {
+    const ReportMuting muted(true);
+    ReportMessage("LoadSurface", 3002, "Unknown");
+  }
+  // Muting ends with its scope, also when an exception leaves it.
+  try {
+    const ReportMuting muted(true);
+    throw 1;
+  } catch (int) {
+  }
+  EXPECT_FALSE(ReportMuted);
   ReportMessage("LoadProduct", 1002, "'PRODUCT_TYPE'");
   EXPECT_EQ(capture.Text(), "");
   // Only warnings are filtered.

@@ -305,20 +305,20 @@ TEST_F(PreScan, StatisticsSetTotalsAndExpectedCountsFromLongAndShortNames) {
             kPreScanDone);
   ko_QnStepToGavOpt options;
   STEP2VOD reader(&options);
-  TranslatedEntityCounts[kFaceCount] = 7;
+  reader.TranslatedEntityCounts[kFaceCount] = 7;
   testing::internal::CaptureStdout();
   reader.ReportEntityStatistics(&record_);
   const std::string console = testing::internal::GetCapturedStdout();
 
-  EXPECT_EQ(TotalEntityCount, 11);
-  EXPECT_EQ(ExpectedEntityCounts[kProductCount], 2);
-  EXPECT_EQ(ExpectedEntityCounts[kFaceCount], 3);
+  EXPECT_EQ(reader.TotalEntityCount, 11);
+  EXPECT_EQ(reader.ExpectedEntityCounts[kProductCount], 2);
+  EXPECT_EQ(reader.ExpectedEntityCounts[kFaceCount], 3);
   // "Edge_Curve" shares the EDGE_CURVE entry, which counts under edge curves.
-  EXPECT_EQ(ExpectedEntityCounts[kEdgeCurveCount], 3);
-  EXPECT_EQ(ExpectedEntityCounts[kOrientedEdgeCount], 1);
-  EXPECT_EQ(ExpectedEntityCounts[kVertexCount], 2);
-  EXPECT_EQ(TranslatedEntityCounts[kFaceCount], 0);
-  EXPECT_EQ(SumExpectedEntityCounts(), 11);
+  EXPECT_EQ(reader.ExpectedEntityCounts[kEdgeCurveCount], 3);
+  EXPECT_EQ(reader.ExpectedEntityCounts[kOrientedEdgeCount], 1);
+  EXPECT_EQ(reader.ExpectedEntityCounts[kVertexCount], 2);
+  EXPECT_EQ(reader.TranslatedEntityCounts[kFaceCount], 0);
+  EXPECT_EQ(reader.SumExpectedEntityCounts(), 11);
 
   const std::string expected_head =
       "STATUS : Preview: \tNumber of STEP entity types = 10, Total entity count = 11\nSTATUS : Preview: \n"
@@ -331,15 +331,15 @@ TEST_F(PreScan, EmptyRecordPrintsZerosAndNullDoesNothing) {
   ASSERT_EQ(Scan(""), kPreScanDone);
   ko_QnStepToGavOpt options;
   STEP2VOD reader(&options);
-  TotalEntityCount = 5;
+  reader.TotalEntityCount = 5;
   reader.ReportEntityStatistics(nullptr);
-  EXPECT_EQ(TotalEntityCount, 5);
+  EXPECT_EQ(reader.TotalEntityCount, 5);
   testing::internal::CaptureStdout();
   reader.ReportEntityStatistics(&record_);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "STATUS : Preview: \tNumber of STEP entity types = 0, Total entity count = 0\n"
             "STATUS : Preview: \nSTATUS : Preview: \n");
-  EXPECT_EQ(TotalEntityCount, 0);
+  EXPECT_EQ(reader.TotalEntityCount, 0);
 }
 
 // The scan must agree with the toolkit on every real file: one count per instance.

@@ -133,10 +133,6 @@ class ProductLoading : public ::testing::Test {
  protected:
   void SetUp() override {
     dv_clrall();
-    ProductAssemblies.clear();
-    ExternalReferenceCount = 0;
-    ExternalFileSequence = 0;
-    OpenStepFiles.clear();
     options_.SkipHealing = true;
   }
   void TearDown() override { dv_clrall(); }
@@ -191,7 +187,6 @@ TEST_F(ProductLoading, InstanceNameComesFromIdThenNameThenDesignator) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("id '") + c.id + "' name '" + c.name + "' designator " + c.designator);
     dv_clrall();
-    ProductAssemblies.clear();
     const std::string path =
         folder_.Write("names.stp", StepFile(std::string(kContexts) + Product(10, "TOP") + Product(20, "PART") +
                                             Usage(30, 10, 20, c.id, 1, 0, 0, c.name, c.designator)));
@@ -215,7 +210,6 @@ TEST_F(ProductLoading, InvisibleOccurrenceAndProductNameFilter) {
   EXPECT_EQ(children[0].visible, 0);
 
   dv_clrall();
-  ProductAssemblies.clear();
   std::snprintf(options_.ConvertStepProductName, sizeof options_.ConvertStepProductName, "shown");
   ASSERT_EQ(Read(path), 0);
   children = Children(Tops().at(0));
@@ -283,6 +277,91 @@ TEST_F(ProductLoading, ReferenceCycleStopsWithAWarning) {
   const std::vector<Placed> children = Children(tops[0]);
   ASSERT_EQ(children.size(), 1u);
   EXPECT_EQ(children[0].element, "B_TOP");
+}
+
+// What a read leaves in the kernel model: each top assembly's children, then the bodies.
+std::string ModelSummary() {
+  std::string summary;
+  for (dv_Handle top : Tops())
+    for (const Placed& child : Children(top))
+      summary += child.instance + ">" + child.element + "@" + std::to_string(child.origin[0]) + "," +
+                 std::to_string(child.origin[1]) + " v" + std::to_string(child.visible) + "; ";
+  for (const std::string& name : BodyNames()) summary += name + "; ";
+  return summary;
+}
+
+// Nothing of one read is left for the next in the same process: reading the
+// same file again, after the model is cleared, gives the same model.
+TEST_F(ProductLoading, ASecondReadInTheProcessGivesTheSameModel) {
+  folder_.Write("part.stp", StepFile(std::string(kContexts) + Product(10, "FROM_FILE")));
+  const struct {
+    const char* name;
+    std::string data;
+  } cases[] = {
+      {"assembly.stp", std::string(kContexts) + Product(10, "TOP") + Product(20, "PART") +
+                           Usage(30, 10, 20, "first", 10, 0, 0) + Usage(40, 10, 20, "second", 0, 20, 0)},
+      {"referencing.stp", std::string(kContexts) + Product(10, "TOP") + Product(20, "A") +
+                              Usage(30, 10, 20, "ua", 1, 0, 0) + Document(60, 20, "part.stp")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder_.Write(c.name, StepFile(c.data));
+    dv_clrall();
+    ASSERT_EQ(Read(path), 0);
+    const std::string first = ModelSummary();
+    ASSERT_FALSE(Tops().empty());
+    dv_clrall();
+    ASSERT_EQ(Read(path), 0);
+    EXPECT_EQ(ModelSummary(), first);
+  }
+}
+
+// A context without an uncertainty of its own takes the default, never the
+// uncertainty of a file read earlier in the process.
+TEST_F(ProductLoading, AReadInheritsNoUncertaintyFromAnEarlierOne) {
+  std::string tolerant_contexts = kContexts;
+  const std::string units = "GLOBAL_UNIT_ASSIGNED_CONTEXT((#5))";
+  tolerant_contexts.replace(tolerant_contexts.find(units), units.size(),
+                            "GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#99)) " + units);
+  tolerant_contexts += "#99=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(0.005),#5,'distance_accuracy_value','');\n";
+  const std::string plain = folder_.Write("plain.stp", StepFile(std::string(kContexts) + Product(10, "PART")));
+  const std::string tolerant = folder_.Write("tolerant.stp", StepFile(tolerant_contexts + Product(10, "PART")));
+  auto tolerance_after_reading = [&](const std::string& path) {
+    dv_clrall();
+    EXPECT_EQ(Read(path), 0);
+    double tolerance_mm = 0.0;
+    dv_GetModelTolCoincOrg(dv_GetModel(), &tolerance_mm);
+    return tolerance_mm;
+  };
+  const double alone = tolerance_after_reading(plain);
+  EXPECT_DOUBLE_EQ(tolerance_after_reading(tolerant), 0.005);
+  EXPECT_DOUBLE_EQ(tolerance_after_reading(plain), alone);
+}
+
+// The protocol a read records is its own file's, whatever an earlier read found.
+TEST_F(ProductLoading, EachReadRecordsItsOwnProtocol) {
+  auto with_schema = [](const std::string& schema) {
+    std::string text = StepFile(std::string(kContexts) + Product(10, "PART"));
+    const std::string ap214 = "AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }";
+    return text.replace(text.find(ap214), ap214.size(), schema);
+  };
+  const struct {
+    const char* file;
+    const char* schema;
+    int version;
+  } reads[] = {{"ap242.stp", "AP242_MANAGED_MODEL_BASED_3D_ENGINEERING_MIM_LF", 242},
+               {"ap203.stp", "CONFIG_CONTROL_DESIGN", 203}};
+  for (const auto& r : reads) {
+    SCOPED_TRACE(r.file);
+    dv_clrall();
+    ASSERT_EQ(Read(folder_.Write(r.file, with_schema(r.schema))), 0);
+    int version = 0;
+    int edition = 0;
+    int spare1 = 0;
+    int spare2 = 0;
+    dv_GetModelOrgFileVer(dv_GetModel(), &version, &edition, &spare1, &spare2);
+    EXPECT_EQ(version, r.version);
+  }
 }
 
 TEST_F(ProductLoading, DesignWithoutProductsGivesOneBodyNamedAfterTheFile) {

@@ -47,17 +47,19 @@ TEST_P(SchemaDetection, RecordsTheProtocolAndAttachesTheMergedSchema) {
   const SchemaCase& c = GetParam();
   dv_SetFuncShowMessageString(ShowMessage);
   RoseSchema::merged();
-  SchemaKind = c.kind_before;
+  int kind = c.kind_before;
+  bool unsupported = false;
   dv_SetModelOrgFileVer(dv_GetModel(), 1, 1, 0, 0);
   RoseDesign design("schema_test");
   design.schema(nullptr);
 
   testing::internal::CaptureStdout();
-  EXPECT_EQ(DetermineSchemaType(&design, c.header_names), 0);
+  EXPECT_EQ(DetermineSchemaType(&design, c.header_names, &kind, &unsupported), 0);
   const std::string console = testing::internal::GetCapturedStdout();
 
   EXPECT_EQ(design.schema(), &RoseSchema::merged());
-  EXPECT_EQ(SchemaKind, c.kind_after);
+  EXPECT_EQ(kind, c.kind_after);
+  EXPECT_EQ(unsupported, c.unknown);
   EXPECT_EQ(ModelOrgFileVersion().version, c.version.version);
   EXPECT_EQ(ModelOrgFileVersion().edition, c.version.edition);
   EXPECT_NE(console.find("STATUS : Reading: Schema string in header \"" + c.header_names.front() + "\"\n"),
@@ -94,7 +96,9 @@ TEST(SchemaDetectionHeader, NoSchemaNameRefusesTheDesignSilently) {
   dv_SetFuncShowMessageString(ShowMessage);
   RoseDesign design("schema_test");
   testing::internal::CaptureStdout();
-  EXPECT_EQ(DetermineSchemaType(&design, {}), 2013);
+  int kind = 0;
+  bool unsupported = false;
+  EXPECT_EQ(DetermineSchemaType(&design, {}, &kind, &unsupported), 2013);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 

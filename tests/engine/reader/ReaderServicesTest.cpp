@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include <filesystem>
+#include <list>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -28,23 +29,19 @@ namespace fs = std::filesystem;
 
 class Progress : public ::testing::Test {
  protected:
-  void SetUp() override {
-    LastProgressPercent = -1;
-    ProgressCompleted = false;
-    MainMeterOverride = -1;
-    TranslatedCallCount = 0;
-    for (std::int64_t& count : TranslatedEntityCounts) count = 0;
-  }
+  void SetUp() override { reader_.MainMeterOverride = -1; }
   std::string Report(RoseDesign* design, unsigned long count) {
     testing::internal::CaptureStdout();
-    EXPECT_EQ(ReportReadProgress(design, count), 0);
+    EXPECT_EQ(reader_.ReportReadProgress(design, count), 0);
     return testing::internal::GetCapturedStdout();
   }
   RoseDesign design_{"progress"};
+  ko_QnStepToGavOpt options_;
+  STEP2VOD reader_{&options_};
 };
 
 TEST_F(Progress, ReadingPrintsOnlyWhenThePercentageGrows) {
-  TotalEntityCount = 1000;
+  reader_.TotalEntityCount = 1000;
   EXPECT_EQ(Report(&design_, 100), "\rSTATUS : Read  10% of STEP file      ");
   EXPECT_EQ(Report(&design_, 100), "");
   EXPECT_EQ(Report(&design_, 150), "\rSTATUS : Read  15% of STEP file      ");
@@ -56,29 +53,29 @@ TEST_F(Progress, ReadingPrintsOnlyWhenThePercentageGrows) {
 }
 
 TEST_F(Progress, EmptyTotalShowsCompleteWithoutDividing) {
-  TotalEntityCount = 0;
+  reader_.TotalEntityCount = 0;
   EXPECT_EQ(Report(&design_, 0), "\rSTATUS : Read 100% of STEP file      \n");
   EXPECT_EQ(Report(nullptr, 0), "");
 }
 
 TEST_F(Progress, HugeCountsDoNotOverflow) {
-  TotalEntityCount = 50'000'000;
+  reader_.TotalEntityCount = 50'000'000;
   EXPECT_EQ(Report(&design_, 45'000'000), "\rSTATUS : Read  90% of STEP file      ");
-  TotalEntityCount = 5'000'000'000;
-  LastProgressPercent = -1;
+  reader_.TotalEntityCount = 5'000'000'000;
+  reader_.LastProgressPercent = -1;
   EXPECT_EQ(Report(nullptr, 4'000'000'000), "\rSTATUS : Translated  60% of STEP file");
 }
 
 TEST_F(Progress, EveryHundredthTranslatedEntityReports) {
-  TotalEntityCount = 200;
-  TranslatedEntityCounts[kFaceCount] = 100;
+  reader_.TotalEntityCount = 200;
+  reader_.TranslatedEntityCounts[kFaceCount] = 100;
   testing::internal::CaptureStdout();
-  for (int i = 1; i < 100; ++i) EXPECT_EQ(CountTranslatedEntity(), i);
+  for (int i = 1; i < 100; ++i) EXPECT_EQ(reader_.CountTranslatedEntity(), i);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   testing::internal::CaptureStdout();
-  EXPECT_EQ(CountTranslatedEntity(), 0);
+  EXPECT_EQ(reader_.CountTranslatedEntity(), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\rSTATUS : Translated  37% of STEP file");
-  EXPECT_EQ(TranslatedCallCount, 0);
+  EXPECT_EQ(reader_.TranslatedCallCount, 0);
 }
 
 TEST(TranslateProgress, EndsTheLineAtOneHundred) {
@@ -291,6 +288,8 @@ class Driver : public ::testing::Test {
     const long result = reader.Read(path);
     console_ = testing::internal::GetCapturedStdout();
     base_directory_ = reader.BaseDirectory;
+    current_path_ = reader.CurrentStepFilePath;
+    open_files_ = reader.OpenStepFiles;
     return result;
   }
   TestFolder scratch_;
@@ -300,30 +299,32 @@ class Driver : public ::testing::Test {
   ko_QnStepToGavOpt options_;
   std::string console_;
   std::string base_directory_;
+  std::string current_path_;
+  std::list<std::string> open_files_;
 };
 
 TEST_F(Driver, RelativeAndAbsolutePathsGiveTheFilesPlace) {
   fs::create_directory("parts");
   fs::copy_file("small.stp", "parts/a.stp");
   EXPECT_EQ(Read("parts/a.stp"), 0) << console_;
-  EXPECT_EQ(CurrentStepFilePath, folder_.string() + "/parts/a.stp");
+  EXPECT_EQ(current_path_, folder_.string() + "/parts/a.stp");
   EXPECT_EQ(base_directory_, "");
-  EXPECT_EQ(OpenStepFiles.back(), "parts/a.stp");
+  EXPECT_EQ(open_files_, std::list<std::string>{"parts/a.stp"});
 
   const std::string absolute = (folder_ / "small.stp").string();
   EXPECT_EQ(Read(absolute), 0) << console_;
-  EXPECT_EQ(CurrentStepFilePath, absolute);
+  EXPECT_EQ(current_path_, absolute);
   EXPECT_EQ(base_directory_, folder_.string() + "/");
 
   // Paths written for Windows: the place is known before the file is looked for.
   EXPECT_EQ(Read("C:\\data\\a.stp"), 130);
-  EXPECT_EQ(CurrentStepFilePath, "C:\\data\\a.stp");
+  EXPECT_EQ(current_path_, "C:\\data\\a.stp");
   EXPECT_EQ(base_directory_, "C:\\data\\");
   EXPECT_EQ(Read("\\\\server\\share\\b.step"), 130);
   EXPECT_EQ(base_directory_, "\\\\server\\share\\");
   const std::string deep = std::string(300, 'd') + "/" + std::string(300, 'e') + ".stp";
   EXPECT_EQ(Read(deep), 130);
-  EXPECT_EQ(CurrentStepFilePath, folder_.string() + "/" + deep);
+  EXPECT_EQ(current_path_, folder_.string() + "/" + deep);
 }
 
 TEST_F(Driver, MissingInputIsNotFound) {

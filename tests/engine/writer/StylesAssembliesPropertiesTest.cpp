@@ -2,6 +2,7 @@
 // instances as the writer puts them into its design.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <string>
@@ -11,6 +12,8 @@
 #include "WriterDesign.h"
 #include "core/DisplayAttributes.h"
 #include "core/STEPUtilPlacements.h"
+#include "nimbrel/analytic.h"
+#include "nimbrel/curve.h"
 #include "writer/ExternalFileNames.h"
 #include "writer/PresentationNames.h"
 #include "writer/VOD2STEP.h"
@@ -323,6 +326,65 @@ TEST(WriterAssemblies, InstancesPlaceTheComponentAndHideOnlyWhatIsHiddenEverywhe
     EXPECT_EQ(Count(text, "INVISIBILITY("), c.invisibility);
     EXPECT_EQ(FirstRepresentations(text), c.first);
   }
+  dv_clrall();
+}
+
+// Nothing of one write is left for the next in the same process: the same
+// model written twice, one file per part, gives the same files both times.
+TEST(WriterAssemblies, ASecondWriteInTheProcessWritesTheSameFiles) {
+  dv_clrall();
+  dv_Handle top = nullptr;
+  ASSERT_EQ(dv_CreateAssembly(1, -1, -1, "TOP", &top), 0);
+  for (int i = 0; i < 2; ++i) {
+    dv_Handle part = nullptr;
+    ASSERT_EQ(dv_addbdy(i + 1, -1, -1, &part), 0);
+    ASSERT_EQ(dv_SetBodyName(part, ("PART" + std::to_string(i)).c_str()), 0);
+    // An edge, so that the part has a file of its own.
+    const double start[3] = {0, 0, 0}, end[3] = {0, 0, 7}, axis[3] = {0, 0, 1};
+    AcHandle line = nullptr;
+    ac_CreateLine(start, axis, 0.0, 7.0, &line);
+    NbcHandle nurbs = nullptr;
+    gm_CnvLineToNURB(line, &nurbs);
+    nfFreGeo(&line);
+    dv_Handle curve = nullptr, edge = nullptr, a = nullptr, b = nullptr;
+    dv_crecrv2(1, 1, 1, nullptr, 1, 1, 0, nurbs, &curve);
+    nwFreNbs(&nurbs);
+    dv_creedg(10 * (i + 1), curve, &edge);
+    dv_addvtx(10 * (i + 1) + 1, 1, 1, 1, 1, -1, start, &a);
+    dv_addvtx(10 * (i + 1) + 2, 1, 1, 1, 1, -1, end, &b);
+    dv_AttachVertexToEdge(edge, a, b);
+    const double placement[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 10.0 * i, 0, 0};
+    dv_Handle instance = nullptr;
+    ASSERT_EQ(dv_CreateAssemblyInstance(i + 1, part, ("i" + std::to_string(i)).c_str(), placement, &instance), 0);
+    ASSERT_EQ(dv_AttachAssemblyInstance(top, instance), 0);
+  }
+  ASSERT_EQ(dv_AttachAssemblyToModel(top), 0);
+  dv_SetDefaultTolerance();
+  ko_QnGavToStepOpt options;
+  options.Protocol = 3;
+  options.ExternalReference = 1;
+
+  std::vector<std::map<std::string, std::string>> writes;  // file name -> text without the time stamp
+  for (int write = 0; write < 2; ++write) {
+    TestFolder folder;
+    WorkingFolder inside(folder.path());
+    {
+      VOD2STEP writer(&options, nullptr, nullptr);
+      ASSERT_EQ(writer.Write("out.stp"), 0);
+    }
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+      const std::string name = entry.path().filename().string();
+      files[name] = std::regex_replace(folder.Read(entry.path()), std::regex("'\\d{4}-\\d\\d-\\d\\dT[^']*'"), "''");
+    }
+    writes.push_back(files);
+  }
+  std::vector<std::string> names[2];
+  for (int write = 0; write < 2; ++write)
+    for (const auto& file : writes[write]) names[write].push_back(file.first);
+  EXPECT_EQ(names[0], (std::vector<std::string>{"PART0.stp", "PART1.stp", "out.stp"}));
+  ASSERT_EQ(names[1], names[0]);
+  for (const auto& [name, text] : writes[0]) EXPECT_EQ(writes[1][name], text) << name;
   dv_clrall();
 }
 

@@ -74,6 +74,8 @@ TEST(WriterSchemas, HeaderValuesByProtocolEditionAndMode) {
       {4, 1, 0, "AP242 STEP file", "ap242_managed_model_based_3d_engineering_mim_lf", 2011,
        "AP242_MANAGED_MODEL_BASED_3D_ENGINEERING_MIM_LF"},
   };
+  ko_QnGavToStepOpt options;
+  VOD2STEP writer(&options, nullptr, nullptr);
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "P" << c.p << " V" << c.v << " E" << c.e);
     const SchemaChoice choice = ChooseSchema(c.p, c.v, c.e);
@@ -83,9 +85,9 @@ TEST(WriterSchemas, HeaderValuesByProtocolEditionAndMode) {
     EXPECT_EQ(choice.Year, c.year);
     EXPECT_EQ(choice.DesignSchema, c.file_schema);
     // The schema-name function names the same schema.
-    CurrentWriterState.Protocol = static_cast<int>(c.p);
-    CurrentWriterState.FileVersion = static_cast<int>(c.v);
-    CurrentWriterState.ExternalReference = static_cast<int>(c.e);
+    writer.CurrentWriterState.Protocol = static_cast<int>(c.p);
+    writer.CurrentWriterState.FileVersion = static_cast<int>(c.v);
+    writer.CurrentWriterState.ExternalReference = static_cast<int>(c.e);
     EXPECT_EQ(StepSchemaName(nullptr, nullptr), c.file_schema);
   }
   EXPECT_EQ(ChooseSchema(4, 1, 0).Description.size(), 4u);
@@ -134,7 +136,8 @@ TEST(WriterNames, AsciiNamesNeverReadPastTheName) {
   }
   EXPECT_EQ(AsciiProductName(std::string(300, 'n')).size(), 255u);
 
-  CurrentWriterState.UniqueNames.clear();
+  ko_QnGavToStepOpt options;
+  VOD2STEP writer(&options, nullptr, nullptr);
   // Handles are only compared.
   int elements[3] = {};
   const auto first = reinterpret_cast<dv_Handle>(&elements[0]);
@@ -145,7 +148,6 @@ TEST(WriterNames, AsciiNamesNeverReadPastTheName) {
   EXPECT_EQ(UniqueProductName("box", first), "box");
   EXPECT_EQ(UniqueProductName("box", third), "box1");
   EXPECT_EQ(UniqueProductName("Box", third), "Box");
-  CurrentWriterState.UniqueNames.clear();
 }
 
 TEST(WriterProgress, PercentagesNeitherDivideByZeroNorOverflow) {
@@ -154,12 +156,10 @@ TEST(WriterProgress, PercentagesNeitherDivideByZeroNorOverflow) {
   EXPECT_EQ(WorkPercent(50'000'000, 60'000'000), 83);  // count * 100 passes 2^32
   EXPECT_EQ(WorkPercent(-1, 10), 0);
 
-  WriterState& state = CurrentWriterState;
-  const WriterState saved = state;
-  state.LastPercent = -1;
-  state.Finished = false;
+  ko_QnGavToStepOpt options;
+  VOD2STEP writer(&options, nullptr, nullptr);
+  WriterState& state = writer.CurrentWriterState;
   state.MainMeterOverride = -1;
-  state.WorkTotal = 0;
   testing::internal::CaptureStdout();
   ReportWriteProgress(nullptr, 0);  // an empty model: done at once
   ReportWriteProgress(nullptr, 0);  // shown once per pass
@@ -173,7 +173,6 @@ TEST(WriterProgress, PercentagesNeitherDivideByZeroNorOverflow) {
             "\rSTATUS : Translated 100% of GAV file\n"
             "\rSTATUS : Translated  25% of GAV file"
             "\rSTATUS : Wrote 100% of STEP file    \n");
-  state = saved;
 }
 
 TEST(WriterUnits, MeasureValuesAreKeyedByKindAndValue) {
