@@ -11,6 +11,10 @@
 #include "step_toolkit/FileMapping.h"
 #include "step_toolkit/RoseP21.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Identifier characters: digits are allowed anywhere in a name.
@@ -70,6 +74,17 @@ class Scanner {
 
   // First quote, asterisk, equals sign or newline from p (end_ when none).
   const char* FirstStop(const char* p) const {
+#if defined(__SSE2__)
+    // Sixteen bytes a step: most of a file is text between such stops.
+    const __m128i quote = _mm_set1_epi8('\''), star = _mm_set1_epi8('*'), equals = _mm_set1_epi8('='),
+                  newline = _mm_set1_epi8('\n');
+    for (; end_ - p >= 16; p += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, star)),
+                                       _mm_or_si128(_mm_cmpeq_epi8(bytes, equals), _mm_cmpeq_epi8(bytes, newline)));
+      if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
     while (p < end_ && *p != '\'' && *p != '*' && *p != '=' && *p != '\n') ++p;
     return p;
   }
