@@ -1,13 +1,19 @@
 #include "reader/PreScanStepFile.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string_view>
 
 #include "core/MessageCatalogue.h"
 #include "reader/STEP2VOD.h"
 #include "step_toolkit/FileMapping.h"
 #include "step_toolkit/RoseP21.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -68,19 +74,47 @@ class Scanner {
 
   // First quote, asterisk, equals sign or newline from p (end_ when none).
   const char* FirstStop(const char* p) const {
+#if defined(__SSE2__)
+    // Sixteen bytes a step: most of a file is text between such stops.
+    const __m128i quote = _mm_set1_epi8('\''), star = _mm_set1_epi8('*'), equals = _mm_set1_epi8('='),
+                  newline = _mm_set1_epi8('\n');
+    for (; end_ - p >= 16; p += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, star)),
+                                       _mm_or_si128(_mm_cmpeq_epi8(bytes, equals), _mm_cmpeq_epi8(bytes, newline)));
+      if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
     while (p < end_ && *p != '\'' && *p != '*' && *p != '=' && *p != '\n') ++p;
     return p;
   }
 
   void Tally(const char* begin, const char* end) {
+    // Names met before, as spelt in the file, go straight to their entry:
+    // no upper-case copy and no map look-up for the common case.
+    const std::string_view spelt(begin, static_cast<std::size_t>(end - begin));
+    std::size_t hash = 14695981039346656037ull;
+    for (char c : spelt) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    Recent& recent = recent_[hash % kRecent];
+    if (recent.entry != kNone && recent.spelt == spelt) {
+      ++record_->table[recent.entry].count;
+      return;
+    }
+    recent.spelt = spelt;
+    recent.entry = TallyByName(begin, end);
+  }
+
+  // The entry of the name, upper-cased, counted once more.
+  std::size_t TallyByName(const char* begin, const char* end) {
     std::string key = UpperCase(begin, end);
     auto found = record_->index.find(key);
     if (found != record_->index.end()) {
       ++record_->table[found->second].count;
-      return;
+      return found->second;
     }
     record_->index.emplace(std::move(key), record_->table.size());
     record_->table.push_back(PreScanTypeEntry{1, std::string(begin, end)});
+    return record_->table.size() - 1;
   }
 
   // "#", digits, white, "=", white, then either "(" (complex) or a name,
@@ -206,9 +240,18 @@ class Scanner {
     dirty_until_ = p_;
   }
 
+  // A name's spelling (in the mapped text) and its table entry.
+  struct Recent {
+    std::string_view spelt;
+    std::size_t entry = kNone;
+  };
+  static constexpr std::size_t kNone = ~std::size_t(0);
+  static constexpr std::size_t kRecent = 256;
+
   const char* p_;
   const char* end_;
   PreScanRecord* record_;
+  std::array<Recent, kRecent> recent_{};
   State state_ = State::kTop;
   State remembered_ = State::kTop;
   // Below this position the rest of the current line holds a quote, an

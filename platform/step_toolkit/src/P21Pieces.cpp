@@ -68,7 +68,7 @@ void Piece::note(int severity, const char* at, std::string text, unsigned shown)
     }
     text.clear();
   }
-  events.push_back({(uintptr_t(messages.size()) << 1) | 1, 0, 0});
+  events.push_back({(uintptr_t(messages.size()) << 1) | 1});
   messages.push_back({at, severity, 1, std::move(text)});
 }
 

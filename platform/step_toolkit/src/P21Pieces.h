@@ -33,12 +33,12 @@ struct Piece {
     unsigned count;    // more than one: messages of this severity that are counted only
     std::string text;  // empty when only counted
   };
-  // Kept small and apart from the instances, so putting the pieces together
-  // reads a compact list rather than every instance.
+  // One word, kept apart from the instances, so putting the pieces together
+  // reads a compact list rather than every instance. An instance carries its
+  // number, and the offset of its '#' from the piece's start in its position
+  // field until it is placed in the design.
   struct Event {
-    uintptr_t what;   // a RoseObject*, or (message index << 1) | 1
-    uint32_t id;      // the instance's number
-    uint32_t offset;  // of its '#' from the piece's start
+    uintptr_t what;  // a RoseObject*, or (message index << 1) | 1
   };
 
   const char* start = nullptr;    // the first instance ('#') or the section's text

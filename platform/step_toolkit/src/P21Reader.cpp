@@ -683,7 +683,8 @@ struct RoseP21Reader::Parser {
           stack.clear();
           RoseObject* o = entityInstance(id, at);
           expect(';');
-          pc.events.push_back({reinterpret_cast<uintptr_t>(o), id, uint32_t(at - pc.start)});
+          o->m_index = uint32_t(at - pc.start);  // until replay places it
+          pc.events.push_back({reinterpret_cast<uintptr_t>(o)});
         } catch (ParseError& e) {
           if (e.at >= end || p >= end) throw;
           message(ROSE_ERROR, e.at, e.message + ", instance skipped");
@@ -724,9 +725,9 @@ struct RoseP21Reader::Parser {
           message(m.severity, m.at, m.text);
         continue;
       }
-      const char* at = pc.start + e.offset;
-      if (!registerId(e.id, at)) continue;
       auto* o = reinterpret_cast<RoseObject*>(e.what);
+      const char* at = pc.start + o->m_index;
+      if (!registerId(o->m_id, at)) continue;
       if (!progress) {
         // Positions are set afterwards on all cores (setPositions).
         design->m_instances.push_back(o);

@@ -271,12 +271,12 @@ void RoseDesign::buildBackPointers() {
         if (live(t)) ++m_useStart[t->m_index + 1];
       });
   for (size_t i = 0; i < n; ++i) m_useStart[i + 1] += m_useStart[i];
-  m_uses.assign(m_useStart[n], RoseUse{nullptr, 0});
+  m_uses.assign(m_useStart[n], RoseUse{0, 0});
   std::vector<uint32_t> fill(m_useStart.begin(), m_useStart.end() - 1);
   for (RoseObject* o : m_instances)
     for (unsigned s = 0; s < o->slotCount(); ++s)
       forEachRef(o->slot(s), [&](RoseObject* t) {
-        if (live(t)) m_uses[fill[t->m_index]++] = RoseUse{o, s};
+        if (live(t)) m_uses[fill[t->m_index]++] = RoseUse{o->m_index, s};
       });
   m_usersReady = true;
 }
@@ -290,6 +290,9 @@ void RoseDesign::releaseBackPointers() {
 RoseBackPointerCursor RoseDesign::users(const RoseObject* target, const RoseAttribute* through) const {
   RoseBackPointerCursor c;
   if (!m_usersReady || !target || target->design() != this || target->isDeleted()) return c;
+  // An instance made after the index was built has no users in it.
+  if (size_t(target->m_index) + 1 >= m_useStart.size()) return c;
+  c.m_instances = &m_instances;
   c.m_begin = c.m_pos = m_uses.data() + m_useStart[target->m_index];
   c.m_end = m_uses.data() + m_useStart[target->m_index + 1];
   c.m_filter = through;
@@ -299,13 +302,14 @@ RoseBackPointerCursor RoseDesign::users(const RoseObject* target, const RoseAttr
 RoseObject* RoseBackPointerCursor::next() {
   while (m_pos != m_end) {
     const RoseUse& u = *m_pos++;
-    const RoseAttribute* a = u.user->domain()->attributeAtSlot(u.slot);
+    RoseObject* user = (*m_instances)[u.user];
+    const RoseAttribute* a = user->domain()->attributeAtSlot(u.slot);
     if (m_filter && a != m_filter) continue;
     // A user that refers through several slots or elements is met once per reference;
     // skip repeats of the same user and slot.
     if (m_pos - 1 != m_begin && (m_pos - 2)->user == u.user && (m_pos - 2)->slot == u.slot) continue;
     m_lastAttr = a;
-    return u.user;
+    return user;
   }
   return nullptr;
 }

@@ -6,15 +6,30 @@
 
 const RoseSchemaTables& rose_merged_schema_tables();
 
+// Names are ASCII: their letters map the same in every locale (a Turkish
+// one maps 'I' and 'i' otherwise), with no library call a byte; other bytes
+// still go through the C library.
 std::string rose_lower(std::string_view s) {
   std::string r(s);
-  for (char& c : r) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : r) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 'A' && b <= 'Z')
+      c = char(b + ('a' - 'A'));
+    else if (b >= 0x80)
+      c = char(std::tolower(b));
+  }
   return r;
 }
 
 std::string rose_upper(std::string_view s) {
   std::string r(s);
-  for (char& c : r) c = char(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : r) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 'a' && b <= 'z')
+      c = char(b - ('a' - 'A'));
+    else if (b >= 0x80)
+      c = char(std::toupper(b));
+  }
   return r;
 }
 

@@ -186,6 +186,18 @@ TEST_F(ObjectModel, BackPointersUsedinTraversalAndDeletion) {
   EXPECT_EQ(d.usedin(set, set->findAttribute("elements"), pt, found), 1u);
   EXPECT_EQ(found.get(0), id(6));
 
+  // Instances made after the index was built: they have no users in it, and
+  // the users of the others are still found (the instance list may have moved).
+  std::vector<RoseObject*> made;
+  for (int i = 0; i < 100; ++i) made.push_back(d.createObject("cartesian_point"));
+  EXPECT_FALSE(d.users(made.front()).next());
+  EXPECT_FALSE(d.users(made.back()).next());
+  c = d.users(id(2), axis);
+  EXPECT_EQ(c.next(), id(3));
+  EXPECT_EQ(c.next(), nullptr);
+  for (RoseObject* o : made) d.deleteObject(o);
+  d.buildBackPointers();
+
   std::vector<RoseObject*> surfaces = d.instancesOf("elementary_surface");
   EXPECT_EQ(surfaces, (std::vector<RoseObject*>{id(4), id(7)}));
 

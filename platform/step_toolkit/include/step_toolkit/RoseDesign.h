@@ -40,12 +40,15 @@ class RoseBackPointerCursor {
   const struct RoseUse* m_begin = nullptr;
   const struct RoseUse* m_pos = nullptr;
   const struct RoseUse* m_end = nullptr;
+  const std::vector<RoseObject*>* m_instances = nullptr;  // the design's: users are kept by position
   const RoseAttribute* m_filter = nullptr;
   const RoseAttribute* m_lastAttr = nullptr;
 };
 
+// One reference in the back-pointer index: 8 bytes, as there is one per
+// reference in the design.
 struct RoseUse {
-  RoseObject* user;
+  uint32_t user;  // position of the user in the design's instance list
   uint32_t slot;
 };
 
