@@ -67,6 +67,7 @@ set(PELLAM_UNITY_ALONE
   tests/engine/geometry/STEPSurfaceDerivedTest.cpp
   tests/engine/reader/FreeGeometryTest.cpp
   tests/engine/reader/PreScanStepFileTest.cpp
+  tests/engine/reader/ReaderRulesTest.cpp
   tests/engine/reader/TessellatedGeometryTest.cpp
   tests/programs/ProgramFilesTest.cpp
   tests/programs/ProgramFrameTest.cpp
