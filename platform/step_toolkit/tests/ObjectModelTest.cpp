@@ -186,10 +186,12 @@ TEST_F(ObjectModel, BackPointersUsedinTraversalAndDeletion) {
   EXPECT_EQ(d.usedin(set, set->findAttribute("elements"), pt, found), 1u);
   EXPECT_EQ(found.get(0), id(6));
 
-  // Instances made after the index was built: they have no users in it, and
-  // the users of the others are still found (the instance list may have moved).
+  // Making instances drops the index; built again, it finds the users of the
+  // earlier ones though the instance list has moved, and none for the new ones.
   std::vector<RoseObject*> made;
   for (int i = 0; i < 100; ++i) made.push_back(d.createObject("cartesian_point"));
+  EXPECT_FALSE(d.users(id(2), axis).next());
+  d.buildBackPointers();
   EXPECT_FALSE(d.users(made.front()).next());
   EXPECT_FALSE(d.users(made.back()).next());
   c = d.users(id(2), axis);
