@@ -1,8 +1,9 @@
 // The helper of bench/run: builds its inputs and runs Open CASCADE's side of
 // each row, one job per process so that each one's peak memory is its own.
 //
-//   bench_tool assembly OUT PARTS   a PARTS-part assembly of distinct solids
-//                                   (Open CASCADE's document writer)
+//   bench_tool assembly OUT PARTS   a PARTS-part assembly of solids: up to 50
+//                                   distinct ones written by Open CASCADE's
+//                                   document writer, copied to PARTS parts
 //   bench_tool geometry OUT MB      repeated real geometry from the corpus
 //   bench_tool points OUT MB        loose points and polylines
 //   bench_tool flat OUT COUNT       one part placed COUNT times
@@ -44,6 +45,7 @@
 
 #include "../products/AssemblyFile.h"
 #include "../step21/BigFile.h"
+#include "ReplicatedAssembly.h"
 
 namespace {
 
@@ -65,7 +67,16 @@ TopoDS_Shape part(int i) {
   return i % 2 ? BRepBuilderAPI_NurbsConvert(shape, true).Shape() : shape;
 }
 
-int makeAssembly(const char* out, int parts) {
+// Where component `i` of the assembly is placed: rows of 50 parts.
+void placement(int i, double& x, double& y) {
+  x = 60.0 * (i % 50);
+  y = 40.0 * (i / 50);
+}
+
+// The parts the modeller makes; the rest of an assembly copies them.
+constexpr int kDistinctParts = 50;
+
+int writeAssembly(const std::string& out, int parts) {
   Handle(XCAFApp_Application) application = XCAFApp_Application::GetApplication();
   Handle(TDocStd_Document) document;
   application->NewDocument("MDTV-XCAF", document);
@@ -75,14 +86,29 @@ int makeAssembly(const char* out, int parts) {
   for (int i = 0; i < parts; ++i) {
     const TDF_Label label = shapes->AddShape(part(i), false);
     TDataStd_Name::Set(label, TCollection_ExtendedString(("PART" + std::to_string(i)).c_str()));
+    double x = 0, y = 0;
+    placement(i, x, y);
     gp_Trsf place;
-    place.SetTranslation(gp_Vec(60.0 * (i % 50), 40.0 * (i / 50), 0));
+    place.SetTranslation(gp_Vec(x, y, 0));
     shapes->AddComponent(top, label, TopLoc_Location(place));
   }
   shapes->UpdateAssemblies();
   STEPCAFControl_Writer writer;
   if (!writer.Transfer(document, STEPControl_AsIs)) return 1;
-  return writer.Write(out) == IFSelect_RetDone ? 0 : 1;
+  return writer.Write(out.c_str()) == IFSelect_RetDone ? 0 : 1;
+}
+
+int makeAssembly(const std::string& out, int parts) {
+  if (parts <= kDistinctParts) return writeAssembly(out, parts);
+  const std::string base = out + ".base.stp";
+  int code = writeAssembly(base, kDistinctParts);
+  if (code == 0) {
+    const std::string problem = replicateAssembly(base, out, parts, placement);
+    if (!problem.empty()) std::fprintf(stderr, "bench_tool assembly: %s\n", problem.c_str());
+    code = problem.empty() ? 0 : 1;
+  }
+  std::remove(base.c_str());
+  return code;
 }
 
 long peakKb() {
