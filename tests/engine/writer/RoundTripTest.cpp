@@ -148,18 +148,12 @@ const ComplementedFace* ComplementedFaceOf(const std::string& input) {
   return found != kComplementedFaces.end() ? &found->second : nullptr;
 }
 
-// Real numbers a second pass changes, and why: the reader sizes a surface of
-// linear extrusion by its face's box measured from each box corner as well as
-// from the profile, and the writer puts the profile at the start of that
-// range, so each pass lengthens the extrusion vector. The surface stays the
-// same; only its v parametrisation grows.
+// Real numbers a second pass changes in a file, and why. None does now.
 struct Drift {
   std::size_t reals;
   const char* reason;
 };
-const std::map<std::string, Drift> kSecondPassDrift = {
-    {"corpus/cax-if/trj7_k1-ec-214.stp", {3, "three extrusion vectors: 0.32 to 0.35 (twice), 0.745 to 0.327"}},
-};
+const std::map<std::string, Drift> kSecondPassDrift = {};
 
 std::size_t ExpectedDrift(const std::string& input) {
   const auto found = kSecondPassDrift.find(input);
