@@ -96,8 +96,6 @@ const std::map<std::string, const char*> kPending = {
     {"corpus/cax-if/trj6_c1-sd-214.stp",
      "a second pass writes the same items in another order: 12 (203) and 31 "
      "(214, 242) real numbers change place"},
-    {"corpus/nist/nist_ftc_08_asme1_ap242-e1.stp",
-     "a second pass adds a COLOUR and a CURVE_STYLE: 979 real numbers against 978"},
     // Open CASCADE reads cylinders and cones of the source that meet at a
     // circle with 4 edges where ours have 3, though both files hold the same
     // EDGE_CURVEs (370 in ctc_01); the source has 2 VERTEX_POINTs more.
