@@ -151,6 +151,11 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
     if (used || IsMappedIntoAnotherShape(FactsOf(definition).shape)) continue;
     roots.push_back(definition);
   }
+  // Lone parts before assemblies, each in file order: a written file lists
+  // the bodies first and the assemblies after them, so it reads back with
+  // its bodies in the order they were written.
+  std::stable_partition(roots.begin(), roots.end(),
+                        [this](stp_product_definition* definition) { return !FactsOf(definition).assembly; });
 
   long long file_time = static_cast<long long>(std::time(nullptr));
   long long file_size = 0;

@@ -169,6 +169,24 @@ TEST_F(ProductLoading, AssemblyPlacesEachUsageWithItsNameAndPlacement) {
   EXPECT_EQ(BodyNames(), std::vector<std::string>{"PART"});
 }
 
+// Lone parts are read before assemblies, so an assembly listed before a lone
+// part and the same design as a writer lays it out (every part, then the
+// assemblies) give the bodies in one order.
+TEST_F(ProductLoading, LonePartsAreReadBeforeAssembliesWhateverTheFileOrder) {
+  const std::string assembly_first =
+      folder_.Write("assembly_first.stp", StepFile(std::string(kContexts) + Product(10, "TOP") + Product(20, "PART") +
+                                                   Usage(30, 10, 20, "first", 0, 0, 0) + Product(50, "LONE")));
+  const std::string parts_first =
+      folder_.Write("parts_first.stp", StepFile(std::string(kContexts) + Product(10, "PART") + Product(20, "LONE") +
+                                                Product(50, "TOP") + Usage(60, 50, 10, "first", 0, 0, 0)));
+  for (const std::string& path : {assembly_first, parts_first}) {
+    dv_clrall();
+    ASSERT_EQ(Read(path), 0) << path;
+    EXPECT_EQ(BodyNames(), (std::vector<std::string>{"LONE", "PART"})) << path;
+    ASSERT_EQ(Tops().size(), 1u) << path;
+  }
+}
+
 // The occurrence's id names the instance; its name, then its reference
 // designator, stand in only when the id is empty or a single blank.
 TEST_F(ProductLoading, InstanceNameComesFromIdThenNameThenDesignator) {

@@ -93,9 +93,6 @@ const std::map<std::string, const char*> kPending = {
     {"corpus/stepcode/s1-c5-214/MAINBODY_FRONT.stp",
      "box y -73.0000 against -73.0010: Open CASCADE bounds the source's b-spline face over its parameter "
      "rectangle, past the cylinder of radius 73 it meets; not yet shown in the test"},
-    {"corpus/cax-if/trj6_c1-sd-214.stp",
-     "a second pass writes the same items in another order: 12 (203) and 31 "
-     "(214, 242) real numbers change place"},
     // Open CASCADE reads cylinders and cones of the source that meet at a
     // circle with 4 edges where ours have 3, though both files hold the same
     // EDGE_CURVEs (370 in ctc_01); the source has 2 VERTEX_POINTs more.
