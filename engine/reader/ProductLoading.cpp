@@ -217,8 +217,15 @@ void STEP2VOD::ForgetHandle(dv_Handle handle) {
 
 dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_number, const char* name,
                              bool as_assembly) {
+  // Parts are known by their product. An assembly's own shape is read once,
+  // with the assembly, and is not that of another definition of its product
+  // (a part of the same product placed in it): it is kept out of the cache.
   const std::pair<std::string, long> key(DesignScope, product_number);
-  if (auto found = LoadedParts.find(key); found != LoadedParts.end()) return found->second;
+  if (!as_assembly)
+    if (auto found = LoadedParts.find(key); found != LoadedParts.end()) return found->second;
+  const auto remember = [&](dv_Handle handle) {
+    if (!as_assembly) LoadedParts[key] = handle;
+  };
 
   dv_Handle external = nullptr;
   stp_product_definition* made_from = nullptr;
@@ -329,7 +336,7 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
     return true;
   });
   if (done) {
-    if (external != nullptr) LoadedParts[key] = external;
+    if (external != nullptr) remember(external);
     return external;
   }
 
@@ -345,7 +352,7 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
 
   dv_Handle body = nullptr;
   if (dv_addbdy(NextBodyNumber++, -1, -1, &body) != 0 || body == nullptr) return external;
-  LoadedParts[key] = body;
+  remember(body);
 
   LoadProductUnits(definition, &LengthUnitFactor, &AngleUnitFactor, &UnitPointTolerance);
   dv_Handle model = dv_GetModel();
@@ -394,8 +401,8 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
   }
   if (!shared.empty()) result = SharedShapeAssembly(name, result, shared);
   if (result != nullptr) {
-    LoadedParts[key] = result;
-  } else {
+    remember(result);
+  } else if (!as_assembly) {
     LoadedParts.erase(key);
   }
   return result;
