@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -86,10 +87,6 @@ const char* const kCorpusFiles[] = {
 // (Open CASCADE's counts are solids, shells, faces, edges, vertices; written
 // against source). Each is skipped with its reason.
 const std::map<std::string, const char*> kPending = {
-    {"corpus/cax-if/trj4_s1-ai-214.stp",
-     "volume 1103559 against 505652, box x -198.5 against -90.1: the written assembly has a 12th, unnamed "
-     "occurrence of tail_turbine and is itself named tail_turbine (the source has 11 and 'CAx ship assm'); "
-     "Open CASCADE reads 8 of the source's 11 instances"},
     {"corpus/stepcode/s1-c5-214/MAINBODY_FRONT.stp",
      "box y -73.0000 against -73.0010: Open CASCADE bounds the source's b-spline face over its parameter "
      "rectangle, past the cylinder of radius 73 it meets; not yet shown in the test"},
@@ -141,6 +138,35 @@ const std::map<std::string, ComplementedFace> kComplementedFaces = {
 const ComplementedFace* ComplementedFaceOf(const std::string& input) {
   const auto found = kComplementedFaces.find(input);
   return found != kComplementedFaces.end() ? &found->second : nullptr;
+}
+
+// Files whose occurrences Open CASCADE places only in part, and the evidence:
+// the usages the source holds against the solids it places for them. The
+// written file must place every usage; its distinct solids are compared
+// instead of sums over placements.
+struct DroppedOccurrences {
+  int usages;
+  int placed_by_peer;
+  const char* reason;
+};
+const std::map<std::string, DroppedOccurrences> kDroppedOccurrences = {
+    {"corpus/cax-if/trj4_s1-ai-214.stp",
+     {11, 8,
+      "each of the root's 11 usages has a placement of its own (their relationships name the parent's "
+      "representation first); the second occurrences of tail_turbine, foot back and foot_front are not placed"}},
+};
+
+const DroppedOccurrences* DroppedOccurrencesOf(const std::string& input) {
+  const auto found = kDroppedOccurrences.find(input);
+  return found != kDroppedOccurrences.end() ? &found->second : nullptr;
+}
+
+int Occurrences(const std::string& path, const std::string& entity) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  int count = 0;
+  for (std::size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1)) ++count;
+  return count;
 }
 
 // Real numbers a second pass changes in a file, and why. None does now.
@@ -302,6 +328,16 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
         << "Open CASCADE now integrates " << source << " as its mesh measures it (" << misintegrated << ")";
   }
 
+  const DroppedOccurrences* dropped = DroppedOccurrencesOf(GetParam());
+  PlacedSolids expected_solids;
+  if (dropped != nullptr) {
+    EXPECT_EQ(Occurrences(source, "=NEXT_ASSEMBLY_USAGE_OCCURRENCE("), dropped->usages) << dropped->reason;
+    expected_solids = MeasurePlacedSolids(source);
+    EXPECT_EQ(expected_solids.placed, dropped->placed_by_peer)
+        << "Open CASCADE now places " << expected_solids.placed << " solids of " << source << " (" << dropped->reason
+        << ")";
+  }
+
   const ComplementedFace* complemented = ComplementedFaceOf(GetParam());
   const std::vector<FaceMeasures> source_faces =
       complemented != nullptr ? MeasureFaces(source) : std::vector<FaceMeasures>{};
@@ -335,6 +371,11 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
           << "meshed " << written_mesh.volume << " against " << expected_mesh.volume;
       EXPECT_TRUE(Near(written_mesh.area, expected_mesh.area, 1e-4))
           << "meshed " << written_mesh.area << " against " << expected_mesh.area;
+    } else if (dropped != nullptr) {
+      const PlacedSolids written_solids = MeasurePlacedSolids(out1);
+      EXPECT_EQ(written_solids.placed, dropped->usages);
+      EXPECT_TRUE(Near(written_solids.distinct_volume, expected_solids.distinct_volume, tolerance))
+          << written_solids.distinct_volume << " against " << expected_solids.distinct_volume;
     } else if (complemented != nullptr) {
       // One face differs, the two readings of it make up the whole surface,
       // and the rest measures as the source does.
@@ -362,8 +403,9 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
       EXPECT_TRUE(Near(written.area, expected.area, tolerance) || Near(written.area, exact_area, tolerance))
           << written.area << " against " << expected.area << " (exact " << exact_area << ")";
     }
-    // The box of a source with a complemented face holds the whole surface.
-    for (int k = 0; k < 6 && complemented == nullptr; ++k) {
+    // The box of a source with a complemented face holds the whole surface;
+    // that of one with dropped occurrences leaves them out.
+    for (int k = 0; k < 6 && complemented == nullptr && dropped == nullptr; ++k) {
       EXPECT_NEAR(written.box[k], expected.box[k], 1e-6 * std::max(model_size, 1.0)) << k;
     }
 
