@@ -173,6 +173,7 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
       ReportEntityFailure(nullptr, 17, root, "LoadProductDefinition");
     }
     if (handle != nullptr) {
+      if (main_file) RootResults.insert(handle);
       SetNativeFileData(handle, file_time, file_size, native_path);
       results.push_back(handle);
     }
@@ -411,6 +412,22 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
 // A part whose solids other products' bodies hold keeps its own name as an
 // assembly placing those bodies, and its own body when anything else is left.
 dv_Handle STEP2VOD::SharedShapeAssembly(const char* name, dv_Handle own, const std::vector<dv_Handle>& shared) {
+  // A root part whose body this assembly places would be a root no longer:
+  // it becomes a top assembly of its own name placing its body, made before
+  // this one so that the tops keep the order of the roots.
+  for (dv_Handle body : shared) {
+    if (RootResults.erase(body) == 0) continue;
+    std::string body_name;
+    double unit = LengthUnitFactor;
+    dv_GetBodyName(body, &body_name);
+    dv_GetBodyOrgUnit(body, &unit);
+    dv_Handle top = nullptr, instance = nullptr;
+    if (dv_CreateAssembly(NextAssemblyNumber++, 0, 0, body_name.c_str(), &top) != 0 || top == nullptr ||
+        dv_SetAssemblyOrgUnit(top, unit) != 0 ||
+        dv_CreateAssemblyInstance(NextAssemblyNumber++, body, "", kIdentity, &instance) != 0 || instance == nullptr ||
+        dv_AttachAssemblyInstance(top, instance) != 0 || dv_AttachAssemblyToModel(top) != 0)
+      ReportMessage(body_name.c_str(), 20005, nullptr);
+  }
   dv_Handle assembly = nullptr;
   if (dv_CreateAssembly(NextAssemblyNumber++, 0, 0, STEPUtil::StepTextToUtf8(name).c_str(), &assembly) != 0 ||
       assembly == nullptr) {

@@ -100,11 +100,10 @@ const std::map<std::string, const char*> kPending = {
     {"corpus/nist/nist_ctc_05_asme1_ap242-e1.stp",
      "edges 399 against 406, vertices 270 against 277; a b-spline face 407.1981 against 407.2417"},
     // Data of the source left out.
-    {"corpus/cax-if/trj9_ap209-td.stp",
-     "volume and area half the source's: of the two products sharing the solid (design and analysis) only the "
-     "first is read"},
     {"corpus/cax-if/trj6_c1-pe-214.stp",
-     "counts {1,2,7,19,18} against {1,2,7,22,21}, volume 6.2e9 against 2.28e10: mapped items not written"},
+     "edges 19 against 22, vertices 18 against 21: a composite curve of 4 segments in C1's geometric set is "
+     "written as one b-spline curve, where Open CASCADE reads 4 edges in the source; the volume "
+     "22842036032 against 22844030669 (8.7e-5) is not yet explained"},
 };
 
 // Files whose faces Open CASCADE integrates wrongly, and the evidence: its
