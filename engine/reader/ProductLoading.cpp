@@ -164,6 +164,7 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
 
   dv_Handle result = nullptr;
   std::vector<dv_Handle> results;
+  if (main_file) RootResults.clear();
   for (stp_product_definition* root : roots) {
     dv_Handle handle = nullptr;
     try {
