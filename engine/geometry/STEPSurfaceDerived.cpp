@@ -219,11 +219,19 @@ NbfHandle STEPSurface::LoadSurfaceOfLinearExtrusion(const stp_surface_of_linear_
       double point[3];
       if (nwGtPtVc(tol.record, 0, t0 + i * (t1 - t0) / 9, curve.GetCurve(), point, nullptr, nullptr) == 0) widen(point);
     }
-    const double box[6] = {region_first[0],  region_first[1],  region_first[2],
-                           region_second[0], region_second[1], region_second[2]};
-    double corners[24];
-    STEPUtil::GetBoxCorners(box, corners);
-    for (int c = 0; c < 8; ++c) widen(corners + 3 * c);
+    // The profile lies in the hull of its control points, so extents taken
+    // from them cover the box between the samples too. Unlike extents from
+    // the box's corners they move with the profile: the surface written
+    // from this range reads back over the same range.
+    int count = 0;
+    ac_GetNbcNumCpt(curve.GetCurve(), &count);
+    for (int i = 0; i < count; ++i) {
+      double wxyz[3], w = 1.0;
+      ac_GetNbcCptHom(curve.GetCurve(), i, wxyz, &w);
+      if (!(w > 0.0)) continue;
+      const double point[3] = {wxyz[0] / w, wxyz[1] / w, wxyz[2] / w};
+      widen(point);
+    }
   }
   profile = curve.GetCurve();
   if (profile == nullptr) return nullptr;

@@ -9,14 +9,15 @@
 
 namespace {
 
-// The record styled from the item, else the slot of its kind keeping the
-// layer, layer name and invisibility the item's own styles gave.
-DisplayAttributes StyleRecord(RoseObject* item, int kind, const DisplayAttributes& slot, long default_layer,
-                              bool curve_style_for_surface) {
+// The record styled from the item alone, else the reader's defaults. Not the
+// slots: they hold whatever item was read last, so an unstyled plane or
+// placement would take the style of the shell written before it, and a file
+// written from the result would read back with other styles.
+DisplayAttributes StyleRecord(RoseObject* item, int kind, long default_layer, bool curve_style_for_surface) {
   DisplayAttributes record;
+  STEPUtil::InitDisplayAttributes(&record);
   record.Layer = static_cast<int>(default_layer);
   STEPUtil::LoadDisplayAttributes(item, kind, &record, -1, nullptr, curve_style_for_surface);
-  if (record.ColourId < 0) TakeSlotKeepingLayer(slot, &record);
   return record;
 }
 
@@ -44,8 +45,7 @@ void STEP2VOD::LoadDatumPlane(RoseObject* plane, bool bounded, const double* box
   }
   if (surface == nullptr) return;
 
-  const DisplayAttributes record =
-      StyleRecord(step_plane, kDisplaySurface, DisplaySlots[kDisplaySurface], Options->DefaultLayerNumber, true);
+  const DisplayAttributes record = StyleRecord(step_plane, kDisplaySurface, Options->DefaultLayerNumber, true);
   dv_Handle kernel_surface = nullptr;
   dv_Handle trimmed = nullptr;
   if (dv_cresrf(record.Layer, record.Visible, 1, record.ColourId, record.LineType, surface, &kernel_surface) == 0 &&
@@ -53,7 +53,7 @@ void STEP2VOD::LoadDatumPlane(RoseObject* plane, bool bounded, const double* box
     dv_SetSurfLayer(kernel_surface, record.Layer);
     if (record.LayerName != nullptr && *record.LayerName != '\0')
       dv_SetSurfLayerText(kernel_surface, STEPUtil::StepTextToUtf8(record.LayerName).c_str());
-    // Only a plane with a colour of its own or of its context gets one.
+    // Only a plane with a colour of its own gets one.
     if (record.HasRgb != 0) {
       const dv_ColorBlock colour = ColourBlockOf(record);
       dv_SetSurfMaterialColor(kernel_surface, &colour);
@@ -73,8 +73,7 @@ void STEP2VOD::LoadCoordinateSystem(RoseObject* placement, dv_Handle body) {
   double origin[3], x[3], y[3], z[3];
   STEPUtil::GetAxis2Placement3DFrame(axis2, origin, x, y, z);
   ScaleGeometryPoint(origin, GeometryScale);
-  const DisplayAttributes record =
-      StyleRecord(axis2, kDisplayCurve, DisplaySlots[kDisplayCurve], Options->DefaultLayerNumber, false);
+  const DisplayAttributes record = StyleRecord(axis2, kDisplayCurve, Options->DefaultLayerNumber, false);
   dv_Handle axis = nullptr;
   if (dv_CreateAxis2(static_cast<int>(axis2->entityId()), body, 0, record.Layer, record.Visible, 1, record.LineType,
                      record.ColourId, record.LineWidth, STEPUtil::StepTextToUtf8(axis2->name()).c_str(), origin, x, y,

@@ -151,6 +151,11 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
     if (used || IsMappedIntoAnotherShape(FactsOf(definition).shape)) continue;
     roots.push_back(definition);
   }
+  // Lone parts before assemblies, each in file order: a written file lists
+  // the bodies first and the assemblies after them, so it reads back with
+  // its bodies in the order they were written.
+  std::stable_partition(roots.begin(), roots.end(),
+                        [this](stp_product_definition* definition) { return !FactsOf(definition).assembly; });
 
   long long file_time = static_cast<long long>(std::time(nullptr));
   long long file_size = 0;
@@ -159,6 +164,7 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
 
   dv_Handle result = nullptr;
   std::vector<dv_Handle> results;
+  if (main_file) RootResults.clear();
   for (stp_product_definition* root : roots) {
     dv_Handle handle = nullptr;
     try {
@@ -168,6 +174,7 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
       ReportEntityFailure(nullptr, 17, root, "LoadProductDefinition");
     }
     if (handle != nullptr) {
+      if (main_file) RootResults.insert(handle);
       SetNativeFileData(handle, file_time, file_size, native_path);
       results.push_back(handle);
     }
@@ -212,8 +219,15 @@ void STEP2VOD::ForgetHandle(dv_Handle handle) {
 
 dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_number, const char* name,
                              bool as_assembly) {
+  // Parts are known by their product. An assembly's own shape is read once,
+  // with the assembly, and is not that of another definition of its product
+  // (a part of the same product placed in it): it is kept out of the cache.
   const std::pair<std::string, long> key(DesignScope, product_number);
-  if (auto found = LoadedParts.find(key); found != LoadedParts.end()) return found->second;
+  if (!as_assembly)
+    if (auto found = LoadedParts.find(key); found != LoadedParts.end()) return found->second;
+  const auto remember = [&](dv_Handle handle) {
+    if (!as_assembly) LoadedParts[key] = handle;
+  };
 
   dv_Handle external = nullptr;
   stp_product_definition* made_from = nullptr;
@@ -324,7 +338,7 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
     return true;
   });
   if (done) {
-    if (external != nullptr) LoadedParts[key] = external;
+    if (external != nullptr) remember(external);
     return external;
   }
 
@@ -340,7 +354,7 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
 
   dv_Handle body = nullptr;
   if (dv_addbdy(NextBodyNumber++, -1, -1, &body) != 0 || body == nullptr) return external;
-  LoadedParts[key] = body;
+  remember(body);
 
   LoadProductUnits(definition, &LengthUnitFactor, &AngleUnitFactor, &UnitPointTolerance);
   dv_Handle model = dv_GetModel();
@@ -389,8 +403,8 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
   }
   if (!shared.empty()) result = SharedShapeAssembly(name, result, shared);
   if (result != nullptr) {
-    LoadedParts[key] = result;
-  } else {
+    remember(result);
+  } else if (!as_assembly) {
     LoadedParts.erase(key);
   }
   return result;
@@ -399,6 +413,22 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
 // A part whose solids other products' bodies hold keeps its own name as an
 // assembly placing those bodies, and its own body when anything else is left.
 dv_Handle STEP2VOD::SharedShapeAssembly(const char* name, dv_Handle own, const std::vector<dv_Handle>& shared) {
+  // A root part whose body this assembly places would be a root no longer:
+  // it becomes a top assembly of its own name placing its body, made before
+  // this one so that the tops keep the order of the roots.
+  for (dv_Handle body : shared) {
+    if (RootResults.erase(body) == 0) continue;
+    std::string body_name;
+    double unit = LengthUnitFactor;
+    dv_GetBodyName(body, &body_name);
+    dv_GetBodyOrgUnit(body, &unit);
+    dv_Handle top = nullptr, instance = nullptr;
+    if (dv_CreateAssembly(NextAssemblyNumber++, 0, 0, body_name.c_str(), &top) != 0 || top == nullptr ||
+        dv_SetAssemblyOrgUnit(top, unit) != 0 ||
+        dv_CreateAssemblyInstance(NextAssemblyNumber++, body, "", kIdentity, &instance) != 0 || instance == nullptr ||
+        dv_AttachAssemblyInstance(top, instance) != 0 || dv_AttachAssemblyToModel(top) != 0)
+      ReportMessage(body_name.c_str(), 20005, nullptr);
+  }
   dv_Handle assembly = nullptr;
   if (dv_CreateAssembly(NextAssemblyNumber++, 0, 0, STEPUtil::StepTextToUtf8(name).c_str(), &assembly) != 0 ||
       assembly == nullptr) {

@@ -215,6 +215,9 @@ class STEP2VOD {
   std::vector<dv_Handle> SharedShapeBodies;
   // Assemblies made for products whose solids other products' bodies hold.
   std::set<dv_Handle> SharedShapeAssemblies;
+  // What the main file's roots read so far gave, until another product's
+  // assembly places it.
+  std::set<dv_Handle> RootResults;
   // The instance made for each assembly occurrence of the designs being read.
   std::map<RoseObject*, dv_Handle> OccurrenceInstances;
   std::map<std::string, dv_Handle> LoadedDocuments;

@@ -263,8 +263,8 @@ TEST(ReferencedFiles, SolidSharedByProductsIsKeptOnce) {
 }
 
 // A part and a second product whose shape is the part's solid alone, which a
-// draughting model maps: the solid is written once, both names survive
-// STEP2gav and gav2STEP under every protocol.
+// draughting model maps: the solid is written once, both names and both roots
+// survive STEP2gav and gav2STEP under every protocol.
 TEST(ReferencedFiles, ProductsSharingOneSolidKeepTheirNames) {
   const fs::path box = Fixture("ap214/box.stp");
   if (!fs::exists(box)) GTEST_SKIP() << "absent: " << box;
@@ -293,6 +293,8 @@ TEST(ReferencedFiles, ProductsSharingOneSolidKeepTheirNames) {
         RunProgram(GAV2STEP_PATH, {"-iout.gav", "-o" + output, std::string("-f") + protocol}, folder.path());
     ASSERT_EQ(back.exit_status, 0) << back.console;
     EXPECT_EQ(StoredSolids(folder / output), 1);
+    // Both products stay roots, each placing the solid.
+    EXPECT_EQ(OcctSolids(folder / output), OcctSolids(folder / "shared.stp"));
     const std::multiset<std::string> names = OcctProductNames(folder / output);
     EXPECT_GE(names.count("box"), 1u);
     EXPECT_GE(names.count("box_view"), 1u);

@@ -192,11 +192,12 @@ TEST(STEPSurfaceCycles, SelfReferencesGiveNoSurface) {
 }
 
 // Extrusions of the segment (0, 0, 0) .. (2, 0, 0) along z.
-std::string Extrusion(const char* magnitude) {
-  return std::string(
-             "#61=CARTESIAN_POINT('',(0.,0.,0.));#62=CARTESIAN_POINT('',(2.,0.,0.));"
-             "#63=B_SPLINE_CURVE_WITH_KNOTS('',1,(#61,#62),.UNSPECIFIED.,.F.,.F.,(2,2),(0.,1.),.UNSPECIFIED.);"
-             "#64=DIRECTION('',(0.,0.,1.));#65=VECTOR('',#64,") +
+// The segment (0, 0, z) .. (2, 0, z) extruded along +z.
+std::string Extrusion(const char* magnitude, const char* z = "0.") {
+  return std::string("#61=CARTESIAN_POINT('',(0.,0.,") + z + "));#62=CARTESIAN_POINT('',(2.,0.," + z +
+         "));"
+         "#63=B_SPLINE_CURVE_WITH_KNOTS('',1,(#61,#62),.UNSPECIFIED.,.F.,.F.,(2,2),(0.,1.),.UNSPECIFIED.);"
+         "#64=DIRECTION('',(0.,0.,1.));#65=VECTOR('',#64," +
          magnitude + ");#10=SURFACE_OF_LINEAR_EXTRUSION('',#63,#65);";
 }
 
@@ -238,9 +239,22 @@ TEST(STEPSurfaceExtrusion, FaceBoxBoundsTheExtent) {
     z_min = std::min(z_min, p[2]);
     z_max = std::max(z_max, p[2]);
   });
-  EXPECT_LE(z_min, -3);
-  EXPECT_GE(z_max, 4);
-  EXPECT_LE(z_max - z_min, 7 + 7 + 1e-9);  // the box's own extent, from its points and corners
+  EXPECT_NEAR(z_min, -3, 1e-12);
+  EXPECT_NEAR(z_max, 4, 1e-12);
+}
+
+// The writer puts the profile at the start of the extent it was read over:
+// reading that back under the same face box must give the same surface, or
+// each round trip lengthens the extrusion. The profile may lie outside the box.
+TEST(STEPSurfaceExtrusion, ProfileMovedAlongTheVectorReadsTheSameSurfaceUnderAFaceBox) {
+  const double box[6] = {0, -1, -3, 2, 1, 4};
+  for (const auto& [magnitude, z] : {std::pair{"20.", "0."}, std::pair{"7.", "-3."}, std::pair{"1.", "-10."}}) {
+    StepSnippet step(Extrusion(magnitude, z));
+    STEPSurface surface(step[10], true, box, box + 3, 127, true);
+    ASSERT_NE(surface.GetSurface(), nullptr) << z;
+    EXPECT_TRUE(HasCorners(surface.GetSurface(), {Vec{0, 0, -3}, Vec{2, 0, -3}, Vec{0, 0, 4}, Vec{2, 0, 4}}, 1e-12))
+        << z;
+  }
 }
 
 // Revolution of the segment (3, 0, 0) .. (3, 0, 5) about z.

@@ -301,4 +301,48 @@ TEST_P(Datums, PlanesAndCoordinateSystemsFollowTheirOptions) {
 INSTANTIATE_TEST_SUITE_P(Options, Datums, ::testing::ValuesIn(kDatumCases),
                          [](const ::testing::TestParamInfo<DatumCase>& info) { return info.param.name; });
 
+// Unstyled datums read after an invisible, red surface model stay visible
+// and colourless: the style of the item read before them is not theirs, and
+// a writer puts other items before them than the source did.
+TEST(Datums, UnstyledDatumsTakeNoStyleFromTheItemReadBefore) {
+  auto design =
+      LoadedDesign::FromText(std::string(kContext) + kTwoTriangles + kDatums +
+                             "#130=STYLED_ITEM('',(#131),#87);\n#131=PRESENTATION_STYLE_ASSIGNMENT((#132,#138));\n"
+                             "#132=SURFACE_STYLE_USAGE(.BOTH.,#133);\n#133=SURFACE_SIDE_STYLE('',(#134));\n"
+                             "#134=SURFACE_STYLE_FILL_AREA(#135);\n#135=FILL_AREA_STYLE('',(#136));\n"
+                             "#136=FILL_AREA_STYLE_COLOUR('',#137);\n#137=COLOUR_RGB('',1.,0.,0.);\n"
+                             "#138=CURVE_STYLE('',$,POSITIVE_LENGTH_MEASURE(0.1),#137);\n#139=INVISIBILITY((#130));\n"
+                             "#110=CONSTRUCTIVE_GEOMETRY_REPRESENTATION('datums',(#111,#113),#90);\n");
+  ASSERT_NE(design->design(), nullptr);
+  ko_QnStepToGavOpt options;
+  options.ConvertDatumPlane = 1;
+  options.ConvertDatumCoordinateSystem = true;
+  STEP2VOD reader(&options);
+  const dv_Handle body = LoadAllShapeRepresentations(&reader);
+
+  int count = 0;
+  dv_Handle* axes = nullptr;
+  ASSERT_EQ(dv_GetAllAxisInBody(body, &count, &axes), 0);
+  ASSERT_EQ(count, 1);
+  int visible = -1, has_colour = -1;
+  double rgb[3];
+  EXPECT_EQ(dv_GetAxisAttribute(axes[0], 2, &visible), 0);
+  EXPECT_EQ(visible, 1);
+  EXPECT_EQ(dv_GetAxisMaterialColorRgb(axes[0], rgb, &has_colour), 0);
+  EXPECT_EQ(has_colour, 0);
+  dv_free(&axes);
+
+  dv_Handle* tsurs = nullptr;
+  ASSERT_EQ(dv_GetAllIsoTSur(body, &count, &tsurs), 0);
+  ASSERT_EQ(count, 1);
+  dv_Handle plane = nullptr;
+  ASSERT_EQ(dv_GetTSurSurface(tsurs[0], &plane), 0);
+  dv_free(&tsurs);
+  visible = has_colour = -1;
+  EXPECT_EQ(dv_GetSurfDispAttr(plane, 1, &visible), 0);
+  EXPECT_EQ(visible, 1);
+  EXPECT_EQ(dv_GetSurfMaterialColorRgb(plane, rgb, &has_colour), 0);
+  EXPECT_EQ(has_colour, 0);
+}
+
 }  // namespace

@@ -169,6 +169,44 @@ TEST_F(ProductLoading, AssemblyPlacesEachUsageWithItsNameAndPlacement) {
   EXPECT_EQ(BodyNames(), std::vector<std::string>{"PART"});
 }
 
+// An assembly that is a second definition of its part's product places the
+// part where its usages say, and nothing more: the part is not the
+// assembly's own shape.
+TEST_F(ProductLoading, AssemblyOfThePartsOwnProductPlacesOnlyItsUsages) {
+  const std::string path =
+      folder_.Write("same_product.stp",
+                    StepFile(std::string(kContexts) + Product(10, "TURBINE") +
+                             "#40=PRODUCT_DEFINITION('assembly','',#11,#3);\n#41=PRODUCT_DEFINITION_SHAPE('','',#40);\n"
+                             "#42=SHAPE_DEFINITION_REPRESENTATION(#41,#43);\n#43=SHAPE_REPRESENTATION('',(#9),#4);\n" +
+                             Usage(50, 38, 10, "first", 10, 0, 0) + Usage(60, 38, 10, "second", 0, 20, 0)));
+  ASSERT_EQ(Read(path), 0);
+  const std::vector<dv_Handle> tops = Tops();
+  ASSERT_EQ(tops.size(), 1u);
+  const std::vector<Placed> children = Children(tops[0]);
+  ASSERT_EQ(children.size(), 2u);
+  EXPECT_EQ(children[0].instance, "first");
+  EXPECT_EQ(children[1].instance, "second");
+  EXPECT_EQ(children[1].element, "TURBINE");
+}
+
+// Lone parts are read before assemblies, so an assembly listed before a lone
+// part and the same design as a writer lays it out (every part, then the
+// assemblies) give the bodies in one order.
+TEST_F(ProductLoading, LonePartsAreReadBeforeAssembliesWhateverTheFileOrder) {
+  const std::string assembly_first =
+      folder_.Write("assembly_first.stp", StepFile(std::string(kContexts) + Product(10, "TOP") + Product(20, "PART") +
+                                                   Usage(30, 10, 20, "first", 0, 0, 0) + Product(50, "LONE")));
+  const std::string parts_first =
+      folder_.Write("parts_first.stp", StepFile(std::string(kContexts) + Product(10, "PART") + Product(20, "LONE") +
+                                                Product(50, "TOP") + Usage(60, 50, 10, "first", 0, 0, 0)));
+  for (const std::string& path : {assembly_first, parts_first}) {
+    dv_clrall();
+    ASSERT_EQ(Read(path), 0) << path;
+    EXPECT_EQ(BodyNames(), (std::vector<std::string>{"LONE", "PART"})) << path;
+    ASSERT_EQ(Tops().size(), 1u) << path;
+  }
+}
+
 // The occurrence's id names the instance; its name, then its reference
 // designator, stand in only when the id is empty or a single blank.
 TEST_F(ProductLoading, InstanceNameComesFromIdThenNameThenDesignator) {

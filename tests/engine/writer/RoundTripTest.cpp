@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -86,18 +87,9 @@ const char* const kCorpusFiles[] = {
 // (Open CASCADE's counts are solids, shells, faces, edges, vertices; written
 // against source). Each is skipped with its reason.
 const std::map<std::string, const char*> kPending = {
-    {"corpus/cax-if/trj4_s1-ai-214.stp",
-     "volume 1103559 against 505652, box x -198.5 against -90.1: the written assembly has a 12th, unnamed "
-     "occurrence of tail_turbine and is itself named tail_turbine (the source has 11 and 'CAx ship assm'); "
-     "Open CASCADE reads 8 of the source's 11 instances"},
     {"corpus/stepcode/s1-c5-214/MAINBODY_FRONT.stp",
      "box y -73.0000 against -73.0010: Open CASCADE bounds the source's b-spline face over its parameter "
      "rectangle, past the cylinder of radius 73 it meets; not yet shown in the test"},
-    {"corpus/cax-if/trj6_c1-sd-214.stp",
-     "a second pass writes the same items in another order: 12 (203) and 31 "
-     "(214, 242) real numbers change place"},
-    {"corpus/nist/nist_ftc_08_asme1_ap242-e1.stp",
-     "a second pass adds a COLOUR and a CURVE_STYLE: 979 real numbers against 978"},
     // Open CASCADE reads cylinders and cones of the source that meet at a
     // circle with 4 edges where ours have 3, though both files hold the same
     // EDGE_CURVEs (370 in ctc_01); the source has 2 VERTEX_POINTs more.
@@ -108,11 +100,10 @@ const std::map<std::string, const char*> kPending = {
     {"corpus/nist/nist_ctc_05_asme1_ap242-e1.stp",
      "edges 399 against 406, vertices 270 against 277; a b-spline face 407.1981 against 407.2417"},
     // Data of the source left out.
-    {"corpus/cax-if/trj9_ap209-td.stp",
-     "volume and area half the source's: of the two products sharing the solid (design and analysis) only the "
-     "first is read"},
     {"corpus/cax-if/trj6_c1-pe-214.stp",
-     "counts {1,2,7,19,18} against {1,2,7,22,21}, volume 6.2e9 against 2.28e10: mapped items not written"},
+     "edges 19 against 22, vertices 18 against 21: a composite curve of 4 segments in C1's geometric set is "
+     "written as one b-spline curve, where Open CASCADE reads 4 edges in the source; the volume "
+     "22842036032 against 22844030669 (8.7e-5) is not yet explained"},
 };
 
 // Files whose faces Open CASCADE integrates wrongly, and the evidence: its
@@ -148,18 +139,41 @@ const ComplementedFace* ComplementedFaceOf(const std::string& input) {
   return found != kComplementedFaces.end() ? &found->second : nullptr;
 }
 
-// Real numbers a second pass changes, and why: the reader sizes a surface of
-// linear extrusion by its face's box measured from each box corner as well as
-// from the profile, and the writer puts the profile at the start of that
-// range, so each pass lengthens the extrusion vector. The surface stays the
-// same; only its v parametrisation grows.
+// Files whose occurrences Open CASCADE places only in part, and the evidence:
+// the usages the source holds against the solids it places for them. The
+// written file must place every usage; its distinct solids are compared
+// instead of sums over placements.
+struct DroppedOccurrences {
+  int usages;
+  int placed_by_peer;
+  const char* reason;
+};
+const std::map<std::string, DroppedOccurrences> kDroppedOccurrences = {
+    {"corpus/cax-if/trj4_s1-ai-214.stp",
+     {11, 8,
+      "each of the root's 11 usages has a placement of its own (their relationships name the parent's "
+      "representation first); the second occurrences of tail_turbine, foot back and foot_front are not placed"}},
+};
+
+const DroppedOccurrences* DroppedOccurrencesOf(const std::string& input) {
+  const auto found = kDroppedOccurrences.find(input);
+  return found != kDroppedOccurrences.end() ? &found->second : nullptr;
+}
+
+int Occurrences(const std::string& path, const std::string& entity) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  int count = 0;
+  for (std::size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1)) ++count;
+  return count;
+}
+
+// Real numbers a second pass changes in a file, and why. None does now.
 struct Drift {
   std::size_t reals;
   const char* reason;
 };
-const std::map<std::string, Drift> kSecondPassDrift = {
-    {"corpus/cax-if/trj7_k1-ec-214.stp", {3, "three extrusion vectors: 0.32 to 0.35 (twice), 0.745 to 0.327"}},
-};
+const std::map<std::string, Drift> kSecondPassDrift = {};
 
 std::size_t ExpectedDrift(const std::string& input) {
   const auto found = kSecondPassDrift.find(input);
@@ -313,6 +327,16 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
         << "Open CASCADE now integrates " << source << " as its mesh measures it (" << misintegrated << ")";
   }
 
+  const DroppedOccurrences* dropped = DroppedOccurrencesOf(GetParam());
+  PlacedSolids expected_solids;
+  if (dropped != nullptr) {
+    EXPECT_EQ(Occurrences(source, "=NEXT_ASSEMBLY_USAGE_OCCURRENCE("), dropped->usages) << dropped->reason;
+    expected_solids = MeasurePlacedSolids(source);
+    EXPECT_EQ(expected_solids.placed, dropped->placed_by_peer)
+        << "Open CASCADE now places " << expected_solids.placed << " solids of " << source << " (" << dropped->reason
+        << ")";
+  }
+
   const ComplementedFace* complemented = ComplementedFaceOf(GetParam());
   const std::vector<FaceMeasures> source_faces =
       complemented != nullptr ? MeasureFaces(source) : std::vector<FaceMeasures>{};
@@ -346,6 +370,11 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
           << "meshed " << written_mesh.volume << " against " << expected_mesh.volume;
       EXPECT_TRUE(Near(written_mesh.area, expected_mesh.area, 1e-4))
           << "meshed " << written_mesh.area << " against " << expected_mesh.area;
+    } else if (dropped != nullptr) {
+      const PlacedSolids written_solids = MeasurePlacedSolids(out1);
+      EXPECT_EQ(written_solids.placed, dropped->usages);
+      EXPECT_TRUE(Near(written_solids.distinct_volume, expected_solids.distinct_volume, tolerance))
+          << written_solids.distinct_volume << " against " << expected_solids.distinct_volume;
     } else if (complemented != nullptr) {
       // One face differs, the two readings of it make up the whole surface,
       // and the rest measures as the source does.
@@ -373,8 +402,9 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
       EXPECT_TRUE(Near(written.area, expected.area, tolerance) || Near(written.area, exact_area, tolerance))
           << written.area << " against " << expected.area << " (exact " << exact_area << ")";
     }
-    // The box of a source with a complemented face holds the whole surface.
-    for (int k = 0; k < 6 && complemented == nullptr; ++k) {
+    // The box of a source with a complemented face holds the whole surface;
+    // that of one with dropped occurrences leaves them out.
+    for (int k = 0; k < 6 && complemented == nullptr && dropped == nullptr; ++k) {
       EXPECT_NEAR(written.box[k], expected.box[k], 1e-6 * std::max(model_size, 1.0)) << k;
     }
 

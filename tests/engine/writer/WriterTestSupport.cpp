@@ -101,4 +101,19 @@ std::vector<FaceMeasures> MeasureFaces(const std::string& path) {
   return measures;
 }
 
+PlacedSolids MeasurePlacedSolids(const std::string& path) {
+  PlacedSolids result;
+  STEPControl_Reader reader;
+  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone || reader.TransferRoots() == 0) return result;
+  std::set<const void*> seen;
+  for (TopExp_Explorer e(reader.OneShape(), TopAbs_SOLID); e.More(); e.Next()) {
+    ++result.placed;
+    if (!seen.insert(e.Current().TShape().get()).second) continue;
+    GProp_GProps volume;
+    BRepGProp::VolumeProperties(e.Current(), volume, kRelativeAccuracy);
+    result.distinct_volume += volume.Mass();
+  }
+  return result;
+}
+
 }  // namespace writer_test

@@ -40,4 +40,12 @@ struct FaceMeasures {
 };
 std::vector<FaceMeasures> MeasureFaces(const std::string& path);
 
+// The solids Open CASCADE places (one per occurrence) and the volume of the
+// distinct solids among them, each counted once whatever its placements.
+struct PlacedSolids {
+  int placed = 0;
+  double distinct_volume = 0.0;  // mm3
+};
+PlacedSolids MeasurePlacedSolids(const std::string& path);
+
 }  // namespace writer_test
