@@ -216,16 +216,20 @@ std::string WithoutVertexLoops(const std::string& path) {
 }
 
 // Real numbers a second pass changes, and why: the reader sizes a surface of
-// linear extrusion by its face's box measured from each box corner as well as
-// from the profile, and the writer puts the profile at the start of that
-// range, so each pass lengthens the extrusion vector. The surface stays the
-// same; only its v parametrisation grows.
+// linear extrusion or a cone by its face's box measured from each box corner,
+// and the writer places the surface at an end of that range (the extrusion's
+// profile, the cone's reference circle), so a pass can move it. The surface
+// stays the same; only its v parametrisation changes.
 struct Drift {
   std::size_t reals;
   const char* reason;
 };
 const std::map<std::string, Drift> kSecondPassDrift = {
     {"corpus/cax-if/trj7_k1-ec-214.stp", {3, "three extrusion vectors: 0.32 to 0.35 (twice), 0.745 to 0.327"}},
+    {"corpus/nist/nist_ctc_02_asme1_ap242-e2.stp",
+     {2,
+      "two cones of semi-angle 3 degrees: radius 102.0606181 to 102.0606255 as the placement moves 1.4e-4 "
+      "along the axis; the apex stays at y -1948.113669 to 1e-9"}},
 };
 
 std::size_t ExpectedDrift(const std::string& input) {
