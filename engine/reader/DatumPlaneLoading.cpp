@@ -9,14 +9,19 @@
 
 namespace {
 
-// The record styled from the item, else the slot of its kind keeping the
-// layer, layer name and invisibility the item's own styles gave.
-DisplayAttributes StyleRecord(RoseObject* item, int kind, const DisplayAttributes& slot, long default_layer,
-                              bool curve_style_for_surface) {
+// The record styled from the item, else the default attributes keeping the
+// layer, layer name and invisibility the item's own styles gave. Not the
+// reader's slots: a datum belongs to no surface model or set, and the slots
+// hold the colour and invisibility of whichever one was read last.
+DisplayAttributes StyleRecord(RoseObject* item, int kind, long default_layer, bool curve_style_for_surface) {
   DisplayAttributes record;
   record.Layer = static_cast<int>(default_layer);
   STEPUtil::LoadDisplayAttributes(item, kind, &record, -1, nullptr, curve_style_for_surface);
-  if (record.ColourId < 0) TakeSlotKeepingLayer(slot, &record);
+  if (record.ColourId < 0) {
+    DisplayAttributes defaults;
+    STEPUtil::InitDisplayAttributes(&defaults);
+    TakeSlotKeepingLayer(defaults, &record);
+  }
   return record;
 }
 
@@ -44,8 +49,7 @@ void STEP2VOD::LoadDatumPlane(RoseObject* plane, bool bounded, const double* box
   }
   if (surface == nullptr) return;
 
-  const DisplayAttributes record =
-      StyleRecord(step_plane, kDisplaySurface, DisplaySlots[kDisplaySurface], Options->DefaultLayerNumber, true);
+  const DisplayAttributes record = StyleRecord(step_plane, kDisplaySurface, Options->DefaultLayerNumber, true);
   dv_Handle kernel_surface = nullptr;
   dv_Handle trimmed = nullptr;
   if (dv_cresrf(record.Layer, record.Visible, 1, record.ColourId, record.LineType, surface, &kernel_surface) == 0 &&
@@ -73,8 +77,7 @@ void STEP2VOD::LoadCoordinateSystem(RoseObject* placement, dv_Handle body) {
   double origin[3], x[3], y[3], z[3];
   STEPUtil::GetAxis2Placement3DFrame(axis2, origin, x, y, z);
   ScaleGeometryPoint(origin, GeometryScale);
-  const DisplayAttributes record =
-      StyleRecord(axis2, kDisplayCurve, DisplaySlots[kDisplayCurve], Options->DefaultLayerNumber, false);
+  const DisplayAttributes record = StyleRecord(axis2, kDisplayCurve, Options->DefaultLayerNumber, false);
   dv_Handle axis = nullptr;
   if (dv_CreateAxis2(static_cast<int>(axis2->entityId()), body, 0, record.Layer, record.Visible, 1, record.LineType,
                      record.ColourId, record.LineWidth, STEPUtil::StepTextToUtf8(axis2->name()).c_str(), origin, x, y,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BrepTestSupport.h"
+#include "core/ConversionFlags.h"
 #include "nimbrel/surface.h"
 
 namespace {
@@ -300,5 +301,51 @@ TEST_P(Datums, PlanesAndCoordinateSystemsFollowTheirOptions) {
 
 INSTANTIATE_TEST_SUITE_P(Options, Datums, ::testing::ValuesIn(kDatumCases),
                          [](const ::testing::TestParamInfo<DatumCase>& info) { return info.param.name; });
+
+// The second surface model red, its boundary too, and invisible: its styles fill the reader's
+// slots before the datums are read.
+const char* kHiddenRedModel =
+    "#120=STYLED_ITEM('',(#121),#87);\n#121=PRESENTATION_STYLE_ASSIGNMENT((#122));\n"
+    "#122=SURFACE_STYLE_USAGE(.BOTH.,#123);\n#123=SURFACE_SIDE_STYLE('',(#124,#129));\n"
+    "#124=SURFACE_STYLE_FILL_AREA(#125);\n#125=FILL_AREA_STYLE('',(#126));\n"
+    "#126=FILL_AREA_STYLE_COLOUR('',#127);\n#127=COLOUR_RGB('',1.,0.,0.);\n#128=INVISIBILITY((#120));\n"
+    "#129=SURFACE_STYLE_BOUNDARY(#130);\n#130=CURVE_STYLE('',#131,POSITIVE_LENGTH_MEASURE(0.125),#127);\n"
+    "#131=DRAUGHTING_PRE_DEFINED_CURVE_FONT('continuous');\n";
+
+TEST(Datums, WithoutStylesOfTheirOwnTakeNoneFromASurfaceModelReadBefore) {
+  auto design = LoadedDesign::FromText(std::string(kContext) + kTwoTriangles + kHiddenRedModel + kDatums +
+                                       "#110=CONSTRUCTIVE_GEOMETRY_REPRESENTATION('datums',(#111,#113),#90);\n");
+  ASSERT_NE(design->design(), nullptr);
+  ko_QnStepToGavOpt options;
+  options.ConvertDatumPlane = 1;
+  options.ConvertDatumCoordinateSystem = true;
+  STEP2VOD reader(&options);
+  const ConversionFlags saved = CurrentConversionFlags;
+  CurrentConversionFlags.convert_visibility = true;
+  const dv_Handle body = LoadAllShapeRepresentations(&reader);
+  CurrentConversionFlags = saved;
+
+  int count = 0;
+  dv_Handle* axes = nullptr;
+  ASSERT_EQ(dv_GetAllAxisInBody(body, &count, &axes), 0);
+  ASSERT_EQ(count, 1);
+  int visible = 0, has_colour = 1;
+  double rgb[3] = {-1, -1, -1};
+  EXPECT_EQ(dv_GetAxisAttribute(axes[0], 2, &visible), 0);
+  EXPECT_EQ(visible, 1);
+  EXPECT_EQ(dv_GetAxisMaterialColorRgb(axes[0], rgb, &has_colour), 0);
+  EXPECT_EQ(has_colour, 0) << rgb[0] << " " << rgb[1] << " " << rgb[2];
+  dv_free(&axes);
+
+  dv_Handle* tsurs = nullptr;
+  ASSERT_EQ(dv_GetAllIsoTSur(body, &count, &tsurs), 0);
+  ASSERT_EQ(count, 1);
+  dv_Handle surface = nullptr;
+  ASSERT_EQ(dv_GetTSurSurface(tsurs[0], &surface), 0);
+  visible = 0;
+  EXPECT_EQ(dv_GetSurfDispAttr(surface, 1, &visible), 0);
+  EXPECT_EQ(visible, 1);
+  dv_free(&tsurs);
+}
 
 }  // namespace

@@ -97,8 +97,6 @@ const std::map<std::string, const char*> kPending = {
     {"corpus/cax-if/trj6_c1-sd-214.stp",
      "a second pass writes the same items in another order: 12 (203) and 31 "
      "(214, 242) real numbers change place"},
-    {"corpus/nist/nist_ftc_08_asme1_ap242-e1.stp",
-     "a second pass adds a COLOUR and a CURVE_STYLE: 979 real numbers against 978"},
     // Data of the source left out.
     {"corpus/cax-if/trj9_ap209-td.stp",
      "volume and area half the source's: of the two products sharing the solid (design and analysis) only the "
