@@ -90,15 +90,6 @@ const std::map<std::string, const char*> kPending = {
     {"corpus/stepcode/s1-c5-214/MAINBODY_FRONT.stp",
      "box y -73.0000 against -73.0010: Open CASCADE bounds the source's b-spline face over its parameter "
      "rectangle, past the cylinder of radius 73 it meets; not yet shown in the test"},
-    // Open CASCADE reads cylinders and cones of the source that meet at a
-    // circle with 4 edges where ours have 3, though both files hold the same
-    // EDGE_CURVEs (370 in ctc_01); the source has 2 VERTEX_POINTs more.
-    {"corpus/nist/nist_ctc_01_asme1_rd.stp", "edges 466 against 468, vertices 431 against 433"},
-    {"corpus/nist/nist_ctc_01_asme1_ap203.stp", "edges 466 against 468, vertices 431 against 433"},
-    {"corpus/nist/nist_ctc_04_asme1_ap203.stp",
-     "edges 1097 against 1119, vertices 758 against 780; volume 17518289 against 17518083 (1.2e-5)"},
-    {"corpus/nist/nist_ctc_05_asme1_ap242-e1.stp",
-     "edges 399 against 406, vertices 270 against 277; a b-spline face 407.1981 against 407.2417"},
     // Data of the source left out.
     {"corpus/cax-if/trj6_c1-pe-214.stp",
      "edges 19 against 22, vertices 18 against 21: a composite curve of 4 segments in C1's geometric set is "
@@ -168,12 +159,95 @@ int Occurrences(const std::string& path, const std::string& entity) {
   return count;
 }
 
-// Real numbers a second pass changes in a file, and why. None does now.
+// Files with cones whose apex is a VERTEX_LOOP bound. Open CASCADE then cuts
+// the cone's closed base circle in two where its own seam meets it (unless
+// the circle's vertex is there already), at a point where the source has no
+// vertex: one edge and one vertex more per such cone. Read without its
+// vertex loops, the source keeps each circle whole. The reader leaves vertex
+// loops out (a point bounds no area), so the written file is compared with
+// the source read without them, once the test has shown that they account
+// for exactly those edges and vertices and change no face.
+struct ApexLoopSplits {
+  int count;  // closed edges Open CASCADE cuts
+  const char* reason;
+};
+const std::map<std::string, ApexLoopSplits> kApexLoopSplits = {
+    {"corpus/nist/nist_ctc_01_asme1_rd.stp", {2, "two drill-point cones: edges 468 against 466"}},
+    {"corpus/nist/nist_ctc_01_asme1_ap203.stp", {2, "two drill-point cones: edges 468 against 466"}},
+    // Its open shell (one planar face of 962 mm2) makes the whole volume
+    // depend on Open CASCADE's reference point, the mean of the vertices,
+    // which the 22 extra vertices move: 17518083 against 17518289.
+    {"corpus/nist/nist_ctc_04_asme1_ap203.stp", {22, "22 of 22 apex loops: edges 1119 against 1097"}},
+    {"corpus/nist/nist_ctc_05_asme1_ap242-e1.stp",
+     {7, "7 of 10 apex loops (3 circles start on the seam): edges 406 against 399"}},
+};
+
+const ApexLoopSplits* ApexLoopSplitsOf(const std::string& input) {
+  const auto found = kApexLoopSplits.find(input);
+  return found != kApexLoopSplits.end() ? &found->second : nullptr;
+}
+
+// The file with every bound over a VERTEX_LOOP taken out of its faces.
+std::string WithoutVertexLoops(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> statements;  // each up to its ';', which no string holds
+  bool quoted = false;
+  std::size_t start = 0;
+  for (std::size_t k = 0; k < file.size(); ++k) {
+    if (file[k] == '\'') quoted = !quoted;
+    if (file[k] != ';' || quoted) continue;
+    statements.push_back(file.substr(start, k + 1 - start));
+    start = k + 1;
+  }
+  statements.push_back(file.substr(start));
+  // The instance number of a statement of the type and the first instance it
+  // names after its name, or empty strings.
+  auto ids_of = [](const std::string& text, const char* type) {
+    const std::regex pattern(std::string("^\\s*#(\\d+)\\s*=\\s*") + type + "\\s*\\(\\s*'[^']*'\\s*,\\s*#?(\\d*)");
+    std::smatch match;
+    return std::regex_search(text, match, pattern) ? std::make_pair(match[1].str(), match[2].str())
+                                                   : std::make_pair(std::string(), std::string());
+  };
+  std::vector<std::string> loops, bounds;
+  for (const std::string& s : statements)
+    if (s.find("VERTEX_LOOP") != std::string::npos)
+      if (const auto ids = ids_of(s, "VERTEX_LOOP"); !ids.first.empty()) loops.push_back(ids.first);
+  for (const std::string& s : statements)
+    if (s.find("BOUND") != std::string::npos)
+      if (const auto ids = ids_of(s, "FACE_(?:OUTER_)?BOUND");
+          !ids.first.empty() && std::find(loops.begin(), loops.end(), ids.second) != loops.end())
+        bounds.push_back(ids.first);
+  std::vector<std::pair<std::regex, std::regex>> uses;  // a bound listed before another, or last
+  for (const std::string& bound : bounds)
+    uses.emplace_back(std::regex("#" + bound + "\\s*,\\s*(#)"), std::regex(",\\s*#" + bound + "\\s*\\)"));
+  std::string text;
+  for (std::string& s : statements) {
+    if (s.find("ADVANCED_FACE") != std::string::npos)
+      for (std::size_t k = 0; k < bounds.size(); ++k) {
+        if (s.find("#" + bounds[k]) == std::string::npos) continue;
+        s = std::regex_replace(s, uses[k].first, "$1");
+        s = std::regex_replace(s, uses[k].second, ")");
+      }
+    text += s;
+  }
+  return text;
+}
+
+// Real numbers a second pass changes, and why: the reader sizes a cone by its
+// face's box measured from each box corner, and the writer places the cone at
+// its reference circle, so a pass can move it. The surface stays the same;
+// only its v parametrisation changes.
 struct Drift {
   std::size_t reals;
   const char* reason;
 };
-const std::map<std::string, Drift> kSecondPassDrift = {};
+const std::map<std::string, Drift> kSecondPassDrift = {
+    {"corpus/nist/nist_ctc_02_asme1_ap242-e2.stp",
+     {2,
+      "two cones of semi-angle 3 degrees: radius 102.0606181 to 102.0606255 as the placement moves 1.4e-4 "
+      "along the axis; the apex stays at y -1948.113669 to 1e-9"}},
+};
 
 std::size_t ExpectedDrift(const std::string& input) {
   const auto found = kSecondPassDrift.find(input);
@@ -314,6 +388,21 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
   if (!fs::exists(source)) GTEST_SKIP() << source << " is absent";
   const OcctShape expected = ReadWithOpenCascade(source);
   if (!expected.read) GTEST_SKIP() << "Open CASCADE reads nothing from " << source;
+  ScratchFolder folder;
+
+  // What the written file is compared with: the source, or the source read
+  // without the vertex loops that Open CASCADE cuts circles for.
+  OcctShape reference = expected;
+  if (const ApexLoopSplits* splits = ApexLoopSplitsOf(GetParam())) {
+    reference = ReadWithOpenCascade(folder.Write("without-vertex-loops.stp", WithoutVertexLoops(source)));
+    ASSERT_TRUE(reference.read);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(expected.counts[k], reference.counts[k]) << k << ": " << splits->reason;
+    EXPECT_EQ(expected.counts[3] - reference.counts[3], splits->count) << splits->reason;
+    EXPECT_EQ(expected.counts[4] - reference.counts[4], splits->count) << splits->reason;
+    EXPECT_TRUE(Near(reference.area, expected.area, 1e-9)) << reference.area << " against " << expected.area;
+    for (int k = 0; k < 6; ++k)
+      EXPECT_NEAR(reference.box[k], expected.box[k], 1e-9 * std::fabs(expected.box[k]) + 1e-9) << k;
+  }
 
   // Chordal deflection of the meshes, as a fraction of the model's size.
   constexpr double kMeshDeflection = 2e-5;
@@ -341,7 +430,6 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
   const std::vector<FaceMeasures> source_faces =
       complemented != nullptr ? MeasureFaces(source) : std::vector<FaceMeasures>{};
 
-  ScratchFolder folder;
   auto run = RunProgram(STEP2GAV_PATH, {"-i" + fs::absolute(source).string(), "-opass1.gav"}, folder.path());
   ASSERT_EQ(run.exit_status, 0) << run.console;
   KernelCounts first;
@@ -358,7 +446,7 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
       fs::copy_file(out1, fs::path(keep) / fs::path(out1).filename(), fs::copy_options::overwrite_existing);
     const OcctShape written = ReadWithOpenCascade(out1);
     ASSERT_TRUE(written.read);
-    EXPECT_EQ(written.counts, expected.counts);
+    EXPECT_EQ(written.counts, reference.counts);
     if (expected.valid) {
       EXPECT_TRUE(written.valid);
     }
@@ -397,15 +485,15 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
       EXPECT_GT(written.volume, 0.0);
     } else {
       const auto [exact_volume, exact_area] = ExactMeasures(GetParam());
-      EXPECT_TRUE(Near(written.volume, expected.volume, tolerance) || Near(written.volume, exact_volume, tolerance))
-          << written.volume << " against " << expected.volume << " (exact " << exact_volume << ")";
-      EXPECT_TRUE(Near(written.area, expected.area, tolerance) || Near(written.area, exact_area, tolerance))
-          << written.area << " against " << expected.area << " (exact " << exact_area << ")";
+      EXPECT_TRUE(Near(written.volume, reference.volume, tolerance) || Near(written.volume, exact_volume, tolerance))
+          << written.volume << " against " << reference.volume << " (exact " << exact_volume << ")";
+      EXPECT_TRUE(Near(written.area, reference.area, tolerance) || Near(written.area, exact_area, tolerance))
+          << written.area << " against " << reference.area << " (exact " << exact_area << ")";
     }
     // The box of a source with a complemented face holds the whole surface;
     // that of one with dropped occurrences leaves them out.
     for (int k = 0; k < 6 && complemented == nullptr && dropped == nullptr; ++k) {
-      EXPECT_NEAR(written.box[k], expected.box[k], 1e-6 * std::max(model_size, 1.0)) << k;
+      EXPECT_NEAR(written.box[k], reference.box[k], 1e-6 * std::max(model_size, 1.0)) << k;
     }
 
     // Our reader reads the output back to the same model, and writing that
