@@ -47,7 +47,7 @@ struct RoseP21Reader::Parser {
   RoseReadResult result;
   RoseErrorReporter* reporter = nullptr;
 
-  std::vector<RoseValue> stack;
+  RoseValueStack stack;
   RoseReaderSupport::InstanceTable ids;
   bool unresolved = false;
   bool splitTried = false;   // only the first DATA section is read in pieces
