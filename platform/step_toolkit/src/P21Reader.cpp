@@ -193,6 +193,14 @@ struct RoseP21Reader::Parser {
     // At '#'.
     const char* start = p++;
     const char* digits = p;
+    uint64_t fast = 0;
+    int count = 0;
+    const char* after = digitRun(p, fast, count);
+    if (count >= 1 && count <= 10 && fast <= 0xFFFFFFFFull && fast != 0) {
+      p = after;
+      return uint32_t(fast);
+    }
+    // Zero or more than ten digits: one at a time, stopping where the number overflows.
     uint64_t v = 0;
     while (p < end && isDigit(*p)) {
       v = v * 10 + uint64_t(*p - '0');
