@@ -17,8 +17,8 @@
 #include "step_toolkit/RoseP21.h"
 
 // The readers' stack of values read and not yet stored: every value of a
-// file passes through it, so a push stays inline and only growing, rare once
-// the stack has its working size, is a call.
+// file passes through it, so a push is a check and a store, and growing,
+// rare once the stack has its working size, is kept apart from it.
 class RoseValueStack {
  public:
   void push_back(RoseValue v) {  // a copy: `v` may be an element of the stack
