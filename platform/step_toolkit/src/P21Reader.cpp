@@ -1,5 +1,6 @@
 // Streaming ISO 10303-21 reader: one pass over the text, values straight into
 // the design's arena, references resolved once at the end.
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <mutex>
@@ -30,6 +31,16 @@ inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool isKeywordStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '!'; }
 inline bool isKeywordChar(char c) { return isKeywordStart(c) || isDigit(c) || c == '-'; }
 
+// The value of eight ASCII digits loaded little-endian (the first digit in the
+// lowest byte), in three multiplications.
+inline uint64_t eightDigitsValue(uint64_t w) {
+  w -= 0x3030303030303030ull;
+  w = w * 10 + (w >> 8);
+  return (((w & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+          (((w >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+         32;
+}
+
 RoseP21ReadSplit g_split;
 }  // namespace
 
@@ -47,7 +58,7 @@ struct RoseP21Reader::Parser {
   RoseReadResult result;
   RoseErrorReporter* reporter = nullptr;
 
-  std::vector<RoseValue> stack;
+  RoseValueStack stack;
   RoseReaderSupport::InstanceTable ids;
   bool unresolved = false;
   bool splitTried = false;   // only the first DATA section is read in pieces
@@ -182,6 +193,14 @@ struct RoseP21Reader::Parser {
     // At '#'.
     const char* start = p++;
     const char* digits = p;
+    uint64_t fast = 0;
+    int count = 0;
+    const char* after = digitRun(p, fast, count);
+    if (count >= 1 && count <= 10 && fast <= 0xFFFFFFFFull && fast != 0) {
+      p = after;
+      return uint32_t(fast);
+    }
+    // Zero or more than ten digits: one at a time, stopping where the number overflows.
     uint64_t v = 0;
     while (p < end && isDigit(*p)) {
       v = v * 10 + uint64_t(*p - '0');
@@ -251,33 +270,65 @@ struct RoseP21Reader::Parser {
     return made([&](auto& s) { return RoseReaderSupport::enumValue(s, name); });
   }
 
+  // Adds the decimal digits from `q` on to `value` (modulo 2^64, as one digit
+  // at a time would) and to `count`; returns the first byte that is not a
+  // digit. Reads up to eight digits at once where the text allows.
+  const char* digitRun(const char* q, uint64_t& value, int& count) const {
+    static constexpr uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    if constexpr (std::endian::native == std::endian::little) {
+      while (end - q >= 8) {
+        uint64_t w;
+        std::memcpy(&w, q, 8);
+        // A zero byte for each digit; a byte after a non-digit may be wrong, but only the first non-digit counts.
+        const uint64_t notDigits =
+            ((w & 0xF0F0F0F0F0F0F0F0ull) | (((w + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ^
+            0x3333333333333333ull;
+        const int n = notDigits ? std::countr_zero(notDigits) / 8 : 8;
+        if (n == 0) return q;
+        // The n digits move to the low end of an eight-digit number led by zeros.
+        if (n < 8) w = (w << (8 * (8 - n))) | (0x3030303030303030ull >> (8 * n));
+        value = value * kScale[n] + eightDigitsValue(w);
+        count += n;
+        q += n;
+        if (n < 8) return q;
+      }
+    }
+    for (; q < end && isDigit(*q); ++q, ++count) value = value * 10 + uint64_t(*q - '0');
+    return q;
+  }
+
   RoseValue numberValue() {
-    const char* start = p;
-    const bool negative = *p == '-';
-    if (*p == '+' || *p == '-') ++p;
-    const char* digits = p;
+    // A local cursor: stores through `p` would be redone after every byte read.
+    const char* q = p;
+    const char* start = q;
+    const bool negative = *q == '-';
+    if (*q == '+' || *q == '-') ++q;
+    const char* digits = q;
     // The digits and the exponent are gathered on the way for the exact fast path below.
     uint64_t mantissa = 0;
     int mantissaDigits = 0, fractionDigits = 0, exponent = 0;
-    for (; p < end && isDigit(*p); ++p, ++mantissaDigits) mantissa = mantissa * 10 + uint64_t(*p - '0');
+    q = digitRun(q, mantissa, mantissaDigits);
     bool real = false;
-    if (p < end && *p == '.') {
+    if (q < end && *q == '.') {
       real = true;
-      ++p;
-      for (; p < end && isDigit(*p); ++p, ++mantissaDigits, ++fractionDigits)
-        mantissa = mantissa * 10 + uint64_t(*p - '0');
+      ++q;
+      const int before = mantissaDigits;
+      q = digitRun(q, mantissa, mantissaDigits);
+      fractionDigits = mantissaDigits - before;
     }
-    if (p < end && (*p == 'E' || *p == 'e')) {
+    if (q < end && (*q == 'E' || *q == 'e')) {
       real = true;
-      ++p;
-      const bool negativeExponent = p < end && *p == '-';
-      if (p < end && (*p == '+' || *p == '-')) ++p;
-      const char* exp = p;
-      for (; p < end && isDigit(*p); ++p)
-        if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
-      if (p == exp) fail(start, "bad exponent in number");
+      ++q;
+      const bool negativeExponent = q < end && *q == '-';
+      if (q < end && (*q == '+' || *q == '-')) ++q;
+      const char* exp = q;
+      for (; q < end && isDigit(*q); ++q)
+        if (exponent < 100000) exponent = exponent * 10 + (*q - '0');
+      p = q;
+      if (q == exp) fail(start, "bad exponent in number");
       if (negativeExponent) exponent = -exponent;
     }
+    p = q;
     if (p == digits || !isDigit(*digits)) fail(start, "bad number");
     if (real && mantissaDigits <= 19 && mantissa <= (uint64_t(1) << 53)) {
       // Both the digits and the power of ten are exact doubles, so one
@@ -301,14 +352,16 @@ struct RoseP21Reader::Parser {
         char buf[400];
         if (size_t(p - from) >= sizeof buf) fail(start, "real value too long");
         size_t n = 0;
-        for (const char* q = from; q < p && n + 1 < sizeof buf; ++q)
-          if (!(*q == '.' && (q + 1 == p || q[1] == 'E' || q[1] == 'e'))) buf[n++] = *q;
+        for (const char* t = from; t < p && n + 1 < sizeof buf; ++t)
+          if (!(*t == '.' && (t + 1 == p || t[1] == 'E' || t[1] == 'e'))) buf[n++] = *t;
         r = std::from_chars(buf, buf + n, x);
         if (r.ec == std::errc::result_out_of_range) fail(start, "real value out of range");
         if (r.ec != std::errc() || r.ptr != buf + n) fail(start, "bad real value");
       }
       return RoseValue::real(x);
     }
+    // Up to 18 digits cannot overflow.
+    if (mantissaDigits <= 18) return RoseValue::integer(negative ? -int64_t(mantissa) : int64_t(mantissa));
     int64_t i = 0;
     auto r = std::from_chars(*start == '+' ? start + 1 : start, p, i);
     if (r.ec != std::errc()) fail(start, "integer value out of range");

@@ -19,7 +19,7 @@ void RoseReaderSupport::message(RoseReadResult& result, RoseErrorReporter& repor
   reporter.report(severity, full.c_str());
 }
 
-RoseAggregate::Rep RoseReaderSupport::repOf(const std::vector<RoseValue>& stack, size_t first) {
+RoseAggregate::Rep RoseReaderSupport::repOf(const RoseValueStack& stack, size_t first) {
   bool reals = true, ints = true, refs = true;
   for (size_t i = first; i < stack.size(); ++i) {
     RoseValueKind k = stack[i].kind;
@@ -33,8 +33,8 @@ RoseAggregate::Rep RoseReaderSupport::repOf(const std::vector<RoseValue>& stack,
                 : RoseAggregate::Rep::Values;
 }
 
-void RoseReaderSupport::fillAggregate(RoseAggregate& a, void* memory, RoseAggregate::Rep rep,
-                                      std::vector<RoseValue>& stack, size_t first) {
+void RoseReaderSupport::fillAggregate(RoseAggregate& a, void* memory, RoseAggregate::Rep rep, RoseValueStack& stack,
+                                      size_t first) {
   const size_t n = stack.size() - first;
   a.m_size = uint32_t(n);
   a.m_fixedRep = true;

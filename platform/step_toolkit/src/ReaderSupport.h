@@ -16,6 +16,32 @@
 #include "step_toolkit/RoseDesign.h"
 #include "step_toolkit/RoseP21.h"
 
+// The readers' stack of values read and not yet stored: every value of a
+// file passes through it, so a push is a check and a store, and growing,
+// rare once the stack has its working size, is kept apart from it.
+class RoseValueStack {
+ public:
+  void push_back(RoseValue v) {  // a copy: `v` may be an element of the stack
+    if (m_size == m_values.size()) [[unlikely]]
+      grow();
+    m_values[m_size++] = v;
+  }
+  size_t size() const { return m_size; }
+  void clear() { m_size = 0; }
+  // Pops down to `n` values (never grows).
+  void resize(size_t n) { m_size = std::min(n, m_size); }
+  RoseValue& operator[](size_t i) { return m_values[i]; }
+  const RoseValue& operator[](size_t i) const { return m_values[i]; }
+  const RoseValue* begin() const { return m_values.data(); }
+  const RoseValue* end() const { return m_values.data() + m_size; }
+
+ private:
+  [[gnu::noinline]] void grow() { m_values.resize(std::max<size_t>(64, m_values.size() * 2)); }
+
+  std::vector<RoseValue> m_values;  // its size is the capacity
+  size_t m_size = 0;
+};
+
 struct RoseReaderSupport {
   static constexpr int kMaxDepth = 64;  // nesting of aggregates and typed values
   static constexpr unsigned kMaxDetailedErrors = 50;
@@ -101,7 +127,7 @@ struct RoseReaderSupport {
   // An aggregate of the values stack[first..]; they are popped. Lists of
   // reals, integers or references get the compact representations.
   template <class Store>
-  static RoseAggregate* makeAggregate(Store& store, std::vector<RoseValue>& stack, size_t first) {
+  static RoseAggregate* makeAggregate(Store& store, RoseValueStack& stack, size_t first) {
     const size_t n = stack.size() - first;
     RoseAggregate* a = store.newAggregate(RoseAggKind::List);
     if (n) {
@@ -138,10 +164,9 @@ struct RoseReaderSupport {
 
  private:
   // How an aggregate of stack[first..] is kept: packed (8 bytes an element) or as values.
-  static RoseAggregate::Rep repOf(const std::vector<RoseValue>& stack, size_t first);
+  static RoseAggregate::Rep repOf(const RoseValueStack& stack, size_t first);
   // Fills `a` from stack[first..] into `data` (room for them in `rep`) and pops them.
-  static void fillAggregate(RoseAggregate& a, void* data, RoseAggregate::Rep rep, std::vector<RoseValue>& stack,
-                            size_t first);
+  static void fillAggregate(RoseAggregate& a, void* data, RoseAggregate::Rep rep, RoseValueStack& stack, size_t first);
   static bool inlineable(const RoseValue& inner);
   static RoseValue inlineTyped(const RoseTypeInfo& info, const RoseValue& inner);
 };

@@ -165,6 +165,50 @@ TEST(P21Reader, RealsReadAsTheCorrectlyRoundedDouble) {
   }
 }
 
+// Integers and instance numbers on both sides of the reader's short cuts
+// (up to 18 digits, ten for instance numbers) and of their ranges.
+TEST(P21Reader, IntegersAndInstanceNumbersReadExactlyToTheirLimits) {
+  const std::pair<const char*, int64_t> integers[] = {{"0", 0},
+                                                      {"-0", 0},
+                                                      {"+7", 7},
+                                                      {"12345678", 12345678},
+                                                      {"-123456789012345678", -123456789012345678},
+                                                      {"1234567890123456789", 1234567890123456789},
+                                                      {"9223372036854775807", INT64_MAX},
+                                                      {"-9223372036854775808", INT64_MIN},
+                                                      {"0000000000000000000000042", 42}};
+  std::string list;
+  for (const auto& [text, value] : integers) list += (list.empty() ? "" : ",") + std::string(text);
+  RoseReadResult r = readText(p21("#1=INTS((" + list + "));"));
+  ASSERT_TRUE(r.design) << r.firstError;
+  ASSERT_EQ(r.errors, 0u) << r.firstError;
+  const RoseAggregate* read = first(*r.design)->slot(0).agg;
+  ASSERT_EQ(read->size(), std::size(integers));
+  for (size_t i = 0; i < std::size(integers); ++i)
+    EXPECT_EQ(read->getInteger(i), integers[i].second) << integers[i].first;
+
+  const std::pair<const char*, uint32_t> ids[] = {
+      {"4294967295", 4294967295u}, {"0000000007", 7}, {"000000000000000000009", 9}, {"12345678", 12345678}};
+  for (const auto& [text, id] : ids) {
+    RoseReadResult one = readText(p21("#" + std::string(text) + "=A(1);"));
+    ASSERT_TRUE(one.design) << text;
+    ASSERT_EQ(one.design->instanceCount(), 1u) << text << ": " << one.firstError;
+    EXPECT_EQ(first(*one.design)->entityId(), id) << text;
+  }
+
+  const std::pair<const char*, const char*> refused[] = {{"#1=A(9223372036854775808);", "integer value out of range"},
+                                                         {"#1=A(-9223372036854775809);", "integer value out of range"},
+                                                         {"#4294967296=A(1);", "instance number too large"},
+                                                         {"#0000000000=A(1);", "instance number #0"}};
+  step_test::QuietReporter quiet;
+  for (const auto& [text, message] : refused) {
+    RoseReadResult bad = readText(p21(text));
+    ASSERT_TRUE(bad.design) << text;
+    EXPECT_EQ(bad.design->instanceCount(), 0u) << text;
+    EXPECT_NE(bad.firstError.find(message), std::string::npos) << text << ": " << bad.firstError;
+  }
+}
+
 TEST(P21Reader, ToleratesSeveralDataSectionsAndTextAfterTheEnd) {
   std::string text =
       "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"

@@ -49,7 +49,7 @@ struct RoseP28Reader::Parser {
   p28::Input* input = nullptr;
   bool skipping = false;  // inside skipElement: a nesting cut is part of what is skipped
 
-  std::vector<RoseValue> stack;
+  RoseValueStack stack;
   RoseReaderSupport::InstanceTable ids;
   std::unordered_map<std::string, uint32_t> foreign;
   bool unresolved = false;
