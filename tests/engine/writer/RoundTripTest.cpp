@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -113,14 +114,31 @@ const std::map<std::string, const char*> kPending = {
      "first is read"},
     {"corpus/cax-if/trj6_c1-pe-214.stp",
      "counts {1,2,7,19,18} against {1,2,7,22,21}, volume 6.2e9 against 2.28e10: mapped items not written"},
+    // Each open shell of the source's one surface model is a volume of its
+    // own, written as a model of its own; the written file shares its 147
+    // EDGE_CURVEs across them, but Open CASCADE makes each model's edges anew.
+    {"corpus/cax-if/trj5_k1-ct-203.stp",
+     "edges 312 against 165, vertices 326 against 111: one surface model of 58 open shells is written as 58 "
+     "models sharing their edge curves, which Open CASCADE reads once per model; not yet shown in the test"},
 };
 
 // Files whose faces Open CASCADE integrates wrongly, and the evidence: its
-// integrated area of the source against its own mesh of it. Their areas and
-// volumes are compared by the mesh instead.
+// integrated area of a face against its own mesh of it, in the source or in
+// the written file. Their areas and volumes are compared by the mesh instead.
 const std::map<std::string, const char*> kMisintegrated = {
     {"corpus/cax-if/trj7_k1-ec-214.stp",
      "surfaces of linear extrusion: an elliptic band of meshed area 0.236034 integrates to 0.228366"},
+    // The error follows the extrusion's v range: the written surfaces start
+    // where the face does, and the same faces integrate further off.
+    {"corpus/cax-if/trj6_k1-sd-214.stp",
+     "surfaces of linear extrusion: two faces of meshed area 76.1333 integrate to 76.2513; written as b-splines "
+     "they integrate to 76.1334"},
+    {"corpus/cax-if/trj4_k1_geo-tc-214.stp",
+     "surfaces of linear extrusion: a half cylinder of meshed area 76.1392 integrates to 76.1561 in the source and "
+     "to 77.2258 or 74.4796 in the written file, whose meshes give 76.1392 again"},
+    {"corpus/cax-if/trj4_k1_top-tc-214.stp",
+     "surfaces of linear extrusion: a half cylinder of meshed area 76.1392 integrates to 76.1561 in the source and "
+     "to 74.4796 in the written file, whose mesh gives 76.1392 again"},
 };
 
 const char* MisintegratedReason(const std::string& input) {
@@ -159,6 +177,14 @@ struct Drift {
 };
 const std::map<std::string, Drift> kSecondPassDrift = {
     {"corpus/cax-if/trj7_k1-ec-214.stp", {3, "three extrusion vectors: 0.32 to 0.35 (twice), 0.745 to 0.327"}},
+    {"corpus/cax-if/trj4_k1_geo-ac-214.stp", {2, "two extrusion vectors: 1 to 0.745"}},
+    {"corpus/cax-if/trj4_k1_geo-tc-214.stp", {8, "eight extrusion vectors, among them 29.21 to 31.75"}},
+    {"corpus/cax-if/trj4_k1_top-tc-214.stp", {5, "five extrusion vectors: 29.21 to 31.75 (three), 31.50 to 35.56"}},
+    {"corpus/cax-if/trj6_k1-sd-214.stp", {4, "four extrusion vectors: 24.67 to 32.65, 8.128 to 11.43 (twice)"}},
+    // Short vectors that change both ways: a cause other than the growth above,
+    // not yet found.
+    {"corpus/kicad/L_CommonMode_Toroid_Vertical_L30.5mm_W15.2mm_Px10.16mm_Py20.32mm_Bourns_8100.step",
+     {106, "106 extrusion vectors of 0.018 to 0.034 mm, each by less than 3.2e-5 of its length"}},
 };
 
 std::size_t ExpectedDrift(const std::string& input) {
@@ -309,9 +335,12 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
   MeshedMeasures expected_mesh;
   if (misintegrated != nullptr) {
     expected_mesh = MeasureMeshed(source, kMeshDeflection * model_size);
-    EXPECT_FALSE(Near(expected.area, expected_mesh.area, 1e-4))
-        << "Open CASCADE now integrates " << source << " as its mesh measures it (" << misintegrated << ")";
   }
+  // The fault shows as the source integrated off its own mesh, or as two
+  // integrations of the same faces (source and written file) that differ
+  // while their meshes agree.
+  bool misintegration_shown = misintegrated != nullptr && (!Near(expected.area, expected_mesh.area, 1e-4) ||
+                                                           !Near(expected.volume, expected_mesh.volume, 1e-4));
 
   const ComplementedFace* complemented = ComplementedFaceOf(GetParam());
   const std::vector<FaceMeasures> source_faces =
@@ -334,7 +363,12 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
       fs::copy_file(out1, fs::path(keep) / fs::path(out1).filename(), fs::copy_options::overwrite_existing);
     const OcctShape written = ReadWithOpenCascade(out1);
     ASSERT_TRUE(written.read);
-    EXPECT_EQ(written.counts, expected.counts);
+    // A face that no shell holds (a bounded surface of a geometric set) is
+    // written as an isolated face: one open shell each.
+    std::array<int, 5> expected_counts = expected.counts;
+    expected_counts[1] += expected.faces_without_shell;
+    EXPECT_EQ(written.counts, expected_counts);
+    EXPECT_EQ(written.faces_without_shell, 0);
     if (expected.valid) {
       EXPECT_TRUE(written.valid);
     }
@@ -346,6 +380,8 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
           << "meshed " << written_mesh.volume << " against " << expected_mesh.volume;
       EXPECT_TRUE(Near(written_mesh.area, expected_mesh.area, 1e-4))
           << "meshed " << written_mesh.area << " against " << expected_mesh.area;
+      misintegration_shown = misintegration_shown || !Near(written.volume, expected.volume, tolerance) ||
+                             !Near(written.area, expected.area, tolerance);
     } else if (complemented != nullptr) {
       // One face differs, the two readings of it make up the whole surface,
       // and the rest measures as the source does.
@@ -397,6 +433,10 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
     for (std::size_t i = 0; i < a.reals.size(); ++i)
       if (!Near(b.reals[i], a.reals[i], 1e-9)) ++drifted;
     EXPECT_EQ(drifted, ExpectedDrift(GetParam()));
+  }
+  if (misintegrated != nullptr) {
+    EXPECT_TRUE(misintegration_shown) << "Open CASCADE now integrates " << source
+                                      << " and its written form as their meshes measure them (" << misintegrated << ")";
   }
 }
 

@@ -16,6 +16,7 @@ inline std::string SharedDir() { return pellam_test::SharedDir().string(); }
 struct OcctShape {
   bool read = false;
   std::array<int, 5> counts{};  // distinct solids, shells, faces, edges, vertices
+  int faces_without_shell = 0;  // distinct faces that no shell holds
   bool valid = false;           // BRepCheck_Analyzer
   bool bspline_faces = false;
   double volume = 0.0;  // mm3
