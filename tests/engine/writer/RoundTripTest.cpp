@@ -166,6 +166,26 @@ const ComplementedFace* ComplementedFaceOf(const std::string& input) {
   return found != kComplementedFaces.end() ? &found->second : nullptr;
 }
 
+// Files whose curve replicas Open CASCADE reads without the scale of their
+// transformation, and that scale: its replica is as long as the curve it
+// copies, where ours is the scale times as long. The evidence: the lengths of
+// the two edges in each file. The boxes, which hold the replica, differ.
+struct UnscaledReplica {
+  double scale;
+  const char* reason;
+};
+const std::map<std::string, UnscaledReplica> kUnscaledReplicas = {
+    {"corpus/brlcad/ap214_wireframe.stp",
+     {2.0,
+      "CURVE_REPLICA #19 of the b-spline #10 with scale 2: the copy's end (20,4,10) maps to (22,40,20), "
+      "Open CASCADE's box ends at y 20 and z 10"}},
+};
+
+const UnscaledReplica* UnscaledReplicaOf(const std::string& input) {
+  const auto found = kUnscaledReplicas.find(input);
+  return found != kUnscaledReplicas.end() ? &found->second : nullptr;
+}
+
 // Real numbers a second pass changes, and why: the reader sizes a surface of
 // linear extrusion by its face's box measured from each box corner as well as
 // from the profile, and the writer puts the profile at the start of that
@@ -409,8 +429,21 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
       EXPECT_TRUE(Near(written.area, expected.area, tolerance) || Near(written.area, exact_area, tolerance))
           << written.area << " against " << expected.area << " (exact " << exact_area << ")";
     }
+    const UnscaledReplica* replica = UnscaledReplicaOf(GetParam());
+    if (replica != nullptr) {
+      // Two edges, a curve and its replica: as long as each other in Open
+      // CASCADE's reading of the source, the scale apart in the written file.
+      std::vector<double> peer = EdgeLengths(source), ours = EdgeLengths(out1);
+      ASSERT_EQ(peer.size(), 2u);
+      ASSERT_EQ(ours.size(), 2u);
+      std::sort(peer.begin(), peer.end());
+      std::sort(ours.begin(), ours.end());
+      EXPECT_NEAR(peer[1] / peer[0], 1.0, 1e-6) << replica->reason;
+      EXPECT_NEAR(ours[1] / ours[0], replica->scale, 1e-6) << replica->reason;
+      EXPECT_NEAR(ours[0], peer[0], 1e-6 * peer[0]);
+    }
     // The box of a source with a complemented face holds the whole surface.
-    for (int k = 0; k < 6 && complemented == nullptr; ++k) {
+    for (int k = 0; k < 6 && complemented == nullptr && replica == nullptr; ++k) {
       EXPECT_NEAR(written.box[k], expected.box[k], 1e-6 * std::max(model_size, 1.0)) << k;
     }
 

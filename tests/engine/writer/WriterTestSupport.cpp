@@ -107,4 +107,18 @@ std::vector<FaceMeasures> MeasureFaces(const std::string& path) {
   return measures;
 }
 
+std::vector<double> EdgeLengths(const std::string& path) {
+  std::vector<double> lengths;
+  STEPControl_Reader reader;
+  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone || reader.TransferRoots() == 0) return lengths;
+  TopTools_IndexedMapOfShape edges;
+  TopExp::MapShapes(reader.OneShape(), TopAbs_EDGE, edges);
+  for (int i = 1; i <= edges.Extent(); ++i) {
+    GProp_GProps length;
+    BRepGProp::LinearProperties(edges(i), length);
+    lengths.push_back(length.Mass());
+  }
+  return lengths;
+}
+
 }  // namespace writer_test

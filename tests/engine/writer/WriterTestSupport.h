@@ -41,4 +41,8 @@ struct FaceMeasures {
 };
 std::vector<FaceMeasures> MeasureFaces(const std::string& path);
 
+// The length (mm) of each distinct edge Open CASCADE reads, in the order it
+// meets them.
+std::vector<double> EdgeLengths(const std::string& path);
+
 }  // namespace writer_test
