@@ -81,6 +81,8 @@ const char* const kCorpusFiles[] = {
     "cax-if/trj3_s1-db-214.stp",
     "cax-if/trj9_c2-sy-214.stp",
     "cax-if/trj7_k1-ec-214.stp",
+    "cax-if/trj4_k1_geo-ac-214.stp",
+    "cax-if/trj4_k1_geo-pe-203.stp",
 };
 
 // Files that do not round trip yet, and what the last run over them measured
@@ -117,6 +119,12 @@ const std::map<std::string, const char*> kPending = {
     // Each open shell of the source's one surface model is a volume of its
     // own, written as a model of its own; the written file shares its 147
     // EDGE_CURVEs across them, but Open CASCADE makes each model's edges anew.
+    // Open faces on half cones whose loops run through the apex.
+    {"corpus/brlcad/plate_mode_samples_creo.stp",
+     "edges 88 against 86: each half cone's loop gets a degenerate edge at the apex (4 edges against 3); volume "
+     "of the open faces 1.5687e13 against 1.5876e13: Open CASCADE integrates each half cone to 6.98e11 in ours "
+     "and 9.31e11 in the source, where the cone's own numbers give -9.13e11 and 3.71e12 (as our file's mesh "
+     "does), and meshes the source's half cones 0.3% above their exact area 4.18879e8; not yet shown in the test"},
     {"corpus/cax-if/trj5_k1-ct-203.stp",
      "edges 312 against 165, vertices 326 against 111: one surface model of 58 open shells is written as 58 "
      "models sharing their edge curves, which Open CASCADE reads once per model; not yet shown in the test"},
