@@ -33,13 +33,22 @@ dv_Handle STEP2VOD::LoadFaceSurface(RoseObject* face, int layer, const char* lay
   dv_Handle made = nullptr;
   NbfHandle shape = surface.GetSurface();
   if (shape != nullptr) {
+    // A colour styled on the surface itself stays with it, shown as for a
+    // surface of a geometric set; the writer styles the surface again from it.
+    DisplayAttributes own;
+    if (geometry != nullptr) STEPUtil::LoadDisplayAttributes(geometry, kDisplaySurface, &own, layer, nullptr, false);
+    const int visible = own.HasRgb != 0 ? own.Visible : 0;
     NbfHandle scaled = ScaledSurfaceCopy(shape, GeometryScale);
-    if (dv_cresrf(layer, 0, 1, -1, 1, scaled ? scaled : shape, &made) != 0) made = nullptr;
+    if (dv_cresrf(layer, visible, 1, -1, 1, scaled ? scaled : shape, &made) != 0) made = nullptr;
     if (scaled != nullptr) nfFreNbf(&scaled);
     if (made != nullptr) {
       dv_SetSurfLayer(made, layer);
       if (layerName != nullptr && *layerName != '\0')
         dv_SetSurfLayerText(made, STEPUtil::StepTextToUtf8(layerName).c_str());
+      if (own.HasRgb != 0) {
+        const dv_ColorBlock colour = ColourBlockOf(own);
+        dv_SetSurfMaterialColor(made, &colour);
+      }
       dv_Handle trimmed = nullptr;
       if (dv_cretsr(static_cast<int>(face_surface->entityId()), made, &trimmed) == 0 && trimmed != nullptr &&
           Options->AttachKey && geometry != nullptr)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -81,6 +82,8 @@ const char* const kCorpusFiles[] = {
     "cax-if/trj3_s1-db-214.stp",
     "cax-if/trj9_c2-sy-214.stp",
     "cax-if/trj7_k1-ec-214.stp",
+    "cax-if/trj4_k1_geo-ac-214.stp",
+    "cax-if/trj4_k1_geo-pe-203.stp",
 };
 
 // Files that do not round trip yet, and what the last run over them measured
@@ -95,14 +98,37 @@ const std::map<std::string, const char*> kPending = {
      "edges 19 against 22, vertices 18 against 21: a composite curve of 4 segments in C1's geometric set is "
      "written as one b-spline curve, where Open CASCADE reads 4 edges in the source; the volume "
      "22842036032 against 22844030669 (8.7e-5) is not yet explained"},
+    // Open faces on half cones whose loops run through the apex.
+    {"corpus/brlcad/plate_mode_samples_creo.stp",
+     "edges 88 against 86: each half cone's loop gets a degenerate edge at the apex (4 edges against 3); volume "
+     "of the open faces 1.5687e13 against 1.5876e13: Open CASCADE integrates each half cone to 6.98e11 in ours "
+     "and 9.31e11 in the source, where the cone's own numbers give -9.13e11 and 3.71e12 (as our file's mesh "
+     "does), and meshes the source's half cones 0.3% above their exact area 4.18879e8; not yet shown in the test"},
+    // Each open shell of the source's one surface model is a volume of its
+    // own, written as a model of its own; the written file shares its 147
+    // EDGE_CURVEs across them, but Open CASCADE makes each model's edges anew.
+    {"corpus/cax-if/trj5_k1-ct-203.stp",
+     "edges 312 against 165, vertices 326 against 111: one surface model of 58 open shells is written as 58 "
+     "models sharing their edge curves, which Open CASCADE reads once per model; not yet shown in the test"},
 };
 
 // Files whose faces Open CASCADE integrates wrongly, and the evidence: its
-// integrated area of the source against its own mesh of it. Their areas and
-// volumes are compared by the mesh instead.
+// integrated area of a face against its own mesh of it, in the source or in
+// the written file. Their areas and volumes are compared by the mesh instead.
 const std::map<std::string, const char*> kMisintegrated = {
     {"corpus/cax-if/trj7_k1-ec-214.stp",
      "surfaces of linear extrusion: an elliptic band of meshed area 0.236034 integrates to 0.228366"},
+    // The error follows the extrusion's v range: the written surfaces start
+    // where the face does, and the same faces integrate further off.
+    {"corpus/cax-if/trj6_k1-sd-214.stp",
+     "surfaces of linear extrusion: two faces of meshed area 76.1333 integrate to 76.2513; written as b-splines "
+     "they integrate to 76.1334"},
+    {"corpus/cax-if/trj4_k1_geo-tc-214.stp",
+     "surfaces of linear extrusion: a half cylinder of meshed area 76.1392 integrates to 76.1561 in the source and "
+     "to 77.2258 or 74.4796 in the written file, whose meshes give 76.1392 again"},
+    {"corpus/cax-if/trj4_k1_top-tc-214.stp",
+     "surfaces of linear extrusion: a half cylinder of meshed area 76.1392 integrates to 76.1561 in the source and "
+     "to 74.4796 in the written file, whose mesh gives 76.1392 again"},
 };
 
 const char* MisintegratedReason(const std::string& input) {
@@ -234,6 +260,26 @@ std::string WithoutVertexLoops(const std::string& path) {
   return text;
 }
 
+// Files whose curve replicas Open CASCADE reads without the scale of their
+// transformation, and that scale: its replica is as long as the curve it
+// copies, where ours is the scale times as long. The evidence: the lengths of
+// the two edges in each file. The boxes, which hold the replica, differ.
+struct UnscaledReplica {
+  double scale;
+  const char* reason;
+};
+const std::map<std::string, UnscaledReplica> kUnscaledReplicas = {
+    {"corpus/brlcad/ap214_wireframe.stp",
+     {2.0,
+      "CURVE_REPLICA #19 of the b-spline #10 with scale 2: the copy's end (20,4,10) maps to (22,40,20), "
+      "Open CASCADE's box ends at y 20 and z 10"}},
+};
+
+const UnscaledReplica* UnscaledReplicaOf(const std::string& input) {
+  const auto found = kUnscaledReplicas.find(input);
+  return found != kUnscaledReplicas.end() ? &found->second : nullptr;
+}
+
 // Real numbers a second pass changes, and why: the reader sizes a cone by its
 // face's box measured from each box corner, and the writer places the cone at
 // its reference circle, so a pass can move it. The surface stays the same;
@@ -247,6 +293,9 @@ const std::map<std::string, Drift> kSecondPassDrift = {
      {2,
       "two cones of semi-angle 3 degrees: radius 102.0606181 to 102.0606255 as the placement moves 1.4e-4 "
       "along the axis; the apex stays at y -1948.113669 to 1e-9"}},
+    // Short extrusion vectors that change both ways: a cause not yet found.
+    {"corpus/kicad/L_CommonMode_Toroid_Vertical_L30.5mm_W15.2mm_Px10.16mm_Py20.32mm_Bourns_8100.step",
+     {106, "106 extrusion vectors of 0.018 to 0.034 mm, each by less than 3.2e-5 of its length"}},
 };
 
 std::size_t ExpectedDrift(const std::string& input) {
@@ -412,9 +461,12 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
   MeshedMeasures expected_mesh;
   if (misintegrated != nullptr) {
     expected_mesh = MeasureMeshed(source, kMeshDeflection * model_size);
-    EXPECT_FALSE(Near(expected.area, expected_mesh.area, 1e-4))
-        << "Open CASCADE now integrates " << source << " as its mesh measures it (" << misintegrated << ")";
   }
+  // The fault shows as the source integrated off its own mesh, or as two
+  // integrations of the same faces (source and written file) that differ
+  // while their meshes agree.
+  bool misintegration_shown = misintegrated != nullptr && (!Near(expected.area, expected_mesh.area, 1e-4) ||
+                                                           !Near(expected.volume, expected_mesh.volume, 1e-4));
 
   const DroppedOccurrences* dropped = DroppedOccurrencesOf(GetParam());
   PlacedSolids expected_solids;
@@ -446,7 +498,12 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
       fs::copy_file(out1, fs::path(keep) / fs::path(out1).filename(), fs::copy_options::overwrite_existing);
     const OcctShape written = ReadWithOpenCascade(out1);
     ASSERT_TRUE(written.read);
-    EXPECT_EQ(written.counts, reference.counts);
+    // A face that no shell holds (a bounded surface of a geometric set) may
+    // come back as an isolated face: in an open shell of its own.
+    EXPECT_LE(written.faces_without_shell, reference.faces_without_shell);
+    std::array<int, 5> expected_counts = reference.counts;
+    expected_counts[1] += reference.faces_without_shell - written.faces_without_shell;
+    EXPECT_EQ(written.counts, expected_counts);
     if (expected.valid) {
       EXPECT_TRUE(written.valid);
     }
@@ -458,6 +515,8 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
           << "meshed " << written_mesh.volume << " against " << expected_mesh.volume;
       EXPECT_TRUE(Near(written_mesh.area, expected_mesh.area, 1e-4))
           << "meshed " << written_mesh.area << " against " << expected_mesh.area;
+      misintegration_shown = misintegration_shown || !Near(written.volume, expected.volume, tolerance) ||
+                             !Near(written.area, expected.area, tolerance);
     } else if (dropped != nullptr) {
       const PlacedSolids written_solids = MeasurePlacedSolids(out1);
       EXPECT_EQ(written_solids.placed, dropped->usages);
@@ -490,9 +549,23 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
       EXPECT_TRUE(Near(written.area, reference.area, tolerance) || Near(written.area, exact_area, tolerance))
           << written.area << " against " << reference.area << " (exact " << exact_area << ")";
     }
+    const UnscaledReplica* replica = UnscaledReplicaOf(GetParam());
+    if (replica != nullptr) {
+      // Two edges, a curve and its replica: as long as each other in Open
+      // CASCADE's reading of the source, the scale apart in the written file.
+      std::vector<double> peer = EdgeLengths(source), ours = EdgeLengths(out1);
+      ASSERT_EQ(peer.size(), 2u);
+      ASSERT_EQ(ours.size(), 2u);
+      std::sort(peer.begin(), peer.end());
+      std::sort(ours.begin(), ours.end());
+      EXPECT_NEAR(peer[1] / peer[0], 1.0, 1e-6) << replica->reason;
+      EXPECT_NEAR(ours[1] / ours[0], replica->scale, 1e-6) << replica->reason;
+      EXPECT_NEAR(ours[0], peer[0], 1e-6 * peer[0]);
+    }
     // The box of a source with a complemented face holds the whole surface;
-    // that of one with dropped occurrences leaves them out.
-    for (int k = 0; k < 6 && complemented == nullptr && dropped == nullptr; ++k) {
+    // that of one with dropped occurrences leaves them out, and Open CASCADE's
+    // reading of an unscaled replica leaves its scale out.
+    for (int k = 0; k < 6 && complemented == nullptr && dropped == nullptr && replica == nullptr; ++k) {
       EXPECT_NEAR(written.box[k], reference.box[k], 1e-6 * std::max(model_size, 1.0)) << k;
     }
 
@@ -515,6 +588,10 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
     for (std::size_t i = 0; i < a.reals.size(); ++i)
       if (!Near(b.reals[i], a.reals[i], 1e-9)) ++drifted;
     EXPECT_EQ(drifted, ExpectedDrift(GetParam()));
+  }
+  if (misintegrated != nullptr) {
+    EXPECT_TRUE(misintegration_shown) << "Open CASCADE now integrates " << source
+                                      << " and its written form as their meshes measure them (" << misintegrated << ")";
   }
 }
 

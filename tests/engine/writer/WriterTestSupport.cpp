@@ -40,6 +40,12 @@ OcctShape ReadWithOpenCascade(const std::string& path) {
     for (TopExp_Explorer e(shape, kinds[k]); e.More(); e.Next()) distinct.insert(e.Current().TShape().get());
     result.counts[k] = static_cast<int>(distinct.size());
   }
+  std::set<const void*> in_shells, without_shell;
+  for (TopExp_Explorer s(shape, TopAbs_SHELL); s.More(); s.Next())
+    for (TopExp_Explorer e(s.Current(), TopAbs_FACE); e.More(); e.Next()) in_shells.insert(e.Current().TShape().get());
+  for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next())
+    if (in_shells.count(e.Current().TShape().get()) == 0) without_shell.insert(e.Current().TShape().get());
+  result.faces_without_shell = static_cast<int>(without_shell.size());
   result.valid = BRepCheck_Analyzer(shape).IsValid();
   for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
     const GeomAbs_SurfaceType type = BRepAdaptor_Surface(TopoDS::Face(e.Current())).GetType();
@@ -114,6 +120,20 @@ PlacedSolids MeasurePlacedSolids(const std::string& path) {
     result.distinct_volume += volume.Mass();
   }
   return result;
+}
+
+std::vector<double> EdgeLengths(const std::string& path) {
+  std::vector<double> lengths;
+  STEPControl_Reader reader;
+  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone || reader.TransferRoots() == 0) return lengths;
+  TopTools_IndexedMapOfShape edges;
+  TopExp::MapShapes(reader.OneShape(), TopAbs_EDGE, edges);
+  for (int i = 1; i <= edges.Extent(); ++i) {
+    GProp_GProps length;
+    BRepGProp::LinearProperties(edges(i), length);
+    lengths.push_back(length.Mass());
+  }
+  return lengths;
 }
 
 }  // namespace writer_test

@@ -16,6 +16,7 @@ inline std::string SharedDir() { return pellam_test::SharedDir().string(); }
 struct OcctShape {
   bool read = false;
   std::array<int, 5> counts{};  // distinct solids, shells, faces, edges, vertices
+  int faces_without_shell = 0;  // distinct faces that no shell holds
   bool valid = false;           // BRepCheck_Analyzer
   bool bspline_faces = false;
   double volume = 0.0;  // mm3
@@ -47,5 +48,9 @@ struct PlacedSolids {
   double distinct_volume = 0.0;  // mm3
 };
 PlacedSolids MeasurePlacedSolids(const std::string& path);
+
+// The length (mm) of each distinct edge Open CASCADE reads, in the order it
+// meets them.
+std::vector<double> EdgeLengths(const std::string& path);
 
 }  // namespace writer_test

@@ -1,0 +1,79 @@
+// Faces into kernel faces: what a face's surface carries over.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "BrepTestSupport.h"
+
+namespace {
+
+using namespace brep_test;
+
+const char* kMillimetreContext =
+    "#90=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#93)) "
+    "GLOBAL_UNIT_ASSIGNED_CONTEXT((#91,#92)) REPRESENTATION_CONTEXT('mm',''));\n"
+    "#91=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
+    "#92=(NAMED_UNIT(*) PLANE_ANGLE_UNIT() SI_UNIT($,.RADIAN.));\n"
+    "#93=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-07),#91,'distance_accuracy_value','');\n";
+
+// Two triangles on two planes of the same placement, each in an open shell of
+// one surface model; only the plane of the first (#80) is styled, green.
+const char* kTwoFaces =
+    "#10=CARTESIAN_POINT('',(0.,0.,0.));\n#11=CARTESIAN_POINT('',(10.,0.,0.));\n"
+    "#12=CARTESIAN_POINT('',(0.,10.,0.));\n"
+    "#20=VERTEX_POINT('',#10);\n#21=VERTEX_POINT('',#11);\n#22=VERTEX_POINT('',#12);\n"
+    "#30=DIRECTION('',(1.,0.,0.));\n#31=DIRECTION('',(-0.70710678118654752,0.70710678118654752,0.));\n"
+    "#32=DIRECTION('',(0.,-1.,0.));\n#35=DIRECTION('',(0.,0.,1.));\n"
+    "#40=EDGE_CURVE('',#20,#21,#50,.T.);\n#41=EDGE_CURVE('',#21,#22,#51,.T.);\n"
+    "#42=EDGE_CURVE('',#22,#20,#52,.T.);\n"
+    "#50=LINE('',#10,#60);\n#51=LINE('',#11,#61);\n#52=LINE('',#12,#62);\n"
+    "#60=VECTOR('',#30,10.);\n#61=VECTOR('',#31,14.142135623730951);\n#62=VECTOR('',#32,10.);\n"
+    "#70=ORIENTED_EDGE('',*,*,#40,.T.);\n#71=ORIENTED_EDGE('',*,*,#41,.T.);\n#72=ORIENTED_EDGE('',*,*,#42,.T.);\n"
+    "#73=EDGE_LOOP('',(#70,#71,#72));\n#74=FACE_OUTER_BOUND('',#73,.T.);\n"
+    "#75=ORIENTED_EDGE('',*,*,#40,.T.);\n#76=ORIENTED_EDGE('',*,*,#41,.T.);\n#77=ORIENTED_EDGE('',*,*,#42,.T.);\n"
+    "#78=EDGE_LOOP('',(#75,#76,#77));\n#79=FACE_OUTER_BOUND('',#78,.T.);\n"
+    "#80=PLANE('',#81);\n#81=AXIS2_PLACEMENT_3D('',#10,#35,#30);\n#180=PLANE('',#81);\n"
+    "#82=ADVANCED_FACE('',(#74),#80,.T.);\n#83=ADVANCED_FACE('',(#79),#180,.T.);\n"
+    "#84=OPEN_SHELL('',(#82));\n#85=OPEN_SHELL('',(#83));\n"
+    "#86=SHELL_BASED_SURFACE_MODEL('',(#84,#85));\n"
+    "#88=MANIFOLD_SURFACE_SHAPE_REPRESENTATION('a',(#86),#90);\n"
+    "#100=STYLED_ITEM('',(#101),#80);\n#101=PRESENTATION_STYLE_ASSIGNMENT((#102));\n"
+    "#102=SURFACE_STYLE_USAGE(.BOTH.,#103);\n#103=SURFACE_SIDE_STYLE('',(#104));\n"
+    "#104=SURFACE_STYLE_FILL_AREA(#105);\n#105=FILL_AREA_STYLE('',(#106));\n"
+    "#106=FILL_AREA_STYLE_COLOUR('',#107);\n#107=COLOUR_RGB('',0.,1.,0.);\n";
+
+// A colour styled on a face's surface stays with the kernel surface, shown,
+// as for a surface of a geometric set, so that writing the face styles its
+// surface again; a surface without a style of its own stays hidden and bare.
+TEST(FaceSurfaces, KeepTheColourStyledOnThem) {
+  auto design = LoadedDesign::FromText(std::string(kMillimetreContext) + kTwoFaces);
+  ASSERT_NE(design->design(), nullptr);
+  ko_QnStepToGavOpt options;
+  STEP2VOD reader(&options);
+  LoadAllShapeRepresentations(&reader);
+  const struct {
+    int face_id;
+    int coloured;
+    int visible;
+  } cases[] = {{82, 1, 1}, {83, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.face_id);
+    dv_Handle face = nullptr, trimmed = nullptr, surface = nullptr;
+    ASSERT_EQ(dv_ckfcid(c.face_id, &face), 0);
+    ASSERT_EQ(dv_GetFaceTSur(face, &trimmed), 0);
+    ASSERT_EQ(dv_GetTSurSurface(trimmed, &surface), 0);
+    double rgb[3] = {-1, -1, -1};
+    int coloured = -1, visible = -1;
+    ASSERT_EQ(dv_GetSurfMaterialColorRgb(surface, rgb, &coloured), 0);
+    EXPECT_EQ(coloured, c.coloured);
+    if (c.coloured == 1) {
+      EXPECT_DOUBLE_EQ(rgb[0], 0.0);
+      EXPECT_DOUBLE_EQ(rgb[1], 1.0);
+      EXPECT_DOUBLE_EQ(rgb[2], 0.0);
+    }
+    ASSERT_EQ(dv_GetSurfDispAttr(surface, 1, &visible), 0);
+    EXPECT_EQ(visible, c.visible);
+  }
+}
+
+}  // namespace
