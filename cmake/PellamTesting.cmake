@@ -5,21 +5,38 @@ if(PELLAM_BUILD_TESTS)
   include(GoogleTest)
 endif()
 
-# pellam_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [SWEEP <filter>])
+# pellam_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [SWEEP <filter>]
+#                 [PROCESS_PER_CASE])
 # One GoogleTest executable; each TEST becomes its own CTest case. The cases
 # matching the GoogleTest filter SWEEP take the label "sweep" (minutes of work).
+# Under the sanitizers, where a process costs 0.1-0.3 s to start and end, the
+# program runs whole as one CTest case (its sweep as a second one), unless its
+# cases need a process each (PROCESS_PER_CASE).
 function(pellam_add_test name)
   if(NOT PELLAM_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "SWEEP" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "PROCESS_PER_CASE" "SWEEP" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} pellam_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE PELLAM_SHARED_DIR_DEFAULT="${PELLAM_SHARED_DIR}")
-  # Listed when ctest starts, not at build time: data-driven suites then list
-  # the files under the PELLAM_SHARED_DIR of the run (the configured folder
-  # when it is not set).
-  if(ARG_SWEEP)
+  # Test code is compiled at -O1 whatever the build type's level: -O3 doubles
+  # its compile time and gains the tests nothing (the code under test keeps
+  # the build type's flags).
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
+  if(PELLAM_SANITIZE AND NOT ARG_PROCESS_PER_CASE)
+    if(ARG_SWEEP)
+      add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 "--gtest_filter=-${ARG_SWEEP}")
+      add_test(NAME ${name}.sweep COMMAND ${name} --gtest_brief=1 "--gtest_filter=${ARG_SWEEP}")
+      set_tests_properties(${name}.sweep PROPERTIES LABELS "sweep;${ARG_LABELS}" TIMEOUT 3600)
+    else()
+      add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    endif()
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 1800)
+  elseif(ARG_SWEEP)
+    # Listed when ctest starts, not at build time: data-driven suites then list
+    # the files under the PELLAM_SHARED_DIR of the run (the configured folder
+    # when it is not set).
     gtest_discover_tests(${name} TEST_FILTER "-${ARG_SWEEP}" DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS "${ARG_LABELS}")
     gtest_discover_tests(${name} TEST_FILTER "${ARG_SWEEP}" DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

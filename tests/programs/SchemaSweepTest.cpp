@@ -1,7 +1,7 @@
 // Every STEP file of the shared folder through STEP2gav, then gav2STEP under
 // each protocol, with the default options and with every conversion on: each
-// written file must keep to its schema and Open CASCADE must load it with no
-// failure its source does not have too. Minutes of work: CTest label "sweep".
+// written file must keep to its schema, and Open CASCADE must load the fullest
+// one of each protocol with no failure its source does not have too. Minutes of work: CTest label "sweep".
 #include <gtest/gtest.h>
 
 #include <IFSelect_ReturnStatus.hxx>
@@ -84,11 +84,16 @@ struct Form {
   bool everything;  // every conversion on
 };
 
+// Open CASCADE's load is most of the sweep's time: it loads the form with
+// every conversion on, which holds all that the default form of the same
+// protocol writes, and AP203's first edition, which has no such form.
 const Form kForms[] = {
     {"ap203", {"-f203"}, false},    {"ap203e2", {"-f203", "-v2"}, false},    {"ap214", {"-f214"}, false},
     {"ap242", {"-f242"}, false},    {"ap203e2-all", {"-f203", "-v2"}, true}, {"ap214-all", {"-f214"}, true},
     {"ap242-all", {"-f242"}, true},
 };
+
+bool LoadedByOcct(const Form& form) { return form.everything || std::string(form.name) == "ap203"; }
 
 // Properties, attributes, PMI, views and validation properties; a validation
 // property that cannot be computed is a warning, not a failed run.
@@ -132,6 +137,7 @@ TEST_P(SchemaSweep, WrittenFilesKeepToTheirSchemaAndLoadInOpenCascade) {
     const ProgramRun write = RunProgram(GAV2STEP_PATH, arguments, folder.path(),
                                         form.everything ? kEverything : std::map<std::string, std::string>{});
     ASSERT_EQ(write.exit_status, 0) << write.console;
+    if (!LoadedByOcct(form)) continue;
     const OcctLoad written = LoadWithOcct(folder / output);
     EXPECT_TRUE(written.loaded || !expected.loaded);
     for (const std::string& failure : written.failures)

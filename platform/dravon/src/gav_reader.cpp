@@ -321,11 +321,8 @@ bool DecodeModel(ByteSource& source, std::size_t size, Model& m, HeaderValues& h
   const int revision = header[10] | header[11] << 8;
   std::uint32_t header_crc;
   std::memcpy(&header_crc, header + 12, 4);
-  // Fuzzing builds skip the checksums so that mutations reach the decoder behind them.
-#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
   if (header_crc != static_cast<std::uint32_t>(crc32_z(crc32(0L, Z_NULL, 0), header, 12)))
     return fail(12, "file header checksum mismatch");
-#endif
   if (version != dv_GavFormatVersion)
     return fail(8, "GAV format version " + std::to_string(version) + "." + std::to_string(revision) +
                        " is not supported (this reader knows version " + std::to_string(dv_GavFormatVersion) + ")");
@@ -355,12 +352,8 @@ bool DecodeModel(ByteSource& source, std::size_t size, Model& m, HeaderValues& h
     std::memcpy(&stored_crc, payload + length, 4);
     uLong crc = crc32_z(crc32(0L, Z_NULL, 0), chunk, kChunkHeaderSize);
     crc = crc32_z(crc, payload, length);
-#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
     if (stored_crc != static_cast<std::uint32_t>(crc))
       return fail(pos + kChunkHeaderSize + length, "chunk " + name + " checksum mismatch");
-#else
-    (void)stored_crc, (void)crc;
-#endif
 
     Reader r(payload, length, pos + kChunkHeaderSize);
     auto order = [&](bool ok) {

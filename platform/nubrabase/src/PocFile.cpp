@@ -56,12 +56,7 @@ bool BoxInside(const float inner[2][3], const float outer[2][3]) {
 }
 
 bool ChecksumMatches(std::uint32_t stored, const std::uint8_t* data, std::size_t size) {
-#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-  (void)stored, (void)data, (void)size;
-  return true;  // let mutations reach the checks behind the checksums
-#else
   return stored == Checksum32(data, size);
-#endif
 }
 
 }  // namespace
