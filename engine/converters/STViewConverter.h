@@ -19,7 +19,7 @@
 // (from the eye towards the scene, as other systems write and read it). So the
 // file's axis is -Z, its ref_direction -X, and its y direction (up) is Y.
 // Lengths of the kernel are millimetres; the reader scales the file's by
-// LengthUnitFactor.
+// ReadLengthUnit.
 class STViewConverter {
  public:
   STViewConverter() = default;
@@ -43,6 +43,7 @@ class STViewConverter {
                    std::map<RoseObject*, dv_Handle> annotationMap);
 
   ko_QnStepToGavOpt ReadOptions;
+  double ReadLengthUnit = 1.0;  // mm per length unit of the file being read
   ko_QnGavToStepOpt WriteOptions;
   int ViewCount = 0;  // views written by ConvertToStep
 };

@@ -8,10 +8,11 @@ namespace {
 
 class ReaderViews final : public ViewConverterCalls {
  public:
-  int ConvertToGav(const ko_QnStepToGavOpt& options, dv_Handle body, RoseObject* camera, std::vector<RoseObject*> items,
-                   std::map<RoseObject*, dv_Handle> annotations) override {
+  int ConvertToGav(const ko_QnStepToGavOpt& options, double length_unit_mm, dv_Handle body, RoseObject* camera,
+                   std::vector<RoseObject*> items, std::map<RoseObject*, dv_Handle> annotations) override {
     STViewConverter converter;
     converter.ReadOptions = options;
+    converter.ReadLengthUnit = length_unit_mm;
     return converter.ConvertToGav(body, rose_cast<stp_camera_model_d3>(camera), std::move(items),
                                   std::move(annotations));
   }

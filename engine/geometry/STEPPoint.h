@@ -7,6 +7,8 @@
 
 #include "step_toolkit/step_toolkit.h"
 
+struct GeometryReading;
+
 // Exact-coordinate key of the writer's caches: ordered x, then y, then z,
 // with no tolerance. NaN sorts above every number, so the order stays total.
 struct ExactTripleLess {
@@ -17,8 +19,6 @@ struct ExactTripleLess {
 // file holds each distinct one once (points per volume, directions per design).
 extern std::map<std::array<double, 3>, stp_cartesian_point*, ExactTripleLess> PointCache;
 extern std::map<std::array<double, 3>, stp_direction*, ExactTripleLess> DirectionCache;
-// point_replica instances whose loading is under way (cycle guard).
-extern std::vector<RoseObject*> PointsBeingLoaded;
 
 // Single points between STEP and plain coordinates, both ways. Points and
 // vectors are three doubles x, y, z. The Create functions make instances in
@@ -32,9 +32,9 @@ class STEPPoint {
   static void GetCoordinates(const stp_cartesian_point* point, double out[3], double scale);
   // Position of a cartesian point, point on curve or surface, point replica or
   // evaluated degenerate pcurve: 0, or 1 when it cannot be placed.
-  static int LoadPoint(const RoseObject* point, double out[3]);
+  static int LoadPoint(GeometryReading& reading, const RoseObject* point, double out[3]);
   // Grows box (min xyz, max xyz) to hold the point; untouched when the point cannot be loaded.
-  static void ExtendBox(const RoseObject* point, double box[6]);
+  static void ExtendBox(GeometryReading& reading, const RoseObject* point, double box[6]);
 
   // Without a counter: one point per exact triple. With one: a new point named
   // "Isolated Point <n>" after incrementing the counter, never cached.

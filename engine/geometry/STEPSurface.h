@@ -6,15 +6,8 @@
 #include "step_toolkit/step_toolkit.h"
 
 class STEPCurve;
-
-// Analytic kinds a b-spline surface may be tagged with from its surface_form
-// (2 spherical, 4 cylindrical, 8 conical, 16 toroidal, 32 revolution,
-// 64 linear extrusion; planes always). Set by each STEPSurface for the length
-// of its own conversion.
-extern int SurfaceTypeMask;
-// offset_surface and surface_replica entities whose conversion is under way
-// (cycle guard).
-extern std::vector<RoseObject*> SurfacesInProgress;
+struct FileUnits;
+struct GeometryReading;
 
 // One STEP surface as a kernel NURBS surface with, for a curve-bounded surface,
 // its boundary curves (reading); and the builders of STEP surfaces from kernel
@@ -24,10 +17,12 @@ extern std::vector<RoseObject*> SurfacesInProgress;
 // for none; two corners (min x, y, z and max x, y, z, in the file's units) for
 // a box in space; the first pointer holding umin, vmin, umax, vmax and the
 // second null for a box in STEP parameters.
+//
+// Reading takes the units and cycle guards of the read the surface belongs to.
 class STEPSurface {
  public:
-  STEPSurface(RoseObject* entity, bool same_sense, const double* region_first, const double* region_second,
-              int surface_type_mask, bool use_region);
+  STEPSurface(GeometryReading& reading, RoseObject* entity, bool same_sense, const double* region_first,
+              const double* region_second, int surface_type_mask, bool use_region);
   virtual ~STEPSurface();
   STEPSurface(const STEPSurface&) = delete;
   STEPSurface& operator=(const STEPSurface&) = delete;
@@ -107,6 +102,11 @@ class STEPSurface {
                                const double* region_second);
 
   // The conversion's state, open to the readers that take the surface and its boundaries.
+  GeometryReading& Reading;
+  // Analytic kinds a b-spline surface may be tagged with from its surface_form
+  // (2 spherical, 4 cylindrical, 8 conical, 16 toroidal, 32 revolution,
+  // 64 linear extrusion; planes always); nested conversions keep it.
+  int SurfaceTypeMask = 127;
   RoseObject* Entity = nullptr;
   NbfHandle Surface = nullptr;
   int BoundaryCount = 0;

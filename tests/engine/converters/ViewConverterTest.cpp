@@ -115,14 +115,8 @@ std::vector<T*> All(RoseDesign* design) {
 
 class ViewConverter : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dv_clrall();
-    LengthUnitFactor = 1.0;
-  }
-  void TearDown() override {
-    dv_clrall();
-    LengthUnitFactor = 1.0;
-  }
+  void SetUp() override { dv_clrall(); }
+  void TearDown() override { dv_clrall(); }
 };
 
 // The camera model a kernel camera gives: window, view distance and eye.
@@ -335,9 +329,9 @@ END-ISO-10303-21;
 )";
   RoseReadResult read = RoseP21Reader::readBuffer(text, "inch");
   ASSERT_EQ(read.errors, 0u) << read.firstError;
-  LengthUnitFactor = 25.4;
   const dv_Handle body = NewBody(1);
   STViewConverter reader;
+  reader.ReadLengthUnit = 25.4;
   auto* camera_model = rose_cast<stp_camera_model_d3>(read.design->findById(1));
   ASSERT_EQ(reader.ConvertToGav(body, camera_model, {}, {}), 0);
   const std::vector<dv_Handle> cameras = CamerasOf(body);

@@ -102,6 +102,7 @@ void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.what; }
 class CurveWriting : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(CurveWriting, ReadsBackAsTheSameCurve) {
+  GeometryReading reading;
   const WriteCase& c = GetParam();
   Kernel original(c.make());
   ASSERT_NE(original.curve, nullptr);
@@ -139,7 +140,7 @@ TEST_P(CurveWriting, ReadsBackAsTheSameCurve) {
     top = trimmed[0];
   }
   MessageCapture messages;
-  STEPCurve loaded(top, true, nullptr, nullptr, nullptr);
+  STEPCurve loaded(reading, top, true, nullptr, nullptr, nullptr);
   ASSERT_NE(loaded.GetCurve(), nullptr) << messages.Text();
   EXPECT_LT(WorstDistance(original.curve, loaded.GetCurve()), 1e-6);
   EXPECT_LT(WorstDistance(loaded.GetCurve(), original.curve), 1e-6);
@@ -232,6 +233,7 @@ TEST(CurveWriting, AttributesOfTheWrittenEntities) {
 }
 
 TEST(CurveWriting, ParameterSpaceCurvesKeepTheirWeights) {
+  GeometryReading reading;
   WriterDesign writer;
   // A rational quarter of the unit circle in (u, v).
   const double w = std::sqrt(0.5);
@@ -254,7 +256,7 @@ TEST(CurveWriting, ParameterSpaceCurvesKeepTheirWeights) {
   std::unique_ptr<RoseDesign> back = writer.ReadBack();
   const auto curves = back->instancesOf("b_spline_curve_with_knots");
   ASSERT_EQ(curves.size(), 1u);
-  STEPCurve loaded(curves[0], true, nullptr, nullptr, nullptr);
+  STEPCurve loaded(reading, curves[0], true, nullptr, nullptr, nullptr);
   ASSERT_NE(loaded.GetCurve(), nullptr);
   EXPECT_LT(WorstDeviation(loaded.GetCurve(), [](const Point3& p) { return std::fabs(std::hypot(p[0], p[1]) - 1); }),
             1e-12);

@@ -8,6 +8,7 @@
 #include "MessageCapture.h"
 #include "StepSnippet.h"
 #include "WriterDesign.h"
+#include "geometry/GeometryReading.h"
 
 namespace {
 
@@ -123,6 +124,7 @@ TEST(STEPPoint, PlacementsAreBuiltInFileOrder) {
 }
 
 TEST(STEPPoint, CoordinatesAndPositions) {
+  GeometryReading reading;
   StepSnippet step(
       "#1=CARTESIAN_POINT('',(1.,2.));\n"
       "#2=CARTESIAN_POINT('',(1.,2.,3.,4.));\n"
@@ -181,26 +183,27 @@ TEST(STEPPoint, CoordinatesAndPositions) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     double position[3] = {0, 0, 0};
-    EXPECT_EQ(STEPPoint::LoadPoint(step[c.id], position), c.result);
+    EXPECT_EQ(STEPPoint::LoadPoint(reading, step[c.id], position), c.result);
     if (c.result == 0) {
       for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(position[i], c.xyz[i], 1e-9) << position[0] << " " << position[1] << " " << position[2];
     }
-    EXPECT_TRUE(PointsBeingLoaded.empty());
+    EXPECT_TRUE(reading.PointsBeingLoaded.empty());
   }
   EXPECT_NE(messages.Text().find("degenerate_pcurve"), std::string::npos);
-  EXPECT_EQ(STEPPoint::LoadPoint(nullptr, out), 1);
+  EXPECT_EQ(STEPPoint::LoadPoint(reading, nullptr, out), 1);
 
   double box[6] = {DBL_MAX, DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX};
-  STEPPoint::ExtendBox(step[9], box);
+  STEPPoint::ExtendBox(reading, step[9], box);
   EXPECT_EQ(box[0], DBL_MAX);
-  STEPPoint::ExtendBox(step[2], box);
-  STEPPoint::ExtendBox(step[1], box);
+  STEPPoint::ExtendBox(reading, step[2], box);
+  STEPPoint::ExtendBox(reading, step[1], box);
   const double expected[6] = {1, 2, 0, 1, 2, 3};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(box[i], expected[i]);
 }
 
 TEST(STEPPoint, LongReplicaChainsAreRefused) {
+  GeometryReading reading;
   std::string lines =
       "#1=CARTESIAN_POINT('',(0.,0.,0.));\n#2=CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',$,$,#1,$,$);\n";
   const int depth = 100000;
@@ -208,9 +211,9 @@ TEST(STEPPoint, LongReplicaChainsAreRefused) {
     lines += "#" + std::to_string(i) + "=POINT_REPLICA('',#" + std::to_string(i - 1 == 2 ? 1 : i - 1) + ",#2);\n";
   StepSnippet step(lines);
   double out[3];
-  EXPECT_EQ(STEPPoint::LoadPoint(step[10], out), 0);
-  EXPECT_EQ(STEPPoint::LoadPoint(step[depth - 1], out), 1);
-  EXPECT_TRUE(PointsBeingLoaded.empty());
+  EXPECT_EQ(STEPPoint::LoadPoint(reading, step[10], out), 0);
+  EXPECT_EQ(STEPPoint::LoadPoint(reading, step[depth - 1], out), 1);
+  EXPECT_TRUE(reading.PointsBeingLoaded.empty());
 }
 
 }  // namespace

@@ -151,11 +151,11 @@ TEST_P(SurfaceRoundTrips, WriteTheirKindAndReadBackOntoTheSameShape) {
     EXPECT_EQ(messages.Text(), "");
     text = writer.Text();
   }
-  FileUnits units(1.0, kDegree);  // angles are written in degrees
+  GeometryReading reading = ReadingIn(1.0, kDegree);  // angles are written in degrees
   ReadBack read(text);
   RoseObject* entity = read.First(c.type);
   ASSERT_NE(entity, nullptr);
-  STEPSurface surface(entity, true, nullptr, nullptr, 127, false);
+  STEPSurface surface(reading, entity, true, nullptr, nullptr, 127, false);
   ASSERT_NE(surface.GetSurface(), nullptr);
   Sample(surface.GetSurface(), 7, [&](const Vec& p, const Vec&) { EXPECT_LT(c.residual(p), 1e-7); });
 }
@@ -237,6 +237,7 @@ TEST(STEPSurfaceWriter, ClearedBitWritesTheFormAndSaysSoAboveDebugLevelTwo) {
 }
 
 TEST(STEPSurfaceWriter, FreeFormSurfacesRoundTripExactly) {
+  GeometryReading reading;
   for (bool rational : {false, true}) {
     Owned original(MakeFreeForm(rational));
     std::string text;
@@ -259,7 +260,7 @@ TEST(STEPSurfaceWriter, FreeFormSurfacesRoundTripExactly) {
     ReadBack read(text);
     RoseObject* entity = read.First("b_spline_surface_with_knots");
     ASSERT_NE(entity, nullptr);
-    STEPSurface surface(entity, true, nullptr, nullptr, 127, false);
+    STEPSurface surface(reading, entity, true, nullptr, nullptr, 127, false);
     ASSERT_NE(surface.GetSurface(), nullptr);
     for (double u : {0.0, 0.3, 0.7, 1.0})
       for (double v : {0.0, 0.5, 0.9})
