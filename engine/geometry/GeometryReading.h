@@ -16,9 +16,9 @@ struct GeometryReading {
   int OriginatingCadId = -100;
 
   // Entities whose conversion is under way, outermost first.
-  std::vector<const RoseObject*> PointsBeingLoaded;  // point_replica
-  std::vector<const RoseObject*> CurvesBeingLoaded;  // curve_replica
-  std::vector<const RoseObject*> CurvesInProgress;   // curves built from curves
+  std::vector<const RoseObject*> PointsBeingLoaded;   // point_replica
+  std::vector<const RoseObject*> CurvesBeingLoaded;   // curve_replica
+  std::vector<const RoseObject*> CurvesInProgress;    // curves built from curves
   std::vector<const RoseObject*> SurfacesInProgress;  // offset_surface and surface_replica
-  int NestingDepth = 0;                              // surfaces nested in surfaces
+  int NestingDepth = 0;                               // surfaces nested in surfaces
 };

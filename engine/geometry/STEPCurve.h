@@ -8,6 +8,7 @@
 
 struct FileUnits;
 struct GeometryReading;
+struct GeometryWriting;
 struct ko_QnStepToGavOpt;
 
 // One STEP curve as a kernel NURBS curve (reading), and the builders of STEP
@@ -95,37 +96,44 @@ class STEPCurve {
   static double GetAxisCoordinate(const double point[3], const double origin[3], const double axis[3]);
 
   // --- Writing (instances in the toolkit's current design; null on failure) --
-  static stp_curve* CreateCurve(NbcHandle curve, unsigned mask, bool force_unspecified, const char* name);
-  static stp_b_spline_curve_with_knots* CreateBSplineCurve(NbcHandle curve, bool force_unspecified, const char* name);
-  static stp_b_spline_curve_with_knots_and_rational_b_spline_curve* CreateRationalBSplineCurve(NbcHandle curve,
+  static stp_curve* CreateCurve(GeometryWriting& writing, NbcHandle curve, unsigned mask, bool force_unspecified,
+                                const char* name);
+  static stp_b_spline_curve_with_knots* CreateBSplineCurve(GeometryWriting& writing, NbcHandle curve,
+                                                           bool force_unspecified, const char* name);
+  static stp_b_spline_curve_with_knots_and_rational_b_spline_curve* CreateRationalBSplineCurve(GeometryWriting& writing,
+                                                                                               NbcHandle curve,
                                                                                                bool force_unspecified,
                                                                                                const char* name);
   // A curve in a surface's parameter space (x = u, y = v), two-coordinate
   // points, empty name; a rational one is written with its weights.
-  static stp_b_spline_curve_with_knots* CreateBSplineCurveWithKnots(NbcHandle curve, bool force_unspecified);
-  static stp_line* CreateLine(NbcHandle curve, const char* name);
-  static stp_circle* CreateCircle(NbcHandle curve, const char* name);
-  static stp_ellipse* CreateEllipse(NbcHandle curve, const char* name);
-  static stp_parabola* CreateParabola(NbcHandle curve, const char* name);
-  static stp_hyperbola* CreateHyperbola(NbcHandle curve, const char* name);
-  static stp_trimmed_curve* CreateTrimmedCurveByPoints(NbcHandle curve, unsigned mask, bool force_unspecified,
-                                                       bool sense, const double start[3], const double end[3],
-                                                       const char* name);
+  static stp_b_spline_curve_with_knots* CreateBSplineCurveWithKnots(GeometryWriting& writing, NbcHandle curve,
+                                                                    bool force_unspecified);
+  static stp_line* CreateLine(GeometryWriting& writing, NbcHandle curve, const char* name);
+  static stp_circle* CreateCircle(GeometryWriting& writing, NbcHandle curve, const char* name);
+  static stp_ellipse* CreateEllipse(GeometryWriting& writing, NbcHandle curve, const char* name);
+  static stp_parabola* CreateParabola(GeometryWriting& writing, NbcHandle curve, const char* name);
+  static stp_hyperbola* CreateHyperbola(GeometryWriting& writing, NbcHandle curve, const char* name);
+  static stp_trimmed_curve* CreateTrimmedCurveByPoints(GeometryWriting& writing, NbcHandle curve, unsigned mask,
+                                                       bool force_unspecified, bool sense, const double start[3],
+                                                       const double end[3], const char* name);
   // Trims are the parameters 0.0 and 1.0.
-  static stp_trimmed_curve* CreateUnitTrimmedCurve(NbcHandle curve, unsigned mask, bool force_unspecified, bool sense,
-                                                   const char* name);
-  static stp_trimmed_curve* CreateTrimmedCurveByParameters(NbcHandle curve, unsigned mask, bool force_unspecified,
-                                                           bool sense, const char* name) {
-    return CreateUnitTrimmedCurve(curve, mask, force_unspecified, sense, name);
+  static stp_trimmed_curve* CreateUnitTrimmedCurve(GeometryWriting& writing, NbcHandle curve, unsigned mask,
+                                                   bool force_unspecified, bool sense, const char* name);
+  static stp_trimmed_curve* CreateTrimmedCurveByParameters(GeometryWriting& writing, NbcHandle curve, unsigned mask,
+                                                           bool force_unspecified, bool sense, const char* name) {
+    return CreateUnitTrimmedCurve(writing, curve, mask, force_unspecified, sense, name);
   }
   // Trims t1 and t2; the basis has an empty name.
-  static stp_trimmed_curve* CreateTrimmedCurveByParameters(NbcHandle curve, unsigned mask, bool force_unspecified,
-                                                           bool sense, double t1, double t2, const char* name);
+  static stp_trimmed_curve* CreateTrimmedCurveByParameters(GeometryWriting& writing, NbcHandle curve, unsigned mask,
+                                                           bool force_unspecified, bool sense, double t1, double t2,
+                                                           const char* name);
   static stp_b_spline_curve_form GetCurveForm(NbcHandle curve);
   static void GetKnotsAndMultiplicities(NbcHandle curve, ListOfDouble** knots, ListOfInteger** multiplicities);
   // Null when a weight is not positive: such a point has no place in space.
-  static ListOfstp_cartesian_point* CreateControlPoints(NbcHandle curve, ListOfDouble** weights);
-  static ListOfstp_cartesian_point* CreateUVControlPoints(NbcHandle curve, ListOfDouble** weights = nullptr);
+  static ListOfstp_cartesian_point* CreateControlPoints(GeometryWriting& writing, NbcHandle curve,
+                                                        ListOfDouble** weights);
+  static ListOfstp_cartesian_point* CreateUVControlPoints(GeometryWriting& writing, NbcHandle curve,
+                                                          ListOfDouble** weights = nullptr);
 
  private:
   // A nested load that keeps the outer object's short-arc mode and mask.

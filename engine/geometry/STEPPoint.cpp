@@ -11,9 +11,6 @@
 #include "geometry/STEPSurface.h"
 #include "ferrik/Ferrik.h"
 
-std::map<std::array<double, 3>, stp_cartesian_point*, ExactTripleLess> PointCache;
-std::map<std::array<double, 3>, stp_direction*, ExactTripleLess> DirectionCache;
-
 bool ExactTripleLess::operator()(const std::array<double, 3>& a, const std::array<double, 3>& b) const {
   for (int i = 0; i < 3; ++i) {
     if (a[i] < b[i]) return true;
@@ -117,12 +114,12 @@ void STEPPoint::ExtendBox(GeometryReading& reading, const RoseObject* point, dou
   }
 }
 
-stp_cartesian_point* STEPPoint::CreatePoint(const double xyz[3], std::uint64_t* counter) {
+stp_cartesian_point* STEPPoint::CreatePoint(GeometryWriting& writing, const double xyz[3], std::uint64_t* counter) {
   if (xyz == nullptr) return nullptr;
   const std::array<double, 3> key = {xyz[0], xyz[1], xyz[2]};
   if (counter == nullptr) {
-    const auto hit = PointCache.find(key);
-    if (hit != PointCache.end()) return hit->second;
+    const auto hit = writing.PointCache.find(key);
+    if (hit != writing.PointCache.end()) return hit->second;
   }
   RoseDesign* design = CurrentDesign();
   if (design == nullptr) return nullptr;
@@ -134,32 +131,32 @@ stp_cartesian_point* STEPPoint::CreatePoint(const double xyz[3], std::uint64_t* 
   }
   point->name(name);
   point->coordinates(NewList(design, xyz, 3));
-  if (counter == nullptr) PointCache.emplace(key, point);
+  if (counter == nullptr) writing.PointCache.emplace(key, point);
   return point;
 }
 
-stp_direction* STEPPoint::CreateDirection(const double v[3]) {
+stp_direction* STEPPoint::CreateDirection(GeometryWriting& writing, const double v[3]) {
   if (v == nullptr) return nullptr;
   double unit[3] = {0, 0, 0};
   if (fkVecUnt(kDirectionTolerance, v, unit) != 0) return nullptr;
   const std::array<double, 3> key = {Snap(unit[0]), Snap(unit[1]), Snap(unit[2])};
-  const auto hit = DirectionCache.find(key);
-  if (hit != DirectionCache.end()) return hit->second;
+  const auto hit = writing.DirectionCache.find(key);
+  if (hit != writing.DirectionCache.end()) return hit->second;
   RoseDesign* design = CurrentDesign();
   if (design == nullptr) return nullptr;
   stp_direction* direction = stp_direction::create(design);
   direction->name("");
   direction->direction_ratios(NewList(design, key.data(), 3));
-  DirectionCache.emplace(key, direction);
+  writing.DirectionCache.emplace(key, direction);
   return direction;
 }
 
-stp_vector* STEPPoint::CreateVector(const double v[3]) {
+stp_vector* STEPPoint::CreateVector(GeometryWriting& writing, const double v[3]) {
   if (v == nullptr) return nullptr;
   double unit[3] = {0, 0, 0};
   double length = 0.0;
   if (fkVecNrm(1e-12, v, unit, &length) != 0) return nullptr;
-  stp_direction* orientation = CreateDirection(unit);
+  stp_direction* orientation = CreateDirection(writing, unit);
   if (orientation == nullptr || CurrentDesign() == nullptr) return nullptr;
   stp_vector* vector = stp_vector::create(CurrentDesign());
   vector->name("");
@@ -168,12 +165,13 @@ stp_vector* STEPPoint::CreateVector(const double v[3]) {
   return vector;
 }
 
-stp_axis1_placement* STEPPoint::CreateAxis1Placement(const double location[3], const double axis[3]) {
+stp_axis1_placement* STEPPoint::CreateAxis1Placement(GeometryWriting& writing, const double location[3],
+                                                     const double axis[3]) {
   if (location == nullptr || axis == nullptr || CurrentDesign() == nullptr) return nullptr;
   stp_axis1_placement* placement = stp_axis1_placement::create(CurrentDesign());
   placement->name("");
-  placement->axis(CreateDirection(axis));
-  placement->location(CreatePoint(location, nullptr));
+  placement->axis(CreateDirection(writing, axis));
+  placement->location(CreatePoint(writing, location, nullptr));
   return placement;
 }
 
@@ -198,23 +196,24 @@ stp_axis2_placement_2d* STEPPoint::CreateAxis2Placement2D(const double location[
   return placement;
 }
 
-stp_axis2_placement_3d* STEPPoint::CreateAxis2Placement3D(const double location[3], const double axis[3],
-                                                          const double ref[3], const char* name) {
+stp_axis2_placement_3d* STEPPoint::CreateAxis2Placement3D(GeometryWriting& writing, const double location[3],
+                                                          const double axis[3], const double ref[3], const char* name) {
   if (location == nullptr || axis == nullptr || ref == nullptr || CurrentDesign() == nullptr) return nullptr;
-  stp_direction* axis_direction = CreateDirection(axis);
-  stp_direction* ref_direction = CreateDirection(ref);
+  stp_direction* axis_direction = CreateDirection(writing, axis);
+  stp_direction* ref_direction = CreateDirection(writing, ref);
   stp_axis2_placement_3d* placement = stp_axis2_placement_3d::create(CurrentDesign());
   placement->name(name != nullptr ? name : "");
   placement->axis(axis_direction);
   placement->ref_direction(ref_direction);
-  placement->location(CreatePoint(location, nullptr));
+  placement->location(CreatePoint(writing, location, nullptr));
   return placement;
 }
 
-stp_axis2_placement STEPPoint::CreateAxis2Placement(const double location[3], const double* axis, const double ref[3]) {
+stp_axis2_placement STEPPoint::CreateAxis2Placement(GeometryWriting& writing, const double location[3],
+                                                    const double* axis, const double ref[3]) {
   stp_axis2_placement select;
   if (axis != nullptr) {
-    if (stp_axis2_placement_3d* placement = CreateAxis2Placement3D(location, axis, ref, nullptr))
+    if (stp_axis2_placement_3d* placement = CreateAxis2Placement3D(writing, location, axis, ref, nullptr))
       select._axis2_placement_3d(placement);
   } else if (stp_axis2_placement_2d* placement = CreateAxis2Placement2D(location, ref)) {
     select._axis2_placement_2d(placement);
@@ -229,10 +228,3 @@ stp_cartesian_point* STEPPoint::CreateUVPoint(const double uv[2]) {
   point->coordinates(NewList(CurrentDesign(), uv, 2));
   return point;
 }
-
-void STEPPoint::ClearCaches() {
-  PointCache.clear();
-  DirectionCache.clear();
-}
-
-void STEPPoint::ClearPointCache() { PointCache.clear(); }

@@ -16,6 +16,7 @@
 #include "converters/STViewConverter.h"
 #include "converters/ViewConverters.h"
 #include "core/STEPUtilUnits.h"
+#include "geometry/GeometryWriting.h"
 #include "reader/STEP2VOD.h"
 
 namespace {
@@ -232,7 +233,8 @@ TEST_F(ViewConverter, ViewsRoundTripWithTheirCamerasAndShownAnnotations) {
       writer.WriteOptions.ViewWindowConversionRule = rule;
       writer.WriteOptions.SwapMDADR = swap;
       writer.WriteOptions.ConvertValidationProperty = 8;
-      ASSERT_EQ(writer.ConvertToStep(source, context, shape, nullptr, {{annotation, record}}), 0);
+      GeometryWriting caches;
+      ASSERT_EQ(writer.ConvertToStep(caches, source, context, shape, nullptr, {{annotation, record}}), 0);
       EXPECT_EQ(writer.ViewCount, 2);
       // A characterized representation derives the name and description of
       // its characterized object from the representation's.
