@@ -83,14 +83,14 @@ bool ReadBooleanItem(RoseObject* item, bool* value) {
 
 bool IsBooleanItem(RoseObject* item) { return ReadBooleanItem(item, nullptr); }
 
-bool ReadCartesianPoint(RoseObject* item, double point[3]) {
+bool ReadCartesianPoint(RoseObject* item, double length_unit_mm, double point[3]) {
   const auto* cartesian = rose_cast<stp_cartesian_point>(item);
   const ListOfDouble* coordinates = cartesian ? cartesian->coordinates() : nullptr;
   if (coordinates == nullptr || coordinates->size() != 3 || point == nullptr) return false;
   for (std::size_t i = 0; i < 3; ++i) {
     const double c = coordinates->get(i);
     if (!std::isfinite(c)) return false;
-    point[i] = c * LengthUnitFactor;
+    point[i] = c * length_unit_mm;
   }
   return true;
 }

@@ -13,8 +13,10 @@ class ReaderPropertyCalls final : public PropertyConverterCalls {
     converter.ConvertToGav(product_definition);
   }
 
-  bool ConvertGeometricValidationProperties(RoseObject* shape, dv_Handle element, bool avoid_error) override {
+  bool ConvertGeometricValidationProperties(RoseObject* shape, dv_Handle element, bool avoid_error,
+                                            double length_unit_mm) override {
     STGeometricVPConverter converter(nullptr, false, avoid_error, stp_unit());
+    converter.ReadLengthUnit = length_unit_mm;
     try {
       converter.ConvertToGav(shape, element);
     } catch (const ValidationPropertyException&) {

@@ -129,7 +129,7 @@ void STGeometricVPConverter::ConvertToGav(RoseObject* definition, dv_Handle elem
         has_open_area = true;
       }
     } else if (STEPUtil::IsEqual(name, "centre point")) {
-      if ((read = ReadCartesianPoint(item, point))) {
+      if ((read = ReadCartesianPoint(item, ReadLengthUnit, point))) {
         for (int k = 0; k < 3; ++k) centre[k] += point[k];
         ++centres;
       }

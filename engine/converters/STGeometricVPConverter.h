@@ -18,7 +18,8 @@ class STGeometricVPConverter : public STVPConverterBase {
   // Read the properties of a STEP definition (a product_definition_shape) into a body or an assembly.
   void ConvertToGav(RoseObject* definition, dv_Handle element);
 
-  stp_unit LengthUnit;  // the writer's millimetre; unset on the reader side
+  stp_unit LengthUnit;          // the writer's millimetre; unset on the reader side
+  double ReadLengthUnit = 1.0;  // mm per length unit of the file being read
 
  private:
   void ConvertElementToStep(dv_Handle element, bool assembly, const char* name, stp_product_definition_shape* shape);

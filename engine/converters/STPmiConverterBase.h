@@ -65,4 +65,6 @@ class STPmiConverterBase {
                                        const STPmiRefPlane& plane);
   void CollectGeometricSetPresentations(RoseObject* occurrence, std::vector<STPmiGeometricPresentation>* presentations,
                                         const STPmiRefPlane& plane, std::set<RoseObject*>* visited);
+  // Millimetres per length unit of the file the reader reads; 1 without a reader.
+  double FileLengthUnit() const;
 };

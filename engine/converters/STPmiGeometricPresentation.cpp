@@ -53,7 +53,7 @@ int STPmiGeometricPresentation::GetLineType(const stp_curve_font_or_scaled_curve
   return 1;
 }
 
-int STPmiGeometricPresentation::GetLineWidthClass(const stp_size_select& curveWidth) {
+int STPmiGeometricPresentation::GetLineWidthClass(const stp_size_select& curveWidth, double length_unit_mm) {
   double width = 0.0;
   if (curveWidth.is_positive_length_measure()) {
     width = curveWidth._positive_length_measure();
@@ -65,10 +65,10 @@ int STPmiGeometricPresentation::GetLineWidthClass(const stp_size_select& curveWi
     return 1;
   }
   // Widths are in the file's length unit; the classes are millimetres.
-  return PmiLineWidthClass(width * LengthUnitFactor);
+  return PmiLineWidthClass(width * length_unit_mm);
 }
 
-int STPmiGeometricPresentation::GetPresentationStyle(RoseObject* styledItem) {
+int STPmiGeometricPresentation::GetPresentationStyle(RoseObject* styledItem, double length_unit_mm) {
   try {
     auto* item = rose_cast<stp_styled_item>(styledItem);
     if (item == nullptr) return 10;
@@ -92,7 +92,7 @@ int STPmiGeometricPresentation::GetPresentationStyle(RoseObject* styledItem) {
       Colour.Alpha = 1.0;
     }
     LineType = GetLineType(curve->curve_font());
-    LineWidth = GetLineWidthClass(curve->curve_width());
+    LineWidth = GetLineWidthClass(curve->curve_width(), length_unit_mm);
     return 0;
   } catch (...) {
     ReportPmiException("STPmiGeometricPresentation::GetPresentationStyle");
@@ -105,13 +105,13 @@ namespace {
 // The point at 1-based position `index` of the list, scaled to mm and placed
 // in the plane when repositioned; false for an index naming no point.
 bool TakePoint(const ListOfListOfDouble* coords, long npoints, std::int64_t index, const STPmiRefPlane& plane,
-               bool repositioned, PmiPoint* point) {
+               bool repositioned, double length_unit_mm, PmiPoint* point) {
   // Indices count from 1: 0 or below name nothing, as do those past npoints.
   if (index < 1 || index > npoints || static_cast<std::size_t>(index) > coords->size()) return false;
   const ListOfDouble* xyz = coords->get(static_cast<std::size_t>(index - 1));
   if (xyz == nullptr) return false;
   double local[3] = {0.0, 0.0, 0.0};
-  for (std::size_t i = 0; i < 3 && i < xyz->size(); ++i) local[i] = xyz->get(i) * LengthUnitFactor;
+  for (std::size_t i = 0; i < 3 && i < xyz->size(); ++i) local[i] = xyz->get(i) * length_unit_mm;
   if (repositioned) {
     plane.ConvertUVto3D(local, point->data());
   } else {
@@ -123,7 +123,7 @@ bool TakePoint(const ListOfListOfDouble* coords, long npoints, std::int64_t inde
 }  // namespace
 
 int STPmiGeometricPresentation::GetGeometry(stp_tessellated_curve_set* curveSet, const STPmiRefPlane& plane,
-                                            bool repositioned) {
+                                            bool repositioned, double length_unit_mm) {
   try {
     if (curveSet == nullptr) return 10;
     const stp_coordinates_list* coordinates = curveSet->coordinates();
@@ -138,7 +138,8 @@ int STPmiGeometricPresentation::GetGeometry(stp_tessellated_curve_set* curveSet,
       STPmiPolyline polyline;
       for (std::size_t i = 0; strip != nullptr && i < strip->size(); ++i) {
         PmiPoint point{};
-        if (TakePoint(coords, npoints, strip->get(i), plane, repositioned, &point)) polyline.Points.push_back(point);
+        if (TakePoint(coords, npoints, strip->get(i), plane, repositioned, length_unit_mm, &point))
+          polyline.Points.push_back(point);
       }
       Polylines.push_back(std::move(polyline));
     }
@@ -150,7 +151,7 @@ int STPmiGeometricPresentation::GetGeometry(stp_tessellated_curve_set* curveSet,
 }
 
 int STPmiGeometricPresentation::GetGeometry(stp_complex_triangulated_surface_set* surfaceSet,
-                                            const STPmiRefPlane& plane, bool repositioned) {
+                                            const STPmiRefPlane& plane, bool repositioned, double length_unit_mm) {
   try {
     if (surfaceSet == nullptr) return 10;
     const stp_coordinates_list* coordinates = surfaceSet->coordinates();
@@ -170,7 +171,7 @@ int STPmiGeometricPresentation::GetGeometry(stp_complex_triangulated_surface_set
         // list; an index it named before repeats a corner.
         if (!taken.insert(index).second) continue;
         PmiPoint point{};
-        if (!TakePoint(coords, npoints, index, plane, repositioned, &point)) continue;
+        if (!TakePoint(coords, npoints, index, plane, repositioned, length_unit_mm, &point)) continue;
         polygon.Indices.push_back(static_cast<int>(polygon.Points.size()));
         polygon.Points.push_back(point);
       }
@@ -188,7 +189,7 @@ int STPmiGeometricPresentation::GetGeometry(stp_complex_triangulated_surface_set
         STPmiPolygon triangle;
         for (std::size_t k : order) {
           PmiPoint point{};
-          if (!TakePoint(coords, npoints, strip->get(k), plane, repositioned, &point)) break;
+          if (!TakePoint(coords, npoints, strip->get(k), plane, repositioned, length_unit_mm, &point)) break;
           triangle.Indices.push_back(static_cast<int>(triangle.Points.size()));
           triangle.Points.push_back(point);
         }

@@ -51,10 +51,11 @@ class STPmiGeometricPresentation {
   void SetGAVStyle(dv_Handle element) const;
   // The curve style of a STEP styled item: 10 no item, 20 no style
   // assignments, 30 no first assignment, 40 it has no styles, 50 no first
-  // style, 60 it is no curve style; 999.
-  int GetPresentationStyle(RoseObject* styledItem);
+  // style, 60 it is no curve style; 999. Widths are in the file's length
+  // unit, length_unit_mm millimetres.
+  int GetPresentationStyle(RoseObject* styledItem, double length_unit_mm);
   static int GetLineType(const stp_curve_font_or_scaled_curve_font_select& curveFont);
-  static int GetLineWidthClass(const stp_size_select& curveWidth);
+  static int GetLineWidthClass(const stp_size_select& curveWidth, double length_unit_mm);
   // A presentation_style_assignment holding this style as curve style; 999.
   int CreateStpStyle(VOD2STEP* writer, stp_presentation_style_assignment** assignment) const;
   static stp_presentation_style_select CreateStpFillAreaStyle();
@@ -69,9 +70,12 @@ class STPmiGeometricPresentation {
                            stp_complex_triangulated_surface_set** surfaceSet) const;
 
   // ---- Geometry, reader side ----
-  // 10 no set, 20 no coordinates, 30 no strips (fans), 40 no position coordinates; 999.
-  int GetGeometry(stp_tessellated_curve_set* curveSet, const STPmiRefPlane& plane, bool repositioned);
-  int GetGeometry(stp_complex_triangulated_surface_set* surfaceSet, const STPmiRefPlane& plane, bool repositioned);
+  // 10 no set, 20 no coordinates, 30 no strips (fans), 40 no position
+  // coordinates; 999. Coordinates are in a length unit of length_unit_mm millimetres.
+  int GetGeometry(stp_tessellated_curve_set* curveSet, const STPmiRefPlane& plane, bool repositioned,
+                  double length_unit_mm);
+  int GetGeometry(stp_complex_triangulated_surface_set* surfaceSet, const STPmiRefPlane& plane, bool repositioned,
+                  double length_unit_mm);
 
   int LineType = 1;
   int LineWidth = 1;

@@ -56,7 +56,7 @@ int STPmiRefPlane::LoadGAVData(dv_Handle annotation) {
   }
 }
 
-int STPmiRefPlane::GetPlane(RoseObject* annotationPlane) {
+int STPmiRefPlane::GetPlane(RoseObject* annotationPlane, double length_unit_mm) {
   try {
     auto* owner = rose_cast<stp_annotation_plane>(annotationPlane);
     if (owner == nullptr) return 10;
@@ -77,7 +77,7 @@ int STPmiRefPlane::GetPlane(RoseObject* annotationPlane) {
     if (const stp_cartesian_point* location = position->location()) {
       const ListOfDouble* coordinates = location->coordinates();
       for (std::size_t i = 0; coordinates != nullptr && i < 3 && i < coordinates->size(); ++i)
-        Origin[i] = coordinates->get(i) * LengthUnitFactor;
+        Origin[i] = coordinates->get(i) * length_unit_mm;
     }
     ReadDirection(position->axis(), Normal);
     ReadDirection(position->ref_direction(), UDirection);

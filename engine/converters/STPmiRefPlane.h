@@ -13,8 +13,9 @@ class STPmiRefPlane {
   int LoadGAVData(dv_Handle annotation);
   // From a STEP annotation_plane's plane: 10 no annotation plane, 20 no item,
   // 30 the item is no plane, 40 no position; 999. Missing directions take
-  // their STEP defaults (axis z, reference direction x).
-  int GetPlane(RoseObject* annotationPlane);
+  // their STEP defaults (axis z, reference direction x). The file's length
+  // unit is length_unit_mm millimetres.
+  int GetPlane(RoseObject* annotationPlane, double length_unit_mm);
   // Origin + u U + v V + w Normal: 10 no point, 20 no result; 999.
   int ConvertUVto3D(const double* point, double* result) const;
   // An axis2_placement_3d named `name` at the plane; 999 on an exception.

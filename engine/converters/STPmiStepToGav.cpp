@@ -6,14 +6,18 @@
 #include "core/STEPUtilQueries.h"
 #include "reader/STEP2VOD.h"
 
+double STPmiConverterBase::FileLengthUnit() const {
+  return Reader != nullptr ? Reader->Geometry.Units.LengthUnitFactor : 1.0;
+}
+
 int STPmiConverterBase::Convert(ko_QnAnnotationData record, dv_Handle body, dv_Handle* annotation) {
   try {
     if (record.AnnotationOccurrence == nullptr) return 10;
     if (record.AnnotationPlane == nullptr) return 20;
     STPmiRefPlane plane;
-    plane.GetPlane(record.AnnotationPlane);
+    plane.GetPlane(record.AnnotationPlane, FileLengthUnit());
     STPmiGeometricPresentation style;
-    style.GetPresentationStyle(record.AnnotationOccurrence);
+    style.GetPresentationStyle(record.AnnotationOccurrence, FileLengthUnit());
     std::vector<STPmiGeometricPresentation> presentations;
     CollectTessellatedPresentations(record.AnnotationOccurrence, &presentations, plane);
 
@@ -101,12 +105,13 @@ void STPmiConverterBase::CollectGeometricSetPresentations(RoseObject* occurrence
     if (child == nullptr || visited->count(child) != 0) continue;
     if (auto* curves = rose_cast<stp_tessellated_curve_set>(child)) {
       STPmiGeometricPresentation presentation;
-      presentation.GetPresentationStyle(occurrence);
-      if (presentation.GetGeometry(curves, plane, repositioned) == 0) presentations->push_back(std::move(presentation));
+      presentation.GetPresentationStyle(occurrence, FileLengthUnit());
+      if (presentation.GetGeometry(curves, plane, repositioned, FileLengthUnit()) == 0)
+        presentations->push_back(std::move(presentation));
     } else if (auto* surfaces = rose_cast<stp_complex_triangulated_surface_set>(child)) {
       STPmiGeometricPresentation presentation;
-      presentation.GetPresentationStyle(occurrence);
-      if (presentation.GetGeometry(surfaces, plane, repositioned) == 0)
+      presentation.GetPresentationStyle(occurrence, FileLengthUnit());
+      if (presentation.GetGeometry(surfaces, plane, repositioned, FileLengthUnit()) == 0)
         presentations->push_back(std::move(presentation));
     }
     visited->insert(child);

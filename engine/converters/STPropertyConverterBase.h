@@ -70,8 +70,9 @@ bool IsRealItem(RoseObject* item);
 // A boolean_representation_item.
 bool ReadBooleanItem(RoseObject* item, bool* value);
 bool IsBooleanItem(RoseObject* item);
-// A cartesian_point of three coordinates, in mm (times LengthUnitFactor).
-bool ReadCartesianPoint(RoseObject* item, double point[3]);
+// A cartesian_point of three coordinates, in mm: the file's length unit is
+// length_unit_mm millimetres.
+bool ReadCartesianPoint(RoseObject* item, double length_unit_mm, double point[3]);
 
 // Appends the items of every property_definition of the list named `name`.
 void CollectPropertyItems(RoseAggregate* objects, const char* name, std::vector<stp_representation_item*>* items);

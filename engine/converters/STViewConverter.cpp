@@ -174,7 +174,8 @@ int STViewConverter::SetCameraModel(dv_Handle camera, stp_camera_model_d3* camer
   }
 }
 
-int STViewConverter::ConvertToStep(dv_Handle body, stp_representation_context* representationContext,
+int STViewConverter::ConvertToStep(GeometryWriting& writing, dv_Handle body,
+                                   stp_representation_context* representationContext,
                                    stp_representation* shapeRepresentation, stp_draughting_model* draughtingModel,
                                    std::map<dv_Handle, ko_QnAnnotationData> annotationMap) {
   if (body == nullptr) return 10;
@@ -255,7 +256,7 @@ int STViewConverter::ConvertToStep(dv_Handle body, stp_representation_context* r
     mapped->mapping_source(map);
     const double origin[3] = {0.0, 0.0, 0.0};
     mapped->mapping_target(
-        STEPUtil::NewAxis2Placement3D(STEPPoint::CreatePoint(origin, nullptr), nullptr, nullptr, ""));
+        STEPUtil::NewAxis2Placement3D(STEPPoint::CreatePoint(writing, origin, nullptr), nullptr, nullptr, ""));
     draughtingModel->items()->add(mapped);
     ++ViewCount;
   }

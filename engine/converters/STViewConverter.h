@@ -9,6 +9,8 @@
 #include "core/StepToGavOptions.h"
 #include "step_toolkit/step_toolkit.h"
 
+struct GeometryWriting;
+
 // Saved views: the kernel cameras of a body as AP242 camera models with their
 // view models (writing), and one camera_model_d3 as a kernel camera (reading).
 // Lives on its caller's stack for one body; each side fills only its own copy
@@ -19,7 +21,7 @@
 // (from the eye towards the scene, as other systems write and read it). So the
 // file's axis is -Z, its ref_direction -X, and its y direction (up) is Y.
 // Lengths of the kernel are millimetres; the reader scales the file's by
-// LengthUnitFactor.
+// ReadLengthUnit.
 class STViewConverter {
  public:
   STViewConverter() = default;
@@ -31,8 +33,9 @@ class STViewConverter {
   // Every camera of the body as a view model tied to the draughting model
   // (made here when the body has none yet), showing the annotations of the
   // map that the camera shows: 0; 10 no body; 20 no component
-  // representation; 30 no owner component; 999.
-  int ConvertToStep(dv_Handle body, stp_representation_context* representationContext,
+  // representation; 30 no owner component; 999. Points are shared through
+  // the write's geometry caches.
+  int ConvertToStep(GeometryWriting& writing, dv_Handle body, stp_representation_context* representationContext,
                     stp_representation* shapeRepresentation, stp_draughting_model* draughtingModel,
                     std::map<dv_Handle, ko_QnAnnotationData> annotationMap);
   // One camera of the body from a camera model; the view's other items shown
@@ -43,6 +46,7 @@ class STViewConverter {
                    std::map<RoseObject*, dv_Handle> annotationMap);
 
   ko_QnStepToGavOpt ReadOptions;
+  double ReadLengthUnit = 1.0;  // mm per length unit of the file being read
   ko_QnGavToStepOpt WriteOptions;
   int ViewCount = 0;  // views written by ConvertToStep
 };

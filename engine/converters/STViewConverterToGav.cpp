@@ -66,7 +66,7 @@ int STViewConverter::ConvertToGav(dv_Handle body, stp_camera_model_d3* cameraMod
     if (volume == nullptr) return 60;
 
     // Every kernel length is in millimetres.
-    const double unit = LengthUnitFactor > 0.0 ? LengthUnitFactor : 1.0;
+    const double unit = ReadLengthUnit > 0.0 ? ReadLengthUnit : 1.0;
     double eye[3] = {0.0, 0.0, 0.0};
     if (reference->location() != nullptr) STEPPoint::GetCoordinates(reference->location(), eye, unit);
     double xs[3], ys[3], zs[3];

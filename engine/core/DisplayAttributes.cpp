@@ -75,8 +75,11 @@ int PercentOf(double component) { return std::min(100, static_cast<int>(componen
 // The styles of one styled item into the records.
 class StyleReader {
  public:
-  StyleReader(int kind, DisplayAttributes* record, bool curve_style_for_surface)
-      : kind_(kind), record_(record), curve_style_for_surface_(curve_style_for_surface) {}
+  StyleReader(int kind, DisplayAttributes* record, bool curve_style_for_surface, double length_unit_mm)
+      : kind_(kind),
+        record_(record),
+        curve_style_for_surface_(curve_style_for_surface),
+        length_unit_mm_(length_unit_mm) {}
 
   // False once a single-kind record is complete.
   bool Take(const RoseObject* style) {
@@ -110,7 +113,7 @@ class StyleReader {
   void CurveInto(const stp_curve_style* style, DisplayAttributes* target) {
     target->ColourId = ConvertColour(style->curve_colour(), target);
     target->LineType = GetLineFontIndex(style->curve_font());
-    target->LineWidth = GetLineWidthIndex(style->curve_width());
+    target->LineWidth = GetLineWidthIndex(style->curve_width(), length_unit_mm_);
   }
 
   bool CurveStyle(const stp_curve_style* style) {
@@ -164,6 +167,7 @@ class StyleReader {
   int kind_;
   DisplayAttributes* record_;
   bool curve_style_for_surface_;
+  double length_unit_mm_;
 };
 
 // The assembly occurrence (product_definition_relationship) whose own shape a
@@ -207,7 +211,8 @@ RoseObject* StyledOccurrence(const stp_styled_item* styled) {
 
 bool StyledItemColour(const stp_styled_item* styled, double rgb[3]) {
   DisplayAttributes records[6];
-  StyleReader reader(kDisplayAll, records, false);
+  // Only colours are taken: the widths' unit does not matter.
+  StyleReader reader(kDisplayAll, records, false, 1.0);
   const SetOfstp_presentation_style_assignment* assignments = styled != nullptr ? styled->styles() : nullptr;
   for (std::size_t a = 0; assignments != nullptr && a < assignments->size(); ++a) {
     const stp_presentation_style_assignment* assignment = assignments->get(a);
@@ -234,7 +239,7 @@ void InitDisplayAttributes(DisplayAttributes* record) {
 }
 
 void LoadDisplayAttributes(RoseObject* item, int kind, DisplayAttributes* record, int layer, const char* layer_name,
-                           bool curve_style_for_surface) {
+                           bool curve_style_for_surface, double length_unit_mm) {
   if (item == nullptr || record == nullptr || kind < kDisplayPoint || kind > kDisplayAll) return;
   RoseObject* styled = OwnStyledItem(item);
 
@@ -272,7 +277,7 @@ void LoadDisplayAttributes(RoseObject* item, int kind, DisplayAttributes* record
   if (CurrentConversionFlags.convert_visibility && FindUserOfType(styled, "invisibility") != nullptr)
     for (int i = 0; i < count; ++i) record[i].Visible = 0;
 
-  StyleReader reader(kind, record, curve_style_for_surface);
+  StyleReader reader(kind, record, curve_style_for_surface, length_unit_mm);
   const SetOfstp_presentation_style_assignment* assignments = styled_item->styles();
   for (std::size_t a = 0; assignments != nullptr && a < assignments->size(); ++a) {
     const stp_presentation_style_assignment* assignment = assignments->get(a);
@@ -312,10 +317,10 @@ int GetLineFontIndex(const stp_curve_font_or_scaled_curve_font_select& font) {
   return 1;
 }
 
-int GetLineWidthIndex(const stp_size_select& width) {
+int GetLineWidthIndex(const stp_size_select& width, double length_unit_mm) {
   if (!CurrentConversionFlags.convert_line_width || !width.is_positive_length_measure()) return 1;
   // Widths are in the file's length unit; the classes are millimetres.
-  const double w = width._positive_length_measure() * LengthUnitFactor;
+  const double w = width._positive_length_measure() * length_unit_mm;
   if (w < 0.0) return 0;
   if (w < 0.15) return 1;
   if (w < 0.3) return 2;

@@ -48,9 +48,10 @@ void InitDisplayAttributes(DisplayAttributes* record);
 // Reads the styled item, layer assignment and invisibility of an item into its
 // record (kind 6: into six consecutive records). `layer` and `layer_name` stand
 // when no layer assignment with a number of 0 or more is found; a layer under
-// invisibility hides the item whatever its number.
+// invisibility hides the item whatever its number. Curve widths are in the
+// file's length unit, length_unit_mm millimetres.
 void LoadDisplayAttributes(RoseObject* item, int kind, DisplayAttributes* record, int layer, const char* layer_name,
-                           bool curve_style_for_surface);
+                           bool curve_style_for_surface, double length_unit_mm);
 
 // The assembly occurrence (product_definition_relationship) in whose context
 // every style of a styled item is given, or null for a style of the item itself.
@@ -64,8 +65,9 @@ bool StyledItemColour(const stp_styled_item* styled, double rgb[3]);
 int ConvertColour(const RoseObject* colour, DisplayAttributes* block);
 // Line font 1-5 of a pre-defined curve font's name (case-sensitive); 1 otherwise.
 int GetLineFontIndex(const stp_curve_font_or_scaled_curve_font_select& font);
-// Width index 0-6 of a positive_length_measure, taken in millimetres; 1 otherwise.
-int GetLineWidthIndex(const stp_size_select& width);
+// Width index 0-6 of a positive_length_measure in a length unit of
+// length_unit_mm millimetres; 1 otherwise.
+int GetLineWidthIndex(const stp_size_select& width, double length_unit_mm);
 int GetMarkerIndex(const char* name);
 int StepMarkerTypeToIndex(stp_marker_type type);
 int StepMarkerToKernel(int marker_index);

@@ -2,11 +2,6 @@
 
 #include <cmath>
 
-double LengthUnitFactor = 1.0;
-double AngleUnitFactor = 1.0;
-double UnitPointTolerance = 0.001;
-double UnitApproximateTolerance = 0.0005;
-
 namespace STEPUtil {
 namespace {
 
@@ -126,18 +121,11 @@ double GetDerivedUnitFactor(const stp_unit& unit) {
   return GetLengthUnitFactor(elements->get(0));
 }
 
-void ResetFileUnits() {
-  LengthUnitFactor = 1.0;
-  AngleUnitFactor = 1.0;
-  UnitPointTolerance = 0.001;
-  UnitApproximateTolerance = 0.0005;
-}
-
-void GetDefaultTolerances(double* record) {
+void GetDefaultTolerances(const FileUnits& units, double* record) {
   if (record == nullptr) return;
-  record[0] = UnitPointTolerance;
+  record[0] = units.UnitPointTolerance;
   record[1] = 1e-12;
-  record[2] = UnitApproximateTolerance;
+  record[2] = units.UnitApproximateTolerance;
 }
 
 }  // namespace STEPUtil

@@ -7,13 +7,14 @@
 // unit of the file is. Lengths in the neutral model are millimetres, angles
 // radians, masses grams.
 
-// Process-wide values the reader sets from the units of the file it reads;
-// the geometry conversions, the converters and the display records read them
-// through calls that carry no run. Every read starts them afresh (ResetFileUnits).
-extern double LengthUnitFactor;          // mm per length unit of the file; 1.0 at start
-extern double AngleUnitFactor;           // rad per plane-angle unit of the file; 1.0 at start
-extern double UnitPointTolerance;        // length uncertainty in the file's length unit; 0.001 at start
-extern double UnitApproximateTolerance;  // approximation tolerance / LengthUnitFactor; 0.0005 at start
+// Units of the file being read, as the reader sets them from its contexts;
+// one per read, handed to the conversions that scale what they read.
+struct FileUnits {
+  double LengthUnitFactor = 1.0;             // mm per length unit of the file
+  double AngleUnitFactor = 1.0;              // rad per plane-angle unit of the file
+  double UnitPointTolerance = 0.001;         // length uncertainty in the file's length unit
+  double UnitApproximateTolerance = 0.0005;  // approximation tolerance / LengthUnitFactor
+};
 
 namespace STEPUtil {
 
@@ -37,9 +38,7 @@ double GetMassUnitFactor(const stp_derived_unit_element* element);
 // Length factor of a derived unit of exactly one element; 1 otherwise.
 double GetDerivedUnitFactor(const stp_unit& unit);
 // The tolerance record of the NURBS library: UnitPointTolerance, 1e-12, UnitApproximateTolerance.
-void GetDefaultTolerances(double* record);
-// The four values above back at their start, so that no read inherits another's.
-void ResetFileUnits();
+void GetDefaultTolerances(const FileUnits& units, double* record);
 
 }  // namespace STEPUtil
 

@@ -8,14 +8,12 @@
 #include "core/STEPUtilPlacements.h"
 #include "core/StepToGavOptions.h"
 #include "ferrik/Ferrik.h"
+#include "geometry/GeometryReading.h"
 #include "geometry/STEPCurveInternal.h"
 #include "geometry/STEPPoint.h"
 #include "geometry/STEPTolFixer.h"
 
 using namespace stepcurve;
-
-std::vector<RoseObject*> CurvesBeingLoaded;
-int OriginatingCadId = -100;
 
 namespace {
 
@@ -26,23 +24,23 @@ constexpr std::size_t kMaxReplicaDepth = 256;
 // Curves built from curves (trimmed, composite, surface curves, pcurves,
 // replicas) nest no deeper than this; a curve that contains itself is refused.
 constexpr std::size_t kMaxNesting = 256;
-std::vector<const RoseObject*> CurvesInProgress;
 
 class NestingGuard {
  public:
-  explicit NestingGuard(const RoseObject* entity) {
-    refused_ = CurvesInProgress.size() >= kMaxNesting ||
-               std::find(CurvesInProgress.begin(), CurvesInProgress.end(), entity) != CurvesInProgress.end();
-    if (!refused_) CurvesInProgress.push_back(entity);
+  NestingGuard(std::vector<const RoseObject*>& in_progress, const RoseObject* entity) : in_progress_(in_progress) {
+    refused_ = in_progress_.size() >= kMaxNesting ||
+               std::find(in_progress_.begin(), in_progress_.end(), entity) != in_progress_.end();
+    if (!refused_) in_progress_.push_back(entity);
   }
   ~NestingGuard() {
-    if (!refused_) CurvesInProgress.pop_back();
+    if (!refused_) in_progress_.pop_back();
   }
   NestingGuard(const NestingGuard&) = delete;
   NestingGuard& operator=(const NestingGuard&) = delete;
   bool Refused() const { return refused_; }
 
  private:
+  std::vector<const RoseObject*>& in_progress_;
   bool refused_ = false;
 };
 
@@ -56,9 +54,9 @@ int AnalyticMaskOf(const ko_QnStepToGavOpt* options) {
 bool IsMissing(double value) { return value == ROSE_NULL_REAL || !std::isfinite(value); }
 
 // Whether a short arc is widened to the full conic.
-bool WidenShortArc(int mode) {
+bool WidenShortArc(const GeometryReading& reading, int mode) {
   if (mode == 2) return true;
-  if (mode == 1) return OriginatingCadId != 101 && OriginatingCadId != 142;
+  if (mode == 1) return reading.OriginatingCadId != 101 && reading.OriginatingCadId != 142;
   return false;
 }
 
@@ -76,9 +74,9 @@ bool ConicFrame(const stp_conic* conic, bool mirror, double c[3], double x[3], d
 }
 
 // Conic angles for two STEP parameters (angles in the file's unit).
-void ConicParameterRange(const double* p1, bool sense, double* a0, double* a1) {
-  *a0 = AngleUnitFactor * p1[0];
-  *a1 = AngleUnitFactor * p1[1];
+void ConicParameterRange(const FileUnits& units, const double* p1, bool sense, double* a0, double* a1) {
+  *a0 = units.AngleUnitFactor * p1[0];
+  *a1 = units.AngleUnitFactor * p1[1];
   if (sense) {
     if (*a1 < *a0) *a0 -= kTwoPi;
   } else {
@@ -98,15 +96,15 @@ NbcHandle ConvertAnalytic(AcHandle analytic, int (*convert)(AcHandle, NbcHandle*
 
 }  // namespace
 
-STEPCurve::STEPCurve(RoseObject* entity, bool sense, const double* p1, const double* p2,
+STEPCurve::STEPCurve(GeometryReading& reading, RoseObject* entity, bool sense, const double* p1, const double* p2,
                      const ko_QnStepToGavOpt* options)
-    : ShortArcMode(ShortArcModeOf(options)), AnalyticMask(AnalyticMaskOf(options)), Entity(entity) {
+    : Reading(reading), ShortArcMode(ShortArcModeOf(options)), AnalyticMask(AnalyticMaskOf(options)), Entity(entity) {
   Curve = LoadCurve(entity, sense, p1, p2);
 }
 
-STEPCurve::STEPCurve(RoseObject* entity, bool sense, const double* p1, const double* p2, int short_arc_mode,
-                     int analytic_mask)
-    : ShortArcMode(short_arc_mode), AnalyticMask(analytic_mask), Entity(entity) {
+STEPCurve::STEPCurve(GeometryReading& reading, RoseObject* entity, bool sense, const double* p1, const double* p2,
+                     int short_arc_mode, int analytic_mask)
+    : Reading(reading), ShortArcMode(short_arc_mode), AnalyticMask(analytic_mask), Entity(entity) {
   Curve = LoadCurve(entity, sense, p1, p2);
 }
 
@@ -161,20 +159,20 @@ void STEPCurve::GetEndPoint(double out[3], int i) const {
   gm_GetNbcTerminals(curve, start, out);
 }
 
-int STEPCurve::EvaluatePoint(NbcHandle curve, double t, double out[3]) {
-  const Tolerances tol;
+int STEPCurve::EvaluatePoint(const FileUnits& units, NbcHandle curve, double t, double out[3]) {
+  const Tolerances tol(units);
   const dv_Tolerance kernel = tol.Kernel();
   return dv_gtptvc(&kernel, 0, t, curve, out, nullptr, nullptr);
 }
 
 int STEPCurve::GetPointAt(double t, double out[3]) const {
   if (Curve == nullptr) return 1;
-  return EvaluatePoint(Curve, t, out);
+  return EvaluatePoint(Reading.Units, Curve, t, out);
 }
 
 double STEPCurve::GetLength() const {
   if (Curve == nullptr) return 0.0;
-  const Tolerances tol;
+  const Tolerances tol(Reading.Units);
   const double length = nwLenNbs(tol.record, Curve, GetStartParam(), GetEndParam());
   return length < 0.0 ? 0.0 : length;
 }
@@ -187,23 +185,25 @@ int STEPCurve::GetAnalyticType() const {
 }
 
 int STEPCurve::ProjectPoint(const double point[3], double* parameter, double foot[3], double* distance) const {
-  const Tolerances tol;
+  const Tolerances tol(Reading.Units);
   const dv_Tolerance kernel = tol.Kernel();
   return dv_cvprp0(&kernel, tol.record[2], Curve, point, parameter, foot, distance);
 }
 
 void STEPCurve::StandardizeKnots() {
   if (Curve == nullptr) return;
-  const Tolerances tol;
+  const Tolerances tol(Reading.Units);
   nwStdKnt(tol.record, Curve);
 }
 
-void STEPCurve::Trim(const double* p1, const double* p2) { TrimCurve(&Curve, p1, p2, false); }
+void STEPCurve::Trim(const double* p1, const double* p2) { TrimCurve(Reading.Units, &Curve, p1, p2, false); }
 
-bool STEPCurve::TrimToBox(const double min[3], const double max[3]) { return TrimCurveToBox(&Curve, min, max); }
+bool STEPCurve::TrimToBox(const double min[3], const double max[3]) {
+  return TrimCurveToBox(Reading.Units, &Curve, min, max);
+}
 
 NbcHandle STEPCurve::LoadCurve(RoseObject* entity, bool sense, const double* p1, const double* p2) {
-  STEPTolFixer fixer;
+  STEPTolFixer fixer(Reading.Units);
   NbcHandle result = nullptr;
   try {
     if (entity == nullptr) {
@@ -220,7 +220,7 @@ NbcHandle STEPCurve::LoadCurve(RoseObject* entity, bool sense, const double* p1,
       if (ac_CreateLine(start, unit, 0.0, length, &line) != 0) return nullptr;
       return ConvertAnalytic(line, gm_CnvLineToNURB);
     }
-    const NestingGuard guard(entity);
+    const NestingGuard guard(Reading.CurvesInProgress, entity);
     if (guard.Refused()) {
       TypeName = entity->typeName();
     } else if (const auto* pcurve = rose_cast<stp_pcurve>(entity)) {
@@ -343,8 +343,9 @@ double STEPCurve::GetCircleAngle(const double point[3], const double centre[3], 
   return angle;
 }
 
-void STEPCurve::GetCircleRange(const double p1[3], const double p2[3], const double centre[3], double radius,
-                               const double x[3], const double y[3], int short_arc_mode, double* a0, double* a1) {
+void STEPCurve::GetCircleRange(const GeometryReading& reading, const double p1[3], const double p2[3],
+                               const double centre[3], double radius, const double x[3], const double y[3],
+                               int short_arc_mode, double* a0, double* a1) {
   *a0 = GetCircleAngle(p1, centre, x, y);
   *a1 = GetCircleAngle(p2, centre, x, y);
   if (*a0 >= *a1) *a0 -= kTwoPi;
@@ -356,7 +357,8 @@ void STEPCurve::GetCircleRange(const double p1[3], const double p2[3], const dou
   double model_unit = 1.0;
   dv_GetTolByIndex(0, &point_tolerance);
   dv_GetModelUnit(dv_GetModel(), &model_unit);
-  if (*a1 - *a0 <= point_tolerance / (model_unit * radius) && WidenShortArc(short_arc_mode)) *a1 = *a0 + kTwoPi;
+  if (*a1 - *a0 <= point_tolerance / (model_unit * radius) && WidenShortArc(reading, short_arc_mode))
+    *a1 = *a0 + kTwoPi;
 }
 
 NbcHandle STEPCurve::LoadCircle(const stp_circle* circle, bool sense, const double* p1, const double* p2) {
@@ -367,17 +369,18 @@ NbcHandle STEPCurve::LoadCircle(const stp_circle* circle, bool sense, const doub
   double a0 = 0.0;
   double a1 = kTwoPi;
   if (p1 != nullptr && p2 != nullptr) {
-    GetCircleRange(p1, p2, c, radius, x, y, ShortArcMode, &a0, &a1);
+    GetCircleRange(Reading, p1, p2, c, radius, x, y, ShortArcMode, &a0, &a1);
   } else if (p1 != nullptr) {
-    ConicParameterRange(p1, sense, &a0, &a1);
+    ConicParameterRange(Reading.Units, p1, sense, &a0, &a1);
   }
   AcHandle analytic = nullptr;
   if (ac_CreateCircle(c, x, y, radius, a0, a1, &analytic) != 0) return nullptr;
   return ConvertAnalytic(analytic, gm_CnvCircleToNURB);
 }
 
-bool STEPCurve::GetEllipseAngles(const double p1[3], const double p2[3], const double centre[3], const double x[3],
-                                 const double y[3], double a, double b, int short_arc_mode, double* a0, double* a1) {
+bool STEPCurve::GetEllipseAngles(const GeometryReading& reading, const double p1[3], const double p2[3],
+                                 const double centre[3], const double x[3], const double y[3], double a, double b,
+                                 int short_arc_mode, double* a0, double* a1) {
   if (a < kTiny || b < kTiny) return false;
   double angles[2];
   const double* points[2] = {p1, p2};
@@ -396,7 +399,8 @@ bool STEPCurve::GetEllipseAngles(const double p1[3], const double p2[3], const d
   if (*a0 >= *a1) *a0 -= kTwoPi;
   double point_tolerance = 0.0;
   dv_GetTolByIndex(0, &point_tolerance);
-  if (*a1 - *a0 <= point_tolerance / LengthUnitFactor / a && WidenShortArc(short_arc_mode)) *a1 = *a0 + kTwoPi;
+  if (*a1 - *a0 <= point_tolerance / reading.Units.LengthUnitFactor / a && WidenShortArc(reading, short_arc_mode))
+    *a1 = *a0 + kTwoPi;
   return true;
 }
 
@@ -409,9 +413,9 @@ NbcHandle STEPCurve::LoadEllipse(const stp_ellipse* ellipse, bool sense, const d
   double a0 = 0.0;
   double a1 = kTwoPi;
   if (p1 != nullptr && p2 != nullptr) {
-    if (!GetEllipseAngles(p1, p2, c, x, y, a, b, ShortArcMode, &a0, &a1)) return nullptr;
+    if (!GetEllipseAngles(Reading, p1, p2, c, x, y, a, b, ShortArcMode, &a0, &a1)) return nullptr;
   } else if (p1 != nullptr) {
-    ConicParameterRange(p1, sense, &a0, &a1);
+    ConicParameterRange(Reading.Units, p1, sense, &a0, &a1);
   }
   AcHandle analytic = nullptr;
   if (ac_CreateEllipse(c, x, y, a, b, a0, a1, &analytic) != 0) return nullptr;
@@ -511,16 +515,17 @@ NbcHandle STEPCurve::LoadHyperbola(const stp_hyperbola* hyperbola, bool sense, c
 
 NbcHandle STEPCurve::LoadCurveReplica(const stp_curve_replica* replica, bool sense, const double* p1,
                                       const double* p2) {
-  if (CurvesBeingLoaded.size() >= kMaxReplicaDepth) return nullptr;
-  CurvesBeingLoaded.push_back(const_cast<stp_curve_replica*>(replica));
+  std::vector<const RoseObject*>& loading = Reading.CurvesBeingLoaded;
+  if (loading.size() >= kMaxReplicaDepth) return nullptr;
+  loading.push_back(replica);
   // Off the guard on every way out: a replica left behind would refuse later curves.
   struct Pop {
-    ~Pop() { CurvesBeingLoaded.pop_back(); }
-  } pop;
+    std::vector<const RoseObject*>& loading;
+    ~Pop() { loading.pop_back(); }
+  } pop{loading};
   NbcHandle result = nullptr;
   stp_curve* parent = replica->parent_curve();
-  const bool cycle = parent != nullptr &&
-                     std::find(CurvesBeingLoaded.begin(), CurvesBeingLoaded.end(), parent) != CurvesBeingLoaded.end();
+  const bool cycle = parent != nullptr && std::find(loading.begin(), loading.end(), parent) != loading.end();
   if (parent != nullptr && !cycle) {
     double matrix[16];
     STEPUtil::GetTransformationOperatorMatrix(replica->transformation(), matrix);
@@ -544,10 +549,10 @@ NbcHandle STEPCurve::LoadCurveReplica(const stp_curve_replica* replica, bool sen
       }
     }
     // The parent keeps this object's type name and file id out of the way.
-    STEPCurve parent_curve(parent, sense, t1, t2, ShortArcMode, AnalyticMask);
+    STEPCurve parent_curve(Reading, parent, sense, t1, t2, ShortArcMode, AnalyticMask);
     result = parent_curve.TakeCurve();
     if (result != nullptr) {
-      const Tolerances tol;
+      const Tolerances tol(Reading.Units);
       nwMtxNbs(tol.record, matrix, result);
     }
   }

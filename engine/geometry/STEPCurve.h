@@ -6,14 +6,10 @@
 #include "nimbrel/nimbrel.h"
 #include "step_toolkit/step_toolkit.h"
 
+struct FileUnits;
+struct GeometryReading;
+struct GeometryWriting;
 struct ko_QnStepToGavOpt;
-
-// curve_replica instances whose loading is under way (cycle guard).
-extern std::vector<RoseObject*> CurvesBeingLoaded;
-
-// CAD system that wrote the file being read (-100 until the reader finds one);
-// 101 and 142 keep short arcs short under short-arc mode 1.
-extern int OriginatingCadId;
 
 // One STEP curve as a kernel NURBS curve (reading), and the builders of STEP
 // curves from kernel curves (writing, all static).
@@ -25,11 +21,15 @@ extern int OriginatingCadId;
 // Analytic mask bits (reading and writing): 1 line, 2 circle, 4 ellipse,
 // 8 hyperbola, 16 parabola. Short-arc modes: 0 never widen, 1 widen unless the
 // file comes from system 101 or 142, 2 always widen.
+//
+// Reading takes the units, originating system and cycle guards of the read
+// the curve belongs to.
 class STEPCurve {
  public:
   // Loads at once; the short-arc mode and analytic mask come from the options
   // (0 and 7 without them).
-  STEPCurve(RoseObject* entity, bool sense, const double* p1, const double* p2, const ko_QnStepToGavOpt* options);
+  STEPCurve(GeometryReading& reading, RoseObject* entity, bool sense, const double* p1, const double* p2,
+            const ko_QnStepToGavOpt* options);
   virtual ~STEPCurve();
   STEPCurve(const STEPCurve&) = delete;
   STEPCurve& operator=(const STEPCurve&) = delete;
@@ -53,7 +53,7 @@ class STEPCurve {
   void GetEndPoint(double out[3], int i = -1) const;
   // 1 without a curve, else the kernel's evaluation result.
   int GetPointAt(double t, double out[3]) const;
-  static int EvaluatePoint(NbcHandle curve, double t, double out[3]);
+  static int EvaluatePoint(const FileUnits& units, NbcHandle curve, double t, double out[3]);
   double GetLength() const;
   // Kernel analytic tag, -1 without a curve.
   int GetAnalyticType() const;
@@ -66,67 +66,79 @@ class STEPCurve {
   // Replaces *curve by its piece between p1 and p2 (points), or between the
   // parameters p1[0] and p1[1] when p2 is null. join: a piece of a closed curve
   // may run across its seam.
-  static void TrimCurve(NbcHandle* curve, const double* p1, const double* p2, bool join);
+  static void TrimCurve(const FileUnits& units, NbcHandle* curve, const double* p1, const double* p2, bool join);
   // Cuts a long curve to the part near the box plus a margin; true when cut.
-  static bool TrimCurveToBox(NbcHandle* curve, const double min[3], const double max[3]);
+  static bool TrimCurveToBox(const FileUnits& units, NbcHandle* curve, const double min[3], const double max[3]);
 
   // Homogeneous control points (w x, w y, w z, w) of a b-spline curve, in a
   // new[] array; count 0 and null for a missing or empty list, and for a
   // rational curve whose weights are missing, too few or not positive.
   static void GetControlPoints(const stp_b_spline_curve* curve, int* count, double** points);
   static bool IsNonDecreasing(const double* knots, int count);
-  static void SetBSplineCurveFlags(const stp_b_spline_curve* step_curve, NbcHandle* curve, int analytic_mask);
+  static void SetBSplineCurveFlags(const FileUnits& units, const stp_b_spline_curve* step_curve, NbcHandle* curve,
+                                   int analytic_mask);
   // The parameter-space b-spline of an edge's preferred pcurve, for the loop
   // loader: 0 with outputs (new[] arrays the caller deletes), 0 without
   // outputs when the edge has none, else a code.
-  static int GetUVParameter(RoseObject* edge, int* order, int* count, double** knots, double** points);
+  static int GetUVParameter(const FileUnits& units, RoseObject* edge, int* order, int* count, double** knots,
+                            double** points);
 
   // Conic helpers (angles in radians, frames as unit vectors).
   static double GetCircleAngle(const double point[3], const double centre[3], const double x[3], const double y[3]);
-  static void GetCircleRange(const double p1[3], const double p2[3], const double centre[3], double radius,
-                             const double x[3], const double y[3], int short_arc_mode, double* a0, double* a1);
-  static bool GetEllipseAngles(const double p1[3], const double p2[3], const double centre[3], const double x[3],
-                               const double y[3], double a, double b, int short_arc_mode, double* a0, double* a1);
+  static void GetCircleRange(const GeometryReading& reading, const double p1[3], const double p2[3],
+                             const double centre[3], double radius, const double x[3], const double y[3],
+                             int short_arc_mode, double* a0, double* a1);
+  static bool GetEllipseAngles(const GeometryReading& reading, const double p1[3], const double p2[3],
+                               const double centre[3], const double x[3], const double y[3], double a, double b,
+                               int short_arc_mode, double* a0, double* a1);
   static double GetHyperbolaParameter(const double centre[3], const double x[3], const double y[3], double a, double b,
                                       const double point[3]);
   static double GetAxisCoordinate(const double point[3], const double origin[3], const double axis[3]);
 
   // --- Writing (instances in the toolkit's current design; null on failure) --
-  static stp_curve* CreateCurve(NbcHandle curve, unsigned mask, bool force_unspecified, const char* name);
-  static stp_b_spline_curve_with_knots* CreateBSplineCurve(NbcHandle curve, bool force_unspecified, const char* name);
-  static stp_b_spline_curve_with_knots_and_rational_b_spline_curve* CreateRationalBSplineCurve(NbcHandle curve,
+  static stp_curve* CreateCurve(GeometryWriting& writing, NbcHandle curve, unsigned mask, bool force_unspecified,
+                                const char* name);
+  static stp_b_spline_curve_with_knots* CreateBSplineCurve(GeometryWriting& writing, NbcHandle curve,
+                                                           bool force_unspecified, const char* name);
+  static stp_b_spline_curve_with_knots_and_rational_b_spline_curve* CreateRationalBSplineCurve(GeometryWriting& writing,
+                                                                                               NbcHandle curve,
                                                                                                bool force_unspecified,
                                                                                                const char* name);
   // A curve in a surface's parameter space (x = u, y = v), two-coordinate
   // points, empty name; a rational one is written with its weights.
-  static stp_b_spline_curve_with_knots* CreateBSplineCurveWithKnots(NbcHandle curve, bool force_unspecified);
-  static stp_line* CreateLine(NbcHandle curve, const char* name);
-  static stp_circle* CreateCircle(NbcHandle curve, const char* name);
-  static stp_ellipse* CreateEllipse(NbcHandle curve, const char* name);
-  static stp_parabola* CreateParabola(NbcHandle curve, const char* name);
-  static stp_hyperbola* CreateHyperbola(NbcHandle curve, const char* name);
-  static stp_trimmed_curve* CreateTrimmedCurveByPoints(NbcHandle curve, unsigned mask, bool force_unspecified,
-                                                       bool sense, const double start[3], const double end[3],
-                                                       const char* name);
+  static stp_b_spline_curve_with_knots* CreateBSplineCurveWithKnots(GeometryWriting& writing, NbcHandle curve,
+                                                                    bool force_unspecified);
+  static stp_line* CreateLine(GeometryWriting& writing, NbcHandle curve, const char* name);
+  static stp_circle* CreateCircle(GeometryWriting& writing, NbcHandle curve, const char* name);
+  static stp_ellipse* CreateEllipse(GeometryWriting& writing, NbcHandle curve, const char* name);
+  static stp_parabola* CreateParabola(GeometryWriting& writing, NbcHandle curve, const char* name);
+  static stp_hyperbola* CreateHyperbola(GeometryWriting& writing, NbcHandle curve, const char* name);
+  static stp_trimmed_curve* CreateTrimmedCurveByPoints(GeometryWriting& writing, NbcHandle curve, unsigned mask,
+                                                       bool force_unspecified, bool sense, const double start[3],
+                                                       const double end[3], const char* name);
   // Trims are the parameters 0.0 and 1.0.
-  static stp_trimmed_curve* CreateUnitTrimmedCurve(NbcHandle curve, unsigned mask, bool force_unspecified, bool sense,
-                                                   const char* name);
-  static stp_trimmed_curve* CreateTrimmedCurveByParameters(NbcHandle curve, unsigned mask, bool force_unspecified,
-                                                           bool sense, const char* name) {
-    return CreateUnitTrimmedCurve(curve, mask, force_unspecified, sense, name);
+  static stp_trimmed_curve* CreateUnitTrimmedCurve(GeometryWriting& writing, NbcHandle curve, unsigned mask,
+                                                   bool force_unspecified, bool sense, const char* name);
+  static stp_trimmed_curve* CreateTrimmedCurveByParameters(GeometryWriting& writing, NbcHandle curve, unsigned mask,
+                                                           bool force_unspecified, bool sense, const char* name) {
+    return CreateUnitTrimmedCurve(writing, curve, mask, force_unspecified, sense, name);
   }
   // Trims t1 and t2; the basis has an empty name.
-  static stp_trimmed_curve* CreateTrimmedCurveByParameters(NbcHandle curve, unsigned mask, bool force_unspecified,
-                                                           bool sense, double t1, double t2, const char* name);
+  static stp_trimmed_curve* CreateTrimmedCurveByParameters(GeometryWriting& writing, NbcHandle curve, unsigned mask,
+                                                           bool force_unspecified, bool sense, double t1, double t2,
+                                                           const char* name);
   static stp_b_spline_curve_form GetCurveForm(NbcHandle curve);
   static void GetKnotsAndMultiplicities(NbcHandle curve, ListOfDouble** knots, ListOfInteger** multiplicities);
   // Null when a weight is not positive: such a point has no place in space.
-  static ListOfstp_cartesian_point* CreateControlPoints(NbcHandle curve, ListOfDouble** weights);
-  static ListOfstp_cartesian_point* CreateUVControlPoints(NbcHandle curve, ListOfDouble** weights = nullptr);
+  static ListOfstp_cartesian_point* CreateControlPoints(GeometryWriting& writing, NbcHandle curve,
+                                                        ListOfDouble** weights);
+  static ListOfstp_cartesian_point* CreateUVControlPoints(GeometryWriting& writing, NbcHandle curve,
+                                                          ListOfDouble** weights = nullptr);
 
  private:
   // A nested load that keeps the outer object's short-arc mode and mask.
-  STEPCurve(RoseObject* entity, bool sense, const double* p1, const double* p2, int short_arc_mode, int analytic_mask);
+  STEPCurve(GeometryReading& reading, RoseObject* entity, bool sense, const double* p1, const double* p2,
+            int short_arc_mode, int analytic_mask);
 
   NbcHandle LoadCurve(RoseObject* entity, bool sense, const double* p1, const double* p2);
   NbcHandle LoadAnalyticCurve(RoseObject* entity, bool sense, const double* p1, const double* p2);
@@ -152,6 +164,7 @@ class STEPCurve {
                           std::vector<double>& knots, bool sense, const double* p1, const double* p2, bool join);
   void FreeSegments();
 
+  GeometryReading& Reading;
   int ShortArcMode = 0;
   int AnalyticMask = 7;
   RoseObject* Entity = nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/MessageCatalogue.h"
+#include "geometry/GeometryReading.h"
 #include "geometry/STEPCurve.h"
 #include "geometry/STEPCurveInternal.h"
 #include "geometry/STEPPoint.h"
@@ -42,15 +43,16 @@ std::vector<double> ControlPoints(const stp_b_spline_curve* curve) {
 // A loaded curve trimmed and turned for its use: p1 alone is a parameter range
 // of the curve as stored (trimmed first, then turned); p1 and p2 are end points
 // of the curve as used (turned first); neither: only turned.
-NbcHandle TrimAndOrient(NbcHandle curve, bool sense, const double* p1, const double* p2, bool join) {
+NbcHandle TrimAndOrient(const FileUnits& units, NbcHandle curve, bool sense, const double* p1, const double* p2,
+                        bool join) {
   if (p1 != nullptr && p2 == nullptr) {
     const double range[2] = {std::min(p1[0], p1[1]), std::max(p1[0], p1[1])};
-    STEPCurve::TrimCurve(&curve, range, nullptr, false);
+    STEPCurve::TrimCurve(units, &curve, range, nullptr, false);
     if (!sense) Reverse(&curve);
     return curve;
   }
   if (!sense) Reverse(&curve);
-  STEPCurve::TrimCurve(&curve, p1, p2, join);
+  STEPCurve::TrimCurve(units, &curve, p1, p2, join);
   return curve;
 }
 
@@ -71,9 +73,9 @@ std::vector<double> ExpandKnots(const ListOfDouble* knots, const ListOfInteger* 
 }
 
 // A degree-1 curve of two coincident points gets the unit knot vector.
-void FixDegenerateLinear(int count, std::vector<double>& knots, const double* points) {
+void FixDegenerateLinear(const FileUnits& units, int count, std::vector<double>& knots, const double* points) {
   if (count != 2 || knots.size() != 4) return;
-  const double tolerance = UnitPointTolerance;
+  const double tolerance = units.UnitPointTolerance;
   if (Distance(points, points + 4) >= tolerance) return;
   for (int i = 0; i < 3; ++i)
     if (knots[i + 1] - knots[i] > tolerance) return;
@@ -145,9 +147,10 @@ bool STEPCurve::IsNonDecreasing(const double* knots, int count) {
   return true;
 }
 
-void STEPCurve::SetBSplineCurveFlags(const stp_b_spline_curve* step_curve, NbcHandle* curve, int analytic_mask) {
+void STEPCurve::SetBSplineCurveFlags(const FileUnits& units, const stp_b_spline_curve* step_curve, NbcHandle* curve,
+                                     int analytic_mask) {
   if (step_curve == nullptr || curve == nullptr || *curve == nullptr) return;
-  const Tolerances tol;
+  const Tolerances tol(units);
   if (step_curve->closed_curve() == RoseLogical::True) {
     ac_SetNbcOpnCls(*curve, 1);
   } else {
@@ -186,8 +189,8 @@ NbcHandle STEPCurve::FinishBSpline(const stp_b_spline_curve* step_curve, int ord
   NbcHandle curve = nullptr;
   if (nwStNURB(order, count, std::span<const double>(points), std::span<const double>(knots), &curve) != 0)
     return nullptr;
-  SetBSplineCurveFlags(step_curve, &curve, AnalyticMask);
-  return TrimAndOrient(curve, sense, p1, p2, join);
+  SetBSplineCurveFlags(Reading.Units, step_curve, &curve, AnalyticMask);
+  return TrimAndOrient(Reading.Units, curve, sense, p1, p2, join);
 }
 
 NbcHandle STEPCurve::LoadBoundedCurve(RoseObject* entity, bool sense, const double* p1, const double* p2) {
@@ -253,7 +256,7 @@ NbcHandle STEPCurve::LoadBSplineCurveWithKnots(const stp_b_spline_curve_with_kno
     if (total >= count + order) ReportInvalidKnots("LoadBSplineCurveWithKnots", id);
     return nullptr;
   }
-  FixDegenerateLinear(count, knots, points.data());
+  FixDegenerateLinear(Reading.Units, count, knots, points.data());
   const double first[3] = {points[0], points[1], points[2]};
   const double* last_point = &points[4 * (count - 1)];
   const double last[3] = {last_point[0], last_point[1], last_point[2]};
@@ -329,10 +332,11 @@ NbcHandle STEPCurve::LoadPolyline(const stp_polyline* polyline, bool sense, cons
   knots.push_back(static_cast<double>(n - 1));
   NbcHandle curve = nullptr;
   if (nwStNURB(2, n, std::span<const double>(points), std::span<const double>(knots), &curve) != 0) return nullptr;
-  return TrimAndOrient(curve, sense, p1, p2, false);
+  return TrimAndOrient(Reading.Units, curve, sense, p1, p2, false);
 }
 
-int STEPCurve::GetUVParameter(RoseObject* edge, int* order, int* count, double** knots, double** points) {
+int STEPCurve::GetUVParameter(const FileUnits& units, RoseObject* edge, int* order, int* count, double** knots,
+                              double** points) {
   if (edge == nullptr || order == nullptr || count == nullptr) return 1;
   if (!edge->isa("edge_curve")) return 0;
   const auto* edge_curve = rose_cast<stp_edge_curve>(edge);
@@ -369,7 +373,7 @@ int STEPCurve::GetUVParameter(RoseObject* edge, int* order, int* count, double**
     delete[] control;
     return 30;
   }
-  FixDegenerateLinear(n, expanded, control);
+  FixDegenerateLinear(units, n, expanded, control);
   *order = static_cast<int>(degree + 1);
   *count = n;
   if (knots != nullptr) {

@@ -18,7 +18,7 @@ inline constexpr double kTiny = 1e-12;
 // The file's tolerance record: point tolerance, 1e-12, approximation tolerance.
 struct Tolerances {
   double record[3] = {0.0, 0.0, 0.0};
-  Tolerances() { STEPUtil::GetDefaultTolerances(record); }
+  explicit Tolerances(const FileUnits& units) { STEPUtil::GetDefaultTolerances(units, record); }
   dv_Tolerance Kernel() const { return dv_Tolerance{record[0], record[1], record[2]}; }
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/MessageCatalogue.h"
+#include "geometry/GeometryReading.h"
 #include "geometry/STEPCurve.h"
 #include "geometry/STEPCurveInternal.h"
 #include "geometry/STEPPoint.h"
@@ -144,8 +145,8 @@ void TrimByPoints(NbcHandle* curve, const double* p1, const double* p2, bool joi
   }
 }
 
-void TrimByParameters(NbcHandle* curve, double t1, double t2) {
-  const Tolerances tol;
+void TrimByParameters(const FileUnits& units, NbcHandle* curve, double t1, double t2) {
+  const Tolerances tol(units);
   const double e0 = tol.record[0];
   const dv_Tolerance kernel = tol.Kernel();
   const CurveRange range = RangeOf(*curve);
@@ -162,18 +163,18 @@ void TrimByParameters(NbcHandle* curve, double t1, double t2) {
 
 }  // namespace
 
-void STEPCurve::TrimCurve(NbcHandle* curve, const double* p1, const double* p2, bool join) {
+void STEPCurve::TrimCurve(const FileUnits& units, NbcHandle* curve, const double* p1, const double* p2, bool join) {
   if (curve == nullptr || *curve == nullptr || p1 == nullptr) return;
   if (p2 != nullptr) {
     TrimByPoints(curve, p1, p2, join);
   } else {
-    TrimByParameters(curve, p1[0], p1[1]);
+    TrimByParameters(units, curve, p1[0], p1[1]);
   }
 }
 
-bool STEPCurve::TrimCurveToBox(NbcHandle* curve, const double min[3], const double max[3]) {
+bool STEPCurve::TrimCurveToBox(const FileUnits& units, NbcHandle* curve, const double min[3], const double max[3]) {
   if (curve == nullptr || *curve == nullptr || min == nullptr || max == nullptr) return false;
-  const Tolerances tol;
+  const Tolerances tol(units);
   const CurveRange range = RangeOf(*curve);
   const double s = range.s;
   const double e = range.e;
@@ -258,7 +259,7 @@ NbcHandle STEPCurve::LoadTrimmedCurve(const stp_trimmed_curve* curve, bool sense
     if (!found) parameter_mode = true;
   }
   const bool agreement = curve->sense_agreement();
-  STEPCurve basis(curve->basis_curve(), agreement, parameter_mode ? parameters : points[0],
+  STEPCurve basis(Reading, curve->basis_curve(), agreement, parameter_mode ? parameters : points[0],
                   parameter_mode ? nullptr : points[1], ShortArcMode, AnalyticMask);
   NbcHandle result = basis.TakeCurve();
   if (!sense) Reverse(&result);
@@ -273,7 +274,7 @@ NbcHandle STEPCurve::LoadCompositeCurve(const stp_composite_curve* curve, bool s
   const std::size_t n = segments->size();
   Segments = new NbcHandle[n]();
   SegmentCount = 0;
-  const Tolerances defaults;
+  const Tolerances defaults(Reading.Units);
   const double e0_start = defaults.record[0];
   // Which segments join, and at which point tolerance each joint closes: a
   // segment whose start lies too far from the end reached so far is left out.
@@ -287,7 +288,8 @@ NbcHandle STEPCurve::LoadCompositeCurve(const stp_composite_curve* curve, bool s
       CompositeFailure = true;
       continue;
     }
-    STEPCurve part(segment->parent_curve(), segment->same_sense(), nullptr, nullptr, ShortArcMode, AnalyticMask);
+    STEPCurve part(Reading, segment->parent_curve(), segment->same_sense(), nullptr, nullptr, ShortArcMode,
+                   AnalyticMask);
     if (part.GetCurve() == nullptr) {
       CompositeFailure = true;
       continue;
@@ -308,7 +310,7 @@ NbcHandle STEPCurve::LoadCompositeCurve(const stp_composite_curve* curve, bool s
         bool last_attempt = false;
         while (!(gap <= tolerance)) {
           if (last_attempt) return false;
-          if (LengthUnitFactor * tolerance > 0.01) last_attempt = true;
+          if (Reading.Units.LengthUnitFactor * tolerance > 0.01) last_attempt = true;
           tolerance *= 2.0;
         }
         return true;
@@ -385,7 +387,7 @@ NbcHandle STEPCurve::LoadCompositeCurve(const stp_composite_curve* curve, bool s
   }
   if (joined == nullptr) return nullptr;
   if (!sense) Reverse(&joined);
-  TrimCurve(&joined, p1, p2, false);
+  TrimCurve(Reading.Units, &joined, p1, p2, false);
   gm_CheckNbcOpnCls(defaults.record, e0_start, joined);
   return joined;
 }
@@ -399,7 +401,7 @@ NbcHandle STEPCurve::LoadPcurve(const stp_pcurve* pcurve, bool sense, const doub
     if (rose_cast<stp_curve>(item) != nullptr) uv_entity = item;
   }
   if (uv_entity == nullptr) return nullptr;
-  STEPCurve uv(uv_entity, true, nullptr, nullptr, ShortArcMode, AnalyticMask);
+  STEPCurve uv(Reading, uv_entity, true, nullptr, nullptr, ShortArcMode, AnalyticMask);
   if (uv.GetCurve() == nullptr) return nullptr;
   NbcHandle result = nullptr;
   double box_min[3] = {0, 0, 0};
@@ -410,10 +412,10 @@ NbcHandle STEPCurve::LoadPcurve(const stp_pcurve* pcurve, bool sense, const doub
       box_max[i] = std::max(p1[i], p2[i]);
     }
   }
-  STEPSurface surface(pcurve->basis_surface(), true, box_min, box_max, kAllSurfaceKinds, true);
+  STEPSurface surface(Reading, pcurve->basis_surface(), true, box_min, box_max, kAllSurfaceKinds, true);
   NbfHandle basis = surface.GetSurface();
   if (basis == nullptr) return nullptr;
-  const Tolerances tol;
+  const Tolerances tol(Reading.Units);
   const dv_Tolerance kernel = tol.Kernel();
   int point_count = 0;
   int approximated = 0;
@@ -423,11 +425,11 @@ NbcHandle STEPCurve::LoadPcurve(const stp_pcurve* pcurve, bool sense, const doub
   // Oriented and trimmed like every other curve kind.
   if (p1 != nullptr && p2 == nullptr) {
     const double range[2] = {std::min(p1[0], p1[1]), std::max(p1[0], p1[1])};
-    TrimCurve(&result, range, nullptr, false);
+    TrimCurve(Reading.Units, &result, range, nullptr, false);
     if (!sense) Reverse(&result);
   } else {
     if (!sense) Reverse(&result);
-    TrimCurve(&result, p1, p2, false);
+    TrimCurve(Reading.Units, &result, p1, p2, false);
   }
   return result;
 }

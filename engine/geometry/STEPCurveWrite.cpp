@@ -51,7 +51,7 @@ void FillBSpline(Entity* entity, NbcHandle curve, bool force_unspecified, const 
   entity->knot_spec(knot_spec);
 }
 
-ListOfstp_cartesian_point* ControlPoints(NbcHandle curve, ListOfDouble** weights, bool uv) {
+ListOfstp_cartesian_point* ControlPoints(GeometryWriting& writing, NbcHandle curve, ListOfDouble** weights, bool uv) {
   RoseDesign* design = CurrentDesign();
   int n = 0;
   if (curve == nullptr || design == nullptr || ac_GetNbcNumCpt(curve, &n) != 0) return nullptr;
@@ -68,7 +68,7 @@ ListOfstp_cartesian_point* ControlPoints(NbcHandle curve, ListOfDouble** weights
     if (uv) {
       points->add(STEPPoint::CreateUVPoint(xyz));
     } else {
-      points->add(STEPPoint::CreatePoint(xyz, nullptr));
+      points->add(STEPPoint::CreatePoint(writing, xyz, nullptr));
     }
     if (weight_list != nullptr) weight_list->add(w);
   }
@@ -76,10 +76,10 @@ ListOfstp_cartesian_point* ControlPoints(NbcHandle curve, ListOfDouble** weights
   return points;
 }
 
-SetOfstp_trimming_select* PointTrim(RoseDesign* design, const double xyz[3]) {
+SetOfstp_trimming_select* PointTrim(GeometryWriting& writing, RoseDesign* design, const double xyz[3]) {
   auto* set = SetOfstp_trimming_select::create(design, RoseAggKind::Set);
   stp_trimming_select select;
-  select._cartesian_point(STEPPoint::CreatePoint(xyz, nullptr));
+  select._cartesian_point(STEPPoint::CreatePoint(writing, xyz, nullptr));
   set->add(select);
   return set;
 }
@@ -108,7 +108,8 @@ stp_trimmed_curve* NewTrimmedCurve(RoseDesign* design, const char* name, stp_cur
 
 }  // namespace
 
-stp_curve* STEPCurve::CreateCurve(NbcHandle curve, unsigned mask, bool force_unspecified, const char* name) {
+stp_curve* STEPCurve::CreateCurve(GeometryWriting& writing, NbcHandle curve, unsigned mask, bool force_unspecified,
+                                  const char* name) {
   if (curve == nullptr || CurrentDesign() == nullptr) return nullptr;
   if ((mask & 7u) != 0) {
     dv_Tolerance kernel;
@@ -118,36 +119,36 @@ stp_curve* STEPCurve::CreateCurve(NbcHandle curve, unsigned mask, bool force_uns
       int tag = 0;
       ac_GetNbcType(curve, &tag);
       stp_curve* analytic = nullptr;
-      if (tag == kNbcLine && (mask & 1u)) analytic = CreateLine(curve, name);
-      if (tag == kNbcCircle && (mask & 2u)) analytic = CreateCircle(curve, name);
-      if (tag == kNbcEllipse && (mask & 4u)) analytic = CreateEllipse(curve, name);
-      if (tag == kNbcParabola && (mask & 16u)) analytic = CreateParabola(curve, name);
-      if (tag == kNbcHyperbola && (mask & 8u)) analytic = CreateHyperbola(curve, name);
+      if (tag == kNbcLine && (mask & 1u)) analytic = CreateLine(writing, curve, name);
+      if (tag == kNbcCircle && (mask & 2u)) analytic = CreateCircle(writing, curve, name);
+      if (tag == kNbcEllipse && (mask & 4u)) analytic = CreateEllipse(writing, curve, name);
+      if (tag == kNbcParabola && (mask & 16u)) analytic = CreateParabola(writing, curve, name);
+      if (tag == kNbcHyperbola && (mask & 8u)) analytic = CreateHyperbola(writing, curve, name);
       if (analytic != nullptr) return analytic;
     }
   }
-  if (IsRational(curve)) return rose_cast<stp_curve>(CreateRationalBSplineCurve(curve, force_unspecified, name));
-  return CreateBSplineCurve(curve, force_unspecified, name);
+  if (IsRational(curve))
+    return rose_cast<stp_curve>(CreateRationalBSplineCurve(writing, curve, force_unspecified, name));
+  return CreateBSplineCurve(writing, curve, force_unspecified, name);
 }
 
-stp_b_spline_curve_with_knots* STEPCurve::CreateBSplineCurve(NbcHandle curve, bool force_unspecified,
-                                                             const char* name) {
+stp_b_spline_curve_with_knots* STEPCurve::CreateBSplineCurve(GeometryWriting& writing, NbcHandle curve,
+                                                             bool force_unspecified, const char* name) {
   RoseDesign* design = CurrentDesign();
   if (curve == nullptr || design == nullptr) return nullptr;
-  ListOfstp_cartesian_point* points = CreateControlPoints(curve, nullptr);
+  ListOfstp_cartesian_point* points = CreateControlPoints(writing, curve, nullptr);
   if (points == nullptr) return nullptr;
   auto* entity = stp_b_spline_curve_with_knots::create(design);
   FillBSpline(entity, curve, force_unspecified, name, points, RoseLogical::Unknown, stp_knot_type::unspecified);
   return entity;
 }
 
-stp_b_spline_curve_with_knots_and_rational_b_spline_curve* STEPCurve::CreateRationalBSplineCurve(NbcHandle curve,
-                                                                                                 bool force_unspecified,
-                                                                                                 const char* name) {
+stp_b_spline_curve_with_knots_and_rational_b_spline_curve* STEPCurve::CreateRationalBSplineCurve(
+    GeometryWriting& writing, NbcHandle curve, bool force_unspecified, const char* name) {
   RoseDesign* design = CurrentDesign();
   if (curve == nullptr || design == nullptr) return nullptr;
   ListOfDouble* weights = nullptr;
-  ListOfstp_cartesian_point* points = CreateControlPoints(curve, &weights);
+  ListOfstp_cartesian_point* points = CreateControlPoints(writing, curve, &weights);
   if (points == nullptr) return nullptr;
   auto* entity = stp_b_spline_curve_with_knots_and_rational_b_spline_curve::create(design);
   FillBSpline(entity, curve, force_unspecified, name, points, RoseLogical::False, stp_knot_type::unspecified);
@@ -155,13 +156,14 @@ stp_b_spline_curve_with_knots_and_rational_b_spline_curve* STEPCurve::CreateRati
   return entity;
 }
 
-stp_b_spline_curve_with_knots* STEPCurve::CreateBSplineCurveWithKnots(NbcHandle curve, bool force_unspecified) {
+stp_b_spline_curve_with_knots* STEPCurve::CreateBSplineCurveWithKnots(GeometryWriting& writing, NbcHandle curve,
+                                                                      bool force_unspecified) {
   RoseDesign* design = CurrentDesign();
   if (curve == nullptr || design == nullptr) return nullptr;
   if (IsRational(curve)) {
     // Without its weights a rational uv curve would be another curve.
     ListOfDouble* weights = nullptr;
-    ListOfstp_cartesian_point* points = CreateUVControlPoints(curve, &weights);
+    ListOfstp_cartesian_point* points = CreateUVControlPoints(writing, curve, &weights);
     if (points == nullptr) return nullptr;
     auto* entity = stp_b_spline_curve_with_knots_and_rational_b_spline_curve::create(design);
     FillBSpline(entity, curve, force_unspecified, "", points, RoseLogical::Unknown,
@@ -169,7 +171,7 @@ stp_b_spline_curve_with_knots* STEPCurve::CreateBSplineCurveWithKnots(NbcHandle 
     entity->weights_data(weights);
     return rose_cast<stp_b_spline_curve_with_knots>(static_cast<RoseObject*>(entity));
   }
-  ListOfstp_cartesian_point* points = CreateUVControlPoints(curve, nullptr);
+  ListOfstp_cartesian_point* points = CreateUVControlPoints(writing, curve, nullptr);
   if (points == nullptr) return nullptr;
   auto* entity = stp_b_spline_curve_with_knots::create(design);
   FillBSpline(entity, curve, force_unspecified, "", points, RoseLogical::Unknown,
@@ -220,15 +222,17 @@ void STEPCurve::GetKnotsAndMultiplicities(NbcHandle curve, ListOfDouble** knots,
   }
 }
 
-ListOfstp_cartesian_point* STEPCurve::CreateControlPoints(NbcHandle curve, ListOfDouble** weights) {
-  return ControlPoints(curve, weights, false);
+ListOfstp_cartesian_point* STEPCurve::CreateControlPoints(GeometryWriting& writing, NbcHandle curve,
+                                                          ListOfDouble** weights) {
+  return ControlPoints(writing, curve, weights, false);
 }
 
-ListOfstp_cartesian_point* STEPCurve::CreateUVControlPoints(NbcHandle curve, ListOfDouble** weights) {
-  return ControlPoints(curve, weights, true);
+ListOfstp_cartesian_point* STEPCurve::CreateUVControlPoints(GeometryWriting& writing, NbcHandle curve,
+                                                            ListOfDouble** weights) {
+  return ControlPoints(writing, curve, weights, true);
 }
 
-stp_line* STEPCurve::CreateLine(NbcHandle curve, const char* name) {
+stp_line* STEPCurve::CreateLine(GeometryWriting& writing, NbcHandle curve, const char* name) {
   AcHandle analytic = nullptr;
   RoseDesign* design = CurrentDesign();
   if (curve == nullptr || design == nullptr || ac_GetNbcLine(curve, &analytic) != 0) return nullptr;
@@ -239,12 +243,12 @@ stp_line* STEPCurve::CreateLine(NbcHandle curve, const char* name) {
   // pnt is the start of the segment, so parameters 0 and 1 are its two ends.
   const double start[3] = {o[0] + s * d[0], o[1] + s * d[1], o[2] + s * d[2]};
   const double v[3] = {d[0] * (e - s), d[1] * (e - s), d[2] * (e - s)};
-  line->pnt(STEPPoint::CreatePoint(start, nullptr));
-  line->dir(STEPPoint::CreateVector(v));
+  line->pnt(STEPPoint::CreatePoint(writing, start, nullptr));
+  line->dir(STEPPoint::CreateVector(writing, v));
   return line;
 }
 
-stp_circle* STEPCurve::CreateCircle(NbcHandle curve, const char* name) {
+stp_circle* STEPCurve::CreateCircle(GeometryWriting& writing, NbcHandle curve, const char* name) {
   AcHandle analytic = nullptr;
   RoseDesign* design = CurrentDesign();
   if (curve == nullptr || design == nullptr || ac_GetNbcCircle(curve, &analytic) != 0) return nullptr;
@@ -254,12 +258,12 @@ stp_circle* STEPCurve::CreateCircle(NbcHandle curve, const char* name) {
   circle->name(name != nullptr ? name : "");
   double z[3];
   Cross(x, y, z);
-  circle->position(STEPPoint::CreateAxis2Placement(c, z, x));
+  circle->position(STEPPoint::CreateAxis2Placement(writing, c, z, x));
   circle->radius(r);
   return circle;
 }
 
-stp_ellipse* STEPCurve::CreateEllipse(NbcHandle curve, const char* name) {
+stp_ellipse* STEPCurve::CreateEllipse(GeometryWriting& writing, NbcHandle curve, const char* name) {
   AcHandle analytic = nullptr;
   RoseDesign* design = CurrentDesign();
   if (curve == nullptr || design == nullptr || ac_GetNbcEllipse(curve, &analytic) != 0) return nullptr;
@@ -269,13 +273,13 @@ stp_ellipse* STEPCurve::CreateEllipse(NbcHandle curve, const char* name) {
   ellipse->name(name != nullptr ? name : "");
   double z[3];
   Cross(x, y, z);
-  ellipse->position(STEPPoint::CreateAxis2Placement(c, z, x));
+  ellipse->position(STEPPoint::CreateAxis2Placement(writing, c, z, x));
   ellipse->semi_axis_1(a);
   ellipse->semi_axis_2(b);
   return ellipse;
 }
 
-stp_parabola* STEPCurve::CreateParabola(NbcHandle curve, const char* name) {
+stp_parabola* STEPCurve::CreateParabola(GeometryWriting& writing, NbcHandle curve, const char* name) {
   AcHandle analytic = nullptr;
   RoseDesign* design = CurrentDesign();
   if (curve == nullptr || design == nullptr || ac_GetNbcParabora(curve, &analytic) != 0) return nullptr;
@@ -283,7 +287,7 @@ stp_parabola* STEPCurve::CreateParabola(NbcHandle curve, const char* name) {
   if (ac_GetParaboraParam(analytic, v, a1, a2, &k) != 0 || std::fabs(k) < kTiny) return nullptr;
   double z[3];
   Cross(a2, a1, z);
-  const stp_axis2_placement position = STEPPoint::CreateAxis2Placement(v, z, a2);
+  const stp_axis2_placement position = STEPPoint::CreateAxis2Placement(writing, v, z, a2);
   stp_parabola* parabola = stp_parabola::create(design);
   parabola->name(name != nullptr ? name : "");
   parabola->position(position);
@@ -291,7 +295,7 @@ stp_parabola* STEPCurve::CreateParabola(NbcHandle curve, const char* name) {
   return parabola;
 }
 
-stp_hyperbola* STEPCurve::CreateHyperbola(NbcHandle curve, const char* name) {
+stp_hyperbola* STEPCurve::CreateHyperbola(GeometryWriting& writing, NbcHandle curve, const char* name) {
   AcHandle analytic = nullptr;
   RoseDesign* design = CurrentDesign();
   if (curve == nullptr || design == nullptr || ac_GetNbcHyperbola(curve, &analytic) != 0) return nullptr;
@@ -299,7 +303,7 @@ stp_hyperbola* STEPCurve::CreateHyperbola(NbcHandle curve, const char* name) {
   if (ac_GetHyperbolaParam(analytic, c, x, y, &a, &b) != 0) return nullptr;
   double z[3];
   Cross(x, y, z);
-  const stp_axis2_placement position = STEPPoint::CreateAxis2Placement(c, z, x);
+  const stp_axis2_placement position = STEPPoint::CreateAxis2Placement(writing, c, z, x);
   stp_hyperbola* hyperbola = stp_hyperbola::create(design);
   hyperbola->name(name != nullptr ? name : "");
   hyperbola->position(position);
@@ -308,33 +312,34 @@ stp_hyperbola* STEPCurve::CreateHyperbola(NbcHandle curve, const char* name) {
   return hyperbola;
 }
 
-stp_trimmed_curve* STEPCurve::CreateTrimmedCurveByPoints(NbcHandle curve, unsigned mask, bool force_unspecified,
-                                                         bool sense, const double start[3], const double end[3],
-                                                         const char* name) {
+stp_trimmed_curve* STEPCurve::CreateTrimmedCurveByPoints(GeometryWriting& writing, NbcHandle curve, unsigned mask,
+                                                         bool force_unspecified, bool sense, const double start[3],
+                                                         const double end[3], const char* name) {
   RoseDesign* design = CurrentDesign();
   if (curve == nullptr || design == nullptr || start == nullptr || end == nullptr) return nullptr;
-  SetOfstp_trimming_select* trim_1 = PointTrim(design, start);
-  SetOfstp_trimming_select* trim_2 = PointTrim(design, end);
-  stp_curve* basis = CreateCurve(curve, mask, force_unspecified, name);
+  SetOfstp_trimming_select* trim_1 = PointTrim(writing, design, start);
+  SetOfstp_trimming_select* trim_2 = PointTrim(writing, design, end);
+  stp_curve* basis = CreateCurve(writing, curve, mask, force_unspecified, name);
   return NewTrimmedCurve(design, name, basis, trim_1, trim_2, sense, stp_trimming_preference::cartesian);
 }
 
-stp_trimmed_curve* STEPCurve::CreateUnitTrimmedCurve(NbcHandle curve, unsigned mask, bool force_unspecified, bool sense,
-                                                     const char* name) {
+stp_trimmed_curve* STEPCurve::CreateUnitTrimmedCurve(GeometryWriting& writing, NbcHandle curve, unsigned mask,
+                                                     bool force_unspecified, bool sense, const char* name) {
   RoseDesign* design = CurrentDesign();
   if (curve == nullptr || design == nullptr) return nullptr;
   SetOfstp_trimming_select* trim_1 = ParameterTrim(design, 0.0);
   SetOfstp_trimming_select* trim_2 = ParameterTrim(design, 1.0);
-  stp_curve* basis = CreateCurve(curve, mask, force_unspecified, name);
+  stp_curve* basis = CreateCurve(writing, curve, mask, force_unspecified, name);
   return NewTrimmedCurve(design, name, basis, trim_1, trim_2, sense, stp_trimming_preference::parameter);
 }
 
-stp_trimmed_curve* STEPCurve::CreateTrimmedCurveByParameters(NbcHandle curve, unsigned mask, bool force_unspecified,
-                                                             bool sense, double t1, double t2, const char* name) {
+stp_trimmed_curve* STEPCurve::CreateTrimmedCurveByParameters(GeometryWriting& writing, NbcHandle curve, unsigned mask,
+                                                             bool force_unspecified, bool sense, double t1, double t2,
+                                                             const char* name) {
   RoseDesign* design = CurrentDesign();
   if (curve == nullptr || design == nullptr) return nullptr;
   SetOfstp_trimming_select* trim_1 = ParameterTrim(design, t1);
   SetOfstp_trimming_select* trim_2 = ParameterTrim(design, t2);
-  stp_curve* basis = CreateCurve(curve, mask, force_unspecified, "");
+  stp_curve* basis = CreateCurve(writing, curve, mask, force_unspecified, "");
   return NewTrimmedCurve(design, name, basis, trim_1, trim_2, sense, stp_trimming_preference::parameter);
 }

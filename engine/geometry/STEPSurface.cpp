@@ -7,14 +7,12 @@
 #include "core/STEPUtilPlacements.h"
 #include "dravon/model.h"
 #include "ferrik/Ferrik.h"
+#include "geometry/GeometryReading.h"
 #include "geometry/STEPCurve.h"
 #include "geometry/STEPSurfaceInternal.h"
 #include "geometry/STEPTolFixer.h"
 
 using namespace surface_detail;
-
-int SurfaceTypeMask = 127;
-std::vector<RoseObject*> SurfacesInProgress;
 
 namespace {
 
@@ -27,15 +25,17 @@ constexpr double kConeApexAngle = 0.0017453292519943296;
 // than this are refused: only a cycle or a hostile file gets there, and the
 // recursion must not run off the stack.
 constexpr int kMaxNesting = 64;
-int NestingDepth = 0;
 
 class NestingLevel {
  public:
-  NestingLevel() { ++NestingDepth; }
-  ~NestingLevel() { --NestingDepth; }
+  explicit NestingLevel(int& depth) : depth_(depth) { ++depth_; }
+  ~NestingLevel() { --depth_; }
   NestingLevel(const NestingLevel&) = delete;
   NestingLevel& operator=(const NestingLevel&) = delete;
-  bool TooDeep() const { return NestingDepth > kMaxNesting; }
+  bool TooDeep() const { return depth_ > kMaxNesting; }
+
+ private:
+  int& depth_;
 };
 
 struct Frame {
@@ -95,18 +95,18 @@ NbfHandle LoadPlane(const stp_plane* plane, bool same_sense, const double* first
   return ToNurbs(made, analytic, [](AcHandle a, NbfHandle* out) { return gm_CnvPlaneToNURB(a, out); });
 }
 
-NbfHandle LoadCylinder(const stp_cylindrical_surface* cylinder, bool same_sense, const double* first,
-                       const double* second) {
+NbfHandle LoadCylinder(const FileUnits& units, const stp_cylindrical_surface* cylinder, bool same_sense,
+                       const double* first, const double* second) {
   Frame f;
   if (!ReadFrame(cylinder, &f)) return nullptr;
   const double radius = cylinder->radius();
-  const double ptol = DefaultTolerances().point();
+  const double ptol = DefaultTolerances(units).point();
   double umin = 0.0, umax = kTwoPi, vmin = 0.0, vmax = 1.0;
   switch (KindOf(first, second)) {
     case RegionKind::kParameterBox:
       // u is an angle in the file's unit, as the cone's.
-      umin = AngleUnitFactor * first[0];
-      umax = AngleUnitFactor * first[2];
+      umin = units.AngleUnitFactor * first[0];
+      umax = units.AngleUnitFactor * first[2];
       vmin = first[1];
       vmax = first[3];
       if (!(std::fabs(radius) >= kTiny)) return nullptr;
@@ -126,10 +126,11 @@ NbfHandle LoadCylinder(const stp_cylindrical_surface* cylinder, bool same_sense,
                  [sense](AcHandle a, NbfHandle* out) { return gm_CnvCylinderToNURB(0, sense, a, out); });
 }
 
-NbfHandle LoadCone(const stp_conical_surface* cone, bool same_sense, const double* first, const double* second) {
+NbfHandle LoadCone(const FileUnits& units, const stp_conical_surface* cone, bool same_sense, const double* first,
+                   const double* second) {
   Frame f;
   if (!ReadFrame(cone, &f)) return nullptr;
-  const double angle = AngleUnitFactor * cone->semi_angle();
+  const double angle = units.AngleUnitFactor * cone->semi_angle();
   if (!(std::fabs(angle) >= kTiny) || !(angle <= kConeAngleLimit)) return nullptr;
   // The kernel measures v from the apex along z; STEP from the placement.
   const double d = cone->radius() / std::tan(angle);
@@ -142,8 +143,8 @@ NbfHandle LoadCone(const stp_conical_surface* cone, bool same_sense, const doubl
   if (kind == RegionKind::kParameterBox) {
     vmin = d + first[1];
     vmax = d + first[3];
-    umin = AngleUnitFactor * first[0];
-    umax = AngleUnitFactor * first[2];
+    umin = units.AngleUnitFactor * first[0];
+    umax = units.AngleUnitFactor * first[2];
   } else if (kind == RegionKind::kSpaceBox) {
     std::copy(first, first + 3, box);
     std::copy(second, second + 3, box + 3);
@@ -182,7 +183,8 @@ NbfHandle LoadCone(const stp_conical_surface* cone, bool same_sense, const doubl
 // A sphere is read whole, except under a rectangular trim (a parameter box),
 // whose angles are honoured: cutting the whole sphere's NURBS later would
 // place the cuts at NURBS parameters, which are not the angles between knots.
-NbfHandle LoadSphere(const stp_spherical_surface* sphere, bool same_sense, const double* first, const double* second) {
+NbfHandle LoadSphere(const FileUnits& units, const stp_spherical_surface* sphere, bool same_sense, const double* first,
+                     const double* second) {
   Frame f;
   if (!ReadFrame(sphere, &f)) return nullptr;
   const double radius = sphere->radius();
@@ -190,10 +192,10 @@ NbfHandle LoadSphere(const stp_spherical_surface* sphere, bool same_sense, const
   double umin = 0.0, umax = kTwoPi, vmin = 0.0, vmax = kPi;
   if (KindOf(first, second) == RegionKind::kParameterBox) {
     // STEP's latitude runs over [-pi/2, pi/2], the kernel's from the south pole.
-    umin = AngleUnitFactor * first[0];
-    umax = AngleUnitFactor * first[2];
-    vmin = AngleUnitFactor * first[1] + kPi / 2;
-    vmax = AngleUnitFactor * first[3] + kPi / 2;
+    umin = units.AngleUnitFactor * first[0];
+    umax = units.AngleUnitFactor * first[2];
+    vmin = units.AngleUnitFactor * first[1] + kPi / 2;
+    vmax = units.AngleUnitFactor * first[3] + kPi / 2;
   }
   AcHandle analytic = nullptr;
   const int made = ac_CreateSphere(f.o, f.x, f.y, f.z, radius, umin, umax, vmin, vmax, &analytic);
@@ -202,7 +204,8 @@ NbfHandle LoadSphere(const stp_spherical_surface* sphere, bool same_sense, const
 }
 
 // Read whole (or its apple or lemon part), except under a rectangular trim, as the sphere.
-NbfHandle LoadTorus(const stp_toroidal_surface* torus, bool same_sense, const double* first, const double* second) {
+NbfHandle LoadTorus(const FileUnits& units, const stp_toroidal_surface* torus, bool same_sense, const double* first,
+                    const double* second) {
   Frame f;
   if (!ReadFrame(torus, &f)) return nullptr;
   const double major = torus->major_radius();
@@ -226,48 +229,38 @@ NbfHandle LoadTorus(const stp_toroidal_surface* torus, bool same_sense, const do
     sense = 1 - sense;
   }
   if (KindOf(first, second) == RegionKind::kParameterBox) {
-    umin = AngleUnitFactor * first[0];
-    umax = AngleUnitFactor * first[2];
-    vmin = AngleUnitFactor * first[1];
-    vmax = AngleUnitFactor * first[3];
+    umin = units.AngleUnitFactor * first[0];
+    umax = units.AngleUnitFactor * first[2];
+    vmin = units.AngleUnitFactor * first[1];
+    vmax = units.AngleUnitFactor * first[3];
   }
   AcHandle analytic = nullptr;
   const int made = ac_CreateTorus(f.o, f.x, f.y, f.z, major, minor, umin, umax, vmin, vmax, &analytic);
   return ToNurbs(made, analytic, [sense](AcHandle a, NbfHandle* out) { return gm_CnvTorusToNURB(0, sense, a, out); });
 }
 
-// Restores the process-wide mask when a conversion ends, so that a nested
-// conversion (the parent of a replica, the basis of a pcurve) does not leave
-// its own mask behind for the rest of the outer one.
-class ScopedSurfaceTypeMask {
- public:
-  explicit ScopedSurfaceTypeMask(int mask) : saved_(SurfaceTypeMask) { SurfaceTypeMask = mask; }
-  ~ScopedSurfaceTypeMask() { SurfaceTypeMask = saved_; }
-  ScopedSurfaceTypeMask(const ScopedSurfaceTypeMask&) = delete;
-  ScopedSurfaceTypeMask& operator=(const ScopedSurfaceTypeMask&) = delete;
-
- private:
-  int saved_;
-};
-
-// Keeps an entity in SurfacesInProgress while its conversion runs.
+// Keeps an entity among the surfaces in progress while its conversion runs.
 class InProgress {
  public:
-  explicit InProgress(RoseObject* entity) { SurfacesInProgress.push_back(entity); }
-  ~InProgress() { SurfacesInProgress.pop_back(); }
+  InProgress(std::vector<const RoseObject*>& in_progress, const RoseObject* entity) : in_progress_(in_progress) {
+    in_progress_.push_back(entity);
+  }
+  ~InProgress() { in_progress_.pop_back(); }
   InProgress(const InProgress&) = delete;
   InProgress& operator=(const InProgress&) = delete;
-  static bool Contains(const RoseObject* entity) {
-    return std::find(SurfacesInProgress.begin(), SurfacesInProgress.end(), entity) != SurfacesInProgress.end();
+  bool Contains(const RoseObject* entity) const {
+    return std::find(in_progress_.begin(), in_progress_.end(), entity) != in_progress_.end();
   }
+
+ private:
+  std::vector<const RoseObject*>& in_progress_;
 };
 
 }  // namespace
 
-STEPSurface::STEPSurface(RoseObject* entity, bool same_sense, const double* region_first, const double* region_second,
-                         int surface_type_mask, bool use_region)
-    : Entity(entity) {
-  ScopedSurfaceTypeMask mask(surface_type_mask);
+STEPSurface::STEPSurface(GeometryReading& reading, RoseObject* entity, bool same_sense, const double* region_first,
+                         const double* region_second, int surface_type_mask, bool use_region)
+    : Reading(reading), SurfaceTypeMask(surface_type_mask), Entity(entity) {
   if (use_region)
     Surface = LoadSurface(entity, same_sense, region_first, region_second);
   else
@@ -292,15 +285,15 @@ STEPCurve* STEPSurface::GetBoundaryCurve(int i) const {
 
 int STEPSurface::EvaluatePoint(double u, double v, double point[3]) const {
   if (Surface == nullptr) return 1;
-  const DefaultTolerances tol;
+  const DefaultTolerances tol(Reading.Units);
   return nfGtPtVc(tol.record, 0, u, v, Surface, point, nullptr, nullptr);
 }
 
 NbfHandle STEPSurface::LoadSurface(RoseObject* entity, bool same_sense, const double* region_first,
                                    const double* region_second) {
-  STEPTolFixer tolerances;
+  STEPTolFixer tolerances(Reading.Units);
   if (entity == nullptr) return nullptr;
-  NestingLevel level;
+  NestingLevel level(Reading.NestingDepth);
   if (level.TooDeep()) return nullptr;
   if (entity->isa(stp_elementary_surface::type()))
     return LoadElementarySurface(entity, same_sense, region_first, region_second);
@@ -308,13 +301,13 @@ NbfHandle STEPSurface::LoadSurface(RoseObject* entity, bool same_sense, const do
     return LoadBoundedSurface(entity, same_sense, region_first, region_second);
   if (entity->isa(stp_swept_surface::type())) return LoadSweptSurface(entity, same_sense, region_first, region_second);
   if (const auto* offset = rose_cast<stp_offset_surface>(entity)) {
-    InProgress guard(entity);
-    if (InProgress::Contains(offset->basis_surface())) return nullptr;
+    InProgress guard(Reading.SurfacesInProgress, entity);
+    if (guard.Contains(offset->basis_surface())) return nullptr;
     return LoadOffsetSurface(offset, same_sense, region_first, region_second);
   }
   if (const auto* replica = rose_cast<stp_surface_replica>(entity)) {
-    InProgress guard(entity);
-    if (InProgress::Contains(replica->parent_surface())) return nullptr;
+    InProgress guard(Reading.SurfacesInProgress, entity);
+    if (guard.Contains(replica->parent_surface())) return nullptr;
     return LoadSurfaceReplica(replica, same_sense, region_first, region_second);
   }
   ReportMessage("STEPSurface::LoadSurface", kUnsupportedSurfaceMessage, "Unknown");
@@ -326,12 +319,12 @@ NbfHandle STEPSurface::LoadElementarySurface(RoseObject* entity, bool same_sense
   if (const auto* plane = rose_cast<stp_plane>(entity))
     return LoadPlane(plane, same_sense, region_first, region_second);
   if (const auto* cylinder = rose_cast<stp_cylindrical_surface>(entity))
-    return LoadCylinder(cylinder, same_sense, region_first, region_second);
+    return LoadCylinder(Reading.Units, cylinder, same_sense, region_first, region_second);
   if (const auto* cone = rose_cast<stp_conical_surface>(entity))
-    return LoadCone(cone, same_sense, region_first, region_second);
+    return LoadCone(Reading.Units, cone, same_sense, region_first, region_second);
   if (const auto* sphere = rose_cast<stp_spherical_surface>(entity))
-    return LoadSphere(sphere, same_sense, region_first, region_second);
+    return LoadSphere(Reading.Units, sphere, same_sense, region_first, region_second);
   if (const auto* torus = rose_cast<stp_toroidal_surface>(entity))
-    return LoadTorus(torus, same_sense, region_first, region_second);
+    return LoadTorus(Reading.Units, torus, same_sense, region_first, region_second);
   return nullptr;
 }

@@ -6,15 +6,9 @@
 #include "step_toolkit/step_toolkit.h"
 
 class STEPCurve;
-
-// Analytic kinds a b-spline surface may be tagged with from its surface_form
-// (2 spherical, 4 cylindrical, 8 conical, 16 toroidal, 32 revolution,
-// 64 linear extrusion; planes always). Set by each STEPSurface for the length
-// of its own conversion.
-extern int SurfaceTypeMask;
-// offset_surface and surface_replica entities whose conversion is under way
-// (cycle guard).
-extern std::vector<RoseObject*> SurfacesInProgress;
+struct FileUnits;
+struct GeometryReading;
+struct GeometryWriting;
 
 // One STEP surface as a kernel NURBS surface with, for a curve-bounded surface,
 // its boundary curves (reading); and the builders of STEP surfaces from kernel
@@ -24,10 +18,12 @@ extern std::vector<RoseObject*> SurfacesInProgress;
 // for none; two corners (min x, y, z and max x, y, z, in the file's units) for
 // a box in space; the first pointer holding umin, vmin, umax, vmax and the
 // second null for a box in STEP parameters.
+//
+// Reading takes the units and cycle guards of the read the surface belongs to.
 class STEPSurface {
  public:
-  STEPSurface(RoseObject* entity, bool same_sense, const double* region_first, const double* region_second,
-              int surface_type_mask, bool use_region);
+  STEPSurface(GeometryReading& reading, RoseObject* entity, bool same_sense, const double* region_first,
+              const double* region_second, int surface_type_mask, bool use_region);
   virtual ~STEPSurface();
   STEPSurface(const STEPSurface&) = delete;
   STEPSurface& operator=(const STEPSurface&) = delete;
@@ -49,31 +45,35 @@ class STEPSurface {
   // mask: 1 plane, 2 sphere, 4 cylinder, 8 cone, 16 torus, 32 self-intersecting
   // torus, 64 revolution, 128 linear extrusion; 0 in the low byte writes every
   // surface as a b-spline surface.
-  static stp_surface* CreateSurface(NbfHandle surface, unsigned mask, bool force_unspecified_surface_form,
-                                    bool force_unspecified_curve_form, const char* name, int debug_level);
-  static stp_plane* CreatePlane(NbfHandle surface, const char* name);
-  static stp_plane* CreateInfinitePlane(NbfHandle surface, const char* name);
-  static stp_cylindrical_surface* CreateCylindricalSurface(NbfHandle surface, const char* name);
-  static stp_conical_surface* CreateConicalSurface(NbfHandle surface, const char* name);
-  static stp_spherical_surface* CreateSphericalSurface(NbfHandle surface, const char* name);
-  static stp_toroidal_surface* CreateToroidalSurface(NbfHandle surface, unsigned mask, const char* name);
-  static stp_surface_of_revolution* CreateSurfaceOfRevolution(NbfHandle surface, bool force_unspecified_curve_form,
-                                                              const char* name);
-  static stp_surface_of_linear_extrusion* CreateSurfaceOfLinearExtrusion(NbfHandle surface,
+  static stp_surface* CreateSurface(GeometryWriting& writing, NbfHandle surface, unsigned mask,
+                                    bool force_unspecified_surface_form, bool force_unspecified_curve_form,
+                                    const char* name, int debug_level);
+  static stp_plane* CreatePlane(GeometryWriting& writing, NbfHandle surface, const char* name);
+  static stp_plane* CreateInfinitePlane(GeometryWriting& writing, NbfHandle surface, const char* name);
+  static stp_cylindrical_surface* CreateCylindricalSurface(GeometryWriting& writing, NbfHandle surface,
+                                                           const char* name);
+  static stp_conical_surface* CreateConicalSurface(GeometryWriting& writing, NbfHandle surface, const char* name);
+  static stp_spherical_surface* CreateSphericalSurface(GeometryWriting& writing, NbfHandle surface, const char* name);
+  static stp_toroidal_surface* CreateToroidalSurface(GeometryWriting& writing, NbfHandle surface, unsigned mask,
+                                                     const char* name);
+  static stp_surface_of_revolution* CreateSurfaceOfRevolution(GeometryWriting& writing, NbfHandle surface,
+                                                              bool force_unspecified_curve_form, const char* name);
+  static stp_surface_of_linear_extrusion* CreateSurfaceOfLinearExtrusion(GeometryWriting& writing, NbfHandle surface,
                                                                          bool force_unspecified_curve_form,
                                                                          const char* name);
-  static stp_b_spline_surface_with_knots* CreateBSplineSurfaceWithKnots(NbfHandle surface,
+  static stp_b_spline_surface_with_knots* CreateBSplineSurfaceWithKnots(GeometryWriting& writing, NbfHandle surface,
                                                                         bool force_unspecified_surface_form,
                                                                         const char* name);
   static stp_b_spline_surface_with_knots_and_rational_b_spline_surface* CreateRationalBSplineSurface(
-      NbfHandle surface, bool force_unspecified_surface_form, const char* name);
+      GeometryWriting& writing, NbfHandle surface, bool force_unspecified_surface_form, const char* name);
   static stp_b_spline_surface_form GetSurfaceForm(NbfHandle surface);
   // Distinct knots (a run ends where a knot lies 1e-12 or more from the run's
   // first) and their multiplicities, in u and in v.
   static void GetKnotsAndMultiplicities(NbfHandle surface, ListOfDouble** u_knots, ListOfInteger** u_multiplicities,
                                         ListOfDouble** v_knots, ListOfInteger** v_multiplicities);
   // Null when a weight is not positive: such a point has no place in space.
-  static ListOfListOfstp_cartesian_point* CreateControlPointsList(NbfHandle surface, ListOfListOfDouble** weights);
+  static ListOfListOfstp_cartesian_point* CreateControlPointsList(GeometryWriting& writing, NbfHandle surface,
+                                                                  ListOfListOfDouble** weights);
 
   // --- Readers of the surface kinds ------------------------------------------
   NbfHandle LoadElementarySurface(RoseObject* entity, bool same_sense, const double* region_first,
@@ -107,6 +107,11 @@ class STEPSurface {
                                const double* region_second);
 
   // The conversion's state, open to the readers that take the surface and its boundaries.
+  GeometryReading& Reading;
+  // Analytic kinds a b-spline surface may be tagged with from its surface_form
+  // (2 spherical, 4 cylindrical, 8 conical, 16 toroidal, 32 revolution,
+  // 64 linear extrusion; planes always); nested conversions keep it.
+  int SurfaceTypeMask = 127;
   RoseObject* Entity = nullptr;
   NbfHandle Surface = nullptr;
   int BoundaryCount = 0;

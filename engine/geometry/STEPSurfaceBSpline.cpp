@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/MessageCatalogue.h"
+#include "geometry/GeometryReading.h"
 #include "geometry/STEPPoint.h"
 #include "geometry/STEPSurface.h"
 #include "geometry/STEPSurfaceInternal.h"
@@ -71,15 +72,15 @@ std::vector<double> BezierKnots(int n, int k) {
   return knots;
 }
 
-int TagOf(stp_b_spline_surface_form form) {
+int TagOf(int type_mask, stp_b_spline_surface_form form) {
   switch (form) {
     case stp_b_spline_surface_form::plane_surf: return kNbfPlane;
-    case stp_b_spline_surface_form::cylindrical_surf: return (SurfaceTypeMask & 4) ? kNbfCylinder : kNbfNone;
-    case stp_b_spline_surface_form::conical_surf: return (SurfaceTypeMask & 8) ? kNbfCone : kNbfNone;
-    case stp_b_spline_surface_form::spherical_surf: return (SurfaceTypeMask & 2) ? kNbfSphere : kNbfNone;
-    case stp_b_spline_surface_form::toroidal_surf: return (SurfaceTypeMask & 16) ? kNbfTorus : kNbfNone;
-    case stp_b_spline_surface_form::surf_of_revolution: return (SurfaceTypeMask & 32) ? kNbfRevolution : kNbfNone;
-    case stp_b_spline_surface_form::surf_of_linear_extrusion: return (SurfaceTypeMask & 64) ? kNbfTabCyl : kNbfNone;
+    case stp_b_spline_surface_form::cylindrical_surf: return (type_mask & 4) ? kNbfCylinder : kNbfNone;
+    case stp_b_spline_surface_form::conical_surf: return (type_mask & 8) ? kNbfCone : kNbfNone;
+    case stp_b_spline_surface_form::spherical_surf: return (type_mask & 2) ? kNbfSphere : kNbfNone;
+    case stp_b_spline_surface_form::toroidal_surf: return (type_mask & 16) ? kNbfTorus : kNbfNone;
+    case stp_b_spline_surface_form::surf_of_revolution: return (type_mask & 32) ? kNbfRevolution : kNbfNone;
+    case stp_b_spline_surface_form::surf_of_linear_extrusion: return (type_mask & 64) ? kNbfTabCyl : kNbfNone;
     default: return kNbfNone;
   }
 }
@@ -90,15 +91,15 @@ void CheckClosure(const stp_b_spline_surface* entity, RoseLogical stated, int fo
 }
 
 // Analytic tag, clamped end knots and the closure checks of a new surface.
-void SetBSplineFlags(const stp_b_spline_surface* entity, NbfHandle* surface) {
-  ac_SetNbfType(*surface, TagOf(entity->surface_form()));
+void SetBSplineFlags(const FileUnits& units, int type_mask, const stp_b_spline_surface* entity, NbfHandle* surface) {
+  ac_SetNbfType(*surface, TagOf(type_mask, entity->surface_form()));
   int changed = 0;
   NbfHandle replacement = nullptr;
   if (nfMltTermKnt(*surface, &changed, &replacement) == 0 && changed != 0 && replacement != nullptr) {
     nfFreNbf(surface);
     *surface = replacement;
   }
-  const DefaultTolerances tol;
+  const DefaultTolerances tol(units);
   gm_CheckNbfFlagAll(tol.record, tol.point(), *surface);
   int u_closed = -1, v_closed = -1;
   gm_CheckNbfOpnCls(tol.record, tol.point(), *surface, &u_closed, &v_closed);
@@ -165,7 +166,7 @@ NbfHandle STEPSurface::LoadBoundedSurface(RoseObject* entity, bool same_sense, c
     return nullptr;
   }
   if (surface != nullptr) {
-    const DefaultTolerances tol;
+    const DefaultTolerances tol(Reading.Units);
     gm_CheckNbfFlagAll(tol.record, tol.point(), surface);
   }
   return surface;
@@ -186,20 +187,20 @@ namespace {
 
 // The NURBS surface of a net and its knots, with the flags set and the sense
 // applied; every length is checked before the library reads it.
-NbfHandle BuildSurface(const stp_b_spline_surface* entity, int u_order, int v_order, int u_count, int v_count,
-                       const std::vector<double>& points, const std::vector<double>& u_knots,
-                       const std::vector<double>& v_knots, bool same_sense) {
+NbfHandle BuildSurface(const FileUnits& units, int type_mask, const stp_b_spline_surface* entity, int u_order,
+                       int v_order, int u_count, int v_count, const std::vector<double>& points,
+                       const std::vector<double>& u_knots, const std::vector<double>& v_knots, bool same_sense) {
   NbfHandle surface = nullptr;
   if (nfStNURB(u_order, v_order, u_count, v_count, std::span<const double>(points), std::span<const double>(u_knots),
                std::span<const double>(v_knots), &surface) != 0)
     return nullptr;
-  SetBSplineFlags(entity, &surface);
+  SetBSplineFlags(units, type_mask, entity, &surface);
   return same_sense ? surface : Transposed(surface);
 }
 
 // Knot vectors made by rule: refused with the knot message of the direction
 // when the rule cannot give one for the net.
-NbfHandle LoadGeneratedKnots(const stp_b_spline_surface* entity, bool same_sense,
+NbfHandle LoadGeneratedKnots(const FileUnits& units, int type_mask, const stp_b_spline_surface* entity, bool same_sense,
                              std::vector<double> (*rule)(int n, int k)) {
   const int u_order = OrderOf(entity->u_degree());
   const int v_order = OrderOf(entity->v_degree());
@@ -218,7 +219,8 @@ NbfHandle LoadGeneratedKnots(const stp_b_spline_surface* entity, bool same_sense
     ReportKnots(entity, 1);
     return nullptr;
   }
-  return BuildSurface(entity, u_order, v_order, u_count, v_count, points, u_knots, v_knots, same_sense);
+  return BuildSurface(units, type_mask, entity, u_order, v_order, u_count, v_count, points, u_knots, v_knots,
+                      same_sense);
 }
 
 }  // namespace
@@ -252,17 +254,18 @@ NbfHandle STEPSurface::LoadBSplineSurfaceWithKnots(const stp_b_spline_surface_wi
     ReportKnots(entity, 1);
     return nullptr;
   }
-  return BuildSurface(entity, u_order, v_order, u_count, v_count, points, u_knots, v_knots, same_sense);
+  return BuildSurface(Reading.Units, SurfaceTypeMask, entity, u_order, v_order, u_count, v_count, points, u_knots,
+                      v_knots, same_sense);
 }
 
 NbfHandle STEPSurface::LoadBezierSurface(const stp_b_spline_surface* entity, bool same_sense) {
-  return LoadGeneratedKnots(entity, same_sense, BezierKnots);
+  return LoadGeneratedKnots(Reading.Units, SurfaceTypeMask, entity, same_sense, BezierKnots);
 }
 
 NbfHandle STEPSurface::LoadQuasiUniformSurface(const stp_b_spline_surface* entity, bool same_sense) {
-  return LoadGeneratedKnots(entity, same_sense, QuasiUniformKnots);
+  return LoadGeneratedKnots(Reading.Units, SurfaceTypeMask, entity, same_sense, QuasiUniformKnots);
 }
 
 NbfHandle STEPSurface::LoadUniformSurface(const stp_b_spline_surface* entity, bool same_sense) {
-  return LoadGeneratedKnots(entity, same_sense, UniformKnots);
+  return LoadGeneratedKnots(Reading.Units, SurfaceTypeMask, entity, same_sense, UniformKnots);
 }

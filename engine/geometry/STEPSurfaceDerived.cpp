@@ -11,6 +11,7 @@
 #include "core/Vector3.h"
 #include "dravon/model.h"
 #include "ferrik/Ferrik.h"
+#include "geometry/GeometryReading.h"
 #include "geometry/STEPCurve.h"
 #include "geometry/STEPSurface.h"
 #include "geometry/STEPSurfaceInternal.h"
@@ -33,22 +34,23 @@ bool IsPeriodicInU(const RoseObject* basis) {
 // A STEP parameter of the basis as the parameter of the NURBS surface the
 // readers make of it: angles in radians, a cone's v from its apex, a sphere's
 // latitude from its south pole.
-void ToKernelParameters(const RoseObject* basis, double* u, double* v) {
-  if (IsPeriodicInU(basis)) *u *= AngleUnitFactor;
+void ToKernelParameters(const FileUnits& units, const RoseObject* basis, double* u, double* v) {
+  const double angle_unit = units.AngleUnitFactor;
+  if (IsPeriodicInU(basis)) *u *= angle_unit;
   if (const auto* cone = rose_cast<stp_conical_surface>(basis)) {
-    const double angle = AngleUnitFactor * cone->semi_angle();
+    const double angle = angle_unit * cone->semi_angle();
     if (std::fabs(angle) >= kTiny) *v += cone->radius() / std::tan(angle);
   } else if (basis->isa(stp_spherical_surface::type())) {
-    *v = AngleUnitFactor * *v + kPi / 2;
+    *v = angle_unit * *v + kPi / 2;
   } else if (basis->isa(stp_toroidal_surface::type())) {
-    *v *= AngleUnitFactor;
+    *v *= angle_unit;
   }
 }
 
 // The piece of `surface` on one side of `value` in a direction; the surface
 // is left as it was when the cut fails.
-void Cut(int direction, double value, bool keep_upper, NbfHandle* surface) {
-  const DefaultTolerances tol;
+void Cut(const FileUnits& units, int direction, double value, bool keep_upper, NbfHandle* surface) {
+  const DefaultTolerances tol(units);
   NbfHandle lower = nullptr, upper = nullptr;
   if (nfBrkNb2(tol.record, direction, value, *surface, &lower, &upper) != 0) return;
   NbfHandle kept = keep_upper ? upper : lower;
@@ -69,7 +71,8 @@ NbfHandle STEPSurface::LoadRectangularTrimmedSurface(const stp_rectangular_trimm
   double u1 = entity->u1(), u2 = entity->u2(), v1 = entity->v1(), v2 = entity->v2();
   if (!std::isfinite(u1) || !std::isfinite(u2) || !std::isfinite(v1) || !std::isfinite(v2)) return nullptr;
   // On a closed basis u1 > u2 with usense true is the piece across the seam.
-  if (IsPeriodicInU(basis) && entity->usense() && u1 > u2 && AngleUnitFactor > 0.0) u2 += kTwoPi / AngleUnitFactor;
+  const double angle_unit = Reading.Units.AngleUnitFactor;
+  if (IsPeriodicInU(basis) && entity->usense() && u1 > u2 && angle_unit > 0.0) u2 += kTwoPi / angle_unit;
   const double trims[4] = {std::min(u1, u2), std::min(v1, v2), std::max(u1, u2), std::max(v1, v2)};
 
   // The trims bound the basis exactly in its own parameters, whatever the
@@ -84,15 +87,15 @@ NbfHandle STEPSurface::LoadRectangularTrimmedSurface(const stp_rectangular_trimm
     ac_GetNbfEndParam(surface, dir, &range[dir][1]);
   }
   double lo_u = trims[0], lo_v = trims[1], hi_u = trims[2], hi_v = trims[3];
-  ToKernelParameters(basis, &lo_u, &lo_v);
-  ToKernelParameters(basis, &hi_u, &hi_v);
+  ToKernelParameters(Reading.Units, basis, &lo_u, &lo_v);
+  ToKernelParameters(Reading.Units, basis, &hi_u, &hi_v);
   const auto inside = [&range](int dir, double value) {
     return value > range[dir][0] + kTiny && value < range[dir][1] - kTiny;
   };
-  if (inside(0, lo_u)) Cut(0, lo_u, true, &surface);
-  if (inside(0, hi_u)) Cut(0, hi_u, false, &surface);
-  if (inside(1, lo_v)) Cut(1, lo_v, true, &surface);
-  if (inside(1, hi_v)) Cut(1, hi_v, false, &surface);
+  if (inside(0, lo_u)) Cut(Reading.Units, 0, lo_u, true, &surface);
+  if (inside(0, hi_u)) Cut(Reading.Units, 0, hi_u, false, &surface);
+  if (inside(1, lo_v)) Cut(Reading.Units, 1, lo_v, true, &surface);
+  if (inside(1, hi_v)) Cut(Reading.Units, 1, hi_v, false, &surface);
   return same_sense ? surface : Transposed(surface);
 }
 
@@ -102,11 +105,11 @@ NbfHandle STEPSurface::LoadCurveBoundedSurface(const stp_curve_bounded_surface* 
   const SetOfstp_boundary_curve* boundaries = entity->boundaries();
   if (basis == nullptr || boundaries == nullptr) return nullptr;
   double box[6] = {DBL_MAX, DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX};
-  const DefaultTolerances tol;
+  const DefaultTolerances tol(Reading.Units);
   Boundaries.reserve(Boundaries.size() + boundaries->size());
   for (std::size_t i = 0; i < boundaries->size(); ++i) {
     RoseObject* boundary = boundaries->getObject(i);
-    auto* curve = new STEPCurve(boundary, true, nullptr, nullptr, nullptr);
+    auto* curve = new STEPCurve(Reading, boundary, true, nullptr, nullptr, nullptr);
     Boundaries.push_back(curve);
     BoundaryCount = static_cast<int>(Boundaries.size());
     if (curve->GetCurve() == nullptr) continue;
@@ -139,7 +142,7 @@ NbfHandle STEPSurface::LoadSweptSurface(RoseObject* entity, bool same_sense, con
     }
   }
   if (surface != nullptr) {
-    const DefaultTolerances tol;
+    const DefaultTolerances tol(Reading.Units);
     gm_CheckNbfFlagAll(tol.record, tol.point(), surface);
   }
   return surface;
@@ -182,7 +185,7 @@ NbfHandle STEPSurface::LoadSurfaceOfLinearExtrusion(const stp_surface_of_linear_
   if (swept == nullptr || axis == nullptr) return nullptr;
   const RegionKind kind = KindOf(region_first, region_second);
   const LineTrim line_trim = TrimForLine(swept, region_first, region_second, true);
-  STEPCurve curve(swept, true, line_trim.p1, line_trim.p2, nullptr);
+  STEPCurve curve(Reading, swept, true, line_trim.p1, line_trim.p2, nullptr);
   NbcHandle profile = curve.GetCurve();
   if (profile == nullptr) return nullptr;
 
@@ -206,7 +209,7 @@ NbfHandle STEPSurface::LoadSurfaceOfLinearExtrusion(const stp_surface_of_linear_
   } else if (kind == RegionKind::kSpaceBox) {
     scale = 1.0;
     const double t0 = curve.GetStartParam(), t1 = curve.GetEndParam();
-    const DefaultTolerances tol;
+    const DefaultTolerances tol(Reading.Units);
     bool first = true;
     const auto widen = [&](const double origin[3]) {
       double a = 0.0, b = 0.0;
@@ -272,7 +275,7 @@ AcHandle STEPSurface::LoadSurfaceOfRevolution(const stp_surface_of_revolution* e
 
   const RegionKind kind = KindOf(region_first, region_second);
   const LineTrim line_trim = TrimForLine(swept, region_first, region_second, false);
-  STEPCurve curve(swept, true, line_trim.p1, line_trim.p2, nullptr);
+  STEPCurve curve(Reading, swept, true, line_trim.p1, line_trim.p2, nullptr);
   if (curve.GetCurve() == nullptr) {
     ReportMessage("STEPSurface", kInvalidRevolutionMessage, nullptr);
     return nullptr;
@@ -309,7 +312,7 @@ AcHandle STEPSurface::LoadSurfaceOfRevolution(const stp_surface_of_revolution* e
 
   // Radial direction: from the axis to the profile, at its middle or at the
   // first of 18 samples that lies off the axis.
-  const DefaultTolerances tol;
+  const DefaultTolerances tol(Reading.Units);
   double x[3] = {0, 0, 0};
   const auto radial = [&](double t) {
     double point[3], offset[3], length = 0.0;
@@ -329,8 +332,8 @@ AcHandle STEPSurface::LoadSurfaceOfRevolution(const stp_surface_of_revolution* e
   // here, where it is exact, rather than by cutting the NURBS later.
   double umin = 0.0, umax = kTwoPi;
   if (kind == RegionKind::kParameterBox) {
-    umin = AngleUnitFactor * region_first[0];
-    umax = AngleUnitFactor * region_first[2];
+    umin = Reading.Units.AngleUnitFactor * region_first[0];
+    umax = Reading.Units.AngleUnitFactor * region_first[2];
   }
   AcHandle revolution = nullptr;
   if (ac_CreateRevolution(location, x, y, a, umin, umax, t0, t1, profile, &revolution) != 0) return nullptr;
@@ -347,7 +350,7 @@ NbfHandle STEPSurface::LoadOffsetSurface(const stp_offset_surface* entity, bool 
   if (basis == nullptr) return nullptr;
   const int side = distance < 0.0 ? -1 : 1;
   distance = std::fabs(distance);
-  const DefaultTolerances tol;
+  const DefaultTolerances tol(Reading.Units);
   if (distance <= tol.point()) return same_sense ? basis : Transposed(basis);
 
   int u_degree = 0, v_degree = 0, u_rational = 0, v_rational = 0;
@@ -406,10 +409,10 @@ NbfHandle STEPSurface::LoadSurfaceReplica(const stp_surface_replica* entity, boo
     second = parent_box + 3;
   }
   // The parent is read under the same mask as the replica.
-  STEPSurface nested(parent, same_sense, first, second, SurfaceTypeMask, true);
+  STEPSurface nested(Reading, parent, same_sense, first, second, SurfaceTypeMask, true);
   NbfHandle surface = nested.TakeSurface();
   if (surface == nullptr) return nullptr;
-  const DefaultTolerances tol;
+  const DefaultTolerances tol(Reading.Units);
   if (nfMtxNbf(tol.record, m, surface) != 0) {
     nfFreNbf(&surface);
     return nullptr;

@@ -32,7 +32,7 @@ inline RegionKind KindOf(const double* first, const double* second) {
 
 struct DefaultTolerances {
   double record[3] = {0.0, 0.0, 0.0};
-  DefaultTolerances() { STEPUtil::GetDefaultTolerances(record); }
+  explicit DefaultTolerances(const FileUnits& units) { STEPUtil::GetDefaultTolerances(units, record); }
   double point() const { return record[0]; }
 };
 

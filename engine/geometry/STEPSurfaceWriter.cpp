@@ -46,16 +46,17 @@ T* CreatePlaced(stp_axis2_placement_3d* position, const char* name) {
   return entity;
 }
 
-stp_surface* WriteAnalytic(NbfHandle surface, int type, unsigned mask, bool force_curve_form, const char* name) {
+stp_surface* WriteAnalytic(GeometryWriting& writing, NbfHandle surface, int type, unsigned mask, bool force_curve_form,
+                           const char* name) {
   switch (type) {
-    case kNbfPlane: return STEPSurface::CreatePlane(surface, name);
-    case kNbfInfinitePlane: return STEPSurface::CreateInfinitePlane(surface, name);
-    case kNbfSphere: return STEPSurface::CreateSphericalSurface(surface, name);
-    case kNbfCylinder: return STEPSurface::CreateCylindricalSurface(surface, name);
-    case kNbfCone: return STEPSurface::CreateConicalSurface(surface, name);
-    case kNbfTorus: return STEPSurface::CreateToroidalSurface(surface, mask, name);
-    case kNbfRevolution: return STEPSurface::CreateSurfaceOfRevolution(surface, force_curve_form, name);
-    case kNbfTabCyl: return STEPSurface::CreateSurfaceOfLinearExtrusion(surface, force_curve_form, name);
+    case kNbfPlane: return STEPSurface::CreatePlane(writing, surface, name);
+    case kNbfInfinitePlane: return STEPSurface::CreateInfinitePlane(writing, surface, name);
+    case kNbfSphere: return STEPSurface::CreateSphericalSurface(writing, surface, name);
+    case kNbfCylinder: return STEPSurface::CreateCylindricalSurface(writing, surface, name);
+    case kNbfCone: return STEPSurface::CreateConicalSurface(writing, surface, name);
+    case kNbfTorus: return STEPSurface::CreateToroidalSurface(writing, surface, mask, name);
+    case kNbfRevolution: return STEPSurface::CreateSurfaceOfRevolution(writing, surface, force_curve_form, name);
+    case kNbfTabCyl: return STEPSurface::CreateSurfaceOfLinearExtrusion(writing, surface, force_curve_form, name);
     default: return nullptr;
   }
 }
@@ -90,7 +91,8 @@ void Runs(NbfHandle surface, int dir, ListOfDouble* knots, ListOfInteger* multip
 // A b-spline surface of type BSpline; none (and nothing left of it) when a
 // control point cannot be written.
 template <class BSpline>
-BSpline* CreateBSpline(NbfHandle surface, bool force_unspecified, const char* name, ListOfListOfDouble** weights) {
+BSpline* CreateBSpline(GeometryWriting& writing, NbfHandle surface, bool force_unspecified, const char* name,
+                       ListOfListOfDouble** weights) {
   BSpline* entity = BSpline::create();
   int ku = 0, kv = 0, u_closed = -1, v_closed = -1;
   ac_GetNbfOrder(surface, &ku, &kv);
@@ -98,7 +100,7 @@ BSpline* CreateBSpline(NbfHandle surface, bool force_unspecified, const char* na
   ListOfDouble *u_knots = nullptr, *v_knots = nullptr;
   ListOfInteger *u_multiplicities = nullptr, *v_multiplicities = nullptr;
   STEPSurface::GetKnotsAndMultiplicities(surface, &u_knots, &u_multiplicities, &v_knots, &v_multiplicities);
-  ListOfListOfstp_cartesian_point* net = STEPSurface::CreateControlPointsList(surface, weights);
+  ListOfListOfstp_cartesian_point* net = STEPSurface::CreateControlPointsList(writing, surface, weights);
   if (net == nullptr) {
     entity->design()->deleteObject(entity);
     return nullptr;
@@ -122,8 +124,9 @@ BSpline* CreateBSpline(NbfHandle surface, bool force_unspecified, const char* na
 
 }  // namespace
 
-stp_surface* STEPSurface::CreateSurface(NbfHandle surface, unsigned mask, bool force_unspecified_surface_form,
-                                        bool force_unspecified_curve_form, const char* name, int debug_level) {
+stp_surface* STEPSurface::CreateSurface(GeometryWriting& writing, NbfHandle surface, unsigned mask,
+                                        bool force_unspecified_surface_form, bool force_unspecified_curve_form,
+                                        const char* name, int debug_level) {
   if (surface == nullptr) return nullptr;
   if ((mask & 0xffu) != 0) {
     dv_Tolerance kernel;
@@ -134,7 +137,7 @@ stp_surface* STEPSurface::CreateSurface(NbfHandle surface, unsigned mask, bool f
       for (const AnalyticKind& kind : kKinds) {
         if (kind.type != type) continue;
         if ((mask & kind.bit) != 0) {
-          if (stp_surface* written = WriteAnalytic(surface, type, mask, force_unspecified_curve_form, name))
+          if (stp_surface* written = WriteAnalytic(writing, surface, type, mask, force_unspecified_curve_form, name))
             return written;
         } else if (debug_level > 2) {
           ShowMessage(kStatusMessage, 0, kind.message);
@@ -147,35 +150,37 @@ stp_surface* STEPSurface::CreateSurface(NbfHandle surface, unsigned mask, bool f
   ac_GetNbfRational(surface, 0, &u_rational);
   ac_GetNbfRational(surface, 1, &v_rational);
   if (u_rational == 0 && v_rational == 0)
-    return CreateBSplineSurfaceWithKnots(surface, force_unspecified_surface_form, name);
-  return rose_cast<stp_surface>(CreateRationalBSplineSurface(surface, force_unspecified_surface_form, name));
+    return CreateBSplineSurfaceWithKnots(writing, surface, force_unspecified_surface_form, name);
+  return rose_cast<stp_surface>(CreateRationalBSplineSurface(writing, surface, force_unspecified_surface_form, name));
 }
 
-stp_plane* STEPSurface::CreatePlane(NbfHandle surface, const char* name) {
+stp_plane* STEPSurface::CreatePlane(GeometryWriting& writing, NbfHandle surface, const char* name) {
   AcHandle plane = nullptr;
   double o[3], x[3], y[3], z[3];
   if (ac_GetNbfPlane(surface, &plane) != 0 || ac_GetPlaneAll(plane, o, x, y, z) != 0) return nullptr;
-  return CreatePlaced<stp_plane>(STEPPoint::CreateAxis2Placement3D(o, z, x, nullptr), name);
+  return CreatePlaced<stp_plane>(STEPPoint::CreateAxis2Placement3D(writing, o, z, x, nullptr), name);
 }
 
-stp_plane* STEPSurface::CreateInfinitePlane(NbfHandle surface, const char* name) {
+stp_plane* STEPSurface::CreateInfinitePlane(GeometryWriting& writing, NbfHandle surface, const char* name) {
   AcHandle plane = nullptr;
   double o[3], x[3], y[3], z[3];
   if (ac_GetNbfInfinitePlane(surface, &plane) != 0 || ac_GetInfinitePlaneAll(plane, o, x, y, z) != 0) return nullptr;
-  return CreatePlaced<stp_plane>(STEPPoint::CreateAxis2Placement3D(o, z, x, nullptr), name);
+  return CreatePlaced<stp_plane>(STEPPoint::CreateAxis2Placement3D(writing, o, z, x, nullptr), name);
 }
 
-stp_cylindrical_surface* STEPSurface::CreateCylindricalSurface(NbfHandle surface, const char* name) {
+stp_cylindrical_surface* STEPSurface::CreateCylindricalSurface(GeometryWriting& writing, NbfHandle surface,
+                                                               const char* name) {
   AcHandle cylinder = nullptr;
   double o[3], x[3], y[3], z[3], radius = 0.0;
   if (ac_GetNbfCylinder(surface, &cylinder) != 0 || ac_GetCylinderAll(cylinder, o, x, y, z, &radius) != 0)
     return nullptr;
-  auto* entity = CreatePlaced<stp_cylindrical_surface>(STEPPoint::CreateAxis2Placement3D(o, z, x, nullptr), name);
+  auto* entity =
+      CreatePlaced<stp_cylindrical_surface>(STEPPoint::CreateAxis2Placement3D(writing, o, z, x, nullptr), name);
   if (entity != nullptr) entity->radius(radius);
   return entity;
 }
 
-stp_conical_surface* STEPSurface::CreateConicalSurface(NbfHandle surface, const char* name) {
+stp_conical_surface* STEPSurface::CreateConicalSurface(GeometryWriting& writing, NbfHandle surface, const char* name) {
   AcHandle cone = nullptr;
   double apex[3], x[3], y[3], z[3], angle = 0.0, v_start = 0.0, v_end = 0.0;
   if (ac_GetNbfCone(surface, &cone) != 0 || ac_GetConeAll(cone, apex, x, y, z, &angle, &v_start, &v_end) != 0)
@@ -185,30 +190,34 @@ stp_conical_surface* STEPSurface::CreateConicalSurface(NbfHandle surface, const 
   if (v_end < 0.0)
     for (double& c : z) c = -c;
   const double radius = angle < kConeAngleLimit ? std::fabs(v_end) * std::tan(angle) : 0.0;
-  auto* entity = CreatePlaced<stp_conical_surface>(STEPPoint::CreateAxis2Placement3D(location, z, x, nullptr), name);
+  auto* entity =
+      CreatePlaced<stp_conical_surface>(STEPPoint::CreateAxis2Placement3D(writing, location, z, x, nullptr), name);
   if (entity == nullptr) return nullptr;
   entity->radius(radius);
   entity->semi_angle(angle * kDegreesPerRadian);
   return entity;
 }
 
-stp_spherical_surface* STEPSurface::CreateSphericalSurface(NbfHandle surface, const char* name) {
+stp_spherical_surface* STEPSurface::CreateSphericalSurface(GeometryWriting& writing, NbfHandle surface,
+                                                           const char* name) {
   AcHandle sphere = nullptr;
   double c[3], x[3], y[3], z[3], radius = 0.0;
   if (ac_GetNbfSphere(surface, &sphere) != 0 || ac_GetSphereAll(sphere, c, x, y, z, &radius) != 0) return nullptr;
-  auto* entity = CreatePlaced<stp_spherical_surface>(STEPPoint::CreateAxis2Placement3D(c, z, x, nullptr), name);
+  auto* entity =
+      CreatePlaced<stp_spherical_surface>(STEPPoint::CreateAxis2Placement3D(writing, c, z, x, nullptr), name);
   if (entity != nullptr) entity->radius(radius);
   return entity;
 }
 
-stp_toroidal_surface* STEPSurface::CreateToroidalSurface(NbfHandle surface, unsigned mask, const char* name) {
+stp_toroidal_surface* STEPSurface::CreateToroidalSurface(GeometryWriting& writing, NbfHandle surface, unsigned mask,
+                                                         const char* name) {
   AcHandle torus = nullptr;
   double c[3], x[3], y[3], z[3], major = 0.0, minor = 0.0;
   if (ac_GetNbfTorus(surface, &torus) != 0 || ac_GetTorusAll(torus, c, x, y, z, &major, &minor) != 0) return nullptr;
   int kind = 0;
   if (ac_TorusIsLemon(torus, &kind) != 0) kind = 0;
   if (kind != 0 && (mask & 32u) == 0) return nullptr;
-  stp_axis2_placement_3d* position = STEPPoint::CreateAxis2Placement3D(c, z, x, nullptr);
+  stp_axis2_placement_3d* position = STEPPoint::CreateAxis2Placement3D(writing, c, z, x, nullptr);
   if (position == nullptr) return nullptr;
   if (kind == 0) {
     stp_toroidal_surface* entity = CreatePlaced<stp_toroidal_surface>(position, name);
@@ -223,15 +232,15 @@ stp_toroidal_surface* STEPSurface::CreateToroidalSurface(NbfHandle surface, unsi
   return entity;
 }
 
-stp_surface_of_revolution* STEPSurface::CreateSurfaceOfRevolution(NbfHandle surface, bool force_unspecified_curve_form,
-                                                                  const char* name) {
+stp_surface_of_revolution* STEPSurface::CreateSurfaceOfRevolution(GeometryWriting& writing, NbfHandle surface,
+                                                                  bool force_unspecified_curve_form, const char* name) {
   AcHandle revolution = nullptr;
   double origin[3], direction[3];
   NbcHandle profile = nullptr;
   if (ac_GetNbfRevolution(surface, &revolution) != 0 ||
       ac_GetRevolutionAll(revolution, origin, direction, &profile) != 0)
     return nullptr;
-  stp_curve* swept = STEPCurve::CreateCurve(profile, 0, force_unspecified_curve_form, "");
+  stp_curve* swept = STEPCurve::CreateCurve(writing, profile, 0, force_unspecified_curve_form, "");
   nwFreNbs(&profile);
   if (swept == nullptr) return nullptr;
   swept->name("profile");
@@ -239,7 +248,7 @@ stp_surface_of_revolution* STEPSurface::CreateSurfaceOfRevolution(NbfHandle surf
   ac_GetNbfNormalDirection(surface, &normal);
   if (normal == 0)
     for (double& c : direction) c = -c;
-  stp_axis1_placement* axis = STEPPoint::CreateAxis1Placement(origin, direction);
+  stp_axis1_placement* axis = STEPPoint::CreateAxis1Placement(writing, origin, direction);
   if (axis == nullptr) return nullptr;
   stp_surface_of_revolution* entity = stp_surface_of_revolution::create();
   entity->name(NameOrEmpty(name));
@@ -248,7 +257,8 @@ stp_surface_of_revolution* STEPSurface::CreateSurfaceOfRevolution(NbfHandle surf
   return entity;
 }
 
-stp_surface_of_linear_extrusion* STEPSurface::CreateSurfaceOfLinearExtrusion(NbfHandle surface,
+stp_surface_of_linear_extrusion* STEPSurface::CreateSurfaceOfLinearExtrusion(GeometryWriting& writing,
+                                                                             NbfHandle surface,
                                                                              bool force_unspecified_curve_form,
                                                                              const char* name) {
   AcHandle tabcyl = nullptr;
@@ -257,10 +267,11 @@ stp_surface_of_linear_extrusion* STEPSurface::CreateSurfaceOfLinearExtrusion(Nbf
   if (ac_GetNbfTabCyl(surface, &tabcyl) != 0 || ac_GetTabCylAll(tabcyl, d, &directrix, &s0, &s1, &t0, &t1) != 0)
     return nullptr;
   const double extent[3] = {d[0] * (s1 - s0), d[1] * (s1 - s0), d[2] * (s1 - s0)};
-  stp_vector* axis = STEPPoint::CreateVector(extent);
-  stp_trimmed_curve* swept = axis != nullptr ? STEPCurve::CreateTrimmedCurveByParameters(
-                                                   directrix, 0, force_unspecified_curve_form, true, t0, t1, "")
-                                             : nullptr;
+  stp_vector* axis = STEPPoint::CreateVector(writing, extent);
+  stp_trimmed_curve* swept = axis != nullptr
+                                 ? STEPCurve::CreateTrimmedCurveByParameters(
+                                       writing, directrix, 0, force_unspecified_curve_form, true, t0, t1, "")
+                                 : nullptr;
   nwFreNbs(&directrix);
   if (swept == nullptr) return nullptr;
   stp_surface_of_linear_extrusion* entity = stp_surface_of_linear_extrusion::create();
@@ -270,19 +281,20 @@ stp_surface_of_linear_extrusion* STEPSurface::CreateSurfaceOfLinearExtrusion(Nbf
   return entity;
 }
 
-stp_b_spline_surface_with_knots* STEPSurface::CreateBSplineSurfaceWithKnots(NbfHandle surface,
+stp_b_spline_surface_with_knots* STEPSurface::CreateBSplineSurfaceWithKnots(GeometryWriting& writing, NbfHandle surface,
                                                                             bool force_unspecified_surface_form,
                                                                             const char* name) {
   if (surface == nullptr) return nullptr;
-  return CreateBSpline<stp_b_spline_surface_with_knots>(surface, force_unspecified_surface_form, name, nullptr);
+  return CreateBSpline<stp_b_spline_surface_with_knots>(writing, surface, force_unspecified_surface_form, name,
+                                                        nullptr);
 }
 
 stp_b_spline_surface_with_knots_and_rational_b_spline_surface* STEPSurface::CreateRationalBSplineSurface(
-    NbfHandle surface, bool force_unspecified_surface_form, const char* name) {
+    GeometryWriting& writing, NbfHandle surface, bool force_unspecified_surface_form, const char* name) {
   if (surface == nullptr) return nullptr;
   ListOfListOfDouble* weights = nullptr;
   auto* entity = CreateBSpline<stp_b_spline_surface_with_knots_and_rational_b_spline_surface>(
-      surface, force_unspecified_surface_form, name, &weights);
+      writing, surface, force_unspecified_surface_form, name, &weights);
   if (entity != nullptr) entity->weights_data(weights);
   return entity;
 }
@@ -312,7 +324,8 @@ void STEPSurface::GetKnotsAndMultiplicities(NbfHandle surface, ListOfDouble** u_
   Runs(surface, 1, *v_knots, *v_multiplicities);
 }
 
-ListOfListOfstp_cartesian_point* STEPSurface::CreateControlPointsList(NbfHandle surface, ListOfListOfDouble** weights) {
+ListOfListOfstp_cartesian_point* STEPSurface::CreateControlPointsList(GeometryWriting& writing, NbfHandle surface,
+                                                                      ListOfListOfDouble** weights) {
   int nu = 0, nv = 0;
   if (ac_GetNbfNumCpt(surface, &nu, &nv) != 0) return nullptr;
   ListOfListOfstp_cartesian_point* rows = ListOfListOfstp_cartesian_point::create();
@@ -326,7 +339,7 @@ ListOfListOfstp_cartesian_point* STEPSurface::CreateControlPointsList(NbfHandle 
       if (!(p[3] > 0.0)) return nullptr;
       if (std::fabs(p[3]) > kTiny)
         for (int c = 0; c < 3; ++c) p[c] /= p[3];
-      row->add(STEPPoint::CreatePoint(p, nullptr));
+      row->add(STEPPoint::CreatePoint(writing, p, nullptr));
       if (weight_row != nullptr) weight_row->add(p[3]);
     }
     rows->add(row);

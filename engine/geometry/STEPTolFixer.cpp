@@ -4,9 +4,9 @@
 #include "dravon/dravon.h"
 #include "nimbrel/tolerance.h"
 
-STEPTolFixer::STEPTolFixer() {
+STEPTolFixer::STEPTolFixer(const FileUnits& units) {
   double file_tolerances[3] = {0.0, 0.0, 0.0};
-  STEPUtil::GetDefaultTolerances(file_tolerances);
+  STEPUtil::GetDefaultTolerances(units, file_tolerances);
 
   dv_GetTolByIndex(0, &SavedPointTolerance);
   dv_GetTolByIndex(1, &SavedSecondTolerance);

@@ -1,12 +1,14 @@
 #pragma once
 
+struct FileUnits;
+
 // Runs one curve or surface conversion under the tolerances of the STEP file
-// being read (STEPUtil::GetDefaultTolerances) and puts the kernel's and the
-// NURBS library's tolerances back when it goes out of scope, also by an
-// exception. Overrides nest like the calls that hold them.
+// being read (STEPUtil::GetDefaultTolerances of its units) and puts the
+// kernel's and the NURBS library's tolerances back when it goes out of scope,
+// also by an exception. Overrides nest like the calls that hold them.
 class STEPTolFixer {
  public:
-  STEPTolFixer();
+  explicit STEPTolFixer(const FileUnits& units);
   virtual ~STEPTolFixer();
   STEPTolFixer(const STEPTolFixer&) = delete;
   STEPTolFixer& operator=(const STEPTolFixer&) = delete;

@@ -242,8 +242,8 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
     if (parent != nullptr) {
       // The body keeps the unit of its own shape; the parent's unit is the
       // unit of the placement only.
-      dv_GetAssemblyOrgUnit(parent, &LengthUnitFactor);
-      dv_SetModelUnit(model, LengthUnitFactor);
+      dv_GetAssemblyOrgUnit(parent, &Geometry.Units.LengthUnitFactor);
+      dv_SetModelUnit(model, Geometry.Units.LengthUnitFactor);
       PlaceUnderParent(body, parent, occurrence_name, frame, visible, instance_entity, "BdyInstances");
     } else if (SharedShapeAssemblies.count(body) != 0 && FilesBeingRead.size() <= 1) {
       if (dv_AttachAssemblyToModel(body) != 0)
@@ -268,8 +268,8 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
     LevelCount& operator=(const LevelCount&) = delete;
   } level(AssemblyLevelsLoading);
 
-  if (parent != nullptr && dv_GetAssemblyOrgUnit(parent, &LengthUnitFactor) == 0)
-    dv_SetModelUnit(model, LengthUnitFactor);
+  if (parent != nullptr && dv_GetAssemblyOrgUnit(parent, &Geometry.Units.LengthUnitFactor) == 0)
+    dv_SetModelUnit(model, Geometry.Units.LengthUnitFactor);
   dv_Handle assembly_handle = nullptr;
   bool created = false;
   if (auto found = ProductAssemblies.find(product_number); found != ProductAssemblies.end()) {
@@ -287,8 +287,8 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
   }
 
   double uncertainty = 0.0;
-  LoadProductUnits(definition, &LengthUnitFactor, &AngleUnitFactor, &uncertainty);
-  dv_SetAssemblyOrgUnit(assembly_handle, LengthUnitFactor);
+  LoadProductUnits(definition, &Geometry.Units.LengthUnitFactor, &Geometry.Units.AngleUnitFactor, &uncertainty);
+  dv_SetAssemblyOrgUnit(assembly_handle, Geometry.Units.LengthUnitFactor);
   if (parent != nullptr) {
     PlaceUnderParent(assembly_handle, parent, occurrence_name, frame, visible, instance_entity, "AsmInstances");
   } else if (FilesBeingRead.size() <= 1) {
@@ -297,8 +297,8 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
     if (dv_AttachAssemblyToModel(assembly_handle) != 0 || IsForcedErrorCategory("TopAssem"))
       ReportEntityFailure(nullptr, kAssemblyCategory, product, "dv_AttachAssemblyToModel");
   }
-  dv_GetAssemblyOrgUnit(assembly_handle, &LengthUnitFactor);
-  dv_SetModelUnit(model, LengthUnitFactor);
+  dv_GetAssemblyOrgUnit(assembly_handle, &Geometry.Units.LengthUnitFactor);
+  dv_SetModelUnit(model, Geometry.Units.LengthUnitFactor);
   if (!created) return assembly_handle;
 
   LoadProductProperties(definition, assembly_handle);

@@ -16,7 +16,7 @@ void STEP2VOD::LoadContextUnits(RoseObject* context, double* length, double* ang
   if (length == nullptr || angle == nullptr || uncertainty == nullptr) return;
   // Without an uncertainty of its own a context keeps the one in force, in
   // millimetres: the units of the context may differ from those it was read in.
-  const double inherited_mm = LengthUnitFactor * UnitPointTolerance;
+  const double inherited_mm = Geometry.Units.LengthUnitFactor * Geometry.Units.UnitPointTolerance;
   *length = 1.0;
   *angle = kDegreeInRadians;
   *uncertainty = inherited_mm;

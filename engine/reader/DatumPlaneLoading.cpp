@@ -13,11 +13,12 @@ namespace {
 // slots: they hold whatever item was read last, so an unstyled plane or
 // placement would take the style of the shell written before it, and a file
 // written from the result would read back with other styles.
-DisplayAttributes StyleRecord(RoseObject* item, int kind, long default_layer, bool curve_style_for_surface) {
+DisplayAttributes StyleRecord(RoseObject* item, int kind, long default_layer, bool curve_style_for_surface,
+                              double length_unit_mm) {
   DisplayAttributes record;
   STEPUtil::InitDisplayAttributes(&record);
   record.Layer = static_cast<int>(default_layer);
-  STEPUtil::LoadDisplayAttributes(item, kind, &record, -1, nullptr, curve_style_for_surface);
+  STEPUtil::LoadDisplayAttributes(item, kind, &record, -1, nullptr, curve_style_for_surface, length_unit_mm);
   return record;
 }
 
@@ -45,7 +46,8 @@ void STEP2VOD::LoadDatumPlane(RoseObject* plane, bool bounded, const double* box
   }
   if (surface == nullptr) return;
 
-  const DisplayAttributes record = StyleRecord(step_plane, kDisplaySurface, Options->DefaultLayerNumber, true);
+  const DisplayAttributes record =
+      StyleRecord(step_plane, kDisplaySurface, Options->DefaultLayerNumber, true, Geometry.Units.LengthUnitFactor);
   dv_Handle kernel_surface = nullptr;
   dv_Handle trimmed = nullptr;
   if (dv_cresrf(record.Layer, record.Visible, 1, record.ColourId, record.LineType, surface, &kernel_surface) == 0 &&
@@ -73,7 +75,8 @@ void STEP2VOD::LoadCoordinateSystem(RoseObject* placement, dv_Handle body) {
   double origin[3], x[3], y[3], z[3];
   STEPUtil::GetAxis2Placement3DFrame(axis2, origin, x, y, z);
   ScaleGeometryPoint(origin, GeometryScale);
-  const DisplayAttributes record = StyleRecord(axis2, kDisplayCurve, Options->DefaultLayerNumber, false);
+  const DisplayAttributes record =
+      StyleRecord(axis2, kDisplayCurve, Options->DefaultLayerNumber, false, Geometry.Units.LengthUnitFactor);
   dv_Handle axis = nullptr;
   if (dv_CreateAxis2(static_cast<int>(axis2->entityId()), body, 0, record.Layer, record.Visible, 1, record.LineType,
                      record.ColourId, record.LineWidth, STEPUtil::StepTextToUtf8(axis2->name()).c_str(), origin, x, y,

@@ -50,10 +50,10 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
   }
 
   dv_Handle model = dv_GetModel();
-  LengthUnitFactor = 1.0;
-  AngleUnitFactor = kDegreeInRadians;
+  Geometry.Units.LengthUnitFactor = 1.0;
+  Geometry.Units.AngleUnitFactor = kDegreeInRadians;
   dv_SetModelOrgUnit(model, 1.0);
-  dv_SetModelUnit(model, LengthUnitFactor);
+  dv_SetModelUnit(model, Geometry.Units.LengthUnitFactor);
   PendingCurves.clear();
   PendingCurveItems.clear();
   PendingSurfaces.clear();

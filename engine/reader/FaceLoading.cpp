@@ -25,10 +25,10 @@ dv_Handle STEP2VOD::LoadFaceSurface(RoseObject* face, int layer, const char* lay
                                               geometry->isa("toroidal_surface"));
   if (sized) {
     const ReportMuting muted(true);
-    STEPUtil::GetItemBoundingBox(face_surface, box, this);
+    STEPUtil::GetItemBoundingBox(Geometry, face_surface, box, this);
   }
 
-  STEPSurface surface(geometry, same_sense, sized ? box : nullptr, sized ? box + 3 : nullptr,
+  STEPSurface surface(Geometry, geometry, same_sense, sized ? box : nullptr, sized ? box + 3 : nullptr,
                       static_cast<int>(Options->NurbsPromotionSurfaceType), true);
   dv_Handle made = nullptr;
   NbfHandle shape = surface.GetSurface();
@@ -76,7 +76,8 @@ dv_Handle STEP2VOD::LoadFace(stp_face* face, bool sense, dv_Handle shell, int la
     DisplayAttributes record;
     record.Layer = static_cast<int>(Options->DefaultLayerNumber);
     record.Visible = visible;
-    STEPUtil::LoadDisplayAttributes(face_surface, kDisplaySurface, &record, layer, layerName, false);
+    STEPUtil::LoadDisplayAttributes(face_surface, kDisplaySurface, &record, layer, layerName, false,
+                                    Geometry.Units.LengthUnitFactor);
     if (record.ColourId < 0) TakeSlotKeepingLayer(DisplaySlots[kDisplaySurface], &record);
     if (visible == 0) record.Visible = 0;
 

@@ -5,11 +5,12 @@
 #include "core/TextEncoding.h"
 #include "reader/BrepSupport.h"
 
-DisplayAttributes FreeElementDisplay(RoseObject* item, int kind, const DisplayAttributes& slot, long default_layer) {
+DisplayAttributes FreeElementDisplay(RoseObject* item, int kind, const DisplayAttributes& slot, long default_layer,
+                                     double length_unit_mm) {
   DisplayAttributes record;
   record.Layer = static_cast<int>(default_layer);
   if (kind == kDisplayPoint) record.LineType = kNoMarker;
-  STEPUtil::LoadDisplayAttributes(item, kind, &record, -1, nullptr, false);
+  STEPUtil::LoadDisplayAttributes(item, kind, &record, -1, nullptr, false, length_unit_mm);
   if (record.ColourId < 0) TakeSlotKeepingLayer(slot, &record);
   return record;
 }
@@ -36,7 +37,7 @@ int FirstGeneratedNumber(int model_largest, MeasuredDesign* measured) {
   return static_cast<int>(std::min(first, 2147483647L));
 }
 
-void LoadContextSlots(RoseObject* item, DisplayAttributes slots[6]) {
+void LoadContextSlots(RoseObject* item, DisplayAttributes slots[6], double length_unit_mm) {
   if (item == nullptr) {
     for (int i = 0; i < 6; ++i) STEPUtil::InitDisplayAttributes(&slots[i]);
     slots[kDisplayPoint].LineType = kNoMarker;
@@ -44,5 +45,5 @@ void LoadContextSlots(RoseObject* item, DisplayAttributes slots[6]) {
   }
   // A set without a point style gives its points no marker.
   slots[kDisplayPoint].LineType = kNoMarker;
-  STEPUtil::LoadDisplayAttributes(item, kDisplayAll, slots, -1, nullptr, false);
+  STEPUtil::LoadDisplayAttributes(item, kDisplayAll, slots, -1, nullptr, false, length_unit_mm);
 }

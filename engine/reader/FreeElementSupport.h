@@ -10,8 +10,10 @@
 
 // The display record of a free element: its own styles, else the context's
 // slot of its kind, keeping the element's own layer, layer name and
-// invisibility. Points start from "no marker".
-DisplayAttributes FreeElementDisplay(RoseObject* item, int kind, const DisplayAttributes& slot, long default_layer);
+// invisibility. Points start from "no marker". Curve widths are in a length
+// unit of length_unit_mm millimetres.
+DisplayAttributes FreeElementDisplay(RoseObject* item, int kind, const DisplayAttributes& slot, long default_layer,
+                                     double length_unit_mm);
 
 // The record's layer name in UTF-8, empty when it has none.
 std::string LayerTextOf(const DisplayAttributes& record);
@@ -33,4 +35,4 @@ int FirstGeneratedNumber(int model_largest, MeasuredDesign* measured);
 // The styles of the context item (a geometric set, a styled item), into all
 // six slots; a null item leaves no style behind (every slot back to its
 // defaults), so that an element never takes the styles of the one before.
-void LoadContextSlots(RoseObject* item, DisplayAttributes slots[6]);
+void LoadContextSlots(RoseObject* item, DisplayAttributes slots[6], double length_unit_mm);

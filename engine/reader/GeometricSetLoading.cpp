@@ -18,7 +18,7 @@ long InstanceNumber(const RoseObject* entity) { return entity ? static_cast<long
 
 void STEP2VOD::LoadGeometricSet(stp_geometric_set* set, dv_Handle body, long filter) {
   if (set == nullptr || body == nullptr) return;
-  LoadContextSlots(set, DisplaySlots);
+  LoadContextSlots(set, DisplaySlots, Geometry.Units.LengthUnitFactor);
   const SetOfstp_geometric_set_select* elements = set->elements();
   const std::size_t count = elements ? elements->size() : 0;
   for (std::size_t i = 0; i < count; ++i) {
@@ -51,13 +51,13 @@ void STEP2VOD::LoadGeometricSet(stp_geometric_set* set, dv_Handle body, long fil
 void STEP2VOD::LoadPoint(dv_Handle body, RoseObject* point, bool recordInMap) {
   if (body == nullptr || point == nullptr) return;
   double xyz[3] = {0.0, 0.0, 0.0};
-  if (STEPPoint::LoadPoint(point, xyz) != 0) {
+  if (STEPPoint::LoadPoint(Geometry, point, xyz) != 0) {
     ReportMessage("LoadPoint", 1001, "point type");
     return;
   }
   ScaleGeometryPoint(xyz, GeometryScale);
-  const DisplayAttributes record =
-      FreeElementDisplay(point, kDisplayPoint, DisplaySlots[kDisplayPoint], Options->DefaultLayerNumber);
+  const DisplayAttributes record = FreeElementDisplay(point, kDisplayPoint, DisplaySlots[kDisplayPoint],
+                                                      Options->DefaultLayerNumber, Geometry.Units.LengthUnitFactor);
   const int id = static_cast<int>(InstanceNumber(point));
   dv_Handle vertex = nullptr;
   if (dv_addvtx(id, record.Layer, record.Visible, 1, 1, record.ColourId, xyz, &vertex) != 0 || vertex == nullptr) {
@@ -78,7 +78,8 @@ void STEP2VOD::LoadPoint(dv_Handle body, RoseObject* point, bool recordInMap) {
 void STEP2VOD::LoadWireframe(RoseObject* model, dv_Handle body) {
   auto* wireframe = rose_cast<stp_edge_based_wireframe_model>(model);
   if (wireframe == nullptr || body == nullptr) return;
-  STEPUtil::LoadDisplayAttributes(wireframe, kDisplayAll, DisplaySlots, -1, nullptr, false);
+  STEPUtil::LoadDisplayAttributes(wireframe, kDisplayAll, DisplaySlots, -1, nullptr, false,
+                                  Geometry.Units.LengthUnitFactor);
   // Without a curve style the edges take the curve style given inside the surface style.
   if (DisplaySlots[kDisplayCurve].ColourId < 0) DisplaySlots[kDisplayCurve] = DisplaySlots[kDisplaySurfaceBoundary];
   const SetOfstp_connected_edge_set* boundary = wireframe->ebwm_boundary();

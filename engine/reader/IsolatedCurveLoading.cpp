@@ -17,18 +17,19 @@ void STEP2VOD::LoadCurves(dv_Handle body) {
   dv_mxegid2(&largest);
   int next_edge = FirstGeneratedNumber(largest, &LargestMeasured);
   double t[3];
-  STEPUtil::GetDefaultTolerances(t);
+  STEPUtil::GetDefaultTolerances(Geometry.Units, t);
   const dv_Tolerance tolerances{t[0], t[1], t[2]};
 
   for (std::size_t i = 0; i < PendingCurves.size(); ++i) {
     ++TranslatedEntityCounts[kEdgeCurveCount];
-    LoadContextSlots(i < PendingCurveItems.size() ? PendingCurveItems[i] : nullptr, DisplaySlots);
+    LoadContextSlots(i < PendingCurveItems.size() ? PendingCurveItems[i] : nullptr, DisplaySlots,
+                     Geometry.Units.LengthUnitFactor);
     RoseObject* curve = PendingCurves[i];
     if (curve == nullptr) continue;
-    STEPCurve loaded(curve, true, nullptr, nullptr, Options);
+    STEPCurve loaded(Geometry, curve, true, nullptr, nullptr, Options);
     if (loaded.GetCurve() == nullptr) continue;
-    const DisplayAttributes record =
-        FreeElementDisplay(curve, kDisplayCurve, DisplaySlots[kDisplayCurve], Options->DefaultLayerNumber);
+    const DisplayAttributes record = FreeElementDisplay(curve, kDisplayCurve, DisplaySlots[kDisplayCurve],
+                                                        Options->DefaultLayerNumber, Geometry.Units.LengthUnitFactor);
     const std::string layer_text = LayerTextOf(record);
     const dv_ColorBlock colour = ColourBlockOf(record);
     const double scale = i < PendingCurveScales.size() ? PendingCurveScales[i] : 1.0;

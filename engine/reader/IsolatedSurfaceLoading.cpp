@@ -109,7 +109,7 @@ void STEP2VOD::LoadIsolatedSurfaces(dv_Handle body) {
   double box[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   const bool have_box = dv_CalcRoughMinMaxBoxInModel(box) == 0;
   double t[3];
-  STEPUtil::GetDefaultTolerances(t);
+  STEPUtil::GetDefaultTolerances(Geometry.Units, t);
   const dv_Tolerance tolerances{t[0], t[1], t[2]};
   BoundaryNumbers numbers;
   int largest = 0;
@@ -119,7 +119,8 @@ void STEP2VOD::LoadIsolatedSurfaces(dv_Handle body) {
   numbers.next_edge = FirstGeneratedNumber(largest, &LargestMeasured);
 
   for (std::size_t i = 0; i < PendingSurfaces.size(); ++i) {
-    LoadContextSlots(i < PendingSurfaceItems.size() ? PendingSurfaceItems[i] : nullptr, DisplaySlots);
+    LoadContextSlots(i < PendingSurfaceItems.size() ? PendingSurfaceItems[i] : nullptr, DisplaySlots,
+                     Geometry.Units.LengthUnitFactor);
     RoseObject* entity = PendingSurfaces[i];
     if (entity == nullptr) continue;
     const double scale = i < PendingSurfaceScales.size() ? PendingSurfaceScales[i] : 1.0;
@@ -128,11 +129,11 @@ void STEP2VOD::LoadIsolatedSurfaces(dv_Handle body) {
     const double surface_unit_mm = scale * (BodyLengthUnit > 0.0 ? BodyLengthUnit : 1.0);
     double region[6];
     for (int c = 0; c < 6; ++c) region[c] = surface_unit_mm > 0.0 ? box[c] / surface_unit_mm : box[c];
-    STEPSurface surface(entity, true, region, region + 3, 1, have_box);
+    STEPSurface surface(Geometry, entity, true, region, region + 3, 1, have_box);
     NbfHandle shape = surface.GetSurface();
     if (shape == nullptr) continue;
-    const DisplayAttributes record =
-        FreeElementDisplay(entity, kDisplaySurface, DisplaySlots[kDisplaySurface], Options->DefaultLayerNumber);
+    const DisplayAttributes record = FreeElementDisplay(entity, kDisplaySurface, DisplaySlots[kDisplaySurface],
+                                                        Options->DefaultLayerNumber, Geometry.Units.LengthUnitFactor);
     const std::string layer_text = LayerTextOf(record);
     const int id = static_cast<int>(entity->entityId());
     const auto* item = rose_cast<stp_representation_item>(entity);

@@ -11,7 +11,7 @@
 
 namespace STEPUtil {
 
-void GetItemBoundingBox(const stp_face* face, double box[6], STEP2VOD* reader) {
+void GetItemBoundingBox(GeometryReading& reading, const stp_face* face, double box[6], STEP2VOD* reader) {
   if (face == nullptr || box == nullptr) return;
   for (int i = 0; i < 3; ++i) {
     box[i] = DBL_MAX;
@@ -31,7 +31,7 @@ void GetItemBoundingBox(const stp_face* face, double box[6], STEP2VOD* reader) {
     return with_point ? with_point->vertex_geometry() : nullptr;
   };
   double tolerances[3];
-  GetDefaultTolerances(tolerances);
+  GetDefaultTolerances(reading.Units, tolerances);
   const SetOfstp_face_bound* bounds = face->bounds();
   for (std::size_t b = 0; bounds != nullptr && b < bounds->size(); ++b) {
     const stp_face_bound* bound = bounds->get(b);
@@ -57,9 +57,9 @@ void GetItemBoundingBox(const stp_face* face, double box[6], STEP2VOD* reader) {
         }
         double p1[3] = {0, 0, 0};
         double p2[3] = {0, 0, 0};
-        const bool ends = start != nullptr && end != nullptr && STEPPoint::LoadPoint(start, p1) == 0 &&
-                          STEPPoint::LoadPoint(end, p2) == 0;
-        STEPCurve curve(geometry, edge->same_sense(), ends ? p1 : nullptr, ends ? p2 : nullptr,
+        const bool ends = start != nullptr && end != nullptr && STEPPoint::LoadPoint(reading, start, p1) == 0 &&
+                          STEPPoint::LoadPoint(reading, end, p2) == 0;
+        STEPCurve curve(reading, geometry, edge->same_sense(), ends ? p1 : nullptr, ends ? p2 : nullptr,
                         reader != nullptr ? reader->Options : nullptr);
         if (curve.GetCurve() == nullptr) continue;
         if (nwBoxNbs(tolerances, curve.GetCurve(), curve_box) == 0) fkBoxAdd(curve_box, box);

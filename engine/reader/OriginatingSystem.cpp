@@ -194,7 +194,7 @@ void STEP2VOD::LoadOriginatingSystem() {
 
   for (const CadSystem& system : kCadSystems) {
     if (BeginsWith(header.system, system.name) || BeginsWith(header.preprocessor, system.name)) {
-      OriginatingCadId = system.id;
+      Geometry.OriginatingCadId = system.id;
       break;
     }
   }

@@ -57,7 +57,7 @@ int STEP2VOD::PostProcessHealing() {
   // Base of the derived tolerances, in mm.
   double base = 0.01;
   if (options.PointTolerance <= -0.5) {
-    base = LengthUnitFactor * UnitPointTolerance;  // the file's own uncertainty
+    base = Geometry.Units.LengthUnitFactor * Geometry.Units.UnitPointTolerance;  // the file's own uncertainty
     SetTolerance(kPointTolerance, base);
     SetTolerance(kApproximationTolerance, base * 0.5);
   } else if (options.PointTolerance >= kSmallestTolerance) {
@@ -104,7 +104,7 @@ int STEP2VOD::PostProcessHealing() {
       if (dv_CreateSeamForFaceWith2OuterLoop() != 0) result = kSeamBetweenOuterLoopsFailed;
     } else {
       double seam_tolerance = options.CreateSeamTolerance;
-      if (seam_tolerance <= 0.0) seam_tolerance = UnitPointTolerance < 0.0001 ? 0.006 : 0.016;
+      if (seam_tolerance <= 0.0) seam_tolerance = Geometry.Units.UnitPointTolerance < 0.0001 ? 0.006 : 0.016;
       char text[64];
       std::snprintf(text, sizeof text, "Imprinting seams... (Tolerance: %.4gmm)", seam_tolerance);
       ShowMessage(kStatusMessage, 0, text);

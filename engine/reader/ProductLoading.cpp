@@ -356,18 +356,19 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
   if (dv_addbdy(NextBodyNumber++, -1, -1, &body) != 0 || body == nullptr) return external;
   remember(body);
 
-  LoadProductUnits(definition, &LengthUnitFactor, &AngleUnitFactor, &UnitPointTolerance);
+  LoadProductUnits(definition, &Geometry.Units.LengthUnitFactor, &Geometry.Units.AngleUnitFactor,
+                   &Geometry.Units.UnitPointTolerance);
   dv_Handle model = dv_GetModel();
-  const double tolerance_mm = LengthUnitFactor * UnitPointTolerance;
+  const double tolerance_mm = Geometry.Units.LengthUnitFactor * Geometry.Units.UnitPointTolerance;
   dv_SetDefaultTolerance();
   dv_SetModelTolCoincOrg(model, tolerance_mm);
   dv_SetBodyTolLen(body, tolerance_mm);
   UpdateTolerancesFromModel();
   double approximation_mm = 0.0;
   dv_GetTolByIndex(2, &approximation_mm);
-  UnitApproximateTolerance = approximation_mm / LengthUnitFactor;
-  dv_SetBodyOrgUnit(body, LengthUnitFactor);
-  dv_SetModelUnit(model, LengthUnitFactor);
+  Geometry.Units.UnitApproximateTolerance = approximation_mm / Geometry.Units.LengthUnitFactor;
+  dv_SetBodyOrgUnit(body, Geometry.Units.LengthUnitFactor);
+  dv_SetModelUnit(model, Geometry.Units.LengthUnitFactor);
 
   dv_SetBodyName(body, STEPUtil::StepTextToUtf8(name).c_str());
 
@@ -435,7 +436,7 @@ dv_Handle STEP2VOD::SharedShapeAssembly(const char* name, dv_Handle own, const s
     ReportMessage(name, 20005, nullptr);
     return own != nullptr ? own : shared.front();
   }
-  dv_SetAssemblyOrgUnit(assembly, LengthUnitFactor);
+  dv_SetAssemblyOrgUnit(assembly, Geometry.Units.LengthUnitFactor);
   std::vector<dv_Handle> parts;
   if (own != nullptr) parts.push_back(own);
   parts.insert(parts.end(), shared.begin(), shared.end());
@@ -454,7 +455,7 @@ void STEP2VOD::LoadProductUnits(stp_product_definition* definition, double* leng
   if (length == nullptr || angle == nullptr || uncertainty == nullptr) return;
   *length = 1.0;
   *angle = kDegreeInRadians;
-  *uncertainty = *length * UnitPointTolerance;
+  *uncertainty = *length * Geometry.Units.UnitPointTolerance;
   stp_representation* representation = definition != nullptr ? FactsOf(definition).shape : nullptr;
   if (representation == nullptr) return;
   LoadContextUnits(representation->context_of_items(), length, angle, uncertainty);

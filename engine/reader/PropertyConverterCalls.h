@@ -14,5 +14,7 @@ class PropertyConverterCalls {
   // Geometric validation properties of the shape, into the body or assembly.
   // False when a property failed and avoid_error is off: the failure has then
   // been logged as an error and nothing of that validation property stored.
-  virtual bool ConvertGeometricValidationProperties(RoseObject* shape, dv_Handle element, bool avoid_error) = 0;
+  // The file's length unit is length_unit_mm millimetres.
+  virtual bool ConvertGeometricValidationProperties(RoseObject* shape, dv_Handle element, bool avoid_error,
+                                                    double length_unit_mm) = 0;
 };

@@ -103,7 +103,8 @@ void LoadValidationProperties(const STEP2VOD& reader, RoseObject* shape, dv_Hand
   const ko_QnStepToGavOpt* options = reader.Options;
   PropertyConverterCalls* converters = reader.Converters.Properties;
   if (options->CalcMassProperty != 2 || shape == nullptr || converters == nullptr) return;
-  converters->ConvertGeometricValidationProperties(shape, element, options->AvoidErrorForFailedValidationProperty);
+  converters->ConvertGeometricValidationProperties(shape, element, options->AvoidErrorForFailedValidationProperty,
+                                                   reader.Geometry.Units.LengthUnitFactor);
 }
 
 void LoadUserAttributesOf(const STEP2VOD& reader, RoseObject* product_definition, dv_Handle element) {

@@ -40,11 +40,11 @@ bool ReadScaledMeasure(RoseObject* representation, bool volume, double* value) {
 }
 
 // Millimetres per length unit of a representation's context; the file's
-// length unit when the context names none.
-double ContextLengthFactor(RoseObject* representation) {
+// length unit (file_length_mm) when the context names none.
+double ContextLengthFactor(RoseObject* representation, double file_length_mm) {
   const auto* rep = rose_cast<stp_representation>(representation);
   const auto* units = rep ? rose_cast<stp_global_unit_assigned_context>(rep->context_of_items()) : nullptr;
-  if (units == nullptr) return LengthUnitFactor;
+  if (units == nullptr) return file_length_mm;
   double length = 1.0;
   double angle = 1.0;
   STEPUtil::GetContextUnitFactors(units->units(), &length, &angle);
@@ -66,7 +66,7 @@ bool STEP2VOD::LoadCentroid(RoseObject* representation, double point[3]) {
   const auto* cartesian = rose_cast<stp_cartesian_point>(FirstItem(representation));
   const ListOfDouble* coordinates = cartesian ? cartesian->coordinates() : nullptr;
   if (coordinates == nullptr) return false;
-  const double factor = ContextLengthFactor(representation);
+  const double factor = ContextLengthFactor(representation, Geometry.Units.LengthUnitFactor);
   for (std::size_t i = 0; i < 3; ++i) {
     const double c = i < coordinates->size() ? coordinates->get(i) : 0.0;
     if (!std::isfinite(c)) return false;

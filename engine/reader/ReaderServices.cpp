@@ -186,7 +186,8 @@ bool IsPointInTriangle(const double point[3], const double corners[3][3], double
   return inside;
 }
 
-int MakeLineCurve(const stp_cartesian_point* a, const stp_cartesian_point* b, NbcHandle* curve) {
+int MakeLineCurve(const FileUnits& units, const stp_cartesian_point* a, const stp_cartesian_point* b,
+                  NbcHandle* curve) {
   if (a == nullptr || b == nullptr || curve == nullptr) return 1;
   double start[3];
   double end[3];
@@ -194,7 +195,7 @@ int MakeLineCurve(const stp_cartesian_point* a, const stp_cartesian_point* b, Nb
   STEPPoint::GetCoordinates(b, end, -1.0);
   const double length = Distance(start, end);
   double tolerances[3];
-  STEPUtil::GetDefaultTolerances(tolerances);
+  STEPUtil::GetDefaultTolerances(units, tolerances);
   const int made = nwCvLnNb(tolerances, 0, start, end, curve);
   return made == 0 && *curve != nullptr && length > tolerances[0] ? 0 : 1;
 }

@@ -189,8 +189,8 @@ long STEP2VOD::Read(const std::string& step_path) {
   dv_ShowMessageInStatusLog("Start of reading STEP file.");
   ReportMissingConverters();
   // Units and the writing system are this file's, never those of an earlier read.
-  STEPUtil::ResetFileUnits();
-  OriginatingCadId = -100;
+  Geometry.Units = FileUnits{};
+  Geometry.OriginatingCadId = -100;
   OpenStepFiles.push_back(step_path);
 
   // Where the file is: the folder of an absolute path is the base for the

@@ -13,6 +13,7 @@
 #include "core/DisplayAttributes.h"
 #include "core/KernelCalls.h"
 #include "core/StepToGavOptions.h"
+#include "geometry/GeometryReading.h"
 #include "nimbrel/geometry_types.h"
 #include "reader/FreeElementSupport.h"
 #include "step_toolkit/step_toolkit.h"
@@ -175,6 +176,9 @@ class STEP2VOD {
   void ConvertAnnotationRecords(dv_Handle body);
   // One camera of the body from a view model's camera and its other items.
   void ConvertSavedView(dv_Handle body, RoseObject* camera, const std::vector<RoseObject*>& viewItems);
+  // Units and originating system of the file being read, and the guards of
+  // the geometry conversions; Read starts it afresh.
+  GeometryReading Geometry;
   // mm per unit of the body being filled; geometry of a representation in
   // another unit is scaled into it (0 until the first representation sets it).
   double BodyLengthUnit = 0.0;
@@ -312,12 +316,6 @@ class STEP2VOD {
   unsigned char RepresentationFacts(RoseObject* representation);
 };
 
-// ---- Process-wide reader state ---------------------------------------------------------------
-
-// CAD system that wrote the main file; -100 unknown. Process-wide because the
-// curve conversions read it; Read starts it afresh.
-extern int OriginatingCadId;
-
 // ---- Services every loader uses -------------------------------------------------------------
 
 void ReportTranslateProgress(STEP2VOD* reader, int percent);
@@ -330,7 +328,7 @@ void UpdateTolerancesFromModel();
 double DotProduct(const double* a, const double* b);
 bool IsPointInTriangle(const double point[3], const double corners[3][3], double* distance);
 // NURBS line between two cartesian points: 0, or 1 when it failed or is shorter than the point tolerance.
-int MakeLineCurve(const stp_cartesian_point* a, const stp_cartesian_point* b, NbcHandle* curve);
+int MakeLineCurve(const FileUnits& units, const stp_cartesian_point* a, const stp_cartesian_point* b, NbcHandle* curve);
 
 // The reader's toolkit schema hook: records the file's protocol in the model
 // and in *schema_kind (1 AP203, 2 AP203 second edition, 3 AP214, 4 AP242; 0

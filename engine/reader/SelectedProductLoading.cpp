@@ -57,15 +57,15 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
   const std::string name = !file_stem.empty() || design == nullptr ? file_stem : rose_file::stem(design->name());
   const std::string body_name = STEPUtil::StepTextToUtf8(name.c_str());
   dv_SetBodyName(body, body_name.c_str());
-  LengthUnitFactor = 1.0;
-  AngleUnitFactor = kDegreeInRadians;
+  Geometry.Units.LengthUnitFactor = 1.0;
+  Geometry.Units.AngleUnitFactor = kDegreeInRadians;
   dv_Handle model = dv_GetModel();
   dv_SetBodyOrgUnit(body, 1.0);
   dv_SetModelOrgUnit(model, 1.0);
   dv_SetModelUnit(model, 1.0);
   if (design == nullptr) return 0;
   design->buildBackPointers();
-  LoadContextSlots(nullptr, DisplaySlots);
+  LoadContextSlots(nullptr, DisplaySlots, Geometry.Units.LengthUnitFactor);
 
   // The body takes the unit of the design's first representation context;
   // the geometry of a representation in another unit is scaled into it.
@@ -73,13 +73,15 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
   GeometryScale = 1.0;
   const auto take_units = [&](RoseObject* context) {
     double uncertainty = 0.0;
-    LoadContextUnits(context, &LengthUnitFactor, &AngleUnitFactor, &uncertainty);
-    if (BodyLengthUnit <= 0.0 && LengthUnitFactor > 0.0) {
-      BodyLengthUnit = LengthUnitFactor;
-      dv_SetBodyOrgUnit(body, LengthUnitFactor);
-      dv_SetModelUnit(model, LengthUnitFactor);
+    LoadContextUnits(context, &Geometry.Units.LengthUnitFactor, &Geometry.Units.AngleUnitFactor, &uncertainty);
+    if (BodyLengthUnit <= 0.0 && Geometry.Units.LengthUnitFactor > 0.0) {
+      BodyLengthUnit = Geometry.Units.LengthUnitFactor;
+      dv_SetBodyOrgUnit(body, Geometry.Units.LengthUnitFactor);
+      dv_SetModelUnit(model, Geometry.Units.LengthUnitFactor);
     }
-    GeometryScale = BodyLengthUnit > 0.0 && LengthUnitFactor > 0.0 ? LengthUnitFactor / BodyLengthUnit : 1.0;
+    GeometryScale = BodyLengthUnit > 0.0 && Geometry.Units.LengthUnitFactor > 0.0
+                        ? Geometry.Units.LengthUnitFactor / BodyLengthUnit
+                        : 1.0;
   };
   for (RoseObject* object : design->instancesOf("representation")) {
     auto* representation = rose_cast<stp_representation>(object);
@@ -89,8 +91,8 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
       break;
     }
   }
-  const double design_factor = LengthUnitFactor;
-  const double design_angle = AngleUnitFactor;
+  const double design_factor = Geometry.Units.LengthUnitFactor;
+  const double design_angle = Geometry.Units.AngleUnitFactor;
 
   const std::vector<RoseObject*> set_representations = [&] {
     std::vector<RoseObject*> out = design->instancesOf("geometrically_bounded_surface_shape_representation");
@@ -101,8 +103,8 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
 
   int volume_number = 0;
   for (const long id : entity_ids) {
-    LengthUnitFactor = design_factor;
-    AngleUnitFactor = design_angle;
+    Geometry.Units.LengthUnitFactor = design_factor;
+    Geometry.Units.AngleUnitFactor = design_angle;
     GeometryScale = 1.0;
     auto* face = rose_cast<stp_face>(InstanceOfType(design, id, "face"));
     if (face == nullptr) {

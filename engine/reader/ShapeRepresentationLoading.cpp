@@ -106,16 +106,19 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
     if (items == nullptr) continue;
 
     double uncertainty = 0.0;
-    LoadContextUnits(representation->context_of_items(), &LengthUnitFactor, &AngleUnitFactor, &uncertainty);
+    LoadContextUnits(representation->context_of_items(), &Geometry.Units.LengthUnitFactor,
+                     &Geometry.Units.AngleUnitFactor, &uncertainty);
     // The body takes the unit of its first representation; the geometry of a
     // later one in another unit is scaled into it, so that one body never
     // mixes units.
-    if (BodyLengthUnit <= 0.0 && LengthUnitFactor > 0.0) {
-      BodyLengthUnit = LengthUnitFactor;
-      dv_SetBodyOrgUnit(body, LengthUnitFactor);
-      dv_SetModelUnit(dv_GetModel(), LengthUnitFactor);
+    if (BodyLengthUnit <= 0.0 && Geometry.Units.LengthUnitFactor > 0.0) {
+      BodyLengthUnit = Geometry.Units.LengthUnitFactor;
+      dv_SetBodyOrgUnit(body, Geometry.Units.LengthUnitFactor);
+      dv_SetModelUnit(dv_GetModel(), Geometry.Units.LengthUnitFactor);
     }
-    GeometryScale = BodyLengthUnit > 0.0 && LengthUnitFactor > 0.0 ? LengthUnitFactor / BodyLengthUnit : 1.0;
+    GeometryScale = BodyLengthUnit > 0.0 && Geometry.Units.LengthUnitFactor > 0.0
+                        ? Geometry.Units.LengthUnitFactor / BodyLengthUnit
+                        : 1.0;
     // Edge curves converted under another representation's units are not reused.
     ClearConvertedEdgeCurves();
 
@@ -272,7 +275,8 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
 void STEP2VOD::LoadFacetedBrepAsPolygons(RoseObject* brep, dv_Handle polygonVolume, dv_Handle polygonSet) {
   auto* solid = rose_cast<stp_manifold_solid_brep>(brep);
   if (solid == nullptr || polygonSet == nullptr) return;
-  STEPUtil::LoadDisplayAttributes(solid, kDisplayAll, DisplaySlots, -1, nullptr, false);
+  STEPUtil::LoadDisplayAttributes(solid, kDisplayAll, DisplaySlots, -1, nullptr, false,
+                                  Geometry.Units.LengthUnitFactor);
   if (DisplaySlots[kDisplaySurface].ColourId < 0) DisplaySlots[kDisplaySurface] = DisplaySlots[kDisplaySurfaceBoundary];
   const stp_closed_shell* outer = solid->outer();
   const SetOfstp_face* faces = outer ? outer->cfs_faces() : nullptr;

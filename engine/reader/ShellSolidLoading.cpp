@@ -122,7 +122,8 @@ dv_Handle STEP2VOD::LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle 
 void STEP2VOD::LoadShellBasedSurfaceModel(stp_shell_based_surface_model* model, dv_Handle body) {
   auto* surface_model = rose_cast<stp_shell_based_surface_model>(model);
   if (body == nullptr || surface_model == nullptr) return;
-  STEPUtil::LoadDisplayAttributes(surface_model, kDisplayAll, DisplaySlots, -1, nullptr, false);
+  STEPUtil::LoadDisplayAttributes(surface_model, kDisplayAll, DisplaySlots, -1, nullptr, false,
+                                  Geometry.Units.LengthUnitFactor);
   if (DisplaySlots[kDisplaySurface].ColourId < 0) DisplaySlots[kDisplaySurface] = DisplaySlots[kDisplaySurfaceBoundary];
 
   SetOfstp_shell* boundary = surface_model->sbsm_boundary();
@@ -137,7 +138,8 @@ void STEP2VOD::LoadShellBasedSurfaceModel(stp_shell_based_surface_model* model, 
       if (faces == nullptr) continue;
       DisplayAttributes record;
       record.Layer = static_cast<int>(Options->DefaultLayerNumber);
-      STEPUtil::LoadDisplayAttributes(shell, kDisplaySurface, &record, -1, nullptr, false);
+      STEPUtil::LoadDisplayAttributes(shell, kDisplaySurface, &record, -1, nullptr, false,
+                                      Geometry.Units.LengthUnitFactor);
       for (std::size_t f = 0; f < faces->size(); ++f) {
         stp_face* face = faces->get(f);
         dv_Handle made = LoadFace(face, true, nullptr, record.Layer, record.LayerName, record.Visible);
@@ -194,7 +196,7 @@ void STEP2VOD::LoadShellBasedSurfaceModel(stp_shell_based_surface_model* model, 
 void STEP2VOD::LoadManifoldSolidBrep(stp_manifold_solid_brep* solid, dv_Handle body) {
   auto* brep = rose_cast<stp_manifold_solid_brep>(solid);
   if (brep == nullptr || body == nullptr) return;
-  STEPUtil::LoadDisplayAttributes(brep, kDisplayAll, DisplaySlots, -1, nullptr, false);
+  STEPUtil::LoadDisplayAttributes(brep, kDisplayAll, DisplaySlots, -1, nullptr, false, Geometry.Units.LengthUnitFactor);
   if (DisplaySlots[kDisplaySurface].ColourId < 0) DisplaySlots[kDisplaySurface] = DisplaySlots[kDisplaySurfaceBoundary];
 
   int index = -1;

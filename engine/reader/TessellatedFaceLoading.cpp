@@ -53,7 +53,7 @@ void STEP2VOD::LoadTessellatedFaces(RoseObject* face, dv_Handle polygonVolume, d
       // A missing point is left out: a vertex index of 0 would name no vertex.
       if (point == nullptr) continue;
       double xyz[3];
-      STEPPoint::GetCoordinates(point, xyz, LengthUnitFactor);
+      STEPPoint::GetCoordinates(point, xyz, Geometry.Units.LengthUnitFactor);
       g3_Index index = 0;
       if (pointMap != nullptr) {
         if (auto found = pointMap->find(point); found != pointMap->end()) index = static_cast<g3_Index>(found->second);
@@ -110,7 +110,7 @@ void STEP2VOD::LoadTessellatedFaces(RoseObject* face, dv_Handle polygonVolume, d
 void STEP2VOD::ApplyPolygonFaceDisplay(RoseObject* face, dv_Handle polygonFace, int layer) {
   DisplayAttributes record;
   record.Layer = static_cast<int>(Options->DefaultLayerNumber);
-  STEPUtil::LoadDisplayAttributes(face, kDisplaySurface, &record, -1, nullptr, false);
+  STEPUtil::LoadDisplayAttributes(face, kDisplaySurface, &record, -1, nullptr, false, Geometry.Units.LengthUnitFactor);
   // A face without a colour of its own shows its solid's.
   if (record.ColourId < 0) TakeSlotKeepingLayer(DisplaySlots[kDisplaySurface], &record);
   if (record.Layer < 0) record.Layer = layer;

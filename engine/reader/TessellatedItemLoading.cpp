@@ -74,7 +74,7 @@ stp_coordinates_list* CoordinatesOf(RoseObject* item) {
 
 void STEP2VOD::LoadTessellatedItem(RoseObject* item, dv_Handle polygonVolume, dv_Handle polygonSet) {
   if (item == nullptr || polygonSet == nullptr) return;
-  STEPUtil::LoadDisplayAttributes(item, kDisplayAll, DisplaySlots, -1, nullptr, false);
+  STEPUtil::LoadDisplayAttributes(item, kDisplayAll, DisplaySlots, -1, nullptr, false, Geometry.Units.LengthUnitFactor);
   if (DisplaySlots[kDisplaySurface].ColourId < 0) DisplaySlots[kDisplaySurface] = DisplaySlots[kDisplaySurfaceBoundary];
   const int layer = DisplaySlots[kDisplaySurface].Layer;
 
@@ -103,7 +103,7 @@ void STEP2VOD::LoadTessellatedItem(RoseObject* item, dv_Handle polygonVolume, dv
         const ListOfDouble* position = positions->get(p);
         double xyz[3] = {0.0, 0.0, 0.0};
         for (std::size_t c = 0; position != nullptr && c < 3 && c < position->size(); ++c)
-          xyz[c] = position->get(c) * LengthUnitFactor;
+          xyz[c] = position->get(c) * Geometry.Units.LengthUnitFactor;
         g3_Index index = 0;
         // A point the kernel refuses (not finite) stays unusable: 0 names no vertex.
         if (g3_AddDefaultPolygonSetVertex(polygonSet, xyz, &index) != 0) index = 0;

@@ -24,14 +24,16 @@ stp_vertex_point* VertexPointOf(stp_vertex* vertex) { return rose_cast<stp_verte
 
 // The curve of an edge_curve as the kernel takes it (file units), trimmed to
 // its vertices when both can be placed; null when it cannot be converted.
-NbcHandle ConvertEdgeCurve(stp_edge_curve* edge, const ko_QnStepToGavOpt* options) {
+NbcHandle ConvertEdgeCurve(GeometryReading& geometry, stp_edge_curve* edge, const ko_QnStepToGavOpt* options) {
   stp_vertex_point* start = VertexPointOf(edge->edge_start());
   stp_vertex_point* end = VertexPointOf(edge->edge_end());
   double p1[3] = {0.0, 0.0, 0.0};
   double p2[3] = {0.0, 0.0, 0.0};
-  const bool ends = start != nullptr && end != nullptr && STEPPoint::LoadPoint(start->vertex_geometry(), p1) == 0 &&
-                    STEPPoint::LoadPoint(end->vertex_geometry(), p2) == 0;
-  STEPCurve curve(edge->edge_geometry(), edge->same_sense(), ends ? p1 : nullptr, ends ? p2 : nullptr, options);
+  const bool ends = start != nullptr && end != nullptr &&
+                    STEPPoint::LoadPoint(geometry, start->vertex_geometry(), p1) == 0 &&
+                    STEPPoint::LoadPoint(geometry, end->vertex_geometry(), p2) == 0;
+  STEPCurve curve(geometry, edge->edge_geometry(), edge->same_sense(), ends ? p1 : nullptr, ends ? p2 : nullptr,
+                  options);
   return curve.TakeCurve();
 }
 
@@ -46,7 +48,7 @@ dv_Handle STEP2VOD::LoadVertexPoint(RoseObject* vertex, int layer, int visible, 
   double point[3] = {0.0, 0.0, 0.0};
   // A vertex whose point cannot be placed is not made: (0, 0, 0) would be a
   // wrong corner that healing then merges with real ones.
-  if (STEPPoint::LoadPoint(vertex_point->vertex_geometry(), point) != 0) {
+  if (STEPPoint::LoadPoint(Geometry, vertex_point->vertex_geometry(), point) != 0) {
     CountTranslatedEntity();
     return nullptr;
   }
@@ -97,8 +99,8 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
   double p2[3] = {0.0, 0.0, 0.0};
   const bool ends = start != nullptr && end != nullptr;
   if (ends) {
-    STEPPoint::LoadPoint(start->vertex_geometry(), p1);
-    STEPPoint::LoadPoint(end->vertex_geometry(), p2);
+    STEPPoint::LoadPoint(Geometry, start->vertex_geometry(), p1);
+    STEPPoint::LoadPoint(Geometry, end->vertex_geometry(), p2);
   } else {
     ReportMessage("LoadEdge", 4002, std::to_string(id).c_str());
   }
@@ -111,7 +113,7 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
   // A curved edge was converted already for the box of its first face.
   bool converted = false;
   NbcHandle shape = TakeConvertedEdgeCurve(edge_curve, &converted);
-  if (!converted) shape = ConvertEdgeCurve(edge_curve, Options);
+  if (!converted) shape = ConvertEdgeCurve(Geometry, edge_curve, Options);
   const std::unique_ptr<NbcCurve, void (*)(NbcCurve*)> owned(shape, [](NbcCurve* c) { nwFreNbs(&c); });
   if (shape == nullptr) {
     CountTranslatedEntity();
@@ -120,7 +122,7 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
   int degenerate = 0;
   if (geometry == nullptr) {
     ReportMessage("STEP2VOD::LoadEdge", 4001, std::to_string(id).c_str());
-    if (UnitPointTolerance >= vector3::Distance(p1, p2)) degenerate = 1;
+    if (Geometry.Units.UnitPointTolerance >= vector3::Distance(p1, p2)) degenerate = 1;
   }
   dv_Handle k1 = LoadVertexPoint(start, layer, visible, layerName);
   dv_Handle k2 = LoadVertexPoint(end, layer, visible, layerName);
@@ -136,9 +138,11 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
 
   DisplayAttributes record;
   record.Layer = static_cast<int>(Options->DefaultLayerNumber);
-  STEPUtil::LoadDisplayAttributes(edge_curve, kDisplayCurve, &record, layer, layerName, false);
+  STEPUtil::LoadDisplayAttributes(edge_curve, kDisplayCurve, &record, layer, layerName, false,
+                                  Geometry.Units.LengthUnitFactor);
   if (record.ColourId < 0 && geometry != nullptr)
-    STEPUtil::LoadDisplayAttributes(geometry, kDisplayCurve, &record, record.Layer, layerName, false);
+    STEPUtil::LoadDisplayAttributes(geometry, kDisplayCurve, &record, record.Layer, layerName, false,
+                                    Geometry.Units.LengthUnitFactor);
   if (record.ColourId < 0) TakeSlotKeepingLayer(DisplaySlots[kDisplayCurve], &record);
   if (visible == 0) record.Visible = 0;
 
@@ -175,10 +179,10 @@ bool STEP2VOD::GetEdgeCurveBox(stp_edge_curve* edge, double box[6]) {
     // This is the edge's one conversion: its messages are not muted.
     {
       const ReportMuting heard(false);
-      record.curve = ConvertEdgeCurve(edge, Options);
+      record.curve = ConvertEdgeCurve(Geometry, edge, Options);
     }
     double tolerances[3];
-    STEPUtil::GetDefaultTolerances(tolerances);
+    STEPUtil::GetDefaultTolerances(Geometry.Units, tolerances);
     record.has_box = record.curve != nullptr && nwBoxNbs(tolerances, record.curve, record.box) == 0;
   }
   if (record.has_box) std::memcpy(box, record.box, sizeof record.box);
@@ -342,7 +346,7 @@ void STEP2VOD::LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int 
       UvData uv;
       if (file_uv) {
         uv.kind = 4;
-        if (STEPCurve::GetUVParameter(element, &uv.order, &uv.count, &uv.knots, &uv.points) != 0) {
+        if (STEPCurve::GetUVParameter(Geometry.Units, element, &uv.order, &uv.count, &uv.knots, &uv.points) != 0) {
           uv.kind = 0;
           uv.order = 0;
           uv.count = 0;
@@ -374,7 +378,8 @@ void STEP2VOD::LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int 
 dv_Handle STEP2VOD::MakePolyLoopEdge(RoseObject* p, RoseObject* q, RoseObject* polyLoop, int layer, int visible,
                                      const char* layerName) {
   NbcHandle line = nullptr;
-  int degenerate = MakeLineCurve(rose_cast<stp_cartesian_point>(p), rose_cast<stp_cartesian_point>(q), &line);
+  int degenerate =
+      MakeLineCurve(Geometry.Units, rose_cast<stp_cartesian_point>(p), rose_cast<stp_cartesian_point>(q), &line);
   dv_Handle vp = LoadCartesianPointVertex(p, layer, visible, layerName);
   dv_Handle vq = LoadCartesianPointVertex(q, layer, visible, layerName);
   if (p == q && line != nullptr) degenerate = 1;

@@ -13,7 +13,8 @@ class ViewConverterCalls {
  public:
   virtual ~ViewConverterCalls() = default;
   // One camera of the body from a camera_model_d3; the view's other items
-  // are shown when the map (STEP item -> neutral annotation) gives one.
-  virtual int ConvertToGav(const ko_QnStepToGavOpt& options, dv_Handle body, RoseObject* camera,
+  // are shown when the map (STEP item -> neutral annotation) gives one. The
+  // file's length unit is length_unit_mm millimetres.
+  virtual int ConvertToGav(const ko_QnStepToGavOpt& options, double length_unit_mm, dv_Handle body, RoseObject* camera,
                            std::vector<RoseObject*> items, std::map<RoseObject*, dv_Handle> annotations) = 0;
 };

@@ -104,7 +104,8 @@ void VOD2STEP::ConvertBodyPmi(dv_Handle body, stp_product_definition_shape* shap
   ConvertBodyPmi(body, shape_definition, context, &model, &annotations, &converted);
   int views = 0;
   if (Options->XConvertView && Converters.Views != nullptr)
-    views = Converters.Views->ConvertToStep(*Options, body, context, body_representation, model, annotations);
+    views = Converters.Views->ConvertToStep(*Options, CurrentWriterState.Geometry, body, context, body_representation,
+                                            model, annotations);
   if ((Options->ConvertValidationProperty & 8) != 0 && Converters.Pmi != nullptr)
     Converters.Pmi->ConvertPmiValidationProperty(context, Options->AP214RepresentationItemFormat, shape_definition,
                                                  converted, views);

@@ -92,7 +92,7 @@ stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* nam
       ++CurrentWriterState.VolumeCount;
       TickWriteProgress();
     }
-    STEPPoint::ClearPointCache();
+    CurrentWriterState.Geometry.ClearPointCache();
   }
   dv_free(&volumes);
 

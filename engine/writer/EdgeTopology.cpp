@@ -99,7 +99,7 @@ stp_edge_curve* VOD2STEP::ConvertEdge(dv_Handle edge, dv_Handle use, stp_surface
   auto make_pcurve = [&](NbcHandle uv) -> stp_pcurve* {
     if (uv == nullptr || surface == nullptr) return nullptr;
     stp_b_spline_curve_with_knots* curve2d =
-        STEPCurve::CreateBSplineCurveWithKnots(uv, Options->ForceUnspecifiedCurveForm);
+        STEPCurve::CreateBSplineCurveWithKnots(CurrentWriterState.Geometry, uv, Options->ForceUnspecifiedCurveForm);
     if (curve2d == nullptr) return nullptr;
     if (ParametricContext == nullptr) {
       RoseObject* context = rose_context().currentDesign()->createComplex(
@@ -149,7 +149,7 @@ stp_edge_curve* VOD2STEP::ConvertEdge(dv_Handle edge, dv_Handle use, stp_surface
   NbcHandle nurbs = nullptr;
   stp_curve* curve3d = nullptr;
   if (dv_GetEdgeGeometryPtr(edge, &nurbs) == 0 && nurbs != nullptr)
-    curve3d = STEPCurve::CreateCurve(nurbs, mask, Options->ForceUnspecifiedCurveForm, "");
+    curve3d = STEPCurve::CreateCurve(CurrentWriterState.Geometry, nurbs, mask, Options->ForceUnspecifiedCurveForm, "");
   if (curve3d == nullptr) return nullptr;
   dv_Handle curve_element = nullptr;
   dv_GetEdgeCurve(edge, &curve_element);
@@ -194,7 +194,7 @@ stp_vertex_point* VOD2STEP::ConvertVertex(dv_Handle vertex) {
   double xyz[3] = {0.0, 0.0, 0.0};
   const bool located = vertex != nullptr && dv_GetVertexGeometry(vertex, xyz) == 0;
   if (!located) xyz[0] = xyz[1] = xyz[2] = 0.0;
-  stp_cartesian_point* point = STEPPoint::CreatePoint(xyz, nullptr);
+  stp_cartesian_point* point = STEPPoint::CreatePoint(CurrentWriterState.Geometry, xyz, nullptr);
   if (!located || point == nullptr) ReportWriteFailure(nullptr, vertex, "a vertex", "", 0);
   int id = -1;
   if (vertex == nullptr || dv_getidx(vertex, &id) != 0) id = -1;

@@ -102,7 +102,7 @@ bool BoundlessIn(NbfHandle surface, int direction, int nu, int nv, double tolera
 // The bound of a face that covers a closed surface whole (a sphere, a
 // torus): one vertex loop at a corner point of the surface, or null when
 // the surface has an edge somewhere and so cannot be the whole face.
-stp_face_bound* WholeSurfaceBound(dv_Handle surface) {
+stp_face_bound* WholeSurfaceBound(GeometryWriting& writing, dv_Handle surface) {
   NbfHandle nurbs = nullptr;
   int nu = 0, nv = 0;
   if (dv_GetSurfGeometryPtr(surface, &nurbs) != 0 || nurbs == nullptr || ac_GetNbfNumCpt(nurbs, &nu, &nv) != 0 ||
@@ -116,7 +116,7 @@ stp_face_bound* WholeSurfaceBound(dv_Handle surface) {
     return nullptr;
   auto* vertex = stp_vertex_point::create();
   vertex->name("");
-  vertex->vertex_geometry(STEPPoint::CreatePoint(corner, nullptr));
+  vertex->vertex_geometry(STEPPoint::CreatePoint(writing, corner, nullptr));
   auto* loop = stp_vertex_loop::create();
   loop->name("");
   loop->loop_vertex(vertex);
@@ -235,7 +235,7 @@ stp_advanced_face* VOD2STEP::ConvertFace(dv_Handle face, int sense, const char* 
     dv_Handle* loops = nullptr;
     const bool loopless = dv_GetFaceAllLoop(face, &loop_count, &loops) == 0 && loop_count == 0;
     dv_free(&loops);
-    stp_face_bound* whole = loopless ? WholeSurfaceBound(surface) : nullptr;
+    stp_face_bound* whole = loopless ? WholeSurfaceBound(CurrentWriterState.Geometry, surface) : nullptr;
     if (whole == nullptr) {
       ReportWriteFailure(nullptr, face,
                          loopless ? "a face without loops on a surface that is not closed"
@@ -268,8 +268,8 @@ stp_surface* VOD2STEP::GetStepSurface(dv_Handle surface, const char* name, bool 
   int type = kNbfNone;
   if (keep_extent && (ac_GetNbfType(nurbs, &type) != 0 || type != kNbfInfinitePlane)) mask = 0;
   stp_surface* made =
-      STEPSurface::CreateSurface(nurbs, mask, Options->ForceUnspecifiedSurfaceForm, Options->ForceUnspecifiedCurveForm,
-                                 name, static_cast<int>(Options->DebugLevel));
+      STEPSurface::CreateSurface(CurrentWriterState.Geometry, nurbs, mask, Options->ForceUnspecifiedSurfaceForm,
+                                 Options->ForceUnspecifiedCurveForm, name, static_cast<int>(Options->DebugLevel));
   if (made == nullptr) return nullptr;
   SurfaceMap.emplace(surface, made);
   ExportSurfaceAttributes(surface, made, name != nullptr && *name != '\0');

@@ -124,7 +124,8 @@ void VOD2STEP::ConvertPolygonRepresentations(dv_Handle body, const char* text,
               Vec xyz{};
               if (found == points.end()) {
                 if (g3_GetPolygonSetVertexCoord(set, index, xyz.data()) != 0) continue;
-                found = points.emplace(index, STEPPoint::CreatePoint(xyz.data(), nullptr)).first;
+                found = points.emplace(index, STEPPoint::CreatePoint(CurrentWriterState.Geometry, xyz.data(), nullptr))
+                            .first;
               } else {
                 STEPPoint::GetCoordinates(found->second, xyz.data(), 0.0);
               }
@@ -171,8 +172,8 @@ void VOD2STEP::ConvertPolygonRepresentations(dv_Handle body, const char* text,
           auto* position = stp_axis2_placement_3d::create();
           position->name("");
           position->location(location);
-          position->axis(STEPPoint::CreateDirection(axis.data()));
-          position->ref_direction(STEPPoint::CreateDirection(ref.data()));
+          position->axis(STEPPoint::CreateDirection(CurrentWriterState.Geometry, axis.data()));
+          position->ref_direction(STEPPoint::CreateDirection(CurrentWriterState.Geometry, ref.data()));
           auto* plane = stp_plane::create();
           plane->name("");
           plane->position(position);

@@ -151,7 +151,8 @@ stp_geometric_set* VOD2STEP::ConvertIsolatedSurfaces(dv_Handle body, stp_represe
         std::string name;
         dv_GetAxisName(axes[i], &name);
         if (name.size() > 255) name.resize(255);
-        stp_axis2_placement_3d* placement = STEPPoint::CreateAxis2Placement3D(origin, z, x, name.c_str());
+        stp_axis2_placement_3d* placement =
+            STEPPoint::CreateAxis2Placement3D(CurrentWriterState.Geometry, origin, z, x, name.c_str());
         if (placement == nullptr) continue;
         ExportAxisAttributes(axes[i], placement);
         AddRepresentationItem(Supplemental(&supplemental, body_representation), placement);
@@ -173,9 +174,9 @@ stp_geometric_set* VOD2STEP::ConvertIsolatedSurfaces(dv_Handle body, stp_represe
       NbcHandle nurbs = nullptr;
       const std::string name = Numbered("Datum Axis ", ++DatumAxisCount);
       if (dv_GetEdgeGeometryPtr(edges[i], &nurbs) != 0 || nurbs == nullptr) continue;
-      stp_trimmed_curve* curve =
-          STEPCurve::CreateTrimmedCurveByParameters(nurbs, static_cast<unsigned>(Options->AnalyticCurveMask),
-                                                    Options->ForceUnspecifiedCurveForm, true, name.c_str());
+      stp_trimmed_curve* curve = STEPCurve::CreateTrimmedCurveByParameters(
+          CurrentWriterState.Geometry, nurbs, static_cast<unsigned>(Options->AnalyticCurveMask),
+          Options->ForceUnspecifiedCurveForm, true, name.c_str());
       if (curve == nullptr) {
         ReportWriteFailure(body, edges[i], "an isolated curve", name.c_str(), 0);
         continue;
@@ -227,7 +228,8 @@ void VOD2STEP::ConvertIsolatedTrimmedSurfaces(dv_Handle body, int count, const d
            (type == 8 && ac_GetNbfInfinitePlane(nurbs, &plane) == 0 &&
             ac_GetInfinitePlaneAll(plane, origin, x, y, z) == 0));
       if (!plain && planar) {
-        stp_axis2_placement_3d* placement = STEPPoint::CreateAxis2Placement3D(origin, z, x, nullptr);
+        stp_axis2_placement_3d* placement =
+            STEPPoint::CreateAxis2Placement3D(CurrentWriterState.Geometry, origin, z, x, nullptr);
         auto* step_plane = stp_plane::create();
         step_plane->name(name.c_str());
         step_plane->position(placement);

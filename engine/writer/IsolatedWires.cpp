@@ -68,10 +68,11 @@ stp_geometric_curve_set* VOD2STEP::ConvertIsolatedWires(dv_Handle body, std::vec
                         dv_GetVertexGeometry(start, p1) == 0 && dv_GetVertexGeometry(end, p2) == 0;
       const unsigned mask = static_cast<unsigned>(Options->AnalyticCurveMask);
       if (ends && !SamePoint(p1, p2))
-        curve = STEPCurve::CreateTrimmedCurveByPoints(nurbs, mask, Options->ForceUnspecifiedCurveForm, true, p1, p2,
-                                                      name.c_str());
+        curve = STEPCurve::CreateTrimmedCurveByPoints(CurrentWriterState.Geometry, nurbs, mask,
+                                                      Options->ForceUnspecifiedCurveForm, true, p1, p2, name.c_str());
       else
-        curve = STEPCurve::CreateCurve(nurbs, mask, Options->ForceUnspecifiedCurveForm, name.c_str());
+        curve = STEPCurve::CreateCurve(CurrentWriterState.Geometry, nurbs, mask, Options->ForceUnspecifiedCurveForm,
+                                       name.c_str());
     }
     if (curve == nullptr) {
       ReportWriteFailure(body, edge, "an isolated curve", name.c_str(), 0);
@@ -101,7 +102,8 @@ stp_geometric_curve_set* VOD2STEP::ConvertIsolatedWires(dv_Handle body, std::vec
     if (vertex == nullptr) continue;
     double xyz[3] = {0.0, 0.0, 0.0};
     stp_cartesian_point* point = nullptr;
-    if (dv_GetVertexGeometry(vertex, xyz) == 0) point = STEPPoint::CreatePoint(xyz, &IsolatedPointCount);
+    if (dv_GetVertexGeometry(vertex, xyz) == 0)
+      point = STEPPoint::CreatePoint(CurrentWriterState.Geometry, xyz, &IsolatedPointCount);
     if (point == nullptr) {
       ReportWriteFailure(body, vertex, "an isolated point", "", 0);
       continue;

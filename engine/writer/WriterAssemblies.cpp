@@ -38,11 +38,11 @@ stp_product_definition_or_reference DefinitionSelect(stp_product_definition* def
 
 // The instance placement: location from column 3 of the row-major matrix,
 // axis from column 2, reference direction from column 0.
-stp_axis2_placement_3d* InstancePlacement(const double matrix[16]) {
+stp_axis2_placement_3d* InstancePlacement(GeometryWriting& writing, const double matrix[16]) {
   const double location[3] = {matrix[3], matrix[7], matrix[11]};
   const double axis[3] = {matrix[2], matrix[6], matrix[10]};
   const double reference[3] = {matrix[0], matrix[4], matrix[8]};
-  return STEPPoint::CreateAxis2Placement3D(location, axis, reference, "");
+  return STEPPoint::CreateAxis2Placement3D(writing, location, axis, reference, "");
 }
 
 }  // namespace
@@ -187,7 +187,7 @@ void VOD2STEP::WriteInstance(dv_Handle instance, const ko_QnProductData& assembl
   stp_transformation operator_select;
   operator_select._item_defined_transformation(transformation);
   relationship->transformation_operator(operator_select);
-  stp_axis2_placement_3d* placement = InstancePlacement(matrix);
+  stp_axis2_placement_3d* placement = InstancePlacement(CurrentWriterState.Geometry, matrix);
   if (assembly.ShapeRepresentation != nullptr) assembly.ShapeRepresentation->items()->add(placement);
 
   // Each transform item lies in the representation of its side: rep_1 holds

@@ -292,7 +292,7 @@ stp_axis2_placement_3d* VOD2STEP::GetOriginPlacement() {
     const double origin[3] = {0.0, 0.0, 0.0};
     const double axis[3] = {0.0, 0.0, 1.0};
     const double reference[3] = {1.0, 0.0, 0.0};
-    OriginPlacement = STEPPoint::CreateAxis2Placement3D(origin, axis, reference, nullptr);
+    OriginPlacement = STEPPoint::CreateAxis2Placement3D(CurrentWriterState.Geometry, origin, axis, reference, nullptr);
   }
   return OriginPlacement;
 }

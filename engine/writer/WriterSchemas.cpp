@@ -100,7 +100,7 @@ int VOD2STEP::CreateNewDesign(const char* name) {
   if (CurrentDesign != nullptr && CurrentDesign != design) toolkit.deleteDesign(CurrentDesign);
   CurrentDesign = design;
   toolkit.currentDesign(design);
-  STEPPoint::ClearCaches();
+  CurrentWriterState.Geometry.ClearCaches();
   WriteHeader(name);
   return 0;
 }

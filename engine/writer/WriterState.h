@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/KernelCalls.h"
+#include "geometry/GeometryWriting.h"
 
 // State of one write, shared by the writer object of the run and the nested
 // ones of its external-reference mode.
@@ -28,6 +29,7 @@ struct WriterState {
   std::map<std::string, int> FileStems;  // lower-case stem -> next number to append
   std::map<dv_Handle, std::string> ExternalFiles;
   std::map<std::string, dv_Handle> UniqueNames;
+  GeometryWriting Geometry;  // points and directions written, for sharing
 };
 
 // The state of the newest writer object alive: the toolkit's hooks carry no

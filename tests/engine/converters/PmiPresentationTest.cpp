@@ -12,7 +12,7 @@ TEST(PmiPresentation, WidthClassesAtTheirBounds) {
   const std::pair<double, int> cases[] = {{0.1, 1},   {0.115, 1}, {0.1151, 2}, {0.325, 5}, {0.65, 9},
                                           {0.85, 10}, {2.45, 15}, {2.46, 16},  {50.0, 16}};
   for (const auto& [width, expected] : cases) EXPECT_EQ(PmiLineWidthClass(width), expected) << width;
-  EXPECT_EQ(STPmiGeometricPresentation::GetLineWidthClass(stp_size_select()), 1);
+  EXPECT_EQ(STPmiGeometricPresentation::GetLineWidthClass(stp_size_select(), 1.0), 1);
 }
 
 TEST(PmiPresentation, StylesGroupWithinAColourTolerance) {
@@ -50,7 +50,7 @@ TEST(PmiPresentation, PolygonFansNameEachCornerOnceAndPolylinesOnly) {
   EXPECT_EQ(curves->coordinates()->npoints(), 3);
   EXPECT_EQ(curves->line_strips()->get(1)->get(0), 2);
   STPmiGeometricPresentation lines_back;
-  ASSERT_EQ(lines_back.GetGeometry(curves, plane, false), 0);
+  ASSERT_EQ(lines_back.GetGeometry(curves, plane, false, 1.0), 0);
   ASSERT_EQ(lines_back.Polylines.size(), 2u);
   EXPECT_EQ(lines_back.Polylines[1].Points, polylines_only.Polylines[1].Points);
 
@@ -76,7 +76,7 @@ TEST(PmiPresentation, PolygonFansNameEachCornerOnceAndPolylinesOnly) {
   EXPECT_EQ((std::vector<std::int64_t>{triangle->get(0), triangle->get(1), triangle->get(2)}),
             (std::vector<std::int64_t>{2, 5, 3}));
   STPmiGeometricPresentation back;
-  ASSERT_EQ(back.GetGeometry(surfaces, plane, false), 0);
+  ASSERT_EQ(back.GetGeometry(surfaces, plane, false, 1.0), 0);
   ASSERT_EQ(back.Polygons.size(), 2u);
   EXPECT_EQ(back.Polygons[0].Points, filled.Polygons[0].Points);
   EXPECT_EQ(back.Polygons[1].Points, filled.Polygons[1].Points);

@@ -23,10 +23,7 @@ namespace {
 
 class PropertyConverters : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dv_clrall();
-    LengthUnitFactor = 1.0;
-  }
+  void SetUp() override { dv_clrall(); }
   void TearDown() override { dv_clrall(); }
 
   // The product definition and shape of an element, in the writer's design.
@@ -368,7 +365,7 @@ TEST_F(PropertyConverters, UnknownVolumeValuesComeFromTheBodyOrAreLeftOut) {
     EXPECT_EQ(NamesOf(items), c.items);
     if (!items.empty()) {
       double point[3];
-      ASSERT_TRUE(ReadCartesianPoint(items[2], point));
+      ASSERT_TRUE(ReadCartesianPoint(items[2], 1.0, point));
       EXPECT_DOUBLE_EQ(point[0], 5.0);
     }
   }
@@ -464,7 +461,7 @@ TEST_F(PropertyConverters, AssemblyValidationPropertyCountsChildrenAndPlacesTheN
         long count = -1;
         double point[3];
         if (ReadIntegerItem(item, &count)) values.push_back(std::to_string(count));
-        if (ReadCartesianPoint(item, point))
+        if (ReadCartesianPoint(item, 1.0, point))
           values.push_back(std::to_string(point[0]) + " " + std::to_string(point[1]) + " " + std::to_string(point[2]));
       }
     }

@@ -16,6 +16,7 @@
 #include "converters/STViewConverter.h"
 #include "converters/ViewConverters.h"
 #include "core/STEPUtilUnits.h"
+#include "geometry/GeometryWriting.h"
 #include "reader/STEP2VOD.h"
 
 namespace {
@@ -115,14 +116,8 @@ std::vector<T*> All(RoseDesign* design) {
 
 class ViewConverter : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dv_clrall();
-    LengthUnitFactor = 1.0;
-  }
-  void TearDown() override {
-    dv_clrall();
-    LengthUnitFactor = 1.0;
-  }
+  void SetUp() override { dv_clrall(); }
+  void TearDown() override { dv_clrall(); }
 };
 
 // The camera model a kernel camera gives: window, view distance and eye.
@@ -238,7 +233,8 @@ TEST_F(ViewConverter, ViewsRoundTripWithTheirCamerasAndShownAnnotations) {
       writer.WriteOptions.ViewWindowConversionRule = rule;
       writer.WriteOptions.SwapMDADR = swap;
       writer.WriteOptions.ConvertValidationProperty = 8;
-      ASSERT_EQ(writer.ConvertToStep(source, context, shape, nullptr, {{annotation, record}}), 0);
+      GeometryWriting caches;
+      ASSERT_EQ(writer.ConvertToStep(caches, source, context, shape, nullptr, {{annotation, record}}), 0);
       EXPECT_EQ(writer.ViewCount, 2);
       // A characterized representation derives the name and description of
       // its characterized object from the representation's.
@@ -335,9 +331,9 @@ END-ISO-10303-21;
 )";
   RoseReadResult read = RoseP21Reader::readBuffer(text, "inch");
   ASSERT_EQ(read.errors, 0u) << read.firstError;
-  LengthUnitFactor = 25.4;
   const dv_Handle body = NewBody(1);
   STViewConverter reader;
+  reader.ReadLengthUnit = 25.4;
   auto* camera_model = rose_cast<stp_camera_model_d3>(read.design->findById(1));
   ASSERT_EQ(reader.ConvertToGav(body, camera_model, {}, {}), 0);
   const std::vector<dv_Handle> cameras = CamerasOf(body);

@@ -135,7 +135,7 @@ TEST(Corpus, LayersAndInvisibilityOfARealFile) {
       RoseObject* item = items->get(i).object();
       if (item == nullptr || STEPUtil::FindUserOfType(item, "presentation_layer_assignment") != assignment) continue;
       DisplayAttributes all[6];
-      STEPUtil::LoadDisplayAttributes(item, kDisplayAll, all, -1, nullptr, false);
+      STEPUtil::LoadDisplayAttributes(item, kDisplayAll, all, -1, nullptr, false, 1.0);
       ++on_layers;
       // Every layer of this file is named "-1" and hidden.
       if (all[kDisplayCurve].Visible == 0) ++invisible;

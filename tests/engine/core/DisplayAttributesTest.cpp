@@ -81,7 +81,7 @@ class ScopedFlags {
 DisplayAttributes Load(const StepSnippet& step, int id, int kind, int layer = 7, const char* name = "caller",
                        bool curve_style_for_surface = false) {
   DisplayAttributes record;
-  STEPUtil::LoadDisplayAttributes(step[id], kind, &record, layer, name, curve_style_for_surface);
+  STEPUtil::LoadDisplayAttributes(step[id], kind, &record, layer, name, curve_style_for_surface, 1.0);
   return record;
 }
 
@@ -147,7 +147,7 @@ TEST(DisplayAttributes, ColoursFontsAndWidths) {
 
   DisplayAttributes all[6];
   all[kDisplayPoint].LineType = kNoMarker;
-  STEPUtil::LoadDisplayAttributes(step[20], kDisplayAll, all, 7, "x", false);
+  STEPUtil::LoadDisplayAttributes(step[20], kDisplayAll, all, 7, "x", false, 1.0);
   const DisplayAttributes& last_curve = all[kDisplayCurve];  // the last curve style wins
   EXPECT_EQ(last_curve.ColourId, ConvertRgbToId(100, 0, 51));
   EXPECT_DOUBLE_EQ(last_curve.Red, 1.0);
@@ -158,7 +158,7 @@ TEST(DisplayAttributes, ColoursFontsAndWidths) {
   EXPECT_EQ(all[kDisplayPoint].LineType, kNoMarker);
   for (const DisplayAttributes& record : all) EXPECT_EQ(record.Visible, 0);
 
-  STEPUtil::LoadDisplayAttributes(step[5], kDisplayAll, all, 7, "x", false);
+  STEPUtil::LoadDisplayAttributes(step[5], kDisplayAll, all, 7, "x", false, 1.0);
   EXPECT_EQ(all[kDisplaySurface].ColourId, ConvertRgbToId(100, 33, 0));
   EXPECT_EQ(all[kDisplaySurfaceBoundary].ColourId, ConvertRgbToId(100, 0, 51));
   EXPECT_EQ(all[kDisplaySurfaceBoundary].LineType, 2);
@@ -169,10 +169,8 @@ TEST(DisplayAttributes, ColoursFontsAndWidths) {
   EXPECT_EQ(surface_curve.LineType, 2);
 
   // Widths are millimetres: 0.01 inch is 0.254 mm.
-  LengthUnitFactor = 25.4;
-  STEPUtil::LoadDisplayAttributes(step[20], kDisplayAll, all, 7, "x", false);
+  STEPUtil::LoadDisplayAttributes(step[20], kDisplayAll, all, 7, "x", false, 25.4);
   EXPECT_EQ(all[kDisplayCurve].LineWidth, 2);
-  LengthUnitFactor = 1.0;
 }
 
 TEST(DisplayAttributes, MarkersAndTexts) {
@@ -187,7 +185,7 @@ TEST(DisplayAttributes, MarkersAndTexts) {
   EXPECT_EQ(text.ColourId, ConvertRgbToId(100, 33, 0));
   EXPECT_EQ(text.LineType, 2);
   DisplayAttributes all[6];
-  STEPUtil::LoadDisplayAttributes(step[35], kDisplayAll, all, 7, "x", false);
+  STEPUtil::LoadDisplayAttributes(step[35], kDisplayAll, all, 7, "x", false, 1.0);
   EXPECT_EQ(all[kDisplayText].LineType, 2);
   EXPECT_EQ(all[kDisplayPoint].LineType, 5);  // triangle
   // Once a marker was set, the next initialisation starts at 1 again.
@@ -229,7 +227,7 @@ TEST(DisplayAttributes, SwitchedOffConversionsAndLifetimes) {
   // The layer name outlives the design it was read from.
   EXPECT_STREQ(line.LayerName, "Wires");
   EXPECT_EQ(STEPUtil::ConvertColour(nullptr, &line), -1);
-  STEPUtil::LoadDisplayAttributes(nullptr, kDisplayCurve, &line, 1, "x", false);
+  STEPUtil::LoadDisplayAttributes(nullptr, kDisplayCurve, &line, 1, "x", false, 1.0);
   EXPECT_STREQ(line.LayerName, "Wires");
   EXPECT_EQ(LineFontNames.size(), 6u);
   EXPECT_EQ(LineFontNames[5], "chain double dash");

@@ -110,20 +110,19 @@ TEST(STEPUtilUnits, ContextAndDerivedUnits) {
   EXPECT_EQ(STEPUtil::GetDerivedUnitFactor(UnitOf(step[8])), 1.0);
 }
 
-TEST(STEPUtilUnits, DefaultTolerancesFollowTheProcessValues) {
+TEST(STEPUtilUnits, DefaultTolerancesFollowTheFileUnits) {
   double record[3] = {0, 0, 0};
-  STEPUtil::GetDefaultTolerances(record);
+  FileUnits units;
+  STEPUtil::GetDefaultTolerances(units, record);
   EXPECT_EQ(record[0], 0.001);
   EXPECT_EQ(record[1], 1e-12);
   EXPECT_EQ(record[2], 0.0005);
-  UnitPointTolerance = 0.01;
-  UnitApproximateTolerance = 0.002;
-  STEPUtil::GetDefaultTolerances(record);
+  units.UnitPointTolerance = 0.01;
+  units.UnitApproximateTolerance = 0.002;
+  STEPUtil::GetDefaultTolerances(units, record);
   EXPECT_EQ(record[0], 0.01);
   EXPECT_EQ(record[2], 0.002);
-  UnitPointTolerance = 0.001;
-  UnitApproximateTolerance = 0.0005;
-  STEPUtil::GetDefaultTolerances(nullptr);
+  STEPUtil::GetDefaultTolerances(units, nullptr);
 }
 
 // A conversion-based unit may rest on any measure_with_unit subtype the

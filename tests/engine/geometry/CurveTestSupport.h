@@ -6,35 +6,10 @@
 #include <cmath>
 #include <functional>
 
-#include "core/STEPUtilUnits.h"
+#include "geometry/GeometryReading.h"
 #include "geometry/STEPCurve.h"
 
 using Point3 = std::array<double, 3>;
-
-// The process-wide values a file sets (units, tolerances, originating
-// system), put back after each test.
-class FileUnits {
- public:
-  FileUnits()
-      : length_(LengthUnitFactor),
-        angle_(AngleUnitFactor),
-        point_(UnitPointTolerance),
-        approximation_(UnitApproximateTolerance),
-        cad_(OriginatingCadId) {}
-  ~FileUnits() {
-    LengthUnitFactor = length_;
-    AngleUnitFactor = angle_;
-    UnitPointTolerance = point_;
-    UnitApproximateTolerance = approximation_;
-    OriginatingCadId = cad_;
-  }
-  FileUnits(const FileUnits&) = delete;
-  FileUnits& operator=(const FileUnits&) = delete;
-
- private:
-  double length_, angle_, point_, approximation_;
-  int cad_;
-};
 
 inline double Gap(const Point3& a, const Point3& b) {
   return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
@@ -42,7 +17,7 @@ inline double Gap(const Point3& a, const Point3& b) {
 
 inline Point3 At(NbcHandle curve, double t) {
   Point3 p{};
-  STEPCurve::EvaluatePoint(curve, t, p.data());
+  STEPCurve::EvaluatePoint(FileUnits{}, curve, t, p.data());
   return p;
 }
 

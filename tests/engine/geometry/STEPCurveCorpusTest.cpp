@@ -34,13 +34,14 @@ std::vector<fs::path> StepFiles() {
   return files;
 }
 
-bool VertexPosition(const stp_vertex* vertex, double out[3]) {
+bool VertexPosition(GeometryReading& reading, const stp_vertex* vertex, double out[3]) {
   const auto* point = rose_cast<stp_vertex_point>(vertex);
-  return point != nullptr && STEPPoint::LoadPoint(point->vertex_geometry(), out) == 0;
+  return point != nullptr && STEPPoint::LoadPoint(reading, point->vertex_geometry(), out) == 0;
 }
 
 // Every edge of real files loads as a curve from its start vertex to its end vertex.
 TEST(CurveCorpus, EdgeCurvesRunFromVertexToVertex) {
+  GeometryReading reading;
   const std::vector<fs::path> files = StepFiles();
   if (files.empty()) GTEST_SKIP() << "no STEP files under " << SharedFolder();
   MessageCapture messages;
@@ -51,9 +52,10 @@ TEST(CurveCorpus, EdgeCurvesRunFromVertexToVertex) {
     for (RoseObject* object : read.design->instancesOf("edge_curve")) {
       const auto* edge = rose_cast<stp_edge_curve>(object);
       double start[3], end[3];
-      if (!VertexPosition(edge->edge_start(), start) || !VertexPosition(edge->edge_end(), end)) continue;
+      if (!VertexPosition(reading, edge->edge_start(), start) || !VertexPosition(reading, edge->edge_end(), end))
+        continue;
       ++edges;
-      STEPCurve curve(edge->edge_geometry(), edge->same_sense(), start, end, nullptr);
+      STEPCurve curve(reading, edge->edge_geometry(), edge->same_sense(), start, end, nullptr);
       if (curve.GetCurve() == nullptr) {
         ADD_FAILURE() << file << " #" << edge->entityId();
         continue;

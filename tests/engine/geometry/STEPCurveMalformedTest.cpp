@@ -75,20 +75,21 @@ void PrintTo(const BadCase& c, std::ostream* os) { *os << c.what; }
 class MalformedCurves : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(MalformedCurves, AreRefusedWithTheirMessage) {
+  GeometryReading reading;
   const BadCase& c = GetParam();
   StepSnippet step(std::string(kPoints) + "#50=" + c.entity + ";\n" +
                    "#51=CIRCLE('',#8,1.);\n#52=CURVE_REPLICA('',#50,#10);\n#53=PLANE('',#8);\n"
                    "#54=COMPOSITE_CURVE_SEGMENT(.CONTINUOUS.,.T.,#50);\n");
   ASSERT_NE(step[50], nullptr);
   MessageCapture messages;
-  STEPCurve curve(step[50], true, nullptr, nullptr, nullptr);
+  STEPCurve curve(reading, step[50], true, nullptr, nullptr, nullptr);
   EXPECT_EQ(curve.GetCurve(), nullptr);
   const std::string text = messages.Text();
   EXPECT_NE(text.find("Could not load curve #50"), std::string::npos) << text;
   if (c.message != nullptr) {
     EXPECT_NE(text.find(c.message), std::string::npos) << text;
   }
-  EXPECT_TRUE(CurvesBeingLoaded.empty());
+  EXPECT_TRUE(reading.CurvesBeingLoaded.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Entities, MalformedCurves, ::testing::ValuesIn(kBadCases),
@@ -100,24 +101,26 @@ INSTANTIATE_TEST_SUITE_P(Entities, MalformedCurves, ::testing::ValuesIn(kBadCase
                          });
 
 TEST(MalformedCurves, SurplusKnotsAreReportedAndIgnored) {
+  GeometryReading reading;
   StepSnippet step(std::string(kPoints) +
                    "#50=B_SPLINE_CURVE_WITH_KNOTS('',3,(#1,#2,#3,#4),.UNSPECIFIED.,.F.,.F.,(4,1,4),(0.,0.5,1.),"
                    ".UNSPECIFIED.);\n"
                    "#51=B_SPLINE_CURVE_WITH_KNOTS('',1,(#1,#1),.UNSPECIFIED.,.F.,.F.,(4),(5.),.UNSPECIFIED.);\n");
   MessageCapture messages;
-  STEPCurve surplus(step[50], true, nullptr, nullptr, nullptr);
+  STEPCurve surplus(reading, step[50], true, nullptr, nullptr, nullptr);
   EXPECT_NE(surplus.GetCurve(), nullptr);
   const std::string text = messages.Text();
   EXPECT_NE(text.find("Invalid knot vector of b-spline curve #50"), std::string::npos) << text;
   EXPECT_EQ(text.find("Could not load"), std::string::npos) << text;
   // Two coincident points of a degree-1 curve get the unit knot vector.
-  STEPCurve point_like(step[51], true, nullptr, nullptr, nullptr);
+  STEPCurve point_like(reading, step[51], true, nullptr, nullptr, nullptr);
   ASSERT_NE(point_like.GetCurve(), nullptr);
   EXPECT_EQ(point_like.GetStartParam(), 0.0);
   EXPECT_EQ(point_like.GetEndParam(), 1.0);
 }
 
 TEST(MalformedCurves, UVParametersOfEdges) {
+  GeometryReading reading;
   const char* const uv_edge =
       "#20=VERTEX_POINT('',#1);\n#21=VERTEX_POINT('',#4);\n"
       "#22=LINE('',#1,#9);\n#23=PLANE('',#8);\n"
@@ -135,7 +138,7 @@ TEST(MalformedCurves, UVParametersOfEdges) {
   int order = 0, count = 0;
   double* knots = nullptr;
   double* points = nullptr;
-  ASSERT_EQ(STEPCurve::GetUVParameter(step[40], &order, &count, &knots, &points), 0);
+  ASSERT_EQ(STEPCurve::GetUVParameter(reading.Units, step[40], &order, &count, &knots, &points), 0);
   EXPECT_EQ(order, 3);
   ASSERT_EQ(count, 3);
   EXPECT_EQ(knots[2], 0.0);
@@ -147,17 +150,17 @@ TEST(MalformedCurves, UVParametersOfEdges) {
 
   // One knot short of the points: refused, never handed on.
   knots = points = nullptr;
-  EXPECT_EQ(STEPCurve::GetUVParameter(step[41], &order, &count, &knots, &points), 30);
+  EXPECT_EQ(STEPCurve::GetUVParameter(reading.Units, step[41], &order, &count, &knots, &points), 30);
   EXPECT_EQ(knots, nullptr);
   EXPECT_NE(messages.Text().find("Invalid knot vector of b-spline curve #22"), std::string::npos);
 
   for (std::uint32_t id : {42u, 43u, 22u}) {
     SCOPED_TRACE(id);
     order = count = -1;
-    EXPECT_EQ(STEPCurve::GetUVParameter(step[id], &order, &count, &knots, &points), 0);
+    EXPECT_EQ(STEPCurve::GetUVParameter(reading.Units, step[id], &order, &count, &knots, &points), 0);
     EXPECT_EQ(order, -1);
   }
-  EXPECT_EQ(STEPCurve::GetUVParameter(nullptr, &order, &count, &knots, &points), 1);
+  EXPECT_EQ(STEPCurve::GetUVParameter(reading.Units, nullptr, &order, &count, &knots, &points), 1);
 }
 
 }  // namespace
@@ -165,6 +168,7 @@ TEST(MalformedCurves, UVParametersOfEdges) {
 namespace {
 
 TEST(MalformedCurves, DeepChainsAreRefusedWithoutExhaustingTheStack) {
+  GeometryReading reading;
   std::string lines = std::string(kPoints) + "#11=CIRCLE('',#8,1.);\n";
   const int depth = 20000;
   for (int i = 12; i < depth; ++i) {
@@ -173,9 +177,9 @@ TEST(MalformedCurves, DeepChainsAreRefusedWithoutExhaustingTheStack) {
   }
   StepSnippet step(lines);
   MessageCapture messages;
-  STEPCurve shallow(step[40], true, nullptr, nullptr, nullptr);
+  STEPCurve shallow(reading, step[40], true, nullptr, nullptr, nullptr);
   EXPECT_NE(shallow.GetCurve(), nullptr);
-  STEPCurve deep(step[depth - 1], true, nullptr, nullptr, nullptr);
+  STEPCurve deep(reading, step[depth - 1], true, nullptr, nullptr, nullptr);
   EXPECT_EQ(deep.GetCurve(), nullptr);
   EXPECT_NE(messages.Text().find("Could not load curve #" + std::to_string(depth - 1)), std::string::npos);
 }

@@ -19,6 +19,7 @@ const char* const kPcurve =
     "#11=PCURVE('',#5,#10);\n#12=PCURVE('',#5,$);\n";
 
 TEST(CurveReading, PcurvesFollowTheirSurfaceSenseAndTrims) {
+  GeometryReading reading;
   StepSnippet step(kPcurve);
   MessageCapture messages;
   const double a[3] = {2, 0, 1}, b[3] = {0, 2, 1};
@@ -29,7 +30,7 @@ TEST(CurveReading, PcurvesFollowTheirSurfaceSenseAndTrims) {
   } cases[] = {{true, a, b}, {false, b, a}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sense);
-    STEPCurve curve(step[11], c.sense, c.p1, c.p2, nullptr);
+    STEPCurve curve(reading, step[11], c.sense, c.p1, c.p2, nullptr);
     ASSERT_NE(curve.GetCurve(), nullptr) << messages.Text();
     EXPECT_LT(
         WorstDeviation(curve.GetCurve(),
@@ -41,7 +42,7 @@ TEST(CurveReading, PcurvesFollowTheirSurfaceSenseAndTrims) {
     EXPECT_LT(Gap(start, {c.p1[0], c.p1[1], c.p1[2]}), 1e-3);
     EXPECT_LT(Gap(end, {c.p2[0], c.p2[1], c.p2[2]}), 1e-3);
   }
-  STEPCurve missing(step[12], true, a, b, nullptr);
+  STEPCurve missing(reading, step[12], true, a, b, nullptr);
   EXPECT_EQ(missing.GetCurve(), nullptr);
   EXPECT_NE(messages.Text().find("Could not load curve #12"), std::string::npos);
 }

@@ -228,13 +228,13 @@ class CurveReading : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(CurveReading, FollowsTheShapeFromStartToEnd) {
   const ReadCase& c = GetParam();
-  FileUnits units;
-  AngleUnitFactor = c.degrees ? kPi / 180 : 1.0;
+  GeometryReading reading;
+  reading.Units.AngleUnitFactor = c.degrees ? kPi / 180 : 1.0;
   StepSnippet step(kCurves);
   MessageCapture messages;
   const double* p1 = c.p1.empty() ? nullptr : c.p1.data();
   const double* p2 = c.p2.empty() ? nullptr : c.p2.data();
-  STEPCurve curve(step[c.id], c.sense, p1, p2, nullptr);
+  STEPCurve curve(reading, step[c.id], c.sense, p1, p2, nullptr);
   ASSERT_NE(curve.GetCurve(), nullptr) << messages.Text();
   EXPECT_EQ(curve.GetFileId(), c.id);
   EXPECT_LT(WorstDeviation(curve.GetCurve(), [&](const Point3& p) { return Deviation(c.shape, p); }), 1e-6);
@@ -258,6 +258,7 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, CurveReading, ::testing::ValuesIn(kReadCases
                          });
 
 TEST(CurveReading, AnalyticMaskDecidesWhatKeepsItsDescription) {
+  GeometryReading reading;
   StepSnippet step(kCurves);
   const struct {
     std::uint32_t id;
@@ -267,24 +268,25 @@ TEST(CurveReading, AnalyticMaskDecidesWhatKeepsItsDescription) {
   const double parameters[2] = {-1, 1};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
-    STEPCurve curve(step[c.id], true, c.id == 7 || c.id == 8 ? parameters : nullptr, nullptr, nullptr);
+    STEPCurve curve(reading, step[c.id], true, c.id == 7 || c.id == 8 ? parameters : nullptr, nullptr, nullptr);
     EXPECT_EQ(curve.GetAnalyticType(), c.tag);
   }
 }
 
 TEST(CurveReading, NoEntityIsTheStraightPieceBetweenThePoints) {
+  GeometryReading reading;
   MessageCapture messages;
   const double a[3] = {1, 2, 3};
   const double b[3] = {4, 6, 3};
-  STEPCurve forward(nullptr, true, a, b, nullptr);
-  STEPCurve backward(nullptr, false, a, b, nullptr);
+  STEPCurve forward(reading, nullptr, true, a, b, nullptr);
+  STEPCurve backward(reading, nullptr, false, a, b, nullptr);
   ASSERT_NE(forward.GetCurve(), nullptr);
   ASSERT_NE(backward.GetCurve(), nullptr);
   EXPECT_NEAR(forward.GetLength(), 5.0, 1e-12);
   Point3 start{};
   backward.GetStartPoint(start.data());
   EXPECT_LT(Gap(start, {4, 6, 3}), 1e-12);
-  STEPCurve same(nullptr, true, a, a, nullptr);
+  STEPCurve same(reading, nullptr, true, a, a, nullptr);
   EXPECT_EQ(same.GetCurve(), nullptr);
   EXPECT_EQ(same.GetPointAt(0, start.data()), 1);
   EXPECT_EQ(same.GetLength(), 0.0);
@@ -293,7 +295,7 @@ TEST(CurveReading, NoEntityIsTheStraightPieceBetweenThePoints) {
 }
 
 TEST(CurveReading, ShortArcsWidenByMode) {
-  FileUnits units;
+  GeometryReading reading;
   const double centre[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
   const double p1[3] = {1, 0, 0};
   const double p2[3] = {std::cos(0.0005), std::sin(0.0005), 0};
@@ -304,20 +306,20 @@ TEST(CurveReading, ShortArcsWidenByMode) {
   } cases[] = {{0, -100, false}, {2, 101, true}, {1, -100, true}, {1, 101, false}, {1, 142, false}, {7, -100, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode * 1000 + c.cad);
-    OriginatingCadId = c.cad;
+    reading.OriginatingCadId = c.cad;
     double a0 = 0, a1 = 0;
-    STEPCurve::GetCircleRange(p1, p2, centre, 1.0, x, y, c.mode, &a0, &a1);
+    STEPCurve::GetCircleRange(reading, p1, p2, centre, 1.0, x, y, c.mode, &a0, &a1);
     EXPECT_NEAR(a1 - a0, c.full ? 2 * kPi : 0.0005, 1e-9);
-    ASSERT_TRUE(STEPCurve::GetEllipseAngles(p1, p2, centre, x, y, 1.0, 1.0, c.mode, &a0, &a1));
+    ASSERT_TRUE(STEPCurve::GetEllipseAngles(reading, p1, p2, centre, x, y, 1.0, 1.0, c.mode, &a0, &a1));
     EXPECT_NEAR(a1 - a0, c.full ? 2 * kPi : 0.0005, 1e-9);
   }
 }
 
 TEST(CurveReading, InchFilesKeepTheirCoordinatesAndJoinWithinTheirTolerance) {
-  FileUnits units;
-  LengthUnitFactor = 25.4;
-  UnitPointTolerance = 0.0001;
-  UnitApproximateTolerance = 0.00005;
+  GeometryReading reading;
+  reading.Units.LengthUnitFactor = 25.4;
+  reading.Units.UnitPointTolerance = 0.0001;
+  reading.Units.UnitApproximateTolerance = 0.00005;
   // Segments 0.0003 inch apart: joined once the tolerance has doubled twice.
   StepSnippet step(
       "#1=CARTESIAN_POINT('',(0.,0.,0.));\n#2=CARTESIAN_POINT('',(1.,0.,0.));\n"
@@ -326,7 +328,7 @@ TEST(CurveReading, InchFilesKeepTheirCoordinatesAndJoinWithinTheirTolerance) {
       "#7=COMPOSITE_CURVE_SEGMENT(.CONTINUOUS.,.T.,#5);\n#8=COMPOSITE_CURVE_SEGMENT(.CONTINUOUS.,.T.,#6);\n"
       "#9=COMPOSITE_CURVE('',(#7,#8),.F.);\n");
   MessageCapture messages;
-  STEPCurve curve(step[9], true, nullptr, nullptr, nullptr);
+  STEPCurve curve(reading, step[9], true, nullptr, nullptr, nullptr);
   ASSERT_NE(curve.GetCurve(), nullptr);
   EXPECT_FALSE(curve.HasCompositeFailure());
   EXPECT_EQ(curve.GetSegmentCount(), 2);
@@ -338,6 +340,7 @@ TEST(CurveReading, InchFilesKeepTheirCoordinatesAndJoinWithinTheirTolerance) {
 }
 
 TEST(CurveReading, CompositeSegmentsWrittenBackwardsAreReadReversed) {
+  GeometryReading reading;
   StepSnippet step(
       "#1=CARTESIAN_POINT('',(0.,0.,0.));\n#2=DIRECTION('',(0.,0.,1.));\n#3=DIRECTION('',(1.,0.,0.));\n"
       "#4=AXIS2_PLACEMENT_3D('',#1,#2,#3);\n#5=CIRCLE('',#4,2.);\n"
@@ -356,7 +359,7 @@ TEST(CurveReading, CompositeSegmentsWrittenBackwardsAreReadReversed) {
       "#41=COMPOSITE_CURVE_SEGMENT(.CONTINUOUS.,.T.,#34);\n#42=COMPOSITE_CURVE_SEGMENT(.CONTINUOUS.,.T.,#35);\n"
       "#43=COMPOSITE_CURVE_SEGMENT(.CONTINUOUS.,.T.,#36);\n#44=COMPOSITE_CURVE('',(#41,#42,#43),.F.);\n");
   MessageCapture messages;
-  STEPCurve closed(step[23], true, nullptr, nullptr, nullptr);
+  STEPCurve closed(reading, step[23], true, nullptr, nullptr, nullptr);
   ASSERT_NE(closed.GetCurve(), nullptr);
   EXPECT_FALSE(closed.HasCompositeFailure());
   ASSERT_EQ(closed.GetSegmentCount(), 3);
@@ -367,13 +370,13 @@ TEST(CurveReading, CompositeSegmentsWrittenBackwardsAreReadReversed) {
   EXPECT_LT(Gap(end, {-2, 0, 0}), 1e-9);
   closed.GetEndPoint(end.data(), -1);
   EXPECT_LT(Gap(end, {2, 0, 0}), 1e-9);
-  ASSERT_EQ(STEPCurve::EvaluatePoint(closed.GetSegment(0), 0.5 * (closed.GetStartParam(0) + closed.GetEndParam(0)),
-                                     middle.data()),
+  ASSERT_EQ(STEPCurve::EvaluatePoint(reading.Units, closed.GetSegment(0),
+                                     0.5 * (closed.GetStartParam(0) + closed.GetEndParam(0)), middle.data()),
             0);
   EXPECT_GT(middle[1], 1.0) << "the half circle keeps its side";
   EXPECT_NEAR(closed.GetLength(), 2.0 * kPi + 10.0, 1e-3);
 
-  STEPCurve bent(step[44], true, nullptr, nullptr, nullptr);
+  STEPCurve bent(reading, step[44], true, nullptr, nullptr, nullptr);
   ASSERT_NE(bent.GetCurve(), nullptr);
   EXPECT_FALSE(bent.HasCompositeFailure());
   bent.GetEndPoint(end.data(), -1);
@@ -383,11 +386,12 @@ TEST(CurveReading, CompositeSegmentsWrittenBackwardsAreReadReversed) {
 }
 
 TEST(CurveReading, TrimmingParametersWrittenAsBareNumbersAreParameters) {
+  GeometryReading reading;
   StepSnippet bare(
       "#1=CARTESIAN_POINT('',(0.,0.,0.));\n#2=DIRECTION('',(0.,0.,1.));\n#3=DIRECTION('',(1.,0.,0.));\n"
       "#4=AXIS2_PLACEMENT_3D('',#1,#2,#3);\n#5=CIRCLE('',#4,2.);\n"
       "#6=TRIMMED_CURVE('',#5,(1.5707963267948966),(3.141592653589793),.T.,.PARAMETER.);\n");
-  STEPCurve quarter(bare[6], true, nullptr, nullptr, nullptr);
+  STEPCurve quarter(reading, bare[6], true, nullptr, nullptr, nullptr);
   ASSERT_NE(quarter.GetCurve(), nullptr);
   Point3 start{}, end{};
   quarter.GetStartPoint(start.data(), -1);
@@ -397,6 +401,7 @@ TEST(CurveReading, TrimmingParametersWrittenAsBareNumbersAreParameters) {
 }
 
 TEST(CurveReading, CompositeThatDoesNotJoinKeepsItsSegmentsAndReportsOnce) {
+  GeometryReading reading;
   StepSnippet step(
       "#1=CARTESIAN_POINT('',(0.,0.,0.));\n#2=CARTESIAN_POINT('',(1.,0.,0.));\n"
       "#3=CARTESIAN_POINT('',(5.,5.,0.));\n#4=CARTESIAN_POINT('',(6.,6.,0.));\n"
@@ -409,7 +414,7 @@ TEST(CurveReading, CompositeThatDoesNotJoinKeepsItsSegmentsAndReportsOnce) {
       "#30=COMPOSITE_CURVE('',(#21,#22,#23),.F.);\n"
       "#31=COMPOSITE_CURVE('',(#21,#24,#21),.F.);\n");
   MessageCapture messages;
-  STEPCurve broken(step[30], false, nullptr, nullptr, nullptr);
+  STEPCurve broken(reading, step[30], false, nullptr, nullptr, nullptr);
   ASSERT_NE(broken.GetCurve(), nullptr);
   EXPECT_TRUE(broken.HasCompositeFailure());
   ASSERT_EQ(broken.GetSegmentCount(), 3);
@@ -422,7 +427,7 @@ TEST(CurveReading, CompositeThatDoesNotJoinKeepsItsSegmentsAndReportsOnce) {
   EXPECT_EQ(text.find("Invalid composite curve #30"), text.rfind("Invalid composite curve #30"));
 
   // A missing parent leaves its segment out.
-  STEPCurve gap(step[31], true, nullptr, nullptr, nullptr);
+  STEPCurve gap(reading, step[31], true, nullptr, nullptr, nullptr);
   EXPECT_TRUE(gap.HasCompositeFailure());
   EXPECT_EQ(gap.GetSegmentCount(), 2);
 }
@@ -451,6 +456,7 @@ struct Owned {
 };
 
 TEST(CurveTrimming, ClosedCurveAcrossItsSeam) {
+  GeometryReading reading;
   StepSnippet step(
       "#1=CARTESIAN_POINT('',(0.,0.,0.));\n#2=CARTESIAN_POINT('',(1.,0.,0.));\n"
       "#3=CARTESIAN_POINT('',(1.,1.,0.));\n#4=CARTESIAN_POINT('',(0.,1.,0.));\n"
@@ -458,7 +464,7 @@ TEST(CurveTrimming, ClosedCurveAcrossItsSeam) {
       ".UNSPECIFIED.);\n");
   const double before_seam[3] = {0, 0.5, 0};
   const double after_seam[3] = {0.5, 0, 0};
-  STEPCurve across(step[5], true, before_seam, after_seam, nullptr);
+  STEPCurve across(reading, step[5], true, before_seam, after_seam, nullptr);
   ASSERT_NE(across.GetCurve(), nullptr);
   EXPECT_NEAR(across.GetLength(), 1.0, 1e-9);
   Point3 start{}, end{};
@@ -468,17 +474,18 @@ TEST(CurveTrimming, ClosedCurveAcrossItsSeam) {
   EXPECT_LT(Gap(end, {0.5, 0, 0}), 1e-9);
   // With a vertex on the seam there is nothing to join.
   const double seam[3] = {0, 0, 0};
-  STEPCurve from_seam(step[5], true, seam, after_seam, nullptr);
+  STEPCurve from_seam(reading, step[5], true, seam, after_seam, nullptr);
   ASSERT_NE(from_seam.GetCurve(), nullptr);
   EXPECT_NEAR(from_seam.GetLength(), 0.5, 1e-9);
 }
 
 TEST(CurveTrimming, OpenCurvesByPoints) {
+  GeometryReading reading;
   MessageCapture messages;
   // Trim points that fit only the reversed curve turn it, with a message.
   Owned flipped{Polygon({{0, 0, 0}, {10, 0, 0}})};
   const double ten[3] = {10, 0, 0}, two[3] = {2, 0, 0};
-  STEPCurve::TrimCurve(&flipped.curve, ten, two, false);
+  STEPCurve::TrimCurve(reading.Units, &flipped.curve, ten, two, false);
   EXPECT_LT(Gap(At(flipped.curve, StartOf(flipped.curve)), {10, 0, 0}), 1e-9);
   EXPECT_LT(Gap(At(flipped.curve, EndOf(flipped.curve)), {2, 0, 0}), 1e-9);
   EXPECT_NE(messages.Text().find("Edge direction flag is flipped"), std::string::npos);
@@ -486,7 +493,7 @@ TEST(CurveTrimming, OpenCurvesByPoints) {
   // Two points over one parameter: the straight piece between them.
   Owned across{Polygon({{0, 0, 0}, {10, 0, 0}})};
   const double above[3] = {5, 1, 0}, below[3] = {5, -1, 0};
-  STEPCurve::TrimCurve(&across.curve, above, below, false);
+  STEPCurve::TrimCurve(reading.Units, &across.curve, above, below, false);
   EXPECT_LT(Gap(At(across.curve, StartOf(across.curve)), {5, 1, 0}), 1e-9);
   EXPECT_LT(Gap(At(across.curve, EndOf(across.curve)), {5, -1, 0}), 1e-9);
 
@@ -494,21 +501,22 @@ TEST(CurveTrimming, OpenCurvesByPoints) {
   Owned whole{Polygon({{0, 0, 0}, {10, 0, 0}, {10, 5, 0}})};
   NbcHandle before = whole.curve;
   const double ends[2] = {0, 2};
-  STEPCurve::TrimCurve(&whole.curve, ends, nullptr, false);
+  STEPCurve::TrimCurve(reading.Units, &whole.curve, ends, nullptr, false);
   EXPECT_EQ(whole.curve, before);
-  STEPCurve::TrimCurve(nullptr, ends, nullptr, false);
+  STEPCurve::TrimCurve(reading.Units, nullptr, ends, nullptr, false);
 }
 
 TEST(CurveTrimming, LongCurvesAreCutNearTheBox) {
+  GeometryReading reading;
   const double min[3] = {-5, -5, -5}, max[3] = {5, 5, 5};
   Owned long_line{Polygon({{-500, 0, 0}, {500, 0, 0}})};
-  EXPECT_TRUE(STEPCurve::TrimCurveToBox(&long_line.curve, min, max));
+  EXPECT_TRUE(STEPCurve::TrimCurveToBox(reading.Units, &long_line.curve, min, max));
   EXPECT_NEAR(CurveLength(long_line.curve), 12.0, 1e-9);
   Owned short_line{Polygon({{-25, 0, 0}, {25, 0, 0}})};
-  EXPECT_FALSE(STEPCurve::TrimCurveToBox(&short_line.curve, min, max));
+  EXPECT_FALSE(STEPCurve::TrimCurveToBox(reading.Units, &short_line.curve, min, max));
   EXPECT_NEAR(CurveLength(short_line.curve), 50.0, 1e-9);
   Owned missing{Polygon({{-500, 100, 0}, {500, 100, 0}})};
-  EXPECT_FALSE(STEPCurve::TrimCurveToBox(&missing.curve, min, max));
+  EXPECT_FALSE(STEPCurve::TrimCurveToBox(reading.Units, &missing.curve, min, max));
 }
 
 }  // namespace
@@ -521,12 +529,13 @@ void SetCurveOptions(ko_QnStepToGavOpt& options, int mask, int short_arc_mode) {
 }
 
 TEST(CurveReading, OptionsReachNestedCurvesToo) {
+  GeometryReading reading;
   ko_QnStepToGavOpt options;
   SetCurveOptions(options, 0, 2);
   StepSnippet step(kCurves);
   for (std::uint32_t id : {5u, 31u, 34u}) {  // a circle, and trimmed circles
     SCOPED_TRACE(id);
-    STEPCurve curve(step[id], true, nullptr, nullptr, &options);
+    STEPCurve curve(reading, step[id], true, nullptr, nullptr, &options);
     ASSERT_NE(curve.GetCurve(), nullptr);
     EXPECT_EQ(curve.GetAnalyticType(), kNbcFreeForm);
   }

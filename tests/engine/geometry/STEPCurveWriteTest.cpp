@@ -102,6 +102,8 @@ void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.what; }
 class CurveWriting : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(CurveWriting, ReadsBackAsTheSameCurve) {
+  GeometryWriting writing;
+  GeometryReading reading;
   const WriteCase& c = GetParam();
   Kernel original(c.make());
   ASSERT_NE(original.curve, nullptr);
@@ -112,17 +114,18 @@ TEST_P(CurveWriting, ReadsBackAsTheSameCurve) {
     WriterDesign writer;
     RoseObject* written = nullptr;
     switch (c.writer) {
-      case Writer::Plain: written = STEPCurve::CreateCurve(original.curve, c.mask, false, "plain"); break;
+      case Writer::Plain: written = STEPCurve::CreateCurve(writing, original.curve, c.mask, false, "plain"); break;
       case Writer::ByPoints:
-        written = STEPCurve::CreateTrimmedCurveByPoints(original.curve, c.mask, false, true, start.data(), end.data(),
-                                                        "by points");
+        written = STEPCurve::CreateTrimmedCurveByPoints(writing, original.curve, c.mask, false, true, start.data(),
+                                                        end.data(), "by points");
         break;
       case Writer::Unit:
-        written = STEPCurve::CreateUnitTrimmedCurve(original.curve, c.mask, false, true, "unit");
+        written = STEPCurve::CreateUnitTrimmedCurve(writing, original.curve, c.mask, false, true, "unit");
         break;
       case Writer::ByParameters:
-        written = STEPCurve::CreateTrimmedCurveByParameters(
-            original.curve, c.mask, false, true, StartOf(original.curve), EndOf(original.curve), "by parameters");
+        written =
+            STEPCurve::CreateTrimmedCurveByParameters(writing, original.curve, c.mask, false, true,
+                                                      StartOf(original.curve), EndOf(original.curve), "by parameters");
         break;
     }
     ASSERT_NE(written, nullptr);
@@ -139,7 +142,7 @@ TEST_P(CurveWriting, ReadsBackAsTheSameCurve) {
     top = trimmed[0];
   }
   MessageCapture messages;
-  STEPCurve loaded(top, true, nullptr, nullptr, nullptr);
+  STEPCurve loaded(reading, top, true, nullptr, nullptr, nullptr);
   ASSERT_NE(loaded.GetCurve(), nullptr) << messages.Text();
   EXPECT_LT(WorstDistance(original.curve, loaded.GetCurve()), 1e-6);
   EXPECT_LT(WorstDistance(loaded.GetCurve(), original.curve), 1e-6);
@@ -160,38 +163,39 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, CurveWriting, ::testing::ValuesIn(kWriteCase
                          });
 
 TEST(CurveWriting, AttributesOfTheWrittenEntities) {
+  GeometryWriting writing;
   WriterDesign writer;
   Kernel line(MakeLine()), circle(MakeCircle()), parabola(MakeParabola()), cubic(MakeCubic());
 
-  auto* written_line = rose_cast<stp_line>(STEPCurve::CreateCurve(line.curve, 7, false, "l"));
+  auto* written_line = rose_cast<stp_line>(STEPCurve::CreateCurve(writing, line.curve, 7, false, "l"));
   ASSERT_NE(written_line, nullptr);
   EXPECT_STREQ(written_line->name(), "l");
   EXPECT_DOUBLE_EQ(written_line->dir()->magnitude(), 3.0);
   EXPECT_DOUBLE_EQ(written_line->pnt()->coordinates()->get(0), 3.0);  // the start of the segment
 
-  auto* written_circle = rose_cast<stp_circle>(STEPCurve::CreateCurve(circle.curve, 7, false, ""));
+  auto* written_circle = rose_cast<stp_circle>(STEPCurve::CreateCurve(writing, circle.curve, 7, false, ""));
   ASSERT_NE(written_circle, nullptr);
   EXPECT_TRUE(written_circle->position().is_axis2_placement_3d());
   EXPECT_EQ(written_circle->radius(), 2.0);
 
-  auto* circular = rose_cast<stp_b_spline_curve>(STEPCurve::CreateCurve(circle.curve, 5, false, ""));
+  auto* circular = rose_cast<stp_b_spline_curve>(STEPCurve::CreateCurve(writing, circle.curve, 5, false, ""));
   ASSERT_NE(circular, nullptr);
   EXPECT_EQ(circular->curve_form(), stp_b_spline_curve_form::circular_arc);
   EXPECT_EQ(circular->self_intersect(), RoseLogical::False);
   EXPECT_EQ(circular->closed_curve(), RoseLogical::True);
-  auto* forced = rose_cast<stp_b_spline_curve>(STEPCurve::CreateCurve(circle.curve, 5, true, ""));
+  auto* forced = rose_cast<stp_b_spline_curve>(STEPCurve::CreateCurve(writing, circle.curve, 5, true, ""));
   EXPECT_EQ(forced->curve_form(), stp_b_spline_curve_form::unspecified);
-  auto* polyline_form = rose_cast<stp_b_spline_curve>(STEPCurve::CreateCurve(line.curve, 6, false, ""));
+  auto* polyline_form = rose_cast<stp_b_spline_curve>(STEPCurve::CreateCurve(writing, line.curve, 6, false, ""));
   EXPECT_EQ(polyline_form->curve_form(), stp_b_spline_curve_form::polyline_form);
   EXPECT_EQ(polyline_form->self_intersect(), RoseLogical::Unknown);
 
-  auto* written_parabola = rose_cast<stp_parabola>(STEPCurve::CreateCurve(parabola.curve, 17, false, ""));
+  auto* written_parabola = rose_cast<stp_parabola>(STEPCurve::CreateCurve(writing, parabola.curve, 17, false, ""));
   ASSERT_NE(written_parabola, nullptr);
   EXPECT_DOUBLE_EQ(written_parabola->focal_dist(), 0.5);
-  EXPECT_EQ(rose_cast<stp_parabola>(STEPCurve::CreateCurve(parabola.curve, 16, false, "")), nullptr);
+  EXPECT_EQ(rose_cast<stp_parabola>(STEPCurve::CreateCurve(writing, parabola.curve, 16, false, "")), nullptr);
 
   ac_SetNbcOpnCls(cubic.curve, 0);
-  auto* open = rose_cast<stp_b_spline_curve_with_knots>(STEPCurve::CreateCurve(cubic.curve, 0, false, ""));
+  auto* open = rose_cast<stp_b_spline_curve_with_knots>(STEPCurve::CreateCurve(writing, cubic.curve, 0, false, ""));
   ASSERT_NE(open, nullptr);
   EXPECT_EQ(open->closed_curve(), RoseLogical::False);
   EXPECT_EQ(open->degree(), 3);
@@ -200,7 +204,7 @@ TEST(CurveWriting, AttributesOfTheWrittenEntities) {
   EXPECT_EQ(open->knot_multiplicities()->get(1), 1);
   // Two curves sharing an end share its point.
   Kernel other(nwRevNbs(cubic.curve));
-  auto* reversed = rose_cast<stp_b_spline_curve>(STEPCurve::CreateCurve(other.curve, 0, false, ""));
+  auto* reversed = rose_cast<stp_b_spline_curve>(STEPCurve::CreateCurve(writing, other.curve, 0, false, ""));
   EXPECT_EQ(reversed->control_points_list()->get(0), open->control_points_list()->get(4));
 
   // Knots closer than 1e-12 are one knot.
@@ -216,22 +220,25 @@ TEST(CurveWriting, AttributesOfTheWrittenEntities) {
   EXPECT_EQ(multiplicities->get(2), 4);
 
   // The unit range whatever the curve's own range.
-  stp_trimmed_curve* unit = STEPCurve::CreateTrimmedCurveByParameters(cubic.curve, 0, false, false, "u");
+  stp_trimmed_curve* unit = STEPCurve::CreateTrimmedCurveByParameters(writing, cubic.curve, 0, false, false, "u");
   ASSERT_NE(unit, nullptr);
   EXPECT_EQ(unit->trim_1()->get(0)._parameter_value(), 0.0);
   EXPECT_EQ(unit->trim_2()->get(0)._parameter_value(), 1.0);
   EXPECT_FALSE(unit->sense_agreement());
   EXPECT_EQ(unit->master_representation(), stp_trimming_preference::parameter);
   EXPECT_STREQ(unit->basis_curve()->name(), "u");
-  stp_trimmed_curve* given = STEPCurve::CreateTrimmedCurveByParameters(cubic.curve, 0, false, true, 0.2, 0.7, "g");
+  stp_trimmed_curve* given =
+      STEPCurve::CreateTrimmedCurveByParameters(writing, cubic.curve, 0, false, true, 0.2, 0.7, "g");
   EXPECT_STREQ(given->basis_curve()->name(), "");
   EXPECT_EQ(given->trim_2()->get(0)._parameter_value(), 0.7);
 
-  EXPECT_EQ(STEPCurve::CreateCurve(nullptr, 7, false, ""), nullptr);
-  EXPECT_EQ(STEPCurve::CreateCircle(line.curve, ""), nullptr);
+  EXPECT_EQ(STEPCurve::CreateCurve(writing, nullptr, 7, false, ""), nullptr);
+  EXPECT_EQ(STEPCurve::CreateCircle(writing, line.curve, ""), nullptr);
 }
 
 TEST(CurveWriting, ParameterSpaceCurvesKeepTheirWeights) {
+  GeometryWriting writing;
+  GeometryReading reading;
   WriterDesign writer;
   // A rational quarter of the unit circle in (u, v).
   const double w = std::sqrt(0.5);
@@ -239,7 +246,7 @@ TEST(CurveWriting, ParameterSpaceCurvesKeepTheirWeights) {
   const double knots[6] = {0, 0, 0, 1, 1, 1};
   Kernel uv(nullptr);
   ASSERT_EQ(nwStNURB(3, 3, points, knots, &uv.curve), 0);
-  stp_b_spline_curve_with_knots* written = STEPCurve::CreateBSplineCurveWithKnots(uv.curve, false);
+  stp_b_spline_curve_with_knots* written = STEPCurve::CreateBSplineCurveWithKnots(writing, uv.curve, false);
   ASSERT_NE(written, nullptr);
   const auto* rational = rose_cast<stp_rational_b_spline_curve>(written);
   ASSERT_NE(rational, nullptr);
@@ -254,7 +261,7 @@ TEST(CurveWriting, ParameterSpaceCurvesKeepTheirWeights) {
   std::unique_ptr<RoseDesign> back = writer.ReadBack();
   const auto curves = back->instancesOf("b_spline_curve_with_knots");
   ASSERT_EQ(curves.size(), 1u);
-  STEPCurve loaded(curves[0], true, nullptr, nullptr, nullptr);
+  STEPCurve loaded(reading, curves[0], true, nullptr, nullptr, nullptr);
   ASSERT_NE(loaded.GetCurve(), nullptr);
   EXPECT_LT(WorstDeviation(loaded.GetCurve(), [](const Point3& p) { return std::fabs(std::hypot(p[0], p[1]) - 1); }),
             1e-12);
@@ -263,7 +270,7 @@ TEST(CurveWriting, ParameterSpaceCurvesKeepTheirWeights) {
   const double flat_knots[4] = {0, 0, 1, 1};
   Kernel plain(nullptr);
   ASSERT_EQ(nwStNURB(2, 2, flat, flat_knots, &plain.curve), 0);
-  stp_b_spline_curve_with_knots* simple = STEPCurve::CreateBSplineCurveWithKnots(plain.curve, true);
+  stp_b_spline_curve_with_knots* simple = STEPCurve::CreateBSplineCurveWithKnots(writing, plain.curve, true);
   ASSERT_NE(simple, nullptr);
   EXPECT_EQ(rose_cast<stp_rational_b_spline_curve>(simple), nullptr);
   EXPECT_EQ(simple->curve_form(), stp_b_spline_curve_form::unspecified);

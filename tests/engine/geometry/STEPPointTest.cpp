@@ -8,78 +8,82 @@
 #include "MessageCapture.h"
 #include "StepSnippet.h"
 #include "WriterDesign.h"
+#include "geometry/GeometryReading.h"
 
 namespace {
 
 double Coordinate(const stp_cartesian_point* point, std::size_t i) { return point->coordinates()->get(i); }
 
 TEST(STEPPoint, PointsAreSharedByExactCoordinates) {
+  GeometryWriting writing;
   WriterDesign writer;
   const double a[3] = {1, 2, 3};
   const double b[3] = {1, 2, 3.0000000001};
-  stp_cartesian_point* first = STEPPoint::CreatePoint(a, nullptr);
+  stp_cartesian_point* first = STEPPoint::CreatePoint(writing, a, nullptr);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(STEPPoint::CreatePoint(a, nullptr), first);
-  EXPECT_NE(STEPPoint::CreatePoint(b, nullptr), first);
+  EXPECT_EQ(STEPPoint::CreatePoint(writing, a, nullptr), first);
+  EXPECT_NE(STEPPoint::CreatePoint(writing, b, nullptr), first);
   EXPECT_STREQ(first->name(), "");
   EXPECT_EQ(first->coordinates()->size(), 3u);
 
   std::uint64_t counter = 4;
-  stp_cartesian_point* isolated = STEPPoint::CreatePoint(a, &counter);
+  stp_cartesian_point* isolated = STEPPoint::CreatePoint(writing, a, &counter);
   EXPECT_NE(isolated, first);
   EXPECT_STREQ(isolated->name(), "Isolated Point 5");
   EXPECT_EQ(counter, 5u);
-  EXPECT_EQ(STEPPoint::CreatePoint(a, nullptr), first);  // the isolated point did not enter the cache
+  EXPECT_EQ(STEPPoint::CreatePoint(writing, a, nullptr), first);  // the isolated point did not enter the cache
 
   const double nan_point[3] = {std::nan(""), 0, 0};
-  stp_cartesian_point* odd = STEPPoint::CreatePoint(nan_point, nullptr);
-  EXPECT_EQ(STEPPoint::CreatePoint(nan_point, nullptr), odd);
-  EXPECT_EQ(STEPPoint::CreatePoint(a, nullptr), first);
+  stp_cartesian_point* odd = STEPPoint::CreatePoint(writing, nan_point, nullptr);
+  EXPECT_EQ(STEPPoint::CreatePoint(writing, nan_point, nullptr), odd);
+  EXPECT_EQ(STEPPoint::CreatePoint(writing, a, nullptr), first);
 
-  STEPPoint::ClearPointCache();
+  writing.ClearPointCache();
   const double up[3] = {0, 0, 5};
-  stp_direction* direction = STEPPoint::CreateDirection(up);
-  EXPECT_NE(STEPPoint::CreatePoint(a, nullptr), first);
-  EXPECT_EQ(STEPPoint::CreateDirection(up), direction);
-  STEPPoint::ClearCaches();
-  EXPECT_NE(STEPPoint::CreateDirection(up), direction);
-  EXPECT_EQ(STEPPoint::CreatePoint(nullptr, nullptr), nullptr);
+  stp_direction* direction = STEPPoint::CreateDirection(writing, up);
+  EXPECT_NE(STEPPoint::CreatePoint(writing, a, nullptr), first);
+  EXPECT_EQ(STEPPoint::CreateDirection(writing, up), direction);
+  writing.ClearCaches();
+  EXPECT_NE(STEPPoint::CreateDirection(writing, up), direction);
+  EXPECT_EQ(STEPPoint::CreatePoint(writing, nullptr, nullptr), nullptr);
 }
 
 TEST(STEPPoint, DirectionsAreUnitVectorsSnappedAndShared) {
+  GeometryWriting writing;
   WriterDesign writer;
   const double long_z[3] = {0, 0, 5};
   const double unit_z[3] = {0, 0, 1};
   const double almost_y[3] = {1e-13, 1, 0};
   const double tiny[3] = {1e-7, 0, 0};
-  stp_direction* z = STEPPoint::CreateDirection(long_z);
+  stp_direction* z = STEPPoint::CreateDirection(writing, long_z);
   ASSERT_NE(z, nullptr);
-  EXPECT_EQ(STEPPoint::CreateDirection(unit_z), z);
+  EXPECT_EQ(STEPPoint::CreateDirection(writing, unit_z), z);
   EXPECT_EQ(z->direction_ratios()->get(2), 1.0);
-  stp_direction* y = STEPPoint::CreateDirection(almost_y);
+  stp_direction* y = STEPPoint::CreateDirection(writing, almost_y);
   EXPECT_EQ(y->direction_ratios()->get(0), 0.0);
   EXPECT_EQ(y->direction_ratios()->get(1), 1.0);
   // A vector with no direction gives no direction instance, never (0,0,0).
   const std::size_t before = writer.design()->instanceCount();
-  EXPECT_EQ(STEPPoint::CreateDirection(tiny), nullptr);
+  EXPECT_EQ(STEPPoint::CreateDirection(writing, tiny), nullptr);
   const double zero[3] = {0, 0, 0};
-  EXPECT_EQ(STEPPoint::CreateVector(zero), nullptr);
+  EXPECT_EQ(STEPPoint::CreateVector(writing, zero), nullptr);
   EXPECT_EQ(writer.design()->instanceCount(), before);
 
   const double v[3] = {0, 3, 4};
-  stp_vector* vector = STEPPoint::CreateVector(v);
+  stp_vector* vector = STEPPoint::CreateVector(writing, v);
   ASSERT_NE(vector, nullptr);
   EXPECT_EQ(vector->magnitude(), 5.0);
   EXPECT_EQ(vector->orientation()->direction_ratios()->get(1), 0.6);
-  EXPECT_NE(STEPPoint::CreateVector(v), vector);  // vectors are not shared
+  EXPECT_NE(STEPPoint::CreateVector(writing, v), vector);  // vectors are not shared
 }
 
 TEST(STEPPoint, PlacementsAreBuiltInFileOrder) {
+  GeometryWriting writing;
   WriterDesign writer;
   const double location[3] = {1, 2, 3};
   const double axis[3] = {0, 0, 2};
   const double ref[3] = {3, 0, 0};
-  stp_axis2_placement_3d* placement = STEPPoint::CreateAxis2Placement3D(location, axis, ref, "frame");
+  stp_axis2_placement_3d* placement = STEPPoint::CreateAxis2Placement3D(writing, location, axis, ref, "frame");
   ASSERT_NE(placement, nullptr);
   const auto& instances = writer.design()->instances();
   ASSERT_EQ(instances.size(), 4u);
@@ -88,20 +92,20 @@ TEST(STEPPoint, PlacementsAreBuiltInFileOrder) {
   EXPECT_EQ(instances[2], placement);
   EXPECT_EQ(instances[3], placement->location());
   EXPECT_STREQ(placement->name(), "frame");
-  EXPECT_STREQ(STEPPoint::CreateAxis2Placement3D(location, axis, ref, nullptr)->name(), "");
-  EXPECT_EQ(STEPPoint::CreateAxis2Placement3D(location, nullptr, ref, nullptr), nullptr);
+  EXPECT_STREQ(STEPPoint::CreateAxis2Placement3D(writing, location, axis, ref, nullptr)->name(), "");
+  EXPECT_EQ(STEPPoint::CreateAxis2Placement3D(writing, location, nullptr, ref, nullptr), nullptr);
 
   const double other[3] = {7, 8, 9};
-  stp_axis1_placement* axis1 = STEPPoint::CreateAxis1Placement(other, axis);
+  stp_axis1_placement* axis1 = STEPPoint::CreateAxis1Placement(writing, other, axis);
   EXPECT_EQ(axis1->axis(), placement->axis());
   EXPECT_EQ(Coordinate(axis1->location(), 2), 9.0);
 
-  stp_axis2_placement select3 = STEPPoint::CreateAxis2Placement(location, axis, ref);
+  stp_axis2_placement select3 = STEPPoint::CreateAxis2Placement(writing, location, axis, ref);
   ASSERT_TRUE(select3.is_axis2_placement_3d());
   EXPECT_EQ(select3._axis2_placement_3d()->location(), placement->location());
 
   // A 2D placement gets two-coordinate children, as its dimension requires.
-  stp_axis2_placement select2 = STEPPoint::CreateAxis2Placement(location, nullptr, ref);
+  stp_axis2_placement select2 = STEPPoint::CreateAxis2Placement(writing, location, nullptr, ref);
   ASSERT_TRUE(select2.is_axis2_placement_2d());
   const stp_axis2_placement_2d* flat = select2._axis2_placement_2d();
   ASSERT_EQ(flat->location()->coordinates()->size(), 2u);
@@ -123,6 +127,7 @@ TEST(STEPPoint, PlacementsAreBuiltInFileOrder) {
 }
 
 TEST(STEPPoint, CoordinatesAndPositions) {
+  GeometryReading reading;
   StepSnippet step(
       "#1=CARTESIAN_POINT('',(1.,2.));\n"
       "#2=CARTESIAN_POINT('',(1.,2.,3.,4.));\n"
@@ -181,26 +186,27 @@ TEST(STEPPoint, CoordinatesAndPositions) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     double position[3] = {0, 0, 0};
-    EXPECT_EQ(STEPPoint::LoadPoint(step[c.id], position), c.result);
+    EXPECT_EQ(STEPPoint::LoadPoint(reading, step[c.id], position), c.result);
     if (c.result == 0) {
       for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(position[i], c.xyz[i], 1e-9) << position[0] << " " << position[1] << " " << position[2];
     }
-    EXPECT_TRUE(PointsBeingLoaded.empty());
+    EXPECT_TRUE(reading.PointsBeingLoaded.empty());
   }
   EXPECT_NE(messages.Text().find("degenerate_pcurve"), std::string::npos);
-  EXPECT_EQ(STEPPoint::LoadPoint(nullptr, out), 1);
+  EXPECT_EQ(STEPPoint::LoadPoint(reading, nullptr, out), 1);
 
   double box[6] = {DBL_MAX, DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX};
-  STEPPoint::ExtendBox(step[9], box);
+  STEPPoint::ExtendBox(reading, step[9], box);
   EXPECT_EQ(box[0], DBL_MAX);
-  STEPPoint::ExtendBox(step[2], box);
-  STEPPoint::ExtendBox(step[1], box);
+  STEPPoint::ExtendBox(reading, step[2], box);
+  STEPPoint::ExtendBox(reading, step[1], box);
   const double expected[6] = {1, 2, 0, 1, 2, 3};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(box[i], expected[i]);
 }
 
 TEST(STEPPoint, LongReplicaChainsAreRefused) {
+  GeometryReading reading;
   std::string lines =
       "#1=CARTESIAN_POINT('',(0.,0.,0.));\n#2=CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',$,$,#1,$,$);\n";
   const int depth = 100000;
@@ -208,9 +214,9 @@ TEST(STEPPoint, LongReplicaChainsAreRefused) {
     lines += "#" + std::to_string(i) + "=POINT_REPLICA('',#" + std::to_string(i - 1 == 2 ? 1 : i - 1) + ",#2);\n";
   StepSnippet step(lines);
   double out[3];
-  EXPECT_EQ(STEPPoint::LoadPoint(step[10], out), 0);
-  EXPECT_EQ(STEPPoint::LoadPoint(step[depth - 1], out), 1);
-  EXPECT_TRUE(PointsBeingLoaded.empty());
+  EXPECT_EQ(STEPPoint::LoadPoint(reading, step[10], out), 0);
+  EXPECT_EQ(STEPPoint::LoadPoint(reading, step[depth - 1], out), 1);
+  EXPECT_TRUE(reading.PointsBeingLoaded.empty());
 }
 
 }  // namespace

@@ -58,11 +58,11 @@ class AnalyticSurfaces : public ::testing::TestWithParam<AnalyticCase> {};
 
 TEST_P(AnalyticSurfaces, LieOnTheShapeWithTheirRangeAndSense) {
   const AnalyticCase& c = GetParam();
-  FileUnits units(1.0, c.angle_factor);
+  GeometryReading reading = ReadingIn(1.0, c.angle_factor);
   StepSnippet step(Placement() + c.entity);
   const double* first = c.region.empty() ? nullptr : c.region.data();
   const double* second = c.region.size() == 6 ? c.region.data() + 3 : nullptr;
-  STEPSurface surface(step[10], c.same_sense, first, second, 127, true);
+  STEPSurface surface(reading, step[10], c.same_sense, first, second, 127, true);
   ASSERT_NE(surface.GetSurface(), nullptr);
 
   double z_min = 1e300, z_max = -1e300;
@@ -88,7 +88,7 @@ TEST_P(AnalyticSurfaces, LieOnTheShapeWithTheirRangeAndSense) {
     EXPECT_NEAR(z_min, c.z_range->first, 1e-7);
     EXPECT_NEAR(z_max, c.z_range->second, 1e-7);
   }
-  EXPECT_TRUE(SurfacesInProgress.empty());
+  EXPECT_TRUE(reading.SurfacesInProgress.empty());
 }
 
 const double kTan30 = std::tan(30 * kDegree);
@@ -266,10 +266,10 @@ class RefusedAnalyticSurfaces : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RefusedAnalyticSurfaces, GiveNoSurfaceAndNoMessage) {
   const RefusedCase& c = GetParam();
-  FileUnits units(1.0, c.angle_factor);
+  GeometryReading reading = ReadingIn(1.0, c.angle_factor);
   MessageCapture messages;
   StepSnippet step(Placement() + c.entity);
-  STEPSurface surface(step[10], true, c.region.empty() ? nullptr : c.region.data(), nullptr, 127, true);
+  STEPSurface surface(reading, step[10], true, c.region.empty() ? nullptr : c.region.data(), nullptr, 127, true);
   EXPECT_EQ(surface.GetSurface(), nullptr);
   EXPECT_EQ(messages.Text(), "");
 }
@@ -285,11 +285,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST(STEPSurface, InchFileKeepsItsLengthsAndWidensByItsOwnTolerance) {
-  FileUnits units(25.4, kDegree);
-  UnitPointTolerance = 0.0004;
+  GeometryReading reading = ReadingIn(25.4, kDegree);
+  reading.Units.UnitPointTolerance = 0.0004;
   StepSnippet step(Placement() + "#10=CYLINDRICAL_SURFACE('',#4,2.);");
   const double box[6] = {0, 4, -1, 1, 4, 1};
-  STEPSurface surface(step[10], true, box, box + 3, 127, true);
+  STEPSurface surface(reading, step[10], true, box, box + 3, 127, true);
   ASSERT_NE(surface.GetSurface(), nullptr);
   double z_min = 1e300, z_max = -1e300, radius = 0;
   Sample(surface.GetSurface(), 5, [&](const Vec& p, const Vec&) {
@@ -304,9 +304,10 @@ TEST(STEPSurface, InchFileKeepsItsLengthsAndWidensByItsOwnTolerance) {
 }
 
 TEST(STEPSurface, UnsupportedTypeReports3002) {
+  GeometryReading reading;
   MessageCapture messages;
   StepSnippet step(Placement() + "#10=CARTESIAN_POINT('',(0.,0.,0.));");
-  STEPSurface surface(step[10], true, nullptr, nullptr, 127, false);
+  STEPSurface surface(reading, step[10], true, nullptr, nullptr, 127, false);
   EXPECT_EQ(surface.GetSurface(), nullptr);
   EXPECT_NE(messages.Text().find("STEPSurface::LoadSurface: Surface type Unknown is unsupported yet"),
             std::string::npos)
@@ -314,8 +315,9 @@ TEST(STEPSurface, UnsupportedTypeReports3002) {
 }
 
 TEST(STEPSurface, EvaluatesPointsAndHandsItsSurfaceOver) {
+  GeometryReading reading;
   StepSnippet step(Placement() + "#10=PLANE('',#4);");
-  STEPSurface surface(step[10], true, nullptr, nullptr, 127, false);
+  STEPSurface surface(reading, step[10], true, nullptr, nullptr, 127, false);
   double p[3];
   ASSERT_EQ(surface.EvaluatePoint(1, 1, p), 0);
   EXPECT_LT(Gap({p[0], p[1], p[2]}, Global(1, 1, 0)), 1e-12);

@@ -57,12 +57,13 @@ std::vector<double> KnotsOf(NbfHandle s, int dir) {
 }
 
 TEST(STEPSurfaceBSpline, BilinearPatchEvaluatesExactlyAndTransposesForAReversedSense) {
+  GeometryReading reading;
   const Net n = MakeNet({{{0, 0, 0}, {0, 1, 0}}, {{2, 0, 0}, {2, 1, 1}}});
   StepSnippet step(n.points + "#10=B_SPLINE_SURFACE_WITH_KNOTS('',1,1," + n.net +
                    ",.UNSPECIFIED.,.F.,.F.,.F.,(2,2),(2,2),(0.,4.),(0.,1.),.UNSPECIFIED.);");
   const auto bilinear = [](double s, double t) { return Vec{2 * s, t, s * t}; };
-  STEPSurface same(step[10], true, nullptr, nullptr, 127, false);
-  STEPSurface reversed(step[10], false, nullptr, nullptr, 127, false);
+  STEPSurface same(reading, step[10], true, nullptr, nullptr, 127, false);
+  STEPSurface reversed(reading, step[10], false, nullptr, nullptr, 127, false);
   ASSERT_NE(same.GetSurface(), nullptr);
   ASSERT_NE(reversed.GetSurface(), nullptr);
   for (double u : {0.0, 1.0, 2.5, 4.0})
@@ -77,6 +78,7 @@ TEST(STEPSurfaceBSpline, BilinearPatchEvaluatesExactlyAndTransposesForAReversedS
 }
 
 TEST(STEPSurfaceBSpline, RationalQuarterCylinderUsesItsWeights) {
+  GeometryReading reading;
   const double w = std::sqrt(0.5);
   const Net n = MakeNet({{{3, 0, 0}, {3, 0, 5}}, {{3, 3, 0}, {3, 3, 5}}, {{0, 3, 0}, {0, 3, 5}}});
   char weights[96];
@@ -85,7 +87,7 @@ TEST(STEPSurfaceBSpline, RationalQuarterCylinderUsesItsWeights) {
                    ",.CYLINDRICAL_SURF.,.F.,.F.,.F.) B_SPLINE_SURFACE_WITH_KNOTS((3,3),(2,2),(0.,1.),(0.,1.),"
                    ".UNSPECIFIED.) GEOMETRIC_REPRESENTATION_ITEM() RATIONAL_B_SPLINE_SURFACE(" +
                    weights + ") REPRESENTATION_ITEM('') SURFACE());");
-  STEPSurface surface(step[10], true, nullptr, nullptr, 127, false);
+  STEPSurface surface(reading, step[10], true, nullptr, nullptr, 127, false);
   ASSERT_NE(surface.GetSurface(), nullptr);
   Sample(surface.GetSurface(), 7, [](const Vec& p, const Vec&) { EXPECT_NEAR(std::hypot(p[0], p[1]), 3.0, 1e-12); });
   int tag = 0;
@@ -94,10 +96,11 @@ TEST(STEPSurfaceBSpline, RationalQuarterCylinderUsesItsWeights) {
 }
 
 TEST(STEPSurfaceBSpline, OnePatchOfOrderFour) {
+  GeometryReading reading;
   const Net n = GridNet(4, 4);
   StepSnippet step(n.points + "#10=B_SPLINE_SURFACE_WITH_KNOTS('',3,3," + n.net +
                    ",.UNSPECIFIED.,.F.,.F.,.F.,(4,4),(4,4),(0.,1.),(0.,1.),.UNSPECIFIED.);");
-  STEPSurface surface(step[10], true, nullptr, nullptr, 127, false);
+  STEPSurface surface(reading, step[10], true, nullptr, nullptr, 127, false);
   ASSERT_NE(surface.GetSurface(), nullptr);
   int ku = 0, kv = 0;
   ac_GetNbfOrder(surface.GetSurface(), &ku, &kv);
@@ -117,11 +120,12 @@ struct FormCase {
 class GeneratedKnots : public ::testing::TestWithParam<FormCase> {};
 
 TEST_P(GeneratedKnots, SpanTheRangeOfTheirForm) {
+  GeometryReading reading;
   const FormCase& c = GetParam();
   const Net n = GridNet(c.u_count, 2);
   StepSnippet step(n.points + "#10=" + c.type + "(''," + std::to_string(c.u_degree) + ",1," + n.net +
                    ",.UNSPECIFIED.,.F.,.F.,.F.);");
-  STEPSurface surface(step[10], true, nullptr, nullptr, 127, false);
+  STEPSurface surface(reading, step[10], true, nullptr, nullptr, 127, false);
   ASSERT_NE(surface.GetSurface(), nullptr);
   const Range r = RangeOf(surface.GetSurface());
   EXPECT_EQ(r.u0, c.u_start);
@@ -147,11 +151,12 @@ struct TagCase {
 class SurfaceFormTags : public ::testing::TestWithParam<TagCase> {};
 
 TEST_P(SurfaceFormTags, FollowTheMask) {
+  GeometryReading reading;
   const TagCase& c = GetParam();
   const Net n = GridNet(2, 2);
   StepSnippet step(n.points + "#10=B_SPLINE_SURFACE_WITH_KNOTS('',1,1," + n.net + "," + c.form +
                    ",.F.,.F.,.F.,(2,2),(2,2),(0.,1.),(0.,1.),.UNSPECIFIED.);");
-  STEPSurface surface(step[10], true, nullptr, nullptr, c.mask, false);
+  STEPSurface surface(reading, step[10], true, nullptr, nullptr, c.mask, false);
   ASSERT_NE(surface.GetSurface(), nullptr);
   int tag = 0;
   ac_GetNbfType(surface.GetSurface(), &tag);
@@ -166,11 +171,12 @@ INSTANTIATE_TEST_SUITE_P(STEPSurfaceBSpline, SurfaceFormTags,
                                            TagCase{".RULED_SURF.", 127, kNbfNone}));
 
 TEST(STEPSurfaceBSpline, ContradictedClosureFlagsWarnOnlyWhenKnown) {
+  GeometryReading reading;
   const Net n = GridNet(2, 2);
   MessageCapture messages;
   StepSnippet step(n.points + "#10=B_SPLINE_SURFACE_WITH_KNOTS('',1,1," + n.net +
                    ",.UNSPECIFIED.,.T.,.U.,.F.,(2,2),(2,2),(0.,1.),(0.,1.),.UNSPECIFIED.);");
-  STEPSurface surface(step[10], true, nullptr, nullptr, 127, false);
+  STEPSurface surface(reading, step[10], true, nullptr, nullptr, 127, false);
   EXPECT_NE(surface.GetSurface(), nullptr);
   EXPECT_EQ(messages.Text(), "WARNING: SetBSplineFlags: Incosistent U-Close flag of bspline surface #10\n");
 }
@@ -202,10 +208,11 @@ const char* const kNotLoaded = "ERROR  : LoadControlPoints: Could not load surfa
 class MalformedBSplines : public ::testing::TestWithParam<MalformedCase> {};
 
 TEST_P(MalformedBSplines, AreRefusedWithTheirMessage) {
+  GeometryReading reading;
   const MalformedCase& c = GetParam();
   MessageCapture messages;
   StepSnippet step(GridNet(3, 2).points + c.data);
-  STEPSurface surface(step[10], true, nullptr, nullptr, 127, false);
+  STEPSurface surface(reading, step[10], true, nullptr, nullptr, 127, false);
   EXPECT_EQ(surface.GetSurface(), nullptr);
   EXPECT_EQ(messages.Text(), c.message);
 }

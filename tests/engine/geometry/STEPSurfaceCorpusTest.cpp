@@ -23,7 +23,7 @@ std::filesystem::path SharedDir() { return pellam_test::SharedDir(); }
 
 // The face's vertices, and in `box` the box of its edges: the vertices alone
 // bound nothing across a disc or an annulus.
-std::vector<Vec> FaceVertices(const stp_face* face, double box[6]) {
+std::vector<Vec> FaceVertices(GeometryReading& reading, const stp_face* face, double box[6]) {
   std::vector<Vec> points;
   const SetOfstp_face_bound* bounds = face->bounds();
   for (std::size_t i = 0; bounds != nullptr && i < bounds->size(); ++i) {
@@ -38,7 +38,7 @@ std::vector<Vec> FaceVertices(const stp_face* face, double box[6]) {
       int loaded = 0;
       for (const stp_vertex* vertex : {edge->edge_start(), edge->edge_end()}) {
         const auto* vp = rose_cast<stp_vertex_point>(vertex);
-        if (vp != nullptr && STEPPoint::LoadPoint(vp->vertex_geometry(), ends[loaded].data()) == 0) {
+        if (vp != nullptr && STEPPoint::LoadPoint(reading, vp->vertex_geometry(), ends[loaded].data()) == 0) {
           points.push_back(ends[loaded]);
           for (int c = 0; c < 3; ++c) {
             box[c] = std::min(box[c], ends[loaded][c]);
@@ -49,7 +49,8 @@ std::vector<Vec> FaceVertices(const stp_face* face, double box[6]) {
       }
       const auto* curve_edge = rose_cast<stp_edge_curve>(edge);
       if (curve_edge == nullptr || loaded != 2) continue;
-      STEPCurve curve(curve_edge->edge_geometry(), curve_edge->same_sense(), ends[0].data(), ends[1].data(), nullptr);
+      STEPCurve curve(reading, curve_edge->edge_geometry(), curve_edge->same_sense(), ends[0].data(), ends[1].data(),
+                      nullptr);
       double curve_box[6];
       if (curve.GetCurve() != nullptr && nwBoxNbs(nullptr, curve.GetCurve(), curve_box) == 0)
         for (int c = 0; c < 3; ++c) {
@@ -76,11 +77,11 @@ TEST(STEPSurfaceCorpus, FaceVerticesLieOnTheirSurfaces) {
     RoseReadResult read = RoseP21Reader::readFile(path.string());
     if (!read.design) continue;
     ++files;
-    FileUnits units(1.0, 1.0);
+    GeometryReading reading = ReadingIn(1.0, 1.0);
     for (RoseObject* context : read.design->instancesOf("global_unit_assigned_context")) {
       double length = 1.0, angle = 1.0;
       STEPUtil::GetContextUnitFactors(rose_cast<stp_global_unit_assigned_context>(context)->units(), &length, &angle);
-      AngleUnitFactor = angle;
+      reading.Units.AngleUnitFactor = angle;
       break;
     }
     // Isolated bounded surfaces have no face to bound them: their trims or
@@ -88,7 +89,7 @@ TEST(STEPSurfaceCorpus, FaceVerticesLieOnTheirSurfaces) {
     for (const char* type : {"rectangular_trimmed_surface", "curve_bounded_surface"})
       for (RoseObject* object : read.design->instancesOf(type)) {
         ++bounded;
-        STEPSurface surface(object, true, nullptr, nullptr, 1, false);
+        STEPSurface surface(reading, object, true, nullptr, nullptr, 1, false);
         if (surface.GetSurface() == nullptr) {
           ++refused;
           ADD_FAILURE() << path << " #" << object->entityId() << " " << type;
@@ -97,10 +98,10 @@ TEST(STEPSurfaceCorpus, FaceVerticesLieOnTheirSurfaces) {
     for (RoseObject* object : read.design->instancesOf("face_surface")) {
       const auto* face = rose_cast<stp_face_surface>(object);
       double box[6] = {1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
-      const std::vector<Vec> points = FaceVertices(face, box);
+      const std::vector<Vec> points = FaceVertices(reading, face, box);
       if (points.empty() || face->face_geometry() == nullptr) continue;
       ++faces;
-      STEPSurface surface(face->face_geometry(), face->same_sense(), box, box + 3, 127, true);
+      STEPSurface surface(reading, face->face_geometry(), face->same_sense(), box, box + 3, 127, true);
       if (surface.GetSurface() == nullptr) {
         ++refused;
         ADD_FAILURE() << path << " #" << face->entityId() << " " << face->face_geometry()->typeName();

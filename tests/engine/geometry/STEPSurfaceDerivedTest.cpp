@@ -23,8 +23,8 @@ const std::string kBases =
     "#34=CARTESIAN_POINT('',(2.,1.,0.));#6=B_SPLINE_SURFACE_WITH_KNOTS('',1,1,((#31,#32),(#33,#34)),"
     ".UNSPECIFIED.,.F.,.F.,.F.,(2,2),(2,2),(0.,4.),(0.,1.),.UNSPECIFIED.);\n";
 
-NbfHandle Read(const StepSnippet& step, std::uint32_t id, bool same_sense = true) {
-  STEPSurface surface(step[id], same_sense, nullptr, nullptr, 127, false);
+NbfHandle Read(GeometryReading& reading, const StepSnippet& step, std::uint32_t id, bool same_sense = true) {
+  STEPSurface surface(reading, step[id], same_sense, nullptr, nullptr, 127, false);
   return surface.TakeSurface();
 }
 
@@ -37,16 +37,18 @@ struct Owned {
 };
 
 TEST(STEPSurfaceTrimmed, PlaneIsReadOverExactlyItsTrims) {
+  GeometryReading reading;
   StepSnippet step(kBases + "#10=RECTANGULAR_TRIMMED_SURFACE('',#5,1.,3.,-2.,5.,.T.,.T.);");
-  Owned s(Read(step, 10));
+  Owned s(Read(reading, step, 10));
   ASSERT_NE(s.s, nullptr);
   EXPECT_TRUE(HasCorners(s.s, {Vec{1, -2, 0}, Vec{3, -2, 0}, Vec{1, 5, 0}, Vec{3, 5, 0}}, 1e-12));
 }
 
 TEST(STEPSurfaceTrimmed, BSplineIsCutAtItsTrimsAndTransposedOnceForAReversedSense) {
+  GeometryReading reading;
   StepSnippet step(kBases + "#10=RECTANGULAR_TRIMMED_SURFACE('',#6,1.,3.,0.25,0.75,.T.,.T.);");
-  Owned same(Read(step, 10));
-  Owned reversed(Read(step, 10, false));
+  Owned same(Read(reading, step, 10));
+  Owned reversed(Read(reading, step, 10, false));
   ASSERT_NE(same.s, nullptr);
   ASSERT_NE(reversed.s, nullptr);
   const Range r = RangeOf(same.s);
@@ -63,13 +65,13 @@ TEST(STEPSurfaceTrimmed, BSplineIsCutAtItsTrimsAndTransposedOnceForAReversedSens
 
 // u1 > u2 with usense true on a cylinder is the piece across the seam.
 TEST(STEPSurfaceTrimmed, CylinderTrimAcrossTheSeamInDegrees) {
-  FileUnits units(1.0, kDegree);
+  GeometryReading reading = ReadingIn(1.0, kDegree);
   const std::string cylinder = kBases + "#7=CYLINDRICAL_SURFACE('',#24,2.);";
   StepSnippet step(cylinder +
                    "#10=RECTANGULAR_TRIMMED_SURFACE('',#7,270.,90.,0.,1.,.T.,.T.);"
                    "#11=RECTANGULAR_TRIMMED_SURFACE('',#7,90.,270.,0.,1.,.T.,.T.);");
-  Owned across(Read(step, 10));
-  Owned plain(Read(step, 11));
+  Owned across(Read(reading, step, 10));
+  Owned plain(Read(reading, step, 11));
   ASSERT_NE(across.s, nullptr);
   ASSERT_NE(plain.s, nullptr);
   Sample(across.s, 9, [](const Vec& p, const Vec&) {
@@ -81,11 +83,12 @@ TEST(STEPSurfaceTrimmed, CylinderTrimAcrossTheSeamInDegrees) {
 }
 
 TEST(STEPSurfaceTrimmed, ConeTrimIsMeasuredFromThePlacement) {
+  GeometryReading reading;
   // Radius 1 at the placement, 45 degrees: the apex lies 1 below it; v in [0, 10].
   StepSnippet step(kBases +
                    "#7=CONICAL_SURFACE('',#24,1.,0.7853981633974483);"
                    "#10=RECTANGULAR_TRIMMED_SURFACE('',#7,0.,3.141592653589793,0.,10.,.T.,.T.);");
-  Owned s(Read(step, 10));
+  Owned s(Read(reading, step, 10));
   ASSERT_NE(s.s, nullptr);
   double z_min = 1e300, z_max = -1e300;
   Sample(s.s, 9, [&](const Vec& p, const Vec&) {
@@ -98,12 +101,13 @@ TEST(STEPSurfaceTrimmed, ConeTrimIsMeasuredFromThePlacement) {
 }
 
 TEST(STEPSurfaceOffset, PlaneOffsetToEitherSide) {
+  GeometryReading reading;
   StepSnippet step(kBases +
                    "#10=OFFSET_SURFACE('',#5,-2.,.F.);#11=OFFSET_SURFACE('',#5,0.00001,.F.);"
                    "#12=OFFSET_SURFACE('',#6,3.,.F.);");
-  Owned below(Read(step, 10));
-  Owned same(Read(step, 11));
-  Owned above(Read(step, 12, false));
+  Owned below(Read(reading, step, 10));
+  Owned same(Read(reading, step, 11));
+  Owned above(Read(reading, step, 12, false));
   ASSERT_NE(below.s, nullptr);
   ASSERT_NE(same.s, nullptr);
   ASSERT_NE(above.s, nullptr);
@@ -117,10 +121,11 @@ TEST(STEPSurfaceOffset, PlaneOffsetToEitherSide) {
 
 // A rational basis is approximated by a polynomial one before it is offset.
 TEST(STEPSurfaceOffset, CylinderOffsetOutwards) {
+  GeometryReading reading;
   StepSnippet step(kBases +
                    "#7=CYLINDRICAL_SURFACE('',#24,5.);"
                    "#8=RECTANGULAR_TRIMMED_SURFACE('',#7,0.,1.5,0.,2.,.T.,.T.);#10=OFFSET_SURFACE('',#8,1.,.F.);");
-  Owned s(Read(step, 10));
+  Owned s(Read(reading, step, 10));
   ASSERT_NE(s.s, nullptr);
   Sample(s.s, 7, [](const Vec& p, const Vec&) {
     EXPECT_NEAR(std::hypot(p[0], p[1]), 6, 1e-3);
@@ -130,18 +135,20 @@ TEST(STEPSurfaceOffset, CylinderOffsetOutwards) {
 }
 
 TEST(STEPSurfaceReplica, ParentIsMappedByTheTransformation) {
+  GeometryReading reading;
   // Scale 2, origin (10, 0, 0), axes turned a quarter about z.
   StepSnippet step(kBases +
                    "#40=CARTESIAN_POINT('',(10.,0.,0.));#41=DIRECTION('',(0.,1.,0.));#42=DIRECTION('',(-1.,0.,0.));"
                    "#43=CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',#41,#42,#40,2.,#22);"
                    "#10=SURFACE_REPLICA('',#6,#43);");
-  Owned s(Read(step, 10));
+  Owned s(Read(reading, step, 10));
   ASSERT_NE(s.s, nullptr);
   // Parent point (u / 2, v, 0) goes to (10 - 2 v, u, 0).
   EXPECT_LT(Gap(At(s.s, 2, 0.5), Vec{9, 2, 0}), 1e-12);
 }
 
 TEST(STEPSurfaceReplica, BoxUnderARotationIsCoveredWhole) {
+  GeometryReading reading;
   // Turned by 45 degrees about z: the two corners of the box map onto the
   // parent's x axis, and only the eight corners together bound the box.
   StepSnippet step(kBases +
@@ -149,7 +156,7 @@ TEST(STEPSurfaceReplica, BoxUnderARotationIsCoveredWhole) {
                    "#43=CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',#41,#42,#40,1.,#22);"
                    "#10=SURFACE_REPLICA('',#5,#43);");
   const double box[6] = {-1, -1, -1, 1, 1, 1};
-  STEPSurface surface(step[10], true, box, box + 3, 127, true);
+  STEPSurface surface(reading, step[10], true, box, box + 3, 127, true);
   ASSERT_NE(surface.GetSurface(), nullptr);
   // The four box corners in the plane project inside the surface.
   for (const Vec& corner : {Vec{-1, -1, 0}, Vec{1, -1, 0}, Vec{-1, 1, 0}, Vec{1, 1, 0}}) {
@@ -161,6 +168,7 @@ TEST(STEPSurfaceReplica, BoxUnderARotationIsCoveredWhole) {
 }
 
 TEST(STEPSurfaceReplica, ParentKeepsTheCallersSurfaceTypeMask) {
+  GeometryReading reading;
   const std::string net =
       "#51=CARTESIAN_POINT('',(0.,0.,0.));#52=CARTESIAN_POINT('',(0.,1.,0.));#53=CARTESIAN_POINT('',(1.,0.,0.));"
       "#54=CARTESIAN_POINT('',(1.,1.,0.));#8=B_SPLINE_SURFACE_WITH_KNOTS('',1,1,((#51,#52),(#53,#54)),"
@@ -168,16 +176,18 @@ TEST(STEPSurfaceReplica, ParentKeepsTheCallersSurfaceTypeMask) {
   StepSnippet step(kBases + net +
                    "#40=CARTESIAN_POINT('',(0.,0.,0.));#43=CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',$,$,#40,$,$);"
                    "#10=SURFACE_REPLICA('',#8,#43);");
-  SurfaceTypeMask = 99;
-  STEPSurface surface(step[10], true, nullptr, nullptr, 1, false);
-  ASSERT_NE(surface.GetSurface(), nullptr);
-  int tag = 0;
-  ac_GetNbfType(surface.GetSurface(), &tag);
-  EXPECT_EQ(tag, kNbfNone);
-  EXPECT_EQ(SurfaceTypeMask, 99);
+  // The cylinder bit is off in the caller's mask: the parent is no cylinder either.
+  for (const int mask : {1, 127}) {
+    STEPSurface surface(reading, step[10], true, nullptr, nullptr, mask, false);
+    ASSERT_NE(surface.GetSurface(), nullptr);
+    int tag = 0;
+    ac_GetNbfType(surface.GetSurface(), &tag);
+    EXPECT_EQ(tag, mask == 1 ? kNbfNone : kNbfCylinder) << mask;
+  }
 }
 
 TEST(STEPSurfaceCycles, SelfReferencesGiveNoSurface) {
+  GeometryReading reading;
   StepSnippet step(kBases +
                    "#40=CARTESIAN_POINT('',(0.,0.,0.));#43=CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',$,$,#40,$,$);"
                    "#10=OFFSET_SURFACE('',#10,1.,.F.);"
@@ -185,9 +195,10 @@ TEST(STEPSurfaceCycles, SelfReferencesGiveNoSurface) {
                    "#13=RECTANGULAR_TRIMMED_SURFACE('',#13,0.,1.,0.,1.,.T.,.T.);"
                    "#14=CURVE_BOUNDED_SURFACE('',#14,(),.F.);");
   for (std::uint32_t id : {10u, 11u, 12u, 13u, 14u}) {
-    Owned s(Read(step, id));
+    Owned s(Read(reading, step, id));
     EXPECT_EQ(s.s, nullptr) << id;
-    EXPECT_TRUE(SurfacesInProgress.empty());
+    EXPECT_TRUE(reading.SurfacesInProgress.empty());
+    EXPECT_EQ(reading.NestingDepth, 0);
   }
 }
 
@@ -202,9 +213,10 @@ std::string Extrusion(const char* magnitude, const char* z = "0.") {
 }
 
 TEST(STEPSurfaceExtrusion, RunsOverTheExtrusionVectorWhateverItsLength) {
+  GeometryReading reading;
   for (const auto& [magnitude, height] : {std::pair{"0.5", 0.5}, std::pair{"20.", 20.0}}) {
     StepSnippet step(Extrusion(magnitude));
-    Owned s(Read(step, 10));
+    Owned s(Read(reading, step, 10));
     ASSERT_NE(s.s, nullptr);
     EXPECT_TRUE(HasCorners(s.s, {Vec{0, 0, 0}, Vec{2, 0, 0}, Vec{0, 0, height}, Vec{2, 0, height}}, 1e-12))
         << magnitude;
@@ -212,8 +224,9 @@ TEST(STEPSurfaceExtrusion, RunsOverTheExtrusionVectorWhateverItsLength) {
 }
 
 TEST(STEPSurfaceExtrusion, RectangularTrimTakesSTEPParameters) {
+  GeometryReading reading;
   StepSnippet step(Extrusion("0.5") + "#11=RECTANGULAR_TRIMMED_SURFACE('',#10,0.25,0.75,1.,3.,.T.,.T.);");
-  Owned s(Read(step, 11));
+  Owned s(Read(reading, step, 11));
   ASSERT_NE(s.s, nullptr);
   EXPECT_TRUE(HasCorners(s.s, {Vec{0.5, 0, 0.5}, Vec{1.5, 0, 0.5}, Vec{0.5, 0, 1.5}, Vec{1.5, 0, 1.5}}, 1e-12));
   // STEP (u, v) is the NURBS's (u, v).
@@ -221,18 +234,20 @@ TEST(STEPSurfaceExtrusion, RectangularTrimTakesSTEPParameters) {
 }
 
 TEST(STEPSurfaceExtrusion, RectangularTrimIsExactUnderAFaceBox) {
+  GeometryReading reading;
   StepSnippet step(Extrusion("0.5") + "#11=RECTANGULAR_TRIMMED_SURFACE('',#10,0.25,0.75,0.2,0.6,.T.,.T.);");
   const double box[6] = {0, -1, -5, 2, 1, 5};
-  STEPSurface surface(step[11], true, box, box + 3, 127, true);
+  STEPSurface surface(reading, step[11], true, box, box + 3, 127, true);
   ASSERT_NE(surface.GetSurface(), nullptr);
   EXPECT_TRUE(HasCorners(surface.GetSurface(), {Vec{0.5, 0, 0.1}, Vec{1.5, 0, 0.1}, Vec{0.5, 0, 0.3}, Vec{1.5, 0, 0.3}},
                          1e-12));
 }
 
 TEST(STEPSurfaceExtrusion, FaceBoxBoundsTheExtent) {
+  GeometryReading reading;
   StepSnippet step(Extrusion("20."));
   const double box[6] = {0, -1, -3, 2, 1, 4};
-  STEPSurface surface(step[10], false, box, box + 3, 127, true);
+  STEPSurface surface(reading, step[10], false, box, box + 3, 127, true);
   ASSERT_NE(surface.GetSurface(), nullptr);
   double z_min = 1e300, z_max = -1e300;
   Sample(surface.GetSurface(), 5, [&](const Vec& p, const Vec&) {
@@ -264,9 +279,10 @@ const std::string kRevolution =
     "#64=AXIS1_PLACEMENT('',#21,#22);#10=SURFACE_OF_REVOLUTION('',#63,#64);";
 
 TEST(STEPSurfaceRevolution, TurnsItsProfileWithTheNormalOfItsSense) {
+  GeometryReading reading;
   StepSnippet step(kBases + kRevolution);
-  Owned same(Read(step, 10));
-  Owned reversed(Read(step, 10, false));
+  Owned same(Read(reading, step, 10));
+  Owned reversed(Read(reading, step, 10, false));
   ASSERT_NE(same.s, nullptr);
   ASSERT_NE(reversed.s, nullptr);
   for (NbfHandle s : {same.s, reversed.s}) {
@@ -283,19 +299,20 @@ TEST(STEPSurfaceRevolution, TurnsItsProfileWithTheNormalOfItsSense) {
 }
 
 TEST(STEPSurfaceRevolution, RectangularTrimTurnsThroughItsAngles) {
-  FileUnits units(1.0, kDegree);
+  GeometryReading reading = ReadingIn(1.0, kDegree);
   StepSnippet step(kBases + kRevolution + "#11=RECTANGULAR_TRIMMED_SURFACE('',#10,0.,90.,0.,0.5,.T.,.T.);");
-  Owned s(Read(step, 11));
+  Owned s(Read(reading, step, 11));
   ASSERT_NE(s.s, nullptr);
   EXPECT_TRUE(HasCorners(s.s, {Vec{3, 0, 0}, Vec{0, 3, 0}, Vec{3, 0, 2.5}, Vec{0, 3, 2.5}}, 1e-9));
 }
 
 TEST(STEPSurfaceRevolution, ProfileThroughTheAxisFindsARadialDirection) {
+  GeometryReading reading;
   StepSnippet step(kBases +
                    "#61=CARTESIAN_POINT('',(-1.,0.,0.));#62=CARTESIAN_POINT('',(1.,0.,0.));"
                    "#63=B_SPLINE_CURVE_WITH_KNOTS('',1,(#61,#62),.UNSPECIFIED.,.F.,.F.,(2,2),(0.,1.),.UNSPECIFIED.);"
                    "#64=AXIS1_PLACEMENT('',#21,#22);#10=SURFACE_OF_REVOLUTION('',#63,#64);");
-  Owned s(Read(step, 10));
+  Owned s(Read(reading, step, 10));
   ASSERT_NE(s.s, nullptr);
   Sample(s.s, 5, [](const Vec& p, const Vec&) {
     EXPECT_NEAR(p[2], 0, 1e-12);
@@ -304,11 +321,12 @@ TEST(STEPSurfaceRevolution, ProfileThroughTheAxisFindsARadialDirection) {
 }
 
 TEST(STEPSurfaceRevolution, UnreadableProfileReports3003) {
+  GeometryReading reading;
   MessageCapture messages;
   // Offset curves are not read.
   StepSnippet step(kBases + kRevolution +
                    "#65=OFFSET_CURVE_3D('',#63,1.,.F.,#23);#11=SURFACE_OF_REVOLUTION('',#65,#64);");
-  Owned s(Read(step, 11));
+  Owned s(Read(reading, step, 11));
   EXPECT_EQ(s.s, nullptr);
   EXPECT_NE(messages.Text().find("ERROR  : STEPSurface: Invalid revolved surface\n"), std::string::npos)
       << messages.Text();
@@ -329,10 +347,11 @@ std::string Square(int id, double lo, double hi, const char* kind) {
 }
 
 TEST(STEPSurfaceCurveBounded, OuterBoundaryComesFirstAndBoundsTheBasis) {
+  GeometryReading reading;
   StepSnippet step(kBases + Square(100, 1, 2, "BOUNDARY_CURVE") + Square(200, 3, 4, "BOUNDARY_CURVE") +
                    Square(300, 0, 10, "OUTER_BOUNDARY_CURVE") +
                    "#10=CURVE_BOUNDED_SURFACE('',#5,(#106,#206,#306),.F.);");
-  STEPSurface surface(step[10], true, nullptr, nullptr, 127, false);
+  STEPSurface surface(reading, step[10], true, nullptr, nullptr, 127, false);
   ASSERT_NE(surface.GetSurface(), nullptr);
   ASSERT_EQ(surface.GetBoundaryCount(), 3);
   EXPECT_EQ(surface.GetBoundaryCurve(0)->GetEntity(), step[306]);
@@ -342,10 +361,11 @@ TEST(STEPSurfaceCurveBounded, OuterBoundaryComesFirstAndBoundsTheBasis) {
 }
 
 TEST(STEPSurfaceCurveBounded, WithoutAConvertedBoundaryTheBasisKeepsItsDefaults) {
+  GeometryReading reading;
   StepSnippet step(kBases +
                    "#61=COMPOSITE_CURVE_SEGMENT(.CONTINUOUS.,.T.,$);#62=BOUNDARY_CURVE('',(#61),.F.);"
                    "#10=CURVE_BOUNDED_SURFACE('',#5,(#62),.F.);");
-  STEPSurface surface(step[10], true, nullptr, nullptr, 127, false);
+  STEPSurface surface(reading, step[10], true, nullptr, nullptr, 127, false);
   ASSERT_NE(surface.GetSurface(), nullptr);
   EXPECT_EQ(surface.GetBoundaryCount(), 1);
   EXPECT_TRUE(HasCorners(surface.GetSurface(), {Vec{0, 0, 0}, Vec{1, 0, 0}, Vec{0, 1, 0}, Vec{1, 1, 0}}, 1e-12));

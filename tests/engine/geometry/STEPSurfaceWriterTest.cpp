@@ -138,6 +138,7 @@ struct RoundTrip {
 class SurfaceRoundTrips : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(SurfaceRoundTrips, WriteTheirKindAndReadBackOntoTheSameShape) {
+  GeometryWriting writing;
   const RoundTrip& c = GetParam();
   Owned original(c.make());
   ASSERT_NE(original.s, nullptr);
@@ -145,17 +146,17 @@ TEST_P(SurfaceRoundTrips, WriteTheirKindAndReadBackOntoTheSameShape) {
   {
     WriterDesign writer;
     MessageCapture messages(3);
-    stp_surface* written = STEPSurface::CreateSurface(original.s, c.mask, false, false, "face", 3);
+    stp_surface* written = STEPSurface::CreateSurface(writing, original.s, c.mask, false, false, "face", 3);
     ASSERT_NE(written, nullptr);
     EXPECT_TRUE(written->isa(c.type)) << written->typeName();
     EXPECT_EQ(messages.Text(), "");
     text = writer.Text();
   }
-  FileUnits units(1.0, kDegree);  // angles are written in degrees
+  GeometryReading reading = ReadingIn(1.0, kDegree);  // angles are written in degrees
   ReadBack read(text);
   RoseObject* entity = read.First(c.type);
   ASSERT_NE(entity, nullptr);
-  STEPSurface surface(entity, true, nullptr, nullptr, 127, false);
+  STEPSurface surface(reading, entity, true, nullptr, nullptr, 127, false);
   ASSERT_NE(surface.GetSurface(), nullptr);
   Sample(surface.GetSurface(), 7, [&](const Vec& p, const Vec&) { EXPECT_LT(c.residual(p), 1e-7); });
 }
@@ -198,9 +199,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
 
 TEST(STEPSurfaceWriter, ConeIsPlacedAtTheEndOfItsRangeWithItsAngleInDegrees) {
+  GeometryWriting writing;
   Owned cone(MakeCone());
   WriterDesign writer;
-  auto* written = rose_cast<stp_conical_surface>(STEPSurface::CreateSurface(cone.s, 0xff, false, false, "", 0));
+  auto* written =
+      rose_cast<stp_conical_surface>(STEPSurface::CreateSurface(writing, cone.s, 0xff, false, false, "", 0));
   ASSERT_NE(written, nullptr);
   EXPECT_NEAR(written->radius(), 10 * std::tan(kPi / 6), 1e-12);
   EXPECT_NEAR(written->semi_angle(), 30, 1e-12);
@@ -210,10 +213,11 @@ TEST(STEPSurfaceWriter, ConeIsPlacedAtTheEndOfItsRangeWithItsAngleInDegrees) {
 }
 
 TEST(STEPSurfaceWriter, LemonIsADegenerateTorusWithoutName) {
+  GeometryWriting writing;
   Owned lemon(MakeLemon());
   WriterDesign writer;
-  auto* written =
-      rose_cast<stp_degenerate_toroidal_surface>(STEPSurface::CreateSurface(lemon.s, 0xff, false, false, "face", 0));
+  auto* written = rose_cast<stp_degenerate_toroidal_surface>(
+      STEPSurface::CreateSurface(writing, lemon.s, 0xff, false, false, "face", 0));
   ASSERT_NE(written, nullptr);
   EXPECT_FALSE(written->select_outer());
   EXPECT_STREQ(written->name(), "");
@@ -223,26 +227,29 @@ TEST(STEPSurfaceWriter, ClearedBitWritesTheFormAndSaysSoAboveDebugLevelTwo) {
   Owned cylinder(MakeCylinder());
   for (int level : {2, 3}) {
     WriterDesign writer;
+    GeometryWriting writing;
     MessageCapture messages(level);
     auto* written = rose_cast<stp_b_spline_surface_with_knots>(
-        STEPSurface::CreateSurface(cylinder.s, 0xfb, false, false, "", level));
+        STEPSurface::CreateSurface(writing, cylinder.s, 0xfb, false, false, "", level));
     ASSERT_NE(written, nullptr);
     EXPECT_EQ(written->surface_form(), stp_b_spline_surface_form::cylindrical_surf);
     EXPECT_EQ(messages.Text(), level > 2 ? "STATUS : GAV Cylinder is converted to B_SPLINE_SURFACE_WITH_KNOTS\n" : "");
-    auto* forced =
-        rose_cast<stp_b_spline_surface_with_knots>(STEPSurface::CreateSurface(cylinder.s, 0xfb, true, false, "", 0));
+    auto* forced = rose_cast<stp_b_spline_surface_with_knots>(
+        STEPSurface::CreateSurface(writing, cylinder.s, 0xfb, true, false, "", 0));
     ASSERT_NE(forced, nullptr);
     EXPECT_EQ(forced->surface_form(), stp_b_spline_surface_form::unspecified);
   }
 }
 
 TEST(STEPSurfaceWriter, FreeFormSurfacesRoundTripExactly) {
+  GeometryReading reading;
   for (bool rational : {false, true}) {
     Owned original(MakeFreeForm(rational));
     std::string text;
     {
       WriterDesign writer;
-      stp_surface* written = STEPSurface::CreateSurface(original.s, 0xff, false, false, "free", 0);
+      GeometryWriting writing;
+      stp_surface* written = STEPSurface::CreateSurface(writing, original.s, 0xff, false, false, "free", 0);
       ASSERT_NE(written, nullptr);
       EXPECT_EQ(written->isa("rational_b_spline_surface"), rational);
       if (rational) {
@@ -259,7 +266,7 @@ TEST(STEPSurfaceWriter, FreeFormSurfacesRoundTripExactly) {
     ReadBack read(text);
     RoseObject* entity = read.First("b_spline_surface_with_knots");
     ASSERT_NE(entity, nullptr);
-    STEPSurface surface(entity, true, nullptr, nullptr, 127, false);
+    STEPSurface surface(reading, entity, true, nullptr, nullptr, 127, false);
     ASSERT_NE(surface.GetSurface(), nullptr);
     for (double u : {0.0, 0.3, 0.7, 1.0})
       for (double v : {0.0, 0.5, 0.9})
@@ -286,11 +293,12 @@ TEST(STEPSurfaceWriter, KnotsWithinTheToleranceOfARunsFirstKnotJoinIt) {
 }
 
 TEST(STEPSurfaceWriter, FacesShareControlPointsOfTheSamePosition) {
+  GeometryWriting writing;
   Owned a(MakeFreeForm(false));
   Owned b(MakeFreeForm(false));
   WriterDesign writer;
-  auto* first = rose_cast<stp_b_spline_surface>(STEPSurface::CreateSurface(a.s, 0, false, false, "", 0));
-  auto* second = rose_cast<stp_b_spline_surface>(STEPSurface::CreateSurface(b.s, 0, false, false, "", 0));
+  auto* first = rose_cast<stp_b_spline_surface>(STEPSurface::CreateSurface(writing, a.s, 0, false, false, "", 0));
+  auto* second = rose_cast<stp_b_spline_surface>(STEPSurface::CreateSurface(writing, b.s, 0, false, false, "", 0));
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(first->control_points_list()->get(2)->get(3), second->control_points_list()->get(2)->get(3));

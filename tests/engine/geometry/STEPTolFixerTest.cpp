@@ -38,15 +38,14 @@ class ModelTolerances : public ::testing::Test {
   void TearDown() override {
     for (int i = 0; i < 3; ++i) dv_SetModelTolerance(dv_GetModel(), i, saved_.kernel[i]);
     nfSetTol(saved_.nurbs.data(), saved_.nurbs_value);
-    UnitPointTolerance = 0.001;
-    UnitApproximateTolerance = 0.0005;
   }
   Tolerances saved_, before_;
 };
 
 TEST_F(ModelTolerances, OverridesWithTheFileTolerancesAndRestores) {
+  FileUnits units;
   {
-    STEPTolFixer fixer;
+    STEPTolFixer fixer(units);
     const Tolerances inside = Now();
     EXPECT_EQ(inside.kernel, (std::array<double, 3>{0.001, 1e-12, 0.0005}));
     EXPECT_EQ(inside.nurbs, inside.kernel);
@@ -56,10 +55,11 @@ TEST_F(ModelTolerances, OverridesWithTheFileTolerancesAndRestores) {
 }
 
 TEST_F(ModelTolerances, RestoresWhenAnExceptionLeaves) {
-  UnitPointTolerance = 0.0254;
-  UnitApproximateTolerance = 0.01;
+  FileUnits units;
+  units.UnitPointTolerance = 0.0254;
+  units.UnitApproximateTolerance = 0.01;
   try {
-    STEPTolFixer fixer;
+    STEPTolFixer fixer(units);
     EXPECT_EQ(Now().kernel, (std::array<double, 3>{0.0254, 1e-12, 0.01}));
     throw std::runtime_error("conversion failed");
   } catch (const std::runtime_error&) {
@@ -68,10 +68,11 @@ TEST_F(ModelTolerances, RestoresWhenAnExceptionLeaves) {
 }
 
 TEST_F(ModelTolerances, NestedOverridesRestoreTheOuterOne) {
-  STEPTolFixer* outer = new STEPTolFixer;
+  FileUnits units;
+  STEPTolFixer* outer = new STEPTolFixer(units);
   const Tolerances in_outer = Now();
   {
-    STEPTolFixer inner;
+    STEPTolFixer inner(units);
     EXPECT_EQ(Now(), in_outer);
   }
   EXPECT_EQ(Now(), in_outer);

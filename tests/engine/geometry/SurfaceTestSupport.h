@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "core/STEPUtilUnits.h"
+#include "geometry/GeometryReading.h"
 #include "geometry/STEPSurface.h"
 
 namespace surface_test {
@@ -17,25 +17,13 @@ using Vec = std::array<double, 3>;
 inline constexpr double kPi = 3.141592653589793;
 inline constexpr double kDegree = kPi / 180.0;
 
-// The process-wide values a file sets, put back after each test.
-class FileUnits {
- public:
-  FileUnits(double length, double angle)
-      : length_(LengthUnitFactor), angle_(AngleUnitFactor), point_(UnitPointTolerance) {
-    LengthUnitFactor = length;
-    AngleUnitFactor = angle;
-  }
-  ~FileUnits() {
-    LengthUnitFactor = length_;
-    AngleUnitFactor = angle_;
-    UnitPointTolerance = point_;
-  }
-  FileUnits(const FileUnits&) = delete;
-  FileUnits& operator=(const FileUnits&) = delete;
-
- private:
-  double length_, angle_, point_;
-};
+// A read of a file in these length (mm) and angle (rad) units.
+inline GeometryReading ReadingIn(double length, double angle) {
+  GeometryReading reading;
+  reading.Units.LengthUnitFactor = length;
+  reading.Units.AngleUnitFactor = angle;
+  return reading;
+}
 
 inline double Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 inline double Norm(const Vec& a) { return std::sqrt(Dot(a, a)); }

@@ -1,13 +1,12 @@
 #pragma once
-// A design of the writer's, current while it lives, with the point caches
-// emptied before and after as the writer does.
+// A design of the writer's, current while it lives.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "geometry/STEPPoint.h"
+#include "geometry/GeometryWriting.h"
 #include "step_toolkit/RoseContext.h"
 #include "step_toolkit/RoseP21.h"
 
@@ -15,10 +14,8 @@ class WriterDesign {
  public:
   WriterDesign() : previous_(rose_context().currentDesign()), design_(rose_context().createDesign("written")) {
     rose_context().currentDesign(design_);
-    STEPPoint::ClearCaches();
   }
   ~WriterDesign() {
-    STEPPoint::ClearCaches();
     rose_context().deleteDesign(design_);
     rose_context().currentDesign(previous_);
   }

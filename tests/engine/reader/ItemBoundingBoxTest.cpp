@@ -5,6 +5,8 @@
 #include "StepSnippet.h"
 #include "reader/ItemBoundingBox.h"
 
+#include "geometry/GeometryReading.h"
+
 TEST(ItemBoundingBox, FaceBoxFromItsBounds) {
   StepSnippet step(
       "#1=CARTESIAN_POINT('',(0.,0.,0.));\n"
@@ -61,7 +63,8 @@ TEST(ItemBoundingBox, FaceBoxFromItsBounds) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     double box[6] = {1, 1, 1, 1, 1, 1};
-    STEPUtil::GetItemBoundingBox(step.Get<stp_face>(c.id), box, nullptr);
+    GeometryReading reading;
+    STEPUtil::GetItemBoundingBox(reading, step.Get<stp_face>(c.id), box, nullptr);
     for (int k = 0; k < 6; ++k) EXPECT_NEAR(box[k], c.box[k], 1e-9) << k;
   }
 }

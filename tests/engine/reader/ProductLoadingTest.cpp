@@ -320,6 +320,7 @@ TEST_F(ProductLoading, ReferenceCycleStopsWithAWarning) {
 // What a read leaves in the kernel model: each top assembly's children, then the bodies.
 std::string ModelSummary() {
   std::string summary;
+  for (dv_Handle top : Tops()) summary += "unit " + std::to_string(STEPUtil::GetElementLengthUnit(top)) + "; ";
   for (dv_Handle top : Tops())
     for (const Placed& child : Children(top))
       summary += child.instance + ">" + child.element + "@" + std::to_string(child.origin[0]) + "," +
@@ -328,29 +329,48 @@ std::string ModelSummary() {
   return summary;
 }
 
-// Nothing of one read is left for the next in the same process: reading the
-// same file again, after the model is cleared, gives the same model.
+// Nothing of one read is left for the next in the same process: reading a
+// file after another one (itself, or one in other units), after the model is
+// cleared, gives the same model as reading it alone.
 TEST_F(ProductLoading, ASecondReadInTheProcessGivesTheSameModel) {
   folder_.Write("part.stp", StepFile(std::string(kContexts) + Product(10, "FROM_FILE")));
+  std::string inch_contexts = kContexts;
+  const std::string millimetre = "#5=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));";
+  inch_contexts.replace(inch_contexts.find(millimetre), millimetre.size(),
+                        "#5=(CONVERSION_BASED_UNIT('INCH',#97) LENGTH_UNIT() NAMED_UNIT(#96));\n"
+                        "#96=DIMENSIONAL_EXPONENTS(1.,0.,0.,0.,0.,0.,0.);\n"
+                        "#97=LENGTH_MEASURE_WITH_UNIT(LENGTH_MEASURE(25.4),#98);\n"
+                        "#98=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));");
+  const std::string assembly = Product(10, "TOP") + Product(20, "PART") + Usage(30, 10, 20, "first", 10, 0, 0) +
+                               Usage(40, 10, 20, "second", 0, 20, 0);
+  const std::string inch_path = folder_.Write("inch.stp", StepFile(inch_contexts + assembly));
   const struct {
     const char* name;
     std::string data;
+    bool after_inch_file;  // read before: the inch file, else the file itself
   } cases[] = {
-      {"assembly.stp", std::string(kContexts) + Product(10, "TOP") + Product(20, "PART") +
-                           Usage(30, 10, 20, "first", 10, 0, 0) + Usage(40, 10, 20, "second", 0, 20, 0)},
-      {"referencing.stp", std::string(kContexts) + Product(10, "TOP") + Product(20, "A") +
-                              Usage(30, 10, 20, "ua", 1, 0, 0) + Document(60, 20, "part.stp")},
+      {"assembly.stp", std::string(kContexts) + assembly, false},
+      {"referencing.stp",
+       std::string(kContexts) + Product(10, "TOP") + Product(20, "A") + Usage(30, 10, 20, "ua", 1, 0, 0) +
+           Document(60, 20, "part.stp"),
+       false},
+      {"millimetre.stp", std::string(kContexts) + assembly, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = folder_.Write(c.name, StepFile(c.data));
     dv_clrall();
     ASSERT_EQ(Read(path), 0);
-    const std::string first = ModelSummary();
+    const std::string alone = ModelSummary();
     ASSERT_FALSE(Tops().empty());
     dv_clrall();
+    ASSERT_EQ(Read(c.after_inch_file ? inch_path : path), 0);
+    if (c.after_inch_file) {
+      EXPECT_NE(ModelSummary(), alone);  // the inch file is read in its own unit
+    }
+    dv_clrall();
     ASSERT_EQ(Read(path), 0);
-    EXPECT_EQ(ModelSummary(), first);
+    EXPECT_EQ(ModelSummary(), alone);
   }
 }
 

@@ -42,16 +42,12 @@ class PropertyLoading : public ::testing::Test {
  protected:
   void SetUp() override {
     dv_clrall();
-    LengthUnitFactor = 1.0;
     options_.ConvertMassProperty = true;
     options_.ConvertDensity = true;
     options_.XConvertMaterial = true;
     options_.XConvertUserProperty = true;
   }
-  void TearDown() override {
-    dv_clrall();
-    LengthUnitFactor = 1.0;
-  }
+  void TearDown() override { dv_clrall(); }
 
   static double Volume(dv_Handle body) {
     double v = -1;
@@ -307,10 +303,11 @@ TEST_F(PropertyLoading, CorpusInchFileReachesTheGavFileInMillimetres) {
   reader.Converters.Properties = ReaderPropertyConverters();
   // As the shape loader does: the units of the part's shape, recorded on the body.
   double angle = 0, uncertainty = 0;
-  reader.LoadContextUnits(design[8], &LengthUnitFactor, &angle, &uncertainty);
-  ASSERT_DOUBLE_EQ(LengthUnitFactor, kInch);
+  double& length = reader.Geometry.Units.LengthUnitFactor;
+  reader.LoadContextUnits(design[8], &length, &angle, &uncertainty);
+  ASSERT_DOUBLE_EQ(length, kInch);
   dv_Handle body = NewBody(1);
-  dv_SetBodyOrgUnit(body, LengthUnitFactor);
+  dv_SetBodyOrgUnit(body, length);
   MessageCapture messages;
   reader.LoadItemProperties(design[15], nullptr, body);
   // The inertias and the density are plain numbers; the mass is a measure the attributes cannot hold.

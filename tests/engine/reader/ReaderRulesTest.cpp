@@ -129,14 +129,13 @@ TEST_P(OriginatingSystem, ChoosesCadIdSeamModeAndLoopTrust) {
   design->header().hasName = true;
   design->header().originatingSystem = c.system;
   design->header().preprocessorVersion = c.preprocessor;
-  OriginatingCadId = -100;
   ko_QnStepToGavOpt options;
   options.CreateSeam = c.create_seam;
   options.CheckLoopType = c.check_loop_type;
   STEP2VOD reader(&options);
 
   reader.LoadOriginatingSystem();
-  EXPECT_EQ(OriginatingCadId, c.cad_id);
+  EXPECT_EQ(reader.Geometry.OriginatingCadId, c.cad_id);
   EXPECT_EQ(reader.SeamMode, c.seam_mode);
   EXPECT_EQ(reader.IgnoreFaceOuterBound, c.ignore_outer_bound);
   rose_context().deleteDesign(design);
@@ -224,79 +223,79 @@ const char* const kContexts =
 
 class ContextUnits : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dv_SetFuncShowMessageString(ShowMessage);
-    LengthUnitFactor = 1.0;
-    AngleUnitFactor = 1.0;
-    UnitPointTolerance = 0.001;
-  }
-  // Reads a context into the process-wide values, as the product loaders do.
+  void SetUp() override { dv_SetFuncShowMessageString(ShowMessage); }
+  // Reads a context into the reader's units, as the product loaders do;
+  // the reader starts from units_ and leaves its units there.
   std::string Load(std::uint32_t id, double maximum_mm = 0.01) {
     options_.MaxAllowableFileTol = maximum_mm;
     STEP2VOD reader(&options_);
+    FileUnits& units = reader.Geometry.Units;
+    units = units_;
     testing::internal::CaptureStdout();
-    reader.LoadContextUnits(step_[id], &LengthUnitFactor, &AngleUnitFactor, &UnitPointTolerance);
+    reader.LoadContextUnits(step_[id], &units.LengthUnitFactor, &units.AngleUnitFactor, &units.UnitPointTolerance);
+    units_ = units;
     return testing::internal::GetCapturedStdout();
   }
   StepSnippet step_{kContexts};
+  FileUnits units_;
   ko_QnStepToGavOpt options_;
 };
 
 TEST_F(ContextUnits, InchContextKeepsItsUncertaintyInInches) {
   EXPECT_EQ(Load(11), "");
-  EXPECT_DOUBLE_EQ(LengthUnitFactor, 25.4);
-  EXPECT_DOUBLE_EQ(AngleUnitFactor, 1.0);
-  EXPECT_DOUBLE_EQ(UnitPointTolerance, 0.0001);
+  EXPECT_DOUBLE_EQ(units_.LengthUnitFactor, 25.4);
+  EXPECT_DOUBLE_EQ(units_.AngleUnitFactor, 1.0);
+  EXPECT_DOUBLE_EQ(units_.UnitPointTolerance, 0.0001);
 }
 
 TEST_F(ContextUnits, CoarseUncertaintyIsCutToTheMaximum) {
   EXPECT_EQ(Load(21), "WARNING: Translating: Original STEP file tolerance of 0.5 mm > 0.01 mm. Reset to 0.01 mm\n");
-  EXPECT_DOUBLE_EQ(UnitPointTolerance, 0.01);
+  EXPECT_DOUBLE_EQ(units_.UnitPointTolerance, 0.01);
   // A maximum of 0 switches the limit off.
   EXPECT_EQ(Load(21, 0.0), "");
-  EXPECT_DOUBLE_EQ(UnitPointTolerance, 0.5);
+  EXPECT_DOUBLE_EQ(units_.UnitPointTolerance, 0.5);
 }
 
 // 1e-5 m is 0.01 mm, though 1000 x 1e-5 is a little more in doubles: no message.
 TEST_F(ContextUnits, UncertaintyEqualToTheMaximumIsKept) {
   EXPECT_EQ(Load(71), "");
-  EXPECT_DOUBLE_EQ(LengthUnitFactor, 1000.0);
-  EXPECT_DOUBLE_EQ(UnitPointTolerance, 1e-5);
+  EXPECT_DOUBLE_EQ(units_.LengthUnitFactor, 1000.0);
+  EXPECT_DOUBLE_EQ(units_.UnitPointTolerance, 1e-5);
   EXPECT_EQ(Load(71, 0.00999),
             "WARNING: Translating: Original STEP file tolerance of 0.01 mm > 0.00999 mm. Reset to 0.00999 mm\n");
 }
 
 TEST_F(ContextUnits, TinyUncertaintyIsRaisedToOneMillionthOfAMillimetre) {
   EXPECT_EQ(Load(31), "");
-  EXPECT_DOUBLE_EQ(LengthUnitFactor, 1000.0);
-  EXPECT_DOUBLE_EQ(UnitPointTolerance, 1e-6 / 1000.0);
+  EXPECT_DOUBLE_EQ(units_.LengthUnitFactor, 1000.0);
+  EXPECT_DOUBLE_EQ(units_.UnitPointTolerance, 1e-6 / 1000.0);
 }
 
 // An uncertainty stated in another unit than the context's scales into the
 // context's unit; it never changes the unit of the geometry.
 TEST_F(ContextUnits, UncertaintyInItsOwnUnitLeavesTheLengthUnitAlone) {
   EXPECT_EQ(Load(41), "");
-  EXPECT_DOUBLE_EQ(LengthUnitFactor, 25.4);
-  EXPECT_DOUBLE_EQ(UnitPointTolerance, 0.01 / 25.4);
+  EXPECT_DOUBLE_EQ(units_.LengthUnitFactor, 25.4);
+  EXPECT_DOUBLE_EQ(units_.UnitPointTolerance, 0.01 / 25.4);
 }
 
 // A context without uncertainty keeps the one in force, in millimetres.
 TEST_F(ContextUnits, ContextWithoutUncertaintyKeepsTheMillimetresInForce) {
-  LengthUnitFactor = 1000.0;
-  UnitPointTolerance = 0.002 / 1000.0;  // 0.002 mm
+  units_.LengthUnitFactor = 1000.0;
+  units_.UnitPointTolerance = 0.002 / 1000.0;  // 0.002 mm
   EXPECT_EQ(Load(51), "");
-  EXPECT_DOUBLE_EQ(LengthUnitFactor, 1.0);
-  EXPECT_DOUBLE_EQ(UnitPointTolerance, 0.002);
+  EXPECT_DOUBLE_EQ(units_.LengthUnitFactor, 1.0);
+  EXPECT_DOUBLE_EQ(units_.UnitPointTolerance, 0.002);
   EXPECT_EQ(Load(61), "");
-  EXPECT_DOUBLE_EQ(LengthUnitFactor, 25.4);
-  EXPECT_DOUBLE_EQ(LengthUnitFactor * UnitPointTolerance, 0.002);
+  EXPECT_DOUBLE_EQ(units_.LengthUnitFactor, 25.4);
+  EXPECT_DOUBLE_EQ(units_.LengthUnitFactor * units_.UnitPointTolerance, 0.002);
 }
 
 TEST_F(ContextUnits, NullContextGivesMillimetresAndDegrees) {
   Load(0);
-  EXPECT_DOUBLE_EQ(LengthUnitFactor, 1.0);
-  EXPECT_DOUBLE_EQ(AngleUnitFactor, kDegree);
-  EXPECT_DOUBLE_EQ(UnitPointTolerance, 0.001);
+  EXPECT_DOUBLE_EQ(units_.LengthUnitFactor, 1.0);
+  EXPECT_DOUBLE_EQ(units_.AngleUnitFactor, kDegree);
+  EXPECT_DOUBLE_EQ(units_.UnitPointTolerance, 0.001);
   // Any null out-parameter: nothing is touched.
   STEP2VOD reader(&options_);
   double angle = 5.0;

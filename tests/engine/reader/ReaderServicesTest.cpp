@@ -166,12 +166,12 @@ TEST(LineCurve, ShortSegmentsAreFlaggedButMade) {
       "#1=CARTESIAN_POINT('',(0.,0.,0.));\n#2=CARTESIAN_POINT('',(10.,0.,0.));\n"
       "#3=CARTESIAN_POINT('',(0.,0.,0.0000001));");
   NbcHandle curve = nullptr;
-  EXPECT_EQ(MakeLineCurve(step.Get<stp_cartesian_point>(1), step.Get<stp_cartesian_point>(2), &curve), 0);
+  EXPECT_EQ(MakeLineCurve(FileUnits{}, step.Get<stp_cartesian_point>(1), step.Get<stp_cartesian_point>(2), &curve), 0);
   EXPECT_NE(curve, nullptr);
   nwFreNbs(&curve);
-  EXPECT_EQ(MakeLineCurve(step.Get<stp_cartesian_point>(1), step.Get<stp_cartesian_point>(3), &curve), 1);
+  EXPECT_EQ(MakeLineCurve(FileUnits{}, step.Get<stp_cartesian_point>(1), step.Get<stp_cartesian_point>(3), &curve), 1);
   nwFreNbs(&curve);
-  EXPECT_EQ(MakeLineCurve(nullptr, step.Get<stp_cartesian_point>(3), &curve), 1);
+  EXPECT_EQ(MakeLineCurve(FileUnits{}, nullptr, step.Get<stp_cartesian_point>(3), &curve), 1);
 }
 
 // ---- Healing pass -----------------------------------------------------------------------------
@@ -181,12 +181,11 @@ class Healing : public ::testing::Test {
   void SetUp() override {
     dv_SetFuncShowMessageString(ShowMessage);
     dv_stdbfg(2);
-    LengthUnitFactor = 1.0;
-    UnitPointTolerance = 0.001;
   }
   void TearDown() override { dv_stdbfg(0); }
   int Run(int seam_mode) {
     STEP2VOD reader(&options_);
+    reader.Geometry.Units = units_;
     reader.SeamMode = seam_mode;
     testing::internal::CaptureStdout();
     const int result = reader.PostProcessHealing();
@@ -199,6 +198,7 @@ class Healing : public ::testing::Test {
     return value;
   }
   ko_QnStepToGavOpt options_;
+  FileUnits units_;  // of the file the healed model came from
   std::string console_;
 };
 
@@ -217,8 +217,8 @@ TEST_F(Healing, DefaultsHalveTheBaseForApproximationAndSeparateLoops) {
 
 TEST_F(Healing, FileToleranceInInches) {
   options_.PointTolerance = -1.0;
-  LengthUnitFactor = 25.4;
-  UnitPointTolerance = 0.0001;
+  units_.LengthUnitFactor = 25.4;
+  units_.UnitPointTolerance = 0.0001;
   EXPECT_EQ(Run(0), 0);
   EXPECT_DOUBLE_EQ(Tolerance(0), 0.00254);
   EXPECT_DOUBLE_EQ(Tolerance(2), 0.00127);
@@ -247,7 +247,7 @@ TEST_F(Healing, ThresholdsOfTheUsersTolerances) {
 TEST_F(Healing, SeamToleranceFollowsTheFilesUncertainty) {
   EXPECT_EQ(Run(2), 0);
   EXPECT_NE(console_.find("STATUS : Imprinting seams... (Tolerance: 0.016mm)\n"), std::string::npos) << console_;
-  UnitPointTolerance = 0.00005;
+  units_.UnitPointTolerance = 0.00005;
   EXPECT_EQ(Run(2), 0);
   EXPECT_NE(console_.find("STATUS : Imprinting seams... (Tolerance: 0.006mm)\n"), std::string::npos) << console_;
   options_.CreateSeamTolerance = 0.05;

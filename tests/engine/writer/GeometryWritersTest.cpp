@@ -9,6 +9,7 @@
 #include "../core/MessageCapture.h"
 #include "WriterDesign.h"
 #include "dravon/g3_polygon.h"
+#include "geometry/STEPPoint.h"
 #include "nimbrel/analytic.h"
 #include "nimbrel/curve.h"
 #include "nimbrel/surface.h"

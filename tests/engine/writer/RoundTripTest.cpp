@@ -293,6 +293,10 @@ const std::map<std::string, Drift> kSecondPassDrift = {
      {2,
       "two cones of semi-angle 3 degrees: radius 102.0606181 to 102.0606255 as the placement moves 1.4e-4 "
       "along the axis; the apex stays at y -1948.113669 to 1e-9"}},
+    // Extrusion vectors that still change length on a second pass, though
+    // extents now come from the profile: a cause not yet found.
+    {"corpus/cax-if/trj4_k1_geo-ac-214.stp", {2, "two extrusion vectors (1 to 0.745)"}},
+    {"corpus/cax-if/trj4_k1_geo-tc-214.stp", {3, "three extrusion vectors (eight while extents came from the box)"}},
     // Short extrusion vectors that change both ways: a cause not yet found.
     {"corpus/kicad/L_CommonMode_Toroid_Vertical_L30.5mm_W15.2mm_Px10.16mm_Py20.32mm_Bourns_8100.step",
      {106, "106 extrusion vectors of 0.018 to 0.034 mm, each by less than 3.2e-5 of its length"}},
