@@ -36,7 +36,9 @@ dv_Handle STEP2VOD::LoadFaceSurface(RoseObject* face, int layer, const char* lay
     // A colour styled on the surface itself stays with it, shown as for a
     // surface of a geometric set; the writer styles the surface again from it.
     DisplayAttributes own;
-    if (geometry != nullptr) STEPUtil::LoadDisplayAttributes(geometry, kDisplaySurface, &own, layer, nullptr, false);
+    if (geometry != nullptr)
+      STEPUtil::LoadDisplayAttributes(geometry, kDisplaySurface, &own, layer, nullptr, false,
+                                      Geometry.Units.LengthUnitFactor);
     const int visible = own.HasRgb != 0 ? own.Visible : 0;
     NbfHandle scaled = ScaledSurfaceCopy(shape, GeometryScale);
     if (dv_cresrf(layer, visible, 1, -1, 1, scaled ? scaled : shape, &made) != 0) made = nullptr;

@@ -420,7 +420,7 @@ dv_Handle STEP2VOD::SharedShapeAssembly(const char* name, dv_Handle own, const s
   for (dv_Handle body : shared) {
     if (RootResults.erase(body) == 0) continue;
     std::string body_name;
-    double unit = LengthUnitFactor;
+    double unit = Geometry.Units.LengthUnitFactor;
     dv_GetBodyName(body, &body_name);
     dv_GetBodyOrgUnit(body, &unit);
     dv_Handle top = nullptr, instance = nullptr;

@@ -265,7 +265,8 @@ TEST(STEPSurfaceExtrusion, ProfileMovedAlongTheVectorReadsTheSameSurfaceUnderAFa
   const double box[6] = {0, -1, -3, 2, 1, 4};
   for (const auto& [magnitude, z] : {std::pair{"20.", "0."}, std::pair{"7.", "-3."}, std::pair{"1.", "-10."}}) {
     StepSnippet step(Extrusion(magnitude, z));
-    STEPSurface surface(step[10], true, box, box + 3, 127, true);
+    GeometryReading reading;
+    STEPSurface surface(reading, step[10], true, box, box + 3, 127, true);
     ASSERT_NE(surface.GetSurface(), nullptr) << z;
     EXPECT_TRUE(HasCorners(surface.GetSurface(), {Vec{0, 0, -3}, Vec{2, 0, -3}, Vec{0, 0, 4}, Vec{2, 0, 4}}, 1e-12))
         << z;
