@@ -25,13 +25,18 @@ namespace writer_test {
 
 namespace {
 constexpr double kRelativeAccuracy = 1e-7;
+
+// What Open CASCADE transfers from a file; null when it reads nothing.
+TopoDS_Shape ReadShape(const std::string& path) {
+  STEPControl_Reader reader;
+  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone || reader.TransferRoots() == 0) return {};
+  return reader.OneShape();
+}
 }  // namespace
 
 OcctShape ReadWithOpenCascade(const std::string& path) {
   OcctShape result;
-  STEPControl_Reader reader;
-  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone || reader.TransferRoots() == 0) return result;
-  const TopoDS_Shape shape = reader.OneShape();
+  const TopoDS_Shape shape = ReadShape(path);
   if (shape.IsNull()) return result;
   result.read = true;
   const TopAbs_ShapeEnum kinds[5] = {TopAbs_SOLID, TopAbs_SHELL, TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX};
@@ -68,9 +73,8 @@ OcctShape ReadWithOpenCascade(const std::string& path) {
 
 MeshedMeasures MeasureMeshed(const std::string& path, double deflection_mm) {
   MeshedMeasures result;
-  STEPControl_Reader reader;
-  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone || reader.TransferRoots() == 0) return result;
-  const TopoDS_Shape shape = reader.OneShape();
+  const TopoDS_Shape shape = ReadShape(path);
+  if (shape.IsNull()) return result;
   BRepMesh_IncrementalMesh(shape, deflection_mm, false, 0.05);
   for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
     const TopoDS_Face& face = TopoDS::Face(e.Current());
@@ -94,10 +98,10 @@ MeshedMeasures MeasureMeshed(const std::string& path, double deflection_mm) {
 
 std::vector<FaceMeasures> MeasureFaces(const std::string& path) {
   std::vector<FaceMeasures> measures;
-  STEPControl_Reader reader;
-  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone || reader.TransferRoots() == 0) return measures;
+  const TopoDS_Shape shape = ReadShape(path);
+  if (shape.IsNull()) return measures;
   TopTools_IndexedMapOfShape faces;
-  TopExp::MapShapes(reader.OneShape(), TopAbs_FACE, faces);
+  TopExp::MapShapes(shape, TopAbs_FACE, faces);
   for (int i = 1; i <= faces.Extent(); ++i) {
     GProp_GProps volume, area;
     BRepGProp::VolumeProperties(faces(i), volume, kRelativeAccuracy);
@@ -109,10 +113,10 @@ std::vector<FaceMeasures> MeasureFaces(const std::string& path) {
 
 PlacedSolids MeasurePlacedSolids(const std::string& path) {
   PlacedSolids result;
-  STEPControl_Reader reader;
-  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone || reader.TransferRoots() == 0) return result;
+  const TopoDS_Shape shape = ReadShape(path);
+  if (shape.IsNull()) return result;
   std::set<const void*> seen;
-  for (TopExp_Explorer e(reader.OneShape(), TopAbs_SOLID); e.More(); e.Next()) {
+  for (TopExp_Explorer e(shape, TopAbs_SOLID); e.More(); e.Next()) {
     ++result.placed;
     if (!seen.insert(e.Current().TShape().get()).second) continue;
     GProp_GProps volume;
@@ -124,10 +128,10 @@ PlacedSolids MeasurePlacedSolids(const std::string& path) {
 
 std::vector<double> EdgeLengths(const std::string& path) {
   std::vector<double> lengths;
-  STEPControl_Reader reader;
-  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone || reader.TransferRoots() == 0) return lengths;
+  const TopoDS_Shape shape = ReadShape(path);
+  if (shape.IsNull()) return lengths;
   TopTools_IndexedMapOfShape edges;
-  TopExp::MapShapes(reader.OneShape(), TopAbs_EDGE, edges);
+  TopExp::MapShapes(shape, TopAbs_EDGE, edges);
   for (int i = 1; i <= edges.Extent(); ++i) {
     GProp_GProps length;
     BRepGProp::LinearProperties(edges(i), length);
