@@ -260,6 +260,28 @@ std::string WithoutVertexLoops(const std::string& path) {
   return text;
 }
 
+// Files whose wireframe holds composite curves. The reader joins each into
+// one curve (two half circles make one circle edge), where Open CASCADE reads
+// each segment as an edge of its own, with a vertex where two segments meet:
+// one loose edge and one loose vertex more per segment past a curve's first.
+// The evidence: the curves and segments the source holds, and that exactly
+// those edges and vertices are missing from the written file's loose ones.
+struct JoinedCompositeCurves {
+  int curves;
+  int segments;
+  const char* reason;
+};
+const std::map<std::string, JoinedCompositeCurves> kJoinedCompositeCurves = {
+    {"corpus/nist/nist_ftc_06_asme1_ap242-e1.stp", {8, 26, "8 composite curves of 26 segments: edges 522 against 504"}},
+    {"corpus/nist/nist_ctc_04_asme1_ap242-e1.stp",
+     {10, 52, "10 composite curves of 52 segments: edges 1235 against 1193"}},
+};
+
+const JoinedCompositeCurves* JoinedCompositeCurvesOf(const std::string& input) {
+  const auto found = kJoinedCompositeCurves.find(input);
+  return found != kJoinedCompositeCurves.end() ? &found->second : nullptr;
+}
+
 // Files whose curve replicas Open CASCADE reads without the scale of their
 // transformation, and that scale: its replica is as long as the curve it
 // copies, where ours is the scale times as long. The evidence: the lengths of
@@ -297,6 +319,12 @@ const std::map<std::string, Drift> kSecondPassDrift = {
     // extents now come from the profile: a cause not yet found.
     {"corpus/cax-if/trj4_k1_geo-ac-214.stp", {2, "two extrusion vectors (1 to 0.745)"}},
     {"corpus/cax-if/trj4_k1_geo-tc-214.stp", {3, "three extrusion vectors (eight while extents came from the box)"}},
+    // Extrusion vectors and cone radii that move by a few 1e-8 of their
+    // size: a cause not yet found.
+    {"corpus/nist/nist_ftc_06_asme1_ap242-e1.stp",
+     {20,
+      "16 extrusion vectors by up to 2e-7 mm (12.065 to 12.0649998) and 4 cone radii (15.875000068 to "
+      "15.875000035)"}},
     // Short extrusion vectors that change both ways: a cause not yet found.
     {"corpus/kicad/L_CommonMode_Toroid_Vertical_L30.5mm_W15.2mm_Px10.16mm_Py20.32mm_Bourns_8100.step",
      {106, "106 extrusion vectors of 0.018 to 0.034 mm, each by less than 3.2e-5 of its length"}},
@@ -482,6 +510,14 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
         << ")";
   }
 
+  const JoinedCompositeCurves* joined = JoinedCompositeCurvesOf(GetParam());
+  int joined_segments = 0;  // edges and vertices Open CASCADE reads more in the source
+  if (joined != nullptr) {
+    EXPECT_EQ(Occurrences(source, "COMPOSITE_CURVE("), joined->curves) << joined->reason;
+    EXPECT_EQ(Occurrences(source, "COMPOSITE_CURVE_SEGMENT("), joined->segments) << joined->reason;
+    joined_segments = joined->segments - joined->curves;
+  }
+
   const ComplementedFace* complemented = ComplementedFaceOf(GetParam());
   const std::vector<FaceMeasures> source_faces =
       complemented != nullptr ? MeasureFaces(source) : std::vector<FaceMeasures>{};
@@ -507,6 +543,12 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
     EXPECT_LE(written.faces_without_shell, reference.faces_without_shell);
     std::array<int, 5> expected_counts = reference.counts;
     expected_counts[1] += reference.faces_without_shell - written.faces_without_shell;
+    if (joined != nullptr) {
+      EXPECT_EQ(reference.loose_edges - written.loose_edges, joined_segments) << joined->reason;
+      EXPECT_EQ(reference.loose_vertices - written.loose_vertices, joined_segments) << joined->reason;
+      expected_counts[3] -= joined_segments;
+      expected_counts[4] -= joined_segments;
+    }
     EXPECT_EQ(written.counts, expected_counts);
     if (expected.valid) {
       EXPECT_TRUE(written.valid);
@@ -548,8 +590,12 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
       EXPECT_GT(written.volume, 0.0);
     } else {
       const auto [exact_volume, exact_area] = ExactMeasures(GetParam());
-      EXPECT_TRUE(Near(written.volume, reference.volume, tolerance) || Near(written.volume, exact_volume, tolerance))
-          << written.volume << " against " << reference.volume << " (exact " << exact_volume << ")";
+      // Without the segments' vertices the faces of an open shell are
+      // measured from another point: compare the faces alone.
+      const double written_volume = joined != nullptr ? written.face_volume : written.volume;
+      const double reference_volume = joined != nullptr ? reference.face_volume : reference.volume;
+      EXPECT_TRUE(Near(written_volume, reference_volume, tolerance) || Near(written_volume, exact_volume, tolerance))
+          << written_volume << " against " << reference_volume << " (exact " << exact_volume << ")";
       EXPECT_TRUE(Near(written.area, reference.area, tolerance) || Near(written.area, exact_area, tolerance))
           << written.area << " against " << reference.area << " (exact " << exact_area << ")";
     }

@@ -6,6 +6,7 @@
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepGProp.hxx>
+#include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
@@ -18,6 +19,7 @@
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 
@@ -51,6 +53,19 @@ OcctShape ReadWithOpenCascade(const std::string& path) {
   for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next())
     if (in_shells.count(e.Current().TShape().get()) == 0) without_shell.insert(e.Current().TShape().get());
   result.faces_without_shell = static_cast<int>(without_shell.size());
+  std::set<const void*> on_faces;
+  for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next()) {
+    for (TopExp_Explorer e(f.Current(), TopAbs_EDGE); e.More(); e.Next()) on_faces.insert(e.Current().TShape().get());
+    for (TopExp_Explorer e(f.Current(), TopAbs_VERTEX); e.More(); e.Next()) on_faces.insert(e.Current().TShape().get());
+  }
+  auto loose = [&](TopAbs_ShapeEnum kind) {
+    std::set<const void*> distinct;
+    for (TopExp_Explorer e(shape, kind); e.More(); e.Next())
+      if (on_faces.count(e.Current().TShape().get()) == 0) distinct.insert(e.Current().TShape().get());
+    return static_cast<int>(distinct.size());
+  };
+  result.loose_edges = loose(TopAbs_EDGE);
+  result.loose_vertices = loose(TopAbs_VERTEX);
   result.valid = BRepCheck_Analyzer(shape).IsValid();
   for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
     const GeomAbs_SurfaceType type = BRepAdaptor_Surface(TopoDS::Face(e.Current())).GetType();
@@ -65,6 +80,18 @@ OcctShape ReadWithOpenCascade(const std::string& path) {
   BRepGProp::SurfaceProperties(shape, area, kRelativeAccuracy);
   result.volume = volume.Mass();
   result.area = area.Mass();
+  result.face_volume = result.volume;
+  if (result.loose_vertices > 0) {
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(shape, TopAbs_FACE, faces);
+    TopoDS_Compound only_faces;
+    BRep_Builder builder;
+    builder.MakeCompound(only_faces);
+    for (int i = 1; i <= faces.Extent(); ++i) builder.Add(only_faces, faces(i));
+    GProp_GProps face_volume;
+    BRepGProp::VolumeProperties(only_faces, face_volume, kRelativeAccuracy);
+    result.face_volume = face_volume.Mass();
+  }
   Bnd_Box box;
   BRepBndLib::AddOptimal(shape, box, false, false);
   if (!box.IsVoid()) box.Get(result.box[0], result.box[1], result.box[2], result.box[3], result.box[4], result.box[5]);

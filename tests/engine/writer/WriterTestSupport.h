@@ -17,10 +17,15 @@ struct OcctShape {
   bool read = false;
   std::array<int, 5> counts{};  // distinct solids, shells, faces, edges, vertices
   int faces_without_shell = 0;  // distinct faces that no shell holds
+  int loose_edges = 0;          // distinct edges that no face holds
+  int loose_vertices = 0;       // distinct vertices that no face holds
   bool valid = false;           // BRepCheck_Analyzer
   bool bspline_faces = false;
   double volume = 0.0;  // mm3
   double area = 0.0;    // mm2
+  // The volume of the faces alone: the reference point Open CASCADE takes for
+  // open shells is the mean of all vertices, loose ones included.
+  double face_volume = 0.0;  // mm3
   std::array<double, 6> box{};
 };
 OcctShape ReadWithOpenCascade(const std::string& path);
