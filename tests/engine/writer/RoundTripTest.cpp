@@ -86,6 +86,13 @@ const char* const kCorpusFiles[] = {
     "cax-if/trj4_k1_geo-pe-203.stp",
 };
 
+// The entry a table of files keeps for the input, or null.
+template <typename Entry>
+const Entry* Listed(const std::map<std::string, Entry>& table, const std::string& input) {
+  const auto found = table.find(input);
+  return found != table.end() ? &found->second : nullptr;
+}
+
 // Files that do not round trip yet, and what the last run over them measured
 // (Open CASCADE's counts are solids, shells, faces, edges, vertices; written
 // against source). Each is skipped with its reason.
@@ -151,11 +158,6 @@ const std::map<std::string, ComplementedFace> kComplementedFaces = {
       "where its mirror twin on the +y side has 10788.76; the written file gives 10788.76"}},
 };
 
-const ComplementedFace* ComplementedFaceOf(const std::string& input) {
-  const auto found = kComplementedFaces.find(input);
-  return found != kComplementedFaces.end() ? &found->second : nullptr;
-}
-
 // Files whose occurrences Open CASCADE places only in part, and the evidence:
 // the usages the source holds against the solids it places for them. The
 // written file must place every usage; its distinct solids are compared
@@ -171,11 +173,6 @@ const std::map<std::string, DroppedOccurrences> kDroppedOccurrences = {
       "each of the root's 11 usages has a placement of its own (their relationships name the parent's "
       "representation first); the second occurrences of tail_turbine, foot back and foot_front are not placed"}},
 };
-
-const DroppedOccurrences* DroppedOccurrencesOf(const std::string& input) {
-  const auto found = kDroppedOccurrences.find(input);
-  return found != kDroppedOccurrences.end() ? &found->second : nullptr;
-}
 
 int Occurrences(const std::string& path, const std::string& entity) {
   std::ifstream in(path, std::ios::binary);
@@ -207,11 +204,6 @@ const std::map<std::string, ApexLoopSplits> kApexLoopSplits = {
     {"corpus/nist/nist_ctc_05_asme1_ap242-e1.stp",
      {7, "7 of 10 apex loops (3 circles start on the seam): edges 406 against 399"}},
 };
-
-const ApexLoopSplits* ApexLoopSplitsOf(const std::string& input) {
-  const auto found = kApexLoopSplits.find(input);
-  return found != kApexLoopSplits.end() ? &found->second : nullptr;
-}
 
 // The file with every bound over a VERTEX_LOOP taken out of its faces.
 std::string WithoutVertexLoops(const std::string& path) {
@@ -277,11 +269,6 @@ const std::map<std::string, JoinedCompositeCurves> kJoinedCompositeCurves = {
      {10, 52, "10 composite curves of 52 segments: edges 1235 against 1193"}},
 };
 
-const JoinedCompositeCurves* JoinedCompositeCurvesOf(const std::string& input) {
-  const auto found = kJoinedCompositeCurves.find(input);
-  return found != kJoinedCompositeCurves.end() ? &found->second : nullptr;
-}
-
 // Files whose curve replicas Open CASCADE reads without the scale of their
 // transformation, and that scale: its replica is as long as the curve it
 // copies, where ours is the scale times as long. The evidence: the lengths of
@@ -296,11 +283,6 @@ const std::map<std::string, UnscaledReplica> kUnscaledReplicas = {
       "CURVE_REPLICA #19 of the b-spline #10 with scale 2: the copy's end (20,4,10) maps to (22,40,20), "
       "Open CASCADE's box ends at y 20 and z 10"}},
 };
-
-const UnscaledReplica* UnscaledReplicaOf(const std::string& input) {
-  const auto found = kUnscaledReplicas.find(input);
-  return found != kUnscaledReplicas.end() ? &found->second : nullptr;
-}
 
 // Real numbers a second pass changes, and why: the reader sizes a cone by its
 // face's box measured from each box corner, and the writer places the cone at
@@ -474,7 +456,7 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
   // What the written file is compared with: the source, or the source read
   // without the vertex loops that Open CASCADE cuts circles for.
   OcctShape reference = expected;
-  if (const ApexLoopSplits* splits = ApexLoopSplitsOf(GetParam())) {
+  if (const ApexLoopSplits* splits = Listed(kApexLoopSplits, GetParam())) {
     reference = ReadWithOpenCascade(folder.Write("without-vertex-loops.stp", WithoutVertexLoops(source)));
     ASSERT_TRUE(reference.read);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(expected.counts[k], reference.counts[k]) << k << ": " << splits->reason;
@@ -500,7 +482,7 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
   bool misintegration_shown = misintegrated != nullptr && (!Near(expected.area, expected_mesh.area, 1e-4) ||
                                                            !Near(expected.volume, expected_mesh.volume, 1e-4));
 
-  const DroppedOccurrences* dropped = DroppedOccurrencesOf(GetParam());
+  const DroppedOccurrences* dropped = Listed(kDroppedOccurrences, GetParam());
   PlacedSolids expected_solids;
   if (dropped != nullptr) {
     EXPECT_EQ(Occurrences(source, "=NEXT_ASSEMBLY_USAGE_OCCURRENCE("), dropped->usages) << dropped->reason;
@@ -510,7 +492,7 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
         << ")";
   }
 
-  const JoinedCompositeCurves* joined = JoinedCompositeCurvesOf(GetParam());
+  const JoinedCompositeCurves* joined = Listed(kJoinedCompositeCurves, GetParam());
   int joined_segments = 0;  // edges and vertices Open CASCADE reads more in the source
   if (joined != nullptr) {
     EXPECT_EQ(Occurrences(source, "COMPOSITE_CURVE("), joined->curves) << joined->reason;
@@ -518,7 +500,7 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
     joined_segments = joined->segments - joined->curves;
   }
 
-  const ComplementedFace* complemented = ComplementedFaceOf(GetParam());
+  const ComplementedFace* complemented = Listed(kComplementedFaces, GetParam());
   const std::vector<FaceMeasures> source_faces =
       complemented != nullptr ? MeasureFaces(source) : std::vector<FaceMeasures>{};
 
@@ -599,7 +581,7 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
       EXPECT_TRUE(Near(written.area, reference.area, tolerance) || Near(written.area, exact_area, tolerance))
           << written.area << " against " << reference.area << " (exact " << exact_area << ")";
     }
-    const UnscaledReplica* replica = UnscaledReplicaOf(GetParam());
+    const UnscaledReplica* replica = Listed(kUnscaledReplicas, GetParam());
     if (replica != nullptr) {
       // Two edges, a curve and its replica: as long as each other in Open
       // CASCADE's reading of the source, the scale apart in the written file.
