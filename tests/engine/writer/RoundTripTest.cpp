@@ -100,11 +100,6 @@ const std::map<std::string, const char*> kPending = {
     {"corpus/stepcode/s1-c5-214/MAINBODY_FRONT.stp",
      "box y -73.0000 against -73.0010: Open CASCADE bounds the source's b-spline face over its parameter "
      "rectangle, past the cylinder of radius 73 it meets; not yet shown in the test"},
-    // Data of the source left out.
-    {"corpus/cax-if/trj6_c1-pe-214.stp",
-     "edges 19 against 22, vertices 18 against 21: a composite curve of 4 segments in C1's geometric set is "
-     "written as one b-spline curve, where Open CASCADE reads 4 edges in the source; the volume "
-     "22842036032 against 22844030669 (8.7e-5) is not yet explained"},
     // Open faces on half cones whose loops run through the apex.
     {"corpus/brlcad/plate_mode_samples_creo.stp",
      "edges 88 against 86: each half cone's loop gets a degenerate edge at the apex (4 edges against 3); volume "
@@ -267,6 +262,7 @@ const std::map<std::string, JoinedCompositeCurves> kJoinedCompositeCurves = {
     {"corpus/nist/nist_ftc_06_asme1_ap242-e1.stp", {8, 26, "8 composite curves of 26 segments: edges 522 against 504"}},
     {"corpus/nist/nist_ctc_04_asme1_ap242-e1.stp",
      {10, 52, "10 composite curves of 52 segments: edges 1235 against 1193"}},
+    {"corpus/cax-if/trj6_c1-pe-214.stp", {3, 6, "3 composite curves of 6 segments: edges 22 against 19"}},
 };
 
 // Files whose curve replicas Open CASCADE reads without the scale of their

@@ -82,12 +82,13 @@ OcctShape ReadWithOpenCascade(const std::string& path) {
   result.area = area.Mass();
   result.face_volume = result.volume;
   if (result.loose_vertices > 0) {
-    TopTools_IndexedMapOfShape faces;
-    TopExp::MapShapes(shape, TopAbs_FACE, faces);
+    // Every placed face, as the whole shape places them: a map of distinct
+    // faces would tell placements apart by their location objects, which
+    // differ between two files for equal transformations.
     TopoDS_Compound only_faces;
     BRep_Builder builder;
     builder.MakeCompound(only_faces);
-    for (int i = 1; i <= faces.Extent(); ++i) builder.Add(only_faces, faces(i));
+    for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) builder.Add(only_faces, e.Current());
     GProp_GProps face_volume;
     BRepGProp::VolumeProperties(only_faces, face_volume, kRelativeAccuracy);
     result.face_volume = face_volume.Mass();
