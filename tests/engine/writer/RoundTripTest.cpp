@@ -253,16 +253,26 @@ std::string WithoutVertexLoops(const std::string& path) {
 // one loose edge and one loose vertex more per segment past a curve's first.
 // The evidence: the curves and segments the source holds, and that exactly
 // those edges and vertices are missing from the written file's loose ones.
+// Where two segments meet a few 1e-7 apart, Open CASCADE keeps a vertex on
+// each side, in either file: split_joints counts how many more such pairs the
+// source has than the written file.
 struct JoinedCompositeCurves {
   int curves;
   int segments;
   const char* reason;
+  int split_joints = 0;
 };
 const std::map<std::string, JoinedCompositeCurves> kJoinedCompositeCurves = {
     {"corpus/nist/nist_ftc_06_asme1_ap242-e1.stp", {8, 26, "8 composite curves of 26 segments: edges 522 against 504"}},
     {"corpus/nist/nist_ctc_04_asme1_ap242-e1.stp",
      {10, 52, "10 composite curves of 52 segments: edges 1235 against 1193"}},
     {"corpus/cax-if/trj6_c1-pe-214.stp", {3, 6, "3 composite curves of 6 segments: edges 22 against 19"}},
+    // Open CASCADE keeps two vertices at two joints of the source's triangles:
+    // a gap of 9.4e-7 mm between two segments, and one of 1.7e-10 where the
+    // last segment returns to the first. The written triangles end where the
+    // source's last lines do, one of them 1.3e-7 from its start.
+    {"corpus/nist/nist_stc_07_asme1_ap242-e3.stp",
+     {34, 38, "34 composite curves of 38 segments: edges 894 against 890, vertices 602 against 597", 1}},
 };
 
 // Files whose curve replicas Open CASCADE reads without the scale of their
@@ -306,6 +316,7 @@ const std::map<std::string, Drift> kSecondPassDrift = {
     // Short extrusion vectors that change both ways: a cause not yet found.
     {"corpus/kicad/L_CommonMode_Toroid_Vertical_L30.5mm_W15.2mm_Px10.16mm_Py20.32mm_Bourns_8100.step",
      {106, "106 extrusion vectors of 0.018 to 0.034 mm, each by less than 3.2e-5 of its length"}},
+    {"corpus/nist/nist_stc_07_asme1_ap242-e3.stp", {1, "an extrusion vector of 0.016 mm by 7e-8 of its length"}},
 };
 
 std::size_t ExpectedDrift(const std::string& input) {
@@ -522,10 +533,16 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
     std::array<int, 5> expected_counts = reference.counts;
     expected_counts[1] += reference.faces_without_shell - written.faces_without_shell;
     if (joined != nullptr) {
+      int joints = joined_segments;
+      if (joined->split_joints != 0) {
+        EXPECT_EQ(reference.coincident_loose_vertices - written.coincident_loose_vertices, joined->split_joints)
+            << joined->reason;
+        joints += joined->split_joints;
+      }
       EXPECT_EQ(reference.loose_edges - written.loose_edges, joined_segments) << joined->reason;
-      EXPECT_EQ(reference.loose_vertices - written.loose_vertices, joined_segments) << joined->reason;
+      EXPECT_EQ(reference.loose_vertices - written.loose_vertices, joints) << joined->reason;
       expected_counts[3] -= joined_segments;
-      expected_counts[4] -= joined_segments;
+      expected_counts[4] -= joints;
     }
     EXPECT_EQ(written.counts, expected_counts);
     if (expected.valid) {

@@ -1,6 +1,8 @@
 #include "WriterTestSupport.h"
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include <BRepBndLib.hxx>
 #include <BRepCheck_Analyzer.hxx>
@@ -22,6 +24,7 @@
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
+#include <TopoDS_Vertex.hxx>
 
 namespace writer_test {
 
@@ -66,6 +69,16 @@ OcctShape ReadWithOpenCascade(const std::string& path) {
   };
   result.loose_edges = loose(TopAbs_EDGE);
   result.loose_vertices = loose(TopAbs_VERTEX);
+  std::set<const void*> seen;
+  std::vector<gp_Pnt> points;
+  for (TopExp_Explorer e(shape, TopAbs_VERTEX); e.More(); e.Next())
+    if (on_faces.count(e.Current().TShape().get()) == 0 && seen.insert(e.Current().TShape().get()).second)
+      points.push_back(BRep_Tool::Pnt(TopoDS::Vertex(e.Current())));
+  constexpr double kCoincident = 1e-6;
+  std::sort(points.begin(), points.end(), [](const gp_Pnt& a, const gp_Pnt& b) { return a.X() < b.X(); });
+  for (std::size_t i = 0; i < points.size(); ++i)
+    for (std::size_t j = i + 1; j < points.size() && points[j].X() - points[i].X() < kCoincident; ++j)
+      if (points[i].Distance(points[j]) < kCoincident) ++result.coincident_loose_vertices;
   result.valid = BRepCheck_Analyzer(shape).IsValid();
   for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
     const GeomAbs_SurfaceType type = BRepAdaptor_Surface(TopoDS::Face(e.Current())).GetType();

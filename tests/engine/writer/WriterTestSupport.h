@@ -19,7 +19,10 @@ struct OcctShape {
   int faces_without_shell = 0;  // distinct faces that no shell holds
   int loose_edges = 0;          // distinct edges that no face holds
   int loose_vertices = 0;       // distinct vertices that no face holds
-  bool valid = false;           // BRepCheck_Analyzer
+  // Pairs of distinct loose vertices less than 1e-6 mm apart: where two
+  // curves meet with a small gap, Open CASCADE keeps a vertex on each side.
+  int coincident_loose_vertices = 0;
+  bool valid = false;  // BRepCheck_Analyzer
   bool bspline_faces = false;
   double volume = 0.0;  // mm3
   double area = 0.0;    // mm2
