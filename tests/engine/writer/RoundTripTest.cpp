@@ -84,6 +84,7 @@ const char* const kCorpusFiles[] = {
     "cax-if/trj7_k1-ec-214.stp",
     "cax-if/trj4_k1_geo-ac-214.stp",
     "cax-if/trj4_k1_geo-pe-203.stp",
+    "brlcad/vsp.stp",
 };
 
 // The entry a table of files keeps for the input, or null.
@@ -423,11 +424,23 @@ FileContents Contents(const std::string& path) {
 
 struct KernelCounts {
   int bodies = 0, volumes = 0, faces = 0, edges = 0;
+  int isolated = 0;  // free faces, surfaces, edges and vertices
   int instances = 0;
   bool operator==(const KernelCounts& o) const {
-    return bodies == o.bodies && volumes == o.volumes && faces == o.faces && edges == o.edges;
+    return bodies == o.bodies && volumes == o.volumes && faces == o.faces && edges == o.edges && isolated == o.isolated;
   }
 };
+
+int IsolatedElements(dv_Handle body) {
+  int total = 0;
+  for (auto* list : {dv_GetAllIsoFace, dv_GetAllIsoTSur, dv_GetAllIsoEdge, dv_GetAllIsoVertex}) {
+    int n = 0;
+    dv_Handle* elements = nullptr;
+    if (list(body, &n, &elements) == 0) total += n;
+    dv_free(&elements);
+  }
+  return total;
+}
 
 bool ReadGav(const fs::path& path, KernelCounts* counts) {
   dv_clrall();
@@ -443,6 +456,7 @@ bool ReadGav(const fs::path& path, KernelCounts* counts) {
     if (dv_GetBodyFaceNum(bodies[i], &n) == 0) counts->faces += n;
     if (dv_GetBodyEdgeNum(bodies[i], &n) == 0) counts->edges += n;
     if (dv_GetBodyInstances(bodies[i], &n, nullptr) == 0) counts->instances += n;
+    counts->isolated += IsolatedElements(bodies[i]);
   }
   dv_free(&bodies);
   return true;
@@ -515,7 +529,8 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
   ASSERT_EQ(run.exit_status, 0) << run.console;
   KernelCounts first;
   ASSERT_TRUE(ReadGav(folder / "pass1.gav", &first));
-  if (first.faces == 0 && first.edges == 0) GTEST_SKIP() << "the reader reads no face or edge of " << source;
+  if (first.faces == 0 && first.edges == 0 && first.isolated == 0)
+    GTEST_SKIP() << "the reader reads no face, edge or free element of " << source;
 
   for (const char* protocol : {"203", "214", "242"}) {
     SCOPED_TRACE(std::string("-f") + protocol);
