@@ -101,12 +101,6 @@ const std::map<std::string, const char*> kPending = {
     {"corpus/stepcode/s1-c5-214/MAINBODY_FRONT.stp",
      "box y -73.0000 against -73.0010: Open CASCADE bounds the source's b-spline face over its parameter "
      "rectangle, past the cylinder of radius 73 it meets; not yet shown in the test"},
-    // Open faces on half cones whose loops run through the apex.
-    {"corpus/brlcad/plate_mode_samples_creo.stp",
-     "edges 88 against 86: each half cone's loop gets a degenerate edge at the apex (4 edges against 3); volume "
-     "of the open faces 1.5687e13 against 1.5876e13: Open CASCADE integrates each half cone to 6.98e11 in ours "
-     "and 9.31e11 in the source, where the cone's own numbers give -9.13e11 and 3.71e12 (as our file's mesh "
-     "does), and meshes the source's half cones 0.3% above their exact area 4.18879e8; not yet shown in the test"},
     // Each open shell of the source's one surface model is a volume of its
     // own, written as a model of its own; the written file shares its 147
     // EDGE_CURVEs across them, but Open CASCADE makes each model's edges anew.
@@ -247,6 +241,36 @@ std::string WithoutVertexLoops(const std::string& path) {
   }
   return text;
 }
+
+// Files with faces on a cone whose loops run through its apex, bounded in the
+// source by a CURVE_BOUNDED_SURFACE. Open CASCADE reads those without the
+// degenerated edge at the apex that closes the loop in the cone's parameters,
+// which it adds when it reads the same face as an advanced face (as the
+// writer writes it): one edge more per face. Its reference point for the
+// volume of open shells, the mean of the vertices it meets, then counts the
+// apex twice more per face, so volumes are compared from a fixed point. The
+// evidence: the source's faces have no degenerated edge and their meshes are
+// off the exact area their integration gives, where the written faces mesh
+// to it.
+struct UnclosedApexLoops {
+  int faces;
+  double face_area;  // mm2, exact, of each face
+  const char* reason;
+};
+
+// The lateral area of half a cone of the height and semi-angle (mm2).
+double HalfConeArea(double height_mm, double semi_angle_deg) {
+  const double angle = semi_angle_deg * M_PI / 180.0;
+  const double radius = height_mm * std::tan(angle), slant = height_mm / std::cos(angle);
+  return M_PI * radius * slant / 2.0;
+}
+
+const std::map<std::string, UnclosedApexLoops> kUnclosedApexLoops = {
+    {"corpus/brlcad/plate_mode_samples_creo.stp",
+     {2, HalfConeArea(20000.0, 30.0),
+      "two half cones of height 20000 mm and semi-angle 30 degrees: edges 88 against 86; the source's "
+      "meshes 0.3% above their area"}},
+};
 
 // Files whose wireframe holds composite curves. The reader joins each into
 // one curve (two half circles make one circle edge), where Open CASCADE reads
@@ -503,6 +527,23 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
   bool misintegration_shown = misintegrated != nullptr && (!Near(expected.area, expected_mesh.area, 1e-4) ||
                                                            !Near(expected.volume, expected_mesh.volume, 1e-4));
 
+  const UnclosedApexLoops* unclosed = Listed(kUnclosedApexLoops, GetParam());
+  // Loops through an apex change no volume measured from a fixed point.
+  constexpr std::array<double, 3> kOrigin{0.0, 0.0, 0.0};
+  double reference_volume_about_origin = 0.0;
+  if (unclosed != nullptr) {
+    // The source's faces integrate to their area and mesh off it.
+    const std::vector<ApexFace> faces = MeasureApexFaces(source, kMeshDeflection * model_size);
+    ASSERT_EQ(faces.size(), static_cast<std::size_t>(unclosed->faces)) << unclosed->reason;
+    for (const ApexFace& face : faces) {
+      EXPECT_EQ(face.degenerated_edges, 0) << unclosed->reason;
+      EXPECT_TRUE(Near(face.area, unclosed->face_area, 1e-6)) << face.area << ": " << unclosed->reason;
+      EXPECT_FALSE(Near(face.meshed_area, unclosed->face_area, 1e-3))
+          << "Open CASCADE now meshes the source's faces to " << face.meshed_area << " (" << unclosed->reason << ")";
+    }
+    reference_volume_about_origin = VolumeAbout(source, kOrigin);
+  }
+
   const DroppedOccurrences* dropped = Listed(kDroppedOccurrences, GetParam());
   PlacedSolids expected_solids;
   if (dropped != nullptr) {
@@ -559,6 +600,16 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
       expected_counts[3] -= joined_segments;
       expected_counts[4] -= joints;
     }
+    if (unclosed != nullptr) {
+      const std::vector<ApexFace> faces = MeasureApexFaces(out1, kMeshDeflection * model_size);
+      ASSERT_EQ(faces.size(), static_cast<std::size_t>(unclosed->faces)) << unclosed->reason;
+      for (const ApexFace& face : faces) {
+        EXPECT_EQ(face.degenerated_edges, 1) << unclosed->reason;
+        EXPECT_TRUE(Near(face.area, unclosed->face_area, 1e-6)) << face.area;
+        EXPECT_TRUE(Near(face.meshed_area, unclosed->face_area, 1e-3)) << "meshed " << face.meshed_area;
+      }
+      expected_counts[3] += unclosed->faces;
+    }
     EXPECT_EQ(written.counts, expected_counts);
     if (expected.valid) {
       EXPECT_TRUE(written.valid);
@@ -602,8 +653,12 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
       const auto [exact_volume, exact_area] = ExactMeasures(GetParam());
       // Without the segments' vertices the faces of an open shell are
       // measured from another point: compare the faces alone.
-      const double written_volume = joined != nullptr ? written.face_volume : written.volume;
-      const double reference_volume = joined != nullptr ? reference.face_volume : reference.volume;
+      double written_volume = joined != nullptr ? written.face_volume : written.volume;
+      double reference_volume = joined != nullptr ? reference.face_volume : reference.volume;
+      if (unclosed != nullptr) {
+        written_volume = VolumeAbout(out1, kOrigin);
+        reference_volume = reference_volume_about_origin;
+      }
       EXPECT_TRUE(Near(written_volume, reference_volume, tolerance) || Near(written_volume, exact_volume, tolerance))
           << written_volume << " against " << reference_volume << " (exact " << exact_volume << ")";
       EXPECT_TRUE(Near(written.area, reference.area, tolerance) || Near(written.area, exact_area, tolerance))

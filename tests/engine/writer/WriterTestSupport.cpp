@@ -8,6 +8,9 @@
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepGProp.hxx>
+#include <BRepGProp_Domain.hxx>
+#include <BRepGProp_Face.hxx>
+#include <BRepGProp_Vinert.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
@@ -22,6 +25,7 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 #include <TopoDS_Vertex.hxx>
@@ -179,6 +183,56 @@ std::vector<double> EdgeLengths(const std::string& path) {
     lengths.push_back(length.Mass());
   }
   return lengths;
+}
+
+std::vector<ApexFace> MeasureApexFaces(const std::string& path, double deflection_mm) {
+  std::vector<ApexFace> measures;
+  const TopoDS_Shape shape = ReadShape(path);
+  if (shape.IsNull()) return measures;
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(shape, TopAbs_FACE, faces);
+  for (int i = 1; i <= faces.Extent(); ++i) {
+    const TopoDS_Face& face = TopoDS::Face(faces(i));
+    const BRepAdaptor_Surface surface(face);
+    if (surface.GetType() != GeomAbs_Cone) continue;
+    const gp_Pnt apex = surface.Cone().Apex();
+    bool through_apex = false;
+    for (TopExp_Explorer v(face, TopAbs_VERTEX); v.More() && !through_apex; v.Next()) {
+      const TopoDS_Vertex& vertex = TopoDS::Vertex(v.Current());
+      through_apex = BRep_Tool::Pnt(vertex).Distance(apex) <= BRep_Tool::Tolerance(vertex);
+    }
+    if (!through_apex) continue;
+    ApexFace measure;
+    for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next())
+      if (BRep_Tool::Degenerated(TopoDS::Edge(e.Current()))) ++measure.degenerated_edges;
+    GProp_GProps area;
+    BRepGProp::SurfaceProperties(face, area, kRelativeAccuracy);
+    measure.area = area.Mass();
+    BRepMesh_IncrementalMesh(face, deflection_mm, false, 0.05);
+    TopLoc_Location location;
+    const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(face, location);
+    for (int k = 1; !mesh.IsNull() && k <= mesh->NbTriangles(); ++k) {
+      int a = 0, b = 0, c = 0;
+      mesh->Triangle(k).Get(a, b, c);
+      const gp_XYZ p = mesh->Node(a).XYZ(), q = mesh->Node(b).XYZ(), r = mesh->Node(c).XYZ();
+      measure.meshed_area += 0.5 * ((q - p) ^ (r - p)).Modulus();
+    }
+    measures.push_back(measure);
+  }
+  return measures;
+}
+
+double VolumeAbout(const std::string& path, const std::array<double, 3>& point_mm) {
+  const TopoDS_Shape shape = ReadShape(path);
+  if (shape.IsNull()) return 0.0;
+  const gp_Pnt point(point_mm[0], point_mm[1], point_mm[2]);
+  double volume = 0.0;
+  for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
+    BRepGProp_Face face(TopoDS::Face(e.Current()));
+    BRepGProp_Domain domain(TopoDS::Face(e.Current()));
+    volume += BRepGProp_Vinert(face, domain, point, kRelativeAccuracy).Mass();
+  }
+  return volume;
 }
 
 }  // namespace writer_test

@@ -61,4 +61,20 @@ PlacedSolids MeasurePlacedSolids(const std::string& path);
 // meets them.
 std::vector<double> EdgeLengths(const std::string& path);
 
+// Each distinct face on a cone whose loop runs through the cone's apex, in the
+// order Open CASCADE meets them: the degenerated edges of its wire (the apex
+// as an edge, which closes the loop in the cone's parameters), its integrated
+// area and the area of its own mesh (chordal deflection in mm).
+struct ApexFace {
+  int degenerated_edges = 0;
+  double area = 0.0;         // mm2
+  double meshed_area = 0.0;  // mm2
+};
+std::vector<ApexFace> MeasureApexFaces(const std::string& path, double deflection_mm);
+
+// The volume between the faces and a fixed point (mm3), each face as often as
+// the shape holds it. Open CASCADE's own volume of open shells is measured
+// from the mean of the vertices it meets, which an added edge moves.
+double VolumeAbout(const std::string& path, const std::array<double, 3>& point_mm);
+
 }  // namespace writer_test
