@@ -19,6 +19,7 @@ struct OcctShape {
   int faces_without_shell = 0;  // distinct faces that no shell holds
   int loose_edges = 0;          // distinct edges that no face holds
   int loose_vertices = 0;       // distinct vertices that no face holds
+  int degenerate_edges = 0;     // distinct edges at a surface's pole, with no curve of their own
   bool valid = false;           // BRepCheck_Analyzer
   bool bspline_faces = false;
   double volume = 0.0;  // mm3
