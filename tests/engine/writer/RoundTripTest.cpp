@@ -12,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -101,12 +102,6 @@ const std::map<std::string, const char*> kPending = {
     {"corpus/stepcode/s1-c5-214/MAINBODY_FRONT.stp",
      "box y -73.0000 against -73.0010: Open CASCADE bounds the source's b-spline face over its parameter "
      "rectangle, past the cylinder of radius 73 it meets; not yet shown in the test"},
-    // Each open shell of the source's one surface model is a volume of its
-    // own, written as a model of its own; the written file shares its 147
-    // EDGE_CURVEs across them, but Open CASCADE makes each model's edges anew.
-    {"corpus/cax-if/trj5_k1-ct-203.stp",
-     "edges 312 against 165, vertices 326 against 111: one surface model of 58 open shells is written as 58 "
-     "models sharing their edge curves, which Open CASCADE reads once per model; not yet shown in the test"},
 };
 
 // Files whose faces Open CASCADE integrates wrongly, and the evidence: its
@@ -195,11 +190,12 @@ const std::map<std::string, ApexLoopSplits> kApexLoopSplits = {
      {7, "7 of 10 apex loops (3 circles start on the seam): edges 406 against 399"}},
 };
 
-// The file with every bound over a VERTEX_LOOP taken out of its faces.
-std::string WithoutVertexLoops(const std::string& path) {
+// The file's statements, each up to its ';' (none inside a string), and the
+// rest after the last.
+std::vector<std::string> Statements(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> statements;  // each up to its ';', which no string holds
+  std::vector<std::string> statements;
   bool quoted = false;
   std::size_t start = 0;
   for (std::size_t k = 0; k < file.size(); ++k) {
@@ -209,6 +205,12 @@ std::string WithoutVertexLoops(const std::string& path) {
     start = k + 1;
   }
   statements.push_back(file.substr(start));
+  return statements;
+}
+
+// The file with every bound over a VERTEX_LOOP taken out of its faces.
+std::string WithoutVertexLoops(const std::string& path) {
+  std::vector<std::string> statements = Statements(path);
   // The instance number of a statement of the type and the first instance it
   // names after its name, or empty strings.
   auto ids_of = [](const std::string& text, const char* type) {
@@ -314,6 +316,92 @@ const std::map<std::string, UnscaledReplica> kUnscaledReplicas = {
       "CURVE_REPLICA #19 of the b-spline #10 with scale 2: the copy's end (20,4,10) maps to (22,40,20), "
       "Open CASCADE's box ends at y 20 and z 10"}},
 };
+
+// Files with a surface model of several open shells. The reader makes each
+// shell a volume and the writer each volume a model of its own, all in one
+// representation: the GAV model keeps nothing of the shells' common model.
+// The written models share the edge curves and vertex points of the source,
+// but Open CASCADE makes each model's edges and vertices anew. The evidence:
+// the written file holds as many distinct edge curves and vertex points as
+// the source's model, and Open CASCADE's extra edges and vertices are exactly
+// those the models count more than once.
+struct SplitSurfaceModel {
+  int shells;
+  const char* reason;
+};
+const std::map<std::string, SplitSurfaceModel> kSplitSurfaceModels = {
+    // Its 165 edges in the source: 147 edge curves, 2 degenerate edges Open
+    // CASCADE adds at the poles of two spherical faces, and 16 wireframe edges.
+    {"corpus/cax-if/trj5_k1-ct-203.stp",
+     {58,
+      "58 open shells share 147 edge curves and 95 vertex points, which the 58 written models count 294 and 294 "
+      "times: edges 312 against 165, vertices 326 against 111 (16 more from the wireframe)"}},
+};
+
+// Files whose wireframe is connected edge sets sharing their vertices. The
+// writer writes free edges as trimmed curves of a geometric curve set, which
+// holds no topology: Open CASCADE gives each curve two vertices of its own.
+struct SharedWireVertices {
+  int edges;
+  int vertices;  // in the source
+  const char* reason;
+};
+const std::map<std::string, SharedWireVertices> kSharedWireVertices = {
+    {"corpus/cax-if/trj5_k1-ct-203.stp",
+     {16, 16, "four closed squares of 4 edges: 32 loose vertices in the written file against 16"}},
+};
+
+// The instances of a type that each instance of another reaches through its
+// references, directly or not: distinct over the file, and summed over the
+// items, each counting its own.
+struct ReachedInstances {
+  int items = 0;
+  int distinct = 0;
+  int summed = 0;
+};
+ReachedInstances Reached(const std::string& path, const std::string& item_type, const std::string& type) {
+  struct Instance {
+    std::string type;
+    std::vector<long> references;
+  };
+  std::map<long, Instance> instances;
+  const std::regex head("^\\s*#(\\d+)\\s*=\\s*([A-Z_0-9]*)");
+  for (const std::string& statement : Statements(path)) {
+    std::smatch match;
+    if (!std::regex_search(statement, match, head)) continue;
+    Instance& instance = instances[std::stol(match[1].str())];
+    instance.type = match[2].str();
+    bool quoted = false;  // a name may hold '#'
+    for (std::size_t k = match.length(0); k < statement.size(); ++k) {
+      if (statement[k] == '\'') quoted = !quoted;
+      if (quoted || statement[k] != '#') continue;
+      std::size_t end = k + 1;
+      while (end < statement.size() && std::isdigit(static_cast<unsigned char>(statement[end]))) ++end;
+      if (end > k + 1) instance.references.push_back(std::stol(statement.substr(k + 1, end - k - 1)));
+    }
+  }
+  ReachedInstances result;
+  std::set<long> distinct;
+  for (const auto& [id, item] : instances) {
+    if (item.type != item_type) continue;
+    ++result.items;
+    std::set<long> seen{id};
+    std::vector<long> pending{id};
+    while (!pending.empty()) {
+      const auto found = instances.find(pending.back());
+      pending.pop_back();
+      if (found == instances.end()) continue;
+      if (found->second.type == type) {
+        ++result.summed;
+        distinct.insert(found->first);
+      }
+      for (long next : found->second.references)
+        if (seen.insert(next).second) pending.push_back(next);
+    }
+  }
+  result.distinct = static_cast<int>(distinct.size());
+  return result;
+}
 
 // Real numbers a second pass changes, and why: the reader sizes a cone by its
 // face's box measured from each box corner, and the writer places the cone at
@@ -562,6 +650,25 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
     joined_segments = joined->segments - joined->curves;
   }
 
+  const SplitSurfaceModel* split = Listed(kSplitSurfaceModels, GetParam());
+  ReachedInstances source_edges, source_vertices;
+  if (split != nullptr) {
+    source_edges = Reached(source, "SHELL_BASED_SURFACE_MODEL", "EDGE_CURVE");
+    source_vertices = Reached(source, "SHELL_BASED_SURFACE_MODEL", "VERTEX_POINT");
+    EXPECT_EQ(source_edges.items, 1) << split->reason;
+    EXPECT_EQ(Reached(source, "SHELL_BASED_SURFACE_MODEL", "OPEN_SHELL").distinct, split->shells) << split->reason;
+    // Open CASCADE reads each edge curve of the source's model once.
+    EXPECT_EQ(expected.counts[3], source_edges.distinct + expected.degenerate_edges + expected.loose_edges)
+        << split->reason;
+    EXPECT_EQ(expected.counts[4], source_vertices.distinct + expected.loose_vertices) << split->reason;
+  }
+
+  const SharedWireVertices* wire = Listed(kSharedWireVertices, GetParam());
+  if (wire != nullptr) {
+    EXPECT_EQ(reference.loose_edges, wire->edges) << wire->reason;
+    EXPECT_EQ(reference.loose_vertices, wire->vertices) << wire->reason;
+  }
+
   const ComplementedFace* complemented = Listed(kComplementedFaces, GetParam());
   const std::vector<FaceMeasures> source_faces =
       complemented != nullptr ? MeasureFaces(source) : std::vector<FaceMeasures>{};
@@ -609,6 +716,23 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
         EXPECT_TRUE(Near(face.meshed_area, unclosed->face_area, 1e-3)) << "meshed " << face.meshed_area;
       }
       expected_counts[3] += unclosed->faces;
+    }
+    if (split != nullptr) {
+      // The written models share what the source's model shares; Open
+      // CASCADE counts each model's own.
+      const ReachedInstances edges = Reached(out1, "SHELL_BASED_SURFACE_MODEL", "EDGE_CURVE");
+      const ReachedInstances vertices = Reached(out1, "SHELL_BASED_SURFACE_MODEL", "VERTEX_POINT");
+      EXPECT_EQ(edges.items, split->shells) << split->reason;
+      EXPECT_EQ(edges.distinct, source_edges.distinct) << split->reason;
+      EXPECT_EQ(vertices.distinct, source_vertices.distinct) << split->reason;
+      EXPECT_EQ(written.degenerate_edges, expected.degenerate_edges) << split->reason;
+      expected_counts[3] += edges.summed - edges.distinct;
+      expected_counts[4] += vertices.summed - vertices.distinct;
+    }
+    if (wire != nullptr) {
+      EXPECT_EQ(written.loose_edges, wire->edges) << wire->reason;
+      EXPECT_EQ(written.loose_vertices, 2 * wire->edges) << wire->reason;
+      expected_counts[4] += 2 * wire->edges - wire->vertices;
     }
     EXPECT_EQ(written.counts, expected_counts);
     if (expected.valid) {

@@ -22,7 +22,8 @@ struct OcctShape {
   // Pairs of distinct loose vertices less than 1e-6 mm apart: where two
   // curves meet with a small gap, Open CASCADE keeps a vertex on each side.
   int coincident_loose_vertices = 0;
-  bool valid = false;  // BRepCheck_Analyzer
+  int degenerate_edges = 0;  // distinct edges at a surface's pole, with no curve of their own
+  bool valid = false;        // BRepCheck_Analyzer
   bool bspline_faces = false;
   double volume = 0.0;  // mm3
   double area = 0.0;    // mm2
