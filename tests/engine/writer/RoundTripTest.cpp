@@ -29,7 +29,8 @@ using namespace writer_test;
 using testing_support::RunProgram;
 using testing_support::ScratchFolder;
 
-// Small corpus files with solids from each source, read by CI.
+// Small corpus files from each source, read by CI: mostly solids, and the
+// files of the tables below that hold none.
 const char* const kCorpusFiles[] = {
     "nist/nist_ftc_11_asme1_rb.stp",
     "nist/nist_ctc_01_asme1_rd.stp",
@@ -86,6 +87,8 @@ const char* const kCorpusFiles[] = {
     "cax-if/trj4_k1_geo-ac-214.stp",
     "cax-if/trj4_k1_geo-pe-203.stp",
     "brlcad/vsp.stp",
+    "brlcad/plate_mode_samples_creo.stp",
+    "cax-if/trj5_k1-ct-203.stp",
 };
 
 // The entry a table of files keeps for the input, or null.
@@ -98,11 +101,7 @@ const Entry* Listed(const std::map<std::string, Entry>& table, const std::string
 // Files that do not round trip yet, and what the last run over them measured
 // (Open CASCADE's counts are solids, shells, faces, edges, vertices; written
 // against source). Each is skipped with its reason.
-const std::map<std::string, const char*> kPending = {
-    {"corpus/stepcode/s1-c5-214/MAINBODY_FRONT.stp",
-     "box y -73.0000 against -73.0010: Open CASCADE bounds the source's b-spline face over its parameter "
-     "rectangle, past the cylinder of radius 73 it meets; not yet shown in the test"},
-};
+const std::map<std::string, const char*> kPending = {};
 
 // Files whose faces Open CASCADE integrates wrongly, and the evidence: its
 // integrated area of a face against its own mesh of it, in the source or in
@@ -403,6 +402,27 @@ ReachedInstances Reached(const std::string& path, const std::string& item_type, 
   return result;
 }
 
+// Files with faces whose surface reaches past their edges inside the face,
+// which Open CASCADE bounds now by the surface, now by the edges alone. The
+// evidence: the faces sampled over their trimmed domains reach as far in both
+// files; on one side Open CASCADE's box of the source is the faces' and that
+// of the written file the edges'; on a twin side its box of the source is the
+// edges' already.
+struct EdgeBoundedFace {
+  int side;              // box index: minimum x, y, z, then maximum x, y, z
+  int twin_side;         // where the source's box is the edges' too
+  double past_edges_mm;  // how far the faces reach past the edges on both sides
+  const char* reason;
+};
+const std::map<std::string, EdgeBoundedFace> kEdgeBoundedFaces = {
+    {"corpus/stepcode/s1-c5-214/MAINBODY_FRONT.stp",
+     {1, 4, 0.0010,
+      "a b-spline face and its mirror twin reach y -73.0010 and 73.0010 along the circles of radius 73 that "
+      "bound them (0.0062 mm off their surfaces); Open CASCADE bounds the source's twin by its edges (73.0000) "
+      "and, with the face's two b-spline sides written as circles (1.3e-4 mm from the source's b-splines), the face "
+      "too: -73.0000"}},
+};
+
 // Real numbers a second pass changes, and why: the reader sizes a cone by its
 // face's box measured from each box corner, and the writer places the cone at
 // its reference circle, so a pass can move it. The surface stays the same;
@@ -669,6 +689,9 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
     EXPECT_EQ(reference.loose_vertices, wire->vertices) << wire->reason;
   }
 
+  const EdgeBoundedFace* edge_bounded = Listed(kEdgeBoundedFaces, GetParam());
+  const TrimmedBoxes source_trimmed = edge_bounded != nullptr ? MeasureTrimmedBoxes(source) : TrimmedBoxes{};
+
   const ComplementedFace* complemented = Listed(kComplementedFaces, GetParam());
   const std::vector<FaceMeasures> source_faces =
       complemented != nullptr ? MeasureFaces(source) : std::vector<FaceMeasures>{};
@@ -801,11 +824,31 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
       EXPECT_NEAR(ours[1] / ours[0], replica->scale, 1e-6) << replica->reason;
       EXPECT_NEAR(ours[0], peer[0], 1e-6 * peer[0]);
     }
+    const double box_tolerance = 1e-6 * std::max(model_size, 1.0);
+    if (edge_bounded != nullptr) {
+      const TrimmedBoxes written_trimmed = MeasureTrimmedBoxes(out1);
+      const int side = edge_bounded->side, twin = edge_bounded->twin_side;
+      for (int k = 0; k < 6; ++k) {
+        EXPECT_NEAR(written_trimmed.faces[k], source_trimmed.faces[k], box_tolerance) << k;
+        EXPECT_NEAR(written_trimmed.edges[k], source_trimmed.edges[k], box_tolerance) << k;
+        if (k != side) {
+          EXPECT_NEAR(written.box[k], reference.box[k], box_tolerance) << k;
+        }
+      }
+      EXPECT_NEAR(reference.box[side], source_trimmed.faces[side], box_tolerance) << edge_bounded->reason;
+      EXPECT_NEAR(written.box[side], written_trimmed.edges[side], box_tolerance) << edge_bounded->reason;
+      EXPECT_NEAR(reference.box[twin], source_trimmed.edges[twin], box_tolerance) << edge_bounded->reason;
+      for (const int k : {side, twin})
+        EXPECT_NEAR(std::fabs(source_trimmed.faces[k] - source_trimmed.edges[k]), edge_bounded->past_edges_mm,
+                    0.01 * edge_bounded->past_edges_mm)
+            << k << ": " << edge_bounded->reason;
+    }
     // The box of a source with a complemented face holds the whole surface;
     // that of one with dropped occurrences leaves them out, and Open CASCADE's
     // reading of an unscaled replica leaves its scale out.
-    for (int k = 0; k < 6 && complemented == nullptr && dropped == nullptr && replica == nullptr; ++k) {
-      EXPECT_NEAR(written.box[k], reference.box[k], 1e-6 * std::max(model_size, 1.0)) << k;
+    for (int k = 0;
+         k < 6 && complemented == nullptr && dropped == nullptr && replica == nullptr && edge_bounded == nullptr; ++k) {
+      EXPECT_NEAR(written.box[k], reference.box[k], box_tolerance) << k;
     }
 
     // Our reader reads the output back to the same model, and writing that

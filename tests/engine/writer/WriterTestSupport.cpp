@@ -17,6 +17,8 @@
 #include <GProp_GProps.hxx>
 #include <GeomAbs_SurfaceType.hxx>
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepTools.hxx>
+#include <BRepTopAdaptor_FClass2d.hxx>
 #include <IFSelect_ReturnStatus.hxx>
 #include <Poly_Triangulation.hxx>
 #include <STEPControl_Reader.hxx>
@@ -40,6 +42,51 @@ TopoDS_Shape ReadShape(const std::string& path) {
   STEPControl_Reader reader;
   if (reader.ReadFile(path.c_str()) != IFSelect_RetDone || reader.TransferRoots() == 0) return {};
   return reader.OneShape();
+}
+
+// Widens the box by the face's surface where the face's boundary encloses
+// it: the best point of a grid over its parameter range for each side, then
+// grids a quarter as wide around it, down to a step far below the model's
+// tolerances.
+void AddTrimmedFace(const TopoDS_Face& face, std::array<double, 6>& box) {
+  const TopoDS_Face forward = TopoDS::Face(face.Oriented(TopAbs_FORWARD));
+  const BRepAdaptor_Surface surface(forward, false);
+  double u0 = 0.0, u1 = 0.0, v0 = 0.0, v1 = 0.0;
+  BRepTools::UVBounds(forward, u0, u1, v0, v1);
+  // A pcurve may run a little past a bounded surface's range.
+  if (!surface.IsUPeriodic()) u0 = std::max(u0, surface.FirstUParameter()), u1 = std::min(u1, surface.LastUParameter());
+  if (!surface.IsVPeriodic()) v0 = std::max(v0, surface.FirstVParameter()), v1 = std::min(v1, surface.LastVParameter());
+  if (!(u0 < u1 && v0 < v1)) return;
+  // Points on the boundary count: an extreme often lies there.
+  BRepTopAdaptor_FClass2d inside(forward, 1e-9 * std::max(u1 - u0, v1 - v0));
+  constexpr int kCoarse = 32, kHalf = 4, kLevels = 16;  // kHalf: points each way of the best
+  for (int side = 0; side < 6; ++side) {
+    const int axis = side % 3;
+    const double sign = side < 3 ? -1.0 : 1.0;  // a minimum, or a maximum
+    bool found = false;
+    double best = 0.0, best_u = 0.0, best_v = 0.0;
+    auto try_point = [&](double u, double v) {
+      u = std::clamp(u, u0, u1);
+      v = std::clamp(v, v0, v1);
+      const double value = sign * surface.Value(u, v).Coord(axis + 1);
+      if (found && value <= best) return;
+      if (inside.Perform(gp_Pnt2d(u, v)) == TopAbs_OUT) return;
+      found = true;
+      best = value, best_u = u, best_v = v;
+    };
+    double du = (u1 - u0) / kCoarse, dv = (v1 - v0) / kCoarse;
+    for (int i = 0; i <= kCoarse; ++i)
+      for (int j = 0; j <= kCoarse; ++j) try_point(u0 + i * du, v0 + j * dv);
+    for (int level = 0; found && level < kLevels; ++level) {
+      const double cu = best_u, cv = best_v;
+      du /= kHalf, dv /= kHalf;
+      for (int i = -kHalf; i <= kHalf; ++i)
+        for (int j = -kHalf; j <= kHalf; ++j) try_point(cu + i * du, cv + j * dv);
+    }
+    if (!found) continue;
+    const double coordinate = sign * best;
+    box[side] = side < 3 ? std::min(box[side], coordinate) : std::max(box[side], coordinate);
+  }
 }
 }  // namespace
 
@@ -237,6 +284,24 @@ double VolumeAbout(const std::string& path, const std::array<double, 3>& point_m
     volume += BRepGProp_Vinert(face, domain, point, kRelativeAccuracy).Mass();
   }
   return volume;
+}
+
+TrimmedBoxes MeasureTrimmedBoxes(const std::string& path) {
+  TrimmedBoxes result;
+  const TopoDS_Shape shape = ReadShape(path);
+  if (shape.IsNull()) return result;
+  TopTools_IndexedMapOfShape edges, faces;
+  TopExp::MapShapes(shape, TopAbs_EDGE, edges);
+  Bnd_Box edge_box;
+  for (int i = 1; i <= edges.Extent(); ++i)
+    if (BRep_Tool::IsGeometric(TopoDS::Edge(edges(i)))) BRepBndLib::AddOptimal(edges(i), edge_box, false, false);
+  if (edge_box.IsVoid()) return result;
+  std::array<double, 6>& e = result.edges;
+  edge_box.Get(e[0], e[1], e[2], e[3], e[4], e[5]);
+  result.faces = result.edges;
+  TopExp::MapShapes(shape, TopAbs_FACE, faces);
+  for (int i = 1; i <= faces.Extent(); ++i) AddTrimmedFace(TopoDS::Face(faces(i)), result.faces);
+  return result;
 }
 
 }  // namespace writer_test

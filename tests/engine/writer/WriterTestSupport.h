@@ -78,4 +78,14 @@ std::vector<ApexFace> MeasureApexFaces(const std::string& path, double deflectio
 // from the mean of the vertices it meets, which an added edge moves.
 double VolumeAbout(const std::string& path, const std::array<double, 3>& point_mm);
 
+// Boxes of a file (minimum x, y, z, maximum x, y, z; mm) independent of how
+// Open CASCADE bounds a face, by its surface over the face's parameter range
+// or by its edges alone: each face's surface sampled where its boundary
+// encloses it, refined towards each side, together with the edges' curves.
+struct TrimmedBoxes {
+  std::array<double, 6> faces{};  // faces over their trimmed domains, edges included
+  std::array<double, 6> edges{};  // edge curves alone
+};
+TrimmedBoxes MeasureTrimmedBoxes(const std::string& path);
+
 }  // namespace writer_test
