@@ -1,5 +1,6 @@
 #include "WriterTestSupport.h"
 
+#include <algorithm>
 #include <set>
 
 #include <BRepBndLib.hxx>
@@ -10,6 +11,8 @@
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
+#include <Geom2d_Curve.hxx>
+#include <Geom_Surface.hxx>
 #include <GeomAbs_SurfaceType.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <IFSelect_ReturnStatus.hxx>
@@ -20,6 +23,7 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 
@@ -33,6 +37,23 @@ TopoDS_Shape ReadShape(const std::string& path) {
   STEPControl_Reader reader;
   if (reader.ReadFile(path.c_str()) != IFSelect_RetDone || reader.TransferRoots() == 0) return {};
   return reader.OneShape();
+}
+
+// How far a degenerated edge's curve on the face runs from its vertex (mm).
+double DegeneratedEdgeSpan(const TopoDS_Edge& edge, const TopoDS_Face& face) {
+  double first = 0.0, last = 0.0;
+  const Handle(Geom2d_Curve) curve = BRep_Tool::CurveOnSurface(edge, face, first, last);
+  TopLoc_Location location;
+  const Handle(Geom_Surface) surface = BRep_Tool::Surface(face, location);
+  if (curve.IsNull() || surface.IsNull()) return 0.0;
+  const gp_Pnt vertex = BRep_Tool::Pnt(TopExp::FirstVertex(edge));
+  constexpr int kSamples = 16;
+  double span = 0.0;
+  for (int k = 0; k <= kSamples; ++k) {
+    const gp_Pnt2d uv = curve->Value(first + (last - first) * k / kSamples);
+    span = std::max(span, surface->Value(uv.X(), uv.Y()).Transformed(location.Transformation()).Distance(vertex));
+  }
+  return span;
 }
 }  // namespace
 
@@ -92,6 +113,13 @@ OcctShape ReadWithOpenCascade(const std::string& path) {
     BRepGProp::VolumeProperties(only_faces, face_volume, kRelativeAccuracy);
     result.face_volume = face_volume.Mass();
   }
+  std::set<const void*> degenerated;
+  for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next())
+    for (TopExp_Explorer e(f.Current(), TopAbs_EDGE); e.More(); e.Next()) {
+      const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+      if (!BRep_Tool::Degenerated(edge) || !degenerated.insert(edge.TShape().get()).second) continue;
+      result.degenerated_edge_spans.push_back(DegeneratedEdgeSpan(edge, TopoDS::Face(f.Current())));
+    }
   Bnd_Box box;
   BRepBndLib::AddOptimal(shape, box, false, false);
   if (!box.IsVoid()) box.Get(result.box[0], result.box[1], result.box[2], result.box[3], result.box[4], result.box[5]);
