@@ -158,9 +158,13 @@ const std::map<std::string, DroppedOccurrences> kDroppedOccurrences = {
       "representation first); the second occurrences of tail_turbine, foot back and foot_front are not placed"}},
 };
 
-int Occurrences(const std::string& path, const std::string& entity) {
+std::string FileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int Occurrences(const std::string& path, const std::string& entity) {
+  const std::string text = FileText(path);
   int count = 0;
   for (std::size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1)) ++count;
   return count;
@@ -192,8 +196,7 @@ const std::map<std::string, ApexLoopSplits> kApexLoopSplits = {
 // The file's statements, each up to its ';' (none inside a string), and the
 // rest after the last.
 std::vector<std::string> Statements(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string file = FileText(path);
   std::vector<std::string> statements;
   bool quoted = false;
   std::size_t start = 0;
@@ -299,7 +302,62 @@ const std::map<std::string, JoinedCompositeCurves> kJoinedCompositeCurves = {
     // source's last lines do, one of them 1.3e-7 from its start.
     {"corpus/nist/nist_stc_07_asme1_ap242-e3.stp",
      {34, 38, "34 composite curves of 38 segments: edges 894 against 890, vertices 602 against 597", 1}},
+    {"corpus/nist/nist_ftc_07_asme1_ap242-e2.stp", {1, 3, "1 composite curve of 3 segments: edges 894 against 892"}},
 };
+
+// Files whose length uncertainty is coarser than the most the reader keeps,
+// which the writer states. Open CASCADE fits its curves on faces to the
+// file's value: near a sphere's pole, where a small step in space is a large
+// one in longitude, a b-spline edge's curve on the face ends on another
+// meridian than the edge does, and a degenerated edge along the parallel
+// closes the gap to the vertex (one edge more per such face); faces bounded
+// by such curves measure otherwise. Read at the written file's uncertainty,
+// the source gives the written file's edges and faces. The written file is
+// compared with that reading, once the test has shown that the coarse one
+// holds exactly those edges more, each running further than a point.
+constexpr double kWrittenUncertaintyMm = 0.01;  // the reader's largest accepted file uncertainty
+struct CoarseUncertainty {
+  double unit_mm;         // the file's length unit
+  int degenerated_edges;  // edges Open CASCADE adds at the file's uncertainty
+  int changed_faces;      // faces whose area it changes
+  const char* reason;
+};
+const std::map<std::string, CoarseUncertainty> kCoarseUncertainties = {
+    {"corpus/nist/nist_ftc_07_asme1_ap242-e2.stp",
+     {25.4, 15, 22,
+      "uncertainty 0.005 inch (0.127 mm), to which Open CASCADE fits its curves on faces: 15 spherical corner "
+      "faces get a degenerated edge that runs 0.033 to 0.057 mm from its vertex near their pole, and 22 faces "
+      "measure otherwise (1.6833 against 1.7904): edges 909 against 894"}},
+};
+
+const std::regex kLengthUncertainty("UNCERTAINTY_MEASURE_WITH_UNIT\\s*\\(\\s*LENGTH_MEASURE\\s*\\(\\s*([-+0-9.eE]+)");
+
+// The length uncertainties a file states, in its own units.
+std::vector<double> LengthUncertainties(const std::string& text) {
+  std::vector<double> values;
+  for (std::sregex_iterator i(text.begin(), text.end(), kLengthUncertainty), end; i != end; ++i)
+    values.push_back(std::stod((*i)[1].str()));
+  return values;
+}
+
+// The file with every length uncertainty it states set to the value.
+std::string WithLengthUncertainty(const std::string& text, double value) {
+  std::ostringstream written;
+  written.precision(17);
+  written << std::uppercase;  // an exponent's E
+  std::sregex_iterator i(text.begin(), text.end(), kLengthUncertainty), end;
+  std::size_t copied = 0;
+  for (; i != end; ++i) {
+    written << text.substr(copied, i->position(1) - copied) << value;
+    copied = i->position(1) + i->length(1);
+  }
+  written << text.substr(copied);
+  return written.str();
+}
+
+int SpansLongerThan(const std::vector<double>& spans, double length_mm) {
+  return static_cast<int>(std::count_if(spans.begin(), spans.end(), [&](double span) { return span > length_mm; }));
+}
 
 // Files whose curve replicas Open CASCADE reads without the scale of their
 // transformation, and that scale: its replica is as long as the curve it
@@ -606,9 +664,39 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
   if (!expected.read) GTEST_SKIP() << "Open CASCADE reads nothing from " << source;
   ScratchFolder folder;
 
-  // What the written file is compared with: the source, or the source read
-  // without the vertex loops that Open CASCADE cuts circles for.
+  // What the written file is compared with: the source, the source read at
+  // the written file's uncertainty, or the source read without the vertex
+  // loops that Open CASCADE cuts circles for.
   OcctShape reference = expected;
+  const CoarseUncertainty* coarse = Listed(kCoarseUncertainties, GetParam());
+  if (coarse != nullptr) {
+    const std::string text = FileText(source);
+    const std::vector<double> uncertainties = LengthUncertainties(text);
+    ASSERT_FALSE(uncertainties.empty());
+    for (double uncertainty : uncertainties) EXPECT_GT(uncertainty * coarse->unit_mm, kWrittenUncertaintyMm);
+    const std::string reference_path =
+        folder.Write("written-uncertainty.stp", WithLengthUncertainty(text, kWrittenUncertaintyMm / coarse->unit_mm));
+    reference = ReadWithOpenCascade(reference_path);
+    ASSERT_TRUE(reference.read);
+    for (int k : {0, 1, 2, 4}) EXPECT_EQ(expected.counts[k], reference.counts[k]) << k << ": " << coarse->reason;
+    EXPECT_EQ(expected.counts[3] - reference.counts[3], coarse->degenerated_edges) << coarse->reason;
+    // The edges added are degenerated edges that run further from their
+    // vertex than the written uncertainty, and less far than the file's.
+    const double file_uncertainty_mm = *std::min_element(uncertainties.begin(), uncertainties.end()) * coarse->unit_mm;
+    EXPECT_EQ(static_cast<int>(expected.degenerated_edge_spans.size() - reference.degenerated_edge_spans.size()),
+              coarse->degenerated_edges)
+        << coarse->reason;
+    EXPECT_EQ(SpansLongerThan(expected.degenerated_edge_spans, kWrittenUncertaintyMm), coarse->degenerated_edges)
+        << coarse->reason;
+    EXPECT_EQ(SpansLongerThan(expected.degenerated_edge_spans, file_uncertainty_mm), 0) << coarse->reason;
+    EXPECT_EQ(SpansLongerThan(reference.degenerated_edge_spans, kWrittenUncertaintyMm), 0) << coarse->reason;
+    const std::vector<FaceMeasures> coarse_faces = MeasureFaces(source), fine_faces = MeasureFaces(reference_path);
+    ASSERT_EQ(coarse_faces.size(), fine_faces.size());
+    int changed = 0;
+    for (std::size_t k = 0; k < coarse_faces.size(); ++k)
+      changed += !Near(coarse_faces[k].area, fine_faces[k].area, 1e-4);
+    EXPECT_EQ(changed, coarse->changed_faces) << coarse->reason;
+  }
   if (const ApexLoopSplits* splits = Listed(kApexLoopSplits, GetParam())) {
     reference = ReadWithOpenCascade(folder.Write("without-vertex-loops.stp", WithoutVertexLoops(source)));
     ASSERT_TRUE(reference.read);
@@ -713,6 +801,12 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
       fs::copy_file(out1, fs::path(keep) / fs::path(out1).filename(), fs::copy_options::overwrite_existing);
     const OcctShape written = ReadWithOpenCascade(out1);
     ASSERT_TRUE(written.read);
+    if (coarse != nullptr) {
+      const std::vector<double> uncertainties = LengthUncertainties(FileText(out1));
+      EXPECT_FALSE(uncertainties.empty());
+      for (double uncertainty : uncertainties) EXPECT_EQ(uncertainty, kWrittenUncertaintyMm);
+      EXPECT_EQ(SpansLongerThan(written.degenerated_edge_spans, kWrittenUncertaintyMm), 0);
+    }
     // A face that no shell holds (a bounded surface of a geometric set) may
     // come back as an isolated face: in an open shell of its own.
     EXPECT_LE(written.faces_without_shell, reference.faces_without_shell);

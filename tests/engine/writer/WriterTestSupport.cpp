@@ -15,6 +15,8 @@
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
+#include <Geom2d_Curve.hxx>
+#include <Geom_Surface.hxx>
 #include <GeomAbs_SurfaceType.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepTools.hxx>
@@ -87,6 +89,23 @@ void AddTrimmedFace(const TopoDS_Face& face, std::array<double, 6>& box) {
     const double coordinate = sign * best;
     box[side] = side < 3 ? std::min(box[side], coordinate) : std::max(box[side], coordinate);
   }
+}
+
+// How far a degenerated edge's curve on the face runs from its vertex (mm).
+double DegeneratedEdgeSpan(const TopoDS_Edge& edge, const TopoDS_Face& face) {
+  double first = 0.0, last = 0.0;
+  const Handle(Geom2d_Curve) curve = BRep_Tool::CurveOnSurface(edge, face, first, last);
+  TopLoc_Location location;
+  const Handle(Geom_Surface) surface = BRep_Tool::Surface(face, location);
+  if (curve.IsNull() || surface.IsNull()) return 0.0;
+  const gp_Pnt vertex = BRep_Tool::Pnt(TopExp::FirstVertex(edge));
+  constexpr int kSamples = 16;
+  double span = 0.0;
+  for (int k = 0; k <= kSamples; ++k) {
+    const gp_Pnt2d uv = curve->Value(first + (last - first) * k / kSamples);
+    span = std::max(span, surface->Value(uv.X(), uv.Y()).Transformed(location.Transformation()).Distance(vertex));
+  }
+  return span;
 }
 }  // namespace
 
@@ -161,6 +180,13 @@ OcctShape ReadWithOpenCascade(const std::string& path) {
     BRepGProp::VolumeProperties(only_faces, face_volume, kRelativeAccuracy);
     result.face_volume = face_volume.Mass();
   }
+  std::set<const void*> degenerated;
+  for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next())
+    for (TopExp_Explorer e(f.Current(), TopAbs_EDGE); e.More(); e.Next()) {
+      const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+      if (!BRep_Tool::Degenerated(edge) || !degenerated.insert(edge.TShape().get()).second) continue;
+      result.degenerated_edge_spans.push_back(DegeneratedEdgeSpan(edge, TopoDS::Face(f.Current())));
+    }
   Bnd_Box box;
   BRepBndLib::AddOptimal(shape, box, false, false);
   if (!box.IsVoid()) box.Get(result.box[0], result.box[1], result.box[2], result.box[3], result.box[4], result.box[5]);

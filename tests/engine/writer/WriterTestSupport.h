@@ -31,6 +31,9 @@ struct OcctShape {
   // open shells is the mean of all vertices, loose ones included.
   double face_volume = 0.0;  // mm3
   std::array<double, 6> box{};
+  // Per distinct degenerated edge, the farthest its curve on the face's
+  // surface runs from its vertex (mm): 0 at a true pole or apex.
+  std::vector<double> degenerated_edge_spans;
 };
 OcctShape ReadWithOpenCascade(const std::string& path);
 
