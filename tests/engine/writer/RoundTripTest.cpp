@@ -1,6 +1,7 @@
 // STEP -> GAV -> STEP: STEP2gav makes the GAV file and gav2STEP writes it
 // under each protocol, and Open CASCADE reads source and
 // output alike. A second pass over the output must give the same file.
+// Where a table below gives counts of the two, the source's comes first.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -97,11 +98,6 @@ const Entry* Listed(const std::map<std::string, Entry>& table, const std::string
   const auto found = table.find(input);
   return found != table.end() ? &found->second : nullptr;
 }
-
-// Files that do not round trip yet, and what the last run over them measured
-// (Open CASCADE's counts are solids, shells, faces, edges, vertices; written
-// against source). Each is skipped with its reason.
-const std::map<std::string, const char*> kPending = {};
 
 // Files whose faces Open CASCADE integrates wrongly, and the evidence: its
 // integrated area of a face against its own mesh of it, in the source or in
@@ -272,7 +268,7 @@ double HalfConeArea(double height_mm, double semi_angle_deg) {
 const std::map<std::string, UnclosedApexLoops> kUnclosedApexLoops = {
     {"corpus/brlcad/plate_mode_samples_creo.stp",
      {2, HalfConeArea(20000.0, 30.0),
-      "two half cones of height 20000 mm and semi-angle 30 degrees: edges 88 against 86; the source's "
+      "two half cones of height 20000 mm and semi-angle 30 degrees: edges 86 against 88; the source's "
       "meshes 0.3% above their area"}},
 };
 
@@ -327,7 +323,7 @@ const std::map<std::string, CoarseUncertainty> kCoarseUncertainties = {
      {25.4, 15, 22,
       "uncertainty 0.005 inch (0.127 mm), to which Open CASCADE fits its curves on faces: 15 spherical corner "
       "faces get a degenerated edge that runs 0.033 to 0.057 mm from its vertex near their pole, and 22 faces "
-      "measure otherwise (1.6833 against 1.7904): edges 909 against 894"}},
+      "measure otherwise (1.6833 against 1.7904): edges 909 against 894 read at 0.01 mm"}},
 };
 
 const std::regex kLengthUncertainty("UNCERTAINTY_MEASURE_WITH_UNIT\\s*\\(\\s*LENGTH_MEASURE\\s*\\(\\s*([-+0-9.eE]+)");
@@ -392,7 +388,7 @@ const std::map<std::string, SplitSurfaceModel> kSplitSurfaceModels = {
     {"corpus/cax-if/trj5_k1-ct-203.stp",
      {58,
       "58 open shells share 147 edge curves and 95 vertex points, which the 58 written models count 294 and 294 "
-      "times: edges 312 against 165, vertices 326 against 111 (16 more from the wireframe)"}},
+      "times: edges 165 against 312, vertices 111 against 326 (16 more from the wireframe)"}},
 };
 
 // Files whose wireframe is connected edge sets sharing their vertices. The
@@ -513,17 +509,6 @@ const std::map<std::string, Drift> kSecondPassDrift = {
 std::size_t ExpectedDrift(const std::string& input) {
   const auto found = kSecondPassDrift.find(input);
   return found != kSecondPassDrift.end() ? found->second.reals : 0;
-}
-
-// PELLAM_ROUNDTRIP_PENDING runs them all the same.
-const char* PendingReason(const std::string& input) {
-  if (std::getenv("PELLAM_ROUNDTRIP_PENDING") != nullptr) return nullptr;
-  for (const auto& [name, reason] : kPending)
-    if (input == name ||
-        (input.size() > name.size() && input.compare(input.size() - name.size(), name.size(), name) == 0 &&
-         input[input.size() - name.size() - 1] == '/'))
-      return reason;
-  return nullptr;
 }
 
 std::string Fixtures() {
@@ -657,7 +642,6 @@ bool Near(double a, double b, double relative) { return std::fabs(a - b) <= rela
 class RoundTrip : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
-  if (const char* reason = PendingReason(GetParam())) GTEST_SKIP() << reason;
   const std::string source = SourcePath(GetParam());
   if (!fs::exists(source)) GTEST_SKIP() << source << " is absent";
   const OcctShape expected = ReadWithOpenCascade(source);
