@@ -750,8 +750,8 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
     EXPECT_EQ(source_edges.items, 1) << split->reason;
     EXPECT_EQ(Reached(source, "SHELL_BASED_SURFACE_MODEL", "OPEN_SHELL").distinct, split->shells) << split->reason;
     // Open CASCADE reads each edge curve of the source's model once.
-    EXPECT_EQ(expected.counts[3], source_edges.distinct + expected.degenerate_edges + expected.loose_edges)
-        << split->reason;
+    const int degenerated = static_cast<int>(expected.degenerated_edge_spans.size());
+    EXPECT_EQ(expected.counts[3], source_edges.distinct + degenerated + expected.loose_edges) << split->reason;
     EXPECT_EQ(expected.counts[4], source_vertices.distinct + expected.loose_vertices) << split->reason;
   }
 
@@ -826,7 +826,7 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
       EXPECT_EQ(edges.items, split->shells) << split->reason;
       EXPECT_EQ(edges.distinct, source_edges.distinct) << split->reason;
       EXPECT_EQ(vertices.distinct, source_vertices.distinct) << split->reason;
-      EXPECT_EQ(written.degenerate_edges, expected.degenerate_edges) << split->reason;
+      EXPECT_EQ(written.degenerated_edge_spans.size(), expected.degenerated_edge_spans.size()) << split->reason;
       expected_counts[3] += edges.summed - edges.distinct;
       expected_counts[4] += vertices.summed - vertices.distinct;
     }

@@ -138,10 +138,6 @@ OcctShape ReadWithOpenCascade(const std::string& path) {
     return static_cast<int>(distinct.size());
   };
   result.loose_edges = loose(TopAbs_EDGE);
-  std::set<const void*> degenerate;
-  for (TopExp_Explorer e(shape, TopAbs_EDGE); e.More(); e.Next())
-    if (BRep_Tool::Degenerated(TopoDS::Edge(e.Current()))) degenerate.insert(e.Current().TShape().get());
-  result.degenerate_edges = static_cast<int>(degenerate.size());
   result.loose_vertices = loose(TopAbs_VERTEX);
   std::set<const void*> seen;
   std::vector<gp_Pnt> points;

@@ -22,8 +22,7 @@ struct OcctShape {
   // Pairs of distinct loose vertices less than 1e-6 mm apart: where two
   // curves meet with a small gap, Open CASCADE keeps a vertex on each side.
   int coincident_loose_vertices = 0;
-  int degenerate_edges = 0;  // distinct edges at a surface's pole, with no curve of their own
-  bool valid = false;        // BRepCheck_Analyzer
+  bool valid = false;  // BRepCheck_Analyzer
   bool bspline_faces = false;
   double volume = 0.0;  // mm3
   double area = 0.0;    // mm2
@@ -31,8 +30,9 @@ struct OcctShape {
   // open shells is the mean of all vertices, loose ones included.
   double face_volume = 0.0;  // mm3
   std::array<double, 6> box{};
-  // Per distinct degenerated edge, the farthest its curve on the face's
-  // surface runs from its vertex (mm): 0 at a true pole or apex.
+  // Per distinct degenerated edge (one with no curve of its own), the
+  // farthest its curve on the face runs from its vertex (mm): 0 at a true
+  // pole or apex.
   std::vector<double> degenerated_edge_spans;
 };
 OcctShape ReadWithOpenCascade(const std::string& path);
