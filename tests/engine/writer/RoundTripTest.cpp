@@ -284,24 +284,6 @@ const std::map<std::string, UnscaledReplica> kUnscaledReplicas = {
       "Open CASCADE's box ends at y 20 and z 10"}},
 };
 
-// Real numbers a second pass changes, and why. The surface stays the same;
-// only its parametrisation changes.
-struct Drift {
-  std::size_t reals;
-  const char* reason;
-};
-const std::map<std::string, Drift> kSecondPassDrift = {
-    {"corpus/cax-if/trj4_k1_geo-ac-214.stp",
-     {2,
-      "two b-spline surfaces, read whole, are written as extrusions over their whole length; a second pass "
-      "reads those over their faces' box (vector 1 to 0.1636)"}},
-};
-
-std::size_t ExpectedDrift(const std::string& input) {
-  const auto found = kSecondPassDrift.find(input);
-  return found != kSecondPassDrift.end() ? found->second.reals : 0;
-}
-
 // PELLAM_ROUNDTRIP_PENDING runs them all the same.
 const char* PendingReason(const std::string& input) {
   if (std::getenv("PELLAM_ROUNDTRIP_PENDING") != nullptr) return nullptr;
@@ -604,7 +586,7 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
     std::size_t drifted = 0;
     for (std::size_t i = 0; i < a.reals.size(); ++i)
       if (!Near(b.reals[i], a.reals[i], 1e-9)) ++drifted;
-    EXPECT_EQ(drifted, ExpectedDrift(GetParam()));
+    EXPECT_EQ(drifted, 0u);
   }
   if (misintegrated != nullptr) {
     EXPECT_TRUE(misintegration_shown) << "Open CASCADE now integrates " << source
