@@ -313,6 +313,20 @@ NbcHandle STEPCurve::LoadLine(const stp_line* line, bool sense, const double* p1
     fkVecPtL(kTiny, high, origin, u, foot);
     const double to_high[3] = {foot[0] - origin[0], foot[1] - origin[1], foot[2] - origin[2]};
     e = Dot(to_high, u);
+    // A vertex within tolerance of an end of pnt .. pnt + dir keeps that end,
+    // as a b-spline keeps its own ends: a line written from a segment then
+    // reads back as the same segment.
+    double point_tolerance = 0.0;
+    dv_GetTolByIndex(0, &point_tolerance);
+    const double own_end = sense ? length : -length;
+    if (length > 2.0 * point_tolerance) {
+      for (const double end : {0.0, own_end}) {
+        const double point[3] = {origin[0] + end * u[0], origin[1] + end * u[1], origin[2] + end * u[2]};
+        if (Distance(point, p1) > point_tolerance && Distance(point, p2) > point_tolerance) continue;
+        if (std::fabs(s - end) <= point_tolerance) s = end;
+        if (std::fabs(e - end) <= point_tolerance) e = end;
+      }
+    }
   } else if (p1 != nullptr) {
     s = length * p1[0];
     e = length * p1[1];

@@ -155,6 +155,15 @@ NbfHandle LoadCone(const FileUnits& units, const stp_conical_surface* cone, bool
       }
     }
     STEPUtil::GetBoxExtentAlongDirection(box, box + 3, apex, f.z, &vmin, &vmax);
+    // An end within tolerance of the placement's circle is that circle. The
+    // writer places the cone at an end of its range, and the face's edges
+    // may come back from a pass changed within tolerance: without this the
+    // placement and radius would move on every pass.
+    const double ptol = DefaultTolerances(units).point();
+    if (vmax - vmin > 2.0 * ptol) {
+      if (std::fabs(vmin - d) <= ptol) vmin = d;
+      if (std::fabs(vmax - d) <= ptol) vmax = d;
+    }
   }
   // A range across the apex keeps the half the region lies on.
   if (kind != RegionKind::kNone && vmin * vmax < 0.0) {

@@ -21,6 +21,9 @@ using namespace surface_detail;
 namespace {
 
 constexpr int kInvalidRevolutionMessage = 3003;
+// An extrusion vector this many times longer than its face's extent is cut
+// to the face, as long curves are cut near their box.
+constexpr double kLongExtrusionRatio = 10.0;
 
 using vector3::Distance;
 
@@ -234,6 +237,14 @@ NbfHandle STEPSurface::LoadSurfaceOfLinearExtrusion(const stp_surface_of_linear_
       if (!(w > 0.0)) continue;
       const double point[3] = {wxyz[0] / w, wxyz[1] / w, wxyz[2] / w};
       widen(point);
+    }
+    // The vector's own extent is kept when it covers the face (to the point
+    // tolerance) and is not much longer: a surface written with the extent
+    // it was read over then reads back over the same extent, whatever
+    // changed within tolerance in the face's edges.
+    if (lo >= -tol.point() && hi <= length + tol.point() && length < kLongExtrusionRatio * (hi - lo)) {
+      lo = 0.0;
+      hi = length;
     }
   }
   profile = curve.GetCurve();

@@ -273,6 +273,29 @@ TEST(STEPSurfaceExtrusion, ProfileMovedAlongTheVectorReadsTheSameSurfaceUnderAFa
   }
 }
 
+// A vector that covers the face box (to the point tolerance, 0.001) and is
+// less than ten times its height is the extent; otherwise the box is.
+TEST(STEPSurfaceExtrusion, VectorCoveringTheFaceBoxIsTheExtent) {
+  const struct {
+    const char* magnitude;
+    double box_z[2];
+    double z[2];
+  } cases[] = {
+      {"5.", {1, 4}, {0, 5}}, {"5.", {-0.0004, 5.0004}, {0, 5}}, {"50.", {1, 4}, {1, 4}},
+      {"5.", {1, 6}, {1, 6}}, {"5.", {-0.002, 4}, {-0.002, 4}},
+  };
+  for (const auto& c : cases) {
+    StepSnippet step(Extrusion(c.magnitude));
+    GeometryReading reading;
+    const double box[6] = {0, -1, c.box_z[0], 2, 1, c.box_z[1]};
+    STEPSurface surface(reading, step[10], true, box, box + 3, 127, true);
+    ASSERT_NE(surface.GetSurface(), nullptr) << c.magnitude;
+    EXPECT_TRUE(HasCorners(surface.GetSurface(),
+                           {Vec{0, 0, c.z[0]}, Vec{2, 0, c.z[0]}, Vec{0, 0, c.z[1]}, Vec{2, 0, c.z[1]}}, 1e-12))
+        << c.magnitude << " over " << c.box_z[0] << " .. " << c.box_z[1];
+  }
+}
+
 // Revolution of the segment (3, 0, 0) .. (3, 0, 5) about z.
 const std::string kRevolution =
     "#61=CARTESIAN_POINT('',(3.,0.,0.));#62=CARTESIAN_POINT('',(3.,0.,5.));"

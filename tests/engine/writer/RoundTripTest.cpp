@@ -477,40 +477,6 @@ const std::map<std::string, EdgeBoundedFace> kEdgeBoundedFaces = {
       "too: -73.0000"}},
 };
 
-// Real numbers a second pass changes, and why: the reader sizes a cone by its
-// face's box measured from each box corner, and the writer places the cone at
-// its reference circle, so a pass can move it. The surface stays the same;
-// only its v parametrisation changes.
-struct Drift {
-  std::size_t reals;
-  const char* reason;
-};
-const std::map<std::string, Drift> kSecondPassDrift = {
-    {"corpus/nist/nist_ctc_02_asme1_ap242-e2.stp",
-     {2,
-      "two cones of semi-angle 3 degrees: radius 102.0606181 to 102.0606255 as the placement moves 1.4e-4 "
-      "along the axis; the apex stays at y -1948.113669 to 1e-9"}},
-    // Extrusion vectors that still change length on a second pass, though
-    // extents now come from the profile: a cause not yet found.
-    {"corpus/cax-if/trj4_k1_geo-ac-214.stp", {2, "two extrusion vectors (1 to 0.745)"}},
-    {"corpus/cax-if/trj4_k1_geo-tc-214.stp", {3, "three extrusion vectors (eight while extents came from the box)"}},
-    // Extrusion vectors and cone radii that move by a few 1e-8 of their
-    // size: a cause not yet found.
-    {"corpus/nist/nist_ftc_06_asme1_ap242-e1.stp",
-     {20,
-      "16 extrusion vectors by up to 2e-7 mm (12.065 to 12.0649998) and 4 cone radii (15.875000068 to "
-      "15.875000035)"}},
-    // Short extrusion vectors that change both ways: a cause not yet found.
-    {"corpus/kicad/L_CommonMode_Toroid_Vertical_L30.5mm_W15.2mm_Px10.16mm_Py20.32mm_Bourns_8100.step",
-     {106, "106 extrusion vectors of 0.018 to 0.034 mm, each by less than 3.2e-5 of its length"}},
-    {"corpus/nist/nist_stc_07_asme1_ap242-e3.stp", {1, "an extrusion vector of 0.016 mm by 7e-8 of its length"}},
-};
-
-std::size_t ExpectedDrift(const std::string& input) {
-  const auto found = kSecondPassDrift.find(input);
-  return found != kSecondPassDrift.end() ? found->second.reals : 0;
-}
-
 std::string Fixtures() {
   const char* dir = std::getenv("PELLAM_FIXTURES");
   return dir != nullptr && *dir != '\0' ? dir : SharedDir() + "/fixtures-occt";
@@ -947,7 +913,7 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
     std::size_t drifted = 0;
     for (std::size_t i = 0; i < a.reals.size(); ++i)
       if (!Near(b.reals[i], a.reals[i], 1e-9)) ++drifted;
-    EXPECT_EQ(drifted, ExpectedDrift(GetParam()));
+    EXPECT_EQ(drifted, 0u);
   }
   if (misintegrated != nullptr) {
     EXPECT_TRUE(misintegration_shown) << "Open CASCADE now integrates " << source
