@@ -139,11 +139,15 @@ const std::map<std::string, ComplementedFace> kComplementedFaces = {
      {4 * M_PI * 60 * 60,
       "the spherical face on the -y side of the sphere of radius 60 is read as the rest of the sphere: 34450.18 "
       "where its mirror twin on the +y side has 10788.76; the written file gives 10788.76"}},
-    // The assemblies that place it, from their part files.
+    // The assemblies that place that part, read from its file.
     {"corpus/stepcode/s1-c5-214/HEAD.stp",
-     {4 * M_PI * 60 * 60, "HEAD_BACK.stp's spherical face on the -y side, read as the rest of its sphere"}},
+     {4 * M_PI * 60 * 60,
+      "HEAD_BACK.stp's spherical face on the -y side of the sphere of radius 60 is read as the rest of the "
+      "sphere: 34450.18 where the written file gives 10788.76"}},
     {"corpus/stepcode/s1-c5-214/s1-c5-214.stp",
-     {4 * M_PI * 60 * 60, "HEAD_BACK.stp's spherical face on the -y side, read as the rest of its sphere"}},
+     {4 * M_PI * 60 * 60,
+      "HEAD_BACK.stp's spherical face on the -y side of the sphere of radius 60, placed through HEAD.stp, is read "
+      "as the rest of the sphere: 34450.18 where the written file gives 10788.76"}},
 };
 
 // Files whose occurrences Open CASCADE places only in part, and the evidence:
