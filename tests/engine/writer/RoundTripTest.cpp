@@ -918,6 +918,15 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
       ASSERT_EQ(run.exit_status, 0) << run.console;
       EXPECT_EQ(ReadWithOpenCascade(out).counts, (std::array<int, 5>{}));
       EXPECT_EQ(PlacedPartsDifference(PlacedParts(out), peer_parts), "") << dangling->reason;
+      // A second pass writes the same instances and values.
+      run = RunProgram(STEP2GAV_PATH, {"-i" + out, "-opass2.gav"}, folder.path());
+      ASSERT_EQ(run.exit_status, 0) << run.console;
+      const std::string again = folder.Path(std::string("out") + protocol + "b.stp");
+      run = RunProgram(GAV2STEP_PATH, {"-ipass2.gav", "-o" + again, std::string("-f") + protocol}, folder.path());
+      ASSERT_EQ(run.exit_status, 0) << run.console;
+      const FileContents a = Contents(out), b = Contents(again);
+      EXPECT_EQ(a.types, b.types);
+      EXPECT_EQ(a.reals, b.reals);
     }
     return;
   }
