@@ -90,6 +90,9 @@ const char* const kCorpusFiles[] = {
     "brlcad/vsp.stp",
     "brlcad/plate_mode_samples_creo.stp",
     "cax-if/trj5_k1-ct-203.stp",
+    "stepcode/s1-c5-214/s1-c5-214.stp",
+    "cax-if/xr1-db/trj4_xr1-db-214.stp",
+    "cax-if/trj4_xr1-pe-214.stp",
 };
 
 // The entry a table of files keeps for the input, or null.
@@ -136,6 +139,15 @@ const std::map<std::string, ComplementedFace> kComplementedFaces = {
      {4 * M_PI * 60 * 60,
       "the spherical face on the -y side of the sphere of radius 60 is read as the rest of the sphere: 34450.18 "
       "where its mirror twin on the +y side has 10788.76; the written file gives 10788.76"}},
+    // The assemblies that place that part, read from its file.
+    {"corpus/stepcode/s1-c5-214/HEAD.stp",
+     {4 * M_PI * 60 * 60,
+      "HEAD_BACK.stp's spherical face on the -y side of the sphere of radius 60 is read as the rest of the "
+      "sphere: 34450.18 where the written file gives 10788.76"}},
+    {"corpus/stepcode/s1-c5-214/s1-c5-214.stp",
+     {4 * M_PI * 60 * 60,
+      "HEAD_BACK.stp's spherical face on the -y side of the sphere of radius 60, placed through HEAD.stp, is read "
+      "as the rest of the sphere: 34450.18 where the written file gives 10788.76"}},
 };
 
 // Files whose occurrences Open CASCADE places only in part, and the evidence:
@@ -456,6 +468,92 @@ ReachedInstances Reached(const std::string& path, const std::string& item_type, 
   return result;
 }
 
+// The STEP files a file's documents name, each once.
+std::vector<std::string> ReferencedFiles(const std::string& path) {
+  const std::regex file_name("'([^']+\\.(?:stp|STP|step|STEP))'");
+  std::set<std::string> names;
+  for (const std::string& statement : Statements(path)) {
+    if (statement.find("DOCUMENT_FILE") == std::string::npos) continue;
+    for (std::sregex_iterator i(statement.begin(), statement.end(), file_name), end; i != end; ++i)
+      names.insert((*i)[1].str());
+  }
+  return {names.begin(), names.end()};
+}
+
+// Files that name part files absent from the corpus. The reader warns naming
+// each and keeps the parts, placed, with empty shapes; Open CASCADE's
+// document reader reads the same assemblies holding no shape. The written
+// file is compared by the parts its document reader places.
+struct DanglingReferences {
+  int missing_files;
+  int placed_parts;
+  const char* reason;
+};
+const std::map<std::string, DanglingReferences> kDanglingReferences = {
+    {"corpus/cax-if/trj4_xr1-pe-214.stp",
+     {5, 18, "its documents name 5 part files, none in the corpus: 18 parts placed in the assemblies, no shape"}},
+};
+
+// Where two lists of placed parts differ, whatever their order: empty when
+// they hold the same names at the same places.
+std::string PlacedPartsDifference(std::vector<PlacedPart> ours, std::vector<PlacedPart> peer) {
+  constexpr double kTolerance = 1e-6;  // mm, and of the rotations' unit vectors
+  const auto key = [](const PlacedPart& part) {
+    std::vector<long long> grid;  // the translation on a grid well above rounding noise
+    for (int k : {3, 7, 11}) grid.push_back(std::llround(part.placement[k] / kTolerance));
+    return std::make_pair(part.name, grid);
+  };
+  const auto before = [&](const PlacedPart& a, const PlacedPart& b) { return key(a) < key(b); };
+  std::sort(ours.begin(), ours.end(), before);
+  std::sort(peer.begin(), peer.end(), before);
+  if (ours.size() != peer.size()) return std::to_string(ours.size()) + " parts against " + std::to_string(peer.size());
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    bool same = ours[i].name == peer[i].name;
+    for (int k = 0; k < 12; ++k) same = same && std::fabs(ours[i].placement[k] - peer[i].placement[k]) <= kTolerance;
+    if (same) continue;
+    std::ostringstream text;
+    const auto describe = [&](const PlacedPart& part) {
+      text << part.name << " at (" << part.placement[3] << ", " << part.placement[7] << ", " << part.placement[11]
+           << ")";
+    };
+    describe(ours[i]);
+    text << " against ";
+    describe(peer[i]);
+    return text.str();
+  }
+  return {};
+}
+
+// How many shape representations a file has and the types of their items.
+struct ShapeRepresentationItems {
+  int representations = 0;
+  std::map<std::string, int> items;
+};
+ShapeRepresentationItems ItemsOfShapeRepresentations(const std::string& path) {
+  const std::vector<std::string> statements = Statements(path);
+  const std::regex head("^\\s*#(\\d+)\\s*=\\s*([A-Z_0-9]+)\\s*\\(");
+  const std::regex representation(
+      "^\\s*#\\d+\\s*=\\s*[A-Z_]*SHAPE_REPRESENTATION\\s*\\(\\s*'[^']*'\\s*,\\s*\\(([^)]*)\\)");
+  std::map<std::string, std::string> types;  // by instance number
+  for (const std::string& statement : statements) {
+    std::smatch match;
+    if (std::regex_search(statement, match, head)) types[match[1].str()] = match[2].str();
+  }
+  ShapeRepresentationItems result;
+  const std::regex reference("#(\\d+)");
+  for (const std::string& statement : statements) {
+    std::smatch match;
+    if (!std::regex_search(statement, match, representation)) continue;
+    ++result.representations;
+    const std::string items = match[1].str();
+    for (std::sregex_iterator i(items.begin(), items.end(), reference), end; i != end; ++i) {
+      const auto found = types.find((*i)[1].str());
+      ++result.items[found != types.end() ? found->second : "(complex)"];
+    }
+  }
+  return result;
+}
+
 // Files with faces whose surface reaches past their edges inside the face,
 // which Open CASCADE bounds now by the surface, now by the edges alone. The
 // evidence: the faces sampled over their trimmed domains reach as far in both
@@ -605,12 +703,44 @@ bool ReadGav(const fs::path& path, KernelCounts* counts) {
 
 bool Near(double a, double b, double relative) { return std::fabs(a - b) <= relative * std::max(1.0, std::fabs(b)); }
 
+// The first of the source's placed solids that none of the written file's
+// matches in volume and centre, each matched once; empty when all match.
+std::string UnmatchedSolid(const std::vector<PlacedSolid>& peer, std::vector<PlacedSolid> ours, double relative,
+                           double distance_mm) {
+  if (ours.size() != peer.size()) return std::to_string(ours.size()) + " solids against " + std::to_string(peer.size());
+  for (const PlacedSolid& solid : peer) {
+    const auto same = std::find_if(ours.begin(), ours.end(), [&](const PlacedSolid& other) {
+      const double dx = other.centre[0] - solid.centre[0], dy = other.centre[1] - solid.centre[1],
+                   dz = other.centre[2] - solid.centre[2];
+      return Near(other.volume, solid.volume, relative) && std::sqrt(dx * dx + dy * dy + dz * dz) <= distance_mm;
+    });
+    if (same == ours.end()) {
+      std::ostringstream text;
+      text << "no solid of volume " << solid.volume << " at (" << solid.centre[0] << ", " << solid.centre[1] << ", "
+           << solid.centre[2] << ")";
+      return text.str();
+    }
+    ours.erase(same);
+  }
+  return {};
+}
+
 class RoundTrip : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
   const std::string source = SourcePath(GetParam());
   if (!fs::exists(source)) GTEST_SKIP() << source << " is absent";
   const OcctShape expected = ReadWithOpenCascade(source);
+  if (!expected.read) {
+    // A shape of placements alone holds nothing to compare.
+    const ShapeRepresentationItems held = ItemsOfShapeRepresentations(source);
+    if (held.representations > 0 && held.items.size() == 1 && held.items.count("AXIS2_PLACEMENT_3D") == 1)
+      GTEST_SKIP() << source << " holds no shape: its "
+                   << (held.representations == 1
+                           ? std::string("shape representation holds ")
+                           : std::to_string(held.representations) + " shape representations hold ")
+                   << held.items.begin()->second << " axis placements and nothing else";
+  }
   if (!expected.read) GTEST_SKIP() << "Open CASCADE reads nothing from " << source;
   ScratchFolder folder;
 
@@ -736,10 +866,45 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
 
   auto run = RunProgram(STEP2GAV_PATH, {"-i" + fs::absolute(source).string(), "-opass1.gav"}, folder.path());
   ASSERT_EQ(run.exit_status, 0) << run.console;
+  std::vector<std::string> missing;  // referenced files not beside the source
+  for (const std::string& name : ReferencedFiles(source))
+    if (!fs::exists(fs::path(source).parent_path() / name)) missing.push_back(name);
+  for (const std::string& name : missing)
+    EXPECT_NE(run.console.find("Externally referenced STEP file \"" + name + "\" not found"), std::string::npos)
+        << run.console;
+  if (const DanglingReferences* dangling = Listed(kDanglingReferences, GetParam())) {
+    EXPECT_EQ(static_cast<int>(missing.size()), dangling->missing_files) << dangling->reason;
+    EXPECT_EQ(expected.counts, (std::array<int, 5>{})) << dangling->reason;
+    const std::vector<PlacedPart> peer_parts = PlacedParts(source);
+    EXPECT_EQ(static_cast<int>(peer_parts.size()), dangling->placed_parts) << dangling->reason;
+    for (const char* protocol : {"203", "214", "242"}) {
+      SCOPED_TRACE(std::string("-f") + protocol);
+      const std::string out = folder.Path(std::string("out") + protocol + ".stp");
+      run = RunProgram(GAV2STEP_PATH, {"-ipass1.gav", "-o" + out, std::string("-f") + protocol}, folder.path());
+      ASSERT_EQ(run.exit_status, 0) << run.console;
+      EXPECT_EQ(ReadWithOpenCascade(out).counts, (std::array<int, 5>{}));
+      EXPECT_EQ(PlacedPartsDifference(PlacedParts(out), peer_parts), "") << dangling->reason;
+      // A second pass writes the same instances and values.
+      run = RunProgram(STEP2GAV_PATH, {"-i" + out, "-opass2.gav"}, folder.path());
+      ASSERT_EQ(run.exit_status, 0) << run.console;
+      const std::string again = folder.Path(std::string("out") + protocol + "b.stp");
+      run = RunProgram(GAV2STEP_PATH, {"-ipass2.gav", "-o" + again, std::string("-f") + protocol}, folder.path());
+      ASSERT_EQ(run.exit_status, 0) << run.console;
+      const FileContents a = Contents(out), b = Contents(again);
+      EXPECT_EQ(a.types, b.types);
+      EXPECT_EQ(a.reals, b.reals);
+    }
+    return;
+  }
   KernelCounts first;
   ASSERT_TRUE(ReadGav(folder / "pass1.gav", &first));
   if (first.faces == 0 && first.edges == 0 && first.isolated == 0)
     GTEST_SKIP() << "the reader reads no face, edge or free element of " << source;
+
+  // The parts of files read from the files a file names: each stands where
+  // the assemblies place it (a misread face of the source moves its solid's).
+  const bool placed_from_files = !ReferencedFiles(source).empty() && complemented == nullptr;
+  const std::vector<PlacedSolid> peer_solids = placed_from_files ? EachPlacedSolid(source) : std::vector<PlacedSolid>{};
 
   for (const char* protocol : {"203", "214", "242"}) {
     SCOPED_TRACE(std::string("-f") + protocol);
@@ -854,6 +1019,10 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
           << written_volume << " against " << reference_volume << " (exact " << exact_volume << ")";
       EXPECT_TRUE(Near(written.area, reference.area, tolerance) || Near(written.area, exact_area, tolerance))
           << written.area << " against " << reference.area << " (exact " << exact_area << ")";
+    }
+    if (placed_from_files) {
+      EXPECT_EQ(UnmatchedSolid(peer_solids, EachPlacedSolid(out1), tolerance, tolerance * std::max(model_size, 1.0)),
+                "");
     }
     const UnscaledReplica* replica = Listed(kUnscaledReplicas, GetParam());
     if (replica != nullptr) {

@@ -23,7 +23,11 @@
 #include <BRepTopAdaptor_FClass2d.hxx>
 #include <IFSelect_ReturnStatus.hxx>
 #include <Poly_Triangulation.hxx>
+#include <STEPCAFControl_Reader.hxx>
 #include <STEPControl_Reader.hxx>
+#include <TDF_LabelSequence.hxx>
+#include <TDataStd_Name.hxx>
+#include <TDocStd_Document.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
@@ -33,17 +37,95 @@
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 #include <TopoDS_Vertex.hxx>
+#include <XCAFApp_Application.hxx>
+#include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_ShapeTool.hxx>
 
 namespace writer_test {
 
 namespace {
 constexpr double kRelativeAccuracy = 1e-7;
 
-// What Open CASCADE transfers from a file; null when it reads nothing.
+// Open CASCADE's document reader on a file, for the length of a call.
+class OcctDocument {
+ public:
+  explicit OcctDocument(const std::string& path) {
+    application_ = XCAFApp_Application::GetApplication();
+    application_->NewDocument("MDTV-XCAF", document_);
+    reader_.SetNameMode(true);
+    read_ = reader_.ReadFile(path.c_str()) == IFSelect_RetDone && reader_.Transfer(document_);
+  }
+  ~OcctDocument() { application_->Close(document_); }
+  OcctDocument(const OcctDocument&) = delete;
+  OcctDocument& operator=(const OcctDocument&) = delete;
+
+  bool Read() const { return read_; }
+  bool NamesOtherFiles() const { return read_ && reader_.ExternFiles().Extent() > 0; }
+  Handle(XCAFDoc_ShapeTool) Shapes() const { return XCAFDoc_DocumentTool::ShapeTool(document_->Main()); }
+
+ private:
+  Handle(XCAFApp_Application) application_;
+  Handle(TDocStd_Document) document_;
+  STEPCAFControl_Reader reader_;
+  bool read_ = false;
+};
+
+// Every free shape of a file whose parts lie in files it names, as the
+// document reader reads them, following the names; null for other files.
+TopoDS_Shape ReadWithReferencedFiles(const std::string& path) {
+  const OcctDocument document(path);
+  if (!document.NamesOtherFiles()) return {};
+  TDF_LabelSequence roots;
+  document.Shapes()->GetFreeShapes(roots);
+  TopoDS_Compound shape;
+  BRep_Builder builder;
+  builder.MakeCompound(shape);
+  for (int i = 1; i <= roots.Length(); ++i) builder.Add(shape, XCAFDoc_ShapeTool::GetShape(roots.Value(i)));
+  return shape;
+}
+
+// What Open CASCADE transfers from a file; null when it reads nothing. Its
+// plain reader does not follow references to other files.
 TopoDS_Shape ReadShape(const std::string& path) {
   STEPControl_Reader reader;
-  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone || reader.TransferRoots() == 0) return {};
-  return reader.OneShape();
+  if (reader.ReadFile(path.c_str()) == IFSelect_RetDone && reader.TransferRoots() > 0) return reader.OneShape();
+  return ReadWithReferencedFiles(path);
+}
+
+std::string LabelName(const TDF_Label& label) {
+  Handle(TDataStd_Name) name;
+  if (!label.FindAttribute(TDataStd_Name::GetID(), name)) return {};
+  const TCollection_ExtendedString& text = name->Get();
+  std::string utf8(static_cast<std::size_t>(text.LengthOfCString()) + 1, '\0');
+  char* out = utf8.data();
+  text.ToUTF8CString(out);
+  utf8.resize(std::char_traits<char>::length(utf8.c_str()));
+  return utf8;
+}
+
+// The parts below an assembly's label, each placed as the path of components
+// from the root places it.
+void AddPlacedParts(const TDF_Label& label, const gp_Trsf& placement, int depth, std::vector<PlacedPart>& parts) {
+  constexpr int kDeepest = 64;  // a cycle of assemblies is no model
+  if (depth > kDeepest) return;
+  if (!XCAFDoc_ShapeTool::IsAssembly(label)) {
+    PlacedPart part{LabelName(label), {}};
+    for (int row = 0; row < 3; ++row) {
+      for (int column = 0; column < 3; ++column)
+        part.placement[row * 4 + column] = placement.Value(row + 1, column + 1);
+      part.placement[row * 4 + 3] = placement.Value(row + 1, 4);
+    }
+    parts.push_back(part);
+    return;
+  }
+  TDF_LabelSequence components;
+  XCAFDoc_ShapeTool::GetComponents(label, components, false);
+  for (int i = 1; i <= components.Length(); ++i) {
+    TDF_Label referred;
+    if (!XCAFDoc_ShapeTool::GetReferredShape(components.Value(i), referred)) continue;
+    const gp_Trsf component = XCAFDoc_ShapeTool::GetLocation(components.Value(i)).Transformation();
+    AddPlacedParts(referred, placement * component, depth + 1, parts);
+  }
 }
 
 // Widens the box by the face's surface where the face's boundary encloses
@@ -244,6 +326,19 @@ PlacedSolids MeasurePlacedSolids(const std::string& path) {
   return result;
 }
 
+std::vector<PlacedSolid> EachPlacedSolid(const std::string& path) {
+  std::vector<PlacedSolid> solids;
+  const TopoDS_Shape shape = ReadShape(path);
+  if (shape.IsNull()) return solids;
+  for (TopExp_Explorer e(shape, TopAbs_SOLID); e.More(); e.Next()) {
+    GProp_GProps volume;
+    BRepGProp::VolumeProperties(e.Current(), volume, kRelativeAccuracy);
+    const gp_Pnt centre = volume.CentreOfMass();
+    solids.push_back({volume.Mass(), {centre.X(), centre.Y(), centre.Z()}});
+  }
+  return solids;
+}
+
 std::vector<double> EdgeLengths(const std::string& path) {
   std::vector<double> lengths;
   const TopoDS_Shape shape = ReadShape(path);
@@ -306,6 +401,16 @@ double VolumeAbout(const std::string& path, const std::array<double, 3>& point_m
     volume += BRepGProp_Vinert(face, domain, point, kRelativeAccuracy).Mass();
   }
   return volume;
+}
+
+std::vector<PlacedPart> PlacedParts(const std::string& path) {
+  std::vector<PlacedPart> parts;
+  const OcctDocument document(path);
+  if (!document.Read()) return parts;
+  TDF_LabelSequence roots;
+  document.Shapes()->GetFreeShapes(roots);
+  for (int i = 1; i <= roots.Length(); ++i) AddPlacedParts(roots.Value(i), gp_Trsf(), 0, parts);
+  return parts;
 }
 
 TrimmedBoxes MeasureTrimmedBoxes(const std::string& path) {

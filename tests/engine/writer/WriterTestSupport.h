@@ -13,6 +13,9 @@ namespace writer_test {
 inline std::string SharedDir() { return pellam_test::SharedDir().string(); }
 
 // What Open CASCADE reads from a file. read is false when it reads nothing.
+// A file whose parts lie in files it names is read with those files, by the
+// document reader, which follows the names; an empty shape is read when none
+// of them is there.
 struct OcctShape {
   bool read = false;
   std::array<int, 5> counts{};  // distinct solids, shells, faces, edges, vertices
@@ -61,6 +64,14 @@ struct PlacedSolids {
 };
 PlacedSolids MeasurePlacedSolids(const std::string& path);
 
+// Each solid Open CASCADE places, one per occurrence: its volume and the
+// centre of that volume where the assemblies place it.
+struct PlacedSolid {
+  double volume = 0.0;             // mm3
+  std::array<double, 3> centre{};  // mm
+};
+std::vector<PlacedSolid> EachPlacedSolid(const std::string& path);
+
 // The length (mm) of each distinct edge Open CASCADE reads, in the order it
 // meets them.
 std::vector<double> EdgeLengths(const std::string& path);
@@ -80,6 +91,15 @@ std::vector<ApexFace> MeasureApexFaces(const std::string& path, double deflectio
 // the shape holds it. Open CASCADE's own volume of open shells is measured
 // from the mean of the vertices it meets, which an added edge moves.
 double VolumeAbout(const std::string& path, const std::array<double, 3>& point_mm);
+
+// A part that Open CASCADE's document reader places in a file's assemblies:
+// its product's name and its placement in the root's coordinates, each row of
+// the rotation followed by the translation (mm).
+struct PlacedPart {
+  std::string name;
+  std::array<double, 12> placement{};
+};
+std::vector<PlacedPart> PlacedParts(const std::string& path);
 
 // Boxes of a file (minimum x, y, z, maximum x, y, z; mm) independent of how
 // Open CASCADE bounds a face, by its surface over the face's parameter range
