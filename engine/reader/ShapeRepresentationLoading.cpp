@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/MessageCatalogue.h"
+#include "core/Messages.h"
 #include "core/STEPUtilQueries.h"
 #include "core/STEPUtilUnits.h"
 #include "dravon/g3.h"
@@ -171,6 +172,13 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
         } else if (item->isa("trimmed_curve") && Options->ConvertDatumAxis) {
           pend_curve(item, STEPUtil::FindUserOfType(item, "styled_item"));
           DatumAxisCurves.insert(item);
+        } else if (item->isa("tessellated_item")) {
+          // The body's polygons are written back as its shape, which
+          // supplemental geometry is not: left out, but not silently.
+          const std::string type = item->domain() != nullptr ? item->domain()->name() : "tessellated_item";
+          const std::string text =
+              "Supplemental tessellated geometry #" + std::to_string(item->entityId()) + " (" + type + ") is not read";
+          ShowMessage(kWarningMessage, 0, text.c_str());
         }
       });
     } else if (representation->isa("shell_based_wireframe_shape_representation")) {
