@@ -715,9 +715,9 @@ const std::map<std::string, UnreadSource> kUnreadSources = {
        {"MANIFOLD_SOLID_BREP", 0},
        {"FACETED_BREP", 0},
        {"TESSELLATED_SOLID", 0}},
-      "Failed to convert STEP entity. Entity Type : product_definition / Entity ID : 45",
+      "Representation of a kind the reader does not know #30 (csg_shape_representation) is not read",
       "its one solid is CSG (a pyramid joined with an ellipsoid), which neither Open CASCADE nor our reader "
-      "translates: no body, and the datums and PMI on it go with it"}},
+      "translates: no body, and the datums and PMI on it go with it; our reader names the representation"}},
     {"corpus/brlcad/ap214_style_layer.stp",
      {Unread::kNoShape,
       {{"PRODUCT", 0},
