@@ -662,6 +662,7 @@ struct UnreadSource {
   int left_out_facets = 0;  // supplemental facets, which our reader leaves out
   int faces_off_their_plane = 0;
   int placements = 1;  // occurrences of the shape
+  int instances = 0;   // in the whole source, when given
 };
 const std::map<std::string, UnreadSource> kUnreadSources = {
     {"corpus/brlcad/ap242_tessellated.stp",
@@ -726,7 +727,11 @@ const std::map<std::string, UnreadSource> kUnreadSources = {
        {"STYLED_ITEM", 1},
        {"PRESENTATION_LAYER_ASSIGNMENT", 1}},
       "No \"product\" defined in STEP file",
-      "holds no shape: 10 instances, no product and no representation, only a point with its style and layer"}},
+      "holds no shape: 10 instances, no product and no representation, only a point with its style and layer",
+      0,
+      0,
+      1,
+      10}},
 };
 
 // The round trip of a file listed above: see there.
@@ -735,6 +740,11 @@ void CompareUnreadSource(const std::string& source, const UnreadSource& unread) 
   for (const auto& [type, count] : unread.entities) {
     const auto found = counts.find(type);
     EXPECT_EQ(found != counts.end() ? found->second : 0, count) << type << ": " << unread.reason;
+  }
+  if (unread.instances != 0) {
+    int instances = 0;
+    for (const auto& [type, count] : counts) instances += count;
+    EXPECT_EQ(instances, unread.instances) << unread.reason;
   }
   ScratchFolder folder;
   auto run = RunProgram(STEP2GAV_PATH, {"-i" + fs::absolute(source).string(), "-opass1.gav"}, folder.path());
