@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/MessageCatalogue.h"
+#include "core/Messages.h"
 #include "core/STEPUtilQueries.h"
 #include "core/STEPUtilUnits.h"
 #include "core/TextEncoding.h"
@@ -242,7 +243,16 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
       // its shape as well (AP242 writers link tessellated shapes so).
       if (auto* link = rose_cast<stp_property_definition_representation>(user)) {
         stp_representation* representation = link->used_representation();
-        if (rose_cast<stp_shape_representation>(representation) == nullptr) return true;
+        if (rose_cast<stp_shape_representation>(representation) == nullptr) {
+          // A shape of a kind outside the reader's schema (CSG): not silently.
+          RoseObject* used = link->getObject("used_representation");
+          if (used != nullptr && !used->isTypeKnown()) {
+            const std::string text = "Representation of a kind the reader does not know #" +
+                                     std::to_string(used->entityId()) + " (" + used->typeName() + ") is not read";
+            ShowMessage(kWarningMessage, 0, text.c_str());
+          }
+          return true;
+        }
         bool collected = false;
         ForEachUser(representation, nullptr, [&](RoseObject* relation_user) {
           auto* relation = rose_cast<stp_representation_relationship>(relation_user);

@@ -7,12 +7,20 @@
 #include <vector>
 
 #include "core/MessageCatalogue.h"
+#include "core/Messages.h"
 #include "core/STEPUtilQueries.h"
 #include "core/STEPUtilUnits.h"
 #include "dravon/g3.h"
 #include "reader/STEP2VOD.h"
 
 namespace {
+
+// An item that holds geometry the reader leaves out, named in a warning.
+void WarnNotRead(const char* what, RoseObject* item) {
+  const std::string text =
+      std::string(what) + " #" + std::to_string(item->entityId()) + " (" + item->typeName() + ") is not read";
+  ShowMessage(kWarningMessage, 0, text.c_str());
+}
 
 // The polygon representation made for faceted solids, at most once per call.
 struct PolygonTarget {
@@ -100,8 +108,14 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
 
   const std::size_t count = representations.size();
   for (std::size_t r = 0; r < count; ++r) {
-    auto* representation = rose_cast<stp_representation>(representations.getObject(r));
-    if (representation == nullptr) continue;
+    RoseObject* object = representations.getObject(r);
+    auto* representation = rose_cast<stp_representation>(object);
+    if (representation == nullptr) {
+      // A kind outside the reader's schema (CSG representations among them).
+      if (object != nullptr && !object->isTypeKnown())
+        WarnNotRead("Representation of a kind the reader does not know", object);
+      continue;
+    }
     const SetOfstp_representation_item* items = representation->items();
     if (items == nullptr) continue;
 
@@ -171,6 +185,10 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
         } else if (item->isa("trimmed_curve") && Options->ConvertDatumAxis) {
           pend_curve(item, STEPUtil::FindUserOfType(item, "styled_item"));
           DatumAxisCurves.insert(item);
+        } else if (item->isa("tessellated_item")) {
+          // The body's polygons are written back as its shape, which
+          // supplemental geometry is not: left out, but not silently.
+          WarnNotRead("Supplemental tessellated geometry", item);
         }
       });
     } else if (representation->isa("shell_based_wireframe_shape_representation")) {
@@ -220,6 +238,12 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
         } else if (item->isa("tessellated_solid") || item->isa("tessellated_shell") || item->isa("tessellated_face") ||
                    item->isa("tessellated_surface_set")) {
           load_tessellated(item);
+        } else if (item->isa("solid_model")) {
+          // Swept solids and replicas: no loader, so not silently.
+          WarnNotRead("Solid", item);
+        } else if (!item->isTypeKnown()) {
+          // A kind outside the reader's schema (CSG solids among them).
+          WarnNotRead("Item of a kind the reader does not know", item);
         }
       });
     }

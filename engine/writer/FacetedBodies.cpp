@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dravon/g3_polygon.h"
+#include "core/Messages.h"
 #include "ferrik/Vectors.h"
 #include "geometry/STEPPoint.h"
 #include "writer/VOD2STEP.h"
@@ -65,9 +66,29 @@ struct KernelList {
 void VOD2STEP::ConvertPolygonRepresentations(dv_Handle body, const char* text,
                                              stp_product_definition* product_definition,
                                              stp_representation_context* context) {
-  if (!Options->ConvertPolygon) return;
   KernelList<dv_Handle> reps;
   if (g3_GetBodyAllCompRep(body, &reps.count, &reps.items) != 0) return;
+  if (!Options->ConvertPolygon) {
+    // Left out on request, but never silently.
+    int left_out = 0;
+    for (int r = 0; r < reps.count; ++r) {
+      dv_Handle polygon_rep = g3_CastCompRepToPolygonRep(reps.items[r]);
+      KernelList<dv_Handle> volumes;
+      if (polygon_rep != nullptr && g3_GetPolygonRepAllVolume(polygon_rep, &volumes.count, &volumes.items) == 0)
+        for (int v = 0; v < volumes.count; ++v) {
+          KernelList<dv_Handle> faces;
+          if (g3_GetPolygonVolumeAllFace(volumes.items[v], &faces.count, &faces.items) == 0) left_out += faces.count;
+        }
+    }
+    if (left_out > 0) {
+      std::string name;
+      if (GetBodyName(body, name) != 0) name.clear();
+      const std::string text = "The " + std::to_string(left_out) + " polygon faces of body \"" + name +
+                               "\" are not written: writing polygons as faceted breps (ConvertPolygon) is off";
+      ShowMessage(kWarningMessage, 0, text.c_str());
+    }
+    return;
+  }
   const bool plain = IsAp203FirstEdition();
   for (int r = 0; r < reps.count; ++r) {
     dv_Handle polygon_rep = g3_CastCompRepToPolygonRep(reps.items[r]);
@@ -75,10 +96,8 @@ void VOD2STEP::ConvertPolygonRepresentations(dv_Handle body, const char* text,
     char name[64];
     std::snprintf(name, sizeof name, "Polygon %llu", static_cast<unsigned long long>(++PolygonCount));
 
-    auto* faces = SetOfstp_face::create(nullptr, RoseAggKind::Set);
-    // Directed edges (vertex index pairs) of the polygons, to tell a closed
-    // mesh, which bounds a solid, from an open one.
-    std::map<std::pair<const void*, std::pair<g3_Index, g3_Index>>, int> edge_uses;
+    // Per polygon volume its faces, and whether they bound a solid.
+    std::vector<std::pair<SetOfstp_face*, bool>> meshes;
     bool uniform = true;
     long common_layer = -1;
     std::vector<std::pair<stp_face_surface*, long>> face_layers;
@@ -88,6 +107,11 @@ void VOD2STEP::ConvertPolygonRepresentations(dv_Handle body, const char* text,
     for (int v = 0; v < volumes.count; ++v) {
       dv_Handle set = nullptr;
       if (g3_GetPolygonVolumePolygonSet(volumes.items[v], &set) != 0 || set == nullptr) continue;
+      auto* faces = SetOfstp_face::create(nullptr, RoseAggKind::Set);
+      // Directed edges of the polygons, to tell a closed mesh, which bounds a
+      // solid, from an open one. By written point: the point cache shares
+      // equal coordinates, so faces with points of their own still join.
+      std::map<std::pair<const void*, const void*>, int> edge_uses;
       std::map<g3_Index, stp_cartesian_point*> points;
       KernelList<dv_Handle> polygon_faces;
       g3_GetPolygonVolumeAllFace(volumes.items[v], &polygon_faces.count, &polygon_faces.items);
@@ -149,7 +173,7 @@ void VOD2STEP::ConvertPolygonRepresentations(dv_Handle body, const char* text,
               for (g3_Index index : indices) loop_points->add(points[index]);
             }
             for (std::size_t k = 0; k < indices.size(); ++k)
-              ++edge_uses[{set, {indices[k], indices[(k + 1) % indices.size()]}}];
+              ++edge_uses[{points[indices[k]], points[indices[(k + 1) % indices.size()]]}];
             auto* poly_loop = stp_poly_loop::create();
             poly_loop->name("");
             poly_loop->setValue("polygon", RoseValue::aggregate(loop_points));
@@ -211,69 +235,80 @@ void VOD2STEP::ConvertPolygonRepresentations(dv_Handle body, const char* text,
         ++CurrentWriterState.FaceCount;
         TickWriteProgress();
       }
+      if (faces->size() == 0) continue;
+      // A mesh bounds a solid when each side is used once in each direction.
+      bool closed = true;
+      for (const auto& [edge, uses] : edge_uses) {
+        auto reverse = edge_uses.find({edge.second, edge.first});
+        if (uses != 1 || reverse == edge_uses.end() || reverse->second != 1) {
+          closed = false;
+          break;
+        }
+      }
+      meshes.emplace_back(faces, closed);
     }
-    if (faces->size() == 0) {
+    if (meshes.empty()) {
       ReportWriteFailure(body, polygon_rep, "a polygon representation", name, 0);
       continue;
     }
 
-    // A mesh bounds a solid when each side is used once in each direction;
-    // an open one is written as a surface model, not as a faceted brep.
-    bool closed = true;
-    for (const auto& [key, uses] : edge_uses) {
-      auto reverse = edge_uses.find({key.first, {key.second.second, key.second.first}});
-      if (uses != 1 || reverse == edge_uses.end() || reverse->second != 1) {
-        closed = false;
-        break;
+    // Each closed mesh is a faceted brep, each open one a shell of a surface
+    // model: a solid merged into an open shell would be lost as a solid.
+    auto* breps = SetOfstp_representation_item::create(nullptr, RoseAggKind::Set);
+    auto* open_shells = SetOfstp_shell::create(nullptr, RoseAggKind::Set);
+    std::vector<stp_representation_item*> items;
+    for (const auto& [faces, closed] : meshes) {
+      if (closed) {
+        auto* shell = stp_closed_shell::create();
+        shell->name(name);
+        shell->cfs_faces(faces);
+        auto* brep = stp_faceted_brep::create();
+        brep->name(name);
+        brep->outer(shell);
+        breps->add(brep);
+        items.push_back(brep);
+      } else {
+        auto* shell = stp_open_shell::create();
+        shell->name(name);
+        shell->cfs_faces(faces);
+        stp_shell select;
+        select._open_shell(shell);
+        open_shells->add(select);
       }
     }
-    stp_representation_item* item = nullptr;
-    stp_representation* representation = nullptr;
-    if (closed) {
-      auto* shell = stp_closed_shell::create();
-      shell->name(name);
-      shell->cfs_faces(faces);
-      auto* brep = stp_faceted_brep::create();
-      brep->name(name);
-      brep->outer(shell);
-      item = brep;
-      representation = stp_faceted_brep_shape_representation::create();
-    } else {
-      auto* shell = stp_open_shell::create();
-      shell->name(name);
-      shell->cfs_faces(faces);
-      auto* boundary = SetOfstp_shell::create(nullptr, RoseAggKind::Set);
-      stp_shell select;
-      select._open_shell(shell);
-      boundary->add(select);
+    std::vector<std::pair<stp_representation*, SetOfstp_representation_item*>> representations;
+    if (breps->size() != 0) representations.emplace_back(stp_faceted_brep_shape_representation::create(), breps);
+    if (open_shells->size() != 0) {
       auto* model = stp_shell_based_surface_model::create();
       model->name(name);
-      model->sbsm_boundary(boundary);
-      item = model;
-      representation = stp_manifold_surface_shape_representation::create();
+      model->sbsm_boundary(open_shells);
+      auto* models = SetOfstp_representation_item::create(nullptr, RoseAggKind::Set);
+      models->add(model);
+      items.push_back(model);
+      representations.emplace_back(stp_manifold_surface_shape_representation::create(), models);
     }
-    representation->name("");
-    auto* items = SetOfstp_representation_item::create(nullptr, RoseAggKind::Set);
-    items->add(item);
-    representation->items(items);
-    if (context != nullptr) representation->context_of_items(context);
+    for (const auto& [representation, representation_items] : representations) {
+      representation->name("");
+      representation->items(representation_items);
+      if (context != nullptr) representation->context_of_items(context);
 
-    auto* shape = stp_product_definition_shape::create();
-    shape->name("");
-    shape->description(text != nullptr ? text : "");
-    stp_characterized_product_definition product;
-    product._product_definition(product_definition);
-    stp_characterized_definition definition;
-    definition._characterized_product_definition(product);
-    shape->definition(definition);
-    auto* link = stp_shape_definition_representation::create();
-    stp_represented_definition represented;
-    represented._property_definition(shape);
-    link->definition(represented);
-    link->used_representation(representation);
+      auto* shape = stp_product_definition_shape::create();
+      shape->name("");
+      shape->description(text != nullptr ? text : "");
+      stp_characterized_product_definition product;
+      product._product_definition(product_definition);
+      stp_characterized_definition definition;
+      definition._characterized_product_definition(product);
+      shape->definition(definition);
+      auto* link = stp_shape_definition_representation::create();
+      stp_represented_definition represented;
+      represented._property_definition(shape);
+      link->definition(represented);
+      link->used_representation(representation);
+    }
 
     for (const auto& [face, layer] : face_layers) AddItemToLayer(face, layer, nullptr);
     if (!plain && Options->ConvertLayer != 0 && uniform && common_layer >= 0)
-      AddItemToLayer(item, common_layer, nullptr);
+      for (stp_representation_item* item : items) AddItemToLayer(item, common_layer, nullptr);
   }
 }

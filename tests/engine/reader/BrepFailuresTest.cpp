@@ -11,6 +11,7 @@
 #include <string>
 
 #include "BrepTestSupport.h"
+#include "MessageCapture.h"
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
 #include "TestFolder.h"
@@ -155,6 +156,40 @@ TEST(ShapeRepresentationUnits, EachRepresentationKeepsItsOwnUnitInOneBody) {
   }
   dv_free(&axes);
   EXPECT_EQ(xs, (std::set<double>{1.0, 25.4}));
+}
+
+// Representations and items of kinds outside the reader's schema (CSG) are
+// named in a warning, not left out silently.
+TEST(ShapeRepresentationItems, KindsNotReadAreNamedInAWarning) {
+  auto design = LoadedDesign::FromText(
+      "#1=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNIT_ASSIGNED_CONTEXT((#2)) REPRESENTATION_CONTEXT('',''));\n"
+      "#2=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
+      "#10=CSG_SHAPE_REPRESENTATION('',(#11),#1);\n"
+      "#20=SHAPE_REPRESENTATION('',(#11,#13),#1);\n"
+      "#11=CSG_SOLID('block',#12);\n"
+      "#12=BLOCK('',#13,1.,2.,3.);\n"
+      "#13=AXIS2_PLACEMENT_3D('',#14,$,$);\n"
+      "#14=CARTESIAN_POINT('',(0.,0.,0.));\n");
+  ASSERT_NE(design->design(), nullptr);
+  ko_QnStepToGavOpt options;
+  STEP2VOD reader(&options);
+  dv_clrall();
+  dv_SetDefaultTolerance();
+  dv_Handle body = nullptr;
+  dv_addbdy(1, 0, 0, &body);
+  RosePtrList list;
+  list.add((*design)[10]);
+  list.add((*design)[20]);
+  MessageCapture messages;
+  reader.LoadShapeRepresentation(list, nullptr, body, "body", nullptr, nullptr);
+  EXPECT_EQ(CountTopology({body}).faces, 0);
+  EXPECT_NE(messages.Text().find("Representation of a kind the reader does not know #10 (csg_shape_representation) "
+                                 "is not read"),
+            std::string::npos)
+      << messages.Text();
+  EXPECT_NE(messages.Text().find("Item of a kind the reader does not know #11 (csg_solid) is not read"),
+            std::string::npos)
+      << messages.Text();
 }
 
 TEST(VertexPoint, AVertexWithoutAPointIsAFailureNotTheOrigin) {

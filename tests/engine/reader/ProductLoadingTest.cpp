@@ -288,6 +288,22 @@ TEST_F(ProductLoading, MissingReferencedFileIsReportedAndTheRestRead) {
   EXPECT_EQ(Tops().size(), 1u);
 }
 
+// A part whose shape is linked to a representation of a kind outside the
+// reader's schema (CSG) says which one it leaves out.
+TEST_F(ProductLoading, AShapeOfAKindNotReadIsNamedInAWarning) {
+  const std::string path =
+      folder_.Write("csg.stp", StepFile(std::string(kContexts) + Product(10, "P") +
+                                        "#20=PROPERTY_DEFINITION_REPRESENTATION(#13,#21);\n"
+                                        "#21=CSG_SHAPE_REPRESENTATION('',(#22),#4);\n#22=CSG_SOLID('',#23);\n"
+                                        "#23=BLOCK('',#9,1.,2.,3.);\n"));
+  MessageCapture messages;
+  Read(path);
+  EXPECT_NE(messages.Text().find("Representation of a kind the reader does not know #21 (csg_shape_representation) "
+                                 "is not read"),
+            std::string::npos)
+      << messages.Text();
+}
+
 // A FIFO named as a referenced file is not waited on: it is a file that
 // cannot be read, whose place an empty part named after it takes.
 TEST_F(ProductLoading, AReferencedFifoIsNotRead) {

@@ -294,6 +294,37 @@ PolygonSetSummary Summarise() {
   return out;
 }
 
+// Supplemental geometry has no place among the body's polygons, which are
+// its shape: a tessellated shell there is left out with a warning naming it.
+TEST(SupplementalTessellatedGeometry, IsLeftOutWithAWarningNamingIt) {
+  auto design = LoadedDesign::FromText(
+      "#1=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNIT_ASSIGNED_CONTEXT((#2)) REPRESENTATION_CONTEXT('',''));\n"
+      "#2=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
+      "#10=CONSTRUCTIVE_GEOMETRY_REPRESENTATION('supplemental geometry',(#11,#14),#1);\n"
+      "#11=AXIS2_PLACEMENT_3D('',#15,$,$);\n"
+      "#12=COORDINATES_LIST('',3,((0.,0.,0.),(1.,0.,0.),(0.,1.,0.)));\n"
+      "#13=TRIANGULATED_FACE('',#12,0,(),$,(),((1,2,3)));\n"
+      "#14=TESSELLATED_SHELL('plane',(#13),$);\n"
+      "#15=CARTESIAN_POINT('',(0.,0.,0.));\n");
+  ASSERT_NE(design->design(), nullptr);
+  ko_QnStepToGavOpt options;
+  STEP2VOD reader(&options);
+  dv_clrall();
+  dv_SetDefaultTolerance();
+  dv_Handle body = nullptr;
+  dv_addbdy(1, 0, 0, &body);
+  RosePtrList list;
+  list.add((*design)[10]);
+  bool as_polygons = false;
+  MessageCapture messages;
+  reader.LoadShapeRepresentation(list, nullptr, body, "supplemental", nullptr, &as_polygons);
+  EXPECT_FALSE(as_polygons);
+  EXPECT_EQ(Summarise().volumes, 0);
+  EXPECT_NE(messages.Text().find("Supplemental tessellated geometry #14 (tessellated_shell) is not read"),
+            std::string::npos)
+      << messages.Text();
+}
+
 PolygonSetSummary LoadFacetedSolid(long mode, const std::string& text = kFacetedSolid) {
   auto design = LoadedDesign::FromText(text);
   EXPECT_NE(design->design(), nullptr);

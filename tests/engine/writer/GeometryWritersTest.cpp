@@ -2,6 +2,7 @@
 // surfaces, and faceted bodies, inspected in the design they write.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -306,32 +307,41 @@ TEST_F(GeometryWriters, AFaceWithoutLoopsIsWrittenOnlyOnAClosedSurface) {
   }
 }
 
-// A polygon representation of one volume whose set holds the points and
-// one polygon per vertex list, all in one face.
-dv_Handle AddPolygons(const std::vector<std::array<double, 3>>& points,
-                      const std::vector<std::vector<g3_Index>>& polygons) {
-  dv_Handle model3 = nullptr, component = nullptr, rep = nullptr, tree = nullptr, volume = nullptr, set = nullptr;
+// The points of one polygon volume and its polygons (1-based vertex lists),
+// all in one face.
+struct Mesh {
+  std::vector<std::array<double, 3>> points;
+  std::vector<std::vector<g3_Index>> polygons;
+};
+
+// A body of a named component with one polygon representation, a volume per mesh.
+dv_Handle AddPolygonVolumes(const std::vector<Mesh>& meshes, const char* name = nullptr) {
+  dv_Handle model3 = nullptr, component = nullptr, rep = nullptr, tree = nullptr;
   g3_GetModel(dv_GetModel(), &model3);
   g3_CreateComponent(model3, 3, &component);
+  if (name != nullptr) g3_SetComponentName(component, name);
   g3_CreatePolygonRep(component, &rep);
   g3_CreateComponentOccTree(component, rep, &tree);
   g3_AttachModelOccTree(model3, tree);
-  g3_CreatePolygonRepVolume(rep, &volume);
-  g3_InitializePolygonVolumeByDefaultPolygonSet(volume, 2, &set);
-  for (const auto& point : points) {
-    g3_Index vertex = 0;
-    g3_AddDefaultPolygonSetVertex(set, point.data(), &vertex);
+  for (const Mesh& mesh : meshes) {
+    dv_Handle volume = nullptr, set = nullptr;
+    g3_CreatePolygonRepVolume(rep, &volume);
+    g3_InitializePolygonVolumeByDefaultPolygonSet(volume, 2, &set);
+    for (const auto& point : mesh.points) {
+      g3_Index vertex = 0;
+      g3_AddDefaultPolygonSetVertex(set, point.data(), &vertex);
+    }
+    std::vector<g3_Index> made;
+    for (const auto& polygon : mesh.polygons) {
+      g3_Index index = 0;
+      g3_AddDefaultPolygonSetPolygon(set, static_cast<int>(polygon.size()), polygon.data(), nullptr, &index);
+      made.push_back(index);
+    }
+    g3_Index group = 0;
+    g3_AddDefaultPolygonSetPolygonGroup(set, static_cast<int>(made.size()), made.data(), &group);
+    dv_Handle face = nullptr;
+    g3_CreatePolygonVolumeFace(volume, group, &face);
   }
-  std::vector<g3_Index> made;
-  for (const auto& polygon : polygons) {
-    g3_Index index = 0;
-    g3_AddDefaultPolygonSetPolygon(set, static_cast<int>(polygon.size()), polygon.data(), nullptr, &index);
-    made.push_back(index);
-  }
-  g3_Index group = 0;
-  g3_AddDefaultPolygonSetPolygonGroup(set, static_cast<int>(made.size()), made.data(), &group);
-  dv_Handle face = nullptr;
-  g3_CreatePolygonVolumeFace(volume, group, &face);
   g3_CnvOccTreeToV2AssemblyAll(0);
   int count = 0;
   dv_Handle* bodies = nullptr;
@@ -339,6 +349,11 @@ dv_Handle AddPolygons(const std::vector<std::array<double, 3>>& points,
   dv_Handle body = count > 0 ? bodies[count - 1] : nullptr;
   dv_free(&bodies);
   return body;
+}
+
+dv_Handle AddPolygons(const std::vector<std::array<double, 3>>& points,
+                      const std::vector<std::vector<g3_Index>>& polygons) {
+  return AddPolygonVolumes({{points, polygons}});
 }
 
 TEST_F(GeometryWriters, FacetedPlanesFollowTheLoopAndOnlyClosedMeshesAreBreps) {
@@ -381,6 +396,53 @@ TEST_F(GeometryWriters, FacetedPlanesFollowTheLoopAndOnlyClosedMeshesAreBreps) {
     for (int k = 0; k < 3; ++k) outward += (location[k] - centre[k]) * normal[k];
     EXPECT_GT(outward, 0.0);
   }
+}
+
+TEST_F(GeometryWriters, EachClosedPolygonVolumeIsABrepOfItsOwnAndPolygonsLeftOutAreNamed) {
+  // A tetrahedron sharing its points, one whose faces have points of their
+  // own at equal coordinates, and an open triangle: one representation.
+  const Mesh shared{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{1, 3, 2}, {1, 2, 4}, {2, 3, 4}, {3, 1, 4}}};
+  const Mesh apart{{{5, 0, 0},
+                    {5, 1, 0},
+                    {6, 0, 0},
+                    {5, 0, 0},
+                    {6, 0, 0},
+                    {5, 0, 1},  //
+                    {5, 0, 0},
+                    {5, 0, 1},
+                    {5, 1, 0},
+                    {6, 0, 0},
+                    {5, 1, 0},
+                    {5, 0, 1}},
+                   {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}}};
+  const Mesh open{{{9, 0, 0}, {10, 0, 0}, {9, 1, 0}}, {{1, 2, 3}}};
+  const dv_Handle body = AddPolygonVolumes({shared, apart, open}, "mesh");
+  ASSERT_NE(body, nullptr);
+  auto* definition = stp_product_definition::create();
+  {
+    MessageCapture messages;
+    VOD2STEP writer(&options_, nullptr, nullptr);
+    writer.ConvertPolygonRepresentations(body, "mesh Shape", definition, nullptr);
+    EXPECT_TRUE(Of("face_surface").empty());
+    EXPECT_NE(messages.Text().find("The 3 polygon faces of body \"mesh\" are not written"), std::string::npos)
+        << messages.Text();
+  }
+  options_.ConvertPolygon = true;
+  MessageCapture messages;
+  VOD2STEP writer(&options_, nullptr, nullptr);
+  writer.ConvertPolygonRepresentations(body, "mesh Shape", definition, nullptr);
+  EXPECT_EQ(messages.Text().find("not written"), std::string::npos) << messages.Text();
+  EXPECT_EQ(Of("face_surface").size(), 9u);
+  ASSERT_EQ(Of("faceted_brep").size(), 2u);
+  for (RoseObject* brep : Of("faceted_brep"))
+    EXPECT_EQ(rose_cast<stp_faceted_brep>(brep)->outer()->cfs_faces()->size(), 4u);
+  ASSERT_EQ(Of("faceted_brep_shape_representation").size(), 1u);
+  EXPECT_EQ(rose_cast<stp_representation>(Of("faceted_brep_shape_representation")[0])->items()->size(), 2u);
+  ASSERT_EQ(Of("open_shell").size(), 1u);
+  EXPECT_EQ(rose_cast<stp_open_shell>(Of("open_shell")[0])->cfs_faces()->size(), 1u);
+  EXPECT_EQ(Of("manifold_surface_shape_representation").size(), 1u);
+  // Each representation reaches the product through a shape of its own.
+  EXPECT_EQ(Of("shape_definition_representation").size(), 2u);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "DataDrivenSuite.h"
+#include "FacetMeasures.h"
 #include "ProgramRunner.h"
 #include "WriterTestSupport.h"
 #include "dravon/dravon.h"
@@ -93,6 +94,11 @@ const char* const kCorpusFiles[] = {
     "stepcode/s1-c5-214/s1-c5-214.stp",
     "cax-if/xr1-db/trj4_xr1-db-214.stp",
     "cax-if/trj4_xr1-pe-214.stp",
+    "brlcad/ap242_tessellated.stp",
+    "nist/nist_ftc_08_asme1_ap242-e1-tg.stp",
+    "brlcad/ap203e2_mapped_assembly.stp",
+    "brlcad/ap242_pmi.stp",
+    "brlcad/ap214_style_layer.stp",
 };
 
 // The entry a table of files keeps for the input, or null.
@@ -725,12 +731,220 @@ std::string UnmatchedSolid(const std::vector<PlacedSolid>& peer, std::vector<Pla
   return {};
 }
 
+// Files of which the installed Open CASCADE reads no shape, and the evidence:
+// the source's entities, counted. A tessellated source (it translates no
+// tessellated item) is compared by its facets measured from its text: with
+// those our reader reads, and with Open CASCADE's reading of the written
+// file, whose polygons the writer writes as faceted breps when asked. A
+// faceted source whose faces lie off the plane they name is compared with
+// Open CASCADE's reading of it with each face on a plane through its loop. A
+// file with no shape that either reader translates is skipped, saying why.
+enum class Unread { kTessellated, kFacesOffTheirPlane, kNoShape };
+struct UnreadSource {
+  Unread kind;
+  std::map<std::string, int> entities;  // instances per type in the source
+  const char* reader_says;              // in STEP2gav's console, or null
+  const char* reason;
+  int left_out_facets = 0;  // supplemental facets, which our reader leaves out
+  int faces_off_their_plane = 0;
+  int placements = 1;  // occurrences of the shape
+  int instances = 0;   // in the whole source, when given
+};
+const std::map<std::string, UnreadSource> kUnreadSources = {
+    {"corpus/brlcad/ap242_tessellated.stp",
+     {Unread::kTessellated,
+      {{"TESSELLATED_SHAPE_REPRESENTATION", 1},
+       {"TESSELLATED_SOLID", 2},
+       {"TESSELLATED_SHELL", 1},
+       {"TRIANGULATED_FACE", 5},
+       {"COMPLEX_TRIANGULATED_FACE", 1},
+       {"TRIANGULATED_SURFACE_SET", 1},
+       {"COMPLEX_TRIANGULATED_SURFACE_SET", 1},
+       {"MANIFOLD_SOLID_BREP", 0},
+       {"FACETED_BREP", 0}},
+      nullptr,
+      "its shape is tessellated only, which Open CASCADE 7.6 does not translate: 13 triangles in two closed "
+      "tessellated solids (166.67 mm3 each), a tessellated shell and two surface sets"}},
+    {"corpus/nist/nist_ftc_08_asme1_ap242-e1-tg.stp",
+     {Unread::kTessellated,
+      {{"TESSELLATED_SHAPE_REPRESENTATION", 1},
+       {"TESSELLATED_SOLID", 1},
+       {"TESSELLATED_SHELL", 1},
+       {"COMPLEX_TRIANGULATED_FACE", 273},
+       {"MANIFOLD_SOLID_BREP", 0},
+       {"ADVANCED_FACE", 0}},
+      "Supplemental tessellated geometry #25216 (tessellated_shell) is not read",
+      "its shape is tessellated only, which Open CASCADE 7.6 does not translate: a tessellated solid of 272 faces "
+      "and 3368 triangles; the supplemental shell #25216 (2 triangles) is left out by our reader, with a warning",
+      2}},
+    {"corpus/brlcad/ap203e2_mapped_assembly.stp",
+     {Unread::kFacesOffTheirPlane,
+      {{"FACETED_BREP", 1},
+       {"FACE_SURFACE", 6},
+       {"POLY_LOOP", 6},
+       {"PLANE", 1},
+       {"MAPPED_ITEM", 2},
+       {"NEXT_ASSEMBLY_USAGE_OCCURRENCE", 2}},
+      nullptr,
+      "every face of the faceted brep #71 names the plane z = 0 (#100), off which 5 of its 6 poly loops lie; Open "
+      "CASCADE raises an exception on the brep and reads nothing, and with each face on its loop's plane reads "
+      "both occurrences of the 10 x 15 x 20 block",
+      0,
+      5,
+      2}},
+    {"corpus/brlcad/ap242_pmi.stp",
+     {Unread::kNoShape,
+      {{"CSG_SHAPE_REPRESENTATION", 1},
+       {"CSG_SOLID", 1},
+       {"BOOLEAN_RESULT", 1},
+       {"RECTANGULAR_PYRAMID", 1},
+       {"ELLIPSOID", 1},
+       {"MANIFOLD_SOLID_BREP", 0},
+       {"FACETED_BREP", 0},
+       {"TESSELLATED_SOLID", 0}},
+      "Representation of a kind the reader does not know #30 (csg_shape_representation) is not read",
+      "its one solid is CSG (a pyramid joined with an ellipsoid), which neither Open CASCADE nor our reader "
+      "translates: no body, and the datums and PMI on it go with it; our reader names the representation"}},
+    {"corpus/brlcad/ap214_style_layer.stp",
+     {Unread::kNoShape,
+      {{"PRODUCT", 0},
+       {"SHAPE_REPRESENTATION", 0},
+       {"CARTESIAN_POINT", 1},
+       {"STYLED_ITEM", 1},
+       {"PRESENTATION_LAYER_ASSIGNMENT", 1}},
+      "No \"product\" defined in STEP file",
+      "holds no shape: 10 instances, no product and no representation, only a point with its style and layer",
+      0,
+      0,
+      1,
+      10}},
+};
+
+// The round trip of a file listed above: see there.
+void CompareUnreadSource(const std::string& source, const UnreadSource& unread) {
+  const std::map<std::string, int> counts = EntityCounts(source);
+  for (const auto& [type, count] : unread.entities) {
+    const auto found = counts.find(type);
+    EXPECT_EQ(found != counts.end() ? found->second : 0, count) << type << ": " << unread.reason;
+  }
+  if (unread.instances != 0) {
+    int instances = 0;
+    for (const auto& [type, count] : counts) instances += count;
+    EXPECT_EQ(instances, unread.instances) << unread.reason;
+  }
+  ScratchFolder folder;
+  auto run = RunProgram(STEP2GAV_PATH, {"-i" + fs::absolute(source).string(), "-opass1.gav"}, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  if (unread.reader_says != nullptr) {
+    EXPECT_NE(run.console.find(unread.reader_says), std::string::npos) << run.console;
+  }
+  KernelCounts first;
+  ASSERT_TRUE(ReadGav(folder / "pass1.gav", &first));
+  const FacetMeasures read = MeasureKernelPolygons();
+  if (unread.kind == Unread::kNoShape) {
+    EXPECT_EQ(first.faces + first.edges + first.isolated + read.facets, 0);
+    GTEST_SKIP() << unread.reason;
+  }
+
+  // Our reader reads every facet of the shape, where the source has it.
+  const TextFacets text = MeasureFacetsInText(source);
+  EXPECT_EQ(text.supplemental.facets, unread.left_out_facets) << unread.reason;
+  EXPECT_EQ(text.faces_off_their_plane, unread.faces_off_their_plane) << unread.reason;
+  EXPECT_EQ(read.facets, text.shape.facets);
+  EXPECT_TRUE(Near(read.area, text.shape.area, 1e-9)) << read.area << " against " << text.shape.area;
+  EXPECT_TRUE(Near(read.volume, text.shape.volume, 1e-9)) << read.volume << " against " << text.shape.volume;
+
+  OcctShape reference;
+  PlacedSolids reference_solids;
+  if (unread.kind == Unread::kFacesOffTheirPlane) {
+    const std::string fixed = folder.Write("faces-on-their-planes.stp", WithFacesOnTheirLoopPlanes(source));
+    reference = ReadWithOpenCascade(fixed);
+    ASSERT_TRUE(reference.read) << unread.reason;
+    reference_solids = MeasurePlacedSolids(fixed);
+    EXPECT_EQ(reference_solids.placed, unread.placements * text.shape.closed_items) << unread.reason;
+    EXPECT_TRUE(Near(reference_solids.distinct_volume, text.shape.closed_volume, 1e-9))
+        << reference_solids.distinct_volume << " against " << text.shape.closed_volume;
+    EXPECT_TRUE(Near(reference.area, unread.placements * text.shape.area, 1e-9)) << reference.area;
+  }
+
+  // By default the polygons are left out, and the writer says so.
+  run = RunProgram(GAV2STEP_PATH, {"-ipass1.gav", "-odefault.stp", "-f214"}, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_NE(run.console.find("polygon faces of body"), std::string::npos) << run.console;
+
+  const std::map<std::string, std::string> as_faceted_breps{{"KOR_2STEP_CONVERT_POLYGON", "1"}};
+  for (const char* protocol : {"203", "214", "242"}) {
+    SCOPED_TRACE(std::string("-f") + protocol);
+    const std::string out1 = folder.Path(std::string("out") + protocol + "a.stp");
+    run = RunProgram(GAV2STEP_PATH, {"-ipass1.gav", "-o" + out1, std::string("-f") + protocol}, folder.path(),
+                     as_faceted_breps);
+    ASSERT_EQ(run.exit_status, 0) << run.console;
+    if (const char* keep = std::getenv("PELLAM_KEEP_OUTPUT"))
+      fs::copy_file(out1, fs::path(keep) / fs::path(out1).filename(), fs::copy_options::overwrite_existing);
+    const OcctShape written = ReadWithOpenCascade(out1);
+    ASSERT_TRUE(written.read);
+    const PlacedSolids solids = MeasurePlacedSolids(out1);
+    if (unread.kind == Unread::kTessellated) {
+      // A face per triangle; each closed solid a solid again.
+      EXPECT_EQ(written.counts[2], text.shape.facets);
+      EXPECT_TRUE(Near(written.area, text.shape.area, 1e-9)) << written.area << " against " << text.shape.area;
+      EXPECT_EQ(solids.placed, text.shape.closed_items);
+      EXPECT_TRUE(Near(solids.distinct_volume, text.shape.closed_volume, 1e-9))
+          << solids.distinct_volume << " against " << text.shape.closed_volume;
+      EXPECT_TRUE(written.valid);
+    } else {
+      EXPECT_EQ(written.counts, reference.counts);
+      EXPECT_EQ(solids.placed, reference_solids.placed);
+      EXPECT_TRUE(Near(written.volume, reference.volume, 1e-9)) << written.volume << " against " << reference.volume;
+      EXPECT_TRUE(Near(written.area, reference.area, 1e-9)) << written.area << " against " << reference.area;
+      for (int k = 0; k < 6; ++k) EXPECT_NEAR(written.box[k], reference.box[k], 1e-6) << k;
+      if (reference.valid) {
+        EXPECT_TRUE(written.valid);
+      }
+    }
+
+    // A second pass: the file written from our reading of the output reads
+    // as the output does. Open meshes are written as surface models bounded
+    // by poly loops, which our reader bounds only with -Y1: by default their
+    // faces come back without loops, and each is reported as not written.
+    run = RunProgram(STEP2GAV_PATH, {"-i" + out1, "-opass2.gav"}, folder.path());
+    ASSERT_EQ(run.exit_status, 0) << run.console;
+    const std::string out2 = folder.Path(std::string("out") + protocol + "b.stp");
+    run = RunProgram(GAV2STEP_PATH, {"-ipass2.gav", "-o" + out2, std::string("-f") + protocol}, folder.path(),
+                     as_faceted_breps);
+    ASSERT_EQ(run.exit_status, 0) << run.console;
+    const int open_facets = text.shape.facets - text.shape.closed_facets;
+    const std::string not_written = "failed to convert a face without loops";
+    int reported = 0;
+    for (std::size_t at = run.console.find(not_written); at != std::string::npos;
+         at = run.console.find(not_written, at + 1))
+      ++reported;
+    EXPECT_EQ(reported, open_facets) << run.console;
+    if (open_facets == 0) {
+      const FileContents a = Contents(out1), b = Contents(out2);
+      EXPECT_EQ(a.types, b.types);
+      ASSERT_EQ(a.reals.size(), b.reals.size());
+      std::size_t drifted = 0;
+      for (std::size_t i = 0; i < a.reals.size(); ++i) drifted += !Near(b.reals[i], a.reals[i], 1e-9);
+      EXPECT_EQ(drifted, 0u);
+      continue;
+    }
+    const OcctShape again = ReadWithOpenCascade(out2);
+    ASSERT_TRUE(again.read);
+    EXPECT_EQ(again.counts[0], written.counts[0]);
+    EXPECT_EQ(again.counts[2], written.counts[2] - open_facets);
+    EXPECT_TRUE(Near(MeasurePlacedSolids(out2).distinct_volume, solids.distinct_volume, 1e-9));
+  }
+}
+
 class RoundTrip : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
   const std::string source = SourcePath(GetParam());
   if (!fs::exists(source)) GTEST_SKIP() << source << " is absent";
   const OcctShape expected = ReadWithOpenCascade(source);
+  const UnreadSource* unread = Listed(kUnreadSources, GetParam());
+  if (!expected.read && unread != nullptr) return CompareUnreadSource(source, *unread);
   if (!expected.read) {
     // A shape of placements alone holds nothing to compare.
     const ShapeRepresentationItems held = ItemsOfShapeRepresentations(source);
@@ -742,6 +956,9 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
                    << held.items.begin()->second << " axis placements and nothing else";
   }
   if (!expected.read) GTEST_SKIP() << "Open CASCADE reads nothing from " << source;
+  if (unread != nullptr) {
+    ADD_FAILURE() << "Open CASCADE now reads " << source << ": compare it as any other (" << unread->reason << ")";
+  }
   ScratchFolder folder;
 
   // What the written file is compared with: the source, the source read at
