@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/MessageCatalogue.h"
-#include "core/Messages.h"
 #include "core/STEPUtilQueries.h"
 #include "core/STEPUtilUnits.h"
 #include "core/TextEncoding.h"
@@ -246,11 +245,8 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
         if (rose_cast<stp_shape_representation>(representation) == nullptr) {
           // A shape of a kind outside the reader's schema (CSG): not silently.
           RoseObject* used = link->getObject("used_representation");
-          if (used != nullptr && !used->isTypeKnown()) {
-            const std::string text = "Representation of a kind the reader does not know #" +
-                                     std::to_string(used->entityId()) + " (" + used->typeName() + ") is not read";
-            ShowMessage(kWarningMessage, 0, text.c_str());
-          }
+          if (used != nullptr && !used->isTypeKnown())
+            ReportShapeNotRead("Representation of a kind the reader does not know", used);
           return true;
         }
         bool collected = false;

@@ -280,6 +280,7 @@ long STEP2VOD::Read(const std::string& step_path) {
 
   RoseContext& toolkit = rose_context();
   UnsupportedSchemaMet = false;
+  ShapesNotRead = 0;
   // The toolkit takes only XML from an archive: Part 21 text in one goes
   // straight to the pre-pass, which unpacks it (and bounds what it unpacks).
   const bool zipped_part21 = !copy_in_use && STEPUtil::ZipHoldsPart21(read_path);
@@ -332,6 +333,13 @@ long STEP2VOD::Read(const std::string& step_path) {
   if (unsupported_protocol && IsModelEmpty()) {
     ReportError(model, kReadingCategory, 0, nullptr,
                 "Nothing could be read from the input STEP file: its application protocol is not supported");
+    return finish(kInputNotRead);
+  }
+
+  // Shapes were there, but none of a kind the reader reads: nothing useful.
+  if (ShapesNotRead > 0 && IsModelEmpty()) {
+    ReportError(model, kReadingCategory, 0, nullptr,
+                "Nothing could be read from the input STEP file: its shapes are of kinds the reader does not read");
     return finish(kInputNotRead);
   }
 

@@ -295,6 +295,10 @@ class STEP2VOD {
   int SchemaKind = 0;         // see DetermineSchemaType
   // Set by the schema hook when a header names a protocol it does not know.
   bool UnsupportedSchemaMet = false;
+  // Shape representations and items left out because the reader does not
+  // read their kind; each is named in a warning.
+  int ShapesNotRead = 0;
+  void ReportShapeNotRead(const char* what, RoseObject* item);
   // Read progress (design given; the toolkit's hook while this reader lives)
   // and translation progress (design null). Always 0.
   int ReportReadProgress(RoseDesign* design, unsigned long count);

@@ -15,13 +15,6 @@
 
 namespace {
 
-// An item that holds geometry the reader leaves out, named in a warning.
-void WarnNotRead(const char* what, RoseObject* item) {
-  const std::string text =
-      std::string(what) + " #" + std::to_string(item->entityId()) + " (" + item->typeName() + ") is not read";
-  ShowMessage(kWarningMessage, 0, text.c_str());
-}
-
 // The polygon representation made for faceted solids, at most once per call.
 struct PolygonTarget {
   bool model_asked = false;
@@ -54,6 +47,14 @@ void MakePolygonVolume(const PolygonTarget& target, dv_Handle* volume, dv_Handle
 }
 
 }  // namespace
+
+// Geometry the reader leaves out, named in a warning and counted.
+void STEP2VOD::ReportShapeNotRead(const char* what, RoseObject* item) {
+  ++ShapesNotRead;
+  const std::string text =
+      std::string(what) + " #" + std::to_string(item->entityId()) + " (" + item->typeName() + ") is not read";
+  ShowMessage(kWarningMessage, 0, text.c_str());
+}
 
 void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseObject* productDefinitionShape,
                                        dv_Handle body, const char* bodyName, RoseObject* relatedProductDefinition,
@@ -113,7 +114,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
     if (representation == nullptr) {
       // A kind outside the reader's schema (CSG representations among them).
       if (object != nullptr && !object->isTypeKnown())
-        WarnNotRead("Representation of a kind the reader does not know", object);
+        ReportShapeNotRead("Representation of a kind the reader does not know", object);
       continue;
     }
     const SetOfstp_representation_item* items = representation->items();
@@ -188,7 +189,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
         } else if (item->isa("tessellated_item")) {
           // The body's polygons are written back as its shape, which
           // supplemental geometry is not: left out, but not silently.
-          WarnNotRead("Supplemental tessellated geometry", item);
+          ReportShapeNotRead("Supplemental tessellated geometry", item);
         }
       });
     } else if (representation->isa("shell_based_wireframe_shape_representation")) {
@@ -240,10 +241,10 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
           load_tessellated(item);
         } else if (item->isa("solid_model")) {
           // Swept solids and replicas: no loader, so not silently.
-          WarnNotRead("Solid", item);
+          ReportShapeNotRead("Solid", item);
         } else if (!item->isTypeKnown()) {
           // A kind outside the reader's schema (CSG solids among them).
-          WarnNotRead("Item of a kind the reader does not know", item);
+          ReportShapeNotRead("Item of a kind the reader does not know", item);
         }
       });
     }

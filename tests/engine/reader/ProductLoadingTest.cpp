@@ -289,19 +289,36 @@ TEST_F(ProductLoading, MissingReferencedFileIsReportedAndTheRestRead) {
 }
 
 // A part whose shape is linked to a representation of a kind outside the
-// reader's schema (CSG) says which one it leaves out.
+// reader's schema (CSG) says which one it leaves out. Beside an empty shape
+// representation the part is read, empty; as its only shape, nothing is
+// read and the read fails rather than give an empty model.
 TEST_F(ProductLoading, AShapeOfAKindNotReadIsNamedInAWarning) {
-  const std::string path =
-      folder_.Write("csg.stp", StepFile(std::string(kContexts) + Product(10, "P") +
-                                        "#20=PROPERTY_DEFINITION_REPRESENTATION(#13,#21);\n"
-                                        "#21=CSG_SHAPE_REPRESENTATION('',(#22),#4);\n#22=CSG_SOLID('',#23);\n"
-                                        "#23=BLOCK('',#9,1.,2.,3.);\n"));
-  MessageCapture messages;
-  Read(path);
-  EXPECT_NE(messages.Text().find("Representation of a kind the reader does not know #21 (csg_shape_representation) "
-                                 "is not read"),
-            std::string::npos)
-      << messages.Text();
+  const std::string csg =
+      "#20=PROPERTY_DEFINITION_REPRESENTATION(#13,#21);\n"
+      "#21=CSG_SHAPE_REPRESENTATION('',(#22),#4);\n#22=CSG_SOLID('',#23);\n"
+      "#23=BLOCK('',#9,1.,2.,3.);\n";
+  std::string alone = Product(10, "P");
+  alone.erase(alone.find("#14=SHAPE_DEFINITION_REPRESENTATION"));
+  const struct {
+    const char* name;
+    std::string product;
+    int result;
+  } cases[] = {{"beside", Product(10, "P"), 0}, {"alone", alone, 501}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dv_clrall();
+    const std::string path =
+        folder_.Write(std::string(c.name) + ".stp", StepFile(std::string(kContexts) + c.product + csg));
+    MessageCapture messages;
+    EXPECT_EQ(Read(path), c.result);
+    EXPECT_NE(messages.Text().find("Representation of a kind the reader does not know #21 (csg_shape_representation) "
+                                   "is not read"),
+              std::string::npos)
+        << messages.Text();
+    EXPECT_EQ(messages.Text().find("Nothing could be read from the input STEP file") != std::string::npos,
+              c.result != 0)
+        << messages.Text();
+  }
 }
 
 // A FIFO named as a referenced file is not waited on: it is a file that
@@ -374,6 +391,7 @@ TEST_F(ProductLoading, ASecondReadInTheProcessGivesTheSameModel) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    dv_clrall();
     const std::string path = folder_.Write(c.name, StepFile(c.data));
     dv_clrall();
     ASSERT_EQ(Read(path), 0);

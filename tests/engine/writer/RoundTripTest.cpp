@@ -739,7 +739,9 @@ std::string UnmatchedSolid(const std::vector<PlacedSolid>& peer, std::vector<Pla
 // faceted source whose faces lie off the plane they name is compared with
 // Open CASCADE's reading of it with each face on a plane through its loop. A
 // file with no shape that either reader translates is skipped, saying why.
-enum class Unread { kTessellated, kFacesOffTheirPlane, kNoShape };
+// kShapeNotRead: every shape is of a kind neither reader reads, and STEP2gav
+// fails (exit 30) rather than write an empty file.
+enum class Unread { kTessellated, kFacesOffTheirPlane, kNoShape, kShapeNotRead };
 struct UnreadSource {
   Unread kind;
   std::map<std::string, int> entities;  // instances per type in the source
@@ -793,7 +795,7 @@ const std::map<std::string, UnreadSource> kUnreadSources = {
       5,
       2}},
     {"corpus/brlcad/ap242_pmi.stp",
-     {Unread::kNoShape,
+     {Unread::kShapeNotRead,
       {{"CSG_SHAPE_REPRESENTATION", 1},
        {"CSG_SOLID", 1},
        {"BOOLEAN_RESULT", 1},
@@ -804,7 +806,8 @@ const std::map<std::string, UnreadSource> kUnreadSources = {
        {"TESSELLATED_SOLID", 0}},
       "Representation of a kind the reader does not know #30 (csg_shape_representation) is not read",
       "its one solid is CSG (a pyramid joined with an ellipsoid), which neither Open CASCADE nor our reader "
-      "translates: no body, and the datums and PMI on it go with it; our reader names the representation"}},
+      "translates: no body, and the datums and PMI on it go with it; our reader names the representation and "
+      "fails"}},
     {"corpus/brlcad/ap214_style_layer.stp",
      {Unread::kNoShape,
       {{"PRODUCT", 0},
@@ -834,10 +837,15 @@ void CompareUnreadSource(const std::string& source, const UnreadSource& unread) 
   }
   ScratchFolder folder;
   auto run = RunProgram(STEP2GAV_PATH, {"-i" + fs::absolute(source).string(), "-opass1.gav"}, folder.path());
-  ASSERT_EQ(run.exit_status, 0) << run.console;
   if (unread.reader_says != nullptr) {
     EXPECT_NE(run.console.find(unread.reader_says), std::string::npos) << run.console;
   }
+  if (unread.kind == Unread::kShapeNotRead) {
+    EXPECT_EQ(run.exit_status, 30) << run.console;
+    EXPECT_FALSE(fs::exists(folder / "pass1.gav"));
+    GTEST_SKIP() << unread.reason;
+  }
+  ASSERT_EQ(run.exit_status, 0) << run.console;
   KernelCounts first;
   ASSERT_TRUE(ReadGav(folder / "pass1.gav", &first));
   const FacetMeasures read = MeasureKernelPolygons();
