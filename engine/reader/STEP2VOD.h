@@ -139,6 +139,8 @@ class STEP2VOD {
   void LoadGroups();
   // The B-rep loaders under the shape loader, and their helpers.
   void LoadFacetedBrepAsPolygons(RoseObject* brep, dv_Handle polygonVolume, dv_Handle polygonSet);
+  // Faces bounded by poly loops, styled as item is, into a polygon volume.
+  void LoadFacesAsPolygons(RoseObject* item, const SetOfstp_face* faces, dv_Handle polygonVolume, dv_Handle polygonSet);
   dv_Handle LoadVertexPoint(RoseObject* vertex, int layer, int visible, const char* layerName);
   dv_Handle LoadCartesianPointVertex(RoseObject* point, int layer, int visible, const char* layerName);
   dv_Handle LoadEdge(RoseObject* edge, int layer, int visible, const char* layerName);

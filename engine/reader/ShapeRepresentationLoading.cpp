@@ -15,6 +15,28 @@
 
 namespace {
 
+// The shells of a surface model, when every face of each is bounded by poly
+// loops alone (a faceted surface, as polygon meshes are written); else none.
+std::vector<const SetOfstp_face*> PolyLoopShells(stp_shell_based_surface_model* model) {
+  std::vector<const SetOfstp_face*> shells;
+  const SetOfstp_shell* boundary = model != nullptr ? model->sbsm_boundary() : nullptr;
+  for (std::size_t i = 0; boundary != nullptr && i < boundary->size(); ++i) {
+    auto* shell = rose_cast<stp_connected_face_set>(boundary->getObject(i));
+    const SetOfstp_face* faces = shell != nullptr ? shell->cfs_faces() : nullptr;
+    if (faces == nullptr || faces->size() == 0) return {};
+    for (std::size_t f = 0; f < faces->size(); ++f) {
+      const SetOfstp_face_bound* bounds = faces->get(f) != nullptr ? faces->get(f)->bounds() : nullptr;
+      if (bounds == nullptr || bounds->size() == 0) return {};
+      for (std::size_t b = 0; b < bounds->size(); ++b) {
+        const stp_face_bound* bound = bounds->get(b);
+        if (bound == nullptr || bound->bound() == nullptr || !bound->bound()->isa("poly_loop")) return {};
+      }
+    }
+    shells.push_back(faces);
+  }
+  return shells;
+}
+
 // The polygon representation made for faceted solids, at most once per call.
 struct PolygonTarget {
   bool model_asked = false;
@@ -96,6 +118,23 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
     entry->second = body;
     LoadManifoldSolidBrep(rose_cast<stp_manifold_solid_brep>(item), body);
   };
+  // A surface model of poly-loop faces is read as faceted solids are: each
+  // shell a polygon volume of its own when poly loops are read as polygons.
+  const auto load_surface_model = [&](RoseObject* item) {
+    auto* model = rose_cast<stp_shell_based_surface_model>(item);
+    const std::vector<const SetOfstp_face*> shells =
+        Options->ConvertPolyLoop >= 2 ? PolyLoopShells(model) : std::vector<const SetOfstp_face*>{};
+    if (shells.empty()) return LoadShellBasedSurfaceModel(model, body);
+    MakePolygonRepresentation(&polygons, body, bodyName);
+    for (const SetOfstp_face* faces : shells) {
+      dv_Handle volume = nullptr;
+      dv_Handle set = nullptr;
+      MakePolygonVolume(polygons, &volume, &set);
+      if (set == nullptr) continue;
+      if (loadedAsPolygons != nullptr) *loadedAsPolygons = true;
+      LoadFacesAsPolygons(model, faces, volume, set);
+    }
+  };
   // A tessellated item (no exact shape to fall back on) in a polygon volume of its own.
   const auto load_tessellated = [&](RoseObject* item) {
     MakePolygonRepresentation(&polygons, body, bodyName);
@@ -156,13 +195,13 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
         if (item->isa("manifold_solid_brep")) {
           load_solid(item);
         } else if (item->isa("shell_based_surface_model")) {
-          LoadShellBasedSurfaceModel(rose_cast<stp_shell_based_surface_model>(item), body);
+          load_surface_model(item);
         }
       });
     } else if (representation->isa("manifold_surface_shape_representation")) {
       each_item([&](RoseObject* item) {
         if (item->isa("shell_based_surface_model")) {
-          LoadShellBasedSurfaceModel(rose_cast<stp_shell_based_surface_model>(item), body);
+          load_surface_model(item);
         } else if (item->isa("manifold_solid_brep")) {
           load_solid(item);
         }
@@ -235,7 +274,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
         } else if (item->isa("geometric_set")) {
           LoadGeometricSet(rose_cast<stp_geometric_set>(item), body, 0);
         } else if (item->isa("shell_based_surface_model")) {
-          LoadShellBasedSurfaceModel(rose_cast<stp_shell_based_surface_model>(item), body);
+          load_surface_model(item);
         } else if (item->isa("tessellated_solid") || item->isa("tessellated_shell") || item->isa("tessellated_face") ||
                    item->isa("tessellated_surface_set")) {
           load_tessellated(item);
@@ -299,13 +338,16 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
 
 void STEP2VOD::LoadFacetedBrepAsPolygons(RoseObject* brep, dv_Handle polygonVolume, dv_Handle polygonSet) {
   auto* solid = rose_cast<stp_manifold_solid_brep>(brep);
-  if (solid == nullptr || polygonSet == nullptr) return;
-  STEPUtil::LoadDisplayAttributes(solid, kDisplayAll, DisplaySlots, -1, nullptr, false,
-                                  Geometry.Units.LengthUnitFactor);
-  if (DisplaySlots[kDisplaySurface].ColourId < 0) DisplaySlots[kDisplaySurface] = DisplaySlots[kDisplaySurfaceBoundary];
+  if (solid == nullptr) return;
   const stp_closed_shell* outer = solid->outer();
-  const SetOfstp_face* faces = outer ? outer->cfs_faces() : nullptr;
-  if (faces == nullptr) return;
+  LoadFacesAsPolygons(solid, outer ? outer->cfs_faces() : nullptr, polygonVolume, polygonSet);
+}
+
+void STEP2VOD::LoadFacesAsPolygons(RoseObject* item, const SetOfstp_face* faces, dv_Handle polygonVolume,
+                                   dv_Handle polygonSet) {
+  if (faces == nullptr || polygonSet == nullptr) return;
+  STEPUtil::LoadDisplayAttributes(item, kDisplayAll, DisplaySlots, -1, nullptr, false, Geometry.Units.LengthUnitFactor);
+  if (DisplaySlots[kDisplaySurface].ColourId < 0) DisplaySlots[kDisplaySurface] = DisplaySlots[kDisplaySurfaceBoundary];
   std::map<RoseObject*, long> point_map;
   for (std::size_t i = 0; i < faces->size(); ++i) {
     LoadTessellatedFaces(faces->get(i), polygonVolume, polygonSet, DisplaySlots[kDisplaySurface].Layer, &point_map);

@@ -379,6 +379,21 @@ TEST(FacetedSolidAsPolygons, PolygonsWithHolesKeepTheirLoops) {
   EXPECT_NEAR(s.signed_z_areas[1], 2.0, 1e-12);
 }
 
+// A surface model of poly-loop faces (as open meshes are written) is read
+// as the faceted solid is, into a polygon volume per shell.
+TEST(FacetedSolidAsPolygons, ASurfaceModelOfPolyLoopFacesIsReadSoToo) {
+  std::string text = kFacetedSolid;
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"FACETED_BREP_SHAPE_REPRESENTATION",
+                                                                     "MANIFOLD_SURFACE_SHAPE_REPRESENTATION"},
+                                 {"#20=FACETED_BREP('',#21)", "#20=SHELL_BASED_SURFACE_MODEL('',(#21))"},
+                                 {"CLOSED_SHELL", "OPEN_SHELL"}})
+    text.replace(text.find(from), from.size(), to);
+  const PolygonSetSummary s = LoadFacetedSolid(2, text);
+  EXPECT_EQ(s.volumes, 1);
+  EXPECT_EQ(s.vertices, 9);
+  EXPECT_EQ(s.loops_per_polygon, (std::vector<int>{2, 1}));
+}
+
 TEST(FacetedSolidAsPolygons, TrianglesCoverEachFaceInItsWinding) {
   const PolygonSetSummary s = LoadFacetedSolid(3);
   EXPECT_EQ(s.volumes, 1);

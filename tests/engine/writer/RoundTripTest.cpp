@@ -911,37 +911,21 @@ void CompareUnreadSource(const std::string& source, const UnreadSource& unread) 
       }
     }
 
-    // A second pass: the file written from our reading of the output reads
-    // as the output does. Open meshes are written as surface models bounded
-    // by poly loops, which our reader bounds only with -Y1: by default their
-    // faces come back without loops, and each is reported as not written.
+    // A second pass gives the same file: open meshes, written as surface
+    // models of poly-loop faces, come back as polygons as closed ones do.
     run = RunProgram(STEP2GAV_PATH, {"-i" + out1, "-opass2.gav"}, folder.path());
     ASSERT_EQ(run.exit_status, 0) << run.console;
     const std::string out2 = folder.Path(std::string("out") + protocol + "b.stp");
     run = RunProgram(GAV2STEP_PATH, {"-ipass2.gav", "-o" + out2, std::string("-f") + protocol}, folder.path(),
                      as_faceted_breps);
     ASSERT_EQ(run.exit_status, 0) << run.console;
-    const int open_facets = text.shape.facets - text.shape.closed_facets;
-    const std::string not_written = "failed to convert a face without loops";
-    int reported = 0;
-    for (std::size_t at = run.console.find(not_written); at != std::string::npos;
-         at = run.console.find(not_written, at + 1))
-      ++reported;
-    EXPECT_EQ(reported, open_facets) << run.console;
-    if (open_facets == 0) {
-      const FileContents a = Contents(out1), b = Contents(out2);
-      EXPECT_EQ(a.types, b.types);
-      ASSERT_EQ(a.reals.size(), b.reals.size());
-      std::size_t drifted = 0;
-      for (std::size_t i = 0; i < a.reals.size(); ++i) drifted += !Near(b.reals[i], a.reals[i], 1e-9);
-      EXPECT_EQ(drifted, 0u);
-      continue;
-    }
-    const OcctShape again = ReadWithOpenCascade(out2);
-    ASSERT_TRUE(again.read);
-    EXPECT_EQ(again.counts[0], written.counts[0]);
-    EXPECT_EQ(again.counts[2], written.counts[2] - open_facets);
-    EXPECT_TRUE(Near(MeasurePlacedSolids(out2).distinct_volume, solids.distinct_volume, 1e-9));
+    EXPECT_EQ(run.console.find("failed to convert"), std::string::npos) << run.console;
+    const FileContents a = Contents(out1), b = Contents(out2);
+    EXPECT_EQ(a.types, b.types);
+    ASSERT_EQ(a.reals.size(), b.reals.size());
+    std::size_t drifted = 0;
+    for (std::size_t i = 0; i < a.reals.size(); ++i) drifted += !Near(b.reals[i], a.reals[i], 1e-9);
+    EXPECT_EQ(drifted, 0u);
   }
 }
 
