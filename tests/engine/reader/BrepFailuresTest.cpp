@@ -173,10 +173,7 @@ TEST(ShapeRepresentationItems, KindsNotReadAreNamedInAWarning) {
   ASSERT_NE(design->design(), nullptr);
   ko_QnStepToGavOpt options;
   STEP2VOD reader(&options);
-  dv_clrall();
-  dv_SetDefaultTolerance();
-  dv_Handle body = nullptr;
-  dv_addbdy(1, 0, 0, &body);
+  dv_Handle body = EmptyModelWithBody();
   RosePtrList list;
   list.add((*design)[10]);
   list.add((*design)[20]);

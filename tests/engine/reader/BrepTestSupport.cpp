@@ -63,10 +63,14 @@ dv_Handle NewBody(int number) {
 
 }  // namespace
 
-dv_Handle LoadAllShapeRepresentations(STEP2VOD* reader) {
+dv_Handle EmptyModelWithBody() {
   dv_clrall();
   dv_SetDefaultTolerance();
-  dv_Handle body = NewBody(1);
+  return NewBody(1);
+}
+
+dv_Handle LoadAllShapeRepresentations(STEP2VOD* reader) {
+  dv_Handle body = EmptyModelWithBody();
   RosePtrList list;
   for (RoseObject* representation : ShapeRepresentations()) list.add(representation);
   reader->LoadShapeRepresentation(list, nullptr, body, "body", nullptr, nullptr);

@@ -38,6 +38,10 @@ class LoadedDesign {
   RoseDesign* previous_ = nullptr;
 };
 
+// Clears the kernel model, sets its default tolerances and gives it one empty
+// body, numbered 1.
+dv_Handle EmptyModelWithBody();
+
 // Clears the kernel model, makes one body and loads every shape
 // representation of the current design into it in one call, as the product
 // loader does for one part. Gives the body.

@@ -341,10 +341,8 @@ TEST(FreeGeometry, GeometryOfALaterRepresentationIsScaledIntoTheBodysUnit) {
   ASSERT_NE(design->design(), nullptr);
   ko_QnStepToGavOpt options;
   STEP2VOD reader(&options);
-  dv_clrall();
-  dv_SetDefaultTolerance();
-  dv_Handle body = nullptr;
-  ASSERT_EQ(dv_addbdy(1, 0, 0, &body), 0);
+  dv_Handle body = EmptyModelWithBody();
+  ASSERT_NE(body, nullptr);
   RosePtrList list;
   list.add((*design)[9]);
   list.add((*design)[10]);

@@ -181,10 +181,8 @@ TEST_P(TessellatedGeometry, PolygonSetsHoldTheFilesTriangles) {
   STEP2VOD reader(&options);
   bool as_polygons = false;
   {
-    dv_clrall();
-    dv_SetDefaultTolerance();
-    dv_Handle body = nullptr;
-    ASSERT_EQ(dv_addbdy(1, 0, 0, &body), 0);
+    dv_Handle body = EmptyModelWithBody();
+    ASSERT_NE(body, nullptr);
     RosePtrList list;
     for (RoseObject* representation : design.design()->instancesOf("shape_representation")) list.add(representation);
     reader.LoadShapeRepresentation(list, nullptr, body, "tessellated", nullptr, &as_polygons);
@@ -309,10 +307,7 @@ TEST(SupplementalTessellatedGeometry, IsLeftOutWithAWarningNamingIt) {
   ASSERT_NE(design->design(), nullptr);
   ko_QnStepToGavOpt options;
   STEP2VOD reader(&options);
-  dv_clrall();
-  dv_SetDefaultTolerance();
-  dv_Handle body = nullptr;
-  dv_addbdy(1, 0, 0, &body);
+  dv_Handle body = EmptyModelWithBody();
   RosePtrList list;
   list.add((*design)[10]);
   bool as_polygons = false;
@@ -332,10 +327,7 @@ PolygonSetSummary LoadFacetedSolid(long mode, const std::string& text = kFaceted
   options.ConvertPolyLoop = mode;
   STEP2VOD reader(&options);
   bool as_polygons = false;
-  dv_clrall();
-  dv_SetDefaultTolerance();
-  dv_Handle body = nullptr;
-  dv_addbdy(1, 0, 0, &body);
+  dv_Handle body = EmptyModelWithBody();
   RosePtrList list;
   list.add((*design)[10]);
   reader.LoadShapeRepresentation(list, nullptr, body, "faceted", nullptr, &as_polygons);
@@ -351,10 +343,7 @@ TEST(FacetedSolidAsPolygons, LeftOutWithAWarningWhenNeitherPolygonsNorEdgesAreWa
   ko_QnStepToGavOpt options;
   options.ConvertPolyLoop = 0;
   STEP2VOD reader(&options);
-  dv_clrall();
-  dv_SetDefaultTolerance();
-  dv_Handle body = nullptr;
-  dv_addbdy(1, 0, 0, &body);
+  dv_Handle body = EmptyModelWithBody();
   RosePtrList list;
   list.add((*design)[10]);
   bool as_polygons = false;
