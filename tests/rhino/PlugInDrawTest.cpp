@@ -225,6 +225,44 @@ TEST_F(PlugInDrawTest, AViewInvalidatedWhileInactiveDrawsItsPoints) {
   EXPECT_EQ(ColourNear(image, top, ON_3dPoint(20, 10, 0), {255, 0, 0, 255}), 1);
 }
 
+// A paint that follows another without an invalidation (a window uncovered,
+// a print, the views of a document just opened) shows the points of the
+// previous one, with flicker reduction (the picture kept) or without (drawn
+// again); a camera moved in between draws afresh.
+TEST_F(PlugInDrawTest, APlainRepaintShowsThePointsThePreviousPaintShowed) {
+  LoadWithDocument();
+  OpenCloud("two", {{0, 0, 0, {255, 0, 0, 255}}, {20, 10, 0, {0, 255, 0, 255}}});
+  CRhinoView& top = *host.FindView(L"Top");
+  for (const bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "flicker reduction" : "no flicker reduction");
+    nbbase::NbvDrawMethodManager::SetEnabledPointCloudGLBufferDraw(kept);
+    auto both = [&](const Image& image) {
+      return ColourNear(image, top, ON_3dPoint(0, 0, 0), {255, 0, 0, 255}) == 1 &&
+             ColourNear(image, top, ON_3dPoint(20, 10, 0), {0, 255, 0, 255}) == 1;
+    };
+    EXPECT_TRUE(both(DrawView(top)));
+    EXPECT_TRUE(both(Repaint(top, kept ? "repaint_kept" : "repaint_drawn")));
+    EXPECT_EQ(drawer->m_manager.GetViewStatus(ViewId(top)).m_iStatus, kept ? 4 : 1) << "kept, not drawn again";
+    EXPECT_TRUE(both(Repaint(top, "", true))) << "a print after a draw";
+    EXPECT_TRUE(both(Repaint(top))) << "the screen after a print";
+    ON_Viewport moved = top.ActiveViewport().VP();
+    moved.SetCameraLocation(moved.CameraLocation() + ON_3dVector(5, 5, 0));
+    top.ActiveViewport().SetVP(moved);
+    EXPECT_TRUE(both(Repaint(top))) << "a camera moved without invalidation";
+  }
+
+  nbbase::NbvDrawMethodManager::SetEnabledPointCloudGLBufferDraw(true);
+  const std::string path = (root / "two.hdoc").string();
+  std::string error;
+  ASSERT_TRUE(host.SaveDocument(path, &error)) << error;
+  ASSERT_TRUE(host.OpenDocument(path, &error)) << error;
+  for (const wchar_t* name : {L"Top", L"Front", L"Right", L"Perspective"}) {
+    SCOPED_TRACE(win32::WideToUtf8(name));
+    CRhinoView& view = *host.FindView(name);
+    EXPECT_EQ(ColourNear(Repaint(view), view, ON_3dPoint(0, 0, 0), {255, 0, 0, 255}), 1);
+  }
+}
+
 // Views go with the document: after save and open, a section is on the view
 // it was made in, and each view gets back its own settings.
 TEST_F(PlugInDrawTest, SectionsAndViewSettingsKeepTheirViewsThroughSaveAndOpen) {
