@@ -59,9 +59,18 @@ bool NbmPointCloud::ReadBlock(std::size_t i, PocBlock& block) {
   return reader_->ReadAt(index_[i], block, &error_);
 }
 
+// The file at the path may have been replaced or rewritten since the cloud
+// was opened: its blocks would not match the index nor its points the
+// attributes, so only the same file is read.
 bool NbmPointCloud::OpenReader(PocReader& reader, std::string* error) const {
   if (reader_ == nullptr) return false;
-  return reader.Open(Native(path_), error);
+  if (!reader.Open(Native(path_), error)) return false;
+  const PocHeader& h = reader.header();
+  if (reader.stamp() == reader_->stamp() && h.attributes == header_.attributes &&
+      h.blockCapacity == header_.blockCapacity && h.pointCount == header_.pointCount)
+    return true;
+  if (error != nullptr) *error = "the file has changed since it was opened";
+  return false;
 }
 
 // Triangle sets
