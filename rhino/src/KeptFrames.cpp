@@ -6,8 +6,8 @@
 #include <cstddef>
 
 bool FrameKey::operator==(const FrameKey& other) const {
-  return camera == other.camera && projection == other.projection && width == other.width &&
-         height == other.height && scale == other.scale;
+  return camera == other.camera && projection == other.projection && width == other.width && height == other.height &&
+         scale == other.scale;
 }
 
 bool KeptFrames::Fits(int view_id, const FrameKey& key) const {

@@ -1,5 +1,6 @@
 // The File page driven through its controls, and the display and file
 // commands that act on the same clouds.
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 
@@ -283,6 +284,37 @@ TEST_F(FilePageTest, FailuresAreShownWithTheReason) {
   EXPECT_EQ(host.RunCommand(L"Nubra4Rhino_ReopenProjectFile"), CRhinoCommand::failure);
   ASSERT_EQ(boxes.size(), 5u);
   EXPECT_NE(boxes[4].find(L"no project was read"), std::wstring::npos);
+  SetFileDialogResponder(nullptr);
+}
+
+// A cloud with a damaged block: the first draw leaves the block out, the user
+// is told once (at the next idle moment) and the list shows the points drawn.
+TEST_F(FilePageTest, ADamagedBlockIsToldOnceAndTheListShowsThePointsDrawn) {
+  LoadWithDocument();
+  std::vector<CloudPoint> points;
+  for (int i = 0; i < 10000; ++i) points.push_back({static_cast<float>(i % 100), static_cast<float>(i / 100), 0, {}});
+  const std::wstring path = WriteCloud("damaged", points, 4096);
+  {
+    // One byte of block 1's payload changed: its checksum fails.
+    std::fstream file(win32::WideToUtf8(path), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(nbbase::kPocHeaderBytes + nbbase::kPocBlockHeaderBytes + 4096 * nbbase::PocPointBytes(nbbase::kPocRgba) +
+               nbbase::kPocBlockHeaderBytes + 5);
+    file.put('\x7f');
+  }
+  SetFileDialogResponder([&](const FileDialogRequest&) -> std::optional<std::vector<std::wstring>> {
+    return std::vector<std::wstring>{path};
+  });
+  ASSERT_NE(Page(), nullptr);
+  Button(kAdd).TestClick();
+  EXPECT_EQ(List().GetItemText(0, 1), CString(L"10,000")) << "nothing read yet";
+  for (int round = 0; round < 2; ++round) {
+    DrawView(*host.FindView(L"Top"));
+    host.Idle();
+  }
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find(L"PocFiles.DamagedBlocks"), std::wstring::npos) << win32::WideToUtf8(boxes[0]);
+  EXPECT_NE(boxes[0].find(path + L"): 5,904 / 10,000"), std::wstring::npos) << win32::WideToUtf8(boxes[0]);
+  EXPECT_EQ(List().GetItemText(0, 1), CString(L"5,904 / 10,000"));
   SetFileDialogResponder(nullptr);
 }
 

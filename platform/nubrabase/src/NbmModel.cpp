@@ -49,7 +49,18 @@ bool NbmPointCloud::Open(const wchar_t* path) {
 void NbmPointCloud::Close() {
   reader_.reset();
   index_.clear();
+  damaged_.clear();
   header_ = PocHeader{};
+}
+
+void NbmPointCloud::NoteDamagedBlock(std::size_t block, const std::string& reason) {
+  if (block < index_.size()) damaged_.emplace(block, reason);
+}
+
+std::uint64_t NbmPointCloud::GetReadablePointNum() const {
+  std::uint64_t lost = 0;
+  for (const auto& entry : damaged_) lost += index_[entry.first].count;
+  return lost < header_.pointCount ? header_.pointCount - lost : 0;
 }
 
 void NbmPointCloud::GetLocalBox(float box[2][3]) const { std::memcpy(box, header_.box, sizeof header_.box); }

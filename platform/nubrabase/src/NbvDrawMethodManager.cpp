@@ -498,6 +498,7 @@ bool NbvDrawMethodManager::DrawCloud(int viewId, View& view, NbmFiles& files, Nb
     if (!interrupted) flush();
     from = to;
   }
+  for (const auto& [block, reason] : buffers->Damaged()) cloud.NoteDamagedBlock(block, reason);
   if (!buffers->Damaged().empty() && reportedDamage_.insert(cloud.GetSerial()).second) {
     const auto& first = *buffers->Damaged().begin();
     const std::wstring text = std::wstring(cloud.GetName()) + L" (" + cloud.GetPocFilePath() + L"): " +
