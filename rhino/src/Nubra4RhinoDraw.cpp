@@ -133,6 +133,11 @@ void Nubra4RhinoDraw::ResetViews() {
   ClearPendingSectionScratch();
 }
 
+void Nubra4RhinoDraw::UseUnitsOf(const CRhinoDoc& doc) {
+  m_manager.SetDrawScale(DrawScaleOf(doc.UnitSystem()));
+  m_manager.SetDrawScaleUnitString(UnitTextOf(doc.UnitSystem()));
+}
+
 void Nubra4RhinoDraw::OnDestroyView(CRhinoView* view) {
   ForgetPendingSectionsOfView(view);
   const auto found = m_mapViewToId.find(view);

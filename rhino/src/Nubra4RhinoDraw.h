@@ -60,11 +60,19 @@ class Nubra4RhinoDraw : public CRhinoMouseCallback, public CNubra4RhinoEventWatc
 
   void OnBeginMouseMove(unsigned int view_serial, unsigned int flags, const ON_2iPoint& point) override;
   void OnCloseDocument(CRhinoDoc&) override { ResetViews(); }
-  void OnNewDocument(CRhinoDoc&) override { ResetViews(); }
-  // A merge keeps the open document's views and their settings.
-  void OnEndOpenDocument(CRhinoDoc&, const wchar_t*, BOOL merge, BOOL) override {
-    if (!merge) ResetViews();
+  void OnNewDocument(CRhinoDoc& doc) override {
+    ResetViews();
+    UseUnitsOf(doc);
   }
+  // A merge keeps the open document's views and their settings.
+  void OnEndOpenDocument(CRhinoDoc& doc, const wchar_t*, BOOL merge, BOOL) override {
+    if (merge) return;
+    ResetViews();
+    UseUnitsOf(doc);
+  }
+  // The renderer's draw scale and unit text from the document's unit: clouds
+  // added before any view has drawn are boxed and fitted in its units.
+  void UseUnitsOf(const CRhinoDoc& doc);
   // A closed view must not stay in the maps: later redraws would reach it.
   void OnDestroyView(CRhinoView* view) override;
 

@@ -1,5 +1,6 @@
 // The File page driven through its controls, and the display and file
 // commands that act on the same clouds.
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
@@ -284,6 +285,29 @@ TEST_F(FilePageTest, FailuresAreShownWithTheReason) {
   EXPECT_EQ(host.RunCommand(L"Nubra4Rhino_ReopenProjectFile"), CRhinoCommand::failure);
   ASSERT_EQ(boxes.size(), 5u);
   EXPECT_NE(boxes[4].find(L"no project was read"), std::wstring::npos);
+  SetFileDialogResponder(nullptr);
+}
+
+// The first cloud added to a document in metres, before any view has drawn:
+// every view is fitted to it in metres, so it spans most of Top and of
+// Perspective rather than a pixel.
+TEST_F(FilePageTest, TheFirstCloudAddedInAMetreDocumentFillsTheViews) {
+  LoadWithDocument(ON::LengthUnitSystem::Meters);
+  const fs::path cloud = root / "clouds" / "row.poc";
+  WriteCloudFile(cloud, 5000);  // 5 m along x
+  SetFileDialogResponder(
+      [&](const FileDialogRequest&) -> std::optional<std::vector<std::wstring>> { return Wide({cloud}); });
+  ASSERT_NE(Page(), nullptr);
+  Button(kAdd).TestClick();
+  for (const wchar_t* name : {L"Top", L"Perspective"}) {
+    SCOPED_TRACE(win32::WideToUtf8(name));
+    const gl_test_support::Image image = DrawView(*host.FindView(name), "metre_cloud_" + win32::WideToUtf8(name));
+    int left = image.width, right = -1;
+    for (int x = 0; x < image.width; ++x)
+      if (gl_test_support::CountLitPixels(image, x, 0, x + 1, image.height, {160, 160, 160, 255}) > 0)
+        left = std::min(left, x), right = std::max(right, x);
+    EXPECT_GT(right - left, image.width / 2) << "lit from " << left << " to " << right;
+  }
   SetFileDialogResponder(nullptr);
 }
 

@@ -120,7 +120,6 @@ TEST_F(PlugInDrawTest, ZoomViewToBoxFitsTheBoxInDocumentUnits) {
   LoadWithDocument(ON::LengthUnitSystem::Meters);
   OpenCloud("corners", {{100000, 20000, 0, {255, 0, 0, 255}}, {140000, 50000, 0, {0, 255, 0, 255}}});
   CRhinoView& top = *host.FindView(L"Top");
-  DrawView(top);  // the draw scale of the document
   const double box[6] = {100000, 20000, 0, 140000, 50000, 0};
   PlugInSymbol<void(CRhinoView*, const double*)>("_Z13ZoomViewToBoxP10CRhinoViewPKd")(&top, box);
   PlugInSymbol<void(CRhinoView*, const double*)>("_Z13ZoomViewToBoxP10CRhinoViewPKd")(nullptr, box);
