@@ -47,8 +47,10 @@ void ApplyViewSettings(nbbase::NbvDrawMethodManager& manager, int id, nbbase::Nb
     method.SetUseColorByIntensity();
   else if (s.m_bColorByHeight)
     method.SetUseColorByHeight();
-  else
+  else if (s.m_bColorByOriginal)
     method.SetUseColorByOriginal();
+  else
+    method.SetUseColorByNone();
   method.m_bShowColorBar = s.m_bShowColorBar;
   method.SetColorBarLineColor(s.m_colorBarLine);
   method.SetColorBarStringColor(s.m_colorBarText);

@@ -88,6 +88,8 @@ void ColourPoint(const NbvPointColouring& c, std::uint32_t attributes, const flo
         Lerp(low, high, *intensity / 65535.0, out);
       else
         std::memcpy(out, high, 3);
+    } else if (c.method->IsUseColorByNone()) {
+      // White.
     } else if (attributes & kPocRgba) {
       std::memcpy(out, rgba, 3);
     } else if (intensity != nullptr) {

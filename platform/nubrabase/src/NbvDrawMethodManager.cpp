@@ -305,7 +305,8 @@ bool NbvDrawMethodManager::Draw(int viewId, NbmFiles& files, int target) {
 
   bool drawn = true;
   if ((target & 1) != 0 && showPointCloud_) drawn = DrawClouds(viewId, *view, files);
-  if (view->colour.m_bShowColorBar && !view->colour.IsUseColorByOriginal()) DrawColourBar(*view);
+  if (view->colour.m_bShowColorBar && (view->colour.IsUseColorByIntensity() || view->colour.IsUseColorByHeight()))
+    DrawColourBar(*view);
   if (status.m_iStatus == 1) {
     status.m_bFlag = false;
     ++status.m_iCount;

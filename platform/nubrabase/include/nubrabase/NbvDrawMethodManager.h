@@ -92,6 +92,9 @@ class NbvPointColorOverrideMethod {
   void SetUseColorByOriginal() { mode_ = 0; }
   void SetUseColorByIntensity() { mode_ = 1; }
   void SetUseColorByHeight() { mode_ = 2; }
+  // None of the three: points take their layer's colour, else white.
+  void SetUseColorByNone() { mode_ = 3; }
+  bool IsUseColorByNone() const { return mode_ == 3; }
   bool IsUseColorByOriginal() const { return mode_ == 0; }
   bool IsUseColorByIntensity() const { return mode_ == 1; }
   bool IsUseColorByHeight() const { return mode_ == 2; }
