@@ -155,7 +155,9 @@ void DrawClouds(CRhinoDisplayPipeline& pipeline) {
       if (!drawn) NB4RHINO_LOG_ERROR();
       PopViewMatrices();
     }
-    ShowOrKeepFrame(*drawer, id, getter != nullptr ? getter->m_iLastCanDraw : -1, drawn, printing);
+    const int can_draw = getter != nullptr ? getter->m_iLastCanDraw : -1;
+    if (can_draw == 1) DrawColourBarLabels(view, *drawer, id);
+    ShowOrKeepFrame(*drawer, id, can_draw, drawn, printing);
   }
 
   if (nb4rhino::DebugInfoMode) DrawDebugOverlay(view, DebugLines(*drawer, id));

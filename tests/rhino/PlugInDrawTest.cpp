@@ -262,6 +262,40 @@ TEST_F(PlugInDrawTest, APlainRepaintShowsThePointsThePreviousPaintShowed) {
   }
 }
 
+// The colour bar carries the values of its two ends left of it, in its text
+// colour, and goes away with the clouds.
+TEST_F(PlugInDrawTest, TheColourBarShowsItsValuesInItsTextColourAndGoesWithTheClouds) {
+  LoadWithDocument();
+  OpenCloud("one", {{0, 0, 0, {255, 0, 0, 255}}});
+  CRhinoView& top = *host.FindView(L"Top");
+  const int id = ViewId(top);
+  nbbase::NbvPointColorOverrideMethod& colouring = *drawer->m_manager.GetColorOverrideMethod(id);
+  colouring.SetUseColorByHeight();
+  colouring.SetUseColorHeightBottom(0);
+  colouring.SetUseColorHeightTop(1000);  // "1000.00 mm": 10 characters
+  colouring.m_bShowColorBar = true;
+  int bar[4];
+  // Pixels of a colour in the band left of the bar around one of its ends,
+  // and right of where a 10-character label starts.
+  auto label = [&](const Image& image, int end, Rgba colour, int width) {
+    const int y = image.height - end;
+    return gl_test_support::CountPixelsOfColour(image, bar[0] - 4 - width, y - 8, bar[0] - 1, y + 8, colour);
+  };
+  for (const Rgba text : {Rgba{255, 0, 255, 255}, Rgba{0, 255, 255, 255}}) {
+    const std::uint8_t rgba[4] = {text.r, text.g, text.b, 255};
+    colouring.SetColorBarStringColor(rgba);
+    const Image image = DrawView(top, "colour_bar_labels");
+    ASSERT_TRUE(drawer->m_manager.GetColourBarRect(id, bar));
+    EXPECT_GT(label(image, bar[1], text, 60), 10) << "bottom value";
+    EXPECT_GT(label(image, bar[3], text, 60), 10) << "top value";
+    EXPECT_EQ(label(image, bar[3], text, 200), label(image, bar[3], text, 60)) << "right-aligned to the bar";
+  }
+  data->m_files.GetPointCloudArray()[0]->SetShow(false);
+  const Image hidden = DrawView(top);
+  EXPECT_FALSE(drawer->m_manager.GetColourBarRect(id, bar));
+  EXPECT_EQ(gl_test_support::CountLitPixels(hidden, 0, 0, hidden.width, hidden.height, kBackground), 0);
+}
+
 // Views go with the document: after save and open, a section is on the view
 // it was made in, and each view gets back its own settings.
 TEST_F(PlugInDrawTest, SectionsAndViewSettingsKeepTheirViewsThroughSaveAndOpen) {

@@ -288,6 +288,12 @@ class NbvDrawMethodManager {
   void SetInterruptPollInterval(std::uint64_t points) { pollInterval_ = points == 0 ? 1 : points; }
   std::uint64_t GetInterruptPollInterval() const { return pollInterval_; }
 
+  // Where the view's last draw put the colour bar's scale: pixels of the
+  // screen port from its lower left corner (left, bottom, right, top). False
+  // when that draw showed no colour bar; the host writes the scale's values
+  // beside it.
+  bool GetColourBarRect(int viewId, int rect[4]) const;
+
   // Counters for tests.
   std::uint64_t GetDrawCount() const { return drawCount_; }
   std::uint64_t GetInvalidateCount(int viewId) const;
@@ -306,7 +312,7 @@ class NbvDrawMethodManager {
   bool DrawClouds(int viewId, View& view, NbmFiles& files);
   bool DrawCloud(int viewId, View& view, NbmFiles& files, NbmPointCloud& cloud, const NbvPointTransform& transform,
                  double fraction, std::uint64_t& sincePoll, bool& interrupted);
-  void DrawColourBar(const View& view);
+  void DrawColourBar(View& view);
 
   double drawScale_ = 1.0;
   std::wstring unit_ = L"mm";
