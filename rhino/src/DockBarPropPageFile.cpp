@@ -225,7 +225,9 @@ void CNubra4RhinoDockBarPropPageFile::UpdateControlStates() {
   if (data != nullptr)
     for (const NbmPointCloud* cloud : data->m_files.GetPointCloudArray())
       if (cloud != nullptr && cloud->IsOpen()) any_open = true;
-  m_btnReopen.EnableWindow(any_open);
+  // Clouds added one by one belong to no project: there is none to read again.
+  const bool project = data != nullptr && *data->m_files.GetLastReadProjectFilePath() != 0;
+  m_btnReopen.EnableWindow(any_open && project);
 }
 
 void CNubra4RhinoDockBarPropPageFile::OnItemChanged(NMHDR* header, LRESULT* result) {

@@ -32,6 +32,7 @@ TEST_F(FilePageTest, AddedCloudsAreRowsWhoseCheckBoxesShowAndHideTheSelection) {
   ASSERT_NE(Page(), nullptr);
   EXPECT_FALSE(Button(kReopen).IsWindowEnabled()) << "nothing open yet";
   Button(kAdd).TestClick();
+  EXPECT_FALSE(Button(kReopen).IsWindowEnabled()) << "clouds added one by one are no project";
   ASSERT_TRUE(asked.has_value());
   EXPECT_EQ(asked->filter, L"poc file(*.poc)|*.poc||");
   EXPECT_EQ(asked->buffer_size, 51999u);
@@ -45,7 +46,6 @@ TEST_F(FilePageTest, AddedCloudsAreRowsWhoseCheckBoxesShowAndHideTheSelection) {
     EXPECT_TRUE(List().GetCheck(row));
     EXPECT_EQ(List().GetItemData(row), static_cast<DWORD_PTR>(row));
   }
-  EXPECT_TRUE(Button(kReopen).IsWindowEnabled());
 
   // Unticking one of the selected rows hides every selected cloud.
   const auto& clouds = Data()->m_files.GetPointCloudArray();
@@ -282,9 +282,10 @@ TEST_F(FilePageTest, FailuresAreShownWithTheReason) {
   EXPECT_EQ(boxes.size(), 4u);
   EXPECT_TRUE(Data()->m_files.GetPointCloudArray()[0]->IsOpen());
 
+  // The command without a project tells on the command line, not in a box.
   EXPECT_EQ(host.RunCommand(L"Nubra4Rhino_ReopenProjectFile"), CRhinoCommand::failure);
-  ASSERT_EQ(boxes.size(), 5u);
-  EXPECT_NE(boxes[4].find(L"no project was read"), std::wstring::npos);
+  EXPECT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(host.PromptLog().back(), L"print: PocFiles.NoProject\n");
   SetFileDialogResponder(nullptr);
 }
 
