@@ -335,4 +335,9 @@ class NbvDrawMethodManager {
   static bool s_bGLBufferDraw;
 };
 
+// Writes width x height pixels of colour (RGBA bytes) and depth (0 to 1) at
+// the origin of the current GL framebuffer, rows from the bottom, whatever the
+// tests, masks and blending in force; GL's state is left as it was.
+void NbvWritePixels(int width, int height, const std::uint8_t* rgba, const float* depth);
+
 }  // namespace nbbase
