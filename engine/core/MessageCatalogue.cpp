@@ -124,6 +124,7 @@ void ReportMessage(const char* context, int code, const char* argument) {
     case 4: type = 3; break;
     default: break;
   }
+  const MessageNumbering numbering(code > 1 ? code : kFreeTextMessage);
   dv_ShowMessageString(type, 0, line.c_str());
 }
 

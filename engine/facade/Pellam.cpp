@@ -122,6 +122,7 @@ Pellam::Pellam(const char* text_log_name, __tag_dv_process_type__ process_type, 
 }
 
 Pellam::~Pellam() {
+  EndProgressLine();
   if (LogInitialized) {
     dv_LogEndTime();
     dv_LogWriteAllStoredInfo();

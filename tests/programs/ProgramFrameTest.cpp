@@ -100,49 +100,49 @@ INSTANTIATE_TEST_SUITE_P(
                  STEP2GAV_PATH,
                  {"-ia.stp", "-oout.gav", "-s" + kLongPath, "-Z1"},
                  320,
-                 "ERROR  : Ignored an invalid command-line argument -Z1"},
+                 "WARNING: Ignored an invalid command-line argument -Z1"},
         ExitCase{"G_SchemaTooLongThenWarning",
                  GAV2STEP_PATH,
                  {"-ia.gav", "-oout.stp", "-s" + kLongPath, "-cnone.ini"},
                  320,
-                 "ERROR  : Config file is not found. The argument is ignored."},
+                 "WARNING: Config file is not found. The argument is ignored."},
         // Warnings do not end the run: the translation decides the code.
         ExitCase{"S_IgnoredArgument",
                  STEP2GAV_PATH,
                  {"-Z1", "-ia.stp", "-oout.gav"},
                  30,
-                 "ERROR  : Ignored an invalid command-line argument -Z1"},
+                 "WARNING: Ignored an invalid command-line argument -Z1"},
         ExitCase{"S_BareMinus",
                  STEP2GAV_PATH,
                  {"-ia.stp", "-", "-oout.gav"},
                  30,
-                 "ERROR  : Ignored an invalid command-line argument -"},
+                 "WARNING: Ignored an invalid command-line argument -"},
         ExitCase{"S_NoMinus",
                  STEP2GAV_PATH,
                  {"-ia.stp", "stray", "-oout.gav"},
                  30,
-                 "ERROR  : Ignored an invalid command-line argument stray"},
+                 "WARNING: Ignored an invalid command-line argument stray"},
         ExitCase{"G_MissingConfig",
                  GAV2STEP_PATH,
                  {"-ia.gav", "-oout.stp", "-cnone.ini"},
                  30,
-                 "ERROR  : Config file is not found. The argument is ignored."},
+                 "WARNING: Config file is not found. The argument is ignored."},
         ExitCase{"S_XmlLogNameTooLong",
                  STEP2GAV_PATH,
                  {"-ia.stp", "-oout.gav", "-x" + kLongPath},
                  30,
-                 "ERROR  : XML log file name is too long."},
+                 "WARNING: XML log file name is too long."},
         ExitCase{"S_TextLogNameTooLong",
                  STEP2GAV_PATH,
                  {"-ia.stp", "-oout.gav", "-l" + kLongPath},
                  30,
-                 "ERROR  : Log file name is too long."},
+                 "WARNING: Log file name is too long."},
         // An argument longer than any fixed buffer comes out whole.
         ExitCase{"S_LongIgnoredArgument",
                  STEP2GAV_PATH,
                  {"-ia.stp", "-oout.gav", "-Z" + Repeat('z', 600)},
                  30,
-                 "ERROR  : Ignored an invalid command-line argument -Z" + Repeat('z', 600)}),
+                 "WARNING: Ignored an invalid command-line argument -Z" + Repeat('z', 600)}),
     [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
 
 TEST(ProgramScan, StopsAtAMissingInputWithoutLookingFurther) {
@@ -288,7 +288,8 @@ TEST(ProgramEnvironment, AFailedKernelSetUpEndsGav2stepAfterTheLogs) {
   EXPECT_EQ(run.exit_status, 101);
   EXPECT_TRUE(run.HasLine("Error : Failed to initialize VOD environment")) << run.console;
   EXPECT_TRUE(std::filesystem::exists(folder / "GAV2STEP.log"));
-  EXPECT_NE(folder.Read("run.xml").find("<Error category=\"-1\""), std::string::npos) << folder.Read("run.xml");
+  EXPECT_NE(folder.Read("run.xml").find("<Message severity=\"error\" number=\"101\">"), std::string::npos)
+      << folder.Read("run.xml");
 }
 
 TEST(ProgramLogs, NoStatusLogWhenTheScanStopsEarly) {
@@ -310,7 +311,7 @@ void PrintTo(const XmlLogCase& c, std::ostream* out) { *out << c.name; }
 
 class ProgramXmlLog : public ::testing::TestWithParam<XmlLogCase> {};
 
-TEST_P(ProgramXmlLog, HoldsTheScanCodeAndTheErrors) {
+TEST_P(ProgramXmlLog, HoldsTheScanMessagesAndTheErrors) {
   const XmlLogCase& c = GetParam();
   ScratchFolder folder;
   folder.Write("a.stp", "");
@@ -335,13 +336,15 @@ INSTANTIATE_TEST_SUITE_P(
                                  GAV2STEP_PATH,
                                  {"-ia.gav", "-oout.stp", "-Z"},
                                  30,
-                                 {"<Error category=\"-1\" subCode=\"0\">", "<NativeFile>out.stp</NativeFile>",
-                                  "<Text>Error in reading input file</Text>"}},
+                                 {"<Message severity=\"warning\" number=\"10\">",
+                                  "<Text>Ignored an invalid command-line argument -Z</Text>",
+                                  "<NativeFile>out.stp</NativeFile>", "<Text>Error in reading input file</Text>"}},
                       XmlLogCase{"MissingConfigFile",
                                  STEP2GAV_PATH,
                                  {"-ia.stp", "-oout.gav", "-cnone.ini"},
                                  30,
-                                 {"<Error category=\"-1\" subCode=\"0\">"}},
+                                 {"<Message severity=\"warning\" number=\"60\">",
+                                  "<Text>Config file is not found. The argument is ignored.</Text>"}},
                       XmlLogCase{"OutputNotWritable",
                                  STEP2GAV_PATH,
                                  {"-ia.stp", "-onowhere/out.gav"},

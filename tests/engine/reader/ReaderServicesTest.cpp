@@ -42,28 +42,28 @@ class Progress : public ::testing::Test {
 
 TEST_F(Progress, ReadingPrintsOnlyWhenThePercentageGrows) {
   reader_.TotalEntityCount = 1000;
-  EXPECT_EQ(Report(&design_, 100), "\rSTATUS : Read  10% of STEP file      ");
+  EXPECT_EQ(Report(&design_, 100), "STATUS : Read  10% of STEP file\n");
   EXPECT_EQ(Report(&design_, 100), "");
-  EXPECT_EQ(Report(&design_, 150), "\rSTATUS : Read  15% of STEP file      ");
+  EXPECT_EQ(Report(&design_, 150), "STATUS : Read  15% of STEP file\n");
   // Within 100 instances of the end a read is complete.
-  EXPECT_EQ(Report(&design_, 901), "\rSTATUS : Read 100% of STEP file      \n");
+  EXPECT_EQ(Report(&design_, 901), "STATUS : Read 100% of STEP file\n");
   EXPECT_EQ(Report(&design_, 1000), "");
   // Translation starts again from below.
-  EXPECT_EQ(Report(nullptr, 400), "\rSTATUS : Translated  30% of STEP file");
+  EXPECT_EQ(Report(nullptr, 400), "STATUS : Translated  30% of STEP file\n");
 }
 
 TEST_F(Progress, EmptyTotalShowsCompleteWithoutDividing) {
   reader_.TotalEntityCount = 0;
-  EXPECT_EQ(Report(&design_, 0), "\rSTATUS : Read 100% of STEP file      \n");
+  EXPECT_EQ(Report(&design_, 0), "STATUS : Read 100% of STEP file\n");
   EXPECT_EQ(Report(nullptr, 0), "");
 }
 
 TEST_F(Progress, HugeCountsDoNotOverflow) {
   reader_.TotalEntityCount = 50'000'000;
-  EXPECT_EQ(Report(&design_, 45'000'000), "\rSTATUS : Read  90% of STEP file      ");
+  EXPECT_EQ(Report(&design_, 45'000'000), "STATUS : Read  90% of STEP file\n");
   reader_.TotalEntityCount = 5'000'000'000;
   reader_.LastProgressPercent = -1;
-  EXPECT_EQ(Report(nullptr, 4'000'000'000), "\rSTATUS : Translated  60% of STEP file");
+  EXPECT_EQ(Report(nullptr, 4'000'000'000), "STATUS : Translated  60% of STEP file\n");
 }
 
 TEST_F(Progress, EveryHundredthTranslatedEntityReports) {
@@ -74,7 +74,7 @@ TEST_F(Progress, EveryHundredthTranslatedEntityReports) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   testing::internal::CaptureStdout();
   EXPECT_EQ(reader_.CountTranslatedEntity(), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\rSTATUS : Translated  37% of STEP file");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "STATUS : Translated  37% of STEP file\n");
   EXPECT_EQ(reader_.TranslatedCallCount, 0);
 }
 
@@ -83,7 +83,7 @@ TEST(TranslateProgress, EndsTheLineAtOneHundred) {
   ReportTranslateProgress(nullptr, 75);
   ReportTranslateProgress(nullptr, 100);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "\rSTATUS : Translated  75% of STEP file\rSTATUS : Translated 100% of STEP file\n");
+            "STATUS : Translated  75% of STEP file\nSTATUS : Translated 100% of STEP file\n");
 }
 
 TEST(EntityMapGate, AnyGroupOrPmiOptionButViews) {
@@ -211,7 +211,7 @@ TEST_F(Healing, DefaultsHalveTheBaseForApproximationAndSeparateLoops) {
             std::string::npos)
       << console_;
   EXPECT_NE(console_.find("STATUS : Imprinting seams only between 2 outer loops.\n"), std::string::npos);
-  EXPECT_NE(console_.find("\rSTATUS : Translated  85% of STEP file"), std::string::npos);
+  EXPECT_NE(console_.find("STATUS : Translated  85% of STEP file\n"), std::string::npos);
   EXPECT_NE(console_.find("STATUS : Separating loops...\n"), std::string::npos);
 }
 
