@@ -17,6 +17,8 @@ namespace {
 // (bytes of the local code page): a path of at most 260 bytes is accepted.
 constexpr std::size_t kLongestPathArgument = 262;
 
+constexpr const char* kEnvironmentFailure = "Failed to initialize the GAV kernel's environment";
+
 // The messages of the scan, kept for the XML log, which opens after the scan.
 struct ScanMessageRecord {
   int number;  // the scan code the message sets
@@ -135,9 +137,7 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
   ScanMessages.clear();
   int code = dv_inienv(argc, argv);
   if (code != 0) {
-    std::printf("Error : Failed to initialize VOD environment\n");
-    std::fflush(stdout);
-    ScanMessages.push_back({code, "Failed to initialize VOD environment"});
+    ScanMessage(code, kEnvironmentFailure);
   }
   direction.set_defaults();
 
@@ -327,7 +327,7 @@ void LogArgumentError(int code) {
       {kNoOutputName, "Output file name is not specified", kOutputFileCategory},
       {kOutputNameTooLong, "Output file name is too long", kOutputFileCategory},
       {kSchemaPathTooLong, "Schema file path name is too long", kSchemaCategory},
-      {kEnvironmentFailed, "Failed to initialize VOD environment", kScanWarningCategory},
+      {kEnvironmentFailed, kEnvironmentFailure, kScanWarningCategory},
   };
   const char* text = "";
   int category = kScanWarningCategory;

@@ -26,9 +26,13 @@ const char* TagOf(int type) {
 // A progress line on the terminal waits for its next update or its end.
 bool ProgressLineOpen = false;
 
-void WriteLine(const char* tag, const char* text) {
-  std::FILE* out = TextLogHandle ? TextLogHandle : stdout;
-  if (out == stdout) EndProgressLine();
+// On the console, warnings and errors go to standard error and the rest to
+// standard output, so that a pipeline reading one stream sees each message once.
+void WriteLine(int type, const char* text) {
+  const bool problem = type == kWarningMessage || type == kErrorMessage;
+  std::FILE* out = TextLogHandle ? TextLogHandle : problem ? stderr : stdout;
+  if (TextLogHandle == nullptr) EndProgressLine();
+  const char* tag = TagOf(type);
   std::fprintf(out, "%s: %s\n", tag, text);
   // The console shares stdout with progress lines; keep the order they were made in.
   std::fflush(out);
@@ -48,7 +52,7 @@ MessageNumbering::~MessageNumbering() { CurrentMessageNumber = saved_; }
 
 void ShowMessage(int type, int level, const char* text) {
   if (text == nullptr || level > dv_GetDebugLevel()) return;
-  WriteLine(TagOf(type), text);
+  WriteLine(type, text);
   LogShownMessage(type, text);
 }
 
@@ -75,7 +79,7 @@ void EndProgressLine() {
 
 void ReportError(dv_Handle model, int category, int sub_code, dv_Handle* element, const char* text) {
   if (text == nullptr) return;
-  WriteLine("ERROR  ", text);
+  WriteLine(kErrorMessage, text);
   LogShownMessage(kErrorMessage, text);
   if (KernelLogEnabled)
     dv_LogErrorInfo2(model, category, sub_code, element ? *element : nullptr, text, 0, nullptr, nullptr);

@@ -180,12 +180,13 @@ TEST(StepToGavFiles, UnknownSchemaIsLoggedAndStillRead) {
   ScratchFolder folder;
   ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + input.string(), "-oout.gav", "-xrun.xml"}, folder.path());
   EXPECT_EQ(run.exit_status, 0) << run.console;
+  // The run succeeds, so the schema is a warning, not an error.
   EXPECT_TRUE(
-      run.HasLine("ERROR  : DetermineSchemaType: Unknown STEP file schema \"STRUCTURAL_ANALYSIS_DESIGN\" "
+      run.HasLine("WARNING: DetermineSchemaType: Unknown STEP file schema \"STRUCTURAL_ANALYSIS_DESIGN\" "
                   "encountered"))
       << run.console;
-  EXPECT_TRUE(run.HasLine("ERROR  : Unsupported Application Protocol in input STEP file"));
-  EXPECT_NE(folder.Read("run.xml").find("<Error category=\"1\" subCode=\"0\">"), std::string::npos);
+  EXPECT_EQ(run.console.find("ERROR"), std::string::npos) << run.console;
+  EXPECT_NE(folder.Read("run.xml").find("<Message severity=\"warning\" number=\"101\">"), std::string::npos);
   const GavHeader header = ReadGavHeader(folder / "out.gav");
   EXPECT_EQ(header.read, 0);
   EXPECT_EQ(header.file_version, 0);

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "MessageCapture.h"
 #include "StepSnippet.h"
 #include "TestFolder.h"
 #include "core/Messages.h"
@@ -31,9 +32,9 @@ class Progress : public ::testing::Test {
  protected:
   void SetUp() override { reader_.MainMeterOverride = -1; }
   std::string Report(RoseDesign* design, unsigned long count) {
-    testing::internal::CaptureStdout();
+    CaptureConsole();
     EXPECT_EQ(reader_.ReportReadProgress(design, count), 0);
-    return testing::internal::GetCapturedStdout();
+    return GetCapturedConsole();
   }
   RoseDesign design_{"progress"};
   ko_QnStepToGavOpt options_;
@@ -69,21 +70,20 @@ TEST_F(Progress, HugeCountsDoNotOverflow) {
 TEST_F(Progress, EveryHundredthTranslatedEntityReports) {
   reader_.TotalEntityCount = 200;
   reader_.TranslatedEntityCounts[kFaceCount] = 100;
-  testing::internal::CaptureStdout();
+  CaptureConsole();
   for (int i = 1; i < 100; ++i) EXPECT_EQ(reader_.CountTranslatedEntity(), i);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  testing::internal::CaptureStdout();
+  EXPECT_EQ(GetCapturedConsole(), "");
+  CaptureConsole();
   EXPECT_EQ(reader_.CountTranslatedEntity(), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "STATUS : Translated  37% of STEP file\n");
+  EXPECT_EQ(GetCapturedConsole(), "STATUS : Translated  37% of STEP file\n");
   EXPECT_EQ(reader_.TranslatedCallCount, 0);
 }
 
 TEST(TranslateProgress, EndsTheLineAtOneHundred) {
-  testing::internal::CaptureStdout();
+  CaptureConsole();
   ReportTranslateProgress(nullptr, 75);
   ReportTranslateProgress(nullptr, 100);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "STATUS : Translated  75% of STEP file\nSTATUS : Translated 100% of STEP file\n");
+  EXPECT_EQ(GetCapturedConsole(), "STATUS : Translated  75% of STEP file\nSTATUS : Translated 100% of STEP file\n");
 }
 
 TEST(EntityMapGate, AnyGroupOrPmiOptionButViews) {
@@ -101,10 +101,10 @@ TEST(EntityMapGate, AnyGroupOrPmiOptionButViews) {
 TEST(EntityFailure, NamesTypeAndIdOfTheEntity) {
   dv_SetFuncShowMessageString(ShowMessage);
   StepSnippet step("#12=CARTESIAN_POINT('',(0.,0.,0.));");
-  testing::internal::CaptureStdout();
+  CaptureConsole();
   ReportEntityFailure(nullptr, 5, step[12], "dv_addlop2");
   ReportEntityFailure(nullptr, 5, nullptr, "dv_addlop2");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(GetCapturedConsole(),
             "ERROR  : Failed to convert STEP entity. Entity Type : cartesian_point / Entity ID : 12\n"
             "ERROR  : Failed to convert STEP entity. Entity Type : Unknown / Entity ID : \n");
 }
@@ -187,9 +187,9 @@ class Healing : public ::testing::Test {
     STEP2VOD reader(&options_);
     reader.Geometry.Units = units_;
     reader.SeamMode = seam_mode;
-    testing::internal::CaptureStdout();
+    CaptureConsole();
     const int result = reader.PostProcessHealing();
-    console_ = testing::internal::GetCapturedStdout();
+    console_ = GetCapturedConsole();
     return result;
   }
   static double Tolerance(int index) {
@@ -284,9 +284,9 @@ class Driver : public ::testing::Test {
   }
   long Read(const std::string& path) {
     STEP2VOD reader(&options_);
-    testing::internal::CaptureStdout();
+    CaptureConsole();
     const long result = reader.Read(path);
-    console_ = testing::internal::GetCapturedStdout();
+    console_ = GetCapturedConsole();
     base_directory_ = reader.BaseDirectory;
     current_path_ = reader.CurrentStepFilePath;
     open_files_ = reader.OpenStepFiles;
