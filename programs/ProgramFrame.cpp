@@ -141,6 +141,14 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
   }
   direction.set_defaults();
 
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-?") == 0) {
+      std::fputs(direction.usage, stdout);
+      std::fflush(stdout);
+      return kUsageShown;
+    }
+  }
+
   std::string config_path;
   bool input_seen = false;
   bool output_seen = false;
@@ -166,6 +174,21 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
       ignore();
       continue;
     }
+    // "-i part.stp": the name belongs right after the letter, and the next
+    // argument would otherwise be ignored with no word on why.
+    if (value[0] == '\0' && std::strchr("ixlcs", letter) != nullptr) {
+      if (letter == 'i') {
+        ScanMessage(kNoInputName,
+                    "Input file name is not specified: write it right after -i, with no blank (-i<file>)");
+        std::fputs(direction.usage, stderr);
+        return kNoInputName;
+      }
+      const int warning = letter == 'l' ? kTextLogNameTooLong : letter == 'c' ? kConfigFileNotFound : kIgnoredArgument;
+      ScanMessage(warning, std::string("-") + letter + " has no file name: write it right after -" + letter +
+                               ", with no blank (-" + letter + "<file>). The argument is ignored.");
+      SetScanCode(code, warning);
+      continue;
+    }
     switch (letter) {
       case 'i': {
         input_seen = true;
@@ -182,7 +205,7 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
           if (direction.gav_to_step && FileExists(input + ".gav")) {
             input += ".gav";
           } else {
-            ScanMessage(kInputNotFound, "Input file is not found");
+            ScanMessage(kInputNotFound, "Input file is not found: " + input);
             return kInputNotFound;
           }
         }
@@ -260,11 +283,16 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
 
   if (!input_seen) {
     ScanMessage(kNoInputName, "Input file name is not specified");
+    std::fputs(direction.usage, stderr);
     return kNoInputName;
   }
   // "-o" alone or a folder: there is no output file name.
   if (!output_seen || NamesNoFile(output)) {
-    ScanMessage(kNoOutputName, "Output file name is not specified");
+    ScanMessage(kNoOutputName, output_seen && output.empty()
+                                   ? "Output file name is not specified: write it right after "
+                                     "-o, with no blank (-o<file>)"
+                               : output_seen ? "Output file name is not specified: " + output + " names no file"
+                                             : std::string("Output file name is not specified"));
     return kNoOutputName;
   }
   // The output written over the input would destroy it; the files are

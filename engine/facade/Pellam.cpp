@@ -191,7 +191,7 @@ long Pellam::CheckFileStatus(const std::string& input, const std::string& output
   if (!input.empty()) {
     std::FILE* file = win32::fopen(input.c_str(), "rb");
     if (file == nullptr) {
-      ReportError(dv_GetModel(), kInputFileCategory, 0, nullptr, "Cannot open input file");
+      ReportError(dv_GetModel(), kInputFileCategory, 0, nullptr, ("Cannot open input file: " + input).c_str());
       return kInputNotReadable;
     }
     std::fclose(file);
@@ -225,7 +225,7 @@ long Pellam::CheckFileStatus(const std::string& input, const std::string& output
   }
 
   if (!CanWrite(test_name)) {
-    ReportError(dv_GetModel(), kOutputFileCategory, 0, nullptr, "Cannot open output file");
+    ReportError(dv_GetModel(), kOutputFileCategory, 0, nullptr, ("Cannot open output file: " + output).c_str());
     return kOutputNotWritable;
   }
   return kFileCheckOk;

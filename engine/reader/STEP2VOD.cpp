@@ -242,7 +242,7 @@ long STEP2VOD::Read(const std::string& step_path) {
   }
 
   if (!rose_file::exists(read_path)) {
-    ReportError(model, kInputFileCategory, 0, nullptr, "Input file is not found");
+    ReportError(model, kInputFileCategory, 0, nullptr, ("Input file is not found: " + step_path).c_str());
     return kInputNotFound;
   }
 
@@ -254,7 +254,7 @@ long STEP2VOD::Read(const std::string& step_path) {
   };
 
   if (!rose_file::isReadable(read_path)) {
-    ReportError(model, kInputFileCategory, 0, nullptr, "Cannot open input file");
+    ReportError(model, kInputFileCategory, 0, nullptr, ("Cannot open input file: " + step_path).c_str());
     return finish(kInputNotOpened);
   }
 

@@ -329,7 +329,7 @@ TEST_F(Driver, RelativeAndAbsolutePathsGiveTheFilesPlace) {
 
 TEST_F(Driver, MissingInputIsNotFound) {
   EXPECT_EQ(Read("none.stp"), 130);
-  EXPECT_NE(console_.find("ERROR  : Input file is not found\n"), std::string::npos);
+  EXPECT_NE(console_.find("ERROR  : Input file is not found: none.stp\n"), std::string::npos);
 }
 
 TEST_F(Driver, RenamedCopyIsReadAndRemovedUnlessDebugging) {
