@@ -61,11 +61,13 @@ struct MaskKeys {
   const char* old_key;
   long bits_set;
   long bits_cleared;
+  const char* old_misspelt_key = nullptr;  // read after the other two
 };
-// "ParabolaSiwtch" is the spelling existing configuration files use.
+// Existing configuration files spell the parabola's old key "ParabolaSiwtch";
+// users who write it correctly are heard too.
 constexpr MaskKeys kCurveKeys[] = {
     {"AnalyticLine", "LineSwitch", 1, 1},           {"AnalyticCircle", "CircleSwitch", 2, 2},
-    {"AnalyticEllipse", "EllipseSwitch", 4, 4},     {"AnalyticParabola", "ParabolaSiwtch", 16, 16},
+    {"AnalyticEllipse", "EllipseSwitch", 4, 4},     {"AnalyticParabola", "ParabolaSiwtch", 16, 16, "ParabolaSwitch"},
     {"AnalyticHyperbola", "HyperbolaSwitch", 8, 8},
 };
 constexpr MaskKeys kSurfaceKeys[] = {
@@ -83,7 +85,9 @@ template <std::size_t N>
 void ReadMask(const ConfigSection& file, const MaskKeys (&keys)[N], long& mask) {
   for (const MaskKeys& pair : keys) {
     long value = 0;
-    if (!file.Long(pair.key, value) && !file.Long(pair.old_key, value)) continue;
+    if (!file.Long(pair.key, value) && !file.Long(pair.old_key, value) &&
+        (pair.old_misspelt_key == nullptr || !file.Long(pair.old_misspelt_key, value)))
+      continue;
     if (value != 0)
       mask |= pair.bits_set;
     else
@@ -309,7 +313,7 @@ constexpr const char* kUsage =
     "  -E<n>      1, 2, -1 or -2: one file per body beside an assembly file\n"
     "  -c<file>   configuration file, section [GAV2STEP]\n"
     "  -x<file>   XML log: the run's data and every warning and error\n"
-    "  -l<file>   text log: the messages, appended, instead of the console\n"
+    "  -l<file>   text log: the messages instead of the console, replaced by each run\n"
     "  -d<n>      debug level\n"
     "  --help, -? this text\n"
     "Every switch, configuration key and KOR_2STEP_* variable: docs/programs.md.\n"

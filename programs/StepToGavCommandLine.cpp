@@ -264,7 +264,7 @@ constexpr const char* kUsage =
     "  -o<file>   the GAV file to write (required)\n"
     "  -c<file>   configuration file, section [STEP2GAV]\n"
     "  -x<file>   XML log: the run's data and every warning and error\n"
-    "  -l<file>   text log: the messages, appended, instead of the console\n"
+    "  -l<file>   text log: the messages instead of the console, replaced by each run\n"
     "  -d<n>      debug level; 1 and above also print the settings of the run\n"
     "  -R         no healing; -h full healing\n"
     "  --help, -? this text\n"

@@ -189,13 +189,16 @@ TEST(ProgramScan, ProgressChannelSwitchWithoutTheDigitOneIsIgnoredSilently) {
   EXPECT_EQ(run.console.find("Ignored"), std::string::npos) << run.console;
 }
 
+// The text log holds the messages of the run that names it; each run replaces it.
 TEST(ProgramLogs, MessagesGoToTheTextLogWhenOneIsNamed) {
   ScratchFolder folder;
   folder.Write("a.stp", "");
+  folder.Write("run.log", "an earlier run\n");
   ProgramRun run = RunProgram(STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-lrun.log"}, folder.path());
   EXPECT_EQ(run.exit_status, 30);
   EXPECT_EQ(run.console.find("ERROR  :"), std::string::npos) << run.console;
   EXPECT_NE(folder.Read("run.log").find("ERROR  : Error in reading input file\n"), std::string::npos);
+  EXPECT_EQ(folder.Read("run.log").find("an earlier run"), std::string::npos);
 }
 
 TEST(ProgramLogs, ATextLogThatCannotBeOpenedLeavesMessagesOnTheConsole) {
@@ -359,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  STEP2GAV_PATH,
                                  {"-ia.stp", "-oout.gav", "-s" + Repeat('s', 261)},
                                  320,
-                                 {"<Error category=\"2\" subCode=\"0\">",
+                                 {"<Error category=\"2\" subCode=\"0\">", "<Message severity=\"error\" number=\"320\">",
                                   "<Text>Schema file path name is too long</Text>", "<NativeFile>a.stp</NativeFile>"}},
                       XmlLogCase{"IgnoredArgument",
                                  GAV2STEP_PATH,
@@ -477,3 +480,24 @@ INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramStreams,
                                                       {"-iblock.gav", "-onowhere/out.stp", "-Z"},
                                                       "ERROR  : Cannot open output file: nowhere/out.stp"}),
                          [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The documented test variables turn the first success of a named step into a
+// failure in the shipped programs: the failure's lines and log entries appear.
+TEST(ProgramEnvironment, ATestVariableFailsTheFirstStepOfItsCategory) {
+  ScratchFolder folder;
+  std::filesystem::copy_file(std::string(EXAMPLES_DIR) + "/block.stp", folder / "block.stp");
+  const ProgramRun run = RunProgram(STEP2GAV_PATH, {"-iblock.stp", "-oblock.gav", "-xrun.xml"}, folder.path(),
+                                    {{"KOR_TEST_XML_ERROR2", "Face"}});
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_EQ(run.console.find("ERROR  : Failed to convert STEP entity. Entity Type : advanced_face"),
+            run.console.rfind("ERROR  : Failed to convert STEP entity. Entity Type : advanced_face"))
+      << "once only:\n"
+      << run.console;
+  EXPECT_NE(run.console.find("ERROR  : Failed to convert STEP entity. Entity Type : advanced_face"), std::string::npos)
+      << run.console;
+  EXPECT_NE(folder.Read("run.xml").find("<FailedEntity category=\"6\" type=\"advanced_face\""), std::string::npos);
+}
+
+}  // namespace

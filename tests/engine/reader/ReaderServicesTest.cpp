@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <clocale>
 #include <cmath>
 
 #include <filesystem>
@@ -325,6 +326,15 @@ TEST_F(Driver, RelativeAndAbsolutePathsGiveTheFilesPlace) {
   const std::string deep = std::string(300, 'd') + "/" + std::string(300, 'e') + ".stp";
   EXPECT_EQ(Read(deep), 130);
   EXPECT_EQ(current_path_, folder_.string() + "/" + deep);
+}
+
+// The read of two-byte text sets its locale for the read only.
+TEST_F(Driver, TwoByteModeLeavesTheCallersLocale) {
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  options_.DirectConvert2ByteCharacter = 1;
+  EXPECT_EQ(Read("small.stp"), 0) << console_;
+  EXPECT_EQ(Read("none.stp"), 130);
+  EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before);
 }
 
 TEST_F(Driver, MissingInputIsNotFound) {
