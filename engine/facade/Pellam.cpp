@@ -99,6 +99,7 @@ Pellam::Pellam(const char* text_log_name, __tag_dv_process_type__ process_type, 
   ErrorReporterInstance->stream(TextLogFile);
 
   RoseContext& toolkit = rose_context();
+  toolkit.errorReporter(new ToolkitMessageReporter());
   toolkit.errorReporter()->minimumSeverity(ROSE_WARNING);
   toolkit.errorReporter()->fatalSeverity(ROSE_FATAL);
   if (schema_directory != nullptr) toolkit.schemaDirectory(schema_directory);

@@ -432,7 +432,8 @@ TEST(ProgramLogs, LogsInAFolderLandInThatFolder) {
 }
 
 // Each message once, on one stream: warnings and errors on standard error,
-// status and progress on standard output.
+// status and progress on standard output; the toolkit's own messages too, and
+// all of them in the XML log.
 struct StreamCase {
   const char* name;
   const char* program;
@@ -449,12 +450,17 @@ TEST_P(ProgramStreams, WarningsAndErrorsGoToStandardErrorOnce) {
   ScratchFolder folder;
   std::filesystem::copy_file(std::string(EXAMPLES_DIR) + "/block.stp", folder / "block.stp");
   ASSERT_EQ(RunProgram(STEP2GAV_PATH, {"-iblock.stp", "-oblock.gav"}, folder.path()).exit_status, 0);
+  // A point with a parameter too many: the toolkit's own warning.
+  std::string odd = folder.Read("block.stp");
+  odd.insert(odd.rfind("ENDSEC;"), "#999=CARTESIAN_POINT('',(0.,0.,0.),1.);\n");
+  folder.Write("odd.stp", odd);
   std::string command = std::string("exec '") + c.program + "'";
   for (const std::string& argument : c.arguments) command += " '" + argument + "'";
-  const ProgramRun run = RunProgram("/bin/sh", {"-c", command + " 2>err.txt"}, folder.path());
+  const ProgramRun run = RunProgram("/bin/sh", {"-c", command + " -xrun.xml 2>err.txt"}, folder.path());
   ProgramRun errors;
   errors.console = folder.Read("err.txt");
-  EXPECT_TRUE(errors.HasLine(c.error_line)) << errors.console;
+  EXPECT_NE(errors.console.find(c.error_line), std::string::npos) << errors.console;
+  testing_support::ExpectXmlLogHoldsShownMessages(errors, folder.Read("run.xml"));
   std::set<std::string> seen;
   for (const std::string& line : errors.Lines()) {
     EXPECT_TRUE(line.rfind("WARNING: ", 0) == 0 || line.rfind("ERROR  : ", 0) == 0) << line;
@@ -471,6 +477,10 @@ INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramStreams,
                                                       STEP2GAV_PATH,
                                                       {"-iblock.stp", "-oout.gav", "-cnone.ini", "-Z1"},
                                                       "WARNING: Config file is not found. The argument is ignored."},
+                                           StreamCase{"S_ToolkitWarning",
+                                                      STEP2GAV_PATH,
+                                                      {"-iodd.stp", "-oout.gav"},
+                                                      ": #999: CARTESIAN_POINT has 3 parameters, the schema 2\n"},
                                            StreamCase{"S_OutputNotWritable",
                                                       STEP2GAV_PATH,
                                                       {"-iblock.stp", "-onowhere/out.gav"},
