@@ -184,7 +184,7 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
         return kNoInputName;
       }
       const int warning = letter == 'l' ? kTextLogNameTooLong : letter == 'c' ? kConfigFileNotFound : kIgnoredArgument;
-      ScanMessage(warning, std::string("-") + letter + " has no file name: write it right after -" + letter +
+      ScanMessage(warning, std::string("-") + letter + " has no name: write it right after -" + letter +
                                ", with no blank (-" + letter + "<file>). The argument is ignored.");
       SetScanCode(code, warning);
       continue;

@@ -120,11 +120,10 @@ void ReportMessage(const char* context, int code, const char* argument) {
     if (entry.format != nullptr) message = entry.format;
   }
   entry.format = "%s";
-  // The toolkit counts the message; the line is shown once, below, unless a
-  // debug level has asked the toolkit for all it has.
+  // The toolkit counts the message; the line is shown once, below.
   RoseErrorReporter* toolkit = rose_context().errorReporter();
   const int minimum = toolkit->minimumSeverity();
-  if (minimum > 0) toolkit->minimumSeverity(ROSE_FATAL + 1);
+  toolkit->minimumSeverity(ROSE_FATAL + 1);
   rose_context().report(entry, message.c_str());
   toolkit->minimumSeverity(minimum);
 

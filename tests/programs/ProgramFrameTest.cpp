@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                  STEP2GAV_PATH,
                  {"-ia.stp", "-oout.gav", "-c", "my.ini"},
                  30,
-                 "WARNING: -c has no file name: write it right after -c, with no blank (-c<file>). The argument is "
+                 "WARNING: -c has no name: write it right after -c, with no blank (-c<file>). The argument is "
                  "ignored."},
         ExitCase{"G_NoOutput", GAV2STEP_PATH, {"-ia.gav"}, 210, "ERROR  : Output file name is not specified"},
         ExitCase{"G_InputTooLong",
