@@ -9,7 +9,7 @@
 
 bool ReportMuted = false;
 std::set<std::string> SeenErrorCategories;
-std::set<std::string> ShownCatalogueWarnings;
+std::optional<std::set<std::string>> ShownCatalogueWarnings;
 
 namespace {
 
@@ -135,7 +135,7 @@ void ReportMessage(const char* context, int code, const char* argument) {
     case 2:
       if (line.find("'PRODUCT_TYPE'") != std::string::npos) return;
       // One warning, such as the file's tolerance met in every context, is shown once.
-      if (!ShownCatalogueWarnings.insert(line).second) return;
+      if (ShownCatalogueWarnings && !ShownCatalogueWarnings->insert(line).second) return;
       type = 2;
       break;
     case 3:

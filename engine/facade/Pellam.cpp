@@ -90,7 +90,7 @@ Pellam::Pellam(const char* text_log_name, __tag_dv_process_type__ process_type, 
   ConvertLineWidth(convert_line_width);
   Read1byteEncodedChar(read_1byte_encoded_char);
 
-  ShownCatalogueWarnings.clear();
+  ShownCatalogueWarnings.emplace();
   if (ErrorReporterInstance == nullptr) ErrorReporterInstance = new STEPErrorReporter();
   // Its own log file goes off before it learns the name: naming it would
   // otherwise open (and truncate) a file under a name still spelt for Windows.
@@ -125,6 +125,7 @@ Pellam::Pellam(const char* text_log_name, __tag_dv_process_type__ process_type, 
 
 Pellam::~Pellam() {
   EndProgressLine();
+  ShownCatalogueWarnings.reset();
   if (LogInitialized) {
     dv_LogEndTime();
     dv_LogWriteAllStoredInfo();

@@ -141,7 +141,7 @@ TEST(ReportMessage, ReportsToTheToolkitAndShowsEachLineOnce) {
   reporter->stream(toolkit_stream);
   const unsigned warnings = reporter->count(ROSE_WARNING);
   const unsigned errors = reporter->count(ROSE_ERROR);
-  ShownCatalogueWarnings.clear();
+  ShownCatalogueWarnings.emplace();  // as while a facade lives
   {
     MessageCapture capture;
     ReportMessage("LoadProduct", 1002, "'PRODUCT_TYPE'");
@@ -165,7 +165,7 @@ TEST(ReportMessage, ReportsToTheToolkitAndShowsEachLineOnce) {
   reporter->stream(nullptr);
   EXPECT_EQ(std::ftell(toolkit_stream), 0L);
   std::fclose(toolkit_stream);
-  ShownCatalogueWarnings.clear();
+  ShownCatalogueWarnings.reset();
 }
 
 class ForcedErrorCategory : public ::testing::Test {
