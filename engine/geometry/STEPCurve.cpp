@@ -56,7 +56,7 @@ bool IsMissing(double value) { return value == ROSE_NULL_REAL || !std::isfinite(
 // Whether a short arc is widened to the full conic.
 bool WidenShortArc(const GeometryReading& reading, int mode) {
   if (mode == 2) return true;
-  if (mode == 1) return reading.OriginatingCadId != 101 && reading.OriginatingCadId != 142;
+  if (mode == 1) return reading.OriginatingCadId != kCadIdV4 && reading.OriginatingCadId != kCadIdAutodesk;
   return false;
 }
 
@@ -246,7 +246,7 @@ NbcHandle STEPCurve::LoadCurve(RoseObject* entity, bool sense, const double* p1,
       result = LoadBoundedCurve(entity, sense, p1, p2);
     }
   } catch (...) {
-    ShowMessage(3, 0, "Exception in STEPCurve::LoadCurve\n");
+    ShowMessage(kErrorMessage, 0, "Exception in STEPCurve::LoadCurve\n");
     nwFreNbs(&result);
   }
   FileId = entity->entityId();

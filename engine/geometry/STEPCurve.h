@@ -20,7 +20,7 @@ struct ko_QnStepToGavOpt;
 //
 // Analytic mask bits (reading and writing): 1 line, 2 circle, 4 ellipse,
 // 8 hyperbola, 16 parabola. Short-arc modes: 0 never widen, 1 widen unless the
-// file comes from system 101 or 142, 2 always widen.
+// file comes from system kCadIdV4 or kCadIdAutodesk, 2 always widen.
 //
 // Reading takes the units, originating system and cycle guards of the read
 // the curve belongs to.

@@ -193,7 +193,7 @@ void STEP2VOD::CollectAnnotationRecords(RoseObject* draughtingModel, std::set<Ro
           char text[260];
           std::snprintf(text, sizeof text, "[draughting callout] annotation occurrence type.(%s)",
                         CalloutElementKind(element));
-          ShowMessage(2, 0, text);
+          ShowMessage(kWarningMessage, 0, text);
         }
       }
       if (!recorded) {
