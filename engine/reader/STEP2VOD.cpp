@@ -216,7 +216,7 @@ long STEP2VOD::Read(const std::string& step_path) {
   ReportMissingConverters();
   // Units and the writing system are this file's, never those of an earlier read.
   Geometry.Units = FileUnits{};
-  Geometry.OriginatingCadId = -100;
+  Geometry.OriginatingCadId = kUnknownCadId;
   OpenStepFiles.push_back(step_path);
 
   // Where the file is: the folder of an absolute path is the base for the
