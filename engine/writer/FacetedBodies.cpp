@@ -90,7 +90,7 @@ void VOD2STEP::ConvertPolygonRepresentations(dv_Handle body, const char* text,
     }
     return;
   }
-  std::int64_t listed_again = 0;  // polygons and groups listed more than once
+  std::int64_t listed_again = 0;  // listings of polygons already written, passed over
   for (int r = 0; r < reps.count; ++r) {
     dv_Handle polygon_rep = g3_CastCompRepToPolygonRep(reps.items[r]);
     if (polygon_rep == nullptr) continue;

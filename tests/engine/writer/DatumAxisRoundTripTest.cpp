@@ -73,8 +73,7 @@ TEST(DatumAxisRoundTrip, APartKeepsItsAxesAsAxesUnderTheirNames) {
       EXPECT_EQ(writer_test::PlacedParts(out).size(), 1u);
     }
     EXPECT_EQ(written.find("Isolated Curve"), std::string::npos);
-    const std::regex supplemental(
-        "CONSTRUCTIVE_GEOMETRY_REPRESENTATION\\('supplemental geometry',\\(#\\d+,#\\d+\\)");
+    const std::regex supplemental("CONSTRUCTIVE_GEOMETRY_REPRESENTATION\\('supplemental geometry',\\(#\\d+,#\\d+\\)");
     EXPECT_EQ(std::regex_search(written, supplemental), supplemental_geometry) << TrimmedCurveNames(written);
     EXPECT_NE(written.find("TRIMMED_CURVE('Datum Axis 1'"), std::string::npos);
     EXPECT_NE(written.find("TRIMMED_CURVE('Datum Axis 2'"), std::string::npos);
