@@ -166,7 +166,9 @@ std::string SaveModel(const TestFolder& scratch, const char* name) {
 
 // A faceted part as STEP2gav leaves it: a component with its occurrence tree
 // and no body yet.
-std::string WriteGavWithOccurrenceTreeOnly(const TestFolder& scratch) {
+// A named part of the cleared model with a polygon representation and its
+// occurrence tree; returns the representation.
+dv_Handle AddPolygonPart(const char* name) {
   dv_clrall();
   dv_Handle model3 = nullptr;
   dv_Handle component = nullptr;
@@ -174,10 +176,15 @@ std::string WriteGavWithOccurrenceTreeOnly(const TestFolder& scratch) {
   dv_Handle tree = nullptr;
   EXPECT_EQ(g3_GetModel(dv_GetModel(), &model3), 0);
   EXPECT_EQ(g3_CreateComponent(model3, g3_ComponentKindPart, &component), 0);
-  EXPECT_EQ(g3_SetComponentName(component, "faceted"), 0);
+  EXPECT_EQ(g3_SetComponentName(component, name), 0);
   EXPECT_EQ(g3_CreatePolygonRep(component, &rep), 0);
   EXPECT_EQ(g3_CreateComponentOccTree(component, rep, &tree), 0);
   EXPECT_EQ(g3_AttachModelOccTree(model3, tree), 0);
+  return rep;
+}
+
+std::string WriteGavWithOccurrenceTreeOnly(const TestFolder& scratch) {
+  AddPolygonPart("faceted");
   return SaveModel(scratch, "faceted.gav");
 }
 
@@ -303,14 +310,8 @@ TEST(WriteStep, APolygonSetListedManyTimesIsWrittenOnce) {
   TestFolder scratch;
   WorkingFolder inside(scratch.path());
   constexpr int kTriangles = 300, kGroups = 10, kFaces = 300;
-  dv_clrall();
-  dv_Handle model3 = nullptr, component = nullptr, rep = nullptr, tree = nullptr, volume = nullptr, set = nullptr;
-  ASSERT_EQ(g3_GetModel(dv_GetModel(), &model3), 0);
-  ASSERT_EQ(g3_CreateComponent(model3, g3_ComponentKindPart, &component), 0);
-  ASSERT_EQ(g3_SetComponentName(component, "listed"), 0);
-  ASSERT_EQ(g3_CreatePolygonRep(component, &rep), 0);
-  ASSERT_EQ(g3_CreateComponentOccTree(component, rep, &tree), 0);
-  ASSERT_EQ(g3_AttachModelOccTree(model3, tree), 0);
+  const dv_Handle rep = AddPolygonPart("listed");
+  dv_Handle volume = nullptr, set = nullptr;
   ASSERT_EQ(g3_CreatePolygonRepVolume(rep, &volume), 0);
   ASSERT_EQ(g3_InitializePolygonVolumeByDefaultPolygonSet(volume, 2, &set), 0);
   std::vector<g3_Index> triangles;
