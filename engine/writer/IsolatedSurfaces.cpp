@@ -147,7 +147,11 @@ stp_geometric_set* VOD2STEP::ConvertIsolatedSurfaces(dv_Handle body, stp_represe
     ConvertIsolatedTrimmedSurfaces(body, count, trimmed, body_representation, &supplemental, &set, handles);
   dv_free(&trimmed);
 
-  if (Options->ConvertDatumCoordinateSystem && !plain) {
+  if (Options->ConvertDatumCoordinateSystem && plain) {
+    dv_Handle* axes = nullptr;
+    if (dv_GetAllAxisInBody(body, &count, &axes) == 0) CurrentWriterState.LeftOut.CoordinateSystems += count;
+    dv_free(&axes);
+  } else if (Options->ConvertDatumCoordinateSystem) {
     dv_Handle* axes = nullptr;
     if (dv_GetAllAxisInBody(body, &count, &axes) == 0) {
       for (int i = 0; i < count; ++i) {

@@ -20,8 +20,8 @@ bool VOD2STEP::LeaveOutStyle(const ko_QnDispAtrr& record) {
   return true;
 }
 
-void VOD2STEP::ReportLeftOutPresentation() const {
-  const WriterState::LeftOutPresentation& left_out = CurrentWriterState.LeftOut;
+void VOD2STEP::ReportLeftOutOfFirstEdition() const {
+  const WriterState::LeftOutOfFirstEdition& left_out = CurrentWriterState.LeftOut;
   // Layers as they would have been written: an element without a text joins
   // a layer of its number that has one.
   std::size_t layers = 0;
@@ -29,10 +29,15 @@ void VOD2STEP::ReportLeftOutPresentation() const {
     const auto next = std::next(at);
     if (!at->second.empty() || next == left_out.Layers.end() || next->first != at->first) ++layers;
   }
-  if (left_out.Colours == 0 && left_out.Styles == 0 && layers == 0) return;
-  const std::string text = "AP203 first edition holds no presentation; left out: colours " +
-                           std::to_string(left_out.Colours) + ", layers " + std::to_string(layers) + ", other styles " +
-                           std::to_string(left_out.Styles) + " (hidden elements, line types and widths)";
+  if (left_out.Colours == 0 && left_out.Styles == 0 && layers == 0 && left_out.CoordinateSystems == 0 &&
+      left_out.PropertyHolders == 0)
+    return;
+  const std::string text =
+      "AP203 first edition holds no presentation, coordinate systems or plain properties; left out: colours " +
+      std::to_string(left_out.Colours) + ", layers " + std::to_string(layers) + ", other styles " +
+      std::to_string(left_out.Styles) + " (hidden elements, line types and widths), coordinate systems " +
+      std::to_string(left_out.CoordinateSystems) + ", elements with properties " +
+      std::to_string(left_out.PropertyHolders);
   ShowMessage(kWarningMessage, 0, text.c_str());
 }
 

@@ -176,7 +176,7 @@ long VOD2STEP::Write(const std::string& output_path) {
 
   WriteInstanceColours();
   WriteHiddenComponents();
-  ReportLeftOutPresentation();
+  ReportLeftOutOfFirstEdition();
   if (PmiGraphicsListedAgain > 0) {
     const std::string text = "Annotations list graphic elements or polygon sets " +
                              std::to_string(PmiGraphicsListedAgain) +

@@ -163,7 +163,7 @@ class VOD2STEP {
   // colour or style is counted as left out.
   bool LeaveOutStyle(const ko_QnDispAtrr& record);
   // One warning with the counts of what was left out, when anything was.
-  void ReportLeftOutPresentation() const;
+  void ReportLeftOutOfFirstEdition() const;
 
   std::map<dv_Handle, RoseObject*> VertexMap;
   std::map<dv_Handle, RoseObject*> IsolatedPointMap;

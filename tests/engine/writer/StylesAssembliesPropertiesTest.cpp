@@ -429,8 +429,8 @@ TEST(WriterAssemblies, ASecondWriteInTheProcessWritesTheSameFiles) {
 
 // Layers of one number and different texts are written apart; an element
 // without a text joins the first, whose text describes a layer begun without
-// one. AP203 first edition writes no layer or style and says once what it
-// left out.
+// one. AP203 first edition writes no layer, style, coordinate system or
+// plain property and says once what it left out.
 TEST(LayersAndStyles, LayersKeepTheirTextsAndTheFirstEditionCountsWhatItLeavesOut) {
   dv_clrall();
   dv_SetDefaultTolerance();
@@ -461,11 +461,17 @@ TEST(LayersAndStyles, LayersKeepTheirTextsAndTheFirstEditionCountsWhatItLeavesOu
     dv_AttachVertexToEdge(edge, a, b);
     id += 10;
   }
+  // A coordinate system (on no layer) and a volume to write as a property.
+  const double origin[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, z[3] = {0, 0, 1};
+  dv_Handle axis = nullptr;
+  ASSERT_EQ(dv_CreateAxis2(90, body, 0, -1, 1, 0, 1, -1, 1, "CSYS", origin, x, y, z, &axis), 0);
+  ASSERT_EQ(dv_SetBodyVolume(body, 125.0), 0);
 
   for (const long protocol : {3L, 1L}) {
     SCOPED_TRACE(protocol);
     ko_QnGavToStepOpt options;
     options.Protocol = protocol;
+    options.ConvertMassProperty = true;
     TestFolder folder;
     WorkingFolder inside(folder.path());
     MessageCapture messages;
@@ -476,14 +482,20 @@ TEST(LayersAndStyles, LayersKeepTheirTextsAndTheFirstEditionCountsWhatItLeavesOu
     const std::string text = folder.Read("out.stp");
     const std::string told = messages.Text();
     const std::string left_out =
-        "AP203 first edition holds no presentation; left out: colours 1, layers 2, other styles 1";
+        "AP203 first edition holds no presentation, coordinate systems or plain properties; left out: colours 1, "
+        "layers 2, other styles 1 (hidden elements, line types and widths), coordinate systems 1, elements with "
+        "properties 1\n";
     if (protocol == 1) {
       EXPECT_EQ(Count(text, "PRESENTATION_LAYER_ASSIGNMENT("), 0);
       EXPECT_EQ(Count(text, "STYLED_ITEM("), 0);
+      EXPECT_EQ(Count(text, "'CSYS'"), 0);
+      EXPECT_EQ(Count(text, "PROPERTY_DEFINITION("), 0);
       EXPECT_EQ(Count(told, left_out), 1) << told;
       continue;
     }
     EXPECT_EQ(Count(told, "AP203 first edition"), 0) << told;
+    EXPECT_EQ(Count(text, "AXIS2_PLACEMENT_3D('CSYS'"), 1);
+    EXPECT_GE(Count(text, "PROPERTY_DEFINITION("), 1);
     const std::regex layer("PRESENTATION_LAYER_ASSIGNMENT\\('1','(\\w+)',\\(([^)]*)\\)");
     std::map<std::string, int> layers;  // text -> items
     for (auto it = std::sregex_iterator(text.begin(), text.end(), layer); it != std::sregex_iterator(); ++it)
