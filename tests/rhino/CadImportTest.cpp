@@ -55,9 +55,7 @@ struct CadImportTest : FilePageTest {
     OpenProject(folder / "site.nbprojx");
     user = host.ActiveDoc()->AddCurveObject(ON_LineCurve(ON_Line(ON_3dPoint(5, 5, 5), ON_3dPoint(6, 5, 5))))->Id();
   }
-  std::wstring ModelPath(const char* name) const {
-    return win32::Utf8ToWide((folder.string() + "\\CadModel\\" + name).c_str());
-  }
+  std::wstring ModelPath(const char* name) const { return win32::Utf8ToWide((folder / "CadModel" / name).c_str()); }
   std::vector<std::string> TranslatorArguments() const {
     std::vector<std::string> lines;
     std::ifstream in(record);

@@ -13,6 +13,9 @@
 #include "nubrabase/Nbu.h"
 #include "rhino_sdk/Host.h"
 #include "rhino_sdk/WindowPicture.h"
+#ifdef RHINO_HOST_STEP_IMPORT
+#include "rhino_sdk/StepImport.h"
+#endif
 #include "win32/Shell.h"
 
 namespace rhino_host {
@@ -120,6 +123,9 @@ CRhinoMouseCallback::mouse_button Button(const std::string& name) {
 
 int RunHostScript(std::istream& script, std::ostream& log, std::string* error) {
   Host& host = Host::Get();
+#ifdef RHINO_HOST_STEP_IMPORT
+  host.SetImporter(ImportStepEdges);
+#endif
   DialogAnswers answers;
   const AnsweredDialogs answered(answers, log);
   std::string line;
