@@ -150,6 +150,13 @@ TEST_F(CadImportTest, FailedOrEmptyTranslationsSkipTheModelAndTouchNothingOfTheU
   EXPECT_TRUE(UserLineUntouched());
   Button(kImport).TestClick();
   EXPECT_TRUE(UserLineUntouched());
+
+  // An import that fails is shown with the file's path.
+  std::ofstream(folder / "CadModel" / "nothing.stp", std::ios::trunc).close();  // the importer refuses it
+  boxes.clear();
+  Button(kImport).TestClick();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find(ModelPath("nothing.stp")), std::wstring::npos) << win32::WideToUtf8(boxes[0]);
 }
 
 TEST_F(CadImportTest, HungTranslatorIsStoppedAtTheLimitTheUserIsToldAndTheRestIsImported) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "gl_test_support/Image.h"
@@ -76,6 +77,23 @@ bool Channel(const std::string& text, int* value) {
   return true;
 }
 
+// The text of the line after its first words: blanks inside kept as written,
+// a comment and the blanks at the end dropped.
+std::string RestOfLine(const std::string& line, std::size_t words) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < words; ++i) {
+    at = line.find_first_not_of(" \t", at);
+    at = line.find_first_of(" \t", at);
+    if (at == std::string::npos) return {};
+  }
+  at = line.find_first_not_of(" \t", at);
+  if (at == std::string::npos) return {};
+  std::string rest = line.substr(at);
+  if (const auto comment = rest.find(" #"); comment != std::string::npos) rest.erase(comment);
+  while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.back()))) rest.pop_back();
+  return rest;
+}
+
 // The id of a menu item: by command id or by caption (without "&"), looked
 // for in the sub-menus too; 0 for none.
 UINT MenuItemNamed(HMENU menu, const std::wstring& name) {
@@ -134,7 +152,7 @@ class Session {
 
  private:
   std::string Run(const std::vector<std::string>& w, const std::string& line);
-  std::string RunControlVerb(const std::vector<std::string>& w);
+  std::string RunControlVerb(const std::vector<std::string>& w, const std::string& line);
   int PlayModal(CDialog& dialog);
   // The window controls are looked for in: the innermost open dialog, else
   // the client of the first shown dock bar.
@@ -146,7 +164,7 @@ class Session {
   std::optional<DialogAnswers::Modal> recording_;
   int recording_depth_ = 0;
   std::vector<CDialog*> open_dialogs_;
-  std::string dialog_error_;  // the first failure inside a played dialog
+  std::string pending_error_;  // the first failure in a dialog or menu the line opened
 };
 
 Session::Session(std::ostream& log) : log_(log) {
@@ -173,7 +191,7 @@ Session::Session(std::ostream& log) : log_(log) {
     const auto answer = Next(answers_.menus);
     if (!answer) return 0;
     const UINT id = MenuItemNamed(request.menu, *answer);
-    if (id == 0 && dialog_error_.empty()) dialog_error_ = "no menu item " + ON_wString(answer->c_str()).ToUtf8();
+    if (id == 0 && pending_error_.empty()) pending_error_ = "no menu item " + ON_wString(answer->c_str()).ToUtf8();
     return static_cast<int>(id);
   });
   SetModalResponder([this](CDialog& dialog) { return PlayModal(dialog); });
@@ -206,7 +224,7 @@ int Session::PlayModal(CDialog& dialog) {
   for (const auto& [number, line] : modal.lines) {
     const std::string error = Line(number, line);
     if (!error.empty()) {
-      if (dialog_error_.empty()) dialog_error_ = "line " + std::to_string(number) + ": " + error;
+      if (pending_error_.empty()) pending_error_ = "in the dialog: line " + std::to_string(number) + ": " + error;
       ok = false;
       break;
     }
@@ -244,9 +262,11 @@ std::string Session::Line(int number, const std::string& line) {
     recording_depth_ = 0;
     return {};
   }
-  dialog_error_.clear();
+  // A line run inside a dialog keeps the failures of the line that opened it.
+  const std::string outer = std::exchange(pending_error_, std::string());
   std::string error = Run(w, line);
-  if (error.empty() && !dialog_error_.empty()) error = "in the dialog: " + dialog_error_;
+  if (error.empty()) error = pending_error_;
+  pending_error_ = outer;
   return error;
 }
 
@@ -353,10 +373,7 @@ std::string Session::Run(const std::vector<std::string>& w, const std::string& l
       answers_.projects.push_back(std::make_pair(Wide(w[1]), static_cast<int>(revision)));
   } else if (verb == "menu" && w.size() >= 2) {
     // The caption may hold blanks: the rest of the line, blanks as written.
-    const std::size_t at = line.find(w[1], line.find("menu") + 4);
-    std::string caption = line.substr(at);
-    if (const auto comment = caption.find(" #"); comment != std::string::npos) caption.erase(comment);
-    while (!caption.empty() && std::isspace(static_cast<unsigned char>(caption.back()))) caption.pop_back();
+    const std::string caption = RestOfLine(line, 1);
     answers_.menus.push_back(caption == "cancel" ? std::nullopt : std::optional<std::wstring>(Wide(caption)));
   } else if (verb == "message" && w.size() == 2) {
     const std::pair<const char*, int> buttons[] = {
@@ -385,7 +402,7 @@ std::string Session::Run(const std::vector<std::string>& w, const std::string& l
   } else if (verb == "unload" && w.size() == 1) {
     host_.UnloadPlugIn();
   } else {
-    std::string error = RunControlVerb(w);
+    std::string error = RunControlVerb(w, line);
     if (error != "?") return error;
     return "cannot read \"" + line + "\"";
   }
@@ -393,7 +410,7 @@ std::string Session::Run(const std::vector<std::string>& w, const std::string& l
 }
 
 // The verbs on a control of the root; "?" for a line that is none of them.
-std::string Session::RunControlVerb(const std::vector<std::string>& w) {
+std::string Session::RunControlVerb(const std::vector<std::string>& w, const std::string& line) {
   const std::string& verb = w[0];
   const std::pair<const char*, std::size_t> shapes[] = {{"click", 2},  {"type", 3}, {"choose", 3},
                                                         {"slide", 3},  {"spin", 3}, {"check", 3},
@@ -409,9 +426,8 @@ std::string Session::RunControlVerb(const std::vector<std::string>& w) {
   const std::string where = open_dialogs_.empty() ? " on the shown page" : " in the dialog";
   if (control == nullptr) return "no control " + w[1] + where;
   if (!control->IsWindowEnabled()) return "control " + w[1] + " is disabled";
-  // The rest of the line's words, for texts typed or chosen.
-  std::string rest;
-  for (std::size_t i = 2; i < w.size(); ++i) rest += (i > 2 ? " " : "") + w[i];
+  // The rest of the line, for texts typed or chosen.
+  const std::string rest = RestOfLine(line, 2);
   std::vector<int> numbers;
   for (std::size_t i = 2; i < w.size(); ++i) {
     double n = 0;
