@@ -249,7 +249,15 @@ void PocReader::Rewind() {
 }
 
 int PocReader::Next(PocBlock& block, std::string* error) {
-  block.clear();
+  // The arrays keep their size from block to block (no zeroing before they
+  // are read over); a block that fails is left empty.
+  struct EmptiedUnlessRead {
+    PocBlock& block;
+    bool read = false;
+    ~EmptiedUnlessRead() {
+      if (!read) block.clear();
+    }
+  } guard{block};
   if (file_ == nullptr) return Fail(error, "reader not open") ? 0 : -1;
   if (nextBlock_ == header_.blockCount) return 0;
   std::uint8_t head[kPocBlockHeaderBytes];
@@ -262,32 +270,41 @@ int PocReader::Next(PocBlock& block, std::string* error) {
   if (n != expected) return Fail(error, "block point count does not match the header"), -1;
   std::memcpy(block.box, head + 4, 24);
   if (!BoxInside(block.box, header_.box)) return Fail(error, "block box outside the cloud's box"), -1;
-  const std::size_t bytes = n * PocPointBytes(header_.attributes);
-  buffer_.resize(bytes);
-  if (std::fread(buffer_.data(), 1, bytes, file_) != bytes) return Fail(error, "truncated block"), -1;
-  if (!ChecksumMatches(Get<std::uint32_t>(head + 28), buffer_.data(), bytes))
-    return Fail(error, "block checksum mismatch"), -1;
-  const std::uint8_t* at = buffer_.data();
-  auto take = [&at](auto& vec, std::size_t count) {
-    using T = typename std::remove_reference_t<decltype(vec)>::value_type;
-    vec.resize(count);
-    std::memcpy(vec.data(), at, count * sizeof(T));
-    at += count * sizeof(T);
-  };
+  // Each attribute's array is read straight into its vector; the checksum
+  // runs over them in file order.
   const std::uint32_t a = header_.attributes;
-  take(block.positions, std::size_t{n} * 3);
-  if (a & kPocNormal) take(block.normals, std::size_t{n} * 3);
-  if (a & kPocRgba) take(block.rgba, std::size_t{n} * 4);
-  if (a & kPocValue) take(block.values, n);
-  if (a & kPocIntensity) take(block.intensities, n);
+  Checksum32Sum sum;
+  auto take = [&](auto& vec, bool present, std::size_t count) {
+    using T = typename std::remove_reference_t<decltype(vec)>::value_type;
+    if (!present) {
+      vec.clear();
+      return true;
+    }
+    vec.resize(count);
+    const std::size_t bytes = count * sizeof(T);
+    if (std::fread(vec.data(), 1, bytes, file_) != bytes) return false;
+    sum.Add(vec.data(), bytes);
+    return true;
+  };
+  // Values and intensities may end off a word: they come last, read as one
+  // piece, then split.
+  const std::size_t valueBytes = (a & kPocValue) ? n : 0, intensityBytes = (a & kPocIntensity) ? 2 * std::size_t{n} : 0;
+  if (!take(block.positions, true, std::size_t{n} * 3) ||
+      !take(block.normals, (a & kPocNormal) != 0, std::size_t{n} * 3) ||
+      !take(block.rgba, (a & kPocRgba) != 0, std::size_t{n} * 4) ||
+      !take(buffer_, valueBytes + intensityBytes > 0, valueBytes + intensityBytes))
+    return Fail(error, "truncated block"), -1;
+  if (sum.Value() != Get<std::uint32_t>(head + 28)) return Fail(error, "block checksum mismatch"), -1;
+  block.values.assign(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(valueBytes));
+  block.intensities.resize(intensityBytes / 2);
+  if (intensityBytes > 0) std::memcpy(block.intensities.data(), buffer_.data() + valueBytes, intensityBytes);
   for (std::size_t i = 0; i < n; ++i) {
     const float* p = &block.positions[i * 3];
     for (int k = 0; k < 3; ++k)
-      if (!(p[k] >= block.box[0][k] && p[k] <= block.box[1][k])) {
-        block.clear();
+      if (!(p[k] >= block.box[0][k] && p[k] <= block.box[1][k]))
         return Fail(error, "point outside its block's box"), -1;
-      }
   }
+  guard.read = true;
   ++nextBlock_;
   pointsSeen_ += n;
   return 1;

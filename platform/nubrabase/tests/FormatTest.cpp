@@ -6,6 +6,7 @@
 
 #include "Fixtures.h"
 #include "TestFolder.h"
+#include "nubrabase/Checksum.h"
 #include "nubrabase/PocFile.h"
 #include "nubrabase/ProjectFile.h"
 
@@ -25,6 +26,21 @@ bool ReadAll(const std::string& path, std::uint64_t& points, std::string& error)
 }
 
 }  // namespace
+
+// The files' checksum keeps its values: every size around the word, the
+// lanes and the runs it is computed in, and words that sum to the modulus.
+TEST(PocFormat, ChecksumKeepsItsValues) {
+  std::vector<std::uint8_t> bytes(1 << 21);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + 7);
+  const struct {
+    std::size_t size;
+    std::uint32_t sum;
+  } cases[] = {{0, 0x00000001u},  {1, 0x00080009u},     {5, 0x8429AA05u},      {16, 0x54B66888u},
+               {17, 0xC518D1F1u}, {16387, 0x271570C6u}, {262150, 0x2CE2FB23u}, {1300001, 0x3FA9041Cu}};
+  for (const auto& c : cases) EXPECT_EQ(Checksum32(bytes.data(), c.size), c.sum) << c.size;
+  const std::vector<std::uint8_t> ones(1 << 20, 0xFF);
+  EXPECT_EQ(Checksum32(ones.data(), ones.size()), 0x00100005u);
+}
 
 TEST(PocFormat, RoundTripKeepsEveryAttributeAndBlockBoxes) {
   TestFolder folder;
