@@ -237,5 +237,45 @@ TEST_F(PageLayoutTest, BarPictureShowsTheTabStripBesideTheWholeFilePage) {
   }
 }
 
+// Every caption of every page fits its control at the page's design size,
+// measured as pictures draw text (as wide as the platform's dialog font), in
+// each language: a group's caption between its frame's ends, a check box's
+// beside its box, a button's inside its edges; a caption of more lines than
+// its control holds is cut too.
+struct CaptionFitTest : PageLayoutTest, ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(CaptionFitTest, EveryCaptionFitsItsControlAtTheDesignSize) {
+  fs::copy_file(NUBRA4RHINO_STRING_POOL, root / "plugin" / "Nubra4Rhino.str", fs::copy_options::overwrite_existing);
+  RhinoApp().AppSettings().AppearanceSettings().m_language_identifier = GetParam();
+  ASSERT_NO_FATAL_FAILURE(LoadWithWorkFolder(true));
+  host.NewDocument();
+  auto* tabs = dynamic_cast<CRhinoUiTabPageCtrl*>(ShowDockBarTabs());
+  ASSERT_NE(tabs, nullptr);
+  for (int tab = 0; tab < tabs->PageCount(); ++tab) {
+    CWnd* page = tabs->Page(tab);
+    const CSize design = MinSizeOf(page);
+    page->MoveWindow(0, 0, design.cx, design.cy);
+    for (CWnd* child : page->Children()) {
+      CString caption;
+      child->GetWindowText(caption);
+      if (caption.IsEmpty() || dynamic_cast<CEdit*>(child) != nullptr) continue;
+      const CRect r = RectInParent(*child);
+      int room = static_cast<int>(r.Width());
+      if (dynamic_cast<CButton*>(child) != nullptr) {
+        const DWORD type = child->GetStyle() & 0xF;
+        const bool box =
+            type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+        room -= type == BS_GROUPBOX ? 16 : box ? 17 : 4;
+      }
+      const int lines = std::max<int>(1, static_cast<int>(r.Height()) / rhino_host::kPictureCharHeight);
+      const int width = rhino_host::PictureTextWidth(caption.GetString());
+      EXPECT_LE(width, room * lines) << "page " << tab << " control " << child->GetDlgCtrlID() << " \""
+                                     << win32::WideToUtf8(caption.GetString()) << "\" is cut";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, CaptionFitTest, ::testing::Values(1033u, 1041u, 2052u));
+
 }  // namespace
 }  // namespace nubra4rhino_test

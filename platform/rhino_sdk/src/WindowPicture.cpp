@@ -29,7 +29,6 @@ constexpr COLORREF kThumb = RGB(0, 122, 217);
 // A combo box's window includes its dropped list; closed it is one line.
 constexpr int kClosedComboHeight = 20;
 constexpr int kCheckBoxSize = 13;
-constexpr DWORD kMultiLineButton = 0x2000;  // BS_MULTILINE
 
 // The advance and the first inked column of each printable ASCII character,
 // read once from win32's font drawn into a cell of its own.
@@ -322,7 +321,7 @@ void DrawButton(Canvas& canvas, CButton& button, const CRect& r) {
   const bool check = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX;
   const bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
   // Button captions are one line unless the button says otherwise.
-  const bool multiline = (style & kMultiLineButton) != 0;
+  const bool multiline = (style & BS_MULTILINE) != 0;
 
   if (type == BS_GROUPBOX) {
     // The frame runs through the middle of the caption's line.
