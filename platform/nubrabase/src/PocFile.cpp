@@ -55,6 +55,32 @@ bool BoxInside(const float inner[2][3], const float outer[2][3]) {
   return true;
 }
 
+// Whether every point (three floats each) lies in box, a NaN nowhere: four
+// points a round as three vectors of four floats, compared lane by lane
+// against the box's bounds in the same x, y, z rotation.
+bool InsideBox(const float* points, std::size_t count, const float box[2][3]) {
+  using Floats = float __attribute__((vector_size(16)));
+  using Ints = std::int32_t __attribute__((vector_size(16)));
+  Floats low[3], high[3];
+  for (int v = 0; v < 3; ++v)
+    for (int lane = 0; lane < 4; ++lane) {
+      low[v][lane] = box[0][(v * 4 + lane) % 3];
+      high[v][lane] = box[1][(v * 4 + lane) % 3];
+    }
+  Ints inside = {-1, -1, -1, -1};
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4, points += 12)
+    for (int v = 0; v < 3; ++v) {
+      Floats p;
+      std::memcpy(&p, points + 4 * v, sizeof p);
+      inside &= (p >= low[v]) & (p <= high[v]);
+    }
+  bool all = inside[0] != 0 && inside[1] != 0 && inside[2] != 0 && inside[3] != 0;
+  for (; i < count; ++i, points += 3)
+    for (int k = 0; k < 3; ++k) all = all && points[k] >= box[0][k] && points[k] <= box[1][k];
+  return all;
+}
+
 bool ChecksumMatches(std::uint32_t stored, const std::uint8_t* data, std::size_t size) {
   return stored == Checksum32(data, size);
 }
@@ -298,12 +324,7 @@ int PocReader::Next(PocBlock& block, std::string* error) {
   block.values.assign(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(valueBytes));
   block.intensities.resize(intensityBytes / 2);
   if (intensityBytes > 0) std::memcpy(block.intensities.data(), buffer_.data() + valueBytes, intensityBytes);
-  for (std::size_t i = 0; i < n; ++i) {
-    const float* p = &block.positions[i * 3];
-    for (int k = 0; k < 3; ++k)
-      if (!(p[k] >= block.box[0][k] && p[k] <= block.box[1][k]))
-        return Fail(error, "point outside its block's box"), -1;
-  }
+  if (!InsideBox(block.positions.data(), n, block.box)) return Fail(error, "point outside its block's box"), -1;
   guard.read = true;
   ++nextBlock_;
   pointsSeen_ += n;

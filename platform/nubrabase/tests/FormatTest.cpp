@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "Fixtures.h"
@@ -126,6 +127,42 @@ TEST(PocFormat, EveryDamagedVariantFailsCleanly) {
   }
   EXPECT_TRUE(ReadAll(folder.Write("again.poc", bytes), points, error)) << error;
   EXPECT_FALSE(ReadAll(folder.Path("missing.poc"), points, error));
+}
+
+// A point outside its block's box, or not a number, is refused though every
+// checksum is right: wherever it stands among the block's points.
+TEST(PocFormat, APointOutsideItsBlocksBoxIsRefused) {
+  TestFolder folder;
+  const std::string good = folder.Path("seven.poc");
+  PocWriter writer;
+  ASSERT_TRUE(writer.Open(good, 0, 1, 0, 64, nullptr));
+  for (int i = 0; i < 7; ++i) {
+    const float p[3] = {static_cast<float>(i), 2.0f * i, 1.0f};
+    ASSERT_TRUE(writer.Add(p, nullptr, nullptr, 0, 0));
+  }
+  ASSERT_TRUE(writer.Finish(nullptr));
+  const std::string bytes = folder.Read(good);
+  constexpr std::size_t kBlock = kPocHeaderBytes, kPayload = kBlock + kPocBlockHeaderBytes;
+  const struct {
+    int point, axis;
+    float value;
+  } cases[] = {{1, 0, 6.5f}, {2, 1, std::nanf("")}, {3, 2, 0.5f}, {6, 0, -1.0f}, {5, 2, 1.5f}};
+  for (const auto& c : cases) {
+    std::string damaged = bytes;
+    std::memcpy(&damaged[kPayload + (c.point * 3 + c.axis) * 4], &c.value, 4);
+    const std::uint32_t payload = Checksum32(damaged.data() + kPayload, 7 * 12);
+    std::memcpy(&damaged[kBlock + 28], &payload, 4);
+    const std::uint32_t head = Checksum32(damaged.data() + kBlock, 32);
+    std::memcpy(&damaged[kBlock + 32], &head, 4);
+    std::uint64_t points = 0;
+    std::string error;
+    EXPECT_FALSE(ReadAll(folder.Write("outside.poc", damaged), points, error)) << c.point;
+    EXPECT_EQ(error, "point outside its block's box") << c.point;
+  }
+  std::uint64_t points = 0;
+  std::string error;
+  EXPECT_TRUE(ReadAll(folder.Write("again.poc", bytes), points, error)) << error;
+  EXPECT_EQ(points, 7u);
 }
 
 TEST(ProjectFormat, RoundTrip) {
