@@ -237,7 +237,7 @@ TEST_F(PageLayoutTest, BarPictureShowsTheTabStripBesideTheWholeFilePage) {
   gl_test_support::Image picture;
   std::string error;
   ASSERT_TRUE(rhino_host::DrawWindowPicture(*client, &picture, &error)) << error;
-  CRect tabs_rect, area;
+  CRect tabs_rect;
   tabs->GetWindowRect(&tabs_rect);
   client->ScreenToClient(&tabs_rect);
   const rhino_host::TabStrip strip =
