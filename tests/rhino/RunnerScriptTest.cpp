@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "FilePageTestSupport.h"
+#include "gl_test_support/Image.h"
 #include "Runner.h"
 
 namespace nubra4rhino_test {
@@ -57,6 +58,35 @@ TEST_F(RunnerScriptTest, MenusAndDialogsTakeTheScriptsAnswers) {
   EXPECT_EQ(std::wstring(Data()->m_files.GetPointCloudLayerName(2)), L"Walls  and floors");
   ASSERT_EQ(Run(rename + "  type 5068 Roof\ncancel\nrightclick 5065 2 1\nidle\n"), "") << output;
   EXPECT_EQ(std::wstring(Data()->m_files.GetPointCloudLayerName(2)), L"Walls  and floors");
+}
+
+// The bar resized and drawn, a slider dragged, a combo box's row chosen by
+// its text, a layer's check box cleared: each as the page takes it from a
+// person.
+TEST_F(RunnerScriptTest, BarSlidersCombosAndListChecks) {
+  LoadWithDocument();
+  ASSERT_NE(Page(), nullptr);
+  const fs::path png = root / "bar.png";
+  ASSERT_EQ(Run("bar 420 700\ntab 1\nslide 5050 3\nchoose 5017 4\ntab 3\ncheck 5065 3\npicture " + png.string()), "")
+      << output;
+  CRect client;
+  DockBar()->bar->DockBarClientWnd()->GetClientRect(&client);
+  EXPECT_EQ(client, CRect(0, 0, 420, 700));
+  std::string error;
+  const auto picture = gl_test_support::ReadPng(png.string(), &error);
+  ASSERT_TRUE(picture.has_value()) << error;
+  EXPECT_EQ(picture->width, 420);
+  EXPECT_EQ(picture->height, 700);
+  auto* tabs = dynamic_cast<CRhinoUiTabPageCtrl*>(ShowDockBarTabs());
+  CString text;
+  tabs->Page(1)->GetDlgItem(5008)->GetWindowText(text);
+  EXPECT_NE(text, L"1.00") << "the density follows its slider";
+  tabs->Page(1)->GetDlgItem(5017)->GetWindowText(text);
+  EXPECT_EQ(text, L"4") << "the row of that text";
+  const std::uint8_t* visible = Data()->m_files.GetPointCloudLayerVisibleArray();
+  ASSERT_NE(visible, nullptr);
+  EXPECT_EQ(visible[3], 0);
+  EXPECT_NE(visible[2], 0);
 }
 
 // Lines the runner cannot play name their line and what is wrong.

@@ -457,12 +457,14 @@ std::string Session::RunControlVerb(const std::vector<std::string>& w, const std
   } else if (verb == "choose") {
     auto* combo = dynamic_cast<CComboBox*>(control);
     if (combo == nullptr) return "control " + w[1] + " is no combo box";
-    int index = numbers.size() == 1 ? numbers[0] : -1;
+    // The row of that text, as a person reads the list; else of that index.
+    int index = -1;
     for (int i = 0; i < combo->GetCount() && index < 0; ++i) {
       CString text;
       combo->GetLBText(i, text);
       if (ON_wString(text.GetString()).ToUtf8() == rest) index = i;
     }
+    if (index < 0 && numbers.size() == 1) index = numbers[0];
     if (index < 0 || index >= combo->GetCount()) return "no item " + rest + " in combo box " + w[1];
     combo->TestChoose(index);
   } else if (verb == "slide") {
