@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <new>
+#include <stdexcept>
 
 #include "RoseArena.h"
 #include "step_toolkit/RoseContext.h"
@@ -11,16 +13,45 @@
 
 namespace {
 int g_unnamedCounter = 0;
+
+std::mutex g_numbersLock;
+std::vector<uint16_t> g_freeNumbers;
+unsigned g_nextNumber = 1;
+}  // namespace
+
+RoseDesign* RoseDesignNumbers::s_designs[RoseDesignNumbers::kCount];
+
+uint16_t RoseDesignNumbers::take(RoseDesign* design) {
+  std::lock_guard<std::mutex> lock(g_numbersLock);
+  uint16_t n;
+  if (!g_freeNumbers.empty()) {
+    n = g_freeNumbers.back();
+    g_freeNumbers.pop_back();
+  } else if (g_nextNumber < kCount) {
+    n = uint16_t(g_nextNumber++);
+  } else {
+    throw std::length_error("too many STEP designs open at once");
+  }
+  s_designs[n] = design;
+  return n;
+}
+
+void RoseDesignNumbers::release(uint16_t number) {
+  std::lock_guard<std::mutex> lock(g_numbersLock);
+  s_designs[number] = nullptr;
+  g_freeNumbers.push_back(number);
 }
 
 RoseDesign::RoseDesign(std::string name, RoseSchema* schema)
     : m_schema(schema ? schema : &RoseSchema::merged()), m_arena(std::make_unique<RoseArena>()) {
   this->name(std::move(name));
+  m_number = RoseDesignNumbers::take(this);
 }
 
 RoseDesign::~RoseDesign() {
   RoseContext& ctx = RoseContext::instance();
   if (ctx.currentDesign() == this) ctx.currentDesign(nullptr);
+  RoseDesignNumbers::release(m_number);
 }
 
 void RoseDesign::name(std::string n) {
@@ -70,7 +101,17 @@ RoseAggregate* RoseDesign::newAggregate(RoseAggKind kind) { return newAggregate(
 
 RoseAggregate* RoseDesign::newAggregate(RoseArena& arena, RoseAggKind kind) {
   auto* a = new (arena.allocate(sizeof(RoseAggregate))) RoseAggregate(kind);
-  a->m_design = this;
+  a->m_design = m_number;
+  return a;
+}
+
+RoseAggregate* RoseDesign::newPackedAggregate(size_t bytes) { return newPackedAggregate(*m_arena, bytes); }
+
+RoseAggregate* RoseDesign::newPackedAggregate(RoseArena& arena, size_t bytes) {
+  constexpr size_t header = sizeof(RoseAggregate) - sizeof(void*);  // the elements overlay the data pointer
+  auto* a = new (arena.allocate(std::max(sizeof(RoseAggregate), header + bytes))) RoseAggregate(RoseAggKind::List);
+  a->m_design = m_number;
+  a->m_state = RoseAggregate::kPacked | RoseAggregate::kExact | RoseAggregate::kFixedRep;
   return a;
 }
 
@@ -79,7 +120,7 @@ void RoseDesign::adoptArena(RoseArena& arena) { m_arena->absorb(arena); }
 RoseAggregate* RoseDesign::emptyAggregate() {
   if (!m_empty) {
     m_empty = newAggregate(RoseAggKind::Set);
-    m_empty->m_readOnly = true;
+    m_empty->m_state |= RoseAggregate::kReadOnly;
   }
   return m_empty;
 }
@@ -121,7 +162,7 @@ RoseObject* RoseDesign::allocateObject(RoseArena& arena, const RoseEntityType* t
   void* mem = arena.allocate(sizeof(RoseObject) + slots * sizeof(RoseValue));
   auto* o = new (mem) RoseObject();
   o->m_type = type;
-  o->m_design = this;
+  o->m_design = m_number;
   o->m_slots = uint16_t(slots);
   return o;
 }

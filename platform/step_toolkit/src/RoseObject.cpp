@@ -21,7 +21,8 @@ const RoseValue* RoseObject::value(std::string_view attributeName) const {
 
 bool RoseObject::setSlot(unsigned slot, const RoseValue& v) {
   if (slot >= m_slots) return false;
-  values()[slot] = m_design ? m_design->adopt(v) : v;
+  RoseDesign* d = design();
+  values()[slot] = d ? d->adopt(v) : v;
   return true;
 }
 
@@ -59,7 +60,7 @@ const char* RoseObject::getString(std::string_view name) const {
 RoseAggregate* RoseObject::getAggregate(std::string_view name) const {
   const RoseValue* v = value(name);
   if (v && v->kind == RoseValueKind::Aggregate) return v->agg;
-  return v ? m_design->emptyAggregate() : nullptr;
+  return v ? design()->emptyAggregate() : nullptr;
 }
 
 const RoseValue* RoseObject::ownValue(int entityIndex, unsigned index) const {

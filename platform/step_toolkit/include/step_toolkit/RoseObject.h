@@ -8,12 +8,26 @@
 
 class RoseDesign;
 
+// Every live design has a number, which its instances and aggregates keep in
+// two bytes instead of an 8-byte pointer (0: none, a standalone aggregate).
+class RoseDesignNumbers {
+ public:
+  static constexpr unsigned kCount = 1u << 16;
+  static RoseDesign* design(uint16_t number) { return s_designs[number]; }
+
+ private:
+  friend class RoseDesign;
+  static uint16_t take(RoseDesign* design);  // throws std::length_error when all are in use
+  static void release(uint16_t number);
+  static RoseDesign* s_designs[kCount];
+};
+
 class RoseObject {
  public:
   const RoseEntityType* domain() const { return m_type; }
   const RoseEntityType* entityType() const { return m_type; }
   const char* typeName() const { return m_type->name().c_str(); }  // lower case
-  RoseDesign* design() const { return m_design; }
+  RoseDesign* design() const { return RoseDesignNumbers::design(m_design); }
   // Instance number from the file ("#id"); 0 for an instance made in memory.
   uint32_t entityId() const { return m_id; }
   void entityId(uint32_t id) { m_id = id; }
@@ -58,13 +72,14 @@ class RoseObject {
   friend class RoseP21Reader;
   static constexpr uint16_t kDeleted = 1;
   const RoseEntityType* m_type = nullptr;
-  RoseDesign* m_design = nullptr;
   uint32_t m_id = 0;
   uint32_t m_index = 0;
   uint16_t m_slots = 0;
+  uint16_t m_design = 0;  // its number
   uint16_t m_flags = 0;
 };
-static_assert(sizeof(RoseObject) % alignof(RoseValue) == 0);
+// One per instance in a file: kept to three words, its values following.
+static_assert(sizeof(RoseObject) == 24 && sizeof(RoseObject) % alignof(RoseValue) == 0);
 
 // Checked downcast to a generated class: null when the object is not of that type.
 template <class T>
