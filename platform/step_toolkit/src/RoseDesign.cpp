@@ -14,21 +14,29 @@
 namespace {
 int g_unnamedCounter = 0;
 
-std::mutex g_numbersLock;
-std::vector<uint16_t> g_freeNumbers;
-unsigned g_nextNumber = 1;
+// Never destroyed: designs held by static objects give their numbers back during exit.
+struct DesignNumbers {
+  std::mutex lock;
+  std::vector<uint16_t> free;
+  unsigned next = 1;
+};
+DesignNumbers& designNumbers() {
+  static DesignNumbers* numbers = new DesignNumbers;
+  return *numbers;
+}
 }  // namespace
 
 RoseDesign* RoseDesignNumbers::s_designs[RoseDesignNumbers::kCount];
 
 uint16_t RoseDesignNumbers::take(RoseDesign* design) {
-  std::lock_guard<std::mutex> lock(g_numbersLock);
+  DesignNumbers& numbers = designNumbers();
+  std::lock_guard<std::mutex> lock(numbers.lock);
   uint16_t n;
-  if (!g_freeNumbers.empty()) {
-    n = g_freeNumbers.back();
-    g_freeNumbers.pop_back();
-  } else if (g_nextNumber < kCount) {
-    n = uint16_t(g_nextNumber++);
+  if (!numbers.free.empty()) {
+    n = numbers.free.back();
+    numbers.free.pop_back();
+  } else if (numbers.next < kCount) {
+    n = uint16_t(numbers.next++);
   } else {
     throw std::length_error("too many STEP designs open at once");
   }
@@ -37,9 +45,10 @@ uint16_t RoseDesignNumbers::take(RoseDesign* design) {
 }
 
 void RoseDesignNumbers::release(uint16_t number) {
-  std::lock_guard<std::mutex> lock(g_numbersLock);
+  DesignNumbers& numbers = designNumbers();
+  std::lock_guard<std::mutex> lock(numbers.lock);
   s_designs[number] = nullptr;
-  g_freeNumbers.push_back(number);
+  numbers.free.push_back(number);
 }
 
 RoseDesign::RoseDesign(std::string name, RoseSchema* schema)
@@ -161,7 +170,7 @@ RoseObject* RoseDesign::allocateObject(const RoseEntityType* type, unsigned slot
 RoseObject* RoseDesign::allocateObject(RoseArena& arena, const RoseEntityType* type, unsigned slots) {
   void* mem = arena.allocate(sizeof(RoseObject) + slots * sizeof(RoseValue));
   auto* o = new (mem) RoseObject();
-  o->m_type = type;
+  o->m_type = type->number();
   o->m_design = m_number;
   o->m_slots = uint16_t(slots);
   return o;
@@ -236,7 +245,7 @@ void RoseDesign::deleteObject(RoseObject* o) {
   // The memory stays in the arena: references to a deleted instance read as
   // null and are written as unset.
   if (!o || o->design() != this || o->isDeleted()) return;
-  o->m_flags |= RoseObject::kDeleted;
+  o->m_design |= RoseObject::kDeleted;
   releaseBackPointers();
   m_instances.erase(m_instances.begin() + o->m_index);
   for (size_t i = o->m_index; i < m_instances.size(); ++i) m_instances[i]->m_index = uint32_t(i);

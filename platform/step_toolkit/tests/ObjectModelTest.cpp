@@ -268,8 +268,8 @@ TEST_F(ObjectModel, ListsReadFromAFileCanBeEdited) {
   EXPECT_NE(text.find("#3=GEOMETRIC_SET('',(#1,#2,'odd',#2));"), std::string::npos) << text;
 }
 
-// Instances and lists keep their design by number: a number freed with its
-// design is taken by the next one, and values never cross between them.
+// Instances and lists keep their design and type by number: a number freed
+// with its design is taken by the next one, and values never cross between them.
 TEST_F(ObjectModel, InstancesAndListsKnowTheirDesignAsDesignsComeAndGo) {
   auto other = std::make_unique<RoseDesign>("other");
   ASSERT_TRUE(other->createObject(stp_cartesian_point::type()));
@@ -285,6 +285,16 @@ TEST_F(ObjectModel, InstancesAndListsKnowTheirDesignAsDesignsComeAndGo) {
   EXPECT_EQ(mine->getAggregate("coordinates")->design(), design);  // copied in
   EXPECT_TRUE(here->setValue("name", RoseValue::ref(mine)));
   EXPECT_TRUE(here->value("name")->isUnset());
+
+  // Types made for one design's instances go with it; the next design's are its own.
+  for (const char* name : {"first_own_entity", "second_own_entity"}) {
+    RoseDesign own("own");
+    RoseObject* odd = own.createObject(name);
+    ASSERT_TRUE(odd);
+    EXPECT_STREQ(odd->typeName(), name);
+    EXPECT_EQ(odd->design(), &own);
+  }
+  EXPECT_STREQ(here->typeName(), "cartesian_point");
 }
 
 TEST_F(ObjectModel, LateBoundInstancesAndWorkLists) {
