@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <new>
-#include <stdexcept>
 
+#include "NumberPool.h"
 #include "RoseArena.h"
 #include "step_toolkit/RoseContext.h"
 #include "step_toolkit/RoseP21.h"
@@ -14,41 +13,21 @@
 namespace {
 int g_unnamedCounter = 0;
 
-// Never destroyed: designs held by static objects give their numbers back during exit.
-struct DesignNumbers {
-  std::mutex lock;
-  std::vector<uint16_t> free;
-  unsigned next = 1;
-};
-DesignNumbers& designNumbers() {
-  static DesignNumbers* numbers = new DesignNumbers;
-  return *numbers;
+RoseNumberPool& designNumbers() {
+  static RoseNumberPool& numbers = RoseNumberPool::make();
+  return numbers;
 }
 }  // namespace
 
 RoseDesign* RoseDesignNumbers::s_designs[RoseDesignNumbers::kCount];
 
 uint16_t RoseDesignNumbers::take(RoseDesign* design) {
-  DesignNumbers& numbers = designNumbers();
-  std::lock_guard<std::mutex> lock(numbers.lock);
-  uint16_t n;
-  if (!numbers.free.empty()) {
-    n = numbers.free.back();
-    numbers.free.pop_back();
-  } else if (numbers.next < kCount) {
-    n = uint16_t(numbers.next++);
-  } else {
-    throw std::length_error("too many STEP designs open at once");
-  }
-  s_designs[n] = design;
-  return n;
+  return uint16_t(designNumbers().take(kCount - 1, "too many STEP designs open at once",
+                                       [&](uint32_t n) { s_designs[n] = design; }));
 }
 
 void RoseDesignNumbers::release(uint16_t number) {
-  DesignNumbers& numbers = designNumbers();
-  std::lock_guard<std::mutex> lock(numbers.lock);
-  s_designs[number] = nullptr;
-  numbers.free.push_back(number);
+  designNumbers().give(number, [](uint32_t n) { s_designs[n] = nullptr; });
 }
 
 RoseDesign::RoseDesign(std::string name, RoseSchema* schema)

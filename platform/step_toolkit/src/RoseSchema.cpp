@@ -4,57 +4,33 @@
 #include <cctype>
 #include <cstdlib>
 #include <functional>
-#include <mutex>
 #include <new>
-#include <stdexcept>
+
+#include "NumberPool.h"
 
 const RoseSchemaTables& rose_merged_schema_tables();
 
 namespace {
-// Numbers handed back, and the next never handed out. Never destroyed: types
-// held by static objects give their numbers back during exit.
-struct TypeNumbers {
-  std::mutex lock;
-  std::vector<uint32_t> free;
-  uint64_t next = 1;
-};
-TypeNumbers& typeNumbers() {
-  static TypeNumbers* numbers = new TypeNumbers;
-  return *numbers;
+RoseNumberPool& typeNumbers() {
+  static RoseNumberPool& numbers = RoseNumberPool::make();
+  return numbers;
 }
 }  // namespace
 
 const RoseEntityType** RoseEntityTypeNumbers::s_chunks[size_t(1) << (32 - kChunkBits)];
 
 uint32_t RoseEntityTypeNumbers::take(const RoseEntityType* type) {
-  TypeNumbers& numbers = typeNumbers();
-  std::lock_guard<std::mutex> lock(numbers.lock);
-  uint32_t n;
-  if (!numbers.free.empty()) {
-    n = numbers.free.back();
-    numbers.free.pop_back();
-  } else if (numbers.next <= UINT32_MAX) {
-    n = uint32_t(numbers.next++);
-  } else {
-    throw std::length_error("too many entity types at once");
-  }
-  const RoseEntityType**& chunk = s_chunks[n >> kChunkBits];
-  if (!chunk) {
-    chunk = static_cast<const RoseEntityType**>(std::calloc(size_t(1) << kChunkBits, sizeof(RoseEntityType*)));
-    if (!chunk) {
-      numbers.free.push_back(n);
-      throw std::bad_alloc();
-    }
-  }
-  chunk[n & kChunkMask] = type;
-  return n;
+  return typeNumbers().take(UINT32_MAX, "too many entity types at once", [&](uint32_t n) {
+    const RoseEntityType**& chunk = s_chunks[n >> kChunkBits];
+    if (!chunk)
+      chunk = static_cast<const RoseEntityType**>(std::calloc(size_t(1) << kChunkBits, sizeof(RoseEntityType*)));
+    if (!chunk) throw std::bad_alloc();
+    chunk[n & kChunkMask] = type;
+  });
 }
 
 void RoseEntityTypeNumbers::release(uint32_t number) {
-  TypeNumbers& numbers = typeNumbers();
-  std::lock_guard<std::mutex> lock(numbers.lock);
-  s_chunks[number >> kChunkBits][number & kChunkMask] = nullptr;
-  numbers.free.push_back(number);
+  typeNumbers().give(number, [](uint32_t n) { s_chunks[n >> kChunkBits][n & kChunkMask] = nullptr; });
 }
 
 // Names are ASCII: their letters map the same in every locale (a Turkish
