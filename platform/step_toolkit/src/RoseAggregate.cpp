@@ -20,7 +20,8 @@ uint32_t RoseAggregate::capacity() const {
 }
 
 void RoseAggregate::setCapacity(uint32_t capacity) {
-  if (m_data && !(m_state & (kExact | kPacked))) static_cast<uint64_t*>(m_data)[-1] = capacity;
+  // A packed list's m_data holds elements: the state is checked first.
+  if (!(m_state & (kExact | kPacked)) && m_data) static_cast<uint64_t*>(m_data)[-1] = capacity;
 }
 
 void* RoseAggregate::allocateStorage(uint32_t capacity, size_t size) {
@@ -34,7 +35,7 @@ void* RoseAggregate::allocateStorage(uint32_t capacity, size_t size) {
 
 void RoseAggregate::freeStorage() {
   // Design storage goes with the design's arena; standalone storage always has its capacity word.
-  if (!m_design && m_data && !(m_state & kPacked)) std::free(static_cast<uint64_t*>(m_data) - 1);
+  if (!m_design && !(m_state & kPacked) && m_data) std::free(static_cast<uint64_t*>(m_data) - 1);
 }
 
 void RoseAggregate::moveTo(void* data) {
