@@ -82,21 +82,44 @@ bool MappedItemFrame(RoseObject* origin, RoseObject* target, double frame[12]) {
   return true;
 }
 
+bool HoldsItem(RoseObject* representation, RoseObject* item) {
+  auto* holder = rose_cast<stp_representation>(representation);
+  const SetOfstp_representation_item* items = holder != nullptr ? holder->items() : nullptr;
+  for (std::size_t i = 0; items != nullptr && i < items->size(); ++i)
+    if (items->getObject(i) == item) return true;
+  return false;
+}
+
 // The placement given by a representation_relationship_with_transformation:
 // an item-defined transformation or a cartesian transformation operator, read
-// from the child's representation to the parent's. Some systems write the
-// parent's representation first: that transformation is inverted.
+// from the child's representation to the parent's. An item-defined
+// transformation carries its first item onto its second, so the
+// representation holding the first item is the one placed, whichever of the
+// two the relationship names first (some systems name the parent first and
+// still give the child's item first). Without that evidence the relationship's
+// order decides: a parent named first gets the transformation inverted.
 void RelationshipFrame(const stp_representation_relationship_with_transformation* relation, bool parent_first,
                        double frame[12]) {
+  RoseObject* first = relation->rep_1().object();
+  RoseObject* second = relation->rep_2().object();
   const stp_transformation transformation = relation->transformation_operator();
+  RoseObject* placed = first;
   double matrix[16];
   if (auto* op = rose_cast<stp_cartesian_transformation_operator>(transformation.object())) {
     STEPUtil::GetTransformationOperatorMatrix(op, matrix);
   } else {
     STEPUtil::GetTransform(transformation, matrix);
+    RoseObject* item =
+        transformation.is_item_defined_transformation() && transformation._item_defined_transformation() != nullptr
+            ? transformation._item_defined_transformation()->transform_item_1()
+            : nullptr;
+    const bool in_first = item != nullptr && HoldsItem(first, item);
+    const bool in_second = item != nullptr && HoldsItem(second, item);
+    if (in_first != in_second) placed = in_first ? first : second;
   }
+  RoseObject* child = parent_first ? second : first;
   double inverse[16];
-  if (parent_first && InvertAffine(matrix, inverse)) std::memcpy(matrix, inverse, sizeof matrix);
+  if (placed != child && InvertAffine(matrix, inverse)) std::memcpy(matrix, inverse, sizeof matrix);
   STEPUtil::MatrixToFrame(matrix, frame);
 }
 

@@ -169,6 +169,41 @@ TEST_F(ProductLoading, AssemblyPlacesEachUsageWithItsNameAndPlacement) {
   EXPECT_EQ(BodyNames(), std::vector<std::string>{"PART"});
 }
 
+// An item-defined transformation carries its first item onto its second, and
+// the representation holding the first item is the one placed, whichever of
+// the two the relationship names first: a child at its own (0, 0, 0) placed
+// by the parent's placement at (10, 0, 0) stands at 10 in every order.
+TEST_F(ProductLoading, UsagePlacementFollowsTheItemsOfItsTransformation) {
+  const struct {
+    const char* name;
+    const char* representations;  // rep_1, rep_2
+    const char* items;            // transform_item_1, transform_item_2
+  } cases[] = {
+      {"child first", "#25,#15", "#81,#80"},
+      {"parent first, its item first", "#15,#25", "#80,#81"},
+      {"parent first, the child's item first", "#15,#25", "#81,#80"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dv_clrall();
+    const std::string data =
+        std::string(kContexts) + Product(10, "TOP", ",#80") + Product(20, "PART", ",#81") +
+        "#30=NEXT_ASSEMBLY_USAGE_OCCURRENCE('u','','',#12,#22,$);\n#31=PRODUCT_DEFINITION_SHAPE('','',#30);\n"
+        "#32=CONTEXT_DEPENDENT_SHAPE_REPRESENTATION(#33,#31);\n#33=(REPRESENTATION_RELATIONSHIP('',''," +
+        c.representations +
+        ") REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION(#34) SHAPE_REPRESENTATION_RELATIONSHIP());\n"
+        "#34=ITEM_DEFINED_TRANSFORMATION('',''," +
+        c.items +
+        ");\n"
+        "#80=AXIS2_PLACEMENT_3D('',#82,#7,#8);\n#81=AXIS2_PLACEMENT_3D('',#6,#7,#8);\n"
+        "#82=CARTESIAN_POINT('',(10.,0.,0.));\n";
+    ASSERT_EQ(Read(folder_.Write("order.stp", StepFile(data))), 0);
+    const std::vector<Placed> children = Children(Tops().at(0));
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_DOUBLE_EQ(children[0].origin[0], 10.0);
+  }
+}
+
 // An assembly that is a second definition of its part's product places the
 // part where its usages say, and nothing more: the part is not the
 // assembly's own shape.

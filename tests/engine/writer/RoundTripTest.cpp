@@ -20,6 +20,7 @@
 
 #include "DataDrivenSuite.h"
 #include "FacetMeasures.h"
+#include "TextPlacements.h"
 #include "ProgramRunner.h"
 #include "WriterTestSupport.h"
 #include "dravon/dravon.h"
@@ -158,8 +159,9 @@ const std::map<std::string, ComplementedFace> kComplementedFaces = {
 
 // Files whose occurrences Open CASCADE places only in part, and the evidence:
 // the usages the source holds against the solids it places for them. The
-// written file must place every usage; its distinct solids are compared
-// instead of sums over placements.
+// written file must place every usage where the source's text places it
+// (computed from the text alone); its distinct solids are compared instead of
+// sums over placements.
 struct DroppedOccurrences {
   int usages;
   int placed_by_peer;
@@ -169,7 +171,8 @@ const std::map<std::string, DroppedOccurrences> kDroppedOccurrences = {
     {"corpus/cax-if/trj4_s1-ai-214.stp",
      {11, 8,
       "each of the root's 11 usages has a placement of its own (their relationships name the parent's "
-      "representation first); the second occurrences of tail_turbine, foot back and foot_front are not placed"}},
+      "representation first and the child's item first in the transformation); the second occurrences of "
+      "tail_turbine, foot back and foot_front are not placed"}},
 };
 
 std::string FileText(const std::string& path) {
@@ -1031,9 +1034,12 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
 
   const DroppedOccurrences* dropped = Listed(kDroppedOccurrences, GetParam());
   PlacedSolids expected_solids;
+  std::vector<PlacedPart> text_parts;  // the source's placements, from its text
   if (dropped != nullptr) {
     EXPECT_EQ(Occurrences(source, "=NEXT_ASSEMBLY_USAGE_OCCURRENCE("), dropped->usages) << dropped->reason;
     expected_solids = MeasurePlacedSolids(source);
+    text_parts = PlacedPartsFromText(source);
+    EXPECT_EQ(static_cast<int>(text_parts.size()), dropped->usages) << dropped->reason;
     EXPECT_EQ(expected_solids.placed, dropped->placed_by_peer)
         << "Open CASCADE now places " << expected_solids.placed << " solids of " << source << " (" << dropped->reason
         << ")";
@@ -1194,6 +1200,8 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
       EXPECT_EQ(written_solids.placed, dropped->usages);
       EXPECT_TRUE(Near(written_solids.distinct_volume, expected_solids.distinct_volume, tolerance))
           << written_solids.distinct_volume << " against " << expected_solids.distinct_volume;
+      // Each occurrence stands where the source's own text places it.
+      EXPECT_EQ(PlacedPartsDifference(PlacedParts(out1), text_parts), "") << dropped->reason;
     } else if (complemented != nullptr) {
       // One face differs, the two readings of it make up the whole surface,
       // and the rest measures as the source does.
