@@ -69,6 +69,18 @@ std::string Document(int n, int p, const std::string& file) {
          ref(2) + "=APPLIED_DOCUMENT_REFERENCE(" + ref(0) + ",'',(#" + std::to_string(p + 2) + "));\n";
 }
 
+// A document whose id is no file name, referenced by the product definition of
+// the product numbered p, its file named by the external source of an
+// identification assignment: typed as an identifier, or an untyped string.
+std::string SourcedDocument(int n, int p, const std::string& source) {
+  auto ref = [n](int k) { return "#" + std::to_string(n + k); };
+  return ref(0) + "=DOCUMENT_FILE('DOC-" + std::to_string(n) + "','',$," + ref(1) + ",'',$);\n" + ref(1) +
+         "=DOCUMENT_TYPE('');\n" + ref(2) + "=APPLIED_DOCUMENT_REFERENCE(" + ref(0) + ",'',(#" + std::to_string(p + 2) +
+         "));\n" + ref(3) + "=APPLIED_EXTERNAL_IDENTIFICATION_ASSIGNMENT('1'," + ref(4) + "," + ref(5) + ",(" + ref(0) +
+         "));\n" + ref(4) + "=IDENTIFICATION_ROLE('external document id and location',$);\n" + ref(5) +
+         "=EXTERNAL_SOURCE(" + source + ");\n";
+}
+
 // ---- The kernel model ------------------------------------------------------------------------
 
 struct Placed {
@@ -321,6 +333,24 @@ TEST_F(ProductLoading, MissingReferencedFileIsReportedAndTheRestRead) {
   EXPECT_EQ(children[1].element, "B");       // the part's own shape
   // The external file's root is no top-level assembly of its own.
   EXPECT_EQ(Tops().size(), 1u);
+}
+
+// The external source of a document names its file as an identifier or as
+// an untyped string: either way the file is read.
+TEST_F(ProductLoading, ExternalSourceNamesTheFileTypedOrNot) {
+  folder_.Write("a.stp", StepFile(std::string(kContexts) + Product(10, "FROM_A")));
+  for (const char* source : {"IDENTIFIER('a.stp')", "'a.stp'"}) {
+    SCOPED_TRACE(source);
+    dv_clrall();
+    const std::string path =
+        folder_.Write("main.stp", StepFile(std::string(kContexts) + Product(10, "TOP") + Product(20, "A") +
+                                           Usage(30, 10, 20, "ua", 1, 0, 0) + SourcedDocument(60, 20, source)));
+    MessageCapture messages;
+    ASSERT_EQ(Read(path), 0);
+    const std::vector<Placed> children = Children(Tops().at(0));
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(children[0].element, "FROM_A") << messages.Text();
+  }
 }
 
 // A part whose shape is linked to a representation of a kind outside the
