@@ -70,7 +70,9 @@ dv_Handle STEP2VOD::LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle 
       auto* layer_assignment = rose_cast<stp_presentation_layer_assignment>(assignment);
       if (layer_assignment != nullptr) {
         layer = LayerNumberOf(layer_assignment->name(), layer);
-        layer_name = layer_assignment->description();
+        // The description names the layer when it says something, else the name does.
+        const char* description = layer_assignment->description();
+        layer_name = description != nullptr && *description != '\0' ? description : layer_assignment->name();
       }
       if (Options->ConvertVisibility && STEPUtil::FindUserOfType(assignment, "invisibility") != nullptr) visible = 0;
     }

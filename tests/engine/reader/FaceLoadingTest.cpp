@@ -4,6 +4,7 @@
 #include <string>
 
 #include "BrepTestSupport.h"
+#include "core/ConversionFlags.h"
 
 namespace {
 
@@ -73,6 +74,43 @@ TEST(FaceSurfaces, KeepTheColourStyledOnThem) {
     }
     ASSERT_EQ(dv_GetSurfDispAttr(surface, 1, &visible), 0);
     EXPECT_EQ(visible, c.visible);
+  }
+}
+
+// A layer's name is kept with the faces on it whatever it says: a number
+// that is no layer number ('-1') or a word, which takes layer 0 as the
+// number the model needs.
+TEST(FaceLayers, KeepTheLayersName) {
+  auto design = LoadedDesign::FromText(std::string(kMillimetreContext) + kTwoFaces +
+                                       "#110=PRESENTATION_LAYER_ASSIGNMENT('D\\X\\E9faut','',(#82));\n"
+                                       "#111=PRESENTATION_LAYER_ASSIGNMENT('-1','',(#83));\n");
+  ASSERT_NE(design->design(), nullptr);
+  ko_QnStepToGavOpt options;
+  const ConversionFlags saved = CurrentConversionFlags;
+  CurrentConversionFlags.convert_layer = true;
+  CurrentConversionFlags.default_layer = options.DefaultLayerNumber;
+  STEP2VOD reader(&options);
+  LoadAllShapeRepresentations(&reader);
+  CurrentConversionFlags = saved;
+  const struct {
+    int face_id;
+    int layer;
+    const char* name;
+  } cases[] = {{82, 0,
+                "D\xC3\xA9"
+                "faut"},
+               {83, static_cast<int>(options.DefaultLayerNumber), "-1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.face_id);
+    dv_Handle face = nullptr;
+    ASSERT_EQ(dv_ckfcid(c.face_id, &face), 0);
+    int layer = -2;
+    char* name = nullptr;
+    ASSERT_EQ(dv_GetFaceLayer(face, &layer), 0);
+    EXPECT_EQ(layer, c.layer);
+    ASSERT_EQ(dv_GetFaceLayerText(face, &name), 0);
+    EXPECT_STREQ(name, c.name);
+    dv_free(&name);
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "BrepTestSupport.h"
 #include "MessageCapture.h"
+#include "core/ConversionFlags.h"
 #include "core/STEPUtilQueries.h"
 #include "dravon/dravon.h"
 #include "dravon/g3.h"
@@ -318,6 +319,38 @@ TEST(SupplementalTessellatedGeometry, IsLeftOutWithAWarningNamingIt) {
   EXPECT_NE(messages.Text().find("Supplemental tessellated geometry #14 (tessellated_shell) is not read"),
             std::string::npos)
       << messages.Text();
+}
+
+// Polygon faces keep a layer's number only: a layer named by a word goes on
+// layer 0, and the warning names it, once.
+TEST(TessellatedLayers, ANameThePolygonsCannotKeepIsNamedInAWarning) {
+  auto design = LoadedDesign::FromText(
+      "#1=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNIT_ASSIGNED_CONTEXT((#2)) REPRESENTATION_CONTEXT('',''));\n"
+      "#2=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
+      "#10=TESSELLATED_SHAPE_REPRESENTATION('',(#14),#1);\n"
+      "#12=COORDINATES_LIST('',3,((0.,0.,0.),(1.,0.,0.),(0.,1.,0.),(0.,0.,1.)));\n"
+      "#13=TRIANGULATED_FACE('',#12,0,(),$,(),((1,2,3)));\n"
+      "#15=TRIANGULATED_FACE('',#12,0,(),$,(),((1,2,4)));\n"
+      "#14=TESSELLATED_SHELL('',(#13,#15),$);\n"
+      "#16=PRESENTATION_LAYER_ASSIGNMENT('D\\X\\E9faut','',(#13,#15));\n");
+  ASSERT_NE(design->design(), nullptr);
+  ko_QnStepToGavOpt options;
+  const ConversionFlags saved = CurrentConversionFlags;
+  CurrentConversionFlags.convert_layer = true;
+  STEP2VOD reader(&options);
+  dv_Handle body = EmptyModelWithBody();
+  RosePtrList list;
+  list.add((*design)[10]);
+  bool as_polygons = false;
+  MessageCapture messages;
+  reader.LoadShapeRepresentation(list, nullptr, body, "layered", nullptr, &as_polygons);
+  CurrentConversionFlags = saved;
+  const std::string warning =
+      "Layer \"D\xC3\xA9"
+      "faut\" of polygon faces is kept as layer 0: the model holds only the numbers of their layers";
+  const std::size_t first = messages.Text().find(warning);
+  EXPECT_NE(first, std::string::npos) << messages.Text();
+  EXPECT_EQ(messages.Text().find(warning, first + 1), std::string::npos) << messages.Text();
 }
 
 PolygonSetSummary LoadFacetedSolid(long mode, const std::string& text = kFacetedSolid) {
