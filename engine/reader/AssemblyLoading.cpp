@@ -123,6 +123,25 @@ void RelationshipFrame(const stp_representation_relationship_with_transformation
   STEPUtil::MatrixToFrame(matrix, frame);
 }
 
+// The element is named after the product's id; a name that says something
+// else is kept beside it, with the id, as the part's name and number.
+void KeepProductName(dv_Handle element, const stp_product* product, const std::string& element_name) {
+  const char* name = product->name();
+  if (element == nullptr || name == nullptr || *name == '\0' || std::string(name) == " " || element_name == name)
+    return;
+  dv_SetPartNumberProperty(element, STEPUtil::StepTextToUtf8(element_name.c_str()).c_str());
+  dv_SetPartNameProperty(element, STEPUtil::StepTextToUtf8(name).c_str());
+}
+
+// A bare number names no instance: it numbers the occurrence among its
+// parent's.
+bool IsSequenceNumber(const char* text) {
+  if (text == nullptr || *text == '\0') return false;
+  for (const char* at = text; *at != '\0'; ++at)
+    if (*at < '0' || *at > '9') return false;
+  return true;
+}
+
 }  // namespace
 
 const STEP2VOD::DefinitionFacts& STEP2VOD::FactsOf(stp_product_definition* definition) {
@@ -232,9 +251,10 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
     const char* name = relationship->name();
     const auto* usage = rose_cast<stp_assembly_component_usage>(relationship);
     const char* designator = usage != nullptr ? usage->reference_designator() : nullptr;
-    if (!IsBlank(id)) {
+    const bool named = name != nullptr && *name != '\0';
+    if (!IsBlank(id) && !(named && IsSequenceNumber(id))) {
       occurrence_name = id;
-    } else if (name != nullptr && *name != '\0') {
+    } else if (named) {
       occurrence_name = name;
     } else if (designator != nullptr && *designator != '\0') {
       occurrence_name = designator;
@@ -272,7 +292,10 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
       if (dv_AttachAssemblyToModel(body) != 0)
         ReportEntityFailure(nullptr, kAssemblyCategory, product, "dv_AttachAssemblyToModel");
     }
-    if (options.XConvertSystemProperty) SetProductProperties(body, definition);
+    if (options.XConvertSystemProperty)
+      SetProductProperties(body, definition);
+    else
+      KeepProductName(body, product, product_name);
     return body;
   }
 
@@ -306,7 +329,10 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
     }
     ProductAssemblies[product_number] = assembly_handle;
     created = true;
-    if (options.XConvertSystemProperty) SetProductProperties(assembly_handle, definition);
+    if (options.XConvertSystemProperty)
+      SetProductProperties(assembly_handle, definition);
+    else
+      KeepProductName(assembly_handle, product, product_name);
   }
 
   double uncertainty = 0.0;

@@ -255,7 +255,8 @@ TEST_F(ProductLoading, LonePartsAreReadBeforeAssembliesWhateverTheFileOrder) {
 }
 
 // The occurrence's id names the instance; its name, then its reference
-// designator, stand in only when the id is empty or a single blank.
+// designator, stand in when the id is empty or a single blank, and the name
+// when the id is a bare number (a place in a sequence, no name).
 TEST_F(ProductLoading, InstanceNameComesFromIdThenNameThenDesignator) {
   struct Case {
     const char* id;
@@ -264,10 +265,8 @@ TEST_F(ProductLoading, InstanceNameComesFromIdThenNameThenDesignator) {
     const char* expected;
   };
   const Case cases[] = {
-      {"11", "SUB:1", "'R1'", "11"},
-      {" ", "SUB:1", "'R1'", "SUB:1"},
-      {"", "", "'R1'", "R1"},
-      {"", "", "$", ""},
+      {"A11", "SUB:1", "'R1'", "A11"}, {"3", "SUB:3", "'R1'", "SUB:3"}, {"5", "", "'R1'", "5"},
+      {" ", "SUB:1", "'R1'", "SUB:1"}, {"", "", "'R1'", "R1"},          {"", "", "$", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("id '") + c.id + "' name '" + c.name + "' designator " + c.designator);
@@ -282,6 +281,28 @@ TEST_F(ProductLoading, InstanceNameComesFromIdThenNameThenDesignator) {
     ASSERT_EQ(children.size(), 1u);
     EXPECT_EQ(children[0].instance, c.expected);
   }
+}
+
+// A part named after its product's id keeps a name that says something else
+// beside it, with the id, as its part name and number; the name's text is
+// decoded in the ISO 8859 part it selects.
+TEST_F(ProductLoading, ProductNameBesideItsIdIsKept) {
+  std::string part = Product(20, "P-100");
+  part.replace(part.find("'P-100','P-100'"), 15, "'P-100','\\PE\\\\S\\=\\S\\U\\S\\b'");
+  const std::string path = folder_.Write(
+      "named.stp", StepFile(std::string(kContexts) + Product(10, "TOP") + part + Usage(30, 10, 20, "u", 0, 0, 0)));
+  ASSERT_EQ(Read(path), 0);
+  EXPECT_EQ(BodyNames(), std::vector<std::string>{"P-100"});
+  int count = 0;
+  dv_Handle* bodies = nullptr;
+  dv_GetModelAllBody(dv_GetModel(), &count, &bodies);
+  ASSERT_EQ(count, 1);
+  std::string number, name;
+  EXPECT_EQ(dv_GetPartNumberProperty(bodies[0], &number), 0);
+  EXPECT_EQ(dv_GetPartNameProperty(bodies[0], &name), 0);
+  dv_free(&bodies);
+  EXPECT_EQ(number, "P-100");
+  EXPECT_EQ(name, "\xD0\x9D\xD0\xB5\xD1\x82");
 }
 
 TEST_F(ProductLoading, InvisibleOccurrenceAndProductNameFilter) {
