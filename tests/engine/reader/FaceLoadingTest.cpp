@@ -1,6 +1,7 @@
 // Faces into kernel faces: what a face's surface carries over.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "BrepTestSupport.h"
@@ -111,6 +112,71 @@ TEST(FaceLayers, KeepTheLayersName) {
     ASSERT_EQ(dv_GetFaceLayerText(face, &name), 0);
     EXPECT_STREQ(name, c.name);
     dv_free(&name);
+  }
+}
+
+// A sphere of radius 10 as a surface of revolution of a rational half circle
+// about z, with a vertex loop at each pole and three holes: circles of 30
+// degrees about +x, -x and +y, each run clockwise seen from outside. The face
+// is the sphere less the three caps whichever way the surface's normal
+// points: a meridian from the north pole to the south gives an inward normal,
+// which the face reverses (same_sense .F.).
+std::string SphereLessThreeCaps(bool north_first) {
+  const double r = 10.0, w = std::sqrt(0.5), half_angle = M_PI / 6;
+  auto point = [](int id, double x, double y, double z) {
+    return "#" + std::to_string(id) + "=CARTESIAN_POINT('',(" + std::to_string(x) + "," + std::to_string(y) + "," +
+           std::to_string(z) + "));\n";
+  };
+  const double pole = north_first ? r : -r;
+  std::string text = "#100=CARTESIAN_POINT('',(0.,0.,0.));\n#101=DIRECTION('',(0.,0.,1.));\n" +
+                     std::string("#103=AXIS1_PLACEMENT('',#100,#101);\n") + point(110, 0, 0, pole) +
+                     point(111, r, 0, pole) + point(112, r, 0, 0) + point(113, r, 0, -pole) + point(114, 0, 0, -pole) +
+                     "#115=(BOUNDED_CURVE() B_SPLINE_CURVE(2,(#110,#111,#112,#113,#114),.CIRCULAR_ARC.,.F.,.F.) "
+                     "B_SPLINE_CURVE_WITH_KNOTS((3,2,3),(0.,1.,2.),.UNSPECIFIED.) CURVE() "
+                     "GEOMETRIC_REPRESENTATION_ITEM() RATIONAL_B_SPLINE_CURVE((1.," +
+                     std::to_string(w) + ",1.," + std::to_string(w) +
+                     ",1.)) REPRESENTATION_ITEM(''));\n"
+                     "#116=SURFACE_OF_REVOLUTION('',#115,#103);\n#120=VERTEX_POINT('',#110);\n"
+                     "#121=VERTEX_POINT('',#114);\n#122=VERTEX_LOOP('',#120);\n#123=VERTEX_LOOP('',#121);\n"
+                     "#124=FACE_BOUND('',#122,.T.);\n#125=FACE_BOUND('',#123,.T.);\n";
+  std::string bounds = "#124,#125";
+  const double axes[3][2][3] = {{{1, 0, 0}, {0, 1, 0}}, {{-1, 0, 0}, {0, 0, 1}}, {{0, 1, 0}, {0, 0, 1}}};
+  for (int k = 0; k < 3; ++k) {
+    const int b = 200 + 20 * k;
+    const double* axis = axes[k][0];
+    const double* reference = axes[k][1];
+    auto id = [b](int n) { return "#" + std::to_string(b + n); };
+    const double along = r * std::cos(half_angle), across = r * std::sin(half_angle);
+    text += point(b, along * axis[0], along * axis[1], along * axis[2]) + id(1) + "=DIRECTION('',(" +
+            std::to_string(axis[0]) + "," + std::to_string(axis[1]) + "," + std::to_string(axis[2]) + "));\n" + id(2) +
+            "=DIRECTION('',(" + std::to_string(reference[0]) + "," + std::to_string(reference[1]) + "," +
+            std::to_string(reference[2]) + "));\n" + id(3) + "=AXIS2_PLACEMENT_3D(''," + id(0) + "," + id(1) + "," +
+            id(2) + ");\n" + id(4) + "=CIRCLE(''," + id(3) + "," + std::to_string(across) + ");\n" +
+            point(b + 5, along * axis[0] + across * reference[0], along * axis[1] + across * reference[1],
+                  along * axis[2] + across * reference[2]) +
+            id(6) + "=VERTEX_POINT(''," + id(5) + ");\n" + id(7) + "=EDGE_CURVE(''," + id(6) + "," + id(6) + "," +
+            id(4) + ",.T.);\n" + id(8) + "=ORIENTED_EDGE('',*,*," + id(7) + ",.F.);\n" + id(9) + "=EDGE_LOOP('',(" +
+            id(8) + "));\n" + id(10) + "=FACE_BOUND(''," + id(9) + ",.T.);\n";
+    bounds += "," + id(10);
+  }
+  return text + "#300=ADVANCED_FACE('',(" + bounds + "),#116," + (north_first ? ".F." : ".T.") +
+         ");\n#301=OPEN_SHELL('',(#300));\n#302=SHELL_BASED_SURFACE_MODEL('',(#301));\n"
+         "#310=MANIFOLD_SURFACE_SHAPE_REPRESENTATION('',(#302),#90);\n";
+}
+
+// The face is the side its loops bound, not the caps they cut out: its area
+// is the sphere's less the three caps' (2 pi r^2 (1 - cos 30) each).
+TEST(FaceSides, SphereOfRevolutionLessThreeCapsIsTheSideTheLoopsBound) {
+  const double r = 10.0;
+  const double expected_mm2 = 4 * M_PI * r * r - 3 * 2 * M_PI * r * r * (1 - std::cos(M_PI / 6));
+  for (const bool north_first : {true, false}) {
+    SCOPED_TRACE(north_first ? "inward normal, face reversed" : "outward normal");
+    auto design = LoadedDesign::FromText(std::string(kMillimetreContext) + SphereLessThreeCaps(north_first));
+    ASSERT_NE(design->design(), nullptr);
+    ko_QnStepToGavOpt options;
+    STEP2VOD reader(&options);
+    const Measures measures = Measure({LoadAllShapeRepresentations(&reader)});
+    EXPECT_NEAR(measures.area, expected_mm2, 1e-4 * expected_mm2);
   }
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
-// Where a STEP file's assemblies place their parts, computed from the file's
-// own text with no STEP reader: the measure that tells which of two readers
-// misplaces an occurrence.
+// Measures of a STEP file computed from its own text with no STEP reader:
+// what tells which of two readers misreads the file.
 
 #include <string>
 #include <vector>
@@ -20,5 +19,12 @@ namespace writer_test {
 // is the one placed, whichever the relationship names first. A usage without
 // such a transformation places its part where it stands.
 std::vector<PlacedPart> PlacedPartsFromText(const std::string& path);
+
+// The area (mm2) of a face on a spherical surface: the solid angle its loops
+// enclose on the face's side (on their left, seen against the face's normal)
+// times the square of the radius. Edges on circles and b-spline curves are
+// sampled densely; vertex loops enclose nothing. NaN for a face of another
+// surface, or with an edge of another curve.
+double SphericalFaceAreaFromText(const std::string& path, long face);
 
 }  // namespace writer_test

@@ -1,7 +1,8 @@
-#include "TextPlacements.h"
+#include "SourceText.h"
 
 #include <array>
 #include <cctype>
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -9,7 +10,8 @@
 #include <set>
 
 namespace writer_test {
-namespace {
+// Named, not anonymous: the test's other files share its unity build.
+namespace from_text {
 
 // The parameters of one record of an instance, split at its top level; a
 // nested list stays one parameter, with its parentheses.
@@ -157,8 +159,9 @@ Matrix PlacementMatrix(const Instances& instances, long id) {
   return m;
 }
 
-// Millimetres per length unit of the file: that of its first length unit,
-// an SI unit with its prefix or a unit converted from one.
+// Millimetres per length unit of the file: that of the first length unit a
+// context assigns (or the first there is), an SI unit with its prefix or a
+// unit converted from one.
 double LengthUnitMm(const Instances& instances) {
   const std::map<std::string, double> prefixes{{"$", 1e3},      {".KILO.", 1e6}, {".DECI.", 1e2},
                                                {".CENTI.", 10}, {".MILLI.", 1},  {".MICRO.", 1e-3}};
@@ -168,7 +171,16 @@ double LengthUnitMm(const Instances& instances) {
     const auto prefix = prefixes.find(unit->second[0]);
     return prefix != prefixes.end() ? prefix->second : 0.0;
   };
-  for (const auto& [id, records] : instances) {
+  std::vector<long> units;
+  for (const auto& [id, records] : instances)
+    if (const auto context = records.find("GLOBAL_UNIT_ASSIGNED_CONTEXT");
+        context != records.end() && !context->second.empty())
+      for (const std::string& unit : ListOf(context->second[0])) units.push_back(Reference(unit));
+  for (const auto& [id, records] : instances) units.push_back(id);
+  for (long id : units) {
+    const auto found = instances.find(id);
+    if (found == instances.end()) continue;
+    const auto& records = found->second;
     if (records.count("LENGTH_UNIT") == 0) continue;
     if (const double mm = si(records); mm != 0.0) return mm;
     const auto converted = records.find("CONVERSION_BASED_UNIT");
@@ -268,9 +280,171 @@ struct Assemblies {
   }
 };
 
-}  // namespace
+// ---- Spherical faces ----------------------------------------------------------------------------
 
-std::vector<PlacedPart> PlacedPartsFromText(const std::string& path) {
+using Point = std::array<double, 3>;
+
+Point Minus(const Point& a, const Point& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+double Dot(const Point& a, const Point& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Point Cross(const Point& a, const Point& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+std::vector<double> Numbers(const std::string& parameter) {
+  std::vector<double> values;
+  for (const std::string& value : ListOf(parameter)) values.push_back(std::stod(value));
+  return values;
+}
+
+// A curve sampled from one of its points to another (the whole curve for a
+// b-spline, whose ends are the edge's vertices), in the curve's own sense.
+struct CurveSampler {
+  const Instances& instances;
+  static constexpr int kSamples = 4096;
+
+  // Empty when the curve is of a kind not sampled here.
+  std::vector<Point> Sample(long curve, const Point& from, const Point& to) const {
+    const auto found = instances.find(curve);
+    if (found == instances.end()) return {};
+    const auto& records = found->second;
+    for (const char* wrapper : {"SURFACE_CURVE", "SEAM_CURVE"})
+      if (const auto record = records.find(wrapper); record != records.end() && !record->second.empty())
+        return Sample(Reference(record->second[1]), from, to);
+    if (const auto circle = records.find("CIRCLE"); circle != records.end() && circle->second.size() >= 3)
+      return Circle(PlacementMatrix(instances, Reference(circle->second[1])), std::stod(circle->second[2]), from, to);
+    if (records.count("B_SPLINE_CURVE_WITH_KNOTS") != 0) return BSpline(records);
+    return {};
+  }
+
+  std::vector<Point> Circle(const Matrix& frame, double radius, const Point& from, const Point& to) const {
+    const Point centre{frame[3], frame[7], frame[11]};
+    const auto angle = [&](const Point& p) {
+      const Point d = Minus(p, centre);
+      return std::atan2(d[0] * frame[1] + d[1] * frame[5] + d[2] * frame[9],
+                        d[0] * frame[0] + d[1] * frame[4] + d[2] * frame[8]);
+    };
+    const double start = angle(from);
+    double sweep = angle(to) - start;
+    while (sweep <= 1e-12) sweep += 2 * M_PI;  // the same point twice: the whole circle
+    std::vector<Point> points;
+    for (int k = 0; k <= kSamples; ++k) {
+      const double t = start + sweep * k / kSamples, c = radius * std::cos(t), s = radius * std::sin(t);
+      points.push_back({centre[0] + c * frame[0] + s * frame[1], centre[1] + c * frame[4] + s * frame[5],
+                        centre[2] + c * frame[8] + s * frame[9]});
+    }
+    return points;
+  }
+
+  // A simple or complex b-spline curve, rational or not, by de Boor's algorithm.
+  std::vector<Point> BSpline(const std::map<std::string, Parameters>& records) const {
+    const auto simple = records.find("B_SPLINE_CURVE_WITH_KNOTS");
+    const Parameters* curve = &simple->second;  // degree and points first when simple
+    std::size_t at = 1;
+    if (const auto base = records.find("B_SPLINE_CURVE"); base != records.end()) curve = &base->second, at = 0;
+    const Parameters& knotted = simple->second;
+    const std::size_t k0 = knotted.size() - 3;  // multiplicities, knots, knot type last
+    if (curve->size() < at + 2 || knotted.size() < 3) return {};
+    const int degree = std::stoi((*curve)[at]);
+    std::vector<Point> poles;
+    for (const std::string& pole : ListOf((*curve)[at + 1]))
+      poles.push_back(Coordinates(instances, Reference(pole), {}));
+    std::vector<double> weights(poles.size(), 1.0);
+    if (const auto rational = records.find("RATIONAL_B_SPLINE_CURVE"); rational != records.end())
+      weights = Numbers(rational->second[0]);
+    const std::vector<double> multiplicities = Numbers(knotted[k0]), values = Numbers(knotted[k0 + 1]);
+    std::vector<double> knots;
+    for (std::size_t i = 0; i < values.size() && i < multiplicities.size(); ++i)
+      knots.insert(knots.end(), static_cast<std::size_t>(multiplicities[i]), values[i]);
+    if (weights.size() != poles.size() || knots.size() != poles.size() + degree + 1) return {};
+    const double first = knots[degree], last = knots[poles.size()];
+    std::vector<Point> points;
+    for (int k = 0; k <= kSamples; ++k) {
+      const double t = first + (last - first) * k / kSamples;
+      std::size_t span = static_cast<std::size_t>(degree);
+      while (span + 1 < poles.size() && knots[span + 1] <= t) ++span;
+      std::vector<std::array<double, 4>> d;
+      for (std::size_t j = span - degree; j <= span; ++j)
+        d.push_back({poles[j][0] * weights[j], poles[j][1] * weights[j], poles[j][2] * weights[j], weights[j]});
+      for (int r = 1; r <= degree; ++r)
+        for (int j = degree; j >= r; --j) {
+          const std::size_t i = span - degree + static_cast<std::size_t>(j);
+          const double span_length = knots[i + degree + 1 - r] - knots[i];
+          const double alpha = span_length > 0 ? (t - knots[i]) / span_length : 0.0;
+          for (int c = 0; c < 4; ++c) d[j][c] = (1 - alpha) * d[j - 1][c] + alpha * d[j][c];
+        }
+      points.push_back({d[degree][0] / d[degree][3], d[degree][1] / d[degree][3], d[degree][2] / d[degree][3]});
+    }
+    return points;
+  }
+};
+
+// The solid angle (steradians, signed: positive counter-clockwise about the
+// outward normal) that a closed polygon of unit vectors encloses, as a fan of
+// triangles from a fixed direction (Van Oosterom and Strackee).
+double SolidAngle(const std::vector<Point>& directions) {
+  constexpr Point apex{0.2672612419124244, 0.5345224838248488, 0.8017837257372732};  // (1, 2, 3), on no axis
+  double total = 0.0;
+  for (std::size_t i = 0; i < directions.size(); ++i) {
+    const Point& a = directions[i];
+    const Point& b = directions[(i + 1) % directions.size()];
+    total += 2 * std::atan2(Dot(apex, Cross(a, b)), 1 + Dot(apex, a) + Dot(a, b) + Dot(b, apex));
+  }
+  return total;
+}
+
+double SphericalFaceArea(const std::string& path, long face) {
+  const Instances instances = ReadInstances(path);
+  const Parameters* record = Record(instances, face, "ADVANCED_FACE");
+  if (record == nullptr) record = Record(instances, face, "FACE_SURFACE");
+  if (record == nullptr || record->size() < 4) return NAN;
+  const Parameters* sphere = Record(instances, Reference((*record)[2]), "SPHERICAL_SURFACE");
+  if (sphere == nullptr || sphere->size() < 3) return NAN;
+  const Matrix frame = PlacementMatrix(instances, Reference((*sphere)[1]));
+  const Point centre{frame[3], frame[7], frame[11]};
+  const double radius = std::stod((*sphere)[2]);
+  const CurveSampler sampler{instances};
+  double enclosed = 0.0;
+  for (const std::string& bound_text : ListOf((*record)[1])) {
+    const long bound = Reference(bound_text);
+    const Parameters* face_bound = Record(instances, bound, "FACE_OUTER_BOUND");
+    if (face_bound == nullptr) face_bound = Record(instances, bound, "FACE_BOUND");
+    if (face_bound == nullptr || face_bound->size() < 3) return NAN;
+    const Parameters* loop = Record(instances, Reference((*face_bound)[1]), "EDGE_LOOP");
+    if (loop == nullptr) continue;  // a vertex loop
+    std::vector<Point> directions;
+    for (const std::string& use_text : ListOf((*loop)[1])) {
+      const Parameters* use = Record(instances, Reference(use_text), "ORIENTED_EDGE");
+      const Parameters* edge =
+          use != nullptr && use->size() >= 5 ? Record(instances, Reference((*use)[3]), "EDGE_CURVE") : nullptr;
+      if (edge == nullptr || edge->size() < 5) return NAN;
+      const auto vertex = [&](const std::string& text) {
+        const Parameters* point = Record(instances, Reference(text), "VERTEX_POINT");
+        return point != nullptr && point->size() >= 2 ? Coordinates(instances, Reference((*point)[1]), {}) : Point{};
+      };
+      const Point start = vertex((*edge)[1]), end = vertex((*edge)[2]);
+      const bool same_sense = (*edge)[4] == ".T.";
+      std::vector<Point> points = same_sense ? sampler.Sample(Reference((*edge)[3]), start, end)
+                                             : sampler.Sample(Reference((*edge)[3]), end, start);
+      if (points.empty()) return NAN;
+      if (!same_sense) std::reverse(points.begin(), points.end());
+      if ((*use)[4] == ".F.") std::reverse(points.begin(), points.end());
+      for (const Point& p : points) {
+        const Point d = Minus(p, centre);
+        const double length = std::sqrt(Dot(d, d));
+        directions.push_back({d[0] / length, d[1] / length, d[2] / length});
+      }
+    }
+    if ((*face_bound)[2] == ".F.") std::reverse(directions.begin(), directions.end());
+    enclosed += SolidAngle(directions);
+  }
+  if ((*record)[3] == ".F.") enclosed = -enclosed;  // the face's normal points inwards
+  enclosed = std::fmod(enclosed, 4 * M_PI);
+  if (enclosed < 0) enclosed += 4 * M_PI;
+  const double unit_mm = LengthUnitMm(instances);
+  return enclosed * radius * radius * unit_mm * unit_mm;
+}
+
+std::vector<PlacedPart> PlacedParts(const std::string& path) {
   const Instances instances = ReadInstances(path);
   const Assemblies assemblies(instances);
   std::set<long> children;
@@ -284,5 +458,13 @@ std::vector<PlacedPart> PlacedPartsFromText(const std::string& path) {
     for (int k : {3, 7, 11}) part.placement[k] *= unit_mm;
   return parts;
 }
+
+}  // namespace from_text
+
+double SphericalFaceAreaFromText(const std::string& path, long face) {
+  return from_text::SphericalFaceArea(path, face);
+}
+
+std::vector<PlacedPart> PlacedPartsFromText(const std::string& path) { return from_text::PlacedParts(path); }
 
 }  // namespace writer_test
