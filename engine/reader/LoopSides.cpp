@@ -87,8 +87,7 @@ std::vector<Point> LoopPoints(dv_Handle loop) {
       for (int i = 0; i < kSamplesPerEdge; ++i) {
         const double s = static_cast<double>(i) / kSamplesPerEdge;
         Point p{};
-        nwGtPtVc(kTolerance, 0, sense > 0 ? t0 + s * (t1 - t0) : t1 - s * (t1 - t0), curve, p.data(), nullptr,
-                 nullptr);
+        nwGtPtVc(kTolerance, 0, sense > 0 ? t0 + s * (t1 - t0) : t1 - s * (t1 - t0), curve, p.data(), nullptr, nullptr);
         points.push_back(p);
       }
     }

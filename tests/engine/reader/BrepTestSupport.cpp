@@ -574,4 +574,11 @@ Consistency CheckConsistency(const std::vector<dv_Handle>& bodies) {
   return out;
 }
 
+ScopedLayerConversion::ScopedLayerConversion(long default_layer) : saved_(CurrentConversionFlags) {
+  CurrentConversionFlags.convert_layer = true;
+  CurrentConversionFlags.default_layer = default_layer;
+}
+
+ScopedLayerConversion::~ScopedLayerConversion() { CurrentConversionFlags = saved_; }
+
 }  // namespace brep_test

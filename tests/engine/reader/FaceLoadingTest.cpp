@@ -5,7 +5,6 @@
 #include <string>
 
 #include "BrepTestSupport.h"
-#include "core/ConversionFlags.h"
 
 namespace {
 
@@ -87,12 +86,11 @@ TEST(FaceLayers, KeepTheLayersName) {
                                        "#111=PRESENTATION_LAYER_ASSIGNMENT('-1','',(#83));\n");
   ASSERT_NE(design->design(), nullptr);
   ko_QnStepToGavOpt options;
-  const ConversionFlags saved = CurrentConversionFlags;
-  CurrentConversionFlags.convert_layer = true;
-  CurrentConversionFlags.default_layer = options.DefaultLayerNumber;
-  STEP2VOD reader(&options);
-  LoadAllShapeRepresentations(&reader);
-  CurrentConversionFlags = saved;
+  {
+    const ScopedLayerConversion layers(options.DefaultLayerNumber);
+    STEP2VOD reader(&options);
+    LoadAllShapeRepresentations(&reader);
+  }
   const struct {
     int face_id;
     int layer;

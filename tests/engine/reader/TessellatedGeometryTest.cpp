@@ -12,7 +12,6 @@
 
 #include "BrepTestSupport.h"
 #include "MessageCapture.h"
-#include "core/ConversionFlags.h"
 #include "core/STEPUtilQueries.h"
 #include "dravon/dravon.h"
 #include "dravon/g3.h"
@@ -293,6 +292,20 @@ PolygonSetSummary Summarise() {
   return out;
 }
 
+// Loads the design's representation #10 into a fresh body, as the product
+// loader does; true when it went in as polygons.
+bool LoadRepresentationTen(const LoadedDesign& design, const char* name, long poly_loop_mode = -1) {
+  ko_QnStepToGavOpt options;
+  if (poly_loop_mode >= 0) options.ConvertPolyLoop = poly_loop_mode;
+  STEP2VOD reader(&options);
+  dv_Handle body = EmptyModelWithBody();
+  RosePtrList list;
+  list.add(design[10]);
+  bool as_polygons = false;
+  reader.LoadShapeRepresentation(list, nullptr, body, name, nullptr, &as_polygons);
+  return as_polygons;
+}
+
 // Supplemental geometry has no place among the body's polygons, which are
 // its shape: a tessellated shell there is left out with a warning naming it.
 TEST(SupplementalTessellatedGeometry, IsLeftOutWithAWarningNamingIt) {
@@ -306,15 +319,8 @@ TEST(SupplementalTessellatedGeometry, IsLeftOutWithAWarningNamingIt) {
       "#14=TESSELLATED_SHELL('plane',(#13),$);\n"
       "#15=CARTESIAN_POINT('',(0.,0.,0.));\n");
   ASSERT_NE(design->design(), nullptr);
-  ko_QnStepToGavOpt options;
-  STEP2VOD reader(&options);
-  dv_Handle body = EmptyModelWithBody();
-  RosePtrList list;
-  list.add((*design)[10]);
-  bool as_polygons = false;
   MessageCapture messages;
-  reader.LoadShapeRepresentation(list, nullptr, body, "supplemental", nullptr, &as_polygons);
-  EXPECT_FALSE(as_polygons);
+  EXPECT_FALSE(LoadRepresentationTen(*design, "supplemental"));
   EXPECT_EQ(Summarise().volumes, 0);
   EXPECT_NE(messages.Text().find("Supplemental tessellated geometry #14 (tessellated_shell) is not read"),
             std::string::npos)
@@ -334,17 +340,9 @@ TEST(TessellatedLayers, ANameThePolygonsCannotKeepIsNamedInAWarning) {
       "#14=TESSELLATED_SHELL('',(#13,#15),$);\n"
       "#16=PRESENTATION_LAYER_ASSIGNMENT('D\\X\\E9faut','',(#13,#15));\n");
   ASSERT_NE(design->design(), nullptr);
-  ko_QnStepToGavOpt options;
-  const ConversionFlags saved = CurrentConversionFlags;
-  CurrentConversionFlags.convert_layer = true;
-  STEP2VOD reader(&options);
-  dv_Handle body = EmptyModelWithBody();
-  RosePtrList list;
-  list.add((*design)[10]);
-  bool as_polygons = false;
+  const ScopedLayerConversion layers(-1);
   MessageCapture messages;
-  reader.LoadShapeRepresentation(list, nullptr, body, "layered", nullptr, &as_polygons);
-  CurrentConversionFlags = saved;
+  LoadRepresentationTen(*design, "layered");
   const std::string warning =
       "Layer \"D\xC3\xA9"
       "faut\" of polygon faces is kept as layer 0: the model holds only the numbers of their layers";
@@ -356,15 +354,7 @@ TEST(TessellatedLayers, ANameThePolygonsCannotKeepIsNamedInAWarning) {
 PolygonSetSummary LoadFacetedSolid(long mode, const std::string& text = kFacetedSolid) {
   auto design = LoadedDesign::FromText(text);
   EXPECT_NE(design->design(), nullptr);
-  ko_QnStepToGavOpt options;
-  options.ConvertPolyLoop = mode;
-  STEP2VOD reader(&options);
-  bool as_polygons = false;
-  dv_Handle body = EmptyModelWithBody();
-  RosePtrList list;
-  list.add((*design)[10]);
-  reader.LoadShapeRepresentation(list, nullptr, body, "faceted", nullptr, &as_polygons);
-  EXPECT_TRUE(as_polygons);
+  EXPECT_TRUE(LoadRepresentationTen(*design, "faceted", mode));
   return Summarise();
 }
 
