@@ -178,4 +178,31 @@ TEST(FaceSides, SphereOfRevolutionLessThreeCapsIsTheSideTheLoopsBound) {
   }
 }
 
+// A colour styled on a shell colours its faces that have none of their own:
+// a sphere's face, bounded by its pole alone, is blue as its shell is.
+TEST(FaceColours, AShellsColourColoursItsFaces) {
+  auto design = LoadedDesign::FromText(
+      std::string(kMillimetreContext) +
+      "#10=CARTESIAN_POINT('',(0.,0.,0.));\n#11=CARTESIAN_POINT('',(0.,0.,5.));\n#12=VERTEX_POINT('',#11);\n"
+      "#13=VERTEX_LOOP('',#12);\n#14=FACE_BOUND('',#13,.T.);\n#15=AXIS2_PLACEMENT_3D('',#10,$,$);\n"
+      "#16=SPHERICAL_SURFACE('',#15,5.);\n#17=ADVANCED_FACE('',(#14),#16,.T.);\n#19=CLOSED_SHELL('',(#17));\n"
+      "#20=MANIFOLD_SOLID_BREP('',#19);\n#22=ADVANCED_BREP_SHAPE_REPRESENTATION('',(#20),#90);\n"
+      "#100=STYLED_ITEM('',(#101),#19);\n#101=PRESENTATION_STYLE_ASSIGNMENT((#102));\n"
+      "#102=SURFACE_STYLE_USAGE(.BOTH.,#103);\n#103=SURFACE_SIDE_STYLE('',(#104));\n"
+      "#104=SURFACE_STYLE_FILL_AREA(#105);\n#105=FILL_AREA_STYLE('',(#106));\n"
+      "#106=FILL_AREA_STYLE_COLOUR('',#107);\n#107=COLOUR_RGB('',0.,0.,1.);\n");
+  ASSERT_NE(design->design(), nullptr);
+  ko_QnStepToGavOpt options;
+  STEP2VOD reader(&options);
+  LoadAllShapeRepresentations(&reader);
+  dv_Handle face = nullptr;
+  ASSERT_EQ(dv_ckfcid(17, &face), 0);
+  double rgb[3] = {-1, -1, -1};
+  int coloured = -1;
+  ASSERT_EQ(dv_GetFaceMaterialColorRgb(face, rgb, &coloured), 0);
+  EXPECT_EQ(coloured, 1);
+  EXPECT_DOUBLE_EQ(rgb[0], 0.0);
+  EXPECT_DOUBLE_EQ(rgb[2], 1.0);
+}
+
 }  // namespace
