@@ -39,7 +39,7 @@ int STPmiConverterBase::Convert(stp_product_definition_shape* productDefinitionS
                                 stp_draughting_model* draughtingModel, stp_annotation_plane** annotationPlane,
                                 stp_shape_aspect** shapeAspect) {
   try {
-    ShowMessage(1, 1, "STPmiConverterBase::Convert BEGIN");
+    ShowMessage(kInfoMessage, 1, "STPmiConverterBase::Convert BEGIN");
     if (annotationPlane != nullptr) *annotationPlane = nullptr;
     if (shapeAspect != nullptr) *shapeAspect = nullptr;
     Annotation = annotation;
@@ -105,7 +105,7 @@ int STPmiConverterBase::Convert(stp_product_definition_shape* productDefinitionS
       callout->contents()->add(held);
     }
     CrossHighlightingElement(productDefinitionShape, shapeAspect);
-    ShowMessage(1, 1, "STPmiConverterBase::Convert END");
+    ShowMessage(kInfoMessage, 1, "STPmiConverterBase::Convert END");
     return 0;
   } catch (...) {
     ReportPmiException("STPmiConverterBase::Convert");
@@ -122,6 +122,20 @@ int STPmiConverterBase::GetPmiGeometry(std::vector<STPmiGeometricPresentation>* 
     if (g3_GetGraphicDataElem(Annotation, &elements, &count, &found) != 0 || found == 0) count = 0;
     for (int i = 0; i < count; ++i) {
       const dv_Handle element = elements[i];
+      // A graphic element or polygon set listed again is drawn once in the
+      // run: a small model could otherwise list one mesh without bound.
+      if (Writer != nullptr && !Writer->PmiGraphicsWritten.insert(element).second) {
+        ++Writer->PmiGraphicsListedAgain;
+        continue;
+      }
+      dv_Handle polygon_set = nullptr;
+      int has_polygons = 0;
+      bool polygons_new = true;
+      if (Writer != nullptr && g3_GetAnnRawPolygonSet(element, &polygon_set, &has_polygons) == 0 && has_polygons != 0 &&
+          polygon_set != nullptr && !Writer->PmiGraphicsWritten.insert(polygon_set).second) {
+        ++Writer->PmiGraphicsListedAgain;
+        polygons_new = false;
+      }
       double colour[4] = {0.0, 0.0, 0.0, 1.0};
       int given = 0;
       if (g3_GetAnnColor(element, &colour[0], &colour[1], &colour[2], &colour[3], &given) != 0 || given == 0)
@@ -136,7 +150,7 @@ int STPmiConverterBase::GetPmiGeometry(std::vector<STPmiGeometricPresentation>* 
       presentation.SetStyle(colour, type, width);
       presentation.SetPolyline(Annotation, element, true);
       presentation.SetPolyline(Annotation, element, false);
-      presentation.SetPolygon(element);
+      if (polygons_new) presentation.SetPolygon(element);
       presentations->push_back(std::move(presentation));
     }
     dv_free(&elements);
@@ -281,7 +295,7 @@ int STPmiConverterBase::CrossHighlightingElement(stp_product_definition_shape* p
       aspects.push_back(aspect);
 
       if (representation == nullptr) {
-        ShowMessage(2, 0, "STPmiConverterBase::CrossHighlightingElement - shape representation is NULL.");
+        ShowMessage(kWarningMessage, 0, "STPmiConverterBase::CrossHighlightingElement - shape representation is NULL.");
         continue;
       }
       // A usage needs both its representation and its item; without either

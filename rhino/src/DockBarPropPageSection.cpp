@@ -79,7 +79,7 @@ const bool template_registered = [] {
            Item(button, kPlusSide, L"Plus side", 12, 86, 128, 10, BS_AUTORADIOBUTTON | WS_GROUP),
            Item(button, kMinusSide, L"Minus side", 12, 97, 127, 10, BS_AUTORADIOBUTTON),
            Item(button, kWithThickness, L"With thickness", 12, 109, 128, 10, BS_AUTORADIOBUTTON),
-           Item(label, kThicknessLabel, L"Thickness", 18, 123, 31, 8, WS_GROUP),
+           Item(label, kThicknessLabel, L"Thickness", 18, 123, 35, 8, WS_GROUP),
            Item(edit, kThicknessEdit, L"", 55, 120, 43, 14),
            Item(ControlKind::kSpin, kThicknessSpin, L"", 98, 120, 10, 14),
            Item(label, kUnitLabel, L"mm", 110, 123, 11, 8),
@@ -87,7 +87,7 @@ const bool template_registered = [] {
            Item(button, kShowLines, L"Show slice lines", 12, 148, 127, 10, BS_AUTOCHECKBOX),
            Item(button, kShowBoundary, L"Show slice boundary lines", 25, 159, 114, 10, BS_AUTOCHECKBOX),
            Item(button, kFixLines, L"Fix slice lines", 12, 170, 122, 10, BS_AUTOCHECKBOX),
-           Item(label, kStepLabel, L"Slice Step", 12, 186, 47, 8),
+           Item(label, kStepLabel, L"Slice Step", 12, 186, 48, 8),
            Item(edit, kStepEdit, L"", 61, 183, 34, 14),
            Item(button, kPrev, L"Prev", 98, 180, 17, 19, BS_PUSHBUTTON),
            Item(button, kNext, L"Next", 116, 180, 17, 19, BS_PUSHBUTTON),
@@ -95,8 +95,9 @@ const bool template_registered = [] {
            Item(edit, kPositionEdit, L"", 61, 201, 34, 14),
            Item(button, kSetPosition, L"Set", 98, 199, 17, 19, BS_PUSHBUTTON),
            Item(button, kOptionGroup, L"Option", 5, 222, 152, 37, BS_GROUPBOX),
-           Item(button, kInterlock, L"Interlock with construction plane", 12, 231, 117, 10, BS_AUTOCHECKBOX),
-           Item(button, kUseColor, L"Set section color", 12, 245, 116, 10, BS_AUTOCHECKBOX),
+           Item(button, kInterlock, L"Interlock with construction plane", 12, 228, 116, 17,
+                BS_AUTOCHECKBOX | BS_MULTILINE),
+           Item(button, kUseColor, L"Set section color", 12, 247, 116, 10, BS_AUTOCHECKBOX),
            Item(button, kColorButton, L"", 130, 239, 17, 19, BS_PUSHBUTTON | BS_BITMAP),
        }});
   return true;
@@ -859,11 +860,24 @@ void CNubra4RhinoDockBarPropPageSection::OnSetSlicePosition() {
 
 // Idle and events
 
+// Views are renamed without an event: by the sections themselves (a view
+// turned to a section is "Section" until it is given back) and by commands.
+bool CNubra4RhinoDockBarPropPageSection::ViewNamesChanged(const Nubra4RhinoData& data) {
+  if (m_bUpdating) return false;
+  const auto& sections = data.m_sections;
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    const int row = static_cast<int>(i);
+    if (sections[i] == nullptr || row >= m_list.GetItemCount()) continue;
+    if (std::wstring(m_list.GetItemText(row, 0).GetString()) != sections[i]->GetViewName()) return true;
+  }
+  return false;
+}
+
 void CNubra4RhinoDockBarPropPageSection::OnIdle() {
   if (!m_bInitialized) return;
   Nubra4RhinoData* data = GetData();
   if (data == nullptr) return;
-  if (data->m_pending.m_bSectionsChanged) {
+  if (data->m_pending.m_bSectionsChanged || ViewNamesChanged(*data)) {
     UpdateControls();
     UpdateControlStates();
     data->m_pending.m_bSectionsChanged = false;

@@ -104,8 +104,8 @@ const Control kControls[] = {
     {ControlKind::kButton, kIntensityGroup, {4, 105, 155, 70}, kPlain | BS_GROUPBOX},
     {ControlKind::kStatic, kIntensityColorsLabel, {10, 116, 40, 8}, kPlain},
     {ControlKind::kComboBox, kIntensityColors, {52, 114, 60, 40}, kPlain | CBS_DROPDOWNLIST},
-    {ControlKind::kStatic, kContrastLabel, {10, 132, 40, 8}, kPlain},
-    {ControlKind::kSlider, kContrast, {52, 130, 100, 12}, kPlain},
+    {ControlKind::kStatic, kContrastLabel, {10, 132, 50, 8}, kPlain},
+    {ControlKind::kSlider, kContrast, {62, 130, 90, 12}, kPlain},
     {ControlKind::kStatic, kIntensityRangeLabel, {10, 146, 60, 8}, kPlain},
     {ControlKind::kStatic, kIntensityMinLabel, {10, 158, 20, 8}, kPlain},
     {ControlKind::kSlider, kIntensityMin, {32, 156, 50, 12}, kPlain},
@@ -123,15 +123,15 @@ const Control kControls[] = {
     {ControlKind::kStatic, kBottomUnit, {100, 229, 30, 8}, kPlain},
     {ControlKind::kStatic, kHeightColorsLabel, {10, 243, 40, 8}, kPlain},
     {ControlKind::kComboBox, kHeightColors, {52, 241, 60, 40}, kPlain | CBS_DROPDOWNLIST},
-    {ControlKind::kStatic, kRepeatLabel, {10, 256, 40, 8}, kPlain},
-    {ControlKind::kComboBox, kRepeat, {52, 254, 60, 40}, kPlain | CBS_DROPDOWNLIST},
+    {ControlKind::kStatic, kRepeatLabel, {10, 256, 66, 8}, kPlain},
+    {ControlKind::kComboBox, kRepeat, {78, 254, 60, 40}, kPlain | CBS_DROPDOWNLIST},
     {ControlKind::kButton, kEdgeGroup, {4, 272, 155, 48}, kPlain | BS_GROUPBOX},
     {ControlKind::kStatic, kEdgeStrengthLabel, {10, 283, 50, 8}, kPlain},
     {ControlKind::kSlider, kEdgeStrength, {62, 281, 70, 12}, kPlain},
     {ControlKind::kStatic, kEdgeStrengthValue, {134, 283, 20, 8}, kPlain},
     {ControlKind::kStatic, kEdgeWidthLabel, {10, 299, 50, 8}, kPlain},
     {ControlKind::kEdit, kEdgeWidth, {62, 297, 30, 12}, kPlain},
-    {ControlKind::kStatic, kEdgePixel, {95, 299, 20, 8}, kPlain},
+    {ControlKind::kStatic, kEdgePixel, {95, 299, 34, 8}, kPlain},
 };
 
 const bool template_registered = [] {
@@ -474,10 +474,26 @@ void CNubra4RhinoDockBarPropPageView::ApplyViewSettings(CRhinoView* view, const 
   if (mask[0]) renderer.SetPointSize(id, static_cast<float>(_wtof(m_strPointSize)));
   if (mask[1]) renderer.SetEnabledAdaptivePointSize(id, Checked(m_adaptiveBox));
   if (NbvPointColorOverrideMethod* colouring = renderer.GetColorOverrideMethod(id); colouring != nullptr) {
-    // The renderer keeps one colouring: the checked button of the three sets it.
-    if (mask[3] && Checked(m_originalButton)) colouring->SetUseColorByOriginal();
-    if (mask[4] && Checked(m_intensityButton)) colouring->SetUseColorByIntensity();
-    if (mask[5] && Checked(m_tintsButton)) colouring->SetUseColorByHeight();
+    // The renderer keeps one colouring: the checked button of the three sets
+    // it, and unchecking the one in use leaves none.
+    if (mask[3]) {
+      if (Checked(m_originalButton))
+        colouring->SetUseColorByOriginal();
+      else if (colouring->IsUseColorByOriginal())
+        colouring->SetUseColorByNone();
+    }
+    if (mask[4]) {
+      if (Checked(m_intensityButton))
+        colouring->SetUseColorByIntensity();
+      else if (colouring->IsUseColorByIntensity())
+        colouring->SetUseColorByNone();
+    }
+    if (mask[5]) {
+      if (Checked(m_tintsButton))
+        colouring->SetUseColorByHeight();
+      else if (colouring->IsUseColorByHeight())
+        colouring->SetUseColorByNone();
+    }
     const int intensity_colors = m_intensityColorsBox.GetCurSel();
     if (mask[7] && (intensity_colors == 0 || intensity_colors == 1))
       colouring->SetUseColorIntensityColors(

@@ -98,14 +98,14 @@ TEST(ProgramHazards, AFifoIsNeverWaitedOn) {
     std::string line;
   };
   const Case cases[] = {
-      {"output", false, {"-iin.stp", "-ofifo.gav"}, "fifo.gav", 99, "ERROR  : Cannot open output file"},
-      {"G_output", true, {"-iin.gav", "-ofifo.stp"}, "fifo.stp", 99, "ERROR  : Cannot open output file"},
+      {"output", false, {"-iin.stp", "-ofifo.gav"}, "fifo.gav", 99, "ERROR  : Cannot open output file: fifo.gav"},
+      {"G_output", true, {"-iin.gav", "-ofifo.stp"}, "fifo.stp", 99, "ERROR  : Cannot open output file: fifo.stp"},
       {"text log",
        false,
        {"-iin.stp", "-oout.gav", "-lfifo.log"},
        "fifo.log",
        0,
-       "Error opening Log file fifo.log: it is not a regular file"},
+       "WARNING: Error opening Log file fifo.log: it is not a regular file"},
       {"status log",
        false,
        {"-iin.stp", "-oout.gav"},
@@ -118,7 +118,7 @@ TEST(ProgramHazards, AFifoIsNeverWaitedOn) {
        "GAV2STEP.log",
        0,
        "WARNING: The status log GAV2STEP.log is not written: it is not a regular file"},
-      {"G_input", true, {"-ififo.gav", "-oout.stp"}, "fifo.gav", 130, "ERROR  : Input file is not found"},
+      {"G_input", true, {"-ififo.gav", "-oout.stp"}, "fifo.gav", 130, "ERROR  : Input file is not found: fifo.gav"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,7 +147,7 @@ TEST(ProgramHazards, LogsAreNotWrittenThroughALink) {
   ProgramRun run = RunProgram(STEP2GAV_PATH, {"-iin.stp", "-oout.gav", "-lrun.log"}, folder.path());
   EXPECT_EQ(run.exit_status, 0) << run.console;
   EXPECT_TRUE(run.HasLine("WARNING: The status log STEP2GAV.log is not written: it is a symbolic link")) << run.console;
-  EXPECT_TRUE(run.HasLine("Error opening Log file run.log: it is a symbolic link")) << run.console;
+  EXPECT_TRUE(run.HasLine("WARNING: Error opening Log file run.log: it is a symbolic link")) << run.console;
   EXPECT_FALSE(fs::exists(folder / "victim-status.txt"));
   EXPECT_FALSE(fs::exists(folder / "victim-log.txt"));
   EXPECT_TRUE(fs::is_regular_file(folder / "out.gav"));
@@ -175,7 +175,7 @@ TEST(ProgramHazards, AReadOnlyOutputFolderFailsTheFileCheck) {
   ProgramRun run = RunProgram(program, arguments, folder.path());
   fs::permissions(folder / "out", fs::perms::all);
   EXPECT_EQ(run.exit_status, 99) << run.console;
-  EXPECT_TRUE(run.HasLine("ERROR  : Cannot open output file")) << run.console;
+  EXPECT_TRUE(run.HasLine("ERROR  : Cannot open output file: out/part.gav")) << run.console;
   EXPECT_EQ(Contents(folder / "out" / "part.gav"), "earlier");
 }
 

@@ -55,9 +55,7 @@ struct CadImportTest : FilePageTest {
     OpenProject(folder / "site.nbprojx");
     user = host.ActiveDoc()->AddCurveObject(ON_LineCurve(ON_Line(ON_3dPoint(5, 5, 5), ON_3dPoint(6, 5, 5))))->Id();
   }
-  std::wstring ModelPath(const char* name) const {
-    return win32::Utf8ToWide((folder.string() + "\\CadModel\\" + name).c_str());
-  }
+  std::wstring ModelPath(const char* name) const { return win32::Utf8ToWide((folder / "CadModel" / name).c_str()); }
   std::vector<std::string> TranslatorArguments() const {
     std::vector<std::string> lines;
     std::ifstream in(record);
@@ -131,12 +129,18 @@ TEST_F(CadImportTest, FailedOrEmptyTranslationsSkipTheModelAndTouchNothingOfTheU
     EXPECT_EQ(ImportedStarts().size(), 1u) << mode;
     EXPECT_TRUE(UserLineUntouched()) << mode;
   }
-  // Each failed translation is shown with its exit code; an empty result
-  // (success reported, nothing written) only goes to the log.
+  // Each failed translation is shown with what its exit code means, not the
+  // translator's command line; an empty result (success reported, nothing
+  // written) only goes to the log.
   ASSERT_EQ(boxes.size(), 3u);
-  for (const std::wstring& box : boxes)
-    EXPECT_NE(box.find(L"exit code "), std::wstring::npos) << win32::WideToUtf8(box);
-  EXPECT_NE(boxes[0].find(L"exit code 30"), std::wstring::npos);
+  // 999 as the system keeps it.
+  const wchar_t* reasons[] = {L"ImportCAD.ModelNotRead", L"ImportCAD.ModelNotRead", L"(231)"};
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    EXPECT_NE(boxes[i].find(L"ImportCAD.TranslationFailed\n" + ModelPath("part.gav") + L"\n"), std::wstring::npos)
+        << win32::WideToUtf8(boxes[i]);
+    EXPECT_NE(boxes[i].find(reasons[i]), std::wstring::npos) << win32::WideToUtf8(boxes[i]);
+    EXPECT_EQ(boxes[i].find(L" -i"), std::wstring::npos) << win32::WideToUtf8(boxes[i]);
+  }
 
   // An import that makes nothing places nothing and asks for nothing: the
   // user's answer queued for a getter stays unused.
@@ -152,6 +156,13 @@ TEST_F(CadImportTest, FailedOrEmptyTranslationsSkipTheModelAndTouchNothingOfTheU
   EXPECT_TRUE(UserLineUntouched());
   Button(kImport).TestClick();
   EXPECT_TRUE(UserLineUntouched());
+
+  // An import that fails is shown with the file's path.
+  std::ofstream(folder / "CadModel" / "nothing.stp", std::ios::trunc).close();  // the importer refuses it
+  boxes.clear();
+  Button(kImport).TestClick();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find(ModelPath("nothing.stp")), std::wstring::npos) << win32::WideToUtf8(boxes[0]);
 }
 
 TEST_F(CadImportTest, HungTranslatorIsStoppedAtTheLimitTheUserIsToldAndTheRestIsImported) {
