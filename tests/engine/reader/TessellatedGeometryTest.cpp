@@ -292,6 +292,20 @@ PolygonSetSummary Summarise() {
   return out;
 }
 
+// Loads the design's representation #10 into a fresh body, as the product
+// loader does; true when it went in as polygons.
+bool LoadRepresentationTen(const LoadedDesign& design, const char* name, long poly_loop_mode = -1) {
+  ko_QnStepToGavOpt options;
+  if (poly_loop_mode >= 0) options.ConvertPolyLoop = poly_loop_mode;
+  STEP2VOD reader(&options);
+  dv_Handle body = EmptyModelWithBody();
+  RosePtrList list;
+  list.add(design[10]);
+  bool as_polygons = false;
+  reader.LoadShapeRepresentation(list, nullptr, body, name, nullptr, &as_polygons);
+  return as_polygons;
+}
+
 // Supplemental geometry has no place among the body's polygons, which are
 // its shape: a tessellated shell there is left out with a warning naming it.
 TEST(SupplementalTessellatedGeometry, IsLeftOutWithAWarningNamingIt) {
@@ -305,33 +319,42 @@ TEST(SupplementalTessellatedGeometry, IsLeftOutWithAWarningNamingIt) {
       "#14=TESSELLATED_SHELL('plane',(#13),$);\n"
       "#15=CARTESIAN_POINT('',(0.,0.,0.));\n");
   ASSERT_NE(design->design(), nullptr);
-  ko_QnStepToGavOpt options;
-  STEP2VOD reader(&options);
-  dv_Handle body = EmptyModelWithBody();
-  RosePtrList list;
-  list.add((*design)[10]);
-  bool as_polygons = false;
   MessageCapture messages;
-  reader.LoadShapeRepresentation(list, nullptr, body, "supplemental", nullptr, &as_polygons);
-  EXPECT_FALSE(as_polygons);
+  EXPECT_FALSE(LoadRepresentationTen(*design, "supplemental"));
   EXPECT_EQ(Summarise().volumes, 0);
   EXPECT_NE(messages.Text().find("Supplemental tessellated geometry #14 (tessellated_shell) is not read"),
             std::string::npos)
       << messages.Text();
 }
 
+// Polygon faces keep a layer's number only: a layer named by a word goes on
+// layer 0, and the warning names it, once.
+TEST(TessellatedLayers, ANameThePolygonsCannotKeepIsNamedInAWarning) {
+  auto design = LoadedDesign::FromText(
+      "#1=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNIT_ASSIGNED_CONTEXT((#2)) REPRESENTATION_CONTEXT('',''));\n"
+      "#2=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
+      "#10=TESSELLATED_SHAPE_REPRESENTATION('',(#14),#1);\n"
+      "#12=COORDINATES_LIST('',3,((0.,0.,0.),(1.,0.,0.),(0.,1.,0.),(0.,0.,1.)));\n"
+      "#13=TRIANGULATED_FACE('',#12,0,(),$,(),((1,2,3)));\n"
+      "#15=TRIANGULATED_FACE('',#12,0,(),$,(),((1,2,4)));\n"
+      "#14=TESSELLATED_SHELL('',(#13,#15),$);\n"
+      "#16=PRESENTATION_LAYER_ASSIGNMENT('D\\X\\E9faut','',(#13,#15));\n");
+  ASSERT_NE(design->design(), nullptr);
+  const ScopedLayerConversion layers(-1);
+  MessageCapture messages;
+  LoadRepresentationTen(*design, "layered");
+  const std::string warning =
+      "Layer \"D\xC3\xA9"
+      "faut\" of polygon faces is kept as layer 0: the model holds only the numbers of their layers";
+  const std::size_t first = messages.Text().find(warning);
+  EXPECT_NE(first, std::string::npos) << messages.Text();
+  EXPECT_EQ(messages.Text().find(warning, first + 1), std::string::npos) << messages.Text();
+}
+
 PolygonSetSummary LoadFacetedSolid(long mode, const std::string& text = kFacetedSolid) {
   auto design = LoadedDesign::FromText(text);
   EXPECT_NE(design->design(), nullptr);
-  ko_QnStepToGavOpt options;
-  options.ConvertPolyLoop = mode;
-  STEP2VOD reader(&options);
-  bool as_polygons = false;
-  dv_Handle body = EmptyModelWithBody();
-  RosePtrList list;
-  list.add((*design)[10]);
-  reader.LoadShapeRepresentation(list, nullptr, body, "faceted", nullptr, &as_polygons);
-  EXPECT_TRUE(as_polygons);
+  EXPECT_TRUE(LoadRepresentationTen(*design, "faceted", mode));
   return Summarise();
 }
 
