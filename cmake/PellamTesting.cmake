@@ -33,6 +33,14 @@ function(pellam_add_test name)
   # its compile time and gains the tests nothing (the code under test keeps
   # the build type's flags).
   target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
+  if(TARGET pellam_test_pch)
+    target_precompile_headers(${name} REUSE_FROM pellam_test_pch)
+    # With the header precompiled, gcc 12 at -O1 takes the same std::string copies as the top-level
+    # CMakeLists.txt describes for a write out of bounds: the same false positive, left out here only.
+    if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${name} PRIVATE -Wno-array-bounds)
+    endif()
+  endif()
   if(PELLAM_SANITIZE AND NOT ARG_PROCESS_PER_CASE)
     if(ARG_SWEEP)
       add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 "--gtest_filter=-${ARG_SWEEP}")
@@ -48,11 +56,18 @@ function(pellam_add_test name)
     # when it is not set).
     gtest_discover_tests(${name} TEST_FILTER "-${ARG_SWEEP}" DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS "${ARG_LABELS}")
+    # A sweep's cases are the longest: ctest starts them first (without cost
+    # data from an earlier run, as in a fresh clone), so that no long case
+    # runs alone at the end while the other cores have nothing left to do.
     gtest_discover_tests(${name} TEST_FILTER "${ARG_SWEEP}" DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "sweep;${ARG_LABELS}")
+      PROPERTIES LABELS "sweep;${ARG_LABELS}" COST 100)
   else()
+    set(cost 0)
+    if("sweep" IN_LIST ARG_LABELS)
+      set(cost 100)
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${ARG_LABELS}")
+      PROPERTIES LABELS "${ARG_LABELS}" COST ${cost})
   endif()
 endfunction()
 
@@ -87,6 +102,21 @@ if(PELLAM_BUILD_TESTS AND NOT PELLAM_SANITIZE
     message(FATAL_ERROR "Open CASCADE is missing (${_occt_missing}): the tests that read our STEP files back with "
                         "it would not be built. scripts/install-deps installs it.")
   endif()
+endif()
+
+# Under gcc every test program reuses one precompiled header of GoogleTest and
+# the standard library, parsed once instead of once a compiler run (seconds
+# each). Its flags are those of pellam_add_test; gcc falls back to the headers
+# themselves where they differ. The compiler cache accepts it with the
+# sloppiness set in CMakeLists.txt.
+if(PELLAM_BUILD_TESTS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND PELLAM_PRECOMPILED_TEST_HEADERS)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/pellam_test_pch.cpp CONTENT "// The precompiled header's own program.\n")
+  add_executable(pellam_test_pch ${CMAKE_BINARY_DIR}/pellam_test_pch.cpp)
+  target_link_libraries(pellam_test_pch PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_options(pellam_test_pch PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
+  target_precompile_headers(pellam_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cmath> <cstdint>
+    <cstdio> <cstdlib> <cstring> <filesystem> <fstream> <functional> <map> <memory> <set> <sstream> <string>
+    <string_view> <vector>)
 endif()
 
 # What every test may use (tests/support/): one temporary folder per test, and
