@@ -18,7 +18,7 @@ function(pellam_add_test name)
   endif()
   cmake_parse_arguments(ARG "PROCESS_PER_CASE" "SWEEP" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  # A program that reads the shared folder is also run without it (pellam_check_without_shared_data).
+  # A program that reads the shared folder is also run without it (see the end of this file).
   foreach(source ${ARG_SOURCES})
     get_filename_component(source ${source} ABSOLUTE)
     file(STRINGS ${source} _uses_shared REGEX "SharedDir|sharedDir|SHARED_DATA_ABSENT|ExpectCases" LIMIT_COUNT 1)
@@ -35,8 +35,8 @@ function(pellam_add_test name)
   target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
   if(TARGET pellam_test_pch)
     target_precompile_headers(${name} REUSE_FROM pellam_test_pch)
-    # With the header precompiled, gcc 12 at -O1 takes the same std::string copies as the top-level
-    # CMakeLists.txt describes for a write out of bounds: the same false positive, left out here only.
+    # gcc 12 at -O1 then reports inlined std::string copies as writes out of bounds: the false
+    # positive of that release the top-level CMakeLists.txt describes, switched off for tests only.
     if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
       target_compile_options(${name} PRIVATE -Wno-array-bounds)
     endif()
