@@ -62,12 +62,13 @@ function(pellam_add_test name)
     gtest_discover_tests(${name} TEST_FILTER "${ARG_SWEEP}" DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS "sweep;${ARG_LABELS}" COST 100)
   else()
-    set(cost 0)
+    # Only a sweep's cases get a cost (an empty LABELS would take the next word for a label).
+    set(cost)
     if("sweep" IN_LIST ARG_LABELS)
-      set(cost 100)
+      set(cost COST 100)
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${ARG_LABELS}" COST ${cost})
+      PROPERTIES LABELS "${ARG_LABELS}" ${cost})
   endif()
 endfunction()
 
