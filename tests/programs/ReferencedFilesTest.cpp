@@ -138,7 +138,7 @@ class ExternalReferenceFixture : public ::testing::TestWithParam<const char*> {}
 // "cad_filename"; they are STEP files all the same and are read.
 TEST_P(ExternalReferenceFixture, SevenSolidsThroughStepToGavAndBackUnderEveryProtocol) {
   const fs::path input = Fixture(std::string(GetParam()) + "/extref/extref.stp");
-  if (!fs::exists(input)) GTEST_SKIP() << "absent: " << input;
+  if (!fs::exists(input)) SHARED_DATA_ABSENT() << input;
   ScratchFolder folder;
   const ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + input.string(), "-oout.gav"}, folder.path());
   ASSERT_EQ(run.exit_status, 0) << run.console;
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Protocols, ExternalReferenceFixture, ::testing::Values(
 // and the warning names it; the other parts are read.
 TEST(ReferencedFiles, NativeCadFileIsNamedAndLeftOut) {
   const fs::path source = Fixture("ap203/extref");
-  if (!fs::exists(source)) GTEST_SKIP() << "absent: " << source;
+  if (!fs::exists(source)) SHARED_DATA_ABSENT() << source;
   ScratchFolder folder;
   CopyFixtureFolder(source, folder.path());
   ReplaceInFile(folder / "extref.stp", "PLATE\\.stp", "PLATE.CATPart");
@@ -175,7 +175,7 @@ TEST(ReferencedFiles, NativeCadFileIsNamedAndLeftOut) {
 // the reader's messages and in the XML log.
 TEST(ReferencedFiles, UnreadableReferencedFileIsNamedInMessagesAndXmlLog) {
   const fs::path source = Fixture("ap214/extref");
-  if (!fs::exists(source)) GTEST_SKIP() << "absent: " << source;
+  if (!fs::exists(source)) SHARED_DATA_ABSENT() << source;
   ScratchFolder folder;
   CopyFixtureFolder(source, folder.path());
   folder.Write("PLATE.stp", "This is a drawing, not a model.\n");
@@ -193,7 +193,7 @@ TEST(ReferencedFiles, UnreadableReferencedFileIsNamedInMessagesAndXmlLog) {
 // read a second time, however its path is written on the command line.
 TEST(ReferencedFiles, CycleBackToTheMainFileIsStoppedForEveryFormOfItsPath) {
   const fs::path source = Fixture("ap203/extref");
-  if (!fs::exists(source)) GTEST_SKIP() << "absent: " << source;
+  if (!fs::exists(source)) SHARED_DATA_ABSENT() << source;
   ScratchFolder folder;
   CopyFixtureFolder(source, folder.path());
   fs::rename(folder / "extref.stp", folder / "a.stp");
@@ -249,7 +249,7 @@ TEST(ReferencedFiles, FileReferringToItselfIsNamedInAWarning) {
 // the file, and no GAV file is made.
 TEST(ReferencedFiles, ChainsOfReferencedFilesDeeperThanTheLimitFailTheRead) {
   const fs::path source = Fixture("ap214/extref");
-  if (!fs::exists(source)) GTEST_SKIP() << "absent: " << source;
+  if (!fs::exists(source)) SHARED_DATA_ABSENT() << source;
   ScratchFolder folder;
   CopyFixtureFolder(source, folder.path());
   constexpr int kLast = 101;  // f0.stp refers to f1.stp ... f100.stp refers to f101.stp, a part
@@ -278,7 +278,7 @@ TEST(ReferencedFiles, ChainsOfReferencedFilesDeeperThanTheLimitFailTheRead) {
 // trip keeps one solid, and every product keeps its name.
 TEST(ReferencedFiles, SolidSharedByProductsIsKeptOnce) {
   const fs::path input = pellam_test::SharedDir() / "corpus/cax-if/trj6_c1-pe-214.stp";
-  if (!fs::exists(input)) GTEST_SKIP() << "absent: " << input;
+  if (!fs::exists(input)) SHARED_DATA_ABSENT() << input;
   ScratchFolder folder;
   const ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + input.string(), "-oout.gav"}, folder.path());
   ASSERT_EQ(run.exit_status, 0) << run.console;
@@ -297,7 +297,7 @@ TEST(ReferencedFiles, SolidSharedByProductsIsKeptOnce) {
 // survive STEP2gav and gav2STEP under every protocol.
 TEST(ReferencedFiles, ProductsSharingOneSolidKeepTheirNames) {
   const fs::path box = Fixture("ap214/box.stp");
-  if (!fs::exists(box)) GTEST_SKIP() << "absent: " << box;
+  if (!fs::exists(box)) SHARED_DATA_ABSENT() << box;
   std::ifstream in(box, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::size_t end = text.rfind("ENDSEC;");

@@ -172,7 +172,7 @@ class TessellatedGeometry : public ::testing::TestWithParam<TessellatedCase> {};
 TEST_P(TessellatedGeometry, PolygonSetsHoldTheFilesTriangles) {
   const TessellatedCase& c = GetParam();
   const std::string path = SharedDir() + "/" + c.file;
-  if (!std::ifstream(path).good()) GTEST_SKIP() << "absent: " << path;
+  if (!std::ifstream(path).good()) SHARED_DATA_ABSENT() << path;
   LoadedDesign design(path);
   ASSERT_NE(design.design(), nullptr);
   const TessellationTotals expected = CountInFile(design.design(), c.mm_per_unit);

@@ -602,11 +602,11 @@ std::vector<std::string> Inputs() {
     if (std::regex_search(line, match, file_field)) files.push_back("fixtures-occt/" + match[1].str());
   }
   const bool all = std::getenv("PELLAM_ROUNDTRIP_ALL") != nullptr;
-  if (!fs::exists(SharedDir() + "/corpus")) return files;
   if (!all) {
     for (const char* file : kCorpusFiles) files.push_back(std::string("corpus/") + file);
     return files;
   }
+  if (!fs::exists(SharedDir() + "/corpus")) return files;
   std::vector<std::string> corpus;
   for (const auto& entry : fs::recursive_directory_iterator(SharedDir() + "/corpus")) {
     std::string extension = entry.path().extension().string();
@@ -940,7 +940,7 @@ class RoundTrip : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
   const std::string source = SourcePath(GetParam());
-  if (!fs::exists(source)) GTEST_SKIP() << source << " is absent";
+  if (!fs::exists(source)) SHARED_DATA_ABSENT() << source;
   const OcctShape expected = ReadWithOpenCascade(source);
   const UnreadSource* unread = Listed(kUnreadSources, GetParam());
   if (!expected.read && unread != nullptr) return CompareUnreadSource(source, *unread);
