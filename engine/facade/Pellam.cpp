@@ -14,6 +14,7 @@
 #include "core/Messages.h"
 #include "core/STEPErrorReporter.h"
 #include "core/Version.h"
+#include "facade/PellamState.h"
 #include "step_toolkit/RoseContext.h"
 #include "step_toolkit/RoseP28.h"
 #include "step_toolkit/RoseSchema.h"

@@ -8,6 +8,7 @@
 #include "MessageCapture.h"
 #include "TestFolder.h"
 #include "facade/Pellam.h"
+#include "facade/PellamState.h"
 #include "core/STEPErrorReporter.h"
 #include "core/ValidationPropertyException.h"
 #include "core/Version.h"
