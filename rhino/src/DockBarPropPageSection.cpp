@@ -9,7 +9,7 @@
 
 #include "Nubra4RhinoData.h"
 #include "Nubra4RhinoDraw.h"
-#include "Nubra4RhinoPlugIn.h"
+#include "Ids.h"
 #include "Nubra4RhinoSectionData.h"
 #include "nubrabase/NubraBaseEnv.h"
 
@@ -206,7 +206,7 @@ END_MESSAGE_MAP()
 CNubra4RhinoDockBarPropPageSection::CNubra4RhinoDockBarPropPageSection() : CRhinoUiTabCtrlPage(IDD) {
   (void)template_registered;
   m_list.m_pPage = this;
-  m_pIdleWatcher = new IdleWatcher(Nubra4RhinoPlugIn().PlugInID(), this);
+  m_pIdleWatcher = new IdleWatcher(nb4rhino::PlugInId(), this);
   m_pIdleWatcher->Register();
   m_pIdleWatcher->Enable(true);
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "DocumentChunk.h"
-#include "LogWindow.h"
+#include "PlugInServices.h"
 #include "Nubra4RhinoData.h"
 #include "Nubra4RhinoDraw.h"
 #include "Nubra4RhinoPlugIn.h"

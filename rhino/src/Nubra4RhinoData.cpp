@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <set>
 
-#include "DockBarPropPageFile.h"
 #include "DocumentClouds.h"
-#include "LogWindow.h"
-#include "Nubra4RhinoDraw.h"
-#include "Nubra4RhinoPlugIn.h"
-#include "SystemSettings.h"
+#include "Ids.h"
+#include "PlugInServices.h"
+#include "PointCounts.h"
 #include "nubrabase/NubraBaseEnv.h"
-#include "win32/Shell.h"
 
 using nb4rhino::CNubra4RhinoSectionData;
 
@@ -31,23 +28,6 @@ bool ViewExists(const CRhinoView* view) {
   for (int i = 0; i < views.Count(); ++i)
     if (views[i] == view) return true;
   return false;
-}
-
-// Asks the user for the folder of the missing clouds; empty when cancelled or
-// when the chosen folder has no path that can be read.
-std::wstring BrowseCloudFolder() {
-  const std::wstring title = nbbase::NubraBaseEnv::LoadStringW(L"PocFiles", L"SelectPocFileFolder");
-  win32::BROWSEINFOW info;
-  info.lpszTitle = title.c_str();
-  info.ulFlags = win32::BIF_RETURNONLYFSDIRS | win32::BIF_EDITBOX | win32::BIF_NEWDIALOGSTYLE;
-  info.lpfn = BrowseFolderCallback;
-  info.lParam = 0;
-  win32::PIDLIST_ABSOLUTE item = win32::SHBrowseForFolderW(&info);
-  if (item == nullptr) return std::wstring();
-  wchar_t path[win32::MAX_PATH] = {};
-  const bool converted = win32::SHGetPathFromIDListW(item, path);
-  win32::CoTaskMemFree(item);
-  return converted ? std::wstring(path) : std::wstring();
 }
 
 }  // namespace
@@ -73,9 +53,10 @@ void Nubra4RhinoData::IdleWatcher::Notify(long idle_count) { m_pData->OnDataIdle
 
 Nubra4RhinoData::Nubra4RhinoData() {
   g_pData = this;
-  m_pIdleWatcher = std::make_unique<IdleWatcher>(Nubra4RhinoPlugIn().PlugInID(), this);
+  m_pIdleWatcher = std::make_unique<IdleWatcher>(nb4rhino::PlugInId(), this);
   m_pIdleWatcher->Register();
   m_pIdleWatcher->Enable(true);
+  if (Nubra4RhinoDraw* drawer = GetDrawer()) drawer->m_pModel = this;
 }
 
 Nubra4RhinoData::~Nubra4RhinoData() {
@@ -86,6 +67,7 @@ Nubra4RhinoData::~Nubra4RhinoData() {
   m_pIdleWatcher.reset();
   for (EventWatcher* listener : m_listeners) listener->m_pData = nullptr;
   m_listeners.clear();
+  if (Nubra4RhinoDraw* drawer = GetDrawer(); drawer != nullptr && drawer->m_pModel == this) drawer->m_pModel = nullptr;
   g_pData = nullptr;
   g_bDataDestroyed = true;
 }
@@ -199,7 +181,7 @@ void Nubra4RhinoData::ReopenStagedClouds() {
   if (!all_exist && !RelocateCloudFiles(records, m_pending.m_documentPath)) {
     // Cancelled, or a folder without a readable path: the records keep their
     // paths and the clouds that exist still open.
-    const std::wstring folder = BrowseCloudFolder();
+    const std::wstring folder = m_askCloudFolder ? m_askCloudFolder() : std::wstring();
     if (!folder.empty()) RelocateCloudFilesToFolder(records, folder);
   }
   std::wstring failures;
@@ -211,6 +193,9 @@ void Nubra4RhinoData::ReopenStagedClouds() {
 }
 
 void Nubra4RhinoData::OnDestroyView(CRhinoView* view) {
+  // Its waiting sections go with it.
+  for (auto it = m_sectionScratch.begin(); it != m_sectionScratch.end();)
+    it = it->second.second == view ? m_sectionScratch.erase(it) : std::next(it);
   for (CNubra4RhinoSectionData* section : m_sections) section->OnViewDestroyed(view);
   for (int i = static_cast<int>(m_sections.size()) - 1; i >= 0; --i)
     if (m_sections[static_cast<std::size_t>(i)]->m_pView == view) RemoveSection(i);

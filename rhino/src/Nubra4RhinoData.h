@@ -4,11 +4,15 @@
 // document read left to apply, and the objects of the last CAD import.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "Nubra4RhinoDraw.h"
 #include "Nubra4RhinoEventWatcher.h"
 #include "Nubra4RhinoSectionData.h"
 #include "PendingDocumentState.h"
@@ -16,7 +20,7 @@
 #include "nubrabase/NbmModel.h"
 #include "rhino_sdk/rhinoSdk.h"
 
-class Nubra4RhinoData : public CNubra4RhinoEventWatcher {
+class Nubra4RhinoData : public CNubra4RhinoEventWatcher, public DrawerModel {
  public:
   static constexpr std::size_t kMaxSections = 100;
 
@@ -73,6 +77,11 @@ class Nubra4RhinoData : public CNubra4RhinoEventWatcher {
   void OnDeleteObject(CRhinoDoc& doc, CRhinoObject& object) override;
   void OnReplaceObject(CRhinoDoc& doc, CRhinoObject& old_object, CRhinoObject& new_object) override;
 
+  const ON_Viewport* DrawingViewport() const override { return m_bDrawing ? &m_drawViewport : nullptr; }
+  nbbase::NbmFiles& SnapClouds() override { return m_files; }
+  // Sections waiting for their views wait no more once the views are gone.
+  void OnViewsReset() override { m_sectionScratch.clear(); }
+
   std::vector<nb4rhino::CNubra4RhinoSectionData*> m_sections;  // owned, creation order
   int m_sliceMode = nb4rhino::SLICE_WITH_THICKNESS;
   double m_sliceThickness = 500.0;
@@ -97,6 +106,12 @@ class Nubra4RhinoData : public CNubra4RhinoEventWatcher {
   bool m_bDrawing = false;
   ON_Viewport m_drawViewport;
   std::vector<EventWatcher*> m_listeners;
+  // Sections read from a document wait here, by their position, until every
+  // view that owns one has drawn once; then they are made in document order.
+  std::map<int, std::pair<PendingSection, CRhinoView*>> m_sectionScratch;
+  // How the data asks the user for the folder of clouds that moved: the
+  // window layer installs it; without one the clouds keep their paths.
+  std::function<std::wstring()> m_askCloudFolder;
   std::set<std::uint64_t> m_reportedDamage;  // serials of the clouds told of
 };
 
