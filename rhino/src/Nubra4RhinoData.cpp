@@ -60,7 +60,6 @@ Nubra4RhinoData::Nubra4RhinoData() {
 }
 
 Nubra4RhinoData::~Nubra4RhinoData() {
-  for (CNubra4RhinoSectionData* section : m_sections) delete section;
   m_sections.clear();
   m_pIdleWatcher->Enable(false);
   m_pIdleWatcher->UnRegister();
@@ -77,16 +76,12 @@ CNubra4RhinoSectionData* Nubra4RhinoData::AddSection(int type, CRhinoView* view)
     NB4RHINO_LOG_ERROR();
     return nullptr;
   }
-  auto* section = new CNubra4RhinoSectionData(type);
+  CNubra4RhinoSectionData* section = m_sections.emplace_back(std::make_unique<CNubra4RhinoSectionData>(type)).get();
   section->m_pView = view;
   if (view != nullptr) section->SaveViewState();
-  m_sections.push_back(section);
   SetActiveSection(static_cast<int>(m_sections.size()) - 1, true);
   // The oldest go without giving their view back.
-  while (m_sections.size() > kMaxSections) {
-    delete m_sections.front();
-    m_sections.erase(m_sections.begin());
-  }
+  while (m_sections.size() > kMaxSections) m_sections.erase(m_sections.begin());
   return section;
 }
 
@@ -95,12 +90,12 @@ void Nubra4RhinoData::SetActiveSection(int index, bool on) {
     NB4RHINO_LOG_ERROR();
     return;
   }
-  CNubra4RhinoSectionData* section = m_sections[static_cast<std::size_t>(index)];
+  CNubra4RhinoSectionData* section = m_sections[static_cast<std::size_t>(index)].get();
   section->m_bActive = on;
   section->m_bSelected = on;
   if (!on) return;
-  for (CNubra4RhinoSectionData* other : m_sections) {
-    if (other == section) continue;
+  for (const auto& other : m_sections) {
+    if (other.get() == section) continue;
     other->m_bSelected = false;
     if (other->m_pView == section->m_pView) other->m_bActive = false;
   }
@@ -111,10 +106,9 @@ void Nubra4RhinoData::RemoveSection(int index) {
     NB4RHINO_LOG_ERROR();
     return;
   }
-  CNubra4RhinoSectionData* section = m_sections[static_cast<std::size_t>(index)];
-  if (section->m_bActive) section->RequestViewRestore();
-  delete section;
-  m_sections.erase(m_sections.begin() + index);
+  const auto at = m_sections.begin() + index;
+  if ((*at)->m_bActive) (*at)->RequestViewRestore();
+  m_sections.erase(at);
 }
 
 bool RemoveAllSections() {
@@ -124,7 +118,8 @@ bool RemoveAllSections() {
     NB4RHINO_LOG_ERROR();
     return false;
   }
-  const std::vector<CNubra4RhinoSectionData*> sections = data->m_sections;
+  std::vector<CNubra4RhinoSectionData*> sections;
+  for (const auto& section : data->m_sections) sections.push_back(section.get());
   for (int i = static_cast<int>(sections.size()) - 1; i >= 0; --i) {
     CNubra4RhinoSectionData* section = sections[static_cast<std::size_t>(i)];
     if (CRhinoView* view = section->m_pView) {
@@ -196,7 +191,7 @@ void Nubra4RhinoData::OnDestroyView(CRhinoView* view) {
   // Its waiting sections go with it.
   for (auto it = m_sectionScratch.begin(); it != m_sectionScratch.end();)
     it = it->second.second == view ? m_sectionScratch.erase(it) : std::next(it);
-  for (CNubra4RhinoSectionData* section : m_sections) section->OnViewDestroyed(view);
+  for (const auto& section : m_sections) section->OnViewDestroyed(view);
   for (int i = static_cast<int>(m_sections.size()) - 1; i >= 0; --i)
     if (m_sections[static_cast<std::size_t>(i)]->m_pView == view) RemoveSection(i);
   // The saved state goes with the view even when no section is left to
@@ -210,7 +205,7 @@ void Nubra4RhinoData::OnDeleteObject(CRhinoDoc&, CRhinoObject& object) {
 }
 
 void Nubra4RhinoData::OnReplaceObject(CRhinoDoc&, CRhinoObject& old_object, CRhinoObject& new_object) {
-  for (CNubra4RhinoSectionData* section : m_sections) {
+  for (const auto& section : m_sections) {
     if (section->m_pPathCurve == nullptr || section->m_pPathCurve->Id() != old_object.Id()) continue;
     if (const auto* curve = dynamic_cast<const CRhinoCurveObject*>(&new_object)) section->SetPathCurve(curve);
   }
@@ -231,8 +226,8 @@ void Nubra4RhinoData::ReportDamagedClouds() {
 
 bool Nubra4RhinoData::OnDataIdle(long) {
   ReportDamagedClouds();
-  for (CNubra4RhinoSectionData* section : m_sections) section->OnIdleUpdate(0);
-  for (CNubra4RhinoSectionData* section : m_sections) {
+  for (const auto& section : m_sections) section->OnIdleUpdate(0);
+  for (const auto& section : m_sections) {
     if (!section->m_bViewUpdatePending) continue;
     section->ApplyViewFollow();
     section->m_bViewUpdatePending = false;
@@ -263,7 +258,7 @@ bool Nubra4RhinoData::OnDataIdle(long) {
   if (m_bRedrawPending && drawer != nullptr) {
     m_bRedrawPending = false;
     std::set<CRhinoView*> sectioned;
-    for (CNubra4RhinoSectionData* section : m_sections) {
+    for (const auto& section : m_sections) {
       if (!section->m_bActive || section->m_pView == nullptr) continue;
       section->m_pView->SetRedrawDisplayHint(3);
       drawer->m_manager.InvalidateGLDepthAndColorBuffer(drawer->GetViewId(section->m_pView));

@@ -82,7 +82,7 @@ class Nubra4RhinoData : public CNubra4RhinoEventWatcher, public DrawerModel {
   // Sections waiting for their views wait no more once the views are gone.
   void OnViewsReset() override { m_sectionScratch.clear(); }
 
-  std::vector<nb4rhino::CNubra4RhinoSectionData*> m_sections;  // owned, creation order
+  std::vector<std::unique_ptr<nb4rhino::CNubra4RhinoSectionData>> m_sections;  // creation order
   int m_sliceMode = nb4rhino::SLICE_WITH_THICKNESS;
   double m_sliceThickness = 500.0;
   bool m_bShowSliceLines = true;

@@ -158,7 +158,8 @@ void PrepareViewForDraw(CRhinoViewport& viewport) {
   bool has_active = false;
   double dir[3];
   const bool has_direction = nb4rhino::GetViewDirection(viewport.VP(), dir);
-  for (CNubra4RhinoSectionData* section : data->m_sections) {
+  for (const auto& owned : data->m_sections) {
+    CNubra4RhinoSectionData* section = owned.get();
     if (section->m_bActive && section->m_pView == view) {
       manager.SetClipPlanes(id, section->GetClipPlanes());
       has_active = true;
