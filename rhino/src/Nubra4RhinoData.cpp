@@ -77,6 +77,7 @@ CNubra4RhinoSectionData* Nubra4RhinoData::AddSection(int type, CRhinoView* view)
     return nullptr;
   }
   CNubra4RhinoSectionData* section = m_sections.emplace_back(std::make_unique<CNubra4RhinoSectionData>(type)).get();
+  section->m_pModel = this;
   section->m_pView = view;
   if (view != nullptr) section->SaveViewState();
   SetActiveSection(static_cast<int>(m_sections.size()) - 1, true);

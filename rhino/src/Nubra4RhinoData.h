@@ -17,10 +17,13 @@
 #include "Nubra4RhinoSectionData.h"
 #include "PendingDocumentState.h"
 #include "SavedViewState.h"
+#include "SectionModel.h"
 #include "nubrabase/NbmModel.h"
 #include "rhino_sdk/rhinoSdk.h"
 
-class Nubra4RhinoData : public CNubra4RhinoEventWatcher, public DrawerModel {
+// The section settings, the saved view states and the redraw request are
+// those of its SectionModel base.
+class Nubra4RhinoData : public CNubra4RhinoEventWatcher, public DrawerModel, public SectionModel {
  public:
   static constexpr std::size_t kMaxSections = 100;
 
@@ -81,23 +84,14 @@ class Nubra4RhinoData : public CNubra4RhinoEventWatcher, public DrawerModel {
   nbbase::NbmFiles& SnapClouds() override { return m_files; }
   // Sections waiting for their views wait no more once the views are gone.
   void OnViewsReset() override { m_sectionScratch.clear(); }
+  bool GetCloudBox(double box[6]) const override { return m_files.GetMMBox(box, false); }
 
   std::vector<std::unique_ptr<nb4rhino::CNubra4RhinoSectionData>> m_sections;  // creation order
-  int m_sliceMode = nb4rhino::SLICE_WITH_THICKNESS;
-  double m_sliceThickness = 500.0;
-  bool m_bShowSliceLines = true;
-  bool m_bShowSliceBoundary = false;
-  bool m_bFixSliceLines = false;
-  double m_sliceStep = 10000.0;
-  double m_slicePosition = 0.0;
-  bool m_bInterlockCPlane = true;
   bool m_bUseSectionColor = false;
   std::uint8_t m_sectionColor[4] = {255, 255, 255, 255};
-  std::map<CRhinoView*, SavedViewState> m_savedViews;
   nbbase::NbmFiles m_files;
   PendingDocumentState m_pending;
   std::unique_ptr<IdleWatcher> m_pIdleWatcher;
-  bool m_bRedrawPending = false;
   bool m_bFitWithoutNoise = false;
   std::vector<ON_UUID> m_cadObjectIds;
   // A document chunk that could not be read, as it was: a save writes it back
