@@ -30,7 +30,7 @@ bool BrowseWorkFolder(std::wstring& folder) {
   const std::wstring initial = TempFolder();
   win32::BROWSEINFOW info;
   info.lpszTitle = title.c_str();
-  info.ulFlags = 0x51;
+  info.ulFlags = win32::BIF_RETURNONLYFSDIRS | win32::BIF_EDITBOX | win32::BIF_NEWDIALOGSTYLE;
   info.lpfn = BrowseFolderCallback;
   info.lParam = reinterpret_cast<win32::LPARAM>(initial.c_str());
   win32::PIDLIST_ABSOLUTE item = win32::SHBrowseForFolderW(&info);

@@ -117,8 +117,11 @@ BOOL CNubra4RhinoPlugIn::OnLoadPlugIn() {
   // Settings that cannot be kept are said to be lost, not lost silently.
   if (!settings.SaveSystemSettings()) NB4RHINO_SHOW_FAILURE(L"System", L"CannotSaveSettings", L"");
 
+  // Created hidden on the right; it docks left or right.
+  constexpr DWORD kDocking = CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT;
+  constexpr DWORD kStyle = CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT | CBRS_FLYBY | CBRS_TOOLTIPS | CBRS_SIZE_DYNAMIC;
   RhinoUiDockBarManager().CreateRhinoDockBar(RUNTIME_CLASS(CNubra4RhinoDockBar), PlugInID(), false,
-                                             AFX_IDW_DOCKBAR_RIGHT, 0x5000, nullptr, 0x1434);
+                                             AFX_IDW_DOCKBAR_RIGHT, kDocking, nullptr, kStyle);
   // The model asks for moved clouds' folder through the window layer.
   if (Nubra4RhinoData* data = GetData()) data->m_askCloudFolder = BrowseCloudFolder;
   return TRUE;
