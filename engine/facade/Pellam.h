@@ -8,7 +8,6 @@
 #include "core/KernelCalls.h"
 #include "core/StepToGavOptions.h"
 
-class STEPErrorReporter;
 struct WriterConverters;
 
 // The translation library's facade: one object per run. Its constructor sets
@@ -62,8 +61,3 @@ class PELLAM_EXPORT Pellam {
   __tag_dv_process_type__ ProcessType;
   std::FILE* TextLogFile = nullptr;
 };
-
-// The toolkit's ISO 10303-28 formats are registered; never reset.
-extern bool Part28Enabled;
-// The library's one error reporter, made by the first Pellam constructor.
-extern STEPErrorReporter* ErrorReporterInstance;
