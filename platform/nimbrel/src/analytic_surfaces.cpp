@@ -31,10 +31,10 @@ NbfSurface* revolve(const NbcCurve& profile, Vec3 o, Vec3 a, double u0, double u
   const int nu = arc->count, nv = profile.count;
   std::vector<double> hom(4 * static_cast<size_t>(nu) * nv);
   for (int i = 0; i < nu; ++i) {
-    const double* A = &arc->hom[4 * static_cast<size_t>(i)];
+    const double* A = &arc->hom()[4 * static_cast<size_t>(i)];
     const double wi = A[3], alpha = A[0] / wi, beta = A[1] / wi;
     for (int j = 0; j < nv; ++j) {
-      const double* P = &profile.hom[4 * static_cast<size_t>(j)];
+      const double* P = &profile.hom()[4 * static_cast<size_t>(j)];
       const double wj = P[3];
       const Vec3 q = (1.0 / wj) * Vec3{P[0], P[1], P[2]} - o;
       const double h = dot(q, a);
@@ -48,7 +48,8 @@ NbfSurface* revolve(const NbcCurve& profile, Vec3 o, Vec3 a, double u0, double u
       out[3] = w;
     }
   }
-  return make_surface(arc->order, profile.order, nu, nv, std::move(hom), arc->knots, profile.knots);
+  return make_surface(arc->order, profile.order, nu, nv, std::move(hom), {arc->knots().begin(), arc->knots().end()},
+                      {profile.knots().begin(), profile.knots().end()});
 }
 
 }  // namespace nimbrel

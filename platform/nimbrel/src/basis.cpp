@@ -34,17 +34,16 @@ bool valid_points(long count, const double* hom) {
   return true;
 }
 
-NbcCurve* make_curve(int order, int count, std::vector<double> hom, std::vector<double> knots) {
-  if (!valid_knots(order, count, knots.data())) return nullptr;
-  if (hom.size() < 4 * static_cast<size_t>(count) || !valid_points(count, hom.data())) return nullptr;
+NbcCurve* make_curve(int order, int count, const double* hom, const double* knots) {
+  if (!valid_knots(order, count, knots) || !valid_points(count, hom)) return nullptr;
   auto* c = new NbcCurve;
-  c->order = order;
-  c->count = count;
-  hom.resize(4 * static_cast<size_t>(count));
-  knots.resize(static_cast<size_t>(count) + order);
-  c->hom = std::move(hom);
-  c->knots = std::move(knots);
+  c->set_shape(order, count, hom, knots);
   return c;
+}
+
+NbcCurve* make_curve(int order, int count, const std::vector<double>& hom, const std::vector<double>& knots) {
+  if (hom.size() < 4 * static_cast<size_t>(count)) return nullptr;
+  return make_curve(order, count, hom.data(), knots.data());
 }
 
 NbfSurface* make_surface(int ku, int kv, int nu, int nv, std::vector<double> hom, std::vector<double> uk,
@@ -146,13 +145,13 @@ void basis_derivs(int order, const double* U, int i, double t, int nd, double* d
 void curve_hom_derivs(const NbcCurve& c, double t, bool left, int nd, double out[][4]) {
   const int k = c.order;
   t = std::clamp(t, c.start(), c.end());
-  const int span = find_span(k, c.count, c.knots.data(), t, left);
+  const int span = find_span(k, c.count, c.knots().data(), t, left);
   double ders[3 * kNbMaxOrder];
-  basis_derivs(k, c.knots.data(), span, t, nd, ders);
+  basis_derivs(k, c.knots().data(), span, t, nd, ders);
   for (int d = 0; d <= nd; ++d) {
     double acc[4] = {0, 0, 0, 0};
     for (int r = 0; r < k; ++r) {
-      const double* q = &c.hom[4 * static_cast<size_t>(span - k + 1 + r)];
+      const double* q = &c.hom()[4 * static_cast<size_t>(span - k + 1 + r)];
       const double b = ders[d * k + r];
       for (int m = 0; m < 4; ++m) acc[m] += b * q[m];
     }

@@ -12,9 +12,7 @@ static bool sizes_ok(int order, int n) {
 
 int nwStNURB(int order, int n, const double* hompts, const double* knots, NbcHandle* out) {
   if (out == nullptr || hompts == nullptr || knots == nullptr || !sizes_ok(order, n)) return 1;
-  std::vector<double> h(hompts, hompts + 4 * static_cast<size_t>(n));
-  std::vector<double> k(knots, knots + static_cast<size_t>(n) + order);
-  NbcCurve* c = make_curve(order, n, std::move(h), std::move(k));
+  NbcCurve* c = make_curve(order, n, hompts, knots);
   if (c == nullptr) return 2;
   *out = c;
   return 0;
@@ -49,13 +47,13 @@ int ac_GetNbcNumCpt(NbcHandle h, int* n) {
 
 int ac_GetNbcKnot(NbcHandle h, int i, double* knot) {
   if (!h || !knot || i < 0 || i >= h->count + h->order) return 1;
-  *knot = h->knots[i];
+  *knot = h->knots()[i];
   return 0;
 }
 
 int ac_GetNbcCptHom(NbcHandle h, int i, double wxyz[3], double* w) {
   if (!h || !wxyz || !w || i < 0 || i >= h->count) return 1;
-  const double* p = &h->hom[4 * static_cast<size_t>(i)];
+  const double* p = &h->hom()[4 * static_cast<size_t>(i)];
   wxyz[0] = p[0];
   wxyz[1] = p[1];
   wxyz[2] = p[2];
@@ -65,10 +63,10 @@ int ac_GetNbcCptHom(NbcHandle h, int i, double wxyz[3], double* w) {
 
 int ac_GetNbcRational(NbcHandle h, int* rational) {
   if (!h || !rational) return 1;
-  const double w0 = h->hom[3];
+  const double w0 = h->hom()[3];
   int r = 0;
   for (int i = 1; i < h->count && !r; ++i)
-    if (std::fabs(h->hom[4 * static_cast<size_t>(i) + 3] - w0) > 1e-12 * w0) r = 1;
+    if (std::fabs(h->hom()[4 * static_cast<size_t>(i) + 3] - w0) > 1e-12 * w0) r = 1;
   *rational = r;
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "analytic_internal.h"
 #include "nimbrel/curve.h"
@@ -154,7 +155,7 @@ double nwLenNbs(const double*, NbcHandle h, double t0, double t1) {
   double total = 0;
   // Integrate span by span: the speed is smooth inside a span only.
   for (int i = h->order - 1; i < h->count; ++i) {
-    const double a = std::max(t0, h->knots[i]), b = std::min(t1, h->knots[i + 1]);
+    const double a = std::max(t0, h->knots()[i]), b = std::min(t1, h->knots()[i + 1]);
     if (b > a) total += adaptive_length(*h, a, b, gauss(*h, a, b), 0);
   }
   return total;
@@ -163,7 +164,7 @@ double nwLenNbs(const double*, NbcHandle h, double t0, double t1) {
 int nwStdKnt(const double* tol, NbcHandle h) {
   if (!h) return 1;
   const double eps = tolerances(tol)[1] * std::max(1.0, h->end() - h->start());
-  std::vector<double> k = h->knots;
+  std::vector<double> k(h->knots().begin(), h->knots().end());
   int run = 1;
   for (size_t i = 1; i < k.size(); ++i) {
     const double gap = k[i] - k[i - 1];
@@ -171,7 +172,7 @@ int nwStdKnt(const double* tol, NbcHandle h) {
     run = k[i] == k[i - 1] ? run + 1 : 1;
   }
   if (!valid_knots(h->order, h->count, k.data())) return 2;
-  h->knots = std::move(k);
+  std::copy(k.begin(), k.end(), h->knots().begin());
   return 0;
 }
 
@@ -181,7 +182,7 @@ int nwMltTermKnt(NbcHandle h, int* changed, NbcHandle* out) {
   *out = nullptr;
   // Most curves are clamped already: tell from the knots (as clamp_ends
   // does) before copying the whole spline.
-  const std::vector<double>& k = h->knots;
+  const std::span<const double> k = std::as_const(*h).knots();
   const std::size_t order = static_cast<std::size_t>(h->order);
   if (h->order > 0 && k.size() >= 2 * order && k.front() == k[order - 1] && k[order] != k[order - 1] &&
       k.back() == k[k.size() - order] && k[k.size() - 1 - order] != k[k.size() - order])
@@ -203,7 +204,7 @@ static bool affine_ok(const double* M) {
 int nwMtxNbs(const double*, const double M[16], NbcHandle h) {
   if (!h || !affine_ok(M)) return 1;
   for (int i = 0; i < h->count; ++i) {
-    double* p = &h->hom[4 * static_cast<size_t>(i)];
+    double* p = &h->hom()[4 * static_cast<size_t>(i)];
     double q[3];
     for (int r = 0; r < 3; ++r)
       q[r] = M[4 * r] * p[0] + M[4 * r + 1] * p[1] + M[4 * r + 2] * p[2] + M[4 * r + 3] * p[3];
@@ -246,7 +247,7 @@ int nwBoxNbs(const double*, NbcHandle h, double box[6]) {
   // so the sampling and root finding below visit only the spans that can.
   // The box is the same as from sampling every span.
   for (int i = h->order - 1; i < h->count; ++i) {
-    const double a = h->knots[i], b = h->knots[i + 1];
+    const double a = h->knots()[i], b = h->knots()[i + 1];
     if (!(b > a)) continue;
     Vec3 d[2];
     curve_derivs(*h, a, false, 1, d);
@@ -257,7 +258,7 @@ int nwBoxNbs(const double*, NbcHandle h, double box[6]) {
   }
   const auto hull_inside = [&](int span) {
     for (int j = span - h->order + 1; j <= span; ++j) {
-      const double* p = &h->hom[4 * static_cast<size_t>(j)];
+      const double* p = &h->hom()[4 * static_cast<size_t>(j)];
       if (!(p[3] > 0)) return false;
       for (int m = 0; m < 3; ++m) {
         const double v = p[m] / p[3];
@@ -267,7 +268,7 @@ int nwBoxNbs(const double*, NbcHandle h, double box[6]) {
     return true;
   };
   for (int i = h->order - 1; i < h->count; ++i) {
-    const double a = h->knots[i], b = h->knots[i + 1];
+    const double a = h->knots()[i], b = h->knots()[i + 1];
     if (!(b > a) || hull_inside(i)) continue;
     double prev_t = a;
     Vec3 prev_d[2];
@@ -331,13 +332,13 @@ int gm_CheckNbcOpnCls(const double*, double ptol, NbcHandle h) {
 
 int gm_CheckNbcRational(double tol, NbcHandle h, int* rational) {
   if (!h) return 1;
-  const double w0 = h->hom[3];
+  const double w0 = h->hom()[3];
   bool varies = false;
   for (int i = 1; i < h->count && !varies; ++i)
-    varies = std::fabs(h->hom[4 * static_cast<size_t>(i) + 3] - w0) > tol * w0;
+    varies = std::fabs(h->hom()[4 * static_cast<size_t>(i) + 3] - w0) > tol * w0;
   if (!varies && w0 != 1.0)
     for (int i = 0; i < h->count; ++i) {
-      double* p = &h->hom[4 * static_cast<size_t>(i)];
+      double* p = &h->hom()[4 * static_cast<size_t>(i)];
       const double w = p[3];
       for (int m = 0; m < 3; ++m) p[m] /= w;
       p[3] = 1.0;

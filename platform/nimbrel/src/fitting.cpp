@@ -31,7 +31,7 @@ struct SurfaceSample {
 using SurfaceFn = std::function<bool(double, double, int, int, SurfaceSample&)>;
 
 // Distinct knots of a range, as the first breaks of a fit.
-std::vector<double> breaks_of(const std::vector<double>& knots, int order, int count) {
+std::vector<double> breaks_of(std::span<const double> knots, int order, int count) {
   std::vector<double> out;
   for (int i = order - 1; i <= count; ++i)
     if (out.empty() || knots[i] > out.back()) out.push_back(knots[i]);
@@ -243,7 +243,7 @@ static std::vector<double> knot_crossings(const NbfSurface& s, const NbcCurve& u
   const std::vector<double> ts = [&] {
     std::vector<double> v;
     for (int i = uv.order - 1; i < uv.count; ++i) {
-      const double a = uv.knots[i], b = uv.knots[i + 1];
+      const double a = uv.knots()[i], b = uv.knots()[i + 1];
       if (!(b > a)) continue;
       for (int m = 0; m < 16; ++m) v.push_back(a + (b - a) * m / 16);
     }
@@ -315,7 +315,7 @@ int nfCvUvTo3d(const double* tol, NbfHandle s, NbcHandle uv, NbcHandle* out) {
   };
   // Corners are possible at the uv curve's knots and, on a NURBS surface,
   // where the curve crosses the surface's knot lines.
-  std::vector<double> t = breaks_of(uv->knots, uv->order, uv->count);
+  std::vector<double> t = breaks_of(uv->knots(), uv->order, uv->count);
   if (!analytic) {
     const double eps = 1e-12 * std::max(1.0, uv->end() - uv->start());
     for (double x : knot_crossings(*s, *uv))

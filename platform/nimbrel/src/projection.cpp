@@ -85,12 +85,12 @@ int nwPrjPnt(const double*, double, NbcHandle h, const double point[3], double* 
   // Knots may be corners or breaks, where g jumps over zero: their points
   // are candidates, and they give a first bound for pruning spans.
   for (int i = h->order - 1; i < h->count; ++i) {
-    if (!(h->knots[i + 1] > h->knots[i])) continue;
-    consider(h->knots[i]);
-    consider(h->knots[i + 1], true);
+    if (!(h->knots()[i + 1] > h->knots()[i])) continue;
+    consider(h->knots()[i]);
+    consider(h->knots()[i + 1], true);
   }
   for (int i = h->order - 1; i < h->count; ++i) {
-    const double a = h->knots[i], b = h->knots[i + 1];
+    const double a = h->knots()[i], b = h->knots()[i + 1];
     if (!(b > a)) continue;
     // A span lies in the box of its control points (weights are positive):
     // one farther away than the best point so far cannot hold a nearer one.
@@ -98,7 +98,7 @@ int nwPrjPnt(const double*, double, NbcHandle h, const double point[3], double* 
     {
       Vec3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
       for (int j = i - h->order + 1; j <= i; ++j) {
-        const double* c = &h->hom[4 * static_cast<size_t>(j)];
+        const double* c = &h->hom()[4 * static_cast<size_t>(j)];
         const Vec3 q = (1.0 / c[3]) * Vec3{c[0], c[1], c[2]};
         lo = {std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z)};
         hi = {std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z)};
@@ -291,7 +291,7 @@ int itPlnCrv(AcHandle plane, NbcHandle curve, const double* tol, int* count, dou
   };
   const int samples = 3 * curve->order;
   for (int i = curve->order - 1; i < curve->count; ++i) {
-    const double a = curve->knots[i], b = curve->knots[i + 1];
+    const double a = curve->knots()[i], b = curve->knots()[i + 1];
     if (!(b > a)) continue;
     double ta = a, ha = height(a);
     for (int s = 1; s <= samples; ++s) {

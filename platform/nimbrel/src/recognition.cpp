@@ -12,7 +12,7 @@ using namespace nimbrel;
 static std::vector<Vec3> curve_samples(const NbcCurve& c) {
   std::vector<Vec3> pts;
   for (int i = c.order - 1; i < c.count; ++i) {
-    const double a = c.knots[i], b = c.knots[i + 1];
+    const double a = c.knots()[i], b = c.knots()[i + 1];
     if (!(b > a)) continue;
     for (int s = 0; s < 8; ++s) pts.push_back(curve_point(c, a + (b - a) * s / 8));
   }

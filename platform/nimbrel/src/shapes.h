@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "nimbrel/geometry_types.h"
@@ -96,18 +97,60 @@ class AnalyticSlot {
   std::unique_ptr<AcGeom> geom_;
 };
 
+// A curve's points and knots share one block: 4 * count homogeneous values,
+// then count + order knots. Only set_shape changes order, count or the block.
 struct NbcCurve {
   int order = 0;
   int count = 0;
-  std::vector<double> hom;    // 4 * count
-  std::vector<double> knots;  // count + order
   int tag = kNbcFreeForm;
-  int closed = 0;
+  bool closed = false;
   bool has_analytic = false;
   AnalyticSlot analytic;  // curve member unused
 
-  double start() const { return knots[order - 1]; }
-  double end() const { return knots[count]; }
+  NbcCurve() = default;
+  NbcCurve(const NbcCurve& other)
+      : order(other.order),
+        count(other.count),
+        tag(other.tag),
+        closed(other.closed),
+        has_analytic(other.has_analytic),
+        analytic(other.analytic) {
+    if (other.data_ != nullptr) data_ = copy_block(other.data_.get(), other.block_size());
+  }
+  NbcCurve& operator=(const NbcCurve& other) {
+    if (this != &other) *this = NbcCurve(other);
+    return *this;
+  }
+  NbcCurve(NbcCurve&&) noexcept = default;
+  NbcCurve& operator=(NbcCurve&&) noexcept = default;
+
+  std::span<double> hom() { return {data_.get(), 4 * static_cast<size_t>(count)}; }
+  std::span<const double> hom() const { return {data_.get(), 4 * static_cast<size_t>(count)}; }
+  std::span<double> knots() { return {data_.get() + 4 * static_cast<size_t>(count), knot_count()}; }
+  std::span<const double> knots() const { return {data_.get() + 4 * static_cast<size_t>(count), knot_count()}; }
+
+  // Copies 4 * count values from hom and count + order from knots.
+  void set_shape(int new_order, int new_count, const double* hom, const double* knots) {
+    order = new_order;
+    count = new_count;
+    data_ = std::make_unique_for_overwrite<double[]>(block_size());
+    std::copy_n(hom, 4 * static_cast<size_t>(count), data_.get());
+    std::copy_n(knots, knot_count(), data_.get() + 4 * static_cast<size_t>(count));
+  }
+
+  double start() const { return knots()[order - 1]; }
+  double end() const { return knots()[count]; }
+
+ private:
+  size_t knot_count() const { return static_cast<size_t>(count) + order; }
+  size_t block_size() const { return 5 * static_cast<size_t>(count) + order; }
+  static std::unique_ptr<double[]> copy_block(const double* from, size_t n) {
+    auto block = std::make_unique_for_overwrite<double[]>(n);
+    std::copy_n(from, n, block.get());
+    return block;
+  }
+
+  std::unique_ptr<double[]> data_;
 };
 
 struct NbfSurface {
@@ -137,8 +180,10 @@ const double* tolerances(const double* given);
 bool valid_knots(int order, int count, const double* knots);
 bool valid_points(long count, const double* hom);
 
-// Builders that validate and take ownership of the vectors; null when refused.
-NbcCurve* make_curve(int order, int count, std::vector<double> hom, std::vector<double> knots);
+// Builders that validate their input; null when refused. The curve builder
+// copies count points and count + order knots.
+NbcCurve* make_curve(int order, int count, const double* hom, const double* knots);
+NbcCurve* make_curve(int order, int count, const std::vector<double>& hom, const std::vector<double>& knots);
 NbfSurface* make_surface(int ku, int kv, int nu, int nv, std::vector<double> hom, std::vector<double> uk,
                          std::vector<double> vk);
 

@@ -11,8 +11,8 @@ Spline spline_of(const NbcCurve& c) {
   Spline sp;
   sp.order = c.order;
   sp.dim = 4;
-  sp.knots = c.knots;
-  sp.cps = c.hom;
+  sp.knots.assign(c.knots().begin(), c.knots().end());
+  sp.cps.assign(c.hom().begin(), c.hom().end());
   return sp;
 }
 
@@ -33,12 +33,7 @@ Spline spline_of(const NbfSurface& s, int dir) {
   return sp;
 }
 
-void assign(NbcCurve& c, const Spline& sp) {
-  c.order = sp.order;
-  c.count = sp.count();
-  c.knots = sp.knots;
-  c.hom = sp.cps;
-}
+void assign(NbcCurve& c, const Spline& sp) { c.set_shape(sp.order, sp.count(), sp.cps.data(), sp.knots.data()); }
 
 void assign(NbfSurface& s, int dir, const Spline& sp) {
   const int other = s.count[1 - dir];

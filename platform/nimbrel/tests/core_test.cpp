@@ -94,6 +94,9 @@ TEST(NimbrelCurveCreate, ReadsBackWhatWasGiven) {
   EXPECT_EQ(ac_GetNbcEndParam(copy, &e), 0);
   EXPECT_EQ(s, 0);
   EXPECT_EQ(e, 1);
+  ASSERT_EQ(ac_GetNbcCptHom(copy, 2, xyz, &w), 0);
+  EXPECT_EQ(xyz[0], pts[8]);
+  EXPECT_EQ(w, pts[11]);
   nwFreNbs(&copy);
 }
 
