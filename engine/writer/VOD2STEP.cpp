@@ -50,7 +50,7 @@ WriterState& ActiveWriterState() {
 }  // namespace
 
 // The toolkit's hook carries no context: it reports to the newest writer.
-int ToolkitWriteProgress(RoseOutputStream* writer, int count) {
+int ReportWriteProgress(RoseOutputStream* writer, int count) {
   ReportWriteProgress(ActiveWriterState(), writer != nullptr, count);
   return 0;
 }
@@ -95,7 +95,7 @@ VOD2STEP::VOD2STEP(const ko_QnGavToStepOpt* options, const char* directory, cons
     state.ExternalReference = static_cast<int>(options->ExternalReference);
   }
   RoseContext& toolkit = rose_context();
-  toolkit.writeProgressHook(ToolkitWriteProgress, 100);
+  toolkit.writeProgressHook(ReportWriteProgress, 100);
   toolkit.schemaNameFunction(StepSchemaName);
   toolkit.fileOffsetHook(RecordCommentOffset);
   state.CommentOffset = -1;

@@ -389,7 +389,8 @@ class VOD2STEP {
 // Shows the progress of the pass: count of state.WorkTotal, the toolkit's
 // file writing when toolkit is true, else the translation.
 void ReportWriteProgress(WriterState& state, bool toolkit, int count);
-int ToolkitWriteProgress(RoseOutputStream* writer, int count);
+// The toolkit's progress hook: the same for the newest writer.
+int ReportWriteProgress(RoseOutputStream* writer, int count);
 void TickWriteProgress(WriterState& state);
 void ReportWriteFailure(dv_Handle body, dv_Handle element, const char* what, const char* name, int code);
 void EstimateBodyWork(WriterState& state, int count, const dv_Handle* bodies, std::deque<int>& weights);

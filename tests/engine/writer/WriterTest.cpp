@@ -167,7 +167,7 @@ TEST(WriterProgress, PercentagesNeitherDivideByZeroNorOverflow) {
   ReportWriteProgress(state, false, 251);  // same percentage: no second line
   // The toolkit's hook reports to the newest writer.
   auto* toolkit_writer = reinterpret_cast<RoseOutputStream*>(&state);
-  ToolkitWriteProgress(toolkit_writer, 950);  // within 100 instances of the end
+  ReportWriteProgress(toolkit_writer, 950);  // within 100 instances of the end
   const std::string console = testing::internal::GetCapturedStdout();
   EXPECT_EQ(console,
             "STATUS : Translated 100% of GAV file\n"
