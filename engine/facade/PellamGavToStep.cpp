@@ -94,7 +94,8 @@ long Pellam::ReadGav(const std::string& gav_path, const std::string& step_path, 
     return kGavOpenFailed;
   }
   dv_ShowMessageString(kStatusMessage, 0, "Reading GAV file...");
-  if (dv_rednut() != 0) {
+  // The writer asks for the edge uses' uv curves only when it writes them.
+  if (dv_rednut2(options.WriteUVDataToStepFile ? 1 : 0) != 0) {
     ReportError(dv_GetModel(), kReadingCategory, 0, nullptr, "Error in reading input file");
     return kGavReadFailed;
   }

@@ -90,7 +90,7 @@ stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* nam
     } else {
       VolumeMap.emplace(volume, holder);
       ++CurrentWriterState.VolumeCount;
-      TickWriteProgress();
+      TickWriteProgress(CurrentWriterState);
     }
     CurrentWriterState.Geometry.ClearPointCache();
   }

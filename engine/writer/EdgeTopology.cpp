@@ -185,7 +185,7 @@ stp_edge_curve* VOD2STEP::ConvertEdge(dv_Handle edge, dv_Handle use, stp_surface
   made->same_sense(true);
   EdgeMap.emplace(edge, made);
   ++CurrentWriterState.EdgeCount;
-  TickWriteProgress();
+  TickWriteProgress(CurrentWriterState);
   return made;
 }
 

@@ -15,12 +15,12 @@ int VOD2STEP::WriteExternalReferenceFile(dv_Handle body) {
   std::string name;
   if (GetBodyName(body, name) != 0) name.clear();
   if (const int code = CreateNewDesign(name.c_str()); code != 0) return code;
-  ReportWriteProgress(nullptr, 0);
+  ReportWriteProgress(state, false, 0);
   ko_QnProductData record;
   WriteBody(body, &record, false);
 
   const std::string stem = UniqueFileStem(ExternalFileStem(name, Options->UseAsciiFileName), state.FileStems);
-  ReportWriteProgress(nullptr, static_cast<int>(state.WorkTotal > 0x7fffffff ? 0x7fffffff : state.WorkTotal));
+  ReportWriteProgress(state, false, static_cast<int>(state.WorkTotal > 0x7fffffff ? 0x7fffffff : state.WorkTotal));
   // A file that was not saved is not registered: the assembly file must not
   // refer to it.
   if (SaveDesign(stem.c_str()) == 0) state.ExternalFiles.emplace(body, stem + "." + OutputExtension);

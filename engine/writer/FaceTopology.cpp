@@ -271,7 +271,7 @@ stp_advanced_face* VOD2STEP::ConvertFace(dv_Handle face, int sense, const char* 
   ExportFaceAttributes(face, made);
   FaceMap.emplace(face, made);
   ++CurrentWriterState.FaceCount;
-  TickWriteProgress();
+  TickWriteProgress(CurrentWriterState);
   return made;
 }
 

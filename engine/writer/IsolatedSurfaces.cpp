@@ -122,7 +122,7 @@ void VOD2STEP::ConvertIsolatedFacesAsSurfaces(dv_Handle body, int count, const d
       AddToSet(set, "isolated_surface", step_surface);
       ++CurrentWriterState.OtherCount;
     }
-    TickWriteProgress();
+    TickWriteProgress(CurrentWriterState);
   }
 }
 
@@ -203,7 +203,7 @@ stp_geometric_set* VOD2STEP::ConvertIsolatedSurfaces(dv_Handle body, stp_represe
       IsolatedCurveMap.emplace(edges[i], curve);
       VolumeMap.emplace(edges[i], holder);
       ++CurrentWriterState.EdgeCount;
-      TickWriteProgress();
+      TickWriteProgress(CurrentWriterState);
     }
     dv_free_edge(&edges);
   }
@@ -249,7 +249,7 @@ void VOD2STEP::ConvertIsolatedTrimmedSurfaces(dv_Handle body, int count, const d
         ExportSurfaceAttributes(surface, step_plane, true);
         AddRepresentationItem(Supplemental(supplemental, body_representation), step_plane);
         ++CurrentWriterState.OtherCount;
-        TickWriteProgress();
+        TickWriteProgress(CurrentWriterState);
         continue;
       }
       if (!plain && has_nurbs) {
@@ -257,7 +257,7 @@ void VOD2STEP::ConvertIsolatedTrimmedSurfaces(dv_Handle body, int count, const d
         // planes: it keeps its surface and name as an isolated surface.
         ReportWriteFailure(body, trimmed, "a datum plane (written as an isolated surface)", name.c_str(), type);
       } else if (!plain) {
-        TickWriteProgress();
+        TickWriteProgress(CurrentWriterState);
         continue;
       }
     } else if (status == 2) {
@@ -274,6 +274,6 @@ void VOD2STEP::ConvertIsolatedTrimmedSurfaces(dv_Handle body, int count, const d
       AddToSet(set, "isolated_surface", step_surface);
       ++CurrentWriterState.OtherCount;
     }
-    TickWriteProgress();
+    TickWriteProgress(CurrentWriterState);
   }
 }

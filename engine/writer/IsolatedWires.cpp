@@ -84,7 +84,7 @@ stp_geometric_curve_set* VOD2STEP::ConvertIsolatedWires(dv_Handle body, std::vec
     handles->push_back(edge);
     IsolatedCurveMap.emplace(edge, curve);
     ++CurrentWriterState.EdgeCount;
-    TickWriteProgress();
+    TickWriteProgress(CurrentWriterState);
   }
   dv_free_edge(&edges);
 

@@ -96,8 +96,7 @@ stp_characterized_definition OnProductShape(stp_product_definition_shape* shape)
 
 // True under AP203 first edition, which holds no plain properties: the
 // element's are counted as left out.
-bool PropertiesLeftOut() {
-  WriterState& state = ActiveWriterState();
+bool PropertiesLeftOut(WriterState& state) {
   if (state.Protocol != 1 || state.FileVersion == 2) return false;
   ++state.LeftOut.PropertyHolders;
   return true;
@@ -199,7 +198,7 @@ void VOD2STEP::ExportBodyProperties(dv_Handle body, const char* name, stp_produc
   if (body == nullptr || shape == nullptr || context == nullptr || Options == nullptr) return;
   ElementProperties values;
   ReadEnabled(*Options, kBodyGetters, body, true, values);
-  if (!values.Any() || PropertiesLeftOut()) return;
+  if (!values.Any() || PropertiesLeftOut(CurrentWriterState)) return;
   WriteProperties(*this, name, OnProductShape(shape), context, values);
 }
 
@@ -208,7 +207,7 @@ void VOD2STEP::ExportAssemblyProperties(dv_Handle assembly, const char* name, st
   if (assembly == nullptr || shape == nullptr || context == nullptr || Options == nullptr) return;
   ElementProperties values;
   ReadEnabled(*Options, kAssemblyGetters, assembly, true, values);
-  if (!values.Any() || PropertiesLeftOut()) return;
+  if (!values.Any() || PropertiesLeftOut(CurrentWriterState)) return;
   WriteProperties(*this, name, OnProductShape(shape), context, values);
 }
 
@@ -217,7 +216,7 @@ void VOD2STEP::ExportSolidProperties(dv_Handle volume, const char* name, stp_rep
   if (volume == nullptr || item == nullptr || shape == nullptr || context == nullptr || Options == nullptr) return;
   ElementProperties values;
   ReadEnabled(*Options, kVolumeGetters, volume, false, values);
-  if (!values.Any() || PropertiesLeftOut()) return;
+  if (!values.Any() || PropertiesLeftOut(CurrentWriterState)) return;
 
   auto* aspect = stp_shape_aspect::create();
   aspect->name("");

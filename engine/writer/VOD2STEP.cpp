@@ -13,6 +13,7 @@
 #include "core/ValidationPropertyException.h"
 #include "writer/WriterConverterCalls.h"
 #include "writer/WriterPaths.h"
+#include "writer/WriterSchemaTable.h"
 #include "writer/WriterState.h"
 
 namespace {
@@ -36,13 +37,48 @@ void ReportElementFailure(const std::string& name) { ReportMessage(name.c_str(),
 // are, and carry no context: they report to the newest writer.
 std::vector<VOD2STEP*> LiveWriters;
 
-}  // namespace
-
+// The state of the newest writer alive, the only way the hooks below reach a
+// write. With no writer alive, a blank state that keeps nothing from one call
+// to the next.
 WriterState& ActiveWriterState() {
   if (!LiveWriters.empty()) return LiveWriters.back()->CurrentWriterState;
   static WriterState blank;
   blank = WriterState();
   return blank;
+}
+
+}  // namespace
+
+// The toolkit's hook carries no context: it reports to the newest writer.
+int ReportWriteProgress(RoseOutputStream* writer, int count) {
+  ReportWriteProgress(ActiveWriterState(), writer != nullptr, count);
+  return 0;
+}
+
+// The toolkit's hook carries no context: it names the newest writer's schema.
+const char* StepSchemaName(RoseDesign*, RoseSchema* schema) {
+  const WriterState& state = ActiveWriterState();
+  switch (state.Protocol) {
+    case 1:
+    case 2:
+    case 3:
+    case 4: {
+      // The same names as the design schema recorded by the header, so that
+      // both ways of naming FILE_SCHEMA agree. The buffer outlives the call for
+      // the toolkit, which copies it at once; it holds nothing between calls.
+      static std::string name;
+      name = ChooseSchema(state.Protocol, state.FileVersion, state.ExternalReference).DesignSchema;
+      return name.c_str();
+    }
+    default: return schema != nullptr ? schema->name().c_str() : "";
+  }
+}
+
+// The toolkit's hook carries no context: it records into the newest writer.
+int RecordCommentOffset(RoseOutputStream* stream) {
+  if (stream == nullptr) return 3;
+  ActiveWriterState().CommentOffset = static_cast<long>(stream->position());
+  return 0;
 }
 
 VOD2STEP::VOD2STEP(const ko_QnGavToStepOpt* options, const char* directory, const char* extension,
@@ -116,8 +152,8 @@ long VOD2STEP::Write(const std::string& output_path) {
   KernelList<dv_Handle> bodies;
   if (dv_GetModelAllBody(dv_GetModel(), &bodies.count, &bodies.items) != 0) bodies.Release();
   std::deque<int> weights;
-  EstimateBodyWork(bodies.count, bodies.items, weights);
-  ReportWriteProgress(nullptr, 0);
+  EstimateBodyWork(state, bodies.count, bodies.items, weights);
+  ReportWriteProgress(state, false, 0);
 
   KernelList<dv_Handle> tops;
   if (dv_CollectTopAssembly(&tops.count, &tops.items) != 0) tops.Release();
@@ -183,7 +219,7 @@ long VOD2STEP::Write(const std::string& output_path) {
                              " times again: each is drawn once, for the first annotation that lists it";
     ShowMessage(kWarningMessage, 0, text.c_str());
   }
-  ReportWriteProgress(nullptr, static_cast<int>(state.WorkTotal > 0x7fffffff ? 0x7fffffff : state.WorkTotal));
+  ReportWriteProgress(state, false, static_cast<int>(state.WorkTotal > 0x7fffffff ? 0x7fffffff : state.WorkTotal));
   // A file that could not be saved or rewritten is a failed run.
   const int saved = SaveDesign(stem.c_str());
   dv_ShowMessageInStatusLog("End of writing STEP file.");

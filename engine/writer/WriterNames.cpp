@@ -1,7 +1,5 @@
 #include "writer/WriterNames.h"
 
-#include "writer/WriterState.h"
-
 namespace {
 
 constexpr std::size_t kNameLimit = 255;
@@ -28,8 +26,7 @@ std::string AsciiProductName(const std::string& local_name) {
   return name;
 }
 
-std::string UniqueProductName(const std::string& name, dv_Handle element) {
-  auto& names = ActiveWriterState().UniqueNames;
+std::string UniqueProductName(std::map<std::string, dv_Handle>& names, const std::string& name, dv_Handle element) {
   std::string candidate = name;
   for (long number = 0;; ++number) {
     auto found = names.find(candidate);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "core/KernelCalls.h"
@@ -10,9 +11,9 @@
 // at most 255 characters.
 std::string AsciiProductName(const std::string& local_name);
 
-// The name, or the name with 0, 1, 2 ... appended, that no other element of
-// the process holds yet; registers it for the element.
-std::string UniqueProductName(const std::string& name, dv_Handle element);
+// The name, or the name with 0, 1, 2 ... appended, that no other element in
+// names holds yet; registers it there for the element.
+std::string UniqueProductName(std::map<std::string, dv_Handle>& names, const std::string& name, dv_Handle element);
 
 // The name a note gives an element (at most 512 bytes), or empty: with
 // attach_key the "IGES_KEY" of a note, else its "ID"; without, notes carrying

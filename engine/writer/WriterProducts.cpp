@@ -150,7 +150,7 @@ stp_product* NewProduct(VOD2STEP& writer, int kind, const std::string& name, con
   SetOfstp_product* products = SetOfstp_product::create(nullptr, RoseAggKind::Set);
   products->add(product);
   category->products(products);
-  if (WritingAp203SecondEditionSchema()) return product;
+  if (WritingAp203SecondEditionSchema(writer.CurrentWriterState)) return product;
   stp_product_category_relationship* relationship = stp_product_category_relationship::create();
   relationship->name("");
   relationship->description("");
@@ -275,7 +275,7 @@ int VOD2STEP::GetBodyName(dv_Handle body, std::string& name) {
   name.clear();
   if (const int code = dv_GetBodyName(body, &name); code != 0) return code;
   if (Options->ExternalReference != 2) return 0;
-  name = UniqueProductName(AsciiProductName(STEPUtil::Utf8ToLocal(name.c_str())), body);
+  name = UniqueProductName(CurrentWriterState.UniqueNames, AsciiProductName(STEPUtil::Utf8ToLocal(name.c_str())), body);
   return 0;
 }
 
@@ -283,7 +283,8 @@ int VOD2STEP::GetAssemblyName(dv_Handle assembly, std::string& name) {
   name.clear();
   if (const int code = dv_GetAssemblyName(assembly, &name); code != 0) return code;
   if (Options->ExternalReference != 2) return 0;
-  name = UniqueProductName(AsciiProductName(STEPUtil::Utf8ToLocal(name.c_str())), assembly);
+  name = UniqueProductName(CurrentWriterState.UniqueNames, AsciiProductName(STEPUtil::Utf8ToLocal(name.c_str())),
+                           assembly);
   return 0;
 }
 

@@ -43,22 +43,20 @@ int WorkPercent(std::int64_t count, std::int64_t total) {
   return static_cast<int>(count * 100 / total);
 }
 
-int ReportWriteProgress(RoseOutputStream* writer, int count) {
-  WriterState& state = ActiveWriterState();
-  const bool toolkit = writer != nullptr;
+void ReportWriteProgress(WriterState& state, bool toolkit, int count) {
   const std::int64_t margin = toolkit ? 100 : 1;
   int percent;
   if (state.WorkTotal - count < margin || WorkPercent(count, state.WorkTotal) >= 100) {
     percent = 100;
     if (state.Finished) {
       state.LastPercent = -1;
-      return 0;
+      return;
     }
   } else {
     percent = WorkPercent(count, state.WorkTotal);
     state.Finished = false;
   }
-  if (percent <= state.LastPercent) return 0;
+  if (percent <= state.LastPercent) return;
   state.LastPercent = percent;
   char text[64];
   if (toolkit)
@@ -80,17 +78,16 @@ int ReportWriteProgress(RoseOutputStream* writer, int count) {
   dv_ActivateProcessMeterSub(1);
   dv_SetProcessMeterSub(percent);
   dv_ActivateProcessMeterSub(0);
-  return 0;
+  return;
 }
 
-void TickWriteProgress() {
-  WriterState& state = ActiveWriterState();
+void TickWriteProgress(WriterState& state) {
   if (++state.TickCount < 100) return;
   state.TickCount = 0;
   const std::int64_t written = state.VolumeCount + state.FaceCount + state.EdgeCount + state.OtherCount;
   // The hook takes an int; the percentage is what matters, so a count past
   // its range is shown as done.
-  ReportWriteProgress(nullptr, written > 0x7fffffff ? 0x7fffffff : static_cast<int>(written));
+  ReportWriteProgress(state, false, written > 0x7fffffff ? 0x7fffffff : static_cast<int>(written));
 }
 
 void ReportWriteFailure(dv_Handle body, dv_Handle element, const char* what, const char* name, int code) {
@@ -112,8 +109,7 @@ void ReportWriteFailure(dv_Handle body, dv_Handle element, const char* what, con
   }
 }
 
-void EstimateBodyWork(int count, const dv_Handle* bodies, std::deque<int>& weights) {
-  WriterState& state = ActiveWriterState();
+void EstimateBodyWork(WriterState& state, int count, const dv_Handle* bodies, std::deque<int>& weights) {
   state.WorkTotal = 0;
   for (int i = 0; i < count && bodies != nullptr; ++i) {
     dv_Handle body = bodies[i];

@@ -72,12 +72,6 @@ void KeepPermissions(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-int RecordCommentOffset(RoseOutputStream* stream) {
-  if (stream == nullptr) return 3;
-  ActiveWriterState().CommentOffset = static_cast<long>(stream->position());
-  return 0;
-}
-
 int VOD2STEP::SaveDesign(const char* stem) {
   RoseDesign* design = CurrentDesign;
   if (design == nullptr) return kNoDesign;

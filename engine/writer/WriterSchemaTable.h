@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+struct WriterState;
+
 // What the protocol, the file version and the external-reference mode make of
 // a design's header and application protocol.
 struct SchemaChoice {
@@ -17,4 +19,4 @@ SchemaChoice ChooseSchema(long protocol, long file_version, long external_refere
 
 // Whether the file being written names AP203's second edition in FILE_SCHEMA
 // (that schema has no product_category_relationship).
-bool WritingAp203SecondEditionSchema();
+bool WritingAp203SecondEditionSchema(const WriterState& state);

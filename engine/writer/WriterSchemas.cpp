@@ -55,28 +55,9 @@ SchemaChoice ChooseSchema(long protocol, long file_version, long external_refere
   return choice;
 }
 
-bool WritingAp203SecondEditionSchema() {
-  const WriterState& state = ActiveWriterState();
+bool WritingAp203SecondEditionSchema(const WriterState& state) {
   return ChooseSchema(state.Protocol, state.FileVersion, state.ExternalReference).DesignSchema ==
          std::string(kAp203SecondEdition);
-}
-
-const char* StepSchemaName(RoseDesign*, RoseSchema* schema) {
-  const WriterState& state = ActiveWriterState();
-  switch (state.Protocol) {
-    case 1:
-    case 2:
-    case 3:
-    case 4: {
-      // The same names as the design schema recorded by the header, so that
-      // both ways of naming FILE_SCHEMA agree. The buffer outlives the call for
-      // the toolkit, which copies it at once; it holds nothing between calls.
-      static std::string name;
-      name = ChooseSchema(state.Protocol, state.FileVersion, state.ExternalReference).DesignSchema;
-      return name.c_str();
-    }
-    default: return schema != nullptr ? schema->name().c_str() : "";
-  }
 }
 
 void VOD2STEP::SetUpSchemas() {

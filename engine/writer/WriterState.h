@@ -42,10 +42,5 @@ struct WriterState {
   } LeftOut;
 };
 
-// The state of the newest writer object alive: the toolkit's hooks carry no
-// context, and the writer's free functions reach the write through it. With
-// no writer alive, a blank state that keeps nothing from one call to the next.
-WriterState& ActiveWriterState();
-
 // The percentage of count in total: 100 when total is 0, never negative.
 int WorkPercent(std::int64_t count, std::int64_t total);

@@ -407,6 +407,28 @@ TEST_F(GavToStepRun, CommentBlockOverwrittenInPlaceOrLeftAlone) {
   }
 }
 
+// The reader keeps the edge uses' uv curves only for a writer that writes
+// them: asked for, every face's edge uses have their pcurves; not asked, none.
+TEST_F(GavToStepRun, PcurvesOnlyWhenAsked) {
+  if (inputs_.empty()) GTEST_SKIP() << "no input";
+  const GavInput& input = inputs_.front();
+  for (const char* asked : {"1", "0"}) {
+    SCOPED_TRACE(asked);
+    ScratchFolder out;
+    ProgramRun run = RunProgram(GAV2STEP_PATH, {"-i" + input.gav.string(), "-oout.stp"}, out.path(),
+                                {{"KOR_2STEP_WRITE_UV_DATA_TO_STEP_FILE", asked}});
+    ASSERT_EQ(run.exit_status, 0) << run.console;
+    RoseReadResult read = RoseP21Reader::readFile(out.Path("out.stp"));
+    ASSERT_NE(read.design, nullptr);
+    const std::size_t pcurves = read.design->instancesOf("pcurve").size();
+    const std::size_t edges = read.design->instancesOf("oriented_edge").size();
+    if (asked == std::string("1"))
+      EXPECT_EQ(pcurves, edges);
+    else
+      EXPECT_EQ(pcurves, 0u);
+  }
+}
+
 // A save that fails is a failed run (exit 40), and the file of the same name
 // from before stays as it was; no partial or temporary file is left.
 TEST_F(GavToStepRun, FailedSaveKeepsTheEarlierFile) {

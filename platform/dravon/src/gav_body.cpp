@@ -311,6 +311,7 @@ void GetEdgeUse(Reader& r, Model& m, BodyTables& t, Loop* l) {
   if (!r.failed() && u->uv_kind != 0 && u->uv_kind != 4)
     r.Fail("uv kind " + std::to_string(u->uv_kind) + " is undefined");
   u->uv = GetCurve(r, true);
+  if (!t.uv_curves) nwFreNbs(&u->uv);
   if (u->edge) ++u->edge->use_refs;
   l->uses.push_back(u);
 }

@@ -14,6 +14,7 @@ namespace dravon::gav {
 struct BodyTables {
   Body* body = nullptr;
   std::uint32_t serial = 0;  // position of the BODY chunk
+  bool uv_curves = true;     // false: the edge uses' uv curves are checked, then dropped
   std::vector<Vertex*> vertices;
   std::vector<Curve*> curves;
   std::vector<Edge*> edges;

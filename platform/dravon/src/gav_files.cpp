@@ -229,7 +229,9 @@ int dv_stflrd(const char* path) {
   return dv_OK;
 }
 
-int dv_rednut() {
+int dv_rednut() { return dv_rednut2(1); }
+
+int dv_rednut2(int uv_curves) {
   FileState& s = State();
   if (s.read_path.empty()) return Error("no GAV file is open for reading (dv_stflrd)");
   Model& m = TheModel();
@@ -245,7 +247,7 @@ int dv_rednut() {
   FileWindow window(fd, static_cast<std::size_t>(st.st_size));
   gav::HeaderValues header;
   std::string error;
-  const bool ok = gav::DecodeModel(window, window.size(), m, header, error);
+  const bool ok = gav::DecodeModel(window, window.size(), m, header, error, uv_curves != 0);
   ::close(fd);
   if (!ok) {
     m.Clear();  // no partial model behind a failure

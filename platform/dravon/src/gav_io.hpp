@@ -46,11 +46,14 @@ class ByteSource {
 };
 
 // Decodes a complete GAV file into the (empty) model m. Returns false with a message naming the
-// byte offset of the problem; m may then hold a part of the file and must be cleared.
-bool DecodeModel(const unsigned char* data, std::size_t size, Model& m, HeaderValues& h, std::string& error);
+// byte offset of the problem; m may then hold a part of the file and must be cleared. Without
+// uv_curves the edge uses' uv curves are checked like the rest but not kept.
+bool DecodeModel(const unsigned char* data, std::size_t size, Model& m, HeaderValues& h, std::string& error,
+                 bool uv_curves = true);
 // The same from a source of size bytes, asked for one chunk at a time in file order. When the
 // source answers null the decode stops with false (the error then names no cause).
-bool DecodeModel(ByteSource& source, std::size_t size, Model& m, HeaderValues& h, std::string& error);
+bool DecodeModel(ByteSource& source, std::size_t size, Model& m, HeaderValues& h, std::string& error,
+                 bool uv_curves = true);
 
 // A deep copy of a body (everything the body chunk holds) added to the model; null on failure.
 Body* CopyBody(Model& m, Body& source);

@@ -27,9 +27,11 @@ std::string FileHeader(int version, int revision) {
 namespace {
 
 struct Decoder : BodyContext {
-  Decoder(Model& model, int file_revision) : m(model), revision(file_revision) {}
+  Decoder(Model& model, int file_revision, bool keep_uv_curves = true)
+      : m(model), revision(file_revision), uv_curves(keep_uv_curves) {}
   Model& m;
   int revision = 0;
+  bool uv_curves = true;
   std::vector<BodyTables> bodies;
   std::vector<Assembly*> assemblies;
 
@@ -151,6 +153,7 @@ struct Decoder : BodyContext {
   void Body_(Reader& r) {
     BodyTables t;
     t.serial = static_cast<std::uint32_t>(bodies.size() + 1);
+    t.uv_curves = uv_curves;
     DecodeBody(r, m, t, *this);
     bodies.push_back(std::move(t));
   }
@@ -287,16 +290,17 @@ Body* CopyBody(Model& m, Body& source) {
   return d.bodies[0].body;
 }
 
-bool DecodeModel(const unsigned char* data, std::size_t size, Model& m, HeaderValues& h, std::string& error) {
+bool DecodeModel(const unsigned char* data, std::size_t size, Model& m, HeaderValues& h, std::string& error,
+                 bool uv_curves) {
   struct Memory : ByteSource {
     explicit Memory(const unsigned char* bytes) : data(bytes) {}
     const unsigned char* data;
     const unsigned char* Bytes(std::size_t offset, std::size_t) override { return data + offset; }
   } source(data);
-  return DecodeModel(source, size, m, h, error);
+  return DecodeModel(source, size, m, h, error, uv_curves);
 }
 
-bool DecodeModel(ByteSource& source, std::size_t size, Model& m, HeaderValues& h, std::string& error) {
+bool DecodeModel(ByteSource& source, std::size_t size, Model& m, HeaderValues& h, std::string& error, bool uv_curves) {
   auto fail = [&](std::size_t offset, const std::string& what) {
     error = "at byte " + std::to_string(offset) + ": " + what;
     return false;
@@ -315,7 +319,7 @@ bool DecodeModel(ByteSource& source, std::size_t size, Model& m, HeaderValues& h
     return fail(8, "GAV format version " + std::to_string(version) + "." + std::to_string(revision) +
                        " is not supported (this reader knows version " + std::to_string(dv_GavFormatVersion) + ")");
 
-  Decoder d(m, revision);
+  Decoder d(m, revision, uv_curves);
   enum Stage { kStart, kHead, kBodies, kAssemblies, kNotes, kSecondLayer, kEnd } stage = kStart;
   std::size_t pos = kFileHeaderSize;
   while (pos < size) {

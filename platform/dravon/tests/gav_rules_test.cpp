@@ -189,6 +189,8 @@ const Rule kRules[] = {
      Set<std::uint32_t>("BODY1.face1.loop1.edge use1.edge", 0), "edge-use edge reference 0"},
     {"uv kind 0 or 4", false, "BODY1.face1.loop1.edge use1.uv kind",
      Set<std::int32_t>("BODY1.face1.loop1.edge use1.uv kind", 1), "uv kind 1"},
+    {"uv curve order", false, "BODY1.face#.loop#.edge use#.uv curve.order",
+     Set<std::int32_t>("BODY1.face#.loop#.edge use#.uv curve.order", 33), "curve order 33"},
     {"face use shell required", false, "BODY1.face use1.shell", Set<std::uint32_t>("BODY1.face use1.shell", 0),
      "face-use shell reference 0"},
     {"face use listed once", false, "BODY1.shell order1.face use2",
@@ -345,6 +347,13 @@ TEST_P(GavRules, BreakingTheRuleIsRefusedAtTheField) {
   EXPECT_NE(message.find(rule.message), std::string::npos) << message;
   EXPECT_NE(message.find("at byte " + std::to_string(at) + ":"), std::string::npos)
       << "field at " << at << ": " << message;
+  // A read that does not keep the uv curves checks the file all the same.
+  ASSERT_EQ(dv_stflrd(path.c_str()), 0);
+  EXPECT_NE(dv_rednut2(0), 0);
+  dv_CloseNeutralFiles();
+  std::string without_uv;
+  dv_GetLastFileError(&without_uv);
+  EXPECT_EQ(without_uv, message);
   const gav_reference::Result document = gav_reference::Read(t.bytes);
   EXPECT_FALSE(document.ok);
   EXPECT_EQ(document.error_offset, at) << document.error;

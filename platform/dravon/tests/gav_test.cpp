@@ -56,6 +56,26 @@ TEST_F(GavTest, RoundTripKeepsEveryStoredValue) {
   EXPECT_EQ(Bytes(again), Bytes(path));
 }
 
+// A read that does not keep the uv curves gives the same model without them.
+TEST_F(GavTest, UvCurvesAreLeftOutOnlyWhenNotAsked) {
+  ASSERT_TRUE(BuildSampleModel());
+  const std::string path = Path("sample.gav");
+  ASSERT_EQ(Write(path), 0);
+  ASSERT_EQ(Read(path), 0);
+  const std::string kept = DumpModel();
+  ASSERT_NE(kept.find("uv: order"), std::string::npos);  // the sample has uv curves
+  std::string expected;
+  std::istringstream lines(kept);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t at = line.find("uv: ");
+    expected += (at == std::string::npos ? line : line.substr(0, at) + "uv: none") + "\n";
+  }
+  ASSERT_EQ(dv_stflrd(path.c_str()), 0);
+  ASSERT_EQ(dv_rednut2(0), 0);
+  dv_CloseNeutralFiles();
+  EXPECT_EQ(DumpModel(), expected);
+}
+
 // Colours on instance paths need revision 2: written and read back whole; a writer asked for an
 // older revision leaves them out and names each instance; a file without them stays revision 0.
 TEST_F(GavTest, InstanceColoursNeedRevisionTwoAndAreNamedWhenLeftOut) {

@@ -136,18 +136,17 @@ TEST(WriterNames, AsciiNamesNeverReadPastTheName) {
   }
   EXPECT_EQ(AsciiProductName(std::string(300, 'n')).size(), 255u);
 
-  ko_QnGavToStepOpt options;
-  VOD2STEP writer(&options, nullptr, nullptr);
+  std::map<std::string, dv_Handle> names;
   // Handles are only compared.
   int elements[3] = {};
   const auto first = reinterpret_cast<dv_Handle>(&elements[0]);
   const auto second = reinterpret_cast<dv_Handle>(&elements[1]);
   const auto third = reinterpret_cast<dv_Handle>(&elements[2]);
-  EXPECT_EQ(UniqueProductName("box", first), "box");
-  EXPECT_EQ(UniqueProductName("box", second), "box0");
-  EXPECT_EQ(UniqueProductName("box", first), "box");
-  EXPECT_EQ(UniqueProductName("box", third), "box1");
-  EXPECT_EQ(UniqueProductName("Box", third), "Box");
+  EXPECT_EQ(UniqueProductName(names, "box", first), "box");
+  EXPECT_EQ(UniqueProductName(names, "box", second), "box0");
+  EXPECT_EQ(UniqueProductName(names, "box", first), "box");
+  EXPECT_EQ(UniqueProductName(names, "box", third), "box1");
+  EXPECT_EQ(UniqueProductName(names, "Box", third), "Box");
 }
 
 TEST(WriterProgress, PercentagesNeitherDivideByZeroNorOverflow) {
@@ -161,11 +160,12 @@ TEST(WriterProgress, PercentagesNeitherDivideByZeroNorOverflow) {
   WriterState& state = writer.CurrentWriterState;
   state.MainMeterOverride = -1;
   testing::internal::CaptureStdout();
-  ReportWriteProgress(nullptr, 0);  // an empty model: done at once
-  ReportWriteProgress(nullptr, 0);  // shown once per pass
+  ReportWriteProgress(state, false, 0);  // an empty model: done at once
+  ReportWriteProgress(state, false, 0);  // shown once per pass
   state.WorkTotal = 1000;
-  ReportWriteProgress(nullptr, 250);
-  ReportWriteProgress(nullptr, 251);  // same percentage: no second line
+  ReportWriteProgress(state, false, 250);
+  ReportWriteProgress(state, false, 251);  // same percentage: no second line
+  // The toolkit's hook reports to the newest writer.
   auto* toolkit_writer = reinterpret_cast<RoseOutputStream*>(&state);
   ReportWriteProgress(toolkit_writer, 950);  // within 100 instances of the end
   const std::string console = testing::internal::GetCapturedStdout();

@@ -24,6 +24,9 @@ int dv_CloseNeutralFiles();  // closes; removes the temporary file of an unfinis
 // is left empty and the message names the byte offset and what was wrong.
 int dv_stflrd(const char* path);
 int dv_rednut();
+// As dv_rednut; with uv_curves 0 the edge uses' uv curves are checked like the rest of the file
+// but not kept, for a model whose uv curves nobody asks for.
+int dv_rednut2(int uv_curves);
 // The last GAV error message (empty after a success).
 int dv_GetLastFileError(std::string* message);
 
