@@ -220,16 +220,19 @@ TEST(StepToGavFiles, DamagedInputs) {
   EXPECT_FALSE(fs::exists(folder / "out.gav"));
   EXPECT_TRUE(NoTemporaryFiles(folder.path()));
 
-  // A file cut short reads once the pre-pass has closed it.
+  // A file cut short would read once the pre-pass has closed it, but what
+  // was cut off is lost: no part of a file is given as the whole of it.
   const std::string whole = [&] {
     std::ifstream in(input, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }();
   folder.Write("cut.stp", whole.substr(0, whole.size() / 2));
   run = RunProgram(STEP2GAV_PATH, {"-icut.stp", "-oout.gav"}, folder.path());
-  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_EQ(run.exit_status, 30) << run.console;
+  EXPECT_TRUE(run.HasLine("ERROR  : The input STEP file is cut short: its text ends before END-ISO-10303-21;"))
+      << run.console;
+  EXPECT_FALSE(fs::exists(folder / "out.gav"));
   EXPECT_TRUE(NoTemporaryFiles(folder.path()));
-  EXPECT_EQ(ReadGavHeader(folder / "out.gav").read, 0);
 }
 
 // An ISO 10303-28 file is read by the toolkit directly; the pre-scan finds no
