@@ -352,6 +352,16 @@ long STEP2VOD::Read(const std::string& step_path) {
     return finish(kInputNotRead);
   }
 
+  // What the user selected must be there: a selection missing a part of it
+  // is no success.
+  if (!options.EntityID.empty() && !IdsSelectingNothing.empty()) {
+    std::string text = "No shape selected by -e";
+    for (std::size_t i = 0; i < IdsSelectingNothing.size(); ++i) text += (i == 0 ? " " : ", ") + IdsSelectingNothing[i];
+    text += ": -e takes faces, shells, solids, surface models, edges, curves and the elements of geometric sets";
+    ReportError(model, kReadingCategory, 0, nullptr, text.c_str());
+    return finish(kInputNotRead);
+  }
+
   // Shapes were there, but none of a kind the reader reads: nothing useful.
   if (ShapesNotRead > 0 && IsModelEmpty()) {
     ReportError(model, kReadingCategory, 0, nullptr,

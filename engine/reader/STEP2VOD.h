@@ -96,6 +96,8 @@ class STEP2VOD {
   // without products; null takes the design's name.
   dv_Handle LoadProducts(const char* stem);
   long LoadSelectedProduct(const std::set<long>& entity_ids, const std::string& file_stem);
+  // The ids of the last selection that select nothing, each with its type.
+  std::vector<std::string> IdsSelectingNothing;
 
   // ---- Products, assemblies and external references -----------------------------------------
   // The body of one product definition; null when it has no shape. May throw.

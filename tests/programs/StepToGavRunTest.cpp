@@ -235,6 +235,48 @@ TEST(StepToGavFiles, DamagedInputs) {
   EXPECT_TRUE(NoTemporaryFiles(folder.path()));
 }
 
+// A small design: a product (#10) whose shape representation #15 of the given
+// kind holds a geometric set with one point (#20) and the further items.
+std::string SmallPartFile(const std::string& kind, const std::string& items, const std::string& more) {
+  return "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+         "FILE_NAME('t','2026-01-01T00:00:00',(''),(''),'','','');\n"
+         "FILE_SCHEMA(('AP242_MANAGED_MODEL_BASED_3D_ENGINEERING_MIM_LF { 1 0 10303 442 1 1 4 }'));\nENDSEC;\nDATA;\n"
+         "#1=APPLICATION_CONTEXT('');\n#2=PRODUCT_CONTEXT('',#1,'mechanical');\n"
+         "#3=PRODUCT_DEFINITION_CONTEXT('',#1,'design');\n"
+         "#4=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNIT_ASSIGNED_CONTEXT((#5)) REPRESENTATION_CONTEXT('',''));\n"
+         "#5=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
+         "#6=CARTESIAN_POINT('',(0.,0.,0.));\n#7=DIRECTION('',(0.,0.,1.));\n#8=DIRECTION('',(1.,0.,0.));\n"
+         "#9=AXIS2_PLACEMENT_3D('',#6,#7,#8);\n"
+         "#10=PRODUCT('P','P','',(#2));\n#11=PRODUCT_DEFINITION_FORMATION('','',#10);\n"
+         "#12=PRODUCT_DEFINITION('design','',#11,#3);\n#13=PRODUCT_DEFINITION_SHAPE('','',#12);\n"
+         "#14=SHAPE_DEFINITION_REPRESENTATION(#13,#15);\n#15=" +
+         kind + "('',(#9,#20" + items + "),#4);\n#20=GEOMETRIC_SET('',(#21));\n#21=CARTESIAN_POINT('',(1.,2.,3.));\n" +
+         more + "ENDSEC;\nEND-ISO-10303-21;\n";
+}
+
+// -e names instances to read alone; one that selects no shape fails the run,
+// named, rather than giving an empty body.
+TEST(StepToGavFiles, ASelectionOfNoShapeFailsNamingTheId) {
+  ScratchFolder folder;
+  folder.Write("in.stp", SmallPartFile("SHAPE_REPRESENTATION", "", ""));
+  const struct {
+    const char* id;
+    const char* named;
+  } cases[] = {{"-e999", "#999 (no such instance)"}, {"-e12", "#12 (PRODUCT_DEFINITION)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    ProgramRun run = RunProgram(STEP2GAV_PATH, {"-iin.stp", "-oout.gav", c.id}, folder.path());
+    EXPECT_EQ(run.exit_status, 30) << run.console;
+    EXPECT_NE(run.console.find(std::string("ERROR  : No shape selected by -e ") + c.named + ": -e takes faces"),
+              std::string::npos)
+        << run.console;
+    EXPECT_FALSE(fs::exists(folder / "out.gav"));
+  }
+  // The point of the geometric set is a shape.
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-iin.stp", "-oout.gav", "-e21"}, folder.path());
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+}
+
 // An ISO 10303-28 file is read by the toolkit directly; the pre-scan finds no
 // Part 21 instance in it and the progress shows complete.
 TEST(StepToGavFiles, Part28FileIsTranslated) {
