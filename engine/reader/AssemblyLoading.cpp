@@ -320,7 +320,7 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
     auto* item = rose_cast<stp_mapped_item>(mapped_items->getObject(i));
     if (item == nullptr) continue;
     try {
-      LoadMappedItem(item, assembly_handle);
+      if (LoadMappedItem(item, assembly_handle) != nullptr) MarkItemTaken(item);
     } catch (...) {
       ReportEntityFailure(nullptr, kInstanceCategory, item, "LoadMappedItem");
     }

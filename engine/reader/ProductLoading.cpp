@@ -206,6 +206,7 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
   }
   LoadOccurrenceStyles();
   if (Options->ConvertGroup) LoadGroups();
+  ReportItemsNotRead(design);
   return result;
 }
 

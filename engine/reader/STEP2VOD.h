@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -303,6 +304,13 @@ class STEP2VOD {
   // read their kind; each is named in a warning.
   int ShapesNotRead = 0;
   void ReportShapeNotRead(const char* what, RoseObject* item);
+  // Items of shape representations (of a design without any: items nothing
+  // refers to) that a loader took, read or named as not read, by design.
+  std::unordered_map<const RoseDesign*, std::unordered_set<const RoseObject*>> ItemsTaken;
+  void MarkItemTaken(const RoseObject* item);
+  // The census at the end of a design's reading: what no loader took is
+  // named, one warning per kind of item and kind of representation holding it.
+  void ReportItemsNotRead(RoseDesign* design);
   // Read progress (design given; the toolkit's hook while this reader lives)
   // and translation progress (design null). Always 0.
   int ReportReadProgress(RoseDesign* design, unsigned long count);

@@ -254,6 +254,61 @@ std::string SmallPartFile(const std::string& kind, const std::string& items, con
          more + "ENDSEC;\nEND-ISO-10303-21;\n";
 }
 
+struct CensusCase {
+  const char* name;
+  std::string file;
+  std::string warning;  // the console line
+};
+
+void PrintTo(const CensusCase& c, std::ostream* out) { *out << c.name; }
+
+class StepToGavCensus : public ::testing::TestWithParam<CensusCase> {};
+
+// Every shape item of a file is read or named: each kind the reader leaves
+// out is named once, with its count and first instance numbers.
+TEST_P(StepToGavCensus, EachKindNotReadIsNamed) {
+  const CensusCase& c = GetParam();
+  ScratchFolder folder;
+  folder.Write("in.stp", c.file);
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-iin.stp", "-oout.gav", "-xrun.xml"}, folder.path());
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_TRUE(run.HasLine("WARNING: " + c.warning)) << run.console;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SmallFiles, StepToGavCensus,
+    ::testing::Values(CensusCase{"TextLiteral",
+                                 SmallPartFile("SHAPE_REPRESENTATION", ",#30",
+                                               "#30=TEXT_LITERAL('','note',#9,'baseline',.RIGHT.);\n"),
+                                 "1 TEXT_LITERAL in SHAPE_REPRESENTATION #15 not read (#30)"},
+                      CensusCase{
+                          "BareVertices",
+                          SmallPartFile("ADVANCED_BREP_SHAPE_REPRESENTATION", ",#30,#31,#32,#33",
+                                        "#30=VERTEX_POINT('',#6);\n#31=VERTEX_POINT('',#6);\n#32=VERTEX_POINT('',#6);\n"
+                                        "#33=VERTEX_POINT('',#6);\n"),
+                          "4 VERTEX_POINT in ADVANCED_BREP_SHAPE_REPRESENTATION #15 not read (#30, #31, #32, ...)"},
+                      // A representation no product links.
+                      CensusCase{"RepresentationOfNoProduct",
+                                 SmallPartFile("SHAPE_REPRESENTATION", "",
+                                               "#40=MANIFOLD_SURFACE_SHAPE_REPRESENTATION('',(#41),#4);\n"
+                                               "#41=GEOMETRIC_CURVE_SET('',(#6));\n"),
+                                 "1 GEOMETRIC_CURVE_SET in MANIFOLD_SURFACE_SHAPE_REPRESENTATION #40 not read (#41)"},
+                      // Without products and representations, the items nothing refers to.
+                      CensusCase{"FileWithoutProducts",
+                                 "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+                                 "FILE_NAME('t','2026-01-01T00:00:00',(''),(''),'','','');\n"
+                                 "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\nENDSEC;\nDATA;\n"
+                                 "#1=GEOMETRIC_SET('',(#2));\n#2=CARTESIAN_POINT('',(1.,2.,3.));\n"
+                                 "#3=VERTEX_POINT('',#2);\nENDSEC;\nEND-ISO-10303-21;\n",
+                                 "1 VERTEX_POINT in the file not read (#3)"},
+                      CensusCase{"SemanticPmi",
+                                 SmallPartFile("SHAPE_REPRESENTATION", "",
+                                               "#50=SHAPE_ASPECT('','',#13,.T.);\n#51=DATUM_FEATURE('A','',#13,.T.);\n"
+                                               "#52=LENGTH_MEASURE_WITH_UNIT(LENGTH_MEASURE(0.1),#5);\n"
+                                               "#53=FLATNESS_TOLERANCE('flat','',#52,#50);\n"),
+                                 "Semantic PMI not read: 1 GEOMETRIC_TOLERANCE, 1 DATUM_FEATURE"}),
+    [](const ::testing::TestParamInfo<CensusCase>& info) { return std::string(info.param.name); });
+
 // -e names instances to read alone; one that selects no shape fails the run,
 // named, rather than giving an empty body.
 TEST(StepToGavFiles, ASelectionOfNoShapeFailsNamingTheId) {

@@ -384,4 +384,32 @@ TEST(FreeGeometry, GeometryOfALaterRepresentationIsScaledIntoTheBodysUnit) {
   EXPECT_EQ(corners, (std::set<std::array<double, 3>>{{0, 0, 0}, {3000, 0, 0}, {0, 3000, 0}}));
 }
 
+// A geometric set is read whatever kind of shape representation holds it: a
+// wireframe in a surface representation is the shape, not a stray item.
+TEST(FreeGeometry, AGeometricSetIsReadInEveryKindOfShapeRepresentation) {
+  for (const char* kind : {"ADVANCED_BREP_SHAPE_REPRESENTATION", "MANIFOLD_SURFACE_SHAPE_REPRESENTATION",
+                           "EDGE_BASED_WIREFRAME_SHAPE_REPRESENTATION", "FACETED_BREP_SHAPE_REPRESENTATION",
+                           "SHELL_BASED_WIREFRAME_SHAPE_REPRESENTATION",
+                           "GEOMETRICALLY_BOUNDED_WIREFRAME_SHAPE_REPRESENTATION", "SHAPE_REPRESENTATION"}) {
+    SCOPED_TRACE(kind);
+    auto design = LoadedDesign::FromText(std::string(kContext) + "#9=" + kind + "('',(#8),#1);\n" +
+                                         "#8=GEOMETRIC_CURVE_SET('',(#13,#14));\n"
+                                         "#13=CARTESIAN_POINT('',(1.,2.,3.));\n"
+                                         "#14=POLYLINE('',(#15,#18));\n"
+                                         "#15=CARTESIAN_POINT('',(0.,0.,0.));\n"
+                                         "#18=CARTESIAN_POINT('',(2.,0.,0.));\n");
+    ASSERT_NE(design->design(), nullptr);
+    ko_QnStepToGavOpt options;
+    STEP2VOD reader(&options);
+    dv_Handle body = EmptyModelWithBody();
+    ASSERT_NE(body, nullptr);
+    RosePtrList list;
+    list.add((*design)[9]);
+    reader.LoadShapeRepresentation(list, nullptr, body, "body", nullptr, nullptr);
+    const FreeCounts counts = CountInKernel(body);
+    EXPECT_EQ(counts.points, 1);
+    EXPECT_EQ(counts.curves, 1);
+  }
+}
+
 }  // namespace
