@@ -118,6 +118,8 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
   DefinitionFactsCache.clear();
   Restore<std::unordered_map<const RoseObject*, unsigned char>> representation_guard(RepresentationFactsCache);
   RepresentationFactsCache.clear();
+  Restore<std::map<const RoseObject*, dv_Handle>> mapped_geometry_guard(MappedGeometryBodies);
+  MappedGeometryBodies.clear();
   std::string native_path;
   {
     const std::string local = STEPUtil::Utf8ToLocal(CurrentStepFilePath.c_str());

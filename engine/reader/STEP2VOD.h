@@ -112,6 +112,10 @@ class STEP2VOD {
   dv_Handle LoadProductDefinition(stp_product_definition* definition, stp_product_definition_relationship* relationship,
                                   const char* instance_name, const double* placement, dv_Handle parent);
   dv_Handle LoadMappedItem(stp_mapped_item* item, dv_Handle parent);
+  // A mapped item placing geometry that is no product's shape: the geometry
+  // is read once into a body of its own, which each such item places.
+  dv_Handle LoadMappedGeometry(stp_mapped_item* item, stp_representation* representation, const double frame[12],
+                               dv_Handle parent);
   // Placement (frame form) and visibility of one occurrence.
   void GetOccurrencePlacement(stp_product_definition_relationship* relationship, double placement[12],
                               unsigned* visible);
@@ -230,6 +234,9 @@ class STEP2VOD {
   // The instance made for each assembly occurrence of the designs being read.
   std::map<RoseObject*, dv_Handle> OccurrenceInstances;
   std::map<std::string, dv_Handle> LoadedDocuments;
+  // The body read for each representation of plain geometry that mapped items
+  // place (null: nothing read), in the design being read.
+  std::map<const RoseObject*, dv_Handle> MappedGeometryBodies;
   const ko_QnStepToGavOpt* Options;
   ReaderConverters Converters;
   std::map<std::pair<std::string, long>, dv_Handle> LoadedParts;
