@@ -72,8 +72,9 @@ void LogArgumentError(int code);
 // end a run before its logs are opened.
 bool IsFileNameError(int scan_code);
 
-// After the logs are opened: enters a scan code other than 0 into the XML log
-// when one is kept (xml_log_file_name not empty); true when the code ends the run.
+// After the logs are opened: enters every message of the scan, with the code
+// it set, into the XML log when one is kept (xml_log_file_name not empty), and
+// a stop code as its error entry; true when the code ends the run.
 bool LogScanCode(int scan_code, const char* xml_log_file_name);
 
 // Runs a program body; an exception that reaches it prints "an exception

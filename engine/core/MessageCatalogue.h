@@ -35,6 +35,10 @@ class ReportMuting {
   bool saved_;
 };
 
+// The catalogue warnings shown in this run: an identical one is not shown
+// again. Process-wide like the message channel; each facade starts it afresh.
+extern std::set<std::string> ShownCatalogueWarnings;
+
 // Category names already asked about; each is tested against the environment
 // once. Process-wide like the environment it is read from.
 extern std::set<std::string> SeenErrorCategories;

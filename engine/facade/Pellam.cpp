@@ -90,6 +90,7 @@ Pellam::Pellam(const char* text_log_name, __tag_dv_process_type__ process_type, 
   ConvertLineWidth(convert_line_width);
   Read1byteEncodedChar(read_1byte_encoded_char);
 
+  ShownCatalogueWarnings.clear();
   if (ErrorReporterInstance == nullptr) ErrorReporterInstance = new STEPErrorReporter();
   // Its own log file goes off before it learns the name: naming it would
   // otherwise open (and truncate) a file under a name still spelt for Windows.
@@ -122,6 +123,7 @@ Pellam::Pellam(const char* text_log_name, __tag_dv_process_type__ process_type, 
 }
 
 Pellam::~Pellam() {
+  EndProgressLine();
   if (LogInitialized) {
     dv_LogEndTime();
     dv_LogWriteAllStoredInfo();
@@ -173,12 +175,13 @@ void Pellam::InitializeLog(const char* xml_log_name, const char* text_log_name, 
       ErrorReporterInstance->stream(TextLogFile);
     } else {
       const int reason = errno;
-      std::printf("Error opening Log file %s: %s\n", text_log_name,
-                  reason == ELOOP   ? "it is a symbolic link"
-                  : reason == ENXIO ? "it is not a regular file"
-                  : reason == EPERM ? "it belongs to another user"
-                                    : std::strerror(reason));
-      std::fflush(stdout);
+      // The run goes on, its messages on the console.
+      const std::string text = std::string("Error opening Log file ") + text_log_name + ": " +
+                               (reason == ELOOP   ? "it is a symbolic link"
+                                : reason == ENXIO ? "it is not a regular file"
+                                : reason == EPERM ? "it belongs to another user"
+                                                  : std::strerror(reason));
+      ShowMessage(kWarningMessage, 0, text.c_str());
     }
   }
 }

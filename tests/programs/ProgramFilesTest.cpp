@@ -94,22 +94,22 @@ INSTANTIATE_TEST_SUITE_P(
                      STEP2GAV_PATH,
                      {"-ia.stp", "-oout.gav", "-x" + kNotUtf8 + ".xml"},
                      30,
-                     "ERROR  : XML log file name cannot be converted from the local code page: -xout/\\xFF/part.xml"},
+                     "WARNING: XML log file name cannot be converted from the local code page: -xout/\\xFF/part.xml"},
         ArgumentCase{"G_TextLog",
                      GAV2STEP_PATH,
                      {"-ia.gav", "-oout.stp", "-l" + kNotUtf8 + ".log"},
                      30,
-                     "ERROR  : Log file name cannot be converted from the local code page: -lout/\\xFF/part.log"},
+                     "WARNING: Log file name cannot be converted from the local code page: -lout/\\xFF/part.log"},
         ArgumentCase{"S_Config",
                      STEP2GAV_PATH,
                      {"-ia.stp", "-oout.gav", "-c" + kNotUtf8 + ".ini"},
                      30,
-                     "ERROR  : Config file name cannot be converted from the local code page: -cout/\\xFF/part.ini"},
+                     "WARNING: Config file name cannot be converted from the local code page: -cout/\\xFF/part.ini"},
         ArgumentCase{"S_Progress",
                      STEP2GAV_PATH,
                      {"-ia.stp", "-oout.gav", "-@1\xff"},
                      30,
-                     "ERROR  : Ignored an invalid command-line argument -@1\\xFF"},
+                     "WARNING: Ignored an invalid command-line argument -@1\\xFF"},
         // No output file name at all.
         ArgumentCase{
             "S_EmptyOutput", STEP2GAV_PATH, {"-ia.stp", "-o"}, 210, "ERROR  : Output file name is not specified"},
@@ -176,8 +176,8 @@ TEST_P(LogsOverDataFiles, AreRefusedAndTheRunGoesOn) {
   }
 }
 
-const std::string kTextLogRefused = "ERROR  : Log file name is the name of the input or output file: ";
-const std::string kXmlLogRefused = "ERROR  : XML log file name is the name of the input or output file: ";
+const std::string kTextLogRefused = "WARNING: Log file name is the name of the input or output file: ";
+const std::string kXmlLogRefused = "WARNING: XML log file name is the name of the input or output file: ";
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, LogsOverDataFiles,
                          ::testing::Values(LogCase{"TextLogIsTheInput",

@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -100,49 +101,49 @@ INSTANTIATE_TEST_SUITE_P(
                  STEP2GAV_PATH,
                  {"-ia.stp", "-oout.gav", "-s" + kLongPath, "-Z1"},
                  320,
-                 "ERROR  : Ignored an invalid command-line argument -Z1"},
+                 "WARNING: Ignored an invalid command-line argument -Z1"},
         ExitCase{"G_SchemaTooLongThenWarning",
                  GAV2STEP_PATH,
                  {"-ia.gav", "-oout.stp", "-s" + kLongPath, "-cnone.ini"},
                  320,
-                 "ERROR  : Config file is not found. The argument is ignored."},
+                 "WARNING: Config file is not found. The argument is ignored."},
         // Warnings do not end the run: the translation decides the code.
         ExitCase{"S_IgnoredArgument",
                  STEP2GAV_PATH,
                  {"-Z1", "-ia.stp", "-oout.gav"},
                  30,
-                 "ERROR  : Ignored an invalid command-line argument -Z1"},
+                 "WARNING: Ignored an invalid command-line argument -Z1"},
         ExitCase{"S_BareMinus",
                  STEP2GAV_PATH,
                  {"-ia.stp", "-", "-oout.gav"},
                  30,
-                 "ERROR  : Ignored an invalid command-line argument -"},
+                 "WARNING: Ignored an invalid command-line argument -"},
         ExitCase{"S_NoMinus",
                  STEP2GAV_PATH,
                  {"-ia.stp", "stray", "-oout.gav"},
                  30,
-                 "ERROR  : Ignored an invalid command-line argument stray"},
+                 "WARNING: Ignored an invalid command-line argument stray"},
         ExitCase{"G_MissingConfig",
                  GAV2STEP_PATH,
                  {"-ia.gav", "-oout.stp", "-cnone.ini"},
                  30,
-                 "ERROR  : Config file is not found. The argument is ignored."},
+                 "WARNING: Config file is not found. The argument is ignored."},
         ExitCase{"S_XmlLogNameTooLong",
                  STEP2GAV_PATH,
                  {"-ia.stp", "-oout.gav", "-x" + kLongPath},
                  30,
-                 "ERROR  : XML log file name is too long."},
+                 "WARNING: XML log file name is too long."},
         ExitCase{"S_TextLogNameTooLong",
                  STEP2GAV_PATH,
                  {"-ia.stp", "-oout.gav", "-l" + kLongPath},
                  30,
-                 "ERROR  : Log file name is too long."},
+                 "WARNING: Log file name is too long."},
         // An argument longer than any fixed buffer comes out whole.
         ExitCase{"S_LongIgnoredArgument",
                  STEP2GAV_PATH,
                  {"-ia.stp", "-oout.gav", "-Z" + Repeat('z', 600)},
                  30,
-                 "ERROR  : Ignored an invalid command-line argument -Z" + Repeat('z', 600)}),
+                 "WARNING: Ignored an invalid command-line argument -Z" + Repeat('z', 600)}),
     [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
 
 TEST(ProgramScan, StopsAtAMissingInputWithoutLookingFurther) {
@@ -174,7 +175,7 @@ TEST(ProgramLogs, ATextLogThatCannotBeOpenedLeavesMessagesOnTheConsole) {
   folder.Write("a.gav", "");
   ProgramRun run = RunProgram(GAV2STEP_PATH, {"-ia.gav", "-oout.stp", "-lmissing/run.log"}, folder.path());
   EXPECT_EQ(run.exit_status, 30);
-  EXPECT_TRUE(run.HasLine("Error opening Log file missing/run.log: No such file or directory")) << run.console;
+  EXPECT_TRUE(run.HasLine("WARNING: Error opening Log file missing/run.log: No such file or directory")) << run.console;
   EXPECT_TRUE(run.HasLine("ERROR  : Error in reading input file")) << run.console;
 }
 
@@ -275,7 +276,7 @@ TEST(ProgramEnvironment, AFailedKernelSetUpEndsStep2gavAtOnce) {
   ProgramRun run =
       testing_support::RunProgramAs(STEP2GAV_PATH, "", {"-ia.stp", "-oout.gav", "-xrun.xml", "-Z1"}, folder.path());
   EXPECT_EQ(run.exit_status, 101);
-  EXPECT_TRUE(run.HasLine("Error : Failed to initialize VOD environment")) << run.console;
+  EXPECT_TRUE(run.HasLine("ERROR  : Failed to initialize the GAV kernel's environment")) << run.console;
   EXPECT_FALSE(std::filesystem::exists(folder / "STEP2GAV.log"));
   EXPECT_FALSE(std::filesystem::exists(folder / "run.xml"));
 }
@@ -286,9 +287,10 @@ TEST(ProgramEnvironment, AFailedKernelSetUpEndsGav2stepAfterTheLogs) {
   ProgramRun run =
       testing_support::RunProgramAs(GAV2STEP_PATH, "", {"-ia.gav", "-oout.stp", "-xrun.xml", "-Z1"}, folder.path());
   EXPECT_EQ(run.exit_status, 101);
-  EXPECT_TRUE(run.HasLine("Error : Failed to initialize VOD environment")) << run.console;
+  EXPECT_TRUE(run.HasLine("ERROR  : Failed to initialize the GAV kernel's environment")) << run.console;
   EXPECT_TRUE(std::filesystem::exists(folder / "GAV2STEP.log"));
-  EXPECT_NE(folder.Read("run.xml").find("<Error category=\"-1\""), std::string::npos) << folder.Read("run.xml");
+  EXPECT_NE(folder.Read("run.xml").find("<Message severity=\"error\" number=\"101\">"), std::string::npos)
+      << folder.Read("run.xml");
 }
 
 TEST(ProgramLogs, NoStatusLogWhenTheScanStopsEarly) {
@@ -310,7 +312,7 @@ void PrintTo(const XmlLogCase& c, std::ostream* out) { *out << c.name; }
 
 class ProgramXmlLog : public ::testing::TestWithParam<XmlLogCase> {};
 
-TEST_P(ProgramXmlLog, HoldsTheScanCodeAndTheErrors) {
+TEST_P(ProgramXmlLog, HoldsTheScanMessagesAndTheErrors) {
   const XmlLogCase& c = GetParam();
   ScratchFolder folder;
   folder.Write("a.stp", "");
@@ -335,13 +337,15 @@ INSTANTIATE_TEST_SUITE_P(
                                  GAV2STEP_PATH,
                                  {"-ia.gav", "-oout.stp", "-Z"},
                                  30,
-                                 {"<Error category=\"-1\" subCode=\"0\">", "<NativeFile>out.stp</NativeFile>",
-                                  "<Text>Error in reading input file</Text>"}},
+                                 {"<Message severity=\"warning\" number=\"10\">",
+                                  "<Text>Ignored an invalid command-line argument -Z</Text>",
+                                  "<NativeFile>out.stp</NativeFile>", "<Text>Error in reading input file</Text>"}},
                       XmlLogCase{"MissingConfigFile",
                                  STEP2GAV_PATH,
                                  {"-ia.stp", "-oout.gav", "-cnone.ini"},
                                  30,
-                                 {"<Error category=\"-1\" subCode=\"0\">"}},
+                                 {"<Message severity=\"warning\" number=\"60\">",
+                                  "<Text>Config file is not found. The argument is ignored.</Text>"}},
                       XmlLogCase{"OutputNotWritable",
                                  STEP2GAV_PATH,
                                  {"-ia.stp", "-onowhere/out.gav"},
@@ -394,3 +398,53 @@ TEST(ProgramLogs, LogsInAFolderLandInThatFolder) {
   EXPECT_TRUE(std::filesystem::exists(folder / "logs" / "run.log"));
   EXPECT_FALSE(std::filesystem::exists(folder / "logs\\run.xml"));
 }
+
+// Each message once, on one stream: warnings and errors on standard error,
+// status and progress on standard output.
+struct StreamCase {
+  const char* name;
+  const char* program;
+  std::vector<std::string> arguments;
+  std::string error_line;  // a line standard error must hold
+};
+
+void PrintTo(const StreamCase& c, std::ostream* out) { *out << c.name; }
+
+class ProgramStreams : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(ProgramStreams, WarningsAndErrorsGoToStandardErrorOnce) {
+  const StreamCase& c = GetParam();
+  ScratchFolder folder;
+  std::filesystem::copy_file(std::string(EXAMPLES_DIR) + "/block.stp", folder / "block.stp");
+  ASSERT_EQ(RunProgram(STEP2GAV_PATH, {"-iblock.stp", "-oblock.gav"}, folder.path()).exit_status, 0);
+  std::string command = std::string("exec '") + c.program + "'";
+  for (const std::string& argument : c.arguments) command += " '" + argument + "'";
+  const ProgramRun run = RunProgram("/bin/sh", {"-c", command + " 2>err.txt"}, folder.path());
+  ProgramRun errors;
+  errors.console = folder.Read("err.txt");
+  EXPECT_TRUE(errors.HasLine(c.error_line)) << errors.console;
+  std::set<std::string> seen;
+  for (const std::string& line : errors.Lines()) {
+    EXPECT_TRUE(line.rfind("WARNING: ", 0) == 0 || line.rfind("ERROR  : ", 0) == 0) << line;
+    EXPECT_TRUE(seen.insert(line).second) << "twice: " << line;
+  }
+  for (const std::string& line : run.Lines()) {
+    EXPECT_EQ(line.find("WARNING"), std::string::npos) << line;
+    EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramStreams,
+                         ::testing::Values(StreamCase{"S_ScanWarnings",
+                                                      STEP2GAV_PATH,
+                                                      {"-iblock.stp", "-oout.gav", "-cnone.ini", "-Z1"},
+                                                      "WARNING: Config file is not found. The argument is ignored."},
+                                           StreamCase{"S_OutputNotWritable",
+                                                      STEP2GAV_PATH,
+                                                      {"-iblock.stp", "-onowhere/out.gav"},
+                                                      "ERROR  : Cannot open output file"},
+                                           StreamCase{"G_OutputNotWritable",
+                                                      GAV2STEP_PATH,
+                                                      {"-iblock.gav", "-onowhere/out.stp", "-Z"},
+                                                      "ERROR  : Cannot open output file"}),
+                         [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });

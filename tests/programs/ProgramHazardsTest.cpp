@@ -105,7 +105,7 @@ TEST(ProgramHazards, AFifoIsNeverWaitedOn) {
        {"-iin.stp", "-oout.gav", "-lfifo.log"},
        "fifo.log",
        0,
-       "Error opening Log file fifo.log: it is not a regular file"},
+       "WARNING: Error opening Log file fifo.log: it is not a regular file"},
       {"status log",
        false,
        {"-iin.stp", "-oout.gav"},
@@ -147,7 +147,7 @@ TEST(ProgramHazards, LogsAreNotWrittenThroughALink) {
   ProgramRun run = RunProgram(STEP2GAV_PATH, {"-iin.stp", "-oout.gav", "-lrun.log"}, folder.path());
   EXPECT_EQ(run.exit_status, 0) << run.console;
   EXPECT_TRUE(run.HasLine("WARNING: The status log STEP2GAV.log is not written: it is a symbolic link")) << run.console;
-  EXPECT_TRUE(run.HasLine("Error opening Log file run.log: it is a symbolic link")) << run.console;
+  EXPECT_TRUE(run.HasLine("WARNING: Error opening Log file run.log: it is a symbolic link")) << run.console;
   EXPECT_FALSE(fs::exists(folder / "victim-status.txt"));
   EXPECT_FALSE(fs::exists(folder / "victim-log.txt"));
   EXPECT_TRUE(fs::is_regular_file(folder / "out.gav"));
