@@ -16,8 +16,8 @@ constexpr unsigned char kProductShapeFact = 4;  // of STEP2VOD::RepresentationFa
 
 // Semantic PMI by kind, and the partial types that make an instance one of
 // a kind (the schema knows few of them: instances are told by type name).
-constexpr const char* kSemanticKinds[] = {"GEOMETRIC_TOLERANCE", "DATUM_TARGET",     "DATUM_FEATURE",
-                                          "DATUM",               "DIMENSIONAL_SIZE", "DIMENSIONAL_LOCATION"};
+constexpr const char* kSemanticKinds[] = {"GEOMETRIC_TOLERANCE", "DATUM_TARGET",        "DATUM_FEATURE", "DATUM",
+                                          "DIMENSIONAL_SIZE",    "DIMENSIONAL_LOCATION"};
 constexpr std::size_t kSemanticKindCount = sizeof kSemanticKinds / sizeof kSemanticKinds[0];
 constexpr struct {
   const char* partial;
@@ -65,8 +65,7 @@ int SemanticKindOf(const std::string& type_name) {
   int kind = -1;
   for (std::size_t start = 0;;) {
     const std::size_t joint = type_name.find("_and_", start);
-    const std::string partial =
-        type_name.substr(start, joint == std::string::npos ? std::string::npos : joint - start);
+    const std::string partial = type_name.substr(start, joint == std::string::npos ? std::string::npos : joint - start);
     for (const auto& row : kSemanticPartials)
       if (partial == row.partial && (kind < 0 || row.kind < kind)) kind = row.kind;
     if (joint == std::string::npos) return kind;
@@ -177,7 +176,8 @@ void STEP2VOD::ReportItemsNotRead(RoseDesign* design) {
 
   for (const Group& group : groups) {
     std::string text = std::to_string(group.count) + " " + group.item_kind + " in " + group.holder + " not read (";
-    for (std::size_t i = 0; i < group.numbers.size(); ++i) text += (i > 0 ? ", #" : "#") + std::to_string(group.numbers[i]);
+    for (std::size_t i = 0; i < group.numbers.size(); ++i)
+      text += (i > 0 ? ", #" : "#") + std::to_string(group.numbers[i]);
     text += group.count > group.numbers.size() ? ", ...)" : ")";
     ShowMessage(kWarningMessage, 0, text.c_str());
     ShapesNotRead += static_cast<int>(group.count);

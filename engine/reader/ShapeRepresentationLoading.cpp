@@ -70,8 +70,10 @@ void MakePolygonVolume(const PolygonTarget& target, dv_Handle* volume, dv_Handle
 
 }  // namespace
 
-// Geometry the reader leaves out, named in a warning and counted.
+// Geometry the reader leaves out, named in a warning and counted, once
+// however many shapes hold it.
 void STEP2VOD::ReportShapeNotRead(const char* what, RoseObject* item) {
+  if (!ItemsTaken[item->design()].insert(item).second) return;
   ++ShapesNotRead;
   const std::string text =
       std::string(what) + " #" + std::to_string(item->entityId()) + " (" + item->typeName() + ") is not read";

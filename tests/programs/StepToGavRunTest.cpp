@@ -295,7 +295,8 @@ void PrintTo(const CensusCase& c, std::ostream* out) { *out << c.name; }
 class StepToGavCensus : public ::testing::TestWithParam<CensusCase> {};
 
 // Every shape item of a file is read or named: each kind the reader leaves
-// out is named once, with its count and first instance numbers.
+// out is named once, with its count and first instance numbers, on the
+// console and in the XML log.
 TEST_P(StepToGavCensus, EachKindNotReadIsNamed) {
   const CensusCase& c = GetParam();
   ScratchFolder folder;
@@ -303,6 +304,12 @@ TEST_P(StepToGavCensus, EachKindNotReadIsNamed) {
   ProgramRun run = RunProgram(STEP2GAV_PATH, {"-iin.stp", "-oout.gav", "-xrun.xml"}, folder.path());
   EXPECT_EQ(run.exit_status, 0) << run.console;
   EXPECT_TRUE(run.HasLine("WARNING: " + c.warning)) << run.console;
+  const std::string xml = folder.Read("run.xml");
+  testing_support::ExpectXmlLogHoldsShownMessages(run, xml);
+  int logged = 0;
+  for (const testing_support::LoggedMessage& message : testing_support::XmlLogMessages(xml))
+    if (message.severity == "warning" && message.text == c.warning) ++logged;
+  EXPECT_EQ(logged, 1) << xml;
 }
 
 INSTANTIATE_TEST_SUITE_P(
