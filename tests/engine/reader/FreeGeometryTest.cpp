@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -307,6 +309,17 @@ TEST(FreeGeometry, CurveWithoutStyleTakesNoneFromTheCurveBefore) {
   EXPECT_EQ(coloured_edges, 1);
 }
 
+// The representations of these instance numbers read into the body of an
+// empty model; null when there is no body.
+dv_Handle LoadRepresentations(STEP2VOD* reader, LoadedDesign& design, std::initializer_list<std::uint32_t> numbers) {
+  dv_Handle body = EmptyModelWithBody();
+  if (body == nullptr) return nullptr;
+  RosePtrList list;
+  for (std::uint32_t number : numbers) list.add(design[number]);
+  reader->LoadShapeRepresentation(list, nullptr, body, "body", nullptr, nullptr);
+  return body;
+}
+
 TEST(FreeGeometry, GeometryOfALaterRepresentationIsScaledIntoTheBodysUnit) {
   // The body's first representation is in millimetres; a geometric set in
   // metres follows: its point, line and plane land in millimetres.
@@ -341,12 +354,8 @@ TEST(FreeGeometry, GeometryOfALaterRepresentationIsScaledIntoTheBodysUnit) {
   ASSERT_NE(design->design(), nullptr);
   ko_QnStepToGavOpt options;
   STEP2VOD reader(&options);
-  dv_Handle body = EmptyModelWithBody();
+  dv_Handle body = LoadRepresentations(&reader, *design, {9, 10});
   ASSERT_NE(body, nullptr);
-  RosePtrList list;
-  list.add((*design)[9]);
-  list.add((*design)[10]);
-  reader.LoadShapeRepresentation(list, nullptr, body, "body", nullptr, nullptr);
 
   dv_Handle point = nullptr;
   double xyz[3] = {0, 0, 0};
@@ -401,11 +410,8 @@ TEST(FreeGeometry, AGeometricSetIsReadInEveryKindOfShapeRepresentation) {
     ASSERT_NE(design->design(), nullptr);
     ko_QnStepToGavOpt options;
     STEP2VOD reader(&options);
-    dv_Handle body = EmptyModelWithBody();
+    dv_Handle body = LoadRepresentations(&reader, *design, {9});
     ASSERT_NE(body, nullptr);
-    RosePtrList list;
-    list.add((*design)[9]);
-    reader.LoadShapeRepresentation(list, nullptr, body, "body", nullptr, nullptr);
     const FreeCounts counts = CountInKernel(body);
     EXPECT_EQ(counts.points, 1);
     EXPECT_EQ(counts.curves, 1);
