@@ -588,6 +588,19 @@ std::string Fixtures() {
 
 std::vector<std::string> Inputs() {
   std::vector<std::string> files;
+  // The extra corpus is a sweep of its own, run on demand (ctest -L extra).
+  if (std::getenv("PELLAM_ROUNDTRIP_EXTRA") != nullptr) {
+    const std::string extra = SharedDir() + "/corpus-extra/occt";
+    if (!fs::exists(extra)) return files;
+    for (const auto& entry : fs::directory_iterator(extra)) {
+      std::string extension = entry.path().extension().string();
+      std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+      if (entry.is_regular_file() && (extension == ".stp" || extension == ".step"))
+        files.push_back("corpus-extra/occt/" + entry.path().filename().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  }
   std::ifstream manifest(Fixtures() + "/manifest.jsonl");
   const std::regex file_field("\"file\":\"([^\"]+)\"");
   for (std::string line; std::getline(manifest, line);) {
