@@ -300,6 +300,26 @@ TEST_F(ProductLoading, MappedItemsOfPlainGeometryPlaceItsCopies) {
   EXPECT_EQ(dv_ckvxid(63, &point), 0);
 }
 
+// A form feature's explicit geometry (the volume of a hole) is the feature's,
+// not material of the part: it stays out of the body and is named.
+TEST_F(ProductLoading, AFormFeaturesGeometryIsNotThePartsShape) {
+  std::string data = std::string(kContexts) + Product(10, "PART", ",#50") +
+                     "#50=GEOMETRIC_SET('',(#51));\n#51=CARTESIAN_POINT('',(7.,0.,0.));\n"
+                     "#40=(CHARACTERIZED_OBJECT(' ','') FEATURE_DEFINITION() INSTANCED_FEATURE() "
+                     "SHAPE_ASPECT('hole','MFHOLE',#13,.T.));\n"
+                     "#41=PRODUCT_DEFINITION_SHAPE(' ',' ',#40);\n#42=SHAPE_DEFINITION_REPRESENTATION(#41,#43);\n"
+                     "#43=SHAPE_REPRESENTATION('explicit geometry branch',(#44),#4);\n"
+                     "#44=GEOMETRIC_SET('',(#45));\n#45=CARTESIAN_POINT('',(1.,2.,3.));\n";
+  const std::string path = folder_.Write("feature.stp", StepFile(data));
+  MessageCapture messages;
+  ASSERT_EQ(Read(path), 0);
+  dv_Handle point = nullptr;
+  EXPECT_EQ(dv_ckvxid(51, &point), 0);
+  EXPECT_NE(dv_ckvxid(45, &point), 0);
+  EXPECT_NE(messages.Text().find("1 GEOMETRIC_SET in SHAPE_REPRESENTATION #43 not read (#44)"), std::string::npos)
+      << messages.Text();
+}
+
 TEST_F(ProductLoading, MissingReferencedFileIsReportedAndTheRestRead) {
   folder_.Write("a.stp", StepFile(std::string(kContexts) + Product(10, "FROM_A")));
   const std::string path = folder_.Write(
