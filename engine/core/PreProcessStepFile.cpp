@@ -111,8 +111,14 @@ class Ending {
     if (mark != std::string_view::npos) {
       last_mark_ = piece.text[mark];
       line_has_text_ = true;
+      tail_.append(piece.text.substr(0, mark + 1));
+      if (tail_.size() > kKeep) tail_.erase(0, tail_.size() - kKeep);
     }
     if (!piece.ends_line) return;
+    // The end keyword may close a line that holds more (a file on one line).
+    if (tail_.size() >= kFileEnd.size() &&
+        tail_.compare(tail_.size() - kFileEnd.size(), kFileEnd.size(), kFileEnd) == 0)
+      ended_ = true;
     if (line_has_text_) {
       const std::size_t first = line_.find_first_not_of(kBlanks);
       const std::size_t last = line_.find_last_not_of(kBlanks);
@@ -122,6 +128,8 @@ class Ending {
   }
   const std::string& LastLine() const { return last_line_; }
   char LastMark() const { return last_mark_; }
+  // A line ended with "END-ISO-10303-21;" (text after it is not the file's).
+  bool Ended() const { return ended_; }
 
  private:
   static constexpr std::size_t kKeep = 32;
@@ -129,6 +137,8 @@ class Ending {
   std::string last_line_;
   bool line_has_text_ = false;
   char last_mark_ = '\0';
+  std::string tail_;  // the last characters of text, blanks at line ends left out
+  bool ended_ = false;
 };
 
 // Damaged data, or more text than the limit allows (said, with the bound).
@@ -154,7 +164,8 @@ int PreProcessStepFile(const char* input_path, const char* output_path) {
   return code;
 }
 
-int PreProcessStepFile(const char* input_path, std::FILE* output, const char* output_path) {
+int PreProcessStepFile(const char* input_path, std::FILE* output, const char* output_path, bool* cut_short) {
+  if (cut_short != nullptr) *cut_short = false;
   if (input_path == nullptr || output == nullptr || output_path == nullptr) return kNullPath;
   File input(win32::fopen(input_path, "r"));
   if (!input) return kInputUnreadable;
@@ -208,6 +219,7 @@ int PreProcessStepFile(const char* input_path, std::FILE* output, const char* ou
   // Close what the file left open: its last instance, its data section and
   // the file. A lone ";" after a finished statement, or a second "ENDSEC;",
   // would be statements the toolkit refuses, so only what is missing is added.
+  if (cut_short != nullptr) *cut_short = !ending.Ended();
   if (ending.LastLine() != kFileEnd) {
     if (ending.LastLine() != kSectionEnd) {
       if (ending.LastMark() != ';') writer.Put(";\n");

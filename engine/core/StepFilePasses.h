@@ -17,8 +17,9 @@
 // of the current locale (message 20004 with the line number).
 int PreProcessStepFile(const char* input_path, const char* output_path);
 // The same into a stream the caller opened (and closes); output_path names
-// its file, whose folder bounds an unpacked archive.
-int PreProcessStepFile(const char* input_path, std::FILE* output, const char* output_path);
+// its file, whose folder bounds an unpacked archive. *cut_short (when given)
+// tells whether the text ended before its "END-ISO-10303-21;" line.
+int PreProcessStepFile(const char* input_path, std::FILE* output, const char* output_path, bool* cut_short = nullptr);
 
 // Rewrites a file the toolkit has just saved: the toolkit's comment block
 // becomes ours, the preprocessor version reads the translator version (with

@@ -135,46 +135,33 @@ std::unique_ptr<ReaderPmiConverter> CreatePmiConverterForOccurrence(PmiConverter
 
 void STEP2VOD::CollectAnnotationRecords(RoseObject* draughtingModel, std::set<RoseObject*>* visited, dv_Handle body) {
   if (draughtingModel == nullptr || visited == nullptr) return;
-  std::vector<RoseObject*> associations;
-  STEPUtil::CollectUsersOfType(draughtingModel, "draughting_model_item_association", &associations);
-  for (RoseObject* object : associations) {
-    auto* association = rose_cast<stp_draughting_model_item_association>(object);
-    if (association == nullptr) continue;
-    const stp_item_identified_representation_usage_select identified = association->identified_item();
-    if (!identified.is_representation_item()) continue;
-    RoseObject* item = identified._representation_item();
-    if (item == nullptr) continue;
-    if (!visited->insert(item).second) {
-      if (item->isa("annotation_occurrence") || item->isa("draughting_callout"))
-        FurtherAnnotationDefinitions[item].push_back(AssociationShapeAspect(association));
-      continue;
-    }
-
+  // The records of one occurrence or callout; shape_aspect may be null.
+  const auto collect = [&](RoseObject* item, RoseObject* shape_aspect) {
     if (item->isa("annotation_occurrence")) {
       if (!item->isa("tessellated_annotation_occurrence")) {
         ReportAnnotationError(body, "[annotation occurrence] Not supported annotation occurrence type.");
-        continue;
+        return;
       }
       const std::vector<RoseObject*> planes = AnnotationPlanesOf(item);
       if (planes.size() != 1) {
         ReportAnnotationError(body, "[annotation occurrence] The number of using annotation planes is wrong.");
-        continue;
+        return;
       }
       ko_QnAnnotationData record;
       record.AnnotationOccurrence = item;
       record.AnnotationPlane = planes.front();
-      record.ShapeAspect = AssociationShapeAspect(association);
+      record.ShapeAspect = shape_aspect;
       AnnotationRecords.push_back(record);
     } else if (auto* callout = rose_cast<stp_draughting_callout>(item)) {
       const std::vector<RoseObject*> planes = AnnotationPlanesOf(item);
       if (planes.size() != 1) {
         ReportAnnotationError(body, "[draughting callout] The number of using annotation planes is wrong.");
-        continue;
+        return;
       }
       const SetOfstp_draughting_callout_element* contents = callout->contents();
       if (contents == nullptr) {
         ReportAnnotationError(body, "[draughting callout] Not have annotation occurrence.");
-        continue;
+        return;
       }
       bool recorded = false;
       for (std::size_t i = 0; i < contents->size(); ++i) {
@@ -186,7 +173,7 @@ void STEP2VOD::CollectAnnotationRecords(RoseObject* draughtingModel, std::set<Ro
           record.AnnotationOccurrence = held->isa("tessellated_annotation_occurrence") ? held : nullptr;
           record.AnnotationPlane = planes.front();
           record.DraughtingCallout = callout;
-          record.ShapeAspect = AssociationShapeAspect(association);
+          record.ShapeAspect = shape_aspect;
           AnnotationRecords.push_back(record);
           recorded = true;
         } else {
@@ -203,6 +190,43 @@ void STEP2VOD::CollectAnnotationRecords(RoseObject* draughtingModel, std::set<Ro
                       name != nullptr ? name : "");
         ReportAnnotationError(body, text);
       }
+    }
+  };
+  std::vector<RoseObject*> associations;
+  STEPUtil::CollectUsersOfType(draughtingModel, "draughting_model_item_association", &associations);
+  for (RoseObject* object : associations) {
+    auto* association = rose_cast<stp_draughting_model_item_association>(object);
+    if (association == nullptr) continue;
+    const stp_item_identified_representation_usage_select identified = association->identified_item();
+    if (!identified.is_representation_item()) continue;
+    RoseObject* item = identified._representation_item();
+    if (item == nullptr) continue;
+    if (!visited->insert(item).second) {
+      if (item->isa("annotation_occurrence") || item->isa("draughting_callout"))
+        FurtherAnnotationDefinitions[item].push_back(AssociationShapeAspect(association));
+      continue;
+    }
+
+    collect(item, AssociationShapeAspect(association));
+  }
+  // Callouts and occurrences no association names are kept, unassociated:
+  // the items of the model and the elements of its annotation planes.
+  const auto unassociated = [&](RoseObject* item) {
+    if (item == nullptr || !(item->isa("draughting_callout") || item->isa("tessellated_annotation_occurrence"))) return;
+    // An occurrence of a callout comes with its callout.
+    if (!item->isa("draughting_callout") && STEPUtil::FindUserOfType(item, "draughting_callout") != nullptr) return;
+    if (visited->insert(item).second) collect(item, nullptr);
+  };
+  const auto* model = rose_cast<stp_representation>(draughtingModel);
+  const SetOfstp_representation_item* items = model != nullptr ? model->items() : nullptr;
+  for (std::size_t i = 0; items != nullptr && i < items->size(); ++i) {
+    RoseObject* item = items->getObject(i);
+    if (item == nullptr) continue;
+    if (item->isa("annotation_plane")) {
+      const RoseAggregate* elements = item->getAggregate("elements");
+      for (std::size_t k = 0; elements != nullptr && k < elements->size(); ++k) unassociated(elements->getObject(k));
+    } else {
+      unassociated(item);
     }
   }
 }

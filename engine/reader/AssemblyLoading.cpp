@@ -369,7 +369,7 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
     auto* item = rose_cast<stp_mapped_item>(mapped_items->getObject(i));
     if (item == nullptr) continue;
     try {
-      LoadMappedItem(item, assembly_handle);
+      if (LoadMappedItem(item, assembly_handle) != nullptr) MarkItemTaken(item);
     } catch (...) {
       ReportEntityFailure(nullptr, kInstanceCategory, item, "LoadMappedItem");
     }
@@ -463,7 +463,7 @@ dv_Handle STEP2VOD::LoadMappedItem(stp_mapped_item* item, dv_Handle parent) {
   if (rose_cast<stp_shape_representation>(representation) == nullptr) return nullptr;
   auto* link = rose_cast<stp_shape_definition_representation>(
       STEPUtil::FindUserOfTypeByAttribute(representation, "shape_definition_representation", "used_representation"));
-  if (link == nullptr) return nullptr;
+  if (link == nullptr) return LoadMappedGeometry(item, representation, frame, parent);
 
   // The product definition whose first shape link leads to this representation:
   // the only candidate is the one the link itself names.
@@ -474,4 +474,43 @@ dv_Handle STEP2VOD::LoadMappedItem(stp_mapped_item* item, dv_Handle parent) {
   if (definition == nullptr || FactsOf(definition).shape == nullptr || FactsOf(definition).shape_link != link)
     return nullptr;
   return LoadProductDefinition(definition, nullptr, name, frame, parent);
+}
+
+dv_Handle STEP2VOD::LoadMappedGeometry(stp_mapped_item* item, stp_representation* representation,
+                                       const double frame[12], dv_Handle parent) {
+  auto [entry, added] = MappedGeometryBodies.try_emplace(representation, nullptr);
+  const char* item_name = item->name();
+  const char* representation_name = representation->name();
+  const std::string name = !IsBlank(representation_name) ? representation_name : item_name != nullptr ? item_name : "";
+  if (added) {
+    dv_Handle body = nullptr;
+    if (dv_addbdy(NextBodyNumber++, -1, -1, &body) != 0 || body == nullptr) {
+      ReportEntityFailure(nullptr, kPartCategory, representation, "dv_addbdy");
+      return nullptr;
+    }
+    LoadContextUnits(representation->context_of_items(), &Geometry.Units.LengthUnitFactor,
+                     &Geometry.Units.AngleUnitFactor, &Geometry.Units.UnitPointTolerance);
+    const double tolerance_mm = Geometry.Units.LengthUnitFactor * Geometry.Units.UnitPointTolerance;
+    dv_SetDefaultTolerance();
+    dv_SetModelTolCoincOrg(dv_GetModel(), tolerance_mm);
+    dv_SetBodyTolLen(body, tolerance_mm);
+    UpdateTolerancesFromModel();
+    double approximation_mm = 0.0;
+    dv_GetTolByIndex(2, &approximation_mm);
+    Geometry.Units.UnitApproximateTolerance = approximation_mm / Geometry.Units.LengthUnitFactor;
+    dv_SetBodyName(body, STEPUtil::StepTextToUtf8(name.c_str()).c_str());
+    RosePtrList representations;
+    representations.add(representation);
+    LoadShapeRepresentation(representations, nullptr, body, name.c_str(), nullptr, nullptr);
+    SharedShapeBodies.clear();
+    if (!DeleteBody(&body)) {
+      ++TranslatedEntityCounts[kProductCount];
+      entry->second = body;
+    }
+  }
+  if (entry->second == nullptr) return nullptr;
+  // The body keeps the unit of its representation; the parent's is the placement's.
+  dv_GetAssemblyOrgUnit(parent, &Geometry.Units.LengthUnitFactor);
+  dv_SetModelUnit(dv_GetModel(), Geometry.Units.LengthUnitFactor);
+  return PlaceUnderParent(entry->second, parent, item_name != nullptr ? item_name : "", frame, 1, item, "BdyInstances");
 }

@@ -85,10 +85,16 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
            *volume != nullptr;
   };
 
-  for (RoseObject* object : design->instancesOf(stp_manifold_solid_brep::type()))
-    if (need_body(1)) LoadManifoldSolidBrep(rose_cast<stp_manifold_solid_brep>(object), body);
-  for (RoseObject* object : design->instancesOf(stp_shell_based_surface_model::type()))
-    if (need_body(1)) LoadShellBasedSurfaceModel(rose_cast<stp_shell_based_surface_model>(object), body);
+  for (RoseObject* object : design->instancesOf(stp_manifold_solid_brep::type())) {
+    if (!need_body(1)) continue;
+    LoadManifoldSolidBrep(rose_cast<stp_manifold_solid_brep>(object), body);
+    MarkItemTaken(object);
+  }
+  for (RoseObject* object : design->instancesOf(stp_shell_based_surface_model::type())) {
+    if (!need_body(1)) continue;
+    LoadShellBasedSurfaceModel(rose_cast<stp_shell_based_surface_model>(object), body);
+    MarkItemTaken(object);
+  }
 
   if (body == nullptr) {
     for (RoseObject* object : design->instancesOf(stp_connected_face_set::type())) {
@@ -100,6 +106,7 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
         if (new_volume(&volume, &index) && IsEntityMapNeeded()) EntityMap[set] = volume;
       }
       LoadConnectedFaceSet(set, body, volume, nullptr);
+      MarkItemTaken(set);
     }
   }
   if (body == nullptr) {
@@ -117,20 +124,34 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
         }
       }
       dv_Handle made = LoadFace(face, true, shell, 0, nullptr, 1);
+      MarkItemTaken(face);
       if (made != nullptr && IsEntityMapNeeded()) EntityMap[face] = made;
     }
   }
   if (body == nullptr) {
     const std::vector<RoseObject*> sets = design->instancesOf(stp_geometric_set::type());
     if (!sets.empty()) {
-      for (RoseObject* object : sets)
-        if (need_body(1)) LoadGeometricSet(rose_cast<stp_geometric_set>(object), body, 0);
+      for (RoseObject* object : sets) {
+        if (!need_body(1)) continue;
+        LoadGeometricSet(rose_cast<stp_geometric_set>(object), body, 0);
+        MarkItemTaken(object);
+      }
     } else {
       for (RoseObject* curve : design->instancesOf("bounded_curve")) {
         if (!need_body(1)) continue;
         PendingCurves.push_back(curve);
         PendingCurveItems.push_back(STEPUtil::FindUserOfType(curve, "styled_item"));
+        MarkItemTaken(curve);
       }
+    }
+  }
+  // Points that nothing refers to are free points of the file.
+  if (design->hasBackPointers()) {
+    for (RoseObject* object : design->instancesOf(stp_cartesian_point::type())) {
+      RoseBackPointerCursor users = design->users(object);
+      if (users.next() != nullptr || !need_body(1)) continue;
+      LoadPoint(body, object, true);
+      MarkItemTaken(object);
     }
   }
   LoadCurves(body);

@@ -79,6 +79,13 @@ bool IsMappedIntoAnotherShape(stp_representation* representation) {
   return std::any_of(users.begin(), users.end(), [](RoseObject* user) { return !user->isa("draughting_model"); });
 }
 
+// A form feature (a hole, a pocket) is an aspect of the part whose explicit
+// geometry is the feature's own volume, not material of the part.
+bool IsFormFeature(const RoseObject* aspect) {
+  const std::string type = aspect->typeName();
+  return type.find("instanced_feature") != std::string::npos || type.find("feature_definition") != std::string::npos;
+}
+
 void SetNativeFileData(dv_Handle element, long long time, long long size, const std::string& path) {
   dv_SetNativeFileLastWriteTime(element, time);
   dv_SetNativeFileSize(element, size);
@@ -118,6 +125,8 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
   DefinitionFactsCache.clear();
   Restore<std::unordered_map<const RoseObject*, unsigned char>> representation_guard(RepresentationFactsCache);
   RepresentationFactsCache.clear();
+  Restore<std::map<const RoseObject*, dv_Handle>> mapped_geometry_guard(MappedGeometryBodies);
+  MappedGeometryBodies.clear();
   std::string native_path;
   {
     const std::string local = STEPUtil::Utf8ToLocal(CurrentStepFilePath.c_str());
@@ -206,6 +215,7 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
   }
   LoadOccurrenceStyles();
   if (Options->ConvertGroup) LoadGroups();
+  ReportItemsNotRead(design);
   return result;
 }
 
@@ -266,7 +276,7 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
         // the view's camera: that model leads to the views even when no
         // annotation of it names an element of the shape.
         if (Options->XConvertView) AddViewDraughtingModels(representation, &representations);
-      } else if (user->isa("shape_aspect")) {
+      } else if (user->isa("shape_aspect") && !IsFormFeature(user)) {
         RoseObject* property = STEPUtil::FindUserOfTypeByAttribute(user, "property_definition", "definition");
         stp_representation* used_shape = nullptr;
         if (property != nullptr) {

@@ -65,8 +65,10 @@ class TemporaryCopy {
     } else if (std::fflush(file_) != 0 || ::ftruncate(fileno(file_), 0) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
       return false;
     }
-    return PreProcessStepFile(step_path.c_str(), file_, name_.c_str()) == 0;
+    return PreProcessStepFile(step_path.c_str(), file_, name_.c_str(), &cut_short_) == 0;
   }
+  // The last fill met a text that ends before its end keyword.
+  bool CutShort() const { return cut_short_; }
   // Counts the file as ours when this run created it.
   void Claim() {
     if (!taken_ && win32::IsTemporaryFile(name_.c_str())) ours_ = true;
@@ -94,6 +96,7 @@ class TemporaryCopy {
   bool taken_;
   bool ours_ = false;
   bool kept_ = false;
+  bool cut_short_ = false;
 };
 
 // Drive ("X:"), directory (up to and including the last "\\" or "/"), stem
@@ -327,6 +330,19 @@ long STEP2VOD::Read(const std::string& step_path) {
     }
   }
 
+  // The pre-pass closes a text cut short so that the toolkit reads it, but
+  // what was cut off is lost: the read fails rather than give a part of it.
+  if (copy_in_use && copy.CutShort()) {
+    try {
+      toolkit.deleteAllDesigns();
+    } catch (...) {
+      // What the toolkit could not free stays until the process ends.
+    }
+    ReportError(model, kReadingCategory, 0, nullptr,
+                "The input STEP file is cut short: its text ends before END-ISO-10303-21;");
+    return finish(kInputNotRead);
+  }
+
   const bool unsupported_protocol = UnsupportedSchemaMet;
   MainMeterOverride = -1;
   LoadOriginatingSystem();
@@ -359,6 +375,16 @@ long STEP2VOD::Read(const std::string& step_path) {
   if (unsupported_protocol && IsModelEmpty()) {
     ReportError(model, kReadingCategory, 0, nullptr,
                 "Nothing could be read from the input STEP file: its application protocol is not supported");
+    return finish(kInputNotRead);
+  }
+
+  // What the user selected must be there: a selection missing a part of it
+  // is no success.
+  if (!options.EntityID.empty() && !IdsSelectingNothing.empty()) {
+    std::string text = "No shape selected by -e";
+    for (std::size_t i = 0; i < IdsSelectingNothing.size(); ++i) text += (i == 0 ? " " : ", ") + IdsSelectingNothing[i];
+    text += ": -e takes faces, shells, solids, surface models, edges, curves and the elements of geometric sets";
+    ReportError(model, kReadingCategory, 0, nullptr, text.c_str());
     return finish(kInputNotRead);
   }
 

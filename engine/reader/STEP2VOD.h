@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -96,6 +97,8 @@ class STEP2VOD {
   // without products; null takes the design's name.
   dv_Handle LoadProducts(const char* stem);
   long LoadSelectedProduct(const std::set<long>& entity_ids, const std::string& file_stem);
+  // The ids of the last selection that select nothing, each with its type.
+  std::vector<std::string> IdsSelectingNothing;
 
   // ---- Products, assemblies and external references -----------------------------------------
   // The body of one product definition; null when it has no shape. May throw.
@@ -109,6 +112,10 @@ class STEP2VOD {
   dv_Handle LoadProductDefinition(stp_product_definition* definition, stp_product_definition_relationship* relationship,
                                   const char* instance_name, const double* placement, dv_Handle parent);
   dv_Handle LoadMappedItem(stp_mapped_item* item, dv_Handle parent);
+  // A mapped item placing geometry that is no product's shape: the geometry
+  // is read once into a body of its own, which each such item places.
+  dv_Handle LoadMappedGeometry(stp_mapped_item* item, stp_representation* representation, const double frame[12],
+                               dv_Handle parent);
   // Placement (frame form) and visibility of one occurrence.
   void GetOccurrencePlacement(stp_product_definition_relationship* relationship, double placement[12],
                               unsigned* visible);
@@ -231,6 +238,9 @@ class STEP2VOD {
   // The instance made for each assembly occurrence of the designs being read.
   std::map<RoseObject*, dv_Handle> OccurrenceInstances;
   std::map<std::string, dv_Handle> LoadedDocuments;
+  // The body read for each representation of plain geometry that mapped items
+  // place (null: nothing read), in the design being read.
+  std::map<const RoseObject*, dv_Handle> MappedGeometryBodies;
   const ko_QnStepToGavOpt* Options;
   ReaderConverters Converters;
   std::map<std::pair<std::string, long>, dv_Handle> LoadedParts;
@@ -305,6 +315,13 @@ class STEP2VOD {
   // read their kind; each is named in a warning.
   int ShapesNotRead = 0;
   void ReportShapeNotRead(const char* what, RoseObject* item);
+  // Items of shape representations (of a design without any: items nothing
+  // refers to) that a loader took, read or named as not read, by design.
+  std::unordered_map<const RoseDesign*, std::unordered_set<const RoseObject*>> ItemsTaken;
+  void MarkItemTaken(const RoseObject* item);
+  // The census at the end of a design's reading: what no loader took is
+  // named, one warning per kind of item and kind of representation holding it.
+  void ReportItemsNotRead(RoseDesign* design);
   // Read progress (design given; the toolkit's hook while this reader lives)
   // and translation progress (design null). Always 0.
   int ReportReadProgress(RoseDesign* design, unsigned long count);

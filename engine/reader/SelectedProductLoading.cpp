@@ -2,6 +2,7 @@
 // solids and surface models become volumes of one shell each, edges and
 // curves isolated curves, and any other number is sought among the elements
 // of the geometric sets.
+#include <cctype>
 #include <string>
 
 #include "core/STEPUtilUnits.h"
@@ -101,6 +102,21 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
     return out;
   }();
 
+  // An id that selects nothing fails the read, named with what it is.
+  IdsSelectingNothing.clear();
+  const auto selects_nothing = [&](long id) {
+    RoseObject* object = id > 0 && id <= 0xffffffffL ? design->findById(static_cast<std::uint32_t>(id)) : nullptr;
+    std::string text = "#" + std::to_string(id);
+    if (object != nullptr) {
+      std::string type = object->typeName();
+      for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      text += " (" + type + ")";
+    } else {
+      text += " (no such instance)";
+    }
+    IdsSelectingNothing.push_back(text);
+  };
+
   int volume_number = 0;
   for (const long id : entity_ids) {
     Geometry.Units.LengthUnitFactor = design_factor;
@@ -160,6 +176,11 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
 
     if (geometric == nullptr || representation == nullptr) {
       // Any other number may name an element of a geometric set.
+      RoseObject* element = InstanceOfType(design, id, "geometric_representation_item");
+      if (face == nullptr && (element == nullptr || FirstUserOfType(design, element, "geometric_set") == nullptr)) {
+        selects_nothing(id);
+        continue;
+      }
       std::set<RoseObject*> visited;
       for (RoseObject* object : set_representations) {
         auto* set_representation = rose_cast<stp_representation>(object);

@@ -70,8 +70,10 @@ void MakePolygonVolume(const PolygonTarget& target, dv_Handle* volume, dv_Handle
 
 }  // namespace
 
-// Geometry the reader leaves out, named in a warning and counted.
+// Geometry the reader leaves out, named in a warning and counted, once
+// however many shapes hold it.
 void STEP2VOD::ReportShapeNotRead(const char* what, RoseObject* item) {
+  if (!ItemsTaken[item->design()].insert(item).second) return;
   ++ShapesNotRead;
   const std::string text =
       std::string(what) + " #" + std::to_string(item->entityId()) + " (" + item->typeName() + ") is not read";
@@ -176,11 +178,13 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
     // Edge curves converted under another representation's units are not reused.
     ClearConvertedEdgeCurves();
 
+    // Each item once per call; an item a visit takes (reads, or names as
+    // not read) is left out of the census at the end of the design.
     const auto each_item = [&](auto visit) {
       for (std::size_t i = 0; i < items->size(); ++i) {
         RoseObject* item = items->getObject(i);
         if (item == nullptr || !visited.insert(item).second) continue;
-        visit(item);
+        if (visit(item)) MarkItemTaken(item);
       }
     };
     const auto pend_curve = [&](RoseObject* curve, RoseObject* styled) {
@@ -188,35 +192,63 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
       PendingCurveItems.push_back(styled);
       PendingCurveScales.push_back(GeometryScale);
     };
+    // Every shape item the reader knows, whatever the kind of representation
+    // holding it: a representation's kind says what it should hold, not what
+    // writers put in it.
+    const auto load_known = [&](RoseObject* item) {
+      if (item->isa("manifold_solid_brep")) {
+        // A faceted solid outside a faceted representation still becomes
+        // polygons when poly loops are read as polygons; as b-rep it would
+        // be an empty volume.
+        if (item->isa("faceted_brep") && Options->ConvertPolyLoop >= 2) {
+          MakePolygonRepresentation(&polygons, body, bodyName);
+          dv_Handle volume = nullptr;
+          dv_Handle set = nullptr;
+          MakePolygonVolume(polygons, &volume, &set);
+          if (load_as_polygons(item, volume, set)) return true;
+        }
+        load_solid(item);
+      } else if (item->isa("shell_based_surface_model")) {
+        load_surface_model(item);
+      } else if (item->isa("geometric_set")) {
+        LoadGeometricSet(rose_cast<stp_geometric_set>(item), body, 0);
+      } else if (item->isa("edge_based_wireframe_model")) {
+        LoadWireframe(item, body);
+      } else if (item->isa("tessellated_solid") || item->isa("tessellated_shell") || item->isa("tessellated_face") ||
+                 item->isa("tessellated_surface_set")) {
+        load_tessellated(item);
+      } else if (item->isa("solid_model")) {
+        // Swept solids and replicas: no loader, so not silently.
+        ReportShapeNotRead("Solid", item);
+      } else if (!item->isTypeKnown()) {
+        // A kind outside the reader's schema (CSG solids among them).
+        ReportShapeNotRead("Item of a kind the reader does not know", item);
+      } else {
+        return false;
+      }
+      return true;
+    };
 
     if (representation->isa("advanced_brep_shape_representation")) {
       dv_SetBodyType(body, 1);
-      each_item([&](RoseObject* item) {
-        if (item->isa("manifold_solid_brep")) {
-          load_solid(item);
-        } else if (item->isa("shell_based_surface_model")) {
-          load_surface_model(item);
-        }
-      });
+      each_item(load_known);
     } else if (representation->isa("manifold_surface_shape_representation")) {
+      // Surface models first, as the kind is named for them.
       each_item([&](RoseObject* item) {
         if (item->isa("shell_based_surface_model")) {
           load_surface_model(item);
-        } else if (item->isa("manifold_solid_brep")) {
-          load_solid(item);
+          return true;
         }
+        return load_known(item);
       });
     } else if (representation->isa("edge_based_wireframe_shape_representation")) {
       dv_SetBodyType(body, 0);
-      each_item([&](RoseObject* item) {
-        if (item->isa("edge_based_wireframe_model")) LoadWireframe(item, body);
-      });
+      each_item(load_known);
     } else if (representation->isa("geometrically_bounded_surface_shape_representation") ||
                representation->isa("geometrically_bounded_wireframe_shape_representation")) {
-      each_item([&](RoseObject* item) {
-        if (item->isa("geometric_set")) LoadGeometricSet(rose_cast<stp_geometric_set>(item), body, 0);
-      });
+      each_item(load_known);
     } else if (representation->isa("constructive_geometry_representation")) {
+      // Supplemental geometry: only what stands for datums is read.
       each_item([&](RoseObject* item) {
         if (item->isa("plane")) {
           datum_planes.emplace_back(item, GeometryScale);
@@ -229,23 +261,25 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
           // The body's polygons are written back as its shape, which
           // supplemental geometry is not: left out, but not silently.
           ReportShapeNotRead("Supplemental tessellated geometry", item);
+        } else {
+          return false;
         }
+        return true;
       });
     } else if (representation->isa("shell_based_wireframe_shape_representation")) {
-      each_item([&](RoseObject* item) {
-        if (item->isa("geometric_set")) LoadGeometricSet(rose_cast<stp_geometric_set>(item), body, 0);
-      });
+      each_item(load_known);
       ReportMessage("STEP2VOD", 1001, "shell_based_wireframe_shape_representation");
     } else if (representation->isa("faceted_brep_shape_representation")) {
       dv_SetBodyType(body, 1);
       if (Options->ConvertPolyLoop >= 2) MakePolygonRepresentation(&polygons, body, bodyName);
       each_item([&](RoseObject* item) {
-        if (!item->isa("manifold_solid_brep")) return;
+        if (!item->isa("manifold_solid_brep")) return load_known(item);
         // A polygon volume for each solid; placements and other items get none.
         dv_Handle volume = nullptr;
         dv_Handle set = nullptr;
         MakePolygonVolume(polygons, &volume, &set);
         if (!load_as_polygons(item, volume, set)) load_solid(item);
+        return true;
       });
     } else if (representation->isa("draughting_model")) {
       // Before the shape representations: a draughting model may also be one
@@ -258,34 +292,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
         if (side != nullptr && side->isa("draughting_model")) view_models.push_back(side);
       }
     } else if (representation->isa("shape_representation")) {
-      each_item([&](RoseObject* item) {
-        if (item->isa("manifold_solid_brep")) {
-          // A faceted solid outside a faceted representation still becomes
-          // polygons when poly loops are read as polygons; as b-rep it would
-          // be an empty volume.
-          if (item->isa("faceted_brep") && Options->ConvertPolyLoop >= 2) {
-            MakePolygonRepresentation(&polygons, body, bodyName);
-            dv_Handle volume = nullptr;
-            dv_Handle set = nullptr;
-            MakePolygonVolume(polygons, &volume, &set);
-            if (load_as_polygons(item, volume, set)) return;
-          }
-          load_solid(item);
-        } else if (item->isa("geometric_set")) {
-          LoadGeometricSet(rose_cast<stp_geometric_set>(item), body, 0);
-        } else if (item->isa("shell_based_surface_model")) {
-          load_surface_model(item);
-        } else if (item->isa("tessellated_solid") || item->isa("tessellated_shell") || item->isa("tessellated_face") ||
-                   item->isa("tessellated_surface_set")) {
-          load_tessellated(item);
-        } else if (item->isa("solid_model")) {
-          // Swept solids and replicas: no loader, so not silently.
-          ReportShapeNotRead("Solid", item);
-        } else if (!item->isTypeKnown()) {
-          // A kind outside the reader's schema (CSG solids among them).
-          ReportShapeNotRead("Item of a kind the reader does not know", item);
-        }
-      });
+      each_item(load_known);
     }
   }
   GeometryScale = 1.0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/MessageCatalogue.h"
+#include "core/Messages.h"
 #include "core/STEPUtilQueries.h"
 #include "core/TextEncoding.h"
 #include "reader/BrepSupport.h"
@@ -248,7 +249,17 @@ void STEP2VOD::LoadManifoldSolidBrep(stp_manifold_solid_brep* solid, dv_Handle b
     return;
   }
 
-  stp_closed_shell* outer = brep->outer();
+  stp_connected_face_set* outer = brep->outer();
+  if (outer == nullptr) {
+    // Some writers bound a solid by an open shell: its faces are still the
+    // solid's, read as they are, with a word.
+    outer = rose_cast<stp_connected_face_set>(brep->getObject("outer"));
+    if (outer != nullptr) {
+      const std::string text = "manifold_solid_brep #" + std::to_string(brep->entityId()) + " is bounded by " +
+                               outer->typeName() + " #" + std::to_string(outer->entityId()) + ", read as it is";
+      ShowMessage(kWarningMessage, 0, text.c_str());
+    }
+  }
   if (outer == nullptr || IsForcedErrorCategory("outer_shell")) {
     ReportMessage("LoadManifoldSolidBrep", 10001, std::to_string(brep->entityId()).c_str());
     ReportEntityFailure(body, 8, brep, "a Closed Outer Shell Not Found");

@@ -340,7 +340,7 @@ TEST(ReferencedFiles, UnsupportedProtocolWithNothingReadFailsAndWritesNothing) {
                "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
                "FILE_NAME('board.stp','2026-01-01T00:00:00',(''),(''),'','','');\n"
                "FILE_SCHEMA(('AP210_ELECTRONIC_ASSEMBLY_INTERCONNECT_AND_PACKAGING_DESIGN_MIM_LF'));\nENDSEC;\n"
-               "DATA;\n#1=CARTESIAN_POINT('',(0.,0.,0.));\nENDSEC;\nEND-ISO-10303-21;\n");
+               "DATA;\n#1=DIRECTION('',(0.,0.,1.));\nENDSEC;\nEND-ISO-10303-21;\n");
   folder.Write("kept.gav", "earlier output");
   for (const char* output : {"out.gav", "kept.gav"}) {
     SCOPED_TRACE(output);

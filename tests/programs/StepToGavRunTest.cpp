@@ -250,16 +250,123 @@ TEST(StepToGavFiles, DamagedInputs) {
   EXPECT_FALSE(fs::exists(folder / "out.gav"));
   EXPECT_TRUE(NoTemporaryFiles(folder.path()));
 
-  // A file cut short reads once the pre-pass has closed it.
+  // A file cut short would read once the pre-pass has closed it, but what
+  // was cut off is lost: no part of a file is given as the whole of it.
   const std::string whole = [&] {
     std::ifstream in(input, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }();
   folder.Write("cut.stp", whole.substr(0, whole.size() / 2));
   run = RunProgram(STEP2GAV_PATH, {"-icut.stp", "-oout.gav"}, folder.path());
-  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_EQ(run.exit_status, 30) << run.console;
+  EXPECT_TRUE(run.HasLine("ERROR  : The input STEP file is cut short: its text ends before END-ISO-10303-21;"))
+      << run.console;
+  EXPECT_FALSE(fs::exists(folder / "out.gav"));
   EXPECT_TRUE(NoTemporaryFiles(folder.path()));
-  EXPECT_EQ(ReadGavHeader(folder / "out.gav").read, 0);
+}
+
+// A small design: a product (#10) whose shape representation #15 of the given
+// kind holds a geometric set with one point (#20) and the further items.
+std::string SmallPartFile(const std::string& kind, const std::string& items, const std::string& more) {
+  return "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+         "FILE_NAME('t','2026-01-01T00:00:00',(''),(''),'','','');\n"
+         "FILE_SCHEMA(('AP242_MANAGED_MODEL_BASED_3D_ENGINEERING_MIM_LF { 1 0 10303 442 1 1 4 }'));\nENDSEC;\nDATA;\n"
+         "#1=APPLICATION_CONTEXT('');\n#2=PRODUCT_CONTEXT('',#1,'mechanical');\n"
+         "#3=PRODUCT_DEFINITION_CONTEXT('',#1,'design');\n"
+         "#4=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNIT_ASSIGNED_CONTEXT((#5)) REPRESENTATION_CONTEXT('',''));\n"
+         "#5=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
+         "#6=CARTESIAN_POINT('',(0.,0.,0.));\n#7=DIRECTION('',(0.,0.,1.));\n#8=DIRECTION('',(1.,0.,0.));\n"
+         "#9=AXIS2_PLACEMENT_3D('',#6,#7,#8);\n"
+         "#10=PRODUCT('P','P','',(#2));\n#11=PRODUCT_DEFINITION_FORMATION('','',#10);\n"
+         "#12=PRODUCT_DEFINITION('design','',#11,#3);\n#13=PRODUCT_DEFINITION_SHAPE('','',#12);\n"
+         "#14=SHAPE_DEFINITION_REPRESENTATION(#13,#15);\n#15=" +
+         kind + "('',(#9,#20" + items + "),#4);\n#20=GEOMETRIC_SET('',(#21));\n#21=CARTESIAN_POINT('',(1.,2.,3.));\n" +
+         more + "ENDSEC;\nEND-ISO-10303-21;\n";
+}
+
+struct CensusCase {
+  const char* name;
+  std::string file;
+  std::string warning;  // the console line
+};
+
+void PrintTo(const CensusCase& c, std::ostream* out) { *out << c.name; }
+
+class StepToGavCensus : public ::testing::TestWithParam<CensusCase> {};
+
+// Every shape item of a file is read or named: each kind the reader leaves
+// out is named once, with its count and first instance numbers, on the
+// console and in the XML log.
+TEST_P(StepToGavCensus, EachKindNotReadIsNamed) {
+  const CensusCase& c = GetParam();
+  ScratchFolder folder;
+  folder.Write("in.stp", c.file);
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-iin.stp", "-oout.gav", "-xrun.xml"}, folder.path());
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_TRUE(run.HasLine("WARNING: " + c.warning)) << run.console;
+  const std::string xml = folder.Read("run.xml");
+  testing_support::ExpectXmlLogHoldsShownMessages(run, xml);
+  int logged = 0;
+  for (const testing_support::LoggedMessage& message : testing_support::XmlLogMessages(xml))
+    if (message.severity == "warning" && message.text == c.warning) ++logged;
+  EXPECT_EQ(logged, 1) << xml;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SmallFiles, StepToGavCensus,
+    ::testing::Values(CensusCase{"TextLiteral",
+                                 SmallPartFile("SHAPE_REPRESENTATION", ",#30",
+                                               "#30=TEXT_LITERAL('','note',#9,'baseline',.RIGHT.);\n"),
+                                 "1 TEXT_LITERAL in SHAPE_REPRESENTATION #15 not read (#30)"},
+                      CensusCase{
+                          "BareVertices",
+                          SmallPartFile("ADVANCED_BREP_SHAPE_REPRESENTATION", ",#30,#31,#32,#33",
+                                        "#30=VERTEX_POINT('',#6);\n#31=VERTEX_POINT('',#6);\n#32=VERTEX_POINT('',#6);\n"
+                                        "#33=VERTEX_POINT('',#6);\n"),
+                          "4 VERTEX_POINT in ADVANCED_BREP_SHAPE_REPRESENTATION #15 not read (#30, #31, #32, ...)"},
+                      // A representation no product links.
+                      CensusCase{"RepresentationOfNoProduct",
+                                 SmallPartFile("SHAPE_REPRESENTATION", "",
+                                               "#40=MANIFOLD_SURFACE_SHAPE_REPRESENTATION('',(#41),#4);\n"
+                                               "#41=GEOMETRIC_CURVE_SET('',(#6));\n"),
+                                 "1 GEOMETRIC_CURVE_SET in MANIFOLD_SURFACE_SHAPE_REPRESENTATION #40 not read (#41)"},
+                      // Without products and representations, the items nothing refers to.
+                      CensusCase{"FileWithoutProducts",
+                                 "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+                                 "FILE_NAME('t','2026-01-01T00:00:00',(''),(''),'','','');\n"
+                                 "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\nENDSEC;\nDATA;\n"
+                                 "#1=GEOMETRIC_SET('',(#2));\n#2=CARTESIAN_POINT('',(1.,2.,3.));\n"
+                                 "#3=VERTEX_POINT('',#2);\nENDSEC;\nEND-ISO-10303-21;\n",
+                                 "1 VERTEX_POINT in the file not read (#3)"},
+                      CensusCase{"SemanticPmi",
+                                 SmallPartFile("SHAPE_REPRESENTATION", "",
+                                               "#50=SHAPE_ASPECT('','',#13,.T.);\n#51=DATUM_FEATURE('A','',#13,.T.);\n"
+                                               "#52=LENGTH_MEASURE_WITH_UNIT(LENGTH_MEASURE(0.1),#5);\n"
+                                               "#53=FLATNESS_TOLERANCE('flat','',#52,#50);\n"),
+                                 "Semantic PMI not read: 1 GEOMETRIC_TOLERANCE, 1 DATUM_FEATURE"}),
+    [](const ::testing::TestParamInfo<CensusCase>& info) { return std::string(info.param.name); });
+
+// -e names instances to read alone; one that selects no shape fails the run,
+// named, rather than giving an empty body.
+TEST(StepToGavFiles, ASelectionOfNoShapeFailsNamingTheId) {
+  ScratchFolder folder;
+  folder.Write("in.stp", SmallPartFile("SHAPE_REPRESENTATION", "", ""));
+  const struct {
+    const char* id;
+    const char* named;
+  } cases[] = {{"-e999", "#999 (no such instance)"}, {"-e12", "#12 (PRODUCT_DEFINITION)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    ProgramRun run = RunProgram(STEP2GAV_PATH, {"-iin.stp", "-oout.gav", c.id}, folder.path());
+    EXPECT_EQ(run.exit_status, 30) << run.console;
+    EXPECT_NE(run.console.find(std::string("ERROR  : No shape selected by -e ") + c.named + ": -e takes faces"),
+              std::string::npos)
+        << run.console;
+    EXPECT_FALSE(fs::exists(folder / "out.gav"));
+  }
+  // The point of the geometric set is a shape.
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-iin.stp", "-oout.gav", "-e21"}, folder.path());
+  EXPECT_EQ(run.exit_status, 0) << run.console;
 }
 
 // An ISO 10303-28 file is read by the toolkit directly; the pre-scan finds no

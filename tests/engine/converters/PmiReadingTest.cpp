@@ -42,7 +42,8 @@ class PmiReading : public ::testing::Test {
 // defaults, holding a note drawn in the plane's coordinates and a curve
 // occurrence; an over-riding occurrence in red shares the note's curve set;
 // a second callout, stacked on the first, holds a datum whose polylines
-// carry indices that name no point. The shape aspect names point #7.
+// carry indices that name no point; a second plane holds an occurrence that
+// no association names. The shape aspect names point #7.
 const char* const kCallouts = R"(
 #1=DRAUGHTING_MODEL('dm',(#20,#21),#2);
 #2=REPRESENTATION_CONTEXT('','');
@@ -115,17 +116,20 @@ TEST_F(PmiReading, CalloutsBecomeAnnotationsWithPlaneStyleDrawingRelationsAndSta
   std::set<RoseObject*> visited;
   reader.CollectAnnotationRecords(snippet[1], &visited, body);
   // Two associations of one callout give one record per occurrence; the
-  // curve occurrence gives a warning.
-  ASSERT_EQ(reader.AnnotationRecords.size(), 2u);
+  // curve occurrence gives a warning; the occurrence no association names
+  // is kept, unassociated.
+  ASSERT_EQ(reader.AnnotationRecords.size(), 3u);
   EXPECT_NE(capture.Text().find("[draughting callout] annotation occurrence type.(curve occurrence)"),
             std::string::npos);
   reader.ConvertAnnotationRecords(body);
   EXPECT_TRUE(reader.AnnotationRecords.empty());
 
   const std::vector<dv_Handle> annotations = pmi_test::AnnotationsOf(body);
-  ASSERT_EQ(annotations.size(), 2u);
+  ASSERT_EQ(annotations.size(), 3u);
   dv_Handle note = annotations[0];
   dv_Handle datum = annotations[1];
+  EXPECT_EQ(pmi_test::FeatureName(annotations[2]), "Orphan");
+  EXPECT_TRUE(pmi_test::RelatedElements(annotations[2]).empty());
   EXPECT_EQ(pmi_test::FeatureName(note), "Note.1");
   EXPECT_EQ(pmi_test::PmiKind(note), 100);
   EXPECT_EQ(pmi_test::PmiKind(datum), 101);

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -69,6 +70,7 @@ struct PrePassCase {
   std::string input;
   int code;
   std::string output;  // expected copy when the code is 0
+  bool cut_short = false;
 };
 
 TEST(PreProcessStepFile, CopiesAndClosesTheText) {
@@ -76,13 +78,16 @@ TEST(PreProcessStepFile, CopiesAndClosesTheText) {
       {"complete file stays as it is", kHead + kTail, 0, kHead + kTail},
       {"blanks and text before the keyword are dropped", "  x ISO-10303-21;\n" + kHead.substr(14) + kTail, 0,
        kHead + kTail},
-      {"cut short between two instances: no lone ';'", kHead, 0, kHead + kClosing.substr(2)},
+      {"cut short between two instances: no lone ';'", kHead, 0, kHead + kClosing.substr(2), true},
       {"cut short inside an instance without a line break", kHead + "#3=DIRECTION('',(1.,0.,0.))", 0,
-       kHead + "#3=DIRECTION('',(1.,0.,0.))\n" + kClosing},
-      {"ends with ENDSEC; and no line break", kHead + "ENDSEC;", 0, kHead + "ENDSEC;\nEND-ISO-10303-21;\n"},
-      {"ends with ENDSEC; and blanks", kHead + " ENDSEC; \n\n", 0, kHead + " ENDSEC; \n\nEND-ISO-10303-21;\n"},
+       kHead + "#3=DIRECTION('',(1.,0.,0.))\n" + kClosing, true},
+      {"ends with ENDSEC; and no line break", kHead + "ENDSEC;", 0, kHead + "ENDSEC;\nEND-ISO-10303-21;\n", true},
+      {"ends with ENDSEC; and blanks", kHead + " ENDSEC; \n\n", 0, kHead + " ENDSEC; \n\nEND-ISO-10303-21;\n", true},
       {"complete file without the last line break", kHead + kTail.substr(0, kTail.size() - 1), 0, kHead + kTail},
-      {"blank lines after the last instance", kHead + "\n  \n", 0, kHead + "\n  \n" + kClosing.substr(2)},
+      {"blank lines after the last instance", kHead + "\n  \n", 0, kHead + "\n  \n" + kClosing.substr(2), true},
+      {"the end keyword closing a longer line", kHead + "ENDSEC; END-ISO-10303-21;\n", 0,
+       kHead + "ENDSEC; END-ISO-10303-21;\n" + kTail},
+      {"text after the end line", kHead + kTail + "signature\n", 0, kHead + kTail + "signature\n" + kClosing},
       {"empty file", "", 70, ""},
       {"first line without the keyword", "HEADER;\n" + kTail, 60, ""},
       {"empty first line", "\n" + kHead, 60, ""},
@@ -96,6 +101,13 @@ TEST(PreProcessStepFile, CopiesAndClosesTheText) {
     ASSERT_EQ(PreProcessStepFile(in.c_str(), out.c_str()), c.code);
     if (c.code == 0) {
       EXPECT_EQ(folder.Read(out), c.output);
+      // Whether the text was whole: a copy closed by the pass lost its end.
+      std::FILE* stream = std::fopen(out.c_str(), "w");
+      ASSERT_NE(stream, nullptr);
+      bool cut_short = !c.cut_short;
+      EXPECT_EQ(PreProcessStepFile(in.c_str(), stream, out.c_str(), &cut_short), 0);
+      std::fclose(stream);
+      EXPECT_EQ(cut_short, c.cut_short);
     }
   }
 }

@@ -115,6 +115,32 @@ INSTANTIATE_TEST_SUITE_P(Categories, ForcedFailure, ::testing::ValuesIn(kForcedC
                            return std::string(info.param.category);
                          });
 
+// A solid some writers bound by an open shell (the box with its closed shell
+// written as an open one) keeps its faces, with a warning, instead of being
+// dropped as a solid without a shell.
+TEST(ManifoldSolidBrep, AnOpenShellAsTheOuterShellIsReadWithAWarning) {
+  const std::string path = SharedDir() + "/fixtures-occt/ap214/box.stp";
+  std::string text = ReadFile(path);
+  ASSERT_FALSE(text.empty()) << path;
+  const std::size_t shell = text.find("#16 = CLOSED_SHELL(");
+  ASSERT_NE(shell, std::string::npos);
+  text.replace(shell, std::string("#16 = CLOSED_SHELL(").size(), "#16 = OPEN_SHELL(");
+  TestFolder folder;
+  const std::string open_path = folder / "open_box.stp";
+  std::ofstream(open_path) << text;
+  LoadedDesign design(open_path);
+  ASSERT_NE(design.design(), nullptr);
+  ko_QnStepToGavOpt options;
+  STEP2VOD reader(&options);
+  MessageCapture messages;
+  const dv_Handle body = LoadAllShapeRepresentations(&reader);
+  EXPECT_EQ(CountTopology({body}).faces, 6);
+  EXPECT_NE(messages.Text().find("manifold_solid_brep #15 is bounded by open_shell #16, read as it is"),
+            std::string::npos)
+      << messages.Text();
+  EXPECT_EQ(messages.Text().find("Missing closed_shell"), std::string::npos) << messages.Text();
+}
+
 // ---- Small designs ------------------------------------------------------------------------------
 
 const char* kContexts =

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -307,6 +309,17 @@ TEST(FreeGeometry, CurveWithoutStyleTakesNoneFromTheCurveBefore) {
   EXPECT_EQ(coloured_edges, 1);
 }
 
+// The representations of these instance numbers read into the body of an
+// empty model; null when there is no body.
+dv_Handle LoadRepresentations(STEP2VOD* reader, LoadedDesign& design, std::initializer_list<std::uint32_t> numbers) {
+  dv_Handle body = EmptyModelWithBody();
+  if (body == nullptr) return nullptr;
+  RosePtrList list;
+  for (std::uint32_t number : numbers) list.add(design[number]);
+  reader->LoadShapeRepresentation(list, nullptr, body, "body", nullptr, nullptr);
+  return body;
+}
+
 TEST(FreeGeometry, GeometryOfALaterRepresentationIsScaledIntoTheBodysUnit) {
   // The body's first representation is in millimetres; a geometric set in
   // metres follows: its point, line and plane land in millimetres.
@@ -341,12 +354,8 @@ TEST(FreeGeometry, GeometryOfALaterRepresentationIsScaledIntoTheBodysUnit) {
   ASSERT_NE(design->design(), nullptr);
   ko_QnStepToGavOpt options;
   STEP2VOD reader(&options);
-  dv_Handle body = EmptyModelWithBody();
+  dv_Handle body = LoadRepresentations(&reader, *design, {9, 10});
   ASSERT_NE(body, nullptr);
-  RosePtrList list;
-  list.add((*design)[9]);
-  list.add((*design)[10]);
-  reader.LoadShapeRepresentation(list, nullptr, body, "body", nullptr, nullptr);
 
   dv_Handle point = nullptr;
   double xyz[3] = {0, 0, 0};
@@ -382,6 +391,31 @@ TEST(FreeGeometry, GeometryOfALaterRepresentationIsScaledIntoTheBodysUnit) {
     if (dv_GetUvcNextInLoop(use, &use) != 0 || use == first) break;
   }
   EXPECT_EQ(corners, (std::set<std::array<double, 3>>{{0, 0, 0}, {3000, 0, 0}, {0, 3000, 0}}));
+}
+
+// A geometric set is read whatever kind of shape representation holds it: a
+// wireframe in a surface representation is the shape, not a stray item.
+TEST(FreeGeometry, AGeometricSetIsReadInEveryKindOfShapeRepresentation) {
+  for (const char* kind : {"ADVANCED_BREP_SHAPE_REPRESENTATION", "MANIFOLD_SURFACE_SHAPE_REPRESENTATION",
+                           "EDGE_BASED_WIREFRAME_SHAPE_REPRESENTATION", "FACETED_BREP_SHAPE_REPRESENTATION",
+                           "SHELL_BASED_WIREFRAME_SHAPE_REPRESENTATION",
+                           "GEOMETRICALLY_BOUNDED_WIREFRAME_SHAPE_REPRESENTATION", "SHAPE_REPRESENTATION"}) {
+    SCOPED_TRACE(kind);
+    auto design = LoadedDesign::FromText(std::string(kContext) + "#9=" + kind + "('',(#8),#1);\n" +
+                                         "#8=GEOMETRIC_CURVE_SET('',(#13,#14));\n"
+                                         "#13=CARTESIAN_POINT('',(1.,2.,3.));\n"
+                                         "#14=POLYLINE('',(#15,#18));\n"
+                                         "#15=CARTESIAN_POINT('',(0.,0.,0.));\n"
+                                         "#18=CARTESIAN_POINT('',(2.,0.,0.));\n");
+    ASSERT_NE(design->design(), nullptr);
+    ko_QnStepToGavOpt options;
+    STEP2VOD reader(&options);
+    dv_Handle body = LoadRepresentations(&reader, *design, {9});
+    ASSERT_NE(body, nullptr);
+    const FreeCounts counts = CountInKernel(body);
+    EXPECT_EQ(counts.points, 1);
+    EXPECT_EQ(counts.curves, 1);
+  }
 }
 
 }  // namespace

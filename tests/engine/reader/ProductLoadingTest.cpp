@@ -338,6 +338,56 @@ TEST_F(ProductLoading, MappedItemPlacesTheOriginOnTheTarget) {
   EXPECT_DOUBLE_EQ(children[0].origin[0], 10.0);
 }
 
+// Mapped items of a part may place plain geometry, no other product's shape:
+// the geometry is read once and placed by each of them.
+TEST_F(ProductLoading, MappedItemsOfPlainGeometryPlaceItsCopies) {
+  std::string data = std::string(kContexts) + Product(10, "PART", ",#70,#73") +
+                     "#60=REPRESENTATION_MAP(#9,#61);\n"
+                     "#61=GEOMETRICALLY_BOUNDED_WIREFRAME_SHAPE_REPRESENTATION('pin',(#9,#62),#4);\n"
+                     "#62=GEOMETRIC_SET('',(#63));\n#63=CARTESIAN_POINT('',(1.,2.,3.));\n"
+                     "#70=MAPPED_ITEM('left',#60,#71);\n#71=AXIS2_PLACEMENT_3D('',#72,#7,#8);\n"
+                     "#72=CARTESIAN_POINT('',(10.,0.,0.));\n"
+                     "#73=MAPPED_ITEM('right',#60,#74);\n#74=AXIS2_PLACEMENT_3D('',#75,#7,#8);\n"
+                     "#75=CARTESIAN_POINT('',(20.,0.,0.));\n";
+  const std::string path = folder_.Write("mapped_geometry.stp", StepFile(data));
+  MessageCapture messages;
+  ASSERT_EQ(Read(path), 0);
+  EXPECT_EQ(messages.Text().find("not read"), std::string::npos) << messages.Text();
+  const std::vector<dv_Handle> tops = Tops();
+  ASSERT_EQ(tops.size(), 1u);
+  const std::vector<Placed> children = Children(tops[0]);
+  ASSERT_EQ(children.size(), 2u);
+  EXPECT_EQ(children[0].instance, "left");
+  EXPECT_EQ(children[1].instance, "right");
+  EXPECT_EQ(children[0].element, "pin");
+  EXPECT_DOUBLE_EQ(children[0].origin[0], 10.0);
+  EXPECT_DOUBLE_EQ(children[1].origin[0], 20.0);
+  // One body, with its point, placed twice.
+  EXPECT_EQ(BodyNames(), std::vector<std::string>{"pin"});
+  dv_Handle point = nullptr;
+  EXPECT_EQ(dv_ckvxid(63, &point), 0);
+}
+
+// A form feature's explicit geometry (the volume of a hole) is the feature's,
+// not material of the part: it stays out of the body and is named.
+TEST_F(ProductLoading, AFormFeaturesGeometryIsNotThePartsShape) {
+  std::string data = std::string(kContexts) + Product(10, "PART", ",#50") +
+                     "#50=GEOMETRIC_SET('',(#51));\n#51=CARTESIAN_POINT('',(7.,0.,0.));\n"
+                     "#40=(CHARACTERIZED_OBJECT(' ','') FEATURE_DEFINITION() INSTANCED_FEATURE() "
+                     "SHAPE_ASPECT('hole','MFHOLE',#13,.T.));\n"
+                     "#41=PRODUCT_DEFINITION_SHAPE(' ',' ',#40);\n#42=SHAPE_DEFINITION_REPRESENTATION(#41,#43);\n"
+                     "#43=SHAPE_REPRESENTATION('explicit geometry branch',(#44),#4);\n"
+                     "#44=GEOMETRIC_SET('',(#45));\n#45=CARTESIAN_POINT('',(1.,2.,3.));\n";
+  const std::string path = folder_.Write("feature.stp", StepFile(data));
+  MessageCapture messages;
+  ASSERT_EQ(Read(path), 0);
+  dv_Handle point = nullptr;
+  EXPECT_EQ(dv_ckvxid(51, &point), 0);
+  EXPECT_NE(dv_ckvxid(45, &point), 0);
+  EXPECT_NE(messages.Text().find("1 GEOMETRIC_SET in SHAPE_REPRESENTATION #43 not read (#44)"), std::string::npos)
+      << messages.Text();
+}
+
 TEST_F(ProductLoading, MissingReferencedFileIsReportedAndTheRestRead) {
   folder_.Write("a.stp", StepFile(std::string(kContexts) + Product(10, "FROM_A")));
   const std::string path = folder_.Write(

@@ -381,8 +381,12 @@ TEST_F(Driver, ForeignFileUnderTheCopysNameIsLeftAlone) {
   std::ofstream("cut.stp") << cut;
   options_.ReadRenamedStepFile = false;
   EXPECT_EQ(Read("cut.stp"), 501) << console_;
+  EXPECT_EQ(console_.find("cut short"), std::string::npos) << console_;
+  // Once the name is free the pre-pass copy is made (and removed): it finds
+  // the text cut short.
   fs::remove(copy_name_);
-  EXPECT_EQ(Read("cut.stp"), 0) << console_;
+  EXPECT_EQ(Read("cut.stp"), 501) << console_;
+  EXPECT_NE(console_.find("The input STEP file is cut short"), std::string::npos) << console_;
   EXPECT_FALSE(fs::exists(copy_name_));
 }
 

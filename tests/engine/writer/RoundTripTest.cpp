@@ -593,8 +593,24 @@ std::string Fixtures() {
   return dir != nullptr && *dir != '\0' ? dir : SharedDir() + "/fixtures-occt";
 }
 
+// The STEP files below a folder of the shared data, by their paths from it, sorted.
+std::vector<std::string> StepFilesBelow(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(SharedDir() + "/" + folder)) {
+    std::string extension = entry.path().extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+    if (entry.is_regular_file() && (extension == ".stp" || extension == ".step"))
+      files.push_back(folder + "/" + fs::relative(entry.path(), SharedDir() + "/" + folder).string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 std::vector<std::string> Inputs() {
   std::vector<std::string> files;
+  // The extra corpus is a sweep of its own, run on demand (ctest -L extra).
+  if (std::getenv("PELLAM_ROUNDTRIP_EXTRA") != nullptr)
+    return fs::exists(SharedDir() + "/corpus-extra/occt") ? StepFilesBelow("corpus-extra/occt") : files;
   std::ifstream manifest(Fixtures() + "/manifest.jsonl");
   const std::regex file_field("\"file\":\"([^\"]+)\"");
   for (std::string line; std::getline(manifest, line);) {
@@ -607,14 +623,7 @@ std::vector<std::string> Inputs() {
     return files;
   }
   if (!fs::exists(SharedDir() + "/corpus")) return files;
-  std::vector<std::string> corpus;
-  for (const auto& entry : fs::recursive_directory_iterator(SharedDir() + "/corpus")) {
-    std::string extension = entry.path().extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-    if (entry.is_regular_file() && (extension == ".stp" || extension == ".step"))
-      corpus.push_back("corpus/" + fs::relative(entry.path(), SharedDir() + "/corpus").string());
-  }
-  std::sort(corpus.begin(), corpus.end());
+  const std::vector<std::string> corpus = StepFilesBelow("corpus");
   files.insert(files.end(), corpus.begin(), corpus.end());
   return files;
 }

@@ -1,0 +1,185 @@
+// The census at the end of a design's reading: every shape item either went
+// through a loader or is named here, so that nothing is lost silently.
+#include <cctype>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/Messages.h"
+#include "reader/STEP2VOD.h"
+
+namespace {
+
+constexpr std::size_t kNumbersNamed = 3;
+constexpr unsigned char kProductShapeFact = 4;  // of STEP2VOD::RepresentationFacts
+
+// Semantic PMI by kind, and the partial types that make an instance one of
+// a kind (the schema knows few of them: instances are told by type name).
+constexpr const char* kSemanticKinds[] = {"GEOMETRIC_TOLERANCE", "DATUM_TARGET",        "DATUM_FEATURE", "DATUM",
+                                          "DIMENSIONAL_SIZE",    "DIMENSIONAL_LOCATION"};
+constexpr std::size_t kSemanticKindCount = sizeof kSemanticKinds / sizeof kSemanticKinds[0];
+constexpr struct {
+  const char* partial;
+  int kind;  // index in kSemanticKinds; the lowest of an instance's partials wins
+} kSemanticPartials[] = {
+    {"geometric_tolerance", 0},
+    {"angularity_tolerance", 0},
+    {"circular_runout_tolerance", 0},
+    {"coaxiality_tolerance", 0},
+    {"concentricity_tolerance", 0},
+    {"cylindricity_tolerance", 0},
+    {"flatness_tolerance", 0},
+    {"line_profile_tolerance", 0},
+    {"parallelism_tolerance", 0},
+    {"perpendicularity_tolerance", 0},
+    {"position_tolerance", 0},
+    {"roundness_tolerance", 0},
+    {"straightness_tolerance", 0},
+    {"surface_profile_tolerance", 0},
+    {"symmetry_tolerance", 0},
+    {"total_runout_tolerance", 0},
+    {"geometric_tolerance_with_datum_reference", 0},
+    {"geometric_tolerance_with_defined_unit", 0},
+    {"geometric_tolerance_with_defined_area_unit", 0},
+    {"geometric_tolerance_with_modifiers", 0},
+    {"geometric_tolerance_with_maximum_tolerance", 0},
+    {"modified_geometric_tolerance", 0},
+    {"unequally_disposed_geometric_tolerance", 0},
+    {"datum_target", 1},
+    {"placed_datum_target_feature", 1},
+    {"datum_feature", 2},
+    {"datum", 3},
+    {"dimensional_size", 4},
+    {"angular_size", 4},
+    {"dimensional_size_with_path", 4},
+    {"dimensional_location", 5},
+    {"angular_location", 5},
+    {"dimensional_location_with_path", 5},
+    {"directed_dimensional_location", 5},
+};
+
+// The semantic PMI kind of a type (an index of kSemanticKinds), or -1. A
+// complex type's name joins its partial types with "_and_".
+int SemanticKindOf(const std::string& type_name) {
+  int kind = -1;
+  for (std::size_t start = 0;;) {
+    const std::size_t joint = type_name.find("_and_", start);
+    const std::string partial = type_name.substr(start, joint == std::string::npos ? std::string::npos : joint - start);
+    for (const auto& row : kSemanticPartials)
+      if (partial == row.partial && (kind < 0 || row.kind < kind)) kind = row.kind;
+    if (joint == std::string::npos) return kind;
+    start = joint + 5;
+  }
+}
+
+// Items that are no shape of their own: placements and directions frame a
+// representation, coordinate lists are the points of tessellated items, and
+// measures or descriptions are parameters.
+bool IsShapeItem(const RoseObject* item) {
+  if (item->isa("placement") || item->isa("direction") || item->isa("vector") || item->isa("coordinates_list"))
+    return false;
+  return item->isa("geometric_representation_item") || item->isa("topological_representation_item") ||
+         item->isa("mapped_item") || !item->isTypeKnown();
+}
+
+std::string Upper(const char* text) {
+  std::string upper(text != nullptr ? text : "");
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+// Items of one kind in representations of one kind.
+struct Group {
+  std::string item_kind;
+  std::string holder;  // "REPRESENTATION_KIND #n" of the first, or "the file"
+  std::vector<std::uint32_t> numbers;
+  std::size_t count = 0;
+};
+
+}  // namespace
+
+void STEP2VOD::MarkItemTaken(const RoseObject* item) {
+  if (item != nullptr) ItemsTaken[item->design()].insert(item);
+}
+
+void STEP2VOD::ReportItemsNotRead(RoseDesign* design) {
+  if (design == nullptr) return;
+  const std::unordered_set<const RoseObject*> taken = std::move(ItemsTaken[design]);
+  ItemsTaken.erase(design);
+
+  std::vector<Group> groups;
+  std::unordered_map<std::string, std::size_t> group_of;
+  std::unordered_set<const RoseObject*> counted;
+  const auto count = [&](const RoseObject* item, const RoseObject* representation) {
+    if (taken.count(item) != 0 || !IsShapeItem(item) || !counted.insert(item).second) return;
+    // A mapped item placing another product's shape belongs to the product
+    // structure, which reads the placements its own way.
+    if (item->isa("mapped_item")) {
+      if (VisitedItems.count(const_cast<RoseObject*>(item)) != 0) return;
+      const RoseObject* map = item->getObject("mapping_source");
+      RoseObject* mapped = map != nullptr ? map->getObject("mapped_representation") : nullptr;
+      if ((RepresentationFacts(mapped) & kProductShapeFact) != 0) return;
+    }
+    // A part of a larger item (the face of a shell, the curve of an edge) is
+    // read with it, or counted with it.
+    bool part = false;
+    RoseBackPointerCursor users = design->users(item);
+    for (RoseObject* user = users.next(); user != nullptr && !part; user = users.next())
+      part = !user->isDeleted() && IsShapeItem(user) && !user->isa("styled_item");
+    if (part) return;
+    const std::string item_kind = Upper(item->typeName());
+    const std::string holder_kind = representation != nullptr ? Upper(representation->typeName()) : "the file";
+    auto [entry, added] = group_of.try_emplace(item_kind + " " + holder_kind, groups.size());
+    if (added) {
+      groups.push_back({item_kind, holder_kind, {}, 0});
+      if (representation != nullptr) groups.back().holder += " #" + std::to_string(representation->entityId());
+    }
+    Group& group = groups[entry->second];
+    ++group.count;
+    if (group.numbers.size() < kNumbersNamed) group.numbers.push_back(item->entityId());
+  };
+
+  const std::vector<RoseObject*> representations = design->instancesOf(stp_shape_representation::type());
+  for (RoseObject* object : representations) {
+    // Annotations are the PMI reading's to count; parameter-space curves
+    // belong to the faces or edges that use them.
+    if (object->isa("draughting_model") || object->isa("definitional_representation")) continue;
+    auto* representation = rose_cast<stp_representation>(object);
+    const SetOfstp_representation_item* items = representation != nullptr ? representation->items() : nullptr;
+    for (std::size_t i = 0; items != nullptr && i < items->size(); ++i)
+      if (RoseObject* item = items->getObject(i)) count(item, object);
+  }
+  // Without shape representations every item that nothing refers to is a shape of the file.
+  if (representations.empty() && design->hasBackPointers()) {
+    for (RoseObject* object : design->instances()) {
+      if (object->isDeleted() || !object->isa("representation_item")) continue;
+      RoseBackPointerCursor users = design->users(object);
+      if (users.next() == nullptr) count(object, nullptr);
+    }
+  }
+
+  // Semantic PMI is not read at all: said, with what the design holds. Types
+  // are looked at once each, instances once each.
+  std::unordered_map<const RoseEntityType*, int> kind_of_type;
+  std::size_t semantic_counts[kSemanticKindCount] = {};
+  for (const RoseObject* object : design->instances()) {
+    auto [entry, added] = kind_of_type.try_emplace(object->domain(), -1);
+    if (added) entry->second = SemanticKindOf(object->typeName());
+    if (entry->second >= 0 && !object->isDeleted()) ++semantic_counts[static_cast<std::size_t>(entry->second)];
+  }
+  std::string semantic;
+  for (std::size_t k = 0; k < kSemanticKindCount; ++k)
+    if (semantic_counts[k] != 0)
+      semantic += (semantic.empty() ? "" : ", ") + std::to_string(semantic_counts[k]) + " " + kSemanticKinds[k];
+  if (!semantic.empty()) ShowMessage(kWarningMessage, 0, ("Semantic PMI not read: " + semantic).c_str());
+
+  for (const Group& group : groups) {
+    std::string text = std::to_string(group.count) + " " + group.item_kind + " in " + group.holder + " not read (";
+    for (std::size_t i = 0; i < group.numbers.size(); ++i)
+      text += (i > 0 ? ", #" : "#") + std::to_string(group.numbers[i]);
+    text += group.count > group.numbers.size() ? ", ...)" : ")";
+    ShowMessage(kWarningMessage, 0, text.c_str());
+    ShapesNotRead += static_cast<int>(group.count);
+  }
+}
