@@ -277,9 +277,10 @@ TEST_F(PmiReading, RecordsNeedOnePlaneAndSupportedOccurrences) {
 
 struct CorpusCase {
   const char* file;
-  // Tessellated occurrences that the draughting models' associations
-  // identify, on one annotation plane, whose item is named in the kind table
-  // (counted from the files apart from the reader); stacks: the files'
+  // Tessellated annotation occurrences, associated with model elements or
+  // not, on one annotation plane, whose item is named in the kind table
+  // (counted from the files apart from the reader: one per
+  // TESSELLATED_ANNOTATION_OCCURRENCE); stacks: the files'
   // draughting_callout_relationships.
   int annotations;
   // Of them, those whose associations name converted model elements (through
@@ -337,11 +338,11 @@ INSTANTIATE_TEST_SUITE_P(Nist, PmiCorpus,
                                            CorpusCase{"nist_ctc_03_asme1_ap242-e2.stp", 29, 29, 14, 29, 29},
                                            CorpusCase{"nist_ctc_04_asme1_ap242-e1.stp", 27, 25, 0, 27, 27},
                                            CorpusCase{"nist_ctc_05_asme1_ap242-e1.stp", 0, 0, 0, 0, 0},
-                                           CorpusCase{"nist_ftc_06_asme1_ap242-e1.stp", 62, 62, 0, 4, 61},
+                                           CorpusCase{"nist_ftc_06_asme1_ap242-e1.stp", 64, 62, 0, 5, 62},
                                            CorpusCase{"nist_ftc_07_asme1_ap242-e2.stp", 53, 45, 0, 51, 53},
                                            CorpusCase{"nist_ftc_08_asme1_ap242-e1.stp", 51, 50, 0, 8, 51},
                                            CorpusCase{"nist_ftc_11_asme1_ap242-e2.stp", 14, 12, 0, 11, 11},
-                                           CorpusCase{"nist_stc_07_asme1_ap242-e3.stp", 41, 39, 0, 40, 40},
+                                           CorpusCase{"nist_stc_07_asme1_ap242-e3.stp", 42, 39, 0, 41, 41},
                                            CorpusCase{"nist_stc_08_asme1_ap242-e3.stp", 44, 42, 21, 43, 43},
                                            CorpusCase{"nist_ctc_01_asme1_ap203.stp", 0, 0, 0, 0, 0}),
                          [](const auto& info) {
