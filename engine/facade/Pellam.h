@@ -61,6 +61,7 @@ class PELLAM_EXPORT Pellam {
   bool LogInitialized = false;
   __tag_dv_process_type__ ProcessType;
   std::FILE* TextLogFile = nullptr;
+  std::string GavInputPath;  // what ReadGav read: no file the writer makes takes its place
 };
 
 // The toolkit's ISO 10303-28 formats are registered; never reset.

@@ -2,8 +2,14 @@
 // is the input, FIFOs and links where files are expected, a folder that takes
 // no new file, assembly chains deeper than any walk may go.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -135,6 +141,122 @@ TEST(ProgramHazards, AFifoIsNeverWaitedOn) {
     EXPECT_EQ(run.exit_status, c.exit_code) << run.console;
     EXPECT_TRUE(run.HasLine(c.line)) << "missing \"" << c.line << "\" in:\n" << run.console;
     EXPECT_TRUE(fs::is_fifo(folder / c.fifo));
+  }
+}
+
+// Nothing but a regular file is ever replaced: a FIFO, a socket, a device or a
+// folder where the XML log or the GAV output goes keeps its place. The XML
+// log is left out with a warning; an output that is no file fails the check.
+TEST(ProgramHazards, OnlyARegularFileIsReplaced) {
+  enum Kind { kFifo, kSocket, kDevice, kFolder };
+  struct Case {
+    const char* name;
+    bool gav_to_step;
+    std::vector<std::string> arguments;
+    const char* at;
+    Kind kind;
+    int exit_code;
+    std::string line;
+  };
+  const std::string xml_refused = "WARNING: The XML log run.xml is not written: it is not a regular file";
+  const Case cases[] = {
+      {"XML log on a FIFO", false, {"-iin.stp", "-oout.gav", "-xrun.xml"}, "run.xml", kFifo, 0, xml_refused},
+      {"XML log on a socket", false, {"-iin.stp", "-oout.gav", "-xrun.xml"}, "run.xml", kSocket, 0, xml_refused},
+      {"XML log on a device", false, {"-iin.stp", "-oout.gav", "-xrun.xml"}, "run.xml", kDevice, 0, xml_refused},
+      {"G_XML log on a device", true, {"-iin.gav", "-oout.stp", "-xrun.xml"}, "run.xml", kDevice, 0, xml_refused},
+      // STEP2gav writes <name>.gav for a name without an extension and checks that name.
+      {"output without extension on a FIFO",
+       false,
+       {"-iin.stp", "-oout"},
+       "out.gav",
+       kFifo,
+       99,
+       "ERROR  : Cannot open output file"},
+      {"output without extension on a folder",
+       false,
+       {"-iin.stp", "-oout"},
+       "out.gav",
+       kFolder,
+       99,
+       "ERROR  : Cannot open output file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    if (c.gav_to_step) {
+      MakeGav(folder, "in.gav");
+    } else {
+      fs::copy_file(kBlock, folder / "in.stp");
+    }
+    const fs::path at = folder / c.at;
+    fs::file_type type = fs::file_type::fifo;
+    if (c.kind == kFifo) {
+      ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+    } else if (c.kind == kSocket) {
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      ASSERT_LT(at.string().size(), sizeof address.sun_path);
+      std::strcpy(address.sun_path, at.c_str());
+      ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+      ::close(fd);
+      type = fs::file_type::socket;
+    } else if (c.kind == kDevice) {
+      // The null device, made where the test may make one: as root, in the scratch folder.
+      if (::mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        std::printf("no device node can be made here (%s): case left out\n", std::strerror(errno));
+        continue;
+      }
+      type = fs::file_type::character;
+    } else {
+      fs::create_directory(at);
+      type = fs::file_type::directory;
+    }
+    ProgramRun run = RunProgram(c.gav_to_step ? GAV2STEP_PATH : STEP2GAV_PATH, c.arguments, folder.path());
+    EXPECT_EQ(run.exit_status, c.exit_code) << run.console;
+    EXPECT_TRUE(run.HasLine(c.line)) << "missing \"" << c.line << "\" in:\n" << run.console;
+    EXPECT_EQ(fs::symlink_status(at).type(), type);
+  }
+}
+
+// gav2STEP -E names each body's file after the body ("block.stp" here). The
+// input and anything but a regular file keep their name, and the body takes
+// the next free one; an earlier regular file is replaced and named.
+TEST(ProgramHazards, BodyFilesNeverTakeTheInputOrAFifo) {
+  struct Case {
+    const char* name;
+    const char* input;
+    const char* in_the_way;  // what stands at block.stp: "input", "fifo" or "file"
+    const char* body_file;   // the file the assembly refers to
+    bool replaced_line;
+  };
+  const Case cases[] = {
+      {"the input", "block.stp", "input", "block1.stp", false},
+      {"a FIFO", "in.gav", "fifo", "block1.stp", false},
+      {"an earlier file", "in.gav", "file", "block.stp", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    MakeGav(folder, c.input);
+    const std::string in_the_way = c.in_the_way;
+    if (in_the_way == "fifo") {
+      ASSERT_EQ(::mkfifo((folder / "block.stp").c_str(), 0600), 0);
+    }
+    if (in_the_way == "file") folder.Write("block.stp", "earlier");
+    const std::string before = in_the_way == "fifo" ? std::string() : Contents(folder / "block.stp");
+    std::vector<std::string> arguments = {"60", GAV2STEP_PATH, std::string("-i") + c.input, "-oassembly.stp", "-E1"};
+    ProgramRun run = RunProgram(kTimeout, arguments, folder.path());
+    EXPECT_EQ(run.exit_status, 0) << run.console;
+    EXPECT_NE(Contents(folder / "assembly.stp").find("DOCUMENT_FILE('" + std::string(c.body_file) + "'"),
+              std::string::npos);
+    EXPECT_EQ(Contents(folder / c.body_file).rfind("ISO-10303-21;", 0), 0u);
+    EXPECT_EQ(run.HasLine("WARNING: The earlier file block.stp is replaced."), c.replaced_line) << run.console;
+    if (in_the_way == "input") {
+      EXPECT_EQ(Contents(folder / "block.stp"), before);
+    } else if (in_the_way == "fifo") {
+      EXPECT_TRUE(fs::is_fifo(folder / "block.stp"));
+    }
   }
 }
 

@@ -156,6 +156,13 @@ bool FileReplacement::Commit() {
       }
     }
   }
+  // A device, FIFO, socket or folder at the name is never replaced by a regular file: as root,
+  // a log named /dev/null would otherwise take the system's /dev/null.
+  struct stat existing;
+  if (::lstat(target_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) {
+    errno = ENXIO;
+    return fail();
+  }
   if (::rename(temp_path_.c_str(), target_.c_str()) != 0) return fail();
   Unregister(slot_);
   temp_path_.clear();

@@ -191,9 +191,17 @@ int dv_LogInitialize(const char* xml_path, int process_type, int, int) {
   log.process_type = process_type;
   // Fail now rather than at the end of a long run when the folder cannot take the file: the probe
   // is the same temporary file the write makes, dropped at once, so no other file is touched.
+  // Only a regular file (or a link, which is replaced) is ever put in place: a device, FIFO,
+  // socket or folder at the name keeps it, and the log is not written.
   struct stat st;
   dravon::FileReplacement probe;
-  if ((::stat(log.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) || !probe.Open(log.path)) {
+  const bool folder = ::stat(log.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (folder || (::lstat(log.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))) {
+    log.open = false;
+    errno = folder ? EISDIR : ENXIO;
+    return dv_ErrIo;
+  }
+  if (!probe.Open(log.path)) {
     log.open = false;
     return dv_ErrIo;
   }
@@ -277,7 +285,9 @@ int dv_LogWriteAllStoredInfo() {
   if (!WriteFile(log)) {
     const int error = errno;
     const std::string text = "cannot write the XML log " + log.path +
-                             (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) +
+                             (error == ENXIO ? std::string(": it is not a regular file")
+                              : error != 0   ? std::string(": ") + std::strerror(error)
+                                             : std::string()) +
                              "; an earlier file of that name is kept";
     dv_ShowMessageString(3, 0, text.c_str());
     log.write_failed = true;

@@ -1,5 +1,6 @@
 // Saving and opening documents: the plug-ins' chunks through binary archives.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,10 @@ namespace {
 constexpr std::size_t kMaxDocumentBytes = std::size_t{1} << 30;
 
 bool WriteAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
+  // A document only ever replaces a regular file (or a link): never a device, FIFO or socket.
+  struct stat existing {};
+  if (lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
+    return *error = "cannot write " + path + ": it is not a regular file", false;
   std::string temporary = path + ".tmp-XXXXXX";
   int fd = mkstemp(temporary.data());
   if (fd < 0) return *error = "cannot create " + temporary + ": " + std::strerror(errno), false;
