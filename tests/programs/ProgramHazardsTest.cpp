@@ -301,8 +301,9 @@ TEST(ProgramHazards, AReadOnlyOutputFolderFailsTheFileCheck) {
   EXPECT_EQ(Contents(folder / "out" / "part.gav"), "earlier");
 }
 
-// A chain of product definitions, each the assembly of the next.
-std::string AssemblyChain(int levels) {
+// A chain of product definitions, each the assembly of the next, used there
+// `uses` times. The last one may name a document, a file it is read from.
+std::string AssemblyChain(int levels, int uses = 1, const std::string& last_document = "") {
   std::string text =
       "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
       "FILE_SCHEMA(('AUTOMOTIVE_DESIGN'));\nENDSEC;\nDATA;\n"
@@ -314,10 +315,13 @@ std::string AssemblyChain(int levels) {
     text += "#" + at + "1=PRODUCT('p" + n + "','p" + n + "','',(#2));\n";
     text += "#" + at + "2=PRODUCT_DEFINITION_FORMATION('','',#" + at + "1);\n";
     text += "#" + at + "3=PRODUCT_DEFINITION('d" + n + "','',#" + at + "2,#3);\n";
-    if (i > 1)
-      text += "#" + at + "4=NEXT_ASSEMBLY_USAGE_OCCURRENCE('u" + n + "','','',#" + std::to_string(10 * (i - 1)) +
-              "3,#" + at + "3,$);\n";
+    for (int use = 0; i > 1 && use < uses; ++use)
+      text += "#" + at + std::to_string(4 + use) + "=NEXT_ASSEMBLY_USAGE_OCCURRENCE('u" + n + "_" +
+              std::to_string(use) + "','','',#" + std::to_string(10 * (i - 1)) + "3,#" + at + "3,$);\n";
   }
+  if (!last_document.empty())
+    text += "#7=DOCUMENT_FILE('" + last_document + "','',$,#8,'',$);\n#8=DOCUMENT_TYPE('');\n" +
+            "#9=APPLIED_DOCUMENT_REFERENCE(#7,'',(#" + std::to_string(10 * (levels + 1)) + "3));\n";
   return text + "ENDSEC;\nEND-ISO-10303-21;\n";
 }
 
@@ -335,6 +339,26 @@ TEST(ProgramHazards, AssemblyChainsDeeperThanTheLimitAreRefused) {
   run = RunProgram(STEP2GAV_PATH, {"-ilimit.stp", "-olimit.gav"}, folder.path());
   EXPECT_NE(run.exit_status, -1) << run.console;
   EXPECT_FALSE(run.HasLine("ERROR  : The assembly structure is deeper than 1000 levels")) << run.console;
+}
+
+// Products used twice by the one above, level after level, in one file or
+// through a file per level: each is read, placed and checked once per use
+// above it, never once per path from the top (2^60 here). A run that does
+// not end is ended by this program: exit 124.
+TEST(ProgramHazards, SharedSubassembliesAreReadInLinearTime) {
+  ScratchFolder folder;
+  folder.Write("shared.stp", AssemblyChain(60, 2));
+  constexpr int kFiles = 40;
+  for (int i = 0; i < kFiles; ++i)
+    folder.Write("f" + std::to_string(i) + ".stp",
+                 AssemblyChain(1, 2, i + 1 < kFiles ? "f" + std::to_string(i + 1) + ".stp" : std::string()));
+  for (const char* input : {"shared.stp", "f0.stp"}) {
+    SCOPED_TRACE(input);
+    ProgramRun run = RunProgram(kTimeout, {"60", STEP2GAV_PATH, std::string("-i") + input, "-oout.gav"}, folder.path());
+    EXPECT_EQ(run.exit_status, 0) << run.console;
+    EXPECT_TRUE(fs::is_regular_file(folder / "out.gav"));
+    fs::remove(folder / "out.gav");
+  }
 }
 
 }  // namespace
