@@ -3,6 +3,9 @@
 #include "core/DisplayAttributes.h"
 #include "core/KernelCalls.h"
 #include "nimbrel/geometry_types.h"
+#include "step_toolkit/step_toolkit.h"
+
+#include <vector>
 
 // Small helpers the B-rep loaders share.
 
@@ -19,3 +22,8 @@ void TakeSlotKeepingLayer(const DisplayAttributes& slot, DisplayAttributes* reco
 void ScaleGeometryPoint(double point[3], double scale);
 NbcHandle ScaledCurveCopy(NbcHandle curve, double scale);
 NbfHandle ScaledSurfaceCopy(NbfHandle surface, double scale);
+
+// The faces of a set, each once: a face listed again is the same face, and
+// reading it again would cost time and file size with every repeat. Each face
+// listed more than once is named in a warning (with the set, when given).
+std::vector<stp_face*> DistinctFaces(const SetOfstp_face* faces, const RoseObject* set);
