@@ -1,6 +1,8 @@
 #include "core/Messages.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 std::FILE* TextLogHandle = nullptr;
 bool KernelLogEnabled = false;
@@ -19,9 +21,17 @@ const char* TagOf(int type) {
 
 void WriteLine(const char* tag, const char* text) {
   std::FILE* out = TextLogHandle ? TextLogHandle : stdout;
-  std::fprintf(out, "%s: %s\n", tag, text);
+  errno = 0;
+  const bool written = std::fprintf(out, "%s: %s\n", tag, text) >= 0;
   // The console shares stdout with progress lines; keep the order they were made in.
-  std::fflush(out);
+  if ((std::fflush(out) == 0 && written) || out == stdout) return;
+  // A text log that takes no more (a full disk): said once, and its messages,
+  // this one first, go to the console from here on rather than nowhere.
+  const int reason = errno;
+  TextLogHandle = nullptr;
+  std::printf("ERROR  : The log cannot be written (%s); its messages follow here.\n",
+              std::strerror(reason != 0 ? reason : EIO));
+  WriteLine(tag, text);
 }
 
 }  // namespace

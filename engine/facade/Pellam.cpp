@@ -202,11 +202,7 @@ void Pellam::InitializeLog(const char* xml_log_name, const char* text_log_name, 
       ErrorReporterInstance->stream(TextLogFile);
     } else {
       const int reason = errno;
-      std::printf("Error opening Log file %s: %s\n", text_log_name,
-                  reason == ELOOP   ? "it is a symbolic link"
-                  : reason == ENXIO ? "it is not a regular file"
-                  : reason == EPERM ? "it belongs to another user"
-                                    : std::strerror(reason));
+      std::printf("Error opening Log file %s: %s\n", text_log_name, win32::LogRefusalReason(reason).c_str());
       std::fflush(stdout);
     }
   }
@@ -215,7 +211,11 @@ void Pellam::InitializeLog(const char* xml_log_name, const char* text_log_name, 
 long Pellam::CheckFileStatus(const std::string& input, const std::string& output,
                              __tag_dv_process_type__ process_type) {
   if (!input.empty()) {
-    std::FILE* file = win32::fopen(input.c_str(), "rb");
+    // A FIFO or a device is never opened: reading it could wait for ever.
+    struct stat info {};
+    const std::string native = win32::ToNativePath(input.c_str());
+    const bool regular = ::stat(native.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    std::FILE* file = regular ? win32::fopen(input.c_str(), "rb") : nullptr;
     if (file == nullptr) {
       ReportError(dv_GetModel(), kInputFileCategory, 0, nullptr, "Cannot open input file");
       return kInputNotReadable;

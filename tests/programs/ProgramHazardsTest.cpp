@@ -124,7 +124,9 @@ TEST(ProgramHazards, AFifoIsNeverWaitedOn) {
        "GAV2STEP.log",
        0,
        "WARNING: The status log GAV2STEP.log is not written: it is not a regular file"},
-      {"G_input", true, {"-ififo.gav", "-oout.stp"}, "fifo.gav", 130, "ERROR  : Input file is not found"},
+      // An input that is there but no file the programs can read fails the file check.
+      {"input", false, {"-ififo.stp", "-oout.gav"}, "fifo.stp", 99, "ERROR  : Cannot open input file"},
+      {"G_input", true, {"-ififo", "-oout.stp"}, "fifo.gav", 99, "ERROR  : Cannot open input file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -260,7 +262,19 @@ TEST(ProgramHazards, BodyFilesNeverTakeTheInputOrAFifo) {
   }
 }
 
-// The status log and the text log are never written through a planted link.
+// There are no drives: "C:x.stp" names a file of the working folder, the one
+// the file check tested, never a folder "C:".
+TEST(ProgramHazards, AColonInTheOutputNameIsPartOfTheName) {
+  ScratchFolder folder;
+  MakeGav(folder, "in.gav");
+  ProgramRun run = RunProgram(GAV2STEP_PATH, {"-iin.gav", "-oC:x.stp"}, folder.path());
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_TRUE(fs::is_regular_file(folder / "C:x.stp"));
+  EXPECT_FALSE(fs::exists(folder / "C:"));
+}
+
+// The status log and the text log are never written through a planted link,
+// symbolic or hard.
 TEST(ProgramHazards, LogsAreNotWrittenThroughALink) {
   ScratchFolder folder;
   fs::copy_file(kBlock, folder / "in.stp");
@@ -273,6 +287,35 @@ TEST(ProgramHazards, LogsAreNotWrittenThroughALink) {
   EXPECT_FALSE(fs::exists(folder / "victim-status.txt"));
   EXPECT_FALSE(fs::exists(folder / "victim-log.txt"));
   EXPECT_TRUE(fs::is_regular_file(folder / "out.gav"));
+
+  ScratchFolder hard;
+  fs::copy_file(kBlock, hard / "in.stp");
+  hard.Write("victim.txt", "kept");
+  fs::create_hard_link(hard / "victim.txt", hard / "STEP2GAV.log");
+  fs::create_hard_link(hard / "victim.txt", hard / "run.log");
+  run = RunProgram(STEP2GAV_PATH, {"-iin.stp", "-oout.gav", "-lrun.log"}, hard.path());
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_TRUE(run.HasLine("WARNING: The status log STEP2GAV.log is not written: it has another name (a hard link)"))
+      << run.console;
+  EXPECT_TRUE(run.HasLine("Error opening Log file run.log: it has another name (a hard link)")) << run.console;
+  EXPECT_EQ(hard.Read("victim.txt"), "kept");
+}
+
+// A working folder deeper than the system can name (past 4,096 bytes) still
+// tells the logs from the data files: both logs are written.
+TEST(ProgramHazards, AWorkingFolderPastPathMaxKeepsBothLogs) {
+  ScratchFolder folder;
+  fs::copy_file(kBlock, folder / "block.stp");
+  const std::string part(250, 'd');
+  std::string script = "set -e";
+  for (int level = 0; level < 18; ++level) script += "; mkdir " + part + "; cd " + part;
+  script += "; cp ../";
+  for (int level = 1; level < 18; ++level) script += "../";
+  script += "block.stp in.stp; \"$0\" -iin.stp -oout.gav -xrun.xml -lrun.log; ls";
+  ProgramRun run = RunProgram("/bin/bash", {"-c", script, STEP2GAV_PATH}, folder.path());
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_EQ(run.console.find("is the name of the input or output file"), std::string::npos) << run.console;
+  for (const char* file : {"out.gav", "run.xml", "run.log"}) EXPECT_TRUE(run.HasLine(file)) << file;
 }
 
 // An existing output in a folder that takes no new file fails the up-front

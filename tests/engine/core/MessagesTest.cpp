@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "MessageCapture.h"
 #include "core/Messages.h"
@@ -36,6 +38,24 @@ TEST(ReportError, WritesAnErrorLineAndKernelWarningsOfFlagZeroBecomeErrors) {
   EXPECT_EQ(OnKernelWarning(1, "dropped"), 0);
   EXPECT_EQ(OnKernelWarning(0, nullptr), 1);
   EXPECT_EQ(capture.Text(), "ERROR  : Cannot open input file\nERROR  : kernel says\n");
+}
+
+// A text log on a full disk loses no message: from the first that fails, the
+// console says so and takes them.
+TEST(ShowMessage, ATextLogThatTakesNoMoreHandsItsMessagesToTheConsole) {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  TextLogHandle = full;
+  testing::internal::CaptureStdout();
+  ShowMessage(kWarningMessage, 0, "first");
+  ShowMessage(kErrorMessage, 0, "second");
+  const std::string console = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(TextLogHandle, nullptr);
+  TextLogHandle = nullptr;
+  std::fclose(full);
+  EXPECT_EQ(console,
+            "ERROR  : The log cannot be written (No space left on device); its messages follow here.\n"
+            "WARNING: first\nERROR  : second\n");
 }
 
 TEST(GetEnvText, NeverReturnsNull) {
