@@ -251,6 +251,7 @@ long Pellam::CheckFileStatus(const std::string& input, const std::string& output
     }
   }
 
+  CheckedOutput = test_name;
   if (!CanWrite(test_name)) {
     ReportError(dv_GetModel(), kOutputFileCategory, 0, nullptr, "Cannot open output file");
     return kOutputNotWritable;

@@ -61,7 +61,8 @@ class PELLAM_EXPORT Pellam {
   bool LogInitialized = false;
   __tag_dv_process_type__ ProcessType;
   std::FILE* TextLogFile = nullptr;
-  std::string GavInputPath;  // what ReadGav read: no file the writer makes takes its place
+  std::string GavInputPath;   // what ReadGav read: no file the writer makes takes its place
+  std::string CheckedOutput;  // the output the file check tested: the reader's copies go beside it
 };
 
 // The toolkit's ISO 10303-28 formats are registered; never reset.

@@ -276,6 +276,10 @@ class STEP2VOD {
   // Numbers the temporary copies of referenced files, so that a file read inside
   // another one never takes the name of the outer file's copy.
   int TemporaryCopyNumber = 0;
+  // Folder of the temporary copies, ending in a separator: beside the run's
+  // output, which the file check found taking new files (the working folder
+  // may be read-only or full). Empty: the working folder.
+  std::string TemporaryFolder;
   // Assemblies are loaded by recursion, one level a call: the levels being
   // loaded, and whether a chain deeper than the kernel's limit
   // (dv_MaxAssemblyDepth) was met.

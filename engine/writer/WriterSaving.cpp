@@ -4,6 +4,7 @@
 // there, and only then renamed over the output: a failure at any step leaves
 // an earlier file of that name as it was and removes the run's temporary
 // files (the text pass's copy stays at the debug levels that keep it).
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -109,7 +110,13 @@ int VOD2STEP::SaveDesign(const char* stem) {
     ReportOutputError("Cannot create the temporary file " + temporary_path);
     return kTemporaryNameTaken;
   }
-  std::fclose(claim);
+  // Held open and locked while the run lives: a later run's sweep of stale
+  // temporary files passes it over even where it cannot see this process.
+  ::flock(fileno(claim), LOCK_EX | LOCK_NB);
+  struct CloseClaim {
+    std::FILE* file;
+    ~CloseClaim() { std::fclose(file); }
+  } close_claim{claim};
 
   CurrentWriterState.CommentOffset = -1;
   if (!design->save()) {

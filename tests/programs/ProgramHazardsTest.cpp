@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -271,6 +272,40 @@ TEST(ProgramHazards, AColonInTheOutputNameIsPartOfTheName) {
   EXPECT_EQ(run.exit_status, 0) << run.console;
   EXPECT_TRUE(fs::is_regular_file(folder / "C:x.stp"));
   EXPECT_FALSE(fs::exists(folder / "C:"));
+}
+
+// A run killed outright (SIGKILL) leaves its temporary files; the next run
+// removes those of processes that are gone from the folders it makes its own
+// in, and leaves a live process's files and other names alone.
+TEST(ProgramHazards, TemporaryFilesOfDeadRunsAreRemoved) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  const std::string dead = std::to_string(child);
+  const std::string live = std::to_string(::getpid());
+  ScratchFolder folder;
+  MakeGav(folder, "in.gav");
+  fs::copy_file(kBlock, folder / "in.stp");
+  fs::create_directory(folder / "sub");
+  const std::vector<std::string> stale = {"gav2stp" + dead + "_part.stp", "gav2stp" + dead + "_part2.STEP",
+                                          "gav2stp" + dead + ".stp", "stp2gav" + dead + "_1.stp",
+                                          "stp2gav_info_" + dead + ".stp"};
+  const std::vector<std::string> kept = {"gav2stp" + live + "_part.stp", "stp2gav" + live + ".stp",
+                                         "my_stp2gav" + dead + ".stp", "stp2gav" + dead + ".txt"};
+  for (const std::string& name : stale) {
+    folder.Write(name, "left");
+    folder.Write("sub/" + name, "left");
+  }
+  for (const std::string& name : kept) folder.Write(name, "kept");
+  // gav2STEP writes here, STEP2gav copies beside its output in sub/.
+  EXPECT_EQ(RunProgram(GAV2STEP_PATH, {"-iin.gav", "-oout.stp"}, folder.path()).exit_status, 0);
+  EXPECT_EQ(RunProgram(STEP2GAV_PATH, {"-iin.stp", "-osub/out.gav"}, folder.path()).exit_status, 0);
+  for (const std::string& name : stale) {
+    EXPECT_FALSE(fs::exists(folder / name)) << name;
+    EXPECT_FALSE(fs::exists(folder / "sub" / name)) << name;
+  }
+  for (const std::string& name : kept) EXPECT_EQ(folder.Read(name), "kept") << name;
 }
 
 // The status log and the text log are never written through a planted link,
