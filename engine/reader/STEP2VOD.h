@@ -348,6 +348,8 @@ int DetermineSchemaType(RoseDesign* design, const std::vector<std::string>& sche
                         bool* unsupported);
 
 // Seam rule lists, from their rule files beside the program or built in.
-int LoadNoSeamImprintCAD(std::vector<std::string>* names);
-int LoadForceSeamImprintCAD(std::vector<std::string>* names);
+// The rule files are read from folder (ending in a separator) when given,
+// else from the program's folder.
+int LoadNoSeamImprintCAD(std::vector<std::string>* names, const char* folder = nullptr);
+int LoadForceSeamImprintCAD(std::vector<std::string>* names, const char* folder = nullptr);
 std::string GetSeamRuleFilePath(const char* file_name);

@@ -146,11 +146,8 @@ int VOD2STEP::SaveDesign(const char* stem) {
   }
 
   KeepPermissions(final_path, temporary_path);
-  // Only a regular file (or a link) is replaced: a device, FIFO or socket
-  // that took the name since the file check keeps it.
-  struct stat existing {};
-  if (::lstat(win32::ToNativePath(final_path.c_str()).c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
-      !S_ISLNK(existing.st_mode)) {
+  // A device, FIFO or socket that took the name since the file check keeps it.
+  if (!win32::MayReplaceNative(win32::ToNativePath(final_path.c_str()).c_str())) {
     win32::RemoveTemporaryFile(temporary_path.c_str());
     ReportOutputError("Cannot replace STEP file " + final_path + ": it is not a regular file");
     return kRenameFailed;

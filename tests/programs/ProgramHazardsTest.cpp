@@ -151,7 +151,7 @@ TEST(ProgramHazards, AFifoIsNeverWaitedOn) {
 // folder where the XML log or the GAV output goes keeps its place. The XML
 // log is left out with a warning; an output that is no file fails the check.
 TEST(ProgramHazards, OnlyARegularFileIsReplaced) {
-  enum Kind { kFifo, kSocket, kDevice, kFolder };
+  enum Kind { kFifo, kSocket, kDevice, kFolder, kLinkToAFifo };
   struct Case {
     const char* name;
     bool gav_to_step;
@@ -167,6 +167,14 @@ TEST(ProgramHazards, OnlyARegularFileIsReplaced) {
       {"XML log on a socket", false, {"-iin.stp", "-oout.gav", "-xrun.xml"}, "run.xml", kSocket, 0, xml_refused},
       {"XML log on a device", false, {"-iin.stp", "-oout.gav", "-xrun.xml"}, "run.xml", kDevice, 0, xml_refused},
       {"G_XML log on a device", true, {"-iin.gav", "-oout.stp", "-xrun.xml"}, "run.xml", kDevice, 0, xml_refused},
+      // As /dev/stdout is: the link stays, and so does what it names.
+      {"XML log on a link to a FIFO",
+       false,
+       {"-iin.stp", "-oout.gav", "-xrun.xml"},
+       "run.xml",
+       kLinkToAFifo,
+       0,
+       xml_refused},
       // STEP2gav writes <name>.gav for a name without an extension and checks that name.
       {"output without extension on a FIFO",
        false,
@@ -211,6 +219,10 @@ TEST(ProgramHazards, OnlyARegularFileIsReplaced) {
         continue;
       }
       type = fs::file_type::character;
+    } else if (c.kind == kLinkToAFifo) {
+      ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+      fs::create_symlink("fifo", at);
+      type = fs::file_type::symlink;
     } else {
       fs::create_directory(at);
       type = fs::file_type::directory;

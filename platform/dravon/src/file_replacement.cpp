@@ -156,10 +156,7 @@ bool FileReplacement::Commit() {
       }
     }
   }
-  // A device, FIFO, socket or folder at the name is never replaced by a regular file: as root,
-  // a log named /dev/null would otherwise take the system's /dev/null.
-  struct stat existing;
-  if (::lstat(target_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) {
+  if (!win32::MayReplaceNative(target_.c_str())) {
     errno = ENXIO;
     return fail();
   }

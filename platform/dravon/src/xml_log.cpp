@@ -191,14 +191,12 @@ int dv_LogInitialize(const char* xml_path, int process_type, int, int) {
   log.process_type = process_type;
   // Fail now rather than at the end of a long run when the folder cannot take the file: the probe
   // is the same temporary file the write makes, dropped at once, so no other file is touched.
-  // Only a regular file (or a link, which is replaced) is ever put in place: a device, FIFO,
-  // socket or folder at the name keeps it, and the log is not written.
+  // A device, FIFO, socket or folder at the name keeps it, and the log is not written.
   struct stat st;
   dravon::FileReplacement probe;
-  const bool folder = ::stat(log.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  if (folder || (::lstat(log.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))) {
+  if (!win32::MayReplaceNative(log.path.c_str())) {
     log.open = false;
-    errno = folder ? EISDIR : ENXIO;
+    errno = ::stat(log.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
     return dv_ErrIo;
   }
   if (!probe.Open(log.path)) {

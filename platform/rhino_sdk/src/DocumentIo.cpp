@@ -1,6 +1,5 @@
 // Saving and opening documents: the plug-ins' chunks through binary archives.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 
 #include "Registry.h"
 #include "rhino_sdk/DocumentFile.h"
+#include "win32/Files.h"
 
 namespace rhino_host {
 
@@ -16,9 +16,8 @@ namespace {
 constexpr std::size_t kMaxDocumentBytes = std::size_t{1} << 30;
 
 bool WriteAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
-  // A document only ever replaces a regular file (or a link): never a device, FIFO or socket.
-  struct stat existing {};
-  if (lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
+  // A document never takes the place of a device, FIFO or socket.
+  if (!win32::MayReplaceNative(path.c_str()))
     return *error = "cannot write " + path + ": it is not a regular file", false;
   std::string temporary = path + ".tmp-XXXXXX";
   int fd = mkstemp(temporary.data());

@@ -298,6 +298,16 @@ bool IsSameFile(const char* path_a, const char* path_b) {
   return NormalisedName(DanglingLinkTarget(a)) == NormalisedName(DanglingLinkTarget(b));
 }
 
+bool MayReplaceNative(const char* native_path) {
+  if (native_path == nullptr || *native_path == '\0') return false;
+  struct stat info {};
+  if (lstat(native_path, &info) != 0) return errno == ENOENT;
+  if (S_ISREG(info.st_mode)) return true;
+  if (!S_ISLNK(info.st_mode)) return false;
+  if (stat(native_path, &info) != 0) return errno == ENOENT || errno == ENOTDIR;
+  return S_ISREG(info.st_mode);
+}
+
 namespace {
 
 void CopyPart(std::string_view part, char* out) {
