@@ -1,6 +1,6 @@
 // The external-reference mode: each body in a file of its own, and in the
 // assembly file a document reference from the body's product to that file.
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -20,12 +20,14 @@ std::string FilePath(std::string directory, const std::string& stem, const std::
 }
 
 // A per-body file never takes the place of the run's input or logs, nor of
-// anything but a regular file (a folder, a FIFO, a device).
+// anything the main output could not replace: a folder, a FIFO, a device, a
+// file this user may not write.
 bool MayTake(const std::string& path, const std::vector<std::string>& kept) {
   for (const std::string& file : kept)
     if (!file.empty() && win32::IsSameFile(path.c_str(), file.c_str())) return false;
-  struct stat existing {};
-  return ::stat(win32::ToNativePath(path.c_str()).c_str(), &existing) != 0 || S_ISREG(existing.st_mode);
+  const std::string native = win32::ToNativePath(path.c_str());
+  return win32::MayReplaceNative(native.c_str()) &&
+         (::access(native.c_str(), F_OK) != 0 || ::access(native.c_str(), W_OK) == 0);
 }
 
 }  // namespace

@@ -50,6 +50,15 @@ void MakeGav(const ScratchFolder& folder, const std::string& name) {
   fs::remove(folder / "STEP2GAV.log");
 }
 
+// The input of a run: in.gav for gav2STEP, in.stp for STEP2gav.
+void MakeInput(const ScratchFolder& folder, bool gav_to_step) {
+  if (gav_to_step) {
+    MakeGav(folder, "in.gav");
+  } else {
+    fs::copy_file(kBlock, folder / "in.stp");
+  }
+}
+
 struct SameFileCase {
   const char* name;
   bool gav_to_step;
@@ -132,11 +141,7 @@ TEST(ProgramHazards, AFifoIsNeverWaitedOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
-    if (c.gav_to_step) {
-      MakeGav(folder, "in.gav");
-    } else {
-      fs::copy_file(kBlock, folder / "in.stp");
-    }
+    MakeInput(folder, c.gav_to_step);
     ASSERT_EQ(::mkfifo((folder / c.fifo).c_str(), 0600), 0);
     std::vector<std::string> arguments = {"60", c.gav_to_step ? GAV2STEP_PATH : STEP2GAV_PATH};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
@@ -194,11 +199,7 @@ TEST(ProgramHazards, OnlyARegularFileIsReplaced) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
-    if (c.gav_to_step) {
-      MakeGav(folder, "in.gav");
-    } else {
-      fs::copy_file(kBlock, folder / "in.stp");
-    }
+    MakeInput(folder, c.gav_to_step);
     const fs::path at = folder / c.at;
     fs::file_type type = fs::file_type::fifo;
     if (c.kind == kFifo) {

@@ -294,27 +294,36 @@ PolygonSetSummary Summarise() {
   return out;
 }
 
-// Supplemental geometry has no place among the body's polygons, which are
-// its shape: a tessellated shell there is left out with a warning naming it.
-TEST(SupplementalTessellatedGeometry, IsLeftOutWithAWarningNamingIt) {
-  auto design = LoadedDesign::FromText(
-      "#1=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNIT_ASSIGNED_CONTEXT((#2)) REPRESENTATION_CONTEXT('',''));\n"
-      "#2=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
-      "#10=CONSTRUCTIVE_GEOMETRY_REPRESENTATION('supplemental geometry',(#11,#14),#1);\n"
-      "#11=AXIS2_PLACEMENT_3D('',#15,$,$);\n"
-      "#12=COORDINATES_LIST('',3,((0.,0.,0.),(1.,0.,0.),(0.,1.,0.)));\n"
-      "#13=TRIANGULATED_FACE('',#12,0,(),$,(),((1,2,3)));\n"
-      "#14=TESSELLATED_SHELL('plane',(#13),$);\n"
-      "#15=CARTESIAN_POINT('',(0.,0.,0.));\n");
-  ASSERT_NE(design->design(), nullptr);
-  ko_QnStepToGavOpt options;
+// Reads representation #10 of a design given as entity text into a fresh
+// body, which it returns (null when the text does not read).
+dv_Handle ReadRepresentation(const std::string& text, const ko_QnStepToGavOpt& options, const char* kind,
+                             bool* as_polygons) {
+  auto design = LoadedDesign::FromText(text);
+  EXPECT_NE(design->design(), nullptr);
+  if (design->design() == nullptr) return nullptr;
   STEP2VOD reader(&options);
   dv_Handle body = EmptyModelWithBody();
   RosePtrList list;
   list.add((*design)[10]);
+  reader.LoadShapeRepresentation(list, nullptr, body, kind, nullptr, as_polygons);
+  return body;
+}
+
+// Supplemental geometry has no place among the body's polygons, which are
+// its shape: a tessellated shell there is left out with a warning naming it.
+TEST(SupplementalTessellatedGeometry, IsLeftOutWithAWarningNamingIt) {
+  const std::string text =
+      ("#1=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNIT_ASSIGNED_CONTEXT((#2)) REPRESENTATION_CONTEXT('',''));\n"
+       "#2=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
+       "#10=CONSTRUCTIVE_GEOMETRY_REPRESENTATION('supplemental geometry',(#11,#14),#1);\n"
+       "#11=AXIS2_PLACEMENT_3D('',#15,$,$);\n"
+       "#12=COORDINATES_LIST('',3,((0.,0.,0.),(1.,0.,0.),(0.,1.,0.)));\n"
+       "#13=TRIANGULATED_FACE('',#12,0,(),$,(),((1,2,3)));\n"
+       "#14=TESSELLATED_SHELL('plane',(#13),$);\n"
+       "#15=CARTESIAN_POINT('',(0.,0.,0.));\n");
   bool as_polygons = false;
   MessageCapture messages;
-  reader.LoadShapeRepresentation(list, nullptr, body, "supplemental", nullptr, &as_polygons);
+  ReadRepresentation(text, ko_QnStepToGavOpt(), "supplemental", &as_polygons);
   EXPECT_FALSE(as_polygons);
   EXPECT_EQ(Summarise().volumes, 0);
   EXPECT_NE(messages.Text().find("Supplemental tessellated geometry #14 (tessellated_shell) is not read"),
@@ -342,15 +351,8 @@ TEST(TessellatedGeometryShared, ACoordinatesListSharedByItemsGivesEachOnlyItsPoi
     items += std::string(k > 0 ? "," : "") + "#" + std::to_string(20 + k);
   }
   text += "#10=TESSELLATED_SHAPE_REPRESENTATION('',(" + items + "),#1);\n";
-  auto design = LoadedDesign::FromText(text);
-  ASSERT_NE(design->design(), nullptr);
-  ko_QnStepToGavOpt options;
-  STEP2VOD reader(&options);
-  dv_Handle body = EmptyModelWithBody();
-  RosePtrList list;
-  list.add((*design)[10]);
   bool as_polygons = false;
-  reader.LoadShapeRepresentation(list, nullptr, body, "tessellated", nullptr, &as_polygons);
+  ReadRepresentation(text, ko_QnStepToGavOpt(), "tessellated", &as_polygons);
   const TessellationTotals got = CountInKernel();
   EXPECT_EQ(got.faces, 10);
   EXPECT_EQ(got.triangles, 10);
@@ -359,16 +361,10 @@ TEST(TessellatedGeometryShared, ACoordinatesListSharedByItemsGivesEachOnlyItsPoi
 }
 
 PolygonSetSummary LoadFacetedSolid(long mode, const std::string& text = kFacetedSolid) {
-  auto design = LoadedDesign::FromText(text);
-  EXPECT_NE(design->design(), nullptr);
   ko_QnStepToGavOpt options;
   options.ConvertPolyLoop = mode;
-  STEP2VOD reader(&options);
   bool as_polygons = false;
-  dv_Handle body = EmptyModelWithBody();
-  RosePtrList list;
-  list.add((*design)[10]);
-  reader.LoadShapeRepresentation(list, nullptr, body, "faceted", nullptr, &as_polygons);
+  ReadRepresentation(text, options, "faceted", &as_polygons);
   EXPECT_TRUE(as_polygons);
   return Summarise();
 }
@@ -376,17 +372,11 @@ PolygonSetSummary LoadFacetedSolid(long mode, const std::string& text = kFaceted
 // Without polygons and without poly loops as edges, the solid's faces are
 // left out: its volume stays empty, and the warning names the solid.
 TEST(FacetedSolidAsPolygons, LeftOutWithAWarningWhenNeitherPolygonsNorEdgesAreWanted) {
-  auto design = LoadedDesign::FromText(kFacetedSolid);
-  ASSERT_NE(design->design(), nullptr);
   ko_QnStepToGavOpt options;
   options.ConvertPolyLoop = 0;
-  STEP2VOD reader(&options);
-  dv_Handle body = EmptyModelWithBody();
-  RosePtrList list;
-  list.add((*design)[10]);
   bool as_polygons = false;
   MessageCapture messages;
-  reader.LoadShapeRepresentation(list, nullptr, body, "faceted", nullptr, &as_polygons);
+  dv_Handle body = ReadRepresentation(kFacetedSolid, options, "faceted", &as_polygons);
   EXPECT_FALSE(as_polygons);
   EXPECT_EQ(CountTopology({body}).faces, 0);
   EXPECT_NE(messages.Text().find("faceted_brep #20"), std::string::npos) << messages.Text();
@@ -455,30 +445,24 @@ TEST(FacetedSolidAsPolygons, AMissingPointOfALoopIsLeftOut) {
 TEST(ClosedShell, AFaceListedAgainIsReadOnce) {
   {
     SCOPED_TRACE("as b-rep");
-    auto design = LoadedDesign::FromText(
-        "#1=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNIT_ASSIGNED_CONTEXT((#2)) REPRESENTATION_CONTEXT('',''));\n"
-        "#2=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
-        "#10=ADVANCED_BREP_SHAPE_REPRESENTATION('',(#20),#1);\n#20=MANIFOLD_SOLID_BREP('',#21);\n"
-        "#21=CLOSED_SHELL('',(#60,#60,#60));\n"
-        "#30=CARTESIAN_POINT('',(0.,0.,0.));\n#31=CARTESIAN_POINT('',(4.,0.,0.));\n"
-        "#32=CARTESIAN_POINT('',(0.,4.,0.));\n#33=VERTEX_POINT('',#30);\n#34=VERTEX_POINT('',#31);\n"
-        "#35=VERTEX_POINT('',#32);\n#36=DIRECTION('',(1.,0.,0.));\n#37=DIRECTION('',(0.,1.,0.));\n"
-        "#38=DIRECTION('',(-0.7071067811865476,0.7071067811865476,0.));\n#39=VECTOR('',#36,1.);\n"
-        "#40=VECTOR('',#37,1.);\n#41=VECTOR('',#38,1.);\n#42=LINE('',#30,#39);\n#43=LINE('',#31,#41);\n"
-        "#44=LINE('',#30,#40);\n#45=EDGE_CURVE('',#33,#34,#42,.T.);\n#46=EDGE_CURVE('',#34,#35,#43,.T.);\n"
-        "#47=EDGE_CURVE('',#33,#35,#44,.T.);\n#48=ORIENTED_EDGE('',*,*,#45,.T.);\n"
-        "#49=ORIENTED_EDGE('',*,*,#46,.T.);\n#50=ORIENTED_EDGE('',*,*,#47,.F.);\n"
-        "#51=EDGE_LOOP('',(#48,#49,#50));\n#52=FACE_OUTER_BOUND('',#51,.T.);\n#53=DIRECTION('',(0.,0.,1.));\n"
-        "#54=AXIS2_PLACEMENT_3D('',#30,#53,#36);\n#55=PLANE('',#54);\n#60=ADVANCED_FACE('',(#52),#55,.T.);\n");
-    ASSERT_NE(design->design(), nullptr);
-    ko_QnStepToGavOpt options;
-    STEP2VOD reader(&options);
-    dv_Handle body = EmptyModelWithBody();
-    RosePtrList list;
-    list.add((*design)[10]);
+    const std::string text =
+        ("#1=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNIT_ASSIGNED_CONTEXT((#2)) REPRESENTATION_CONTEXT('',''));\n"
+         "#2=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
+         "#10=ADVANCED_BREP_SHAPE_REPRESENTATION('',(#20),#1);\n#20=MANIFOLD_SOLID_BREP('',#21);\n"
+         "#21=CLOSED_SHELL('',(#60,#60,#60));\n"
+         "#30=CARTESIAN_POINT('',(0.,0.,0.));\n#31=CARTESIAN_POINT('',(4.,0.,0.));\n"
+         "#32=CARTESIAN_POINT('',(0.,4.,0.));\n#33=VERTEX_POINT('',#30);\n#34=VERTEX_POINT('',#31);\n"
+         "#35=VERTEX_POINT('',#32);\n#36=DIRECTION('',(1.,0.,0.));\n#37=DIRECTION('',(0.,1.,0.));\n"
+         "#38=DIRECTION('',(-0.7071067811865476,0.7071067811865476,0.));\n#39=VECTOR('',#36,1.);\n"
+         "#40=VECTOR('',#37,1.);\n#41=VECTOR('',#38,1.);\n#42=LINE('',#30,#39);\n#43=LINE('',#31,#41);\n"
+         "#44=LINE('',#30,#40);\n#45=EDGE_CURVE('',#33,#34,#42,.T.);\n#46=EDGE_CURVE('',#34,#35,#43,.T.);\n"
+         "#47=EDGE_CURVE('',#33,#35,#44,.T.);\n#48=ORIENTED_EDGE('',*,*,#45,.T.);\n"
+         "#49=ORIENTED_EDGE('',*,*,#46,.T.);\n#50=ORIENTED_EDGE('',*,*,#47,.F.);\n"
+         "#51=EDGE_LOOP('',(#48,#49,#50));\n#52=FACE_OUTER_BOUND('',#51,.T.);\n#53=DIRECTION('',(0.,0.,1.));\n"
+         "#54=AXIS2_PLACEMENT_3D('',#30,#53,#36);\n#55=PLANE('',#54);\n#60=ADVANCED_FACE('',(#52),#55,.T.);\n");
     bool as_polygons = false;
     MessageCapture messages;
-    reader.LoadShapeRepresentation(list, nullptr, body, "brep", nullptr, &as_polygons);
+    dv_Handle body = ReadRepresentation(text, ko_QnStepToGavOpt(), "brep", &as_polygons);
     EXPECT_EQ(CountTopology({body}).faces, 1);
     EXPECT_NE(messages.Text().find("WARNING: Face #60 is listed more than once in #21; it is read once"),
               std::string::npos)
