@@ -179,9 +179,7 @@ void Pellam::InitializeLog(const char* xml_log_name, const char* text_log_name, 
       if (ErrorReporterInstance != nullptr) KernelLogEnabled = true;
     } else {
       const std::string text = std::string("The XML log ") + xml_log_name + " is not written: " +
-                               (reason == ENXIO ? "it is not a regular file"
-                                : reason != 0   ? std::strerror(reason)
-                                                : "the name cannot be used");
+                               (reason != 0 ? win32::LogRefusalReason(reason) : "the name cannot be used");
       ShowMessage(kWarningMessage, 0, text.c_str());
     }
     // Room for any Linux path: the program's folder may be deep.

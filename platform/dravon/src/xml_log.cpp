@@ -15,6 +15,7 @@
 #include "file_replacement.hpp"
 #include "model.hpp"
 #include "win32/Files.h"
+#include "win32/LogFiles.h"
 
 namespace {
 struct ElementRef {
@@ -283,9 +284,7 @@ int dv_LogWriteAllStoredInfo() {
   if (!WriteFile(log)) {
     const int error = errno;
     const std::string text = "cannot write the XML log " + log.path +
-                             (error == ENXIO ? std::string(": it is not a regular file")
-                              : error != 0   ? std::string(": ") + std::strerror(error)
-                                             : std::string()) +
+                             (error != 0 ? ": " + win32::LogRefusalReason(error) : std::string()) +
                              "; an earlier file of that name is kept";
     dv_ShowMessageString(3, 0, text.c_str());
     log.write_failed = true;
