@@ -61,11 +61,13 @@ struct MaskKeys {
   const char* old_key;
   long bits_set;
   long bits_cleared;
+  const char* old_misspelt_key = nullptr;  // read after the other two
 };
-// "ParabolaSiwtch" is the spelling existing configuration files use.
+// Existing configuration files spell the parabola's old key "ParabolaSiwtch";
+// users who write it correctly are heard too.
 constexpr MaskKeys kCurveKeys[] = {
     {"AnalyticLine", "LineSwitch", 1, 1},           {"AnalyticCircle", "CircleSwitch", 2, 2},
-    {"AnalyticEllipse", "EllipseSwitch", 4, 4},     {"AnalyticParabola", "ParabolaSiwtch", 16, 16},
+    {"AnalyticEllipse", "EllipseSwitch", 4, 4},     {"AnalyticParabola", "ParabolaSiwtch", 16, 16, "ParabolaSwitch"},
     {"AnalyticHyperbola", "HyperbolaSwitch", 8, 8},
 };
 constexpr MaskKeys kSurfaceKeys[] = {
@@ -83,7 +85,9 @@ template <std::size_t N>
 void ReadMask(const ConfigSection& file, const MaskKeys (&keys)[N], long& mask) {
   for (const MaskKeys& pair : keys) {
     long value = 0;
-    if (!file.Long(pair.key, value) && !file.Long(pair.old_key, value)) continue;
+    if (!file.Long(pair.key, value) && !file.Long(pair.old_key, value) &&
+        (pair.old_misspelt_key == nullptr || !file.Long(pair.old_misspelt_key, value)))
+      continue;
     if (value != 0)
       mask |= pair.bits_set;
     else
@@ -296,9 +300,32 @@ void AdjustOptions(ko_QnGavToStepOpt& options, const std::string& output) {
     option_sources::AppendOptionText(options.XmlLogFileName, "_log");
 }
 
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: gav2STEP -i<input.gav> -o<output.stp> [switches]\n"
+    "Translates a GAV file into a STEP file (AP214 unless -f names another protocol).\n"
+    "A switch and its value are written together, with no blank: -ipart.gav, not -i part.gav.\n"
+    "  -i<file>   the GAV file to read (required; <file>.gav is tried too)\n"
+    "  -o<file>   the STEP file to write (required)\n"
+    "  -f<n>      protocol: 203, 214 or 242\n"
+    "  -X1        write Part 28 XML instead of Part 21\n"
+    "  -E<n>      1, 2, -1 or -2: one file per body beside an assembly file\n"
+    "  -c<file>   configuration file, section [GAV2STEP]\n"
+    "  -x<file>   XML log: the run's data and every warning and error\n"
+    "  -l<file>   text log: the messages instead of the console, replaced by each run\n"
+    "  -d<n>      debug level\n"
+    "  --help, -? this text\n"
+    "Every switch, configuration key and KOR_2STEP_* variable: docs/programs.md.\n"
+    "Exit codes: 0 written, 30 reading failed, 40 writing failed, 99 input or output unusable,\n"
+    "110 to 320 a command-line error (see the README).\n";
+
+}  // namespace
+
 int ParseCommandLine(int argc, char** argv, std::string& input, std::string& output, ko_QnGavToStepOpt& options) {
   frame::Direction direction;
   direction.gav_to_step = true;
+  direction.usage = kUsage;
   direction.SchemaFilesPath = &options.SchemaFilesPath;
   direction.XmlLogFileName = &options.XmlLogFileName;
   direction.TextLogFileName = &options.TextLogFileName;

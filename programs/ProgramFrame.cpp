@@ -17,7 +17,20 @@ namespace {
 // (bytes of the local code page): a path of at most 260 bytes is accepted.
 constexpr std::size_t kLongestPathArgument = 262;
 
-void ScanMessage(const std::string& text) { dv_ShowMessageString(kErrorMessage, 0, text.c_str()); }
+constexpr const char* kEnvironmentFailure = "Failed to initialize the GAV kernel's environment";
+
+// The messages of the scan, kept for the XML log, which opens after the scan.
+struct ScanMessageRecord {
+  int number;  // the scan code the message sets
+  std::string text;
+};
+std::vector<ScanMessageRecord> ScanMessages;
+
+void ScanMessage(int number, const std::string& text) {
+  // A warning lets the run go on; an error ends it.
+  dv_ShowMessageString(number >= kFirstStopCode ? kErrorMessage : kWarningMessage, 0, text.c_str());
+  ScanMessages.push_back({number, text});
+}
 
 // Once a stop code is set no later event replaces it: a failed kernel set-up
 // or a schema path that is too long must still end the run, whatever follows.
@@ -67,14 +80,14 @@ void RefuseLogsOverDataFiles(const std::string& input, const std::string& output
     return false;
   };
   if (direction.XmlLogFileName[0][0] != '\0' && names_data_file(*direction.XmlLogFileName)) {
-    ScanMessage(std::string("XML log file name is the name of the input or output file: ") + *direction.XmlLogFileName +
-                ". The XML log is not written.");
+    ScanMessage(kIgnoredArgument, std::string("XML log file name is the name of the input or output file: ") +
+                                      *direction.XmlLogFileName + ". The XML log is not written.");
     SetOptionText(*direction.XmlLogFileName, "");
     SetScanCode(code, kIgnoredArgument);
   }
   if (direction.TextLogFileName[0][0] != '\0' && names_data_file(*direction.TextLogFileName)) {
-    ScanMessage(std::string("Log file name is the name of the input or output file: ") + *direction.TextLogFileName +
-                ". The log is not written.");
+    ScanMessage(kTextLogNameTooLong, std::string("Log file name is the name of the input or output file: ") +
+                                         *direction.TextLogFileName + ". The log is not written.");
     SetOptionText(*direction.TextLogFileName, "");
     SetScanCode(code, kTextLogNameTooLong);
   }
@@ -125,12 +138,20 @@ std::string ShownArgument(const char* argument) {
 }
 
 int ScanCommandLine(int argc, char** argv, std::string& input, std::string& output, const Direction& direction) {
+  ScanMessages.clear();
   int code = dv_inienv(argc, argv);
   if (code != 0) {
-    std::printf("Error : Failed to initialize VOD environment\n");
-    std::fflush(stdout);
+    ScanMessage(code, kEnvironmentFailure);
   }
   direction.set_defaults();
+
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-?") == 0) {
+      std::fputs(direction.usage, stdout);
+      std::fflush(stdout);
+      return kUsageShown;
+    }
+  }
 
   std::string config_path;
   bool input_seen = false;
@@ -142,29 +163,45 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
     const char* value = length >= 2 ? argument + 2 : "";
 
     auto ignore = [&] {
-      ScanMessage("Ignored an invalid command-line argument " + ShownArgument(argument));
+      ScanMessage(kIgnoredArgument, "Ignored an invalid command-line argument " + ShownArgument(argument));
       SetScanCode(code, kIgnoredArgument);
     };
     // A path that does not convert would be stored empty and name another file.
     std::string path;
     const bool converted = ArgumentToUtf8(value, path);
-    auto unconverted = [&](const char* what) {
-      ScanMessage(std::string(what) + " cannot be converted from the local code page: " + ShownArgument(argument));
+    auto unconverted = [&](int number, const char* what) {
+      ScanMessage(number,
+                  std::string(what) + " cannot be converted from the local code page: " + ShownArgument(argument));
     };
 
     if (letter == '\0') {
       ignore();
       continue;
     }
+    // "-i part.stp": the name belongs right after the letter, and the next
+    // argument would otherwise be ignored with no word on why.
+    if (value[0] == '\0' && std::strchr("ixlcs", letter) != nullptr) {
+      if (letter == 'i') {
+        ScanMessage(kNoInputName,
+                    "Input file name is not specified: write it right after -i, with no blank (-i<file>)");
+        std::fputs(direction.usage, stderr);
+        return kNoInputName;
+      }
+      const int warning = letter == 'l' ? kTextLogNameTooLong : letter == 'c' ? kConfigFileNotFound : kIgnoredArgument;
+      ScanMessage(warning, std::string("-") + letter + " has no name: write it right after -" + letter +
+                               ", with no blank (-" + letter + "<file>). The argument is ignored.");
+      SetScanCode(code, warning);
+      continue;
+    }
     switch (letter) {
       case 'i': {
         input_seen = true;
         if (length > kLongestPathArgument) {
-          ScanMessage("Input file name is too long");
+          ScanMessage(kInputNameTooLong, "Input file name is too long");
           return kInputNameTooLong;
         }
         if (!converted) {
-          unconverted("Input file name");
+          unconverted(kNoInputName, "Input file name");
           return kNoInputName;
         }
         input = path;
@@ -172,7 +209,7 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
           if (direction.gav_to_step && InputExists(input + ".gav")) {
             input += ".gav";
           } else {
-            ScanMessage("Input file is not found");
+            ScanMessage(kInputNotFound, "Input file is not found: " + input);
             return kInputNotFound;
           }
         }
@@ -181,50 +218,50 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
       case 'o':
         output_seen = true;
         if (length > kLongestPathArgument) {
-          ScanMessage("Output file name is too long");
+          ScanMessage(kOutputNameTooLong, "Output file name is too long");
           return kOutputNameTooLong;
         }
         if (!converted) {
-          unconverted("Output file name");
+          unconverted(kNoOutputName, "Output file name");
           return kNoOutputName;
         }
         output = path;
         break;
       case 's':
         if (!converted) {
-          unconverted("Schema file path name");
+          unconverted(kSchemaPathTooLong, "Schema file path name");
           SetScanCode(code, kSchemaPathTooLong);
         } else if (length > kLongestPathArgument || !SetOptionText(*direction.SchemaFilesPath, path)) {
-          ScanMessage("Schema file path name is too long");
+          ScanMessage(kSchemaPathTooLong, "Schema file path name is too long");
           SetScanCode(code, kSchemaPathTooLong);
         }
         break;
       case 'x':
         if (!converted) {
-          unconverted("XML log file name");
+          unconverted(kIgnoredArgument, "XML log file name");
           SetScanCode(code, kIgnoredArgument);
         } else if (length > kLongestPathArgument || !SetOptionText(*direction.XmlLogFileName, path)) {
-          ScanMessage("XML log file name is too long.");
+          ScanMessage(kIgnoredArgument, "XML log file name is too long.");
           SetScanCode(code, kIgnoredArgument);
         }
         break;
       case 'l':
         if (!converted) {
-          unconverted("Log file name");
+          unconverted(kTextLogNameTooLong, "Log file name");
           SetScanCode(code, kTextLogNameTooLong);
         } else if (length > kLongestPathArgument || !SetOptionText(*direction.TextLogFileName, path)) {
-          ScanMessage("Log file name is too long.");
+          ScanMessage(kTextLogNameTooLong, "Log file name is too long.");
           SetScanCode(code, kTextLogNameTooLong);
         }
         break;
       case 'c':
         config_path = path;
         if (!converted) {
-          unconverted("Config file name");
+          unconverted(kConfigFileNotFound, "Config file name");
           config_path.clear();
           SetScanCode(code, kConfigFileNotFound);
         } else if (!FileExists(config_path)) {
-          ScanMessage("Config file is not found. The argument is ignored.");
+          ScanMessage(kConfigFileNotFound, "Config file is not found. The argument is ignored.");
           config_path.clear();
           SetScanCode(code, kConfigFileNotFound);
         }
@@ -249,19 +286,24 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
   if (direction.gav_to_step) direction.adjust_options(output);
 
   if (!input_seen) {
-    ScanMessage("Input file name is not specified");
+    ScanMessage(kNoInputName, "Input file name is not specified");
+    std::fputs(direction.usage, stderr);
     return kNoInputName;
   }
   // "-o" alone or a folder: there is no output file name.
   if (!output_seen || NamesNoFile(output)) {
-    ScanMessage("Output file name is not specified");
+    ScanMessage(kNoOutputName, output_seen && output.empty()
+                                   ? "Output file name is not specified: write it right after "
+                                     "-o, with no blank (-o<file>)"
+                               : output_seen ? "Output file name is not specified: " + output + " names no file"
+                                             : std::string("Output file name is not specified"));
     return kNoOutputName;
   }
   // The output written over the input would destroy it; the files are
   // compared, not the spellings.
   for (const std::string& name : OutputNames(output, direction.gav_to_step)) {
     if (win32::IsSameFile(name.c_str(), input.c_str())) {
-      ScanMessage("Output file name is the name of the input file: " + output);
+      ScanMessage(kNoOutputName, "Output file name is the name of the input file: " + output);
       return kNoOutputName;
     }
   }
@@ -293,8 +335,13 @@ bool IsFileNameError(int scan_code) {
 }
 
 bool LogScanCode(int scan_code, const char* xml_log_file_name) {
-  if (scan_code == 0) return false;
-  if (xml_log_file_name[0] != '\0') LogArgumentError(scan_code);
+  if (xml_log_file_name[0] != '\0') {
+    // Every message of the scan with its code; the code that ends the run also as its error entry.
+    for (const ScanMessageRecord& message : ScanMessages)
+      dv_LogMessage(dv_GetModel(), message.number >= kFirstStopCode ? kErrorMessage : kWarningMessage, message.number,
+                    message.text.c_str());
+    if (scan_code >= kFirstStopCode) LogArgumentError(scan_code);
+  }
   return scan_code >= kFirstStopCode;
 }
 
@@ -312,6 +359,7 @@ void LogArgumentError(int code) {
       {kNoOutputName, "Output file name is not specified", kOutputFileCategory},
       {kOutputNameTooLong, "Output file name is too long", kOutputFileCategory},
       {kSchemaPathTooLong, "Schema file path name is too long", kSchemaCategory},
+      {kEnvironmentFailed, kEnvironmentFailure, kScanWarningCategory},
   };
   const char* text = "";
   int category = kScanWarningCategory;

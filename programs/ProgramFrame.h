@@ -24,6 +24,9 @@ enum ExitCode : int {
   kException = 999,
 };
 
+// The scan printed the usage on request (--help, -?): the program ends with 0.
+inline constexpr int kUsageShown = -1;
+
 // Scan codes below this only warn; from it on they end the run.
 inline constexpr int kFirstStopCode = 100;
 
@@ -33,6 +36,8 @@ enum ScanWarning : int { kIgnoredArgument = 10, kTextLogNameTooLong = 20, kConfi
 // What the scan needs of one direction's option record and functions.
 struct Direction {
   bool gav_to_step = false;
+  // The short usage: synopsis, main switches, where the full list is.
+  const char* usage = "";
   OptionText* SchemaFilesPath = nullptr;
   OptionText* XmlLogFileName = nullptr;
   OptionText* TextLogFileName = nullptr;
@@ -62,7 +67,8 @@ bool ArgumentToUtf8(const char* text, std::string& utf8);
 // converted, with every byte outside printable ASCII as "\xHH".
 std::string ShownArgument(const char* argument);
 
-// The scan code: 0, a warning below 100, or a stop code of 100 or more.
+// The scan code: 0, a warning below 100, a stop code of 100 or more, or
+// kUsageShown. Without an input name the usage follows the error.
 int ScanCommandLine(int argc, char** argv, std::string& input, std::string& output, const Direction& direction);
 
 // Enters a scan code into the kernel's XML log.
@@ -72,8 +78,9 @@ void LogArgumentError(int code);
 // end a run before its logs are opened.
 bool IsFileNameError(int scan_code);
 
-// After the logs are opened: enters a scan code other than 0 into the XML log
-// when one is kept (xml_log_file_name not empty); true when the code ends the run.
+// After the logs are opened: enters every message of the scan, with the code
+// it set, into the XML log when one is kept (xml_log_file_name not empty), and
+// a stop code as its error entry; true when the code ends the run.
 bool LogScanCode(int scan_code, const char* xml_log_file_name);
 
 // Runs a program body; an exception that reaches it prints "an exception

@@ -254,9 +254,30 @@ void ShowSettings(const std::string& input, const std::string& output, const ko_
   line("");
 }
 
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: STEP2gav -i<input.stp> -o<output.gav> [switches]\n"
+    "Translates a STEP file (AP203, AP214 or AP242; Part 21 or Part 28, plain or zipped) into a GAV file.\n"
+    "A switch and its value are written together, with no blank: -ipart.stp, not -i part.stp.\n"
+    "  -i<file>   the STEP file to read (required)\n"
+    "  -o<file>   the GAV file to write (required)\n"
+    "  -c<file>   configuration file, section [STEP2GAV]\n"
+    "  -x<file>   XML log: the run's data and every warning and error\n"
+    "  -l<file>   text log: the messages instead of the console, replaced by each run\n"
+    "  -d<n>      debug level; 1 and above also print the settings of the run\n"
+    "  -R         no healing; -h full healing\n"
+    "  --help, -? this text\n"
+    "Every switch, configuration key and KOR_STEP2_* variable: docs/programs.md.\n"
+    "Exit codes: 0 written, 30 reading failed, 40 writing failed, 99 input or output unusable,\n"
+    "110 to 320 a command-line error (see the README).\n";
+
+}  // namespace
+
 int ParseCommandLine(int argc, char** argv, std::string& input, std::string& output, ko_QnStepToGavOpt& options) {
   frame::Direction direction;
   direction.gav_to_step = false;
+  direction.usage = kUsage;
   direction.SchemaFilesPath = &options.SchemaFilesPath;
   direction.XmlLogFileName = &options.XmlLogFileName;
   direction.TextLogFileName = &options.TextLogFileName;

@@ -16,6 +16,7 @@ int Run(int argc, char** argv) {
   std::string output;
   dv_SetCharacterSetMode(1);
   const int scan_code = ParseCommandLine(argc, argv, input, output, options);
+  if (scan_code == frame::kUsageShown) return frame::kSuccess;
   if (frame::IsFileNameError(scan_code)) return scan_code;
 
   dv_InitializeStatusLogFile("GAV2STEP");

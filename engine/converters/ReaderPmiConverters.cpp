@@ -9,12 +9,13 @@ class GraphicPmiConverter final : public ReaderPmiConverter {
  public:
   explicit GraphicPmiConverter(int type_code) { converter_.GraphicPmiType = type_code; }
 
-  int Convert(STEP2VOD* reader, const ko_QnAnnotationData& record, dv_Handle body, dv_Handle* annotation) override {
-    converter_.Reader = reader;
+  int Convert(const PmiReadLookup& read, const ko_QnAnnotationData& record, dv_Handle body,
+              dv_Handle* annotation) override {
+    converter_.Read = &read;
     return converter_.Convert(record, body, annotation);
   }
-  int ConvertRelation(STEP2VOD* reader, RoseObject* definition, dv_Handle* annotation) override {
-    converter_.Reader = reader;
+  int ConvertRelation(const PmiReadLookup& read, RoseObject* definition, dv_Handle* annotation) override {
+    converter_.Read = &read;
     return converter_.ConvertRelation(definition, annotation);
   }
   const char* PmiTypeName() const override { return converter_.PmiTypeName(); }

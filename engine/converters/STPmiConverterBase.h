@@ -8,9 +8,9 @@
 #include "converters/STPmiGeometricPresentation.h"
 #include "core/AnnotationData.h"
 #include "core/KernelCalls.h"
+#include "reader/PmiConverterCalls.h"
 #include "step_toolkit/step_toolkit.h"
 
-class STEP2VOD;
 class VOD2STEP;
 
 // One PMI annotation converted in either direction by one short-lived object.
@@ -55,7 +55,7 @@ class STPmiConverterBase {
   dv_Handle Annotation = nullptr;
   std::string FeatureName;
   VOD2STEP* Writer = nullptr;
-  STEP2VOD* Reader = nullptr;
+  const PmiReadLookup* Read = nullptr;  // reading only; null: no read to look into
   int GraphicPmiType = 0;
 
  protected:

@@ -39,7 +39,7 @@ int STPmiConverterBase::Convert(stp_product_definition_shape* productDefinitionS
                                 stp_draughting_model* draughtingModel, stp_annotation_plane** annotationPlane,
                                 stp_shape_aspect** shapeAspect) {
   try {
-    ShowMessage(1, 1, "STPmiConverterBase::Convert BEGIN");
+    ShowMessage(kInfoMessage, 1, "STPmiConverterBase::Convert BEGIN");
     if (annotationPlane != nullptr) *annotationPlane = nullptr;
     if (shapeAspect != nullptr) *shapeAspect = nullptr;
     Annotation = annotation;
@@ -105,7 +105,7 @@ int STPmiConverterBase::Convert(stp_product_definition_shape* productDefinitionS
       callout->contents()->add(held);
     }
     CrossHighlightingElement(productDefinitionShape, shapeAspect);
-    ShowMessage(1, 1, "STPmiConverterBase::Convert END");
+    ShowMessage(kInfoMessage, 1, "STPmiConverterBase::Convert END");
     return 0;
   } catch (...) {
     ReportPmiException("STPmiConverterBase::Convert");
@@ -281,7 +281,7 @@ int STPmiConverterBase::CrossHighlightingElement(stp_product_definition_shape* p
       aspects.push_back(aspect);
 
       if (representation == nullptr) {
-        ShowMessage(2, 0, "STPmiConverterBase::CrossHighlightingElement - shape representation is NULL.");
+        ShowMessage(kWarningMessage, 0, "STPmiConverterBase::CrossHighlightingElement - shape representation is NULL.");
         continue;
       }
       // A usage needs both its representation and its item; without either

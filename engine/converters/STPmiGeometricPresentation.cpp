@@ -12,7 +12,7 @@
 void ReportPmiException(const char* operation) {
   char text[512];
   std::snprintf(text, sizeof text, "Exception in %s\n", operation);
-  ShowMessage(3, 0, text);
+  ShowMessage(kErrorMessage, 0, text);
 }
 
 void STPmiGeometricPresentation::SetStyle(const double colour[4], int lineType, int lineWidthClass) {

@@ -4,11 +4,8 @@
 
 #include "converters/STPmiConverterBase.h"
 #include "core/STEPUtilQueries.h"
-#include "reader/STEP2VOD.h"
 
-double STPmiConverterBase::FileLengthUnit() const {
-  return Reader != nullptr ? Reader->Geometry.Units.LengthUnitFactor : 1.0;
-}
+double STPmiConverterBase::FileLengthUnit() const { return Read != nullptr ? Read->length_unit_factor : 1.0; }
 
 int STPmiConverterBase::Convert(ko_QnAnnotationData record, dv_Handle body, dv_Handle* annotation) {
   try {
@@ -154,8 +151,8 @@ int STPmiConverterBase::ConvertRelation(RoseObject* shapeAspect, dv_Handle* anno
     std::set<RoseObject*> visited;
     CollectItemUsages(shapeAspect, &visited, &usages);
     if (usages.empty()) return 30;
-    if (Reader == nullptr) return 0;
-    const std::map<RoseObject*, dv_Handle>& entities = Reader->GetEntityMap();
+    if (Read == nullptr || Read->entities == nullptr) return 0;
+    const std::map<RoseObject*, dv_Handle>& entities = *Read->entities;
     for (RoseObject* object : usages) {
       auto* usage = rose_cast<stp_item_identified_representation_usage>(object);
       if (usage == nullptr) continue;

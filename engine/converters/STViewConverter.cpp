@@ -19,7 +19,7 @@ constexpr double kDefaultViewFieldRad = 1.0471975511965976;  // 60 degrees
 constexpr double kDefaultZoom = 100.0;                       // mm
 constexpr double kPi = 3.14159265358979323846;
 
-void ShowFailure(const char* text) { ShowMessage(3, 0, text); }
+void ShowFailure(const char* text) { ShowMessage(kErrorMessage, 0, text); }
 
 // Zoom values below the tolerance take the other one, or 100 mm both.
 void RepairZoom(double tolerance, double* zx, double* zy) {
@@ -30,7 +30,7 @@ void RepairZoom(double tolerance, double* zx, double* zy) {
   } else if (*zx < tolerance && *zy < tolerance) {
     *zx = kDefaultZoom;
     *zy = kDefaultZoom;
-    ShowMessage(2, 1, "ZOOM value is not set. Set to (100.0, 100.0)");
+    ShowMessage(kWarningMessage, 1, "ZOOM value is not set. Set to (100.0, 100.0)");
   }
 }
 
@@ -169,7 +169,7 @@ int STViewConverter::SetCameraModel(dv_Handle camera, stp_camera_model_d3* camer
     cameraModel->perspective_of_volume(volume);
     return 0;
   } catch (...) {
-    ShowMessage(3, 0, "Exception in STViewConverter::SetCameraModel\n");
+    ShowMessage(kErrorMessage, 0, "Exception in STViewConverter::SetCameraModel\n");
     return 999;
   }
 }

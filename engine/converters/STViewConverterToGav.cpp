@@ -116,7 +116,7 @@ int STViewConverter::ConvertToGav(dv_Handle body, stp_camera_model_d3* cameraMod
     }
     return 0;
   } catch (...) {
-    ShowMessage(3, 0, "Exception in STViewConverter::ConvertToGav\n");
+    ShowMessage(kErrorMessage, 0, "Exception in STViewConverter::ConvertToGav\n");
     return 999;
   }
 }

@@ -9,6 +9,7 @@
 
 bool ReportMuted = false;
 std::set<std::string> SeenErrorCategories;
+std::optional<std::set<std::string>> ShownCatalogueWarnings;
 
 namespace {
 
@@ -20,7 +21,9 @@ struct CatalogueRow {
 
 constexpr CatalogueRow kCatalogue[] = {
     {1, 1, "%s"},
-    {101, 3, "Unknown STEP file schema \"%s\" encountered"},
+    // A warning: the file is read with the schema that holds every protocol
+    // the reader knows, and what it cannot read is named as such.
+    {101, 2, "Unknown STEP file schema \"%s\" encountered"},
     {102, 3, "Cannot find STEP file schema"},
     {103, 2, "Default STEP file schema \"%s\" was loaded"},
     {104, 2, "Original STEP file tolerance of %s"},
@@ -68,6 +71,15 @@ std::size_t Utf8Prefix(std::string_view text, std::size_t limit) {
   return end;
 }
 
+// The operation a message names, in the words of the user: the reader's own
+// class name means nothing outside the code.
+std::string ShownContext(std::string_view context) {
+  constexpr std::string_view kReader = "STEP2VOD";
+  if (context == kReader) return "STEP reader";
+  if (context.substr(0, kReader.size() + 2) == "STEP2VOD::") return std::string(context.substr(kReader.size() + 2));
+  return std::string(context);
+}
+
 }  // namespace
 
 void GetMessageText(int code, MessageEntry* entry, const char* argument) {
@@ -108,22 +120,29 @@ void ReportMessage(const char* context, int code, const char* argument) {
     if (entry.format != nullptr) message = entry.format;
   }
   entry.format = "%s";
+  // The toolkit counts the message; the line is shown once, below.
+  RoseErrorReporter* toolkit = rose_context().errorReporter();
+  const int minimum = toolkit->minimumSeverity();
+  toolkit->minimumSeverity(ROSE_FATAL + 1);
   rose_context().report(entry, message.c_str());
+  toolkit->minimumSeverity(minimum);
 
-  std::string line;
-  line.reserve(std::strlen(context) + 2 + message.size());
-  line.append(context).append(": ").append(message);
+  std::string line = ShownContext(context);
+  line.append(": ").append(message);
 
   int type = 0;
   switch (entry.severity) {
     case 2:
       if (line.find("'PRODUCT_TYPE'") != std::string::npos) return;
+      // One warning, such as the file's tolerance met in every context, is shown once.
+      if (ShownCatalogueWarnings && !ShownCatalogueWarnings->insert(line).second) return;
       type = 2;
       break;
     case 3:
     case 4: type = 3; break;
     default: break;
   }
+  const MessageNumbering numbering(code > 1 ? code : kFreeTextMessage);
   dv_ShowMessageString(type, 0, line.c_str());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -34,6 +35,11 @@ class ReportMuting {
  private:
   bool saved_;
 };
+
+// The catalogue warnings shown in this run, kept while a facade lives (it
+// starts and ends the record): an identical one is not shown again.
+// Process-wide like the message channel.
+extern std::optional<std::set<std::string>> ShownCatalogueWarnings;
 
 // Category names already asked about; each is tested against the environment
 // once. Process-wide like the environment it is read from.

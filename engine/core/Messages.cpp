@@ -1,13 +1,19 @@
 #include "core/Messages.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 std::FILE* TextLogHandle = nullptr;
 bool KernelLogEnabled = false;
 
 namespace {
+
+// Process-wide like the kernel's message channel the lines come through.
+int CurrentMessageNumber = kFreeTextMessage;
 
 const char* TagOf(int type) {
   switch (type) {
@@ -19,31 +25,72 @@ const char* TagOf(int type) {
   }
 }
 
-void WriteLine(const char* tag, const char* text) {
-  std::FILE* out = TextLogHandle ? TextLogHandle : stdout;
+// A progress line on the terminal waits for its next update or its end.
+bool ProgressLineOpen = false;
+
+// On the console, warnings and errors go to standard error and the rest to
+// standard output, so that a pipeline reading one stream sees each message once.
+void WriteLine(int type, const char* text) {
+  const bool problem = type == kWarningMessage || type == kErrorMessage;
+  std::FILE* out = TextLogHandle ? TextLogHandle : problem ? stderr : stdout;
+  if (TextLogHandle == nullptr) EndProgressLine();
+  const char* tag = TagOf(type);
   errno = 0;
   const bool written = std::fprintf(out, "%s: %s\n", tag, text) >= 0;
   // The console shares stdout with progress lines; keep the order they were made in.
-  if ((std::fflush(out) == 0 && written) || out == stdout) return;
+  if ((std::fflush(out) == 0 && written) || out != TextLogHandle) return;
   // A text log that takes no more (a full disk): said once, and its messages,
   // this one first, go to the console from here on rather than nowhere.
   const int reason = errno;
   TextLogHandle = nullptr;
-  std::printf("ERROR  : The log cannot be written (%s); its messages follow here.\n",
-              std::strerror(reason != 0 ? reason : EIO));
-  WriteLine(tag, text);
+  std::fprintf(stderr, "ERROR  : The log cannot be written (%s); its messages follow here.\n",
+               std::strerror(reason != 0 ? reason : EIO));
+  WriteLine(type, text);
+}
+
+// Every warning and error the run shows is in the XML log, whatever else
+// (failed entities, error categories) the log records about it.
+void LogShownMessage(int type, const char* text) {
+  if (KernelLogEnabled && (type == kWarningMessage || type == kErrorMessage))
+    dv_LogMessage(dv_GetModel(), type, CurrentMessageNumber, text);
 }
 
 }  // namespace
 
+MessageNumbering::MessageNumbering(int number) : saved_(CurrentMessageNumber) { CurrentMessageNumber = number; }
+MessageNumbering::~MessageNumbering() { CurrentMessageNumber = saved_; }
+
 void ShowMessage(int type, int level, const char* text) {
   if (text == nullptr || level > dv_GetDebugLevel()) return;
-  WriteLine(TagOf(type), text);
+  WriteLine(type, text);
+  LogShownMessage(type, text);
+}
+
+void ShowProgress(const char* text) {
+  if (text == nullptr) return;
+  if (::isatty(STDOUT_FILENO) == 1) {
+    std::printf("\r%s", text);
+    ProgressLineOpen = true;
+  } else {
+    // Blanks that overwrite a longer earlier text on the terminal mean nothing in a file.
+    std::string_view line = text;
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
+  }
+  std::fflush(stdout);
+}
+
+void EndProgressLine() {
+  if (!ProgressLineOpen) return;
+  ProgressLineOpen = false;
+  std::fputs("\n", stdout);
+  std::fflush(stdout);
 }
 
 void ReportError(dv_Handle model, int category, int sub_code, dv_Handle* element, const char* text) {
   if (text == nullptr) return;
-  WriteLine("ERROR  ", text);
+  WriteLine(kErrorMessage, text);
+  LogShownMessage(kErrorMessage, text);
   if (KernelLogEnabled)
     dv_LogErrorInfo2(model, category, sub_code, element ? *element : nullptr, text, 0, nullptr, nullptr);
 }

@@ -10,3 +10,12 @@ class STEPErrorReporter : public RoseErrorReporter {
   STEPErrorReporter() = default;
   ~STEPErrorReporter() override;
 };
+
+// The reporter of the toolkit's own context while a facade lives: the toolkit's
+// messages (a damaged line of the file, an entity it cannot take) are counted
+// as before and shown through the message channel, with the library's tags and
+// streams and in the XML log, like every other message of the run.
+class ToolkitMessageReporter : public RoseErrorReporter {
+ public:
+  void report(int severity, const char* text) override;
+};

@@ -111,6 +111,7 @@ Pellam::Pellam(const char* text_log_name, __tag_dv_process_type__ process_type, 
   ConvertLineWidth(convert_line_width);
   Read1byteEncodedChar(read_1byte_encoded_char);
 
+  ShownCatalogueWarnings.emplace();
   if (ErrorReporterInstance == nullptr) ErrorReporterInstance = new STEPErrorReporter();
   // Its own log file goes off before it learns the name: naming it would
   // otherwise open (and truncate) a file under a name still spelt for Windows.
@@ -119,6 +120,7 @@ Pellam::Pellam(const char* text_log_name, __tag_dv_process_type__ process_type, 
   ErrorReporterInstance->stream(TextLogFile);
 
   RoseContext& toolkit = rose_context();
+  toolkit.errorReporter(new ToolkitMessageReporter());
   toolkit.errorReporter()->minimumSeverity(ROSE_WARNING);
   toolkit.errorReporter()->fatalSeverity(ROSE_FATAL);
   if (schema_directory != nullptr) toolkit.schemaDirectory(schema_directory);
@@ -143,6 +145,8 @@ Pellam::Pellam(const char* text_log_name, __tag_dv_process_type__ process_type, 
 }
 
 Pellam::~Pellam() {
+  EndProgressLine();
+  ShownCatalogueWarnings.reset();
   if (LogInitialized) {
     dv_LogEndTime();
     dv_LogWriteAllStoredInfo();
@@ -200,8 +204,10 @@ void Pellam::InitializeLog(const char* xml_log_name, const char* text_log_name, 
       ErrorReporterInstance->stream(TextLogFile);
     } else {
       const int reason = errno;
-      std::printf("Error opening Log file %s: %s\n", text_log_name, win32::LogRefusalReason(reason).c_str());
-      std::fflush(stdout);
+      // The run goes on, its messages on the console.
+      const std::string text =
+          std::string("Error opening Log file ") + text_log_name + ": " + win32::LogRefusalReason(reason);
+      ShowMessage(kWarningMessage, 0, text.c_str());
     }
   }
 }
@@ -215,7 +221,7 @@ long Pellam::CheckFileStatus(const std::string& input, const std::string& output
     const bool regular = ::stat(native.c_str(), &info) == 0 && S_ISREG(info.st_mode);
     std::FILE* file = regular ? win32::fopen(input.c_str(), "rb") : nullptr;
     if (file == nullptr) {
-      ReportError(dv_GetModel(), kInputFileCategory, 0, nullptr, "Cannot open input file");
+      ReportError(dv_GetModel(), kInputFileCategory, 0, nullptr, ("Cannot open input file: " + input).c_str());
       return kInputNotReadable;
     }
     std::fclose(file);
@@ -251,7 +257,7 @@ long Pellam::CheckFileStatus(const std::string& input, const std::string& output
 
   CheckedOutput = test_name;
   if (!CanWrite(test_name)) {
-    ReportError(dv_GetModel(), kOutputFileCategory, 0, nullptr, "Cannot open output file");
+    ReportError(dv_GetModel(), kOutputFileCategory, 0, nullptr, ("Cannot open output file: " + output).c_str());
     return kOutputNotWritable;
   }
   return kFileCheckOk;

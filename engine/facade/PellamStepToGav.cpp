@@ -140,8 +140,8 @@ long Pellam::WriteGav(const std::string& gav_path, const ko_QnStepToGavOpt& opti
     ReportError(model, kOutputFileCategory, 0, nullptr, "Error in writing output file");
     result = kGavNotWritten;
   }
-  std::printf("\rSTATUS : Translated %3d%c of STEP file\n", 100, '%');
-  std::fflush(stdout);
+  ShowProgress("STATUS : Translated 100% of STEP file");
+  EndProgressLine();
   SetBothMeters(100);
   return result;
 }

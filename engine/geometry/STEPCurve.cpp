@@ -56,7 +56,7 @@ bool IsMissing(double value) { return value == ROSE_NULL_REAL || !std::isfinite(
 // Whether a short arc is widened to the full conic.
 bool WidenShortArc(const GeometryReading& reading, int mode) {
   if (mode == 2) return true;
-  if (mode == 1) return reading.OriginatingCadId != 101 && reading.OriginatingCadId != 142;
+  if (mode == 1) return reading.OriginatingCadId != kCadIdV4 && reading.OriginatingCadId != kCadIdAutodesk;
   return false;
 }
 
@@ -114,10 +114,8 @@ STEPCurve::~STEPCurve() {
 }
 
 void STEPCurve::FreeSegments() {
-  for (int i = 0; Segments != nullptr && i < SegmentCount; ++i) nwFreNbs(&Segments[i]);
-  delete[] Segments;
-  Segments = nullptr;
-  SegmentCount = 0;
+  for (NbcHandle& segment : Segments) nwFreNbs(&segment);
+  Segments.clear();
 }
 
 NbcHandle STEPCurve::TakeCurve() {
@@ -127,8 +125,8 @@ NbcHandle STEPCurve::TakeCurve() {
 }
 
 NbcHandle STEPCurve::GetSegment(int i) const {
-  if (Segments == nullptr || i < 0 || i >= SegmentCount) return nullptr;
-  return Segments[i];
+  if (i < 0 || i >= GetSegmentCount()) return nullptr;
+  return Segments[static_cast<std::size_t>(i)];
 }
 
 double STEPCurve::GetStartParam(int i) const {
@@ -147,14 +145,14 @@ double STEPCurve::GetEndParam(int i) const {
 
 void STEPCurve::GetStartPoint(double out[3], int i) const {
   NbcHandle curve = Curve;
-  if (SegmentCount > 0) curve = GetSegment(i) != nullptr ? GetSegment(i) : GetSegment(0);
+  if (!Segments.empty()) curve = GetSegment(i) != nullptr ? GetSegment(i) : GetSegment(0);
   double end[3];
   gm_GetNbcTerminals(curve, out, end);
 }
 
 void STEPCurve::GetEndPoint(double out[3], int i) const {
   NbcHandle curve = Curve;
-  if (SegmentCount > 0) curve = GetSegment(i) != nullptr ? GetSegment(i) : GetSegment(SegmentCount - 1);
+  if (!Segments.empty()) curve = GetSegment(i) != nullptr ? GetSegment(i) : Segments.back();
   double start[3];
   gm_GetNbcTerminals(curve, start, out);
 }
@@ -246,7 +244,7 @@ NbcHandle STEPCurve::LoadCurve(RoseObject* entity, bool sense, const double* p1,
       result = LoadBoundedCurve(entity, sense, p1, p2);
     }
   } catch (...) {
-    ShowMessage(3, 0, "Exception in STEPCurve::LoadCurve\n");
+    ShowMessage(kErrorMessage, 0, "Exception in STEPCurve::LoadCurve\n");
     nwFreNbs(&result);
   }
   FileId = entity->entityId();

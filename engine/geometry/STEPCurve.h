@@ -20,7 +20,7 @@ struct ko_QnStepToGavOpt;
 //
 // Analytic mask bits (reading and writing): 1 line, 2 circle, 4 ellipse,
 // 8 hyperbola, 16 parabola. Short-arc modes: 0 never widen, 1 widen unless the
-// file comes from system 101 or 142, 2 always widen.
+// file comes from system kCadIdV4 or kCadIdAutodesk, 2 always widen.
 //
 // Reading takes the units, originating system and cycle guards of the read
 // the curve belongs to.
@@ -42,7 +42,7 @@ class STEPCurve {
   const std::string& GetTypeName() const { return TypeName; }
   unsigned long GetFileId() const { return FileId; }
   bool HasCompositeFailure() const { return CompositeFailure; }
-  int GetSegmentCount() const { return SegmentCount; }
+  int GetSegmentCount() const { return static_cast<int>(Segments.size()); }
   // Segment i of a composite curve; null outside 0 .. count-1.
   NbcHandle GetSegment(int i) const;
   // Of segment i when i is a valid index, else of the whole curve.
@@ -70,18 +70,18 @@ class STEPCurve {
   // Cuts a long curve to the part near the box plus a margin; true when cut.
   static bool TrimCurveToBox(const FileUnits& units, NbcHandle* curve, const double min[3], const double max[3]);
 
-  // Homogeneous control points (w x, w y, w z, w) of a b-spline curve, in a
-  // new[] array; count 0 and null for a missing or empty list, and for a
+  // Homogeneous control points (w x, w y, w z, w) of a b-spline curve, four
+  // values each; count 0 and no points for a missing or empty list, and for a
   // rational curve whose weights are missing, too few or not positive.
-  static void GetControlPoints(const stp_b_spline_curve* curve, int* count, double** points);
+  static void GetControlPoints(const stp_b_spline_curve* curve, int* count, std::vector<double>* points);
   static bool IsNonDecreasing(const double* knots, int count);
   static void SetBSplineCurveFlags(const FileUnits& units, const stp_b_spline_curve* step_curve, NbcHandle* curve,
                                    int analytic_mask);
   // The parameter-space b-spline of an edge's preferred pcurve, for the loop
-  // loader: 0 with outputs (new[] arrays the caller deletes), 0 without
-  // outputs when the edge has none, else a code.
-  static int GetUVParameter(const FileUnits& units, RoseObject* edge, int* order, int* count, double** knots,
-                            double** points);
+  // loader: 0 with outputs (knots and homogeneous points), 0 without outputs
+  // when the edge has none, else a code.
+  static int GetUVParameter(const FileUnits& units, RoseObject* edge, int* order, int* count,
+                            std::vector<double>* knots, std::vector<double>* points);
 
   // Conic helpers (angles in radians, frames as unit vectors).
   static double GetCircleAngle(const double point[3], const double centre[3], const double x[3], const double y[3]);
@@ -169,8 +169,7 @@ class STEPCurve {
   int AnalyticMask = 7;
   RoseObject* Entity = nullptr;
   NbcHandle Curve = nullptr;
-  NbcHandle* Segments = nullptr;
-  int SegmentCount = 0;
+  std::vector<NbcHandle> Segments;  // owned; freed by FreeSegments
   bool CompositeFailure = false;
   std::string TypeName = "unknown";
   unsigned long FileId = 0;

@@ -33,10 +33,8 @@ bool PlausibleDegree(long degree) { return degree >= 1 && degree < kNbMaxOrder; 
 // they cannot be read.
 std::vector<double> ControlPoints(const stp_b_spline_curve* curve) {
   int count = 0;
-  double* raw = nullptr;
-  STEPCurve::GetControlPoints(curve, &count, &raw);
-  std::vector<double> points(raw, raw + 4 * static_cast<std::size_t>(count));
-  delete[] raw;
+  std::vector<double> points;
+  STEPCurve::GetControlPoints(curve, &count, &points);
   return points;
 }
 
@@ -109,9 +107,9 @@ const stp_b_spline_curve_with_knots* PreferredUVCurve(const stp_surface_curve* s
 
 }  // namespace
 
-void STEPCurve::GetControlPoints(const stp_b_spline_curve* curve, int* count, double** points) {
+void STEPCurve::GetControlPoints(const stp_b_spline_curve* curve, int* count, std::vector<double>* points) {
   *count = 0;
-  *points = nullptr;
+  points->clear();
   const ListOfstp_cartesian_point* list = curve != nullptr ? curve->control_points_list() : nullptr;
   if (list == nullptr || list->size() < 1 || list->size() > static_cast<std::size_t>(kNbMaxControlPoints)) return;
   const int n = static_cast<int>(list->size());
@@ -128,7 +126,7 @@ void STEPCurve::GetControlPoints(const stp_b_spline_curve* curve, int* count, do
   // A control point that is missing (a dangling reference) has no place.
   for (int i = 0; i < n; ++i)
     if (list->get(i) == nullptr) return;
-  double* out = new double[4 * static_cast<std::size_t>(n)];
+  std::vector<double> out(4 * static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     double xyz[3] = {0, 0, 0};
     STEPPoint::GetCoordinates(list->get(i), xyz, -1.0);
@@ -137,7 +135,7 @@ void STEPCurve::GetControlPoints(const stp_b_spline_curve* curve, int* count, do
     out[4 * i + 3] = w;
   }
   *count = n;
-  *points = out;
+  *points = std::move(out);
 }
 
 bool STEPCurve::IsNonDecreasing(const double* knots, int count) {
@@ -335,8 +333,8 @@ NbcHandle STEPCurve::LoadPolyline(const stp_polyline* polyline, bool sense, cons
   return TrimAndOrient(Reading.Units, curve, sense, p1, p2, false);
 }
 
-int STEPCurve::GetUVParameter(const FileUnits& units, RoseObject* edge, int* order, int* count, double** knots,
-                              double** points) {
+int STEPCurve::GetUVParameter(const FileUnits& units, RoseObject* edge, int* order, int* count,
+                              std::vector<double>* knots, std::vector<double>* points) {
   if (edge == nullptr || order == nullptr || count == nullptr) return 1;
   if (!edge->isa("edge_curve")) return 0;
   const auto* edge_curve = rose_cast<stp_edge_curve>(edge);
@@ -352,38 +350,24 @@ int STEPCurve::GetUVParameter(const FileUnits& units, RoseObject* edge, int* ord
   const long degree = uv->degree();
   if (!PlausibleDegree(degree)) return 20;
   int n = 0;
-  double* control = nullptr;
+  std::vector<double> control;
   GetControlPoints(uv, &n, &control);
   if (n == 0) return 10;
-  if (uv->knots()->empty()) {
-    delete[] control;
-    return 20;
-  }
+  if (uv->knots()->empty()) return 20;
   long total = 0;
   std::vector<double> expanded = ExpandKnots(uv->knots(), uv->knot_multiplicities(), n + degree + 1, &total);
-  if (total <= 0) {
-    delete[] control;
-    return 20;
-  }
+  if (total <= 0) return 20;
   const unsigned long id = surface_curve->curve_3d() != nullptr ? surface_curve->curve_3d()->entityId() : 0;
   // Too few knots for the points: the loop loader would read past them.
   if (total != n + degree + 1) ReportInvalidKnots("GetUVParameter", id);
   if (total < n + degree + 1 || !IsNonDecreasing(expanded.data(), static_cast<int>(expanded.size()))) {
     if (total >= n + degree + 1) ReportInvalidKnots("GetUVParameter", id);
-    delete[] control;
     return 30;
   }
-  FixDegenerateLinear(units, n, expanded, control);
+  FixDegenerateLinear(units, n, expanded, control.data());
   *order = static_cast<int>(degree + 1);
   *count = n;
-  if (knots != nullptr) {
-    *knots = new double[expanded.size()];
-    std::copy(expanded.begin(), expanded.end(), *knots);
-  }
-  if (points != nullptr) {
-    *points = control;
-  } else {
-    delete[] control;
-  }
+  if (knots != nullptr) *knots = std::move(expanded);
+  if (points != nullptr) *points = std::move(control);
   return 0;
 }

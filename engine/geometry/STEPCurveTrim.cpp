@@ -272,8 +272,7 @@ NbcHandle STEPCurve::LoadCompositeCurve(const stp_composite_curve* curve, bool s
   if (segments == nullptr) return nullptr;
   FreeSegments();
   const std::size_t n = segments->size();
-  Segments = new NbcHandle[n]();
-  SegmentCount = 0;
+  Segments.reserve(n);
   const Tolerances defaults(Reading.Units);
   const double e0_start = defaults.record[0];
   // Which segments join, and at which point tolerance each joint closes: a
@@ -297,7 +296,7 @@ NbcHandle STEPCurve::LoadCompositeCurve(const stp_composite_curve* curve, bool s
     part.StandardizeKnots();
     NbcHandle piece = part.TakeCurve();
     gm_CheckNbcOpnCls(defaults.record, e0_start, piece);
-    Segments[SegmentCount++] = piece;
+    Segments.push_back(piece);
     double start[3];
     double end[3];
     gm_GetNbcTerminals(piece, start, end);
@@ -333,8 +332,8 @@ NbcHandle STEPCurve::LoadCompositeCurve(const stp_composite_curve* curve, bool s
         }
       }
       if (reverse_this) {
-        Reverse(&Segments[SegmentCount - 1]);
-        piece = Segments[SegmentCount - 1];
+        Reverse(&Segments.back());
+        piece = Segments.back();
         std::swap(start, end);
       }
       if (!joins) {
@@ -382,8 +381,8 @@ NbcHandle STEPCurve::LoadCompositeCurve(const stp_composite_curve* curve, bool s
       Replace(&joined, continuous);
   }
   if (!sense) {
-    std::reverse(Segments, Segments + SegmentCount);
-    for (int i = 0; i < SegmentCount; ++i) Reverse(&Segments[i]);
+    std::reverse(Segments.begin(), Segments.end());
+    for (NbcHandle& segment : Segments) Reverse(&segment);
   }
   if (joined == nullptr) return nullptr;
   if (!sense) Reverse(&joined);

@@ -276,10 +276,7 @@ STEPSurface::STEPSurface(GeometryReading& reading, RoseObject* entity, bool same
     Surface = LoadSurface(entity, same_sense, nullptr, nullptr);
 }
 
-STEPSurface::~STEPSurface() {
-  nfFreNbf(&Surface);
-  for (STEPCurve* boundary : Boundaries) delete boundary;
-}
+STEPSurface::~STEPSurface() { nfFreNbf(&Surface); }
 
 NbfHandle STEPSurface::TakeSurface() {
   NbfHandle surface = Surface;
@@ -288,8 +285,8 @@ NbfHandle STEPSurface::TakeSurface() {
 }
 
 STEPCurve* STEPSurface::GetBoundaryCurve(int i) const {
-  if (i < 0 || i >= BoundaryCount) return nullptr;
-  return Boundaries[static_cast<std::size_t>(i)];
+  if (i < 0 || i >= GetBoundaryCount()) return nullptr;
+  return Boundaries[static_cast<std::size_t>(i)].get();
 }
 
 int STEPSurface::EvaluatePoint(double u, double v, double point[3]) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "nimbrel/nimbrel.h"
@@ -33,7 +34,7 @@ class STEPSurface {
   NbfHandle GetSurface() const { return Surface; }
   // Hands the surface over to the caller, who frees it with nfFreNbf.
   NbfHandle TakeSurface();
-  int GetBoundaryCount() const { return BoundaryCount; }
+  int GetBoundaryCount() const { return static_cast<int>(Boundaries.size()); }
   // Boundary i of a curve_bounded_surface, the outer one first; null outside 0 .. count-1.
   STEPCurve* GetBoundaryCurve(int i) const;
   // 1 without a surface, else the library's evaluation result.
@@ -114,6 +115,5 @@ class STEPSurface {
   int SurfaceTypeMask = 127;
   RoseObject* Entity = nullptr;
   NbfHandle Surface = nullptr;
-  int BoundaryCount = 0;
-  std::vector<STEPCurve*> Boundaries;
+  std::vector<std::unique_ptr<STEPCurve>> Boundaries;
 };

@@ -112,9 +112,8 @@ NbfHandle STEPSurface::LoadCurveBoundedSurface(const stp_curve_bounded_surface* 
   Boundaries.reserve(Boundaries.size() + boundaries->size());
   for (std::size_t i = 0; i < boundaries->size(); ++i) {
     RoseObject* boundary = boundaries->getObject(i);
-    auto* curve = new STEPCurve(Reading, boundary, true, nullptr, nullptr, nullptr);
-    Boundaries.push_back(curve);
-    BoundaryCount = static_cast<int>(Boundaries.size());
+    Boundaries.push_back(std::make_unique<STEPCurve>(Reading, boundary, true, nullptr, nullptr, nullptr));
+    const STEPCurve* curve = Boundaries.back().get();
     if (curve->GetCurve() == nullptr) continue;
     double curve_box[6];
     if (nwBoxNbs(tol.record, curve->GetCurve(), curve_box) == 0) {

@@ -193,7 +193,7 @@ void STEP2VOD::CollectAnnotationRecords(RoseObject* draughtingModel, std::set<Ro
           char text[260];
           std::snprintf(text, sizeof text, "[draughting callout] annotation occurrence type.(%s)",
                         CalloutElementKind(element));
-          ShowMessage(2, 0, text);
+          ShowMessage(kWarningMessage, 0, text);
         }
       }
       if (!recorded) {
@@ -213,12 +213,13 @@ void STEP2VOD::ConvertAnnotationRecords(dv_Handle body) {
   std::map<RoseObject*, std::vector<RoseObject*>> further;
   further.swap(FurtherAnnotationDefinitions);
   std::map<RoseObject*, dv_Handle> callouts;
+  const PmiReadLookup lookup{Geometry.Units.LengthUnitFactor, &EntityMap};
   for (const ko_QnAnnotationData& record : records) {
     std::unique_ptr<ReaderPmiConverter> converter =
         CreatePmiConverterForOccurrence(Converters.Pmi, *Options, record.AnnotationOccurrence);
     if (converter == nullptr) continue;
     dv_Handle annotation = nullptr;
-    const int result = converter->Convert(this, record, body, &annotation);
+    const int result = converter->Convert(lookup, record, body, &annotation);
     if (result != 0) {
       char text[260];
       std::snprintf(text, sizeof text, "PMI(%s) convert error.(%d)", converter->PmiTypeName(), result);
@@ -227,7 +228,7 @@ void STEP2VOD::ConvertAnnotationRecords(dv_Handle body) {
       for (RoseObject* item : {record.AnnotationOccurrence, record.DraughtingCallout}) {
         const auto found = item != nullptr ? further.find(item) : further.end();
         if (found == further.end()) continue;
-        for (RoseObject* definition : found->second) converter->ConvertRelation(this, definition, &annotation);
+        for (RoseObject* definition : found->second) converter->ConvertRelation(lookup, definition, &annotation);
       }
       for (RoseObject* item : {record.AnnotationOccurrence, record.DraughtingCallout, record.AnnotationPlane})
         if (item != nullptr) ConvertedAnnotations.emplace(item, annotation);

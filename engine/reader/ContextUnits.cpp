@@ -52,7 +52,7 @@ void STEP2VOD::LoadContextUnits(RoseObject* context, double* length, double* ang
     std::snprintf(text, sizeof text, "%g mm > %g mm. Reset to %g mm", uncertainty_mm, maximum_mm, maximum_mm);
     ReportMessage("Translating", 104, text);
     if (*length > 0.0) *uncertainty = maximum_mm / *length;
-  } else if (uncertainty_mm<kSmallestUncertainty&& * length> 0.0) {
+  } else if ((uncertainty_mm < kSmallestUncertainty) && (*length > 0.0)) {
     *uncertainty = kSmallestUncertainty / *length;
   }
 }

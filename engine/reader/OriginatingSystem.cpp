@@ -17,11 +17,11 @@ struct CadSystem {
 };
 
 const CadSystem kCadSystems[] = {
-    {"CATIA V4", 101},
-    {"CATIA SOLUTIONS V4", 101},
-    {"CATIA V5", 117},
-    {"DASSAULT SYSTEMES CATIA V6", 195},
-    {"Autodesk", 142},
+    {"CATIA V4", kCadIdV4},
+    {"CATIA SOLUTIONS V4", kCadIdV4},
+    {"CATIA V5", kCadIdV5},
+    {"DASSAULT SYSTEMES CATIA V6", kCadIdV6},
+    {"Autodesk", kCadIdAutodesk},
     {"Mechanical Desktop", 141},
     {"PRO/ENGINEER", 104},
     {"PTC", 104},

@@ -118,7 +118,7 @@ int STEP2VOD::PostProcessHealing() {
   }
 
   if (options.FullHealing) {
-    dv_ShowMessageInStatusLog("Full VOD Healing...");
+    dv_ShowMessageInStatusLog("Full healing...");
     dv_SetDefaultSwitch();
     dv_SetSwitchByEnv();
     if (dv_chkswt() != 0) result = kFullHealingFailed;

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "core/Messages.h"
 #include "reader/STEP2VOD.h"
 
 namespace {
@@ -18,9 +19,10 @@ void SetMeters(int main_value, int sub_value) {
 }  // namespace
 
 void ReportTranslateProgress(STEP2VOD*, int percent) {
-  std::printf("\rSTATUS : Translated %3d%c of STEP file", percent, '%');
-  if (percent == 100) std::printf("\n");
-  std::fflush(stdout);
+  char text[64];
+  std::snprintf(text, sizeof text, "STATUS : Translated %3d%c of STEP file", percent, '%');
+  ShowProgress(text);
+  if (percent == 100) EndProgressLine();
   SetMeters(percent, percent);
 }
 
@@ -56,18 +58,20 @@ int STEP2VOD::ReportReadProgress(RoseDesign* design, unsigned long count) {
 
   int main_value = 0;
   int sub_value = 0;
+  char text[64];
   if (design != nullptr) {
-    std::printf("\rSTATUS : Read %3d%c of STEP file      ", percent, '%');
+    std::snprintf(text, sizeof text, "STATUS : Read %3d%c of STEP file      ", percent, '%');
+    ShowProgress(text);
     main_value = MainMeterOverride >= 0 ? MainMeterOverride : percent * 9 / 20 + 5;
-    if (ProgressCompleted) std::printf("\n");
+    if (ProgressCompleted) EndProgressLine();
     sub_value = percent;
   } else {
     const int shown = percent * 3 / 4;
-    std::printf("\rSTATUS : Translated %3d%c of STEP file", shown, '%');
+    std::snprintf(text, sizeof text, "STATUS : Translated %3d%c of STEP file", shown, '%');
+    ShowProgress(text);
     main_value = MainMeterOverride >= 0 ? MainMeterOverride * 3 / 4 : percent / 4 + 50;
     sub_value = shown;
   }
-  std::fflush(stdout);
   SetMeters(main_value, sub_value);
   return 0;
 }

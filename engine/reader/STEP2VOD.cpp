@@ -192,13 +192,39 @@ void STEP2VOD::ReportMissingConverters() const {
     ShowMessage(kErrorMessage, 0, "No view converter: saved views are not read.");
 }
 
+namespace {
+
+// Two-byte text is read under the Japanese character-type locale, for the
+// read only: the library must leave its caller's locale as it found it.
+class TwoByteLocale {
+ public:
+  explicit TwoByteLocale(bool on) {
+    const char* current = on ? win32::setlocale(LC_CTYPE, nullptr) : nullptr;
+    if (current == nullptr) return;
+    saved_ = current;
+    active_ = true;
+    win32::setlocale(LC_CTYPE, "japanese");
+  }
+  ~TwoByteLocale() {
+    if (active_) win32::setlocale(LC_CTYPE, saved_.c_str());
+  }
+  TwoByteLocale(const TwoByteLocale&) = delete;
+  TwoByteLocale& operator=(const TwoByteLocale&) = delete;
+
+ private:
+  std::string saved_;
+  bool active_ = false;
+};
+
+}  // namespace
+
 long STEP2VOD::Read(const std::string& step_path) {
   const ko_QnStepToGavOpt& options = *Options;
   dv_ShowMessageInStatusLog("Start of reading STEP file.");
   ReportMissingConverters();
   // Units and the writing system are this file's, never those of an earlier read.
   Geometry.Units = FileUnits{};
-  Geometry.OriginatingCadId = -100;
+  Geometry.OriginatingCadId = kUnknownCadId;
   OpenStepFiles.push_back(step_path);
 
   // Where the file is: the folder of an absolute path is the base for the
@@ -225,7 +251,7 @@ long STEP2VOD::Read(const std::string& step_path) {
 
   // The file actually read: the input, or a temporary copy of it.
   const bool two_byte = options.DirectConvert2ByteCharacter != 0;
-  if (options.DirectConvert2ByteCharacter == 1) win32::setlocale(LC_CTYPE, "japanese");
+  const TwoByteLocale locale(options.DirectConvert2ByteCharacter == 1);
   TemporaryCopy copy(TemporaryFolder + STEPUtil::PrePassCopyName(process_id));
   std::string read_path = step_path;
   bool copy_in_use = false;
@@ -252,7 +278,7 @@ long STEP2VOD::Read(const std::string& step_path) {
   }
 
   if (!rose_file::exists(read_path)) {
-    ReportError(model, kInputFileCategory, 0, nullptr, "Input file is not found");
+    ReportError(model, kInputFileCategory, 0, nullptr, ("Input file is not found: " + step_path).c_str());
     return kInputNotFound;
   }
 
@@ -264,7 +290,7 @@ long STEP2VOD::Read(const std::string& step_path) {
   };
 
   if (!rose_file::isReadable(read_path)) {
-    ReportError(model, kInputFileCategory, 0, nullptr, "Cannot open input file");
+    ReportError(model, kInputFileCategory, 0, nullptr, ("Cannot open input file: " + step_path).c_str());
     return finish(kInputNotOpened);
   }
 

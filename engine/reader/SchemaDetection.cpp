@@ -58,7 +58,6 @@ int DetermineSchemaType(RoseDesign* design, const std::vector<std::string>& sche
   } else {
     *unsupported = true;
     ReportMessage("DetermineSchemaType", 101, name.substr(0, 260).c_str());
-    ReportError(dv_GetModel(), kReadingCategory, 0, nullptr, "Unsupported Application Protocol in input STEP file");
   }
 
   RoseSchema* merged = RoseSchema::find(kMergedSchemaName);

@@ -210,15 +210,8 @@ struct UvData {
   int kind = 0;
   int order = 0;
   int count = 0;
-  double* knots = nullptr;
-  double* points = nullptr;
-  UvData() = default;
-  UvData(const UvData&) = delete;
-  UvData& operator=(const UvData&) = delete;
-  ~UvData() {
-    delete[] knots;
-    delete[] points;
-  }
+  std::vector<double> knots;
+  std::vector<double> points;
 };
 
 }  // namespace
@@ -350,11 +343,14 @@ void STEP2VOD::LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int 
           uv.kind = 0;
           uv.order = 0;
           uv.count = 0;
+          uv.knots.clear();
+          uv.points.clear();
         }
       }
       dv_Handle use = nullptr;
       const int rc =
-          dv_adduv2(tsurf, kernel_edge, 0, sense, -1, uv.kind, uv.order, uv.count, uv.knots, uv.points, &use);
+          dv_adduv2(tsurf, kernel_edge, 0, sense, -1, uv.kind, uv.order, uv.count,
+                    uv.knots.empty() ? nullptr : uv.knots.data(), uv.points.empty() ? nullptr : uv.points.data(), &use);
       if (rc == 0 && use != nullptr && !IsForcedErrorCategory("UVCurve")) {
         ++TranslatedEntityCounts[kOrientedEdgeCount];
         dv_atlpuv2(loop, use);

@@ -49,7 +49,7 @@ void VOD2STEP::ConvertBodyPmi(dv_Handle body, stp_product_definition_shape* shap
       std::unique_ptr<WriterPmiConverter> converter = Converters.Pmi->CreatePmiConverter(*Options, annotation);
       if (converter == nullptr) continue;
       make_model();
-      ShowMessage(1, 1, "Converting PMI BEGIN");
+      ShowMessage(kInfoMessage, 1, "Converting PMI BEGIN");
       stp_annotation_plane* plane = nullptr;
       stp_shape_aspect* aspect = nullptr;
       const int result = converter->Convert(this, shape_definition, annotation, model, &plane, &aspect);
@@ -59,7 +59,7 @@ void VOD2STEP::ConvertBodyPmi(dv_Handle body, stp_product_definition_shape* shap
         ReportError(dv_GetModel(), 15, 0, nullptr, text);
         continue;
       }
-      ShowMessage(1, 1, "Converting PMI END");
+      ShowMessage(kInfoMessage, 1, "Converting PMI END");
       RoseObject* callout = nullptr;
       const SetOfstp_annotation_plane_element* elements = plane != nullptr ? plane->elements() : nullptr;
       if (elements != nullptr && elements->size() > 0) callout = elements->get(0).object();

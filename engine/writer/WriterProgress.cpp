@@ -60,14 +60,16 @@ int ReportWriteProgress(RoseOutputStream* writer, int count) {
   }
   if (percent <= state.LastPercent) return 0;
   state.LastPercent = percent;
+  char text[64];
   if (toolkit)
-    std::printf("\rSTATUS : Wrote %3d%c of STEP file    ", percent, '%');
+    std::snprintf(text, sizeof text, "STATUS : Wrote %3d%c of STEP file    ", percent, '%');
   else
-    std::printf("\rSTATUS : Translated %3d%c of GAV file", percent, '%');
+    std::snprintf(text, sizeof text, "STATUS : Translated %3d%c of GAV file", percent, '%');
+  ShowProgress(text);
   int main_value = state.MainMeterOverride;
   if (main_value < 0) main_value = toolkit ? 9 * percent / 20 + 50 : percent / 4 + 25;
   if (percent == 100) {
-    std::printf("\n");
+    EndProgressLine();
     state.LastPercent = -1;
     state.Finished = true;
   }

@@ -62,6 +62,11 @@ struct Picture {
       for (int x = cx - r; x <= cx + r; ++x)
         if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) Set(x, y, p);
   }
+  // The edge of [x0, x1] x [y0, y1]; what lies inside stays.
+  void Frame(int x0, int y0, int x1, int y1, const Pixel& frame) {
+    Line(x0, y0, x1, y0, frame), Line(x0, y1, x1, y1, frame);
+    Line(x0, y0, x0, y1, frame), Line(x1, y0, x1, y1, frame);
+  }
   // Pixels [x0, x1] x [y0, y1], filled and framed.
   void Box(int x0, int y0, int x1, int y1, const Pixel& fill, const Pixel& frame) {
     for (int y = y0; y <= y1; ++y)
@@ -191,7 +196,7 @@ Picture Draw(UINT id) {
       break;
     case 5004:  // intensity: black to white
       for (int x = 2; x <= 21; ++x) p.Line(x, 4, x, 19, Mix(kBlack, kWhite, (x - 2) / 19.0));
-      p.Box(1, 3, 22, 20, Pixel{0, 0, 0, 0}, kDarkGrey);
+      p.Frame(1, 3, 22, 20, kDarkGrey);
       break;
     case 5005:  // height tints
       for (int y = 3; y <= 20; ++y) p.Line(3, y, 20, y, Hue((20 - y) / 17.0));
@@ -203,7 +208,7 @@ Picture Draw(UINT id) {
       break;
     case 5020:  // the colour bar
       for (int y = 3; y <= 20; ++y) p.Line(8, y, 14, y, Hue((20 - y) / 17.0));
-      p.Box(7, 2, 15, 21, Pixel{0, 0, 0, 0}, kBlack);
+      p.Frame(7, 2, 15, 21, kBlack);
       for (int y = 4; y <= 20; y += 4) p.Line(16, y, 19, y, kBlack);
       break;
     case 5028:  // copy settings: two pages

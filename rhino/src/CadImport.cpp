@@ -116,7 +116,8 @@ void ImportReferenceModels(nbbase::NbmFiles& files, std::vector<ON_UUID>& cadObj
     // A STEP file already there is reused, however old.
     if (!FileExists(stepPath)) {
       if (!FileExists(gavPath)) continue;
-      if (!RunConverterProcess(BuildConverterCommandLine(translator, gavPath, stepPath), modelFolder)) continue;
+      if (!RunConverterProcess(BuildConverterCommandLine(translator, gavPath, stepPath), modelFolder, gavPath))
+        continue;
       if (!FileExists(stepPath)) {
         // Success reported, nothing written: nothing to import.
         NB4RHINO_LOG_ERROR();

@@ -158,10 +158,16 @@ class CCommandNubra4Rhino_ReopenProjectFile : public CRhinoCommand {
       NB4RHINO_TOOLBAR_LOG();
       return failure;
     }
-    if (!data->m_files.RereadProject()) {
-      NB4RHINO_SHOW_FAILURE(L"PocFiles", L"CannotReadProject",
-                            std::wstring(data->m_files.GetLastReadProjectFilePath()) + L"\n" +
-                                win32::Utf8ToWide(data->m_files.LastError().c_str()));
+    // A command tells on the command line, not in a box, and the log keeps it.
+    std::wstring text;
+    if (*data->m_files.GetLastReadProjectFilePath() == 0)
+      text = nbbase::NubraBaseEnv::LoadStringW(L"PocFiles", L"NoProject");
+    else if (!data->m_files.RereadProject())
+      text = nbbase::NubraBaseEnv::LoadStringW(L"PocFiles", L"CannotReadProject") + L" " +
+             data->m_files.GetLastReadProjectFilePath() + L": " + win32::Utf8ToWide(data->m_files.LastError().c_str());
+    if (!text.empty()) {
+      nbbase::g_NbWriteLog(2, text.c_str(), 0, false, nb4rhino::SourceUnit(__FILE__).c_str(), __LINE__);
+      RhinoApp().Print((text + L"\n").c_str());
       return failure;
     }
     InvalidateRendererBuffers();

@@ -94,22 +94,51 @@ int TranslationTimeLimitSeconds() {
 
 }  // namespace nb4rhino
 
-bool RunConverterProcess(std::wstring commandLine, std::wstring workingFolder) {
+namespace {
+
+// What the translator's exit code says went wrong, in the user's words; the
+// code itself for the others.
+std::wstring TranslatorFailure(unsigned long exitCode) {
+  switch (exitCode) {
+    case 30:   // the model could not be read
+    case 130:  // the model file was not found
+      return NubraBaseEnv::LoadStringW(L"ImportCAD", L"ModelNotRead");
+    case 40:  // the STEP file could not be written
+    case 99:  // the files could not be checked, the output's folder not written
+      return NubraBaseEnv::LoadStringW(L"ImportCAD", L"StepNotWritten");
+    default: return L"(" + std::to_wstring(exitCode) + L")";
+  }
+}
+
+}  // namespace
+
+bool RunConverterProcess(std::wstring commandLine, std::wstring workingFolder, const std::wstring& model) {
+  // The translator writes its STEP file and its log there: an unwritable
+  // folder fails every model, and says so before anything runs.
+  if (!FolderIsWritable(workingFolder)) {
+    NB4RHINO_SHOW_FAILURE(L"ImportCAD", L"FolderNotWritable", workingFolder);
+    return false;
+  }
   const int seconds = nb4rhino::TranslationTimeLimitSeconds();
   unsigned long exitCode = 0;
   const nb4rhino::ConverterOutcome outcome =
       nb4rhino::RunConverter(commandLine, workingFolder, static_cast<unsigned int>(seconds) * 1000u, &exitCode);
+  const auto startError = win32::GetLastError();
+  // The command line goes to the log only: it tells the user nothing.
+  if (outcome != nb4rhino::ConverterOutcome::kSucceeded)
+    nbbase::g_NbWriteLog(outcome == nb4rhino::ConverterOutcome::kStopped ? 0 : 2,
+                         (commandLine + L": exit code " + std::to_wstring(exitCode)).c_str(), 0, false,
+                         "ConverterProcess", __LINE__);
   switch (outcome) {
     case nb4rhino::ConverterOutcome::kTimedOut:
-      NB4RHINO_SHOW_FAILURE(L"ImportCAD", L"TimeOut", L"(" + std::to_wstring(seconds) + L" s)\n" + commandLine);
+      NB4RHINO_SHOW_FAILURE(L"ImportCAD", L"TimeOut", model + L" (" + std::to_wstring(seconds) + L" s)");
       break;
     case nb4rhino::ConverterOutcome::kNotStarted:
       NB4RHINO_SHOW_FAILURE(L"ImportCAD", L"TranslationFailed",
-                            commandLine + L"\nCreateProcess error " + std::to_wstring(win32::GetLastError()));
+                            model + L"\nCreateProcess error " + std::to_wstring(startError));
       break;
     case nb4rhino::ConverterOutcome::kFailed:
-      NB4RHINO_SHOW_FAILURE(L"ImportCAD", L"TranslationFailed",
-                            commandLine + L"\nexit code " + std::to_wstring(exitCode));
+      NB4RHINO_SHOW_FAILURE(L"ImportCAD", L"TranslationFailed", model + L"\n" + TranslatorFailure(exitCode));
       break;
     default: break;  // succeeded, or stopped by the user
   }

@@ -31,7 +31,8 @@ int TranslationTimeLimitSeconds();
 
 }  // namespace nb4rhino
 
-// Runs the translator with the configured time limit; true only when it ended
-// with exit code 0. A translator out of time is stopped and a message box
-// tells the user, with the limit and the command line.
-bool RunConverterProcess(std::wstring commandLine, std::wstring workingFolder);
+// Runs the translator with the configured time limit in a folder it can
+// write in; true only when it ended with exit code 0. A failure is told in a
+// message box naming the model and what went wrong (a translator out of time
+// is stopped, and the limit named); the command line goes to the log only.
+bool RunConverterProcess(std::wstring commandLine, std::wstring workingFolder, const std::wstring& model = L"");

@@ -188,6 +188,11 @@ BOOL CNubra4RhinoDockBarPropPageFile::PreTranslateMessage(MSG* message) {
   return CRhinoUiTabCtrlPage::PreTranslateMessage(message);
 }
 
+std::wstring PointCountText(const NbmPointCloud& cloud) {
+  const std::uint64_t total = cloud.GetPointNum(), readable = cloud.GetReadablePointNum();
+  return readable == total ? FormatThousands(total) : FormatThousands(readable) + L" / " + FormatThousands(total);
+}
+
 void CNubra4RhinoDockBarPropPageFile::RefreshFileList() {
   if (m_bUpdating || m_listCtrl.GetSafeHwnd() == nullptr) return;
   UpdatingScope updating(m_bUpdating);
@@ -204,8 +209,7 @@ void CNubra4RhinoDockBarPropPageFile::RefreshFileList() {
     bool ok = true;
     if (row >= m_listCtrl.GetItemCount()) ok = m_listCtrl.InsertItem(row, L"") == row;
     ok = ok && m_listCtrl.SetItemText(row, 0, name.c_str()) && m_listCtrl.SetItemData(row, j) &&
-         m_listCtrl.SetItemText(row, 1, FormatThousands(cloud->GetPointNum()).c_str()) &&
-         m_listCtrl.SetCheck(row, cloud->IsShow());
+         m_listCtrl.SetItemText(row, 1, PointCountText(*cloud).c_str()) && m_listCtrl.SetCheck(row, cloud->IsShow());
     if (!ok) {
       NB4RHINO_LOG_ERROR();
       return;
@@ -221,7 +225,9 @@ void CNubra4RhinoDockBarPropPageFile::UpdateControlStates() {
   if (data != nullptr)
     for (const NbmPointCloud* cloud : data->m_files.GetPointCloudArray())
       if (cloud != nullptr && cloud->IsOpen()) any_open = true;
-  m_btnReopen.EnableWindow(any_open);
+  // Clouds added one by one belong to no project: there is none to read again.
+  const bool project = data != nullptr && *data->m_files.GetLastReadProjectFilePath() != 0;
+  m_btnReopen.EnableWindow(any_open && project);
 }
 
 void CNubra4RhinoDockBarPropPageFile::OnItemChanged(NMHDR* header, LRESULT* result) {

@@ -859,11 +859,24 @@ void CNubra4RhinoDockBarPropPageSection::OnSetSlicePosition() {
 
 // Idle and events
 
+// Views are renamed without an event: by the sections themselves (a view
+// turned to a section is "Section" until it is given back) and by commands.
+bool CNubra4RhinoDockBarPropPageSection::ViewNamesChanged(const Nubra4RhinoData& data) {
+  if (m_bUpdating) return false;
+  const auto& sections = data.m_sections;
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    const int row = static_cast<int>(i);
+    if (sections[i] == nullptr || row >= m_list.GetItemCount()) continue;
+    if (std::wstring(m_list.GetItemText(row, 0).GetString()) != sections[i]->GetViewName()) return true;
+  }
+  return false;
+}
+
 void CNubra4RhinoDockBarPropPageSection::OnIdle() {
   if (!m_bInitialized) return;
   Nubra4RhinoData* data = GetData();
   if (data == nullptr) return;
-  if (data->m_pending.m_bSectionsChanged) {
+  if (data->m_pending.m_bSectionsChanged || ViewNamesChanged(*data)) {
     UpdateControls();
     UpdateControlStates();
     data->m_pending.m_bSectionsChanged = false;

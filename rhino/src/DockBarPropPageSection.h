@@ -119,6 +119,8 @@ class CNubra4RhinoDockBarPropPageSection : public CRhinoUiTabCtrlPage, public CN
   DECLARE_MESSAGE_MAP()
 
  private:
+  // Whether a listed view name is no longer its view's.
+  bool ViewNamesChanged(const Nubra4RhinoData& data);
   CRhinoUiDialogItemResizer m_resizer;
 };
 

@@ -1,5 +1,7 @@
 #include "DockBarPropPageSystem.h"
 
+#include <string>
+
 #include "LogWindow.h"
 #include "ScopedFlag.h"
 #include "UiText.h"
@@ -121,7 +123,7 @@ void CNubra4RhinoDockBarPropPageSystem::DoDataExchange(CDataExchange* dx) {
   DDX_Check(dx, kFlicker, m_iUseFlickerReduction);
   DDX_Radio(dx, kWaySpeed, m_iDrawWay);
   DDX_Check(dx, kFineSmall, m_iFineForSmallPointNum);
-  DDX_Text(dx, kPointNumEdit, m_nNumberForFineForSmallPointNum);
+  ExchangePointNumber(dx);
   DDX_Check(dx, kFine1Poc, m_iFineFor1Poc);
   DDX_Check(dx, kMemorySaving, m_iMemorySavingMode);
   DDX_Check(dx, kSnap, m_iSnapToPoint);
@@ -179,8 +181,11 @@ void CNubra4RhinoDockBarPropPageSystem::RecordToPageSettings() {
 }
 
 void CNubra4RhinoDockBarPropPageSystem::PageSettingsToRecord() {
-  if (m_workFolder.Text() != m_data.m_workFolder)
+  if (m_workFolder.Text() != m_data.m_workFolder) {
+    if (!FolderIsWritable(m_workFolder.Text()))
+      NB4RHINO_SHOW_FAILURE(L"WorkFolder", L"CannotWrite", m_workFolder.Text());
     AfxMessageBox(PoolText(L"System", L"ModifyWorkSpaceAndRebootNow"), MB_OK);
+  }
   m_data.m_workFolder = m_workFolder.Text();
   m_data.m_bUseFlickerReduction = m_iUseFlickerReduction != 0;
   if (m_iDrawWay >= 0 && m_iDrawWay <= 2)
@@ -231,15 +236,45 @@ void CNubra4RhinoDockBarPropPageSystem::ShowPageSettings() {
   UpdateData(FALSE);
 }
 
-void CNubra4RhinoDockBarPropPageSystem::OnApplyClicked() {
-  UpdateData(TRUE);  // an unparsable number keeps its last value; the rest still applies
-  PageSettingsToRecord();
-  m_data.SaveSystemSettings();
+// The point number as typed: a text that is no whole number (a field being
+// typed into, say) keeps the last number and is only marked.
+void CNubra4RhinoDockBarPropPageSystem::ExchangePointNumber(CDataExchange* dx) {
+  CWnd* edit = dx->PrepareCtrl(kPointNumEdit);
+  if (!dx->m_bSaveAndValidate) {
+    edit->SetWindowText(std::to_wstring(m_nNumberForFineForSmallPointNum).c_str());
+    m_bPointNumberValid = true;
+    return;
+  }
+  CString text;
+  edit->GetWindowText(text);
+  text.Trim();
+  const std::wstring digits = text.GetString();
+  m_bPointNumberValid =
+      !digits.empty() && digits.size() <= 19 && digits.find_first_not_of(L"0123456789") == std::wstring::npos;
+  if (m_bPointNumberValid) m_nNumberForFineForSmallPointNum = std::stoull(digits);
 }
 
+void CNubra4RhinoDockBarPropPageSystem::SaveSettings(bool always_tell) {
+  if (m_data.SaveSystemSettings()) {
+    m_bSaveFailureTold = false;
+    return;
+  }
+  if (always_tell || !m_bSaveFailureTold) NB4RHINO_SHOW_FAILURE(L"System", L"CannotSaveSettings", L"");
+  m_bSaveFailureTold = true;
+}
+
+void CNubra4RhinoDockBarPropPageSystem::OnApplyClicked() {
+  UpdateData(TRUE);  // an unparsable number keeps its last value; the rest still applies
+  if (!m_bPointNumberValid) AfxMessageBox(PoolText(L"System", L"PointNumInvalid"), MB_OK | MB_ICONEXCLAMATION);
+  PageSettingsToRecord();
+  SaveSettings(true);
+}
+
+// Runs on every click and keystroke: a failure to save is told once until a
+// save works again.
 void CNubra4RhinoDockBarPropPageSystem::ApplySystemSettingChange() {
   if (!m_bInitialized || m_bShowing || !UpdateData(TRUE)) return;
   PageSettingsToRecord();
-  m_data.SaveSystemSettings();
+  SaveSettings(false);
   UpdateControlStates();
 }

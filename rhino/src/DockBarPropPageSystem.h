@@ -45,7 +45,12 @@ class CNubra4RhinoDockBarPropPageSystem : public CRhinoUiTabCtrlPage, public CNu
   // Puts the page values into the controls; the text changes this raises
   // are no user input.
   void ShowPageSettings();
+  void ExchangePointNumber(CDataExchange* dx);
+  // Saves the settings; a failure is told always, or once until a save works.
+  void SaveSettings(bool always_tell);
 
   bool m_bShowing = false;
+  bool m_bPointNumberValid = true;
+  bool m_bSaveFailureTold = false;
   CRhinoUiDialogItemResizer m_resizer;
 };

@@ -474,10 +474,26 @@ void CNubra4RhinoDockBarPropPageView::ApplyViewSettings(CRhinoView* view, const 
   if (mask[0]) renderer.SetPointSize(id, static_cast<float>(_wtof(m_strPointSize)));
   if (mask[1]) renderer.SetEnabledAdaptivePointSize(id, Checked(m_adaptiveBox));
   if (NbvPointColorOverrideMethod* colouring = renderer.GetColorOverrideMethod(id); colouring != nullptr) {
-    // The renderer keeps one colouring: the checked button of the three sets it.
-    if (mask[3] && Checked(m_originalButton)) colouring->SetUseColorByOriginal();
-    if (mask[4] && Checked(m_intensityButton)) colouring->SetUseColorByIntensity();
-    if (mask[5] && Checked(m_tintsButton)) colouring->SetUseColorByHeight();
+    // The renderer keeps one colouring: the checked button of the three sets
+    // it, and unchecking the one in use leaves none.
+    if (mask[3]) {
+      if (Checked(m_originalButton))
+        colouring->SetUseColorByOriginal();
+      else if (colouring->IsUseColorByOriginal())
+        colouring->SetUseColorByNone();
+    }
+    if (mask[4]) {
+      if (Checked(m_intensityButton))
+        colouring->SetUseColorByIntensity();
+      else if (colouring->IsUseColorByIntensity())
+        colouring->SetUseColorByNone();
+    }
+    if (mask[5]) {
+      if (Checked(m_tintsButton))
+        colouring->SetUseColorByHeight();
+      else if (colouring->IsUseColorByHeight())
+        colouring->SetUseColorByNone();
+    }
     const int intensity_colors = m_intensityColorsBox.GetCurSel();
     if (mask[7] && (intensity_colors == 0 || intensity_colors == 1))
       colouring->SetUseColorIntensityColors(

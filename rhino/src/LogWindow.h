@@ -43,6 +43,9 @@ void CloseLogWindow();
 // text as an error entry of the log.
 void ShowFailure(const wchar_t* section, const wchar_t* key, const std::wstring& detail, const char* unit, int line);
 
+// Whether a file can be made in the folder (one is made and removed).
+bool FolderIsWritable(const std::wstring& folder);
+
 // Drive and folder of the plug-in file, ending with a separator; unchanged
 // (and an error entry logged) when the host knows no file name.
 void GetPlugInFolder(ON_wString& folder);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "DockBarPropPageFile.h"
 #include "DocumentClouds.h"
 #include "LogWindow.h"
 #include "Nubra4RhinoDraw.h"
@@ -230,7 +231,21 @@ void Nubra4RhinoData::OnReplaceObject(CRhinoDoc&, CRhinoObject& old_object, CRhi
   }
 }
 
+void Nubra4RhinoData::ReportDamagedClouds() {
+  std::wstring detail;
+  for (const nbbase::NbmPointCloud* cloud : m_files.GetPointCloudArray()) {
+    if (cloud == nullptr || cloud->DamagedBlocks().empty() || !m_reportedDamage.insert(cloud->GetSerial()).second)
+      continue;
+    detail +=
+        std::wstring(L"\n") + cloud->GetName() + L" (" + cloud->GetPocFilePath() + L"): " + PointCountText(*cloud);
+  }
+  if (detail.empty()) return;
+  NotifyFilesChanged();
+  NB4RHINO_SHOW_FAILURE(L"PocFiles", L"DamagedBlocks", detail.substr(1));
+}
+
 bool Nubra4RhinoData::OnDataIdle(long) {
+  ReportDamagedClouds();
   for (CNubra4RhinoSectionData* section : m_sections) section->OnIdleUpdate(0);
   for (CNubra4RhinoSectionData* section : m_sections) {
     if (!section->m_bViewUpdatePending) continue;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "Nubra4RhinoEventWatcher.h"
@@ -53,6 +54,9 @@ class Nubra4RhinoData : public CNubra4RhinoEventWatcher {
   void NotifyFilesChanged();
   void NotifyProjectReloaded();
   bool OnDataIdle(long idle_count);
+  // Tells the user, once a cloud, of the damaged blocks a draw left out, and
+  // has the lists show the points drawn.
+  void ReportDamagedClouds();
   void ClearCadObjectIds() { m_cadObjectIds.clear(); }
 
   void OnNewDocument(CRhinoDoc&) override;
@@ -93,6 +97,7 @@ class Nubra4RhinoData : public CNubra4RhinoEventWatcher {
   bool m_bDrawing = false;
   ON_Viewport m_drawViewport;
   std::vector<EventWatcher*> m_listeners;
+  std::set<std::uint64_t> m_reportedDamage;  // serials of the clouds told of
 };
 
 // The singleton, built on the first call; null only once it has been

@@ -79,6 +79,25 @@ std::vector<std::wstring> DebugLines(Nubra4RhinoDraw& drawer, int id) {
   return lines;
 }
 
+// A view the renderer did not draw shows the picture it kept; a complete
+// screen draw is kept for the next repaint. A print keeps nothing: the
+// renderer drew the page afresh and the screen must draw again.
+void ShowOrKeepFrame(Nubra4RhinoDraw& drawer, int id, int can_draw, bool drawn, bool printing) {
+  FrameKey key;
+  if (printing || !nbbase::NbvDrawMethodManager::IsEnabledPointCloudGLBufferDraw() ||
+      !drawer.CurrentFrameKey(id, key)) {
+    drawer.m_keptFrames.Forget(id);
+    return;
+  }
+  if (can_draw == 0) {
+    drawer.m_keptFrames.Restore(id, key);
+  } else if (can_draw == 1 && drawn && drawer.m_manager.GetViewStatus(id).m_iStatus == 1) {
+    drawer.m_keptFrames.Keep(id, key);
+  } else {
+    drawer.m_keptFrames.Forget(id);
+  }
+}
+
 void DrawClouds(CRhinoDisplayPipeline& pipeline) {
   Nubra4RhinoDraw* drawer = GetDrawer();
   Nubra4RhinoData* data = GetData();
@@ -128,10 +147,17 @@ void DrawClouds(CRhinoDisplayPipeline& pipeline) {
         data->m_bDrawing = false;
       }
     } restore{data, manager, id, printing, screen_density};
+    Nubra4RhinoDraw::ViewInfoGetter* getter = drawer->GetGetter();
+    if (getter != nullptr) getter->m_iLastCanDraw = -1;
+    bool drawn = false;
     if (PushViewMatrices(drawer, id)) {
-      if (!manager.Draw(id, data->m_files, 3)) NB4RHINO_LOG_ERROR();
+      drawn = manager.Draw(id, data->m_files, 3);
+      if (!drawn) NB4RHINO_LOG_ERROR();
       PopViewMatrices();
     }
+    const int can_draw = getter != nullptr ? getter->m_iLastCanDraw : -1;
+    if (can_draw == 1) DrawColourBarLabels(view, *drawer, id);
+    ShowOrKeepFrame(*drawer, id, can_draw, drawn, printing);
   }
 
   if (nb4rhino::DebugInfoMode) DrawDebugOverlay(view, DebugLines(*drawer, id));

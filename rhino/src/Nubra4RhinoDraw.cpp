@@ -100,6 +100,22 @@ void Nubra4RhinoDraw::SetOperatingViewId(int viewId) {
   m_iOperatingViewId = viewId;
 }
 
+bool Nubra4RhinoDraw::CurrentFrameKey(int viewId, FrameKey& key) {
+  ViewInfoGetter* getter = GetGetter();
+  if (getter == nullptr) return false;
+  NbbMatrix4 camera, projection;
+  int left = 0, right = 0, bottom = 0, top = 0;
+  if (!getter->GetWorldToCameraMatrix(viewId, camera) || !getter->GetProjectionMatrix(viewId, projection) ||
+      !getter->GetViewScreenPort(viewId, &left, &right, &bottom, &top))
+    return false;
+  camera.GetElements(key.camera.data());
+  projection.GetElements(key.projection.data());
+  key.width = std::abs(right - left);
+  key.height = std::abs(bottom - top);
+  key.scale = m_manager.GetDrawScale();
+  return true;
+}
+
 void Nubra4RhinoDraw::RedrawAllViews(CRhinoView* view) {
   if (view != nullptr) view->Redraw(4);
   // Copy: a redraw may register or forget views.
@@ -112,8 +128,14 @@ void Nubra4RhinoDraw::ResetViews() {
   m_mapViewToId.clear();
   m_mapIdToView.clear();
   m_iOperatingViewId = -1;
+  m_keptFrames.Clear();
   m_manager.ResetDrawMethodManager();
   ClearPendingSectionScratch();
+}
+
+void Nubra4RhinoDraw::UseUnitsOf(const CRhinoDoc& doc) {
+  m_manager.SetDrawScale(DrawScaleOf(doc.UnitSystem()));
+  m_manager.SetDrawScaleUnitString(UnitTextOf(doc.UnitSystem()));
 }
 
 void Nubra4RhinoDraw::OnDestroyView(CRhinoView* view) {
@@ -123,6 +145,7 @@ void Nubra4RhinoDraw::OnDestroyView(CRhinoView* view) {
   const int id = found->second;
   m_mapIdToView.erase(id);
   m_mapViewToId.erase(found);
+  m_keptFrames.Forget(id);
   if (m_iOperatingViewId == id) m_iOperatingViewId = -1;
 }
 
@@ -164,6 +187,12 @@ void Nubra4RhinoDraw::SnapToPointCloud(CRhinoView* view, const ON_2iPoint& point
 // The getter ---------------------------------------------------------------
 
 bool Nubra4RhinoDraw::ViewInfoGetter::CanDrawView(int viewId) {
+  const bool answer = MayDraw(viewId);
+  m_iLastCanDraw = answer ? 1 : 0;
+  return answer;
+}
+
+bool Nubra4RhinoDraw::ViewInfoGetter::MayDraw(int viewId) {
   Nubra4RhinoDraw* drawer = GetDrawer();
   if (GetManager() == nullptr || drawer == nullptr) return false;
   if (!g_bOtherViewPolicyRead) {
@@ -183,7 +212,14 @@ bool Nubra4RhinoDraw::ViewInfoGetter::CanDrawView(int viewId) {
   if (viewId != drawer->m_iOperatingViewId) {
     CRhinoView* view = drawer->GetViewById(viewId);
     if (view == nullptr) return false;
-    if (view->PendingRedrawFlag() == 0 && view->PendingRedrawCount() == 0 && m_iPendingInvalidate >= 0) return false;
+    // A view not invalidated shows its kept picture instead; one that has
+    // none for its camera (never drawn, drawn elsewhere, a print) draws.
+    if (view->PendingRedrawFlag() == 0 && view->PendingRedrawCount() == 0 && m_iPendingInvalidate >= 0) {
+      FrameKey key;
+      if (!nbbase::NbvDrawMethodManager::IsEnabledPointCloudGLBufferDraw()) return true;
+      if (GetManager()->GetViewInfo(viewId).m_bFirstFlag) return true;
+      return !(drawer->CurrentFrameKey(viewId, key) && drawer->m_keptFrames.Fits(viewId, key));
+    }
   }
   return true;
 }

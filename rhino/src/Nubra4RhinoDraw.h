@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "KeptFrames.h"
 #include "Nubra4RhinoEventWatcher.h"
 #include "nubrabase/NbvDrawMethodManager.h"
 #include "rhino_sdk/rhinoSdk.h"
@@ -30,8 +31,10 @@ class Nubra4RhinoDraw : public CRhinoMouseCallback, public CNubra4RhinoEventWatc
     // After a draw stopped by the wheel: once the wheel has been quiet for
     // 200 ms, redraw the active view.
     void SettleAfterWheel();
+    bool MayDraw(int viewId);
 
     int m_iDrawStartTime = 0;
+    int m_iLastCanDraw = -1;       // the last answer of CanDrawView: 0 no, 1 yes, -1 not asked
     int m_iPendingInvalidate = 0;  // 0 none, 1 stopped by the wheel, -1 waiting for the wheel to settle
     int m_iWheelQuietSince = -1;
   };
@@ -51,14 +54,25 @@ class Nubra4RhinoDraw : public CRhinoMouseCallback, public CNubra4RhinoEventWatc
   virtual void OnIdle();
   void SnapToPointCloud(CRhinoView* view, const ON_2iPoint& point);
   ViewInfoGetter* GetGetter() const;
+  // The camera, projection, size and draw scale the view would draw with now;
+  // false when the getter cannot tell.
+  bool CurrentFrameKey(int viewId, FrameKey& key);
 
   void OnBeginMouseMove(unsigned int view_serial, unsigned int flags, const ON_2iPoint& point) override;
   void OnCloseDocument(CRhinoDoc&) override { ResetViews(); }
-  void OnNewDocument(CRhinoDoc&) override { ResetViews(); }
-  // A merge keeps the open document's views and their settings.
-  void OnEndOpenDocument(CRhinoDoc&, const wchar_t*, BOOL merge, BOOL) override {
-    if (!merge) ResetViews();
+  void OnNewDocument(CRhinoDoc& doc) override {
+    ResetViews();
+    UseUnitsOf(doc);
   }
+  // A merge keeps the open document's views and their settings.
+  void OnEndOpenDocument(CRhinoDoc& doc, const wchar_t*, BOOL merge, BOOL) override {
+    if (merge) return;
+    ResetViews();
+    UseUnitsOf(doc);
+  }
+  // The renderer's draw scale and unit text from the document's unit: clouds
+  // added before any view has drawn are boxed and fitted in its units.
+  void UseUnitsOf(const CRhinoDoc& doc);
   // A closed view must not stay in the maps: later redraws would reach it.
   void OnDestroyView(CRhinoView* view) override;
 
@@ -68,6 +82,8 @@ class Nubra4RhinoDraw : public CRhinoMouseCallback, public CNubra4RhinoEventWatc
   bool m_bSnapToPoint = true;
   bool m_bSnapToPointPrecisely = false;
   int m_iOperatingViewId = -1;
+  // With flicker reduction, what each view's clouds last drew.
+  KeptFrames m_keptFrames;
 };
 
 // The drawer, built on the first call; null only once it has been destroyed

@@ -6,6 +6,7 @@
 
 #include "Nubra4RhinoDockBar.h"
 #include "Ids.h"
+#include "LogWindow.h"
 #include "Nubra4RhinoDraw.h"
 #include "Nubra4RhinoApp.h"
 #include "SystemSettings.h"
@@ -134,10 +135,13 @@ BOOL CNubra4RhinoPlugIn::OnLoadPlugIn() {
   if (exists()) {
     NubraBaseEnv& engine = NubraBaseEnv::GetInstance();
     engine.Initialize(settings.m_workFolder.c_str(), true);
+    if (!FolderIsWritable(settings.m_workFolder))
+      NB4RHINO_SHOW_FAILURE(L"WorkFolder", L"CannotWrite", settings.m_workFolder);
     engine.ShowUpdateNoticeDialogIfNeed(L"Nubra4Rhino", kOrganisation, L"Nubra4Rhino", L"Nubra4Rhino Update",
                                         RhinoApp().MainWindowHandle());
   }
-  settings.SaveSystemSettings();
+  // Settings that cannot be kept are said to be lost, not lost silently.
+  if (!settings.SaveSystemSettings()) NB4RHINO_SHOW_FAILURE(L"System", L"CannotSaveSettings", L"");
 
   RhinoUiDockBarManager().CreateRhinoDockBar(RUNTIME_CLASS(CNubra4RhinoDockBar), PlugInID(), false,
                                              AFX_IDW_DOCKBAR_RIGHT, 0x5000, nullptr, 0x1434);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <cwctype>
 #include <map>
 #include <utility>
@@ -47,8 +48,10 @@ void ApplyViewSettings(nbbase::NbvDrawMethodManager& manager, int id, nbbase::Nb
     method.SetUseColorByIntensity();
   else if (s.m_bColorByHeight)
     method.SetUseColorByHeight();
-  else
+  else if (s.m_bColorByOriginal)
     method.SetUseColorByOriginal();
+  else
+    method.SetUseColorByNone();
   method.m_bShowColorBar = s.m_bShowColorBar;
   method.SetColorBarLineColor(s.m_colorBarLine);
   method.SetColorBarStringColor(s.m_colorBarText);
@@ -319,4 +322,41 @@ void DrawDebugOverlay(CRhinoView* view, const std::vector<std::wstring>& lines) 
   }
   if (depth_test) glEnable(GL_DEPTH_TEST);
   if (lighting) glEnable(GL_LIGHTING);
+}
+
+void DrawColourBarLabels(CRhinoView* view, Nubra4RhinoDraw& drawer, int view_id) {
+  int bar[4];
+  const nbbase::NbvPointColorOverrideMethod* colouring = drawer.m_manager.GetColorOverrideMethod(view_id);
+  if (view == nullptr || colouring == nullptr || !drawer.m_manager.GetColourBarRect(view_id, bar)) return;
+  // The values the scale shows at its bottom and its top.
+  wchar_t low[64], high[64];
+  if (colouring->IsUseColorByIntensity()) {
+    // The contrast stretches the scale about its middle.
+    const double min = colouring->GetIntensityRangeMin();
+    const double range = std::max(1.0, colouring->GetIntensityRangeMax() - min);
+    const double half = 0.5 / std::pow(2.0, colouring->GetUseColorIntensityContrastCoef() / 5.0);
+    std::swprintf(low, 64, L"%.0f", min + (0.5 - half) * range);
+    std::swprintf(high, 64, L"%.0f", min + (0.5 + half) * range);
+  } else {
+    const double scale = drawer.m_manager.GetDrawScale();
+    const wchar_t* unit = drawer.m_manager.GetDrawScaleUnitString();
+    std::swprintf(low, 64, L"%.2f %ls", colouring->GetUseColorHeightBottom() * scale, unit);
+    std::swprintf(high, 64, L"%.2f %ls", colouring->GetUseColorHeightTop() * scale, unit);
+  }
+  GLint gl_viewport[4];
+  glGetIntegerv(GL_VIEWPORT, gl_viewport);
+  const int height = gl_viewport[3];
+  std::uint8_t rgba[4];
+  colouring->GetColorBarStringColor(rgba);
+  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glColor4ub(rgba[0], rgba[1], rgba[2], 255);
+  Nubra4RhinoDrawBitmap text(view, 6, 12);
+  // Right-aligned 4 pixels left of the bar, each centred on its end.
+  for (const auto& [label, y] : {std::pair<const wchar_t*, int>{low, bar[1]}, {high, bar[3]}}) {
+    const int position[2] = {bar[0] - 4 - 6 * static_cast<int>(std::wcslen(label)), height - y + 6};
+    text.DrawTextAt(label, -1, position);
+  }
+  glPopAttrib();
 }

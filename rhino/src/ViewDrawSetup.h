@@ -31,3 +31,6 @@ void ClearPendingSectionScratch();
 CRhinoViewport& GetPipelineViewport(CRhinoDisplayPipeline& pipeline);
 std::wstring FormatGroupedNumber(std::uint64_t count);
 void DrawDebugOverlay(CRhinoView* view, const std::vector<std::wstring>& lines);
+// The values at the two ends of the colour bar the renderer drew in the view,
+// left of it, in the colour bar's text colour; nothing when it drew none.
+void DrawColourBarLabels(CRhinoView* view, Nubra4RhinoDraw& drawer, int view_id);

@@ -1,11 +1,13 @@
 #include "ZoomViewToBox.h"
 
 #include "Nubra4RhinoDraw.h"
+#include "ViewDrawSetup.h"
 
 void ZoomViewToBox(CRhinoView* view, const double box[6]) {
   Nubra4RhinoDraw* drawer = GetDrawer();
   if (view == nullptr || drawer == nullptr) return;
-  const double s = drawer->m_manager.GetDrawScale();
+  // The document's scale: the renderer takes it only when a view draws.
+  const double s = ActiveDrawScale();
   const ON_BoundingBox bounds(ON_3dPoint(box[0] * s, box[1] * s, box[2] * s),
                               ON_3dPoint(box[3] * s, box[4] * s, box[5] * s));
   CRhinoViewport& viewport = view->ActiveViewport();

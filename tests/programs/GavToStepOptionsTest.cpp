@@ -169,6 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{Source::kConfig, "EllipseSwitch", "0", FIELD(AnalyticCurveMask), 3},
                       NumberCase{Source::kConfig, "AnalyticParabola", "1", FIELD(AnalyticCurveMask), 23},
                       NumberCase{Source::kConfig, "ParabolaSiwtch", "1", FIELD(AnalyticCurveMask), 23},
+                      NumberCase{Source::kConfig, "ParabolaSwitch", "1", FIELD(AnalyticCurveMask), 23},
                       NumberCase{Source::kConfig, "AnalyticHyperbola", "1", FIELD(AnalyticCurveMask), 15},
                       NumberCase{Source::kConfig, "HyperbolaSwitch", "1", FIELD(AnalyticCurveMask), 15},
                       NumberCase{Source::kConfig, "AnalyticPlane", "0", FIELD(AnalyticSurfaceMask), 254},

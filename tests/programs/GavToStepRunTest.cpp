@@ -318,6 +318,20 @@ TEST_F(GavToStepRun, FacetedPartsAreBodies) {
   EXPECT_EQ(faceted->bodies_read, faceted->bodies_written);
 }
 
+TEST_F(GavToStepRun, TheXmlLogHoldsEveryWarningShown) {
+  const auto faceted =
+      std::find_if(inputs_.begin(), inputs_.end(), [](const GavInput& input) { return input.name == "faceted"; });
+  if (faceted == inputs_.end()) GTEST_SKIP() << "corpus file absent";
+  ScratchFolder folder;
+  ProgramRun run =
+      RunProgram(GAV2STEP_PATH, {"-i" + faceted->gav.string(), "-oout.stp", "-xrun.xml", "-cnone.ini"}, folder.path());
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  const std::string xml = folder.Read("run.xml");
+  testing_support::ExpectXmlLogHoldsShownMessages(run, xml);
+  // The scan's warning and the writer's: the polygons it leaves out.
+  EXPECT_GE(testing_support::XmlLogMessages(xml).size(), 2u) << xml;
+}
+
 // Isolated faces and volumes of a GAV file, over all its bodies.
 struct FaceCensus {
   int isolated_faces = 0;

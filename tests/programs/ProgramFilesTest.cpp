@@ -94,32 +94,38 @@ INSTANTIATE_TEST_SUITE_P(
                      STEP2GAV_PATH,
                      {"-ia.stp", "-oout.gav", "-x" + kNotUtf8 + ".xml"},
                      30,
-                     "ERROR  : XML log file name cannot be converted from the local code page: -xout/\\xFF/part.xml"},
+                     "WARNING: XML log file name cannot be converted from the local code page: -xout/\\xFF/part.xml"},
         ArgumentCase{"G_TextLog",
                      GAV2STEP_PATH,
                      {"-ia.gav", "-oout.stp", "-l" + kNotUtf8 + ".log"},
                      30,
-                     "ERROR  : Log file name cannot be converted from the local code page: -lout/\\xFF/part.log"},
+                     "WARNING: Log file name cannot be converted from the local code page: -lout/\\xFF/part.log"},
         ArgumentCase{"S_Config",
                      STEP2GAV_PATH,
                      {"-ia.stp", "-oout.gav", "-c" + kNotUtf8 + ".ini"},
                      30,
-                     "ERROR  : Config file name cannot be converted from the local code page: -cout/\\xFF/part.ini"},
+                     "WARNING: Config file name cannot be converted from the local code page: -cout/\\xFF/part.ini"},
         ArgumentCase{"S_Progress",
                      STEP2GAV_PATH,
                      {"-ia.stp", "-oout.gav", "-@1\xff"},
                      30,
-                     "ERROR  : Ignored an invalid command-line argument -@1\\xFF"},
+                     "WARNING: Ignored an invalid command-line argument -@1\\xFF"},
         // No output file name at all.
-        ArgumentCase{
-            "S_EmptyOutput", STEP2GAV_PATH, {"-ia.stp", "-o"}, 210, "ERROR  : Output file name is not specified"},
-        ArgumentCase{
-            "S_OutputIsAFolder", STEP2GAV_PATH, {"-ia.stp", "-o/"}, 210, "ERROR  : Output file name is not specified"},
+        ArgumentCase{"S_EmptyOutput",
+                     STEP2GAV_PATH,
+                     {"-ia.stp", "-o"},
+                     210,
+                     "ERROR  : Output file name is not specified: write it right after -o, with no blank (-o<file>)"},
+        ArgumentCase{"S_OutputIsAFolder",
+                     STEP2GAV_PATH,
+                     {"-ia.stp", "-o/"},
+                     210,
+                     "ERROR  : Output file name is not specified: / names no file"},
         ArgumentCase{"G_OutputIsAFolder",
                      GAV2STEP_PATH,
                      {"-ia.gav", "-osub\\"},
                      210,
-                     "ERROR  : Output file name is not specified"}),
+                     "ERROR  : Output file name is not specified: sub\\ names no file"}),
     [](const ::testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
 
 // Root reads every file: the run then drops to an unprivileged user.
@@ -137,8 +143,8 @@ TEST(ProgramFiles, AnUnreadableInputFailsTheFileCheck) {
   }
   ProgramRun run = RunProgram(program, arguments, folder.path());
   EXPECT_EQ(run.exit_status, 99) << run.console;
-  EXPECT_TRUE(run.HasLine("ERROR  : Cannot open input file")) << run.console;
-  EXPECT_NE(folder.Read("run.xml").find("<Text>Cannot open input file</Text>"), std::string::npos);
+  EXPECT_TRUE(run.HasLine("ERROR  : Cannot open input file: in.stp")) << run.console;
+  EXPECT_NE(folder.Read("run.xml").find("<Text>Cannot open input file: in.stp</Text>"), std::string::npos);
   EXPECT_FALSE(fs::exists(folder / "out.gav"));
 }
 
@@ -176,8 +182,8 @@ TEST_P(LogsOverDataFiles, AreRefusedAndTheRunGoesOn) {
   }
 }
 
-const std::string kTextLogRefused = "ERROR  : Log file name is the name of the input or output file: ";
-const std::string kXmlLogRefused = "ERROR  : XML log file name is the name of the input or output file: ";
+const std::string kTextLogRefused = "WARNING: Log file name is the name of the input or output file: ";
+const std::string kXmlLogRefused = "WARNING: XML log file name is the name of the input or output file: ";
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, LogsOverDataFiles,
                          ::testing::Values(LogCase{"TextLogIsTheInput",
@@ -229,7 +235,7 @@ TEST(ProgramFiles, ABackslashSeparatesFoldersForEveryCheckAndOpen) {
   fs::copy_file(kBlock, folder / "back\\slash.stp");
   ProgramRun run = RunProgram(STEP2GAV_PATH, {"-iback\\slash.stp", "-oout.gav"}, folder.path());
   EXPECT_EQ(run.exit_status, 130) << run.console;
-  EXPECT_TRUE(run.HasLine("ERROR  : Input file is not found")) << run.console;
+  EXPECT_TRUE(run.HasLine("ERROR  : Input file is not found: back\\slash.stp")) << run.console;
 
   fs::create_directory(folder / "back");
   fs::copy_file(kBlock, folder / "back" / "slash.stp");

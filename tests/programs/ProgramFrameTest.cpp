@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"-i" + kLongPath, "-oout.gav"},
                  120,
                  "ERROR  : Input file name is too long"},
-        ExitCase{"S_InputMissing", STEP2GAV_PATH, {"-inone.stp", "-oout.gav"}, 130, "ERROR  : Input file is not found"},
+        ExitCase{"S_InputMissing",
+                 STEP2GAV_PATH,
+                 {"-inone.stp", "-oout.gav"},
+                 130,
+                 "ERROR  : Input file is not found: none.stp"},
         ExitCase{"S_OutputTooLong",
                  STEP2GAV_PATH,
                  {"-ia.stp", "-o" + kLongPath},
@@ -68,16 +73,40 @@ INSTANTIATE_TEST_SUITE_P(
                  STEP2GAV_PATH,
                  {"-ia.stp", "-onowhere/out.gav"},
                  99,
-                 "ERROR  : Cannot open output file"},
+                 "ERROR  : Cannot open output file: nowhere/out.gav"},
         ExitCase{"S_ReaderFails", STEP2GAV_PATH, {"-ia.stp", "-oout.gav"}, 30, "ERROR  : Error in reading input file"},
         ExitCase{"G_NoArguments", GAV2STEP_PATH, {}, 110, "ERROR  : Input file name is not specified"},
+        // The usage: asked for, and after a run without an input.
+        ExitCase{"S_Help", STEP2GAV_PATH, {"--help"}, 0, "Usage: STEP2gav -i<input.stp> -o<output.gav> [switches]"},
+        ExitCase{
+            "G_Help", GAV2STEP_PATH, {"-ia.gav", "-?"}, 0, "Usage: gav2STEP -i<input.gav> -o<output.stp> [switches]"},
+        ExitCase{
+            "S_UsageAfterNoInput", STEP2GAV_PATH, {}, 110, "Usage: STEP2gav -i<input.stp> -o<output.gav> [switches]"},
+        // A value given apart from its switch.
+        ExitCase{"S_InputApart",
+                 STEP2GAV_PATH,
+                 {"-i", "a.stp", "-oout.gav"},
+                 110,
+                 "ERROR  : Input file name is not specified: write it right after -i, with no blank (-i<file>)"},
+        ExitCase{"G_OutputApart",
+                 GAV2STEP_PATH,
+                 {"-ia.gav", "-o", "out.stp"},
+                 210,
+                 "ERROR  : Output file name is not specified: write it right after -o, with no blank (-o<file>)"},
+        ExitCase{"S_ConfigApart",
+                 STEP2GAV_PATH,
+                 {"-ia.stp", "-oout.gav", "-c", "my.ini"},
+                 30,
+                 "WARNING: -c has no name: write it right after -c, with no blank (-c<file>). The argument is "
+                 "ignored."},
         ExitCase{"G_NoOutput", GAV2STEP_PATH, {"-ia.gav"}, 210, "ERROR  : Output file name is not specified"},
         ExitCase{"G_InputTooLong",
                  GAV2STEP_PATH,
                  {"-i" + kLongPath, "-oout.stp"},
                  120,
                  "ERROR  : Input file name is too long"},
-        ExitCase{"G_InputMissing", GAV2STEP_PATH, {"-inone", "-oout.stp"}, 130, "ERROR  : Input file is not found"},
+        ExitCase{
+            "G_InputMissing", GAV2STEP_PATH, {"-inone", "-oout.stp"}, 130, "ERROR  : Input file is not found: none"},
         ExitCase{"G_OutputTooLong",
                  GAV2STEP_PATH,
                  {"-ia.gav", "-o" + kLongPath},
@@ -92,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                  GAV2STEP_PATH,
                  {"-ia.gav", "-onowhere/out.stp"},
                  99,
-                 "ERROR  : Cannot open output file"},
+                 "ERROR  : Cannot open output file: nowhere/out.stp"},
         ExitCase{
             "G_GavExtensionTried", GAV2STEP_PATH, {"-ia", "-oout.stp"}, 30, "ERROR  : Error in reading input file"},
         // A warning after a stop code must not let the translation run.
@@ -100,49 +129,49 @@ INSTANTIATE_TEST_SUITE_P(
                  STEP2GAV_PATH,
                  {"-ia.stp", "-oout.gav", "-s" + kLongPath, "-Z1"},
                  320,
-                 "ERROR  : Ignored an invalid command-line argument -Z1"},
+                 "WARNING: Ignored an invalid command-line argument -Z1"},
         ExitCase{"G_SchemaTooLongThenWarning",
                  GAV2STEP_PATH,
                  {"-ia.gav", "-oout.stp", "-s" + kLongPath, "-cnone.ini"},
                  320,
-                 "ERROR  : Config file is not found. The argument is ignored."},
+                 "WARNING: Config file is not found. The argument is ignored."},
         // Warnings do not end the run: the translation decides the code.
         ExitCase{"S_IgnoredArgument",
                  STEP2GAV_PATH,
                  {"-Z1", "-ia.stp", "-oout.gav"},
                  30,
-                 "ERROR  : Ignored an invalid command-line argument -Z1"},
+                 "WARNING: Ignored an invalid command-line argument -Z1"},
         ExitCase{"S_BareMinus",
                  STEP2GAV_PATH,
                  {"-ia.stp", "-", "-oout.gav"},
                  30,
-                 "ERROR  : Ignored an invalid command-line argument -"},
+                 "WARNING: Ignored an invalid command-line argument -"},
         ExitCase{"S_NoMinus",
                  STEP2GAV_PATH,
                  {"-ia.stp", "stray", "-oout.gav"},
                  30,
-                 "ERROR  : Ignored an invalid command-line argument stray"},
+                 "WARNING: Ignored an invalid command-line argument stray"},
         ExitCase{"G_MissingConfig",
                  GAV2STEP_PATH,
                  {"-ia.gav", "-oout.stp", "-cnone.ini"},
                  30,
-                 "ERROR  : Config file is not found. The argument is ignored."},
+                 "WARNING: Config file is not found. The argument is ignored."},
         ExitCase{"S_XmlLogNameTooLong",
                  STEP2GAV_PATH,
                  {"-ia.stp", "-oout.gav", "-x" + kLongPath},
                  30,
-                 "ERROR  : XML log file name is too long."},
+                 "WARNING: XML log file name is too long."},
         ExitCase{"S_TextLogNameTooLong",
                  STEP2GAV_PATH,
                  {"-ia.stp", "-oout.gav", "-l" + kLongPath},
                  30,
-                 "ERROR  : Log file name is too long."},
+                 "WARNING: Log file name is too long."},
         // An argument longer than any fixed buffer comes out whole.
         ExitCase{"S_LongIgnoredArgument",
                  STEP2GAV_PATH,
                  {"-ia.stp", "-oout.gav", "-Z" + Repeat('z', 600)},
                  30,
-                 "ERROR  : Ignored an invalid command-line argument -Z" + Repeat('z', 600)}),
+                 "WARNING: Ignored an invalid command-line argument -Z" + Repeat('z', 600)}),
     [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
 
 TEST(ProgramScan, StopsAtAMissingInputWithoutLookingFurther) {
@@ -160,13 +189,16 @@ TEST(ProgramScan, ProgressChannelSwitchWithoutTheDigitOneIsIgnoredSilently) {
   EXPECT_EQ(run.console.find("Ignored"), std::string::npos) << run.console;
 }
 
+// The text log holds the messages of the run that names it; each run replaces it.
 TEST(ProgramLogs, MessagesGoToTheTextLogWhenOneIsNamed) {
   ScratchFolder folder;
   folder.Write("a.stp", "");
+  folder.Write("run.log", "an earlier run\n");
   ProgramRun run = RunProgram(STEP2GAV_PATH, {"-ia.stp", "-oout.gav", "-lrun.log"}, folder.path());
   EXPECT_EQ(run.exit_status, 30);
   EXPECT_EQ(run.console.find("ERROR  :"), std::string::npos) << run.console;
   EXPECT_NE(folder.Read("run.log").find("ERROR  : Error in reading input file\n"), std::string::npos);
+  EXPECT_EQ(folder.Read("run.log").find("an earlier run"), std::string::npos);
 }
 
 TEST(ProgramLogs, ATextLogThatCannotBeOpenedLeavesMessagesOnTheConsole) {
@@ -174,7 +206,7 @@ TEST(ProgramLogs, ATextLogThatCannotBeOpenedLeavesMessagesOnTheConsole) {
   folder.Write("a.gav", "");
   ProgramRun run = RunProgram(GAV2STEP_PATH, {"-ia.gav", "-oout.stp", "-lmissing/run.log"}, folder.path());
   EXPECT_EQ(run.exit_status, 30);
-  EXPECT_TRUE(run.HasLine("Error opening Log file missing/run.log: No such file or directory")) << run.console;
+  EXPECT_TRUE(run.HasLine("WARNING: Error opening Log file missing/run.log: No such file or directory")) << run.console;
   EXPECT_TRUE(run.HasLine("ERROR  : Error in reading input file")) << run.console;
 }
 
@@ -275,7 +307,7 @@ TEST(ProgramEnvironment, AFailedKernelSetUpEndsStep2gavAtOnce) {
   ProgramRun run =
       testing_support::RunProgramAs(STEP2GAV_PATH, "", {"-ia.stp", "-oout.gav", "-xrun.xml", "-Z1"}, folder.path());
   EXPECT_EQ(run.exit_status, 101);
-  EXPECT_TRUE(run.HasLine("Error : Failed to initialize VOD environment")) << run.console;
+  EXPECT_TRUE(run.HasLine("ERROR  : Failed to initialize the GAV kernel's environment")) << run.console;
   EXPECT_FALSE(std::filesystem::exists(folder / "STEP2GAV.log"));
   EXPECT_FALSE(std::filesystem::exists(folder / "run.xml"));
 }
@@ -286,9 +318,10 @@ TEST(ProgramEnvironment, AFailedKernelSetUpEndsGav2stepAfterTheLogs) {
   ProgramRun run =
       testing_support::RunProgramAs(GAV2STEP_PATH, "", {"-ia.gav", "-oout.stp", "-xrun.xml", "-Z1"}, folder.path());
   EXPECT_EQ(run.exit_status, 101);
-  EXPECT_TRUE(run.HasLine("Error : Failed to initialize VOD environment")) << run.console;
+  EXPECT_TRUE(run.HasLine("ERROR  : Failed to initialize the GAV kernel's environment")) << run.console;
   EXPECT_TRUE(std::filesystem::exists(folder / "GAV2STEP.log"));
-  EXPECT_NE(folder.Read("run.xml").find("<Error category=\"-1\""), std::string::npos) << folder.Read("run.xml");
+  EXPECT_NE(folder.Read("run.xml").find("<Message severity=\"error\" number=\"101\">"), std::string::npos)
+      << folder.Read("run.xml");
 }
 
 TEST(ProgramLogs, NoStatusLogWhenTheScanStopsEarly) {
@@ -310,7 +343,7 @@ void PrintTo(const XmlLogCase& c, std::ostream* out) { *out << c.name; }
 
 class ProgramXmlLog : public ::testing::TestWithParam<XmlLogCase> {};
 
-TEST_P(ProgramXmlLog, HoldsTheScanCodeAndTheErrors) {
+TEST_P(ProgramXmlLog, HoldsTheScanMessagesAndTheErrors) {
   const XmlLogCase& c = GetParam();
   ScratchFolder folder;
   folder.Write("a.stp", "");
@@ -329,24 +362,27 @@ INSTANTIATE_TEST_SUITE_P(
                                  STEP2GAV_PATH,
                                  {"-ia.stp", "-oout.gav", "-s" + Repeat('s', 261)},
                                  320,
-                                 {"<Error category=\"2\" subCode=\"0\">",
+                                 {"<Error category=\"2\" subCode=\"0\">", "<Message severity=\"error\" number=\"320\">",
                                   "<Text>Schema file path name is too long</Text>", "<NativeFile>a.stp</NativeFile>"}},
                       XmlLogCase{"IgnoredArgument",
                                  GAV2STEP_PATH,
                                  {"-ia.gav", "-oout.stp", "-Z"},
                                  30,
-                                 {"<Error category=\"-1\" subCode=\"0\">", "<NativeFile>out.stp</NativeFile>",
-                                  "<Text>Error in reading input file</Text>"}},
+                                 {"<Message severity=\"warning\" number=\"10\">",
+                                  "<Text>Ignored an invalid command-line argument -Z</Text>",
+                                  "<NativeFile>out.stp</NativeFile>", "<Text>Error in reading input file</Text>"}},
                       XmlLogCase{"MissingConfigFile",
                                  STEP2GAV_PATH,
                                  {"-ia.stp", "-oout.gav", "-cnone.ini"},
                                  30,
-                                 {"<Error category=\"-1\" subCode=\"0\">"}},
+                                 {"<Message severity=\"warning\" number=\"60\">",
+                                  "<Text>Config file is not found. The argument is ignored.</Text>"}},
                       XmlLogCase{"OutputNotWritable",
                                  STEP2GAV_PATH,
                                  {"-ia.stp", "-onowhere/out.gav"},
                                  99,
-                                 {"<Error category=\"5\" subCode=\"0\">", "<Text>Cannot open output file</Text>"}}),
+                                 {"<Error category=\"5\" subCode=\"0\">",
+                                  "<Text>Cannot open output file: nowhere/out.gav</Text>"}}),
     [](const ::testing::TestParamInfo<XmlLogCase>& info) { return std::string(info.param.name); });
 
 TEST(ProgramProgress, TheProgressChannelReachesTheKernel) {
@@ -394,3 +430,84 @@ TEST(ProgramLogs, LogsInAFolderLandInThatFolder) {
   EXPECT_TRUE(std::filesystem::exists(folder / "logs" / "run.log"));
   EXPECT_FALSE(std::filesystem::exists(folder / "logs\\run.xml"));
 }
+
+// Each message once, on one stream: warnings and errors on standard error,
+// status and progress on standard output; the toolkit's own messages too, and
+// all of them in the XML log.
+struct StreamCase {
+  const char* name;
+  const char* program;
+  std::vector<std::string> arguments;
+  std::string error_line;  // a line standard error must hold
+};
+
+void PrintTo(const StreamCase& c, std::ostream* out) { *out << c.name; }
+
+class ProgramStreams : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(ProgramStreams, WarningsAndErrorsGoToStandardErrorOnce) {
+  const StreamCase& c = GetParam();
+  ScratchFolder folder;
+  std::filesystem::copy_file(std::string(EXAMPLES_DIR) + "/block.stp", folder / "block.stp");
+  ASSERT_EQ(RunProgram(STEP2GAV_PATH, {"-iblock.stp", "-oblock.gav"}, folder.path()).exit_status, 0);
+  // A point with a parameter too many: the toolkit's own warning.
+  std::string odd = folder.Read("block.stp");
+  odd.insert(odd.rfind("ENDSEC;"), "#999=CARTESIAN_POINT('',(0.,0.,0.),1.);\n");
+  folder.Write("odd.stp", odd);
+  std::string command = std::string("exec '") + c.program + "'";
+  for (const std::string& argument : c.arguments) command += " '" + argument + "'";
+  const ProgramRun run = RunProgram("/bin/sh", {"-c", command + " -xrun.xml 2>err.txt"}, folder.path());
+  ProgramRun errors;
+  errors.console = folder.Read("err.txt");
+  EXPECT_NE(errors.console.find(c.error_line), std::string::npos) << errors.console;
+  testing_support::ExpectXmlLogHoldsShownMessages(errors, folder.Read("run.xml"));
+  std::set<std::string> seen;
+  for (const std::string& line : errors.Lines()) {
+    EXPECT_TRUE(line.rfind("WARNING: ", 0) == 0 || line.rfind("ERROR  : ", 0) == 0) << line;
+    EXPECT_TRUE(seen.insert(line).second) << "twice: " << line;
+  }
+  for (const std::string& line : run.Lines()) {
+    EXPECT_EQ(line.find("WARNING"), std::string::npos) << line;
+    EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramStreams,
+                         ::testing::Values(StreamCase{"S_ScanWarnings",
+                                                      STEP2GAV_PATH,
+                                                      {"-iblock.stp", "-oout.gav", "-cnone.ini", "-Z1"},
+                                                      "WARNING: Config file is not found. The argument is ignored."},
+                                           StreamCase{"S_ToolkitWarning",
+                                                      STEP2GAV_PATH,
+                                                      {"-iodd.stp", "-oout.gav"},
+                                                      ": #999: CARTESIAN_POINT has 3 parameters, the schema 2\n"},
+                                           StreamCase{"S_OutputNotWritable",
+                                                      STEP2GAV_PATH,
+                                                      {"-iblock.stp", "-onowhere/out.gav"},
+                                                      "ERROR  : Cannot open output file: nowhere/out.gav"},
+                                           StreamCase{"G_OutputNotWritable",
+                                                      GAV2STEP_PATH,
+                                                      {"-iblock.gav", "-onowhere/out.stp", "-Z"},
+                                                      "ERROR  : Cannot open output file: nowhere/out.stp"}),
+                         [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The documented test variables turn the first success of a named step into a
+// failure in the shipped programs: the failure's lines and log entries appear.
+TEST(ProgramEnvironment, ATestVariableFailsTheFirstStepOfItsCategory) {
+  ScratchFolder folder;
+  std::filesystem::copy_file(std::string(EXAMPLES_DIR) + "/block.stp", folder / "block.stp");
+  const ProgramRun run = RunProgram(STEP2GAV_PATH, {"-iblock.stp", "-oblock.gav", "-xrun.xml"}, folder.path(),
+                                    {{"KOR_TEST_XML_ERROR2", "Face"}});
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_EQ(run.console.find("ERROR  : Failed to convert STEP entity. Entity Type : advanced_face"),
+            run.console.rfind("ERROR  : Failed to convert STEP entity. Entity Type : advanced_face"))
+      << "once only:\n"
+      << run.console;
+  EXPECT_NE(run.console.find("ERROR  : Failed to convert STEP entity. Entity Type : advanced_face"), std::string::npos)
+      << run.console;
+  EXPECT_NE(folder.Read("run.xml").find("<FailedEntity category=\"6\" type=\"advanced_face\""), std::string::npos);
+}
+
+}  // namespace

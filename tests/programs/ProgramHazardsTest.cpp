@@ -114,14 +114,14 @@ TEST(ProgramHazards, AFifoIsNeverWaitedOn) {
     std::string line;
   };
   const Case cases[] = {
-      {"output", false, {"-iin.stp", "-ofifo.gav"}, "fifo.gav", 99, "ERROR  : Cannot open output file"},
-      {"G_output", true, {"-iin.gav", "-ofifo.stp"}, "fifo.stp", 99, "ERROR  : Cannot open output file"},
+      {"output", false, {"-iin.stp", "-ofifo.gav"}, "fifo.gav", 99, "ERROR  : Cannot open output file: fifo.gav"},
+      {"G_output", true, {"-iin.gav", "-ofifo.stp"}, "fifo.stp", 99, "ERROR  : Cannot open output file: fifo.stp"},
       {"text log",
        false,
        {"-iin.stp", "-oout.gav", "-lfifo.log"},
        "fifo.log",
        0,
-       "Error opening Log file fifo.log: it is not a regular file"},
+       "WARNING: Error opening Log file fifo.log: it is not a regular file"},
       {"status log",
        false,
        {"-iin.stp", "-oout.gav"},
@@ -135,8 +135,8 @@ TEST(ProgramHazards, AFifoIsNeverWaitedOn) {
        0,
        "WARNING: The status log GAV2STEP.log is not written: it is not a regular file"},
       // An input that is there but no file the programs can read fails the file check.
-      {"input", false, {"-ififo.stp", "-oout.gav"}, "fifo.stp", 99, "ERROR  : Cannot open input file"},
-      {"G_input", true, {"-ififo", "-oout.stp"}, "fifo.gav", 99, "ERROR  : Cannot open input file"},
+      {"input", false, {"-ififo.stp", "-oout.gav"}, "fifo.stp", 99, "ERROR  : Cannot open input file: fifo.stp"},
+      {"G_input", true, {"-ififo", "-oout.stp"}, "fifo.gav", 99, "ERROR  : Cannot open input file: fifo.gav"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,14 +187,14 @@ TEST(ProgramHazards, OnlyARegularFileIsReplaced) {
        "out.gav",
        kFifo,
        99,
-       "ERROR  : Cannot open output file"},
+       "ERROR  : Cannot open output file: out"},
       {"output without extension on a folder",
        false,
        {"-iin.stp", "-oout"},
        "out.gav",
        kFolder,
        99,
-       "ERROR  : Cannot open output file"},
+       "ERROR  : Cannot open output file: out"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -331,7 +331,7 @@ TEST(ProgramHazards, LogsAreNotWrittenThroughALink) {
   ProgramRun run = RunProgram(STEP2GAV_PATH, {"-iin.stp", "-oout.gav", "-lrun.log"}, folder.path());
   EXPECT_EQ(run.exit_status, 0) << run.console;
   EXPECT_TRUE(run.HasLine("WARNING: The status log STEP2GAV.log is not written: it is a symbolic link")) << run.console;
-  EXPECT_TRUE(run.HasLine("Error opening Log file run.log: it is a symbolic link")) << run.console;
+  EXPECT_TRUE(run.HasLine("WARNING: Error opening Log file run.log: it is a symbolic link")) << run.console;
   EXPECT_FALSE(fs::exists(folder / "victim-status.txt"));
   EXPECT_FALSE(fs::exists(folder / "victim-log.txt"));
   EXPECT_TRUE(fs::is_regular_file(folder / "out.gav"));
@@ -345,7 +345,7 @@ TEST(ProgramHazards, LogsAreNotWrittenThroughALink) {
   EXPECT_EQ(run.exit_status, 0) << run.console;
   EXPECT_TRUE(run.HasLine("WARNING: The status log STEP2GAV.log is not written: it has another name (a hard link)"))
       << run.console;
-  EXPECT_TRUE(run.HasLine("Error opening Log file run.log: it has another name (a hard link)")) << run.console;
+  EXPECT_TRUE(run.HasLine("WARNING: Error opening Log file run.log: it has another name (a hard link)")) << run.console;
   EXPECT_EQ(hard.Read("victim.txt"), "kept");
 }
 
@@ -388,7 +388,7 @@ TEST(ProgramHazards, AReadOnlyOutputFolderFailsTheFileCheck) {
   ProgramRun run = RunProgram(program, arguments, folder.path());
   fs::permissions(folder / "out", fs::perms::all);
   EXPECT_EQ(run.exit_status, 99) << run.console;
-  EXPECT_TRUE(run.HasLine("ERROR  : Cannot open output file")) << run.console;
+  EXPECT_TRUE(run.HasLine("ERROR  : Cannot open output file: out/part.gav")) << run.console;
   EXPECT_EQ(Contents(folder / "out" / "part.gav"), "earlier");
 }
 

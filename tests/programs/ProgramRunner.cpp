@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 #include "StepSchemaCheck.h"
 
@@ -70,6 +73,55 @@ bool ProgramRun::HasLine(const std::string& line) const {
   for (const std::string& candidate : Lines())
     if (candidate == line) return true;
   return false;
+}
+
+std::vector<LoggedMessage> XmlLogMessages(const std::string& xml) {
+  auto unescape = [](std::string text) {
+    for (const auto& [entity, character] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}})
+      for (std::size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
+        text.replace(at, std::strlen(entity), character);
+    return text;
+  };
+  auto attribute = [](const std::string& tag, const std::string& name) {
+    const std::size_t at = tag.find(" " + name + "=\"");
+    if (at == std::string::npos) return std::string();
+    const std::size_t begin = at + name.size() + 3;
+    return tag.substr(begin, tag.find('"', begin) - begin);
+  };
+  std::vector<LoggedMessage> messages;
+  for (std::size_t at = xml.find("<Message "); at != std::string::npos; at = xml.find("<Message ", at + 1)) {
+    const std::string tag = xml.substr(at, xml.find('>', at) - at);
+    const std::size_t text = xml.find("<Text>", at);
+    const std::size_t end = xml.find("</Text>", text);
+    if (text == std::string::npos || end == std::string::npos) break;
+    LoggedMessage message;
+    message.severity = attribute(tag, "severity");
+    message.number = std::atoi(attribute(tag, "number").c_str());
+    message.text = unescape(xml.substr(text + 6, end - text - 6));
+    messages.push_back(message);
+  }
+  return messages;
+}
+
+void ExpectXmlLogHoldsShownMessages(const ProgramRun& run, const std::string& xml) {
+  std::vector<std::string> shown;
+  std::vector<std::string> severities;
+  for (const std::string& line : run.Lines()) {
+    if (line.rfind("WARNING: ", 0) == 0)
+      severities.push_back("warning");
+    else if (line.rfind("ERROR  : ", 0) == 0)
+      severities.push_back("error");
+    else
+      continue;
+    shown.push_back(line.substr(9));
+  }
+  const std::vector<LoggedMessage> logged = XmlLogMessages(xml);
+  ASSERT_EQ(logged.size(), shown.size()) << run.console << "\n" << xml;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(logged[i].text, shown[i]);
+    EXPECT_EQ(logged[i].severity, severities[i]) << shown[i];
+    EXPECT_GT(logged[i].number, 0) << shown[i];
+  }
 }
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,

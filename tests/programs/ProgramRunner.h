@@ -18,6 +18,18 @@ struct ProgramRun {
   bool HasLine(const std::string& line) const;
 };
 
+// The texts of the Message entries of an XML log, in order, and their numbers.
+struct LoggedMessage {
+  std::string severity;
+  int number = 0;
+  std::string text;
+};
+std::vector<LoggedMessage> XmlLogMessages(const std::string& xml);
+
+// Every WARNING and ERROR line the run showed is a Message entry of its XML
+// log, in the same order, with its severity and a number.
+void ExpectXmlLogHoldsShownMessages(const ProgramRun& run, const std::string& xml);
+
 // Environment: the caller's, with `set` applied (an empty value unsets).
 // Every Part 21 file that a successful gav2STEP run writes or changes beside
 // its output (-o) is checked against its schema; a fault fails the test.

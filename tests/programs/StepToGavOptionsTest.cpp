@@ -382,7 +382,10 @@ TEST(StepToGavOptions, OwnSwitches) {
       {'t', "0", FIELD(ConvertLineType), 0},
       {'t', "", FIELD(ConvertLineType), 0},  // a flag without a number is 0
       {'w', "0", FIELD(ConvertLineWidth), 0},
+      // -R and -h take no number: what follows them is not read.
       {'R', "", FIELD(SkipHealing), 1},
+      {'R', "0", FIELD(SkipHealing), 1},
+      {'h', "0", FIELD(FullHealing), 1},
       {'h', "anything", FIELD(FullHealing), 1},
       // No number: the field keeps its value.
       {'T', "abc", FIELD(MaxAllowableFileTol), 0.01},

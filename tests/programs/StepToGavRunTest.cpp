@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -130,10 +131,12 @@ TEST_P(StepToGavRun, TranslatesWithStatisticsLogsAndHeader) {
 
   EXPECT_NE(run.console.find(c.schema_line), std::string::npos) << run.console;
   EXPECT_NE(run.console.find("STATUS : Originating System: "), std::string::npos);
-  EXPECT_NE(run.console.find("Read 100% of STEP file      \n"), std::string::npos);
+  EXPECT_NE(run.console.find("STATUS : Read 100% of STEP file\n"), std::string::npos);
   EXPECT_NE(run.console.find("STATUS : Postprocess healing...\n"), std::string::npos);
   EXPECT_NE(run.console.find("STATUS : Writing out.gav ...\n"), std::string::npos);
-  EXPECT_NE(run.console.find("\rSTATUS : Translated 100% of STEP file\n"), std::string::npos);
+  EXPECT_NE(run.console.find("\nSTATUS : Translated 100% of STEP file\n"), std::string::npos);
+  // Into a pipe progress comes in whole lines.
+  EXPECT_EQ(run.console.find('\r'), std::string::npos) << run.console;
   EXPECT_EQ(SeamModeShown(run.console), c.seam_mode) << run.console;
 
   const std::string status_log = folder.Read("STEP2GAV.log");
@@ -178,15 +181,42 @@ TEST(StepToGavFiles, UnknownSchemaIsLoggedAndStillRead) {
   ScratchFolder folder;
   ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + input.string(), "-oout.gav", "-xrun.xml"}, folder.path());
   EXPECT_EQ(run.exit_status, 0) << run.console;
+  // The run succeeds, so the schema is a warning, not an error.
   EXPECT_TRUE(
-      run.HasLine("ERROR  : DetermineSchemaType: Unknown STEP file schema \"STRUCTURAL_ANALYSIS_DESIGN\" "
+      run.HasLine("WARNING: DetermineSchemaType: Unknown STEP file schema \"STRUCTURAL_ANALYSIS_DESIGN\" "
                   "encountered"))
       << run.console;
-  EXPECT_TRUE(run.HasLine("ERROR  : Unsupported Application Protocol in input STEP file"));
-  EXPECT_NE(folder.Read("run.xml").find("<Error category=\"1\" subCode=\"0\">"), std::string::npos);
+  EXPECT_EQ(run.console.find("ERROR"), std::string::npos) << run.console;
+  EXPECT_NE(folder.Read("run.xml").find("<Message severity=\"warning\" number=\"101\">"), std::string::npos);
   const GavHeader header = ReadGavHeader(folder / "out.gav");
   EXPECT_EQ(header.read, 0);
   EXPECT_EQ(header.file_version, 0);
+}
+
+// The scan's warnings, the catalogue's messages and the reader's own warnings
+// and errors all reach the XML log, each with its number.
+TEST(StepToGavLogs, TheXmlLogHoldsEveryWarningAndErrorShown) {
+  struct Case {
+    const char* file;
+    int number;  // a catalogue number the run must log
+  };
+  const Case cases[] = {
+      {"cax-if/trj6_c1-pe-214.stp", 104}, {"brlcad/NIST_MBE_PMI_3.stp", 3007}, {"cax-if/trj9_ap209-td.stp", 101}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path input = CorpusFile(c.file);
+    REQUIRE_CORPUS_FILE(input);
+    ScratchFolder folder;
+    ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + input.string(), "-oout.gav", "-xrun.xml", "-cnone.ini", "-Z1"},
+                                folder.path());
+    EXPECT_EQ(run.exit_status, 0) << run.console;
+    const std::string xml = folder.Read("run.xml");
+    testing_support::ExpectXmlLogHoldsShownMessages(run, xml);
+    std::set<int> numbers;
+    for (const testing_support::LoggedMessage& message : testing_support::XmlLogMessages(xml))
+      numbers.insert(message.number);
+    for (int number : {60, 10, c.number}) EXPECT_EQ(numbers.count(number), 1u) << number << "\n" << xml;
+  }
 }
 
 // A compressed input is unpacked by the pre-pass once the toolkit cannot read it.
@@ -394,7 +424,7 @@ TEST(StepToGavOutputVersion, OlderFormatVersionFailsTheWrite) {
   ProgramRun run = RunProgram(STEP2GAV_PATH, {"-itiny.stp", "-oold.gav", "-v3", "-xrun.xml"}, folder.path());
   EXPECT_EQ(run.exit_status, 40) << run.console;
   EXPECT_TRUE(run.HasLine("ERROR  : Error in writing output file")) << run.console;
-  EXPECT_NE(run.console.find("\rSTATUS : Translated 100% of STEP file\n"), std::string::npos);
+  EXPECT_NE(run.console.find("\nSTATUS : Translated 100% of STEP file\n"), std::string::npos);
   EXPECT_NE(folder.Read("run.xml").find("Error in writing output file"), std::string::npos);
   EXPECT_EQ(folder.Read("old.gav"), "earlier result");
 

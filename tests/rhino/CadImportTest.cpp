@@ -131,12 +131,18 @@ TEST_F(CadImportTest, FailedOrEmptyTranslationsSkipTheModelAndTouchNothingOfTheU
     EXPECT_EQ(ImportedStarts().size(), 1u) << mode;
     EXPECT_TRUE(UserLineUntouched()) << mode;
   }
-  // Each failed translation is shown with its exit code; an empty result
-  // (success reported, nothing written) only goes to the log.
+  // Each failed translation is shown with what its exit code means, not the
+  // translator's command line; an empty result (success reported, nothing
+  // written) only goes to the log.
   ASSERT_EQ(boxes.size(), 3u);
-  for (const std::wstring& box : boxes)
-    EXPECT_NE(box.find(L"exit code "), std::wstring::npos) << win32::WideToUtf8(box);
-  EXPECT_NE(boxes[0].find(L"exit code 30"), std::wstring::npos);
+  // 999 as the system keeps it.
+  const wchar_t* reasons[] = {L"ImportCAD.ModelNotRead", L"ImportCAD.ModelNotRead", L"(231)"};
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    EXPECT_NE(boxes[i].find(L"ImportCAD.TranslationFailed\n" + ModelPath("part.gav") + L"\n"), std::wstring::npos)
+        << win32::WideToUtf8(boxes[i]);
+    EXPECT_NE(boxes[i].find(reasons[i]), std::wstring::npos) << win32::WideToUtf8(boxes[i]);
+    EXPECT_EQ(boxes[i].find(L" -i"), std::wstring::npos) << win32::WideToUtf8(boxes[i]);
+  }
 
   // An import that makes nothing places nothing and asks for nothing: the
   // user's answer queued for a getter stays unused.

@@ -161,7 +161,7 @@ TEST_F(ConverterProcessTest, TimeLimitComesFromTheSettingsAndItsEndIsShown) {
   EXPECT_FALSE(RunConverterProcess(line, WorkDir()));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find(L"(1 s)"), std::wstring::npos) << win32::WideToUtf8(boxes[0]);
-  EXPECT_NE(boxes[0].find(line), std::wstring::npos);
+  EXPECT_EQ(boxes[0].find(line), std::wstring::npos) << "the command line goes to the log only";
 
   // A loaded machine may take more than a second to start a child.
   ASSERT_TRUE(NubraBaseEnv::WriteUserConfig(L"ImportCAD", L"TranslationTimeLimit", 120));
@@ -170,8 +170,16 @@ TEST_F(ConverterProcessTest, TimeLimitComesFromTheSettingsAndItsEndIsShown) {
   setenv("NUBRA4RHINO_FAKE_TRANSLATOR", "exit:30", 1);
   EXPECT_FALSE(RunConverterProcess(line, WorkDir()));
   ASSERT_EQ(boxes.size(), 2u) << "a failure exit is shown";
-  EXPECT_NE(boxes[1].find(L"exit code 30"), std::wstring::npos) << win32::WideToUtf8(boxes[1]);
-  EXPECT_NE(boxes[1].find(line), std::wstring::npos);
+  EXPECT_NE(boxes[1].find(L"ImportCAD.ModelNotRead"), std::wstring::npos) << win32::WideToUtf8(boxes[1]);
+  EXPECT_EQ(boxes[1].find(line), std::wstring::npos);
+
+  // A folder the translator cannot write in is named, and nothing is started.
+  setenv("NUBRA4RHINO_FAKE_TRANSLATOR", "exit:0", 1);
+  const std::wstring missing = WorkDir() + L"\\missing";
+  EXPECT_FALSE(RunConverterProcess(line, missing));
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_NE(boxes[2].find(L"ImportCAD.FolderNotWritable\n" + missing), std::wstring::npos)
+      << win32::WideToUtf8(boxes[2]);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The File page driven through its controls, and the display and file
 // commands that act on the same clouds.
+#include <algorithm>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 
@@ -30,6 +32,7 @@ TEST_F(FilePageTest, AddedCloudsAreRowsWhoseCheckBoxesShowAndHideTheSelection) {
   ASSERT_NE(Page(), nullptr);
   EXPECT_FALSE(Button(kReopen).IsWindowEnabled()) << "nothing open yet";
   Button(kAdd).TestClick();
+  EXPECT_FALSE(Button(kReopen).IsWindowEnabled()) << "clouds added one by one are no project";
   ASSERT_TRUE(asked.has_value());
   EXPECT_EQ(asked->filter, L"poc file(*.poc)|*.poc||");
   EXPECT_EQ(asked->buffer_size, 51999u);
@@ -43,7 +46,6 @@ TEST_F(FilePageTest, AddedCloudsAreRowsWhoseCheckBoxesShowAndHideTheSelection) {
     EXPECT_TRUE(List().GetCheck(row));
     EXPECT_EQ(List().GetItemData(row), static_cast<DWORD_PTR>(row));
   }
-  EXPECT_TRUE(Button(kReopen).IsWindowEnabled());
 
   // Unticking one of the selected rows hides every selected cloud.
   const auto& clouds = Data()->m_files.GetPointCloudArray();
@@ -280,9 +282,64 @@ TEST_F(FilePageTest, FailuresAreShownWithTheReason) {
   EXPECT_EQ(boxes.size(), 4u);
   EXPECT_TRUE(Data()->m_files.GetPointCloudArray()[0]->IsOpen());
 
+  // The command without a project tells on the command line, not in a box.
   EXPECT_EQ(host.RunCommand(L"Nubra4Rhino_ReopenProjectFile"), CRhinoCommand::failure);
-  ASSERT_EQ(boxes.size(), 5u);
-  EXPECT_NE(boxes[4].find(L"no project was read"), std::wstring::npos);
+  EXPECT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(host.PromptLog().back(), L"print: PocFiles.NoProject\n");
+  SetFileDialogResponder(nullptr);
+}
+
+// The first cloud added to a document in metres, before any view has drawn:
+// every view is fitted to it in metres, so it spans most of Top and of
+// Perspective rather than a pixel.
+TEST_F(FilePageTest, TheFirstCloudAddedInAMetreDocumentFillsTheViews) {
+  LoadWithDocument(ON::LengthUnitSystem::Meters);
+  const fs::path cloud = root / "clouds" / "row.poc";
+  WriteCloudFile(cloud, 5000);  // 5 m along x
+  SetFileDialogResponder(
+      [&](const FileDialogRequest&) -> std::optional<std::vector<std::wstring>> { return Wide({cloud}); });
+  ASSERT_NE(Page(), nullptr);
+  Button(kAdd).TestClick();
+  for (const wchar_t* name : {L"Top", L"Perspective"}) {
+    SCOPED_TRACE(win32::WideToUtf8(name));
+    const gl_test_support::Image image = DrawView(*host.FindView(name), "metre_cloud_" + win32::WideToUtf8(name));
+    int left = image.width, right = -1;
+    for (int x = 0; x < image.width; ++x)
+      if (gl_test_support::CountLitPixels(image, x, 0, x + 1, image.height, {160, 160, 160, 255}) > 0)
+        left = std::min(left, x), right = std::max(right, x);
+    EXPECT_GT(right - left, image.width / 2) << "lit from " << left << " to " << right;
+  }
+  SetFileDialogResponder(nullptr);
+}
+
+// A cloud with a damaged block: the first draw leaves the block out, the user
+// is told once (at the next idle moment) and the list shows the points drawn.
+TEST_F(FilePageTest, ADamagedBlockIsToldOnceAndTheListShowsThePointsDrawn) {
+  LoadWithDocument();
+  std::vector<CloudPoint> points;
+  for (int i = 0; i < 10000; ++i) points.push_back({static_cast<float>(i % 100), static_cast<float>(i / 100), 0, {}});
+  const std::wstring path = WriteCloud("damaged", points, 4096);
+  {
+    // One byte of block 1's payload changed: its checksum fails.
+    std::fstream file(win32::WideToUtf8(path), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(nbbase::kPocHeaderBytes + nbbase::kPocBlockHeaderBytes + 4096 * nbbase::PocPointBytes(nbbase::kPocRgba) +
+               nbbase::kPocBlockHeaderBytes + 5);
+    file.put('\x7f');
+  }
+  SetFileDialogResponder([&](const FileDialogRequest&) -> std::optional<std::vector<std::wstring>> {
+    return std::vector<std::wstring>{path};
+  });
+  ASSERT_NE(Page(), nullptr);
+  Button(kAdd).TestClick();
+  EXPECT_EQ(List().GetItemText(0, 1), CString(L"10,000")) << "nothing read yet";
+  for (int round = 0; round < 2; ++round) {
+    DrawView(*host.FindView(L"Top"));
+    host.Idle();
+  }
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find(L"PocFiles.DamagedBlocks"), std::wstring::npos) << win32::WideToUtf8(boxes[0]);
+  EXPECT_NE(boxes[0].find(path + L"): 5,904 / 10,000"), std::wstring::npos) << win32::WideToUtf8(boxes[0]);
+  EXPECT_EQ(List().GetItemText(0, 1), CString(L"5,904 / 10,000"));
   SetFileDialogResponder(nullptr);
 }
 

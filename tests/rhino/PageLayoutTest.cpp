@@ -127,6 +127,33 @@ TEST_F(PageLayoutTest, EveryImageButtonShowsADrawnPicture) {
   EXPECT_EQ(buttons, 24);  // File 5, View 8, Section 9, Layer 2
 }
 
+// The colour buttons show their scales inside their frames: intensity dark
+// on the left and light on the right, height tints and the colour bar red at
+// the top and blue at the bottom.
+TEST_F(PageLayoutTest, TheColourButtonsShowTheirScales) {
+  ASSERT_NO_FATAL_FAILURE(LoadWithWorkFolder());
+  const struct {
+    UINT id;
+    int x0, y0, x1, y1;  // a low and a high end of the scale
+    gl_test_support::Rgba low, high;
+  } cases[] = {{5004, 3, 12, 20, 12, {0, 0, 0, 255}, {255, 255, 255, 255}},
+               {5005, 11, 20, 11, 3, {0, 0, 255, 255}, {255, 0, 0, 255}},
+               {5020, 11, 20, 11, 3, {0, 0, 255, 255}, {255, 0, 0, 255}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const std::vector<std::uint8_t>* png = FindResourceBytes(L"PNG", c.id);
+    ASSERT_NE(png, nullptr);
+    std::string error;
+    const auto image = gl_test_support::DecodePng(png->data(), png->size(), &error);
+    ASSERT_TRUE(image.has_value()) << error;
+    auto near = [](gl_test_support::Rgba a, gl_test_support::Rgba b) {
+      return std::abs(a.r - b.r) < 40 && std::abs(a.g - b.g) < 40 && std::abs(a.b - b.b) < 40 && a.a == 255;
+    };
+    EXPECT_TRUE(near(image->At(c.x0, c.y0), c.low));
+    EXPECT_TRUE(near(image->At(c.x1, c.y1), c.high));
+  }
+}
+
 // A picture of each page, at its design size and in a large bar: every
 // image button shows its own picture where the button is, and every caption
 // is drawn as text. With $PELLAM_GL_TEST_OUTPUT set the pictures go there.

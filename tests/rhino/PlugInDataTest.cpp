@@ -267,15 +267,16 @@ TEST_F(PlugInDataTest, LogWindowIsMadeAtStartAndShowsAtTheFirstError) {
   auto* window = *PlugInSymbol<CNubra4RhinoLogWindow*>("m_pLogWindow");
   ASSERT_NE(window, nullptr);
   EXPECT_FALSE(window->IsWindowVisible());
-  // No project was read: the failure is shown and logged.
+  // No project was read: the command's failure is logged (and printed, not
+  // put in a box).
   EXPECT_EQ(host.RunCommand(L"Nubra4Rhino_ReopenProjectFile"), CRhinoCommand::failure);
   EXPECT_TRUE(window->IsWindowVisible());
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find(L"no project was read"), std::wstring::npos);
+  EXPECT_TRUE(boxes.empty());
   CString text;
   window->GetDlgItem(CNubra4RhinoLogWindow::kEditId)->GetWindowText(text);
   const std::wstring log(text);
   EXPECT_EQ(log.rfind(L"ERROR CommandToolBar(", 0), 0u) << win32::WideToUtf8(log);
+  EXPECT_NE(log.find(L"PocFiles.NoProject"), std::wstring::npos) << win32::WideToUtf8(log);
   EXPECT_EQ(log.find(L'/'), std::wstring::npos) << win32::WideToUtf8(log);
 }
 

@@ -120,7 +120,6 @@ TEST_F(PlugInDrawTest, ZoomViewToBoxFitsTheBoxInDocumentUnits) {
   LoadWithDocument(ON::LengthUnitSystem::Meters);
   OpenCloud("corners", {{100000, 20000, 0, {255, 0, 0, 255}}, {140000, 50000, 0, {0, 255, 0, 255}}});
   CRhinoView& top = *host.FindView(L"Top");
-  DrawView(top);  // the draw scale of the document
   const double box[6] = {100000, 20000, 0, 140000, 50000, 0};
   PlugInSymbol<void(CRhinoView*, const double*)>("_Z13ZoomViewToBoxP10CRhinoViewPKd")(&top, box);
   PlugInSymbol<void(CRhinoView*, const double*)>("_Z13ZoomViewToBoxP10CRhinoViewPKd")(nullptr, box);
@@ -223,6 +222,78 @@ TEST_F(PlugInDrawTest, AViewInvalidatedWhileInactiveDrawsItsPoints) {
   const Image image = DrawView(top, "inactive_view_after_invalidation");
   EXPECT_EQ(drawer->m_manager.GetViewStatus(ViewId(top)).m_iDrawnPoints, 2u);
   EXPECT_EQ(ColourNear(image, top, ON_3dPoint(20, 10, 0), {255, 0, 0, 255}), 1);
+}
+
+// A paint that follows another without an invalidation (a window uncovered,
+// a print, the views of a document just opened) shows the points of the
+// previous one, with flicker reduction (the picture kept) or without (drawn
+// again); a camera moved in between draws afresh.
+TEST_F(PlugInDrawTest, APlainRepaintShowsThePointsThePreviousPaintShowed) {
+  LoadWithDocument();
+  OpenCloud("two", {{0, 0, 0, {255, 0, 0, 255}}, {20, 10, 0, {0, 255, 0, 255}}});
+  CRhinoView& top = *host.FindView(L"Top");
+  for (const bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "flicker reduction" : "no flicker reduction");
+    nbbase::NbvDrawMethodManager::SetEnabledPointCloudGLBufferDraw(kept);
+    auto both = [&](const Image& image) {
+      return ColourNear(image, top, ON_3dPoint(0, 0, 0), {255, 0, 0, 255}) == 1 &&
+             ColourNear(image, top, ON_3dPoint(20, 10, 0), {0, 255, 0, 255}) == 1;
+    };
+    EXPECT_TRUE(both(DrawView(top)));
+    EXPECT_TRUE(both(Repaint(top, kept ? "repaint_kept" : "repaint_drawn")));
+    EXPECT_EQ(drawer->m_manager.GetViewStatus(ViewId(top)).m_iStatus, kept ? 4 : 1) << "kept, not drawn again";
+    EXPECT_TRUE(both(Repaint(top, "", true))) << "a print after a draw";
+    EXPECT_TRUE(both(Repaint(top))) << "the screen after a print";
+    ON_Viewport moved = top.ActiveViewport().VP();
+    moved.SetCameraLocation(moved.CameraLocation() + ON_3dVector(5, 5, 0));
+    top.ActiveViewport().SetVP(moved);
+    EXPECT_TRUE(both(Repaint(top))) << "a camera moved without invalidation";
+  }
+
+  nbbase::NbvDrawMethodManager::SetEnabledPointCloudGLBufferDraw(true);
+  const std::string path = (root / "two.hdoc").string();
+  std::string error;
+  ASSERT_TRUE(host.SaveDocument(path, &error)) << error;
+  ASSERT_TRUE(host.OpenDocument(path, &error)) << error;
+  for (const wchar_t* name : {L"Top", L"Front", L"Right", L"Perspective"}) {
+    SCOPED_TRACE(win32::WideToUtf8(name));
+    CRhinoView& view = *host.FindView(name);
+    EXPECT_EQ(ColourNear(Repaint(view), view, ON_3dPoint(0, 0, 0), {255, 0, 0, 255}), 1);
+  }
+}
+
+// The colour bar carries the values of its two ends left of it, in its text
+// colour, and goes away with the clouds.
+TEST_F(PlugInDrawTest, TheColourBarShowsItsValuesInItsTextColourAndGoesWithTheClouds) {
+  LoadWithDocument();
+  OpenCloud("one", {{0, 0, 0, {255, 0, 0, 255}}});
+  CRhinoView& top = *host.FindView(L"Top");
+  const int id = ViewId(top);
+  nbbase::NbvPointColorOverrideMethod& colouring = *drawer->m_manager.GetColorOverrideMethod(id);
+  colouring.SetUseColorByHeight();
+  colouring.SetUseColorHeightBottom(0);
+  colouring.SetUseColorHeightTop(1000);  // "1000.00 mm": 10 characters
+  colouring.m_bShowColorBar = true;
+  int bar[4];
+  // Pixels of a colour in the band left of the bar around one of its ends,
+  // and right of where a 10-character label starts.
+  auto label = [&](const Image& image, int end, Rgba colour, int width) {
+    const int y = image.height - end;
+    return gl_test_support::CountPixelsOfColour(image, bar[0] - 4 - width, y - 8, bar[0] - 1, y + 8, colour);
+  };
+  for (const Rgba text : {Rgba{255, 0, 255, 255}, Rgba{0, 255, 255, 255}}) {
+    const std::uint8_t rgba[4] = {text.r, text.g, text.b, 255};
+    colouring.SetColorBarStringColor(rgba);
+    const Image image = DrawView(top, "colour_bar_labels");
+    ASSERT_TRUE(drawer->m_manager.GetColourBarRect(id, bar));
+    EXPECT_GT(label(image, bar[1], text, 60), 10) << "bottom value";
+    EXPECT_GT(label(image, bar[3], text, 60), 10) << "top value";
+    EXPECT_EQ(label(image, bar[3], text, 200), label(image, bar[3], text, 60)) << "right-aligned to the bar";
+  }
+  data->m_files.GetPointCloudArray()[0]->SetShow(false);
+  const Image hidden = DrawView(top);
+  EXPECT_FALSE(drawer->m_manager.GetColourBarRect(id, bar));
+  EXPECT_EQ(gl_test_support::CountLitPixels(hidden, 0, 0, hidden.width, hidden.height, kBackground), 0);
 }
 
 // Views go with the document: after save and open, a section is on the view

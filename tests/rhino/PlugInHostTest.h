@@ -182,6 +182,10 @@ struct PlugInHostTest : ::testing::Test {
   // when that is set.
   gl_test_support::Image DrawView(CRhinoView& view, const std::string& png = "", bool printing = false) {
     view.Invalidate(true);
+    return Repaint(view, png, printing);
+  }
+  // Draws the view as a plain repaint does, without invalidating it.
+  gl_test_support::Image Repaint(CRhinoView& view, const std::string& png = "", bool printing = false) {
     gl_test_support::Image image;
     std::string error;
     EXPECT_TRUE(host.DrawView(view, &image, &error, printing)) << error;

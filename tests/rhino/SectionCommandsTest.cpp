@@ -44,7 +44,8 @@ TEST_F(SectionCommandsTest, NormalSectionWithoutSideViewPassesTheWorldOrigin) {
   top.ActiveViewport().SetConstructionPlane(cplane);
   host.SetActiveView(&top);
   ASSERT_EQ(host.RunCommand(L"Nubra4Rhino_AddNormalSection"), CRhinoCommand::success);
-  ExpectVector(Section(0).m_origin, {4, 5, 0});
+  // In millimetres, before any view has drawn: (4 m, 5 m, 0).
+  ExpectVector(Section(0).m_origin, {4000, 5000, 0});
 }
 
 TEST_F(SectionCommandsTest, TwoPointSectionStandsOnThePickedLineAndItsViewFollows) {

@@ -233,6 +233,26 @@ TEST_F(SectionPageTest, TypedPositionMovesCurveSectionsAtIdle) {
   EXPECT_STREQ(View(L"Section").ActiveViewport().Name(), L"Section") << "the view follows its section";
 }
 
+// The list follows the names the sections give their views: "Section" while
+// a curve section turns its view, the old name once the view is given back.
+TEST_F(SectionPageTest, ListFollowsTheNamesOfTheSectionsViews) {
+  Open();
+  CRhinoView& right = View(L"Right");
+  const CRhinoCurveObject* path = host.ActiveDoc()->AddCurveObject(ON_LineCurve(ON_Line({0, 0, 0}, {0, 300, 0})));
+  host.QueueInput(Input::Objects({path->Id()}));
+  host.QueueInput(Input::View(L"Right"));
+  Item<CButton>(page, kAdd2Points + 1).TestClick();  // add a curve section
+  ASSERT_EQ(data->m_sections.size(), 1u);
+  auto listed = [&] { return std::wstring(list->GetItemText(0, 0).GetString()); };
+  host.Idle(2);
+  ASSERT_STREQ(right.ActiveViewport().Name(), L"Section");
+  EXPECT_EQ(listed(), L"Section");
+  list->TestToggleCheck(0);  // inactive: the view is given back
+  host.Idle(2);
+  ASSERT_STREQ(right.ActiveViewport().Name(), L"Right");
+  EXPECT_EQ(listed(), L"Right");
+}
+
 TEST_F(SectionPageTest, ShortPagesKeepTheirTemplateLayout) {
   Open();
   CWnd* list_window = page->GetDlgItem(kList);

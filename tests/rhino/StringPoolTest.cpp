@@ -150,9 +150,15 @@ TEST_P(StringPoolTest, EveryTextTheUserMeetsIsInThePool) {
                               {L"System", L"ModifyWorkSpaceAndRebootNow"},
                               {L"Archive", L"DamagedDataMessage"},
                               {L"Archive", L"KeepUnreadDataQuestion"}};
+  // Folders that cannot be written, damaged or unreadable files.
+  const std::set<Key> unwritable_or_damaged = {{L"ImportCAD", L"FolderNotWritable"}, {L"ImportCAD", L"ModelNotRead"},
+                                               {L"ImportCAD", L"StepNotWritten"},    {L"PocFiles", L"DamagedBlocks"},
+                                               {L"PocFiles", L"NoProject"},          {L"System", L"CannotSaveSettings"},
+                                               {L"System", L"PointNumInvalid"},      {L"WorkFolder", L"CannotWrite"}};
   auto keys = PoolKeys();
   for (const Key& key : keys["ENG"])
-    EXPECT_TRUE(asked.count(key) || rare.count(key)) << Named(key) << " is in the pool but never asked for";
+    EXPECT_TRUE(asked.count(key) || rare.count(key) || unwritable_or_damaged.count(key))
+        << Named(key) << " is in the pool but never asked for";
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, StringPoolTest,

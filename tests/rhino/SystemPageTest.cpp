@@ -113,13 +113,16 @@ TEST_F(SystemPageTest, EachChangeIsWrittenAndAppliedAtOnce) {
   boxes.clear();
   number->TestType(L"77", true);  // every keystroke is a change
   EXPECT_EQ(Renderer().GetDrawWayAuto_NumberForFineForSmallPointNum(), 77u);
-  number->TestType(L"x", true);  // "77x" is no number: the framework complains, nothing is written
-  EXPECT_EQ(boxes, std::vector<std::wstring>{L"Please enter an unsigned integer."});
+  // "77x" is no number, as a field being typed into often is: nothing is
+  // said at each keystroke and the number stays, the rest still applies.
+  number->TestType(L"x", true);
+  EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(Stored<std::uint64_t>(L"DrawWayAuto_NumberForFineForSmallPointNum",
                                   L"m_bUseDrawWayAuto_NumberForFineForSmallPointNum", 0),
             77u);
-  Button(kMemory)->TestClick();  // blocked while the number is bad
-  EXPECT_TRUE(Stored(L"MemorySavingMode", L"m_bUseMemorySavingMode", false));
+  Button(kMemory)->TestClick();
+  EXPECT_FALSE(Stored(L"MemorySavingMode", L"m_bUseMemorySavingMode", true));
+  EXPECT_EQ(Renderer().GetDrawWayAuto_NumberForFineForSmallPointNum(), 77u);
   number->TestType(L"77", false);
 
   Button(kSnapPrecisely)->TestClick();
@@ -137,6 +140,7 @@ TEST_F(SystemPageTest, EachChangeIsWrittenAndAppliedAtOnce) {
 TEST_F(SystemPageTest, ABrowsedWorkFolderIsSavedWithTheNextChangeAndAWarning) {
   ASSERT_NO_FATAL_FAILURE(Open());
   const std::wstring chosen = WorkDir() + L"2";
+  fs::create_directories(win32::WideToUtf8(chosen));
   browse_answer = chosen;
   Item<CButton>(page, kSelectPath)->TestClick();
   ASSERT_EQ(browses.size(), 1u);
@@ -151,11 +155,42 @@ TEST_F(SystemPageTest, ABrowsedWorkFolderIsSavedWithTheNextChangeAndAWarning) {
   EXPECT_EQ(boxes, std::vector<std::wstring>{L"System.ModifyWorkSpaceAndRebootNow"});
   EXPECT_EQ(SavedWorkFolder(), chosen);
 
-  // Apply with an unparsable number still saves what the page holds.
+  // Apply with an unparsable number says so in the user's language and still
+  // saves what the page holds; a folder that cannot be written is named.
+  boxes.clear();
   Item<CEdit>(page, kPointNum)->TestType(L"many", false);
   Item<CEdit>(page, kWorkEdit)->TestType((WorkDir() + L"3").c_str(), false);
   Item<CButton>(page, kApply)->TestClick();
   EXPECT_EQ(SavedWorkFolder(), WorkDir() + L"3");
+  EXPECT_EQ(boxes, (std::vector<std::wstring>{L"System.PointNumInvalid", L"WorkFolder.CannotWrite\n" + WorkDir() + L"3",
+                                              L"System.ModifyWorkSpaceAndRebootNow"}));
+}
+
+// Settings that cannot be written are told: at load, where the work folder is
+// asked for again; on the page once for a run of changes, at every Apply.
+TEST_F(SystemPageTest, SettingsThatCannotBeSavedAreTold) {
+  // The settings folder is a file: nothing can be written there.
+  const fs::path config = root / "config";
+  fs::remove_all(config);
+  std::ofstream(config) << "not a folder";
+  browse_answer = WorkDir();
+  ASSERT_NO_FATAL_FAILURE(Open());
+  EXPECT_EQ(boxes, (std::vector<std::wstring>{L"No work folder", L"System.CannotSaveSettings"}));
+  boxes.clear();
+  Button(kMemory)->TestClick();
+  Button(kSnap)->TestClick();
+  EXPECT_EQ(boxes, std::vector<std::wstring>{L"System.CannotSaveSettings"});
+  Item<CButton>(page, kApply)->TestClick();
+  EXPECT_EQ(boxes.size(), 2u);
+}
+
+// A work folder the plug-in cannot write in is named at load.
+TEST_F(SystemPageTest, AWorkFolderThatCannotBeWrittenIsToldAtLoad) {
+  const std::wstring file = WorkDir() + L"\\file";
+  std::ofstream(win32::WideToUtf8(WorkDir()) + "/file") << "not a folder";
+  SaveWorkFolder(file);
+  ASSERT_NO_FATAL_FAILURE(Open());
+  EXPECT_EQ(boxes, std::vector<std::wstring>{L"WorkFolder.CannotWrite\n" + file});
 }
 
 TEST_F(SystemPageTest, AStoredDrawWayOutOfRangeLeavesTheRadioButtonsAlone) {

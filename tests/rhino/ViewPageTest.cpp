@@ -1,7 +1,9 @@
 // The View page driven through its controls: what it loads from the active
 // view's renderer settings and what each control sends back.
+#include <cmath>
 #include <optional>
 
+#include "Nubra4RhinoData.h"
 #include "Nubra4RhinoDraw.h"
 #include "PlugInHostTest.h"
 #include "mfc/afxwin.h"
@@ -175,6 +177,41 @@ TEST_F(ViewPageTest, ColouringButtonsSwitchTheirGroups) {
   EXPECT_FLOAT_EQ(Renderer().GetEDLradius(id), radius);
   Item<CEdit>(page, kEdgeWidth)->TestType(L"3", false);
   EXPECT_FLOAT_EQ(Renderer().GetEDLradius(id), 3.0f);
+}
+
+// Clicking the colouring in use switches it off: no button stays checked, no
+// group is enabled, and a red scanned point is drawn white (no colour bar).
+TEST_F(ViewPageTest, ClickingTheColouringInUseSwitchesItOff) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  auto* data = PlugInSymbol<Nubra4RhinoData*()>("_Z7GetDatav")();
+  auto* cloud = new nbbase::NbmPointCloud();
+  ASSERT_TRUE(cloud->Open(WriteCloud("red", {{0, 0, 0, {255, 0, 0, 255}}}).c_str()));
+  data->m_files.CreatePointCloud(cloud);
+  ON_Xform to_screen;
+  ASSERT_TRUE(view->ActiveViewport().VP().GetXform(ON::world_cs, ON::screen_cs, to_screen));
+  const ON_3dPoint at = to_screen * ON_3dPoint(0, 0, 0);
+  // Pixels of a colour within one pixel of the point.
+  auto drawn_in = [&](gl_test_support::Rgba colour) {
+    const gl_test_support::Image image = DrawView(*view);
+    const int x = static_cast<int>(std::floor(at.x)), y = static_cast<int>(std::floor(at.y));
+    return gl_test_support::CountPixelsOfColour(image, x - 1, y - 1, x + 2, y + 2, colour);
+  };
+  const gl_test_support::Rgba red{255, 0, 0, 255}, white{255, 255, 255, 255};
+  EXPECT_EQ(drawn_in(red), 1);
+  for (const int button : {kOriginal, kIntensity, kTints}) {
+    SCOPED_TRACE(button);
+    if (Item<CButton>(page, button)->GetCheck() != BST_CHECKED) Item<CButton>(page, button)->TestClick();
+    ASSERT_EQ(Item<CButton>(page, button)->GetCheck(), BST_CHECKED);
+    Item<CButton>(page, button)->TestClick();
+    EXPECT_TRUE(Colouring().IsUseColorByNone());
+    for (const int other : {kOriginal, kIntensity, kTints})
+      EXPECT_EQ(Item<CButton>(page, other)->GetCheck(), BST_UNCHECKED) << other;
+    EXPECT_FALSE(Enabled(kIntensityGroup));
+    EXPECT_FALSE(Enabled(kTintsGroup));
+    EXPECT_EQ(drawn_in(white), 1);
+  }
+  Item<CButton>(page, kOriginal)->TestClick();
+  EXPECT_EQ(drawn_in(red), 1);
 }
 
 TEST_F(ViewPageTest, ColourBarDialogEditsTheActiveViewsColourBar) {

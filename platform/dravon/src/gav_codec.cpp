@@ -229,8 +229,11 @@ void Put(Writer& w, const PartProperties& p) {
 
 void Get(Reader& r, PartProperties& p) {
   for (std::string* s :
-       {&p.number, &p.name, &p.version, &p.comment, &p.source, &p.definition, &p.description, &p.material})
+       {&p.number, &p.name, &p.version, &p.comment, &p.source, &p.definition, &p.description, &p.material}) {
     *s = r.str("part property");
+    if (s == &p.source && !r.failed() && !ValidPartSource(p.source))
+      r.Fail("part source \"" + p.source + "\" is not MADE, BOUGHT, NOT_KNOWN or empty");
+  }
 }
 
 void Put(Writer& w, const NativeFile& n) {

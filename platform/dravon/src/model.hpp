@@ -92,6 +92,11 @@ struct PartProperties {
   std::string number, name, version, comment, source, definition, description, material;
 };
 
+// The make-or-buy texts a part's source may hold; empty means not set.
+inline bool ValidPartSource(const std::string& source) {
+  return source.empty() || source == "MADE" || source == "BOUGHT" || source == "NOT_KNOWN";
+}
+
 struct NativeFile {
   std::string name;
   long long size = 0;

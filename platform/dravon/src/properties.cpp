@@ -26,10 +26,23 @@ DV_PART_TEXT(dv_SetPartNumberProperty, dv_GetPartNumberProperty, number)
 DV_PART_TEXT(dv_SetPartNameProperty, dv_GetPartNameProperty, name)
 DV_PART_TEXT(dv_SetPartVersionProperty, dv_GetPartVersionProperty, version)
 DV_PART_TEXT(dv_SetPartComment, dv_GetPartComment, comment)
-DV_PART_TEXT(dv_SetPartSource, dv_GetPartSource, source)
 DV_PART_TEXT(dv_SetPartDefinition, dv_GetPartDefinition, definition)
 DV_PART_TEXT(dv_SetMaterialProperty, dv_GetMaterialProperty, material)
 #undef DV_PART_TEXT
+
+int dv_SetPartSource(dv_Handle element, const char* text) {
+  Attributed* a = AsAttributed(element);
+  if (a == nullptr || !ValidPartSource(Text(text))) return dv_ErrArgument;
+  a->part.source = Text(text);
+  return dv_OK;
+}
+
+int dv_GetPartSource(dv_Handle element, std::string* text) {
+  Attributed* a = AsAttributed(element);
+  if (a == nullptr || text == nullptr) return dv_ErrArgument;
+  *text = a->part.source;
+  return dv_OK;
+}
 
 int dv_SetDescription(dv_Handle element, const char* text) {
   Attributed* a = AsAttributed(element);

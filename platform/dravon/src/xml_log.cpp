@@ -25,8 +25,10 @@ struct ElementRef {
 };
 
 struct Entry {
-  std::string tag;  // "Error", "FailedComponent", "FailedEntity"
+  std::string tag;  // "Error", "FailedComponent", "FailedEntity", "Message"
   int category = 0;
+  int severity = 0;  // Message: 2 warning, 3 error
+  int number = 0;    // Message
   int sub_code = 0;
   std::string type_text, id_text, text, detail;
   std::vector<ElementRef> elements;
@@ -129,7 +131,12 @@ int Write(xmlTextWriterPtr w, const XmlLog& log) {
   rc |= xmlTextWriterStartElement(w, BAD_CAST "Entries") < 0;
   for (const Entry& e : log.entries) {
     rc |= xmlTextWriterStartElement(w, BAD_CAST e.tag.c_str()) < 0;
-    rc |= attr("category", std::to_string(e.category)) < 0;
+    if (e.tag == "Message") {
+      rc |= attr("severity", e.severity == 3 ? "error" : "warning") < 0;
+      rc |= attr("number", std::to_string(e.number)) < 0;
+    } else {
+      rc |= attr("category", std::to_string(e.category)) < 0;
+    }
     if (e.tag == "Error") rc |= attr("subCode", std::to_string(e.sub_code)) < 0;
     if (!e.type_text.empty()) rc |= attr("type", e.type_text) < 0;
     if (!e.id_text.empty()) rc |= attr("id", e.id_text) < 0;
@@ -251,6 +258,16 @@ int dv_LogErrorInfo2(dv_Handle model, int category, int sub_code, dv_Handle elem
   e.detail = Clean(detail);
   if (element != nullptr) e.elements.push_back(Describe(element));
   for (int i = 0; i < extra_count; ++i) e.elements.push_back(Describe(extra_elements[i]));
+  return Add(std::move(e));
+}
+
+int dv_LogMessage(dv_Handle model, int severity, int number, const char* text) {
+  if (model != dv_GetModel() || (severity != 2 && severity != 3)) return dv_ErrArgument;
+  Entry e;
+  e.tag = "Message";
+  e.severity = severity;
+  e.number = number;
+  e.text = Clean(text);
   return Add(std::move(e));
 }
 

@@ -166,8 +166,12 @@ void Mass(Cursor& c) {
 
 void Part(Cursor& c) {
   auto s = c.In("part");
-  for (const char* n : {"number", "name", "version", "comment", "source", "definition", "description", "material"})
-    c.str(n);
+  for (const std::string n :
+       {"number", "name", "version", "comment", "source", "definition", "description", "material"}) {
+    const std::string text = c.str(n);
+    if (n == "source" && !text.empty() && text != "MADE" && text != "BOUGHT" && text != "NOT_KNOWN")
+      Refuse(c.last(), "part source is not MADE, BOUGHT, NOT_KNOWN or empty");
+  }
 }
 
 void Native(Cursor& c) {

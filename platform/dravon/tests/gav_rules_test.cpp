@@ -123,6 +123,8 @@ const Rule kRules[] = {
      "red is not a finite"},
     {"mass flag bits 4 to 7 clear", false, "BODY1.mass.flags", Set<std::uint8_t>("BODY1.mass.flags", 16),
      "mass-property flags 16"},
+    {"part source MADE, BOUGHT, NOT_KNOWN or empty", false, "BODY1.part.source",
+     [](Target& t) { t.bytes[t.At("BODY1.part.source") + 4] = 'X'; }, "is not MADE, BOUGHT, NOT_KNOWN or empty"},
     {"user attribute type", false, "BODY1.user attribute1.type", Set<std::int32_t>("BODY1.user attribute1.type", 6),
      "user attribute type 6"},
     {"curve presence required", false, "BODY1.curve1.shape.present", Set<std::uint8_t>("BODY1.curve1.shape.present", 0),

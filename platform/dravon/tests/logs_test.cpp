@@ -93,6 +93,8 @@ TEST_F(LogsTest, XmlLogHoldsRunDataAndEntries) {
   EXPECT_EQ(dv_LogErrorInfo2(dv_GetModel(), 17, 3, body, "bad \xFF byte & more", 0, nullptr, nullptr), 0);
   EXPECT_EQ(dv_LogC2EFailedComponent(dv_GetModel(), 2, "PRODUCT", "#12", "no shape"), 0);
   EXPECT_EQ(dv_LogC2EFailedEntity(body, 3, "ADVANCED_FACE", "#99", "surface"), 0);
+  EXPECT_EQ(dv_LogMessage(dv_GetModel(), 2, 1002, "Skipped FOO"), 0);
+  EXPECT_EQ(dv_LogMessage(dv_GetModel(), 0, 1, "not a warning nor an error"), dv_ErrArgument);
   dv_LogEndTime();
   ASSERT_EQ(dv_LogWriteAllStoredInfo(), 0);
   ASSERT_EQ(dv_LogTerminate(), 0);
@@ -129,10 +131,12 @@ TEST_F(LogsTest, XmlLogHoldsRunDataAndEntries) {
                                                       "Error:10:scan code 10",
                                                       "Error:17:bad ? byte & more",
                                                       "FailedComponent:2:no shape",
-                                                      "FailedEntity:3:surface"};
+                                                      "FailedEntity:3:surface",
+                                                      "Message::Skipped FOO"};
   ASSERT_EQ(entries.size(), expected_prefixes.size());
   for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i].rfind(expected_prefixes[i], 0), 0u) << entries[i];
   EXPECT_NE(Read(path).find("body=\"Part &lt;1&gt;\""), std::string::npos);
+  EXPECT_NE(Read(path).find("<Message severity=\"warning\" number=\"1002\">"), std::string::npos);
   dv_clrall();
 }
 

@@ -445,6 +445,11 @@ TEST_F(ModelTest, ColoursNamesAndProductIds) {
   EXPECT_EQ(n2, "a_b_c_2");
   EXPECT_EQ(n3, "_CON");
 
+  // A part's source holds only the make-or-buy texts the file format allows.
+  for (const char* source : {"MADE", "BOUGHT", "NOT_KNOWN", ""}) EXPECT_EQ(dv_SetPartSource(s.body, source), dv_OK);
+  EXPECT_EQ(dv_SetPartSource(s.body, nullptr), dv_OK);
+  EXPECT_EQ(dv_SetPartSource(s.body, "made"), dv_ErrArgument);
+
   long org = 0, dst = 0;
   ASSERT_EQ(dv_ParseProductID(198001, &org, &dst), 0);
   EXPECT_EQ(org, 198);

@@ -49,7 +49,18 @@ bool NbmPointCloud::Open(const wchar_t* path) {
 void NbmPointCloud::Close() {
   reader_.reset();
   index_.clear();
+  damaged_.clear();
   header_ = PocHeader{};
+}
+
+void NbmPointCloud::NoteDamagedBlock(std::size_t block, const std::string& reason) {
+  if (block < index_.size()) damaged_.emplace(block, reason);
+}
+
+std::uint64_t NbmPointCloud::GetReadablePointNum() const {
+  std::uint64_t lost = 0;
+  for (const auto& entry : damaged_) lost += index_[entry.first].count;
+  return lost < header_.pointCount ? header_.pointCount - lost : 0;
 }
 
 void NbmPointCloud::GetLocalBox(float box[2][3]) const { std::memcpy(box, header_.box, sizeof header_.box); }
@@ -59,9 +70,18 @@ bool NbmPointCloud::ReadBlock(std::size_t i, PocBlock& block) {
   return reader_->ReadAt(index_[i], block, &error_);
 }
 
+// The file at the path may have been replaced or rewritten since the cloud
+// was opened: its blocks would not match the index nor its points the
+// attributes, so only the same file is read.
 bool NbmPointCloud::OpenReader(PocReader& reader, std::string* error) const {
   if (reader_ == nullptr) return false;
-  return reader.Open(Native(path_), error);
+  if (!reader.Open(Native(path_), error)) return false;
+  const PocHeader& h = reader.header();
+  if (reader.stamp() == reader_->stamp() && h.attributes == header_.attributes &&
+      h.blockCapacity == header_.blockCapacity && h.pointCount == header_.pointCount)
+    return true;
+  if (error != nullptr) *error = "the file has changed since it was opened";
+  return false;
 }
 
 // Triangle sets

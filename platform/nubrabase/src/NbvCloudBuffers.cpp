@@ -88,6 +88,8 @@ void ColourPoint(const NbvPointColouring& c, std::uint32_t attributes, const flo
         Lerp(low, high, *intensity / 65535.0, out);
       else
         std::memcpy(out, high, 3);
+    } else if (c.method->IsUseColorByNone()) {
+      // White.
     } else if (attributes & kPocRgba) {
       std::memcpy(out, rgba, 3);
     } else if (intensity != nullptr) {
@@ -174,11 +176,17 @@ void NbvCloudBuffers::Fill(NbmPointCloud& cloud, float* positions, std::uint8_t*
       const std::size_t slot = b - firstBlock_;
       if (!open || !reader.ReadAt(blocks[b], block, &error)) {
         const std::lock_guard<std::mutex> lock(damageLock);
-        damaged_[b] = open ? error : "cannot open the file again: " + error;
+        damaged_[b] = open ? error : "cannot read the file again: " + error;
         counts_[slot] = 0;
         continue;
       }
       const std::size_t n = block.size();
+      if (n != blocks[b].count) {
+        const std::lock_guard<std::mutex> lock(damageLock);
+        damaged_[b] = "the block does not hold the points its index gives";
+        counts_[slot] = 0;
+        continue;
+      }
       // Where each stratum starts: point i goes to its stratum's i / 16th
       // place, so the block is read in order.
       std::size_t start[kStrata];

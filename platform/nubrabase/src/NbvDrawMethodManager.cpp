@@ -86,6 +86,8 @@ struct NbvDrawMethodManager::View {
   bool adaptive = false, edl = false;
   float edlStrength = 1.0f, edlRadius = 1.0f;
   std::uint64_t invalidations = 0;
+  bool barDrawn = false;  // by the last draw, at barRect
+  int barRect[4] = {0, 0, 0, 0};
 };
 
 NbvDrawMethodManager::NbvDrawMethodManager() = default;
@@ -304,8 +306,16 @@ bool NbvDrawMethodManager::Draw(int viewId, NbmFiles& files, int target) {
   getter_->MarkDrawStartTime();
 
   bool drawn = true;
-  if ((target & 1) != 0 && showPointCloud_) drawn = DrawClouds(viewId, *view, files);
-  if (view->colour.m_bShowColorBar && !view->colour.IsUseColorByOriginal()) DrawColourBar(*view);
+  const bool clouds = (target & 1) != 0 && showPointCloud_;
+  if (clouds) drawn = DrawClouds(viewId, *view, files);
+  // The bar goes with the clouds it explains.
+  bool shown = false;
+  for (const NbmPointCloud* cloud : files.GetPointCloudArray())
+    shown = shown || (cloud != nullptr && cloud->IsShow() && cloud->IsOpen());
+  view->barDrawn = false;
+  if (clouds && shown && view->colour.m_bShowColorBar &&
+      (view->colour.IsUseColorByIntensity() || view->colour.IsUseColorByHeight()))
+    DrawColourBar(*view);
   if (status.m_iStatus == 1) {
     status.m_bFlag = false;
     ++status.m_iCount;
@@ -498,6 +508,7 @@ bool NbvDrawMethodManager::DrawCloud(int viewId, View& view, NbmFiles& files, Nb
     if (!interrupted) flush();
     from = to;
   }
+  for (const auto& [block, reason] : buffers->Damaged()) cloud.NoteDamagedBlock(block, reason);
   if (!buffers->Damaged().empty() && reportedDamage_.insert(cloud.GetSerial()).second) {
     const auto& first = *buffers->Damaged().begin();
     const std::wstring text = std::wstring(cloud.GetName()) + L" (" + cloud.GetPocFilePath() + L"): " +
@@ -509,7 +520,14 @@ bool NbvDrawMethodManager::DrawCloud(int viewId, View& view, NbmFiles& files, Nb
   return ok;
 }
 
-void NbvDrawMethodManager::DrawColourBar(const View& view) {
+bool NbvDrawMethodManager::GetColourBarRect(int viewId, int rect[4]) const {
+  const View* v = Find(viewId);
+  if (v == nullptr || !v->barDrawn) return false;
+  std::copy(v->barRect, v->barRect + 4, rect);
+  return true;
+}
+
+void NbvDrawMethodManager::DrawColourBar(View& view) {
   // A vertical scale 16 pixels wide at the right edge, low at the bottom.
   const NbvPointColorOverrideMethod& c = view.colour;
   const auto type = c.IsUseColorByIntensity() ? c.GetUseColorIntensityColors() : c.GetUseColorHeightColors();
@@ -545,6 +563,9 @@ void NbvDrawMethodManager::DrawColourBar(const View& view) {
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
+  view.barDrawn = true;
+  view.barRect[0] = static_cast<int>(x0), view.barRect[1] = static_cast<int>(y0);
+  view.barRect[2] = static_cast<int>(x1), view.barRect[3] = static_cast<int>(y1);
 }
 
 bool NbvDrawMethodManager::GetRough3DPoint(int viewId, const double screenPoint[2], int radius, double xyz[3],

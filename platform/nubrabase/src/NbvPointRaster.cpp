@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "nubrabase/NbvDrawMethodManager.h"
+
 namespace nbbase {
 namespace {
 
@@ -91,10 +93,7 @@ void NbvPointRaster::Read() {
   stripes_ = static_cast<std::size_t>((height_ + kStripeRows - 1) / kStripeRows);
 }
 
-void NbvPointRaster::End() {
-  if (!drawn_ || width_ == 0 || height_ == 0) return;
-  std::vector<float> depth(depth_.size());
-  for (std::size_t i = 0; i < depth.size(); ++i) depth[i] = static_cast<float>(depth_[i] / kDepthScale);
+void NbvWritePixels(int width, int height, const std::uint8_t* rgba, const float* depth) {
   glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT | GL_PIXEL_MODE_BIT | GL_CURRENT_BIT);
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -107,13 +106,20 @@ void NbvPointRaster::End() {
   glDepthFunc(GL_ALWAYS);
   glDepthMask(GL_TRUE);
   glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-  glDrawPixels(width_, height_, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+  glDrawPixels(width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depth);
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glDrawPixels(width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, colour_.data());
+  glDrawPixels(width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   glPopClientAttrib();
   glPopAttrib();
+}
+
+void NbvPointRaster::End() {
+  if (!drawn_ || width_ == 0 || height_ == 0) return;
+  std::vector<float> depth(depth_.size());
+  for (std::size_t i = 0; i < depth.size(); ++i) depth[i] = static_cast<float>(depth_[i] / kDepthScale);
+  NbvWritePixels(width_, height_, reinterpret_cast<const std::uint8_t*>(colour_.data()), depth.data());
   drawn_ = false;
 }
 

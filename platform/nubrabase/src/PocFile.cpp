@@ -192,6 +192,10 @@ bool PocReader::Open(const std::string& nativePath, std::string* error) {
   const long end = std::ftell(file_);
   if (end < 0) return Fail(error, "not a regular file");
   size_ = static_cast<std::uint64_t>(end);
+  struct stat info {};
+  if (::fstat(::fileno(file_), &info) == 0)
+    stamp_ = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), size_,
+              static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
   std::rewind(file_);
   return ReadHeader(error);
 }

@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -394,6 +395,8 @@ TEST_F(Renderer, ADamagedBlockIsSkippedAndItsCloudReportedOnce) {
     file.seekp(block1 + kPocBlockHeaderBytes + 5);
     file.put('\x7f');
   }
+  // Damaged before the cloud is opened: a file changed after it is not read.
+  ASSERT_TRUE(files.GetPointCloudArray()[0]->Open(std::wstring(path.begin(), path.end()).c_str()));
   g_log.clear();
   g_SetNbWriteLogCallBack(KeepLog);
   for (int frame = 0; frame < 2; ++frame) {
@@ -410,6 +413,54 @@ TEST_F(Renderer, ADamagedBlockIsSkippedAndItsCloudReportedOnce) {
   ASSERT_EQ(g_log.size(), 1u);
   EXPECT_NE(g_log[0].find(L"grid"), std::wstring::npos) << g_log[0];
   EXPECT_NE(g_log[0].find(L"checksum"), std::wstring::npos) << g_log[0];
+}
+
+// A cloud's file replaced, or rewritten in place, by another valid cloud with
+// fewer attributes after it was opened and before its points were first
+// read: nothing of the new file is drawn (its blocks fit neither the index
+// nor the attributes), the later cloud is, and the cloud is reported once.
+TEST_F(Renderer, ACloudWhoseFileChangedSinceOpeningIsNotReadFromTheNewFile) {
+  for (const bool in_place : {false, true}) {
+    SCOPED_TRACE(in_place ? "rewritten in place" : "replaced");
+    NbmFiles local;
+    const std::string path = folder.Path(in_place ? "rewritten.poc" : "replaced.poc");
+    ASSERT_TRUE(nbtest::WriteGridCloud(path, kGrid, 10.0f, 0.0f, 16));
+    auto* cloud = new NbmPointCloud();
+    ASSERT_TRUE(cloud->Open(std::wstring(path.begin(), path.end()).c_str()));
+    local.CreatePointCloud(cloud);
+    const std::string second = folder.Path("second.poc");
+    ASSERT_TRUE(nbtest::WriteGridCloud(second, kGrid, 10.0f, 0.0f, 16));
+    auto* later = new NbmPointCloud();
+    ASSERT_TRUE(later->Open(std::wstring(second.begin(), second.end()).c_str()));
+    Move(*later, 5, 5, 0);
+    local.CreatePointCloud(later);
+
+    // Colour only, 4096 points to a block, over the same square.
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    const std::string fresh = folder.Path("fresh.poc");
+    ASSERT_TRUE(WritePatch(fresh, 0, 70, 0, 70, 0, 1, white));
+    if (in_place) {
+      std::ifstream from(fresh, std::ios::binary);
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << from.rdbuf();
+    } else {
+      std::filesystem::rename(fresh, path);
+    }
+
+    g_log.clear();
+    g_SetNbWriteLogCallBack(KeepLog);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    manager.Draw(view, local, 3);
+    manager.Draw(view, local, 3);
+    g_SetNbWriteLogCallBack(nullptr);
+    const gl_test_support::Image image = gl->ReadPixels();
+    EXPECT_EQ(LitGridPoints(image), 0) << "nothing of the first cloud";
+    EXPECT_NE(image.At(20, 140), kBlack) << "the later cloud";
+    EXPECT_EQ(manager.GetViewStatus(view).m_iDrawnPoints, 64u);
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_NE(g_log[0].find(L"changed"), std::wstring::npos) << g_log[0];
+    manager.ReleaseGLResources();
+  }
 }
 
 TEST_F(Renderer, DensityAndDrawWayDrawAnEvenShareOfEveryBlock) {

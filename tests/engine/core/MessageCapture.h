@@ -1,5 +1,8 @@
 #pragma once
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -34,3 +37,25 @@ class MessageCapture {
  private:
   std::FILE* file_;
 };
+
+// The console as a user sees it: warnings and errors go to standard error, the
+// rest to standard output; both are captured together, in the order written.
+inline int& SavedStandardError() {
+  static int saved = -1;
+  return saved;
+}
+
+inline void CaptureConsole() {
+  std::fflush(nullptr);
+  testing::internal::CaptureStdout();
+  SavedStandardError() = ::dup(STDERR_FILENO);
+  ::dup2(STDOUT_FILENO, STDERR_FILENO);
+}
+
+inline std::string GetCapturedConsole() {
+  std::fflush(nullptr);
+  ::dup2(SavedStandardError(), STDERR_FILENO);
+  ::close(SavedStandardError());
+  SavedStandardError() = -1;
+  return testing::internal::GetCapturedStdout();
+}

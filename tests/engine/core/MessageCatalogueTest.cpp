@@ -19,7 +19,7 @@ struct CatalogueCase {
 TEST(MessageCatalogue, FormatsEveryCodeWithItsSeverity) {
   const CatalogueCase cases[] = {
       {1, 1, "free text", "free text"},
-      {101, 3, "AP999", "Unknown STEP file schema \"AP999\" encountered"},
+      {101, 2, "AP999", "Unknown STEP file schema \"AP999\" encountered"},
       {102, 3, "ignored", "Cannot find STEP file schema"},
       {103, 2, "AP214", "Default STEP file schema \"AP214\" was loaded"},
       {104, 2, "0.01", "Original STEP file tolerance of 0.01"},
@@ -132,27 +132,40 @@ TEST(ReportMessage, StaysSilentWithoutContextWhenMutedAndForProductTypeWarnings)
 
 // The toolkit hears every message, with the context as its trace, also the
 // warnings the console line leaves out.
-TEST(ReportMessage, ReportsToTheToolkitWithTheContextAsTrace) {
+// The toolkit counts each message; the line is shown once, by the message
+// channel, and a warning met again (the file's tolerance in every context) once.
+TEST(ReportMessage, ReportsToTheToolkitAndShowsEachLineOnce) {
   std::FILE* toolkit_stream = std::tmpfile();
   RoseErrorReporter* reporter = rose_context().errorReporter();
   reporter->minimumSeverity(ROSE_WARNING);
   reporter->stream(toolkit_stream);
+  const unsigned warnings = reporter->count(ROSE_WARNING);
+  const unsigned errors = reporter->count(ROSE_ERROR);
+  ShownCatalogueWarnings.emplace();  // as while a facade lives
   {
     MessageCapture capture;
     ReportMessage("LoadProduct", 1002, "'PRODUCT_TYPE'");
     ReportMessage("LoadCurve", 2006, "31");
-    ReportMessage("Translating", 1, "started");  // below the toolkit's minimum severity
-    EXPECT_EQ(capture.Text(), "ERROR  : LoadCurve: Could not load curve #31\nSTATUS : Translating: started\n");
+    ReportMessage("Translating", 104, "0.5 mm");
+    ReportMessage("Translating", 104, "0.5 mm");
+    ReportMessage("Translating", 1, "started");
+    ReportMessage("STEP2VOD", 20003, nullptr);
+    ReportMessage("STEP2VOD::LoadEdge", 4001, "7");
+    EXPECT_EQ(capture.Text(),
+              "ERROR  : LoadCurve: Could not load curve #31\n"
+              "WARNING: Translating: Original STEP file tolerance of 0.5 mm\n"
+              "STATUS : Translating: started\n"
+              "WARNING: STEP reader: No \"product\" defined in STEP file\n"
+              "ERROR  : LoadEdge: Edge #7 in file does not have a curve\n");
   }
   EXPECT_TRUE(rose_context().traces().empty());
+  EXPECT_EQ(reporter->count(ROSE_WARNING), warnings + 4);
+  EXPECT_EQ(reporter->count(ROSE_ERROR), errors + 2);
+  EXPECT_EQ(reporter->minimumSeverity(), ROSE_WARNING);
   reporter->stream(nullptr);
-  std::rewind(toolkit_stream);
-  std::string text;
-  for (int c; (c = std::fgetc(toolkit_stream)) != EOF;) text.push_back(static_cast<char>(c));
+  EXPECT_EQ(std::ftell(toolkit_stream), 0L);
   std::fclose(toolkit_stream);
-  EXPECT_EQ(text,
-            "Warning: LoadProduct: Skipped unsupported entity type 'PRODUCT_TYPE'\n"
-            "Error: LoadCurve: Could not load curve #31\n");
+  ShownCatalogueWarnings.reset();
 }
 
 class ForcedErrorCategory : public ::testing::Test {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -46,16 +51,59 @@ TEST(ShowMessage, ATextLogThatTakesNoMoreHandsItsMessagesToTheConsole) {
   std::FILE* full = std::fopen("/dev/full", "w");
   ASSERT_NE(full, nullptr);
   TextLogHandle = full;
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   ShowMessage(kWarningMessage, 0, "first");
   ShowMessage(kErrorMessage, 0, "second");
-  const std::string console = testing::internal::GetCapturedStdout();
+  const std::string console = testing::internal::GetCapturedStderr();
   EXPECT_EQ(TextLogHandle, nullptr);
   TextLogHandle = nullptr;
   std::fclose(full);
   EXPECT_EQ(console,
             "ERROR  : The log cannot be written (No space left on device); its messages follow here.\n"
             "WARNING: first\nERROR  : second\n");
+}
+
+// On a terminal a progress line is rewritten in place, and ended before the
+// next message and at the end of the run; into a pipe it comes in whole lines
+// (the reader's and the writer's progress tests).
+TEST(ShowProgress, OnATerminalRewritesItsLineAndEndsItBeforeTheNextMessage) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  termios mode{};
+  ::tcgetattr(terminal, &mode);
+  ::cfmakeraw(&mode);
+  ::tcsetattr(terminal, TCSANOW, &mode);
+  std::fflush(stdout);
+  const int saved = ::dup(STDOUT_FILENO);
+  ::dup2(terminal, STDOUT_FILENO);
+  dv_SetFuncShowMessageString(ShowMessage);
+  ShowProgress("STATUS : Read  50% of STEP file      ");
+  ShowProgress("STATUS : Read 100% of STEP file      ");
+  ShowMessage(kStatusMessage, 0, "next");
+  ShowProgress("STATUS : Translated 100% of STEP file");
+  EndProgressLine();
+  EndProgressLine();
+  std::fflush(stdout);
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  ::close(terminal);
+
+  std::string shown;
+  char buffer[256];
+  pollfd ready{master, POLLIN, 0};
+  while (::poll(&ready, 1, 200) > 0) {
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    shown.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(master);
+  EXPECT_EQ(shown,
+            "\rSTATUS : Read  50% of STEP file      \rSTATUS : Read 100% of STEP file      \nSTATUS : next\n"
+            "\rSTATUS : Translated 100% of STEP file\n");
 }
 
 TEST(GetEnvText, NeverReturnsNull) {

@@ -116,7 +116,7 @@ TEST(CheckFileStatus, TestsTheOutputNameWithTheExtensionOfItsDirection) {
     fs::create_directory(scratch / c.tested);
     MessageCapture capture;
     EXPECT_EQ(pellam.CheckFileStatus("", scratch / c.output, c.type), 240) << c.output;
-    EXPECT_NE(capture.Text().find("ERROR  : Cannot open output file\n"), std::string::npos);
+    EXPECT_NE(capture.Text().find("ERROR  : Cannot open output file: "), std::string::npos);
   }
 }
 
@@ -158,7 +158,7 @@ TEST(CheckFileStatus, ChecksTheInputAndKeepsAnExistingOutput) {
   Pellam pellam = MakeFacade(dv_GavToStep);
   MessageCapture capture;
   EXPECT_EQ(pellam.CheckFileStatus(scratch / "missing.gav", scratch / "out.stp", dv_GavToStep), 140);
-  EXPECT_EQ(capture.Text(), "ERROR  : Cannot open input file\n");
+  EXPECT_EQ(capture.Text(), "ERROR  : Cannot open input file: " + (scratch / "missing.gav").string() + "\n");
   EXPECT_EQ(pellam.CheckFileStatus(scratch / "in.gav", "", dv_GavToStep), 0);
   EXPECT_EQ(pellam.CheckFileStatus(scratch / "in.gav", scratch / "out.stp", dv_GavToStep), 0);
   EXPECT_EQ(scratch.Read(scratch / "out.stp"), "earlier output");

@@ -136,8 +136,7 @@ TEST(MalformedCurves, UVParametersOfEdges) {
   StepSnippet step(std::string(kPoints) + uv_edge);
   MessageCapture messages;
   int order = 0, count = 0;
-  double* knots = nullptr;
-  double* points = nullptr;
+  std::vector<double> knots, points;
   ASSERT_EQ(STEPCurve::GetUVParameter(reading.Units, step[40], &order, &count, &knots, &points), 0);
   EXPECT_EQ(order, 3);
   ASSERT_EQ(count, 3);
@@ -145,13 +144,12 @@ TEST(MalformedCurves, UVParametersOfEdges) {
   EXPECT_EQ(knots[3], 1.0);
   EXPECT_EQ(points[4], 1.0);
   EXPECT_EQ(points[7], 1.0);
-  delete[] knots;
-  delete[] points;
 
   // One knot short of the points: refused, never handed on.
-  knots = points = nullptr;
+  knots.clear();
+  points.clear();
   EXPECT_EQ(STEPCurve::GetUVParameter(reading.Units, step[41], &order, &count, &knots, &points), 30);
-  EXPECT_EQ(knots, nullptr);
+  EXPECT_TRUE(knots.empty());
   EXPECT_NE(messages.Text().find("Invalid knot vector of b-spline curve #22"), std::string::npos);
 
   for (std::uint32_t id : {42u, 43u, 22u}) {

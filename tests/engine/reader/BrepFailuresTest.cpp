@@ -83,9 +83,9 @@ TEST_P(ForcedFailure, TakesTheFailurePathWithItsReports) {
   ko_QnStepToGavOpt options;
   options.ConvertGroup = true;  // EntityMap is kept: a deleted face must not reach it
   STEP2VOD reader(&options);
-  testing::internal::CaptureStdout();
+  CaptureConsole();
   const dv_Handle body = LoadAllShapeRepresentations(&reader);
-  const std::string console = testing::internal::GetCapturedStdout();
+  const std::string console = GetCapturedConsole();
   dv_LogWriteAllStoredInfo();
   dv_LogTerminate();
   const std::string xml = ReadFile(log);
@@ -200,9 +200,9 @@ TEST(VertexPoint, AVertexWithoutAPointIsAFailureNotTheOrigin) {
   dv_Handle body = nullptr;
   ASSERT_EQ(dv_addbdy(1, 0, 0, &body), 0);
   dv_SetFuncShowMessageString(ShowMessage);
-  testing::internal::CaptureStdout();
+  CaptureConsole();
   const dv_Handle edge = reader.LoadEdge((*design)[4], 0, 1, nullptr);
-  const std::string console = testing::internal::GetCapturedStdout();
+  const std::string console = GetCapturedConsole();
   ASSERT_NE(edge, nullptr);
   dv_Handle start = nullptr, end = nullptr;
   dv_GetEdgeStartVertex(edge, &start);

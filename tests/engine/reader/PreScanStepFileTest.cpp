@@ -1,3 +1,4 @@
+#include "MessageCapture.h"
 #include "SharedDir.h"
 #include "reader/PreScanStepFile.h"
 
@@ -306,9 +307,9 @@ TEST_F(PreScan, StatisticsSetTotalsAndExpectedCountsFromLongAndShortNames) {
   ko_QnStepToGavOpt options;
   STEP2VOD reader(&options);
   reader.TranslatedEntityCounts[kFaceCount] = 7;
-  testing::internal::CaptureStdout();
+  CaptureConsole();
   reader.ReportEntityStatistics(&record_);
-  const std::string console = testing::internal::GetCapturedStdout();
+  const std::string console = GetCapturedConsole();
 
   EXPECT_EQ(reader.TotalEntityCount, 11);
   EXPECT_EQ(reader.ExpectedEntityCounts[kProductCount], 2);
@@ -334,9 +335,9 @@ TEST_F(PreScan, EmptyRecordPrintsZerosAndNullDoesNothing) {
   reader.TotalEntityCount = 5;
   reader.ReportEntityStatistics(nullptr);
   EXPECT_EQ(reader.TotalEntityCount, 5);
-  testing::internal::CaptureStdout();
+  CaptureConsole();
   reader.ReportEntityStatistics(&record_);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(GetCapturedConsole(),
             "STATUS : Preview: \tNumber of STEP entity types = 0, Total entity count = 0\n"
             "STATUS : Preview: \nSTATUS : Preview: \n");
   EXPECT_EQ(reader.TotalEntityCount, 0);

@@ -139,9 +139,9 @@ class ProductLoading : public ::testing::Test {
 
   long Read(const std::string& path) {
     STEP2VOD reader(&options_);
-    testing::internal::CaptureStdout();
+    CaptureConsole();
     const long result = reader.Read(path);
-    console_ = testing::internal::GetCapturedStdout();
+    console_ = GetCapturedConsole();
     return result;
   }
 

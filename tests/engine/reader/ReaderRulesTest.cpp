@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "MessageCapture.h"
 #include "StepSnippet.h"
 #include "core/Messages.h"
 #include "core/STEPUtilUnits.h"
@@ -53,9 +54,9 @@ TEST_P(SchemaDetection, RecordsTheProtocolAndAttachesTheMergedSchema) {
   RoseDesign design("schema_test");
   design.schema(nullptr);
 
-  testing::internal::CaptureStdout();
+  CaptureConsole();
   EXPECT_EQ(DetermineSchemaType(&design, c.header_names, &kind, &unsupported), 0);
-  const std::string console = testing::internal::GetCapturedStdout();
+  const std::string console = GetCapturedConsole();
 
   EXPECT_EQ(design.schema(), &RoseSchema::merged());
   EXPECT_EQ(kind, c.kind_after);
@@ -65,9 +66,11 @@ TEST_P(SchemaDetection, RecordsTheProtocolAndAttachesTheMergedSchema) {
   EXPECT_NE(console.find("STATUS : Reading: Schema string in header \"" + c.header_names.front() + "\"\n"),
             std::string::npos)
       << console;
-  const std::string unknown = "ERROR  : DetermineSchemaType: Unknown STEP file schema \"" + c.header_names.front() +
-                              "\" encountered\nERROR  : Unsupported Application Protocol in input STEP file\n";
+  // Read all the same: a warning, not an error.
+  const std::string unknown =
+      "WARNING: DetermineSchemaType: Unknown STEP file schema \"" + c.header_names.front() + "\" encountered\n";
   EXPECT_EQ(console.find(unknown) != std::string::npos, c.unknown) << console;
+  EXPECT_EQ(console.find("ERROR"), std::string::npos) << console;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,11 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SchemaDetectionHeader, NoSchemaNameRefusesTheDesignSilently) {
   dv_SetFuncShowMessageString(ShowMessage);
   RoseDesign design("schema_test");
-  testing::internal::CaptureStdout();
+  CaptureConsole();
   int kind = 0;
   bool unsupported = false;
   EXPECT_EQ(DetermineSchemaType(&design, {}, &kind, &unsupported), 2013);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(GetCapturedConsole(), "");
 }
 
 // ---- Originating system ----------------------------------------------------------------------
@@ -231,10 +234,10 @@ class ContextUnits : public ::testing::Test {
     STEP2VOD reader(&options_);
     FileUnits& units = reader.Geometry.Units;
     units = units_;
-    testing::internal::CaptureStdout();
+    CaptureConsole();
     reader.LoadContextUnits(step_[id], &units.LengthUnitFactor, &units.AngleUnitFactor, &units.UnitPointTolerance);
     units_ = units;
-    return testing::internal::GetCapturedStdout();
+    return GetCapturedConsole();
   }
   StepSnippet step_{kContexts};
   FileUnits units_;

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <clocale>
 #include <cmath>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "MessageCapture.h"
 #include "StepSnippet.h"
 #include "TestFolder.h"
 #include "core/Messages.h"
@@ -31,9 +33,9 @@ class Progress : public ::testing::Test {
  protected:
   void SetUp() override { reader_.MainMeterOverride = -1; }
   std::string Report(RoseDesign* design, unsigned long count) {
-    testing::internal::CaptureStdout();
+    CaptureConsole();
     EXPECT_EQ(reader_.ReportReadProgress(design, count), 0);
-    return testing::internal::GetCapturedStdout();
+    return GetCapturedConsole();
   }
   RoseDesign design_{"progress"};
   ko_QnStepToGavOpt options_;
@@ -42,48 +44,47 @@ class Progress : public ::testing::Test {
 
 TEST_F(Progress, ReadingPrintsOnlyWhenThePercentageGrows) {
   reader_.TotalEntityCount = 1000;
-  EXPECT_EQ(Report(&design_, 100), "\rSTATUS : Read  10% of STEP file      ");
+  EXPECT_EQ(Report(&design_, 100), "STATUS : Read  10% of STEP file\n");
   EXPECT_EQ(Report(&design_, 100), "");
-  EXPECT_EQ(Report(&design_, 150), "\rSTATUS : Read  15% of STEP file      ");
+  EXPECT_EQ(Report(&design_, 150), "STATUS : Read  15% of STEP file\n");
   // Within 100 instances of the end a read is complete.
-  EXPECT_EQ(Report(&design_, 901), "\rSTATUS : Read 100% of STEP file      \n");
+  EXPECT_EQ(Report(&design_, 901), "STATUS : Read 100% of STEP file\n");
   EXPECT_EQ(Report(&design_, 1000), "");
   // Translation starts again from below.
-  EXPECT_EQ(Report(nullptr, 400), "\rSTATUS : Translated  30% of STEP file");
+  EXPECT_EQ(Report(nullptr, 400), "STATUS : Translated  30% of STEP file\n");
 }
 
 TEST_F(Progress, EmptyTotalShowsCompleteWithoutDividing) {
   reader_.TotalEntityCount = 0;
-  EXPECT_EQ(Report(&design_, 0), "\rSTATUS : Read 100% of STEP file      \n");
+  EXPECT_EQ(Report(&design_, 0), "STATUS : Read 100% of STEP file\n");
   EXPECT_EQ(Report(nullptr, 0), "");
 }
 
 TEST_F(Progress, HugeCountsDoNotOverflow) {
   reader_.TotalEntityCount = 50'000'000;
-  EXPECT_EQ(Report(&design_, 45'000'000), "\rSTATUS : Read  90% of STEP file      ");
+  EXPECT_EQ(Report(&design_, 45'000'000), "STATUS : Read  90% of STEP file\n");
   reader_.TotalEntityCount = 5'000'000'000;
   reader_.LastProgressPercent = -1;
-  EXPECT_EQ(Report(nullptr, 4'000'000'000), "\rSTATUS : Translated  60% of STEP file");
+  EXPECT_EQ(Report(nullptr, 4'000'000'000), "STATUS : Translated  60% of STEP file\n");
 }
 
 TEST_F(Progress, EveryHundredthTranslatedEntityReports) {
   reader_.TotalEntityCount = 200;
   reader_.TranslatedEntityCounts[kFaceCount] = 100;
-  testing::internal::CaptureStdout();
+  CaptureConsole();
   for (int i = 1; i < 100; ++i) EXPECT_EQ(reader_.CountTranslatedEntity(), i);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  testing::internal::CaptureStdout();
+  EXPECT_EQ(GetCapturedConsole(), "");
+  CaptureConsole();
   EXPECT_EQ(reader_.CountTranslatedEntity(), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\rSTATUS : Translated  37% of STEP file");
+  EXPECT_EQ(GetCapturedConsole(), "STATUS : Translated  37% of STEP file\n");
   EXPECT_EQ(reader_.TranslatedCallCount, 0);
 }
 
 TEST(TranslateProgress, EndsTheLineAtOneHundred) {
-  testing::internal::CaptureStdout();
+  CaptureConsole();
   ReportTranslateProgress(nullptr, 75);
   ReportTranslateProgress(nullptr, 100);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "\rSTATUS : Translated  75% of STEP file\rSTATUS : Translated 100% of STEP file\n");
+  EXPECT_EQ(GetCapturedConsole(), "STATUS : Translated  75% of STEP file\nSTATUS : Translated 100% of STEP file\n");
 }
 
 TEST(EntityMapGate, AnyGroupOrPmiOptionButViews) {
@@ -101,10 +102,10 @@ TEST(EntityMapGate, AnyGroupOrPmiOptionButViews) {
 TEST(EntityFailure, NamesTypeAndIdOfTheEntity) {
   dv_SetFuncShowMessageString(ShowMessage);
   StepSnippet step("#12=CARTESIAN_POINT('',(0.,0.,0.));");
-  testing::internal::CaptureStdout();
+  CaptureConsole();
   ReportEntityFailure(nullptr, 5, step[12], "dv_addlop2");
   ReportEntityFailure(nullptr, 5, nullptr, "dv_addlop2");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(GetCapturedConsole(),
             "ERROR  : Failed to convert STEP entity. Entity Type : cartesian_point / Entity ID : 12\n"
             "ERROR  : Failed to convert STEP entity. Entity Type : Unknown / Entity ID : \n");
 }
@@ -187,9 +188,9 @@ class Healing : public ::testing::Test {
     STEP2VOD reader(&options_);
     reader.Geometry.Units = units_;
     reader.SeamMode = seam_mode;
-    testing::internal::CaptureStdout();
+    CaptureConsole();
     const int result = reader.PostProcessHealing();
-    console_ = testing::internal::GetCapturedStdout();
+    console_ = GetCapturedConsole();
     return result;
   }
   static double Tolerance(int index) {
@@ -211,7 +212,7 @@ TEST_F(Healing, DefaultsHalveTheBaseForApproximationAndSeparateLoops) {
             std::string::npos)
       << console_;
   EXPECT_NE(console_.find("STATUS : Imprinting seams only between 2 outer loops.\n"), std::string::npos);
-  EXPECT_NE(console_.find("\rSTATUS : Translated  85% of STEP file"), std::string::npos);
+  EXPECT_NE(console_.find("STATUS : Translated  85% of STEP file\n"), std::string::npos);
   EXPECT_NE(console_.find("STATUS : Separating loops...\n"), std::string::npos);
 }
 
@@ -284,9 +285,9 @@ class Driver : public ::testing::Test {
   }
   long Read(const std::string& path) {
     STEP2VOD reader(&options_);
-    testing::internal::CaptureStdout();
+    CaptureConsole();
     const long result = reader.Read(path);
-    console_ = testing::internal::GetCapturedStdout();
+    console_ = GetCapturedConsole();
     base_directory_ = reader.BaseDirectory;
     current_path_ = reader.CurrentStepFilePath;
     open_files_ = reader.OpenStepFiles;
@@ -327,9 +328,18 @@ TEST_F(Driver, RelativeAndAbsolutePathsGiveTheFilesPlace) {
   EXPECT_EQ(current_path_, folder_.string() + "/" + deep);
 }
 
+// The read of two-byte text sets its locale for the read only.
+TEST_F(Driver, TwoByteModeLeavesTheCallersLocale) {
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  options_.DirectConvert2ByteCharacter = 1;
+  EXPECT_EQ(Read("small.stp"), 0) << console_;
+  EXPECT_EQ(Read("none.stp"), 130);
+  EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before);
+}
+
 TEST_F(Driver, MissingInputIsNotFound) {
   EXPECT_EQ(Read("none.stp"), 130);
-  EXPECT_NE(console_.find("ERROR  : Input file is not found\n"), std::string::npos);
+  EXPECT_NE(console_.find("ERROR  : Input file is not found: none.stp\n"), std::string::npos);
 }
 
 TEST_F(Driver, RenamedCopyIsReadAndRemovedUnlessDebugging) {

@@ -171,9 +171,9 @@ TEST(WriterProgress, PercentagesNeitherDivideByZeroNorOverflow) {
   ReportWriteProgress(toolkit_writer, 950);  // within 100 instances of the end
   const std::string console = testing::internal::GetCapturedStdout();
   EXPECT_EQ(console,
-            "\rSTATUS : Translated 100% of GAV file\n"
-            "\rSTATUS : Translated  25% of GAV file"
-            "\rSTATUS : Wrote 100% of STEP file    \n");
+            "STATUS : Translated 100% of GAV file\n"
+            "STATUS : Translated  25% of GAV file\n"
+            "STATUS : Wrote 100% of STEP file\n");
 }
 
 TEST(WriterUnits, MeasureValuesAreKeyedByKindAndValue) {

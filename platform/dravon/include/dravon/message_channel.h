@@ -30,6 +30,8 @@ int dv_LogOutputNativeFileName(const char* native_path);
 int dv_LogErrorInfo(dv_Handle model, int category, int sub_code, dv_Handle element, const char* text);
 int dv_LogErrorInfo2(dv_Handle model, int category, int sub_code, dv_Handle element, const char* text, int extra_count,
                      const dv_Handle* extra_elements, const char* detail);
+// A warning (severity 2) or error (3) message the run showed, with its number.
+int dv_LogMessage(dv_Handle model, int severity, int number, const char* text);
 int dv_LogC2EFailedComponent(dv_Handle model, int category, const char* type_text, const char* id_text,
                              const char* context);
 int dv_LogC2EFailedEntity(dv_Handle body, int category, const char* type_text, const char* id_text,

@@ -164,6 +164,7 @@ int dv_SetPartVersionProperty(dv_Handle element, const char* text);
 int dv_GetPartVersionProperty(dv_Handle element, std::string* text);
 int dv_SetPartComment(dv_Handle element, const char* text);
 int dv_GetPartComment(dv_Handle element, std::string* text);
+// "MADE", "BOUGHT", "NOT_KNOWN" or empty (null): any other text is dv_ErrArgument.
 int dv_SetPartSource(dv_Handle element, const char* text);
 int dv_GetPartSource(dv_Handle element, std::string* text);
 int dv_SetPartDefinition(dv_Handle element, const char* text);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,12 @@ class NbmPointCloud {
   // Different for every opening of a file in the process: caches of a
   // cloud's points key on it rather than on the object's address.
   std::uint64_t GetSerial() const { return serial_; }
+  // Blocks found damaged when read, with the reason: their points are left
+  // out. Forgotten when the file is opened again.
+  void NoteDamagedBlock(std::size_t block, const std::string& reason);
+  const std::map<std::size_t, std::string>& DamagedBlocks() const { return damaged_; }
+  // The points that can be drawn: all but those of the damaged blocks found so far.
+  std::uint64_t GetReadablePointNum() const;
 
  private:
   std::wstring path_, name_;
@@ -66,6 +73,7 @@ class NbmPointCloud {
   std::unique_ptr<PocReader> reader_;
   std::string error_;
   std::uint64_t serial_ = 0;
+  std::map<std::size_t, std::string> damaged_;
 };
 
 // A CAD model of a project: its GAV file and placement.

@@ -92,6 +92,9 @@ class NbvPointColorOverrideMethod {
   void SetUseColorByOriginal() { mode_ = 0; }
   void SetUseColorByIntensity() { mode_ = 1; }
   void SetUseColorByHeight() { mode_ = 2; }
+  // None of the three: points take their layer's colour, else white.
+  void SetUseColorByNone() { mode_ = 3; }
+  bool IsUseColorByNone() const { return mode_ == 3; }
   bool IsUseColorByOriginal() const { return mode_ == 0; }
   bool IsUseColorByIntensity() const { return mode_ == 1; }
   bool IsUseColorByHeight() const { return mode_ == 2; }
@@ -285,6 +288,12 @@ class NbvDrawMethodManager {
   void SetInterruptPollInterval(std::uint64_t points) { pollInterval_ = points == 0 ? 1 : points; }
   std::uint64_t GetInterruptPollInterval() const { return pollInterval_; }
 
+  // Where the view's last draw put the colour bar's scale: pixels of the
+  // screen port from its lower left corner (left, bottom, right, top). False
+  // when that draw showed no colour bar; the host writes the scale's values
+  // beside it.
+  bool GetColourBarRect(int viewId, int rect[4]) const;
+
   // Counters for tests.
   std::uint64_t GetDrawCount() const { return drawCount_; }
   std::uint64_t GetInvalidateCount(int viewId) const;
@@ -303,7 +312,7 @@ class NbvDrawMethodManager {
   bool DrawClouds(int viewId, View& view, NbmFiles& files);
   bool DrawCloud(int viewId, View& view, NbmFiles& files, NbmPointCloud& cloud, const NbvPointTransform& transform,
                  double fraction, std::uint64_t& sincePoll, bool& interrupted);
-  void DrawColourBar(const View& view);
+  void DrawColourBar(View& view);
 
   double drawScale_ = 1.0;
   std::wstring unit_ = L"mm";
@@ -325,5 +334,10 @@ class NbvDrawMethodManager {
   std::set<std::uint64_t> reportedDamage_;  // clouds whose damaged blocks were logged
   static bool s_bGLBufferDraw;
 };
+
+// Writes width x height pixels of colour (RGBA bytes) and depth (0 to 1) at
+// the origin of the current GL framebuffer, rows from the bottom, whatever the
+// tests, masks and blending in force; GL's state is left as it was.
+void NbvWritePixels(int width, int height, const std::uint8_t* rgba, const float* depth);
 
 }  // namespace nbbase

@@ -79,6 +79,14 @@ class PocReader {
   // Takes over an open stream of known size (the fuzz target's memory file).
   bool OpenStream(std::FILE* stream, std::uint64_t size, std::string* error);
   const PocHeader& header() const { return header_; }
+  // What tells one file from another at its path: a reader opened later on
+  // the same path reads the same bytes only when the stamps are equal.
+  struct FileStamp {
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modified = 0;  // nanoseconds
+    bool operator==(const FileStamp&) const = default;
+  };
+  const FileStamp& stamp() const { return stamp_; }
 
   // The next block into block: 1 read, 0 end of file, -1 damaged (error says
   // why). A damaged block is never handed out.
@@ -99,6 +107,7 @@ class PocReader {
   std::FILE* file_ = nullptr;
   bool owned_ = false;
   std::uint64_t size_ = 0;
+  FileStamp stamp_;
   PocHeader header_;
   std::uint64_t nextBlock_ = 0;
   std::uint64_t pointsSeen_ = 0;
