@@ -122,6 +122,20 @@ int STPmiConverterBase::GetPmiGeometry(std::vector<STPmiGeometricPresentation>* 
     if (g3_GetGraphicDataElem(Annotation, &elements, &count, &found) != 0 || found == 0) count = 0;
     for (int i = 0; i < count; ++i) {
       const dv_Handle element = elements[i];
+      // A graphic element or polygon set listed again is drawn once in the
+      // run: a small model could otherwise list one mesh without bound.
+      if (Writer != nullptr && !Writer->PmiGraphicsWritten.insert(element).second) {
+        ++Writer->PmiGraphicsListedAgain;
+        continue;
+      }
+      dv_Handle polygon_set = nullptr;
+      int has_polygons = 0;
+      bool polygons_new = true;
+      if (Writer != nullptr && g3_GetAnnRawPolygonSet(element, &polygon_set, &has_polygons) == 0 && has_polygons != 0 &&
+          polygon_set != nullptr && !Writer->PmiGraphicsWritten.insert(polygon_set).second) {
+        ++Writer->PmiGraphicsListedAgain;
+        polygons_new = false;
+      }
       double colour[4] = {0.0, 0.0, 0.0, 1.0};
       int given = 0;
       if (g3_GetAnnColor(element, &colour[0], &colour[1], &colour[2], &colour[3], &given) != 0 || given == 0)
@@ -136,7 +150,7 @@ int STPmiConverterBase::GetPmiGeometry(std::vector<STPmiGeometricPresentation>* 
       presentation.SetStyle(colour, type, width);
       presentation.SetPolyline(Annotation, element, true);
       presentation.SetPolyline(Annotation, element, false);
-      presentation.SetPolygon(element);
+      if (polygons_new) presentation.SetPolygon(element);
       presentations->push_back(std::move(presentation));
     }
     dv_free(&elements);

@@ -101,7 +101,7 @@ stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* nam
   else
     ExportBodyProperties(body, body_name, shape_definition, context);
 
-  dv_ConvertLineToReferenceAxisInBody(body);
+  MarkDatumAxes(body);
 
   std::vector<dv_Handle> handles;
   auto place = [&](const char* holder_name, stp_representation_item* item) {
@@ -215,7 +215,7 @@ stp_shell_based_surface_model* VOD2STEP::CreateShellBasedSurfaceModel(int count,
       running = saved_layer;
       all_own = false;
     }
-    if (!IsAp203FirstEdition() && Options->ConvertLayer != 0 && running >= 0)
+    if (Options->ConvertLayer != 0 && running >= 0)
       AddItemToLayer(shell, running, !text->empty() ? text->c_str() : volume_text.c_str());
   }
   *layer = all_own ? running : -1;

@@ -26,17 +26,15 @@ int ReadLayer(LayerGetter get, dv_Handle element, ko_QnDispAtrr& record) {
   return layer;
 }
 
-// The item onto layer n, an assignment described by the element's layer text
-// when the layer is new.
+// The item onto layer n with the element's layer text: layers of one number
+// and different texts stay apart.
 void AssignLayer(VOD2STEP& writer, stp_representation_item* item, int layer, LayerTextGetter get_text,
                  dv_Handle element) {
   if (layer < 0) return;
   std::string description;
-  if (writer.LayerAssignments.find(layer) == writer.LayerAssignments.end()) {
-    char* text = nullptr;
-    if (get_text(element, &text) == 0 && text != nullptr) description = text;
-    if (text != nullptr) dv_free(&text);
-  }
+  char* text = nullptr;
+  if (get_text(element, &text) == 0 && text != nullptr) description = text;
+  if (text != nullptr) dv_free(&text);
   writer.AddItemToLayer(item, layer, description.c_str());
 }
 
@@ -59,7 +57,7 @@ bool ReadVisibleColour(DisplayAttributeGetter get_attribute, int visible_attribu
 }  // namespace
 
 void VOD2STEP::ExportCurveAttributes(dv_Handle curve, stp_representation_item* item, bool is_edge) {
-  if (IsAp203FirstEdition() || item == nullptr) return;
+  if (item == nullptr) return;
   ko_QnDispAtrr record;
   if (!is_edge && Options->ConvertLayer != 0)
     AssignLayer(*this, item, ReadLayer(dv_GetCurveLayer, curve, record), dv_GetCurveLayerText, curve);
@@ -95,62 +93,69 @@ void VOD2STEP::ExportCurveAttributes(dv_Handle curve, stp_representation_item* i
   if (dv_GetCurveDispAttr(curve, kAttributeLineWidth, &value) != 0 || value < 0 || value > 6) value = 1;
   record.LineWidth = value;
 
+  // A plain curve needs no style; the first edition counts only what it loses.
+  const bool styled = record.Red >= 0.0 || record.Visible == 0 || record.LineType != 1 || record.LineWidth != 1;
+  if (IsAp203FirstEdition()) {
+    if (styled) LeaveOutStyle(record);
+    return;
+  }
   AddStyledItem(item, GetCurveStyle(record), record.Visible, true, is_edge);
 }
 
 void VOD2STEP::ExportSurfaceLayer(dv_Handle surface, stp_representation_item* item) {
-  if (IsAp203FirstEdition() || item == nullptr || Options->ConvertLayer == 0) return;
+  if (item == nullptr || Options->ConvertLayer == 0) return;
   ko_QnDispAtrr record;
   AssignLayer(*this, item, ReadLayer(dv_GetSurfLayer, surface, record), dv_GetSurfLayerText, surface);
 }
 
 void VOD2STEP::ExportAxisAttributes(dv_Handle axis, stp_representation_item* item) {
-  if (IsAp203FirstEdition() || item == nullptr) return;
+  if (item == nullptr) return;
   ko_QnDispAtrr record;
   if (Options->ConvertLayer != 0)
     AssignLayer(*this, item, ReadLayer(dv_GetAxisLayer, axis, record), dv_GetAxisLayerText, axis);
   if (!ReadVisibleColour(dv_GetAxisAttribute, kAxisAttributeVisible, dv_GetAxisMaterialColorRgb, axis, record)) return;
+  if (LeaveOutStyle(record)) return;
   AddStyledItem(item, GetCurveStyle(record), record.Visible, true, false);
 }
 
 void VOD2STEP::ExportVolumeAttributes(dv_Handle volume, stp_representation_item* item, int fallback_layer,
                                       const std::string& fallback_name) {
-  if (IsAp203FirstEdition() || item == nullptr) return;
+  if (item == nullptr) return;
   ko_QnDispAtrr record;
   if (Options->ConvertLayer != 0) {
     int layer = -1;
     const int rc = dv_GetVolLayer(volume, &layer);
     if (rc == 0 && layer < 0 && fallback_layer >= 0) {
       record.Layer = fallback_layer;
-      if (LayerAssignments.find(fallback_layer) == LayerAssignments.end())
-        AddItemToLayer(item, fallback_layer, fallback_name.c_str());
-      else
-        AddItemToLayer(item, fallback_layer, nullptr);
+      AddItemToLayer(item, fallback_layer, fallback_name.c_str());
     } else if (rc == 0 && layer >= 0) {
       record.Layer = layer;
       AssignLayer(*this, item, layer, dv_GetVolLayerText, volume);
     }
   }
   if (!ReadVisibleColour(dv_GetVolDispAttr, kAttributeVisible, dv_GetVolMaterialColorRgb, volume, record)) return;
+  if (LeaveOutStyle(record)) return;
   if (StyleSet* styles = GetSurfaceStyle(record, record.Visible == 0))
     AddStyledItem(item, styles, record.Visible, true, false);
 }
 
 void VOD2STEP::ExportFaceAttributes(dv_Handle face, stp_representation_item* item) {
-  if (IsAp203FirstEdition() || item == nullptr) return;
+  if (item == nullptr) return;
   ko_QnDispAtrr record;
   if (Options->ConvertLayer == 2)
     AssignLayer(*this, item, ReadLayer(dv_GetFaceLayer, face, record), dv_GetFaceLayerText, face);
   if (!ReadVisibleColour(dv_GetFaceDispAttr, kAttributeVisible, dv_GetFaceMaterialColorRgb, face, record)) return;
+  if (LeaveOutStyle(record)) return;
   if (StyleSet* styles = GetSurfaceStyle(record, record.Visible == 0))
     AddStyledItem(item, styles, record.Visible, true, false);
 }
 
 void VOD2STEP::ExportSurfaceAttributes(dv_Handle surface, stp_representation_item* item, bool with_layer) {
-  if (IsAp203FirstEdition() || item == nullptr) return;
+  if (item == nullptr) return;
   ko_QnDispAtrr record;
   if (with_layer && Options->ConvertLayer != 0)
     AssignLayer(*this, item, ReadLayer(dv_GetSurfLayer, surface, record), dv_GetSurfLayerText, surface);
   if (!ReadVisibleColour(dv_GetSurfDispAttr, kAttributeVisible, dv_GetSurfMaterialColorRgb, surface, record)) return;
+  if (LeaveOutStyle(record)) return;
   if (StyleSet* styles = GetSurfaceStyle(record, false)) AddStyledItem(item, styles, record.Visible, true, false);
 }

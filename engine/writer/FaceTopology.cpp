@@ -8,39 +8,12 @@
 #include "geometry/STEPSurface.h"
 #include "nimbrel/analytic.h"
 #include "writer/VOD2STEP.h"
+#include "writer/WriterNames.h"
 #include "writer/WriterState.h"
 
 namespace {
 
 constexpr std::size_t kNameLimit = 512;
-
-// The name a note gives a face, or empty: with attach_key the "IGES_KEY" of a
-// note, else its "ID"; without, notes carrying an "IGES_KEY" are passed over.
-std::string NameFromNotes(dv_Handle face, bool attach_key) {
-  int count = 0;
-  dv_Handle* notes = nullptr;
-  std::string name;
-  if (dv_GetElementNote(face, &count, &notes) != 0) return name;
-  for (int i = 0; i < count && name.empty() && notes != nullptr; ++i) {
-    int found = 0;
-    std::string value;
-    if (attach_key) {
-      if (dv_GetNoteProperty(notes[i], "IGES_KEY", &found, &value) != 0 || found == 0 || value.empty()) {
-        found = 0;
-        value.clear();
-        dv_GetNoteProperty(notes[i], "ID", &found, &value);
-      }
-    } else {
-      dv_GetNoteProperty(notes[i], "IGES_KEY", &found, &value);
-      if (found != 0) continue;
-      value.clear();
-      dv_GetNoteProperty(notes[i], "ID", &found, &value);
-    }
-    if (found != 0 && !value.empty()) name = value.substr(0, kNameLimit);
-  }
-  dv_free(&notes);
-  return name;
-}
 
 // The analytic kinds whose STEP normal is fixed by the surface itself, so a
 // kernel NURBS running the other way turns same_sense round.

@@ -2,6 +2,7 @@
 // polygon, bounded by poly loops.
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -89,7 +90,7 @@ void VOD2STEP::ConvertPolygonRepresentations(dv_Handle body, const char* text,
     }
     return;
   }
-  const bool plain = IsAp203FirstEdition();
+  std::int64_t listed_again = 0;  // listings of polygons already written, passed over
   for (int r = 0; r < reps.count; ++r) {
     dv_Handle polygon_rep = g3_CastCompRepToPolygonRep(reps.items[r]);
     if (polygon_rep == nullptr) continue;
@@ -113,21 +114,57 @@ void VOD2STEP::ConvertPolygonRepresentations(dv_Handle body, const char* text,
       // equal coordinates, so faces with points of their own still join.
       std::map<std::pair<const void*, const void*>, int> edge_uses;
       std::map<g3_Index, stp_cartesian_point*> points;
+      // Faces and groups may list a polygon many times: it is written once,
+      // for the first face that lists it, and a group is read once, so that
+      // the work stays within the size of the model.
+      std::map<g3_Index, int> group_sizes;
+      std::set<g3_Index> polygons_written;
       KernelList<dv_Handle> polygon_faces;
       g3_GetPolygonVolumeAllFace(volumes.items[v], &polygon_faces.count, &polygon_faces.items);
       for (int f = 0; f < polygon_faces.count; ++f) {
         dv_Handle polygon_face = polygon_faces.items[f];
         g3_Index group = 0;
         KernelList<g3_Index> polygons;
-        if (g3_GetPolygonFacePolygonGroupIndex(polygon_face, &group) != 0 ||
-            g3_GetPolygonSetAllPolygonIndexInPolygonGroup(set, group, &polygons.count, &polygons.items) != 0)
+        if (g3_GetPolygonFacePolygonGroupIndex(polygon_face, &group) != 0) {
           polygons.count = 0;
+        } else if (const auto read = group_sizes.find(group); read != group_sizes.end()) {
+          listed_again += read->second;
+          polygons.count = 0;
+        } else if (g3_GetPolygonSetAllPolygonIndexInPolygonGroup(set, group, &polygons.count, &polygons.items) != 0) {
+          polygons.count = 0;
+        } else {
+          group_sizes.emplace(group, polygons.count);
+        }
         long face_layer = -1;
         int layer = -1;
-        if (!plain && Options->ConvertLayer != 0 && g3_GetPolygonFaceLayer(polygon_face, &layer) == 0 && layer >= 0)
+        if (Options->ConvertLayer != 0 && g3_GetPolygonFaceLayer(polygon_face, &layer) == 0 && layer >= 0)
           face_layer = layer;
+        // The face's style, shared by its polygons, made when the first of
+        // them is written.
+        int visible = 1;
+        StyleSet* style = nullptr;
+        bool style_read = false;
+        auto read_style = [&] {
+          style_read = true;
+          ko_QnDispAtrr record;
+          if (g3_GetPolygonFaceDisplay(polygon_face, &visible) != 0) visible = 1;
+          record.Visible = visible;
+          dv_ColorRecord colour;
+          if (g3_GetPolygonFaceColor(polygon_face, &colour) != 0) return;
+          if (colour.kind == 1 || colour.kind == 3 || colour.kind == 4) {
+            record.Red = colour.r;
+            record.Green = colour.g;
+            record.Blue = colour.b;
+          }
+          if (!LeaveOutStyle(record)) style = GetSurfaceStyle(record, true);
+        };
         for (int p = 0; p < polygons.count; ++p) {
           const g3_Index polygon = polygons.items[p];
+          if (!polygons_written.insert(polygon).second) {
+            ++listed_again;
+            continue;
+          }
+          if (!style_read) read_style();
           KernelList<g3_Index> loops;
           if (g3_GetPolygonSetAllLoopIndexInPolygon(set, polygon, &loops.count, &loops.items) != 0) continue;
           auto* bounds = SetOfstp_face_bound::create(nullptr, RoseAggKind::Set);
@@ -207,30 +244,16 @@ void VOD2STEP::ConvertPolygonRepresentations(dv_Handle body, const char* text,
           face->face_geometry(plane);
           face->same_sense(true);
           faces->add(face);
-          if (!plain) {
-            if (face_layer >= 0) {
-              if (uniform && face_layer != common_layer) {
-                if (common_layer == -1)
-                  common_layer = face_layer;
-                else
-                  uniform = false;
-              }
-              if (Options->ConvertLayer == 2) face_layers.emplace_back(face, face_layer);
+          if (face_layer >= 0) {
+            if (uniform && face_layer != common_layer) {
+              if (common_layer == -1)
+                common_layer = face_layer;
+              else
+                uniform = false;
             }
-            ko_QnDispAtrr record;
-            int visible = 1;
-            if (g3_GetPolygonFaceDisplay(polygon_face, &visible) != 0) visible = 1;
-            record.Visible = visible;
-            dv_ColorRecord colour;
-            if (g3_GetPolygonFaceColor(polygon_face, &colour) == 0) {
-              if (colour.kind == 1 || colour.kind == 3 || colour.kind == 4) {
-                record.Red = colour.r;
-                record.Green = colour.g;
-                record.Blue = colour.b;
-              }
-              if (StyleSet* style = GetSurfaceStyle(record, true)) AddStyledItem(face, style, visible, false, false);
-            }
+            if (Options->ConvertLayer == 2) face_layers.emplace_back(face, face_layer);
           }
+          if (style != nullptr) AddStyledItem(face, style, visible, false, false);
         }
         ++CurrentWriterState.FaceCount;
         TickWriteProgress();
@@ -308,7 +331,14 @@ void VOD2STEP::ConvertPolygonRepresentations(dv_Handle body, const char* text,
     }
 
     for (const auto& [face, layer] : face_layers) AddItemToLayer(face, layer, nullptr);
-    if (!plain && Options->ConvertLayer != 0 && uniform && common_layer >= 0)
+    if (Options->ConvertLayer != 0 && uniform && common_layer >= 0)
       for (stp_representation_item* item : items) AddItemToLayer(item, common_layer, nullptr);
+  }
+  if (listed_again > 0) {
+    std::string name;
+    if (GetBodyName(body, name) != 0) name.clear();
+    const std::string message = "The polygon faces of body \"" + name + "\" list " + std::to_string(listed_again) +
+                                " polygons again: each polygon is written once, for the first face that lists it";
+    ShowMessage(kWarningMessage, 0, message.c_str());
   }
 }

@@ -43,11 +43,14 @@ void VOD2STEP::WriteInstanceColours() {
       }
     }
     const auto occurrence = WrittenOccurrences.find(colour.path.front());
-    if (IsAp203FirstEdition() || items.empty() || occurrence == WrittenOccurrences.end() ||
-        occurrence->second.AssemblyShape == nullptr || occurrence->second.AssemblyOrigin == nullptr) {
+    if (IsAp203FirstEdition()) {
+      ++CurrentWriterState.LeftOut.Colours;
+      continue;
+    }
+    if (items.empty() || occurrence == WrittenOccurrences.end() || occurrence->second.AssemblyShape == nullptr ||
+        occurrence->second.AssemblyOrigin == nullptr) {
       const std::string text =
-          "The colour of instance \"" + name + "\" is not written: " +
-          (IsAp203FirstEdition() ? "the protocol holds no colours" : "its occurrence or solids are not in this file");
+          "The colour of instance \"" + name + "\" is not written: its occurrence or solids are not in this file";
       ShowMessage(kWarningMessage, 0, text.c_str());
       continue;
     }

@@ -8,6 +8,7 @@
 #include "nimbrel/surface.h"
 #include "writer/PropertyMeasureItems.h"
 #include "writer/VOD2STEP.h"
+#include "writer/WriterNames.h"
 #include "writer/WriterState.h"
 
 namespace {
@@ -125,6 +126,12 @@ void VOD2STEP::ConvertIsolatedFacesAsSurfaces(dv_Handle body, int count, const d
   }
 }
 
+void VOD2STEP::MarkDatumAxes(dv_Handle body) {
+  // The edges the model marks are its datum axes, always written as such; the
+  // option makes every straight isolated edge one besides.
+  if (Options->ConvertDatumAxis) dv_ConvertLineToReferenceAxisInBody(body);
+}
+
 stp_geometric_set* VOD2STEP::ConvertIsolatedSurfaces(dv_Handle body, stp_representation* body_representation,
                                                      std::vector<dv_Handle>* handles) {
   stp_geometric_set* set = nullptr;
@@ -140,7 +147,11 @@ stp_geometric_set* VOD2STEP::ConvertIsolatedSurfaces(dv_Handle body, stp_represe
     ConvertIsolatedTrimmedSurfaces(body, count, trimmed, body_representation, &supplemental, &set, handles);
   dv_free(&trimmed);
 
-  if (Options->ConvertDatumCoordinateSystem && !plain) {
+  if (Options->ConvertDatumCoordinateSystem && plain) {
+    dv_Handle* axes = nullptr;
+    if (dv_GetAllAxisInBody(body, &count, &axes) == 0) CurrentWriterState.LeftOut.CoordinateSystems += count;
+    dv_free(&axes);
+  } else if (Options->ConvertDatumCoordinateSystem) {
     dv_Handle* axes = nullptr;
     if (dv_GetAllAxisInBody(body, &count, &axes) == 0) {
       for (int i = 0; i < count; ++i) {
@@ -161,7 +172,7 @@ stp_geometric_set* VOD2STEP::ConvertIsolatedSurfaces(dv_Handle body, stp_represe
     dv_free(&axes);
   }
 
-  if (Options->ConvertDatumAxis && !plain) {
+  if (!plain) {
     dv_Handle* edges = nullptr;
     rc = dv_GetAllIsoEdge(body, &count, &edges);
     if (rc != 0) {
@@ -172,7 +183,9 @@ stp_geometric_set* VOD2STEP::ConvertIsolatedSurfaces(dv_Handle body, stp_represe
       int status = -1;
       if (edges[i] == nullptr || dv_GetEdgeReferenceStatus(edges[i], &status) != 0 || status != 1) continue;
       NbcHandle nurbs = nullptr;
-      const std::string name = Numbered("Datum Axis ", ++DatumAxisCount);
+      std::string name = NameFromNotes(edges[i], false);
+      const std::string numbered = Numbered("Datum Axis ", ++DatumAxisCount);
+      if (name.empty()) name = numbered;
       if (dv_GetEdgeGeometryPtr(edges[i], &nurbs) != 0 || nurbs == nullptr) continue;
       stp_trimmed_curve* curve = STEPCurve::CreateTrimmedCurveByParameters(
           CurrentWriterState.Geometry, nurbs, static_cast<unsigned>(Options->AnalyticCurveMask),

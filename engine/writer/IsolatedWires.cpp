@@ -5,6 +5,7 @@
 #include "geometry/STEPCurve.h"
 #include "geometry/STEPPoint.h"
 #include "writer/VOD2STEP.h"
+#include "writer/WriterNames.h"
 #include "writer/WriterState.h"
 
 namespace {
@@ -48,16 +49,12 @@ stp_geometric_curve_set* VOD2STEP::ConvertIsolatedWires(dv_Handle body, std::vec
     if (edge == nullptr) continue;
     int status = -1;
     dv_GetEdgeReferenceStatus(edge, &status);
-    std::string name;
-    if (status == 1 && Options->ConvertDatumAxis) {
-      // Outside the first edition datum axes are supplemental geometry.
-      if (!plain) continue;
-      name = "Datum Axis " + std::to_string(++DatumAxisCount);
-    } else {
-      // The kernel marks every straight isolated edge as a datum axis: with
-      // datum axes not asked for, it is the line it was drawn as.
-      name = "Isolated Curve " + std::to_string(++IsolatedCurveCount);
-    }
+    // Outside the first edition datum axes are supplemental geometry.
+    if (status == 1 && !plain) continue;
+    std::string name = NameFromNotes(edge, false);
+    const std::string numbered = status == 1 ? "Datum Axis " + std::to_string(++DatumAxisCount)
+                                             : "Isolated Curve " + std::to_string(++IsolatedCurveCount);
+    if (name.empty()) name = numbered;
     NbcHandle nurbs = nullptr;
     stp_curve* curve = nullptr;
     if (dv_GetEdgeGeometryPtr(edge, &nurbs) == 0 && nurbs != nullptr) {
@@ -108,7 +105,7 @@ stp_geometric_curve_set* VOD2STEP::ConvertIsolatedWires(dv_Handle body, std::vec
       ReportWriteFailure(body, vertex, "an isolated point", "", 0);
       continue;
     }
-    if (!plain) {
+    {
       ko_QnDispAtrr record;
       int layer = -1;
       if (Options->ConvertLayer != 0 && dv_GetVertexLayer(vertex, &layer) == 0 && layer >= 0) {
@@ -130,7 +127,7 @@ stp_geometric_curve_set* VOD2STEP::ConvertIsolatedWires(dv_Handle body, std::vec
       int visible = 1;
       if (dv_GetPointDispAttr(element, 1, &visible) != 0) visible = 1;
       record.Visible = visible;
-      if (has_colour == 1 || (visible == 0 && (Options->ConvertVisibility & 1) != 0)) {
+      if ((has_colour == 1 || (visible == 0 && (Options->ConvertVisibility & 1) != 0)) && !LeaveOutStyle(record)) {
         int marker = 1;
         if (dv_GetPointDispAttr(element, 3, &marker) == 0) record.LineType = marker;
         AddStyledItem(point, GetPointStyle(record), visible, true, false);

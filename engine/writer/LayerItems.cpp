@@ -1,17 +1,73 @@
 // Representation items onto presentation layers: one assignment per layer
-// number and written file.
+// number and text in a written file.
 #include <cstdio>
+#include <iterator>
+#include <string>
 
+#include "core/Messages.h"
 #include "writer/VOD2STEP.h"
 
 bool VOD2STEP::IsAp203FirstEdition() const {
   return Options != nullptr && Options->Protocol == 1 && Options->FileVersion != 2;
 }
 
+bool VOD2STEP::LeaveOutStyle(const ko_QnDispAtrr& record) {
+  if (!IsAp203FirstEdition()) return false;
+  if (record.Red >= 0.0)
+    ++CurrentWriterState.LeftOut.Colours;
+  else
+    ++CurrentWriterState.LeftOut.Styles;
+  return true;
+}
+
+void VOD2STEP::ReportLeftOutOfFirstEdition() const {
+  const WriterState::LeftOutOfFirstEdition& left_out = CurrentWriterState.LeftOut;
+  // Layers as they would have been written: an element without a text joins
+  // a layer of its number that has one.
+  std::size_t layers = 0;
+  for (auto at = left_out.Layers.begin(); at != left_out.Layers.end(); ++at) {
+    const auto next = std::next(at);
+    if (!at->second.empty() || next == left_out.Layers.end() || next->first != at->first) ++layers;
+  }
+  if (left_out.Colours == 0 && left_out.Styles == 0 && layers == 0 && left_out.CoordinateSystems == 0 &&
+      left_out.PropertyHolders == 0)
+    return;
+  const std::string text =
+      "AP203 first edition holds no presentation, coordinate systems or plain properties; left out: colours " +
+      std::to_string(left_out.Colours) + ", layers " + std::to_string(layers) + ", other styles " +
+      std::to_string(left_out.Styles) + " (hidden elements, line types and widths), coordinate systems " +
+      std::to_string(left_out.CoordinateSystems) + ", elements with properties " +
+      std::to_string(left_out.PropertyHolders);
+  ShowMessage(kWarningMessage, 0, text.c_str());
+}
+
 void VOD2STEP::AddItemToLayer(stp_representation_item* item, long layer, const char* description) {
   if (item == nullptr || layer < 0) return;
-  SetOfstp_layered_item*& items = LayerItemSets[layer];
-  auto assignment = LayerAssignments.find(layer);
+  const std::string text = description != nullptr ? description : "";
+  if (IsAp203FirstEdition()) {
+    CurrentWriterState.LeftOut.Layers.emplace(layer, text);
+    return;
+  }
+  // An element without a text of its own joins the first layer of its number.
+  auto assignment = LayerAssignments.end();
+  if (text.empty()) {
+    const auto first = FirstLayerAssignments.find(layer);
+    if (first != FirstLayerAssignments.end()) assignment = LayerAssignments.find(first->second);
+  }
+  if (assignment == LayerAssignments.end()) assignment = LayerAssignments.find({layer, text});
+  if (assignment == LayerAssignments.end() && !text.empty()) {
+    // The first text of a layer begun without one describes it.
+    const auto untitled = LayerAssignments.find({layer, std::string()});
+    if (untitled != LayerAssignments.end()) {
+      stp_presentation_layer_assignment* made = untitled->second;
+      made->description(text.c_str());
+      LayerItemSets.emplace(LayerKey{layer, text}, LayerItemSets[untitled->first]);
+      LayerItemSets.erase(untitled->first);
+      LayerAssignments.erase(untitled);
+      FirstLayerAssignments[layer] = LayerKey{layer, text};
+      assignment = LayerAssignments.emplace(LayerKey{layer, text}, made).first;
+    }
+  }
   if (assignment == LayerAssignments.end()) {
     char name[32];
     std::snprintf(name, sizeof name, "%ld", layer);
@@ -19,12 +75,13 @@ void VOD2STEP::AddItemToLayer(stp_representation_item* item, long layer, const c
     std::snprintf(fallback, sizeof fallback, "Layer %ld", layer);
     auto* made = stp_presentation_layer_assignment::create();
     made->name(name);
-    made->description(description != nullptr && *description != '\0' ? description : fallback);
+    made->description(!text.empty() ? text.c_str() : fallback);
     made->assigned_items(SetOfstp_layered_item::create(nullptr, RoseAggKind::Set));
-    items = made->assigned_items();
-    assignment = LayerAssignments.emplace(layer, made).first;
+    LayerItemSets[{layer, text}] = made->assigned_items();
+    FirstLayerAssignments.emplace(layer, LayerKey{layer, text});
+    assignment = LayerAssignments.emplace(LayerKey{layer, text}, made).first;
   }
   stp_layered_item select;
   select._representation_item(item);
-  items->add(select);
+  LayerItemSets[assignment->first]->add(select);
 }

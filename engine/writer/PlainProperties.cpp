@@ -94,9 +94,13 @@ stp_characterized_definition OnProductShape(stp_product_definition_shape* shape)
   return definition;
 }
 
-bool IsAp203FirstEditionTarget() {
-  const WriterState& state = ActiveWriterState();
-  return state.Protocol == 1 && state.FileVersion != 2;
+// True under AP203 first edition, which holds no plain properties: the
+// element's are counted as left out.
+bool PropertiesLeftOut() {
+  WriterState& state = ActiveWriterState();
+  if (state.Protocol != 1 || state.FileVersion == 2) return false;
+  ++state.LeftOut.PropertyHolders;
+  return true;
 }
 
 }  // namespace
@@ -192,33 +196,28 @@ void WriteProperties(VOD2STEP& writer, const char* name, const stp_characterized
 
 void VOD2STEP::ExportBodyProperties(dv_Handle body, const char* name, stp_product_definition_shape* shape,
                                     stp_representation_context* context) {
-  if (body == nullptr || shape == nullptr || context == nullptr || Options == nullptr || IsAp203FirstEditionTarget())
-    return;
+  if (body == nullptr || shape == nullptr || context == nullptr || Options == nullptr) return;
   ElementProperties values;
   ReadEnabled(*Options, kBodyGetters, body, true, values);
-  if (!values.Any()) return;
+  if (!values.Any() || PropertiesLeftOut()) return;
   WriteProperties(*this, name, OnProductShape(shape), context, values);
 }
 
 void VOD2STEP::ExportAssemblyProperties(dv_Handle assembly, const char* name, stp_product_definition_shape* shape,
                                         stp_representation_context* context) {
-  if (assembly == nullptr || shape == nullptr || context == nullptr || Options == nullptr ||
-      IsAp203FirstEditionTarget())
-    return;
+  if (assembly == nullptr || shape == nullptr || context == nullptr || Options == nullptr) return;
   ElementProperties values;
   ReadEnabled(*Options, kAssemblyGetters, assembly, true, values);
-  if (!values.Any()) return;
+  if (!values.Any() || PropertiesLeftOut()) return;
   WriteProperties(*this, name, OnProductShape(shape), context, values);
 }
 
 void VOD2STEP::ExportSolidProperties(dv_Handle volume, const char* name, stp_representation_item* item,
                                      stp_product_definition_shape* shape, stp_representation_context* context) {
-  if (volume == nullptr || item == nullptr || shape == nullptr || context == nullptr || Options == nullptr ||
-      IsAp203FirstEditionTarget())
-    return;
+  if (volume == nullptr || item == nullptr || shape == nullptr || context == nullptr || Options == nullptr) return;
   ElementProperties values;
   ReadEnabled(*Options, kVolumeGetters, volume, false, values);
-  if (!values.Any()) return;
+  if (!values.Any() || PropertiesLeftOut()) return;
 
   auto* aspect = stp_shape_aspect::create();
   aspect->name("");

@@ -179,6 +179,13 @@ long VOD2STEP::Write(const std::string& output_path) {
 
   WriteInstanceColours();
   WriteHiddenComponents();
+  ReportLeftOutOfFirstEdition();
+  if (PmiGraphicsListedAgain > 0) {
+    const std::string text = "Annotations list graphic elements or polygon sets " +
+                             std::to_string(PmiGraphicsListedAgain) +
+                             " times again: each is drawn once, for the first annotation that lists it";
+    ShowMessage(kWarningMessage, 0, text.c_str());
+  }
   ReportWriteProgress(nullptr, static_cast<int>(state.WorkTotal > 0x7fffffff ? 0x7fffffff : state.WorkTotal));
   // A file that could not be saved or rewritten is a failed run.
   const int saved = SaveDesign(stem.c_str());

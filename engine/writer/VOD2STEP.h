@@ -145,14 +145,25 @@ class VOD2STEP {
                                       stp_constructive_geometry_representation** supplemental, stp_geometric_set** set,
                                       std::vector<dv_Handle>* handles);
   stp_geometric_curve_set* ConvertIsolatedWires(dv_Handle body, std::vector<dv_Handle>* handles);
+  // Before the isolated geometry: which edges the two writers above take for
+  // datum axes (reference status 1).
+  void MarkDatumAxes(dv_Handle body);
   // The body's polygon representations as faceted breps on the product definition.
   void ConvertPolygonRepresentations(dv_Handle body, const char* text, stp_product_definition* product_definition,
                                      stp_representation_context* context);
 
-  // The representation item onto layer n (>= 0): the layer's assignment is
-  // made at its first item, described by description or else "Layer n".
+  // The representation item onto layer n (>= 0) with that text: the
+  // assignment of the number and text is made at its first item, described
+  // by the text or else "Layer n"; without a text the item joins the first
+  // assignment of the number. Under AP203 first edition the layer is only
+  // counted as left out.
   void AddItemToLayer(stp_representation_item* item, long layer, const char* description);
   bool IsAp203FirstEdition() const;
+  // True under AP203 first edition, which holds no styles: the record's
+  // colour or style is counted as left out.
+  bool LeaveOutStyle(const ko_QnDispAtrr& record);
+  // One warning with the counts of what was left out, when anything was.
+  void ReportLeftOutOfFirstEdition() const;
 
   std::map<dv_Handle, RoseObject*> VertexMap;
   std::map<dv_Handle, RoseObject*> IsolatedPointMap;
@@ -163,8 +174,10 @@ class VOD2STEP {
   std::map<dv_Handle, RoseObject*> VolumeMap;
   std::map<std::string, std::uint64_t> ShellNameCounters;
   RoseObject* ParametricContext = nullptr;
-  std::map<long, SetOfstp_layered_item*> LayerItemSets;
-  std::map<long, stp_presentation_layer_assignment*> LayerAssignments;
+  using LayerKey = std::pair<long, std::string>;  // number, text
+  std::map<LayerKey, SetOfstp_layered_item*> LayerItemSets;
+  std::map<LayerKey, stp_presentation_layer_assignment*> LayerAssignments;
+  std::map<long, LayerKey> FirstLayerAssignments;
   std::uint64_t DatumPlaneCount = 0;
   std::uint64_t DefaultPlaneCount = 0;
   std::uint64_t DatumAxisCount = 0;
@@ -173,6 +186,10 @@ class VOD2STEP {
   std::uint64_t IsolatedSurfaceCount = 0;
   std::uint64_t IsolatedFaceCount = 0;
   std::uint64_t PolygonCount = 0;
+  // PMI graphic elements and polygon sets drawn so far, and how often
+  // annotations listed one again (drawn once; told at the end).
+  std::set<dv_Handle> PmiGraphicsWritten;
+  std::int64_t PmiGraphicsListedAgain = 0;
 
   // The PMI step, the saved views and the PMI validation properties of a body (AP242).
   void ConvertBodyPmi(dv_Handle body, stp_product_definition_shape* shape_definition,

@@ -169,8 +169,13 @@ void VOD2STEP::WriteInstance(dv_Handle instance, const ko_QnProductData& assembl
   dependent->representation_relation(rose_cast<stp_shape_representation_relationship>(relationship));
   dependent->represented_product_relation(instance_shape);
 
-  const WriterState& state = CurrentWriterState;
-  if ((state.Protocol != 1 || state.FileVersion == 2) && part.ShapeRepresentation != nullptr) {
+  WriterState& state = CurrentWriterState;
+  if (state.Protocol == 1 && state.FileVersion != 2) {
+    int visible = kInstanceVisible;
+    if (dv_GetInstanceDispAttr(instance, 1, &visible) == 0 && visible == 0 &&
+        (Options->ConvertVisibility & kHideInstances) != 0)
+      ++state.LeftOut.Styles;
+  } else if (part.ShapeRepresentation != nullptr) {
     int visible = kInstanceVisible;
     if (dv_GetInstanceDispAttr(instance, 1, &visible) != 0) visible = kInstanceVisible;
     // A hidden instance can only hide its component's representation, which

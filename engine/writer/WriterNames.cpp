@@ -6,6 +6,7 @@ namespace {
 
 constexpr std::size_t kNameLimit = 255;
 constexpr unsigned char kDelete = 0x7f;
+constexpr std::size_t kNoteNameLimit = 512;
 
 bool IsLeadByte(unsigned char byte) { return (byte >= 0x80 && byte <= 0xA0) || byte >= 0xE0; }
 
@@ -39,4 +40,30 @@ std::string UniqueProductName(const std::string& name, dv_Handle element) {
     if (found->second == element) return candidate;
     candidate = name + std::to_string(number);
   }
+}
+
+std::string NameFromNotes(dv_Handle element, bool attach_key) {
+  int count = 0;
+  dv_Handle* notes = nullptr;
+  std::string name;
+  if (dv_GetElementNote(element, &count, &notes) != 0) return name;
+  for (int i = 0; i < count && name.empty() && notes != nullptr; ++i) {
+    int found = 0;
+    std::string value;
+    if (attach_key) {
+      if (dv_GetNoteProperty(notes[i], "IGES_KEY", &found, &value) != 0 || found == 0 || value.empty()) {
+        found = 0;
+        value.clear();
+        dv_GetNoteProperty(notes[i], "ID", &found, &value);
+      }
+    } else {
+      dv_GetNoteProperty(notes[i], "IGES_KEY", &found, &value);
+      if (found != 0) continue;
+      value.clear();
+      dv_GetNoteProperty(notes[i], "ID", &found, &value);
+    }
+    if (found != 0 && !value.empty()) name = value.substr(0, kNoteNameLimit);
+  }
+  dv_free(&notes);
+  return name;
 }

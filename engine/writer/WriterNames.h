@@ -13,3 +13,8 @@ std::string AsciiProductName(const std::string& local_name);
 // The name, or the name with 0, 1, 2 ... appended, that no other element of
 // the process holds yet; registers it for the element.
 std::string UniqueProductName(const std::string& name, dv_Handle element);
+
+// The name a note gives an element (at most 512 bytes), or empty: with
+// attach_key the "IGES_KEY" of a note, else its "ID"; without, notes carrying
+// an "IGES_KEY" are passed over (their "ID" names the entity kind).
+std::string NameFromNotes(dv_Handle element, bool attach_key);

@@ -16,12 +16,17 @@ namespace nb4rhino {
 
 namespace {
 
-std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
-
 // Folder part of a path, without the trailing separator; "" for a bare name.
 std::wstring FolderOf(const std::wstring& path) {
   const auto slash = path.find_last_of(L"\\/");
   return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+// The separator the platform wrote the path with (the one before its file
+// name); the host's import opens the path as it is given.
+wchar_t SeparatorOf(const std::wstring& path) {
+  const auto slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? L'\\' : path[slash];
 }
 
 // File name of a path without its extension.
@@ -69,7 +74,7 @@ void ImportModelFile(CRhinoDoc* doc, const nbbase::NbmRefModel& model, const std
   std::set<ON_UUID> before;
   for (const CRhinoObject* object : doc->Objects()) before.insert(object->Id());
   if (!RunScript(doc, BuildImportScript(stepPath))) {
-    NB4RHINO_LOG_ERROR();
+    NB4RHINO_SHOW_FAILURE(L"ImportCAD", L"ImportFailed", stepPath);
     return;
   }
   std::vector<ON_UUID> made;
@@ -87,7 +92,7 @@ void ImportModelFile(CRhinoDoc* doc, const nbbase::NbmRefModel& model, const std
 
 }  // namespace
 
-std::wstring BuildImportScript(const std::wstring& stepPath) { return L"~_-Import " + Quoted(stepPath) + L" _Enter"; }
+std::wstring BuildImportScript(const std::wstring& stepPath) { return L"~_-Import " + stepPath + L" _Enter"; }
 
 void ImportReferenceModels(nbbase::NbmFiles& files, std::vector<ON_UUID>& cadObjectIds) {
   CRhinoDoc* doc = RhinoApp().ActiveDoc();
@@ -98,7 +103,9 @@ void ImportReferenceModels(nbbase::NbmFiles& files, std::vector<ON_UUID>& cadObj
   ON_wString pluginFolder;
   GetPlugInFolder(pluginFolder);
   const std::wstring translator = std::wstring(static_cast<const wchar_t*>(pluginFolder)) + L"STEP\\gav2STEP.exe";
-  const std::wstring modelFolder = FolderOf(files.GetLastReadProjectFilePath()) + L"\\CadModel\\";
+  const std::wstring project = files.GetLastReadProjectFilePath();
+  const wchar_t separator = SeparatorOf(project);
+  const std::wstring modelFolder = FolderOf(project) + separator + L"CadModel" + separator;
 
   for (const nbbase::NbmRefModel* model : files.GetRefModelArray()) {
     if (model == nullptr) continue;

@@ -14,7 +14,7 @@ class NbmFiles;
 
 namespace nb4rhino {
 
-// ~_-Import "<step>" _Enter
+// ~_-Import <step> _Enter: the path unquoted, as the import reads it
 std::wstring BuildImportScript(const std::wstring& stepPath);
 
 // Imports every shown reference model of files into the active document.

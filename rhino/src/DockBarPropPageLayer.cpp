@@ -15,6 +15,9 @@ namespace {
 
 enum : UINT { kList = 5065, kAllButton = 5066, kInvButton = 5067, kAllImage = 5012, kInvImage = 5013 };
 enum : UINT { kNameEdit = 5068 };
+// The list's two borders and its vertical scroll bar, in pixels.
+constexpr int kListFrameWidth = 2 * 2 + 17;
+constexpr int kMinNameWidth = 16;
 enum : UINT {
   kMenuChangeName = 200,
   kMenuSetColorH,
@@ -247,9 +250,13 @@ void CNubra4RhinoDockBarPropPageLayer::OnSize(UINT type, int cx, int cy) {
   CRhinoUiTabCtrlPage::OnSize(type, cx, cy);
   if (!m_bInitialized) return;
   m_resizer.Resize(cx, cy);
-  const int name_width =
-      std::max(cx - 8, 140) - m_list.GetColumnWidth(0) - m_list.GetColumnWidth(2) - m_list.GetColumnWidth(3) - 40;
-  m_list.SetColumnWidth(1, name_width);
+  // The names take what the other columns leave inside the list's borders
+  // and its vertical scroll bar (256 rows never fit).
+  CRect list;
+  m_list.GetClientRect(&list);
+  const int name_width = static_cast<int>(list.Width()) - kListFrameWidth - m_list.GetColumnWidth(0) -
+                         m_list.GetColumnWidth(2) - m_list.GetColumnWidth(3);
+  m_list.SetColumnWidth(1, std::max(name_width, kMinNameWidth));
 }
 
 void CNubra4RhinoDockBarPropPageLayer::OnListCustomDraw(NMHDR* header, LRESULT* result) {

@@ -18,7 +18,7 @@ const bool template_registered = [] {
         {ControlKind::kButton, kSpeed, L"Speed", {12, 16, 100, 26}, plain | WS_GROUP | BS_AUTORADIOBUTTON},
         {ControlKind::kButton, kAll, L"All", {12, 30, 100, 40}, plain | BS_AUTORADIOBUTTON},
         {ControlKind::kButton, kAuto, L"Auto", {12, 44, 100, 54}, plain | BS_AUTORADIOBUTTON},
-        {ControlKind::kStatic, kPointNumLabel, L"Points Num.", {12, 60, 50, 68}, plain | WS_GROUP},
+        {ControlKind::kStatic, kPointNumLabel, L"Points Num.", {12, 60, 52, 68}, plain | WS_GROUP},
         {ControlKind::kEdit, kPointNum, L"", {55, 58, 100, 70}, plain}}});
   return true;
 }();

@@ -55,9 +55,7 @@ struct CadImportTest : FilePageTest {
     OpenProject(folder / "site.nbprojx");
     user = host.ActiveDoc()->AddCurveObject(ON_LineCurve(ON_Line(ON_3dPoint(5, 5, 5), ON_3dPoint(6, 5, 5))))->Id();
   }
-  std::wstring ModelPath(const char* name) const {
-    return win32::Utf8ToWide((folder.string() + "\\CadModel\\" + name).c_str());
-  }
+  std::wstring ModelPath(const char* name) const { return win32::Utf8ToWide((folder / "CadModel" / name).c_str()); }
   std::vector<std::string> TranslatorArguments() const {
     std::vector<std::string> lines;
     std::ifstream in(record);
@@ -158,6 +156,13 @@ TEST_F(CadImportTest, FailedOrEmptyTranslationsSkipTheModelAndTouchNothingOfTheU
   EXPECT_TRUE(UserLineUntouched());
   Button(kImport).TestClick();
   EXPECT_TRUE(UserLineUntouched());
+
+  // An import that fails is shown with the file's path.
+  std::ofstream(folder / "CadModel" / "nothing.stp", std::ios::trunc).close();  // the importer refuses it
+  boxes.clear();
+  Button(kImport).TestClick();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find(ModelPath("nothing.stp")), std::wstring::npos) << win32::WideToUtf8(boxes[0]);
 }
 
 TEST_F(CadImportTest, HungTranslatorIsStoppedAtTheLimitTheUserIsToldAndTheRestIsImported) {

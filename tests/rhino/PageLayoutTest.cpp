@@ -49,10 +49,19 @@ TEST_F(PageLayoutTest, EveryControlHasASizeInsideItsPageAndCoversNoOtherAtEveryB
       CRect client;
       page->GetClientRect(&client);
       const CSize design = MinSizeOf(page);
-      if (size.width > 0) {
-        // The page fills the bar, never below its design size.
-        EXPECT_EQ(client.Width(), std::max({design.cx, client_min.cx, static_cast<LONG>(size.width)})) << tab << at;
-        EXPECT_EQ(client.Height(), std::max({design.cy, client_min.cy, static_cast<LONG>(size.height)})) << tab << at;
+      {
+        // The page fills the bar beside the tab strip, never below its
+        // design size; the bar's client never below its own.
+        CRect bar_client;
+        bar->DockBarClientWnd()->GetClientRect(&bar_client);
+        if (size.width > 0) {
+          EXPECT_EQ(bar_client.Width(), std::max(client_min.cx, static_cast<LONG>(size.width))) << at;
+          EXPECT_EQ(bar_client.Height(), std::max(client_min.cy, static_cast<LONG>(size.height))) << at;
+        }
+        const CRect area = dynamic_cast<CRhinoUiTabPageCtrl*>(page->GetParent())->PageArea();
+        EXPECT_GT(area.left + area.top, 0) << tab << at << ": the page covers the tab strip";
+        EXPECT_EQ(client.Width(), std::max(design.cx, area.Width())) << tab << at;
+        EXPECT_EQ(client.Height(), std::max(design.cy, area.Height())) << tab << at;
       }
       std::vector<std::pair<CWnd*, CRect>> boxes;
       for (CWnd* child : page->Children()) {
@@ -75,6 +84,14 @@ TEST_F(PageLayoutTest, EveryControlHasASizeInsideItsPageAndCoversNoOtherAtEveryB
           int columns = 0;
           for (int c = 0; list->GetColumnWidth(c) > 0; ++c) columns += list->GetColumnWidth(c);
           EXPECT_LE(columns, r.Width()) << name << ": the columns overflow the list";
+        }
+        // The Layer page's names take what the other columns, the borders
+        // and the scroll bar leave.
+        if (tab == 3 && client.Width() >= 250) {
+          EXPECT_EQ(list->GetColumnWidth(0) + list->GetColumnWidth(1) + list->GetColumnWidth(2) +
+                        list->GetColumnWidth(3) + 21,
+                    r.Width())
+              << name;
         }
       }
       // Group boxes frame other controls; they must not cross each other, and
@@ -206,6 +223,86 @@ TEST_F(PageLayoutTest, EveryPageDrawsItsButtonImagesAndCaptionsInPlace) {
     }
   }
 }
+
+// The bar as made (the runner's size) drawn whole: a tab with its title
+// beside the page for each page, the File page's controls all inside.
+TEST_F(PageLayoutTest, BarPictureShowsTheTabStripBesideTheWholeFilePage) {
+  ASSERT_NO_FATAL_FAILURE(LoadWithWorkFolder());
+  host.NewDocument();
+  CWnd* page = ShowPage(0);
+  ASSERT_NE(page, nullptr);
+  CWnd* client = DockBar()->bar->DockBarClientWnd();
+  auto* tabs = dynamic_cast<CRhinoUiTabPageCtrl*>(page->GetParent());
+  ASSERT_NE(tabs, nullptr);
+  gl_test_support::Image picture;
+  std::string error;
+  ASSERT_TRUE(rhino_host::DrawWindowPicture(*client, &picture, &error)) << error;
+  CRect tabs_rect;
+  tabs->GetWindowRect(&tabs_rect);
+  client->ScreenToClient(&tabs_rect);
+  const rhino_host::TabStrip strip =
+      rhino_host::LayOutTabStrip(*tabs, static_cast<int>(tabs_rect.Width()), static_cast<int>(tabs_rect.Height()));
+  ASSERT_EQ(strip.tabs.size(), 5u);
+  for (std::size_t i = 0; i < strip.tabs.size(); ++i) {
+    CRect tab = strip.tabs[i];
+    tab.OffsetRect(tabs_rect.left, tabs_rect.top);
+    EXPECT_GT(gl_test_support::CountPixelsOfColour(picture, tab.left + 1, tab.top + 1, tab.right - 1, tab.bottom - 1,
+                                                   gl_test_support::Rgba{0, 0, 0, 255}),
+              10)
+        << "tab " << i << " shows no title";
+    // The page stands beside the strip, not over it.
+    EXPECT_FALSE(tab.right > strip.page.left && tab.bottom > strip.page.top) << "tab " << i;
+  }
+  CRect bar;
+  client->GetClientRect(&bar);
+  for (CWnd* child : page->Children()) {
+    CRect r;
+    child->GetWindowRect(&r);
+    client->ScreenToClient(&r);
+    EXPECT_TRUE(r.left >= bar.left && r.top >= bar.top && r.right <= bar.right && r.bottom <= bar.bottom)
+        << "control " << child->GetDlgCtrlID() << " is cut by the bar";
+  }
+}
+
+// Every caption of every page fits its control at the page's design size,
+// measured as pictures draw text (as wide as the platform's dialog font), in
+// each language: a group's caption between its frame's ends, a check box's
+// beside its box, a button's inside its edges; a caption of more lines than
+// its control holds is cut too.
+struct CaptionFitTest : PageLayoutTest, ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(CaptionFitTest, EveryCaptionFitsItsControlAtTheDesignSize) {
+  fs::copy_file(NUBRA4RHINO_STRING_POOL, root / "plugin" / "Nubra4Rhino.str", fs::copy_options::overwrite_existing);
+  RhinoApp().AppSettings().AppearanceSettings().m_language_identifier = GetParam();
+  ASSERT_NO_FATAL_FAILURE(LoadWithWorkFolder(true));
+  host.NewDocument();
+  auto* tabs = dynamic_cast<CRhinoUiTabPageCtrl*>(ShowDockBarTabs());
+  ASSERT_NE(tabs, nullptr);
+  for (int tab = 0; tab < tabs->PageCount(); ++tab) {
+    CWnd* page = tabs->Page(tab);
+    const CSize design = MinSizeOf(page);
+    page->MoveWindow(0, 0, design.cx, design.cy);
+    for (CWnd* child : page->Children()) {
+      CString caption;
+      child->GetWindowText(caption);
+      if (caption.IsEmpty() || dynamic_cast<CEdit*>(child) != nullptr) continue;
+      const CRect r = RectInParent(*child);
+      int room = static_cast<int>(r.Width());
+      if (dynamic_cast<CButton*>(child) != nullptr) {
+        const DWORD type = child->GetStyle() & 0xF;
+        const bool box =
+            type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+        room -= type == BS_GROUPBOX ? 16 : box ? 17 : 4;
+      }
+      const int lines = std::max<int>(1, static_cast<int>(r.Height()) / rhino_host::kPictureCharHeight);
+      const int width = rhino_host::PictureTextWidth(caption.GetString());
+      EXPECT_LE(width, room * lines) << "page " << tab << " control " << child->GetDlgCtrlID() << " \""
+                                     << win32::WideToUtf8(caption.GetString()) << "\" is cut";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, CaptionFitTest, ::testing::Values(1033u, 1041u, 2052u));
 
 }  // namespace
 }  // namespace nubra4rhino_test

@@ -255,6 +255,8 @@ TEST_F(SectionPageTest, ListFollowsTheNamesOfTheSectionsViews) {
 
 TEST_F(SectionPageTest, ShortPagesKeepTheirTemplateLayout) {
   Open();
+  const CSize design = dynamic_cast<CRhinoUiDialog*>(page)->MinSize();
+  page->MoveWindow(0, 0, design.cx, design.cy);
   CWnd* list_window = page->GetDlgItem(kList);
   CRect before;
   list_window->GetWindowRect(&before);

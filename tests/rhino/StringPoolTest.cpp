@@ -142,13 +142,10 @@ TEST_P(StringPoolTest, EveryTextTheUserMeetsIsInThePool) {
   for (const Key& key : missing) ADD_FAILURE() << Named(key) << " missing in " << GetParam().second;
   // Every key of the pool is one the plug-in asks for, so the run above met
   // every text but those only a rare failure shows.
-  const std::set<Key> rare = {{L"Archive", L"VersionErrorDiffVesionMessage"},
-                              {L"ImportCAD", L"TimeOut"},
-                              {L"ImportCAD", L"TranslationFailed"},
-                              {L"PocFiles", L"SelectPocFileFolder"},
-                              {L"PocFiles", L"CannotCreatePointCloud"},
-                              {L"System", L"ModifyWorkSpaceAndRebootNow"},
-                              {L"Archive", L"DamagedDataMessage"},
+  const std::set<Key> rare = {{L"Archive", L"VersionErrorDiffVesionMessage"}, {L"ImportCAD", L"TimeOut"},
+                              {L"ImportCAD", L"TranslationFailed"},           {L"ImportCAD", L"ImportFailed"},
+                              {L"PocFiles", L"SelectPocFileFolder"},          {L"PocFiles", L"CannotCreatePointCloud"},
+                              {L"System", L"ModifyWorkSpaceAndRebootNow"},    {L"Archive", L"DamagedDataMessage"},
                               {L"Archive", L"KeepUnreadDataQuestion"}};
   // Folders that cannot be written, damaged or unreadable files.
   const std::set<Key> unwritable_or_damaged = {{L"ImportCAD", L"FolderNotWritable"}, {L"ImportCAD", L"ModelNotRead"},

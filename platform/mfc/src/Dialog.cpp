@@ -214,6 +214,7 @@ INT_PTR CDialog::DoModal() {
   visible_ = true;
   OnInitDialog();
   for (int round = 0; round < 10 && !ended_; ++round) {
+    modal_round_ = round;
     int answer = Responder() ? Responder()(*this) : IDCANCEL;
     if (ended_) break;
     if (answer == IDOK)

@@ -196,21 +196,25 @@ void NbvCloudBuffers::Fill(NbmPointCloud& cloud, float* positions, std::uint8_t*
         at += n > stratum ? (n - stratum + kStrata - 1) / kStrata : 0;
       }
       const float* p = block.positions.data();
-      for (std::size_t i = 0; i < n; ++i, p += 3) {
-        const std::size_t to = start[i % kStrata] + i / kStrata;
-        if (positions != nullptr) std::memcpy(positions + to * 3, p, kPositionBytes);
-        std::uint8_t* out = colours + to * kColourBytes;
-        if (!ownColours) {
-          ColourPoint(colouring, attributes, p, (attributes & kPocValue) ? &block.values[i] : nullptr,
-                      (attributes & kPocRgba) ? &block.rgba[i * 4] : nullptr,
-                      (attributes & kPocIntensity) ? &block.intensities[i] : nullptr, out);
-        } else if (attributes & kPocRgba) {
-          std::memcpy(out, &block.rgba[i * 4], 3);
-          out[3] = 255;
-        } else if (attributes & kPocIntensity) {
-          out[0] = out[1] = out[2] = static_cast<std::uint8_t>(block.intensities[i] >> 8), out[3] = 255;
-        } else {
-          std::memset(out, 255, 4);
+      // Stratum after stratum, so that the arrays are written in order: one
+      // stream each, where a point at a time would write sixteen.
+      for (const std::size_t stratum : kStratumOrder) {
+        std::size_t to = start[stratum];
+        for (std::size_t i = stratum; i < n; i += kStrata, ++to) {
+          if (positions != nullptr) std::memcpy(positions + to * 3, p + i * 3, kPositionBytes);
+          std::uint8_t* out = colours + to * kColourBytes;
+          if (!ownColours) {
+            ColourPoint(colouring, attributes, p + i * 3, (attributes & kPocValue) ? &block.values[i] : nullptr,
+                        (attributes & kPocRgba) ? &block.rgba[i * 4] : nullptr,
+                        (attributes & kPocIntensity) ? &block.intensities[i] : nullptr, out);
+          } else if (attributes & kPocRgba) {
+            std::memcpy(out, &block.rgba[i * 4], 3);
+            out[3] = 255;
+          } else if (attributes & kPocIntensity) {
+            out[0] = out[1] = out[2] = static_cast<std::uint8_t>(block.intensities[i] >> 8), out[3] = 255;
+          } else {
+            std::memset(out, 255, 4);
+          }
         }
       }
     }

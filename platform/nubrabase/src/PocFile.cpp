@@ -55,6 +55,32 @@ bool BoxInside(const float inner[2][3], const float outer[2][3]) {
   return true;
 }
 
+// Whether every point (three floats each) lies in box, a NaN nowhere: four
+// points a round as three vectors of four floats, compared lane by lane
+// against the box's bounds in the same x, y, z rotation.
+bool InsideBox(const float* points, std::size_t count, const float box[2][3]) {
+  using Floats = float __attribute__((vector_size(16)));
+  using Ints = std::int32_t __attribute__((vector_size(16)));
+  Floats low[3], high[3];
+  for (int v = 0; v < 3; ++v)
+    for (int lane = 0; lane < 4; ++lane) {
+      low[v][lane] = box[0][(v * 4 + lane) % 3];
+      high[v][lane] = box[1][(v * 4 + lane) % 3];
+    }
+  Ints inside = {-1, -1, -1, -1};
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4, points += 12)
+    for (int v = 0; v < 3; ++v) {
+      Floats p;
+      std::memcpy(&p, points + 4 * v, sizeof p);
+      inside &= (p >= low[v]) & (p <= high[v]);
+    }
+  bool all = inside[0] != 0 && inside[1] != 0 && inside[2] != 0 && inside[3] != 0;
+  for (; i < count; ++i, points += 3)
+    for (int k = 0; k < 3; ++k) all = all && points[k] >= box[0][k] && points[k] <= box[1][k];
+  return all;
+}
+
 bool ChecksumMatches(std::uint32_t stored, const std::uint8_t* data, std::size_t size) {
   return stored == Checksum32(data, size);
 }
@@ -253,7 +279,15 @@ void PocReader::Rewind() {
 }
 
 int PocReader::Next(PocBlock& block, std::string* error) {
-  block.clear();
+  // The arrays keep their size from block to block (no zeroing before they
+  // are read over); a block that fails is left empty.
+  struct EmptiedUnlessRead {
+    PocBlock& block;
+    bool read = false;
+    ~EmptiedUnlessRead() {
+      if (!read) block.clear();
+    }
+  } guard{block};
   if (file_ == nullptr) return Fail(error, "reader not open") ? 0 : -1;
   if (nextBlock_ == header_.blockCount) return 0;
   std::uint8_t head[kPocBlockHeaderBytes];
@@ -266,32 +300,36 @@ int PocReader::Next(PocBlock& block, std::string* error) {
   if (n != expected) return Fail(error, "block point count does not match the header"), -1;
   std::memcpy(block.box, head + 4, 24);
   if (!BoxInside(block.box, header_.box)) return Fail(error, "block box outside the cloud's box"), -1;
-  const std::size_t bytes = n * PocPointBytes(header_.attributes);
-  buffer_.resize(bytes);
-  if (std::fread(buffer_.data(), 1, bytes, file_) != bytes) return Fail(error, "truncated block"), -1;
-  if (!ChecksumMatches(Get<std::uint32_t>(head + 28), buffer_.data(), bytes))
-    return Fail(error, "block checksum mismatch"), -1;
-  const std::uint8_t* at = buffer_.data();
-  auto take = [&at](auto& vec, std::size_t count) {
-    using T = typename std::remove_reference_t<decltype(vec)>::value_type;
-    vec.resize(count);
-    std::memcpy(vec.data(), at, count * sizeof(T));
-    at += count * sizeof(T);
-  };
+  // Each attribute's array is read straight into its vector; the checksum
+  // runs over them in file order.
   const std::uint32_t a = header_.attributes;
-  take(block.positions, std::size_t{n} * 3);
-  if (a & kPocNormal) take(block.normals, std::size_t{n} * 3);
-  if (a & kPocRgba) take(block.rgba, std::size_t{n} * 4);
-  if (a & kPocValue) take(block.values, n);
-  if (a & kPocIntensity) take(block.intensities, n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const float* p = &block.positions[i * 3];
-    for (int k = 0; k < 3; ++k)
-      if (!(p[k] >= block.box[0][k] && p[k] <= block.box[1][k])) {
-        block.clear();
-        return Fail(error, "point outside its block's box"), -1;
-      }
-  }
+  Checksum32Sum sum;
+  auto take = [&](auto& vec, bool present, std::size_t count) {
+    using T = typename std::remove_reference_t<decltype(vec)>::value_type;
+    if (!present) {
+      vec.clear();
+      return true;
+    }
+    vec.resize(count);
+    const std::size_t bytes = count * sizeof(T);
+    if (std::fread(vec.data(), 1, bytes, file_) != bytes) return false;
+    sum.Add(vec.data(), bytes);
+    return true;
+  };
+  // Values and intensities may end off a word: they come last, read as one
+  // piece, then split.
+  const std::size_t valueBytes = (a & kPocValue) ? n : 0, intensityBytes = (a & kPocIntensity) ? 2 * std::size_t{n} : 0;
+  if (!take(block.positions, true, std::size_t{n} * 3) ||
+      !take(block.normals, (a & kPocNormal) != 0, std::size_t{n} * 3) ||
+      !take(block.rgba, (a & kPocRgba) != 0, std::size_t{n} * 4) ||
+      !take(buffer_, valueBytes + intensityBytes > 0, valueBytes + intensityBytes))
+    return Fail(error, "truncated block"), -1;
+  if (sum.Value() != Get<std::uint32_t>(head + 28)) return Fail(error, "block checksum mismatch"), -1;
+  block.values.assign(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(valueBytes));
+  block.intensities.resize(intensityBytes / 2);
+  if (intensityBytes > 0) std::memcpy(block.intensities.data(), buffer_.data() + valueBytes, intensityBytes);
+  if (!InsideBox(block.positions.data(), n, block.box)) return Fail(error, "point outside its block's box"), -1;
+  guard.read = true;
   ++nextBlock_;
   pointsSeen_ += n;
   return 1;

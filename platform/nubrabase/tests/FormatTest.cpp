@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "Fixtures.h"
 #include "TestFolder.h"
+#include "nubrabase/Checksum.h"
 #include "nubrabase/PocFile.h"
 #include "nubrabase/ProjectFile.h"
 
@@ -25,6 +27,21 @@ bool ReadAll(const std::string& path, std::uint64_t& points, std::string& error)
 }
 
 }  // namespace
+
+// The files' checksum keeps its values: every size around the word, the
+// lanes and the runs it is computed in, and words that sum to the modulus.
+TEST(PocFormat, ChecksumKeepsItsValues) {
+  std::vector<std::uint8_t> bytes(1 << 21);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + 7);
+  const struct {
+    std::size_t size;
+    std::uint32_t sum;
+  } cases[] = {{0, 0x00000001u},  {1, 0x00080009u},     {5, 0x8429AA05u},      {16, 0x54B66888u},
+               {17, 0xC518D1F1u}, {16387, 0x271570C6u}, {262150, 0x2CE2FB23u}, {1300001, 0x3FA9041Cu}};
+  for (const auto& c : cases) EXPECT_EQ(Checksum32(bytes.data(), c.size), c.sum) << c.size;
+  const std::vector<std::uint8_t> ones(1 << 20, 0xFF);
+  EXPECT_EQ(Checksum32(ones.data(), ones.size()), 0x00100005u);
+}
 
 TEST(PocFormat, RoundTripKeepsEveryAttributeAndBlockBoxes) {
   TestFolder folder;
@@ -110,6 +127,42 @@ TEST(PocFormat, EveryDamagedVariantFailsCleanly) {
   }
   EXPECT_TRUE(ReadAll(folder.Write("again.poc", bytes), points, error)) << error;
   EXPECT_FALSE(ReadAll(folder.Path("missing.poc"), points, error));
+}
+
+// A point outside its block's box, or not a number, is refused though every
+// checksum is right: wherever it stands among the block's points.
+TEST(PocFormat, APointOutsideItsBlocksBoxIsRefused) {
+  TestFolder folder;
+  const std::string good = folder.Path("seven.poc");
+  PocWriter writer;
+  ASSERT_TRUE(writer.Open(good, 0, 1, 0, 64, nullptr));
+  for (int i = 0; i < 7; ++i) {
+    const float p[3] = {static_cast<float>(i), 2.0f * i, 1.0f};
+    ASSERT_TRUE(writer.Add(p, nullptr, nullptr, 0, 0));
+  }
+  ASSERT_TRUE(writer.Finish(nullptr));
+  const std::string bytes = folder.Read(good);
+  constexpr std::size_t kBlock = kPocHeaderBytes, kPayload = kBlock + kPocBlockHeaderBytes;
+  const struct {
+    int point, axis;
+    float value;
+  } cases[] = {{1, 0, 6.5f}, {2, 1, std::nanf("")}, {3, 2, 0.5f}, {6, 0, -1.0f}, {5, 2, 1.5f}};
+  for (const auto& c : cases) {
+    std::string damaged = bytes;
+    std::memcpy(&damaged[kPayload + (c.point * 3 + c.axis) * 4], &c.value, 4);
+    const std::uint32_t payload = Checksum32(damaged.data() + kPayload, 7 * 12);
+    std::memcpy(&damaged[kBlock + 28], &payload, 4);
+    const std::uint32_t head = Checksum32(damaged.data() + kBlock, 32);
+    std::memcpy(&damaged[kBlock + 32], &head, 4);
+    std::uint64_t points = 0;
+    std::string error;
+    EXPECT_FALSE(ReadAll(folder.Write("outside.poc", damaged), points, error)) << c.point;
+    EXPECT_EQ(error, "point outside its block's box") << c.point;
+  }
+  std::uint64_t points = 0;
+  std::string error;
+  EXPECT_TRUE(ReadAll(folder.Write("again.poc", bytes), points, error)) << error;
+  EXPECT_EQ(points, 7u);
 }
 
 TEST(ProjectFormat, RoundTrip) {

@@ -197,35 +197,42 @@ bool CRhinoApp::ExecuteCommand(unsigned int doc_serial, const wchar_t* english_n
 // The script language: words separated by blanks; a leading "~", "_" and
 // "-" only say how a command is named or shown. "_Enter" ends a command's
 // input, "_Cancel" and "_Delete" are the host's own; "_-Import <path>"
-// takes the rest of the words up to "_Enter" as the path (unquoted, as the
-// scripts write it). Other words run plug-in commands.
+// takes the text up to the next "_Enter" as the path, as it stands (blanks
+// kept; a path that is one quoted word loses its quotes). Other words run
+// plug-in commands.
 bool CRhinoApp::RunScript(unsigned int doc_serial, const wchar_t* script, int) {
   auto& s = State();
   if (s.doc == nullptr || s.doc->RuntimeSerialNumber() != doc_serial || script == nullptr) return false;
   s.script_log.push_back(script);
   // Words are separated by blanks; a double-quoted stretch keeps its blanks
   // and loses the quotes, so a quoted path is one word whatever it holds.
-  std::vector<std::wstring> tokens;
-  std::vector<bool> quoted_tokens;
-  {
+  struct Token {
     std::wstring word;
-    bool in_word = false, quoted = false, word_quoted = false;
-    for (const wchar_t* p = script;; ++p) {
-      const wchar_t c = *p;
+    bool quoted;
+    std::size_t begin, end;  // in the script
+  };
+  std::vector<Token> tokens;
+  {
+    const std::wstring text = script;
+    Token token{{}, false, 0, 0};
+    bool in_word = false, quoted = false;
+    for (std::size_t at = 0;; ++at) {
+      const wchar_t c = at < text.size() ? text[at] : L'\0';
       if (c == L'\0' || (!quoted && std::iswspace(c))) {
-        if (in_word) tokens.push_back(word), quoted_tokens.push_back(word_quoted);
-        word.clear();
-        in_word = word_quoted = false;
+        if (in_word) token.end = at, tokens.push_back(token);
+        token = Token{{}, false, 0, 0};
+        in_word = false;
         if (c == L'\0') break;
         continue;
       }
+      if (!in_word) token.begin = at;
       in_word = true;
       if (c == L'"') {
         quoted = !quoted;
-        word_quoted = true;
+        token.quoted = true;
         continue;
       }
-      word.push_back(c);
+      token.word.push_back(c);
     }
   }
   auto bare = [](std::wstring w) {
@@ -234,7 +241,7 @@ bool CRhinoApp::RunScript(unsigned int doc_serial, const wchar_t* script, int) {
   };
   bool ok = true;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
-    std::wstring word = bare(tokens[i]);
+    std::wstring word = bare(tokens[i].word);
     std::wstring lower = word;
     for (auto& c : lower) c = static_cast<wchar_t>(std::towlower(c));
     if (lower == L"enter" || lower == L"cancel") {
@@ -242,9 +249,13 @@ bool CRhinoApp::RunScript(unsigned int doc_serial, const wchar_t* script, int) {
     } else if (lower == L"delete") {
       for (const CRhinoObject* o : s.doc->SelectedObjects()) s.doc->DeleteObject(CRhinoObjRef(o));
     } else if (lower == L"import") {
+      const std::size_t first = ++i;
+      while (i < tokens.size() && (tokens[i].quoted || bare(tokens[i].word) != L"Enter")) ++i;
       std::wstring path;
-      for (++i; i < tokens.size() && (quoted_tokens[i] || bare(tokens[i]) != L"Enter"); ++i)
-        path += (path.empty() ? L"" : L" ") + tokens[i];
+      if (i == first + 1 && tokens[first].quoted)
+        path = tokens[first].word;
+      else if (i > first)
+        path = std::wstring(script + tokens[first].begin, script + tokens[i - 1].end);
       s.doc->UnselectAll();
       ok = s.importer ? s.importer(*s.doc, path) && ok : false;
     } else if (CRhinoCommand* command = FindCommand(word)) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "rhino_sdk/DockBar.h"
+#include "rhino_sdk/WindowPicture.h"
 
 void CRhinoUiDialog::SetMinSizeToCurrentSize() {
   CRect r;
@@ -9,6 +10,18 @@ void CRhinoUiDialog::SetMinSizeToCurrentSize() {
   min_size_ = CSize(r.Width(), r.Height());
 }
 void CRhinoUiDialog::OnSize(UINT type, int cx, int cy) { CDialog::OnSize(type, cx, cy); }
+
+namespace {
+// A window in area, at least its minimum size when it is a resizable dialog.
+void FitInto(CWnd& window, const CRect& area) {
+  int width = static_cast<int>(area.Width()), height = static_cast<int>(area.Height());
+  if (const auto* dialog = dynamic_cast<const CRhinoUiDialog*>(&window)) {
+    width = std::max<int>(width, dialog->MinSize().cx);
+    height = std::max<int>(height, dialog->MinSize().cy);
+  }
+  window.MoveWindow(static_cast<int>(area.left), static_cast<int>(area.top), width, height, TRUE);
+}
+}  // namespace
 
 CRhinoUiDockBar::CRhinoUiDockBar() = default;
 CRhinoUiDockBar::~CRhinoUiDockBar() {
@@ -25,24 +38,17 @@ bool CRhinoUiDockBar::CreateDockBarClientDialog(UINT template_id, const CRuntime
   if (dialog == nullptr || !dialog->Create(template_id, this)) return false;
   made.release();
   client_.reset(dialog);
-  dialog->ShowWindow(SW_SHOW);  // the client fills the bar and is shown with it
+  // The client fills the bar and is shown with it.
+  CRect area;
+  GetClientRect(&area);
+  FitInto(*dialog, area);
+  dialog->ShowWindow(SW_SHOW);
   return true;
 }
 
-namespace {
-// A window of at least its minimum size, when it is a resizable dialog.
-void FitInto(CWnd& window, int width, int height) {
-  if (const auto* dialog = dynamic_cast<const CRhinoUiDialog*>(&window)) {
-    width = std::max<int>(width, dialog->MinSize().cx);
-    height = std::max<int>(height, dialog->MinSize().cy);
-  }
-  window.MoveWindow(0, 0, width, height, TRUE);
-}
-}  // namespace
-
 LRESULT CRhinoUiDockBar::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
   const LRESULT result = CWnd::WindowProc(message, wparam, lparam);
-  if (message == WM_SIZE && client_ != nullptr) FitInto(*client_, LOWORD(lparam), HIWORD(lparam));
+  if (message == WM_SIZE && client_ != nullptr) FitInto(*client_, CRect(0, 0, LOWORD(lparam), HIWORD(lparam)));
   return result;
 }
 
@@ -134,7 +140,7 @@ void CRhinoUiDialogItemResizer::Resize(int width, int height) {
 LRESULT CRhinoUiTabPageCtrl::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
   const LRESULT result = CTabCtrl::WindowProc(message, wparam, lparam);
   if (message == WM_SIZE)
-    for (CRhinoUiTabCtrlPage* page : pages_) FitInto(*page, LOWORD(lparam), HIWORD(lparam));
+    for (CRhinoUiTabCtrlPage* page : pages_) FitInto(*page, PageArea());
   return result;
 }
 
@@ -142,9 +148,8 @@ bool CRhinoUiTabPageCtrl::AddPage(CRhinoUiTabCtrlPage* page, const wchar_t* titl
   if (page == nullptr) return false;
   InsertItem(GetItemCount(), title);
   pages_.push_back(page);
-  CRect area;
-  GetClientRect(&area);
-  FitInto(*page, area.Width(), area.Height());
+  // The strip grows with each tab: every page moves to the area left.
+  for (CRhinoUiTabCtrlPage* each : pages_) FitInto(*each, PageArea());
   page->ShowWindow(pages_.size() == 1 ? SW_SHOW : SW_HIDE);
   if (pages_.size() == 1) page->OnSetActive();
   return true;
@@ -162,6 +167,12 @@ bool CRhinoUiTabPageCtrl::SetActivePage(int index) {
   pages_[index]->ShowWindow(SW_SHOW);
   pages_[index]->OnSetActive();
   return true;
+}
+
+CRect CRhinoUiTabPageCtrl::PageArea() const {
+  CRect client;
+  GetClientRect(&client);
+  return rhino_host::LayOutTabStrip(*this, static_cast<int>(client.Width()), static_cast<int>(client.Height())).page;
 }
 
 CRhinoUiTabCtrlPage* CRhinoUiTabPageCtrl::Page(int index) const {

@@ -3,6 +3,8 @@
 #include "rhino_sdk/WindowPicture.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -27,7 +29,55 @@ constexpr COLORREF kThumb = RGB(0, 122, 217);
 // A combo box's window includes its dropped list; closed it is one line.
 constexpr int kClosedComboHeight = 20;
 constexpr int kCheckBoxSize = 13;
-constexpr DWORD kMultiLineButton = 0x2000;  // BS_MULTILINE
+
+// The advance and the first inked column of each printable ASCII character,
+// read once from win32's font drawn into a cell of its own.
+struct Glyph {
+  int advance = 3;  // a blank
+  int ink_left = 0;
+};
+const std::array<Glyph, 95>& AsciiGlyphs() {
+  static const std::array<Glyph, 95> table = [] {
+    std::array<Glyph, 95> glyphs{};
+    win32::HDC dc = win32::CreateCompatibleDC(nullptr);
+    win32::BITMAPINFO info{};
+    info.bmiHeader.biWidth = kPictureCharWidth;
+    info.bmiHeader.biHeight = -kPictureCharHeight;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    win32::HBITMAP bitmap = win32::CreateDIBSection(dc, &info, win32::DIB_RGB_COLORS, &bits, nullptr, 0);
+    win32::HFONT font = win32::CreateFontW(kPictureCharHeight, kPictureCharWidth, 0, 0, win32::FW_NORMAL, 0, 0, 0,
+                                           win32::DEFAULT_CHARSET, 0, 0, 0, 0, L"MS UI Gothic");
+    if (dc != nullptr && bitmap != nullptr && font != nullptr) {
+      win32::HGDIOBJ old_bitmap = win32::SelectObject(dc, bitmap);
+      win32::HGDIOBJ old_font = win32::SelectObject(dc, font);
+      win32::SetBkMode(dc, win32::TRANSPARENT);
+      win32::SetTextColor(dc, RGB(255, 255, 255));
+      auto* pixels = static_cast<std::uint32_t*>(bits);
+      for (int i = 0; i < 95; ++i) {
+        std::fill(pixels, pixels + kPictureCharWidth * kPictureCharHeight, 0u);
+        const wchar_t c = static_cast<wchar_t>(0x20 + i);
+        win32::TextOutW(dc, 0, 0, &c, 1);
+        int left = kPictureCharWidth, right = -1;
+        for (int y = 0; y < kPictureCharHeight; ++y)
+          for (int x = 0; x < kPictureCharWidth; ++x)
+            if ((pixels[y * kPictureCharWidth + x] & 0xFFFFFFu) != 0)
+              left = std::min(left, x), right = std::max(right, x);
+        if (right >= left) glyphs[i] = Glyph{right - left + 2, left};
+      }
+      win32::SelectObject(dc, old_font);
+      win32::SelectObject(dc, old_bitmap);
+    }
+    if (font != nullptr) win32::DeleteObject(font);
+    if (bitmap != nullptr) win32::DeleteObject(bitmap);
+    if (dc != nullptr) win32::DeleteDC(dc);
+    return glyphs;
+  }();
+  return table;
+}
+
+bool IsAscii(wchar_t c) { return c >= 0x20 && c <= 0x7E; }
+int Advance(wchar_t c) { return IsAscii(c) ? AsciiGlyphs()[c - 0x20].advance : kPictureCharHeight; }
 
 // A 32-bit top-down section with a memory context and the picture font.
 class Canvas {
@@ -42,7 +92,9 @@ class Canvas {
     bitmap_ = win32::CreateDIBSection(dc_, &info, win32::DIB_RGB_COLORS, &bits, nullptr, 0);
     font_ = win32::CreateFontW(kPictureCharHeight, kPictureCharWidth, 0, 0, win32::FW_NORMAL, 0, 0, 0,
                                win32::DEFAULT_CHARSET, 0, 0, 0, 0, L"MS UI Gothic");
-    if (dc_ == nullptr || bitmap_ == nullptr || font_ == nullptr) {
+    wide_font_ = win32::CreateFontW(kPictureCharHeight, kPictureCharHeight, 0, 0, win32::FW_NORMAL, 0, 0, 0,
+                                    win32::DEFAULT_CHARSET, 0, 0, 0, 0, L"MS UI Gothic");
+    if (dc_ == nullptr || bitmap_ == nullptr || font_ == nullptr || wide_font_ == nullptr) {
       *error = "cannot make a picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
       return false;
     }
@@ -63,6 +115,7 @@ class Canvas {
     }
     if (bitmap_ != nullptr) win32::DeleteObject(bitmap_);
     if (font_ != nullptr) win32::DeleteObject(font_);
+    if (wide_font_ != nullptr) win32::DeleteObject(wide_font_);
   }
 
   // Drawing stays inside r (and the picture) until the next call.
@@ -89,13 +142,41 @@ class Canvas {
   // One line from (x, y), as many whole characters as fit before right and
   // inside the clip.
   void Text(int x, int y, const std::wstring& text, COLORREF c, int right) {
-    if (y < clip_.top || y + kPictureCharHeight > clip_.bottom) return;
+    if (y < clip_.top || y + kPictureCharHeight > clip_.bottom || x < clip_.left) return;
     const int limit = std::min<int>(right, clip_.right);
-    const int fits = std::max(0, (limit - x) / kPictureCharWidth);
-    const int count = std::min<int>(fits, static_cast<int>(text.size()));
-    if (count <= 0 || x < clip_.left) return;
     win32::SetTextColor(dc_, c);
-    win32::TextOutW(dc_, x, y, text.c_str(), count);
+    int pen = x;
+    for (const wchar_t ch : text) {
+      const int advance = Advance(ch);
+      if (pen + advance > limit) break;
+      if (IsAscii(ch)) {
+        win32::SelectObject(dc_, font_);
+        win32::TextOutW(dc_, pen - AsciiGlyphs()[ch - 0x20].ink_left, y, &ch, 1);
+      } else {
+        win32::SelectObject(dc_, wide_font_);
+        win32::TextOutW(dc_, pen, y, &ch, 1);
+      }
+      pen += advance;
+    }
+    win32::SelectObject(dc_, font_);
+  }
+  // One line reading upwards, its baseline along the column x + 12, its
+  // first character ending at y_bottom.
+  void TextUp(int x, int y_bottom, const std::wstring& text, COLORREF c) {
+    const int width = PictureTextWidth(text);
+    Canvas line;
+    std::string error;
+    if (width <= 0 || !line.Create(width, kPictureCharHeight, &error)) return;
+    constexpr COLORREF kKey = RGB(1, 2, 3);
+    line.Fill(CRect(0, 0, width, kPictureCharHeight), kKey);
+    line.Text(0, 0, text, c, width);
+    for (int sy = 0; sy < kPictureCharHeight; ++sy)
+      for (int sx = 0; sx < width; ++sx)
+        if (line.At(sx, sy) != kKey) Put(x + sy, y_bottom - sx, c);
+  }
+  COLORREF At(int x, int y) const {
+    const std::uint8_t* p = bits_ + (static_cast<std::size_t>(y) * width_ + x) * 4;
+    return RGB(p[2], p[1], p[0]);
   }
   // The picture's pixels alpha-blended at (x, y).
   void Blend(int x, int y, const gl_test_support::Image& image) {
@@ -127,6 +208,7 @@ class Canvas {
   win32::HDC dc_ = nullptr;
   win32::HBITMAP bitmap_ = nullptr;
   win32::HFONT font_ = nullptr;
+  win32::HFONT wide_font_ = nullptr;
   win32::HGDIOBJ old_bitmap_ = nullptr;
   win32::HGDIOBJ old_font_ = nullptr;
   std::uint8_t* bits_ = nullptr;
@@ -141,22 +223,25 @@ std::wstring TextOf(const CWnd& window) {
   return text.GetString();
 }
 
-// Lines of at most columns characters, broken at spaces where one is near
-// and at line breaks.
-std::vector<std::wstring> WrapLines(const std::wstring& text, int columns) {
+// Lines of at most width pixels, broken at the last blank that fits (or,
+// with none, after the last character that fits) and at line breaks.
+std::vector<std::wstring> WrapLines(const std::wstring& text, int width) {
   std::vector<std::wstring> lines;
-  columns = std::max(columns, 1);
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find(L'\n', start);
     if (end == std::wstring::npos) end = text.size();
     std::wstring paragraph = text.substr(start, end - start);
     if (!paragraph.empty() && paragraph.back() == L'\r') paragraph.pop_back();
-    while (static_cast<int>(paragraph.size()) > columns) {
-      std::size_t cut = paragraph.rfind(L' ', static_cast<std::size_t>(columns));
-      if (cut == std::wstring::npos || cut == 0) cut = static_cast<std::size_t>(columns);
+    while (PictureTextWidth(paragraph) > width) {
+      std::size_t fits = 0;
+      for (int used = 0; fits < paragraph.size() && used + Advance(paragraph[fits]) <= width; ++fits)
+        used += Advance(paragraph[fits]);
+      fits = std::max<std::size_t>(fits, 1);
+      std::size_t cut = paragraph.rfind(L' ', fits);
+      if (cut == std::wstring::npos || cut == 0) cut = fits;
       lines.push_back(paragraph.substr(0, cut));
-      paragraph.erase(0, paragraph[cut < paragraph.size() ? cut : 0] == L' ' ? cut + 1 : cut);
+      paragraph.erase(0, cut < paragraph.size() && paragraph[cut] == L' ' ? cut + 1 : cut);
     }
     lines.push_back(paragraph);
     if (end == text.size()) break;
@@ -172,12 +257,12 @@ struct TextLayout {
 };
 void DrawTextBlock(Canvas& canvas, const CRect& r, const std::wstring& text, COLORREF colour, TextLayout layout) {
   std::vector<std::wstring> lines = {text};
-  if (layout.wrap) lines = WrapLines(text, r.Width() / kPictureCharWidth);
+  if (layout.wrap) lines = WrapLines(text, static_cast<int>(r.Width()));
   const int height = static_cast<int>(lines.size()) * kPictureCharHeight;
   int y = r.top;
   if (layout.centre_y && height < r.Height()) y += (r.Height() - height) / 2;
   for (const std::wstring& line : lines) {
-    const int width = static_cast<int>(line.size()) * kPictureCharWidth;
+    const int width = PictureTextWidth(line);
     const int x = layout.centre_x ? r.left + std::max(0, (r.Width() - width) / 2) : r.left;
     canvas.Text(x, y, line, colour, r.right);
     y += kPictureCharHeight;
@@ -236,15 +321,14 @@ void DrawButton(Canvas& canvas, CButton& button, const CRect& r) {
   const bool check = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX;
   const bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
   // Button captions are one line unless the button says otherwise.
-  const bool multiline = (style & kMultiLineButton) != 0;
+  const bool multiline = (style & BS_MULTILINE) != 0;
 
   if (type == BS_GROUPBOX) {
     // The frame runs through the middle of the caption's line.
     const int mid = static_cast<int>(r.top) + kPictureCharHeight / 2;
     canvas.Frame(CRect(r.left, mid, r.right, r.bottom), kLightBorder);
     if (!caption.empty()) {
-      const int width =
-          std::min<int>(static_cast<int>(caption.size()) * kPictureCharWidth, static_cast<int>(r.Width()) - 16);
+      const int width = std::min<int>(PictureTextWidth(caption), static_cast<int>(r.Width()) - 16);
       canvas.Fill(CRect(r.left + 6, r.top, r.left + 10 + std::max(width, 0), r.top + kPictureCharHeight), kFace);
       canvas.Text(static_cast<int>(r.left) + 8, static_cast<int>(r.top), caption, text_colour,
                   static_cast<int>(r.right) - 8);
@@ -293,7 +377,7 @@ void DrawEdit(Canvas& canvas, CEdit& edit, const CRect& r) {
   const COLORREF colour = edit.IsWindowEnabled() ? kText : kGreyText;
   if (edit.GetStyle() & ES_MULTILINE) {
     // The last lines, as an edit scrolled to its end shows them.
-    auto lines = WrapLines(TextOf(edit), static_cast<int>(inside.Width()) / kPictureCharWidth);
+    auto lines = WrapLines(TextOf(edit), static_cast<int>(inside.Width()));
     const std::size_t shown = static_cast<std::size_t>(std::max<LONG>(inside.Height() / kPictureCharHeight, 0));
     if (lines.size() > shown) lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(shown));
     int y = static_cast<int>(inside.top);
@@ -398,15 +482,22 @@ void DrawList(Canvas& canvas, CListCtrl& list, const CRect& r) {
 }
 
 void DrawTabs(Canvas& canvas, CTabCtrl& tabs, const CRect& r) {
-  int x = static_cast<int>(r.left) + 2;
-  for (int i = 0; i < tabs.GetItemCount(); ++i) {
+  const TabStrip strip = LayOutTabStrip(tabs, static_cast<int>(r.Width()), static_cast<int>(r.Height()));
+  const bool vertical = (tabs.GetStyle() & TCS_VERTICAL) != 0;
+  CRect page = strip.page;
+  page.OffsetRect(r.left, r.top);
+  canvas.Frame(CRect(page.left - 1, page.top - 1, page.right + 1, page.bottom + 1), kLightBorder);
+  for (int i = 0; i < static_cast<int>(strip.tabs.size()); ++i) {
+    CRect tab = strip.tabs[i];
+    tab.OffsetRect(r.left, r.top);
     const std::wstring title = tabs.GetItemTitle(i).GetString();
-    const CRect tab(x, r.top, x + static_cast<int>(title.size()) * kPictureCharWidth + 12,
-                    r.top + kPictureCharHeight + 6);
     canvas.Fill(tab, i == tabs.GetCurSel() ? kField : kFace);
     canvas.Frame(tab, kLightBorder);
-    canvas.Text(x + 6, static_cast<int>(r.top) + 3, title, kText, static_cast<int>(tab.right));
-    x = static_cast<int>(tab.right);
+    if (vertical)
+      canvas.TextUp(static_cast<int>(tab.left) + 4, static_cast<int>(tab.bottom) - 7, title, kText);
+    else
+      canvas.Text(static_cast<int>(tab.left) + 6, static_cast<int>(tab.top) + 4, title, kText,
+                  static_cast<int>(tab.right));
   }
 }
 
@@ -451,6 +542,35 @@ void DrawChildren(Canvas& canvas, const CWnd& root, const CWnd& parent, const CR
 }
 
 }  // namespace
+
+int PictureTextWidth(const std::wstring& text) {
+  int width = 0;
+  for (const wchar_t c : text) width += Advance(c);
+  return width;
+}
+
+TabStrip LayOutTabStrip(const CTabCtrl& tabs, int width, int height) {
+  // A tab is a line of text high, its title's width long, with margins.
+  constexpr int kThickness = kPictureCharHeight + 8, kMargin = 12;
+  const bool vertical = (tabs.GetStyle() & TCS_VERTICAL) != 0;
+  const bool multiline = (tabs.GetStyle() & TCS_MULTILINE) != 0 || vertical;
+  // Along the strip from 2 to the far edge less 2; a new row when full.
+  const int room = (vertical ? height : width) - 2;
+  TabStrip strip;
+  int along = 2, row = 0;
+  for (int i = 0; i < tabs.GetItemCount(); ++i) {
+    const int length = PictureTextWidth(tabs.GetItemTitle(i).GetString()) + kMargin;
+    if (multiline && along > 2 && along + length > room) along = 2, ++row;
+    const int across = 2 + row * kThickness;
+    strip.tabs.push_back(vertical ? CRect(across, along, across + kThickness, along + length)
+                                  : CRect(along, across, along + length, across + kThickness));
+    along += length;
+  }
+  const int used = tabs.GetItemCount() > 0 ? 2 + (row + 1) * kThickness : 0;
+  strip.page = vertical ? CRect(used + 1, 2, std::max(used + 1, width - 2), std::max(2, height - 2))
+                        : CRect(2, used + 1, std::max(2, width - 2), std::max(used + 1, height - 2));
+  return strip;
+}
 
 bool DrawWindowPicture(CWnd& window, gl_test_support::Image* image, std::string* error) {
   CRect client;

@@ -50,32 +50,35 @@ struct SizedPage : CRhinoUiTabCtrlPage {
   }
 };
 
-TEST(TabPageCtrl, AResizedControlGivesItsPagesItsAreaButNotLessThanTheirMinimum) {
+TEST(TabPageCtrl, AResizedControlGivesItsPagesTheAreaBesideItsTabsButNotLessThanTheirMinimum) {
   SizedPage small(80, 60), tall(80, 300);
   CRhinoUiTabPageCtrl tabs;
   tabs.CWnd::Create(nullptr, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 100), nullptr, 5015);
   tabs.AddPage(&small, L"a");
   tabs.AddPage(&tall, L"b");
-  CRect added;
-  small.GetClientRect(&added);
-  EXPECT_EQ(added, CRect(0, 0, 100, 100)) << "an added page takes the control's area";
-  tall.GetClientRect(&added);
-  EXPECT_EQ(added, CRect(0, 0, 100, 300));
+  // One row of two tabs along the top, 20 pixels high: the pages below it.
+  const rhino_host::TabStrip strip = rhino_host::LayOutTabStrip(tabs, 100, 100);
+  ASSERT_EQ(strip.tabs.size(), 2u);
+  EXPECT_EQ(strip.tabs[0].top, strip.tabs[1].top);
+  EXPECT_EQ(strip.tabs[0].right, strip.tabs[1].left);
+  EXPECT_EQ(strip.page, CRect(2, 23, 98, 98));
   const struct {
     int width, height;
-    CRect small, tall;
+    CSize small, tall;
   } cases[] = {
-      {200, 150, {0, 0, 200, 150}, {0, 0, 200, 300}},
-      {50, 40, {0, 0, 80, 60}, {0, 0, 80, 300}},
-      {900, 700, {0, 0, 900, 700}, {0, 0, 900, 700}},
+      {100, 100, {96, 75}, {96, 300}},
+      {200, 150, {196, 125}, {196, 300}},
+      {50, 40, {80, 60}, {80, 300}},
+      {900, 700, {896, 675}, {896, 675}},
   };
   for (const auto& c : cases) {
     tabs.MoveWindow(0, 0, c.width, c.height);
-    CRect r;
-    small.GetClientRect(&r);
-    EXPECT_EQ(r, c.small) << c.width << " x " << c.height;
-    tall.GetClientRect(&r);
-    EXPECT_EQ(r, c.tall) << c.width << " x " << c.height;
+    for (const auto& [page, size] : {std::pair{&small, c.small}, std::pair{&tall, c.tall}}) {
+      CRect r;
+      page->GetWindowRect(&r);
+      tabs.ScreenToClient(&r);
+      EXPECT_EQ(r, CRect(2, 23, 2 + size.cx, 23 + size.cy)) << c.width << " x " << c.height;
+    }
   }
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "StepSnippet.h"
+#include "converters/STPmiKinds.h"
 #include "converters/STPmiGeometricPresentation.h"
 #include "converters/STPmiStyle.h"
+#include "writer/VOD2STEP.h"
 
 namespace {
 
@@ -88,6 +90,17 @@ TEST(PmiPresentation, PolygonFansNameEachCornerOnceAndPolylinesOnly) {
   EXPECT_EQ(surfaces->normals()->size(), 0u);
 }
 
+// A polygon set of one triangle, (1,1,1) (2,1,1) (2,2,1).
+dv_Handle OneTriangle() {
+  dv_Handle set = nullptr;
+  if (g3_CreateDefaultPolygonSet(2, &set) != 0) return nullptr;
+  const double corners[3][3] = {{1, 1, 1}, {2, 1, 1}, {2, 2, 1}};
+  g3_Index indices[3];
+  for (int i = 0; i < 3; ++i)
+    if (g3_AddDefaultPolygonSetVertex(set, corners[i], &indices[i]) != 0) return nullptr;
+  return g3_AddDefaultPolygonSetPolygon(set, 3, indices, nullptr, nullptr) == 0 ? set : nullptr;
+}
+
 // The writer takes a graphic element's drawing in model coordinates: 3D
 // points as they stand, 2D ones placed through the annotation's plane, so
 // that the sets written need no placement of their own.
@@ -107,12 +120,8 @@ TEST(PmiPresentation, WriterDrawingIsInModelCoordinates) {
   const double line2d[4] = {1, 2, 3, 4};
   ASSERT_EQ(g3_AddAnnRaw3DPolyline(element, line3d, 6), 0);
   ASSERT_EQ(g3_AddAnnRaw2DPolyline(element, line2d, 4), 0);
-  dv_Handle set = nullptr;
-  ASSERT_EQ(g3_CreateDefaultPolygonSet(2, &set), 0);
-  const double corners[3][3] = {{1, 1, 1}, {2, 1, 1}, {2, 2, 1}};
-  g3_Index indices[3];
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(g3_AddDefaultPolygonSetVertex(set, corners[i], &indices[i]), 0);
-  ASSERT_EQ(g3_AddDefaultPolygonSetPolygon(set, 3, indices, nullptr, nullptr), 0);
+  const dv_Handle set = OneTriangle();
+  ASSERT_NE(set, nullptr);
   ASSERT_EQ(g3_SetAnnRawPolygonSet(element, set), 0);
 
   STPmiGeometricPresentation presentation;
@@ -124,6 +133,47 @@ TEST(PmiPresentation, WriterDrawingIsInModelCoordinates) {
   EXPECT_EQ(presentation.Polylines[1].Points, (std::vector<PmiPoint>{{0, 1, 7}, {0, 3, 9}}));
   ASSERT_EQ(presentation.Polygons.size(), 1u);
   EXPECT_EQ(presentation.Polygons[0].Points, (std::vector<PmiPoint>{{1, 1, 1}, {2, 1, 1}, {2, 2, 1}}));
+  dv_clrall();
+}
+
+// Annotations that list one graphic element, or one polygon set, again: each
+// is drawn once in the write, for the first annotation that lists it, and the
+// repeats are counted for the run's warning.
+TEST(PmiPresentation, AGraphicElementListedAgainIsDrawnOnce) {
+  dv_clrall();
+  dv_Handle body = nullptr, first = nullptr, second = nullptr, element = nullptr, other = nullptr;
+  ASSERT_EQ(dv_addbdy(1, -1, -1, &body), 0);
+  ASSERT_EQ(g3_CreateAnnotation(100, body, &first), 0);
+  ASSERT_EQ(g3_CreateAnnotation(100, body, &second), 0);
+  ASSERT_EQ(g3_CreateAnnotation(12, body, &element), 0);
+  ASSERT_EQ(g3_CreateAnnotation(12, body, &other), 0);
+  const dv_Handle set = OneTriangle();
+  ASSERT_NE(set, nullptr);
+  // Both elements draw the one triangle; the second adds a line of its own.
+  ASSERT_EQ(g3_SetAnnRawPolygonSet(element, set), 0);
+  ASSERT_EQ(g3_SetAnnRawPolygonSet(other, set), 0);
+  const double line[6] = {1, 2, 3, 4, 5, 6};
+  ASSERT_EQ(g3_AddAnnRaw3DPolyline(other, line, 6), 0);
+  ASSERT_EQ(g3_SetGraphicDataElem(first, &element, 1), 0);
+  const dv_Handle both[2] = {element, other};
+  ASSERT_EQ(g3_SetGraphicDataElem(second, both, 2), 0);
+
+  ko_QnGavToStepOpt options;
+  VOD2STEP writer(&options, nullptr, nullptr);
+  STPmiNoteConverter converter;
+  converter.Writer = &writer;
+  std::vector<STPmiGeometricPresentation> drawn;
+  converter.Annotation = first;
+  ASSERT_EQ(converter.GetPmiGeometry(&drawn), 0);
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].Polygons.size(), 1u);
+  drawn.clear();
+  converter.Annotation = second;
+  ASSERT_EQ(converter.GetPmiGeometry(&drawn), 0);
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].Polylines.size(), 1u);
+  EXPECT_TRUE(drawn[0].Polygons.empty());
+  EXPECT_EQ(writer.PmiGraphicsListedAgain, 2);
   dv_clrall();
 }
 

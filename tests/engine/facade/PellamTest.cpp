@@ -4,11 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "MessageCapture.h"
 #include "TestFolder.h"
+#include "dravon/g3_polygon.h"
 #include "facade/Pellam.h"
 #include "core/STEPErrorReporter.h"
 #include "core/ValidationPropertyException.h"
@@ -182,9 +185,21 @@ TEST(InitializeLog, TheTextLogTakesTheMessagesUntilTheFacadeIsGone) {
 
 namespace {
 
+// The kernel's model saved as a GAV file of the folder, then cleared.
+std::string SaveModel(const TestFolder& scratch, const char* name) {
+  const std::string gav = scratch.Path(name);
+  EXPECT_EQ(dv_stflwt(gav.c_str(), 198, 0, 100981, 7, 2, 1), 0);
+  EXPECT_EQ(dv_wrtall(), 0);
+  dv_CloseNeutralFiles();
+  dv_clrall();
+  return gav;
+}
+
 // A faceted part as STEP2gav leaves it: a component with its occurrence tree
 // and no body yet.
-std::string WriteGavWithOccurrenceTreeOnly(const TestFolder& scratch) {
+// A named part of the cleared model with a polygon representation and its
+// occurrence tree; returns the representation.
+dv_Handle AddPolygonPart(const char* name) {
   dv_clrall();
   dv_Handle model3 = nullptr;
   dv_Handle component = nullptr;
@@ -192,16 +207,16 @@ std::string WriteGavWithOccurrenceTreeOnly(const TestFolder& scratch) {
   dv_Handle tree = nullptr;
   EXPECT_EQ(g3_GetModel(dv_GetModel(), &model3), 0);
   EXPECT_EQ(g3_CreateComponent(model3, g3_ComponentKindPart, &component), 0);
-  EXPECT_EQ(g3_SetComponentName(component, "faceted"), 0);
+  EXPECT_EQ(g3_SetComponentName(component, name), 0);
   EXPECT_EQ(g3_CreatePolygonRep(component, &rep), 0);
   EXPECT_EQ(g3_CreateComponentOccTree(component, rep, &tree), 0);
   EXPECT_EQ(g3_AttachModelOccTree(model3, tree), 0);
-  const std::string gav = scratch.Path("faceted.gav");
-  EXPECT_EQ(dv_stflwt(gav.c_str(), 198, 0, 100981, 7, 2, 1), 0);
-  EXPECT_EQ(dv_wrtall(), 0);
-  dv_CloseNeutralFiles();
-  dv_clrall();
-  return gav;
+  return rep;
+}
+
+std::string WriteGavWithOccurrenceTreeOnly(const TestFolder& scratch) {
+  AddPolygonPart("faceted");
+  return SaveModel(scratch, "faceted.gav");
 }
 
 }  // namespace
@@ -246,11 +261,7 @@ TEST(ReadGav, BodiesWithoutAssemblyGetATopAssemblyForTheirFiles) {
     ASSERT_EQ(dv_addvol2(body, 0, 1, 1, 1, 1, -1, -1, "", &volume), 0);
     ASSERT_EQ(dv_addshl(0, -1, 1, &shell), 0);
   }
-  const std::string gav = scratch.Path("bodies.gav");
-  ASSERT_EQ(dv_stflwt(gav.c_str(), 198, 0, 100981, 7, 2, 1), 0);
-  ASSERT_EQ(dv_wrtall(), 0);
-  dv_CloseNeutralFiles();
-  dv_clrall();
+  const std::string gav = SaveModel(scratch, "bodies.gav");
 
   Pellam pellam = MakeFacade(dv_GavToStep);
   ko_QnGavToStepOpt options;
@@ -319,5 +330,54 @@ TEST(WriteStep, WriterCodesGainAThousand) {
   pellam.UseWriterConverters(nullptr);
   EXPECT_EQ(pellam.WriteStep("out.stp", options), 0);
   EXPECT_TRUE(fs::exists(scratch / "out.stp"));
+  dv_clrall();
+}
+
+// A hostile file: one polygon set of 300 triangles, ten groups each listing
+// them all, and 300 faces naming the groups in turn. Written in full for each
+// listing it would hold 90,000 faces; each triangle is written once, and the
+// run says how many listings it passed over.
+TEST(WriteStep, APolygonSetListedManyTimesIsWrittenOnce) {
+  TestFolder scratch;
+  WorkingFolder inside(scratch.path());
+  constexpr int kTriangles = 300, kGroups = 10, kFaces = 300;
+  const dv_Handle rep = AddPolygonPart("listed");
+  dv_Handle volume = nullptr, set = nullptr;
+  ASSERT_EQ(g3_CreatePolygonRepVolume(rep, &volume), 0);
+  ASSERT_EQ(g3_InitializePolygonVolumeByDefaultPolygonSet(volume, 2, &set), 0);
+  std::vector<g3_Index> triangles;
+  for (int i = 0; i < kTriangles; ++i) {
+    const double corners[3][3] = {{1.0 * i, 0, 0}, {i + 1.0, 0, 0}, {1.0 * i, 1, 0}};
+    g3_Index vertices[3];
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(g3_AddDefaultPolygonSetVertex(set, corners[k], &vertices[k]), 0);
+    g3_Index triangle = 0;
+    ASSERT_EQ(g3_AddDefaultPolygonSetPolygon(set, 3, vertices, nullptr, &triangle), 0);
+    triangles.push_back(triangle);
+  }
+  std::vector<g3_Index> groups(kGroups);
+  for (g3_Index& group : groups)
+    ASSERT_EQ(g3_AddDefaultPolygonSetPolygonGroup(set, kTriangles, triangles.data(), &group), 0);
+  for (int f = 0; f < kFaces; ++f) {
+    dv_Handle face = nullptr;
+    ASSERT_EQ(g3_CreatePolygonVolumeFace(volume, groups[f % kGroups], &face), 0);
+  }
+  const std::string gav = SaveModel(scratch, "listed.gav");
+
+  Pellam pellam = MakeFacade(dv_GavToStep);
+  ko_QnGavToStepOpt options;
+  options.ConvertPolygon = true;
+  MessageCapture capture;
+  ASSERT_EQ(pellam.ReadGav(gav, "listed.stp", options, nullptr), 0);
+  ASSERT_EQ(pellam.WriteStep("listed.stp", options), 0);
+  std::ifstream file(scratch.Path("listed.stp"));
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  int faces = 0;
+  for (std::size_t at = text.find("FACE_SURFACE("); at != std::string::npos; at = text.find("FACE_SURFACE(", at + 1))
+    ++faces;
+  EXPECT_EQ(faces, kTriangles);
+  const std::string listed_again = std::to_string(kFaces * kTriangles - kTriangles);
+  EXPECT_NE(capture.Text().find("The polygon faces of body \"listed\" list " + listed_again + " polygons again"),
+            std::string::npos)
+      << capture.Text();
   dv_clrall();
 }

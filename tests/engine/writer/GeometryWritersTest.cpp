@@ -20,6 +20,8 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
+const double kOrigin[3] = {0, 0, 0}, kX[3] = {1, 0, 0}, kY[3] = {0, 1, 0}, kZ[3] = {0, 0, 1};
+
 class GeometryWriters : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -41,6 +43,17 @@ class GeometryWriters : public ::testing::Test {
     if (end[0] != start[0] || end[1] != start[1] || end[2] != start[2]) dv_addvtx(id + 2, 1, 1, 1, 1, -1, end, &b);
     dv_AttachVertexToEdge(edge, a, b);
     return edge;
+  }
+
+  // An isolated straight edge from the origin to (0, 0, 7).
+  dv_Handle AddStraightEdge(int id, int layer = 1, const dv_ColorBlock* colour = nullptr) {
+    AcHandle line = nullptr;
+    const double end[3] = {0, 0, 7};
+    ac_CreateLine(kOrigin, kZ, 0.0, 7.0, &line);
+    NbcHandle straight = nullptr;
+    gm_CnvLineToNURB(line, &straight);
+    nfFreGeo(&line);
+    return AddEdge(straight, kOrigin, end, id, layer, colour);
   }
 
   // An isolated trimmed surface with that reference status; a plain
@@ -67,8 +80,6 @@ class GeometryWriters : public ::testing::Test {
   dv_Handle body_ = nullptr;
 };
 
-const double kOrigin[3] = {0, 0, 0}, kX[3] = {1, 0, 0}, kY[3] = {0, 1, 0}, kZ[3] = {0, 0, 1};
-
 TEST_F(GeometryWriters, AClosedIsolatedEdgeIsWrittenWholeAndAnOpenOneTrimmed) {
   AcHandle circle = nullptr;
   ac_CreateCircle(kOrigin, kX, kY, 5.0, 0.0, 2 * kPi, &circle);
@@ -77,13 +88,7 @@ TEST_F(GeometryWriters, AClosedIsolatedEdgeIsWrittenWholeAndAnOpenOneTrimmed) {
   nfFreGeo(&circle);
   const double on_circle[3] = {5, 0, 0};
   AddEdge(full, on_circle, on_circle, 10);
-  AcHandle line = nullptr;
-  const double end[3] = {0, 0, 7};
-  ac_CreateLine(kOrigin, kZ, 0.0, 7.0, &line);
-  NbcHandle straight = nullptr;
-  gm_CnvLineToNURB(line, &straight);
-  nfFreGeo(&line);
-  AddEdge(straight, kOrigin, end, 20);
+  AddStraightEdge(20);
 
   VOD2STEP writer(&options_, nullptr, nullptr);
   std::vector<dv_Handle> handles;
@@ -108,47 +113,62 @@ TEST_F(GeometryWriters, NoEmptySetIsWritten) {
   // A datum axis goes to the supplemental geometry; the wire set it leaves
   // without elements is not made.
   options_.ConvertDatumAxis = true;
-  AcHandle line = nullptr;
-  const double end[3] = {0, 0, 7};
-  ac_CreateLine(kOrigin, kZ, 0.0, 7.0, &line);
-  NbcHandle straight = nullptr;
-  gm_CnvLineToNURB(line, &straight);
-  nfFreGeo(&line);
-  dv_SetEdgeReferenceStatus(AddEdge(straight, kOrigin, end, 10), 1);
+  dv_SetEdgeReferenceStatus(AddStraightEdge(10), 1);
   EXPECT_EQ(writer.ConvertIsolatedWires(body_, &handles), nullptr);
   EXPECT_TRUE(Of("geometric_curve_set").empty());
   EXPECT_TRUE(handles.empty());
 }
 
-// The kernel marks every straight isolated edge as a datum axis before the
-// wires are written: the option alone decides whether it is one.
-TEST_F(GeometryWriters, AStraightEdgeIsALineWithItsStyleUnlessDatumAxesAreAsked) {
-  AcHandle line = nullptr;
-  const double end[3] = {0, 0, 7};
-  ac_CreateLine(kOrigin, kZ, 0.0, 7.0, &line);
-  NbcHandle straight = nullptr;
-  gm_CnvLineToNURB(line, &straight);
-  nfFreGeo(&line);
-  dv_ColorBlock blue{1, 0.2, 0.4, 0.6};
-  AddEdge(straight, kOrigin, end, 10, 5, &blue);
-  dv_ConvertLineToReferenceAxisInBody(body_);
+// The edges the model marks are datum axes whatever the option says, so that
+// a round trip keeps its axes; the option makes every straight isolated edge
+// one besides. A name the model holds for the edge is written.
+TEST_F(GeometryWriters, DatumAxesAreTheModelsOwnOrEveryStraightEdgeWhenAsked) {
   options_.ConvertLayer = 1;
 
   struct Case {
     long protocol;
-    bool datum_axes;
+    bool datum_axes;           // the option
+    bool marked;               // by the model
+    const char* note;          // the name the model holds, or null
     const char* wire;          // the curve in the wire set, or null
     const char* supplemental;  // the curve among the supplemental geometry, or null
   };
-  for (const Case& c : {Case{3, false, "Isolated Curve 1", nullptr}, Case{3, true, nullptr, "Datum Axis 1"},
-                        Case{1, false, "Isolated Curve 1", nullptr}, Case{1, true, "Datum Axis 1", nullptr}}) {
-    SCOPED_TRACE(std::to_string(c.protocol) + (c.datum_axes ? " with datum axes" : ""));
+  const Case cases[] = {
+      {3, false, false, nullptr, "Isolated Curve 1", nullptr},
+      {3, true, false, nullptr, nullptr, "Datum Axis 1"},
+      {3, false, true, nullptr, nullptr, "Datum Axis 1"},
+      {1, false, false, nullptr, "Isolated Curve 1", nullptr},
+      {1, true, false, nullptr, "Datum Axis 1", nullptr},
+      {1, false, true, nullptr, "Datum Axis 1", nullptr},
+      {3, false, true, "A1", nullptr, "A1"},
+      {4, false, false, "Cut edge", "Cut edge", nullptr},
+      {1, false, true, "A1", "A1", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "AP" << c.protocol << (c.datum_axes ? " with datum axes" : "")
+                                    << (c.marked ? " marked" : "") << (c.note != nullptr ? c.note : ""));
+    TearDown();
+    SetUp();
+    const dv_ColorBlock blue{1, 0.2, 0.4, 0.6};
+    dv_Handle edge = AddStraightEdge(10, 5, &blue);
+    if (c.marked) dv_SetEdgeReferenceStatus(edge, 1);
+    dv_Handle note = nullptr;
+    if (c.note != nullptr) {
+      // A key note names the entity kind, not the curve: passed over.
+      dv_Handle key = nullptr;
+      ASSERT_EQ(dv_CreateNote(1, &edge, &key), 0);
+      dv_AddNoteProperty(key, "IGES_KEY", "#12");
+      dv_AddNoteProperty(key, "ID", "curve");
+      ASSERT_EQ(dv_CreateNote(1, &edge, &note), 0);
+      dv_AddNoteProperty(note, "ID", c.note);
+    }
     WriterDesign design;
     options_.Protocol = c.protocol;
     options_.ConvertDatumAxis = c.datum_axes;
     VOD2STEP writer(&options_, nullptr, nullptr);
     auto* shape = stp_shape_representation::create();
     std::vector<dv_Handle> handles;
+    writer.MarkDatumAxes(body_);
     writer.ConvertIsolatedSurfaces(body_, shape, &handles);
     stp_geometric_curve_set* set = writer.ConvertIsolatedWires(body_, &handles);
     if (c.wire == nullptr) {
@@ -443,6 +463,47 @@ TEST_F(GeometryWriters, EachClosedPolygonVolumeIsABrepOfItsOwnAndPolygonsLeftOut
   EXPECT_EQ(Of("manifold_surface_shape_representation").size(), 1u);
   // Each representation reaches the product through a shape of its own.
   EXPECT_EQ(Of("shape_definition_representation").size(), 2u);
+}
+
+// A hostile model: groups that list the same polygons again, and faces that
+// name the same groups again. Each polygon is written once, for the first face
+// that lists it (its colour and layer with it), and the mesh stays closed.
+TEST_F(GeometryWriters, APolygonListedManyTimesIsWrittenOnce) {
+  const dv_Handle body = AddPolygonVolumes(
+      {{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{1, 3, 2}, {1, 2, 4}, {2, 3, 4}, {3, 1, 4}}}}, "mesh");
+  ASSERT_NE(body, nullptr);
+  dv_Handle volume = nullptr, set = nullptr, *reps = nullptr, *volumes = nullptr;
+  int count = 0;
+  ASSERT_EQ(g3_GetBodyAllCompRep(body, &count, &reps), 0);
+  ASSERT_EQ(g3_GetPolygonRepAllVolume(g3_CastCompRepToPolygonRep(reps[0]), &count, &volumes), 0);
+  volume = volumes[0];
+  dv_free(&volumes);
+  dv_free(&reps);
+  ASSERT_EQ(g3_GetPolygonVolumePolygonSet(volume, &set), 0);
+  const g3_Index all[4] = {1, 2, 3, 4}, some[2] = {2, 3};
+  g3_Index again = 0, part = 0;
+  ASSERT_EQ(g3_AddDefaultPolygonSetPolygonGroup(set, 4, all, &again), 0);
+  ASSERT_EQ(g3_AddDefaultPolygonSetPolygonGroup(set, 2, some, &part), 0);
+  const dv_ColorBlock green{1, 0.0, 1.0, 0.0};
+  for (const g3_Index group : {part, again, part, g3_Index{1}, again}) {
+    dv_Handle face = nullptr;
+    ASSERT_EQ(g3_CreatePolygonVolumeFace(volume, group, &face), 0);
+    g3_SetPolygonFaceColor(face, &green);
+  }
+  options_.ConvertPolygon = true;
+  MessageCapture messages;
+  VOD2STEP writer(&options_, nullptr, nullptr);
+  writer.ConvertPolygonRepresentations(body, "mesh Shape", stp_product_definition::create(), nullptr);
+  ASSERT_EQ(Of("faceted_brep").size(), 1u);
+  EXPECT_EQ(rose_cast<stp_faceted_brep>(Of("faceted_brep")[0])->outer()->cfs_faces()->size(), 4u);
+  EXPECT_EQ(Of("face_surface").size(), 4u);
+  // The first face lists all four without a colour; the later ones add none.
+  EXPECT_TRUE(Of("styled_item").empty());
+  EXPECT_TRUE(Of("colour_rgb").empty());
+  // Listed again: 2 + 4 by groups read for the first time, 2 + 4 + 4 by faces
+  // naming a group read before.
+  EXPECT_NE(messages.Text().find("The polygon faces of body \"mesh\" list 16 polygons again"), std::string::npos)
+      << messages.Text();
 }
 
 }  // namespace

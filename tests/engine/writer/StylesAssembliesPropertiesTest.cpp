@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/MessageCapture.h"
 #include "TestFolder.h"
 #include "WriterDesign.h"
 #include "core/DisplayAttributes.h"
@@ -266,6 +267,44 @@ TEST(WriterProducts, CategoryRelationshipOnlyWhereTheSchemaHasIt) {
   dv_clrall();
 }
 
+// The product's name is the part name the model holds, else the body's name,
+// never its part number: the number goes to the id alone.
+TEST(WriterProducts, TheNameIsThePartNameOrTheBodysNameAndTheIdThePartNumber) {
+  const struct {
+    bool system_properties;
+    const char* number;
+    const char* part_name;
+    const char* product;
+  } cases[] = {
+      {true, "P-100", "", "PRODUCT('P-100','Bracket'"},
+      {true, "P-100", "Bracket B", "PRODUCT('P-100','Bracket B'"},
+      {true, "", "", "PRODUCT('Bracket','Bracket'"},
+      {false, "P-100", "Bracket B", "PRODUCT('Bracket','Bracket'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.product);
+    dv_clrall();
+    dv_Handle body = nullptr;
+    ASSERT_EQ(dv_addbdy(1, -1, -1, &body), 0);
+    dv_SetPartNumberProperty(body, c.number);
+    dv_SetPartNameProperty(body, c.part_name);
+    ko_QnGavToStepOpt options;
+    options.XConvertSystemProperty = c.system_properties;
+    for (const long protocol : {1L, 3L}) {
+      options.Protocol = protocol;
+      WriterDesign design;
+      VOD2STEP writer(&options, nullptr, nullptr);
+      std::string name = "Bracket";
+      if (protocol == 1)
+        writer.CreateProductWithApprovals(body, 10, name, nullptr);
+      else
+        writer.CreateProduct(body, 10, name, nullptr);
+      EXPECT_EQ(Count(design.Text(), c.product), 1) << design.Text();
+    }
+  }
+  dv_clrall();
+}
+
 // The representation named by rep_1 of each placing relationship, and whether
 // the component or the instance placement comes first.
 std::vector<std::string> FirstRepresentations(const std::string& text) {
@@ -385,6 +424,84 @@ TEST(WriterAssemblies, ASecondWriteInTheProcessWritesTheSameFiles) {
   EXPECT_EQ(names[0], (std::vector<std::string>{"PART0.stp", "PART1.stp", "out.stp"}));
   ASSERT_EQ(names[1], names[0]);
   for (const auto& [name, text] : writes[0]) EXPECT_EQ(writes[1][name], text) << name;
+  dv_clrall();
+}
+
+// Layers of one number and different texts are written apart; an element
+// without a text joins the first, whose text describes a layer begun without
+// one. AP203 first edition writes no layer, style, coordinate system or
+// plain property and says once what it left out.
+TEST(LayersAndStyles, LayersKeepTheirTextsAndTheFirstEditionCountsWhatItLeavesOut) {
+  dv_clrall();
+  dv_SetDefaultTolerance();
+  dv_Handle body = nullptr;
+  ASSERT_EQ(dv_addbdy(1, -1, -1, &body), 0);
+  ASSERT_EQ(dv_SetBodyName(body, "PART"), 0);
+  const dv_ColorBlock red{1, 1.0, 0.0, 0.0};
+  const struct {
+    const char* layer_text;
+    const dv_ColorBlock* colour;
+    int visible;
+  } edges[] = {{nullptr, nullptr, 0}, {"Walls", &red, 1}, {"Doors", nullptr, 1}};
+  int id = 10;
+  for (const auto& e : edges) {
+    const double start[3] = {0, 0, 0}, end[3] = {0, 0, 7.0 + id}, axis[3] = {0, 0, 1};
+    AcHandle line = nullptr;
+    ac_CreateLine(start, axis, 0.0, end[2], &line);
+    NbcHandle nurbs = nullptr;
+    gm_CnvLineToNURB(line, &nurbs);
+    nfFreGeo(&line);
+    dv_Handle curve = nullptr, edge = nullptr, a = nullptr, b = nullptr;
+    ASSERT_EQ(dv_crecrv2(1, e.visible, 1, e.colour, 1, 1, 0, nurbs, &curve), 0);
+    nwFreNbs(&nurbs);
+    if (e.layer_text != nullptr) dv_SetCurveLayerText(curve, e.layer_text);
+    dv_creedg(id, curve, &edge);
+    dv_addvtx(id + 1, 1, 1, 1, 1, -1, start, &a);
+    dv_addvtx(id + 2, 1, 1, 1, 1, -1, end, &b);
+    dv_AttachVertexToEdge(edge, a, b);
+    id += 10;
+  }
+  // A coordinate system (on no layer) and a volume to write as a property.
+  const double origin[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, z[3] = {0, 0, 1};
+  dv_Handle axis = nullptr;
+  ASSERT_EQ(dv_CreateAxis2(90, body, 0, -1, 1, 0, 1, -1, 1, "CSYS", origin, x, y, z, &axis), 0);
+  ASSERT_EQ(dv_SetBodyVolume(body, 125.0), 0);
+
+  for (const long protocol : {3L, 1L}) {
+    SCOPED_TRACE(protocol);
+    ko_QnGavToStepOpt options;
+    options.Protocol = protocol;
+    options.ConvertMassProperty = true;
+    TestFolder folder;
+    WorkingFolder inside(folder.path());
+    MessageCapture messages;
+    {
+      VOD2STEP writer(&options, nullptr, nullptr);
+      ASSERT_EQ(writer.Write("out.stp"), 0);
+    }
+    const std::string text = folder.Read("out.stp");
+    const std::string told = messages.Text();
+    const std::string left_out =
+        "AP203 first edition holds no presentation, coordinate systems or plain properties; left out: colours 1, "
+        "layers 2, other styles 1 (hidden elements, line types and widths), coordinate systems 1, elements with "
+        "properties 1\n";
+    if (protocol == 1) {
+      EXPECT_EQ(Count(text, "PRESENTATION_LAYER_ASSIGNMENT("), 0);
+      EXPECT_EQ(Count(text, "STYLED_ITEM("), 0);
+      EXPECT_EQ(Count(text, "'CSYS'"), 0);
+      EXPECT_EQ(Count(text, "PROPERTY_DEFINITION("), 0);
+      EXPECT_EQ(Count(told, left_out), 1) << told;
+      continue;
+    }
+    EXPECT_EQ(Count(told, "AP203 first edition"), 0) << told;
+    EXPECT_EQ(Count(text, "AXIS2_PLACEMENT_3D('CSYS'"), 1);
+    EXPECT_GE(Count(text, "PROPERTY_DEFINITION("), 1);
+    const std::regex layer("PRESENTATION_LAYER_ASSIGNMENT\\('1','(\\w+)',\\(([^)]*)\\)");
+    std::map<std::string, int> layers;  // text -> items
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), layer); it != std::sregex_iterator(); ++it)
+      layers[(*it)[1]] = Count((*it)[2], "#");
+    EXPECT_EQ(layers, (std::map<std::string, int>{{"Doors", 1}, {"Walls", 2}}));
+  }
   dv_clrall();
 }
 

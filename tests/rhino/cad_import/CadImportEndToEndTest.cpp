@@ -16,6 +16,7 @@
 
 #include "FilePageTestSupport.h"
 #include "SharedDir.h"
+#include "rhino_sdk/StepImport.h"
 
 namespace nubra4rhino_test {
 namespace {
@@ -113,6 +114,49 @@ TEST_F(FilePageTest, CorpusSolidIsTranslatedByOurTranslatorImportedAndPlaced) {
   EXPECT_EQ(Data()->m_cadObjectIds.size(), ids.size());
   EXPECT_EQ(host.ActiveDoc()->Objects().size(), ids.size() + 1);
   EXPECT_EQ(fs::last_write_time(models / "bracket.stp"), written);
+}
+
+// The example project in a folder whose name has two blanks in a row: the
+// import script carries the path as the platform writes it, unquoted, and the
+// host's STEP import puts the box's twelve edges where the project places it;
+// a second import replaces them.
+TEST_F(FilePageTest, ExampleProjectsBoxIsImportedWhereTheProjectPlacesItAndReplacedByASecondImport) {
+  const fs::path folder = root / "two  blanks";
+  fs::create_directories(folder / "CadModel");
+  for (const char* file : {"site.nbprojx", "grid.poc", "CadModel/box.stp"})
+    fs::copy_file(fs::path(EXAMPLES_DIR) / file, folder / file);
+  LoadWithDocument(ON::LengthUnitSystem::Centimeters);
+  host.SetImporter(rhino_host::ImportStepEdges);
+  ASSERT_NE(Page(), nullptr);
+  OpenProject(folder / "site.nbprojx");
+
+  auto imported = [&] {
+    ON_BoundingBox box;
+    for (const ON_UUID& id : Data()->m_cadObjectIds) {
+      const CRhinoObject* object = host.ActiveDoc()->LookupObject(id);
+      if (object == nullptr) return ON_BoundingBox();
+      const auto* line = dynamic_cast<const ON_LineCurve*>(object->Geometry());
+      if (line == nullptr) return ON_BoundingBox();
+      box.Set(line->PointAtStart(), box.IsValid());
+      box.Set(line->PointAtEnd(), true);
+    }
+    return box;
+  };
+  const std::wstring script = L"~_-Import " + win32::Utf8ToWide((folder / "CadModel" / "box.stp").c_str()) + L" _Enter";
+  for (int round = 0; round < 2; ++round) {
+    const std::vector<ON_UUID> before = Data()->m_cadObjectIds;
+    Button(kImport).TestClick();
+    EXPECT_TRUE(boxes.empty()) << round;
+    EXPECT_NE(std::find(host.ScriptLog().begin(), host.ScriptLog().end(), script), host.ScriptLog().end()) << round;
+    // 2 x 2 x 1 mm placed at (1.5, 1.5, 0) mm, in cm.
+    ASSERT_EQ(Data()->m_cadObjectIds.size(), 12u) << round;
+    EXPECT_EQ(host.ActiveDoc()->Objects().size(), 12u) << round;
+    const ON_BoundingBox box = imported();
+    ASSERT_TRUE(box.IsValid()) << round;
+    EXPECT_LT(box.m_min.DistanceTo(ON_3dPoint(0.15, 0.15, 0)), 1e-9) << round;
+    EXPECT_LT(box.m_max.DistanceTo(ON_3dPoint(0.35, 0.35, 0.1)), 1e-9) << round;
+    for (const ON_UUID& id : before) EXPECT_EQ(host.ActiveDoc()->LookupObject(id), nullptr) << round;
+  }
 }
 
 }  // namespace

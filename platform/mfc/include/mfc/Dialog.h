@@ -81,6 +81,9 @@ class CDialog : public CWnd {
   void EndDialog(int result);
   UINT template_id() const { return template_id_; }
   bool ended() const { return ended_; }
+  // How often DoModal has asked the responder before (0 on the first ask;
+  // more when OnOK kept the dialog open).
+  int modal_round() const { return modal_round_; }
   BOOL OnCommand(WPARAM wparam, LPARAM lparam) override;
   void MapDialogRect(RECT* rect) const { *rect = MapDialogUnits(*rect); }
 
@@ -88,6 +91,7 @@ class CDialog : public CWnd {
   DECLARE_MESSAGE_MAP()
   bool BuildFromTemplate(CWnd* parent);
   UINT template_id_ = 0;
+  int modal_round_ = 0;
   CWnd* parent_wnd_ = nullptr;
   bool ended_ = false;
   int result_ = IDCANCEL;

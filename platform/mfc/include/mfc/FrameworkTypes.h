@@ -108,6 +108,7 @@ inline constexpr DWORD BS_AUTORADIOBUTTON = 0x9;
 inline constexpr DWORD BS_GROUPBOX = 0x7;
 inline constexpr DWORD BS_TYPEMASK = 0xF;
 inline constexpr DWORD BS_PUSHLIKE = 0x1000;
+inline constexpr DWORD BS_MULTILINE = 0x2000;
 inline constexpr DWORD BS_BITMAP = 0x80;
 inline constexpr DWORD ES_MULTILINE = 0x4;
 inline constexpr DWORD ES_READONLY = 0x800;

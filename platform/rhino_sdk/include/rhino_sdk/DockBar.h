@@ -132,8 +132,8 @@ class CRhinoUiTabCtrlPage : public CRhinoUiDialog {
 };
 
 // Tabs over pages: the active page is shown, the others hidden. A page gets
-// the control's area when it is added and whenever the control is resized,
-// never less than the page's minimum size.
+// the control's area beside its tab strip when it is added and whenever the
+// control is resized, never less than the page's minimum size.
 class CRhinoUiTabPageCtrl : public CTabCtrl {
  public:
   LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;
@@ -141,6 +141,8 @@ class CRhinoUiTabPageCtrl : public CTabCtrl {
   bool SetActivePage(int index);
   int ActivePageIndex() const { return GetCurSel(); }
   CRhinoUiTabCtrlPage* Page(int index) const;
+  // Where the pages stand: the client area less the tab strip.
+  CRect PageArea() const;
   int PageCount() const { return static_cast<int>(pages_.size()); }
 
  private:
