@@ -24,10 +24,12 @@ int dv_crecrv2(int layer, int visible, int, const dv_ColorBlock* colour, int lin
   NbcHandle copy = nwCpyNbs(nurbs);
   if (copy == nullptr) return dv_ErrArgument;
   Curve* c = MakeCurve(b, copy);
-  c->display.layer = layer;
-  c->display.visible = visible != 0 ? 1 : 0;
-  c->display.line_type = line_type;
-  c->display.line_width = line_width;
+  c->display.Edit([&](Display& d) {
+    d.layer = layer;
+    d.visible = visible != 0 ? 1 : 0;
+    d.line_type = line_type;
+    d.line_width = line_width;
+  });
   if (colour != nullptr && colour->HasRgb != 0) dv_SetCurveMaterialColor(c, colour);
   c->degenerate = degenerate != 0 ? 1 : 0;
   *curve = c;
@@ -41,13 +43,15 @@ int dv_cresrf(int layer, int visible, int, int colour_id, int line_type, NbfHand
   NbfHandle copy = nfCpyNbf(nurbs);
   if (copy == nullptr) return dv_ErrArgument;
   Surface* s = MakeSurface(b, copy);
-  s->display.layer = layer;
-  s->display.visible = visible != 0 ? 1 : 0;
-  s->display.colour_id = colour_id;
-  s->display.line_type = line_type;
-  dv_ColorRecord rgb;
-  if (dv_ConvertGav2ColorIdToMaterialColorRgb(colour_id, &rgb) == dv_OK)
-    s->display.colour = dv_ColorBlock{1, rgb.r, rgb.g, rgb.b};
+  s->display.Edit([&](Display& d) {
+    d.layer = layer;
+    d.visible = visible != 0 ? 1 : 0;
+    d.colour_id = colour_id;
+    d.line_type = line_type;
+    dv_ColorRecord rgb;
+    if (dv_ConvertGav2ColorIdToMaterialColorRgb(colour_id, &rgb) == dv_OK)
+      d.colour = dv_ColorBlock{1, rgb.r, rgb.g, rgb.b};
+  });
   *surface = s;
   return dv_OK;
 }

@@ -8,69 +8,74 @@ using namespace dravon;
 
 namespace {
 template <class T>
-Display* DisplayOf(dv_Handle h) {
+DisplayRef* DisplayOf(dv_Handle h) {
   T* e = As<T>(h);
   return e != nullptr ? &e->display : nullptr;
 }
 
-int SetLayer(Display* d, int layer) {
+int SetLayer(DisplayRef* d, int layer) {
   if (d == nullptr) return dv_ErrArgument;
-  d->layer = layer < 0 ? -1 : layer;
+  d->Edit([&](Display& x) { x.layer = layer < 0 ? -1 : layer; });
   return dv_OK;
 }
-int GetLayer(Display* d, int* layer) {
+int GetLayer(const DisplayRef* d, int* layer) {
   if (d == nullptr || layer == nullptr) return dv_ErrArgument;
-  *layer = d->layer;
+  *layer = (*d)->layer;
   return dv_OK;
 }
-int SetLayerText(Display* d, const char* text) {
+int SetLayerText(DisplayRef* d, const char* text) {
   if (d == nullptr) return dv_ErrArgument;
-  d->has_layer_text = text != nullptr && *text != '\0';
-  d->layer_text = d->has_layer_text ? text : "";
+  d->Edit([&](Display& x) {
+    x.has_layer_text = text != nullptr && *text != '\0';
+    x.layer_text = x.has_layer_text ? text : "";
+  });
   return dv_OK;
 }
-int GetLayerText(Display* d, char** text) {
+int GetLayerText(const DisplayRef* d, char** text) {
   if (d == nullptr || text == nullptr) return dv_ErrArgument;
   *text = nullptr;
-  if (!d->has_layer_text) return dv_ErrNotFound;
-  *text = CopyText(d->layer_text);
+  if (!(*d)->has_layer_text) return dv_ErrNotFound;
+  *text = CopyText((*d)->layer_text);
   return *text != nullptr ? dv_OK : dv_ErrState;
 }
-int SetColour(Display* d, const dv_ColorBlock* c) {
+int SetColour(DisplayRef* d, const dv_ColorBlock* c) {
   if (d == nullptr || c == nullptr) return dv_ErrArgument;
   if (c->HasRgb == 0) {
-    d->colour = dv_ColorBlock{};  // HasRgb 0 is "no colour"
+    d->Edit([](Display& x) { x.colour = dv_ColorBlock{}; });  // HasRgb 0 is "no colour"
     return dv_OK;
   }
   for (double v : {c->Red, c->Green, c->Blue})
     if (!std::isfinite(v) || v < 0.0 || v > 1.0) return dv_ErrArgument;
-  d->colour = *c;
-  d->colour.HasRgb = 1;
+  d->Edit([&](Display& x) {
+    x.colour = *c;
+    x.colour.HasRgb = 1;
+  });
   return dv_OK;
 }
-int GetColour(Display* d, double rgb[3], int* has) {
+int GetColour(const DisplayRef* d, double rgb[3], int* has) {
   if (d == nullptr || rgb == nullptr || has == nullptr) return dv_ErrArgument;
-  *has = d->colour.HasRgb != 0 ? 1 : 0;
-  rgb[0] = d->colour.Red;
-  rgb[1] = d->colour.Green;
-  rgb[2] = d->colour.Blue;
+  const Display& x = **d;
+  *has = x.colour.HasRgb != 0 ? 1 : 0;
+  rgb[0] = x.colour.Red;
+  rgb[1] = x.colour.Green;
+  rgb[2] = x.colour.Blue;
   return dv_OK;
 }
-int SetDisp(Display* d, int attribute, int value) {
+int SetDisp(DisplayRef* d, int attribute, int value) {
   if (d == nullptr) return dv_ErrArgument;
   switch (attribute) {
-    case 1: d->visible = value != 0 ? 1 : 0; return dv_OK;
-    case 3: d->line_type = value; return dv_OK;
-    case 4: d->line_width = value; return dv_OK;
+    case 1: d->Edit([&](Display& x) { x.visible = value != 0 ? 1 : 0; }); return dv_OK;
+    case 3: d->Edit([&](Display& x) { x.line_type = value; }); return dv_OK;
+    case 4: d->Edit([&](Display& x) { x.line_width = value; }); return dv_OK;
     default: return dv_ErrArgument;
   }
 }
-int GetDisp(Display* d, int attribute, int* value) {
+int GetDisp(const DisplayRef* d, int attribute, int* value) {
   if (d == nullptr || value == nullptr) return dv_ErrArgument;
   switch (attribute) {
-    case 1: *value = d->visible; return dv_OK;
-    case 3: *value = d->line_type; return dv_OK;
-    case 4: *value = d->line_width; return dv_OK;
+    case 1: *value = (*d)->visible; return dv_OK;
+    case 3: *value = (*d)->line_type; return dv_OK;
+    case 4: *value = (*d)->line_width; return dv_OK;
     default: return dv_ErrArgument;
   }
 }

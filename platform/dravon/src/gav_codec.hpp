@@ -174,6 +174,12 @@ class Reader {
 // Records shared by several chunks; both directions.
 void Put(Writer& w, const Display& d);
 void Get(Reader& r, Display& d);
+inline void Put(Writer& w, const DisplayRef& d) { Put(w, *d); }
+inline void Get(Reader& r, DisplayRef& d) {
+  Display read;
+  Get(r, read);
+  d = read;
+}
 // Curves carry a presence byte (an edge use may have no uv curve); surfaces are always present.
 void PutCurve(Writer& w, NbcHandle c);
 NbcHandle GetCurve(Reader& r, bool allow_absent);

@@ -100,18 +100,6 @@ struct Decoder : BodyContext {
     }
   }
 
-  static std::vector<Note*>* NoteList(dv_Element* e) {
-    switch (e->type) {
-      case Type::Face: return &static_cast<Face*>(e)->notes;
-      case Type::Edge: return &static_cast<Edge*>(e)->notes;
-      case Type::Vertex: return &static_cast<Vertex*>(e)->notes;
-      case Type::Body:
-      case Type::Assembly:
-      case Type::Volume: return &static_cast<Attributed*>(e)->notes;
-      default: return nullptr;
-    }
-  }
-
   Note* GetNote(Reader& r, const BodyTables* current) override {
     Note* n = m.Make<Note>();
     n->id = r.i32();
@@ -122,7 +110,7 @@ struct Decoder : BodyContext {
       const std::size_t start = r.offset();
       dv_Element* e = TypedRef(r, current);
       if (e == nullptr) break;
-      std::vector<Note*>* list = NoteList(e);
+      std::vector<Note*>* list = NotesOf(e);
       if (list == nullptr) return r.FailAt(start, "a note cannot be attached to that kind of element"), n;
       n->elements.push_back(e);
       list->push_back(n);

@@ -80,6 +80,7 @@ void Model::Clear() {
   assemblies.clear();
   notes.clear();
   instance_colours.clear();
+  displays.clear();  // after the elements: nothing points to them any more
   current_body = nullptr;
   second_layer = nullptr;
   max_vertex_id = max_edge_id = 0;
@@ -90,6 +91,55 @@ void Model::Clear() {
   tol_coinc_org_mm = 0.0;
   native = NativeFile{};
   SetDefaultTolerances(*this);
+}
+
+const Display DisplayRef::kDefault{};
+
+DisplayRef& DisplayRef::operator=(const Display& d) {
+  if (DisplaySame()(d, *record_)) return *this;
+  if (DisplaySame()(d, kDefault)) {
+    record_ = &kDefault;
+    return *this;
+  }
+  record_ = &*TheModel().displays.insert(d).first;
+  return *this;
+}
+
+namespace {
+template <class T>
+std::uint64_t Bits(const T& v) {
+  std::uint64_t b = 0;
+  std::memcpy(&b, &v, sizeof(T));
+  return b;
+}
+}  // namespace
+
+std::size_t DisplayHash::operator()(const Display& d) const {
+  std::uint64_t h = std::hash<std::string>()(d.layer_text);
+  for (std::uint64_t v :
+       {Bits(d.layer), Bits(d.has_layer_text), Bits(d.visible), Bits(d.line_type), Bits(d.line_width),
+        Bits(d.colour_id), Bits(d.colour.HasRgb), Bits(d.colour.Red), Bits(d.colour.Green), Bits(d.colour.Blue)})
+    h = (h ^ v) * 0x100000001b3ULL + (h >> 29);
+  return static_cast<std::size_t>(h);
+}
+
+bool DisplaySame::operator()(const Display& a, const Display& b) const {
+  return a.layer == b.layer && a.has_layer_text == b.has_layer_text && a.layer_text == b.layer_text &&
+         a.visible == b.visible && a.line_type == b.line_type && a.line_width == b.line_width &&
+         a.colour_id == b.colour_id && a.colour.HasRgb == b.colour.HasRgb && Bits(a.colour.Red) == Bits(b.colour.Red) &&
+         Bits(a.colour.Green) == Bits(b.colour.Green) && Bits(a.colour.Blue) == Bits(b.colour.Blue);
+}
+
+std::vector<Note*>* NotesOf(dv_Element* e) {
+  switch (e->type) {
+    case Type::Face: return &static_cast<Face*>(e)->notes.Get();
+    case Type::Edge: return &static_cast<Edge*>(e)->notes.Get();
+    case Type::Vertex: return &static_cast<Vertex*>(e)->notes.Get();
+    case Type::Body:
+    case Type::Assembly:
+    case Type::Volume: return &static_cast<Attributed*>(e)->notes;
+    default: return nullptr;
+  }
 }
 
 Attributed* AsAttributed(dv_Handle handle) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "dravon/basic_types.h"
@@ -61,12 +62,12 @@ struct dv_Element {
   dv_Element(const dv_Element&) = delete;
   dv_Element& operator=(const dv_Element&) = delete;
 
+  dravon::Body* body = nullptr;  // owning body of an inner element
+  int id = -1;
+  std::uint32_t serial = 0;         // scratch number used while writing a file
+  std::uint32_t position_hint = 0;  // last known index in its owner's list (ring walks)
   dravon::Type type;
   bool alive = true;
-  int id = -1;
-  dravon::Body* body = nullptr;   // owning body of an inner element
-  std::uint32_t serial = 0;       // scratch number used while writing a file
-  std::size_t position_hint = 0;  // last known index in its owner's list (ring walks)
 };
 
 namespace dravon {
@@ -80,6 +81,48 @@ struct Display {
   int line_width = 1;
   int colour_id = -1;
   dv_ColorBlock colour{};
+};
+
+// Equal to the last bit (a colour of -0.0 is not one of 0.0: files keep what was set).
+struct DisplayHash {
+  std::size_t operator()(const Display& d) const;
+};
+struct DisplaySame {
+  bool operator()(const Display& a, const Display& b) const;
+};
+
+// The display attributes of an element. Nearly every element has them and few
+// distinct ones exist, so an element points to a record kept once in the
+// model's table; records never change, an edit finds or makes another.
+class DisplayRef {
+ public:
+  const Display& operator*() const { return *record_; }
+  const Display* operator->() const { return record_; }
+  DisplayRef& operator=(const Display& d);
+  template <class Change>
+  void Edit(Change&& change) {
+    Display d = *record_;
+    change(d);
+    *this = d;
+  }
+
+ private:
+  const Display* record_ = &kDefault;
+  static const Display kDefault;
+};
+
+struct Note;
+// The notes naming an element: almost always none, so the list is made on first use.
+class NoteList {
+ public:
+  bool empty() const { return !list_ || list_->empty(); }
+  std::vector<Note*>& Get() {
+    if (!list_) list_ = std::make_unique<std::vector<Note*>>();
+    return *list_;
+  }
+
+ private:
+  std::unique_ptr<std::vector<Note*>> list_;
 };
 
 struct MassProperties {
@@ -139,23 +182,23 @@ struct Attributed : dv_Element {
 struct Point : dv_Element {
   static constexpr Type kType = Type::Point;
   Point() : dv_Element(kType) {}
-  Display display;  // line_type holds the marker code
+  DisplayRef display;  // line_type holds the marker code
 };
 
 struct Vertex : dv_Element {
   static constexpr Type kType = Type::Vertex;
   Vertex() : dv_Element(kType) {}
   double xyz[3] = {0, 0, 0};
-  Display display;
+  DisplayRef display;
   Point* point = nullptr;
   int edge_refs = 0;
-  std::vector<Note*> notes;
+  NoteList notes;
 };
 
 struct Curve : dv_Element {
   static constexpr Type kType = Type::Curve;
   Curve() : dv_Element(kType) {}
-  Display display;
+  DisplayRef display;
   ~Curve() override;
   int degenerate = 0;
   NbcHandle shape = nullptr;  // the model's own copy
@@ -167,10 +210,10 @@ struct Edge : dv_Element {
   Curve* curve = nullptr;
   Vertex* start = nullptr;
   Vertex* end = nullptr;
-  Display display;  // layer of the edge itself
+  DisplayRef display;  // layer of the edge itself
   int reference_status = 0;
   int use_refs = 0;
-  std::vector<Note*> notes;
+  NoteList notes;
 };
 
 struct TSur;
@@ -179,7 +222,7 @@ struct Surface : dv_Element {
   static constexpr Type kType = Type::Surface;
   Surface() : dv_Element(kType) {}
   ~Surface() override;
-  Display display;
+  DisplayRef display;
   NbfHandle shape = nullptr;  // the model's own copy
   TSur* latest_tsur = nullptr;
   std::vector<TSur*> tsurs;  // every trimmed surface made on it
@@ -202,10 +245,10 @@ struct Face : dv_Element {
   Face() : dv_Element(kType) {}
   TSur* tsur = nullptr;
   int direction = 1;
-  Display display;
+  DisplayRef display;
   std::vector<Loop*> loops;
   std::vector<FaceUse*> uses;
-  std::vector<Note*> notes;
+  NoteList notes;
 };
 
 struct EdgeUse : dv_Element {
@@ -250,7 +293,7 @@ struct Volume : Attributed {
   static constexpr Type kType = Type::Volume;
   Volume() : Attributed(kType) {}
   int index = 0;
-  Display display;
+  DisplayRef display;
   std::string name;
   std::vector<Shell*> shells;
 };
@@ -258,7 +301,7 @@ struct Volume : Attributed {
 struct Axis : dv_Element {
   static constexpr Type kType = Type::Axis;
   Axis() : dv_Element(kType) {}
-  Display display;
+  DisplayRef display;
   std::string name;
   double origin[3] = {0, 0, 0};
   double axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
@@ -345,6 +388,7 @@ struct Model : dv_Element {
   std::vector<Assembly*> assemblies;  // every assembly, in creation order
   std::vector<Note*> notes;           // notes owned by the model
   std::vector<InstanceColour> instance_colours;
+  std::unordered_set<Display, DisplayHash, DisplaySame> displays;  // what DisplayRefs point to
   Body* current_body = nullptr;
   int max_vertex_id = 0, max_edge_id = 0;  // kept up to date: numbering bases are asked often
 
@@ -366,7 +410,7 @@ struct Model : dv_Element {
   void Clear();
 
  private:
-  static constexpr std::size_t kElementAlignment = alignof(std::max_align_t);
+  static constexpr std::size_t kElementAlignment = alignof(void*);  // no element needs more
   void* Allocate(std::size_t bytes);
   void ReleaseElements();
   struct Block {
@@ -392,6 +436,9 @@ T* As(dv_Handle handle) {
 
 // The handle as a body or an assembly (both carry part properties and mass properties).
 Attributed* AsAttributed(dv_Handle handle);
+
+// The notes naming an element, null for an element that notes cannot name.
+std::vector<Note*>* NotesOf(dv_Element* e);
 
 // Copies a list into a malloc'd array for the caller (dv_free releases it).
 int HandOut(const std::vector<dv_Element*>& list, int* count, dv_Handle** out);

@@ -145,19 +145,6 @@ int dv_GetUserAttributeData2(dv_Handle attribute, int* type, char** name, char**
 }
 
 // ---- Notes ----------------------------------------------------------------------------------
-namespace {
-std::vector<Note*>* NoteListOf(dv_Element* e) {
-  switch (e->type) {
-    case Type::Face: return &static_cast<Face*>(e)->notes;
-    case Type::Edge: return &static_cast<Edge*>(e)->notes;
-    case Type::Vertex: return &static_cast<Vertex*>(e)->notes;
-    case Type::Body:
-    case Type::Assembly:
-    case Type::Volume: return &static_cast<Attributed*>(e)->notes;
-    default: return nullptr;
-  }
-}
-}  // namespace
 
 int dv_CreateNote2(int id, dv_Handle owner, int count, const dv_Handle* elements, dv_Handle* note) {
   if (note == nullptr || count < 0 || (count > 0 && elements == nullptr)) return dv_ErrArgument;
@@ -166,7 +153,7 @@ int dv_CreateNote2(int id, dv_Handle owner, int count, const dv_Handle* elements
   if (body == nullptr && owner != &m) return dv_ErrArgument;
   for (int i = 0; i < count; ++i) {
     dv_Element* e = elements[i];
-    if (e == nullptr || !e->alive || NoteListOf(e) == nullptr) return dv_ErrArgument;
+    if (e == nullptr || !e->alive || NotesOf(e) == nullptr) return dv_ErrArgument;
     // A body's note names that body's elements only; the model's notes may name anything.
     if (body != nullptr && e != body && e->body != body) return dv_ErrArgument;
   }
@@ -176,7 +163,7 @@ int dv_CreateNote2(int id, dv_Handle owner, int count, const dv_Handle* elements
   n->body = body;
   for (int i = 0; i < count; ++i) {
     n->elements.push_back(elements[i]);
-    NoteListOf(elements[i])->push_back(n);
+    NotesOf(elements[i])->push_back(n);
   }
   if (body == nullptr)
     m.notes.push_back(n);
@@ -201,7 +188,7 @@ int dv_AddNoteProperty(dv_Handle note, const char* key, const char* value) {
 
 int dv_GetElementNote(dv_Handle element, int* count, dv_Handle** notes) {
   if (element == nullptr || !element->alive) return dv_ErrArgument;
-  std::vector<Note*>* list = NoteListOf(element);
+  std::vector<Note*>* list = NotesOf(element);
   if (list == nullptr) return dv_ErrArgument;
   return HandOutLive(*list, count, notes);
 }

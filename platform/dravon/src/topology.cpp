@@ -109,9 +109,11 @@ int dv_addvol3(dv_Handle body, int index, int layer, int visible, int, const dv_
   Volume* v = TheModel().Make<Volume>();
   v->body = b;
   v->index = index;
-  v->display.layer = layer;
-  v->display.visible = visible != 0 ? 1 : 0;
-  ApplyColour(v->display, colour);
+  v->display.Edit([&](Display& d) {
+    d.layer = layer;
+    d.visible = visible != 0 ? 1 : 0;
+    ApplyColour(d, colour);
+  });
   v->name = Text(name);
   b->volumes.push_back(v);
   b->max_volume_index = std::max(b->max_volume_index, index);
@@ -234,10 +236,12 @@ int dv_addfac3(dv_Handle shell, dv_Handle tsur, int id, int direction, int layer
   f->id = id;
   f->tsur = t;
   f->direction = direction < 0 ? -1 : 1;
-  f->display.layer = layer;
-  f->display.visible = visible != 0 ? 1 : 0;
-  f->display.line_type = line_type;
-  ApplyColour(f->display, colour);
+  f->display.Edit([&](Display& d) {
+    d.layer = layer;
+    d.visible = visible != 0 ? 1 : 0;
+    d.line_type = line_type;
+    ApplyColour(d, colour);
+  });
   ++t->face_refs;
   b->faces.push_back(f);
   Register(b->face_ids, id, f);
@@ -467,14 +471,18 @@ int dv_addvtx(int id, int layer, int visible, int, int, int colour_id, const dou
   Body* b = Current();
   if (b == nullptr) return dv_ErrState;
   Vertex* v = MakeVertex(b, id, xyz);
-  v->display.layer = layer;
-  v->display.visible = visible != 0 ? 1 : 0;
-  v->display.colour_id = colour_id;
-  v->point->display.visible = v->display.visible;
-  v->point->display.colour_id = colour_id;
-  dv_ColorRecord rgb;
-  if (dv_ConvertGav2ColorIdToMaterialColorRgb(colour_id, &rgb) == dv_OK)
-    v->point->display.colour = dv_ColorBlock{1, rgb.r, rgb.g, rgb.b};
+  v->display.Edit([&](Display& d) {
+    d.layer = layer;
+    d.visible = visible != 0 ? 1 : 0;
+    d.colour_id = colour_id;
+  });
+  v->point->display.Edit([&](Display& d) {
+    d.visible = v->display->visible;
+    d.colour_id = colour_id;
+    dv_ColorRecord rgb;
+    if (dv_ConvertGav2ColorIdToMaterialColorRgb(colour_id, &rgb) == dv_OK)
+      d.colour = dv_ColorBlock{1, rgb.r, rgb.g, rgb.b};
+  });
   *vertex = v;
   return dv_OK;
 }
@@ -655,11 +663,13 @@ int dv_CreateAxis2(int id, dv_Handle body, int, int layer, int visible, int, int
   Axis* a = TheModel().Make<Axis>();
   a->body = b;
   a->id = id;
-  a->display.layer = layer;
-  a->display.visible = visible != 0 ? 1 : 0;
-  a->display.line_type = line_type;
-  a->display.line_width = line_width;
-  a->display.colour_id = colour_id;
+  a->display.Edit([&](Display& d) {
+    d.layer = layer;
+    d.visible = visible != 0 ? 1 : 0;
+    d.line_type = line_type;
+    d.line_width = line_width;
+    d.colour_id = colour_id;
+  });
   a->name = Text(name);
   for (int k = 0; k < 3; ++k) {
     a->origin[k] = origin[k];
@@ -702,7 +712,7 @@ int dv_GetAxisName(dv_Handle axis, std::string* name) {
 int dv_GetAxisAttribute(dv_Handle axis, int attribute, int* value) {
   Axis* a = As<Axis>(axis);
   if (a == nullptr || attribute != 2 || value == nullptr) return dv_ErrArgument;
-  *value = a->display.visible;
+  *value = a->display->visible;
   return dv_OK;
 }
 

@@ -457,6 +457,40 @@ TEST_F(ModelTest, ColoursNamesAndProductIds) {
   EXPECT_EQ(dv_GetProductIDFromSystemID(198, 1), 198001);
 }
 
+// Elements with the same display attributes share them: a change to one element reaches no
+// other, and a colour keeps its sign bit (-0 and 0 are not merged).
+TEST_F(ModelTest, DisplayChangesStayWithTheirElement) {
+  Small s = MakeSmall();
+  Small t = MakeSmall(2, 10);
+  ASSERT_EQ(dv_SetCurveLayer(s.curve, 7), 0);
+  ASSERT_EQ(dv_SetEdgeLayerText(t.edge, "wires"), 0);
+  ASSERT_EQ(dv_SetVertexDispAttr(s.start, 1, 0), 0);
+  const dv_ColorBlock minus_zero{1, -0.0, 0.5, 1}, zero{1, 0.0, 0.5, 1};
+  ASSERT_EQ(dv_SetFaceMaterialColor(s.face, &minus_zero), 0);
+  ASSERT_EQ(dv_SetFaceMaterialColor(t.face, &zero), 0);
+
+  int layer = 0, visible = -1;
+  dv_GetCurveLayer(s.curve, &layer);
+  EXPECT_EQ(layer, 7);
+  dv_GetCurveLayer(t.curve, &layer);
+  EXPECT_EQ(layer, 1);
+  char* text = nullptr;
+  EXPECT_NE(dv_GetEdgeLayerText(s.edge, &text), 0);
+  ASSERT_EQ(dv_GetEdgeLayerText(t.edge, &text), 0);
+  EXPECT_STREQ(text, "wires");
+  dv_free_memory(text);
+  dv_GetVertexDispAttr(s.start, 1, &visible);
+  EXPECT_EQ(visible, 0);
+  dv_GetVertexDispAttr(s.end, 1, &visible);
+  EXPECT_EQ(visible, 1);
+  double rgb[3];
+  int has = 0;
+  dv_GetFaceMaterialColorRgb(s.face, rgb, &has);
+  EXPECT_TRUE(std::signbit(rgb[0]));
+  dv_GetFaceMaterialColorRgb(t.face, rgb, &has);
+  EXPECT_FALSE(std::signbit(rgb[0]));
+}
+
 TEST_F(ModelTest, CurveQueriesAndUvCurves) {
   const double a[3] = {0, 0, 0}, b[3] = {10, 0, 0};
   NbcHandle line = Line(a, b);

@@ -226,7 +226,7 @@ int ac_CreateParabola(const double V[3], const double A1[3], const double A2[3],
 static int attach(NbcCurve* c, const AcGeom& g, int tag, NbcHandle* out) {
   if (!c) return 5;
   c->analytic = g;
-  c->analytic.curve = nullptr;
+  c->analytic->curve = nullptr;
   c->has_analytic = true;
   c->tag = tag;
   *out = c;
@@ -297,8 +297,8 @@ int gm_CnvHyperbolaToNURB(AcHandle a, NbcHandle* out) {
 // ---------------------------------------------------------------------------
 
 static int described(NbcHandle h, int kind, AcHandle* a) {
-  if (!h || !a || !h->has_analytic || h->analytic.kind != kind) return 1;
-  *a = &h->analytic;
+  if (!h || !a || !h->has_analytic || h->analytic->kind != kind) return 1;
+  *a = &h->analytic.get();
   return 0;
 }
 

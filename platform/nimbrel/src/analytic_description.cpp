@@ -126,7 +126,7 @@ static bool from_record(const double* rec, bool surface, AcGeom& g) {
 
 int nwGetAnalyticRecord(NbcHandle h, double record[kNbAnalyticRecordSize]) {
   if (!h || !record) return 1;
-  to_record(&h->analytic, h->has_analytic, record);
+  to_record(&static_cast<const AcGeom&>(h->analytic), h->has_analytic, record);
   return 0;
 }
 
@@ -141,7 +141,7 @@ int nwSetAnalyticRecord(NbcHandle h, const double record[kNbAnalyticRecordSize])
 
 int nfGetAnalyticRecord(NbfHandle h, double record[kNbAnalyticRecordSize]) {
   if (!h || !record) return 1;
-  to_record(&h->analytic, h->has_analytic, record);
+  to_record(&static_cast<const AcGeom&>(h->analytic), h->has_analytic, record);
   record[21] = h->normal_direction;
   record[22] = h->rotation_param;
   return 0;

@@ -183,7 +183,7 @@ int ac_TorusIsLemon(AcHandle torus, int* kind) {
 static int finish(NbfSurface* s, const AcGeom& g, int tag, int sense, NbfHandle* out) {
   if (!s) return 5;
   s->analytic = g;
-  s->analytic.curve = nullptr;
+  s->analytic->curve = nullptr;
   s->has_analytic = true;
   s->tag = tag;
   s->rotation_param = tag == kNbfRevolution ? 0 : 1;
@@ -279,8 +279,8 @@ int gm_CnvRevolutionToNURB(int, AcHandle a, NbfHandle* out) {
 // ---------------------------------------------------------------------------
 
 static int described(NbfHandle h, int kind, AcHandle* a) {
-  if (!h || !a || !h->has_analytic || h->analytic.kind != kind) return 1;
-  *a = &h->analytic;
+  if (!h || !a || !h->has_analytic || h->analytic->kind != kind) return 1;
+  *a = &h->analytic.get();
   return 0;
 }
 

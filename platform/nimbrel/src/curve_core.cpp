@@ -97,7 +97,7 @@ int ac_SetNbcType(NbcHandle h, int tag) {
       tag != kNbcHyperbola && tag != kNbcUndetermined)
     return 2;
   h->tag = tag;
-  if (h->has_analytic && curve_tag_of(h->analytic.kind) != tag) {
+  if (h->has_analytic && curve_tag_of(h->analytic->kind) != tag) {
     h->has_analytic = false;
     h->analytic = AcGeom{};
   }

@@ -32,7 +32,7 @@ static int range_index(int kind) {
 NbcHandle nwRevNbs(NbcHandle h) {
   if (!h) return nullptr;
   NbcCurve* c = with_spline(*h, reversed(spline_of(*h)));
-  if (c->has_analytic) mirror_curve_description(c->analytic);
+  if (c->has_analytic) mirror_curve_description(c->analytic.get());
   return c;
 }
 
@@ -45,13 +45,13 @@ int nwBrkNb3(const double* tol, NbcHandle h, double t, NbcHandle* before, NbcHan
   split(spline_of(*h), t, a, b);
   std::unique_ptr<NbcCurve> ca(with_spline(*h, a)), cb(with_spline(*h, b));
   ca->closed = cb->closed = 0;
-  const int lo = h->has_analytic ? range_index(h->analytic.kind) : -1;
+  const int lo = h->has_analytic ? range_index(h->analytic->kind) : -1;
   if (lo >= 0) {
-    const double d0 = h->analytic.p[lo], d1 = h->analytic.p[lo + 1];
+    const double d0 = h->analytic->p[lo], d1 = h->analytic->p[lo + 1];
     const double near = d0 + (t - s0) / (s1 - s0) * (d1 - d0);
     const double dt = curve_description_param(h->analytic, curve_point(*h, t), near);
-    ca->analytic.p[lo + 1] = dt;
-    cb->analytic.p[lo] = dt;
+    ca->analytic->p[lo + 1] = dt;
+    cb->analytic->p[lo] = dt;
   }
   *before = ca.release();
   *after = cb.release();
@@ -60,7 +60,7 @@ int nwBrkNb3(const double* tol, NbcHandle h, double t, NbcHandle* before, NbcHan
 
 // The description of a followed by b when both describe one curve.
 static bool joined_description(const NbcCurve& a, const NbcCurve& b, double ptol, AcGeom& out) {
-  if (!a.has_analytic || !b.has_analytic || a.analytic.kind != b.analytic.kind) return false;
+  if (!a.has_analytic || !b.has_analytic || a.analytic->kind != b.analytic->kind) return false;
   const AcGeom &ga = a.analytic, &gb = b.analytic;
   const int lo = range_index(ga.kind);
   const Vec3 xa = load(ga.x), xb = load(gb.x);
@@ -209,7 +209,7 @@ int nwMtxNbs(const double*, const double M[16], NbcHandle h) {
       q[r] = M[4 * r] * p[0] + M[4 * r + 1] * p[1] + M[4 * r + 2] * p[2] + M[4 * r + 3] * p[3];
     std::copy_n(q, 3, p);
   }
-  if (h->has_analytic && !transform_description(h->analytic, M)) {
+  if (h->has_analytic && !transform_description(h->analytic.get(), M)) {
     h->has_analytic = false;
     h->analytic = AcGeom{};
     h->tag = kNbcFreeForm;
@@ -314,11 +314,11 @@ int nwCvLnNb(const double* tol, int, const double a[3], const double b[3], NbcHa
   if (!c) return 3;
   c->tag = kNbcLine;
   c->has_analytic = true;
-  c->analytic.kind = kAcLine;
-  store(pa, c->analytic.o);
-  store(d, c->analytic.x);
-  c->analytic.p[0] = 0;
-  c->analytic.p[1] = len;
+  c->analytic->kind = kAcLine;
+  store(pa, c->analytic->o);
+  store(d, c->analytic->x);
+  c->analytic->p[0] = 0;
+  c->analytic->p[1] = len;
   *out = c;
   return 0;
 }

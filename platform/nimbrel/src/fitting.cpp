@@ -287,7 +287,7 @@ int nfCvUvTo3d(const double* tol, NbfHandle s, NbcHandle uv, NbcHandle* out) {
   if (!s || !uv || !out) return 1;
   const double approx = tolerances(tol)[2];
   const bool analytic =
-      s->has_analytic && s->rotation_param == 1 && s->analytic.kind != kAcRevolution && s->analytic.kind != kAcTabCyl;
+      s->has_analytic && s->rotation_param == 1 && s->analytic->kind != kAcRevolution && s->analytic->kind != kAcTabCyl;
   auto eval = [&](double t, Vec3& p, Vec3& d) {
     Vec3 c[2];
     curve_derivs(*uv, t, false, 1, c);

@@ -36,11 +36,11 @@ static bool recognise_line(NbcCurve& c, const std::vector<Vec3>& pts, double pto
     last = std::max(last, t);
   }
   c.analytic = AcGeom{};
-  c.analytic.kind = kAcLine;
-  store(a, c.analytic.o);
-  store(d, c.analytic.x);
-  c.analytic.p[0] = 0;
-  c.analytic.p[1] = dist(a, b);
+  c.analytic->kind = kAcLine;
+  store(a, c.analytic->o);
+  store(d, c.analytic->x);
+  c.analytic->p[0] = 0;
+  c.analytic->p[1] = dist(a, b);
   return true;
 }
 
@@ -72,14 +72,14 @@ static bool recognise_circle(NbcCurve& c, const std::vector<Vec3>& pts, double p
   }
   if (angle > 2 * kPi + 1e-6) return false;
   c.analytic = AcGeom{};
-  c.analytic.kind = kAcCircle;
-  store(centre, c.analytic.o);
-  store(x, c.analytic.x);
-  store(y, c.analytic.y);
-  store(z, c.analytic.z);
-  c.analytic.p[0] = r;
-  c.analytic.p[1] = 0;
-  c.analytic.p[2] = std::min(angle, 2 * kPi);
+  c.analytic->kind = kAcCircle;
+  store(centre, c.analytic->o);
+  store(x, c.analytic->x);
+  store(y, c.analytic->y);
+  store(z, c.analytic->z);
+  c.analytic->p[0] = r;
+  c.analytic->p[1] = 0;
+  c.analytic->p[2] = std::min(angle, 2 * kPi);
   return true;
 }
 
@@ -127,7 +127,7 @@ int gm_AttachAnalyticCurve(const double* tol, NbcHandle h) {
   if (recognise_line(*h, pts, ptol) || (recognise_circle(*h, pts, ptol) && keeps_end_tangents(*h)) ||
       (recognise_conic(*h, pts, ptol) && keeps_end_tangents(*h))) {
     h->has_analytic = true;
-    h->tag = curve_tag_of(h->analytic.kind);
+    h->tag = curve_tag_of(h->analytic->kind);
     return 0;
   }
   h->analytic = AcGeom{};
@@ -162,15 +162,15 @@ static bool recognise_plane(NbfSurface& s, double ptol) {
     }
   }
   s.analytic = AcGeom{};
-  s.analytic.kind = kAcPlane;
-  store(o, s.analytic.o);
-  store(x, s.analytic.x);
-  store(y, s.analytic.y);
-  store(z, s.analytic.z);
-  s.analytic.p[0] = lo[0];
-  s.analytic.p[1] = hi[0];
-  s.analytic.p[2] = lo[1];
-  s.analytic.p[3] = hi[1];
+  s.analytic->kind = kAcPlane;
+  store(o, s.analytic->o);
+  store(x, s.analytic->x);
+  store(y, s.analytic->y);
+  store(z, s.analytic->z);
+  s.analytic->p[0] = lo[0];
+  s.analytic->p[1] = hi[0];
+  s.analytic->p[2] = lo[1];
+  s.analytic->p[3] = hi[1];
   s.normal_direction = 1;
   return true;
 }
@@ -192,12 +192,12 @@ static bool recognise_tabcyl(NbfSurface& s, double ptol) {
   Vec3 dir;
   if (!unit(shift, dir, ptol)) return false;
   s.analytic = AcGeom{};
-  s.analytic.kind = kAcTabCyl;
-  store(dir, s.analytic.x);
-  s.analytic.p[0] = 0;
-  s.analytic.p[1] = norm(shift);
-  s.analytic.p[2] = s.start(0);
-  s.analytic.p[3] = s.end(0);
+  s.analytic->kind = kAcTabCyl;
+  store(dir, s.analytic->x);
+  s.analytic->p[0] = 0;
+  s.analytic->p[1] = norm(shift);
+  s.analytic->p[2] = s.start(0);
+  s.analytic->p[3] = s.end(0);
   return true;
 }
 
@@ -430,7 +430,7 @@ int gm_AttachAnalyticSurface(const double* tol, NbfHandle h) {
   const double ptol = tolerances(tol)[0];
   if (recognise_plane(*h, ptol) || recognise_revolved(*h, ptol) || recognise_tabcyl(*h, ptol)) {
     h->has_analytic = true;
-    h->tag = surface_tag_of(h->analytic.kind);
+    h->tag = surface_tag_of(h->analytic->kind);
     return 0;
   }
   return 2;

@@ -1,6 +1,8 @@
 // Internal representation of curves, surfaces and analytic objects.
 #pragma once
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "nimbrel/geometry_types.h"
@@ -45,6 +47,55 @@ struct AcGeom {
   const NbfSurface* owner = nullptr;
 };
 
+// A curve's or surface's analytic description, held apart from the shape:
+// most curves (polylines, free-form b-splines) have none, and the description
+// is larger than the rest of their record. Reading an absent one gives the
+// empty description; writing through it makes one.
+class AnalyticSlot {
+ public:
+  AnalyticSlot() = default;
+  AnalyticSlot(const AnalyticSlot& other) : geom_(other.geom_ ? std::make_unique<AcGeom>(*other.geom_) : nullptr) {}
+  AnalyticSlot& operator=(const AnalyticSlot& other) {
+    if (this != &other) *this = static_cast<const AcGeom&>(other);
+    return *this;
+  }
+  AnalyticSlot(AnalyticSlot&&) noexcept = default;
+  AnalyticSlot& operator=(AnalyticSlot&&) noexcept = default;
+  // The empty description frees the slot.
+  AnalyticSlot& operator=(const AcGeom& geom) {
+    if (IsEmpty(geom)) {
+      geom_.reset();
+    } else if (geom_ != nullptr) {
+      *geom_ = geom;
+    } else {
+      geom_ = std::make_unique<AcGeom>(geom);
+    }
+    return *this;
+  }
+
+  operator const AcGeom&() const { return geom_ != nullptr ? *geom_ : Empty(); }
+  const AcGeom* operator->() const { return &static_cast<const AcGeom&>(*this); }
+  AcGeom* operator->() { return &get(); }
+  AcGeom& get() {
+    if (geom_ == nullptr) geom_ = std::make_unique<AcGeom>();
+    return *geom_;
+  }
+
+ private:
+  static const AcGeom& Empty() {
+    static const AcGeom empty{};
+    return empty;
+  }
+  static bool IsEmpty(const AcGeom& g) {
+    const AcGeom& e = Empty();
+    return g.kind == e.kind && g.curve == nullptr && g.owner == nullptr && std::equal(g.o, g.o + 3, e.o) &&
+           std::equal(g.x, g.x + 3, e.x) && std::equal(g.y, g.y + 3, e.y) && std::equal(g.z, g.z + 3, e.z) &&
+           std::equal(g.p, g.p + 8, e.p);
+  }
+
+  std::unique_ptr<AcGeom> geom_;
+};
+
 struct NbcCurve {
   int order = 0;
   int count = 0;
@@ -53,7 +104,7 @@ struct NbcCurve {
   int tag = kNbcFreeForm;
   int closed = 0;
   bool has_analytic = false;
-  AcGeom analytic;  // curve member unused
+  AnalyticSlot analytic;  // curve member unused
 
   double start() const { return knots[order - 1]; }
   double end() const { return knots[count]; }
@@ -69,7 +120,7 @@ struct NbfSurface {
   int normal_direction = 1;  // 1: NURBS normal agrees with the analytic one
   int rotation_param = 1;    // 1: u runs with the analytic surface's own parameter
   bool has_analytic = false;
-  AcGeom analytic;
+  AnalyticSlot analytic;
 
   double start(int d) const { return knots[d][order[d] - 1]; }
   double end(int d) const { return knots[d][count[d]]; }

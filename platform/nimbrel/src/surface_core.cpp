@@ -108,7 +108,7 @@ int ac_GetNbfType(NbfHandle h, int* tag) {
 int ac_SetNbfType(NbfHandle h, int tag) {
   if (!h) return 1;
   h->tag = tag;
-  if (h->has_analytic && surface_tag_of(h->analytic.kind) != tag) {
+  if (h->has_analytic && surface_tag_of(h->analytic->kind) != tag) {
     h->has_analytic = false;
     h->analytic = AcGeom{};
   }

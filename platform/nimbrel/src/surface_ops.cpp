@@ -60,15 +60,15 @@ int nfBrkNb2(const double* tol, int dir, double value, NbfHandle h, NbfHandle* l
   assign(*hi, dir, b);
   lo->closed[dir] = hi->closed[dir] = 0;
   // The analytic ranges follow the parameter where the conversion keeps it.
-  if (h->has_analytic && h->analytic.kind != kAcRevolution && h->analytic.kind != kAcTabCyl) {
+  if (h->has_analytic && h->analytic->kind != kAcRevolution && h->analytic->kind != kAcTabCyl) {
     // After a transposition NURBS u is the analytic v.
     const bool swapped = h->rotation_param != 1;
     const int at = (dir == 0) != swapped ? 0 : 2;
     const double k0 = h->start(dir), k1 = h->end(dir);
-    const double d0 = h->analytic.p[at], d1 = h->analytic.p[at + 1];
+    const double d0 = h->analytic->p[at], d1 = h->analytic->p[at + 1];
     const double mapped = d0 + (value - k0) / (k1 - k0) * (d1 - d0);
-    lo->analytic.p[at + 1] = mapped;
-    hi->analytic.p[at] = mapped;
+    lo->analytic->p[at + 1] = mapped;
+    hi->analytic->p[at] = mapped;
   }
   *lower = lo;
   *upper = hi;
@@ -117,15 +117,15 @@ int nfMtxNbf(const double*, const double M[16], NbfHandle h) {
   const double det =
       M[0] * (M[5] * M[10] - M[6] * M[9]) - M[1] * (M[4] * M[10] - M[6] * M[8]) + M[2] * (M[4] * M[9] - M[5] * M[8]);
   if (h->has_analytic) {
-    if (!transform_description(h->analytic, M)) {
+    if (!transform_description(h->analytic.get(), M)) {
       h->has_analytic = false;
       h->analytic = AcGeom{};
       h->tag = kNbfNone;
     } else if (det < 0) {
       // A mirror turns the NURBS normal against the analytic one; the frame
       // is made right-handed again.
-      const Vec3 y = cross(load(h->analytic.z), load(h->analytic.x));
-      store(y, h->analytic.y);
+      const Vec3 y = cross(load(h->analytic->z), load(h->analytic->x));
+      store(y, h->analytic->y);
       h->normal_direction = 1 - h->normal_direction;
     }
   } else if (h->tag >= kNbfCylinder && h->tag <= kNbfRevolution && similarity_scale(M) == 0) {
@@ -238,9 +238,9 @@ static NbcCurve* isocurve(const NbfSurface& s, int fixed_dir, double value) {
 }
 
 static int owned_description(NbfHandle h, int kind, AcHandle* a) {
-  if (!h || !a || !h->has_analytic || h->analytic.kind != kind) return 1;
-  h->analytic.owner = h;
-  *a = &h->analytic;
+  if (!h || !a || !h->has_analytic || h->analytic->kind != kind) return 1;
+  h->analytic->owner = h;
+  *a = &h->analytic.get();
   return 0;
 }
 

@@ -33,14 +33,11 @@ RoseAggregate::Rep RoseReaderSupport::repOf(const RoseValueStack& stack, size_t 
                 : RoseAggregate::Rep::Values;
 }
 
-void RoseReaderSupport::fillAggregate(RoseAggregate& a, void* memory, RoseAggregate::Rep rep, RoseValueStack& stack,
-                                      size_t first) {
+void RoseReaderSupport::fillAggregate(RoseAggregate& a, RoseAggregate::Rep rep, RoseValueStack& stack, size_t first) {
   const size_t n = stack.size() - first;
   a.m_size = uint32_t(n);
-  a.m_fixedRep = true;
-  a.m_exact = true;
-  a.m_data = memory;
-  a.m_rep = rep;
+  a.setRep(rep);
+  void* memory = a.storage();
   if (rep == RoseAggregate::Rep::Values) {
     std::memcpy(memory, &stack[first], n * sizeof(RoseValue));
   } else {

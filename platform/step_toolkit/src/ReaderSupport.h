@@ -129,12 +129,10 @@ struct RoseReaderSupport {
   template <class Store>
   static RoseAggregate* makeAggregate(Store& store, RoseValueStack& stack, size_t first) {
     const size_t n = stack.size() - first;
-    RoseAggregate* a = store.newAggregate(RoseAggKind::List);
-    if (n) {
-      const RoseAggregate::Rep rep = repOf(stack, first);
-      fillAggregate(*a, store.allocate(n * (rep == RoseAggregate::Rep::Values ? sizeof(RoseValue) : 8)), rep, stack,
-                    first);
-    }
+    if (!n) return store.newAggregate(RoseAggKind::List);
+    const RoseAggregate::Rep rep = repOf(stack, first);
+    RoseAggregate* a = store.newPackedAggregate(n * (rep == RoseAggregate::Rep::Values ? sizeof(RoseValue) : 8));
+    fillAggregate(*a, rep, stack, first);
     return a;
   }
 
@@ -165,8 +163,8 @@ struct RoseReaderSupport {
  private:
   // How an aggregate of stack[first..] is kept: packed (8 bytes an element) or as values.
   static RoseAggregate::Rep repOf(const RoseValueStack& stack, size_t first);
-  // Fills `a` from stack[first..] into `data` (room for them in `rep`) and pops them.
-  static void fillAggregate(RoseAggregate& a, void* data, RoseAggregate::Rep rep, RoseValueStack& stack, size_t first);
+  // Fills the packed list `a` (room for them in `rep`) from stack[first..] and pops them.
+  static void fillAggregate(RoseAggregate& a, RoseAggregate::Rep rep, RoseValueStack& stack, size_t first);
   static bool inlineable(const RoseValue& inner);
   static RoseValue inlineTyped(const RoseTypeInfo& info, const RoseValue& inner);
 };
@@ -185,6 +183,7 @@ class RoseReaderStore {
   const char* copyString(std::string_view s);
   const char* intern(std::string_view s);
   RoseAggregate* newAggregate(RoseAggKind kind) { return m_design.newAggregate(m_arena, kind); }
+  RoseAggregate* newPackedAggregate(size_t bytes) { return m_design.newPackedAggregate(m_arena, bytes); }
   RoseObject* allocateObject(const RoseEntityType* type, unsigned slots) {
     return m_design.allocateObject(m_arena, type, slots);
   }

@@ -14,18 +14,20 @@ size_t elementSize(RoseAggregate::Rep rep) { return rep == RoseAggregate::Rep::V
 RoseAggregate::~RoseAggregate() { freeStorage(); }
 
 uint32_t RoseAggregate::capacity() const {
+  if (m_state & (kExact | kPacked)) return m_size;
   if (!m_data) return 0;
-  if (m_exact) return m_size;
   return uint32_t(static_cast<const uint64_t*>(m_data)[-1]);
 }
 
 void RoseAggregate::setCapacity(uint32_t capacity) {
-  if (m_data && !m_exact) static_cast<uint64_t*>(m_data)[-1] = capacity;
+  // A packed list's m_data holds elements: the state is checked first.
+  if (!(m_state & (kExact | kPacked)) && m_data) static_cast<uint64_t*>(m_data)[-1] = capacity;
 }
 
 void* RoseAggregate::allocateStorage(uint32_t capacity, size_t size) {
   const size_t bytes = 8 + size_t(capacity) * size;
-  void* block = m_design ? m_design->allocate(bytes) : std::malloc(bytes);
+  RoseDesign* d = design();
+  void* block = d ? d->allocate(bytes) : std::malloc(bytes);
   if (!block) throw std::bad_alloc();
   static_cast<uint64_t*>(block)[0] = capacity;
   return static_cast<uint64_t*>(block) + 1;
@@ -33,7 +35,13 @@ void* RoseAggregate::allocateStorage(uint32_t capacity, size_t size) {
 
 void RoseAggregate::freeStorage() {
   // Design storage goes with the design's arena; standalone storage always has its capacity word.
-  if (!m_design && m_data) std::free(static_cast<uint64_t*>(m_data) - 1);
+  if (!m_design && !(m_state & kPacked) && m_data) std::free(static_cast<uint64_t*>(m_data) - 1);
+}
+
+void RoseAggregate::moveTo(void* data) {
+  freeStorage();
+  m_data = data;
+  m_state &= uint8_t(~(kExact | kPacked));
 }
 
 RoseAggregate* RoseAggregate::create(RoseAggKind kind, RoseDesign* design) {
@@ -46,33 +54,28 @@ void RoseAggregate::reserveOne(size_t size) {
   if (m_size < old) return;
   const uint32_t cap = old ? old * 2 : 4;
   void* p = allocateStorage(cap, size);
-  if (m_size) std::memcpy(p, m_data, m_size * size);
-  freeStorage();
-  m_data = p;
-  m_exact = false;
+  if (m_size) std::memcpy(p, storage(), m_size * size);
+  moveTo(p);
 }
 
 void RoseAggregate::convertToValues() {
-  if (m_rep == Rep::Values) return;
+  if (rep() == Rep::Values) return;
   std::vector<RoseValue> vals(m_size);
   for (uint32_t i = 0; i < m_size; ++i) vals[i] = getValue(i);
-  Rep old = m_rep;
-  m_rep = Rep::Values;
+  const Rep old = rep();
+  setRep(Rep::Values);
   const uint32_t capacityBefore = capacity();
-  if (m_exact || capacityBefore * elementSize(old) < m_size * sizeof(RoseValue) || m_size == 0) {
-    void* p = allocateStorage(m_size ? m_size : 4, sizeof(RoseValue));
-    freeStorage();
-    m_data = p;
-    m_exact = false;
+  if ((m_state & (kExact | kPacked)) || capacityBefore * elementSize(old) < m_size * sizeof(RoseValue) || m_size == 0) {
+    moveTo(allocateStorage(m_size ? m_size : 4, sizeof(RoseValue)));
   } else {
     setCapacity(uint32_t(capacityBefore * elementSize(old) / sizeof(RoseValue)));
   }
-  if (m_size) std::memcpy(m_data, vals.data(), m_size * sizeof(RoseValue));
+  if (m_size) std::memcpy(storage(), vals.data(), m_size * sizeof(RoseValue));
 }
 
 RoseValue RoseAggregate::getValue(size_t i) const {
   if (i >= m_size) return RoseValue();
-  switch (m_rep) {
+  switch (rep()) {
     case Rep::Reals: return RoseValue::real(realData()[i]);
     case Rep::Integers: return RoseValue::integer(integerData()[i]);
     case Rep::Objects: {
@@ -92,7 +95,7 @@ RoseValue RoseAggregate::getValue(size_t i) const {
 
 double RoseAggregate::getReal(size_t i) const {
   if (i >= m_size) return 0;
-  if (m_rep == Rep::Reals) return realData()[i];
+  if (rep() == Rep::Reals) return realData()[i];
   double x = 0;
   getValue(i).asReal(x);
   return x;
@@ -100,7 +103,7 @@ double RoseAggregate::getReal(size_t i) const {
 
 int64_t RoseAggregate::getInteger(size_t i) const {
   if (i >= m_size) return 0;
-  if (m_rep == Rep::Integers) return integerData()[i];
+  if (rep() == Rep::Integers) return integerData()[i];
   int64_t x = 0;
   getValue(i).asInteger(x);
   return x;
@@ -108,7 +111,7 @@ int64_t RoseAggregate::getInteger(size_t i) const {
 
 RoseObject* RoseAggregate::getObject(size_t i) const {
   if (i >= m_size) return nullptr;
-  if (m_rep == Rep::Objects) {
+  if (rep() == Rep::Objects) {
     uintptr_t e = objectData()[i];
     if (isTaggedId(e)) return nullptr;
     auto* o = reinterpret_cast<RoseObject*>(e);
@@ -125,27 +128,30 @@ RoseAggregate* RoseAggregate::getAggregate(size_t i) const {
 const char* RoseAggregate::getString(size_t i) const { return getValue(i).asString(); }
 
 void RoseAggregate::addValue(const RoseValue& in) {
-  if (m_readOnly) return;
-  RoseValue v = m_design ? m_design->adopt(in) : in;
-  if (m_size == 0 && !m_fixedRep) {
-    Rep old = m_rep;
-    m_rep = v.kind == RoseValueKind::Real      ? Rep::Reals
-            : v.kind == RoseValueKind::Integer ? Rep::Integers
-            : v.kind == RoseValueKind::Ref     ? Rep::Objects
-                                               : Rep::Values;
+  if (isReadOnly()) return;
+  RoseDesign* d = design();
+  RoseValue v = d ? d->adopt(in) : in;
+  if (m_size == 0 && !(m_state & kFixedRep)) {
+    const Rep old = rep();
+    setRep(v.kind == RoseValueKind::Real      ? Rep::Reals
+           : v.kind == RoseValueKind::Integer ? Rep::Integers
+           : v.kind == RoseValueKind::Ref     ? Rep::Objects
+                                              : Rep::Values);
     // Storage kept from before a clear() holds fewer elements of a wider kind.
-    setCapacity(uint32_t(capacity() * elementSize(old) / elementSize(m_rep)));
+    setCapacity(uint32_t(capacity() * elementSize(old) / elementSize(rep())));
   }
-  bool fits = (m_rep == Rep::Reals && v.kind == RoseValueKind::Real) ||
-              (m_rep == Rep::Integers && v.kind == RoseValueKind::Integer) ||
-              (m_rep == Rep::Objects && v.kind == RoseValueKind::Ref) || m_rep == Rep::Values;
+  const Rep r = rep();
+  bool fits = (r == Rep::Reals && v.kind == RoseValueKind::Real) ||
+              (r == Rep::Integers && v.kind == RoseValueKind::Integer) ||
+              (r == Rep::Objects && v.kind == RoseValueKind::Ref) || r == Rep::Values;
   if (!fits) convertToValues();
-  reserveOne(elementSize(m_rep));
-  switch (m_rep) {
-    case Rep::Reals: static_cast<double*>(m_data)[m_size] = v.r; break;
-    case Rep::Integers: static_cast<int64_t*>(m_data)[m_size] = v.i; break;
-    case Rep::Objects: static_cast<uintptr_t*>(m_data)[m_size] = reinterpret_cast<uintptr_t>(v.obj); break;
-    case Rep::Values: static_cast<RoseValue*>(m_data)[m_size] = v; break;
+  reserveOne(elementSize(rep()));
+  void* data = storage();
+  switch (rep()) {
+    case Rep::Reals: static_cast<double*>(data)[m_size] = v.r; break;
+    case Rep::Integers: static_cast<int64_t*>(data)[m_size] = v.i; break;
+    case Rep::Objects: static_cast<uintptr_t*>(data)[m_size] = reinterpret_cast<uintptr_t>(v.obj); break;
+    case Rep::Values: static_cast<RoseValue*>(data)[m_size] = v; break;
   }
   ++m_size;
 }
@@ -155,8 +161,9 @@ void RoseAggregate::addInteger(int64_t x) { addValue(RoseValue::integer(x)); }
 void RoseAggregate::addObject(RoseObject* o) { addValue(RoseValue::ref(o)); }
 
 bool RoseAggregate::putValue(size_t i, const RoseValue& in) {
-  if (i >= m_size || m_readOnly) return false;
-  RoseValue v = m_design ? m_design->adopt(in) : in;
+  if (i >= m_size || isReadOnly()) return false;
+  RoseDesign* d = design();
+  RoseValue v = d ? d->adopt(in) : in;
   convertToValues();
   valueData()[i] = v;
   return true;

@@ -5,22 +5,41 @@
 #include <functional>
 #include <new>
 
+#include "NumberPool.h"
 #include "RoseArena.h"
 #include "step_toolkit/RoseContext.h"
 #include "step_toolkit/RoseP21.h"
 
 namespace {
 int g_unnamedCounter = 0;
+
+RoseNumberPool& designNumbers() {
+  static RoseNumberPool& numbers = RoseNumberPool::make();
+  return numbers;
+}
+}  // namespace
+
+RoseDesign* RoseDesignNumbers::s_designs[RoseDesignNumbers::kCount];
+
+uint16_t RoseDesignNumbers::take(RoseDesign* design) {
+  return uint16_t(designNumbers().take(kCount - 1, "too many STEP designs open at once",
+                                       [&](uint32_t n) { s_designs[n] = design; }));
+}
+
+void RoseDesignNumbers::release(uint16_t number) {
+  designNumbers().give(number, [](uint32_t n) { s_designs[n] = nullptr; });
 }
 
 RoseDesign::RoseDesign(std::string name, RoseSchema* schema)
     : m_schema(schema ? schema : &RoseSchema::merged()), m_arena(std::make_unique<RoseArena>()) {
   this->name(std::move(name));
+  m_number = RoseDesignNumbers::take(this);
 }
 
 RoseDesign::~RoseDesign() {
   RoseContext& ctx = RoseContext::instance();
   if (ctx.currentDesign() == this) ctx.currentDesign(nullptr);
+  RoseDesignNumbers::release(m_number);
 }
 
 void RoseDesign::name(std::string n) {
@@ -70,7 +89,17 @@ RoseAggregate* RoseDesign::newAggregate(RoseAggKind kind) { return newAggregate(
 
 RoseAggregate* RoseDesign::newAggregate(RoseArena& arena, RoseAggKind kind) {
   auto* a = new (arena.allocate(sizeof(RoseAggregate))) RoseAggregate(kind);
-  a->m_design = this;
+  a->m_design = m_number;
+  return a;
+}
+
+RoseAggregate* RoseDesign::newPackedAggregate(size_t bytes) { return newPackedAggregate(*m_arena, bytes); }
+
+RoseAggregate* RoseDesign::newPackedAggregate(RoseArena& arena, size_t bytes) {
+  constexpr size_t header = sizeof(RoseAggregate) - sizeof(void*);  // the elements overlay the data pointer
+  auto* a = new (arena.allocate(std::max(sizeof(RoseAggregate), header + bytes))) RoseAggregate(RoseAggKind::List);
+  a->m_design = m_number;
+  a->m_state = RoseAggregate::kPacked | RoseAggregate::kExact | RoseAggregate::kFixedRep;
   return a;
 }
 
@@ -79,7 +108,7 @@ void RoseDesign::adoptArena(RoseArena& arena) { m_arena->absorb(arena); }
 RoseAggregate* RoseDesign::emptyAggregate() {
   if (!m_empty) {
     m_empty = newAggregate(RoseAggKind::Set);
-    m_empty->m_readOnly = true;
+    m_empty->m_state |= RoseAggregate::kReadOnly;
   }
   return m_empty;
 }
@@ -120,8 +149,8 @@ RoseObject* RoseDesign::allocateObject(const RoseEntityType* type, unsigned slot
 RoseObject* RoseDesign::allocateObject(RoseArena& arena, const RoseEntityType* type, unsigned slots) {
   void* mem = arena.allocate(sizeof(RoseObject) + slots * sizeof(RoseValue));
   auto* o = new (mem) RoseObject();
-  o->m_type = type;
-  o->m_design = this;
+  o->m_type = type->number();
+  o->m_design = m_number;
   o->m_slots = uint16_t(slots);
   return o;
 }
@@ -195,7 +224,7 @@ void RoseDesign::deleteObject(RoseObject* o) {
   // The memory stays in the arena: references to a deleted instance read as
   // null and are written as unset.
   if (!o || o->design() != this || o->isDeleted()) return;
-  o->m_flags |= RoseObject::kDeleted;
+  o->m_design |= RoseObject::kDeleted;
   releaseBackPointers();
   m_instances.erase(m_instances.begin() + o->m_index);
   for (size_t i = o->m_index; i < m_instances.size(); ++i) m_instances[i]->m_index = uint32_t(i);

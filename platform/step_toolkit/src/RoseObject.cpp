@@ -4,34 +4,35 @@
 #include "step_toolkit/RoseContext.h"
 #include "step_toolkit/RoseDesign.h"
 
-bool RoseObject::isa(std::string_view typeName) const { return m_type->isaName(rose_lower(typeName)); }
+bool RoseObject::isa(std::string_view typeName) const { return domain()->isaName(rose_lower(typeName)); }
 
 bool RoseObject::isExactly(std::string_view typeName) const {
-  return !m_type->isComplex() && m_type->name() == rose_lower(typeName);
+  return !domain()->isComplex() && domain()->name() == rose_lower(typeName);
 }
 
 const RoseValue* RoseObject::value(const RoseAttribute* attribute) const {
-  int s = m_type->slotOf(attribute);
+  int s = domain()->slotOf(attribute);
   return s >= 0 && unsigned(s) < m_slots ? &values()[s] : nullptr;
 }
 
 const RoseValue* RoseObject::value(std::string_view attributeName) const {
-  return value(m_type->findAttribute(rose_lower(attributeName)));
+  return value(domain()->findAttribute(rose_lower(attributeName)));
 }
 
 bool RoseObject::setSlot(unsigned slot, const RoseValue& v) {
   if (slot >= m_slots) return false;
-  values()[slot] = m_design ? m_design->adopt(v) : v;
+  RoseDesign* d = design();
+  values()[slot] = d ? d->adopt(v) : v;
   return true;
 }
 
 bool RoseObject::setValue(const RoseAttribute* attribute, const RoseValue& v) {
-  int s = m_type->slotOf(attribute);
+  int s = domain()->slotOf(attribute);
   return s >= 0 && setSlot(unsigned(s), v);
 }
 
 bool RoseObject::setValue(std::string_view attributeName, const RoseValue& v) {
-  return setValue(m_type->findAttribute(rose_lower(attributeName)), v);
+  return setValue(domain()->findAttribute(rose_lower(attributeName)), v);
 }
 
 RoseObject* RoseObject::getObject(std::string_view name) const {
@@ -59,16 +60,16 @@ const char* RoseObject::getString(std::string_view name) const {
 RoseAggregate* RoseObject::getAggregate(std::string_view name) const {
   const RoseValue* v = value(name);
   if (v && v->kind == RoseValueKind::Aggregate) return v->agg;
-  return v ? m_design->emptyAggregate() : nullptr;
+  return v ? design()->emptyAggregate() : nullptr;
 }
 
 const RoseValue* RoseObject::ownValue(int entityIndex, unsigned index) const {
-  int s = m_type->slotOf(RoseSchema::merged().entity(entityIndex), index);
+  int s = domain()->slotOf(RoseSchema::merged().entity(entityIndex), index);
   return s >= 0 && unsigned(s) < m_slots ? &values()[s] : nullptr;
 }
 
 void RoseObject::setOwnValue(int entityIndex, unsigned index, const RoseValue& v) {
-  int s = m_type->slotOf(RoseSchema::merged().entity(entityIndex), index);
+  int s = domain()->slotOf(RoseSchema::merged().entity(entityIndex), index);
   if (s >= 0) setSlot(unsigned(s), v);
 }
 

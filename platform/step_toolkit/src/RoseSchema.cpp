@@ -2,9 +2,36 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <functional>
+#include <new>
+
+#include "NumberPool.h"
 
 const RoseSchemaTables& rose_merged_schema_tables();
+
+namespace {
+RoseNumberPool& typeNumbers() {
+  static RoseNumberPool& numbers = RoseNumberPool::make();
+  return numbers;
+}
+}  // namespace
+
+const RoseEntityType** RoseEntityTypeNumbers::s_chunks[size_t(1) << (32 - kChunkBits)];
+
+uint32_t RoseEntityTypeNumbers::take(const RoseEntityType* type) {
+  return typeNumbers().take(UINT32_MAX, "too many entity types at once", [&](uint32_t n) {
+    const RoseEntityType**& chunk = s_chunks[n >> kChunkBits];
+    if (!chunk)
+      chunk = static_cast<const RoseEntityType**>(std::calloc(size_t(1) << kChunkBits, sizeof(RoseEntityType*)));
+    if (!chunk) throw std::bad_alloc();
+    chunk[n & kChunkMask] = type;
+  });
+}
+
+void RoseEntityTypeNumbers::release(uint32_t number) {
+  typeNumbers().give(number, [](uint32_t n) { s_chunks[n >> kChunkBits][n & kChunkMask] = nullptr; });
+}
 
 // Names are ASCII: their letters map the same in every locale (a Turkish
 // one maps 'I' and 'i' otherwise), with no library call a byte; other bytes

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "TestSupport.h"
 
 namespace {
@@ -264,6 +266,35 @@ TEST_F(ObjectModel, ListsReadFromAFileCanBeEdited) {
   EXPECT_EQ(neighbour->getReal(2), 6.0);
   const std::string text = RoseP21Writer::writeString(d);
   EXPECT_NE(text.find("#3=GEOMETRIC_SET('',(#1,#2,'odd',#2));"), std::string::npos) << text;
+}
+
+// Instances and lists keep their design and type by number: a number freed
+// with its design is taken by the next one, and values never cross between them.
+TEST_F(ObjectModel, InstancesAndListsKnowTheirDesignAsDesignsComeAndGo) {
+  auto other = std::make_unique<RoseDesign>("other");
+  ASSERT_TRUE(other->createObject(stp_cartesian_point::type()));
+  other.reset();
+  RoseDesign next("next");
+  RoseObject* here = next.createObject(stp_cartesian_point::type());
+  RoseAggregate* list = next.newAggregate(RoseAggKind::List);
+  EXPECT_EQ(here->design(), &next);
+  EXPECT_EQ(list->design(), &next);
+  RoseObject* mine = design->createObject(stp_cartesian_point::type());
+  EXPECT_EQ(mine->design(), design);
+  EXPECT_TRUE(mine->setValue("coordinates", RoseValue::aggregate(list)));
+  EXPECT_EQ(mine->getAggregate("coordinates")->design(), design);  // copied in
+  EXPECT_TRUE(here->setValue("name", RoseValue::ref(mine)));
+  EXPECT_TRUE(here->value("name")->isUnset());
+
+  // Types made for one design's instances go with it; the next design's are its own.
+  for (const char* name : {"first_own_entity", "second_own_entity"}) {
+    RoseDesign own("own");
+    RoseObject* odd = own.createObject(name);
+    ASSERT_TRUE(odd);
+    EXPECT_STREQ(odd->typeName(), name);
+    EXPECT_EQ(odd->design(), &own);
+  }
+  EXPECT_STREQ(here->typeName(), "cartesian_point");
 }
 
 TEST_F(ObjectModel, LateBoundInstancesAndWorkLists) {

@@ -27,10 +27,10 @@ class RoseAggregate {
   bool empty() const { return m_size == 0; }
   RoseAggKind kind() const { return m_kind; }
   void kind(RoseAggKind k) { m_kind = k; }
-  Rep rep() const { return m_rep; }
-  RoseDesign* design() const { return m_design; }
+  Rep rep() const { return Rep(m_state & kRepMask); }
+  RoseDesign* design() const { return RoseDesignNumbers::design(m_design); }
   // True for the empty aggregate an absent attribute reads as; it stays empty.
-  bool isReadOnly() const { return m_readOnly; }
+  bool isReadOnly() const { return (m_state & kReadOnly) != 0; }
 
   RoseValue getValue(size_t i) const;  // unset when out of range
   double getReal(size_t i) const;      // integers widen; 0 otherwise
@@ -49,12 +49,12 @@ class RoseAggregate {
   void clear() { m_size = 0; }
 
   // Raw storage, for the reader and writer.
-  const RoseValue* valueData() const { return static_cast<const RoseValue*>(m_data); }
-  const double* realData() const { return static_cast<const double*>(m_data); }
-  const int64_t* integerData() const { return static_cast<const int64_t*>(m_data); }
-  const uintptr_t* objectData() const { return static_cast<const uintptr_t*>(m_data); }
-  uintptr_t* objectData() { return static_cast<uintptr_t*>(m_data); }
-  RoseValue* valueData() { return static_cast<RoseValue*>(m_data); }
+  const RoseValue* valueData() const { return static_cast<const RoseValue*>(storage()); }
+  const double* realData() const { return static_cast<const double*>(storage()); }
+  const int64_t* integerData() const { return static_cast<const int64_t*>(storage()); }
+  const uintptr_t* objectData() const { return static_cast<const uintptr_t*>(storage()); }
+  uintptr_t* objectData() { return static_cast<uintptr_t*>(storage()); }
+  RoseValue* valueData() { return static_cast<RoseValue*>(storage()); }
 
   // Unresolved instance numbers in an object list are kept as (id << 1) | 1.
   static bool isTaggedId(uintptr_t e) { return (e & 1) != 0; }
@@ -66,6 +66,7 @@ class RoseAggregate {
   friend struct RoseReaderSupport;
   void reserveOne(size_t elementSize);
   void convertToValues();
+  void setRep(Rep r) { m_state = uint8_t((m_state & ~kRepMask) | uint8_t(r)); }
   // Elements that fit the storage. A list that grows keeps its capacity in
   // the 8 bytes before its first element; a list the reader made holds
   // exactly its elements and has no such word (most lists are never added to).
@@ -74,18 +75,26 @@ class RoseAggregate {
   void* allocateStorage(uint32_t capacity, size_t size);
   void freeStorage();
   void setCapacity(uint32_t capacity);
+  // Replaces the storage by `data` from allocateStorage.
+  void moveTo(void* data);
+  // A packed list's elements take the place of the pointer to them.
+  void* storage() { return (m_state & kPacked) ? static_cast<void*>(&m_data) : m_data; }
+  const void* storage() const { return (m_state & kPacked) ? static_cast<const void*>(&m_data) : m_data; }
 
-  void* m_data = nullptr;
-  RoseDesign* m_design = nullptr;  // null: standalone, heap storage
+  static constexpr uint8_t kRepMask = 3;
+  static constexpr uint8_t kFixedRep = 4;  // rep chosen; otherwise set by the first element
+  static constexpr uint8_t kReadOnly = 8;  // the shared empty aggregate absent attributes read as
+  static constexpr uint8_t kExact = 16;    // storage holds m_size elements and no capacity word
+  static constexpr uint8_t kPacked = 32;   // the elements follow the header, from m_data on
+
   uint32_t m_size = 0;
-  Rep m_rep = Rep::Values;
+  uint16_t m_design = 0;  // its design's number; 0: standalone, heap storage
   RoseAggKind m_kind = RoseAggKind::List;
-  bool m_fixedRep : 1 = false;  // rep chosen; otherwise set by the first element
-  bool m_readOnly : 1 = false;  // the shared empty aggregate absent attributes read as
-  bool m_exact : 1 = false;     // storage holds m_size elements and no capacity word
+  uint8_t m_state = uint8_t(Rep::Values);
+  void* m_data = nullptr;
 };
-// One per list in a file: kept to three words.
-static_assert(sizeof(RoseAggregate) == 24);
+// One per list in a file: a packed list of n reals takes 8 + 8n bytes.
+static_assert(sizeof(RoseAggregate) == 16 && alignof(RoseAggregate) == 8);
 
 class ListOfDouble : public RoseAggregate {
  public:

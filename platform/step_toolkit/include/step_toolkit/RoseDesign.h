@@ -135,6 +135,10 @@ class RoseDesign {
   // The same in another arena (a reader's thread fills one of its own).
   RoseObject* allocateObject(RoseArena& arena, const RoseEntityType* type, unsigned slots);
   RoseAggregate* newAggregate(RoseArena& arena, RoseAggKind kind);
+  // A list whose `bytes` of elements follow its header in one allocation (a
+  // reader's list, which holds exactly what it was read with).
+  RoseAggregate* newPackedAggregate(RoseArena& arena, size_t bytes);
+  RoseAggregate* newPackedAggregate(size_t bytes);
   // Takes over the memory of such an arena: it lives as long as the design.
   void adoptArena(RoseArena& arena);
   void appendInstance(RoseObject* o);
@@ -155,4 +159,5 @@ class RoseDesign {
   std::vector<RoseUse> m_uses;
   bool m_usersReady = false;
   RoseAggregate* m_empty = nullptr;
+  uint16_t m_number;  // in RoseDesignNumbers, for its instances and aggregates
 };

@@ -8,19 +8,34 @@
 
 class RoseDesign;
 
+// Every live design has a number, which its instances and aggregates keep in
+// two bytes instead of an 8-byte pointer (0: none, a standalone aggregate).
+// Instances keep a flag in the top bit.
+class RoseDesignNumbers {
+ public:
+  static constexpr unsigned kCount = 1u << 15;
+  static RoseDesign* design(uint16_t number) { return s_designs[number]; }
+
+ private:
+  friend class RoseDesign;
+  static uint16_t take(RoseDesign* design);  // throws std::length_error when all are in use
+  static void release(uint16_t number);
+  static RoseDesign* s_designs[kCount];
+};
+
 class RoseObject {
  public:
-  const RoseEntityType* domain() const { return m_type; }
-  const RoseEntityType* entityType() const { return m_type; }
-  const char* typeName() const { return m_type->name().c_str(); }  // lower case
-  RoseDesign* design() const { return m_design; }
+  const RoseEntityType* domain() const { return RoseEntityTypeNumbers::type(m_type); }
+  const RoseEntityType* entityType() const { return domain(); }
+  const char* typeName() const { return domain()->name().c_str(); }  // lower case
+  RoseDesign* design() const { return RoseDesignNumbers::design(uint16_t(m_design & ~kDeleted)); }
   // Instance number from the file ("#id"); 0 for an instance made in memory.
   uint32_t entityId() const { return m_id; }
   void entityId(uint32_t id) { m_id = id; }
-  bool isTypeKnown() const { return m_type->isKnown(); }
-  bool isDeleted() const { return (m_flags & kDeleted) != 0; }
+  bool isTypeKnown() const { return domain()->isKnown(); }
+  bool isDeleted() const { return (m_design & kDeleted) != 0; }
 
-  bool isa(const RoseEntityType* type) const { return type && m_type->isa(type); }
+  bool isa(const RoseEntityType* type) const { return type && domain()->isa(type); }
   bool isa(std::string_view typeName) const;        // subtypes and complex partials count
   bool isExactly(std::string_view typeName) const;  // no subtypes, no complex instances
 
@@ -56,15 +71,15 @@ class RoseObject {
  private:
   friend class RoseDesign;
   friend class RoseP21Reader;
-  static constexpr uint16_t kDeleted = 1;
-  const RoseEntityType* m_type = nullptr;
-  RoseDesign* m_design = nullptr;
+  static constexpr uint16_t kDeleted = 0x8000;
+  uint32_t m_type = 0;  // its number
   uint32_t m_id = 0;
   uint32_t m_index = 0;
   uint16_t m_slots = 0;
-  uint16_t m_flags = 0;
+  uint16_t m_design = 0;  // its number, and kDeleted
 };
-static_assert(sizeof(RoseObject) % alignof(RoseValue) == 0);
+// One per instance in a file: kept to two words, its values following.
+static_assert(sizeof(RoseObject) == 16 && sizeof(RoseObject) % alignof(RoseValue) == 0);
 
 // Checked downcast to a generated class: null when the object is not of that type.
 template <class T>

@@ -42,8 +42,30 @@ struct RoseEntityPart {
   uint16_t count;
 };
 
+// Every entity type has a number, by which an instance names its type in four
+// bytes. Numbers are handed out and taken back as types come and go.
+class RoseEntityTypeNumbers {
+ public:
+  static const RoseEntityType* type(uint32_t number) { return s_chunks[number >> kChunkBits][number & kChunkMask]; }
+
+ private:
+  friend class RoseEntityType;
+  static constexpr unsigned kChunkBits = 16;
+  static constexpr uint32_t kChunkMask = (1u << kChunkBits) - 1;
+  static uint32_t take(const RoseEntityType* type);  // throws std::length_error when all are in use
+  static void release(uint32_t number);
+  // Chunks are made as needed and never move, so a lookup needs no lock.
+  static const RoseEntityType** s_chunks[size_t(1) << (32 - kChunkBits)];
+};
+
 class RoseEntityType {
  public:
+  RoseEntityType() : m_number(RoseEntityTypeNumbers::take(this)) {}
+  ~RoseEntityType() { RoseEntityTypeNumbers::release(m_number); }
+  RoseEntityType(const RoseEntityType&) = delete;
+  RoseEntityType& operator=(const RoseEntityType&) = delete;
+
+  uint32_t number() const { return m_number; }
   const std::string& name() const { return m_name; }        // lower case
   const std::string& upperName() const { return m_upper; }  // as written in files
   bool isKnown() const { return m_known; }                  // false: late-bound
@@ -81,6 +103,7 @@ class RoseEntityType {
       m_redeclaredDerived;            // inherited attributes this type derives
   std::vector<uint64_t> m_ancestors;  // bit per schema entity index
   uint16_t m_slotCount = 0;
+  uint32_t m_number;
 };
 using RoseDomain = RoseEntityType;
 

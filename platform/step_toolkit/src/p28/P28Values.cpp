@@ -195,7 +195,7 @@ RoseValue RoseP28Reader::Parser::aggregate(const Attributes& a, int depth) {
     }
   }
   RoseAggregate* agg = RoseReaderSupport::makeAggregate(*design, stack, first);
-  agg->m_kind = aggKind(a.cType);
+  agg->kind(aggKind(a.cType));
   return RoseValue::aggregate(agg);
 }
 
