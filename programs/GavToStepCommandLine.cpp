@@ -18,8 +18,6 @@ namespace {
 
 using Options = ko_QnGavToStepOpt;
 
-enum Protocol : long { kAP203 = 1, kAP203Edition2 = 2, kAP214 = 3, kAP242 = 4 };
-
 // Surface bits that go together: a degenerate torus is a torus first.
 constexpr long kTorusBit = 16;
 constexpr long kDegenerateTorusBit = 32;

@@ -6,7 +6,6 @@
 
 #include "OptionSources.h"
 #include "core/KernelCalls.h"
-#include "core/Messages.h"
 #include "core/LocalText.h"
 #include "win32/Files.h"
 

@@ -236,7 +236,7 @@ void AdjustOptions(ko_QnStepToGavOpt& options, const std::string& input) {
 }
 
 void ShowSettings(const std::string& input, const std::string& output, const ko_QnStepToGavOpt& options) {
-  auto line = [](const std::string& text) { dv_ShowMessageString(1, 1, text.c_str()); };
+  auto line = [](const std::string& text) { dv_ShowMessageString(kInfoMessage, 1, text.c_str()); };
   char number[64];
   line("");
   line("Input File\t: " + input);

@@ -244,18 +244,19 @@ void LoadDisplayAttributes(RoseObject* item, int kind, DisplayAttributes* record
   RoseObject* styled = OwnStyledItem(item);
 
   bool invisible = false;
+  bool named = false;  // by a layer assignment of the item's own
   if (CurrentConversionFlags.convert_layer) {
     RoseObject* found = FindUserOfType(item, "presentation_layer_assignment");
     if (found == nullptr && styled != nullptr) found = FindUserOfType(styled, "presentation_layer_assignment");
     if (const auto* assignment = rose_cast<stp_presentation_layer_assignment>(found)) {
+      // A negative number is no layer number (CAD systems name layers "-1"
+      // when they have none): the caller's number stays, the name is kept.
       const int number = LayerNumber(assignment->name());
-      if (number >= 0) {
-        layer = number;
-        const char* description = assignment->description();
-        layer_name = description != nullptr && *description != '\0' ? description : assignment->name();
-      }
-      // A hidden layer hides its items whatever its number; CAD systems name
-      // layers "-1" when they have no number.
+      if (number >= 0) layer = number;
+      const char* description = assignment->description();
+      layer_name = description != nullptr && *description != '\0' ? description : assignment->name();
+      named = layer_name != nullptr && *layer_name != '\0';
+      // A hidden layer hides its items whatever its number.
       if (CurrentConversionFlags.convert_visibility && FindUserOfType(found, "invisibility") != nullptr)
         invisible = true;
     }
@@ -265,8 +266,8 @@ void LoadDisplayAttributes(RoseObject* item, int kind, DisplayAttributes* record
   for (int i = 0; i < count; ++i) {
     DisplayAttributes& target = record[i];
     InitDisplayAttributes(&target);
-    if (CurrentConversionFlags.convert_layer && layer >= 0) {
-      target.Layer = layer;
+    if (CurrentConversionFlags.convert_layer && (layer >= 0 || named)) {
+      if (layer >= 0) target.Layer = layer;
       target.LayerName = KeepLayerName(layer_name);
     }
     if (invisible) target.Visible = 0;

@@ -1,5 +1,5 @@
 #pragma once
 
 // The engine is built with hidden symbols; the shared library Pellam exports
-// only what carries this mark: the facade and the few calls the programs use.
+// only what carries this mark: the facade.
 #define PELLAM_EXPORT __attribute__((visibility("default")))

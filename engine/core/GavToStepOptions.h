@@ -2,6 +2,9 @@
 
 #include "core/OptionText.h"
 
+// Values of ko_QnGavToStepOpt::Protocol, the application protocol written.
+enum StepProtocol : long { kAP203 = 1, kAP203Edition2 = 2, kAP214 = 3, kAP242 = 4 };
+
 // Option record of the GAV-to-STEP direction, filled by gav2STEP and read by
 // the facade, the writer and the converters; ReadGav writes FileVersion and
 // ExternalReference back. Fields keep the order of their configuration keys;
@@ -13,8 +16,8 @@ struct ko_QnGavToStepOpt {
   OptionText ShareProgressInfoName = {};
   long DebugLevel = 0;
   long ProductId = 100981;
-  long Protocol = 3;     // 1 AP203, 2 AP203 second edition, 3 AP214, 4 AP242
-  long FileVersion = 0;  // 0, 1 or 2
+  long Protocol = kAP214;  // a StepProtocol
+  long FileVersion = 0;    // 0, 1 or 2
   bool ExportP28Xml = false;
   long ExternalReference = 0;  // 0, 1, 2, -1 or -2
   bool ConvertToSolidModelAll = false;

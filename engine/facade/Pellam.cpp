@@ -15,6 +15,7 @@
 #include "core/STEPErrorReporter.h"
 #include "core/Version.h"
 #include "facade/GavOutputPath.h"
+#include "facade/PellamState.h"
 #include "step_toolkit/RoseContext.h"
 #include "step_toolkit/RoseP28.h"
 #include "step_toolkit/RoseSchema.h"
@@ -25,7 +26,7 @@
 #include "win32/Strings.h"
 
 bool Part28Enabled = false;
-STEPErrorReporter* ErrorReporterInstance = nullptr;
+std::unique_ptr<STEPErrorReporter> ErrorReporterInstance;
 
 namespace {
 
@@ -112,7 +113,7 @@ Pellam::Pellam(const char* text_log_name, __tag_dv_process_type__ process_type, 
   Read1byteEncodedChar(read_1byte_encoded_char);
 
   ShownCatalogueWarnings.emplace();
-  if (ErrorReporterInstance == nullptr) ErrorReporterInstance = new STEPErrorReporter();
+  if (ErrorReporterInstance == nullptr) ErrorReporterInstance = std::make_unique<STEPErrorReporter>();
   // Its own log file goes off before it learns the name: naming it would
   // otherwise open (and truncate) a file under a name still spelt for Windows.
   ErrorReporterInstance->ownLogFile(false);
@@ -164,10 +165,7 @@ Pellam::~Pellam() {
     TextLogFile = nullptr;
     TextLogHandle = nullptr;
   }
-  if (ErrorReporterInstance != nullptr) {
-    delete ErrorReporterInstance;
-    ErrorReporterInstance = nullptr;
-  }
+  ErrorReporterInstance.reset();
   rose_context().errorReporter(nullptr);
 }
 

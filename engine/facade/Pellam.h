@@ -8,7 +8,6 @@
 #include "core/KernelCalls.h"
 #include "core/StepToGavOptions.h"
 
-class STEPErrorReporter;
 struct WriterConverters;
 
 // The translation library's facade: one object per run. Its constructor sets
@@ -64,8 +63,3 @@ class PELLAM_EXPORT Pellam {
   std::string GavInputPath;   // what ReadGav read: no file the writer makes takes its place
   std::string CheckedOutput;  // the output the file check tested: the reader's copies go beside it
 };
-
-// The toolkit's ISO 10303-28 formats are registered; never reset.
-extern bool Part28Enabled;
-// The library's one error reporter, made by the first Pellam constructor.
-extern STEPErrorReporter* ErrorReporterInstance;

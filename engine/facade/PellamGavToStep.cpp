@@ -81,7 +81,7 @@ void PrepareTopAssembly(const std::string& step_path, ko_QnGavToStepOpt& options
                 "output STEP file with specified name may be invalid, please use STEP file with part name.");
     return;
   }
-  if (options.Protocol == 1 || options.ExternalReference >= 3) options.FileVersion = 1;
+  if (options.Protocol == kAP203 || options.ExternalReference >= 3) options.FileVersion = 1;
   options.ExternalReference = 0;
 }
 

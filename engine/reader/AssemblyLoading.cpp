@@ -82,22 +82,64 @@ bool MappedItemFrame(RoseObject* origin, RoseObject* target, double frame[12]) {
   return true;
 }
 
+bool HoldsItem(RoseObject* representation, RoseObject* item) {
+  auto* holder = rose_cast<stp_representation>(representation);
+  const SetOfstp_representation_item* items = holder != nullptr ? holder->items() : nullptr;
+  for (std::size_t i = 0; items != nullptr && i < items->size(); ++i)
+    if (items->getObject(i) == item) return true;
+  return false;
+}
+
 // The placement given by a representation_relationship_with_transformation:
 // an item-defined transformation or a cartesian transformation operator, read
-// from the child's representation to the parent's. Some systems write the
-// parent's representation first: that transformation is inverted.
+// from the child's representation to the parent's. An item-defined
+// transformation carries its first item onto its second, so the
+// representation holding the first item is the one placed, whichever of the
+// two the relationship names first (some systems name the parent first and
+// still give the child's item first). Without that evidence the relationship's
+// order decides: a parent named first gets the transformation inverted.
 void RelationshipFrame(const stp_representation_relationship_with_transformation* relation, bool parent_first,
                        double frame[12]) {
+  RoseObject* first = relation->rep_1().object();
+  RoseObject* second = relation->rep_2().object();
   const stp_transformation transformation = relation->transformation_operator();
+  RoseObject* placed = first;
   double matrix[16];
   if (auto* op = rose_cast<stp_cartesian_transformation_operator>(transformation.object())) {
     STEPUtil::GetTransformationOperatorMatrix(op, matrix);
   } else {
     STEPUtil::GetTransform(transformation, matrix);
+    RoseObject* item =
+        transformation.is_item_defined_transformation() && transformation._item_defined_transformation() != nullptr
+            ? transformation._item_defined_transformation()->transform_item_1()
+            : nullptr;
+    const bool in_first = item != nullptr && HoldsItem(first, item);
+    const bool in_second = item != nullptr && HoldsItem(second, item);
+    if (in_first != in_second) placed = in_first ? first : second;
   }
+  RoseObject* child = parent_first ? second : first;
   double inverse[16];
-  if (parent_first && InvertAffine(matrix, inverse)) std::memcpy(matrix, inverse, sizeof matrix);
+  if (placed != child && InvertAffine(matrix, inverse)) std::memcpy(matrix, inverse, sizeof matrix);
   STEPUtil::MatrixToFrame(matrix, frame);
+}
+
+// The element is named after the product's id; a name that says something
+// else is kept beside it, with the id, as the part's name and number.
+void KeepProductName(dv_Handle element, const stp_product* product, const std::string& element_name) {
+  const char* name = product->name();
+  if (element == nullptr || name == nullptr || *name == '\0' || std::string(name) == " " || element_name == name)
+    return;
+  dv_SetPartNumberProperty(element, STEPUtil::StepTextToUtf8(element_name.c_str()).c_str());
+  dv_SetPartNameProperty(element, STEPUtil::StepTextToUtf8(name).c_str());
+}
+
+// A bare number names no instance: it numbers the occurrence among its
+// parent's.
+bool IsSequenceNumber(const char* text) {
+  if (text == nullptr || *text == '\0') return false;
+  for (const char* at = text; *at != '\0'; ++at)
+    if (*at < '0' || *at > '9') return false;
+  return true;
 }
 
 }  // namespace
@@ -209,9 +251,10 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
     const char* name = relationship->name();
     const auto* usage = rose_cast<stp_assembly_component_usage>(relationship);
     const char* designator = usage != nullptr ? usage->reference_designator() : nullptr;
-    if (!IsBlank(id)) {
+    const bool named = name != nullptr && *name != '\0';
+    if (!IsBlank(id) && !(named && IsSequenceNumber(id))) {
       occurrence_name = id;
-    } else if (name != nullptr && *name != '\0') {
+    } else if (named) {
       occurrence_name = name;
     } else if (designator != nullptr && *designator != '\0') {
       occurrence_name = designator;
@@ -249,7 +292,10 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
       if (dv_AttachAssemblyToModel(body) != 0)
         ReportEntityFailure(nullptr, kAssemblyCategory, product, "dv_AttachAssemblyToModel");
     }
-    if (options.XConvertSystemProperty) SetProductProperties(body, definition);
+    if (options.XConvertSystemProperty)
+      SetProductProperties(body, definition);
+    else
+      KeepProductName(body, product, product_name);
     return body;
   }
 
@@ -283,7 +329,10 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
     }
     ProductAssemblies[product_number] = assembly_handle;
     created = true;
-    if (options.XConvertSystemProperty) SetProductProperties(assembly_handle, definition);
+    if (options.XConvertSystemProperty)
+      SetProductProperties(assembly_handle, definition);
+    else
+      KeepProductName(assembly_handle, product, product_name);
   }
 
   double uncertainty = 0.0;

@@ -23,6 +23,12 @@ void ScaleGeometryPoint(double point[3], double scale);
 NbcHandle ScaledCurveCopy(NbcHandle curve, double scale);
 NbfHandle ScaledSurfaceCopy(NbfHandle surface, double scale);
 
+// Whether every loop of a face, each run with the face on its left, bounds a
+// hole in a surface with no boundary of its own (a sphere, a torus, a
+// surface of revolution closed at both poles): the face is then the surface
+// less those holes, with no outer loop.
+bool LoopsAreHolesInBoundlessSurface(dv_Handle face);
+
 // The faces of a set, each once: a face listed again is the same face, and
 // reading it again would cost time and file size with every repeat. Each face
 // listed more than once is named in a warning (with the set, when given).

@@ -65,6 +65,12 @@ bool StartsAsStepFile(const std::string& utf8_path) {
   return head.substr(0, 1) == "<" && head.find("iso_10303_28") != std::string_view::npos;
 }
 
+void ReportReferenceCycle(const std::string& file_name) {
+  const std::string text = "Externally referenced STEP file \"" + file_name +
+                           "\" is already being read (a reference cycle); it is not read again";
+  ShowMessage(kWarningMessage, 0, text.c_str());
+}
+
 // The reader's progress counters of one file, put back when the file that
 // interrupted them is done.
 struct ProgressState {
@@ -149,9 +155,15 @@ std::string STEP2VOD::GetDocumentFileName(stp_document* document) {
       file_name = assignment->assigned_id();
       return false;
     }
+    // The source names the file as an identifier or, from some systems, as
+    // an untyped string.
     const stp_external_source* source = assignment->source();
-    if (source != nullptr && source->source_id().is_identifier() && HasExtension(source->source_id()._identifier())) {
-      file_name = source->source_id()._identifier();
+    const char* source_name = nullptr;
+    if (source != nullptr)
+      source_name = source->source_id().is_identifier() ? source->source_id()._identifier()
+                                                        : source->source_id().value().asString();
+    if (HasExtension(source_name)) {
+      file_name = source_name;
       return false;
     }
     return true;
@@ -168,7 +180,10 @@ bool STEP2VOD::LoadDocumentFile(stp_document* document, dv_Handle* body) {
   if (document == nullptr || body == nullptr) return false;
   const std::string name = GetDocumentFileName(document);
   if (name.empty()) return false;
-  if (std::find(OpenStepFiles.begin(), OpenStepFiles.end(), name) != OpenStepFiles.end()) return false;
+  if (std::find(OpenStepFiles.begin(), OpenStepFiles.end(), name) != OpenStepFiles.end()) {
+    ReportReferenceCycle(name);
+    return false;
+  }
   OpenStepFiles.push_back(name);
   struct Pop {
     std::list<std::string>& files;
@@ -231,9 +246,7 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
     return true;
   }
   if (std::find(FilesBeingRead.begin(), FilesBeingRead.end(), key) != FilesBeingRead.end()) {
-    const std::string text = "Externally referenced STEP file \"" + file_name +
-                             "\" is already being read (a reference cycle); it is not read again";
-    ShowMessage(kWarningMessage, 0, text.c_str());
+    ReportReferenceCycle(file_name);
     return false;
   }
 

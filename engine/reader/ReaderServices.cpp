@@ -2,8 +2,10 @@
 #include <cstdio>
 #include <string>
 
+#include "core/MessageCatalogue.h"
 #include "core/Messages.h"
 #include "core/STEPUtilUnits.h"
+#include "core/TextEncoding.h"
 #include "core/Vector3.h"
 #include "ferrik/Vectors.h"
 #include "geometry/STEPPoint.h"
@@ -131,6 +133,15 @@ void UpdateTolerancesFromModel() {
   dv_GetTol(&tolerances);
   const double record[3] = {tolerances.t0, tolerances.t1, tolerances.t2};
   nfSetTol(record, tolerances.t2);
+}
+
+void STEP2VOD::ReportLayerNameNotKept(const char* layer_name, int layer) {
+  if (layer_name == nullptr || *layer_name == '\0' || std::to_string(layer) == layer_name) return;
+  const std::string name = STEPUtil::StepTextToUtf8(layer_name);
+  if (!LayerNamesNotKept.insert(name).second) return;
+  const std::string text = "Layer \"" + name + "\" of polygon faces is kept as layer " + std::to_string(layer) +
+                           ": the model holds only the numbers of their layers";
+  ShowMessage(kWarningMessage, 0, text.c_str());
 }
 
 void STEP2VOD::LoadMakeOrBuy(dv_Handle element, RoseObject* formation) {

@@ -169,6 +169,10 @@ class STEP2VOD {
   void LoadTessellatedItem(RoseObject* item, dv_Handle polygonVolume, dv_Handle polygonSet);
   // Layer, visibility and colour of the polygon face made for a face.
   void ApplyPolygonFaceDisplay(RoseObject* face, dv_Handle polygonFace, int layer);
+  // Polygon faces keep a layer's number only: a name that says more is named
+  // in a warning, once per name.
+  void ReportLayerNameNotKept(const char* layer_name, int layer);
+  std::set<std::string> LayerNamesNotKept;
   // One free point as a kernel vertex numbered with its instance number.
   void LoadPoint(dv_Handle body, RoseObject* point, bool recordInMap);
   // Appends to AnnotationRecords the annotations a draughting model's

@@ -70,7 +70,9 @@ dv_Handle STEP2VOD::LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle 
       auto* layer_assignment = rose_cast<stp_presentation_layer_assignment>(assignment);
       if (layer_assignment != nullptr) {
         layer = LayerNumberOf(layer_assignment->name(), layer);
-        layer_name = layer_assignment->description();
+        // The description names the layer when it says something, else the name does.
+        const char* description = layer_assignment->description();
+        layer_name = description != nullptr && *description != '\0' ? description : layer_assignment->name();
       }
       if (Options->ConvertVisibility && STEPUtil::FindUserOfType(assignment, "invisibility") != nullptr) visible = 0;
     }
@@ -105,6 +107,22 @@ dv_Handle STEP2VOD::LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle 
     ReportEntityFailure(body, 8, face_set, "LoadConnectedFaceSet");
     return shell;
   }
+  // A colour styled on the shell itself colours its faces that have none of
+  // their own, before the solid's: faces take the surface slot's colour.
+  DisplayAttributes shell_styles[kDisplayAll];
+  STEPUtil::LoadDisplayAttributes(face_set, kDisplayAll, shell_styles, -1, nullptr, false,
+                                  Geometry.Units.LengthUnitFactor);
+  const DisplayAttributes& shell_style = shell_styles[kDisplaySurface].ColourId >= 0
+                                             ? shell_styles[kDisplaySurface]
+                                             : shell_styles[kDisplaySurfaceBoundary];
+  const DisplayAttributes solid_slot = DisplaySlots[kDisplaySurface];
+  if (shell_style.ColourId >= 0) {
+    DisplaySlots[kDisplaySurface].ColourId = shell_style.ColourId;
+    DisplaySlots[kDisplaySurface].HasRgb = shell_style.HasRgb;
+    DisplaySlots[kDisplaySurface].Red = shell_style.Red;
+    DisplaySlots[kDisplaySurface].Green = shell_style.Green;
+    DisplaySlots[kDisplaySurface].Blue = shell_style.Blue;
+  }
   for (stp_face* face : DistinctFaces(faces_from->cfs_faces(), faces_from)) {
     dv_Handle made = LoadFace(face, face_sense, shell, layer, layer_name, visible);
     if (made == nullptr || IsForcedErrorCategory("Face")) {
@@ -113,6 +131,7 @@ dv_Handle STEP2VOD::LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle 
     }
     if (IsEntityMapNeeded()) EntityMap[face] = made;
   }
+  DisplaySlots[kDisplaySurface] = solid_slot;
   if (IsForcedErrorCategory("Shell")) ReportEntityFailure(body, 8, face_set, "LoadConnectedFaceSet");
   return shell;
 }

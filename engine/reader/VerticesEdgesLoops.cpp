@@ -228,10 +228,13 @@ void STEP2VOD::LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int 
   // surface's: on b-spline surfaces of the same sense.
   const bool file_uv = Options->UseStepFileUVData && FaceKeepsStepParameters;
   int outer_count = 0;
+  bool outer_given = false;   // by a face_outer_bound
+  bool vertex_bound = false;  // a vertex loop: a point of the surface that is the face's
 
   for (std::size_t i = 0; i < n; ++i) {
     auto* bound = rose_cast<stp_face_bound>(aggregate->getObject(i));
     stp_loop* step_loop = bound ? bound->bound() : nullptr;
+    if (step_loop != nullptr && step_loop->isa("vertex_loop")) vertex_bound = true;
     if (step_loop == nullptr || step_loop->isa("vertex_loop")) continue;
     auto* poly = rose_cast<stp_poly_loop>(step_loop);
     if (poly != nullptr && Options->ConvertPolyLoop != 1) continue;
@@ -247,6 +250,7 @@ void STEP2VOD::LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int 
     } else if (IgnoreFaceOuterBound) {
       type = -1;
     } else if (bound->isa("face_outer_bound")) {
+      outer_given = true;
       ++outer_count;
       type = outer_count == 1 ? 0 : -1;
     } else {
@@ -368,6 +372,17 @@ void STEP2VOD::LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int 
       *face = nullptr;
       return;
     }
+  }
+  // Plain bounds on a closed surface that all turn the face away from them,
+  // beside a vertex loop (a sphere's poles), are holes: the face is the
+  // surface less them, not the largest of them. Without a vertex loop such
+  // loops may as well bound a band, which the kernel makes of the largest.
+  if (vertex_bound && (!outer_given || IgnoreFaceOuterBound) && LoopsAreHolesInBoundlessSurface(*face)) {
+    int count = 0;
+    dv_Handle* loops = nullptr;
+    if (dv_GetFaceAllLoop(*face, &count, &loops) == 0)
+      for (int i = 0; i < count; ++i) dv_SetLoopType(loops[i], 1);
+    dv_free(&loops);
   }
 }
 

@@ -1,8 +1,10 @@
 // The faces of a shell as advanced faces on shared STEP surfaces, with their
 // names, senses and bounds.
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "geometry/STEPPoint.h"
 #include "geometry/STEPSurface.h"
@@ -72,6 +74,20 @@ bool BoundlessIn(NbfHandle surface, int direction, int nu, int nv, double tolera
   return meet || (first_point && last_point);
 }
 
+stp_face_bound* VertexBound(GeometryWriting& writing, const double point[3]) {
+  auto* vertex = stp_vertex_point::create();
+  vertex->name("");
+  vertex->vertex_geometry(STEPPoint::CreatePoint(writing, point, nullptr));
+  auto* loop = stp_vertex_loop::create();
+  loop->name("");
+  loop->loop_vertex(vertex);
+  auto* bound = stp_face_bound::create();
+  bound->name("");
+  bound->bound(loop);
+  bound->orientation(true);
+  return bound;
+}
+
 // The bound of a face that covers a closed surface whole (a sphere, a
 // torus): one vertex loop at a corner point of the surface, or null when
 // the surface has an edge somewhere and so cannot be the whole face.
@@ -87,17 +103,41 @@ stp_face_bound* WholeSurfaceBound(GeometryWriting& writing, dv_Handle surface) {
   if (!BoundlessIn(nurbs, 0, nu, nv, tolerance) || !BoundlessIn(nurbs, 1, nu, nv, tolerance) ||
       !ControlPoint(nurbs, 0, 0, corner))
     return nullptr;
-  auto* vertex = stp_vertex_point::create();
-  vertex->name("");
-  vertex->vertex_geometry(STEPPoint::CreatePoint(writing, corner, nullptr));
-  auto* loop = stp_vertex_loop::create();
-  loop->name("");
-  loop->loop_vertex(vertex);
-  auto* bound = stp_face_bound::create();
-  bound->name("");
-  bound->bound(loop);
-  bound->orientation(true);
-  return bound;
+  return VertexBound(writing, corner);
+}
+
+// A vertex loop at each pole of a surface (each end row of its control net
+// that collapses to a point): on a closed surface cut by holes alone they say
+// that the rest of the surface is the face, as readers otherwise take each
+// hole's inside.
+std::vector<stp_face_bound*> PoleBounds(GeometryWriting& writing, dv_Handle surface) {
+  std::vector<stp_face_bound*> bounds;
+  NbfHandle nurbs = nullptr;
+  int nu = 0, nv = 0;
+  if (dv_GetSurfGeometryPtr(surface, &nurbs) != 0 || nurbs == nullptr || ac_GetNbfNumCpt(nurbs, &nu, &nv) != 0 ||
+      nu < 2 || nv < 2)
+    return bounds;
+  double tolerance = 1e-6;
+  dv_GetTolByIndex(0, &tolerance);
+  std::vector<std::array<double, 3>> poles;
+  for (int direction = 0; direction < 2; ++direction)
+    for (int row : {0, (direction == 0 ? nu : nv) - 1}) {
+      const int across = direction == 0 ? nv : nu;
+      double first[3], point[3];
+      auto at = [&](int k, double xyz[3]) {
+        return direction == 0 ? ControlPoint(nurbs, row, k, xyz) : ControlPoint(nurbs, k, row, xyz);
+      };
+      bool pole = at(0, first);
+      for (int k = 1; k < across && pole; ++k)
+        pole = at(k, point) && std::hypot(point[0] - first[0], point[1] - first[1], point[2] - first[2]) <= tolerance;
+      bool known = false;
+      for (const auto& p : poles)
+        known = known || std::hypot(p[0] - first[0], p[1] - first[1], p[2] - first[2]) <= tolerance;
+      if (!pole || known) continue;
+      poles.push_back({first[0], first[1], first[2]});
+      bounds.push_back(VertexBound(writing, first));
+    }
+  return bounds;
 }
 
 }  // namespace
@@ -217,6 +257,11 @@ stp_advanced_face* VOD2STEP::ConvertFace(dv_Handle face, int sense, const char* 
       return nullptr;
     }
     bounds->add(whole);
+  } else {
+    bool outer = false;
+    for (std::size_t i = 0; i < bounds->size(); ++i) outer = outer || bounds->get(i)->isa("face_outer_bound");
+    if (!outer)
+      for (stp_face_bound* pole : PoleBounds(CurrentWriterState.Geometry, surface)) bounds->add(pole);
   }
   auto* made = stp_advanced_face::create();
   made->name(name.c_str());
@@ -264,7 +309,11 @@ SetOfstp_face_bound* VOD2STEP::ConvertFaceLoops(dv_Handle face, bool sense, stp_
       ReportWriteFailure(nullptr, loops[i], "a loop", "", 0);
       continue;
     }
-    stp_face_bound* bound = i == 0 ? stp_face_outer_bound::create() : stp_face_bound::create();
+    // The first loop is the outer one, unless the face has holes alone (a
+    // sphere less some caps).
+    int type = -1;
+    const bool outer = i == 0 && (dv_GetLoopType(loops[i], &type) != 0 || type != 1);
+    stp_face_bound* bound = outer ? stp_face_outer_bound::create() : stp_face_bound::create();
     bound->name("");
     bound->bound(loop);
     bound->orientation(sense);

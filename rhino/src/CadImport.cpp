@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ConverterProcess.h"
-#include "LogWindow.h"
+#include "PlugInServices.h"
 #include "nubrabase/NbmModel.h"
 #include "nubrabase/NubraBaseEnv.h"
 #include "rhino_sdk/rhinoSdk.h"

@@ -10,7 +10,7 @@
 #include "DeveloperTools.h"
 #include "Nubra4RhinoEventWatcher.h"
 #include "Ids.h"
-#include "LogWindow.h"
+#include "PlugInServices.h"
 #include "Nubra4RhinoData.h"
 #include "Nubra4RhinoDraw.h"
 #include "ZoomViewToBox.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Ids.h"
-#include "LogWindow.h"
+#include "PlugInServices.h"
 #include "Nubra4RhinoData.h"
 #include "Nubra4RhinoDraw.h"
 #include "ZoomViewToBox.h"

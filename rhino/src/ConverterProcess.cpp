@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "LogWindow.h"
+#include "PlugInServices.h"
 #include "nubrabase/NubraBaseEnv.h"
 #include "win32/MessageQueue.h"
 #include "win32/Processes.h"

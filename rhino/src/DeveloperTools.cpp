@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "DeveloperState.h"
-#include "LogWindow.h"
+#include "PlugInServices.h"
 #include "Nubra4RhinoDraw.h"
 #include "nubrabase/NubraBaseEnv.h"
 

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "CadImport.h"
-#include "LogWindow.h"
+#include "PlugInServices.h"
+#include "PointCounts.h"
 #include "SystemSettings.h"
 #include "win32/Shell.h"
 #include "win32/Wide.h"
@@ -95,14 +96,6 @@ std::vector<int> SelectedRows(const CListCtrl& list) {
 
 }  // namespace
 
-std::wstring FormatThousands(std::uint64_t value) {
-  std::wstring digits = std::to_wstring(value), text;
-  const std::size_t first = digits.size() % 3 == 0 ? 3 : digits.size() % 3;
-  text = digits.substr(0, first);
-  for (std::size_t i = first; i < digits.size(); i += 3) text += L"," + digits.substr(i, 3);
-  return text;
-}
-
 BEGIN_MESSAGE_MAP(CNubra4RhinoDockBarPropPageFile, CRhinoUiTabCtrlPage)
 ON_BN_CLICKED(CNubra4RhinoDockBarPropPageFile::kOpenId, OnOpen)
 ON_BN_CLICKED(CNubra4RhinoDockBarPropPageFile::kReopenId, OnReopen)
@@ -186,11 +179,6 @@ BOOL CNubra4RhinoDockBarPropPageFile::PreTranslateMessage(MSG* message) {
       (message->message == WM_MOUSEMOVE || message->message == WM_LBUTTONDOWN || message->message == WM_LBUTTONUP))
     m_toolTip.RelayEvent(message);
   return CRhinoUiTabCtrlPage::PreTranslateMessage(message);
-}
-
-std::wstring PointCountText(const NbmPointCloud& cloud) {
-  const std::uint64_t total = cloud.GetPointNum(), readable = cloud.GetReadablePointNum();
-  return readable == total ? FormatThousands(total) : FormatThousands(readable) + L" / " + FormatThousands(total);
 }
 
 void CNubra4RhinoDockBarPropPageFile::RefreshFileList() {

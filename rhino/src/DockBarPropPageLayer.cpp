@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "LogWindow.h"
+#include "PlugInServices.h"
 #include "Nubra4RhinoDraw.h"
-#include "Nubra4RhinoPlugIn.h"
+#include "Ids.h"
 #include "ScopedFlag.h"
 #include "UiText.h"
 
@@ -130,7 +130,7 @@ END_MESSAGE_MAP()
 
 CNubra4RhinoDockBarPropPageLayer::CNubra4RhinoDockBarPropPageLayer() : CRhinoUiTabCtrlPage(IDD), m_list(this) {
   (void)templates_registered;
-  m_pIdleWatcher = std::make_unique<IdleWatcher>(Nubra4RhinoPlugIn().PlugInID(), this);
+  m_pIdleWatcher = std::make_unique<IdleWatcher>(nb4rhino::PlugInId(), this);
   m_pIdleWatcher->Register();
   m_pIdleWatcher->Enable(true);
 }

@@ -9,7 +9,7 @@
 
 #include "Nubra4RhinoData.h"
 #include "Nubra4RhinoDraw.h"
-#include "Nubra4RhinoPlugIn.h"
+#include "Ids.h"
 #include "Nubra4RhinoSectionData.h"
 #include "nubrabase/NubraBaseEnv.h"
 
@@ -207,7 +207,7 @@ END_MESSAGE_MAP()
 CNubra4RhinoDockBarPropPageSection::CNubra4RhinoDockBarPropPageSection() : CRhinoUiTabCtrlPage(IDD) {
   (void)template_registered;
   m_list.m_pPage = this;
-  m_pIdleWatcher = new IdleWatcher(Nubra4RhinoPlugIn().PlugInID(), this);
+  m_pIdleWatcher = new IdleWatcher(nb4rhino::PlugInId(), this);
   m_pIdleWatcher->Register();
   m_pIdleWatcher->Enable(true);
 }
@@ -406,10 +406,10 @@ void CNubra4RhinoDockBarPropPageSection::UpdateControls() {
   m_bUpdating = true;
   const auto& sections = data->m_sections;
   const bool any_selected =
-      std::any_of(sections.begin(), sections.end(), [](const auto* s) { return s != nullptr && s->m_bSelected; });
+      std::any_of(sections.begin(), sections.end(), [](const auto& s) { return s != nullptr && s->m_bSelected; });
   bool ok = true;
   for (std::size_t i = 0; i < sections.size() && ok; ++i) {
-    CNubra4RhinoSectionData* section = sections[i];
+    CNubra4RhinoSectionData* section = sections[i].get();
     if (section == nullptr) continue;
     const int row = static_cast<int>(i);
     if (m_list.GetItemCount() < row + 1) {
@@ -548,7 +548,7 @@ CNubra4RhinoSectionData* CNubra4RhinoDockBarPropPageSection::GetCurrentSection()
   if (row < 0) return nullptr;
   const DWORD_PTR index = m_list.GetItemData(row);
   if (index >= data->m_sections.size()) return nullptr;
-  CNubra4RhinoSectionData* section = data->m_sections[index];
+  CNubra4RhinoSectionData* section = data->m_sections[index].get();
   return section != nullptr && section->m_bActive ? section : nullptr;
 }
 
@@ -571,7 +571,7 @@ void CNubra4RhinoDockBarPropPageSection::OnItemChanged(NMHDR* header, LRESULT* r
     LogPageFault(__LINE__);
     return;
   }
-  CNubra4RhinoSectionData* section = data->m_sections[index];
+  CNubra4RhinoSectionData* section = data->m_sections[index].get();
   const bool was_active = section->m_bActive;
   const bool checked = m_list.GetCheck(row) != FALSE;
   if (checked == was_active) {
@@ -664,7 +664,7 @@ void CNubra4RhinoDockBarPropPageSection::DeleteSelectedSections() {
   }
   m_bUpdating = false;
   for (auto it = indices.rbegin(); it != indices.rend(); ++it) {
-    CNubra4RhinoSectionData* section = data->m_sections[*it];
+    CNubra4RhinoSectionData* section = data->m_sections[*it].get();
     if (section != nullptr && section->m_pView != nullptr) {
       InvalidateSectionView(section->m_pView);
       section->RequestViewRestore();
@@ -718,7 +718,7 @@ void CNubra4RhinoDockBarPropPageSection::OnInterlockChanged() {
   OnSliceLineChanged();
   Nubra4RhinoData* data = GetData();
   if (!m_bInterlockCPlane || data == nullptr) return;
-  for (CNubra4RhinoSectionData* section : data->m_sections)
+  for (const auto& section : data->m_sections)
     if (section != nullptr && section->m_bActive) section->SyncConstructionPlane(true);
 }
 
@@ -891,7 +891,7 @@ void CNubra4RhinoDockBarPropPageSection::OnIdle() {
     if (row < 0) break;
     const DWORD_PTR index = m_list.GetItemData(row);
     if (index >= data->m_sections.size()) continue;
-    CNubra4RhinoSectionData* section = data->m_sections[index];
+    CNubra4RhinoSectionData* section = data->m_sections[index].get();
     if (section != nullptr && section->m_bActive && section->m_type == nb4rhino::SECTION_CURVE)
       section->MoveToDistance(m_slicePosition);
   }

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "LogWindow.h"
+#include "FolderBrowser.h"
+#include "PlugInServices.h"
 #include "ScopedFlag.h"
 #include "UiText.h"
 #include "win32/Shell.h"

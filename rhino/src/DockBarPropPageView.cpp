@@ -7,8 +7,8 @@
 #include "CopySettingDialog.h"
 #include "Nubra4RhinoData.h"
 #include "Nubra4RhinoDraw.h"
-#include "Nubra4RhinoPlugIn.h"
-#include "LogWindow.h"
+#include "Ids.h"
+#include "PlugInServices.h"
 #include "ScopedFlag.h"
 #include "UiText.h"
 #include "win32/Wide.h"
@@ -225,7 +225,7 @@ END_MESSAGE_MAP()
 
 CNubra4RhinoDockBarPropPageView::CNubra4RhinoDockBarPropPageView() : CRhinoUiTabCtrlPage(IDD) {
   (void)template_registered;
-  m_pIdleWatcher = std::make_unique<IdleWatcher>(Nubra4RhinoPlugIn().PlugInID(), this);
+  m_pIdleWatcher = std::make_unique<IdleWatcher>(nb4rhino::PlugInId(), this);
   m_pIdleWatcher->Register();
   m_pIdleWatcher->Enable(true);
 }

@@ -1,6 +1,6 @@
 #include "DocumentClouds.h"
 
-#include "LogWindow.h"
+#include "PlugInServices.h"
 #include "nubrabase/NbmModel.h"
 #include "nubrabase/NubraBaseEnv.h"
 #include "win32/Wide.h"

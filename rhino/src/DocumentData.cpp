@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "DocumentChunk.h"
-#include "LogWindow.h"
+#include "PlugInServices.h"
 #include "Nubra4RhinoData.h"
 #include "Nubra4RhinoDraw.h"
 #include "Nubra4RhinoPlugIn.h"
@@ -95,7 +95,7 @@ DocumentChunk CollectChunk(const CRhinoDoc& doc, Nubra4RhinoData& data, Nubra4Rh
     }
   }
 
-  for (const nb4rhino::CNubra4RhinoSectionData* section : data.m_sections) {
+  for (const auto& section : data.m_sections) {
     nb4rhino::ChunkSection s;
     s.m_viewId = section->m_pView != nullptr ? section->m_pView->ViewId() : ON_nil_uuid;
     s.m_section.m_bActive = section->m_bActive;

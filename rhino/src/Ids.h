@@ -15,4 +15,7 @@ inline ON_UUID UuidOf(const wchar_t* text) {
   return id;
 }
 
+// The plug-in's id, as PlugInID answers it.
+inline ON_UUID PlugInId() { return UuidOf(kPlugInIdText); }
+
 }  // namespace nb4rhino

@@ -3,8 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "Nubra4RhinoPlugIn.h"
-
 CNubra4RhinoLogWindow* m_pLogWindow = nullptr;
 
 BOOL CNubra4RhinoLogWindow::Open(CWnd* parent) {
@@ -56,16 +54,4 @@ void CloseLogWindow() {
   m_pLogWindow->DestroyWindow();
   delete m_pLogWindow;
   m_pLogWindow = nullptr;
-}
-
-void GetPlugInFolder(ON_wString& folder) {
-  ON_wString file;
-  Nubra4RhinoPlugIn().GetPlugInFileName(file);
-  if (file.IsEmpty()) {
-    NB4RHINO_LOG_ERROR();
-    return;
-  }
-  ON_wString drive, dir;
-  ON_wString::SplitPath(static_cast<const wchar_t*>(file), &drive, &dir, nullptr, nullptr);
-  folder = drive + dir;
 }

@@ -1,12 +1,7 @@
 #pragma once
-// The engine's log route into the log window, and the plug-in folder
-// look-up.
-
-#include <string>
+// The engine's log route into the log window.
 
 #include "mfc/afxwin.h"
-#include "nubrabase/NubraBaseEnv.h"
-#include "opennurbs/opennurbs.h"
 
 // A dialog "Log" with one multi-line edit control that collects the
 // engine's log lines. It exists from the module's start, hidden, and shows
@@ -37,31 +32,3 @@ void LogToWindow(int type, const wchar_t* entry);
 void OpenLogWindow();
 // Destroys the log window when one exists (module exit).
 void CloseLogWindow();
-
-// A failure the user must know of: a message box with the pool's text of
-// section/key followed by the detail (the engine's reason), and the same
-// text as an error entry of the log.
-void ShowFailure(const wchar_t* section, const wchar_t* key, const std::wstring& detail, const char* unit, int line);
-
-// Whether a file can be made in the folder (one is made and removed).
-bool FolderIsWritable(const std::wstring& folder);
-
-// Drive and folder of the plug-in file, ending with a separator; unchanged
-// (and an error entry logged) when the host knows no file name.
-void GetPlugInFolder(ON_wString& folder);
-
-namespace nb4rhino {
-// The name of a source unit: its file name without folders and extension.
-inline std::string SourceUnit(const char* file) {
-  std::string name = file != nullptr ? file : "";
-  if (const auto slash = name.find_last_of("/\\"); slash != std::string::npos) name.erase(0, slash + 1);
-  if (const auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
-  return name;
-}
-}  // namespace nb4rhino
-
-// Log a failed precondition of this unit.
-#define NB4RHINO_LOG_ERROR() \
-  nbbase::g_NbWriteLog(2, nullptr, 0, false, nb4rhino::SourceUnit(__FILE__).c_str(), __LINE__)
-#define NB4RHINO_SHOW_FAILURE(section, key, detail) \
-  ShowFailure(section, key, detail, nb4rhino::SourceUnit(__FILE__).c_str(), __LINE__)

@@ -2,7 +2,7 @@
 
 #include "LogWindow.h"
 #include "Nubra4RhinoDraw.h"
-#include "Nubra4RhinoPlugIn.h"
+#include "Ids.h"
 #include "nubrabase/NubraBaseEnv.h"
 
 void CNubra4RhinoApp::IdleWatcher::Notify(long) {
@@ -18,7 +18,7 @@ BOOL CNubra4RhinoApp::InitInstance() {
   m_pDrawCallBack->Enable();
   m_pDisplayConduit = std::make_unique<DisplayConduit>();
   m_pDisplayConduit->Enable();
-  m_pIdleWatcher = std::make_unique<IdleWatcher>(Nubra4RhinoPlugIn().PlugInID(), this);
+  m_pIdleWatcher = std::make_unique<IdleWatcher>(nb4rhino::PlugInId(), this);
   m_pIdleWatcher->Register();
   m_pIdleWatcher->Enable(true);
   nbbase::g_SetNbWriteLogCallBack(LogToWindow);

@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <set>
 
-#include "DockBarPropPageFile.h"
 #include "DocumentClouds.h"
-#include "LogWindow.h"
-#include "Nubra4RhinoDraw.h"
-#include "Nubra4RhinoPlugIn.h"
-#include "SystemSettings.h"
+#include "Ids.h"
+#include "PlugInServices.h"
+#include "PointCounts.h"
 #include "nubrabase/NubraBaseEnv.h"
-#include "win32/Shell.h"
 
 using nb4rhino::CNubra4RhinoSectionData;
 
@@ -31,23 +28,6 @@ bool ViewExists(const CRhinoView* view) {
   for (int i = 0; i < views.Count(); ++i)
     if (views[i] == view) return true;
   return false;
-}
-
-// Asks the user for the folder of the missing clouds; empty when cancelled or
-// when the chosen folder has no path that can be read.
-std::wstring BrowseCloudFolder() {
-  const std::wstring title = nbbase::NubraBaseEnv::LoadStringW(L"PocFiles", L"SelectPocFileFolder");
-  win32::BROWSEINFOW info;
-  info.lpszTitle = title.c_str();
-  info.ulFlags = win32::BIF_RETURNONLYFSDIRS | win32::BIF_EDITBOX | win32::BIF_NEWDIALOGSTYLE;
-  info.lpfn = BrowseFolderCallback;
-  info.lParam = 0;
-  win32::PIDLIST_ABSOLUTE item = win32::SHBrowseForFolderW(&info);
-  if (item == nullptr) return std::wstring();
-  wchar_t path[win32::MAX_PATH] = {};
-  const bool converted = win32::SHGetPathFromIDListW(item, path);
-  win32::CoTaskMemFree(item);
-  return converted ? std::wstring(path) : std::wstring();
 }
 
 }  // namespace
@@ -73,19 +53,20 @@ void Nubra4RhinoData::IdleWatcher::Notify(long idle_count) { m_pData->OnDataIdle
 
 Nubra4RhinoData::Nubra4RhinoData() {
   g_pData = this;
-  m_pIdleWatcher = std::make_unique<IdleWatcher>(Nubra4RhinoPlugIn().PlugInID(), this);
+  m_pIdleWatcher = std::make_unique<IdleWatcher>(nb4rhino::PlugInId(), this);
   m_pIdleWatcher->Register();
   m_pIdleWatcher->Enable(true);
+  if (Nubra4RhinoDraw* drawer = GetDrawer()) drawer->m_pModel = this;
 }
 
 Nubra4RhinoData::~Nubra4RhinoData() {
-  for (CNubra4RhinoSectionData* section : m_sections) delete section;
   m_sections.clear();
   m_pIdleWatcher->Enable(false);
   m_pIdleWatcher->UnRegister();
   m_pIdleWatcher.reset();
   for (EventWatcher* listener : m_listeners) listener->m_pData = nullptr;
   m_listeners.clear();
+  if (Nubra4RhinoDraw* drawer = GetDrawer(); drawer != nullptr && drawer->m_pModel == this) drawer->m_pModel = nullptr;
   g_pData = nullptr;
   g_bDataDestroyed = true;
 }
@@ -95,16 +76,13 @@ CNubra4RhinoSectionData* Nubra4RhinoData::AddSection(int type, CRhinoView* view)
     NB4RHINO_LOG_ERROR();
     return nullptr;
   }
-  auto* section = new CNubra4RhinoSectionData(type);
+  CNubra4RhinoSectionData* section = m_sections.emplace_back(std::make_unique<CNubra4RhinoSectionData>(type)).get();
+  section->m_pModel = this;
   section->m_pView = view;
   if (view != nullptr) section->SaveViewState();
-  m_sections.push_back(section);
   SetActiveSection(static_cast<int>(m_sections.size()) - 1, true);
   // The oldest go without giving their view back.
-  while (m_sections.size() > kMaxSections) {
-    delete m_sections.front();
-    m_sections.erase(m_sections.begin());
-  }
+  while (m_sections.size() > kMaxSections) m_sections.erase(m_sections.begin());
   return section;
 }
 
@@ -113,12 +91,12 @@ void Nubra4RhinoData::SetActiveSection(int index, bool on) {
     NB4RHINO_LOG_ERROR();
     return;
   }
-  CNubra4RhinoSectionData* section = m_sections[static_cast<std::size_t>(index)];
+  CNubra4RhinoSectionData* section = m_sections[static_cast<std::size_t>(index)].get();
   section->m_bActive = on;
   section->m_bSelected = on;
   if (!on) return;
-  for (CNubra4RhinoSectionData* other : m_sections) {
-    if (other == section) continue;
+  for (const auto& other : m_sections) {
+    if (other.get() == section) continue;
     other->m_bSelected = false;
     if (other->m_pView == section->m_pView) other->m_bActive = false;
   }
@@ -129,10 +107,9 @@ void Nubra4RhinoData::RemoveSection(int index) {
     NB4RHINO_LOG_ERROR();
     return;
   }
-  CNubra4RhinoSectionData* section = m_sections[static_cast<std::size_t>(index)];
-  if (section->m_bActive) section->RequestViewRestore();
-  delete section;
-  m_sections.erase(m_sections.begin() + index);
+  const auto at = m_sections.begin() + index;
+  if ((*at)->m_bActive) (*at)->RequestViewRestore();
+  m_sections.erase(at);
 }
 
 bool RemoveAllSections() {
@@ -142,7 +119,8 @@ bool RemoveAllSections() {
     NB4RHINO_LOG_ERROR();
     return false;
   }
-  const std::vector<CNubra4RhinoSectionData*> sections = data->m_sections;
+  std::vector<CNubra4RhinoSectionData*> sections;
+  for (const auto& section : data->m_sections) sections.push_back(section.get());
   for (int i = static_cast<int>(sections.size()) - 1; i >= 0; --i) {
     CNubra4RhinoSectionData* section = sections[static_cast<std::size_t>(i)];
     if (CRhinoView* view = section->m_pView) {
@@ -199,7 +177,7 @@ void Nubra4RhinoData::ReopenStagedClouds() {
   if (!all_exist && !RelocateCloudFiles(records, m_pending.m_documentPath)) {
     // Cancelled, or a folder without a readable path: the records keep their
     // paths and the clouds that exist still open.
-    const std::wstring folder = BrowseCloudFolder();
+    const std::wstring folder = m_askCloudFolder ? m_askCloudFolder() : std::wstring();
     if (!folder.empty()) RelocateCloudFilesToFolder(records, folder);
   }
   std::wstring failures;
@@ -211,7 +189,10 @@ void Nubra4RhinoData::ReopenStagedClouds() {
 }
 
 void Nubra4RhinoData::OnDestroyView(CRhinoView* view) {
-  for (CNubra4RhinoSectionData* section : m_sections) section->OnViewDestroyed(view);
+  // Its waiting sections go with it.
+  for (auto it = m_sectionScratch.begin(); it != m_sectionScratch.end();)
+    it = it->second.second == view ? m_sectionScratch.erase(it) : std::next(it);
+  for (const auto& section : m_sections) section->OnViewDestroyed(view);
   for (int i = static_cast<int>(m_sections.size()) - 1; i >= 0; --i)
     if (m_sections[static_cast<std::size_t>(i)]->m_pView == view) RemoveSection(i);
   // The saved state goes with the view even when no section is left to
@@ -225,7 +206,7 @@ void Nubra4RhinoData::OnDeleteObject(CRhinoDoc&, CRhinoObject& object) {
 }
 
 void Nubra4RhinoData::OnReplaceObject(CRhinoDoc&, CRhinoObject& old_object, CRhinoObject& new_object) {
-  for (CNubra4RhinoSectionData* section : m_sections) {
+  for (const auto& section : m_sections) {
     if (section->m_pPathCurve == nullptr || section->m_pPathCurve->Id() != old_object.Id()) continue;
     if (const auto* curve = dynamic_cast<const CRhinoCurveObject*>(&new_object)) section->SetPathCurve(curve);
   }
@@ -246,8 +227,8 @@ void Nubra4RhinoData::ReportDamagedClouds() {
 
 bool Nubra4RhinoData::OnDataIdle(long) {
   ReportDamagedClouds();
-  for (CNubra4RhinoSectionData* section : m_sections) section->OnIdleUpdate(0);
-  for (CNubra4RhinoSectionData* section : m_sections) {
+  for (const auto& section : m_sections) section->OnIdleUpdate(0);
+  for (const auto& section : m_sections) {
     if (!section->m_bViewUpdatePending) continue;
     section->ApplyViewFollow();
     section->m_bViewUpdatePending = false;
@@ -278,7 +259,7 @@ bool Nubra4RhinoData::OnDataIdle(long) {
   if (m_bRedrawPending && drawer != nullptr) {
     m_bRedrawPending = false;
     std::set<CRhinoView*> sectioned;
-    for (CNubra4RhinoSectionData* section : m_sections) {
+    for (const auto& section : m_sections) {
       if (!section->m_bActive || section->m_pView == nullptr) continue;
       section->m_pView->SetRedrawDisplayHint(3);
       drawer->m_manager.InvalidateGLDepthAndColorBuffer(drawer->GetViewId(section->m_pView));

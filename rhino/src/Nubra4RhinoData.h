@@ -4,19 +4,26 @@
 // document read left to apply, and the objects of the last CAD import.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "Nubra4RhinoDraw.h"
 #include "Nubra4RhinoEventWatcher.h"
 #include "Nubra4RhinoSectionData.h"
 #include "PendingDocumentState.h"
 #include "SavedViewState.h"
+#include "SectionModel.h"
 #include "nubrabase/NbmModel.h"
 #include "rhino_sdk/rhinoSdk.h"
 
-class Nubra4RhinoData : public CNubra4RhinoEventWatcher {
+// The section settings, the saved view states and the redraw request are
+// those of its SectionModel base.
+class Nubra4RhinoData : public CNubra4RhinoEventWatcher, public DrawerModel, public SectionModel {
  public:
   static constexpr std::size_t kMaxSections = 100;
 
@@ -73,22 +80,18 @@ class Nubra4RhinoData : public CNubra4RhinoEventWatcher {
   void OnDeleteObject(CRhinoDoc& doc, CRhinoObject& object) override;
   void OnReplaceObject(CRhinoDoc& doc, CRhinoObject& old_object, CRhinoObject& new_object) override;
 
-  std::vector<nb4rhino::CNubra4RhinoSectionData*> m_sections;  // owned, creation order
-  int m_sliceMode = nb4rhino::SLICE_WITH_THICKNESS;
-  double m_sliceThickness = 500.0;
-  bool m_bShowSliceLines = true;
-  bool m_bShowSliceBoundary = false;
-  bool m_bFixSliceLines = false;
-  double m_sliceStep = 10000.0;
-  double m_slicePosition = 0.0;
-  bool m_bInterlockCPlane = true;
+  const ON_Viewport* DrawingViewport() const override { return m_bDrawing ? &m_drawViewport : nullptr; }
+  nbbase::NbmFiles& SnapClouds() override { return m_files; }
+  // Sections waiting for their views wait no more once the views are gone.
+  void OnViewsReset() override { m_sectionScratch.clear(); }
+  bool GetCloudBox(double box[6]) const override { return m_files.GetMMBox(box, false); }
+
+  std::vector<std::unique_ptr<nb4rhino::CNubra4RhinoSectionData>> m_sections;  // creation order
   bool m_bUseSectionColor = false;
   std::uint8_t m_sectionColor[4] = {255, 255, 255, 255};
-  std::map<CRhinoView*, SavedViewState> m_savedViews;
   nbbase::NbmFiles m_files;
   PendingDocumentState m_pending;
   std::unique_ptr<IdleWatcher> m_pIdleWatcher;
-  bool m_bRedrawPending = false;
   bool m_bFitWithoutNoise = false;
   std::vector<ON_UUID> m_cadObjectIds;
   // A document chunk that could not be read, as it was: a save writes it back
@@ -97,6 +100,12 @@ class Nubra4RhinoData : public CNubra4RhinoEventWatcher {
   bool m_bDrawing = false;
   ON_Viewport m_drawViewport;
   std::vector<EventWatcher*> m_listeners;
+  // Sections read from a document wait here, by their position, until every
+  // view that owns one has drawn once; then they are made in document order.
+  std::map<int, std::pair<PendingSection, CRhinoView*>> m_sectionScratch;
+  // How the data asks the user for the folder of clouds that moved: the
+  // window layer installs it; without one the clouds keep their paths.
+  std::function<std::wstring()> m_askCloudFolder;
   std::set<std::uint64_t> m_reportedDamage;  // serials of the clouds told of
 };
 

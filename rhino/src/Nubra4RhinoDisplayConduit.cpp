@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "DeveloperState.h"
-#include "LogWindow.h"
+#include "PlugInServices.h"
 #include "Nubra4RhinoApp.h"
 #include "Nubra4RhinoData.h"
 #include "Nubra4RhinoDraw.h"

@@ -3,9 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "LogWindow.h"
-#include "Nubra4RhinoData.h"
-#include "ViewDrawSetup.h"
+#include "PlugInServices.h"
+#include "DrawUnits.h"
 #include "nubrabase/Nbu.h"
 #include "nubrabase/NubraBaseEnv.h"
 #include "win32/MessageQueue.h"
@@ -35,9 +34,11 @@ bool MessageWaiting(win32::UINT first, win32::UINT last, win32::MSG* message = n
 // The viewport a view draws with: the one the conduit is drawing, or the
 // one of the view's display pipeline.
 bool DrawingViewport(CRhinoView* view, ON_Viewport& out) {
-  const Nubra4RhinoData* data = GetData();
-  if (data != nullptr && data->m_bDrawing) {
-    out = data->m_drawViewport;
+  const Nubra4RhinoDraw* drawer = GetDrawer();
+  const ON_Viewport* drawing =
+      drawer != nullptr && drawer->m_pModel != nullptr ? drawer->m_pModel->DrawingViewport() : nullptr;
+  if (drawing != nullptr) {
+    out = *drawing;
     return true;
   }
   CRhinoDisplayPipeline* pipeline = view->DisplayPipeline();
@@ -130,7 +131,7 @@ void Nubra4RhinoDraw::ResetViews() {
   m_iOperatingViewId = -1;
   m_keptFrames.Clear();
   m_manager.ResetDrawMethodManager();
-  ClearPendingSectionScratch();
+  if (m_pModel != nullptr) m_pModel->OnViewsReset();
 }
 
 void Nubra4RhinoDraw::UseUnitsOf(const CRhinoDoc& doc) {
@@ -139,7 +140,6 @@ void Nubra4RhinoDraw::UseUnitsOf(const CRhinoDoc& doc) {
 }
 
 void Nubra4RhinoDraw::OnDestroyView(CRhinoView* view) {
-  ForgetPendingSectionsOfView(view);
   const auto found = m_mapViewToId.find(view);
   if (found == m_mapViewToId.end()) return;
   const int id = found->second;
@@ -163,8 +163,7 @@ void Nubra4RhinoDraw::SnapToPointCloud(CRhinoView* view, const ON_2iPoint& point
   CRhinoDoc* doc = RhinoApp().ActiveDoc();
   if (doc == nullptr || !doc->InGetPoint()) return;
   CRhinoGetPoint* request = doc->InGetPointRequest();
-  Nubra4RhinoData* data = GetData();
-  if (request == nullptr || data == nullptr) return;
+  if (request == nullptr || m_pModel == nullptr) return;
   const auto found = m_mapViewToId.find(view);
   if (found == m_mapViewToId.end()) return;
   const int id = found->second;
@@ -175,7 +174,7 @@ void Nubra4RhinoDraw::SnapToPointCloud(CRhinoView* view, const ON_2iPoint& point
   if (!m_manager.GetRough3DPoint(id, screen, 10, xyz, pixel)) return;
   if (m_bSnapToPointPrecisely) {
     double result[3];
-    if (!nbbase::NbuFind3DPoint::DoFind(data->m_files, id, m_manager, xyz, pixel, result)) return;
+    if (!nbbase::NbuFind3DPoint::DoFind(m_pModel->SnapClouds(), id, m_manager, xyz, pixel, result)) return;
     request->ClearSnapPoints();
     request->AddSnapPoint(ON_3dPoint(result[0] * scale, result[1] * scale, result[2] * scale));
     return;

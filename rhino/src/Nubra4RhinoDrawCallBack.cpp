@@ -1,4 +1,4 @@
-#include "LogWindow.h"
+#include "PlugInServices.h"
 #include "Nubra4RhinoApp.h"
 #include "Nubra4RhinoData.h"
 #include "Nubra4RhinoDraw.h"

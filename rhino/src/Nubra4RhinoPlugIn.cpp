@@ -1,14 +1,14 @@
 #include "Nubra4RhinoPlugIn.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "Nubra4RhinoDockBar.h"
 #include "Ids.h"
-#include "LogWindow.h"
 #include "Nubra4RhinoDraw.h"
 #include "Nubra4RhinoApp.h"
+#include "FolderBrowser.h"
+#include "Nubra4RhinoData.h"
+#include "PlugInServices.h"
 #include "SystemSettings.h"
 #include "nubrabase/NubraBaseEnv.h"
 #include "win32/Process.h"
@@ -31,35 +31,6 @@ const wchar_t* LanguageOf(unsigned int language_id) {
   if (language_id == 1041) return L"JPN";
   if (language_id == 2052) return L"CHS";
   return L"ENG";
-}
-
-// The folder the browser opens at. The shell does not expand "%TEMP%" for
-// us, so the variable is looked up here.
-std::wstring TempFolder() {
-  if (const char* temp = std::getenv("TEMP"); temp != nullptr && *temp != '\0') return win32::Utf8ToWide(temp);
-  std::error_code ec;
-  const auto path = std::filesystem::temp_directory_path(ec);
-  return ec ? std::wstring() : path.wstring();
-}
-
-// Asks for a work folder. False only when a chosen folder has no readable
-// path; a cancelled browser leaves the folder as it was.
-bool BrowseWorkFolder(std::wstring& folder) {
-  const std::wstring title = NubraBaseEnv::LoadStringW(L"WorkFolder", L"SelectFolder");
-  const std::wstring initial = TempFolder();
-  win32::BROWSEINFOW info;
-  info.lpszTitle = title.c_str();
-  info.ulFlags = 0x51;
-  info.lpfn = BrowseFolderCallback;
-  info.lParam = reinterpret_cast<win32::LPARAM>(initial.c_str());
-  win32::PIDLIST_ABSOLUTE item = win32::SHBrowseForFolderW(&info);
-  if (item == nullptr) return true;
-  wchar_t path[win32::MAX_PATH] = {};
-  const bool converted = win32::SHGetPathFromIDListW(item, path);
-  win32::CoTaskMemFree(item);  // also when the path cannot be read
-  if (!converted) return false;
-  folder = path;
-  return true;
 }
 
 }  // namespace
@@ -93,11 +64,14 @@ RHINO_PLUG_IN_EXPORT const wchar_t* RhinoPlugInDeveloperEmail() { return kEmail;
 RHINO_PLUG_IN_EXPORT const wchar_t* RhinoPlugInDeveloperWebsite() { return kWebsite; }
 RHINO_PLUG_IN_EXPORT const wchar_t* RhinoPlugInUpdateURL() { return RhinoPlugInDeveloperWebsite(); }
 
-CNubra4RhinoPlugIn::CNubra4RhinoPlugIn() { m_plugin_version = win32::Utf8ToWide(RhinoPlugInVersion()).c_str(); }
+CNubra4RhinoPlugIn::CNubra4RhinoPlugIn() {
+  m_plugin_version = win32::Utf8ToWide(RhinoPlugInVersion()).c_str();
+  SetPlugInObject(this);
+}
 
-CNubra4RhinoPlugIn::~CNubra4RhinoPlugIn() = default;
+CNubra4RhinoPlugIn::~CNubra4RhinoPlugIn() { SetPlugInObject(nullptr); }
 
-GUID CNubra4RhinoPlugIn::PlugInID() const { return nb4rhino::UuidOf(RhinoPlugInId()); }
+GUID CNubra4RhinoPlugIn::PlugInID() const { return nb4rhino::PlugInId(); }
 const wchar_t* CNubra4RhinoPlugIn::PlugInName() const { return RhinoPlugInName(); }
 const wchar_t* CNubra4RhinoPlugIn::PlugInVersion() const { return m_plugin_version; }
 BOOL CNubra4RhinoPlugIn::AddToPlugInHelpMenu() const { return TRUE; }
@@ -143,8 +117,13 @@ BOOL CNubra4RhinoPlugIn::OnLoadPlugIn() {
   // Settings that cannot be kept are said to be lost, not lost silently.
   if (!settings.SaveSystemSettings()) NB4RHINO_SHOW_FAILURE(L"System", L"CannotSaveSettings", L"");
 
+  // Created hidden on the right; it docks left or right.
+  constexpr DWORD kDocking = CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT;
+  constexpr DWORD kStyle = CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT | CBRS_FLYBY | CBRS_TOOLTIPS | CBRS_SIZE_DYNAMIC;
   RhinoUiDockBarManager().CreateRhinoDockBar(RUNTIME_CLASS(CNubra4RhinoDockBar), PlugInID(), false,
-                                             AFX_IDW_DOCKBAR_RIGHT, 0x5000, nullptr, 0x1434);
+                                             AFX_IDW_DOCKBAR_RIGHT, kDocking, nullptr, kStyle);
+  // The model asks for moved clouds' folder through the window layer.
+  if (Nubra4RhinoData* data = GetData()) data->m_askCloudFolder = BrowseCloudFolder;
   return TRUE;
 }
 

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cwctype>
 
-#include "Nubra4RhinoData.h"
 #include "Nubra4RhinoDraw.h"
 #include "Nubra4RhinoSectionPairSymbol.h"
 #include "nubrabase/NubraBaseEnv.h"
@@ -46,7 +45,7 @@ CNubra4RhinoSectionData::~CNubra4RhinoSectionData() = default;
 void CNubra4RhinoSectionData::OnViewDestroyed(CRhinoView* view) {
   if (view == nullptr) return;
   m_markers.erase(view);
-  if (Nubra4RhinoData* data = GetData()) data->m_savedViews.erase(view);
+  if (m_pModel != nullptr) m_pModel->m_savedViews.erase(view);
 }
 
 bool CNubra4RhinoSectionData::OnIdleUpdate(unsigned int) {
@@ -55,12 +54,12 @@ bool CNubra4RhinoSectionData::OnIdleUpdate(unsigned int) {
 }
 
 const nbbase::NbvClipPlanes& CNubra4RhinoSectionData::GetClipPlanes() {
-  if (const Nubra4RhinoData* data = GetData()) {
+  if (const SectionModel* model = m_pModel) {
     if (!m_bClipDirty &&
-        (std::fabs(data->m_sliceThickness - m_sliceThickness) > 1e-8 || data->m_sliceMode != m_sliceMode))
+        (std::fabs(model->m_sliceThickness - m_sliceThickness) > 1e-8 || model->m_sliceMode != m_sliceMode))
       m_bClipDirty = true;
-    m_sliceThickness = data->m_sliceThickness;
-    m_sliceMode = data->m_sliceMode;
+    m_sliceThickness = model->m_sliceThickness;
+    m_sliceMode = model->m_sliceMode;
   } else {
     LogSectionFault(2, __LINE__);
   }
@@ -102,13 +101,13 @@ void CNubra4RhinoSectionData::StepBackward() { Step(false); }
 
 void CNubra4RhinoSectionData::Step(bool forward) {
   if (m_pView == nullptr) return;
-  Nubra4RhinoData* data = GetData();
-  if (data == nullptr) {
+  SectionModel* model = m_pModel;
+  if (model == nullptr) {
     LogSectionFault(2, __LINE__);
     return;
   }
   if (m_type != SECTION_CURVE) {
-    const double step = forward ? data->m_sliceStep : -data->m_sliceStep;
+    const double step = forward ? model->m_sliceStep : -model->m_sliceStep;
     for (int i = 0; i < 3; ++i) m_origin[i] += step * m_normal[i];
     m_bClipDirty = true;
     return;
@@ -150,9 +149,9 @@ void CNubra4RhinoSectionData::Step(bool forward) {
 }
 
 std::vector<CurveSample>& CNubra4RhinoSectionData::GetCurveSamples() {
-  const Nubra4RhinoData* data = GetData();
+  const SectionModel* model = m_pModel;
   const double s = SectionDrawScale();
-  const double step = data != nullptr ? data->m_sliceStep : m_samplePitch;
+  const double step = model != nullptr ? model->m_sliceStep : m_samplePitch;
   if (std::fabs(step * s - s * m_samplePitch) > 1e-8) m_bSamplesDirty = true;
   if (!m_bSamplesDirty) return m_samples;
   m_samples.clear();
@@ -168,10 +167,10 @@ std::vector<CurveSample>& CNubra4RhinoSectionData::GetCurveSamples() {
 void CNubra4RhinoSectionData::MoveToSample(const CurveSample& sample) {
   m_current = sample;
   if (m_pPathCurve == nullptr) return;
-  Nubra4RhinoData* data = GetData();
+  SectionModel* model = m_pModel;
   const ON_Curve* curve = m_pPathCurve->Curve();
   CRhinoDoc* doc = RhinoApp().ActiveDoc();
-  if (data == nullptr || curve == nullptr || doc == nullptr) return;
+  if (model == nullptr || curve == nullptr || doc == nullptr) return;
   if (!curve->Domain().Includes(sample.t)) return;
   const ON_3dVector tangent = curve->TangentAt(sample.t);
   if (tangent.IsZero()) return;
@@ -192,7 +191,7 @@ void CNubra4RhinoSectionData::MoveToSample(const CurveSample& sample) {
     if (SameName(viewport.Name(), L"Bottom") && GetViewDirection(viewport.VP(), dir)) up = Vec(dir);
   }
 
-  data->m_slicePosition = m_type == SECTION_CURVE ? sample.distance : 0;
+  model->m_slicePosition = m_type == SECTION_CURVE ? sample.distance : 0;
   ON_3dVector side = ON_CrossProduct(tangent, up);
   if (!side.Unitize()) {
     side = ON_CrossProduct(tangent, ON_3dVector(0, 1, 0));
@@ -225,8 +224,8 @@ void CNubra4RhinoSectionData::MoveToDistance(double distance) {
 
 void CNubra4RhinoSectionData::SyncConstructionPlane(bool reorient) {
   if (!m_bActive || m_pView == nullptr) return;
-  const Nubra4RhinoData* data = GetData();
-  if (data == nullptr || !data->m_bInterlockCPlane) return;
+  const SectionModel* model = m_pModel;
+  if (model == nullptr || !model->m_bInterlockCPlane) return;
   CRhinoViewport& viewport = m_pView->ActiveViewport();
   ON_3dmConstructionPlane cplane = viewport.ConstructionPlane();
   ON_Plane& plane = cplane.m_plane;
@@ -249,15 +248,15 @@ void CNubra4RhinoSectionData::SyncConstructionPlane(bool reorient) {
 
 void CNubra4RhinoSectionData::SaveViewState() {
   if (m_pView == nullptr) return;
-  Nubra4RhinoData* data = GetData();
-  if (data == nullptr) {
+  SectionModel* model = m_pModel;
+  if (model == nullptr) {
     LogSectionFault(2, __LINE__);
     return;
   }
   const CRhinoViewport& viewport = m_pView->ActiveViewport();
   if (viewport.Name() != nullptr && std::wstring(viewport.Name()) == L"Section") return;
   if (!viewport.IsParallelProjection()) return;
-  if (data->m_savedViews.count(m_pView) != 0) return;
+  if (model->m_savedViews.count(m_pView) != 0) return;
   const double s = SectionDrawScale();
   const ON_Plane& plane = viewport.ConstructionPlane().m_plane;
   SavedViewState state;
@@ -267,7 +266,7 @@ void CNubra4RhinoSectionData::SaveViewState() {
   state.m_xAxis = plane.Xaxis();
   state.m_yAxis = plane.Yaxis();
   state.m_bRestore = false;
-  data->m_savedViews[m_pView] = state;
+  model->m_savedViews[m_pView] = state;
 }
 
 void CNubra4RhinoSectionData::CaptureViewOffset() {
@@ -289,8 +288,8 @@ void CNubra4RhinoSectionData::CaptureViewOffset() {
 void CNubra4RhinoSectionData::ApplyViewFollow() {
   if (!m_bViewUpdatePending) return;
   m_bViewUpdatePending = false;
-  Nubra4RhinoData* data = GetData();
-  if (m_pView == nullptr || data == nullptr) {
+  SectionModel* model = m_pModel;
+  if (m_pView == nullptr || model == nullptr) {
     LogSectionFault(2, __LINE__);
     return;
   }
@@ -305,19 +304,19 @@ void CNubra4RhinoSectionData::ApplyViewFollow() {
   if (m_bViewOffsetValid) q = q + m_viewOffset[0] * u + m_viewOffset[1] * v;
   viewport.SetToPlanView(q, u, v, true);
   m_bViewOffsetValid = false;
-  data->m_bRedrawPending = true;
+  model->m_bRedrawPending = true;
 }
 
 void CNubra4RhinoSectionData::RequestViewRestore() {
   if (m_type != SECTION_TWO_POINTS && m_type != SECTION_CURVE) return;
   if (m_pView == nullptr) return;
-  Nubra4RhinoData* data = GetData();
-  if (data == nullptr) {
+  SectionModel* model = m_pModel;
+  if (model == nullptr) {
     LogSectionFault(2, __LINE__);
     return;
   }
-  const auto found = data->m_savedViews.find(m_pView);
-  if (found != data->m_savedViews.end()) found->second.m_bRestore = true;
+  const auto found = model->m_savedViews.find(m_pView);
+  if (found != model->m_savedViews.end()) found->second.m_bRestore = true;
 }
 
 void CNubra4RhinoSectionData::SetMarkerView(CRhinoView* view, nbbase::NbvDrawMethodManager* renderer, bool enable) {

@@ -11,6 +11,7 @@
 
 #include "nubrabase/NbvClipPlanes.h"
 #include "SectionGeometry.h"
+#include "SectionModel.h"
 #include "nubrabase/NbvDrawMethodManager.h"
 #include "rhino_sdk/rhinoSdk.h"
 
@@ -80,6 +81,8 @@ class CNubra4RhinoSectionData {
   std::vector<CurveSample> m_samples;
   CurveSample m_current;
   double m_samplePitch = 0;
+  // The model that owns the section (not owned), set by the model as it makes it.
+  SectionModel* m_pModel = nullptr;
 
  private:
   void Step(bool forward);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Nubra4RhinoData.h"
 #include "Nubra4RhinoDraw.h"
 #include "nubrabase/NubraBaseEnv.h"
 
@@ -97,13 +96,13 @@ void CNubra4RhinoSectionData::PairSymbol::Disable() {
 
 void CNubra4RhinoSectionData::PairSymbol::DrawInView(int viewId) {
   if (!m_bEnabled) return;
-  Nubra4RhinoData* data = GetData();
+  const SectionModel* model = m_pSection != nullptr ? m_pSection->m_pModel : nullptr;
   Nubra4RhinoDraw* drawer = GetDrawer();
-  if (m_pSection == nullptr || m_pView == nullptr || data == nullptr || drawer == nullptr) {
+  if (m_pSection == nullptr || m_pView == nullptr || model == nullptr || drawer == nullptr) {
     LogSectionFault(2, __LINE__);
     return;
   }
-  if (!data->m_bShowSliceLines || drawer->GetViewId(m_pView) != viewId) return;
+  if (!model->m_bShowSliceLines || drawer->GetViewId(m_pView) != viewId) return;
 
   const GLboolean depth_test = glIsEnabled(GL_DEPTH_TEST), lighting = glIsEnabled(GL_LIGHTING);
   double view_dir[3];
@@ -154,7 +153,7 @@ struct MarkerFrame {
 
 bool ProjectMarker(const CNubra4RhinoSectionData& section, const NbvDrawMethodManagerViewInfo& info,
                    const double view_dir[3], MarkerFrame& f) {
-  const double s = SectionDrawScale(), h = GetData()->m_sliceThickness * s;
+  const double s = SectionDrawScale(), h = section.m_pModel->m_sliceThickness * s;
   double d0[3], tip[3];
   Scaled(section.m_origin, s, f.origin);
   const double* n = section.m_normal;
@@ -178,7 +177,7 @@ bool ProjectMarker(const CNubra4RhinoSectionData& section, const NbvDrawMethodMa
 
 void CNubra4RhinoSectionData::PairSymbol::DrawNormalSection(int, const NbvDrawMethodManagerViewInfo& info,
                                                             const double view_dir[3], double width, double height) {
-  const Nubra4RhinoData* data = GetData();
+  const SectionModel* model = m_pSection->m_pModel;
   MarkerFrame f;
   if (!ProjectMarker(*m_pSection, info, view_dir, f)) return;
   const double* n = m_pSection->m_normal;
@@ -190,8 +189,8 @@ void CNubra4RhinoSectionData::PairSymbol::DrawNormalSection(int, const NbvDrawMe
   std::copy(trace.start, trace.start + 2, m_lineStart);
   std::copy(trace.end, trace.end + 2, m_lineEnd);
 
-  const int mode = data->m_sliceMode;
-  if (data->m_bShowSliceBoundary && mode == SLICE_WITH_THICKNESS) {
+  const int mode = model->m_sliceMode;
+  if (model->m_bShowSliceBoundary && mode == SLICE_WITH_THICKNESS) {
     double start[2], end[2];
     ParallelTraceLine(trace, a, width, height, start, end);
     StippledLine2d(start, end);
@@ -212,7 +211,7 @@ void CNubra4RhinoSectionData::PairSymbol::DrawNormalSection(int, const NbvDrawMe
   glVertex2d(m_lineStart[0], m_lineStart[1]);
   glVertex2d(m_lineEnd[0], m_lineEnd[1]);
   glEnd();
-  if (!data->m_bFixSliceLines) {
+  if (!model->m_bFixSliceLines) {
     const ScreenRect r = HandleRect(trace);
     glBegin(GL_QUADS);
     glVertex2d(r.x0, r.y0);
@@ -225,7 +224,7 @@ void CNubra4RhinoSectionData::PairSymbol::DrawNormalSection(int, const NbvDrawMe
 
 void CNubra4RhinoSectionData::PairSymbol::DrawTwoPointSection(int, const NbvDrawMethodManagerViewInfo& info,
                                                               const double view_dir[3], double width, double height) {
-  const Nubra4RhinoData* data = GetData();
+  const SectionModel* model = m_pSection->m_pModel;
   const double s = SectionDrawScale();
   MarkerFrame f;
   if (!ProjectMarker(*m_pSection, info, view_dir, f)) return;
@@ -255,8 +254,8 @@ void CNubra4RhinoSectionData::PairSymbol::DrawTwoPointSection(int, const NbvDraw
   }
   m_screenOrigin[0] = s0[0], m_screenOrigin[1] = s0[1];
 
-  const int mode = data->m_sliceMode;
-  if (data->m_bShowSliceBoundary && mode == SLICE_WITH_THICKNESS) {
+  const int mode = model->m_sliceMode;
+  if (model->m_bShowSliceBoundary && mode == SLICE_WITH_THICKNESS) {
     double start[2], end[2];
     clip(a, start, end);
     StippledLine2d(start, end);
@@ -276,19 +275,19 @@ void CNubra4RhinoSectionData::PairSymbol::DrawTwoPointSection(int, const NbvDraw
   glVertex2d(m_lineStart[0], m_lineStart[1]);
   glVertex2d(m_lineEnd[0], m_lineEnd[1]);
   glEnd();
-  if (!data->m_bFixSliceLines) {
+  if (!model->m_bFixSliceLines) {
     const double centre[2] = {std::trunc(s0[0]), std::trunc(s0[1])};
     DrawDisc2d(centre, 5);
   }
 }
 
 void CNubra4RhinoSectionData::PairSymbol::DrawCurveSection() {
-  const Nubra4RhinoData* data = GetData();
-  const double s = SectionDrawScale(), h = data->m_sliceThickness * s;
   const CNubra4RhinoSectionData& section = *m_pSection;
+  const SectionModel* model = section.m_pModel;
+  const double s = SectionDrawScale(), h = model->m_sliceThickness * s;
   glColor4ub(section.m_color[0], section.m_color[1], section.m_color[2], section.m_color[3]);
   double box[6], diagonal = 0;
-  if (data->m_files.GetMMBox(box, false)) diagonal = NubraBaseEnv::FkVecDst(box, box + 3);
+  if (model->GetCloudBox(box)) diagonal = NubraBaseEnv::FkVecDst(box, box + 3);
   const double r = std::max(diagonal * s, 10.0) / 2;
   const ON_3dPoint o(section.m_origin[0] * s, section.m_origin[1] * s, section.m_origin[2] * s);
   const ON_3dVector u(section.m_axis), n(section.m_normal);
@@ -299,7 +298,7 @@ void CNubra4RhinoSectionData::PairSymbol::DrawCurveSection() {
     glVertex3d(b.x, b.y, b.z);
     glEnd();
   };
-  if (!own_view && data->m_bShowSliceBoundary && data->m_sliceMode == SLICE_WITH_THICKNESS) {
+  if (!own_view && model->m_bShowSliceBoundary && model->m_sliceMode == SLICE_WITH_THICKNESS) {
     glLineStipple(1, kStipple);
     glEnable(GL_LINE_STIPPLE);
     for (const double side : {h / 2, -h / 2}) line(o - r * u + side * n, o + r * u + side * n);
@@ -325,12 +324,13 @@ void CNubra4RhinoSectionData::PairSymbol::DrawCurveSection() {
 }
 
 bool CNubra4RhinoSectionData::PairSymbol::HitHandle(const ON_2iPoint& point) const {
-  const Nubra4RhinoData* data = GetData();
-  if (data == nullptr) {
+  if (m_pSection == nullptr) return false;
+  const SectionModel* model = m_pSection->m_pModel;
+  if (model == nullptr) {
     LogSectionFault(2, __LINE__);
     return false;
   }
-  if (data->m_bFixSliceLines || m_pSection == nullptr || m_pSection->m_type != SECTION_NORMAL) return false;
+  if (model->m_bFixSliceLines || m_pSection->m_type != SECTION_NORMAL) return false;
   TraceLine trace;
   trace.horizontal = m_bHorizontal;
   std::copy(m_lineEnd, m_lineEnd + 2, trace.end);
@@ -338,12 +338,13 @@ bool CNubra4RhinoSectionData::PairSymbol::HitHandle(const ON_2iPoint& point) con
 }
 
 bool CNubra4RhinoSectionData::PairSymbol::HitOrigin(const ON_2iPoint& point) const {
-  const Nubra4RhinoData* data = GetData();
-  if (data == nullptr) {
+  if (m_pSection == nullptr) return false;
+  const SectionModel* model = m_pSection->m_pModel;
+  if (model == nullptr) {
     LogSectionFault(2, __LINE__);
     return false;
   }
-  if (data->m_bFixSliceLines || m_pSection == nullptr || m_pSection->m_type != SECTION_TWO_POINTS) return false;
+  if (model->m_bFixSliceLines || m_pSection->m_type != SECTION_TWO_POINTS) return false;
   const double dx = point.x - m_screenOrigin[0], dy = point.y - m_screenOrigin[1];
   return dx * dx + dy * dy < 25;
 }

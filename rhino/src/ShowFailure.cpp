@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "LogWindow.h"
+#include "PlugInServices.h"
 #include "win32/Files.h"
 #include "win32/Shell.h"
 #include "win32/Process.h"

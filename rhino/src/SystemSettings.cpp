@@ -3,7 +3,6 @@
 #include "Nubra4RhinoDraw.h"
 #include "nubrabase/NbvDrawMethodManager.h"
 #include "nubrabase/NubraBaseEnv.h"
-#include "win32/Shell.h"
 
 using nbbase::NbvDrawMethodManager;
 using nbbase::NubraBaseEnv;
@@ -63,9 +62,4 @@ bool CNubra4RhinoDockBarPropDataSystem::SaveSystemSettings() {
   if (!NubraBaseEnv::WriteUserConfig(L"SnapToPoint", L"m_bSnapToPointPrecisely", m_bSnapToPointPrecisely)) return false;
   drawer->m_bSnapToPointPrecisely = m_bSnapToPointPrecisely;
   return true;
-}
-
-int BrowseFolderCallback(win32::HWND dialog, win32::UINT message, win32::LPARAM, win32::LPARAM data) {
-  if (message == win32::BFFM_INITIALIZED && data != 0) win32::SendMessageW(dialog, win32::BFFM_SETSELECTIONW, 1, data);
-  return 0;
 }

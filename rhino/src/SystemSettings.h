@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "win32/WindowsTypes.h"
-
 class CNubra4RhinoDockBarPropDataSystem {
  public:
   virtual ~CNubra4RhinoDockBarPropDataSystem() = default;
@@ -29,6 +27,3 @@ class CNubra4RhinoDockBarPropDataSystem {
   bool m_bSnapToPoint = true;
   bool m_bSnapToPointPrecisely = false;
 };
-
-// Folder browser callback: preselects the folder text passed as its data.
-int BrowseFolderCallback(win32::HWND dialog, win32::UINT message, win32::LPARAM lparam, win32::LPARAM data);

@@ -12,7 +12,7 @@
 
 #include "DeveloperState.h"
 #include "DeveloperTools.h"
-#include "LogWindow.h"
+#include "PlugInServices.h"
 #include "Nubra4RhinoData.h"
 #include "Nubra4RhinoDraw.h"
 #include "Nubra4RhinoDrawBitmap.h"
@@ -20,10 +20,6 @@
 using nb4rhino::CNubra4RhinoSectionData;
 
 namespace {
-
-// Sections read from a document wait here, by their position, until every
-// view that owns one has drawn once; then they are made in document order.
-std::map<int, std::pair<PendingSection, CRhinoView*>> g_sectionScratch;
 
 std::wstring ViewIdText(const CRhinoView& view) {
   ON_wString text;
@@ -84,7 +80,7 @@ bool CreatePendingSections(Nubra4RhinoData& data, CRhinoView& view) {
   };
   for (auto it = pending.m_sections.begin(); it != pending.m_sections.end();) {
     if (SameTextIgnoringCase(it->second.m_viewIdText, id_text) || orphaned(it->second.m_viewIdText)) {
-      g_sectionScratch[it->first] = {it->second, &view};
+      data.m_sectionScratch[it->first] = {it->second, &view};
       it = pending.m_sections.erase(it);
     } else {
       ++it;
@@ -92,12 +88,12 @@ bool CreatePendingSections(Nubra4RhinoData& data, CRhinoView& view) {
   }
   if (!pending.m_sections.empty()) return true;
   const CRhinoDoc* doc = RhinoApp().ActiveDoc();
-  for (const auto& [position, entry] : g_sectionScratch) {
+  for (const auto& [position, entry] : data.m_sectionScratch) {
     const PendingSection& record = entry.first;
     CNubra4RhinoSectionData* section = data.AddSection(record.m_type, entry.second);
     if (section == nullptr) {
       NB4RHINO_LOG_ERROR();
-      g_sectionScratch.clear();
+      data.m_sectionScratch.clear();
       return false;
     }
     section->m_bActive = record.m_bActive;
@@ -110,7 +106,7 @@ bool CreatePendingSections(Nubra4RhinoData& data, CRhinoView& view) {
         section->SetPathCurve(curve);
     section->MoveToSample({record.m_t, record.m_distance, record.m_point});
   }
-  g_sectionScratch.clear();
+  data.m_sectionScratch.clear();
   pending.m_bSectionsChanged = true;
   return true;
 }
@@ -129,40 +125,6 @@ bool MarkerShows(const CNubra4RhinoSectionData& section, CRhinoView& view, const
 }
 
 }  // namespace
-
-double DrawScaleOf(ON::LengthUnitSystem units) { return ON::UnitScale(ON::LengthUnitSystem::Millimeters, units); }
-
-const wchar_t* UnitTextOf(ON::LengthUnitSystem units) {
-  switch (static_cast<int>(units)) {
-    case 2: return L"mm";
-    case 3: return L"cm";
-    case 4: return L"m";
-    case 5: return L"km";
-    case 7: return L"mil";
-    case 8: return L"in";
-    case 9: return L"ft";
-    case 10: return L"mi";
-    case 14: return L"dm";
-    case 15: return L"dam";
-    case 16: return L"hm";
-    case 17: return L"Mm";
-    case 18: return L"Gm";
-    case 19: return L"yd";
-    default: return L"*";
-  }
-}
-
-double ActiveDrawScale() {
-  const CRhinoDoc* doc = RhinoApp().ActiveDoc();
-  return doc != nullptr ? DrawScaleOf(doc->UnitSystem()) : 1.0;
-}
-
-void ForgetPendingSectionsOfView(const CRhinoView* view) {
-  for (auto it = g_sectionScratch.begin(); it != g_sectionScratch.end();)
-    it = it->second.second == view ? g_sectionScratch.erase(it) : std::next(it);
-}
-
-void ClearPendingSectionScratch() { g_sectionScratch.clear(); }
 
 void PrepareViewForDraw(CRhinoViewport& viewport) {
   const CRhinoDoc* doc = RhinoApp().ActiveDoc();
@@ -196,7 +158,8 @@ void PrepareViewForDraw(CRhinoViewport& viewport) {
   bool has_active = false;
   double dir[3];
   const bool has_direction = nb4rhino::GetViewDirection(viewport.VP(), dir);
-  for (CNubra4RhinoSectionData* section : data->m_sections) {
+  for (const auto& owned : data->m_sections) {
+    CNubra4RhinoSectionData* section = owned.get();
     if (section->m_bActive && section->m_pView == view) {
       manager.SetClipPlanes(id, section->GetClipPlanes());
       has_active = true;

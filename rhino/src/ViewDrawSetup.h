@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DrawUnits.h"
 #include "rhino_sdk/rhinoSdk.h"
 
 class Nubra4RhinoDraw;
@@ -13,21 +14,11 @@ class Nubra4RhinoDraw;
 // Cosine of 89 degrees: below it a view looks along a section plane.
 inline constexpr double kCos89Degrees = 0.017452406437283376;
 
-// Document units per millimetre of a unit system, and its unit text.
-double DrawScaleOf(ON::LengthUnitSystem units);
-const wchar_t* UnitTextOf(ON::LengthUnitSystem units);
-// Of the active document: 1 and "mm" without one.
-double ActiveDrawScale();
-
 void PrepareViewForDraw(CRhinoViewport& viewport);
 // Pushes the projection and the modelview matrix of a view; the caller pops
 // both, modelview first. False (nothing pushed) without a getter.
 bool PushViewMatrices(Nubra4RhinoDraw* drawer, int view_id);
 void PopViewMatrices();
-// Sections read from a document wait for every view that owns one; a view
-// that closes, or a document that goes, takes its waiting sections along.
-void ForgetPendingSectionsOfView(const CRhinoView* view);
-void ClearPendingSectionScratch();
 CRhinoViewport& GetPipelineViewport(CRhinoDisplayPipeline& pipeline);
 std::wstring FormatGroupedNumber(std::uint64_t count);
 void DrawDebugOverlay(CRhinoView* view, const std::vector<std::wstring>& lines);

@@ -1,7 +1,7 @@
 #include "ZoomViewToBox.h"
 
+#include "DrawUnits.h"
 #include "Nubra4RhinoDraw.h"
-#include "ViewDrawSetup.h"
 
 void ZoomViewToBox(CRhinoView* view, const double box[6]) {
   Nubra4RhinoDraw* drawer = GetDrawer();

@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "ProgramFrame.h"
-#include "core/Messages.h"
 #include "facade/Pellam.h"
 
 int main(int argc, char** argv) {

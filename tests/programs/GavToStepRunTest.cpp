@@ -99,6 +99,9 @@ class GavToStepRun : public ::testing::Test {
     };
     for (const auto& [name, step] : sources) {
       if (!fs::exists(step)) {
+        // Every test of the suite reads all the inputs: one missing fails them all where it is required.
+        if (pellam_test::SharedFolderRequired())
+          ADD_FAILURE() << pellam_test::SharedDataAbsentMessage() << ": " << step;
         std::printf("skipped (absent): %s\n", step.c_str());
         continue;
       }
@@ -261,7 +264,7 @@ void ExpectFirstEditionAssignments(RoseDesign& design) {
 }
 
 TEST_F(GavToStepRun, EveryProtocolEditionAndPart28ReadsBack) {
-  if (inputs_.empty()) GTEST_SKIP() << "no input";
+  if (inputs_.empty()) SHARED_DATA_ABSENT() << "no input under " << SharedDir();
   for (const GavInput& input : inputs_) {
     for (const FormCase& form : kForms) {
       SCOPED_TRACE(input.name + " " + form.name);
@@ -313,7 +316,7 @@ TEST_F(GavToStepRun, EveryProtocolEditionAndPart28ReadsBack) {
 TEST_F(GavToStepRun, FacetedPartsAreBodies) {
   const auto faceted =
       std::find_if(inputs_.begin(), inputs_.end(), [](const GavInput& input) { return input.name == "faceted"; });
-  if (faceted == inputs_.end()) GTEST_SKIP() << "corpus file absent";
+  if (faceted == inputs_.end()) SHARED_DATA_ABSENT() << SharedDir() / "corpus/nist/nist_ftc_08_asme1_ap242-e1-tg.stp";
   EXPECT_GT(faceted->bodies_read, 0);
   EXPECT_EQ(faceted->bodies_read, faceted->bodies_written);
 }
@@ -364,7 +367,7 @@ FaceCensus CountFaces(const fs::path& gav) {
 // faces: no open volume is made of them.
 TEST(GavToStepRoundTrip, IsolatedFacesStayIsolated) {
   const fs::path input = SharedDir() / "corpus/cax-if/trj4_k1_geo-tc-214.stp";
-  if (!fs::exists(input)) GTEST_SKIP() << "absent: " << input;
+  if (!fs::exists(input)) SHARED_DATA_ABSENT() << input;
   ScratchFolder folder;
   ASSERT_EQ(RunProgram(STEP2GAV_PATH, {"-i" + input.string(), "-oone.gav"}, folder.path()).exit_status, 0);
   ASSERT_EQ(RunProgram(GAV2STEP_PATH, {"-ione.gav", "-oone.stp", "-f214"}, folder.path()).exit_status, 0);
@@ -379,7 +382,7 @@ TEST(GavToStepRoundTrip, IsolatedFacesStayIsolated) {
 // Without the text pass the maker's block is laid over the toolkit's banner in
 // place; the comment still closes and the option line after it stays.
 TEST_F(GavToStepRun, CommentBlockOverwrittenInPlaceOrLeftAlone) {
-  if (inputs_.empty()) GTEST_SKIP() << "no input";
+  if (inputs_.empty()) SHARED_DATA_ABSENT() << "no input under " << SharedDir();
   const GavInput& input = inputs_.front();
   struct Case {
     const char* modify_header;
@@ -407,7 +410,7 @@ TEST_F(GavToStepRun, CommentBlockOverwrittenInPlaceOrLeftAlone) {
 // A save that fails is a failed run (exit 40), and the file of the same name
 // from before stays as it was; no partial or temporary file is left.
 TEST_F(GavToStepRun, FailedSaveKeepsTheEarlierFile) {
-  if (inputs_.empty()) GTEST_SKIP() << "no input";
+  if (inputs_.empty()) SHARED_DATA_ABSENT() << "no input under " << SharedDir();
   const GavInput& input = inputs_.back();
   ScratchFolder out;
   const std::string earlier = "earlier contents\n";
@@ -428,7 +431,7 @@ TEST_F(GavToStepRun, FailedSaveKeepsTheEarlierFile) {
 // The temporary name does not grow with the output's: a name near the file
 // system's limit is written too.
 TEST_F(GavToStepRun, LongOutputNameIsWritten) {
-  if (inputs_.empty()) GTEST_SKIP() << "no input";
+  if (inputs_.empty()) SHARED_DATA_ABSENT() << "no input under " << SharedDir();
   ScratchFolder out;
   const std::string name = std::string(250, 'n') + ".stp";
   ProgramRun run = RunProgram(GAV2STEP_PATH, {"-i" + inputs_.front().gav.string(), "-o" + name}, out.path());

@@ -227,7 +227,7 @@ class ProductStructure : public ::testing::TestWithParam<StructureCase> {};
 TEST_P(ProductStructure, PartsLandWhereOpenCascadePutsThem) {
   const StructureCase& c = GetParam();
   const fs::path input = SharedDir() / c.file;
-  if (!fs::exists(input)) GTEST_SKIP() << "absent: " << input;
+  if (!fs::exists(input)) SHARED_DATA_ABSENT() << input;
   if (c.waits_for != nullptr) GTEST_SKIP() << "waits for " << c.waits_for;
   ScratchFolder folder;
   const ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + input.string(), "-oout.gav"}, folder.path());
@@ -248,7 +248,7 @@ TEST_P(ProductStructure, PartsLandWhereOpenCascadePutsThem) {
 // polygons, both instances place it, and no part is reported as failed.
 TEST(ProductStructurePolygons, PolygonPartIsReadOnceAndPlacedByEveryInstance) {
   const fs::path input = SharedDir() / "corpus/brlcad/ap203e2_mapped_assembly.stp";
-  if (!fs::exists(input)) GTEST_SKIP() << "absent: " << input;
+  if (!fs::exists(input)) SHARED_DATA_ABSENT() << input;
   ScratchFolder folder;
   const ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + input.string(), "-oout.gav"}, folder.path());
   ASSERT_EQ(run.exit_status, 0) << run.console;
@@ -336,7 +336,7 @@ TEST(ProductStructureStyles, OccurrenceColourStaysOnItsInstancePath) {
   for (const char* file : {"ap203/asm_colour.stp", "ap214/asm_colour.stp", "ap242/asm_colour.stp"}) {
     SCOPED_TRACE(file);
     const fs::path input = SharedDir() / "fixtures-occt" / file;
-    if (!fs::exists(input)) GTEST_SKIP() << "absent: " << input;
+    if (!fs::exists(input)) SHARED_DATA_ABSENT() << input;
     ScratchFolder folder;
     const ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + input.string(), "-oout.gav"}, folder.path());
     ASSERT_EQ(run.exit_status, 0) << run.console;

@@ -138,7 +138,7 @@ class ExternalReferenceFixture : public ::testing::TestWithParam<const char*> {}
 // "cad_filename"; they are STEP files all the same and are read.
 TEST_P(ExternalReferenceFixture, SevenSolidsThroughStepToGavAndBackUnderEveryProtocol) {
   const fs::path input = Fixture(std::string(GetParam()) + "/extref/extref.stp");
-  if (!fs::exists(input)) GTEST_SKIP() << "absent: " << input;
+  if (!fs::exists(input)) SHARED_DATA_ABSENT() << input;
   ScratchFolder folder;
   const ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + input.string(), "-oout.gav"}, folder.path());
   ASSERT_EQ(run.exit_status, 0) << run.console;
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Protocols, ExternalReferenceFixture, ::testing::Values(
 // and the warning names it; the other parts are read.
 TEST(ReferencedFiles, NativeCadFileIsNamedAndLeftOut) {
   const fs::path source = Fixture("ap203/extref");
-  if (!fs::exists(source)) GTEST_SKIP() << "absent: " << source;
+  if (!fs::exists(source)) SHARED_DATA_ABSENT() << source;
   ScratchFolder folder;
   CopyFixtureFolder(source, folder.path());
   ReplaceInFile(folder / "extref.stp", "PLATE\\.stp", "PLATE.CATPart");
@@ -175,7 +175,7 @@ TEST(ReferencedFiles, NativeCadFileIsNamedAndLeftOut) {
 // the reader's messages and in the XML log.
 TEST(ReferencedFiles, UnreadableReferencedFileIsNamedInMessagesAndXmlLog) {
   const fs::path source = Fixture("ap214/extref");
-  if (!fs::exists(source)) GTEST_SKIP() << "absent: " << source;
+  if (!fs::exists(source)) SHARED_DATA_ABSENT() << source;
   ScratchFolder folder;
   CopyFixtureFolder(source, folder.path());
   folder.Write("PLATE.stp", "This is a drawing, not a model.\n");
@@ -193,7 +193,7 @@ TEST(ReferencedFiles, UnreadableReferencedFileIsNamedInMessagesAndXmlLog) {
 // read a second time, however its path is written on the command line.
 TEST(ReferencedFiles, CycleBackToTheMainFileIsStoppedForEveryFormOfItsPath) {
   const fs::path source = Fixture("ap203/extref");
-  if (!fs::exists(source)) GTEST_SKIP() << "absent: " << source;
+  if (!fs::exists(source)) SHARED_DATA_ABSENT() << source;
   ScratchFolder folder;
   CopyFixtureFolder(source, folder.path());
   fs::rename(folder / "extref.stp", folder / "a.stp");
@@ -214,12 +214,42 @@ TEST(ReferencedFiles, CycleBackToTheMainFileIsStoppedForEveryFormOfItsPath) {
   }
 }
 
+// A part whose document names the very file being read: the file is not read
+// again, and the warning says so, however its path is written on the command
+// line; the part keeps its own (empty) shape.
+TEST(ReferencedFiles, FileReferringToItselfIsNamedInAWarning) {
+  ScratchFolder folder;
+  folder.Write("self.stp",
+               "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+               "FILE_NAME('self.stp','2026-01-01T00:00:00',(''),(''),'','','');\n"
+               "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\nENDSEC;\nDATA;\n"
+               "#1=APPLICATION_CONTEXT('');\n#2=PRODUCT_CONTEXT('',#1,'mechanical');\n"
+               "#3=PRODUCT_DEFINITION_CONTEXT('',#1,'design');\n"
+               "#4=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNIT_ASSIGNED_CONTEXT((#5)) "
+               "REPRESENTATION_CONTEXT('',''));\n#5=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
+               "#6=CARTESIAN_POINT('',(0.,0.,0.));\n#9=AXIS2_PLACEMENT_3D('',#6,$,$);\n"
+               "#10=PRODUCT('P','P','',(#2));\n#11=PRODUCT_DEFINITION_FORMATION('','',#10);\n"
+               "#12=PRODUCT_DEFINITION('design','',#11,#3);\n#13=PRODUCT_DEFINITION_SHAPE('','',#12);\n"
+               "#14=SHAPE_DEFINITION_REPRESENTATION(#13,#15);\n#15=SHAPE_REPRESENTATION('',(#9),#4);\n"
+               "#20=DOCUMENT_FILE('self.stp','',$,#21,'',$);\n#21=DOCUMENT_TYPE('');\n"
+               "#22=APPLIED_DOCUMENT_REFERENCE(#20,'',(#12));\nENDSEC;\nEND-ISO-10303-21;\n");
+  for (const std::string& path : {std::string("self.stp"), (folder / "self.stp").string()}) {
+    SCOPED_TRACE(path);
+    const ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + path, "-oout.gav"}, folder.path());
+    EXPECT_EQ(run.exit_status, 0) << run.console;
+    EXPECT_TRUE(
+        run.HasLine("WARNING: Externally referenced STEP file \"self.stp\" is already being read (a "
+                    "reference cycle); it is not read again"))
+        << run.console;
+  }
+}
+
 // Referenced files are read by recursion: a chain 100 files deep below the
 // input is read, one file deeper fails the read (exit 30) with an error naming
 // the file, and no GAV file is made.
 TEST(ReferencedFiles, ChainsOfReferencedFilesDeeperThanTheLimitFailTheRead) {
   const fs::path source = Fixture("ap214/extref");
-  if (!fs::exists(source)) GTEST_SKIP() << "absent: " << source;
+  if (!fs::exists(source)) SHARED_DATA_ABSENT() << source;
   ScratchFolder folder;
   CopyFixtureFolder(source, folder.path());
   constexpr int kLast = 101;  // f0.stp refers to f1.stp ... f100.stp refers to f101.stp, a part
@@ -248,7 +278,7 @@ TEST(ReferencedFiles, ChainsOfReferencedFilesDeeperThanTheLimitFailTheRead) {
 // trip keeps one solid, and every product keeps its name.
 TEST(ReferencedFiles, SolidSharedByProductsIsKeptOnce) {
   const fs::path input = pellam_test::SharedDir() / "corpus/cax-if/trj6_c1-pe-214.stp";
-  if (!fs::exists(input)) GTEST_SKIP() << "absent: " << input;
+  if (!fs::exists(input)) SHARED_DATA_ABSENT() << input;
   ScratchFolder folder;
   const ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + input.string(), "-oout.gav"}, folder.path());
   ASSERT_EQ(run.exit_status, 0) << run.console;
@@ -267,7 +297,7 @@ TEST(ReferencedFiles, SolidSharedByProductsIsKeptOnce) {
 // survive STEP2gav and gav2STEP under every protocol.
 TEST(ReferencedFiles, ProductsSharingOneSolidKeepTheirNames) {
   const fs::path box = Fixture("ap214/box.stp");
-  if (!fs::exists(box)) GTEST_SKIP() << "absent: " << box;
+  if (!fs::exists(box)) SHARED_DATA_ABSENT() << box;
   std::ifstream in(box, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::size_t end = text.rfind("ENDSEC;");

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "DataDrivenSuite.h"
 #include "ProgramRunner.h"
 #include "SharedDir.h"
 #include "StepSchemaCheck.h"
@@ -120,11 +121,15 @@ class SchemaSweep : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(SchemaSweep, WrittenFilesKeepToTheirSchemaAndLoadInOpenCascade) {
   const fs::path source = pellam_test::SharedDir() / GetParam();
-  if (!fs::exists(source)) GTEST_SKIP() << "absent: " << source;
+  if (!fs::exists(source)) SHARED_DATA_ABSENT() << source;
   ScratchFolder folder;
   const ProgramRun read = RunProgram(STEP2GAV_PATH, {"-i" + source.string(), "-oin.gav"}, folder.path());
   constexpr int kReadingFailed = 30;
-  if (read.exit_status == kReadingFailed) GTEST_SKIP() << "STEP2gav refuses it: " << read.console;
+  if (read.exit_status == kReadingFailed) {
+    // Its last error says why; the whole console is long.
+    const std::size_t last_error = read.console.rfind("ERROR");
+    GTEST_SKIP() << "STEP2gav refuses it: " << read.console.substr(last_error == std::string::npos ? 0 : last_error);
+  }
   ASSERT_EQ(read.exit_status, 0) << read.console;
   const OcctLoad expected = LoadWithOcct(source);
 
@@ -150,6 +155,10 @@ std::string Name(const ::testing::TestParamInfo<std::string>& info) {
   for (char& c : name)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return name;
+}
+
+TEST(SchemaSweepFiles, AreFound) {
+  pellam_test::ExpectCases(SharedStepFiles().size(), (pellam_test::SharedDir() / "corpus").string());
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedFiles, SchemaSweep, ::testing::ValuesIn(SharedStepFiles()), Name);

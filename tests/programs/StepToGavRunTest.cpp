@@ -49,7 +49,7 @@ fs::path SharedDir() { return pellam_test::SharedDir(); }
 fs::path CorpusFile(const std::string& name) { return SharedDir() / "corpus" / name; }
 
 #define REQUIRE_CORPUS_FILE(path) \
-  if (!fs::exists(path)) GTEST_SKIP() << "corpus file absent: " << (path)
+  if (!fs::exists(path)) SHARED_DATA_ABSENT() << (path)
 
 // Model header values of a GAV file, read back through the kernel.
 struct GavHeader {
@@ -438,7 +438,7 @@ TEST(StepToGavProperties, AssemblyValidationPropertiesReachTheGavFile) {
   for (const char* schema : {"ap203", "ap214", "ap242"}) {
     SCOPED_TRACE(schema);
     const fs::path input = SharedDir() / "fixtures-occt" / schema / "valprops.stp";
-    if (!fs::exists(input)) GTEST_SKIP() << "absent: " << input;
+    if (!fs::exists(input)) SHARED_DATA_ABSENT() << input;
     ScratchFolder folder;
     const auto run = RunProgram(STEP2GAV_PATH, {"-i" + input.string(), "-oout.gav"}, folder.path());
     ASSERT_EQ(run.exit_status, 0) << run.console;
@@ -483,7 +483,7 @@ class StepToGavGeometry : public ::testing::TestWithParam<GeometryRun> {};
 TEST_P(StepToGavGeometry, ReachesTheGavFile) {
   const GeometryRun& c = GetParam();
   const fs::path input = SharedDir() / c.file;
-  if (!fs::exists(input)) GTEST_SKIP() << "absent: " << input;
+  if (!fs::exists(input)) SHARED_DATA_ABSENT() << input;
   ScratchFolder folder;
   std::vector<std::string> arguments = {"-i" + input.string(), "-oout.gav"};
   arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());

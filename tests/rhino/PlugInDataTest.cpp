@@ -46,11 +46,11 @@ TEST_F(PlugInDataTest, SectionsStayAtAHundredWithOneActivePerView) {
   EXPECT_TRUE(first->m_bActive) << "sections of other views stay active";
   for (int i = 0; i < 99; ++i) AddSection(nb4rhino::SECTION_NORMAL, top);
   ASSERT_EQ(data->m_sections.size(), 100u);
-  EXPECT_EQ(data->m_sections.front(), in_front) << "the oldest went";
-  CNubra4RhinoSectionData* last = data->m_sections.back();
+  EXPECT_EQ(data->m_sections.front().get(), in_front) << "the oldest went";
+  CNubra4RhinoSectionData* last = data->m_sections.back().get();
   EXPECT_TRUE(last->m_bActive && last->m_bSelected);
   int active_in_top = 0, selected = 0;
-  for (CNubra4RhinoSectionData* s : data->m_sections) {
+  for (const auto& s : data->m_sections) {
     active_in_top += s->m_pView == top && s->m_bActive;
     selected += s->m_bSelected;
   }
@@ -65,7 +65,7 @@ TEST_F(PlugInDataTest, SectionsStayAtAHundredWithOneActivePerView) {
   host.CloseView(front);
   EXPECT_EQ(data->m_sections.size(), 99u);
   EXPECT_EQ(data->m_savedViews.count(front), 0u);
-  for (CNubra4RhinoSectionData* s : data->m_sections) EXPECT_EQ(s->m_pView, top);
+  for (const auto& s : data->m_sections) EXPECT_EQ(s->m_pView, top);
 
   auto remove_all = PlugInSymbol<bool()>("_Z17RemoveAllSectionsv");
   EXPECT_TRUE(remove_all());

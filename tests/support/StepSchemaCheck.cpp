@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "ExpressSchema.h"
+#include "SharedDir.h"
 
 namespace pellam_test {
 namespace {
@@ -535,6 +536,7 @@ SchemaCheck CheckStepFile(const std::filesystem::path& file) {
   SchemaCheck result;
   if (!std::filesystem::is_directory(ExpressDir())) {
     result.skip_reason = "no long forms in " + ExpressDir().string();
+    result.long_form_missing = true;
     return result;
   }
   std::ifstream in(file, std::ios::binary);
@@ -556,7 +558,8 @@ SchemaCheck CheckStepFile(const std::filesystem::path& file) {
     result.file_schema = reader.ReadHeader();
     const ExpressSchema* schema = SchemaForFileSchema(result.file_schema, &result.schema_file);
     if (schema == nullptr) {
-      result.skip_reason = "no long form of " + result.file_schema;
+      result.skip_reason = "no long form of " + result.file_schema + " in " + ExpressDir().string();
+      result.long_form_missing = true;
       return result;
     }
     result.checked = true;
@@ -577,6 +580,8 @@ SchemaCheck CheckStepFile(const std::filesystem::path& file) {
 
 void ExpectSchemaValid(const std::filesystem::path& file) {
   const SchemaCheck check = CheckStepFile(file);
+  if (check.long_form_missing && SharedFolderRequired())
+    ADD_FAILURE() << file.string() << " not checked: " << check.skip_reason << ", and PELLAM_REQUIRE_SHARED is set";
   if (check.checked && !check.faults.empty())
     ADD_FAILURE() << file.string() << " breaks " << check.schema_file << " (" << check.faults.size() << " faults):\n"
                   << check.Summary();

@@ -39,8 +39,9 @@ struct SchemaFault {
 struct SchemaCheck {
   bool checked = false;  // false when skipped: see skip_reason
   std::string skip_reason;
-  std::string file_schema;  // as FILE_SCHEMA gives it
-  std::string schema_file;  // the long form checked against
+  bool long_form_missing = false;  // skipped for want of shared data
+  std::string file_schema;         // as FILE_SCHEMA gives it
+  std::string schema_file;         // the long form checked against
   long instances = 0;
   std::vector<SchemaFault> faults;
   // One line per kind, place and detail, with its count and first instance.
@@ -51,7 +52,8 @@ struct SchemaCheck {
 // Part 21 (Part 28 XML), or its schema has no long form in the folder.
 SchemaCheck CheckStepFile(const std::filesystem::path& file);
 
-// A test's check of a file it wrote: a failure (not fatal) naming every fault.
+// A test's check of a file it wrote: a failure (not fatal) naming every fault,
+// or naming the missing long form where the shared folder is required.
 void ExpectSchemaValid(const std::filesystem::path& file);
 
 }  // namespace pellam_test

@@ -1,11 +1,15 @@
 // The schema check that guards every STEP file the tests write: one small
 // file per rule it enforces, against the real long forms.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "ExpressSchema.h"
+#include "SharedDir.h"
 #include "StepSchemaCheck.h"
 #include "TestFolder.h"
 
@@ -33,7 +37,7 @@ struct Case {
 
 TEST(StepSchemaCheck, FindsEachFaultItChecks) {
   if (!std::filesystem::is_directory(pellam_test::ExpressDir()))
-    GTEST_SKIP() << "no long forms in " << pellam_test::ExpressDir();
+    SHARED_DATA_ABSENT() << "no long forms in " << pellam_test::ExpressDir();
   using K = SchemaFaultKind;
   const Case cases[] = {
       {"valid, with a comment, a typed value and an inherited attribute",
@@ -112,7 +116,7 @@ TEST(StepSchemaCheck, FindsEachFaultItChecks) {
 
 TEST(StepSchemaCheck, ChoosesTheLongFormByNameAndEdition) {
   if (!std::filesystem::is_directory(pellam_test::ExpressDir()))
-    GTEST_SKIP() << "no long forms in " << pellam_test::ExpressDir();
+    SHARED_DATA_ABSENT() << "no long forms in " << pellam_test::ExpressDir();
   const struct {
     const char* file_schema;
     const char* long_form;  // empty: not checked
@@ -135,6 +139,44 @@ TEST(StepSchemaCheck, ChoosesTheLongFormByNameAndEdition) {
   }
   const std::string xml = folder.Write("case.xml", "<?xml version=\"1.0\"?>\n<iso_10303_28/>\n");
   EXPECT_FALSE(pellam_test::CheckStepFile(xml).checked);
+}
+
+// An environment variable set for a scope, restored after it.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    const char* old = std::getenv(name);
+    if (old != nullptr) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (old_.has_value())
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Without the long forms a written file goes unchecked: a skip on a developer's
+// machine, a failure naming the folder where the shared folder is required.
+TEST(StepSchemaCheck, WithoutLongFormsFailsWhereTheSharedFolderIsRequired) {
+  TestFolder folder;
+  static std::string file;
+  file = folder.Write("case.stp", Part21(kAp214, kPoints));
+  ScopedVariable shared("PELLAM_SHARED_DIR", folder.path().string());
+  const pellam_test::SchemaCheck check = pellam_test::CheckStepFile(file);
+  EXPECT_FALSE(check.checked);
+  EXPECT_TRUE(check.long_form_missing);
+  {
+    ScopedVariable required("PELLAM_REQUIRE_SHARED", "1");
+    EXPECT_NONFATAL_FAILURE(pellam_test::ExpectSchemaValid(file), "/express, and PELLAM_REQUIRE_SHARED is set");
+  }
+  ScopedVariable not_required("PELLAM_REQUIRE_SHARED", "0");
+  pellam_test::ExpectSchemaValid(file);
 }
 
 }  // namespace

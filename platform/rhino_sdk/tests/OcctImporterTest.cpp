@@ -15,7 +15,7 @@ namespace {
 
 TEST(OcctImporter, ImportScriptLeavesTheFilesEdgesSelected) {
   std::filesystem::path file = pellam_test::SharedDir() / "corpus" / "nist" / "nist_ctc_01_asme1_ap203.stp";
-  if (!std::filesystem::exists(file)) GTEST_SKIP() << "corpus file absent: " << file;
+  if (!std::filesystem::exists(file)) SHARED_DATA_ABSENT() << file;
   rhino_host::Host& host = rhino_host::Host::Get();
   std::string error;
   ASSERT_TRUE(host.LoadPlugIn(DUMMY_PLUGIN, &error)) << error;

@@ -5,7 +5,8 @@ Usage: check_schema.py <schema .exs> <seed list> <express dir>
 Every entity must match one protocol exactly (supertypes in order, explicit
 attribute names and types in order, derived redeclarations); SELECT members
 and ENUMERATION items must come from the protocols, items in their order;
-every seed name must be in the schema. Exits 77 (skipped) without the EXPRESS folder;
+every seed name must be in the schema. Exits 77 (skipped) without the EXPRESS folder,
+1 instead when PELLAM_REQUIRE_SHARED is set (as in CI);
 $PELLAM_SHARED_DIR/express, when that variable is set, replaces the folder given.
 """
 import os
@@ -13,6 +14,14 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 import express_subset as ex
+
+
+def absent(what):
+    if os.environ.get("PELLAM_REQUIRE_SHARED", "") not in ("", "0"):
+        print(f"failed: {what}, and PELLAM_REQUIRE_SHARED is set")
+        return 1
+    print(f"skipped: {what}")
+    return 77
 
 
 def main(exs_path, seed_path, express_dir):
@@ -26,12 +35,10 @@ def main(exs_path, seed_path, express_dir):
         if name not in ours.entities and name not in ours.types and name not in ours.complex:
             problems.append(f"{name}: required but not in the schema")
     if not os.path.isdir(express_dir):
-        print(f"skipped: no EXPRESS folder at {express_dir}")
-        return 77 if not problems else report(problems)
+        return absent(f"no EXPRESS folder at {express_dir}") if not problems else report(problems)
     refs = [ex.parse_express(os.path.join(express_dir, f)) for f in sorted(os.listdir(express_dir)) if f.endswith(".exp")]
     if not refs:
-        print("skipped: no .exp files")
-        return 77
+        return absent(f"no .exp files in {express_dir}")
     for name, e in ours.entities.items():
         candidates = [r.entities[name] for r in refs if name in r.entities]
         if not candidates:

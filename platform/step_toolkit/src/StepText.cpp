@@ -1,3 +1,6 @@
+#include <iconv.h>
+
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -27,6 +30,36 @@ bool readHex(std::string_view s, size_t pos, size_t digits, uint32_t& v) {
   return true;
 }
 
+// The upper halves (0x80-0xFF) of ISO 8859 parts 1 to 9, which the page
+// directives A to I select for the \S\ characters that follow; a byte a part
+// leaves undefined is U+FFFD. Made once, from the C library's tables.
+using UpperHalf = std::array<char32_t, 128>;
+const UpperHalf& Iso8859UpperHalf(int part) {
+  static const std::array<UpperHalf, 9> halves = [] {
+    std::array<UpperHalf, 9> made{};
+    for (int k = 0; k < 9; ++k) {
+      const std::string name = "ISO-8859-" + std::to_string(k + 1);
+      iconv_t converter = iconv_open("UTF-32LE", name.c_str());
+      for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        char32_t& code = made[size_t(k)][size_t(byte - 0x80)];
+        code = k == 0 ? char32_t(byte) : 0xFFFD;  // part 1 is the first 256 code points
+        if (converter == reinterpret_cast<iconv_t>(-1) || k == 0) continue;
+        char in = char(byte);
+        unsigned char out[4] = {};
+        char* in_at = &in;
+        char* out_at = reinterpret_cast<char*>(out);
+        size_t in_left = 1, out_left = sizeof out;
+        if (iconv(converter, &in_at, &in_left, &out_at, &out_left) != size_t(-1) && out_left == 0)
+          code = char32_t(out[0]) | char32_t(out[1]) << 8 | char32_t(out[2]) << 16 | char32_t(out[3]) << 24;
+        iconv(converter, nullptr, nullptr, nullptr, nullptr);
+      }
+      if (converter != reinterpret_cast<iconv_t>(-1)) iconv_close(converter);
+    }
+    return made;
+  }();
+  return halves[size_t(part)];
+}
+
 // Length of a complete control directive starting at s[pos] == '\\', 0 when none.
 size_t directiveLength(std::string_view s, size_t pos) {
   std::string_view r = s.substr(pos);
@@ -49,6 +82,7 @@ bool decode(std::string_view raw, std::string& out) {
   out.clear();
   out.reserve(raw.size());
   bool ok = true;
+  int part = 0;  // of ISO 8859, from 0 for part 1 (\PA\, the default)
   for (size_t i = 0; i < raw.size();) {
     unsigned char c = static_cast<unsigned char>(raw[i]);
     if (c == '\'') {  // '' stands for one apostrophe
@@ -66,10 +100,11 @@ bool decode(std::string_view raw, std::string& out) {
       out += '\\';
       i += 2;
     } else if (raw.substr(i, 3) == "\\S\\" && i + 3 < raw.size()) {
-      putUtf8(uint32_t(static_cast<unsigned char>(raw[i + 3])) | 0x80, out);
+      putUtf8(Iso8859UpperHalf(part)[static_cast<unsigned char>(raw[i + 3]) & 0x7F], out);
       i += 4;
     } else if (raw.size() > i + 3 && raw[i + 1] == 'P' && raw[i + 3] == '\\') {
-      i += 4;  // code page switch: \S\ stays Latin-1
+      if (raw[i + 2] >= 'A' && raw[i + 2] <= 'I') part = raw[i + 2] - 'A';
+      i += 4;
     } else if (raw.substr(i, 3) == "\\X\\") {
       uint32_t v;
       if (!readHex(raw, i + 3, 2, v)) {

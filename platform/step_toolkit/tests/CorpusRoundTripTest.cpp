@@ -8,7 +8,7 @@ namespace {
 
 TEST(CorpusRoundTrip, EveryFileReadsAndRoundTrips) {
   std::vector<std::filesystem::path> files = step_test::stepFiles();
-  if (files.empty()) GTEST_SKIP() << "no corpus under " << step_test::sharedDir();
+  if (files.empty()) SHARED_DATA_ABSENT() << "no corpus under " << step_test::sharedDir();
   step_test::QuietReporter quiet;
   size_t instances = 0;
   for (const auto& file : files) {

@@ -42,7 +42,7 @@ TEST(OcctReadBack, ReadsOurOutputLikeTheOriginal) {
   for (const auto& f : step_test::stepFiles())
     if (f.string().find("fixtures-occt") != std::string::npos || f.string().find("cax-if/trj") != std::string::npos)
       files.push_back(f);
-  if (files.empty()) GTEST_SKIP() << "no fixtures under " << step_test::sharedDir();
+  if (files.empty()) SHARED_DATA_ABSENT() << "no fixtures under " << step_test::sharedDir();
   step_test::QuietReporter quiet;
   TestFolder folder;
   std::filesystem::path out = folder / "readback.stp";

@@ -53,6 +53,10 @@ TEST(P21Reader, DecodesEveryStringEscape) {
       {"back\\\\slash", "back\\slash"},
       {"\\S\\i", "\xC3\xA9"},  // 'i' + 0x80 = é
       {"\\PA\\x", "x"},
+      {"\\PE\\\\S\\=\\S\\U\\S\\b", "\xD0\x9D\xD0\xB5\xD1\x82"},  // ISO 8859-5: Cyrillic
+      {"\\PG\\\\S\\Y", "\xCE\xA9"},                              // ISO 8859-7: Greek
+      {"\\PB\\\\S\\3", "\xC5\x82"},                              // ISO 8859-2: Polish
+      {"\\PE\\\\S\\=\\PA\\\\S\\i", "\xD0\x9D\xC3\xA9"},          // back to part 1
       {"\\X\\E9t\\X\\E9", "\xC3\xA9t\xC3\xA9"},
       {"\\X2\\00E9304F\\X0\\!", "\xC3\xA9\xE3\x81\x8F!"},
       {"\\X2\\D83DDE00\\X0\\", "\xF0\x9F\x98\x80"},  // surrogate pair
@@ -66,6 +70,15 @@ TEST(P21Reader, DecodesEveryStringEscape) {
     ASSERT_TRUE(r.design) << c.raw;
     EXPECT_STREQ(rose_cast<stp_product>(first(*r.design))->id(), c.utf8) << c.raw;
   }
+}
+
+// A part selected in one string leaves the next in part 1.
+TEST(P21Reader, EachStringStartsInPartOneOfIso8859) {
+  RoseReadResult r = readText(p21("#1=PRODUCT('\\PE\\\\S\\=','\\S\\i',$,());"));
+  ASSERT_TRUE(r.design);
+  auto* product = rose_cast<stp_product>(first(*r.design));
+  EXPECT_STREQ(product->id(), "\xD0\x9D");
+  EXPECT_STREQ(product->name(), "\xC3\xA9");
 }
 
 TEST(P21Reader, ReadsTypedValuesEnumsLogicalsBinaryAndDerived) {

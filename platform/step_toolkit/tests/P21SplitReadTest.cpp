@@ -259,7 +259,7 @@ TEST(P21SplitRead, ProgressCallsAndStopsAsOnePass) {
 // Every real file, cut in many pieces on threads, reads as in one pass.
 TEST(P21SplitRead, CorpusReadsAsOnePass) {
   std::vector<std::filesystem::path> files = step_test::stepFiles();
-  if (files.empty()) GTEST_SKIP() << "no corpus under " << step_test::sharedDir();
+  if (files.empty()) SHARED_DATA_ABSENT() << "no corpus under " << step_test::sharedDir();
   for (const auto& file : files) {
     SCOPED_TRACE(file.string());
     const std::string expected = readAndDump("", whole(), file.string());

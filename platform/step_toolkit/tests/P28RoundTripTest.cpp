@@ -135,7 +135,7 @@ TEST(P28RoundTrip, SavedPlainAndZippedThroughTheDesign) {
 // through a zipped file on disk.
 TEST(P28RoundTrip, CorpusFilesPlainAndZipped) {
   std::vector<std::filesystem::path> files = step_test::stepFiles();
-  if (files.empty()) GTEST_SKIP() << "no corpus under " << step_test::sharedDir();
+  if (files.empty()) SHARED_DATA_ABSENT() << "no corpus under " << step_test::sharedDir();
   step_test::QuietReporter quiet;
   TestFolder folder;
   auto zipPath = folder / "corpus.zp28";

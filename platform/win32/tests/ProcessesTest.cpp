@@ -1,6 +1,9 @@
 #include "win32/Processes.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -122,7 +125,11 @@ TEST(CreateProcess, FailuresSetTheLastError) {
 
 TEST(WaitForSingleObject, TimesOutWhileTheChildRunsThenSeesItsEnd) {
   TestFolder folder;
-  Started child = Start(Quoted(WIN32_ARGS_PROBE) + L" " + Quoted(folder.Path("record")) + L" sleep:600");
+  // The child runs until the test writes to a named pipe: alive for as long as the test needs, however loaded the
+  // machine.
+  const std::string go = folder.Path("go");
+  ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
+  Started child = Start(Quoted(WIN32_ARGS_PROBE) + L" " + Quoted(folder.Path("record")) + L" " + Quoted("wait:" + go));
   ASSERT_TRUE(child.ok) << child.error;
   EXPECT_EQ(win32::WaitForSingleObject(child.info.hProcess, 0), win32::WAIT_TIMEOUT);
   const auto before = std::chrono::steady_clock::now();
@@ -131,6 +138,11 @@ TEST(WaitForSingleObject, TimesOutWhileTheChildRunsThenSeesItsEnd) {
   DWORD code = 0;
   ASSERT_TRUE(win32::GetExitCodeProcess(child.info.hProcess, &code));
   EXPECT_EQ(code, win32::STILL_ACTIVE);
+  // Opening blocks until the child has opened its end.
+  const int pipe = open(go.c_str(), O_WRONLY);
+  ASSERT_GE(pipe, 0);
+  ASSERT_EQ(write(pipe, "x", 1), 1);
+  close(pipe);
   // The plug-in's loop: 100 ms waits until the child is done.
   DWORD result = win32::WAIT_TIMEOUT;
   for (int i = 0; i < 200 && result == win32::WAIT_TIMEOUT; ++i)

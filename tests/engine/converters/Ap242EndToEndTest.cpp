@@ -39,6 +39,7 @@
 
 #include "PmiKernelSupport.h"
 #include "ProgramRunner.h"
+#include "SharedDir.h"
 
 namespace fs = std::filesystem;
 using testing_support::RunProgram;
@@ -48,8 +49,7 @@ namespace {
 using Vec = std::array<double, 3>;
 
 std::string SharedFile(const std::string& relative) {
-  const char* dir = std::getenv("PELLAM_SHARED_DIR");
-  const fs::path path = fs::path(dir != nullptr && *dir != '\0' ? dir : "../shared") / relative;
+  const fs::path path = pellam_test::SharedDir() / relative;
   return fs::is_regular_file(path) ? fs::absolute(path).string() : std::string();
 }
 
@@ -348,7 +348,7 @@ class Ap242EndToEnd : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Ap242EndToEnd, OurReaderAndOpenCascadeFindTheSourceInTheFileWritten) {
   const std::string source = SharedFile(std::string("corpus/nist/") + GetParam().file);
-  if (source.empty()) GTEST_SKIP() << GetParam().file << " is not under PELLAM_SHARED_DIR";
+  if (source.empty()) SHARED_DATA_ABSENT() << pellam_test::SharedDir() / "corpus/nist" / GetParam().file;
   testing_support::ScratchFolder folder;
   const auto options = EverythingOn();
   auto run = RunProgram(STEP2GAV_PATH, {"-i" + source, "-opass1.gav"}, folder.path(), options);

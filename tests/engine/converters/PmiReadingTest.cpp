@@ -10,6 +10,7 @@
 
 #include "MessageCapture.h"
 #include "PmiKernelSupport.h"
+#include "SharedDir.h"
 #include "StepSnippet.h"
 #include "converters/ReaderPmiConverters.h"
 #include "converters/ReaderPropertyConverters.h"
@@ -20,9 +21,7 @@
 namespace {
 
 std::string SharedFile(const std::string& relative) {
-  const char* dir = std::getenv("PELLAM_SHARED_DIR");
-  const std::filesystem::path path =
-      std::filesystem::path(dir != nullptr && *dir != '\0' ? dir : "../shared") / relative;
+  const std::filesystem::path path = pellam_test::SharedDir() / relative;
   return std::filesystem::is_regular_file(path) ? path.string() : std::string();
 }
 
@@ -292,7 +291,7 @@ class PmiCorpus : public PmiReading, public ::testing::WithParamInterface<Corpus
 TEST_P(PmiCorpus, AnnotationsReachTheKernelOnTheirPlanes) {
   const CorpusCase& c = GetParam();
   const std::string path = SharedFile(std::string("corpus/nist/") + c.file);
-  if (path.empty()) GTEST_SKIP() << c.file << " is not under PELLAM_SHARED_DIR";
+  if (path.empty()) SHARED_DATA_ABSENT() << pellam_test::SharedDir() / "corpus/nist" / c.file;
   const ko_QnStepToGavOpt options = AllPmiOn();
   STEP2VOD reader(&options);
   reader.Converters = {ReaderPmiConverters(), ReaderPropertyConverters(), nullptr};

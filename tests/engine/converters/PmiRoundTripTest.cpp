@@ -28,6 +28,7 @@
 
 #include "PmiKernelSupport.h"
 #include "ProgramRunner.h"
+#include "SharedDir.h"
 
 namespace fs = std::filesystem;
 using testing_support::RunProgram;
@@ -35,8 +36,7 @@ using testing_support::RunProgram;
 namespace {
 
 std::string SharedFile(const std::string& relative) {
-  const char* dir = std::getenv("PELLAM_SHARED_DIR");
-  const fs::path path = fs::path(dir != nullptr && *dir != '\0' ? dir : "../shared") / relative;
+  const fs::path path = pellam_test::SharedDir() / relative;
   return fs::is_regular_file(path) ? fs::absolute(path).string() : std::string();
 }
 
@@ -157,7 +157,7 @@ class PmiRoundTrip : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PmiRoundTrip, KindsNamesDrawingStylesStacksAndLinksSurvive) {
   const std::string source = SharedFile(std::string("corpus/nist/") + GetParam());
-  if (source.empty()) GTEST_SKIP() << GetParam() << " is not under PELLAM_SHARED_DIR";
+  if (source.empty()) SHARED_DATA_ABSENT() << pellam_test::SharedDir() / "corpus/nist" / GetParam();
   testing_support::ScratchFolder folder;
   auto run = RunProgram(STEP2GAV_PATH, {"-i" + source, "-opass1.gav"}, folder.path(), PmiOn("KOR_STEP2_CONVERT_"));
   ASSERT_EQ(run.exit_status, 0) << run.console;
@@ -215,7 +215,7 @@ class PmiFileSize : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PmiFileSize, StaysWithinHalfAgainTheSource) {
   const std::string source = SharedFile(std::string("corpus/") + GetParam());
-  if (source.empty()) GTEST_SKIP() << GetParam() << " is not under PELLAM_SHARED_DIR";
+  if (source.empty()) SHARED_DATA_ABSENT() << pellam_test::SharedDir() / "corpus" / GetParam();
   testing_support::ScratchFolder folder;
   auto run = RunProgram(STEP2GAV_PATH, {"-i" + source, "-opass1.gav"}, folder.path(), PmiOn("KOR_STEP2_CONVERT_"));
   ASSERT_EQ(run.exit_status, 0) << run.console;

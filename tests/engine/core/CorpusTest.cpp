@@ -1,14 +1,13 @@
-// The STEP utilities on real files from other systems, when the corpus is
-// present (PELLAM_SHARED_DIR).
+// The STEP utilities on real files from other systems, from the shared folder.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "StepSnippet.h"
 #include "ScopedLocale.h"
+#include "SharedDir.h"
 #include "TestFolder.h"
 #include "core/ConversionFlags.h"
 #include "core/DisplayAttributes.h"
@@ -19,11 +18,9 @@
 namespace {
 
 std::vector<std::string> CorpusFiles() {
-  const char* shared = std::getenv("PELLAM_SHARED_DIR");
   std::vector<std::string> files;
-  if (shared == nullptr || *shared == '\0') return files;
   for (const char* folder : {"corpus", "fixtures-occt"}) {
-    const std::filesystem::path root = std::filesystem::path(shared) / folder;
+    const std::filesystem::path root = pellam_test::SharedDir() / folder;
     if (!std::filesystem::is_directory(root)) continue;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
       const std::string extension = entry.path().extension().string();
@@ -43,7 +40,7 @@ std::string CorpusFile(const std::string& name) {
 
 TEST(Corpus, PrePassedCopiesReadLikeTheOriginals) {
   const std::vector<std::string> files = CorpusFiles();
-  if (files.empty()) GTEST_SKIP() << "no corpus under PELLAM_SHARED_DIR";
+  if (files.empty()) SHARED_DATA_ABSENT() << "no STEP file under " << pellam_test::SharedDir();
   ScopedCharacterType utf8("C.UTF-8");
   TestFolder folder;
   const std::string copy = folder.Path("stp2gav1.stp");
@@ -67,7 +64,7 @@ TEST(Corpus, PrePassedCopiesReadLikeTheOriginals) {
 
 TEST(Corpus, PostPassedFilesReadBack) {
   const std::vector<std::string> files = CorpusFiles();
-  if (files.empty()) GTEST_SKIP() << "no corpus under PELLAM_SHARED_DIR";
+  if (files.empty()) SHARED_DATA_ABSENT() << "no STEP file under " << pellam_test::SharedDir();
   TestFolder folder;
   const std::string written = folder.Path("written.stp");
   // Every fifth file keeps the run short.
@@ -106,7 +103,7 @@ class CorpusDesign {
 
 TEST(Corpus, InchUnitsOfARealFile) {
   const std::string path = CorpusFile("nist_ftc_07_asme1_ap242-e2.stp");
-  if (path.empty()) GTEST_SKIP() << "nist_ftc_07_asme1_ap242-e2.stp is not in the corpus";
+  if (path.empty()) SHARED_DATA_ABSENT() << "nist_ftc_07_asme1_ap242-e2.stp is not under " << pellam_test::SharedDir();
   CorpusDesign file(path);
   ASSERT_NE(file.design(), nullptr);
   int inch_contexts = 0;
@@ -121,7 +118,7 @@ TEST(Corpus, InchUnitsOfARealFile) {
 
 TEST(Corpus, LayersAndInvisibilityOfARealFile) {
   const std::string path = CorpusFile("nist_ctc_04_asme1_ap242-e1.stp");
-  if (path.empty()) GTEST_SKIP() << "nist_ctc_04_asme1_ap242-e1.stp is not in the corpus";
+  if (path.empty()) SHARED_DATA_ABSENT() << "nist_ctc_04_asme1_ap242-e1.stp is not under " << pellam_test::SharedDir();
   // Layers and visibility converted, default layer 0, as a facade would set them.
   const ConversionFlags saved = CurrentConversionFlags;
   CurrentConversionFlags = {0, true, true, true, true, false};

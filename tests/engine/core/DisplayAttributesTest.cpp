@@ -107,9 +107,9 @@ TEST(DisplayAttributes, LayersAndVisibility) {
     EXPECT_EQ(line.Visible, 0);  // its styled item is invisible
 
     DisplayAttributes point = Load(step, 30, kDisplayPoint, 9, "mine");
-    EXPECT_EQ(point.Layer, 9);  // a negative layer number leaves the caller's
-    EXPECT_STREQ(point.LayerName, "mine");
-    EXPECT_EQ(point.Visible, 0);  // but its layer's invisibility still counts
+    EXPECT_EQ(point.Layer, 9);                  // a negative layer number leaves the caller's
+    EXPECT_STREQ(point.LayerName, "negative");  // and the layer keeps its name
+    EXPECT_EQ(point.Visible, 0);                // but its layer's invisibility still counts
   }
   {
     ScopedFlags flags({true, false, true, true});

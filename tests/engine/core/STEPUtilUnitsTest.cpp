@@ -229,19 +229,16 @@ TEST(STEPUtilUnits, MassUnitsOfCorpusFiles) {
       {"corpus/stepcode/dm1-id-214.stp", 560, 453.6},
       {"corpus/nist/nist_ftc_07_asme1_ap242-e2.stp", 13604, 1e6},
   };
-  int read = 0;
   for (const auto& c : cases) {
     const std::filesystem::path path = shared / c.file;
-    if (!std::filesystem::exists(path)) continue;
+    if (!std::filesystem::exists(path)) SHARED_DATA_ABSENT() << path;
     SCOPED_TRACE(c.file);
     RoseReadResult r = RoseP21Reader::readFile(path.string());
     ASSERT_TRUE(r.design) << r.firstError;
     int kind = -1;
     EXPECT_NEAR(STEPUtil::GetUnitFactor(r.design->findById(c.id), &kind), c.grams, 1e-9 * c.grams);
     EXPECT_EQ(kind, STEPUtil::kMassUnit);
-    ++read;
   }
-  if (read == 0) GTEST_SKIP() << "corpus files not under PELLAM_SHARED_DIR";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "TestFolder.h"
 #include "dravon/g3_polygon.h"
 #include "facade/Pellam.h"
+#include "facade/PellamState.h"
 #include "core/STEPErrorReporter.h"
 #include "core/ValidationPropertyException.h"
 #include "core/Version.h"
@@ -37,14 +38,14 @@ TEST(Pellam, ConstructorSetsTheProcessWideValues) {
     EXPECT_TRUE(Pellam::IsConvertLineType());
     EXPECT_FALSE(Pellam::IsConvertLineWidth());
     EXPECT_TRUE(Pellam::IsRead1byteEncodedChar());
-    ASSERT_NE(ErrorReporterInstance, nullptr);
+    ASSERT_NE(ErrorReporterInstance.get(), nullptr);
     // A second facade keeps the first reporter.
-    STEPErrorReporter* first = ErrorReporterInstance;
+    STEPErrorReporter* first = ErrorReporterInstance.get();
     Pellam second(nullptr, dv_GavToStep, false, 7, false, false, false, false, false, nullptr);
-    EXPECT_EQ(ErrorReporterInstance, first);
+    EXPECT_EQ(ErrorReporterInstance.get(), first);
     EXPECT_EQ(Pellam::DefaultLayer(), 7);
   }
-  EXPECT_EQ(ErrorReporterInstance, nullptr);
+  EXPECT_EQ(ErrorReporterInstance.get(), nullptr);
 }
 
 TEST(Pellam, ConstructorSetsUpTheToolkit) {

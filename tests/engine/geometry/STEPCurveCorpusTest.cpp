@@ -43,7 +43,7 @@ bool VertexPosition(GeometryReading& reading, const stp_vertex* vertex, double o
 TEST(CurveCorpus, EdgeCurvesRunFromVertexToVertex) {
   GeometryReading reading;
   const std::vector<fs::path> files = StepFiles();
-  if (files.empty()) GTEST_SKIP() << "no STEP files under " << SharedFolder();
+  if (files.empty()) SHARED_DATA_ABSENT() << "no STEP file under " << SharedFolder();
   MessageCapture messages;
   std::size_t edges = 0, loaded = 0, ended = 0;
   for (const fs::path& file : files) {

@@ -69,7 +69,7 @@ TEST(STEPSurfaceCorpus, FaceVerticesLieOnTheirSurfaces) {
     if (!std::filesystem::exists(root)) continue;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) paths.push_back(entry.path());
   }
-  if (paths.empty()) GTEST_SKIP() << "no corpus in " << SharedDir();
+  if (paths.empty()) SHARED_DATA_ABSENT() << "no corpus in " << SharedDir();
   std::size_t files = 0, faces = 0, bounded = 0, refused = 0, vertices = 0, off = 0;
   for (const std::filesystem::path& path : paths) {
     const std::string ext = path.extension().string();

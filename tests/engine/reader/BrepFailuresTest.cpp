@@ -74,7 +74,7 @@ class ForcedFailure : public ::testing::TestWithParam<ForcedCase> {
 TEST_P(ForcedFailure, TakesTheFailurePathWithItsReports) {
   const ForcedCase& c = GetParam();
   const std::string path = SharedDir() + "/fixtures-occt/ap214/" + c.fixture + ".stp";
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " not found";
+  if (!std::filesystem::exists(path)) SHARED_DATA_ABSENT() << path;
   LoadedDesign design(path);
   ASSERT_NE(design.design(), nullptr);
   TestFolder folder;

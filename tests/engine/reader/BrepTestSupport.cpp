@@ -423,7 +423,11 @@ Measures Measure(const std::vector<dv_Handle>& bodies) {
     const double unit = item.unit;
     std::vector<UvLoop> uv_loops;
     double area = 0.0, volume = 0.0;
+    bool inner_only = true;  // loops that are all holes leave the rest of the surface
     for (dv_Handle loop : Loops(item.face)) {
+      int type = -1;
+      dv_GetLoopType(loop, &type);
+      inner_only = inner_only && type == 1;
       std::vector<dv_Handle> uses = EdgeUses(loop);
       if (uses.empty()) continue;
       // Start after a pole, so that the only jump across it closes the polygon.
@@ -455,9 +459,10 @@ Measures Measure(const std::vector<dv_Handle>& bodies) {
       }
       uv_loops.push_back(std::move(uv));
     }
+    inner_only = inner_only && !uv_loops.empty();
     // Seams alone on a surface closed both ways (a torus cut along its two
     // seams) bound the whole surface, whichever way they run.
-    bool whole = uv_loops.empty();
+    bool whole = uv_loops.empty() || inner_only;
     if (!whole && s.u_periodic && s.v_periodic) {
       double lu = 1e300, hu = -1e300, lv = 1e300, hv = -1e300;
       for (const UvLoop& loop : uv_loops)
@@ -468,9 +473,9 @@ Measures Measure(const std::vector<dv_Handle>& bodies) {
       whole = hu - lu > (s.u1 - s.u0) * (1 - 1e-9) && hv - lv > (s.v1 - s.v0) * (1 - 1e-9);
     }
     if (whole) {
-      area = 0.0;
-      volume = 0.0;
-      // A face without loops is its whole surface.
+      // A face without loops is its whole surface, one with holes alone that
+      // less the holes (their loops run clockwise, taking their area off).
+      if (!inner_only) area = volume = 0.0;
       for (int j = 0; j < 64; ++j)
         for (int g = 0; g < 8; ++g) {
           const double h = (s.v1 - s.v0) / 64;
@@ -493,7 +498,7 @@ Measures Measure(const std::vector<dv_Handle>& bodies) {
       }
     const auto allowed = [&](double u, double v) {
       if (u < lo_u || u > hi_u || v < lo_v || v > hi_v) return false;
-      return uv_loops.empty() || InsideUv(uv_loops, u, v);
+      return uv_loops.empty() || InsideUv(uv_loops, u, v) != inner_only;
     };
     const auto point = [&](double u, double v, double p[3]) { s.At(u, v, p, nullptr, nullptr); };
     std::vector<std::array<double, 2>> grid;
@@ -568,5 +573,12 @@ Consistency CheckConsistency(const std::vector<dv_Handle>& bodies) {
   }
   return out;
 }
+
+ScopedLayerConversion::ScopedLayerConversion(long default_layer) : saved_(CurrentConversionFlags) {
+  CurrentConversionFlags.convert_layer = true;
+  CurrentConversionFlags.default_layer = default_layer;
+}
+
+ScopedLayerConversion::~ScopedLayerConversion() { CurrentConversionFlags = saved_; }
 
 }  // namespace brep_test

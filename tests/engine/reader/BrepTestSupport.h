@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ConversionFlags.h"
 #include "core/KernelCalls.h"
 #include "core/StepToGavOptions.h"
 #include "reader/STEP2VOD.h"
@@ -77,5 +78,17 @@ struct Consistency {
   int loops = 0;
 };
 Consistency CheckConsistency(const std::vector<dv_Handle>& bodies);
+
+// Layers read for a scope, as the facade sets them for a run.
+class ScopedLayerConversion {
+ public:
+  explicit ScopedLayerConversion(long default_layer);
+  ~ScopedLayerConversion();
+  ScopedLayerConversion(const ScopedLayerConversion&) = delete;
+  ScopedLayerConversion& operator=(const ScopedLayerConversion&) = delete;
+
+ private:
+  ConversionFlags saved_;
+};
 
 }  // namespace brep_test

@@ -1,6 +1,7 @@
 // Faces into kernel faces: what a face's surface carries over.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "BrepTestSupport.h"
@@ -74,6 +75,134 @@ TEST(FaceSurfaces, KeepTheColourStyledOnThem) {
     ASSERT_EQ(dv_GetSurfDispAttr(surface, 1, &visible), 0);
     EXPECT_EQ(visible, c.visible);
   }
+}
+
+// A layer's name is kept with the faces on it whatever it says: a number
+// that is no layer number ('-1') or a word, which takes layer 0 as the
+// number the model needs.
+TEST(FaceLayers, KeepTheLayersName) {
+  auto design = LoadedDesign::FromText(std::string(kMillimetreContext) + kTwoFaces +
+                                       "#110=PRESENTATION_LAYER_ASSIGNMENT('D\\X\\E9faut','',(#82));\n"
+                                       "#111=PRESENTATION_LAYER_ASSIGNMENT('-1','',(#83));\n");
+  ASSERT_NE(design->design(), nullptr);
+  ko_QnStepToGavOpt options;
+  {
+    const ScopedLayerConversion layers(options.DefaultLayerNumber);
+    STEP2VOD reader(&options);
+    LoadAllShapeRepresentations(&reader);
+  }
+  const struct {
+    int face_id;
+    int layer;
+    const char* name;
+  } cases[] = {{82, 0,
+                "D\xC3\xA9"
+                "faut"},
+               {83, static_cast<int>(options.DefaultLayerNumber), "-1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.face_id);
+    dv_Handle face = nullptr;
+    ASSERT_EQ(dv_ckfcid(c.face_id, &face), 0);
+    int layer = -2;
+    char* name = nullptr;
+    ASSERT_EQ(dv_GetFaceLayer(face, &layer), 0);
+    EXPECT_EQ(layer, c.layer);
+    ASSERT_EQ(dv_GetFaceLayerText(face, &name), 0);
+    EXPECT_STREQ(name, c.name);
+    dv_free(&name);
+  }
+}
+
+// A sphere of radius 10 as a surface of revolution of a rational half circle
+// about z, with a vertex loop at each pole and three holes: circles of 30
+// degrees about +x, -x and +y, each run clockwise seen from outside. The face
+// is the sphere less the three caps whichever way the surface's normal
+// points: a meridian from the north pole to the south gives an inward normal,
+// which the face reverses (same_sense .F.).
+std::string SphereLessThreeCaps(bool north_first) {
+  const double r = 10.0, w = std::sqrt(0.5), half_angle = M_PI / 6;
+  auto point = [](int id, double x, double y, double z) {
+    return "#" + std::to_string(id) + "=CARTESIAN_POINT('',(" + std::to_string(x) + "," + std::to_string(y) + "," +
+           std::to_string(z) + "));\n";
+  };
+  const double pole = north_first ? r : -r;
+  std::string text = "#100=CARTESIAN_POINT('',(0.,0.,0.));\n#101=DIRECTION('',(0.,0.,1.));\n" +
+                     std::string("#103=AXIS1_PLACEMENT('',#100,#101);\n") + point(110, 0, 0, pole) +
+                     point(111, r, 0, pole) + point(112, r, 0, 0) + point(113, r, 0, -pole) + point(114, 0, 0, -pole) +
+                     "#115=(BOUNDED_CURVE() B_SPLINE_CURVE(2,(#110,#111,#112,#113,#114),.CIRCULAR_ARC.,.F.,.F.) "
+                     "B_SPLINE_CURVE_WITH_KNOTS((3,2,3),(0.,1.,2.),.UNSPECIFIED.) CURVE() "
+                     "GEOMETRIC_REPRESENTATION_ITEM() RATIONAL_B_SPLINE_CURVE((1.," +
+                     std::to_string(w) + ",1.," + std::to_string(w) +
+                     ",1.)) REPRESENTATION_ITEM(''));\n"
+                     "#116=SURFACE_OF_REVOLUTION('',#115,#103);\n#120=VERTEX_POINT('',#110);\n"
+                     "#121=VERTEX_POINT('',#114);\n#122=VERTEX_LOOP('',#120);\n#123=VERTEX_LOOP('',#121);\n"
+                     "#124=FACE_BOUND('',#122,.T.);\n#125=FACE_BOUND('',#123,.T.);\n";
+  std::string bounds = "#124,#125";
+  const double axes[3][2][3] = {{{1, 0, 0}, {0, 1, 0}}, {{-1, 0, 0}, {0, 0, 1}}, {{0, 1, 0}, {0, 0, 1}}};
+  for (int k = 0; k < 3; ++k) {
+    const int b = 200 + 20 * k;
+    const double* axis = axes[k][0];
+    const double* reference = axes[k][1];
+    auto id = [b](int n) { return "#" + std::to_string(b + n); };
+    const double along = r * std::cos(half_angle), across = r * std::sin(half_angle);
+    text += point(b, along * axis[0], along * axis[1], along * axis[2]) + id(1) + "=DIRECTION('',(" +
+            std::to_string(axis[0]) + "," + std::to_string(axis[1]) + "," + std::to_string(axis[2]) + "));\n" + id(2) +
+            "=DIRECTION('',(" + std::to_string(reference[0]) + "," + std::to_string(reference[1]) + "," +
+            std::to_string(reference[2]) + "));\n" + id(3) + "=AXIS2_PLACEMENT_3D(''," + id(0) + "," + id(1) + "," +
+            id(2) + ");\n" + id(4) + "=CIRCLE(''," + id(3) + "," + std::to_string(across) + ");\n" +
+            point(b + 5, along * axis[0] + across * reference[0], along * axis[1] + across * reference[1],
+                  along * axis[2] + across * reference[2]) +
+            id(6) + "=VERTEX_POINT(''," + id(5) + ");\n" + id(7) + "=EDGE_CURVE(''," + id(6) + "," + id(6) + "," +
+            id(4) + ",.T.);\n" + id(8) + "=ORIENTED_EDGE('',*,*," + id(7) + ",.F.);\n" + id(9) + "=EDGE_LOOP('',(" +
+            id(8) + "));\n" + id(10) + "=FACE_BOUND(''," + id(9) + ",.T.);\n";
+    bounds += "," + id(10);
+  }
+  return text + "#300=ADVANCED_FACE('',(" + bounds + "),#116," + (north_first ? ".F." : ".T.") +
+         ");\n#301=OPEN_SHELL('',(#300));\n#302=SHELL_BASED_SURFACE_MODEL('',(#301));\n"
+         "#310=MANIFOLD_SURFACE_SHAPE_REPRESENTATION('',(#302),#90);\n";
+}
+
+// The face is the side its loops bound, not the caps they cut out: its area
+// is the sphere's less the three caps' (2 pi r^2 (1 - cos 30) each).
+TEST(FaceSides, SphereOfRevolutionLessThreeCapsIsTheSideTheLoopsBound) {
+  const double r = 10.0;
+  const double expected_mm2 = 4 * M_PI * r * r - 3 * 2 * M_PI * r * r * (1 - std::cos(M_PI / 6));
+  for (const bool north_first : {true, false}) {
+    SCOPED_TRACE(north_first ? "inward normal, face reversed" : "outward normal");
+    auto design = LoadedDesign::FromText(std::string(kMillimetreContext) + SphereLessThreeCaps(north_first));
+    ASSERT_NE(design->design(), nullptr);
+    ko_QnStepToGavOpt options;
+    STEP2VOD reader(&options);
+    const Measures measures = Measure({LoadAllShapeRepresentations(&reader)});
+    EXPECT_NEAR(measures.area, expected_mm2, 1e-4 * expected_mm2);
+  }
+}
+
+// A colour styled on a shell colours its faces that have none of their own:
+// a sphere's face, bounded by its pole alone, is blue as its shell is.
+TEST(FaceColours, AShellsColourColoursItsFaces) {
+  auto design = LoadedDesign::FromText(
+      std::string(kMillimetreContext) +
+      "#10=CARTESIAN_POINT('',(0.,0.,0.));\n#11=CARTESIAN_POINT('',(0.,0.,5.));\n#12=VERTEX_POINT('',#11);\n"
+      "#13=VERTEX_LOOP('',#12);\n#14=FACE_BOUND('',#13,.T.);\n#15=AXIS2_PLACEMENT_3D('',#10,$,$);\n"
+      "#16=SPHERICAL_SURFACE('',#15,5.);\n#17=ADVANCED_FACE('',(#14),#16,.T.);\n#19=CLOSED_SHELL('',(#17));\n"
+      "#20=MANIFOLD_SOLID_BREP('',#19);\n#22=ADVANCED_BREP_SHAPE_REPRESENTATION('',(#20),#90);\n"
+      "#100=STYLED_ITEM('',(#101),#19);\n#101=PRESENTATION_STYLE_ASSIGNMENT((#102));\n"
+      "#102=SURFACE_STYLE_USAGE(.BOTH.,#103);\n#103=SURFACE_SIDE_STYLE('',(#104));\n"
+      "#104=SURFACE_STYLE_FILL_AREA(#105);\n#105=FILL_AREA_STYLE('',(#106));\n"
+      "#106=FILL_AREA_STYLE_COLOUR('',#107);\n#107=COLOUR_RGB('',0.,0.,1.);\n");
+  ASSERT_NE(design->design(), nullptr);
+  ko_QnStepToGavOpt options;
+  STEP2VOD reader(&options);
+  LoadAllShapeRepresentations(&reader);
+  dv_Handle face = nullptr;
+  ASSERT_EQ(dv_ckfcid(17, &face), 0);
+  double rgb[3] = {-1, -1, -1};
+  int coloured = -1;
+  ASSERT_EQ(dv_GetFaceMaterialColorRgb(face, rgb, &coloured), 0);
+  EXPECT_EQ(coloured, 1);
+  EXPECT_DOUBLE_EQ(rgb[0], 0.0);
+  EXPECT_DOUBLE_EQ(rgb[2], 1.0);
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ class FreeGeometry : public ::testing::TestWithParam<FreeCase> {};
 TEST_P(FreeGeometry, PointsCurvesSurfacesAndStylesOfTheFile) {
   const FreeCase& c = GetParam();
   const std::string path = SharedDir() + "/" + c.file;
-  if (!std::ifstream(path).good()) GTEST_SKIP() << "absent: " << path;
+  if (!std::ifstream(path).good()) SHARED_DATA_ABSENT() << path;
   LoadedDesign design(path);
   ASSERT_NE(design.design(), nullptr);
   const FreeCounts expected = CountInFile(design.design());

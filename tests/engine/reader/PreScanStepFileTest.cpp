@@ -346,7 +346,7 @@ TEST_F(PreScan, EmptyRecordPrintsZerosAndNullDoesNothing) {
 // The scan must agree with the toolkit on every real file: one count per instance.
 TEST(PreScanCorpus, TotalsEqualTheToolkitsInstanceCounts) {
   const fs::path corpus = SharedDir() / "corpus";
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus in " << corpus;
+  if (!fs::is_directory(corpus)) SHARED_DATA_ABSENT() << corpus;
   int files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
     if (!entry.is_regular_file() || entry.path().extension() != ".stp") continue;

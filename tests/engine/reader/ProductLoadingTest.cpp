@@ -69,6 +69,18 @@ std::string Document(int n, int p, const std::string& file) {
          ref(2) + "=APPLIED_DOCUMENT_REFERENCE(" + ref(0) + ",'',(#" + std::to_string(p + 2) + "));\n";
 }
 
+// A document whose id is no file name, referenced by the product definition of
+// the product numbered p, its file named by the external source of an
+// identification assignment: typed as an identifier, or an untyped string.
+std::string SourcedDocument(int n, int p, const std::string& source) {
+  auto ref = [n](int k) { return "#" + std::to_string(n + k); };
+  return ref(0) + "=DOCUMENT_FILE('DOC-" + std::to_string(n) + "','',$," + ref(1) + ",'',$);\n" + ref(1) +
+         "=DOCUMENT_TYPE('');\n" + ref(2) + "=APPLIED_DOCUMENT_REFERENCE(" + ref(0) + ",'',(#" + std::to_string(p + 2) +
+         "));\n" + ref(3) + "=APPLIED_EXTERNAL_IDENTIFICATION_ASSIGNMENT('1'," + ref(4) + "," + ref(5) + ",(" + ref(0) +
+         "));\n" + ref(4) + "=IDENTIFICATION_ROLE('external document id and location',$);\n" + ref(5) +
+         "=EXTERNAL_SOURCE(" + source + ");\n";
+}
+
 // ---- The kernel model ------------------------------------------------------------------------
 
 struct Placed {
@@ -169,6 +181,41 @@ TEST_F(ProductLoading, AssemblyPlacesEachUsageWithItsNameAndPlacement) {
   EXPECT_EQ(BodyNames(), std::vector<std::string>{"PART"});
 }
 
+// An item-defined transformation carries its first item onto its second, and
+// the representation holding the first item is the one placed, whichever of
+// the two the relationship names first: a child at its own (0, 0, 0) placed
+// by the parent's placement at (10, 0, 0) stands at 10 in every order.
+TEST_F(ProductLoading, UsagePlacementFollowsTheItemsOfItsTransformation) {
+  const struct {
+    const char* name;
+    const char* representations;  // rep_1, rep_2
+    const char* items;            // transform_item_1, transform_item_2
+  } cases[] = {
+      {"child first", "#25,#15", "#81,#80"},
+      {"parent first, its item first", "#15,#25", "#80,#81"},
+      {"parent first, the child's item first", "#15,#25", "#81,#80"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dv_clrall();
+    const std::string data =
+        std::string(kContexts) + Product(10, "TOP", ",#80") + Product(20, "PART", ",#81") +
+        "#30=NEXT_ASSEMBLY_USAGE_OCCURRENCE('u','','',#12,#22,$);\n#31=PRODUCT_DEFINITION_SHAPE('','',#30);\n"
+        "#32=CONTEXT_DEPENDENT_SHAPE_REPRESENTATION(#33,#31);\n#33=(REPRESENTATION_RELATIONSHIP('',''," +
+        c.representations +
+        ") REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION(#34) SHAPE_REPRESENTATION_RELATIONSHIP());\n"
+        "#34=ITEM_DEFINED_TRANSFORMATION('',''," +
+        c.items +
+        ");\n"
+        "#80=AXIS2_PLACEMENT_3D('',#82,#7,#8);\n#81=AXIS2_PLACEMENT_3D('',#6,#7,#8);\n"
+        "#82=CARTESIAN_POINT('',(10.,0.,0.));\n";
+    ASSERT_EQ(Read(folder_.Write("order.stp", StepFile(data))), 0);
+    const std::vector<Placed> children = Children(Tops().at(0));
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_DOUBLE_EQ(children[0].origin[0], 10.0);
+  }
+}
+
 // An assembly that is a second definition of its part's product places the
 // part where its usages say, and nothing more: the part is not the
 // assembly's own shape.
@@ -208,7 +255,8 @@ TEST_F(ProductLoading, LonePartsAreReadBeforeAssembliesWhateverTheFileOrder) {
 }
 
 // The occurrence's id names the instance; its name, then its reference
-// designator, stand in only when the id is empty or a single blank.
+// designator, stand in when the id is empty or a single blank, and the name
+// when the id is a bare number (a place in a sequence, no name).
 TEST_F(ProductLoading, InstanceNameComesFromIdThenNameThenDesignator) {
   struct Case {
     const char* id;
@@ -217,10 +265,8 @@ TEST_F(ProductLoading, InstanceNameComesFromIdThenNameThenDesignator) {
     const char* expected;
   };
   const Case cases[] = {
-      {"11", "SUB:1", "'R1'", "11"},
-      {" ", "SUB:1", "'R1'", "SUB:1"},
-      {"", "", "'R1'", "R1"},
-      {"", "", "$", ""},
+      {"A11", "SUB:1", "'R1'", "A11"}, {"3", "SUB:3", "'R1'", "SUB:3"}, {"5", "", "'R1'", "5"},
+      {" ", "SUB:1", "'R1'", "SUB:1"}, {"", "", "'R1'", "R1"},          {"", "", "$", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("id '") + c.id + "' name '" + c.name + "' designator " + c.designator);
@@ -235,6 +281,28 @@ TEST_F(ProductLoading, InstanceNameComesFromIdThenNameThenDesignator) {
     ASSERT_EQ(children.size(), 1u);
     EXPECT_EQ(children[0].instance, c.expected);
   }
+}
+
+// A part named after its product's id keeps a name that says something else
+// beside it, with the id, as its part name and number; the name's text is
+// decoded in the ISO 8859 part it selects.
+TEST_F(ProductLoading, ProductNameBesideItsIdIsKept) {
+  std::string part = Product(20, "P-100");
+  part.replace(part.find("'P-100','P-100'"), 15, "'P-100','\\PE\\\\S\\=\\S\\U\\S\\b'");
+  const std::string path = folder_.Write(
+      "named.stp", StepFile(std::string(kContexts) + Product(10, "TOP") + part + Usage(30, 10, 20, "u", 0, 0, 0)));
+  ASSERT_EQ(Read(path), 0);
+  EXPECT_EQ(BodyNames(), std::vector<std::string>{"P-100"});
+  int count = 0;
+  dv_Handle* bodies = nullptr;
+  dv_GetModelAllBody(dv_GetModel(), &count, &bodies);
+  ASSERT_EQ(count, 1);
+  std::string number, name;
+  EXPECT_EQ(dv_GetPartNumberProperty(bodies[0], &number), 0);
+  EXPECT_EQ(dv_GetPartNameProperty(bodies[0], &name), 0);
+  dv_free(&bodies);
+  EXPECT_EQ(number, "P-100");
+  EXPECT_EQ(name, "\xD0\x9D\xD0\xB5\xD1\x82");
 }
 
 TEST_F(ProductLoading, InvisibleOccurrenceAndProductNameFilter) {
@@ -286,6 +354,24 @@ TEST_F(ProductLoading, MissingReferencedFileIsReportedAndTheRestRead) {
   EXPECT_EQ(children[1].element, "B");       // the part's own shape
   // The external file's root is no top-level assembly of its own.
   EXPECT_EQ(Tops().size(), 1u);
+}
+
+// The external source of a document names its file as an identifier or as
+// an untyped string: either way the file is read.
+TEST_F(ProductLoading, ExternalSourceNamesTheFileTypedOrNot) {
+  folder_.Write("a.stp", StepFile(std::string(kContexts) + Product(10, "FROM_A")));
+  for (const char* source : {"IDENTIFIER('a.stp')", "'a.stp'"}) {
+    SCOPED_TRACE(source);
+    dv_clrall();
+    const std::string path =
+        folder_.Write("main.stp", StepFile(std::string(kContexts) + Product(10, "TOP") + Product(20, "A") +
+                                           Usage(30, 10, 20, "ua", 1, 0, 0) + SourcedDocument(60, 20, source)));
+    MessageCapture messages;
+    ASSERT_EQ(Read(path), 0);
+    const std::vector<Placed> children = Children(Tops().at(0));
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(children[0].element, "FROM_A") << messages.Text();
+  }
 }
 
 // A part whose shape is linked to a representation of a kind outside the

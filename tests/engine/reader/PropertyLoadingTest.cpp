@@ -230,9 +230,9 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-#define OPEN_SHARED(var, relative)                                                       \
-  const std::string var##_path = SharedFile(relative);                                   \
-  if (var##_path.empty()) GTEST_SKIP() << relative << " is not under PELLAM_SHARED_DIR"; \
+#define OPEN_SHARED(var, relative)                                                     \
+  const std::string var##_path = SharedFile(relative);                                 \
+  if (var##_path.empty()) SHARED_DATA_ABSENT() << pellam_test::SharedDir() / relative; \
   ReadDesign var(ReadFile(var##_path))
 
 TEST_F(PropertyLoading, CorpusPlainPropertiesOfPartAndSolid) {
@@ -262,7 +262,7 @@ TEST_F(PropertyLoading, FixtureAssemblyValidationPropertiesInEverySchema) {
   for (const char* schema : {"ap203", "ap214", "ap242"}) {
     SCOPED_TRACE(schema);
     const std::string path = SharedFile(std::string("fixtures-occt/") + schema + "/valprops.stp");
-    if (path.empty()) GTEST_SKIP() << "fixture valprops is not under PELLAM_SHARED_DIR";
+    if (path.empty()) SHARED_DATA_ABSENT() << pellam_test::SharedDir() / "fixtures-occt" / schema / "valprops.stp";
     ReadDesign design(ReadFile(path));
     // The root: the product definition no assembly usage places.
     RoseObject* root = nullptr;
@@ -351,7 +351,7 @@ TEST_F(PropertyLoading, CorpusValidationPropertiesKeepTheWettedAreaApart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string path = SharedFile(c.file);
-    if (path.empty()) GTEST_SKIP() << c.file << " is not under PELLAM_SHARED_DIR";
+    if (path.empty()) SHARED_DATA_ABSENT() << pellam_test::SharedDir() / c.file;
     ReadDesign design(ReadFile(path));
     dv_clrall();
     STEP2VOD reader(&options_);

@@ -42,7 +42,7 @@ class SelectedProduct : public ::testing::TestWithParam<Selection> {};
 TEST_P(SelectedProduct, OneBodyOfTheSelectedInstances) {
   const Selection& s = GetParam();
   const std::string path = SharedDir() + "/corpus/nist/nist_stc_07_asme1_ap242-e3.stp";
-  if (!std::ifstream(path).good()) GTEST_SKIP() << "absent: " << path;
+  if (!std::ifstream(path).good()) SHARED_DATA_ABSENT() << path;
   LoadedDesign design(path);
   ASSERT_NE(design.design(), nullptr);
   dv_clrall();

@@ -174,7 +174,7 @@ class TessellatedGeometry : public ::testing::TestWithParam<TessellatedCase> {};
 TEST_P(TessellatedGeometry, PolygonSetsHoldTheFilesTriangles) {
   const TessellatedCase& c = GetParam();
   const std::string path = SharedDir() + "/" + c.file;
-  if (!std::ifstream(path).good()) GTEST_SKIP() << "absent: " << path;
+  if (!std::ifstream(path).good()) SHARED_DATA_ABSENT() << path;
   LoadedDesign design(path);
   ASSERT_NE(design.design(), nullptr);
   const TessellationTotals expected = CountInFile(design.design(), c.mm_per_unit);
@@ -294,37 +294,35 @@ PolygonSetSummary Summarise() {
   return out;
 }
 
-// Reads representation #10 of a design given as entity text into a fresh
-// body, which it returns (null when the text does not read).
-dv_Handle ReadRepresentation(const std::string& text, const ko_QnStepToGavOpt& options, const char* kind,
-                             bool* as_polygons) {
-  auto design = LoadedDesign::FromText(text);
-  EXPECT_NE(design->design(), nullptr);
-  if (design->design() == nullptr) return nullptr;
+// Loads the design's representation #10 into a fresh body, as the product
+// loader does; true when it went in as polygons.
+bool LoadRepresentationTen(const LoadedDesign& design, const char* name, long poly_loop_mode = -1) {
+  ko_QnStepToGavOpt options;
+  if (poly_loop_mode >= 0) options.ConvertPolyLoop = poly_loop_mode;
   STEP2VOD reader(&options);
   dv_Handle body = EmptyModelWithBody();
   RosePtrList list;
-  list.add((*design)[10]);
-  reader.LoadShapeRepresentation(list, nullptr, body, kind, nullptr, as_polygons);
-  return body;
+  list.add(design[10]);
+  bool as_polygons = false;
+  reader.LoadShapeRepresentation(list, nullptr, body, name, nullptr, &as_polygons);
+  return as_polygons;
 }
 
 // Supplemental geometry has no place among the body's polygons, which are
 // its shape: a tessellated shell there is left out with a warning naming it.
 TEST(SupplementalTessellatedGeometry, IsLeftOutWithAWarningNamingIt) {
-  const std::string text =
-      ("#1=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNIT_ASSIGNED_CONTEXT((#2)) REPRESENTATION_CONTEXT('',''));\n"
-       "#2=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
-       "#10=CONSTRUCTIVE_GEOMETRY_REPRESENTATION('supplemental geometry',(#11,#14),#1);\n"
-       "#11=AXIS2_PLACEMENT_3D('',#15,$,$);\n"
-       "#12=COORDINATES_LIST('',3,((0.,0.,0.),(1.,0.,0.),(0.,1.,0.)));\n"
-       "#13=TRIANGULATED_FACE('',#12,0,(),$,(),((1,2,3)));\n"
-       "#14=TESSELLATED_SHELL('plane',(#13),$);\n"
-       "#15=CARTESIAN_POINT('',(0.,0.,0.));\n");
-  bool as_polygons = false;
+  auto design = LoadedDesign::FromText(
+      "#1=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNIT_ASSIGNED_CONTEXT((#2)) REPRESENTATION_CONTEXT('',''));\n"
+      "#2=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
+      "#10=CONSTRUCTIVE_GEOMETRY_REPRESENTATION('supplemental geometry',(#11,#14),#1);\n"
+      "#11=AXIS2_PLACEMENT_3D('',#15,$,$);\n"
+      "#12=COORDINATES_LIST('',3,((0.,0.,0.),(1.,0.,0.),(0.,1.,0.)));\n"
+      "#13=TRIANGULATED_FACE('',#12,0,(),$,(),((1,2,3)));\n"
+      "#14=TESSELLATED_SHELL('plane',(#13),$);\n"
+      "#15=CARTESIAN_POINT('',(0.,0.,0.));\n");
+  ASSERT_NE(design->design(), nullptr);
   MessageCapture messages;
-  ReadRepresentation(text, ko_QnStepToGavOpt(), "supplemental", &as_polygons);
-  EXPECT_FALSE(as_polygons);
+  EXPECT_FALSE(LoadRepresentationTen(*design, "supplemental"));
   EXPECT_EQ(Summarise().volumes, 0);
   EXPECT_NE(messages.Text().find("Supplemental tessellated geometry #14 (tessellated_shell) is not read"),
             std::string::npos)
@@ -351,8 +349,9 @@ TEST(TessellatedGeometryShared, ACoordinatesListSharedByItemsGivesEachOnlyItsPoi
     items += std::string(k > 0 ? "," : "") + "#" + std::to_string(20 + k);
   }
   text += "#10=TESSELLATED_SHAPE_REPRESENTATION('',(" + items + "),#1);\n";
-  bool as_polygons = false;
-  ReadRepresentation(text, ko_QnStepToGavOpt(), "tessellated", &as_polygons);
+  auto design = LoadedDesign::FromText(text);
+  ASSERT_NE(design->design(), nullptr);
+  LoadRepresentationTen(*design, "tessellated");
   const TessellationTotals got = CountInKernel();
   EXPECT_EQ(got.faces, 10);
   EXPECT_EQ(got.triangles, 10);
@@ -360,23 +359,51 @@ TEST(TessellatedGeometryShared, ACoordinatesListSharedByItemsGivesEachOnlyItsPoi
   EXPECT_NEAR(got.area, 10 * 0.5, 1e-12);
 }
 
+// Polygon faces keep a layer's number only: a layer named by a word goes on
+// layer 0, and the warning names it, once.
+TEST(TessellatedLayers, ANameThePolygonsCannotKeepIsNamedInAWarning) {
+  auto design = LoadedDesign::FromText(
+      "#1=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNIT_ASSIGNED_CONTEXT((#2)) REPRESENTATION_CONTEXT('',''));\n"
+      "#2=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
+      "#10=TESSELLATED_SHAPE_REPRESENTATION('',(#14),#1);\n"
+      "#12=COORDINATES_LIST('',3,((0.,0.,0.),(1.,0.,0.),(0.,1.,0.),(0.,0.,1.)));\n"
+      "#13=TRIANGULATED_FACE('',#12,0,(),$,(),((1,2,3)));\n"
+      "#15=TRIANGULATED_FACE('',#12,0,(),$,(),((1,2,4)));\n"
+      "#14=TESSELLATED_SHELL('',(#13,#15),$);\n"
+      "#16=PRESENTATION_LAYER_ASSIGNMENT('D\\X\\E9faut','',(#13,#15));\n");
+  ASSERT_NE(design->design(), nullptr);
+  const ScopedLayerConversion layers(-1);
+  MessageCapture messages;
+  LoadRepresentationTen(*design, "layered");
+  const std::string warning =
+      "Layer \"D\xC3\xA9"
+      "faut\" of polygon faces is kept as layer 0: the model holds only the numbers of their layers";
+  const std::size_t first = messages.Text().find(warning);
+  EXPECT_NE(first, std::string::npos) << messages.Text();
+  EXPECT_EQ(messages.Text().find(warning, first + 1), std::string::npos) << messages.Text();
+}
+
 PolygonSetSummary LoadFacetedSolid(long mode, const std::string& text = kFacetedSolid) {
-  ko_QnStepToGavOpt options;
-  options.ConvertPolyLoop = mode;
-  bool as_polygons = false;
-  ReadRepresentation(text, options, "faceted", &as_polygons);
-  EXPECT_TRUE(as_polygons);
+  auto design = LoadedDesign::FromText(text);
+  EXPECT_NE(design->design(), nullptr);
+  EXPECT_TRUE(LoadRepresentationTen(*design, "faceted", mode));
   return Summarise();
 }
 
 // Without polygons and without poly loops as edges, the solid's faces are
 // left out: its volume stays empty, and the warning names the solid.
 TEST(FacetedSolidAsPolygons, LeftOutWithAWarningWhenNeitherPolygonsNorEdgesAreWanted) {
+  auto design = LoadedDesign::FromText(kFacetedSolid);
+  ASSERT_NE(design->design(), nullptr);
   ko_QnStepToGavOpt options;
   options.ConvertPolyLoop = 0;
+  STEP2VOD reader(&options);
+  dv_Handle body = EmptyModelWithBody();
+  RosePtrList list;
+  list.add((*design)[10]);
   bool as_polygons = false;
   MessageCapture messages;
-  dv_Handle body = ReadRepresentation(kFacetedSolid, options, "faceted", &as_polygons);
+  reader.LoadShapeRepresentation(list, nullptr, body, "faceted", nullptr, &as_polygons);
   EXPECT_FALSE(as_polygons);
   EXPECT_EQ(CountTopology({body}).faces, 0);
   EXPECT_NE(messages.Text().find("faceted_brep #20"), std::string::npos) << messages.Text();
@@ -460,10 +487,11 @@ TEST(ClosedShell, AFaceListedAgainIsReadOnce) {
          "#49=ORIENTED_EDGE('',*,*,#46,.T.);\n#50=ORIENTED_EDGE('',*,*,#47,.F.);\n"
          "#51=EDGE_LOOP('',(#48,#49,#50));\n#52=FACE_OUTER_BOUND('',#51,.T.);\n#53=DIRECTION('',(0.,0.,1.));\n"
          "#54=AXIS2_PLACEMENT_3D('',#30,#53,#36);\n#55=PLANE('',#54);\n#60=ADVANCED_FACE('',(#52),#55,.T.);\n");
-    bool as_polygons = false;
+    auto design = LoadedDesign::FromText(text);
+    ASSERT_NE(design->design(), nullptr);
     MessageCapture messages;
-    dv_Handle body = ReadRepresentation(text, ko_QnStepToGavOpt(), "brep", &as_polygons);
-    EXPECT_EQ(CountTopology({body}).faces, 1);
+    LoadRepresentationTen(*design, "brep");
+    EXPECT_EQ(CountTopology(Listed(dv_GetModelAllBody, dv_GetModel())).faces, 1);
     EXPECT_NE(messages.Text().find("WARNING: Face #60 is listed more than once in #21; it is read once"),
               std::string::npos)
         << messages.Text();

@@ -242,7 +242,7 @@ class AssemblyRoundTrip : public ::testing::TestWithParam<Case> {};
 
 TEST_P(AssemblyRoundTrip, TreePlacementsColoursLayersAndPropertiesMatchTheSource) {
   const fs::path source = SharedDir() + "/" + GetParam().file;
-  if (!fs::exists(source)) GTEST_SKIP() << "absent: " << source;
+  if (!fs::exists(source)) SHARED_DATA_ABSENT() << source;
   const Document expected = ReadDocument(source);
   ASSERT_TRUE(expected.read);
   EXPECT_EQ(expected.volumes.empty(), !GetParam().properties);
@@ -332,7 +332,7 @@ std::string ReadText(const fs::path& path) {
 // and bodies named like paths or devices still land in the output folder.
 TEST(ExternalReferenceOutput, OneFilePerPartReadsBackAsTheSource) {
   const fs::path source = SharedDir() + "/fixtures-occt/ap214/asm.stp";
-  if (!fs::exists(source)) GTEST_SKIP() << "absent: " << source;
+  if (!fs::exists(source)) SHARED_DATA_ABSENT() << source;
   const Document expected = ReadDocument(source);
   ASSERT_TRUE(expected.read);
   ScratchFolder folder;

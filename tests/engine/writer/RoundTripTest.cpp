@@ -20,6 +20,7 @@
 
 #include "DataDrivenSuite.h"
 #include "FacetMeasures.h"
+#include "SourceText.h"
 #include "ProgramRunner.h"
 #include "WriterTestSupport.h"
 #include "dravon/dravon.h"
@@ -133,33 +134,38 @@ const char* MisintegratedReason(const std::string& input) {
 }
 
 // Files where Open CASCADE reads one face of the source as the other side of
-// its loop on a closed surface, the area of that whole surface (mm2) and the
-// evidence: the face read from the source and from the written file make up
-// the whole surface.
+// its loop on a closed surface, the area of that whole surface (mm2), the
+// face (its file, beside the source, and instance) and the evidence: the
+// face read from the source and from the written file make up the whole
+// surface, and the area its loops enclose on its side, computed from the
+// face's text alone, is the written file's.
 struct ComplementedFace {
   double surface_area;
+  const char* face_file;
+  long face;
   const char* reason;
 };
 const std::map<std::string, ComplementedFace> kComplementedFaces = {
     {"corpus/stepcode/s1-c5-214/HEAD_BACK.stp",
-     {4 * M_PI * 60 * 60,
-      "the spherical face on the -y side of the sphere of radius 60 is read as the rest of the sphere: 34450.18 "
-      "where its mirror twin on the +y side has 10788.76; the written file gives 10788.76"}},
+     {4 * M_PI * 60 * 60, "HEAD_BACK.stp", 314,
+      "the spherical face #314 on the -y side of the sphere of radius 60 is read as the rest of the sphere: "
+      "34450.18 where its loops enclose 10788.76, as the written file and its mirror twin #243 on the +y side give"}},
     // The assemblies that place that part, read from its file.
     {"corpus/stepcode/s1-c5-214/HEAD.stp",
-     {4 * M_PI * 60 * 60,
-      "HEAD_BACK.stp's spherical face on the -y side of the sphere of radius 60 is read as the rest of the "
-      "sphere: 34450.18 where the written file gives 10788.76"}},
+     {4 * M_PI * 60 * 60, "HEAD_BACK.stp", 314,
+      "HEAD_BACK.stp's spherical face #314 on the -y side of the sphere of radius 60 is read as the rest of the "
+      "sphere: 34450.18 where its loops enclose 10788.76, as the written file gives"}},
     {"corpus/stepcode/s1-c5-214/s1-c5-214.stp",
-     {4 * M_PI * 60 * 60,
-      "HEAD_BACK.stp's spherical face on the -y side of the sphere of radius 60, placed through HEAD.stp, is read "
-      "as the rest of the sphere: 34450.18 where the written file gives 10788.76"}},
+     {4 * M_PI * 60 * 60, "HEAD_BACK.stp", 314,
+      "HEAD_BACK.stp's spherical face #314 on the -y side of the sphere of radius 60, placed through HEAD.stp, is "
+      "read as the rest of the sphere: 34450.18 where its loops enclose 10788.76, as the written file gives"}},
 };
 
 // Files whose occurrences Open CASCADE places only in part, and the evidence:
 // the usages the source holds against the solids it places for them. The
-// written file must place every usage; its distinct solids are compared
-// instead of sums over placements.
+// written file must place every usage where the source's text places it
+// (computed from the text alone); its distinct solids are compared instead of
+// sums over placements.
 struct DroppedOccurrences {
   int usages;
   int placed_by_peer;
@@ -169,7 +175,8 @@ const std::map<std::string, DroppedOccurrences> kDroppedOccurrences = {
     {"corpus/cax-if/trj4_s1-ai-214.stp",
      {11, 8,
       "each of the root's 11 usages has a placement of its own (their relationships name the parent's "
-      "representation first); the second occurrences of tail_turbine, foot back and foot_front are not placed"}},
+      "representation first and the child's item first in the transformation); the second occurrences of "
+      "tail_turbine, foot back and foot_front are not placed"}},
 };
 
 std::string FileText(const std::string& path) {
@@ -595,11 +602,11 @@ std::vector<std::string> Inputs() {
     if (std::regex_search(line, match, file_field)) files.push_back("fixtures-occt/" + match[1].str());
   }
   const bool all = std::getenv("PELLAM_ROUNDTRIP_ALL") != nullptr;
-  if (!fs::exists(SharedDir() + "/corpus")) return files;
   if (!all) {
     for (const char* file : kCorpusFiles) files.push_back(std::string("corpus/") + file);
     return files;
   }
+  if (!fs::exists(SharedDir() + "/corpus")) return files;
   std::vector<std::string> corpus;
   for (const auto& entry : fs::recursive_directory_iterator(SharedDir() + "/corpus")) {
     std::string extension = entry.path().extension().string();
@@ -933,7 +940,7 @@ class RoundTrip : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
   const std::string source = SourcePath(GetParam());
-  if (!fs::exists(source)) GTEST_SKIP() << source << " is absent";
+  if (!fs::exists(source)) SHARED_DATA_ABSENT() << source;
   const OcctShape expected = ReadWithOpenCascade(source);
   const UnreadSource* unread = Listed(kUnreadSources, GetParam());
   if (!expected.read && unread != nullptr) return CompareUnreadSource(source, *unread);
@@ -1031,9 +1038,12 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
 
   const DroppedOccurrences* dropped = Listed(kDroppedOccurrences, GetParam());
   PlacedSolids expected_solids;
+  std::vector<PlacedPart> text_parts;  // the source's placements, from its text
   if (dropped != nullptr) {
     EXPECT_EQ(Occurrences(source, "=NEXT_ASSEMBLY_USAGE_OCCURRENCE("), dropped->usages) << dropped->reason;
     expected_solids = MeasurePlacedSolids(source);
+    text_parts = PlacedPartsFromText(source);
+    EXPECT_EQ(static_cast<int>(text_parts.size()), dropped->usages) << dropped->reason;
     EXPECT_EQ(expected_solids.placed, dropped->placed_by_peer)
         << "Open CASCADE now places " << expected_solids.placed << " solids of " << source << " (" << dropped->reason
         << ")";
@@ -1072,6 +1082,11 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
   const ComplementedFace* complemented = Listed(kComplementedFaces, GetParam());
   const std::vector<FaceMeasures> source_faces =
       complemented != nullptr ? MeasureFaces(source) : std::vector<FaceMeasures>{};
+  const double enclosed_area =
+      complemented != nullptr
+          ? SphericalFaceAreaFromText((fs::path(source).parent_path() / complemented->face_file).string(),
+                                      complemented->face)
+          : 0.0;
 
   auto run = RunProgram(STEP2GAV_PATH, {"-i" + fs::absolute(source).string(), "-opass1.gav"}, folder.path());
   ASSERT_EQ(run.exit_status, 0) << run.console;
@@ -1194,6 +1209,8 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
       EXPECT_EQ(written_solids.placed, dropped->usages);
       EXPECT_TRUE(Near(written_solids.distinct_volume, expected_solids.distinct_volume, tolerance))
           << written_solids.distinct_volume << " against " << expected_solids.distinct_volume;
+      // Each occurrence stands where the source's own text places it.
+      EXPECT_EQ(PlacedPartsDifference(PlacedParts(out1), text_parts), "") << dropped->reason;
     } else if (complemented != nullptr) {
       // One face differs, the two readings of it make up the whole surface,
       // and the rest measures as the source does.
@@ -1206,6 +1223,8 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
       const FaceMeasures &ours = written_faces[differing[0]], &peer = source_faces[differing[0]];
       EXPECT_NEAR(ours.area + peer.area, complemented->surface_area, 1e-6 * complemented->surface_area)
           << complemented->reason;
+      // Which side is the face: the area its loops enclose on it, from its text.
+      EXPECT_NEAR(ours.area, enclosed_area, 1e-6 * complemented->surface_area) << complemented->reason;
       EXPECT_TRUE(Near(written.area, expected.area - peer.area + ours.area, tolerance)) << written.area;
       // Every other face bounds the same share of volume (its sign follows
       // the orientation each reader gives the shell).
@@ -1296,6 +1315,54 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
   if (misintegrated != nullptr) {
     EXPECT_TRUE(misintegration_shown) << "Open CASCADE now integrates " << source
                                       << " and its written form as their meshes measure them (" << misintegrated << ")";
+  }
+}
+
+// A sphere of radius 10 less a cap of 60 degrees about +x, its hole's loop
+// run with the face on its left and a vertex loop at each pole: the face is
+// the rest of the sphere through STEP2gav and gav2STEP, as the source's
+// loops enclose it (computed from its text), and Open CASCADE reads the
+// written face so too.
+TEST(RoundTripFaces, SphereLessACapKeepsItsSide) {
+  const std::string data =
+      "#1=APPLICATION_CONTEXT('');\n#2=PRODUCT_CONTEXT('',#1,'mechanical');\n"
+      "#3=PRODUCT_DEFINITION_CONTEXT('',#1,'design');\n#4=PRODUCT('ball','ball','',(#2));\n"
+      "#5=PRODUCT_DEFINITION_FORMATION('','',#4);\n#6=PRODUCT_DEFINITION('design','',#5,#3);\n"
+      "#7=PRODUCT_DEFINITION_SHAPE('','',#6);\n#8=SHAPE_DEFINITION_REPRESENTATION(#7,#9);\n"
+      "#9=MANIFOLD_SURFACE_SHAPE_REPRESENTATION('',(#40),#10);\n"
+      "#10=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#12)) "
+      "GLOBAL_UNIT_ASSIGNED_CONTEXT((#11)) REPRESENTATION_CONTEXT('',''));\n"
+      "#11=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
+      "#12=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-07),#11,'','');\n"
+      "#20=CARTESIAN_POINT('',(0.,0.,0.));\n#21=AXIS2_PLACEMENT_3D('',#20,$,$);\n"
+      "#22=SPHERICAL_SURFACE('',#21,10.);\n#23=CARTESIAN_POINT('',(0.,0.,10.));\n"
+      "#24=CARTESIAN_POINT('',(0.,0.,-10.));\n#25=VERTEX_POINT('',#23);\n#26=VERTEX_POINT('',#24);\n"
+      "#27=FACE_BOUND('',#28,.T.);\n#28=VERTEX_LOOP('',#25);\n#29=FACE_BOUND('',#30,.T.);\n"
+      "#30=VERTEX_LOOP('',#26);\n#31=CARTESIAN_POINT('',(5.,0.,0.));\n#32=DIRECTION('',(1.,0.,0.));\n"
+      "#33=DIRECTION('',(0.,1.,0.));\n#34=AXIS2_PLACEMENT_3D('',#31,#32,#33);\n"
+      "#35=CIRCLE('',#34,8.660254037844386);\n#36=CARTESIAN_POINT('',(5.,8.660254037844386,0.));\n"
+      "#37=VERTEX_POINT('',#36);\n#38=EDGE_CURVE('',#37,#37,#35,.T.);\n#39=ORIENTED_EDGE('',*,*,#38,.F.);\n"
+      "#40=SHELL_BASED_SURFACE_MODEL('',(#41));\n#41=OPEN_SHELL('',(#42));\n"
+      "#42=ADVANCED_FACE('',(#27,#29,#43),#22,.T.);\n#43=FACE_BOUND('',#44,.T.);\n#44=EDGE_LOOP('',(#39));\n";
+  ScratchFolder folder;
+  const std::string source =
+      folder.Write("ball.stp",
+                   "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+                   "FILE_NAME('ball.stp','2026-01-01T00:00:00',(''),(''),'','','');\n"
+                   "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\nENDSEC;\nDATA;\n" +
+                       data + "ENDSEC;\nEND-ISO-10303-21;\n");
+  const double expected_mm2 = 4 * M_PI * 100 - 2 * M_PI * 100 * (1 - 0.5);  // less a cap of 60 degrees
+  EXPECT_NEAR(SphericalFaceAreaFromText(source, 42), expected_mm2, 1e-6 * expected_mm2);
+  auto run = RunProgram(STEP2GAV_PATH, {"-iball.stp", "-oball.gav"}, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  for (const char* protocol : {"203", "214", "242"}) {
+    SCOPED_TRACE(protocol);
+    const std::string out = folder.Path(std::string("ball") + protocol + ".stp");
+    run = RunProgram(GAV2STEP_PATH, {"-iball.gav", "-o" + out, std::string("-f") + protocol}, folder.path());
+    ASSERT_EQ(run.exit_status, 0) << run.console;
+    const OcctShape written = ReadWithOpenCascade(out);
+    EXPECT_EQ(written.counts[2], 1);
+    EXPECT_NEAR(written.area, expected_mm2, 1e-4 * expected_mm2);  // integrated over a b-spline surface
   }
 }
 

@@ -48,7 +48,7 @@ std::optional<std::vector<std::pair<ON_3dPoint, ON_3dPoint>>> EdgeChords(const s
 
 TEST_F(FilePageTest, CorpusSolidIsTranslatedByOurTranslatorImportedAndPlaced) {
   const fs::path solid = pellam_test::SharedDir() / "corpus" / "nist" / "nist_ftc_11_asme1_rb.stp";
-  if (!fs::exists(solid)) GTEST_SKIP() << "corpus file absent: " << solid;
+  if (!fs::exists(solid)) SHARED_DATA_ABSENT() << solid;
   const auto original = EdgeChords(solid.string());
   ASSERT_TRUE(original.has_value() && !original->empty());
 

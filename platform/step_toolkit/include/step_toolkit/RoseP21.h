@@ -78,7 +78,8 @@ class RoseP21Writer {
 // STEP string text <-> UTF-8.
 namespace rose_text {
 // Decodes the body of a STEP string (between the quotes) to UTF-8: '' and \\,
-// \S\, \P?\, \X\hh, \X2\...\X0\ and \X4\...\X0\; other bytes >= 0x80 are
+// \S\ in the ISO 8859 part that the last \PA\ to \PI\ selects (part 1 by
+// default), \X\hh, \X2\...\X0\ and \X4\...\X0\; other bytes >= 0x80 are
 // taken as Latin-1. Line breaks inside the string are dropped. False on a bad directive.
 bool decode(std::string_view raw, std::string& out);
 // Encodes UTF-8 text for a STEP string body. Complete \X2\, \X4\, \X\, \S\ and
