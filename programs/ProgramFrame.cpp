@@ -42,6 +42,10 @@ void SetScanCode(int& code, int event) {
 // opens, under the rule every other open of the run follows.
 bool FileExists(const std::string& path) { return dv_CheckFileStatus2(path.c_str()) == 0; }
 
+// Anything at the name, a FIFO or a folder too: such an input is found, and
+// the file check refuses it as no file it can read.
+bool InputExists(const std::string& path) { return win32::FileExists(path.c_str()); }
+
 // A path whose last part names no file: "", "dir/", "dir\", ".", "..".
 bool NamesNoFile(const std::string& path) {
   const std::size_t separator = path.find_last_of("\\/");
@@ -200,8 +204,8 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
           return kNoInputName;
         }
         input = path;
-        if (!FileExists(input)) {
-          if (direction.gav_to_step && FileExists(input + ".gav")) {
+        if (!InputExists(input)) {
+          if (direction.gav_to_step && InputExists(input + ".gav")) {
             input += ".gav";
           } else {
             ScanMessage(kInputNotFound, "Input file is not found: " + input);

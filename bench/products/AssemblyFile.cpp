@@ -98,3 +98,15 @@ void writeTreeAssembly(const std::filesystem::path& path, long count) {
   }
   writer.Save(path);
 }
+
+void writeSharedAssembly(const std::filesystem::path& path, long levels) {
+  AssemblyWriter writer;
+  long below = writer.Product("PART");
+  for (long level = 1; level <= levels; ++level) {
+    const long above = writer.Product("L" + std::to_string(level));
+    writer.Usage(above, below, 2 * level);
+    writer.Usage(above, below, 2 * level + 1);
+    below = above;
+  }
+  writer.Save(path);
+}

@@ -1,7 +1,8 @@
 // A whole STEP2gav run on generated assemblies: one part placed N times under
-// one assembly, and a tree four levels deep with about N usages in all. Each
-// usage is placed through a context-dependent shape representation, as most
-// systems write it. Time must grow linearly with N.
+// one assembly, a tree four levels deep with about N usages in all, and N
+// levels each placing the one below twice. Each usage is placed through a
+// context-dependent shape representation, as most systems write it. Time must
+// grow linearly with N.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -42,9 +43,15 @@ fs::path BenchFolder() {
   return files.folder;
 }
 
-fs::path Generated(bool tree, long count) {
-  const fs::path path = BenchFolder() / ((tree ? "tree" : "flat") + std::to_string(count) + ".stp");
-  if (!fs::exists(path)) tree ? writeTreeAssembly(path, count) : writeFlatAssembly(path, count);
+enum class Shape { kFlat, kTree, kShared };
+
+fs::path Generated(Shape shape, long count) {
+  const char* name = shape == Shape::kFlat ? "flat" : shape == Shape::kTree ? "tree" : "shared";
+  const fs::path path = BenchFolder() / (name + std::to_string(count) + ".stp");
+  if (fs::exists(path)) return path;
+  if (shape == Shape::kFlat) writeFlatAssembly(path, count);
+  if (shape == Shape::kTree) writeTreeAssembly(path, count);
+  if (shape == Shape::kShared) writeSharedAssembly(path, count);
   return path;
 }
 
@@ -66,8 +73,8 @@ int RunStep2Gav(const fs::path& input, const fs::path& output) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void Step2Gav(benchmark::State& state, bool tree) {
-  const fs::path input = Generated(tree, state.range(0));
+void Step2Gav(benchmark::State& state, Shape shape) {
+  const fs::path input = Generated(shape, state.range(0));
   const fs::path output = input.parent_path() / "out.gav";
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -76,20 +83,23 @@ void Step2Gav(benchmark::State& state, bool tree) {
     if (code != 0) state.SkipWithError("STEP2gav failed");
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
-  state.counters["instances"] = static_cast<double>(state.range(0));
+  state.counters[shape == Shape::kShared ? "levels" : "instances"] = static_cast<double>(state.range(0));
 }
 
-void Step2GavFlat(benchmark::State& state) { Step2Gav(state, false); }
-void Step2GavTree(benchmark::State& state) { Step2Gav(state, true); }
+void Step2GavFlat(benchmark::State& state) { Step2Gav(state, Shape::kFlat); }
+void Step2GavTree(benchmark::State& state) { Step2Gav(state, Shape::kTree); }
+// Levels, not instances: linear in the levels, whatever the 2^N paths.
+void Step2GavShared(benchmark::State& state) { Step2Gav(state, Shape::kShared); }
 
 BENCHMARK(Step2GavFlat)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Step2GavTree)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Step2GavShared)->Arg(10)->Arg(20)->Arg(40)->Arg(80)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 #ifdef PRODUCTS_WITH_OCCT
 // Open CASCADE's read and transfer into an assembly document: quadratic in the
 // number of instances, so only the two smaller files.
 void OpenCascadeFlat(benchmark::State& state) {
-  const fs::path input = Generated(false, state.range(0));
+  const fs::path input = Generated(Shape::kFlat, state.range(0));
   Handle(XCAFApp_Application) application = XCAFApp_Application::GetApplication();
   for (auto _ : state) {
     Handle(TDocStd_Document) document;

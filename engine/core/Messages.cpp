@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 std::FILE* TextLogHandle = nullptr;
@@ -33,9 +35,17 @@ void WriteLine(int type, const char* text) {
   std::FILE* out = TextLogHandle ? TextLogHandle : problem ? stderr : stdout;
   if (TextLogHandle == nullptr) EndProgressLine();
   const char* tag = TagOf(type);
-  std::fprintf(out, "%s: %s\n", tag, text);
+  errno = 0;
+  const bool written = std::fprintf(out, "%s: %s\n", tag, text) >= 0;
   // The console shares stdout with progress lines; keep the order they were made in.
-  std::fflush(out);
+  if ((std::fflush(out) == 0 && written) || out != TextLogHandle) return;
+  // A text log that takes no more (a full disk): said once, and its messages,
+  // this one first, go to the console from here on rather than nowhere.
+  const int reason = errno;
+  TextLogHandle = nullptr;
+  std::fprintf(stderr, "ERROR  : The log cannot be written (%s); its messages follow here.\n",
+               std::strerror(reason != 0 ? reason : EIO));
+  WriteLine(type, text);
 }
 
 // Every warning and error the run shows is in the XML log, whatever else

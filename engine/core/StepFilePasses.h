@@ -48,12 +48,19 @@ int InflateFile(const char* input_path, const char* output_path);
 // it; 30 the entry is damaged; 40 the output cannot be created or written.
 int UnzipFirstEntry(const char* archive_path, const char* output_path);
 
-// Names of the temporary copies in the working folder, from the process id
-// (and a running number for externally referenced files).
+// Names of the temporary copies and files, from the process id (and a
+// running number for externally referenced files).
 std::string PrePassCopyName(int process_id);                         // "stp2gav%d.stp"
 std::string PrePassReferenceCopyName(int process_id, int sequence);  // "stp2gav%d_%d.stp"
 std::string PreScanCopyName(int process_id);                         // "stp2gav_info_%d.stp"
 std::string PreScanReferenceCopyName(int process_id, int sequence);  // "stp2gav_info_%d_%d.stp"
 std::string PostPassCopyName(int process_id);                        // "gav2stp%d.stp"
+
+// Removes from folder ("" the working folder) the temporary copies and save
+// files that runs killed outright (SIGKILL, a crash) left there: files of
+// this user named as above, or as the writer's save files
+// ("gav2stp%d_part[%d]" with the output's extension), whose process is gone
+// and that no live process holds a lock on. Returns how many were removed.
+int RemoveStaleTemporaryFiles(const std::string& folder);
 
 }  // namespace STEPUtil

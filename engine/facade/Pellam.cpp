@@ -14,6 +14,7 @@
 #include "core/Messages.h"
 #include "core/STEPErrorReporter.h"
 #include "core/Version.h"
+#include "facade/GavOutputPath.h"
 #include "facade/PellamState.h"
 #include "step_toolkit/RoseContext.h"
 #include "step_toolkit/RoseP28.h"
@@ -39,30 +40,50 @@ bool IsOneOf(const std::string& extension, std::initializer_list<const char*> ac
   return false;
 }
 
-// Writability without harm: an existing file is opened for appending, never
-// truncated, and only when it is a regular file (a FIFO is not waited on); a
-// file made only for the test is removed again. The writers put the new file
-// in place of the old one through a new file beside it, so the folder must
-// take one too.
+// Whether the folder takes a new file, proved by one of the check's own: the
+// output's name is never created, so a run that finishes meanwhile keeps its
+// file and a concurrent run's file never fails this check.
+bool FolderTakesNewFile(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  const std::string stem = (folder == "/" ? std::string() : folder) + "/.pellam-check-" + std::to_string(::getpid());
+  for (int n = 0; n < 100; ++n) {
+    const std::string probe = stem + "-" + std::to_string(n);
+    const int made = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (made >= 0) {
+      ::close(made);
+      ::unlink(probe.c_str());
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// Writability without harm: an existing output must be a regular file this
+// user may write (it is opened for appending, never truncated, and a FIFO or
+// device is never opened), and its folder must take a new file, since the
+// writers put the new file in place of the old one through a file beside it.
 bool CanWrite(const std::string& name) {
   const std::string native = win32::ToNativePath(name.c_str());
   if (native.empty()) return false;
   const std::size_t slash = native.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) return false;
-  if (!win32::FileExists(name.c_str())) {
-    std::FILE* file = win32::CreateTemporaryFile(name.c_str());
-    if (file == nullptr) return false;
-    std::fclose(file);
-    win32::RemoveTemporaryFile(name.c_str());
-    return true;
-  }
-  const int fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
   struct stat info {};
-  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  ::close(fd);
-  return regular;
+  if (::stat(native.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) return false;
+    const int fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    if (!regular) return false;
+  } else if (errno != ENOENT) {
+    return false;
+  }
+  return FolderTakesNewFile(folder);
 }
 
 }  // namespace
@@ -151,11 +172,17 @@ Pellam::~Pellam() {
 void Pellam::InitializeLog(const char* xml_log_name, const char* text_log_name, const std::string& native_file,
                            __tag_dv_process_type__ process_type) {
   if (xml_log_name != nullptr && *xml_log_name != '\0') {
+    errno = 0;
     const int opened = dv_LogInitialize(xml_log_name, process_type, 1, 1);
+    const int reason = errno;
     dv_LogStartTime();
     if (opened == 0) {
       LogInitialized = true;
       if (ErrorReporterInstance != nullptr) KernelLogEnabled = true;
+    } else {
+      const std::string text = std::string("The XML log ") + xml_log_name + " is not written: " +
+                               (reason != 0 ? win32::LogRefusalReason(reason) : "the name cannot be used");
+      ShowMessage(kWarningMessage, 0, text.c_str());
     }
     // Room for any Linux path: the program's folder may be deep.
     char module[4096] = {};
@@ -176,11 +203,8 @@ void Pellam::InitializeLog(const char* xml_log_name, const char* text_log_name, 
     } else {
       const int reason = errno;
       // The run goes on, its messages on the console.
-      const std::string text = std::string("Error opening Log file ") + text_log_name + ": " +
-                               (reason == ELOOP   ? "it is a symbolic link"
-                                : reason == ENXIO ? "it is not a regular file"
-                                : reason == EPERM ? "it belongs to another user"
-                                                  : std::strerror(reason));
+      const std::string text =
+          std::string("Error opening Log file ") + text_log_name + ": " + win32::LogRefusalReason(reason);
       ShowMessage(kWarningMessage, 0, text.c_str());
     }
   }
@@ -189,7 +213,11 @@ void Pellam::InitializeLog(const char* xml_log_name, const char* text_log_name, 
 long Pellam::CheckFileStatus(const std::string& input, const std::string& output,
                              __tag_dv_process_type__ process_type) {
   if (!input.empty()) {
-    std::FILE* file = win32::fopen(input.c_str(), "rb");
+    // A FIFO or a device is never opened: reading it could wait for ever.
+    struct stat info {};
+    const std::string native = win32::ToNativePath(input.c_str());
+    const bool regular = ::stat(native.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    std::FILE* file = regular ? win32::fopen(input.c_str(), "rb") : nullptr;
     if (file == nullptr) {
       ReportError(dv_GetModel(), kInputFileCategory, 0, nullptr, ("Cannot open input file: " + input).c_str());
       return kInputNotReadable;
@@ -213,7 +241,8 @@ long Pellam::CheckFileStatus(const std::string& input, const std::string& output
   } else if (process_type == dv_GavToStep) {
     if (!IsOneOf(extension, {"stp", "step", "ste"})) added = ".stp";
   } else if (process_type == dv_StepToGav) {
-    if (!IsOneOf(extension, {"gav", "tesk"})) added = ".tesk";
+    // The name the GAV write takes, whatever its extension.
+    test_name = GavOutputPath(output);
   }
   if (added != nullptr) {
     if (output.size() > 256 && stem.size() > 256) test_name.resize(256);
@@ -224,6 +253,7 @@ long Pellam::CheckFileStatus(const std::string& input, const std::string& output
     }
   }
 
+  CheckedOutput = test_name;
   if (!CanWrite(test_name)) {
     ReportError(dv_GetModel(), kOutputFileCategory, 0, nullptr, ("Cannot open output file: " + output).c_str());
     return kOutputNotWritable;

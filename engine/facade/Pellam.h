@@ -60,4 +60,6 @@ class PELLAM_EXPORT Pellam {
   bool LogInitialized = false;
   __tag_dv_process_type__ ProcessType;
   std::FILE* TextLogFile = nullptr;
+  std::string GavInputPath;   // what ReadGav read: no file the writer makes takes its place
+  std::string CheckedOutput;  // the output the file check tested: the reader's copies go beside it
 };

@@ -89,6 +89,7 @@ void PrepareTopAssembly(const std::string& step_path, ko_QnGavToStepOpt& options
 
 long Pellam::ReadGav(const std::string& gav_path, const std::string& step_path, ko_QnGavToStepOpt& options,
                      long* target_system) {
+  GavInputPath = gav_path;
   if (dv_stflrd(gav_path.c_str()) != 0) {
     ReportError(dv_GetModel(), kInputFileCategory, 0, nullptr, "Error in dv_stflrd");
     return kGavOpenFailed;
@@ -143,6 +144,7 @@ long Pellam::WriteStep(const std::string& step_path, const ko_QnGavToStepOpt& op
   long result;
   {
     VOD2STEP writer(&options, nullptr, nullptr);
+    writer.CurrentWriterState.KeptFiles = {GavInputPath, options.XmlLogFileName, options.TextLogFileName};
     writer.Converters =
         WriterConverterOverride != nullptr
             ? *WriterConverterOverride

@@ -7,6 +7,7 @@
 #include "converters/ReaderPropertyConverters.h"
 #include "converters/ViewConverters.h"
 #include "core/Messages.h"
+#include "facade/GavOutputPath.h"
 #include "facade/Pellam.h"
 #include "core/TextEncoding.h"
 #include "core/Version.h"
@@ -22,18 +23,14 @@ constexpr long kReaderCodeOffset = 1000;
 constexpr int kWriteSwitchA = 142;
 constexpr int kWriteSwitchB = 67;
 
-// Position of the last period and of the last folder separator ("\" first,
-// else "/"); npos when absent.
+// Position of the last period and of the last folder separator ("\" or "/");
+// npos when absent.
 struct PathMarks {
   std::size_t period;
   std::size_t separator;
 };
 
-PathMarks FindMarks(const std::string& path) {
-  std::size_t separator = path.rfind('\\');
-  if (separator == std::string::npos) separator = path.rfind('/');
-  return {path.rfind('.'), separator};
-}
+PathMarks FindMarks(const std::string& path) { return {path.rfind('.'), path.find_last_of("\\/")}; }
 
 bool HasOwnExtension(const PathMarks& marks) {
   return marks.period != std::string::npos && (marks.separator == std::string::npos || marks.period > marks.separator);
@@ -60,9 +57,18 @@ void SetBothMeters(int percent) {
 
 }  // namespace
 
+std::string GavOutputPath(const std::string& output) {
+  if (HasOwnExtension(FindMarks(output))) return output;
+  std::string extension;
+  dv_GetFileExtension(&extension);
+  return output + extension;
+}
+
 long Pellam::ReadStep(const std::string& step_path, const ko_QnStepToGavOpt& options) {
   PrepareConversion(options.DebugLevel, options.ShareProgressInfoName);
   STEP2VOD reader(&options);
+  const std::size_t separator = CheckedOutput.find_last_of("\\/");
+  if (separator != std::string::npos) reader.TemporaryFolder = CheckedOutput.substr(0, separator + 1);
   reader.Converters = {ReaderPmiConverters(), ReaderPropertyConverters(), ReaderViewConverters()};
   const long code = reader.Read(step_path);
   return code == 0 ? 0 : code + kReaderCodeOffset;
@@ -80,8 +86,6 @@ long Pellam::WriteGav(const std::string& gav_path, const ko_QnStepToGavOpt& opti
   }
 
   dv_Handle model = dv_GetModel();
-  std::string current_extension;
-  dv_GetFileExtension(&current_extension);
   int execution_type = 0;
   dv_GetModelExecutionType(model, &execution_type);
   int originating_id = 0;
@@ -95,9 +99,8 @@ long Pellam::WriteGav(const std::string& gav_path, const ko_QnStepToGavOpt& opti
     const std::string extension = path.substr(marks.period);
     dv_SetFileExtension(extension.c_str());
     dv_SetFileExtensionForBody(extension.c_str());
-  } else {
-    path += current_extension;
   }
+  path = GavOutputPath(path);
 
   dv_SetSwitch(kWriteSwitchA, 1);
   dv_SetSwitch(kWriteSwitchB, 1);

@@ -1,7 +1,10 @@
 #include "reader/BrepSupport.h"
 
+#include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "core/Messages.h"
 #include "nimbrel/curve.h"
 #include "nimbrel/surface.h"
 
@@ -81,4 +84,23 @@ NbfHandle ScaledSurfaceCopy(NbfHandle surface, double scale) {
   int v_closed = 0;
   if (ac_GetNbfOpnCls(surface, &u_closed, &v_closed) == 0) ac_SetNbfOpnCls(scaled, u_closed, v_closed);
   return scaled;
+}
+
+std::vector<stp_face*> DistinctFaces(const SetOfstp_face* faces, const RoseObject* set) {
+  std::vector<stp_face*> distinct;
+  std::unordered_set<const stp_face*> seen;
+  std::unordered_set<const stp_face*> named;
+  for (std::size_t i = 0; faces != nullptr && i < faces->size(); ++i) {
+    stp_face* face = faces->get(i);
+    if (face == nullptr || seen.insert(face).second) {
+      distinct.push_back(face);
+      continue;
+    }
+    if (!named.insert(face).second) continue;
+    const std::string in = set != nullptr ? " in #" + std::to_string(set->entityId()) : std::string();
+    const std::string text =
+        "Face #" + std::to_string(face->entityId()) + " is listed more than once" + in + "; it is read once";
+    ShowMessage(kWarningMessage, 0, text.c_str());
+  }
+  return distinct;
 }

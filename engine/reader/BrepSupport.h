@@ -3,6 +3,9 @@
 #include "core/DisplayAttributes.h"
 #include "core/KernelCalls.h"
 #include "nimbrel/geometry_types.h"
+#include "step_toolkit/step_toolkit.h"
+
+#include <vector>
 
 // Small helpers the B-rep loaders share.
 
@@ -25,3 +28,8 @@ NbfHandle ScaledSurfaceCopy(NbfHandle surface, double scale);
 // surface of revolution closed at both poles): the face is then the surface
 // less those holes, with no outer loop.
 bool LoopsAreHolesInBoundlessSurface(dv_Handle face);
+
+// The faces of a set, each once: a face listed again is the same face, and
+// reading it again would cost time and file size with every repeat. Each face
+// listed more than once is named in a warning (with the set, when given).
+std::vector<stp_face*> DistinctFaces(const SetOfstp_face* faces, const RoseObject* set);

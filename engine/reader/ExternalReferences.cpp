@@ -280,7 +280,7 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
   std::string path = key;
   std::string pre_pass_copy;
   if (options.DirectConvert2ByteCharacter != 0) {
-    const std::string copy = STEPUtil::PrePassReferenceCopyName(process_id, TemporaryCopyNumber++);
+    const std::string copy = TemporaryFolder + STEPUtil::PrePassReferenceCopyName(process_id, TemporaryCopyNumber++);
     // Made under a new name only and written through the stream that made it.
     if (std::FILE* file = win32::CreateTemporaryFile(copy.c_str())) {
       const int code = PreProcessStepFile(STEPUtil::Utf8ToLocal(key.c_str()).c_str(), file, copy.c_str());
@@ -313,7 +313,7 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
   record.path = path;
   int scanned = PreScanStepFile(&record);
   if (scanned != kPreScanDone) {
-    const std::string copy = STEPUtil::PreScanReferenceCopyName(process_id, TemporaryCopyNumber++);
+    const std::string copy = TemporaryFolder + STEPUtil::PreScanReferenceCopyName(process_id, TemporaryCopyNumber++);
     const bool copied = win32::CopyToTemporaryFile(STEPUtil::Utf8ToLocal(path.c_str()).c_str(), copy.c_str());
     FreePreScanTable(&record);
     record.path = copy;

@@ -108,10 +108,10 @@ struct HeaderTexts {
 // end. An empty line is an empty name, which every header text begins with:
 // sites use it to switch a list on for every system, so it is kept, with a
 // warning for whoever did not mean it.
-int LoadRuleFile(const char* file_name, const char* const* built_in, std::size_t built_in_count,
+int LoadRuleFile(const char* folder, const char* file_name, const char* const* built_in, std::size_t built_in_count,
                  std::vector<std::string>* names) {
   if (names == nullptr) return 0;
-  const std::string path = GetSeamRuleFilePath(file_name);
+  const std::string path = folder != nullptr ? std::string(folder) + file_name : GetSeamRuleFilePath(file_name);
   std::FILE* file = win32::_fsopen(path.c_str(), "rt", win32::_SH_DENYNO);
   if (file == nullptr) {
     names->insert(names->end(), built_in, built_in + built_in_count);
@@ -167,12 +167,12 @@ std::string GetSeamRuleFilePath(const char* file_name) {
   return folder + (file_name ? file_name : "");
 }
 
-int LoadNoSeamImprintCAD(std::vector<std::string>* names) {
-  return LoadRuleFile("NoSeamImprintCAD.txt", kNoSeamBuiltIn, std::size(kNoSeamBuiltIn), names);
+int LoadNoSeamImprintCAD(std::vector<std::string>* names, const char* folder) {
+  return LoadRuleFile(folder, "NoSeamImprintCAD.txt", kNoSeamBuiltIn, std::size(kNoSeamBuiltIn), names);
 }
 
-int LoadForceSeamImprintCAD(std::vector<std::string>* names) {
-  return LoadRuleFile("ForceSeamImprintCAD.txt", kForceSeamBuiltIn, std::size(kForceSeamBuiltIn), names);
+int LoadForceSeamImprintCAD(std::vector<std::string>* names, const char* folder) {
+  return LoadRuleFile(folder, "ForceSeamImprintCAD.txt", kForceSeamBuiltIn, std::size(kForceSeamBuiltIn), names);
 }
 
 void STEP2VOD::LoadOriginatingSystem() {

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
@@ -60,7 +62,10 @@ class TemporaryCopy {
       if (taken_) return false;
       Remove();  // a plain copy made earlier is made again
       file_ = win32::CreateTemporaryFile(name_.c_str());
-      if (file_ == nullptr) return false;
+      if (file_ == nullptr) {
+        create_error_ = errno != 0 ? errno : EIO;
+        return false;
+      }
       ours_ = true;
     } else if (std::fflush(file_) != 0 || ::ftruncate(fileno(file_), 0) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
       return false;
@@ -80,6 +85,8 @@ class TemporaryCopy {
   }
   // Left in the folder at the end (for debugging).
   void Keep() { kept_ = true; }
+  // Why the last Fill could not create the copy; 0 when it could.
+  int CreateError() const { return create_error_; }
 
  private:
   // A dangling link counts as taken too.
@@ -97,6 +104,7 @@ class TemporaryCopy {
   bool ours_ = false;
   bool kept_ = false;
   bool cut_short_ = false;
+  int create_error_ = 0;
 };
 
 // Drive ("X:"), directory (up to and including the last "\\" or "/"), stem
@@ -241,11 +249,13 @@ long STEP2VOD::Read(const std::string& step_path) {
   PreScanRecord record;
   dv_Handle model = dv_GetModel();
   const int process_id = win32::_getpid();
+  // Copies left where this run makes its own by runs killed outright.
+  STEPUtil::RemoveStaleTemporaryFiles(TemporaryFolder);
 
   // The file actually read: the input, or a temporary copy of it.
   const bool two_byte = options.DirectConvert2ByteCharacter != 0;
   const TwoByteLocale locale(options.DirectConvert2ByteCharacter == 1);
-  TemporaryCopy copy(STEPUtil::PrePassCopyName(process_id));
+  TemporaryCopy copy(TemporaryFolder + STEPUtil::PrePassCopyName(process_id));
   std::string read_path = step_path;
   bool copy_in_use = false;
   if (two_byte || options.ReadRenamedStepFile) {
@@ -291,7 +301,7 @@ long STEP2VOD::Read(const std::string& step_path) {
   if (PreScanStepFile(&record) != kPreScanDone) {
     // A file the scan cannot open may still be copied (another process may hold it).
     bool scanned = false;
-    TemporaryCopy info(STEPUtil::PreScanCopyName(process_id));
+    TemporaryCopy info(TemporaryFolder + STEPUtil::PreScanCopyName(process_id));
     if (!info.Taken() && win32::CopyToTemporaryFile(step_path.c_str(), info.Name().c_str())) {
       info.Claim();
       FreePreScanTable(&record);
@@ -325,6 +335,12 @@ long STEP2VOD::Read(const std::string& step_path) {
     }
     if (prepared) design = toolkit.readDesign(read_path);
     if (design == nullptr) {
+      // A copy that could not be made is named with its reason: the input itself may be sound.
+      if (copy.CreateError() != 0) {
+        const std::string text =
+            "Cannot create the temporary copy " + copy.Name() + ": " + std::strerror(copy.CreateError());
+        ReportError(model, kReadingCategory, 0, nullptr, text.c_str());
+      }
       ReportError(model, kReadingCategory, 0, nullptr, "Error in reading input file");
       return finish(kInputNotRead);
     }

@@ -290,6 +290,10 @@ class STEP2VOD {
   // Numbers the temporary copies of referenced files, so that a file read inside
   // another one never takes the name of the outer file's copy.
   int TemporaryCopyNumber = 0;
+  // Folder of the temporary copies, ending in a separator: beside the run's
+  // output, which the file check found taking new files (the working folder
+  // may be read-only or full). Empty: the working folder.
+  std::string TemporaryFolder;
   // Assemblies are loaded by recursion, one level a call: the levels being
   // loaded, and whether a chain deeper than the kernel's limit
   // (dv_MaxAssemblyDepth) was met.
@@ -365,6 +369,8 @@ int DetermineSchemaType(RoseDesign* design, const std::vector<std::string>& sche
                         bool* unsupported);
 
 // Seam rule lists, from their rule files beside the program or built in.
-int LoadNoSeamImprintCAD(std::vector<std::string>* names);
-int LoadForceSeamImprintCAD(std::vector<std::string>* names);
+// The rule files are read from folder (ending in a separator) when given,
+// else from the program's folder.
+int LoadNoSeamImprintCAD(std::vector<std::string>* names, const char* folder = nullptr);
+int LoadForceSeamImprintCAD(std::vector<std::string>* names, const char* folder = nullptr);
 std::string GetSeamRuleFilePath(const char* file_name);

@@ -9,6 +9,7 @@
 #include "core/TextEncoding.h"
 #include "dravon/g3.h"
 #include "reader/FreeElementSupport.h"
+#include "reader/BrepSupport.h"
 #include "reader/STEP2VOD.h"
 
 namespace {
@@ -234,8 +235,7 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
 }
 
 void STEP2VOD::LoadFaceList(const SetOfstp_face* faces, bool sense, dv_Handle shell) {
-  for (std::size_t i = 0; faces != nullptr && i < faces->size(); ++i) {
-    stp_face* face = faces->get(i);
+  for (stp_face* face : DistinctFaces(faces, nullptr)) {
     if (face == nullptr) continue;
     dv_Handle made = LoadFace(face, sense, shell, static_cast<int>(Options->DefaultLayerNumber), nullptr, 1);
     if (made != nullptr && IsEntityMapNeeded()) EntityMap[face] = made;

@@ -11,6 +11,7 @@
 #include "core/STEPUtilQueries.h"
 #include "core/STEPUtilUnits.h"
 #include "dravon/g3.h"
+#include "reader/BrepSupport.h"
 #include "reader/STEP2VOD.h"
 
 namespace {
@@ -356,8 +357,8 @@ void STEP2VOD::LoadFacesAsPolygons(RoseObject* item, const SetOfstp_face* faces,
   STEPUtil::LoadDisplayAttributes(item, kDisplayAll, DisplaySlots, -1, nullptr, false, Geometry.Units.LengthUnitFactor);
   if (DisplaySlots[kDisplaySurface].ColourId < 0) DisplaySlots[kDisplaySurface] = DisplaySlots[kDisplaySurfaceBoundary];
   std::map<RoseObject*, long> point_map;
-  for (std::size_t i = 0; i < faces->size(); ++i) {
-    LoadTessellatedFaces(faces->get(i), polygonVolume, polygonSet, DisplaySlots[kDisplaySurface].Layer, &point_map);
+  for (stp_face* face : DistinctFaces(faces, nullptr)) {
+    LoadTessellatedFaces(face, polygonVolume, polygonSet, DisplaySlots[kDisplaySurface].Layer, &point_map);
     ++TranslatedEntityCounts[kFaceCount];
     CountTranslatedEntity();
   }

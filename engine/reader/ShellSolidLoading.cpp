@@ -124,9 +124,7 @@ dv_Handle STEP2VOD::LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle 
     DisplaySlots[kDisplaySurface].Green = shell_style.Green;
     DisplaySlots[kDisplaySurface].Blue = shell_style.Blue;
   }
-  const SetOfstp_face* faces = faces_from->cfs_faces();
-  for (std::size_t i = 0; faces != nullptr && i < faces->size(); ++i) {
-    stp_face* face = faces->get(i);
+  for (stp_face* face : DistinctFaces(faces_from->cfs_faces(), faces_from)) {
     dv_Handle made = LoadFace(face, face_sense, shell, layer, layer_name, visible);
     if (made == nullptr || IsForcedErrorCategory("Face")) {
       ReportEntityFailure(body, 6, face, "LoadFace");
@@ -154,14 +152,12 @@ void STEP2VOD::LoadShellBasedSurfaceModel(stp_shell_based_surface_model* model, 
   if (model_name != nullptr && std::string(model_name) == "isolated_face") {
     for (std::size_t i = 0; i < n; ++i) {
       auto* shell = rose_cast<stp_open_shell>(boundary->getObject(i));
-      const SetOfstp_face* faces = shell != nullptr ? shell->cfs_faces() : nullptr;
-      if (faces == nullptr) continue;
+      if (shell == nullptr || shell->cfs_faces() == nullptr) continue;
       DisplayAttributes record;
       record.Layer = static_cast<int>(Options->DefaultLayerNumber);
       STEPUtil::LoadDisplayAttributes(shell, kDisplaySurface, &record, -1, nullptr, false,
                                       Geometry.Units.LengthUnitFactor);
-      for (std::size_t f = 0; f < faces->size(); ++f) {
-        stp_face* face = faces->get(f);
+      for (stp_face* face : DistinctFaces(shell->cfs_faces(), shell)) {
         dv_Handle made = LoadFace(face, true, nullptr, record.Layer, record.LayerName, record.Visible);
         if (made != nullptr && IsEntityMapNeeded()) EntityMap[face] = made;
       }

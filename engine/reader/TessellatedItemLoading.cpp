@@ -3,6 +3,8 @@
 // volume of the kernel's second layer: one polygon face per tessellated face.
 #include <array>
 #include <map>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "core/STEPUtilUnits.h"
@@ -89,42 +91,78 @@ void STEP2VOD::LoadTessellatedItem(RoseObject* item, dv_Handle polygonVolume, dv
   for (std::size_t i = 0; members != nullptr && i < members->size(); ++i)
     if (RoseObject* member = members->getObject(i); member != nullptr) faces.push_back(member);
 
-  // Each coordinates list becomes vertices once per polygon set, so that
-  // faces sharing a list share their vertices.
-  std::map<const stp_coordinates_list*, std::vector<g3_Index>> vertices_of;
-  for (RoseObject* face : faces) {
-    const stp_coordinates_list* coordinates = CoordinatesOf(face);
+  // Each face's triangles as positions in its coordinates list (0-based), the
+  // face left without triangles when it has no list.
+  struct FaceTriangles {
+    const stp_coordinates_list* coordinates = nullptr;
+    std::vector<std::array<std::size_t, 3>> triangles;
+  };
+  std::vector<FaceTriangles> resolved(faces.size());
+  // The positions each list has in use by this item, in ascending order. A
+  // list shared by many items (a whole model's points) gives each item only
+  // the points it uses, read once each: never the whole list per item.
+  std::map<const stp_coordinates_list*, std::set<std::size_t>> used;
+  std::vector<const stp_coordinates_list*> lists;  // in the order the faces name them
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    const stp_coordinates_list* coordinates = CoordinatesOf(faces[f]);
     if (coordinates == nullptr) continue;
-    auto [entry, fresh] = vertices_of.try_emplace(coordinates);
-    std::vector<g3_Index>& vertices = entry->second;
-    if (fresh) {
-      const ListOfListOfDouble* positions = coordinates->position_coords();
-      for (std::size_t p = 0; positions != nullptr && p < positions->size(); ++p) {
-        const ListOfDouble* position = positions->get(p);
-        double xyz[3] = {0.0, 0.0, 0.0};
-        for (std::size_t c = 0; position != nullptr && c < 3 && c < position->size(); ++c)
-          xyz[c] = position->get(c) * Geometry.Units.LengthUnitFactor;
-        g3_Index index = 0;
-        // A point the kernel refuses (not finite) stays unusable: 0 names no vertex.
-        if (g3_AddDefaultPolygonSetVertex(polygonSet, xyz, &index) != 0) index = 0;
-        vertices.push_back(index);
-      }
-    }
-    const ListOfInteger* point_index = PointIndexOf(face);
+    resolved[f].coordinates = coordinates;
+    const ListOfListOfDouble* positions = coordinates->position_coords();
+    const std::size_t points = positions != nullptr ? positions->size() : 0;
+    const ListOfInteger* point_index = PointIndexOf(faces[f]);
     const std::size_t indexed = point_index != nullptr ? point_index->size() : 0;
     // Point number k names coordinate pnindex[k] when a pnindex is given,
     // else coordinate k; numbers outside either list name nothing.
-    const auto vertex_of = [&](std::int64_t k) -> g3_Index {
+    const auto position_of = [&](std::int64_t k) -> std::int64_t {
       if (indexed > 0) {
-        if (k < 1 || static_cast<std::size_t>(k) > indexed) return 0;
+        if (k < 1 || static_cast<std::size_t>(k) > indexed) return -1;
         k = point_index->get(static_cast<std::size_t>(k - 1));
       }
-      if (k < 1 || static_cast<std::size_t>(k) > vertices.size()) return 0;
-      return vertices[static_cast<std::size_t>(k - 1)];
+      if (k < 1 || static_cast<std::size_t>(k) > points) return -1;
+      return k - 1;
     };
+    auto [entry, fresh] = used.try_emplace(coordinates);
+    if (fresh) lists.push_back(coordinates);
+    std::set<std::size_t>& in_use = entry->second;
+    for (const Triangle& t : TrianglesOf(faces[f])) {
+      const std::int64_t corners[3] = {position_of(t[0]), position_of(t[1]), position_of(t[2])};
+      if (corners[0] < 0 || corners[1] < 0 || corners[2] < 0) continue;
+      std::array<std::size_t, 3> triangle{};
+      for (int c = 0; c < 3; ++c) {
+        triangle[static_cast<std::size_t>(c)] = static_cast<std::size_t>(corners[c]);
+        in_use.insert(triangle[static_cast<std::size_t>(c)]);
+      }
+      resolved[f].triangles.push_back(triangle);
+    }
+  }
+
+  // The points in use become vertices once per polygon set, in the list's
+  // order, so that faces sharing a list share their vertices.
+  std::map<const stp_coordinates_list*, std::unordered_map<std::size_t, g3_Index>> vertices_of;
+  for (const stp_coordinates_list* coordinates : lists) {
+    const std::set<std::size_t>& in_use = used[coordinates];
+    const ListOfListOfDouble* positions = coordinates->position_coords();
+    std::unordered_map<std::size_t, g3_Index>& vertices = vertices_of[coordinates];
+    vertices.reserve(in_use.size());
+    for (const std::size_t p : in_use) {
+      const ListOfDouble* position = positions->get(p);
+      double xyz[3] = {0.0, 0.0, 0.0};
+      for (std::size_t c = 0; position != nullptr && c < 3 && c < position->size(); ++c)
+        xyz[c] = position->get(c) * Geometry.Units.LengthUnitFactor;
+      g3_Index index = 0;
+      // A point the kernel refuses (not finite) stays unusable: 0 names no vertex.
+      if (g3_AddDefaultPolygonSetVertex(polygonSet, xyz, &index) != 0) index = 0;
+      vertices.emplace(p, index);
+    }
+  }
+
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    RoseObject* face = faces[f];
+    if (resolved[f].coordinates == nullptr) continue;
+    const std::unordered_map<std::size_t, g3_Index>& vertices = vertices_of[resolved[f].coordinates];
     std::vector<g3_Index> polygons;
-    for (const Triangle& t : TrianglesOf(face)) {
-      const g3_Index corners[3] = {vertex_of(t[0]), vertex_of(t[1]), vertex_of(t[2])};
+    for (const std::array<std::size_t, 3>& t : resolved[f].triangles) {
+      const g3_Index corners[3] = {vertices.at(t[0]), vertices.at(t[1]), vertices.at(t[2])};
       if (corners[0] == 0 || corners[1] == 0 || corners[2] == 0) continue;
       g3_Index polygon = 0;
       if (g3_AddDefaultPolygonSetPolygon(polygonSet, 3, corners, nullptr, &polygon) == 0) polygons.push_back(polygon);

@@ -1,10 +1,36 @@
 // The external-reference mode: each body in a file of its own, and in the
 // assembly file a document reference from the body's product to that file.
+#include <unistd.h>
+
 #include <string>
 
+#include "core/Messages.h"
+#include "win32/Files.h"
 #include "writer/ExternalFileNames.h"
 #include "writer/VOD2STEP.h"
 #include "writer/WriterState.h"
+
+namespace {
+
+// The file as the user named its folder: an output without one is in the current folder.
+std::string FilePath(std::string directory, const std::string& stem, const std::string& extension) {
+  if (directory == ".\\") directory.clear();
+  if (!directory.empty() && directory.back() != '/' && directory.back() != '\\') directory += '/';
+  return directory + stem + "." + extension;
+}
+
+// A per-body file never takes the place of the run's input or logs, nor of
+// anything the main output could not replace: a folder, a FIFO, a device, a
+// file this user may not write.
+bool MayTake(const std::string& path, const std::vector<std::string>& kept) {
+  for (const std::string& file : kept)
+    if (!file.empty() && win32::IsSameFile(path.c_str(), file.c_str())) return false;
+  const std::string native = win32::ToNativePath(path.c_str());
+  return win32::MayReplaceNative(native.c_str()) &&
+         (::access(native.c_str(), F_OK) != 0 || ::access(native.c_str(), W_OK) == 0);
+}
+
+}  // namespace
 
 int VOD2STEP::WriteExternalReferenceFile(dv_Handle body) {
   if (body == nullptr) return 1;
@@ -19,11 +45,22 @@ int VOD2STEP::WriteExternalReferenceFile(dv_Handle body) {
   ko_QnProductData record;
   WriteBody(body, &record, false);
 
-  const std::string stem = UniqueFileStem(ExternalFileStem(name, Options->UseAsciiFileName), state.FileStems);
+  const std::string base = ExternalFileStem(name, Options->UseAsciiFileName);
+  std::string stem = UniqueFileStem(base, state.FileStems);
+  std::string path = FilePath(OutputDirectory, stem, OutputExtension);
+  while (!MayTake(path, state.KeptFiles)) {
+    stem = UniqueFileStem(base, state.FileStems);
+    path = FilePath(OutputDirectory, stem, OutputExtension);
+  }
+  const bool replacing = win32::FileExists(path.c_str());
   ReportWriteProgress(state, false, static_cast<int>(state.WorkTotal > 0x7fffffff ? 0x7fffffff : state.WorkTotal));
   // A file that was not saved is not registered: the assembly file must not
   // refer to it.
-  if (SaveDesign(stem.c_str()) == 0) state.ExternalFiles.emplace(body, stem + "." + OutputExtension);
+  if (SaveDesign(stem.c_str()) == 0) {
+    state.ExternalFiles.emplace(body, stem + "." + OutputExtension);
+    // An earlier file of the name is replaced as the main output is, and named.
+    if (replacing) ShowMessage(kWarningMessage, 0, ("The earlier file " + path + " is replaced.").c_str());
+  }
   dv_ShowMessageInStatusLog("End of writing STEP external reference file.");
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "core/MessageCatalogue.h"
 #include "core/KernelList.h"
 #include "core/Messages.h"
+#include "core/StepFilePasses.h"
 #include "core/ValidationPropertyException.h"
 #include "writer/WriterConverterCalls.h"
 #include "writer/WriterPaths.h"
@@ -143,6 +144,8 @@ long VOD2STEP::Write(const std::string& output_path) {
   state.FileStems.emplace("", 1);
   state.FileStems.emplace(Lower(stem), 1);
   OutputDirectory = parts.directory.empty() ? std::string(".\\") : parts.directory;
+  // Save files and copies left in the output's folder by runs killed outright.
+  STEPUtil::RemoveStaleTemporaryFiles(OutputDirectory);
 
   SetUpSchemas();
   dv_ShowMessageInStatusLog("Start of writing STEP file.");

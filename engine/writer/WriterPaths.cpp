@@ -4,8 +4,7 @@
 
 OutputPathParts SplitOutputPath(const std::string& path) {
   OutputPathParts parts;
-  std::size_t separator = path.find_last_of("\\/");
-  if (separator == std::string::npos) separator = path.rfind(':');
+  const std::size_t separator = path.find_last_of("\\/");
   std::string name = path;
   if (separator != std::string::npos) {
     parts.directory = path.substr(0, separator + 1);

@@ -3,8 +3,9 @@
 #include <string>
 
 // An output path taken apart. "\" and "/" both separate folders (the
-// platform's path rule), so the name is what follows the last of either; a
-// colon separates only in a path without them ("C:model.stp").
+// platform's path rule), so the name is what follows the last of either. A
+// colon is part of the name: there are no drives, and the file check tests
+// "C:model.stp" in the current folder.
 struct OutputPathParts {
   std::string directory;  // up to and including the separator; empty without one
   std::string stem;       // the name up to its last dot

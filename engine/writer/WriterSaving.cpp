@@ -4,6 +4,7 @@
 // there, and only then renamed over the output: a failure at any step leaves
 // an earlier file of that name as it was and removes the run's temporary
 // files (the text pass's copy stays at the debug levels that keep it).
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -103,7 +104,13 @@ int VOD2STEP::SaveDesign(const char* stem) {
     ReportOutputError("Cannot create the temporary file " + temporary_path);
     return kTemporaryNameTaken;
   }
-  std::fclose(claim);
+  // Held open and locked while the run lives: a later run's sweep of stale
+  // temporary files passes it over even where it cannot see this process.
+  ::flock(fileno(claim), LOCK_EX | LOCK_NB);
+  struct CloseClaim {
+    std::FILE* file;
+    ~CloseClaim() { std::fclose(file); }
+  } close_claim{claim};
 
   CurrentWriterState.CommentOffset = -1;
   if (!design->save()) {
@@ -133,6 +140,12 @@ int VOD2STEP::SaveDesign(const char* stem) {
   }
 
   KeepPermissions(final_path, temporary_path);
+  // A device, FIFO or socket that took the name since the file check keeps it.
+  if (!win32::MayReplaceNative(win32::ToNativePath(final_path.c_str()).c_str())) {
+    win32::RemoveTemporaryFile(temporary_path.c_str());
+    ReportOutputError("Cannot replace STEP file " + final_path + ": it is not a regular file");
+    return kRenameFailed;
+  }
   if (std::rename(win32::ToNativePath(temporary_path.c_str()).c_str(),
                   win32::ToNativePath(final_path.c_str()).c_str()) != 0) {
     const int reason = errno;

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/KernelCalls.h"
 #include "geometry/GeometryWriting.h"
@@ -29,6 +30,8 @@ struct WriterState {
   std::int64_t EdgeCount = 0;
   std::int64_t OtherCount = 0;
   std::map<std::string, int> FileStems;  // lower-case stem -> next number to append
+  // Files of the run a per-body file never takes the name of: the input and the logs.
+  std::vector<std::string> KeptFiles;
   std::map<dv_Handle, std::string> ExternalFiles;
   std::map<std::string, dv_Handle> UniqueNames;
   GeometryWriting Geometry;  // points and directions written, for sharing

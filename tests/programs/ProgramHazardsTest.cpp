@@ -2,8 +2,15 @@
 // is the input, FIFOs and links where files are expected, a folder that takes
 // no new file, assembly chains deeper than any walk may go.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -41,6 +48,15 @@ void MakeGav(const ScratchFolder& folder, const std::string& name) {
   ASSERT_EQ(RunProgram(STEP2GAV_PATH, {"-isource.stp", "-o" + name}, folder.path()).exit_status, 0);
   fs::remove(folder / "source.stp");
   fs::remove(folder / "STEP2GAV.log");
+}
+
+// The input of a run: in.gav for gav2STEP, in.stp for STEP2gav.
+void MakeInput(const ScratchFolder& folder, bool gav_to_step) {
+  if (gav_to_step) {
+    MakeGav(folder, "in.gav");
+  } else {
+    fs::copy_file(kBlock, folder / "in.stp");
+  }
 }
 
 struct SameFileCase {
@@ -118,16 +134,14 @@ TEST(ProgramHazards, AFifoIsNeverWaitedOn) {
        "GAV2STEP.log",
        0,
        "WARNING: The status log GAV2STEP.log is not written: it is not a regular file"},
-      {"G_input", true, {"-ififo.gav", "-oout.stp"}, "fifo.gav", 130, "ERROR  : Input file is not found: fifo.gav"},
+      // An input that is there but no file the programs can read fails the file check.
+      {"input", false, {"-ififo.stp", "-oout.gav"}, "fifo.stp", 99, "ERROR  : Cannot open input file: fifo.stp"},
+      {"G_input", true, {"-ififo", "-oout.stp"}, "fifo.gav", 99, "ERROR  : Cannot open input file: fifo.gav"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
-    if (c.gav_to_step) {
-      MakeGav(folder, "in.gav");
-    } else {
-      fs::copy_file(kBlock, folder / "in.stp");
-    }
+    MakeInput(folder, c.gav_to_step);
     ASSERT_EQ(::mkfifo((folder / c.fifo).c_str(), 0600), 0);
     std::vector<std::string> arguments = {"60", c.gav_to_step ? GAV2STEP_PATH : STEP2GAV_PATH};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
@@ -138,7 +152,177 @@ TEST(ProgramHazards, AFifoIsNeverWaitedOn) {
   }
 }
 
-// The status log and the text log are never written through a planted link.
+// Nothing but a regular file is ever replaced: a FIFO, a socket, a device or a
+// folder where the XML log or the GAV output goes keeps its place. The XML
+// log is left out with a warning; an output that is no file fails the check.
+TEST(ProgramHazards, OnlyARegularFileIsReplaced) {
+  enum Kind { kFifo, kSocket, kDevice, kFolder, kLinkToAFifo };
+  struct Case {
+    const char* name;
+    bool gav_to_step;
+    std::vector<std::string> arguments;
+    const char* at;
+    Kind kind;
+    int exit_code;
+    std::string line;
+  };
+  const std::string xml_refused = "WARNING: The XML log run.xml is not written: it is not a regular file";
+  const Case cases[] = {
+      {"XML log on a FIFO", false, {"-iin.stp", "-oout.gav", "-xrun.xml"}, "run.xml", kFifo, 0, xml_refused},
+      {"XML log on a socket", false, {"-iin.stp", "-oout.gav", "-xrun.xml"}, "run.xml", kSocket, 0, xml_refused},
+      {"XML log on a device", false, {"-iin.stp", "-oout.gav", "-xrun.xml"}, "run.xml", kDevice, 0, xml_refused},
+      {"G_XML log on a device", true, {"-iin.gav", "-oout.stp", "-xrun.xml"}, "run.xml", kDevice, 0, xml_refused},
+      // As /dev/stdout is: the link stays, and so does what it names.
+      {"XML log on a link to a FIFO",
+       false,
+       {"-iin.stp", "-oout.gav", "-xrun.xml"},
+       "run.xml",
+       kLinkToAFifo,
+       0,
+       xml_refused},
+      // STEP2gav writes <name>.gav for a name without an extension and checks that name.
+      {"output without extension on a FIFO",
+       false,
+       {"-iin.stp", "-oout"},
+       "out.gav",
+       kFifo,
+       99,
+       "ERROR  : Cannot open output file: out"},
+      {"output without extension on a folder",
+       false,
+       {"-iin.stp", "-oout"},
+       "out.gav",
+       kFolder,
+       99,
+       "ERROR  : Cannot open output file: out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    MakeInput(folder, c.gav_to_step);
+    const fs::path at = folder / c.at;
+    fs::file_type type = fs::file_type::fifo;
+    if (c.kind == kFifo) {
+      ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+    } else if (c.kind == kSocket) {
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      ASSERT_LT(at.string().size(), sizeof address.sun_path);
+      std::strcpy(address.sun_path, at.c_str());
+      ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+      ::close(fd);
+      type = fs::file_type::socket;
+    } else if (c.kind == kDevice) {
+      // The null device, made where the test may make one: as root, in the scratch folder.
+      if (::mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        std::printf("no device node can be made here (%s): case left out\n", std::strerror(errno));
+        continue;
+      }
+      type = fs::file_type::character;
+    } else if (c.kind == kLinkToAFifo) {
+      ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+      fs::create_symlink("fifo", at);
+      type = fs::file_type::symlink;
+    } else {
+      fs::create_directory(at);
+      type = fs::file_type::directory;
+    }
+    ProgramRun run = RunProgram(c.gav_to_step ? GAV2STEP_PATH : STEP2GAV_PATH, c.arguments, folder.path());
+    EXPECT_EQ(run.exit_status, c.exit_code) << run.console;
+    EXPECT_TRUE(run.HasLine(c.line)) << "missing \"" << c.line << "\" in:\n" << run.console;
+    EXPECT_EQ(fs::symlink_status(at).type(), type);
+  }
+}
+
+// gav2STEP -E names each body's file after the body ("block.stp" here). The
+// input and anything but a regular file keep their name, and the body takes
+// the next free one; an earlier regular file is replaced and named.
+TEST(ProgramHazards, BodyFilesNeverTakeTheInputOrAFifo) {
+  struct Case {
+    const char* name;
+    const char* input;
+    const char* in_the_way;  // what stands at block.stp: "input", "fifo" or "file"
+    const char* body_file;   // the file the assembly refers to
+    bool replaced_line;
+  };
+  const Case cases[] = {
+      {"the input", "block.stp", "input", "block1.stp", false},
+      {"a FIFO", "in.gav", "fifo", "block1.stp", false},
+      {"an earlier file", "in.gav", "file", "block.stp", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    MakeGav(folder, c.input);
+    const std::string in_the_way = c.in_the_way;
+    if (in_the_way == "fifo") {
+      ASSERT_EQ(::mkfifo((folder / "block.stp").c_str(), 0600), 0);
+    }
+    if (in_the_way == "file") folder.Write("block.stp", "earlier");
+    const std::string before = in_the_way == "fifo" ? std::string() : Contents(folder / "block.stp");
+    std::vector<std::string> arguments = {"60", GAV2STEP_PATH, std::string("-i") + c.input, "-oassembly.stp", "-E1"};
+    ProgramRun run = RunProgram(kTimeout, arguments, folder.path());
+    EXPECT_EQ(run.exit_status, 0) << run.console;
+    EXPECT_NE(Contents(folder / "assembly.stp").find("DOCUMENT_FILE('" + std::string(c.body_file) + "'"),
+              std::string::npos);
+    EXPECT_EQ(Contents(folder / c.body_file).rfind("ISO-10303-21;", 0), 0u);
+    EXPECT_EQ(run.HasLine("WARNING: The earlier file block.stp is replaced."), c.replaced_line) << run.console;
+    if (in_the_way == "input") {
+      EXPECT_EQ(Contents(folder / "block.stp"), before);
+    } else if (in_the_way == "fifo") {
+      EXPECT_TRUE(fs::is_fifo(folder / "block.stp"));
+    }
+  }
+}
+
+// There are no drives: "C:x.stp" names a file of the working folder, the one
+// the file check tested, never a folder "C:".
+TEST(ProgramHazards, AColonInTheOutputNameIsPartOfTheName) {
+  ScratchFolder folder;
+  MakeGav(folder, "in.gav");
+  ProgramRun run = RunProgram(GAV2STEP_PATH, {"-iin.gav", "-oC:x.stp"}, folder.path());
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_TRUE(fs::is_regular_file(folder / "C:x.stp"));
+  EXPECT_FALSE(fs::exists(folder / "C:"));
+}
+
+// A run killed outright (SIGKILL) leaves its temporary files; the next run
+// removes those of processes that are gone from the folders it makes its own
+// in, and leaves a live process's files and other names alone.
+TEST(ProgramHazards, TemporaryFilesOfDeadRunsAreRemoved) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  const std::string dead = std::to_string(child);
+  const std::string live = std::to_string(::getpid());
+  ScratchFolder folder;
+  MakeGav(folder, "in.gav");
+  fs::copy_file(kBlock, folder / "in.stp");
+  fs::create_directory(folder / "sub");
+  const std::vector<std::string> stale = {"gav2stp" + dead + "_part.stp", "gav2stp" + dead + "_part2.STEP",
+                                          "gav2stp" + dead + ".stp", "stp2gav" + dead + "_1.stp",
+                                          "stp2gav_info_" + dead + ".stp"};
+  const std::vector<std::string> kept = {"gav2stp" + live + "_part.stp", "stp2gav" + live + ".stp",
+                                         "my_stp2gav" + dead + ".stp", "stp2gav" + dead + ".txt"};
+  for (const std::string& name : stale) {
+    folder.Write(name, "left");
+    folder.Write("sub/" + name, "left");
+  }
+  for (const std::string& name : kept) folder.Write(name, "kept");
+  // gav2STEP writes here, STEP2gav copies beside its output in sub/.
+  EXPECT_EQ(RunProgram(GAV2STEP_PATH, {"-iin.gav", "-oout.stp"}, folder.path()).exit_status, 0);
+  EXPECT_EQ(RunProgram(STEP2GAV_PATH, {"-iin.stp", "-osub/out.gav"}, folder.path()).exit_status, 0);
+  for (const std::string& name : stale) {
+    EXPECT_FALSE(fs::exists(folder / name)) << name;
+    EXPECT_FALSE(fs::exists(folder / "sub" / name)) << name;
+  }
+  for (const std::string& name : kept) EXPECT_EQ(folder.Read(name), "kept") << name;
+}
+
+// The status log and the text log are never written through a planted link,
+// symbolic or hard.
 TEST(ProgramHazards, LogsAreNotWrittenThroughALink) {
   ScratchFolder folder;
   fs::copy_file(kBlock, folder / "in.stp");
@@ -151,6 +335,35 @@ TEST(ProgramHazards, LogsAreNotWrittenThroughALink) {
   EXPECT_FALSE(fs::exists(folder / "victim-status.txt"));
   EXPECT_FALSE(fs::exists(folder / "victim-log.txt"));
   EXPECT_TRUE(fs::is_regular_file(folder / "out.gav"));
+
+  ScratchFolder hard;
+  fs::copy_file(kBlock, hard / "in.stp");
+  hard.Write("victim.txt", "kept");
+  fs::create_hard_link(hard / "victim.txt", hard / "STEP2GAV.log");
+  fs::create_hard_link(hard / "victim.txt", hard / "run.log");
+  run = RunProgram(STEP2GAV_PATH, {"-iin.stp", "-oout.gav", "-lrun.log"}, hard.path());
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_TRUE(run.HasLine("WARNING: The status log STEP2GAV.log is not written: it has another name (a hard link)"))
+      << run.console;
+  EXPECT_TRUE(run.HasLine("WARNING: Error opening Log file run.log: it has another name (a hard link)")) << run.console;
+  EXPECT_EQ(hard.Read("victim.txt"), "kept");
+}
+
+// A working folder deeper than the system can name (past 4,096 bytes) still
+// tells the logs from the data files: both logs are written.
+TEST(ProgramHazards, AWorkingFolderPastPathMaxKeepsBothLogs) {
+  ScratchFolder folder;
+  fs::copy_file(kBlock, folder / "block.stp");
+  const std::string part(250, 'd');
+  std::string script = "set -e";
+  for (int level = 0; level < 18; ++level) script += "; mkdir " + part + "; cd " + part;
+  script += "; cp ../";
+  for (int level = 1; level < 18; ++level) script += "../";
+  script += "block.stp in.stp; \"$0\" -iin.stp -oout.gav -xrun.xml -lrun.log; ls";
+  ProgramRun run = RunProgram("/bin/bash", {"-c", script, STEP2GAV_PATH}, folder.path());
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_EQ(run.console.find("is the name of the input or output file"), std::string::npos) << run.console;
+  for (const char* file : {"out.gav", "run.xml", "run.log"}) EXPECT_TRUE(run.HasLine(file)) << file;
 }
 
 // An existing output in a folder that takes no new file fails the up-front
@@ -179,8 +392,9 @@ TEST(ProgramHazards, AReadOnlyOutputFolderFailsTheFileCheck) {
   EXPECT_EQ(Contents(folder / "out" / "part.gav"), "earlier");
 }
 
-// A chain of product definitions, each the assembly of the next.
-std::string AssemblyChain(int levels) {
+// A chain of product definitions, each the assembly of the next, used there
+// `uses` times. The last one may name a document, a file it is read from.
+std::string AssemblyChain(int levels, int uses = 1, const std::string& last_document = "") {
   std::string text =
       "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
       "FILE_SCHEMA(('AUTOMOTIVE_DESIGN'));\nENDSEC;\nDATA;\n"
@@ -192,10 +406,13 @@ std::string AssemblyChain(int levels) {
     text += "#" + at + "1=PRODUCT('p" + n + "','p" + n + "','',(#2));\n";
     text += "#" + at + "2=PRODUCT_DEFINITION_FORMATION('','',#" + at + "1);\n";
     text += "#" + at + "3=PRODUCT_DEFINITION('d" + n + "','',#" + at + "2,#3);\n";
-    if (i > 1)
-      text += "#" + at + "4=NEXT_ASSEMBLY_USAGE_OCCURRENCE('u" + n + "','','',#" + std::to_string(10 * (i - 1)) +
-              "3,#" + at + "3,$);\n";
+    for (int use = 0; i > 1 && use < uses; ++use)
+      text += "#" + at + std::to_string(4 + use) + "=NEXT_ASSEMBLY_USAGE_OCCURRENCE('u" + n + "_" +
+              std::to_string(use) + "','','',#" + std::to_string(10 * (i - 1)) + "3,#" + at + "3,$);\n";
   }
+  if (!last_document.empty())
+    text += "#7=DOCUMENT_FILE('" + last_document + "','',$,#8,'',$);\n#8=DOCUMENT_TYPE('');\n" +
+            "#9=APPLIED_DOCUMENT_REFERENCE(#7,'',(#" + std::to_string(10 * (levels + 1)) + "3));\n";
   return text + "ENDSEC;\nEND-ISO-10303-21;\n";
 }
 
@@ -213,6 +430,26 @@ TEST(ProgramHazards, AssemblyChainsDeeperThanTheLimitAreRefused) {
   run = RunProgram(STEP2GAV_PATH, {"-ilimit.stp", "-olimit.gav"}, folder.path());
   EXPECT_NE(run.exit_status, -1) << run.console;
   EXPECT_FALSE(run.HasLine("ERROR  : The assembly structure is deeper than 1000 levels")) << run.console;
+}
+
+// Products used twice by the one above, level after level, in one file or
+// through a file per level: each is read, placed and checked once per use
+// above it, never once per path from the top (2^60 here). A run that does
+// not end is ended by this program: exit 124.
+TEST(ProgramHazards, SharedSubassembliesAreReadInLinearTime) {
+  ScratchFolder folder;
+  folder.Write("shared.stp", AssemblyChain(60, 2));
+  constexpr int kFiles = 40;
+  for (int i = 0; i < kFiles; ++i)
+    folder.Write("f" + std::to_string(i) + ".stp",
+                 AssemblyChain(1, 2, i + 1 < kFiles ? "f" + std::to_string(i + 1) + ".stp" : std::string()));
+  for (const char* input : {"shared.stp", "f0.stp"}) {
+    SCOPED_TRACE(input);
+    ProgramRun run = RunProgram(kTimeout, {"60", STEP2GAV_PATH, std::string("-i") + input, "-oout.gav"}, folder.path());
+    EXPECT_EQ(run.exit_status, 0) << run.console;
+    EXPECT_TRUE(fs::is_regular_file(folder / "out.gav"));
+    fs::remove(folder / "out.gav");
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "SharedDir.h"
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <zip.h>
 
 #include <cstdlib>
@@ -236,6 +237,37 @@ TEST(StepToGavFiles, ZipArchiveIsUnpackedAndItsCopyRemoved) {
   EXPECT_NE(run.console.find("STATUS : Originating System: CoCreate SolidDesigner"), std::string::npos) << run.console;
   EXPECT_TRUE(NoTemporaryFiles(folder.path()));
   EXPECT_EQ(ReadGavHeader(folder / "out.gav").file_version, 214);
+}
+
+// The unpacked copy goes beside the output: a working folder that takes no
+// new file does not stop a zipped input. Root writes anywhere: the run then
+// drops to an unprivileged user.
+TEST(StepToGavFiles, AZipArchiveReadsFromAReadOnlyWorkingFolder) {
+  ScratchFolder folder;
+  int error = 0;
+  zip_t* archive = zip_open((folder / "part.stp").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(archive, nullptr);
+  zip_source_t* source = zip_source_file(archive, EXAMPLE_STEP_FILE, 0, -1);
+  ASSERT_NE(source, nullptr);
+  ASSERT_GE(zip_file_add(archive, "part.stp", source, ZIP_FL_OVERWRITE), 0);
+  ASSERT_EQ(zip_close(archive), 0);
+  fs::create_directory(folder / "out");
+  fs::permissions(folder / "out", fs::perms::all);
+  fs::permissions(folder / "part.stp", fs::perms::all);
+  fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  std::string program = STEP2GAV_PATH;
+  std::vector<std::string> arguments = {"-ipart.stp", "-oout/part.gav"};
+  if (geteuid() == 0) {
+    ASSERT_TRUE(fs::exists("/usr/bin/setpriv"));
+    arguments.insert(arguments.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", program});
+    program = "/usr/bin/setpriv";
+  }
+  ProgramRun run = RunProgram(program, arguments, folder.path());
+  fs::permissions(folder.path(), fs::perms::owner_all);
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_TRUE(fs::is_regular_file(folder / "out" / "part.gav"));
+  EXPECT_TRUE(NoTemporaryFiles(folder / "out"));
 }
 
 TEST(StepToGavFiles, DamagedInputs) {

@@ -1,9 +1,14 @@
-// libFuzzer target: any bytes as both seam rule files beside the program.
-// Reading them gives names (one a line) or the built-in lists; nothing
-// crashes or hangs.
+// libFuzzer target: any bytes as both seam rule files. Reading them gives
+// names (one a line) or the built-in lists; nothing crashes or hangs. The
+// files live in a folder of the run's own, removed at its end, and the
+// reader's messages go nowhere: a warning per input would bury the findings.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,9 +17,26 @@
 
 namespace {
 
+// Plain characters: the folder is removed at exit, when string objects may
+// already be gone.
+char folder_path[4096];
+
+// The run's folder, ending in "/".
+const char* Folder() {
+  static const bool made = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "seam-rule-fuzz-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr ||
+        std::snprintf(folder_path, sizeof folder_path, "%s/", pattern.c_str()) >= static_cast<int>(sizeof folder_path))
+      std::abort();
+    std::atexit([] { std::filesystem::remove_all(folder_path); });
+    return true;
+  }();
+  (void)made;
+  return folder_path;
+}
+
 bool WriteRuleFile(const char* name, const std::uint8_t* data, std::size_t size) {
-  static const std::string folder = GetSeamRuleFilePath("");
-  std::FILE* file = std::fopen((folder + name).c_str(), "wb");
+  std::FILE* file = std::fopen((std::string(Folder()) + name).c_str(), "wb");
   if (file == nullptr) return false;
   const bool written = std::fwrite(data, 1, size, file) == size;
   return std::fclose(file) == 0 && written;
@@ -23,7 +45,11 @@ bool WriteRuleFile(const char* name, const std::uint8_t* data, std::size_t size)
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool quiet = (dv_SetFuncShowMessageString([](int, int, const char*) {}), true);
+  static const bool quiet = [] {
+    dv_SetFuncShowMessageString([](int, int, const char*) {});
+    TextLogHandle = std::fopen("/dev/null", "w");
+    return true;
+  }();
   (void)quiet;
   // The first half for one list, the rest for the other.
   if (!WriteRuleFile("NoSeamImprintCAD.txt", data, size / 2) ||
@@ -31,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   std::vector<std::string> no_seam;
   std::vector<std::string> force_seam;
-  LoadNoSeamImprintCAD(&no_seam);
-  LoadForceSeamImprintCAD(&force_seam);
+  LoadNoSeamImprintCAD(&no_seam, Folder());
+  LoadForceSeamImprintCAD(&force_seam, Folder());
   return 0;
 }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <unordered_set>
+#include <vector>
 
 #include "dravon/limits.h"
 #include "dravon/model.h"
@@ -82,13 +84,20 @@ int dv_CreateAssemblyInstance(int number, dv_Handle element, const char* name, c
 }
 
 namespace {
-// True when child is parent or contains it: attaching would make a cycle.
-bool Contains(Assembly* child, Assembly* parent, int depth = 0) {
-  if (child == parent) return true;
-  if (depth > 10000) return true;
-  for (Instance* i : child->instances)
-    if (auto* a = As<Assembly>(i->content))
-      if (Contains(a, parent, depth + 1)) return true;
+// True when child is parent or contains it: attaching would make a cycle. Each
+// assembly is visited once, however often it is used below child, so shared
+// subassemblies cost no more than the graph's size.
+bool Contains(Assembly* child, Assembly* parent) {
+  std::unordered_set<Assembly*> seen{child};
+  std::vector<Assembly*> pending{child};
+  while (!pending.empty()) {
+    Assembly* a = pending.back();
+    pending.pop_back();
+    if (a == parent) return true;
+    for (Instance* i : a->instances)
+      if (auto* sub = As<Assembly>(i->content))
+        if (seen.insert(sub).second) pending.push_back(sub);
+  }
   return false;
 }
 }  // namespace

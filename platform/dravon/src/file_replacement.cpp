@@ -156,6 +156,10 @@ bool FileReplacement::Commit() {
       }
     }
   }
+  if (!win32::MayReplaceNative(target_.c_str())) {
+    errno = ENXIO;
+    return fail();
+  }
   if (::rename(temp_path_.c_str(), target_.c_str()) != 0) return fail();
   Unregister(slot_);
   temp_path_.clear();

@@ -25,7 +25,9 @@ class FileReplacement {
   // Flushes the data to disk, gives the file the permission bits (and, where allowed, the owner
   // and group) of the regular file it replaces, and puts it in place of the target. A name that
   // was a symbolic link is replaced, not followed, and hard links of the old file keep the old
-  // contents. False with errno set on failure; the target is then untouched.
+  // contents. A device, FIFO, socket or folder at the name, also behind a link, is refused (errno
+  // ENXIO).
+  // False with errno set on failure; the target is then untouched.
   bool Commit();
 
   // Drops an uncommitted temporary file; harmless when there is none.

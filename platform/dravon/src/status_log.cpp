@@ -30,11 +30,7 @@ int dv_InitializeStatusLogFile(const char* name) {
   LogFile() = win32::OpenLogFile(file_name.c_str(), "a");
   if (LogFile() == nullptr) {
     const int reason = errno;
-    const std::string text = "The status log " + file_name + " is not written: " +
-                             (reason == ELOOP   ? std::string("it is a symbolic link")
-                              : reason == ENXIO ? std::string("it is not a regular file")
-                              : reason == EPERM ? std::string("it belongs to another user")
-                                                : std::strerror(reason));
+    const std::string text = "The status log " + file_name + " is not written: " + win32::LogRefusalReason(reason);
     dv_ShowMessageString(2, 0, text.c_str());
     return dv_ErrIo;
   }

@@ -15,6 +15,7 @@
 #include "file_replacement.hpp"
 #include "model.hpp"
 #include "win32/Files.h"
+#include "win32/LogFiles.h"
 
 namespace {
 struct ElementRef {
@@ -198,9 +199,15 @@ int dv_LogInitialize(const char* xml_path, int process_type, int, int) {
   log.process_type = process_type;
   // Fail now rather than at the end of a long run when the folder cannot take the file: the probe
   // is the same temporary file the write makes, dropped at once, so no other file is touched.
+  // A device, FIFO, socket or folder at the name keeps it, and the log is not written.
   struct stat st;
   dravon::FileReplacement probe;
-  if ((::stat(log.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) || !probe.Open(log.path)) {
+  if (!win32::MayReplaceNative(log.path.c_str())) {
+    log.open = false;
+    errno = ::stat(log.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+    return dv_ErrIo;
+  }
+  if (!probe.Open(log.path)) {
     log.open = false;
     return dv_ErrIo;
   }
@@ -294,7 +301,7 @@ int dv_LogWriteAllStoredInfo() {
   if (!WriteFile(log)) {
     const int error = errno;
     const std::string text = "cannot write the XML log " + log.path +
-                             (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) +
+                             (error != 0 ? ": " + win32::LogRefusalReason(error) : std::string()) +
                              "; an earlier file of that name is kept";
     dv_ShowMessageString(3, 0, text.c_str());
     log.write_failed = true;

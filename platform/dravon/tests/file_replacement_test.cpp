@@ -149,6 +149,20 @@ TEST_F(FileReplacementTest, XmlLogTouchesNoFileBesideItsOwn) {
   });
 }
 
+// A FIFO that takes the name while the file is written keeps it: only a regular file is replaced.
+TEST_F(FileReplacementTest, AFifoAtTheNameIsNeverReplaced) {
+  ForEachMode([&](const Writer&, bool) {
+    const fs::path target = dir_ / "case" / "out.gav";
+    dravon::FileReplacement file;
+    ASSERT_TRUE(file.Open(target.string()));
+    ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+    EXPECT_FALSE(file.Commit());
+    EXPECT_EQ(errno, ENXIO);
+    EXPECT_TRUE(fs::is_fifo(target));
+    EXPECT_EQ(Names(dir_ / "case"), std::set<std::string>{"out.gav"});
+  });
+}
+
 TEST_F(FileReplacementTest, FullDiskKeepsTheEarlierFileAndSaysSo) {
   ForEachMode([&](const Writer& writer, bool) {
     const fs::path target = dir_ / "case" / "out";

@@ -8,6 +8,7 @@
 
 #include "Registry.h"
 #include "rhino_sdk/DocumentFile.h"
+#include "win32/Files.h"
 
 namespace rhino_host {
 
@@ -15,6 +16,9 @@ namespace {
 constexpr std::size_t kMaxDocumentBytes = std::size_t{1} << 30;
 
 bool WriteAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
+  // A document never takes the place of a device, FIFO or socket.
+  if (!win32::MayReplaceNative(path.c_str()))
+    return *error = "cannot write " + path + ": it is not a regular file", false;
   std::string temporary = path + ".tmp-XXXXXX";
   int fd = mkstemp(temporary.data());
   if (fd < 0) return *error = "cannot create " + temporary + ": " + std::strerror(errno), false;

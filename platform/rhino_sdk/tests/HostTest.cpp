@@ -3,6 +3,7 @@
 // bars and drawing. Each test runs in its own process (fresh statics).
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -146,6 +147,18 @@ TEST_F(HostTest, DocumentChunksAreWrittenAndReadBack) {
   EXPECT_FALSE(host.OpenDocument(path, &error));
   EXPECT_NE(error.find("checksum"), std::string::npos) << error;
   EXPECT_EQ(host.ActiveDoc(), before);
+}
+
+// A save never puts a regular file in place of a FIFO (or a device or a socket).
+TEST_F(HostTest, ADocumentIsNotSavedOverAFifo) {
+  const std::string fifo = TempPath("fifo.hdoc");
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string error;
+  EXPECT_FALSE(host.SaveDocument(fifo, &error));
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  std::filesystem::remove(fifo);
 }
 
 // Views go with the document: ids, names, kinds, cameras, construction

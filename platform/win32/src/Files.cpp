@@ -103,6 +103,8 @@ std::FILE* OpenLogFile(const char* path, const char* mode) {
     refused = ENXIO;
   else if (info.st_uid != geteuid())
     refused = EPERM;
+  else if (info.st_nlink > 1)
+    refused = EMLINK;  // written through, the log would change the file of its other name
   else if (fcntl(fd, F_SETFL, append ? O_APPEND : 0) != 0 || (!append && ftruncate(fd, 0) != 0))
     refused = errno;
   std::FILE* file = refused == 0 ? fdopen(fd, append ? "a" : "w") : nullptr;
@@ -112,6 +114,16 @@ std::FILE* OpenLogFile(const char* path, const char* mode) {
     errno = refused;
   }
   return file;
+}
+
+std::string LogRefusalReason(int error) {
+  switch (error) {
+    case ELOOP: return "it is a symbolic link";
+    case ENXIO: return "it is not a regular file";
+    case EPERM: return "it belongs to another user";
+    case EMLINK: return "it has another name (a hard link)";
+    default: return std::strerror(error);
+  }
 }
 
 std::FILE* _fsopen(const char* path, const char* mode, int /*share_flag*/) { return fopen(path, mode); }
@@ -202,13 +214,16 @@ namespace {
 
 // The components of a native path made absolute against the working folder,
 // "." and ".." resolved by name; parts view into *absolute. False when the
-// working folder is unknown.
-bool AbsoluteParts(const std::string& native, std::string* absolute, std::vector<std::string_view>* parts) {
+// working folder is unknown (deeper than PATH_MAX), unless a marker no real
+// folder has may stand for it: relative paths then still compare by name.
+bool AbsoluteParts(const std::string& native, std::string* absolute, std::vector<std::string_view>* parts,
+                   bool marker_for_unknown_folder = false) {
   *absolute = native;
   if (absolute->empty() || (*absolute)[0] != '/') {
     char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd) == nullptr) return false;
-    *absolute = std::string(cwd) + "/" + *absolute;
+    const char* folder = getcwd(cwd, sizeof cwd);
+    if (folder == nullptr && !marker_for_unknown_folder) return false;
+    *absolute = std::string(folder != nullptr ? folder : "/\x01working-folder") + "/" + *absolute;
   }
   parts->clear();
   std::string_view rest(*absolute);
@@ -231,7 +246,7 @@ bool AbsoluteParts(const std::string& native, std::string* absolute, std::vector
 std::string NormalisedName(const std::string& native) {
   std::string absolute;
   std::vector<std::string_view> parts;
-  if (!AbsoluteParts(native, &absolute, &parts)) return std::string();
+  AbsoluteParts(native, &absolute, &parts, true);
   if (parts.empty()) return "/";
   std::string folder;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
@@ -281,6 +296,16 @@ bool IsSameFile(const char* path_a, const char* path_b) {
   // file once either is created.
   if (a_exists || b_exists) return false;
   return NormalisedName(DanglingLinkTarget(a)) == NormalisedName(DanglingLinkTarget(b));
+}
+
+bool MayReplaceNative(const char* native_path) {
+  if (native_path == nullptr || *native_path == '\0') return false;
+  struct stat info {};
+  if (lstat(native_path, &info) != 0) return errno == ENOENT;
+  if (S_ISREG(info.st_mode)) return true;
+  if (!S_ISLNK(info.st_mode)) return false;
+  if (stat(native_path, &info) != 0) return errno == ENOENT || errno == ENOTDIR;
+  return S_ISREG(info.st_mode);
 }
 
 namespace {

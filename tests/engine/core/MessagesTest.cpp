@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -42,6 +43,24 @@ TEST(ReportError, WritesAnErrorLineAndKernelWarningsOfFlagZeroBecomeErrors) {
   EXPECT_EQ(OnKernelWarning(1, "dropped"), 0);
   EXPECT_EQ(OnKernelWarning(0, nullptr), 1);
   EXPECT_EQ(capture.Text(), "ERROR  : Cannot open input file\nERROR  : kernel says\n");
+}
+
+// A text log on a full disk loses no message: from the first that fails, the
+// console says so and takes them.
+TEST(ShowMessage, ATextLogThatTakesNoMoreHandsItsMessagesToTheConsole) {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  TextLogHandle = full;
+  testing::internal::CaptureStderr();
+  ShowMessage(kWarningMessage, 0, "first");
+  ShowMessage(kErrorMessage, 0, "second");
+  const std::string console = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(TextLogHandle, nullptr);
+  TextLogHandle = nullptr;
+  std::fclose(full);
+  EXPECT_EQ(console,
+            "ERROR  : The log cannot be written (No space left on device); its messages follow here.\n"
+            "WARNING: first\nERROR  : second\n");
 }
 
 // On a terminal a progress line is rewritten in place, and ended before the

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -94,11 +96,18 @@ struct NamingCase {
 // one can open for writing.
 TEST(CheckFileStatus, TestsTheOutputNameWithTheExtensionOfItsDirection) {
   const NamingCase cases[] = {
-      {dv_StepToGav, false, "out", "out.tesk"},          {dv_StepToGav, false, "part.gav", "part.gav"},
-      {dv_StepToGav, false, "part.TESK", "part.TESK"},   {dv_StepToGav, false, "my.dir/part", "my.dir/part.tesk"},
-      {dv_GavToStep, false, "part.STEP", "part.STEP"},   {dv_GavToStep, false, "part.ste", "part.ste"},
-      {dv_GavToStep, false, "part.igs", "part.igs.stp"}, {dv_GavToStep, true, "model.p28", "model.p28"},
-      {dv_GavToStep, true, "model.XML", "model.XML"},    {dv_GavToStep, true, "model.stp", "model.stp.xml"},
+      // STEP2gav tests the name its GAV write takes.
+      {dv_StepToGav, false, "out", "out.gav"},
+      {dv_StepToGav, false, "part.gav", "part.gav"},
+      {dv_StepToGav, false, "part.TESK", "part.TESK"},
+      {dv_StepToGav, false, "my.dir/part", "my.dir/part.gav"},
+      {dv_StepToGav, false, "part.xyz", "part.xyz"},
+      {dv_GavToStep, false, "part.STEP", "part.STEP"},
+      {dv_GavToStep, false, "part.ste", "part.ste"},
+      {dv_GavToStep, false, "part.igs", "part.igs.stp"},
+      {dv_GavToStep, true, "model.p28", "model.p28"},
+      {dv_GavToStep, true, "model.XML", "model.XML"},
+      {dv_GavToStep, true, "model.stp", "model.stp.xml"},
   };
   for (const NamingCase& c : cases) {
     TestFolder scratch;
@@ -113,6 +122,28 @@ TEST(CheckFileStatus, TestsTheOutputNameWithTheExtensionOfItsDirection) {
     EXPECT_EQ(pellam.CheckFileStatus("", scratch / c.output, c.type), 240) << c.output;
     EXPECT_NE(capture.Text().find("ERROR  : Cannot open output file: "), std::string::npos);
   }
+}
+
+// The check never makes the output's name, not even for a moment: a run that
+// finishes meanwhile would lose its file, a concurrent one would fail its check.
+TEST(CheckFileStatus, NeverCreatesTheOutputsName) {
+  TestFolder scratch;
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, scratch.path().c_str(), IN_CREATE | IN_MOVED_TO), 0);
+  Pellam pellam = MakeFacade(dv_StepToGav);
+  EXPECT_EQ(pellam.CheckFileStatus("", scratch / "out.gav", dv_StepToGav), 0);
+  alignas(inotify_event) char events[4096];
+  const ssize_t length = ::read(watch, events, sizeof events);
+  for (ssize_t at = 0; at < length;) {
+    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+    if (event->len > 0) {
+      EXPECT_STRNE(event->name, "out.gav");
+    }
+    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+  }
+  ::close(watch);
+  EXPECT_TRUE(fs::is_empty(scratch.path()));
 }
 
 TEST(CheckFileStatus, ReportsAnAddedStepExtension) {

@@ -67,17 +67,19 @@ TessellationTotals CountInFile(RoseDesign* design, double mm_per_unit) {
       } else {
         faces.push_back(item);
       }
-      std::set<RoseObject*> lists_seen;
+      // The points the item's triangles use, each once per list: points no
+      // triangle names make no vertex.
+      std::set<std::pair<RoseObject*, long>> points_used;
       const bool item_styled = STEPUtil::FindUserOfType(item, "styled_item") != nullptr;
       for (RoseObject* face : faces) {
         if (item_styled || STEPUtil::FindUserOfType(face, "styled_item") != nullptr) ++totals.coloured_faces;
         RoseObject* coordinates = face->getObject("coordinates");
         const RoseAggregate* positions = coordinates ? coordinates->getAggregate("position_coords") : nullptr;
         if (positions == nullptr) continue;
-        if (lists_seen.insert(coordinates).second) totals.vertices += static_cast<long>(positions->size());
         const RoseAggregate* index = face->getAggregate("pnindex");
         const auto point = [&](long k) {
           if (index != nullptr && index->size() > 0) k = static_cast<long>(index->getInteger(k - 1));
+          if (points_used.insert({coordinates, k}).second) ++totals.vertices;
           const RoseAggregate* p = positions->getAggregate(k - 1);
           return Point{p->getReal(0) * mm_per_unit, p->getReal(1) * mm_per_unit, p->getReal(2) * mm_per_unit};
         };
@@ -327,6 +329,36 @@ TEST(SupplementalTessellatedGeometry, IsLeftOutWithAWarningNamingIt) {
       << messages.Text();
 }
 
+// Items sharing one coordinates list (a whole model's points) each take only
+// the points their triangles use: 10 items of one triangle over 1,000 points
+// make 30 vertices, not 10,000.
+TEST(TessellatedGeometryShared, ACoordinatesListSharedByItemsGivesEachOnlyItsPoints) {
+  std::string points;
+  for (int p = 0; p < 1000; ++p)
+    points += std::string(p > 0 ? "," : "") + "(" + std::to_string(p % 40) + ".," + std::to_string(p / 40) + ".,0.)";
+  std::string text =
+      "#1=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNIT_ASSIGNED_CONTEXT((#2)) REPRESENTATION_CONTEXT('',''));\n"
+      "#2=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
+      "#12=COORDINATES_LIST('',1000,(" +
+      points + "));\n";
+  std::string items;
+  for (int k = 0; k < 10; ++k) {
+    const int a = 1 + 41 * k;  // (a, a+1, a+40): half a unit square
+    text += "#" + std::to_string(20 + k) + "=TRIANGULATED_FACE('',#12,0,(),$,(),((" + std::to_string(a) + "," +
+            std::to_string(a + 1) + "," + std::to_string(a + 40) + ")));\n";
+    items += std::string(k > 0 ? "," : "") + "#" + std::to_string(20 + k);
+  }
+  text += "#10=TESSELLATED_SHAPE_REPRESENTATION('',(" + items + "),#1);\n";
+  auto design = LoadedDesign::FromText(text);
+  ASSERT_NE(design->design(), nullptr);
+  LoadRepresentationTen(*design, "tessellated");
+  const TessellationTotals got = CountInKernel();
+  EXPECT_EQ(got.faces, 10);
+  EXPECT_EQ(got.triangles, 10);
+  EXPECT_EQ(got.vertices, 30);
+  EXPECT_NEAR(got.area, 10 * 0.5, 1e-12);
+}
+
 // Polygon faces keep a layer's number only: a layer named by a word goes on
 // layer 0, and the warning names it, once.
 TEST(TessellatedLayers, ANameThePolygonsCannotKeepIsNamedInAWarning) {
@@ -431,6 +463,47 @@ TEST(FacetedSolidAsPolygons, AMissingPointOfALoopIsLeftOut) {
     const PolygonSetSummary s = LoadFacetedSolid(mode, text);
     EXPECT_EQ(s.vertices, 9) << mode;
     EXPECT_EQ(s.signed_z_areas.size(), mode == 2 ? 2u : 8u) << mode;
+  }
+}
+
+// A face a shell lists again is the same face: read once, as b-rep and as
+// polygons, with a warning naming it (listed 100,000 times it once cost
+// minutes and a file growing with every repeat).
+TEST(ClosedShell, AFaceListedAgainIsReadOnce) {
+  {
+    SCOPED_TRACE("as b-rep");
+    const std::string text =
+        ("#1=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNIT_ASSIGNED_CONTEXT((#2)) REPRESENTATION_CONTEXT('',''));\n"
+         "#2=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
+         "#10=ADVANCED_BREP_SHAPE_REPRESENTATION('',(#20),#1);\n#20=MANIFOLD_SOLID_BREP('',#21);\n"
+         "#21=CLOSED_SHELL('',(#60,#60,#60));\n"
+         "#30=CARTESIAN_POINT('',(0.,0.,0.));\n#31=CARTESIAN_POINT('',(4.,0.,0.));\n"
+         "#32=CARTESIAN_POINT('',(0.,4.,0.));\n#33=VERTEX_POINT('',#30);\n#34=VERTEX_POINT('',#31);\n"
+         "#35=VERTEX_POINT('',#32);\n#36=DIRECTION('',(1.,0.,0.));\n#37=DIRECTION('',(0.,1.,0.));\n"
+         "#38=DIRECTION('',(-0.7071067811865476,0.7071067811865476,0.));\n#39=VECTOR('',#36,1.);\n"
+         "#40=VECTOR('',#37,1.);\n#41=VECTOR('',#38,1.);\n#42=LINE('',#30,#39);\n#43=LINE('',#31,#41);\n"
+         "#44=LINE('',#30,#40);\n#45=EDGE_CURVE('',#33,#34,#42,.T.);\n#46=EDGE_CURVE('',#34,#35,#43,.T.);\n"
+         "#47=EDGE_CURVE('',#33,#35,#44,.T.);\n#48=ORIENTED_EDGE('',*,*,#45,.T.);\n"
+         "#49=ORIENTED_EDGE('',*,*,#46,.T.);\n#50=ORIENTED_EDGE('',*,*,#47,.F.);\n"
+         "#51=EDGE_LOOP('',(#48,#49,#50));\n#52=FACE_OUTER_BOUND('',#51,.T.);\n#53=DIRECTION('',(0.,0.,1.));\n"
+         "#54=AXIS2_PLACEMENT_3D('',#30,#53,#36);\n#55=PLANE('',#54);\n#60=ADVANCED_FACE('',(#52),#55,.T.);\n");
+    auto design = LoadedDesign::FromText(text);
+    ASSERT_NE(design->design(), nullptr);
+    MessageCapture messages;
+    LoadRepresentationTen(*design, "brep");
+    EXPECT_EQ(CountTopology(Listed(dv_GetModelAllBody, dv_GetModel())).faces, 1);
+    EXPECT_NE(messages.Text().find("WARNING: Face #60 is listed more than once in #21; it is read once"),
+              std::string::npos)
+        << messages.Text();
+  }
+  {
+    SCOPED_TRACE("as polygons");
+    std::string text = kFacetedSolid;
+    const std::string shell = "#21=CLOSED_SHELL('',(#22,#23));";
+    text.replace(text.find(shell), shell.size(), "#21=CLOSED_SHELL('',(#22,#23,#22,#22));");
+    MessageCapture messages;
+    EXPECT_EQ(LoadFacetedSolid(2, text).loops_per_polygon, (std::vector<int>{2, 1}));
+    EXPECT_NE(messages.Text().find("WARNING: Face #22 is listed more than once"), std::string::npos) << messages.Text();
   }
 }
 

@@ -38,7 +38,8 @@ TEST(WriterPaths, BothSlashesSeparateFolders) {
       {"out\\dir/model.stp", "out\\dir/", "model", "stp"},
       {"out/dir\\model.stp", "out/dir\\", "model", "stp"},
       {"a.b\\part", "a.b\\", "part", ""},
-      {"C:model.stp", "C:", "model", "stp"},
+      // No drives: a colon is part of the name.
+      {"C:model.stp", "", "C:model", "stp"},
       {"part", "", "part", ""},
   };
   for (const auto& c : cases) {

@@ -57,6 +57,13 @@ int remove(const char* path);
 // are equal. False for a null or empty path.
 bool IsSameFile(const char* path_a, const char* path_b);
 
+// Whether a new regular file may be put in place at a name the system opens
+// (a native path, as ToNativePath gives): nothing is there, a regular file,
+// or a symbolic link that names a regular file or nothing. A device, FIFO,
+// socket or folder, also behind a link, keeps its name: as root, a log named
+// /dev/null or /dev/stdout would otherwise take the system's own.
+bool MayReplaceNative(const char* native_path);
+
 // Splits a path into drive ("X:"), directory (up to and including the last
 // "\" or "/"), stem and extension (from the last "." of the name on). Any
 // output may be null; each non-null output must hold MAX_PATH bytes, and a
