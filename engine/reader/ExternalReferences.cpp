@@ -203,7 +203,7 @@ bool STEP2VOD::LoadExternalPartDocument(stp_product_definition_with_associated_d
     const std::string name = GetDocumentFileName(document);
     if (const stp_document_type* kind = document->kind()) {
       const char* data_type = kind->product_data_type();
-      const bool catia = Geometry.OriginatingCadId == 117 || Geometry.OriginatingCadId == 195;
+      const bool catia = Geometry.OriginatingCadId == kCadIdV5 || Geometry.OriginatingCadId == kCadIdV6;
       const bool follow =
           catia ? STEPUtil::IsEqualNoCase(data_type, "geometry") : !STEPUtil::IsEqualNoCase(data_type, "cad_filename");
       // A document of the native CAD file is followed only when its file is

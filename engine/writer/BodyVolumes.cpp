@@ -96,7 +96,7 @@ stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* nam
   }
   dv_free(&volumes);
 
-  if ((Options->ConvertValidationProperty & 1) != 0 && Options->Protocol == 4)
+  if ((Options->ConvertValidationProperty & 1) != 0 && Options->Protocol == kAP242)
     ExportBodyValidationProperties(body, body_name, shape_definition, context);
   else
     ExportBodyProperties(body, body_name, shape_definition, context);
@@ -114,7 +114,7 @@ stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* nam
   place("isolated_surface", ConvertIsolatedSurfaces(body, representation, &handles));
   place("wire", ConvertIsolatedWires(body, &handles));
 
-  if (Options->Protocol == 4) ConvertBodyPmi(body, shape_definition, context, representation);
+  if (Options->Protocol == kAP242) ConvertBodyPmi(body, shape_definition, context, representation);
 
   clear_maps();
   if (PresentationRepresentation != nullptr) {

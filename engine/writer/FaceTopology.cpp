@@ -88,17 +88,28 @@ stp_face_bound* VertexBound(GeometryWriting& writing, const double point[3]) {
   return bound;
 }
 
+// The surface's NURBS and its control net's size, when it is a net of at
+// least 2 x 2 points.
+bool ControlNet(dv_Handle surface, NbfHandle* nurbs, int* nu, int* nv) {
+  return dv_GetSurfGeometryPtr(surface, nurbs) == 0 && *nurbs != nullptr && ac_GetNbfNumCpt(*nurbs, nu, nv) == 0 &&
+         *nu >= 2 && *nv >= 2;
+}
+
+// The kernel's point tolerance (1e-6 when it has none set).
+double PointTolerance() {
+  double tolerance = 1e-6;
+  dv_GetTolByIndex(0, &tolerance);
+  return tolerance;
+}
+
 // The bound of a face that covers a closed surface whole (a sphere, a
 // torus): one vertex loop at a corner point of the surface, or null when
 // the surface has an edge somewhere and so cannot be the whole face.
 stp_face_bound* WholeSurfaceBound(GeometryWriting& writing, dv_Handle surface) {
   NbfHandle nurbs = nullptr;
   int nu = 0, nv = 0;
-  if (dv_GetSurfGeometryPtr(surface, &nurbs) != 0 || nurbs == nullptr || ac_GetNbfNumCpt(nurbs, &nu, &nv) != 0 ||
-      nu < 2 || nv < 2)
-    return nullptr;
-  double tolerance = 1e-6;
-  dv_GetTolByIndex(0, &tolerance);
+  if (!ControlNet(surface, &nurbs, &nu, &nv)) return nullptr;
+  const double tolerance = PointTolerance();
   double corner[3];
   if (!BoundlessIn(nurbs, 0, nu, nv, tolerance) || !BoundlessIn(nurbs, 1, nu, nv, tolerance) ||
       !ControlPoint(nurbs, 0, 0, corner))
@@ -114,11 +125,8 @@ std::vector<stp_face_bound*> PoleBounds(GeometryWriting& writing, dv_Handle surf
   std::vector<stp_face_bound*> bounds;
   NbfHandle nurbs = nullptr;
   int nu = 0, nv = 0;
-  if (dv_GetSurfGeometryPtr(surface, &nurbs) != 0 || nurbs == nullptr || ac_GetNbfNumCpt(nurbs, &nu, &nv) != 0 ||
-      nu < 2 || nv < 2)
-    return bounds;
-  double tolerance = 1e-6;
-  dv_GetTolByIndex(0, &tolerance);
+  if (!ControlNet(surface, &nurbs, &nu, &nv)) return bounds;
+  const double tolerance = PointTolerance();
   std::vector<std::array<double, 3>> poles;
   for (int direction = 0; direction < 2; ++direction)
     for (int row : {0, (direction == 0 ? nu : nv) - 1}) {

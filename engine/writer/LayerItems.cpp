@@ -8,7 +8,7 @@
 #include "writer/VOD2STEP.h"
 
 bool VOD2STEP::IsAp203FirstEdition() const {
-  return Options != nullptr && Options->Protocol == 1 && Options->FileVersion != 2;
+  return Options != nullptr && Options->Protocol == kAP203 && Options->FileVersion != 2;
 }
 
 bool VOD2STEP::LeaveOutStyle(const ko_QnDispAtrr& record) {

@@ -94,7 +94,7 @@ stp_product_context* VOD2STEP::GetDesignContext() {
 stp_product_definition_context* VOD2STEP::GetPartDefinitionContext() {
   if (PartDefinitionContext == nullptr) {
     PartDefinitionContext = stp_product_definition_context::create();
-    PartDefinitionContext->name(CurrentWriterState.Protocol == 1 ? "" : "part definition");
+    PartDefinitionContext->name(CurrentWriterState.Protocol == kAP203 ? "" : "part definition");
     PartDefinitionContext->frame_of_reference(ApplicationContext);
     PartDefinitionContext->life_cycle_stage("design");
   }
@@ -193,7 +193,7 @@ stp_product_definition* VOD2STEP::CreateProduct(dv_Handle element, int kind, std
   if (kind == kBodyKind && dv_GetBodyTolCoinc(element, &tolerance) != 0) tolerance = kDefaultTolerance;
   stp_representation_context* context = GetGeometricContext(element, tolerance);
   if (Converters.Properties != nullptr && definition != nullptr) {
-    const bool ap242 = CurrentWriterState.Protocol == 4;
+    const bool ap242 = CurrentWriterState.Protocol == kAP242;
     const bool ap214_items = Options->AP214RepresentationItemFormat;
     const bool avoid_error = Options->AvoidErrorForFailedValidationProperty;
     if (kind == kAssemblyKind && ap242 && (Options->ConvertValidationProperty & 2) != 0)
@@ -308,7 +308,7 @@ stp_product* VOD2STEP::WriteBody(dv_Handle body, ko_QnProductData* out, bool ext
   if (GetBodyName(body, name) != 0) name.clear();
 
   stp_product* product = nullptr;
-  stp_product_definition* definition = CurrentWriterState.Protocol == 1
+  stp_product_definition* definition = CurrentWriterState.Protocol == kAP203
                                            ? CreateProductWithApprovals(body, kBodyKind, name, &product)
                                            : CreateProduct(body, kBodyKind, name, &product);
   stp_shape_definition_representation* link = nullptr;

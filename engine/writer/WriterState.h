@@ -13,7 +13,7 @@
 // State of one write, shared by the writer object of the run and the nested
 // ones of its external-reference mode.
 struct WriterState {
-  int Protocol = 0;  // 1 AP203, 2 AP203 second edition, 3 AP214, 4 AP242
+  int Protocol = 0;  // a StepProtocol (0 before the first write)
   int FileVersion = 0;
   int ExternalReference = 0;
   long CommentOffset = -1;  // where the toolkit's comment block starts in the file being saved
