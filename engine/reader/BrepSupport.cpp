@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Messages.h"
+#include "core/TextEncoding.h"
 #include "nimbrel/curve.h"
 #include "nimbrel/surface.h"
 
@@ -15,6 +16,13 @@ dv_ColorBlock ColourBlockOf(const DisplayAttributes& record) {
   block.Green = record.Green;
   block.Blue = record.Blue;
   return block;
+}
+
+void AttachNameNote(const char* step_name, dv_Handle element) {
+  if (step_name == nullptr || *step_name == '\0' || std::string(step_name) == " " || element == nullptr) return;
+  dv_Handle note = nullptr;
+  if (dv_CreateNote(1, &element, &note) == 0)
+    dv_AddNoteProperty(note, "ID", STEPUtil::StepTextToUtf8(step_name).c_str());
 }
 
 void TakeSlotKeepingLayer(const DisplayAttributes& slot, DisplayAttributes* record) {

@@ -12,6 +12,10 @@
 // The colour part of a display record as the kernel takes it.
 dv_ColorBlock ColourBlockOf(const DisplayAttributes& record);
 
+// The STEP name as an "ID" note on the element, which the writer takes back
+// as the item's name; none for a null, empty or single-blank name.
+void AttachNameNote(const char* step_name, dv_Handle element);
+
 // The record becomes a copy of the slot, keeping its layer number and layer
 // name; it stays invisible when it was, else takes the slot's visibility.
 void TakeSlotKeepingLayer(const DisplayAttributes& slot, DisplayAttributes* record);

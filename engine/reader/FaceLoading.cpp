@@ -106,10 +106,7 @@ dv_Handle STEP2VOD::LoadFace(stp_face* face, bool sense, dv_Handle shell, int la
     if (record.LayerName != nullptr && *record.LayerName != '\0')
       dv_SetFaceLayerText(made, STEPUtil::StepTextToUtf8(record.LayerName).c_str());
     const char* name = face_surface->name();
-    if (Options->UseAdvancedFaceName && name != nullptr && *name != '\0' && std::string(name) != " ") {
-      dv_Handle note = nullptr;
-      if (dv_CreateNote(1, &made, &note) == 0) dv_AddNoteProperty(note, "ID", STEPUtil::StepTextToUtf8(name).c_str());
-    }
+    if (Options->UseAdvancedFaceName) AttachNameNote(name, made);
     ++TranslatedEntityCounts[kFaceCount];
     if (Options->AttachKey) AttachEntityKey(id, "face_surface", made);
     if (const SetOfstp_face_bound* bounds = face_surface->bounds(); bounds != nullptr) {

@@ -42,6 +42,9 @@ void STEP2VOD::LoadGeometricSet(stp_geometric_set* set, dv_Handle body, long fil
       PendingSurfaces.push_back(element._surface());
       PendingSurfaceItems.push_back(set);
       PendingSurfaceScales.push_back(GeometryScale);
+    } else if (member->isa("axis2_placement_3d")) {
+      // A newer schema lets a set hold placements: read as coordinate systems.
+      LoadCoordinateSystem(member, body);
     } else {
       ReportMessage("STEP2VOD::LoadGeometricSet", 1001, "Unknown");
     }

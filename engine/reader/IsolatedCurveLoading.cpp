@@ -61,6 +61,9 @@ void STEP2VOD::LoadCurves(dv_Handle body) {
         dv_SetEdgeLayer(edge, record.Layer);
         if (!layer_text.empty()) dv_SetEdgeLayerText(edge, layer_text.c_str());
         if (datum_axis) dv_SetEdgeReferenceStatus(edge, 1);
+        // The curve's name travels with its edge, so that writing the model
+        // back keeps it.
+        if (item != nullptr) AttachNameNote(item->name(), edge);
         if (dv_CreateVertexForEdge(&tolerances, edge) == 0) {
           dv_Handle ends[2] = {nullptr, nullptr};
           dv_GetEdgeStartVertex(edge, &ends[0]);

@@ -186,10 +186,7 @@ void STEP2VOD::LoadIsolatedSurfaces(dv_Handle body) {
     }
     dv_SetFaceLayer(face, record.Layer);
     if (!layer_text.empty()) dv_SetFaceLayerText(face, layer_text.c_str());
-    if (Options->UseAdvancedFaceName && name != nullptr && *name != '\0' && std::string(name) != " ") {
-      dv_Handle note = nullptr;
-      if (dv_CreateNote(1, &face, &note) == 0) dv_AddNoteProperty(note, "ID", STEPUtil::StepTextToUtf8(name).c_str());
-    }
+    if (Options->UseAdvancedFaceName) AttachNameNote(name, face);
     if (IsEntityMapNeeded()) EntityMap[entity] = face;
     if (Options->AttachKey) AttachEntityKey(id, "curve_bounded_surface", face);
     LoadBoundaryLoops(surface, entity, full_boundary, trimmed, face, record, scale, &numbers, *Options, body, this);

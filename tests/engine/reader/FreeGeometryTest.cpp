@@ -393,6 +393,94 @@ TEST(FreeGeometry, GeometryOfALaterRepresentationIsScaledIntoTheBodysUnit) {
   EXPECT_EQ(corners, (std::set<std::array<double, 3>>{{0, 0, 0}, {3000, 0, 0}, {0, 3000, 0}}));
 }
 
+// The "ID" notes on the element, in their order.
+std::vector<std::string> NoteNames(dv_Handle element) {
+  std::vector<std::string> names;
+  int count = 0;
+  dv_Handle* notes = nullptr;
+  if (dv_GetElementNote(element, &count, &notes) != 0) return names;
+  for (int i = 0; i < count && notes != nullptr; ++i) {
+    int found = 0;
+    std::string id;
+    if (dv_GetNoteProperty(notes[i], "ID", &found, &id) == 0 && found != 0) names.push_back(id);
+  }
+  dv_free(&notes);
+  return names;
+}
+
+// A named curve keeps its name on its edge (an isolated curve and a datum
+// axis alike); an empty or single-blank name leaves the edge unnamed.
+TEST(FreeGeometry, NamedCurvesKeepTheirNamesOnTheirEdges) {
+  auto design = LoadedDesign::FromText(
+      std::string(kContext) +
+      "#9=GEOMETRICALLY_BOUNDED_WIREFRAME_SHAPE_REPRESENTATION('',(#8),#1);\n"
+      "#8=GEOMETRIC_SET('',(#11,#12,#13));\n"
+      "#11=POLYLINE('Edge A',(#15,#18));\n"
+      "#12=POLYLINE('',(#15,#19));\n"
+      "#13=POLYLINE(' ',(#18,#19));\n"
+      "#15=CARTESIAN_POINT('',(0.,0.,0.));\n"
+      "#18=CARTESIAN_POINT('',(2.,0.,0.));\n"
+      "#19=CARTESIAN_POINT('',(0.,2.,0.));\n"
+      "#20=CONSTRUCTIVE_GEOMETRY_REPRESENTATION('',(#21),#1);\n"
+      "#21=TRIMMED_CURVE('Datum Axis 1',#22,(PARAMETER_VALUE(0.)),(PARAMETER_VALUE(10.)),.T.,.PARAMETER.);\n"
+      "#22=LINE('',#15,#23);\n"
+      "#23=VECTOR('',#24,1.);\n"
+      "#24=DIRECTION('',(0.,0.,1.));\n");
+  ASSERT_NE(design->design(), nullptr);
+  ko_QnStepToGavOpt options;
+  STEP2VOD reader(&options);
+  dv_Handle body = LoadRepresentations(&reader, *design, {9, 20});
+  ASSERT_NE(body, nullptr);
+  std::multiset<std::string> names;
+  int unnamed = 0;
+  const std::vector<dv_Handle> edges = Listed(dv_GetAllIsoEdge, body);
+  ASSERT_EQ(edges.size(), 4u);
+  for (dv_Handle edge : edges) {
+    const std::vector<std::string> on_edge = NoteNames(edge);
+    if (on_edge.empty()) ++unnamed;
+    names.insert(on_edge.begin(), on_edge.end());
+  }
+  EXPECT_EQ(names, (std::multiset<std::string>{"Datum Axis 1", "Edge A"}));
+  EXPECT_EQ(unnamed, 2);
+}
+
+// A placement in a geometric set is a coordinate system with its name and
+// layer, as one in supplemental geometry is.
+TEST(FreeGeometry, APlacementInAGeometricSetIsACoordinateSystem) {
+  auto design = LoadedDesign::FromText(std::string(kContext) +
+                                       "#9=GEOMETRICALLY_BOUNDED_WIREFRAME_SHAPE_REPRESENTATION('',(#8),#1);\n"
+                                       "#8=GEOMETRIC_SET('',(#11));\n"
+                                       "#11=AXIS2_PLACEMENT_3D('CSYS A',#15,#16,#17);\n"
+                                       "#15=CARTESIAN_POINT('',(1.,2.,3.));\n"
+                                       "#16=DIRECTION('',(0.,0.,1.));\n"
+                                       "#17=DIRECTION('',(1.,0.,0.));\n"
+                                       "#20=PRESENTATION_LAYER_ASSIGNMENT('7','axes',(#11));\n");
+  ASSERT_NE(design->design(), nullptr);
+  ko_QnStepToGavOpt options;
+  const ScopedLayerConversion layers(options.DefaultLayerNumber);
+  STEP2VOD reader(&options);
+  dv_Handle body = LoadRepresentations(&reader, *design, {9});
+  ASSERT_NE(body, nullptr);
+  int count = 0;
+  dv_Handle* axes = nullptr;
+  ASSERT_EQ(dv_GetAllAxisInBody(body, &count, &axes), 0);
+  ASSERT_EQ(count, 1);
+  std::string name;
+  dv_GetAxisName(axes[0], &name);
+  EXPECT_EQ(name, "CSYS A");
+  double origin[3] = {0, 0, 0};
+  dv_GetAxisOrigin(axes[0], origin);
+  EXPECT_DOUBLE_EQ(origin[1], 2.0);
+  int layer = -1;
+  EXPECT_EQ(dv_GetAxisLayer(axes[0], &layer), 0);
+  EXPECT_EQ(layer, 7);
+  char* text = nullptr;
+  ASSERT_EQ(dv_GetAxisLayerText(axes[0], &text), 0);
+  EXPECT_STREQ(text, "axes");
+  dv_free(&text);
+  dv_free(&axes);
+}
+
 // A geometric set is read whatever kind of shape representation holds it: a
 // wireframe in a surface representation is the shape, not a stray item.
 TEST(FreeGeometry, AGeometricSetIsReadInEveryKindOfShapeRepresentation) {

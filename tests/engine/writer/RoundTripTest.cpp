@@ -1375,6 +1375,47 @@ TEST(RoundTripFaces, SphereLessACapKeepsItsSide) {
   }
 }
 
+// A named wire and a named placement in a geometric set, each on a layer of
+// its own: a default STEP2gav and gav2STEP run gives both back under their
+// names, each listed by its layer.
+TEST(RoundTripNames, WireframeNamesAndLayersComeBack) {
+  const std::string data =
+      "#1=APPLICATION_CONTEXT('');\n#2=PRODUCT_CONTEXT('',#1,'mechanical');\n"
+      "#3=PRODUCT_DEFINITION_CONTEXT('',#1,'design');\n#4=PRODUCT('wire','wire','',(#2));\n"
+      "#5=PRODUCT_DEFINITION_FORMATION('','',#4);\n#6=PRODUCT_DEFINITION('design','',#5,#3);\n"
+      "#7=PRODUCT_DEFINITION_SHAPE('','',#6);\n#8=SHAPE_DEFINITION_REPRESENTATION(#7,#9);\n"
+      "#9=GEOMETRICALLY_BOUNDED_WIREFRAME_SHAPE_REPRESENTATION('',(#50),#10);\n"
+      "#10=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#12)) "
+      "GLOBAL_UNIT_ASSIGNED_CONTEXT((#11)) REPRESENTATION_CONTEXT('',''));\n"
+      "#11=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
+      "#12=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-07),#11,'','');\n"
+      "#50=GEOMETRIC_SET('',(#51,#55));\n#51=AXIS2_PLACEMENT_3D('CSYS A',#52,#53,#54);\n"
+      "#52=CARTESIAN_POINT('',(1.,2.,3.));\n#53=DIRECTION('',(0.,0.,1.));\n#54=DIRECTION('',(1.,0.,0.));\n"
+      "#55=POLYLINE('Wire B',(#52,#56));\n#56=CARTESIAN_POINT('',(5.,8.,0.));\n"
+      "#60=PRESENTATION_LAYER_ASSIGNMENT('7','axes',(#51));\n"
+      "#61=PRESENTATION_LAYER_ASSIGNMENT('9','wires',(#55));\n";
+  ScratchFolder folder;
+  folder.Write("wire.stp",
+               "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+               "FILE_NAME('wire.stp','2026-01-01T00:00:00',(''),(''),'','','');\n"
+               "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\nENDSEC;\nDATA;\n" +
+                   data + "ENDSEC;\nEND-ISO-10303-21;\n");
+  auto run = RunProgram(STEP2GAV_PATH, {"-iwire.stp", "-owire.gav"}, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  run = RunProgram(GAV2STEP_PATH, {"-iwire.gav", "-oback.stp"}, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  const std::string text = FileText(folder.Path("back.stp"));
+  for (const auto& [type, name, layer] : {std::array<std::string, 3>{"AXIS2_PLACEMENT_3D", "CSYS A", "7"},
+                                          std::array<std::string, 3>{"TRIMMED_CURVE", "Wire B", "9"}}) {
+    SCOPED_TRACE(name);
+    std::smatch item;
+    ASSERT_TRUE(std::regex_search(text, item, std::regex("#(\\d+)=" + type + "\\('" + name + "'"))) << text;
+    EXPECT_TRUE(std::regex_search(
+        text, std::regex("PRESENTATION_LAYER_ASSIGNMENT\\('" + layer + "','[^']*',\\([^)]*#" + item[1].str() + "[,)]")))
+        << text;
+  }
+}
+
 std::string Name(const ::testing::TestParamInfo<std::string>& info) {
   std::string name = info.param;
   for (char& ch : name)
