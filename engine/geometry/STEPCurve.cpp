@@ -321,8 +321,14 @@ NbcHandle STEPCurve::LoadLine(const stp_line* line, bool sense, const double* p1
       for (const double end : {0.0, own_end}) {
         const double point[3] = {origin[0] + end * u[0], origin[1] + end * u[1], origin[2] + end * u[2]};
         if (Distance(point, p1) > point_tolerance && Distance(point, p2) > point_tolerance) continue;
-        if (std::fabs(s - end) <= point_tolerance) s = end;
-        if (std::fabs(e - end) <= point_tolerance) e = end;
+        // An edge shorter than the tolerance has both vertices near one end:
+        // only the nearer takes it, so the edge keeps its length.
+        const double to_s = std::fabs(s - end);
+        const double to_e = std::fabs(e - end);
+        if (to_s <= point_tolerance && to_s <= to_e)
+          s = end;
+        else if (to_e <= point_tolerance)
+          e = end;
       }
     }
   } else if (p1 != nullptr) {

@@ -60,9 +60,14 @@ const char* const kCurves =
     "#61=CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',$,$,#60,$,$);\n"
     "#62=CURVE_REPLICA('',#5,#61);\n"
     "#70=PLANE('',#4);\n"
-    "#71=SURFACE_CURVE('',#5,(#70),.CURVE_3D.);\n";
+    "#71=SURFACE_CURVE('',#5,(#70),.CURVE_3D.);\n"
+    // A line whose edge is 0.001 long, as written by one CAD system.
+    "#80=CARTESIAN_POINT('',(-20.0000000000003,16.5,74.65));\n"
+    "#81=DIRECTION('',(1.83697019872103E-016,-1.,0.));\n"
+    "#82=VECTOR('',#81,1.);\n"
+    "#83=LINE('',#80,#82);\n";
 
-enum class Shape { XAxis, Circle2, Ellipse31, Parabola, Hyperbola12, Spline, UnitCircle, Polyline, Circle2At10 };
+enum class Shape { XAxis, Circle2, Ellipse31, Parabola, Hyperbola12, Spline, UnitCircle, Polyline, Circle2At10, Short };
 
 double Deviation(Shape shape, const Point3& p) {
   const double x = p[0], y = p[1], z = std::fabs(p[2]);
@@ -77,6 +82,7 @@ double Deviation(Shape shape, const Point3& p) {
     case Shape::Spline:  // the quadratic through (0,0), (5,10), (10,0): x runs with t
       return std::fabs(y - (2.0 * x - 0.2 * x * x)) + z;
     case Shape::UnitCircle: return std::fabs(std::hypot(x, y) - 1.0) + z;
+    case Shape::Short: return std::fabs(x + 20.0) + std::fabs(p[2] - 74.65);
     case Shape::Polyline:  // (0,0,0), (1,0,0), (1,1,0)
       return std::min(std::fabs(y), std::fabs(x - 1.0)) + (x < -1e-9 || y < -1e-9 ? 1.0 : 0.0) + z;
   }
@@ -94,6 +100,7 @@ struct ReadCase {
   Point3 start;
   Point3 end;
   double length;  // < 0: not checked
+  double point_tolerance = 0.001;
 };
 
 const double kC1 = std::cosh(1.0), kS1 = std::sinh(1.0), kCh = std::cosh(0.5), kSh = std::sinh(0.5);
@@ -137,6 +144,30 @@ const ReadCase kReadCases[] = {
      {3, 0, 0},
      {5, 0, 0},
      2},
+    // An edge shorter than the tolerance (the file's 0.0508, read as 0.01) has
+    // both vertices near pnt: it keeps its length.
+    {"line by points closer than the tolerance",
+     83,
+     true,
+     {-20.0000000000003, 16.5, 74.65},
+     {-20.0000000000003, 16.499, 74.65},
+     false,
+     Shape::Short,
+     {-20, 16.5, 74.65},
+     {-20, 16.499, 74.65},
+     0.001,
+     0.01},
+    {"line backwards by points closer than the tolerance",
+     83,
+     false,
+     {-20.0000000000003, 16.499, 74.65},
+     {-20.0000000000003, 16.5, 74.65},
+     false,
+     Shape::Short,
+     {-20, 16.499, 74.65},
+     {-20, 16.5, 74.65},
+     0.001,
+     0.01},
     {"circle", 5, true, {}, {}, false, Shape::Circle2, {2, 0, 0}, {2, 0, 0}, 4 * kPi},
     {"quarter circle", 5, true, {2, 0, 0}, {0, 2, 0}, false, Shape::Circle2, {2, 0, 0}, {0, 2, 0}, kPi},
     {"three quarters clockwise", 5, false, {2, 0, 0}, {0, 2, 0}, false, Shape::Circle2, {2, 0, 0}, {0, 2, 0}, 3 * kPi},
@@ -261,6 +292,7 @@ TEST_P(CurveReading, FollowsTheShapeFromStartToEnd) {
   const ReadCase& c = GetParam();
   GeometryReading reading;
   reading.Units.AngleUnitFactor = c.degrees ? kPi / 180 : 1.0;
+  reading.Units.UnitPointTolerance = c.point_tolerance;
   StepSnippet step(kCurves);
   MessageCapture messages;
   const double* p1 = c.p1.empty() ? nullptr : c.p1.data();

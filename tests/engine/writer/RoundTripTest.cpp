@@ -212,6 +212,8 @@ const std::map<std::string, ApexLoopSplits> kApexLoopSplits = {
     {"corpus/nist/nist_ctc_04_asme1_ap203.stp", {22, "22 of 22 apex loops: edges 1119 against 1097"}},
     {"corpus/nist/nist_ctc_05_asme1_ap242-e1.stp",
      {7, "7 of 10 apex loops (3 circles start on the seam): edges 406 against 399"}},
+    {"corpus-extra/occt/bug27453_165-174_piattello.stp",
+     {7, "7 of 13 drill-point apex loops: edges 894 against 887, vertices 595 against 588"}},
 };
 
 // The file's statements, each up to its ';' (none inside a string), and the
