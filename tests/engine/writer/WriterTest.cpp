@@ -234,7 +234,7 @@ TEST(WriterSaving, NamesInTheWayArePassedOverAndNothingIsLeft) {
   ko_QnGavToStepOpt options;
   {
     VOD2STEP writer(&options, nullptr, nullptr);
-    EXPECT_EQ(writer.Write("out/part.stp"), 0);
+    EXPECT_EQ(writer.Write("out/part.stp").code(), 0);
   }
   EXPECT_NE(folder.Read("out/part.stp").find("Created by Koravel Co. Ltd."), std::string::npos);
   EXPECT_EQ(folder.Read("out/gav2stp" + pid + ".stp"), "in the way\n");
@@ -291,7 +291,7 @@ TEST(WriterDriver, BodyFailures) {
     {
       VOD2STEP writer(&options, nullptr, nullptr);
       writer.Converters.Properties = &failing;
-      EXPECT_EQ(writer.Write("out.stp"), c.result);
+      EXPECT_EQ(writer.Write("out.stp").code(), c.result);
     }
     if (c.products.empty()) {
       EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
