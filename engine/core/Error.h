@@ -11,17 +11,17 @@
 namespace pellam {
 
 enum class ErrorKind : unsigned char {
-  kNone,                 // no failure
-  kInputNotFound,        // the file named does not exist
-  kInputNotReadable,     // it exists but cannot be opened or read (no regular file, no right)
-  kOutputNotWritable,    // a file cannot be made, written or put in place (an output, a copy)
-  kInvalidContent,       // the text is not what its format allows (no STEP or GAV, cut short, damaged)
-  kUnsupportedContent,   // read, but nothing in it is of a kind that is translated
-  kSelectionEmpty,       // an entity id the user gave selects nothing
-  kLimitExceeded,        // a bound on the input was passed (nesting depth, unpacked size)
-  kToolkitFailure,       // the STEP toolkit refused a step (a design it cannot create)
-  kKernelFailure,        // a kernel call failed (healing, the model, mirrored copies)
-  kValidationFailed,     // a validation property could not be read, computed or stored
+  kNone,                // no failure
+  kInputNotFound,       // the file named does not exist
+  kInputNotReadable,    // it exists but cannot be opened or read (no regular file, no right)
+  kOutputNotWritable,   // a file cannot be made, written or put in place (an output, a copy)
+  kInvalidContent,      // the text is not what its format allows (no STEP or GAV, cut short, damaged)
+  kUnsupportedContent,  // read, but nothing in it is of a kind that is translated
+  kSelectionEmpty,      // an entity id the user gave selects nothing
+  kLimitExceeded,       // a bound on the input was passed (nesting depth, unpacked size)
+  kToolkitFailure,      // the STEP toolkit refused a step (a design it cannot create)
+  kKernelFailure,       // a kernel call failed (healing, the model, mirrored copies)
+  kValidationFailed,    // a validation property could not be read, computed or stored
 };
 
 // The kind in words ("input not found"), for logs and test output.

@@ -192,7 +192,7 @@ pellam::Status VOD2STEP::Write(const std::string& output_path) {
     } catch (const ValidationPropertyException&) {
       return pellam::Error{pellam::ErrorKind::kValidationFailed, kValidationFailed, output_path, "WriteBody"};
     } catch (const std::exception&) {
-      // The toolkit's and the kernel's allocations: the body is left out, named.
+      // Any other failure of the toolkit, the kernel or a converter: the body is left out, named.
       std::string name;
       dv_GetBodyName(body, &name);
       ReportElementFailure(name.substr(0, 259));

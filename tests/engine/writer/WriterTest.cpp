@@ -2,6 +2,7 @@
 // names, progress, the measure cache and the records; and what a failed
 // rewrite leaves behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -241,6 +242,27 @@ TEST(WriterSaving, NamesInTheWayArePassedOverAndNothingIsLeft) {
   EXPECT_EQ(folder.Read("out/gav2stp" + pid + "_part.stp"), "in the way too\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "out"), {}), 3);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+// A FIFO at the output's name is kept, and the failed save names the file it
+// could not replace.
+TEST(WriterSaving, AFailedSaveNamesTheFileItKeeps) {
+  TestFolder folder;
+  WorkingFolder inside(folder.path());
+  dv_clrall();
+  std::filesystem::create_directory(folder / "out");
+  ASSERT_EQ(::mkfifo(folder.Path("out/part.stp").c_str(), 0600), 0);
+  ko_QnGavToStepOpt options;
+  pellam::Status written;
+  {
+    VOD2STEP writer(&options, nullptr, nullptr);
+    written = writer.Write("out/part.stp");
+  }
+  EXPECT_EQ(written.code(), 40);
+  EXPECT_EQ(written.kind(), pellam::ErrorKind::kOutputNotWritable);
+  EXPECT_EQ(written.error().file, "out/part.stp");
+  EXPECT_TRUE(std::filesystem::is_fifo(folder / "out/part.stp"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "out"), {}), 1);
 }
 
 // Converters that fail for the bodies named so: "invalid" with a validation
