@@ -29,16 +29,7 @@ stp_closed_shell* NewClosedShell(const char* name, SetOfstp_face* faces) {
 stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* name,
                                                  stp_product_definition_shape* shape_definition, bool shape_only) {
   if (body == nullptr) return nullptr;
-  auto clear_maps = [this] {
-    VertexMap.clear();
-    IsolatedPointMap.clear();
-    EdgeMap.clear();
-    IsolatedCurveMap.clear();
-    SurfaceMap.clear();
-    FaceMap.clear();
-    VolumeMap.clear();
-  };
-  clear_maps();
+  Written.ClearElementMaps();
   const char* body_name = name != nullptr ? name : "";
 
   double tolerance = 0.01;
@@ -88,7 +79,7 @@ stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* nam
     if (holder == nullptr) {
       ReportWriteFailure(body, volume, "a volume", volume_name.c_str(), 0);
     } else {
-      VolumeMap.emplace(volume, holder);
+      Written.VolumeMap.emplace(volume, holder);
       ++CurrentWriterState.VolumeCount;
       TickWriteProgress(CurrentWriterState);
     }
@@ -107,7 +98,7 @@ stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* nam
   auto place = [&](const char* holder_name, stp_representation_item* item) {
     stp_representation* holder = AddItemRepresentation(holder_name, item, context, representation, nullptr, nullptr);
     if (holder != nullptr)
-      for (dv_Handle handle : handles) VolumeMap.emplace(handle, holder);
+      for (dv_Handle handle : handles) Written.VolumeMap.emplace(handle, holder);
     handles.clear();
   };
   place("isolated_face", ConvertIsolatedFaces(body, &handles));
@@ -116,7 +107,7 @@ stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* nam
 
   if (Options->Protocol == kAP242) ConvertBodyPmi(body, shape_definition, context, representation);
 
-  clear_maps();
+  Written.ClearElementMaps();
   if (PresentationRepresentation != nullptr) {
     SetOfstp_representation_item* styled = PresentationRepresentation->items();
     if (styled == nullptr || styled->size() == 0)

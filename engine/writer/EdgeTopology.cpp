@@ -122,7 +122,7 @@ stp_edge_curve* VOD2STEP::ConvertEdge(dv_Handle edge, dv_Handle use, stp_surface
     return pcurve;
   };
 
-  if (auto found = EdgeMap.find(edge); found != EdgeMap.end()) {
+  if (auto found = Written.EdgeMap.find(edge); found != Written.EdgeMap.end()) {
     auto* stored = rose_cast<stp_edge_curve>(found->second);
     if (with_uv && stored != nullptr) {
       auto* surface_curve = rose_cast<stp_surface_curve>(stored->edge_geometry());
@@ -183,14 +183,15 @@ stp_edge_curve* VOD2STEP::ConvertEdge(dv_Handle edge, dv_Handle use, stp_surface
   made->edge_end(end_point);
   made->edge_geometry(geometry);
   made->same_sense(true);
-  EdgeMap.emplace(edge, made);
+  Written.EdgeMap.emplace(edge, made);
   ++CurrentWriterState.EdgeCount;
   TickWriteProgress(CurrentWriterState);
   return made;
 }
 
 stp_vertex_point* VOD2STEP::ConvertVertex(dv_Handle vertex) {
-  if (auto found = VertexMap.find(vertex); found != VertexMap.end()) return rose_cast<stp_vertex_point>(found->second);
+  if (auto found = Written.VertexMap.find(vertex); found != Written.VertexMap.end())
+    return rose_cast<stp_vertex_point>(found->second);
   double xyz[3] = {0.0, 0.0, 0.0};
   const bool located = vertex != nullptr && dv_GetVertexGeometry(vertex, xyz) == 0;
   if (!located) xyz[0] = xyz[1] = xyz[2] = 0.0;
@@ -201,6 +202,6 @@ stp_vertex_point* VOD2STEP::ConvertVertex(dv_Handle vertex) {
   auto* made = stp_vertex_point::create();
   made->name(std::to_string(id).c_str());
   made->vertex_geometry(point);
-  VertexMap.emplace(vertex, made);
+  Written.VertexMap.emplace(vertex, made);
   return made;
 }

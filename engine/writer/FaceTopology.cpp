@@ -277,7 +277,7 @@ stp_advanced_face* VOD2STEP::ConvertFace(dv_Handle face, int sense, const char* 
   made->face_geometry(step_surface);
   made->same_sense(same_sense);
   ExportFaceAttributes(face, made);
-  FaceMap.emplace(face, made);
+  Written.FaceMap.emplace(face, made);
   ++CurrentWriterState.FaceCount;
   TickWriteProgress(CurrentWriterState);
   return made;
@@ -285,7 +285,8 @@ stp_advanced_face* VOD2STEP::ConvertFace(dv_Handle face, int sense, const char* 
 
 stp_surface* VOD2STEP::GetStepSurface(dv_Handle surface, const char* name, bool keep_extent) {
   if (surface == nullptr) return nullptr;
-  if (auto found = SurfaceMap.find(surface); found != SurfaceMap.end()) return rose_cast<stp_surface>(found->second);
+  if (auto found = Written.SurfaceMap.find(surface); found != Written.SurfaceMap.end())
+    return rose_cast<stp_surface>(found->second);
   NbfHandle nurbs = nullptr;
   if (dv_GetSurfGeometryPtr(surface, &nurbs) != 0 || nurbs == nullptr) return nullptr;
   auto mask = static_cast<unsigned>(Options->AnalyticSurfaceMask);
@@ -297,7 +298,7 @@ stp_surface* VOD2STEP::GetStepSurface(dv_Handle surface, const char* name, bool 
       STEPSurface::CreateSurface(CurrentWriterState.Geometry, nurbs, mask, Options->ForceUnspecifiedSurfaceForm,
                                  Options->ForceUnspecifiedCurveForm, name, static_cast<int>(Options->DebugLevel));
   if (made == nullptr) return nullptr;
-  SurfaceMap.emplace(surface, made);
+  Written.SurfaceMap.emplace(surface, made);
   ExportSurfaceAttributes(surface, made, name != nullptr && *name != '\0');
   return made;
 }

@@ -200,8 +200,8 @@ stp_geometric_set* VOD2STEP::ConvertIsolatedSurfaces(dv_Handle body, stp_represe
       stp_constructive_geometry_representation* holder = Supplemental(&supplemental, body_representation);
       AddRepresentationItem(holder, curve);
       // Recorded like any isolated curve: PMI may name the edge.
-      IsolatedCurveMap.emplace(edges[i], curve);
-      VolumeMap.emplace(edges[i], holder);
+      Written.IsolatedCurveMap.emplace(edges[i], curve);
+      Written.VolumeMap.emplace(edges[i], holder);
       ++CurrentWriterState.EdgeCount;
       TickWriteProgress(CurrentWriterState);
     }

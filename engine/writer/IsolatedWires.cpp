@@ -82,7 +82,7 @@ stp_geometric_curve_set* VOD2STEP::ConvertIsolatedWires(dv_Handle body, std::vec
     select._curve(curve);
     AddToSet(&set, set_name, select);
     handles->push_back(edge);
-    IsolatedCurveMap.emplace(edge, curve);
+    Written.IsolatedCurveMap.emplace(edge, curve);
     ++CurrentWriterState.EdgeCount;
     TickWriteProgress(CurrentWriterState);
   }
@@ -137,7 +137,7 @@ stp_geometric_curve_set* VOD2STEP::ConvertIsolatedWires(dv_Handle body, std::vec
     select._point(point);
     AddToSet(&set, set_name, select);
     handles->push_back(vertex);
-    IsolatedPointMap.emplace(vertex, point);
+    Written.IsolatedPointMap.emplace(vertex, point);
   }
   dv_free_vertex(&vertices);
   return set;

@@ -216,9 +216,9 @@ long VOD2STEP::Write(const std::string& output_path) {
   WriteInstanceColours();
   WriteHiddenComponents();
   ReportLeftOutOfFirstEdition();
-  if (PmiGraphicsListedAgain > 0) {
+  if (Written.PmiGraphicsListedAgain > 0) {
     const std::string text = "Annotations list graphic elements or polygon sets " +
-                             std::to_string(PmiGraphicsListedAgain) +
+                             std::to_string(Written.PmiGraphicsListedAgain) +
                              " times again: each is drawn once, for the first annotation that lists it";
     ShowMessage(kWarningMessage, 0, text.c_str());
   }

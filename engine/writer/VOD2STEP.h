@@ -15,6 +15,7 @@
 #include "step_toolkit/step_toolkit.h"
 #include "writer/WriterRecords.h"
 #include "writer/WriterState.h"
+#include "writer/WrittenElements.h"
 
 class RoseOutputStream;
 class PmiWriterCalls;
@@ -165,13 +166,6 @@ class VOD2STEP {
   // One warning with the counts of what was left out, when anything was.
   void ReportLeftOutOfFirstEdition() const;
 
-  std::map<dv_Handle, RoseObject*> VertexMap;
-  std::map<dv_Handle, RoseObject*> IsolatedPointMap;
-  std::map<dv_Handle, RoseObject*> EdgeMap;
-  std::map<dv_Handle, RoseObject*> IsolatedCurveMap;
-  std::map<dv_Handle, RoseObject*> SurfaceMap;
-  std::map<dv_Handle, RoseObject*> FaceMap;
-  std::map<dv_Handle, RoseObject*> VolumeMap;
   std::map<std::string, std::uint64_t> ShellNameCounters;
   RoseObject* ParametricContext = nullptr;
   using LayerKey = std::pair<long, std::string>;  // number, text
@@ -186,10 +180,6 @@ class VOD2STEP {
   std::uint64_t IsolatedSurfaceCount = 0;
   std::uint64_t IsolatedFaceCount = 0;
   std::uint64_t PolygonCount = 0;
-  // PMI graphic elements and polygon sets drawn so far, and how often
-  // annotations listed one again (drawn once; told at the end).
-  std::set<dv_Handle> PmiGraphicsWritten;
-  std::int64_t PmiGraphicsListedAgain = 0;
 
   // The PMI step, the saved views and the PMI validation properties of a body (AP242).
   void ConvertBodyPmi(dv_Handle body, stp_product_definition_shape* shape_definition,
@@ -202,13 +192,13 @@ class VOD2STEP {
                       std::map<dv_Handle, ko_QnAnnotationData>* annotations, int* converted);
   // The element maps the PMI converters read, in place: a copy per
   // annotation would cost time in the square of the model's size.
-  const std::map<dv_Handle, RoseObject*>& GetVertexMap() const { return VertexMap; }
-  const std::map<dv_Handle, RoseObject*>& GetIsolatedPointMap() const { return IsolatedPointMap; }
-  const std::map<dv_Handle, RoseObject*>& GetEdgeMap() const { return EdgeMap; }
-  const std::map<dv_Handle, RoseObject*>& GetIsolatedCurveMap() const { return IsolatedCurveMap; }
-  const std::map<dv_Handle, RoseObject*>& GetSurfaceMap() const { return SurfaceMap; }
-  const std::map<dv_Handle, RoseObject*>& GetFaceMap() const { return FaceMap; }
-  const std::map<dv_Handle, RoseObject*>& GetVolumeMap() const { return VolumeMap; }
+  const std::map<dv_Handle, RoseObject*>& GetVertexMap() const { return Written.VertexMap; }
+  const std::map<dv_Handle, RoseObject*>& GetIsolatedPointMap() const { return Written.IsolatedPointMap; }
+  const std::map<dv_Handle, RoseObject*>& GetEdgeMap() const { return Written.EdgeMap; }
+  const std::map<dv_Handle, RoseObject*>& GetIsolatedCurveMap() const { return Written.IsolatedCurveMap; }
+  const std::map<dv_Handle, RoseObject*>& GetSurfaceMap() const { return Written.SurfaceMap; }
+  const std::map<dv_Handle, RoseObject*>& GetFaceMap() const { return Written.FaceMap; }
+  const std::map<dv_Handle, RoseObject*>& GetVolumeMap() const { return Written.VolumeMap; }
 
   // Units and representation contexts.
   // The context of an element's representations for a tolerance in mm:
@@ -313,6 +303,7 @@ class VOD2STEP {
   std::vector<stp_representation*> HiddenComponents;
   std::set<stp_representation*> ShownComponents;
 
+  WrittenElements Written;
   WriterState OwnState;             // the write's state, unless an outer writer shares its own
   WriterState& CurrentWriterState;  // the state this writer works in
   const ko_QnGavToStepOpt* Options;
