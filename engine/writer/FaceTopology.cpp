@@ -159,26 +159,7 @@ SetOfstp_face* VOD2STEP::ConvertShellFaces(dv_Handle shell, const char* volume_n
     dv_free(&uses);
     return nullptr;
   }
-  // Face-name base: the volume name for its first shell, then the name with
-  // the next free number.
-  const std::string name = volume_name != nullptr ? volume_name : "";
-  std::string base;
-  const bool fresh = ShellNameCounters.emplace(name, 1).second;
-  if (fresh && !name.empty()) {
-    base = name;
-  } else if (fresh && ShellNameCounters.emplace("0", 1).second) {
-    base = "0";
-  } else {
-    for (;;) {
-      std::uint64_t& counter = ShellNameCounters[name];
-      std::string candidate = name + std::to_string(counter);
-      ++counter;
-      if (ShellNameCounters.emplace(candidate, 1).second) {
-        base = candidate;
-        break;
-      }
-    }
-  }
+  const std::string base = Names.ShellFaceBase(volume_name != nullptr ? volume_name : "");
 
   SetOfstp_face* faces = SetOfstp_face::create(nullptr, RoseAggKind::Set);
   bool tracking = true;

@@ -95,7 +95,7 @@ void VOD2STEP::ConvertPolygonRepresentations(dv_Handle body, const char* text,
     dv_Handle polygon_rep = g3_CastCompRepToPolygonRep(reps.items[r]);
     if (polygon_rep == nullptr) continue;
     char name[64];
-    std::snprintf(name, sizeof name, "Polygon %llu", static_cast<unsigned long long>(++PolygonCount));
+    std::snprintf(name, sizeof name, "Polygon %llu", static_cast<unsigned long long>(++Names.PolygonCount));
 
     // Per polygon volume its faces, and whether they bound a solid.
     std::vector<std::pair<SetOfstp_face*, bool>> meshes;

@@ -13,6 +13,7 @@
 #include "core/GavToStepOptions.h"
 #include "core/KernelCalls.h"
 #include "step_toolkit/step_toolkit.h"
+#include "writer/WriterNaming.h"
 #include "writer/WriterRecords.h"
 #include "writer/WriterState.h"
 #include "writer/WrittenElements.h"
@@ -166,20 +167,11 @@ class VOD2STEP {
   // One warning with the counts of what was left out, when anything was.
   void ReportLeftOutOfFirstEdition() const;
 
-  std::map<std::string, std::uint64_t> ShellNameCounters;
   RoseObject* ParametricContext = nullptr;
   using LayerKey = std::pair<long, std::string>;  // number, text
   std::map<LayerKey, SetOfstp_layered_item*> LayerItemSets;
   std::map<LayerKey, stp_presentation_layer_assignment*> LayerAssignments;
   std::map<long, LayerKey> FirstLayerAssignments;
-  std::uint64_t DatumPlaneCount = 0;
-  std::uint64_t DefaultPlaneCount = 0;
-  std::uint64_t DatumAxisCount = 0;
-  std::uint64_t IsolatedPointCount = 0;
-  std::uint64_t IsolatedCurveCount = 0;
-  std::uint64_t IsolatedSurfaceCount = 0;
-  std::uint64_t IsolatedFaceCount = 0;
-  std::uint64_t PolygonCount = 0;
 
   // The PMI step, the saved views and the PMI validation properties of a body (AP242).
   void ConvertBodyPmi(dv_Handle body, stp_product_definition_shape* shape_definition,
@@ -304,6 +296,7 @@ class VOD2STEP {
   std::set<stp_representation*> ShownComponents;
 
   WrittenElements Written;
+  WriterNaming Names;
   WriterState OwnState;             // the write's state, unless an outer writer shares its own
   WriterState& CurrentWriterState;  // the state this writer works in
   const ko_QnGavToStepOpt* Options;

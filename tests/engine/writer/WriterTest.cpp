@@ -19,6 +19,7 @@
 #include "writer/WriterConverterCalls.h"
 #include "writer/WriterDates.h"
 #include "writer/WriterNames.h"
+#include "writer/WriterNaming.h"
 #include "writer/WriterPaths.h"
 #include "writer/WriterRecords.h"
 #include "writer/WriterSchemaTable.h"
@@ -148,6 +149,25 @@ TEST(WriterNames, AsciiNamesNeverReadPastTheName) {
   EXPECT_EQ(UniqueProductName(names, "box", first), "box");
   EXPECT_EQ(UniqueProductName(names, "box", third), "box1");
   EXPECT_EQ(UniqueProductName(names, "Box", third), "Box");
+}
+
+// Face-name bases never repeat over the write, whatever the volumes are called.
+TEST(WriterNaming, ShellFaceBasesAreUniqueOverTheWrite) {
+  WriterNaming names;
+  const struct {
+    const char* volume;
+    const char* base;
+  } cases[] = {
+      {"A", "A"},
+      {"A", "A1"},
+      {"A1", "A11"},
+      {"A", "A2"},
+      // An unnamed volume's first shell is "0", then the numbers no base holds.
+      {"", "0"},
+      {"", "1"},
+      {"0", "01"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(names.ShellFaceBase(c.volume), c.base) << c.volume;
 }
 
 TEST(WriterProgress, PercentagesNeitherDivideByZeroNorOverflow) {
