@@ -101,20 +101,20 @@ stp_edge_curve* VOD2STEP::ConvertEdge(dv_Handle edge, dv_Handle use, stp_surface
     stp_b_spline_curve_with_knots* curve2d =
         STEPCurve::CreateBSplineCurveWithKnots(CurrentWriterState.Geometry, uv, Options->ForceUnspecifiedCurveForm);
     if (curve2d == nullptr) return nullptr;
-    if (ParametricContext == nullptr) {
+    if (Units.ParametricContext == nullptr) {
       RoseObject* context = rose_context().currentDesign()->createComplex(
           {"geometric_representation_context", "parametric_representation_context"});
       context->setValue("context_identifier", RoseValue::string("2D SPACE"));
       context->setValue("context_type", RoseValue::string(""));
       context->setValue("coordinate_space_dimension", RoseValue::integer(2));
-      ParametricContext = context;
+      Units.ParametricContext = context;
     }
     auto* representation = stp_definitional_representation::create();
     representation->name("");
     auto* items = SetOfstp_representation_item::create(nullptr, RoseAggKind::Set);
     items->add(curve2d);
     representation->items(items);
-    representation->context_of_items(rose_cast<stp_representation_context>(ParametricContext));
+    representation->context_of_items(rose_cast<stp_representation_context>(Units.ParametricContext));
     auto* pcurve = stp_pcurve::create();
     pcurve->name("");
     pcurve->basis_surface(surface);

@@ -13,6 +13,7 @@
 #include "core/GavToStepOptions.h"
 #include "core/KernelCalls.h"
 #include "step_toolkit/step_toolkit.h"
+#include "writer/UnitsAndContexts.h"
 #include "writer/WriterNaming.h"
 #include "writer/WriterRecords.h"
 #include "writer/WriterState.h"
@@ -167,7 +168,6 @@ class VOD2STEP {
   // One warning with the counts of what was left out, when anything was.
   void ReportLeftOutOfFirstEdition() const;
 
-  RoseObject* ParametricContext = nullptr;
   using LayerKey = std::pair<long, std::string>;  // number, text
   std::map<LayerKey, SetOfstp_layered_item*> LayerItemSets;
   std::map<LayerKey, stp_presentation_layer_assignment*> LayerAssignments;
@@ -192,17 +192,12 @@ class VOD2STEP {
   const std::map<dv_Handle, RoseObject*>& GetFaceMap() const { return Written.FaceMap; }
   const std::map<dv_Handle, RoseObject*>& GetVolumeMap() const { return Written.VolumeMap; }
 
-  // Units and representation contexts.
-  // The context of an element's representations for a tolerance in mm:
-  // millimetre, degree and steradian units and that uncertainty; one per
-  // (element, tolerance).
-  stp_representation_context* GetGeometricContext(dv_Handle element, double tolerance);
-  // The conversion-based length (plane-angle) unit of that name and factor in mm (rad).
-  stp_named_unit* GetLengthUnit(const char* name, double factor);
-  stp_named_unit* GetPlaneAngleUnit(const char* name, double factor);
-  // The unit selects made on first use: millimetre and gram.
-  const stp_unit& GetLengthUnitSelect();
-  const stp_unit& GetMassUnitSelect();
+  // Units and representation contexts, from Units.
+  stp_representation_context* GetGeometricContext(dv_Handle element, double tolerance) {
+    return Units.GetGeometricContext(element, tolerance, Options != nullptr && Options->ConvertDensity);
+  }
+  stp_named_unit* GetLengthUnit(const char* name, double factor) { return Units.GetLengthUnit(name, factor); }
+  stp_named_unit* GetPlaneAngleUnit(const char* name, double factor) { return Units.GetPlaneAngleUnit(name, factor); }
 
   // ---- Presentation styles: each built once per distinct key, then shared.
   using StyleSet = SetOfstp_presentation_style_assignment;
@@ -297,6 +292,7 @@ class VOD2STEP {
 
   WrittenElements Written;
   WriterNaming Names;
+  UnitsAndContexts Units;
   WriterState OwnState;             // the write's state, unless an outer writer shares its own
   WriterState& CurrentWriterState;  // the state this writer works in
   const ko_QnGavToStepOpt* Options;
@@ -339,34 +335,9 @@ class VOD2STEP {
   // The solid and surface-model items written for each body's volumes.
   std::map<dv_Handle, std::vector<stp_representation_item*>> BodyVolumeItems;
 
-  stp_unit LengthUnitSelect;  // si millimetre
-  stp_unit MassUnitSelect;    // si gram; only for densities
-  stp_unit MillimetreUnit;    // conversion-based MILLIMETRE
-  stp_unit DegreeUnit;        // conversion-based DEGREE
-  stp_unit SiPlaneAngleUnit;  // si radian
-  stp_unit SolidAngleUnit;    // si steradian
-  SetOfstp_unit* UnitSet = nullptr;
-  stp_dimensional_exponents* LengthExponents = nullptr;
-  stp_dimensional_exponents* NoExponents = nullptr;
-  // Keyed by kind and value: a plane angle of 1.0 is not the length 1.0.
-  enum class MeasureKind { Length, PlaneAngle };
-  std::map<std::pair<MeasureKind, double>, stp_measure_value> MeasureValueCache;
-  std::map<double, stp_uncertainty_measure_with_unit*> UncertaintyCache;
-  std::map<double, SetOfstp_uncertainty_measure_with_unit*> UncertaintySetCache;
-  std::map<dv_Handle, std::map<double, stp_representation_context*>> ContextCache;
-
  private:
-  stp_named_unit* GetConversionBasedUnit(const char* name, double factor, bool length);
-  stp_measure_value GetMeasureValue(double value, MeasureKind kind);
   void AssignFirstEditionData(stp_product* product, stp_product_definition_formation* formation,
                               stp_product_definition* definition);
-
-  std::map<std::pair<std::string, double>, stp_named_unit*> LengthUnits;
-  std::map<std::pair<std::string, double>, stp_named_unit*> PlaneAngleUnits;
-  stp_length_measure_with_unit* LengthFactor = nullptr;
-  stp_plane_angle_measure_with_unit* PlaneAngleFactor = nullptr;
-  RoseDesign* ContextTypeDesign = nullptr;
-  const RoseEntityType* ContextType = nullptr;
 };
 
 // The toolkit hooks and the writer's progress and failure log.

@@ -206,7 +206,7 @@ TEST(WriterUnits, MeasureValuesAreKeyedByKindAndValue) {
   const double tolerance = 0.017453292519943295;
   stp_representation_context* context = writer.GetGeometricContext(body, tolerance);
   ASSERT_NE(context, nullptr);
-  stp_uncertainty_measure_with_unit* uncertainty = writer.UncertaintyCache.at(tolerance);
+  stp_uncertainty_measure_with_unit* uncertainty = writer.Units.UncertaintyCache.at(tolerance);
   EXPECT_TRUE(uncertainty->value_component().is_length_measure());
   const std::string text = design.Text();
   EXPECT_NE(text.find("UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(0.017453292519943295)"), std::string::npos);
