@@ -172,7 +172,7 @@ int STPmiConverterBase::ConvertTessllatedPresentation(stp_tessellated_annotation
     STPmiGeometricPresentation annotation_style;
     annotation_style.LoadGAVStyle(Annotation);
     stp_presentation_style_assignment* assignment = nullptr;
-    annotation_style.CreateStpStyle(Writer, &assignment);
+    annotation_style.CreateStpStyle(Writer != nullptr ? &Writer->Styles : nullptr, &assignment);
 
     const std::string kind = PmiGeometryType();
     STPmiRefPlane plane;
@@ -220,7 +220,7 @@ int STPmiConverterBase::ConvertTessllatedPresentation(stp_tessellated_annotation
         continue;
       }
       stp_presentation_style_assignment* over_style = nullptr;
-      presentation.CreateStpStyle(Writer, &over_style);
+      presentation.CreateStpStyle(Writer != nullptr ? &Writer->Styles : nullptr, &over_style);
       if (over_style == nullptr) continue;
       auto* over = stp_over_riding_styled_item_and_tessellated_annotation_occurrence::create();
       over->name(FeatureName.c_str());

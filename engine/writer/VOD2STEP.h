@@ -13,6 +13,7 @@
 #include "core/GavToStepOptions.h"
 #include "core/KernelCalls.h"
 #include "step_toolkit/step_toolkit.h"
+#include "writer/PresentationStyles.h"
 #include "writer/UnitsAndContexts.h"
 #include "writer/WriterNaming.h"
 #include "writer/WriterRecords.h"
@@ -199,20 +200,18 @@ class VOD2STEP {
   stp_named_unit* GetLengthUnit(const char* name, double factor) { return Units.GetLengthUnit(name, factor); }
   stp_named_unit* GetPlaneAngleUnit(const char* name, double factor) { return Units.GetPlaneAngleUnit(name, factor); }
 
-  // ---- Presentation styles: each built once per distinct key, then shared.
-  using StyleSet = SetOfstp_presentation_style_assignment;
-  // Null when a component is below 0.
-  stp_colour_rgb* GetColour(const double rgb[3]);
-  // A plain colour entity: the colour of a style whose schema wants one where
-  // the element has none.
-  stp_colour* GetUnspecifiedColour();
-  // PMI fonts and widths by their codes; null font for code 0.
-  const stp_curve_font_or_scaled_curve_font_select* GetCurveFont(int code);
-  const stp_size_select& GetCurveWidth(int code);
-  StyleSet* GetPointStyle(const ko_QnDispAtrr& record);
-  StyleSet* GetCurveStyle(const ko_QnDispAtrr& record);
-  // Null for a record without colour unless when_colourless.
-  StyleSet* GetSurfaceStyle(const ko_QnDispAtrr& record, bool when_colourless);
+  // ---- Presentation styles, from Styles.
+  using StyleSet = PresentationStyles::StyleSet;
+  stp_colour_rgb* GetColour(const double rgb[3]) { return Styles.GetColour(rgb); }
+  const stp_curve_font_or_scaled_curve_font_select* GetCurveFont(int code) { return Styles.GetCurveFont(code); }
+  const stp_size_select& GetCurveWidth(int code) { return Styles.GetCurveWidth(code); }
+  StyleSet* GetPointStyle(const ko_QnDispAtrr& record) { return Styles.GetPointStyle(record); }
+  StyleSet* GetCurveStyle(const ko_QnDispAtrr& record) {
+    return Styles.GetCurveStyle(record, Options != nullptr && Options->UseDraughtingFont);
+  }
+  StyleSet* GetSurfaceStyle(const ko_QnDispAtrr& record, bool when_colourless) {
+    return Styles.GetSurfaceStyle(record, when_colourless);
+  }
   // visible 0 puts the styled item into the invisibility unless never_invisible.
   void AddStyledItem(stp_representation_item* item, StyleSet* styles, int visible, bool add_to_presentation,
                      bool never_invisible);
@@ -258,30 +257,6 @@ class VOD2STEP {
   // instance of theirs is shown; run before the design is saved.
   void WriteHiddenComponents();
 
-  using Rgb = std::tuple<double, double, double>;
-  std::map<Rgb, stp_colour_rgb*, RgbLess> ColourCache;
-  stp_colour* UnspecifiedColour = nullptr;
-  std::map<int, stp_curve_font_or_scaled_curve_font_select> CurveFontCache;
-  std::map<int, stp_size_select> CurveWidthCache;
-  std::map<ko_QnDispAtrr, StyleSet*> PointStyleCache;
-  std::map<ko_QnDispAtrr, StyleSet*> CurveStyleCache;
-  std::map<ko_QnDispAtrr, StyleSet*> SurfaceStyleCache;
-  std::map<Rgb, stp_surface_style_fill_area*, RgbLess> FillAreaCache;
-  std::map<Rgb, stp_fill_area_style*, RgbLess> FillAreaStyleCache;
-  std::map<Rgb, stp_fill_area_style_colour*, RgbLess> FillAreaColourCache;
-  struct CurveFontSlot {
-    stp_draughting_pre_defined_curve_font* Draughting = nullptr;
-    stp_pre_defined_curve_font* Plain = nullptr;
-  };
-  std::array<CurveFontSlot, 6> CurveFontSlots{};  // by line type 0..5
-  struct SurfaceClassSlot {
-    stp_surface_style_parameter_line* ParameterLine = nullptr;
-    stp_curve_or_render CurveOrRender;  // holds CurveStyle once that is made
-    stp_curve_style* CurveStyle = nullptr;
-    stp_draughting_pre_defined_colour* Colour = nullptr;
-    stp_surface_style_boundary* Boundary = nullptr;
-  };
-  std::array<SurfaceClassSlot, 9> SurfaceClassSlots{};  // by colour class 0..8
   stp_invisibility* Invisibility = nullptr;
   SetOfstp_invisible_item* InvisibleItems = nullptr;
   std::set<stp_styled_item*> InvisibleStyledItems;
@@ -293,6 +268,7 @@ class VOD2STEP {
   WrittenElements Written;
   WriterNaming Names;
   UnitsAndContexts Units;
+  PresentationStyles Styles;
   WriterState OwnState;             // the write's state, unless an outer writer shares its own
   WriterState& CurrentWriterState;  // the state this writer works in
   const ko_QnGavToStepOpt* Options;
