@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/Messages.h"
+#include "writer/PresentationLayers.h"
 #include "writer/VOD2STEP.h"
 
 bool VOD2STEP::IsAp203FirstEdition() const {
@@ -48,6 +49,10 @@ void VOD2STEP::AddItemToLayer(stp_representation_item* item, long layer, const c
     CurrentWriterState.LeftOut.Layers.emplace(layer, text);
     return;
   }
+  Layers.AddItem(item, layer, text);
+}
+
+void PresentationLayers::AddItem(stp_representation_item* item, long layer, const std::string& text) {
   // An element without a text of its own joins the first layer of its number.
   auto assignment = LayerAssignments.end();
   if (text.empty()) {

@@ -13,6 +13,7 @@
 #include "core/GavToStepOptions.h"
 #include "core/KernelCalls.h"
 #include "step_toolkit/step_toolkit.h"
+#include "writer/PresentationLayers.h"
 #include "writer/PresentationStyles.h"
 #include "writer/UnitsAndContexts.h"
 #include "writer/WriterNaming.h"
@@ -156,11 +157,8 @@ class VOD2STEP {
   void ConvertPolygonRepresentations(dv_Handle body, const char* text, stp_product_definition* product_definition,
                                      stp_representation_context* context);
 
-  // The representation item onto layer n (>= 0) with that text: the
-  // assignment of the number and text is made at its first item, described
-  // by the text or else "Layer n"; without a text the item joins the first
-  // assignment of the number. Under AP203 first edition the layer is only
-  // counted as left out.
+  // The representation item onto layer n (>= 0) with that text, in Layers.
+  // Under AP203 first edition the layer is only counted as left out.
   void AddItemToLayer(stp_representation_item* item, long layer, const char* description);
   bool IsAp203FirstEdition() const;
   // True under AP203 first edition, which holds no styles: the record's
@@ -168,11 +166,6 @@ class VOD2STEP {
   bool LeaveOutStyle(const ko_QnDispAtrr& record);
   // One warning with the counts of what was left out, when anything was.
   void ReportLeftOutOfFirstEdition() const;
-
-  using LayerKey = std::pair<long, std::string>;  // number, text
-  std::map<LayerKey, SetOfstp_layered_item*> LayerItemSets;
-  std::map<LayerKey, stp_presentation_layer_assignment*> LayerAssignments;
-  std::map<long, LayerKey> FirstLayerAssignments;
 
   // The PMI step, the saved views and the PMI validation properties of a body (AP242).
   void ConvertBodyPmi(dv_Handle body, stp_product_definition_shape* shape_definition,
@@ -269,6 +262,7 @@ class VOD2STEP {
   WriterNaming Names;
   UnitsAndContexts Units;
   PresentationStyles Styles;
+  PresentationLayers Layers;
   WriterState OwnState;             // the write's state, unless an outer writer shares its own
   WriterState& CurrentWriterState;  // the state this writer works in
   const ko_QnGavToStepOpt* Options;
