@@ -54,7 +54,7 @@ stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* nam
     presentation->name("");
     presentation->context_of_items(context);
     presentation->items(SetOfstp_representation_item::create(nullptr, RoseAggKind::Set));
-    PresentationRepresentation = presentation;
+    Presentation.PresentationRepresentation = presentation;
   }
 
   int count = 0;
@@ -108,11 +108,11 @@ stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* nam
   if (Options->Protocol == kAP242) ConvertBodyPmi(body, shape_definition, context, representation);
 
   Written.ClearElementMaps();
-  if (PresentationRepresentation != nullptr) {
-    SetOfstp_representation_item* styled = PresentationRepresentation->items();
+  if (Presentation.PresentationRepresentation != nullptr) {
+    SetOfstp_representation_item* styled = Presentation.PresentationRepresentation->items();
     if (styled == nullptr || styled->size() == 0)
-      rose_context().currentDesign()->deleteObject(PresentationRepresentation);
-    PresentationRepresentation = nullptr;
+      rose_context().currentDesign()->deleteObject(Presentation.PresentationRepresentation);
+    Presentation.PresentationRepresentation = nullptr;
   }
   return representation;
 }

@@ -89,8 +89,8 @@ void VOD2STEP::WriteInstanceColours() {
       presentation->context_of_items(context);
       presentation->items(SetOfstp_representation_item::create(nullptr, RoseAggKind::Set));
     }
-    PresentationRepresentation = presentation;
+    Presentation.PresentationRepresentation = presentation;
     for (stp_representation_item* item : items) AddStyledItem(item, styles, 1, true, true);
-    PresentationRepresentation = nullptr;
+    Presentation.PresentationRepresentation = nullptr;
   }
 }

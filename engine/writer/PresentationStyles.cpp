@@ -279,16 +279,8 @@ void VOD2STEP::AddStyledItem(stp_representation_item* item, StyleSet* styles, in
     target._mapped_item(mapped);
   styled->item(target);
 
-  if (add_to_presentation) AddRepresentationItem(PresentationRepresentation, styled);
+  if (add_to_presentation) AddRepresentationItem(Presentation.PresentationRepresentation, styled);
 
   if (never_invisible || visible != 0 || Options == nullptr || (Options->ConvertVisibility & 1) == 0) return;
-  if (!InvisibleStyledItems.insert(styled).second) return;
-  if (InvisibleItems == nullptr) {
-    InvisibleItems = SetOfstp_invisible_item::create(nullptr, RoseAggKind::Set);
-    Invisibility = stp_invisibility::create();
-    Invisibility->invisible_items(InvisibleItems);
-  }
-  stp_invisible_item hidden;
-  hidden._styled_item(styled);
-  InvisibleItems->add(hidden);
+  Presentation.HideStyledItem(styled);
 }

@@ -214,7 +214,7 @@ long VOD2STEP::Write(const std::string& output_path) {
   }
 
   WriteInstanceColours();
-  WriteHiddenComponents();
+  Presentation.HideComponentsNeverShown();
   ReportLeftOutOfFirstEdition();
   if (Written.PmiGraphicsListedAgain > 0) {
     const std::string text = "Annotations list graphic elements or polygon sets " +

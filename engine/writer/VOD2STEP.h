@@ -14,6 +14,7 @@
 #include "core/KernelCalls.h"
 #include "step_toolkit/step_toolkit.h"
 #include "writer/PresentationLayers.h"
+#include "writer/PresentationState.h"
 #include "writer/PresentationStyles.h"
 #include "writer/UnitsAndContexts.h"
 #include "writer/WriterNaming.h"
@@ -246,23 +247,13 @@ class VOD2STEP {
   int WriteExternalReferenceFile(dv_Handle body);
   void WriteExternalDocument(dv_Handle body, stp_product_definition* definition, stp_representation* shape,
                              bool external);
-  // Hidden component representations go into the invisibility once no
-  // instance of theirs is shown; run before the design is saved.
-  void WriteHiddenComponents();
-
-  stp_invisibility* Invisibility = nullptr;
-  SetOfstp_invisible_item* InvisibleItems = nullptr;
-  std::set<stp_styled_item*> InvisibleStyledItems;
-  std::set<stp_representation*> InvisibleRepresentations;
-  // Component representations of hidden and of shown instances.
-  std::vector<stp_representation*> HiddenComponents;
-  std::set<stp_representation*> ShownComponents;
 
   WrittenElements Written;
   WriterNaming Names;
   UnitsAndContexts Units;
   PresentationStyles Styles;
   PresentationLayers Layers;
+  PresentationState Presentation;
   WriterState OwnState;             // the write's state, unless an outer writer shares its own
   WriterState& CurrentWriterState;  // the state this writer works in
   const ko_QnGavToStepOpt* Options;
@@ -293,7 +284,6 @@ class VOD2STEP {
   std::map<std::string, RoseObject*> Assignments;
 
   stp_axis2_placement_3d* OriginPlacement = nullptr;
-  stp_representation* PresentationRepresentation = nullptr;
   std::map<dv_Handle, ko_QnProductData> ProductDataMap;
   // The occurrence written for each instance, with its assembly's shape.
   struct WrittenOccurrence {

@@ -181,9 +181,9 @@ void VOD2STEP::WriteInstance(dv_Handle instance, const ko_QnProductData& assembl
     // A hidden instance can only hide its component's representation, which
     // every instance shares: decided once all instances are written.
     if (visible == 0 && (Options->ConvertVisibility & kHideInstances) != 0)
-      HiddenComponents.push_back(part.ShapeRepresentation);
+      Presentation.HiddenComponents.push_back(part.ShapeRepresentation);
     else
-      ShownComponents.insert(part.ShapeRepresentation);
+      Presentation.ShownComponents.insert(part.ShapeRepresentation);
   }
 
   auto* transformation = stp_item_defined_transformation::create();
@@ -208,20 +208,5 @@ void VOD2STEP::WriteInstance(dv_Handle instance, const ko_QnProductData& assembl
     relationship->rep_2(RepresentationSelect(assembly.ShapeRepresentation));
     transformation->transform_item_1(part.Placement);
     transformation->transform_item_2(placement);
-  }
-}
-
-void VOD2STEP::WriteHiddenComponents() {
-  for (stp_representation* representation : HiddenComponents) {
-    if (ShownComponents.count(representation) != 0) continue;
-    if (!InvisibleRepresentations.insert(representation).second) continue;
-    if (InvisibleItems == nullptr) {
-      InvisibleItems = SetOfstp_invisible_item::create(nullptr, RoseAggKind::Set);
-      Invisibility = stp_invisibility::create();
-      Invisibility->invisible_items(InvisibleItems);
-    }
-    stp_invisible_item hidden;
-    hidden._representation(representation);
-    InvisibleItems->add(hidden);
   }
 }
