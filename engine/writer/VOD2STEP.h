@@ -16,6 +16,7 @@
 #include "writer/PresentationLayers.h"
 #include "writer/PresentationState.h"
 #include "writer/PresentationStyles.h"
+#include "writer/SharedProductEntities.h"
 #include "writer/UnitsAndContexts.h"
 #include "writer/WriterNaming.h"
 #include "writer/WriterRecords.h"
@@ -254,6 +255,7 @@ class VOD2STEP {
   PresentationStyles Styles;
   PresentationLayers Layers;
   PresentationState Presentation;
+  SharedProductEntities SharedEntities;
   WriterState OwnState;             // the write's state, unless an outer writer shares its own
   WriterState& CurrentWriterState;  // the state this writer works in
   const ko_QnGavToStepOpt* Options;
@@ -262,28 +264,7 @@ class VOD2STEP {
   std::string OutputExtension;   // without the dot
   std::string LastPostPassCopy;  // the copy of the last text pass, for the messages
   RoseDesign* CurrentDesign = nullptr;
-  stp_application_context* ApplicationContext = nullptr;
 
-  // Shared product entities of the design, made at first use.
-  stp_product_context* ProductContext = nullptr;
-  SetOfstp_product_context* ProductContextSet = nullptr;
-  stp_product_definition_context* PartDefinitionContext = nullptr;
-  stp_product_category* PartCategory = nullptr;
-  stp_date_and_time* DateAndTime = nullptr;
-  stp_person* Person = nullptr;
-  stp_organization* Organization = nullptr;
-  stp_person_and_organization* PersonAndOrganization = nullptr;
-  stp_security_classification_level* SecurityLevel = nullptr;
-  stp_security_classification* SecurityClassification = nullptr;
-  stp_approval_status* ApprovalStatus = nullptr;
-  stp_approval* Approval = nullptr;
-  stp_approval_role* ApprovalRole = nullptr;
-  stp_approval_person_organization* ApprovalPersonOrganization = nullptr;
-  stp_approval_date_time* ApprovalDateTime = nullptr;
-  // The first-edition assignments that tie the entities above to the products.
-  std::map<std::string, RoseObject*> Assignments;
-
-  stp_axis2_placement_3d* OriginPlacement = nullptr;
   std::map<dv_Handle, ko_QnProductData> ProductDataMap;
   // The occurrence written for each instance, with its assembly's shape.
   struct WrittenOccurrence {
@@ -294,10 +275,6 @@ class VOD2STEP {
   std::map<dv_Handle, WrittenOccurrence> WrittenOccurrences;
   // The solid and surface-model items written for each body's volumes.
   std::map<dv_Handle, std::vector<stp_representation_item*>> BodyVolumeItems;
-
- private:
-  void AssignFirstEditionData(stp_product* product, stp_product_definition_formation* formation,
-                              stp_product_definition* definition);
 };
 
 // The toolkit hooks and the writer's progress and failure log.
