@@ -44,7 +44,7 @@ stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* nam
   items->add(origin);
   representation->items(items);
 
-  ko_QnProductData& record = ProductDataMap[body];
+  ko_QnProductData& record = Structure.ProductDataMap[body];
   record.Placement = origin;
   record.ShapeRepresentation = representation;
   if (shape_only) return representation;
@@ -73,7 +73,7 @@ stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* nam
     if (dv_GetVolName(volume, &volume_name) != 0 || volume_name.empty()) volume_name = body_name;
     if (volume_name.size() > 259) volume_name.resize(259);
     stp_representation_item* item = ConvertVolume(volume, volume_name.c_str(), shape_definition, context);
-    if (item != nullptr) BodyVolumeItems[body].push_back(item);
+    if (item != nullptr) Structure.BodyVolumeItems[body].push_back(item);
     stp_representation* holder =
         AddItemRepresentation(volume_name.c_str(), item, context, representation, &solids, &surfaces);
     if (holder == nullptr) {

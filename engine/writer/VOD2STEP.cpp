@@ -177,7 +177,7 @@ long VOD2STEP::Write(const std::string& output_path) {
       if (tops.count > 0 && weights[static_cast<std::size_t>(i)] == 0 &&
           dv_GetBodyInstances(body, &instances, nullptr) == 0 && instances > 0) {
         // Left for the assembly writer, or left out altogether.
-        if (!options.ConvertEmptyPart) ProductDataMap[body] = ko_QnProductData();
+        if (!options.ConvertEmptyPart) Structure.ProductDataMap[body] = ko_QnProductData();
         continue;
       }
       if (!external) {

@@ -16,6 +16,7 @@
 #include "writer/PresentationLayers.h"
 #include "writer/PresentationState.h"
 #include "writer/PresentationStyles.h"
+#include "writer/ProductStructure.h"
 #include "writer/SharedProductEntities.h"
 #include "writer/UnitsAndContexts.h"
 #include "writer/WriterNaming.h"
@@ -41,16 +42,8 @@ struct WriterConverters {
 // new entities go into the toolkit's current design.
 class VOD2STEP {
  public:
-  // What was written for one body or assembly. All null marks a body that the
-  // driver left out.
-  class ko_QnProductData {
-   public:
-    virtual ~ko_QnProductData() = default;
-    stp_product* Product = nullptr;
-    stp_product_definition* ProductDefinition = nullptr;
-    stp_axis2_placement_3d* Placement = nullptr;
-    stp_representation* ShapeRepresentation = nullptr;
-  };
+  // What was written for one body or assembly (ProductStructure.h).
+  using ko_QnProductData = ::ko_QnProductData;
 
   // directory and extension are copied when given (at most 260 and 256 bytes).
   // A nested writer shares the state of the write it is part of.
@@ -256,6 +249,7 @@ class VOD2STEP {
   PresentationLayers Layers;
   PresentationState Presentation;
   SharedProductEntities SharedEntities;
+  ProductStructure Structure;
   WriterState OwnState;             // the write's state, unless an outer writer shares its own
   WriterState& CurrentWriterState;  // the state this writer works in
   const ko_QnGavToStepOpt* Options;
@@ -264,17 +258,6 @@ class VOD2STEP {
   std::string OutputExtension;   // without the dot
   std::string LastPostPassCopy;  // the copy of the last text pass, for the messages
   RoseDesign* CurrentDesign = nullptr;
-
-  std::map<dv_Handle, ko_QnProductData> ProductDataMap;
-  // The occurrence written for each instance, with its assembly's shape.
-  struct WrittenOccurrence {
-    stp_product_definition_shape* Shape = nullptr;
-    stp_representation* AssemblyShape = nullptr;
-    stp_axis2_placement_3d* AssemblyOrigin = nullptr;
-  };
-  std::map<dv_Handle, WrittenOccurrence> WrittenOccurrences;
-  // The solid and surface-model items written for each body's volumes.
-  std::map<dv_Handle, std::vector<stp_representation_item*>> BodyVolumeItems;
 };
 
 // The toolkit hooks and the writer's progress and failure log.

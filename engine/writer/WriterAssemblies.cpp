@@ -63,7 +63,7 @@ stp_representation* VOD2STEP::WriteAssemblyShape(dv_Handle assembly, const char*
   else
     ExportAssemblyProperties(assembly, name, shape, context);
 
-  ko_QnProductData& record = ProductDataMap[assembly];
+  ko_QnProductData& record = Structure.ProductDataMap[assembly];
   record.Placement = origin;
   record.ShapeRepresentation = representation;
   return representation;
@@ -71,7 +71,7 @@ stp_representation* VOD2STEP::WriteAssemblyShape(dv_Handle assembly, const char*
 
 stp_product* VOD2STEP::WriteAssembly(dv_Handle assembly, ko_QnProductData* out) {
   if (assembly == nullptr) return nullptr;
-  if (auto found = ProductDataMap.find(assembly); found != ProductDataMap.end()) {
+  if (auto found = Structure.ProductDataMap.find(assembly); found != Structure.ProductDataMap.end()) {
     if (out != nullptr) *out = found->second;
     return found->second.Product;
   }
@@ -92,8 +92,8 @@ stp_product* VOD2STEP::WriteAssembly(dv_Handle assembly, ko_QnProductData* out) 
     code += 40;
   else
     link->used_representation(representation);
-  auto entry = ProductDataMap.find(assembly);
-  if (entry == ProductDataMap.end()) code += 80;
+  auto entry = Structure.ProductDataMap.find(assembly);
+  if (entry == Structure.ProductDataMap.end()) code += 80;
   // The assembly's own record for its instances: on a failure they still
   // hang on what was written of it rather than on the caller's last record.
   ko_QnProductData self;
@@ -159,7 +159,7 @@ void VOD2STEP::WriteInstance(dv_Handle instance, const ko_QnProductData& assembl
   stp_characterized_definition of;
   of._characterized_product_definition(characterized);
   instance_shape->definition(of);
-  WrittenOccurrences[instance] = {instance_shape, assembly.ShapeRepresentation, assembly.Placement};
+  Structure.WrittenOccurrences[instance] = {instance_shape, assembly.ShapeRepresentation, assembly.Placement};
 
   auto* relationship =
       stp_representation_relationship_with_transformation_and_shape_representation_relationship::create();

@@ -302,7 +302,7 @@ stp_axis2_placement_3d* VOD2STEP::GetOriginPlacement() {
 
 stp_product* VOD2STEP::WriteBody(dv_Handle body, ko_QnProductData* out, bool external) {
   if (body == nullptr) return nullptr;
-  if (auto found = ProductDataMap.find(body); found != ProductDataMap.end()) {
+  if (auto found = Structure.ProductDataMap.find(body); found != Structure.ProductDataMap.end()) {
     if (out != nullptr) *out = found->second;
     return found->second.Product;
   }
@@ -325,8 +325,8 @@ stp_product* VOD2STEP::WriteBody(dv_Handle body, ko_QnProductData* out, bool ext
   if (definition == nullptr) code += 10;
   if (product == nullptr) code += 20;
   if (representation == nullptr) code += 40;
-  auto entry = ProductDataMap.find(body);
-  if (entry == ProductDataMap.end()) code += 80;
+  auto entry = Structure.ProductDataMap.find(body);
+  if (entry == Structure.ProductDataMap.end()) code += 80;
   if (code != 0) {
     ReportWriteFailure(nullptr, body, "a body", name.c_str(), code);
     return product;
