@@ -47,17 +47,17 @@ int VOD2STEP::WriteExternalReferenceFile(dv_Handle body) {
 
   const std::string base = ExternalFileStem(name, Options->UseAsciiFileName);
   std::string stem = UniqueFileStem(base, state.FileStems);
-  std::string path = FilePath(OutputDirectory, stem, OutputExtension);
+  std::string path = FilePath(Output.Directory, stem, Output.Extension);
   while (!MayTake(path, state.KeptFiles)) {
     stem = UniqueFileStem(base, state.FileStems);
-    path = FilePath(OutputDirectory, stem, OutputExtension);
+    path = FilePath(Output.Directory, stem, Output.Extension);
   }
   const bool replacing = win32::FileExists(path.c_str());
   ReportWriteProgress(state, false, static_cast<int>(state.WorkTotal > 0x7fffffff ? 0x7fffffff : state.WorkTotal));
   // A file that was not saved is not registered: the assembly file must not
   // refer to it.
   if (SaveDesign(stem.c_str()) == 0) {
-    state.ExternalFiles.emplace(body, stem + "." + OutputExtension);
+    state.ExternalFiles.emplace(body, stem + "." + Output.Extension);
     // An earlier file of the name is replaced as the main output is, and named.
     if (replacing) ShowMessage(kWarningMessage, 0, ("The earlier file " + path + " is replaced.").c_str());
   }

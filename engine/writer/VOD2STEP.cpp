@@ -86,8 +86,7 @@ VOD2STEP::VOD2STEP(const ko_QnGavToStepOpt* options, const char* directory, cons
                    WriterState* shared_state)
     : CurrentWriterState(shared_state != nullptr ? *shared_state : OwnState),
       Options(options),
-      OutputDirectory(CopyLimited(directory, 260)),
-      OutputExtension(CopyLimited(extension, 256)) {
+      Output{CopyLimited(directory, 260), CopyLimited(extension, 256), {}} {
   LiveWriters.push_back(this);
   WriterState& state = CurrentWriterState;
   if (options != nullptr) {
@@ -134,18 +133,18 @@ long VOD2STEP::Write(const std::string& output_path) {
   std::string stem = parts.stem.substr(0, 260);
   const bool part28 = options.ExportP28Xml;
   if (IsAcceptedExtension(parts.extension, part28)) {
-    OutputExtension = parts.extension;
+    Output.Extension = parts.extension;
   } else {
     if (parts.has_extension) stem += "." + parts.extension.substr(0, 260);
-    OutputExtension = part28 ? "xml" : "stp";
+    Output.Extension = part28 ? "xml" : "stp";
     if (output_path.size() > 256 && stem.size() > 256) stem.resize(256);
   }
   state.FileStems.clear();
   state.FileStems.emplace("", 1);
   state.FileStems.emplace(Lower(stem), 1);
-  OutputDirectory = parts.directory.empty() ? std::string(".\\") : parts.directory;
+  Output.Directory = parts.directory.empty() ? std::string(".\\") : parts.directory;
   // Save files and copies left in the output's folder by runs killed outright.
-  STEPUtil::RemoveStaleTemporaryFiles(OutputDirectory);
+  STEPUtil::RemoveStaleTemporaryFiles(Output.Directory);
 
   SetUpSchemas();
   dv_ShowMessageInStatusLog("Start of writing STEP file.");
@@ -184,7 +183,7 @@ long VOD2STEP::Write(const std::string& output_path) {
         WriteBody(body, &shared, false);
       } else {
         state.WorkTotal = weights[static_cast<std::size_t>(i)];
-        VOD2STEP nested(Options, OutputDirectory.c_str(), OutputExtension.c_str(), &state);
+        VOD2STEP nested(Options, Output.Directory.c_str(), Output.Extension.c_str(), &state);
         nested.Converters = Converters;
         nested.WriteExternalReferenceFile(body);
         state.MainMeterOverride = (i + 1) * 65 / bodies.count + 33;

@@ -20,6 +20,7 @@
 #include "writer/SharedProductEntities.h"
 #include "writer/UnitsAndContexts.h"
 #include "writer/WriterNaming.h"
+#include "writer/WriterOutput.h"
 #include "writer/WriterRecords.h"
 #include "writer/WriterState.h"
 #include "writer/WrittenElements.h"
@@ -254,9 +255,7 @@ class VOD2STEP {
   WriterState& CurrentWriterState;  // the state this writer works in
   const ko_QnGavToStepOpt* Options;
   WriterConverters Converters;
-  std::string OutputDirectory;   // ends in a separator once Write has run
-  std::string OutputExtension;   // without the dot
-  std::string LastPostPassCopy;  // the copy of the last text pass, for the messages
+  WriterOutput Output;
   RoseDesign* CurrentDesign = nullptr;
 };
 
