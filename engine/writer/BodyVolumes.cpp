@@ -80,8 +80,8 @@ stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* nam
       ReportWriteFailure(body, volume, "a volume", volume_name.c_str(), 0);
     } else {
       Written.VolumeMap.emplace(volume, holder);
-      ++CurrentWriterState.VolumeCount;
-      TickWriteProgress(CurrentWriterState);
+      ++CurrentWriterState.Progress.VolumeCount;
+      TickWriteProgress(CurrentWriterState.Progress);
     }
     CurrentWriterState.Geometry.ClearPointCache();
   }

@@ -184,8 +184,8 @@ stp_edge_curve* VOD2STEP::ConvertEdge(dv_Handle edge, dv_Handle use, stp_surface
   made->edge_geometry(geometry);
   made->same_sense(true);
   Written.EdgeMap.emplace(edge, made);
-  ++CurrentWriterState.EdgeCount;
-  TickWriteProgress(CurrentWriterState);
+  ++CurrentWriterState.Progress.EdgeCount;
+  TickWriteProgress(CurrentWriterState.Progress);
   return made;
 }
 

@@ -259,8 +259,8 @@ stp_advanced_face* VOD2STEP::ConvertFace(dv_Handle face, int sense, const char* 
   made->same_sense(same_sense);
   ExportFaceAttributes(face, made);
   Written.FaceMap.emplace(face, made);
-  ++CurrentWriterState.FaceCount;
-  TickWriteProgress(CurrentWriterState);
+  ++CurrentWriterState.Progress.FaceCount;
+  TickWriteProgress(CurrentWriterState.Progress);
   return made;
 }
 

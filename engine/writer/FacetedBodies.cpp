@@ -255,8 +255,8 @@ void VOD2STEP::ConvertPolygonRepresentations(dv_Handle body, const char* text,
           }
           if (style != nullptr) AddStyledItem(face, style, visible, false, false);
         }
-        ++CurrentWriterState.FaceCount;
-        TickWriteProgress(CurrentWriterState);
+        ++CurrentWriterState.Progress.FaceCount;
+        TickWriteProgress(CurrentWriterState.Progress);
       }
       if (faces->size() == 0) continue;
       // A mesh bounds a solid when each side is used once in each direction.

@@ -120,9 +120,9 @@ void VOD2STEP::ConvertIsolatedFacesAsSurfaces(dv_Handle body, int count, const d
       ReportWriteFailure(body, trimmed, "an isolated surface", name.c_str(), 0);
     } else {
       AddToSet(set, "isolated_surface", step_surface);
-      ++CurrentWriterState.OtherCount;
+      ++CurrentWriterState.Progress.OtherCount;
     }
-    TickWriteProgress(CurrentWriterState);
+    TickWriteProgress(CurrentWriterState.Progress);
   }
 }
 
@@ -202,8 +202,8 @@ stp_geometric_set* VOD2STEP::ConvertIsolatedSurfaces(dv_Handle body, stp_represe
       // Recorded like any isolated curve: PMI may name the edge.
       Written.IsolatedCurveMap.emplace(edges[i], curve);
       Written.VolumeMap.emplace(edges[i], holder);
-      ++CurrentWriterState.EdgeCount;
-      TickWriteProgress(CurrentWriterState);
+      ++CurrentWriterState.Progress.EdgeCount;
+      TickWriteProgress(CurrentWriterState.Progress);
     }
     dv_free_edge(&edges);
   }
@@ -248,8 +248,8 @@ void VOD2STEP::ConvertIsolatedTrimmedSurfaces(dv_Handle body, int count, const d
         step_plane->position(placement);
         ExportSurfaceAttributes(surface, step_plane, true);
         AddRepresentationItem(Supplemental(supplemental, body_representation), step_plane);
-        ++CurrentWriterState.OtherCount;
-        TickWriteProgress(CurrentWriterState);
+        ++CurrentWriterState.Progress.OtherCount;
+        TickWriteProgress(CurrentWriterState.Progress);
         continue;
       }
       if (!plain && has_nurbs) {
@@ -257,7 +257,7 @@ void VOD2STEP::ConvertIsolatedTrimmedSurfaces(dv_Handle body, int count, const d
         // planes: it keeps its surface and name as an isolated surface.
         ReportWriteFailure(body, trimmed, "a datum plane (written as an isolated surface)", name.c_str(), type);
       } else if (!plain) {
-        TickWriteProgress(CurrentWriterState);
+        TickWriteProgress(CurrentWriterState.Progress);
         continue;
       }
     } else if (status == 2) {
@@ -272,8 +272,8 @@ void VOD2STEP::ConvertIsolatedTrimmedSurfaces(dv_Handle body, int count, const d
       ReportWriteFailure(body, trimmed, "an isolated surface", name.c_str(), 0);
     } else {
       AddToSet(set, "isolated_surface", step_surface);
-      ++CurrentWriterState.OtherCount;
+      ++CurrentWriterState.Progress.OtherCount;
     }
-    TickWriteProgress(CurrentWriterState);
+    TickWriteProgress(CurrentWriterState.Progress);
   }
 }

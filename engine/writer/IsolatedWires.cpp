@@ -83,8 +83,8 @@ stp_geometric_curve_set* VOD2STEP::ConvertIsolatedWires(dv_Handle body, std::vec
     AddToSet(&set, set_name, select);
     handles->push_back(edge);
     Written.IsolatedCurveMap.emplace(edge, curve);
-    ++CurrentWriterState.EdgeCount;
-    TickWriteProgress(CurrentWriterState);
+    ++CurrentWriterState.Progress.EdgeCount;
+    TickWriteProgress(CurrentWriterState.Progress);
   }
   dv_free_edge(&edges);
 

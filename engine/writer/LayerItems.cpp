@@ -22,7 +22,7 @@ bool VOD2STEP::LeaveOutStyle(const ko_QnDispAtrr& record) {
 }
 
 void VOD2STEP::ReportLeftOutOfFirstEdition() const {
-  const WriterState::LeftOutOfFirstEdition& left_out = CurrentWriterState.LeftOut;
+  const LeftOutOfFirstEdition& left_out = CurrentWriterState.LeftOut;
   // Layers as they would have been written: an element without a text joins
   // a layer of its number that has one.
   std::size_t layers = 0;

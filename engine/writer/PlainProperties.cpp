@@ -97,7 +97,7 @@ stp_characterized_definition OnProductShape(stp_product_definition_shape* shape)
 // True under AP203 first edition, which holds no plain properties: the
 // element's are counted as left out.
 bool PropertiesLeftOut(WriterState& state) {
-  if (state.Protocol != kAP203 || state.FileVersion == 2) return false;
+  if (state.Schema.Protocol != kAP203 || state.Schema.FileVersion == 2) return false;
   ++state.LeftOut.PropertyHolders;
   return true;
 }

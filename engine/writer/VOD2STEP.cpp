@@ -52,14 +52,14 @@ WriterState& ActiveWriterState() {
 
 // The toolkit's hook carries no context: it reports to the newest writer.
 int ReportWriteProgress(RoseOutputStream* writer, int count) {
-  ReportWriteProgress(ActiveWriterState(), writer != nullptr, count);
+  ReportWriteProgress(ActiveWriterState().Progress, writer != nullptr, count);
   return 0;
 }
 
 // The toolkit's hook carries no context: it names the newest writer's schema.
 const char* StepSchemaName(RoseDesign*, RoseSchema* schema) {
   const WriterState& state = ActiveWriterState();
-  switch (state.Protocol) {
+  switch (state.Schema.Protocol) {
     case 1:
     case 2:
     case 3:
@@ -68,7 +68,7 @@ const char* StepSchemaName(RoseDesign*, RoseSchema* schema) {
       // both ways of naming FILE_SCHEMA agree. The buffer outlives the call for
       // the toolkit, which copies it at once; it holds nothing between calls.
       static std::string name;
-      name = ChooseSchema(state.Protocol, state.FileVersion, state.ExternalReference).DesignSchema;
+      name = ChooseSchema(state.Schema.Protocol, state.Schema.FileVersion, state.Schema.ExternalReference).DesignSchema;
       return name.c_str();
     }
     default: return schema != nullptr ? schema->name().c_str() : "";
@@ -90,9 +90,9 @@ VOD2STEP::VOD2STEP(const ko_QnGavToStepOpt* options, const char* directory, cons
   LiveWriters.push_back(this);
   WriterState& state = CurrentWriterState;
   if (options != nullptr) {
-    state.Protocol = static_cast<int>(options->Protocol);
-    state.FileVersion = static_cast<int>(options->FileVersion);
-    state.ExternalReference = static_cast<int>(options->ExternalReference);
+    state.Schema.Protocol = static_cast<int>(options->Protocol);
+    state.Schema.FileVersion = static_cast<int>(options->FileVersion);
+    state.Schema.ExternalReference = static_cast<int>(options->ExternalReference);
   }
   RoseContext& toolkit = rose_context();
   toolkit.writeProgressHook(ReportWriteProgress, 100);
@@ -139,9 +139,9 @@ long VOD2STEP::Write(const std::string& output_path) {
     Output.Extension = part28 ? "xml" : "stp";
     if (output_path.size() > 256 && stem.size() > 256) stem.resize(256);
   }
-  state.FileStems.clear();
-  state.FileStems.emplace("", 1);
-  state.FileStems.emplace(Lower(stem), 1);
+  state.Files.FileStems.clear();
+  state.Files.FileStems.emplace("", 1);
+  state.Files.FileStems.emplace(Lower(stem), 1);
   Output.Directory = parts.directory.empty() ? std::string(".\\") : parts.directory;
   // Save files and copies left in the output's folder by runs killed outright.
   STEPUtil::RemoveStaleTemporaryFiles(Output.Directory);
@@ -154,8 +154,8 @@ long VOD2STEP::Write(const std::string& output_path) {
   KernelList<dv_Handle> bodies;
   if (dv_GetModelAllBody(dv_GetModel(), &bodies.count, &bodies.items) != 0) bodies.Release();
   std::deque<int> weights;
-  EstimateBodyWork(state, bodies.count, bodies.items, weights);
-  ReportWriteProgress(state, false, 0);
+  EstimateBodyWork(state.Progress, bodies.count, bodies.items, weights);
+  ReportWriteProgress(state.Progress, false, 0);
 
   KernelList<dv_Handle> tops;
   if (dv_CollectTopAssembly(&tops.count, &tops.items) != 0) tops.Release();
@@ -182,11 +182,11 @@ long VOD2STEP::Write(const std::string& output_path) {
       if (!external) {
         WriteBody(body, &shared, false);
       } else {
-        state.WorkTotal = weights[static_cast<std::size_t>(i)];
+        state.Progress.WorkTotal = weights[static_cast<std::size_t>(i)];
         VOD2STEP nested(Options, Output.Directory.c_str(), Output.Extension.c_str(), &state);
         nested.Converters = Converters;
         nested.WriteExternalReferenceFile(body);
-        state.MainMeterOverride = (i + 1) * 65 / bodies.count + 33;
+        state.Progress.MainMeterOverride = (i + 1) * 65 / bodies.count + 33;
       }
     } catch (const ValidationPropertyException&) {
       return kValidationFailed;
@@ -221,7 +221,8 @@ long VOD2STEP::Write(const std::string& output_path) {
                              " times again: each is drawn once, for the first annotation that lists it";
     ShowMessage(kWarningMessage, 0, text.c_str());
   }
-  ReportWriteProgress(state, false, static_cast<int>(state.WorkTotal > 0x7fffffff ? 0x7fffffff : state.WorkTotal));
+  ReportWriteProgress(state.Progress, false,
+                      static_cast<int>(state.Progress.WorkTotal > 0x7fffffff ? 0x7fffffff : state.Progress.WorkTotal));
   // A file that could not be saved or rewritten is a failed run.
   const int saved = SaveDesign(stem.c_str());
   dv_ShowMessageInStatusLog("End of writing STEP file.");

@@ -260,13 +260,13 @@ class VOD2STEP {
 };
 
 // The toolkit hooks and the writer's progress and failure log.
-// Shows the progress of the pass: count of state.WorkTotal, the toolkit's
+// Shows the progress of the pass: count of progress.WorkTotal, the toolkit's
 // file writing when toolkit is true, else the translation.
-void ReportWriteProgress(WriterState& state, bool toolkit, int count);
+void ReportWriteProgress(WriteProgress& progress, bool toolkit, int count);
 // The toolkit's progress hook: the same for the newest writer.
 int ReportWriteProgress(RoseOutputStream* writer, int count);
-void TickWriteProgress(WriterState& state);
+void TickWriteProgress(WriteProgress& progress);
 void ReportWriteFailure(dv_Handle body, dv_Handle element, const char* what, const char* name, int code);
-void EstimateBodyWork(WriterState& state, int count, const dv_Handle* bodies, std::deque<int>& weights);
+void EstimateBodyWork(WriteProgress& progress, int count, const dv_Handle* bodies, std::deque<int>& weights);
 const char* StepSchemaName(RoseDesign* design, RoseSchema* schema);
 int RecordCommentOffset(RoseOutputStream* stream);

@@ -58,7 +58,8 @@ stp_representation* VOD2STEP::WriteAssemblyShape(dv_Handle assembly, const char*
   stp_axis2_placement_3d* origin = GetOriginPlacement();
   representation->items()->add(origin);
 
-  if (Options != nullptr && (Options->ConvertValidationProperty & 1) != 0 && CurrentWriterState.Protocol == kAP242)
+  if (Options != nullptr && (Options->ConvertValidationProperty & 1) != 0 &&
+      CurrentWriterState.Schema.Protocol == kAP242)
     ExportAssemblyValidationProperties(assembly, name, shape, context);
   else
     ExportAssemblyProperties(assembly, name, shape, context);
@@ -78,7 +79,7 @@ stp_product* VOD2STEP::WriteAssembly(dv_Handle assembly, ko_QnProductData* out) 
   std::string name;
   int code = GetAssemblyName(assembly, name);
   stp_product* product = nullptr;
-  stp_product_definition* definition = CurrentWriterState.Protocol == kAP203
+  stp_product_definition* definition = CurrentWriterState.Schema.Protocol == kAP203
                                            ? CreateProductWithApprovals(assembly, kAssemblyKind, name, &product)
                                            : CreateProduct(assembly, kAssemblyKind, name, &product);
   if (definition == nullptr) code += 10;
@@ -170,7 +171,7 @@ void VOD2STEP::WriteInstance(dv_Handle instance, const ko_QnProductData& assembl
   dependent->represented_product_relation(instance_shape);
 
   WriterState& state = CurrentWriterState;
-  if (state.Protocol == kAP203 && state.FileVersion != 2) {
+  if (state.Schema.Protocol == kAP203 && state.Schema.FileVersion != 2) {
     int visible = kInstanceVisible;
     if (dv_GetInstanceDispAttr(instance, 1, &visible) == 0 && visible == 0 &&
         (Options->ConvertVisibility & kHideInstances) != 0)

@@ -94,7 +94,7 @@ stp_product_context* VOD2STEP::GetDesignContext() {
 stp_product_definition_context* VOD2STEP::GetPartDefinitionContext() {
   if (SharedEntities.PartDefinitionContext == nullptr) {
     SharedEntities.PartDefinitionContext = stp_product_definition_context::create();
-    SharedEntities.PartDefinitionContext->name(CurrentWriterState.Protocol == kAP203 ? "" : "part definition");
+    SharedEntities.PartDefinitionContext->name(CurrentWriterState.Schema.Protocol == kAP203 ? "" : "part definition");
     SharedEntities.PartDefinitionContext->frame_of_reference(SharedEntities.ApplicationContext);
     SharedEntities.PartDefinitionContext->life_cycle_stage("design");
   }
@@ -150,7 +150,7 @@ stp_product* NewProduct(VOD2STEP& writer, int kind, const std::string& name, con
   SetOfstp_product* products = SetOfstp_product::create(nullptr, RoseAggKind::Set);
   products->add(product);
   category->products(products);
-  if (WritingAp203SecondEditionSchema(writer.CurrentWriterState)) return product;
+  if (WritingAp203SecondEditionSchema(writer.CurrentWriterState.Schema)) return product;
   stp_product_category_relationship* relationship = stp_product_category_relationship::create();
   relationship->name("");
   relationship->description("");
@@ -193,7 +193,7 @@ stp_product_definition* VOD2STEP::CreateProduct(dv_Handle element, int kind, std
   if (kind == kBodyKind && dv_GetBodyTolCoinc(element, &tolerance) != 0) tolerance = kDefaultTolerance;
   stp_representation_context* context = GetGeometricContext(element, tolerance);
   if (Converters.Properties != nullptr && definition != nullptr) {
-    const bool ap242 = CurrentWriterState.Protocol == kAP242;
+    const bool ap242 = CurrentWriterState.Schema.Protocol == kAP242;
     const bool ap214_items = Options->AP214RepresentationItemFormat;
     const bool avoid_error = Options->AvoidErrorForFailedValidationProperty;
     if (kind == kAssemblyKind && ap242 && (Options->ConvertValidationProperty & 2) != 0)
@@ -276,7 +276,8 @@ int VOD2STEP::GetBodyName(dv_Handle body, std::string& name) {
   name.clear();
   if (const int code = dv_GetBodyName(body, &name); code != 0) return code;
   if (Options->ExternalReference != 2) return 0;
-  name = UniqueProductName(CurrentWriterState.UniqueNames, AsciiProductName(STEPUtil::Utf8ToLocal(name.c_str())), body);
+  name = UniqueProductName(CurrentWriterState.Files.UniqueNames, AsciiProductName(STEPUtil::Utf8ToLocal(name.c_str())),
+                           body);
   return 0;
 }
 
@@ -284,7 +285,7 @@ int VOD2STEP::GetAssemblyName(dv_Handle assembly, std::string& name) {
   name.clear();
   if (const int code = dv_GetAssemblyName(assembly, &name); code != 0) return code;
   if (Options->ExternalReference != 2) return 0;
-  name = UniqueProductName(CurrentWriterState.UniqueNames, AsciiProductName(STEPUtil::Utf8ToLocal(name.c_str())),
+  name = UniqueProductName(CurrentWriterState.Files.UniqueNames, AsciiProductName(STEPUtil::Utf8ToLocal(name.c_str())),
                            assembly);
   return 0;
 }
@@ -310,7 +311,7 @@ stp_product* VOD2STEP::WriteBody(dv_Handle body, ko_QnProductData* out, bool ext
   if (GetBodyName(body, name) != 0) name.clear();
 
   stp_product* product = nullptr;
-  stp_product_definition* definition = CurrentWriterState.Protocol == kAP203
+  stp_product_definition* definition = CurrentWriterState.Schema.Protocol == kAP203
                                            ? CreateProductWithApprovals(body, kBodyKind, name, &product)
                                            : CreateProduct(body, kBodyKind, name, &product);
   stp_shape_definition_representation* link = nullptr;

@@ -55,8 +55,8 @@ SchemaChoice ChooseSchema(long protocol, long file_version, long external_refere
   return choice;
 }
 
-bool WritingAp203SecondEditionSchema(const WriterState& state) {
-  return ChooseSchema(state.Protocol, state.FileVersion, state.ExternalReference).DesignSchema ==
+bool WritingAp203SecondEditionSchema(const ProtocolChoice& choice) {
+  return ChooseSchema(choice.Protocol, choice.FileVersion, choice.ExternalReference).DesignSchema ==
          std::string(kAp203SecondEdition);
 }
 

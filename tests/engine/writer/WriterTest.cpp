@@ -87,9 +87,9 @@ TEST(WriterSchemas, HeaderValuesByProtocolEditionAndMode) {
     EXPECT_EQ(choice.Year, c.year);
     EXPECT_EQ(choice.DesignSchema, c.file_schema);
     // The schema-name function names the same schema.
-    writer.CurrentWriterState.Protocol = static_cast<int>(c.p);
-    writer.CurrentWriterState.FileVersion = static_cast<int>(c.v);
-    writer.CurrentWriterState.ExternalReference = static_cast<int>(c.e);
+    writer.CurrentWriterState.Schema.Protocol = static_cast<int>(c.p);
+    writer.CurrentWriterState.Schema.FileVersion = static_cast<int>(c.v);
+    writer.CurrentWriterState.Schema.ExternalReference = static_cast<int>(c.e);
     EXPECT_EQ(StepSchemaName(nullptr, nullptr), c.file_schema);
   }
   EXPECT_EQ(ChooseSchema(4, 1, 0).Description.size(), 4u);
@@ -179,13 +179,13 @@ TEST(WriterProgress, PercentagesNeitherDivideByZeroNorOverflow) {
   ko_QnGavToStepOpt options;
   VOD2STEP writer(&options, nullptr, nullptr);
   WriterState& state = writer.CurrentWriterState;
-  state.MainMeterOverride = -1;
+  state.Progress.MainMeterOverride = -1;
   testing::internal::CaptureStdout();
-  ReportWriteProgress(state, false, 0);  // an empty model: done at once
-  ReportWriteProgress(state, false, 0);  // shown once per pass
-  state.WorkTotal = 1000;
-  ReportWriteProgress(state, false, 250);
-  ReportWriteProgress(state, false, 251);  // same percentage: no second line
+  ReportWriteProgress(state.Progress, false, 0);  // an empty model: done at once
+  ReportWriteProgress(state.Progress, false, 0);  // shown once per pass
+  state.Progress.WorkTotal = 1000;
+  ReportWriteProgress(state.Progress, false, 250);
+  ReportWriteProgress(state.Progress, false, 251);  // same percentage: no second line
   // The toolkit's hook reports to the newest writer.
   auto* toolkit_writer = reinterpret_cast<RoseOutputStream*>(&state);
   ReportWriteProgress(toolkit_writer, 950);  // within 100 instances of the end
