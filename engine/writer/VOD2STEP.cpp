@@ -84,9 +84,9 @@ int RecordCommentOffset(RoseOutputStream* stream) {
 
 VOD2STEP::VOD2STEP(const ko_QnGavToStepOpt* options, const char* directory, const char* extension,
                    WriterState* shared_state)
-    : CurrentWriterState(shared_state != nullptr ? *shared_state : OwnState),
-      Options(options),
-      Output{CopyLimited(directory, 260), CopyLimited(extension, 256), {}} {
+    : Options(options),
+      Output{CopyLimited(directory, 260), CopyLimited(extension, 256), {}},
+      CurrentWriterState(shared_state != nullptr ? *shared_state : OwnState) {
   LiveWriters.push_back(this);
   WriterState& state = CurrentWriterState;
   if (options != nullptr) {

@@ -1,13 +1,8 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <deque>
 #include <map>
-#include <set>
 #include <string>
-#include <tuple>
-#include <utility>
 #include <vector>
 
 #include "core/GavToStepOptions.h"
@@ -243,20 +238,24 @@ class VOD2STEP {
   void WriteExternalDocument(dv_Handle body, stp_product_definition* definition, stp_representation* shape,
                              bool external);
 
-  WrittenElements Written;
-  WriterNaming Names;
-  UnitsAndContexts Units;
-  PresentationStyles Styles;
-  PresentationLayers Layers;
-  PresentationState Presentation;
-  SharedProductEntities SharedEntities;
-  ProductStructure Structure;
-  WriterState OwnState;             // the write's state, unless an outer writer shares its own
-  WriterState& CurrentWriterState;  // the state this writer works in
-  const ko_QnGavToStepOpt* Options;
+  // The parts of the writer, each with one job. Those below belong to this
+  // writer's design; a nested writer has its own.
+  const ko_QnGavToStepOpt* Options;  // not owned
   WriterConverters Converters;
-  WriterOutput Output;
-  RoseDesign* CurrentDesign = nullptr;
+  WriterOutput Output;                   // folder and extension of the files
+  RoseDesign* CurrentDesign = nullptr;   // owned
+  SharedProductEntities SharedEntities;  // contexts, person, approval, ...
+  ProductStructure Structure;            // products and occurrences written
+  UnitsAndContexts Units;                // units, measures, representation contexts
+  WrittenElements Written;               // entities of the body's elements
+  WriterNaming Names;                    // names made up and their counters
+  PresentationStyles Styles;             // colours and styles
+  PresentationLayers Layers;             // layer assignments
+  PresentationState Presentation;        // the body's presentation, what is hidden
+  // The write's state, which nested writers share: protocol, progress, file
+  // registry, shared geometry, what first edition leaves out.
+  WriterState OwnState;             // unless an outer writer shares its own
+  WriterState& CurrentWriterState;  // the state this writer works in
 };
 
 // The toolkit hooks and the writer's progress and failure log.
