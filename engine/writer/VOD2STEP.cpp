@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "core/MessageCatalogue.h"
@@ -34,52 +35,42 @@ std::string Lower(std::string text) {
 
 void ReportElementFailure(const std::string& name) { ReportMessage(name.c_str(), 20005, nullptr); }
 
-// The writers alive, oldest first. Process-wide because the toolkit's hooks
-// are, and carry no context: they report to the newest writer.
-std::vector<VOD2STEP*> LiveWriters;
-
-// The state of the newest writer alive, the only way the hooks below reach a
-// write. With no writer alive, a blank state that keeps nothing from one call
-// to the next.
-WriterState& ActiveWriterState() {
-  if (!LiveWriters.empty()) return LiveWriters.back()->CurrentWriterState;
-  static WriterState blank;
-  blank = WriterState();
-  return blank;
-}
-
 }  // namespace
 
-// The toolkit's hook carries no context: it reports to the newest writer.
-int ReportWriteProgress(RoseOutputStream* writer, int count) {
-  ReportWriteProgress(ActiveWriterState().Progress, writer != nullptr, count);
-  return 0;
-}
-
-// The toolkit's hook carries no context: it names the newest writer's schema.
-const char* StepSchemaName(RoseDesign*, RoseSchema* schema) {
-  const WriterState& state = ActiveWriterState();
-  switch (state.Schema.Protocol) {
+std::string StepSchemaName(const ProtocolChoice& choice, RoseSchema* schema) {
+  switch (choice.Protocol) {
     case 1:
     case 2:
     case 3:
-    case 4: {
+    case 4:
       // The same names as the design schema recorded by the header, so that
-      // both ways of naming FILE_SCHEMA agree. The buffer outlives the call for
-      // the toolkit, which copies it at once; it holds nothing between calls.
-      static std::string name;
-      name = ChooseSchema(state.Schema.Protocol, state.Schema.FileVersion, state.Schema.ExternalReference).DesignSchema;
-      return name.c_str();
-    }
-    default: return schema != nullptr ? schema->name().c_str() : "";
+      // both ways of naming FILE_SCHEMA agree.
+      return ChooseSchema(choice.Protocol, choice.FileVersion, choice.ExternalReference).DesignSchema;
+    default: return schema != nullptr ? schema->name() : "";
   }
 }
 
-// The toolkit's hook carries no context: it records into the newest writer.
-int RecordCommentOffset(RoseOutputStream* stream) {
+int RecordCommentOffset(WriterState& state, RoseOutputStream* stream) {
   if (stream == nullptr) return 3;
-  ActiveWriterState().CommentOffset = static_cast<long>(stream->position());
+  state.CommentOffset = static_cast<long>(stream->position());
   return 0;
+}
+
+RoseWriteHooks WriterSaveHooks(WriterState& state) {
+  RoseWriteHooks hooks;
+  hooks.progress = [&state](RoseOutputStream*, int count) {
+    ReportWriteProgress(state.Progress, true, count);
+    return 0;  // the toolkit never stops
+  };
+  hooks.progressInterval = 100;
+  // The toolkit copies the name at once; the buffer lives as long as the hooks.
+  auto name = std::make_shared<std::string>();
+  hooks.schemaName = [&state, name](RoseDesign*, RoseSchema* schema) {
+    *name = StepSchemaName(state.Schema, schema);
+    return name->c_str();
+  };
+  hooks.fileOffset = [&state](RoseOutputStream* stream) { return RecordCommentOffset(state, stream); };
+  return hooks;
 }
 
 VOD2STEP::VOD2STEP(const ko_QnGavToStepOpt* options, const char* directory, const char* extension,
@@ -87,22 +78,16 @@ VOD2STEP::VOD2STEP(const ko_QnGavToStepOpt* options, const char* directory, cons
     : Options(options),
       Output{CopyLimited(directory, 260), CopyLimited(extension, 256), {}},
       CurrentWriterState(shared_state != nullptr ? *shared_state : OwnState) {
-  LiveWriters.push_back(this);
   WriterState& state = CurrentWriterState;
   if (options != nullptr) {
     state.Schema.Protocol = static_cast<int>(options->Protocol);
     state.Schema.FileVersion = static_cast<int>(options->FileVersion);
     state.Schema.ExternalReference = static_cast<int>(options->ExternalReference);
   }
-  RoseContext& toolkit = rose_context();
-  toolkit.writeProgressHook(ReportWriteProgress, 100);
-  toolkit.schemaNameFunction(StepSchemaName);
-  toolkit.fileOffsetHook(RecordCommentOffset);
   state.CommentOffset = -1;
 }
 
 VOD2STEP::~VOD2STEP() {
-  LiveWriters.erase(std::find(LiveWriters.begin(), LiveWriters.end(), this));
   if (CurrentDesign != nullptr) {
     RoseContext& toolkit = rose_context();
     if (toolkit.currentDesign() == CurrentDesign) toolkit.currentDesign(nullptr);

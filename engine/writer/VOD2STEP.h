@@ -258,14 +258,18 @@ class VOD2STEP {
   WriterState& CurrentWriterState;  // the state this writer works in
 };
 
-// The toolkit hooks and the writer's progress and failure log.
+// The writer's progress and failure log, and the toolkit's hooks of a save.
 // Shows the progress of the pass: count of progress.WorkTotal, the toolkit's
 // file writing when toolkit is true, else the translation.
 void ReportWriteProgress(WriteProgress& progress, bool toolkit, int count);
-// The toolkit's progress hook: the same for the newest writer.
-int ReportWriteProgress(RoseOutputStream* writer, int count);
 void TickWriteProgress(WriteProgress& progress);
 void ReportWriteFailure(dv_Handle body, dv_Handle element, const char* what, const char* name, int code);
 void EstimateBodyWork(WriteProgress& progress, int count, const dv_Handle* bodies, std::deque<int>& weights);
-const char* StepSchemaName(RoseDesign* design, RoseSchema* schema);
-int RecordCommentOffset(RoseOutputStream* stream);
+// The FILE_SCHEMA name under that protocol choice: the schema's own name
+// outside the four protocols.
+std::string StepSchemaName(const ProtocolChoice& choice, RoseSchema* schema);
+// Where the toolkit's comment block starts in the file being saved, into state.
+int RecordCommentOffset(WriterState& state, RoseOutputStream* stream);
+// The toolkit's hooks for one save of a write: its progress, the FILE_SCHEMA
+// name and RecordCommentOffset, all through that write's state.
+RoseWriteHooks WriterSaveHooks(WriterState& state);

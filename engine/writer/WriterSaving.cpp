@@ -113,7 +113,8 @@ int VOD2STEP::SaveDesign(const char* stem) {
   } close_claim{claim};
 
   CurrentWriterState.CommentOffset = -1;
-  if (!design->save()) {
+  const RoseWriteHooks hooks = WriterSaveHooks(CurrentWriterState);
+  if (!design->save(&hooks)) {
     win32::RemoveTemporaryFile(temporary_path.c_str());
     design->name(final_name);
     ReportOutputError("Cannot write STEP file " + final_path);

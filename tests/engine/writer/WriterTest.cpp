@@ -76,8 +76,6 @@ TEST(WriterSchemas, HeaderValuesByProtocolEditionAndMode) {
       {4, 1, 0, "AP242 STEP file", "ap242_managed_model_based_3d_engineering_mim_lf", 2011,
        "AP242_MANAGED_MODEL_BASED_3D_ENGINEERING_MIM_LF"},
   };
-  ko_QnGavToStepOpt options;
-  VOD2STEP writer(&options, nullptr, nullptr);
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "P" << c.p << " V" << c.v << " E" << c.e);
     const SchemaChoice choice = ChooseSchema(c.p, c.v, c.e);
@@ -86,11 +84,10 @@ TEST(WriterSchemas, HeaderValuesByProtocolEditionAndMode) {
     EXPECT_STREQ(choice.ProtocolSchema, c.protocol);
     EXPECT_EQ(choice.Year, c.year);
     EXPECT_EQ(choice.DesignSchema, c.file_schema);
-    // The schema-name function names the same schema.
-    writer.CurrentWriterState.Schema.Protocol = static_cast<int>(c.p);
-    writer.CurrentWriterState.Schema.FileVersion = static_cast<int>(c.v);
-    writer.CurrentWriterState.Schema.ExternalReference = static_cast<int>(c.e);
-    EXPECT_EQ(StepSchemaName(nullptr, nullptr), c.file_schema);
+    // The schema-name hook names the same schema.
+    WriterState state;
+    state.Schema = {static_cast<int>(c.p), static_cast<int>(c.v), static_cast<int>(c.e)};
+    EXPECT_STREQ(WriterSaveHooks(state).schemaName(nullptr, nullptr), c.file_schema.c_str());
   }
   EXPECT_EQ(ChooseSchema(4, 1, 0).Description.size(), 4u);
 }
@@ -176,19 +173,15 @@ TEST(WriterProgress, PercentagesNeitherDivideByZeroNorOverflow) {
   EXPECT_EQ(WorkPercent(50'000'000, 60'000'000), 83);  // count * 100 passes 2^32
   EXPECT_EQ(WorkPercent(-1, 10), 0);
 
-  ko_QnGavToStepOpt options;
-  VOD2STEP writer(&options, nullptr, nullptr);
-  WriterState& state = writer.CurrentWriterState;
-  state.Progress.MainMeterOverride = -1;
+  WriterState state;
   testing::internal::CaptureStdout();
   ReportWriteProgress(state.Progress, false, 0);  // an empty model: done at once
   ReportWriteProgress(state.Progress, false, 0);  // shown once per pass
   state.Progress.WorkTotal = 1000;
   ReportWriteProgress(state.Progress, false, 250);
   ReportWriteProgress(state.Progress, false, 251);  // same percentage: no second line
-  // The toolkit's hook reports to the newest writer.
-  auto* toolkit_writer = reinterpret_cast<RoseOutputStream*>(&state);
-  ReportWriteProgress(toolkit_writer, 950);  // within 100 instances of the end
+  // The toolkit's hook of a save reports to its write.
+  EXPECT_EQ(WriterSaveHooks(state).progress(nullptr, 950), 0);  // within 100 instances of the end
   const std::string console = testing::internal::GetCapturedStdout();
   EXPECT_EQ(console,
             "STATUS : Translated 100% of GAV file\n"
