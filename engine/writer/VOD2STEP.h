@@ -14,6 +14,7 @@
 #include "writer/ProductStructure.h"
 #include "writer/SharedProductEntities.h"
 #include "writer/UnitsAndContexts.h"
+#include "writer/WriterConverters.h"
 #include "writer/WriterNaming.h"
 #include "writer/WriterOutput.h"
 #include "writer/WriterRecords.h"
@@ -21,17 +22,6 @@
 #include "writer/WrittenElements.h"
 
 class RoseOutputStream;
-class PmiWriterCalls;
-class ViewWriterCalls;
-class WriterConverterCalls;
-
-// The converters a write drives, set by the facade before each run; not owned.
-// A kind the options ask for without its converter is reported as an error.
-struct WriterConverters {
-  WriterConverterCalls* Properties = nullptr;
-  PmiWriterCalls* Pmi = nullptr;
-  ViewWriterCalls* Views = nullptr;
-};
 
 // The STEP writer: one object per GAV-to-STEP translation (and one more per
 // body file in the external-reference mode). It owns the design it creates;
