@@ -1,12 +1,10 @@
 // The writer object and its driver over the bodies and top assemblies.
 #include "writer/VOD2STEP.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <deque>
 #include <memory>
-#include <vector>
 
 #include "core/MessageCatalogue.h"
 #include "core/KernelList.h"
