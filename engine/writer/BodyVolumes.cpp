@@ -29,16 +29,7 @@ stp_closed_shell* NewClosedShell(const char* name, SetOfstp_face* faces) {
 stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* name,
                                                  stp_product_definition_shape* shape_definition, bool shape_only) {
   if (body == nullptr) return nullptr;
-  auto clear_maps = [this] {
-    VertexMap.clear();
-    IsolatedPointMap.clear();
-    EdgeMap.clear();
-    IsolatedCurveMap.clear();
-    SurfaceMap.clear();
-    FaceMap.clear();
-    VolumeMap.clear();
-  };
-  clear_maps();
+  Written.ClearElementMaps();
   const char* body_name = name != nullptr ? name : "";
 
   double tolerance = 0.01;
@@ -53,7 +44,7 @@ stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* nam
   items->add(origin);
   representation->items(items);
 
-  ko_QnProductData& record = ProductDataMap[body];
+  ko_QnProductData& record = Structure.ProductDataMap[body];
   record.Placement = origin;
   record.ShapeRepresentation = representation;
   if (shape_only) return representation;
@@ -63,7 +54,7 @@ stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* nam
     presentation->name("");
     presentation->context_of_items(context);
     presentation->items(SetOfstp_representation_item::create(nullptr, RoseAggKind::Set));
-    PresentationRepresentation = presentation;
+    Presentation.PresentationRepresentation = presentation;
   }
 
   int count = 0;
@@ -82,15 +73,15 @@ stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* nam
     if (dv_GetVolName(volume, &volume_name) != 0 || volume_name.empty()) volume_name = body_name;
     if (volume_name.size() > 259) volume_name.resize(259);
     stp_representation_item* item = ConvertVolume(volume, volume_name.c_str(), shape_definition, context);
-    if (item != nullptr) BodyVolumeItems[body].push_back(item);
+    if (item != nullptr) Structure.BodyVolumeItems[body].push_back(item);
     stp_representation* holder =
         AddItemRepresentation(volume_name.c_str(), item, context, representation, &solids, &surfaces);
     if (holder == nullptr) {
       ReportWriteFailure(body, volume, "a volume", volume_name.c_str(), 0);
     } else {
-      VolumeMap.emplace(volume, holder);
-      ++CurrentWriterState.VolumeCount;
-      TickWriteProgress(CurrentWriterState);
+      Written.VolumeMap.emplace(volume, holder);
+      ++CurrentWriterState.Progress.VolumeCount;
+      TickWriteProgress(CurrentWriterState.Progress);
     }
     CurrentWriterState.Geometry.ClearPointCache();
   }
@@ -107,7 +98,7 @@ stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* nam
   auto place = [&](const char* holder_name, stp_representation_item* item) {
     stp_representation* holder = AddItemRepresentation(holder_name, item, context, representation, nullptr, nullptr);
     if (holder != nullptr)
-      for (dv_Handle handle : handles) VolumeMap.emplace(handle, holder);
+      for (dv_Handle handle : handles) Written.VolumeMap.emplace(handle, holder);
     handles.clear();
   };
   place("isolated_face", ConvertIsolatedFaces(body, &handles));
@@ -116,12 +107,12 @@ stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* nam
 
   if (Options->Protocol == kAP242) ConvertBodyPmi(body, shape_definition, context, representation);
 
-  clear_maps();
-  if (PresentationRepresentation != nullptr) {
-    SetOfstp_representation_item* styled = PresentationRepresentation->items();
+  Written.ClearElementMaps();
+  if (Presentation.PresentationRepresentation != nullptr) {
+    SetOfstp_representation_item* styled = Presentation.PresentationRepresentation->items();
     if (styled == nullptr || styled->size() == 0)
-      rose_context().currentDesign()->deleteObject(PresentationRepresentation);
-    PresentationRepresentation = nullptr;
+      rose_context().currentDesign()->deleteObject(Presentation.PresentationRepresentation);
+    Presentation.PresentationRepresentation = nullptr;
   }
   return representation;
 }
