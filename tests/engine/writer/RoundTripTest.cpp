@@ -745,6 +745,26 @@ std::string WithBoundedLines(const std::string& path) {
   return text;
 }
 
+// Files with a reference to an instance number no instance can have, which
+// the reader reads as a reference to none, taking the vertex an edge lacks
+// from its loops. Open CASCADE drops the solids holding such an edge. The
+// evidence: the solids the text holds, and Open CASCADE's reading of the
+// source with the reference repaired as the loops give it, which the written
+// file is compared with.
+struct BrokenReference {
+  const char* reference;  // as the file writes it
+  const char* repaired;   // the instance the loops give
+  int solids;             // in the text
+  int dropped_solids;     // by Open CASCADE
+  const char* reason;
+};
+const std::map<std::string, BrokenReference> kBrokenReferences = {
+    {"corpus-extra/occt/bug31292.stp",
+     {"#18446744073709551615", "#72", 5, 1,
+      "edge #69 ends at #18446744073709551615; its two loops meet it at vertex #72 (0, 0, 3): Open CASCADE drops "
+      "the solid #63 of 8 faces that holds it, 4 solids against 5 (volume 759203 against 764518)"}},
+};
+
 // Files with a solid bounded by an open shell, which the reader keeps as an
 // open shell, saying so on the console and in the XML log: the writer writes
 // a surface model where Open CASCADE reads a solid. The shell's kind is what
@@ -1224,6 +1244,19 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
     EXPECT_TRUE(Near(reference.area, expected.area, 1e-9)) << reference.area << " against " << expected.area;
     for (int k = 0; k < 6; ++k)
       EXPECT_NEAR(reference.box[k], expected.box[k], 1e-9 * std::fabs(expected.box[k]) + 1e-9) << k;
+  }
+
+  if (const BrokenReference* broken = Listed(kBrokenReferences, GetParam())) {
+    std::string text = FileText(source);
+    EXPECT_EQ(EntityCounts(source)["MANIFOLD_SOLID_BREP"], broken->solids) << broken->reason;
+    const std::size_t at = text.find(broken->reference);
+    ASSERT_NE(at, std::string::npos) << broken->reason;
+    text.replace(at, std::string(broken->reference).size(), broken->repaired);
+    reference = ReadWithOpenCascade(folder.Write("repaired.stp", text));
+    ASSERT_TRUE(reference.read);
+    EXPECT_EQ(reference.counts[0], broken->solids) << broken->reason;
+    EXPECT_EQ(reference.counts[0] - expected.counts[0], broken->dropped_solids) << broken->reason;
+    EXPECT_TRUE(reference.valid) << broken->reason;
   }
 
   const MisintegratedFace* misintegrated_face = Listed(kMisintegratedFaces, GetParam());
