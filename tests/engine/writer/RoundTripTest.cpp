@@ -1746,6 +1746,121 @@ TEST(RoundTripNames, WireframeNamesAndLayersComeBack) {
   }
 }
 
+// STEP text of planar triangular faces, numbered from `first`: the points,
+// an edge per side (shared by the faces meeting there), each face on the
+// plane of its corners, run counter-clockwise about its normal, and a shell
+// of them. Returns the text; *shell is the shell's number.
+std::string TriangleFaces(int first, const std::vector<std::array<double, 3>>& points,
+                          const std::vector<std::array<int, 3>>& faces, bool closed, int* shell) {
+  int next = first;
+  std::ostringstream text;
+  text.precision(17);
+  std::vector<int> vertices;
+  for (const auto& p : points) {
+    text << "#" << next << "=CARTESIAN_POINT('',(" << p[0] << "," << p[1] << "," << p[2] << "));\n";
+    text << "#" << next + 1 << "=VERTEX_POINT('',#" << next << ");\n";
+    vertices.push_back(next + 1);
+    next += 2;
+  }
+  std::map<std::pair<int, int>, int> edges;  // by the vertices' indices, the lower first
+  const auto edge = [&](int a, int b) {
+    const std::pair<int, int> key{std::min(a, b), std::max(a, b)};
+    if (const auto found = edges.find(key); found != edges.end()) return found->second;
+    const auto &from = points[key.first], &to = points[key.second];
+    const double d[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
+    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    text << "#" << next << "=DIRECTION('',(" << d[0] / length << "," << d[1] / length << "," << d[2] / length
+         << "));\n#" << next + 1 << "=VECTOR('',#" << next << "," << length << ");\n#" << next + 2 << "=LINE('',#"
+         << vertices[key.first] - 1 << ",#" << next + 1 << ");\n#" << next + 3 << "=EDGE_CURVE('',#"
+         << vertices[key.first] << ",#" << vertices[key.second] << ",#" << next + 2 << ",.T.);\n";
+    edges[key] = next + 3;
+    next += 4;
+    return next - 1;
+  };
+  std::string face_list;
+  for (const auto& f : faces) {
+    std::string uses;
+    for (int k = 0; k < 3; ++k) {
+      const int a = f[k], b = f[(k + 1) % 3];
+      const int id = edge(a, b);
+      text << "#" << next << "=ORIENTED_EDGE('',*,*,#" << id << "," << (a < b ? ".T." : ".F.") << ");\n";
+      uses += (uses.empty() ? "#" : ",#") + std::to_string(next++);
+    }
+    const auto &p0 = points[f[0]], &p1 = points[f[1]], &p2 = points[f[2]];
+    const double u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+    const double v[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+    double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const double nl = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]),
+                 ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    text << "#" << next << "=DIRECTION('',(" << n[0] / nl << "," << n[1] / nl << "," << n[2] / nl << "));\n#"
+         << next + 1 << "=DIRECTION('',(" << u[0] / ul << "," << u[1] / ul << "," << u[2] / ul << "));\n#" << next + 2
+         << "=AXIS2_PLACEMENT_3D('',#" << vertices[f[0]] - 1 << ",#" << next << ",#" << next + 1 << ");\n#" << next + 3
+         << "=PLANE('',#" << next + 2 << ");\n#" << next + 4 << "=EDGE_LOOP('',(" << uses << "));\n#" << next + 5
+         << "=FACE_OUTER_BOUND('',#" << next + 4 << ",.T.);\n#" << next + 6 << "=ADVANCED_FACE('',(#" << next + 5
+         << "),#" << next + 3 << ",.T.);\n";
+    face_list += (face_list.empty() ? "#" : ",#") + std::to_string(next + 6);
+    next += 7;
+  }
+  text << "#" << next << "=" << (closed ? "CLOSED_SHELL" : "OPEN_SHELL") << "('',(" << face_list << "));\n";
+  *shell = next;
+  return text.str();
+}
+
+// A representation listing a surface model, a solid and a surface model
+// again: the writer puts each kind in a representation of its own, so the
+// volumes come back kind by kind; written kind by kind, a second pass writes
+// the same instances and values.
+TEST(RoundTripOrder, VolumesOfTwoKindsComeBackAsTheyWereWritten) {
+  int tetrahedron = 0, first = 0, second = 0;
+  std::string data = TriangleFaces(100, {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 10}},
+                                   {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}}, true, &tetrahedron) +
+                     TriangleFaces(300, {{20, 0, 0}, {30, 0, 0}, {20, 10, 0}}, {{0, 1, 2}}, false, &first) +
+                     TriangleFaces(500, {{40, 0, 0}, {50, 0, 0}, {40, 10, 0}}, {{0, 1, 2}}, false, &second);
+  data += "#700=MANIFOLD_SOLID_BREP('tetrahedron',#" + std::to_string(tetrahedron) +
+          ");\n#701=SHELL_BASED_SURFACE_MODEL('first',(#" + std::to_string(first) +
+          "));\n#702=SHELL_BASED_SURFACE_MODEL('second',(#" + std::to_string(second) +
+          "));\n#9=SHAPE_REPRESENTATION('',(#701,#700,#702),#10);\n";
+  ScratchFolder folder;
+  folder.Write("mixed.stp",
+               "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+               "FILE_NAME('mixed.stp','2026-01-01T00:00:00',(''),(''),'','','');\n"
+               "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\nENDSEC;\nDATA;\n"
+               "#1=APPLICATION_CONTEXT('');\n#2=PRODUCT_CONTEXT('',#1,'mechanical');\n"
+               "#3=PRODUCT_DEFINITION_CONTEXT('',#1,'design');\n#4=PRODUCT('mixed','mixed','',(#2));\n"
+               "#5=PRODUCT_DEFINITION_FORMATION('','',#4);\n#6=PRODUCT_DEFINITION('design','',#5,#3);\n"
+               "#7=PRODUCT_DEFINITION_SHAPE('','',#6);\n#8=SHAPE_DEFINITION_REPRESENTATION(#7,#9);\n"
+               "#10=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#12)) "
+               "GLOBAL_UNIT_ASSIGNED_CONTEXT((#11)) REPRESENTATION_CONTEXT('',''));\n"
+               "#11=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
+               "#12=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-07),#11,'','');\n" +
+                   data + "ENDSEC;\nEND-ISO-10303-21;\n");
+  auto run = RunProgram(STEP2GAV_PATH, {"-imixed.stp", "-opass1.gav"}, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  run = RunProgram(GAV2STEP_PATH, {"-ipass1.gav", "-oout1.stp", "-f214"}, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  const OcctShape written = ReadWithOpenCascade(folder.Path("out1.stp"));
+  EXPECT_EQ(written.counts[0], 1);
+  EXPECT_EQ(written.counts[2], 6);
+  run = RunProgram(STEP2GAV_PATH, {"-iout1.stp", "-opass2.gav"}, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  run = RunProgram(GAV2STEP_PATH, {"-ipass2.gav", "-oout2.stp", "-f214"}, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  // The same instances in the same order, each of the same values.
+  const auto in_order = [](const std::string& path) {
+    std::vector<std::string> types;
+    const std::regex head("^\\s*#\\d+\\s*=\\s*([A-Z_0-9]+)");
+    for (const std::string& statement : Statements(path)) {
+      std::smatch match;
+      if (std::regex_search(statement, match, head)) types.push_back(match[1].str());
+    }
+    return types;
+  };
+  EXPECT_EQ(in_order(folder.Path("out1.stp")), in_order(folder.Path("out2.stp")));
+  const FileContents a = Contents(folder.Path("out1.stp")), b = Contents(folder.Path("out2.stp"));
+  ASSERT_EQ(a.reals.size(), b.reals.size());
+  for (std::size_t i = 0; i < a.reals.size(); ++i) EXPECT_TRUE(Near(b.reals[i], a.reals[i], 1e-9)) << i;
+}
+
 std::string Name(const ::testing::TestParamInfo<std::string>& info) {
   std::string name = info.param;
   for (char& ch : name)
