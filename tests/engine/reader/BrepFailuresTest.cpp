@@ -215,6 +215,28 @@ TEST(ShapeRepresentationItems, KindsNotReadAreNamedInAWarning) {
       << messages.Text();
 }
 
+// An edge loaded into a body of an empty model, with the console it printed
+// and its end vertices (null where it has none).
+struct LoadedEdge {
+  dv_Handle edge = nullptr, start = nullptr, end = nullptr;
+  std::string console;
+};
+LoadedEdge LoadEdgeIntoEmptyModel(STEP2VOD& reader, RoseObject* edge) {
+  LoadedEdge loaded;
+  dv_clrall();
+  dv_Handle body = nullptr;
+  if (dv_addbdy(1, 0, 0, &body) != 0) return loaded;
+  dv_SetFuncShowMessageString(ShowMessage);
+  CaptureConsole();
+  loaded.edge = reader.LoadEdge(edge, 0, 1, nullptr);
+  loaded.console = GetCapturedConsole();
+  if (loaded.edge != nullptr) {
+    dv_GetEdgeStartVertex(loaded.edge, &loaded.start);
+    dv_GetEdgeEndVertex(loaded.edge, &loaded.end);
+  }
+  return loaded;
+}
+
 TEST(VertexPoint, AVertexWithoutAPointIsAFailureNotTheOrigin) {
   auto design = LoadedDesign::FromText(
       "#1=VERTEX_POINT('',#2);\n#2=CARTESIAN_POINT('',(5.,0.,0.));\n#3=VERTEX_POINT('',$);\n"
@@ -222,22 +244,13 @@ TEST(VertexPoint, AVertexWithoutAPointIsAFailureNotTheOrigin) {
   ASSERT_NE(design->design(), nullptr);
   ko_QnStepToGavOpt options;
   STEP2VOD reader(&options);
-  dv_clrall();
-  dv_Handle body = nullptr;
-  ASSERT_EQ(dv_addbdy(1, 0, 0, &body), 0);
-  dv_SetFuncShowMessageString(ShowMessage);
-  CaptureConsole();
-  const dv_Handle edge = reader.LoadEdge((*design)[4], 0, 1, nullptr);
-  const std::string console = GetCapturedConsole();
-  ASSERT_NE(edge, nullptr);
-  dv_Handle start = nullptr, end = nullptr;
-  dv_GetEdgeStartVertex(edge, &start);
-  dv_GetEdgeEndVertex(edge, &end);
-  ASSERT_NE(start, nullptr);
-  EXPECT_EQ(end, nullptr);
-  EXPECT_NE(console.find("Entity Type : edge_curve / Entity ID : 4"), std::string::npos) << console;
+  const LoadedEdge loaded = LoadEdgeIntoEmptyModel(reader, (*design)[4]);
+  ASSERT_NE(loaded.edge, nullptr);
+  ASSERT_NE(loaded.start, nullptr);
+  EXPECT_EQ(loaded.end, nullptr);
+  EXPECT_NE(loaded.console.find("Entity Type : edge_curve / Entity ID : 4"), std::string::npos) << loaded.console;
   // The same edge asked again is the kernel's edge of that instance.
-  EXPECT_EQ(reader.LoadEdge((*design)[4], 0, 1, nullptr), edge);
+  EXPECT_EQ(reader.LoadEdge((*design)[4], 0, 1, nullptr), loaded.edge);
 }
 
 // An edge whose file names no vertex at one end (#99 is not in the file)
@@ -275,22 +288,14 @@ TEST(VertexPoint, AnEdgeWithoutAVertexTakesTheOneItsLoopGivesThere) {
     ASSERT_NE(design->design(), nullptr);
     ko_QnStepToGavOpt options;
     STEP2VOD reader(&options);
-    dv_clrall();
-    dv_Handle body = nullptr;
-    ASSERT_EQ(dv_addbdy(1, 0, 0, &body), 0);
-    dv_SetFuncShowMessageString(ShowMessage);
-    CaptureConsole();
-    const dv_Handle edge = reader.LoadEdge((*design)[41], 0, 1, nullptr);
-    const std::string console = GetCapturedConsole();
-    ASSERT_NE(edge, nullptr) << console;
-    dv_Handle start = nullptr, end = nullptr;
-    dv_GetEdgeStartVertex(edge, &start);
-    dv_GetEdgeEndVertex(edge, &end);
-    ASSERT_NE(start, nullptr);
-    ASSERT_NE(end, nullptr);
+    const LoadedEdge loaded = LoadEdgeIntoEmptyModel(reader, (*design)[41]);
+    const std::string& console = loaded.console;
+    ASSERT_NE(loaded.edge, nullptr) << console;
+    ASSERT_NE(loaded.start, nullptr);
+    ASSERT_NE(loaded.end, nullptr);
     double at_start[3], at_end[3];
-    ASSERT_EQ(dv_GetVertexGeometry(start, at_start), 0);
-    ASSERT_EQ(dv_GetVertexGeometry(end, at_end), 0);
+    ASSERT_EQ(dv_GetVertexGeometry(loaded.start, at_start), 0);
+    ASSERT_EQ(dv_GetVertexGeometry(loaded.end, at_end), 0);
     for (int k = 0; k < 3; ++k) {
       EXPECT_NEAR(at_start[k], c.start[k], 1e-9) << k;
       EXPECT_NEAR(at_end[k], c.end[k], 1e-9) << k;
