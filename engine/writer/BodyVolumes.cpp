@@ -1,5 +1,6 @@
 // A body's shape representation: one solid or surface model per volume, then
 // its properties, isolated geometry, PMI and views.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -64,10 +65,28 @@ stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* nam
     ReportWriteFailure(body, body, "body volumes", body_name, rc);
     count = 0;
   }
+  // Each kind of volume goes into one representation of the body, which a
+  // reader takes in turn: the volumes are written kind by kind, each kind
+  // where its first volume comes, so that the file read back lists them as
+  // the body does and a second pass writes the same file.
+  std::vector<dv_Handle> ordered(volumes, volumes + count);
+  const auto solid = [this](dv_Handle volume) {
+    int shells = 0, closed = 0;
+    dv_Handle* list = nullptr;
+    if (volume == nullptr || dv_GetVolAllShell(volume, &shells, &list) != 0 || list == nullptr) shells = 0;
+    const bool is_solid =
+        shells >= 1 && ((dv_IsClosedShell(list[0], &closed) == 0 && closed == 1) || Options->ConvertToSolidModelAll);
+    dv_free(&list);
+    return is_solid;
+  };
+  if (!ordered.empty()) {
+    const bool first_kind = solid(ordered.front());
+    std::stable_partition(ordered.begin(), ordered.end(),
+                          [&](dv_Handle volume) { return solid(volume) == first_kind; });
+  }
   stp_representation* solids = nullptr;
   stp_representation* surfaces = nullptr;
-  for (int i = 0; i < count; ++i) {
-    dv_Handle volume = volumes[i];
+  for (dv_Handle volume : ordered) {
     if (volume == nullptr) continue;
     std::string volume_name;
     if (dv_GetVolName(volume, &volume_name) != 0 || volume_name.empty()) volume_name = body_name;
