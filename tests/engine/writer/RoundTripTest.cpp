@@ -126,6 +126,39 @@ const std::map<std::string, const char*> kMisintegrated = {
     {"corpus/cax-if/trj4_k1_top-tc-214.stp",
      "surfaces of linear extrusion: a half cylinder of meshed area 76.1392 integrates to 76.1561 in the source and "
      "to 74.4796 in the written file, whose mesh gives 76.1392 again"},
+    // The same part from other systems. The reader promotes b-spline faces
+    // that are extrusions to extrusions, which Open CASCADE then integrates
+    // wrongly in the written file too.
+    {"corpus-extra/occt/trj4_k1_top-ec-214.stp",
+     "surfaces of linear extrusion: an elliptic band of meshed area 0.235942 integrates to 0.239649 in the source, "
+     "and a face of meshed area 0.342819 to 0.341088 in the written file"},
+    {"corpus-extra/occt/trj6_k1-ec-214.stp",
+     "surfaces of linear extrusion: an elliptic band of meshed area 0.235942 integrates to 0.239649 in the source, "
+     "and a face of meshed area 0.342819 to 0.341088 in the written file"},
+    {"corpus-extra/occt/trj5_k1-sh-203.stp",
+     "surfaces of linear extrusion: a b-spline elliptic band of meshed area 0.235942, written as an extrusion, "
+     "integrates to 0.248310"},
+    {"corpus-extra/occt/trj4_k1_top-ug-214.stp",
+     "surfaces of linear extrusion: a face of meshed area 152.2776 integrates to 154.6134 in the source, and one of "
+     "meshed area 286.5584 to 268.3888 in the written file"},
+    {"corpus-extra/occt/trj5_k1-ug-214.stp",
+     "surfaces of linear extrusion: a face of meshed area 152.2776 integrates to 154.6134 in the source, and one of "
+     "meshed area 286.5584 to 268.3888 in the written file"},
+    {"corpus-extra/occt/trj6_k1-ug-214.stp",
+     "surfaces of linear extrusion: a face of meshed area 152.2776 integrates to 154.6134 in the source, and one of "
+     "meshed area 286.5590 to 268.3888 in the written file"},
+    {"corpus-extra/occt/trj7_k1-ug-214.stp",
+     "surfaces of linear extrusion: a face of meshed area 152.2776 integrates to 154.6134 in the source, and one of "
+     "meshed area 286.5590 to 268.3888 in the written file"},
+    {"corpus-extra/occt/trj4_k1_geo-tu-214.stp",
+     "surfaces of linear extrusion: two b-spline faces of meshed area 152.2814 and 286.5452, written as extrusions, "
+     "integrate to 148.2677 and 295.2980"},
+    {"corpus-extra/occt/trj5_k1-id-214.stp",
+     "surfaces of linear extrusion: b-spline faces of meshed area 152.2758 and 221.2071, written as extrusions, "
+     "integrate to 160.2021 and 220.1113"},
+    {"corpus-extra/occt/trj7_k1-id-214.stp",
+     "surfaces of linear extrusion: b-spline faces of meshed area 152.2758 and 221.2071, written as extrusions, "
+     "integrate to 160.2021 and 220.1113"},
 };
 
 const char* MisintegratedReason(const std::string& input) {
@@ -416,6 +449,10 @@ const std::map<std::string, SplitSurfaceModel> kSplitSurfaceModels = {
      {58,
       "58 open shells share 147 edge curves and 95 vertex points, which the 58 written models count 294 and 294 "
       "times: edges 165 against 312, vertices 111 against 326 (16 more from the wireframe)"}},
+    {"corpus-extra/occt/trj5_k1-ct-214.stp",
+     {58,
+      "58 open shells share 147 edge curves and 95 vertex points, which the 58 written models count 294 and 294 "
+      "times: edges 165 against 312, vertices 111 against 326 (16 more from the wireframe)"}},
 };
 
 // Files whose wireframe is connected edge sets sharing their vertices. The
@@ -428,6 +465,8 @@ struct SharedWireVertices {
 };
 const std::map<std::string, SharedWireVertices> kSharedWireVertices = {
     {"corpus/cax-if/trj5_k1-ct-203.stp",
+     {16, 16, "four closed squares of 4 edges: 32 loose vertices in the written file against 16"}},
+    {"corpus-extra/occt/trj5_k1-ct-214.stp",
      {16, 16, "four closed squares of 4 edges: 32 loose vertices in the written file against 16"}},
 };
 
