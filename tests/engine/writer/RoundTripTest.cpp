@@ -111,7 +111,8 @@ const Entry* Listed(const std::map<std::string, Entry>& table, const std::string
 
 // Files whose faces Open CASCADE integrates wrongly, and the evidence: its
 // integrated area of a face against its own mesh of it, in the source or in
-// the written file. Their areas and volumes are compared by the mesh instead.
+// the written file. Their areas and volumes are compared with the faces on
+// surfaces of linear extrusion measured by their meshes instead.
 const std::map<std::string, const char*> kMisintegrated = {
     {"corpus/cax-if/trj7_k1-ec-214.stp",
      "surfaces of linear extrusion: an elliptic band of meshed area 0.236034 integrates to 0.228366"},
@@ -1061,7 +1062,7 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
   const char* misintegrated = MisintegratedReason(GetParam());
   MeshedMeasures expected_mesh;
   if (misintegrated != nullptr) {
-    expected_mesh = MeasureMeshed(source, kMeshDeflection * model_size);
+    expected_mesh = MeasureMeshingExtrusions(source, kMeshDeflection * model_size);
   }
   // The fault shows as the source integrated off its own mesh, or as two
   // integrations of the same faces (source and written file) that differ
@@ -1246,8 +1247,8 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
     }
     const double tolerance = expected.bspline_faces || written.bspline_faces ? 1e-4 : 1e-6;
     if (misintegrated != nullptr) {
-      // Two meshes of the same faces agree to a small part of the deflection.
-      const MeshedMeasures written_mesh = MeasureMeshed(out1, kMeshDeflection * model_size);
+      // Meshes of the same faces agree to a small part of the deflection.
+      const MeshedMeasures written_mesh = MeasureMeshingExtrusions(out1, kMeshDeflection * model_size);
       EXPECT_TRUE(Near(written_mesh.volume, expected_mesh.volume, 1e-4))
           << "meshed " << written_mesh.volume << " against " << expected_mesh.volume;
       EXPECT_TRUE(Near(written_mesh.area, expected_mesh.area, 1e-4))
