@@ -111,7 +111,8 @@ const Entry* Listed(const std::map<std::string, Entry>& table, const std::string
 
 // Files whose faces Open CASCADE integrates wrongly, and the evidence: its
 // integrated area of a face against its own mesh of it, in the source or in
-// the written file. Their areas and volumes are compared by the mesh instead.
+// the written file. Their areas and volumes are compared with the faces on
+// surfaces of linear extrusion measured by their meshes instead.
 const std::map<std::string, const char*> kMisintegrated = {
     {"corpus/cax-if/trj7_k1-ec-214.stp",
      "surfaces of linear extrusion: an elliptic band of meshed area 0.236034 integrates to 0.228366"},
@@ -126,6 +127,39 @@ const std::map<std::string, const char*> kMisintegrated = {
     {"corpus/cax-if/trj4_k1_top-tc-214.stp",
      "surfaces of linear extrusion: a half cylinder of meshed area 76.1392 integrates to 76.1561 in the source and "
      "to 74.4796 in the written file, whose mesh gives 76.1392 again"},
+    // The same part from other systems. The reader promotes b-spline faces
+    // that are extrusions to extrusions, which Open CASCADE then integrates
+    // wrongly in the written file too.
+    {"corpus-extra/occt/trj4_k1_top-ec-214.stp",
+     "surfaces of linear extrusion: an elliptic band of meshed area 0.235942 integrates to 0.239649 in the source, "
+     "and a face of meshed area 0.342819 to 0.341088 in the written file"},
+    {"corpus-extra/occt/trj6_k1-ec-214.stp",
+     "surfaces of linear extrusion: an elliptic band of meshed area 0.235942 integrates to 0.239649 in the source, "
+     "and a face of meshed area 0.342819 to 0.341088 in the written file"},
+    {"corpus-extra/occt/trj5_k1-sh-203.stp",
+     "surfaces of linear extrusion: a b-spline elliptic band of meshed area 0.235942, written as an extrusion, "
+     "integrates to 0.248310"},
+    {"corpus-extra/occt/trj4_k1_top-ug-214.stp",
+     "surfaces of linear extrusion: a face of meshed area 152.2776 integrates to 154.6134 in the source, and one of "
+     "meshed area 286.5584 to 268.3888 in the written file"},
+    {"corpus-extra/occt/trj5_k1-ug-214.stp",
+     "surfaces of linear extrusion: a face of meshed area 152.2776 integrates to 154.6134 in the source, and one of "
+     "meshed area 286.5584 to 268.3888 in the written file"},
+    {"corpus-extra/occt/trj6_k1-ug-214.stp",
+     "surfaces of linear extrusion: a face of meshed area 152.2776 integrates to 154.6134 in the source, and one of "
+     "meshed area 286.5590 to 268.3888 in the written file"},
+    {"corpus-extra/occt/trj7_k1-ug-214.stp",
+     "surfaces of linear extrusion: a face of meshed area 152.2776 integrates to 154.6134 in the source, and one of "
+     "meshed area 286.5590 to 268.3888 in the written file"},
+    {"corpus-extra/occt/trj4_k1_geo-tu-214.stp",
+     "surfaces of linear extrusion: two b-spline faces of meshed area 152.2814 and 286.5452, written as extrusions, "
+     "integrate to 148.2677 and 295.2980"},
+    {"corpus-extra/occt/trj5_k1-id-214.stp",
+     "surfaces of linear extrusion: b-spline faces of meshed area 152.2758 and 221.2071, written as extrusions, "
+     "integrate to 160.2021 and 220.1113"},
+    {"corpus-extra/occt/trj7_k1-id-214.stp",
+     "surfaces of linear extrusion: b-spline faces of meshed area 152.2758 and 221.2071, written as extrusions, "
+     "integrate to 160.2021 and 220.1113"},
 };
 
 // Files of a single open face that Open CASCADE integrates off the area its
@@ -435,6 +469,10 @@ const std::map<std::string, SplitSurfaceModel> kSplitSurfaceModels = {
      {58,
       "58 open shells share 147 edge curves and 95 vertex points, which the 58 written models count 294 and 294 "
       "times: edges 165 against 312, vertices 111 against 326 (16 more from the wireframe)"}},
+    {"corpus-extra/occt/trj5_k1-ct-214.stp",
+     {58,
+      "58 open shells share 147 edge curves and 95 vertex points, which the 58 written models count 294 and 294 "
+      "times: edges 165 against 312, vertices 111 against 326 (16 more from the wireframe)"}},
 };
 
 // Files whose wireframe is connected edge sets sharing their vertices. The
@@ -447,6 +485,8 @@ struct SharedWireVertices {
 };
 const std::map<std::string, SharedWireVertices> kSharedWireVertices = {
     {"corpus/cax-if/trj5_k1-ct-203.stp",
+     {16, 16, "four closed squares of 4 edges: 32 loose vertices in the written file against 16"}},
+    {"corpus-extra/occt/trj5_k1-ct-214.stp",
      {16, 16, "four closed squares of 4 edges: 32 loose vertices in the written file against 16"}},
 };
 
@@ -1288,7 +1328,7 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
   const char* misintegrated = MisintegratedReason(GetParam());
   MeshedMeasures expected_mesh;
   if (misintegrated != nullptr) {
-    expected_mesh = MeasureMeshed(source, kMeshDeflection * model_size);
+    expected_mesh = MeasureMeshingExtrusions(source, kMeshDeflection * model_size);
   }
   // The fault shows as the source integrated off its own mesh, or as two
   // integrations of the same faces (source and written file) that differ
@@ -1523,8 +1563,8 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
     }
     const double tolerance = expected.bspline_faces || written.bspline_faces ? 1e-4 : 1e-6;
     if (misintegrated != nullptr) {
-      // Two meshes of the same faces agree to a small part of the deflection.
-      const MeshedMeasures written_mesh = MeasureMeshed(out1, kMeshDeflection * model_size);
+      // Meshes of the same faces agree to a small part of the deflection.
+      const MeshedMeasures written_mesh = MeasureMeshingExtrusions(out1, kMeshDeflection * model_size);
       EXPECT_TRUE(Near(written_mesh.volume, expected_mesh.volume, 1e-4))
           << "meshed " << written_mesh.volume << " against " << expected_mesh.volume;
       EXPECT_TRUE(Near(written_mesh.area, expected_mesh.area, 1e-4))
