@@ -143,3 +143,50 @@ void* RoseArena::newBlock(size_t size) {
   m_reserved += size;
   return b;
 }
+
+RoseArena::Released* RoseArena::releasedBlock(const void* p) {
+  if (m_releasedBlocksSeen != m_blocks.size()) {
+    for (size_t i = m_releasedBlocksSeen; i < m_blocks.size(); ++i)
+      if (m_blocks[i].mapped) m_released.push_back({static_cast<char*>(m_blocks[i].memory), m_blocks[i].size, {}, {}});
+    m_releasedBlocksSeen = m_blocks.size();
+    std::sort(m_released.begin(), m_released.end(),
+              [](const Released& a, const Released& b) { return a.begin < b.begin; });
+  }
+  const char* c = static_cast<const char*>(p);
+  auto it = std::upper_bound(m_released.begin(), m_released.end(), c,
+                             [](const char* x, const Released& b) { return x < b.begin; });
+  if (it == m_released.begin()) return nullptr;
+  --it;
+  return c < it->begin + it->size ? &*it : nullptr;
+}
+
+void RoseArena::release(const void* p, size_t bytes) {
+  if (p == nullptr || bytes == 0) return;
+  Released* block = releasedBlock(p);
+  if (block == nullptr) return;
+  // Allocations are whole 8-byte units from an 8-byte boundary.
+  const size_t from = size_t(static_cast<const char*>(p) - block->begin) / 8;
+  const size_t to = std::min(block->size / 8, from + (bytes + 7) / 8);
+  if (block->bits.empty()) {
+    block->bits.assign(block->size / 8 / 64, 0);
+    block->returned.assign(block->size / kPage, false);
+  }
+  for (size_t g = from; g < to; ++g) block->bits[g / 64] |= uint64_t(1) << (g % 64);
+  // The pages the range touches: each goes when all of it is given back.
+  constexpr size_t kWordsPerPage = kPage / 8 / 64;
+  for (size_t page = from * 8 / kPage; page <= (to * 8 - 1) / kPage; ++page) {
+    const uint64_t* w = block->bits.data() + page * kWordsPerPage;
+    bool whole = true;
+    for (size_t i = 0; i < kWordsPerPage && whole; ++i) whole = w[i] == ~uint64_t(0);
+    if (!whole || block->returned[page]) continue;
+    block->returned[page] = true;
+    if (::madvise(block->begin + page * kPage, kPage, MADV_DONTNEED) == 0) ++m_releasedPages;
+  }
+}
+
+bool RoseArena::holds(const void* p) const {
+  const char* c = static_cast<const char*>(p);
+  for (const Block& b : m_blocks)
+    if (c >= static_cast<const char*>(b.memory) && c < static_cast<const char*>(b.memory) + b.size) return true;
+  return false;
+}

@@ -52,4 +52,46 @@ TEST_P(BigArena, KeepsEveryAllocationIntact) {
 }
 INSTANTIATE_TEST_SUITE_P(RoseArena, BigArena, testing::Values(size_t(16) << 20, size_t(200) << 20));
 
+// Memory given back returns to the system a page at a time, only where every
+// byte of the page was given back; the rest stays as it was.
+TEST(RoseArena, PagesWhollyGivenBackReturnToTheSystem) {
+  RoseArena arena;
+  arena.expect(size_t(64) << 20, false);
+  std::vector<unsigned char*> pieces;
+  for (unsigned k = 0; k < 200000; ++k) {  // 8 MB of 40-byte pieces: huge-page blocks after the first 2 MB
+    auto* p = static_cast<unsigned char*>(arena.allocate(40));
+    std::memset(p, 0x5A, 40);
+    pieces.push_back(p);
+  }
+  // Small blocks (from malloc) keep their memory.
+  arena.release(pieces[0], 40);
+  EXPECT_EQ(arena.bytesReleased(), 0u);
+
+  // The second half, but one piece: every page but the one holding it goes.
+  const size_t keep = 150000;
+  for (size_t k = 100000; k < pieces.size(); ++k)
+    if (k != keep) arena.release(pieces[k], 40);
+  const size_t released = arena.bytesReleased();
+  EXPECT_GT(released, size_t(3) << 20);
+  EXPECT_LT(released, size_t(4) << 20);
+  EXPECT_EQ(released % 4096, 0u);
+  for (unsigned char byte : {pieces[keep][0], pieces[keep][39], pieces[99999][39]}) EXPECT_EQ(byte, 0x5A);
+  // A returned page reads as zeros.
+  auto returned = [&](size_t k) {
+    return reinterpret_cast<uintptr_t>(pieces[k]) / 4096 != reinterpret_cast<uintptr_t>(pieces[keep]) / 4096;
+  };
+  size_t zeroed = 0;
+  for (size_t k = 100200; k < 199800; k += 997)
+    if (returned(k) && pieces[k][0] == 0) ++zeroed;
+  EXPECT_GT(zeroed, 90u);
+
+  // Giving back again counts nothing twice; the page with the kept piece goes with it.
+  for (size_t k = 100000; k < pieces.size(); ++k) arena.release(pieces[k], 40);
+  EXPECT_GT(arena.bytesReleased(), released);
+  EXPECT_LE(arena.bytesReleased(), released + 8192);
+  EXPECT_TRUE(arena.holds(pieces[keep]));
+  int outside = 0;
+  EXPECT_FALSE(arena.holds(&outside));
+}
+
 }  // namespace

@@ -48,6 +48,7 @@ class Writer {
     const unsigned interval = ctx.writeProgressInterval();
     int count = 0;
     for (RoseObject* o : m_design.instances()) {
+      if (o->isDeleted()) continue;  // released
       instance(o);
       if (++count % int(interval) == 0 && progress) {
         xmlTextWriterFlush(m_w);
