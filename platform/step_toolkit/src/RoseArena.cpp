@@ -145,6 +145,12 @@ void* RoseArena::newBlock(size_t size) {
 }
 
 RoseArena::Released* RoseArena::releasedBlock(const void* p) {
+  const char* c = static_cast<const char*>(p);
+  // Releases come in runs from one block.
+  if (m_releasedBlocksSeen == m_blocks.size() && m_lastReleased < m_released.size()) {
+    Released& last = m_released[m_lastReleased];
+    if (c >= last.begin && c < last.begin + last.size) return &last;
+  }
   if (m_releasedBlocksSeen != m_blocks.size()) {
     for (size_t i = m_releasedBlocksSeen; i < m_blocks.size(); ++i)
       if (m_blocks[i].mapped) m_released.push_back({static_cast<char*>(m_blocks[i].memory), m_blocks[i].size, {}, {}});
@@ -152,12 +158,13 @@ RoseArena::Released* RoseArena::releasedBlock(const void* p) {
     std::sort(m_released.begin(), m_released.end(),
               [](const Released& a, const Released& b) { return a.begin < b.begin; });
   }
-  const char* c = static_cast<const char*>(p);
   auto it = std::upper_bound(m_released.begin(), m_released.end(), c,
                              [](const char* x, const Released& b) { return x < b.begin; });
   if (it == m_released.begin()) return nullptr;
   --it;
-  return c < it->begin + it->size ? &*it : nullptr;
+  if (c >= it->begin + it->size) return nullptr;
+  m_lastReleased = size_t(it - m_released.begin());
+  return &*it;
 }
 
 void RoseArena::release(const void* p, size_t bytes) {

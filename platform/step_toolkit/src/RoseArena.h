@@ -95,5 +95,6 @@ class RoseArena {
   size_t m_largestBlock = size_t(1) << 20;
   std::vector<Released> m_released;  // sorted by address
   size_t m_releasedBlocksSeen = 0;   // of m_blocks, in m_released
+  size_t m_lastReleased = 0;         // the block of the last release
   size_t m_releasedPages = 0;
 };
