@@ -153,7 +153,7 @@ RoseArena::Released* RoseArena::releasedBlock(const void* p) {
   }
   if (m_releasedBlocksSeen != m_blocks.size()) {
     for (size_t i = m_releasedBlocksSeen; i < m_blocks.size(); ++i)
-      if (m_blocks[i].mapped) m_released.push_back({static_cast<char*>(m_blocks[i].memory), m_blocks[i].size, {}, {}});
+      m_released.push_back({static_cast<char*>(m_blocks[i].memory), m_blocks[i].size, {}, {}});
     m_releasedBlocksSeen = m_blocks.size();
     std::sort(m_released.begin(), m_released.end(),
               [](const Released& a, const Released& b) { return a.begin < b.begin; });
@@ -172,22 +172,34 @@ void RoseArena::release(const void* p, size_t bytes) {
   Released* block = releasedBlock(p);
   if (block == nullptr) return;
   // Allocations are whole 8-byte units from an 8-byte boundary.
+  const size_t units = block->size / 8;
   const size_t from = size_t(static_cast<const char*>(p) - block->begin) / 8;
-  const size_t to = std::min(block->size / 8, from + (bytes + 7) / 8);
+  const size_t to = std::min(units, from + (bytes + 7) / 8);
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(block->begin);
+  const uintptr_t first_page = (begin + kPage - 1) & ~uintptr_t(kPage - 1);
   if (block->bits.empty()) {
-    block->bits.assign(block->size / 8 / 64, 0);
-    block->returned.assign(block->size / kPage, false);
+    block->bits.assign((units + 63) / 64, 0);
+    block->returned.assign(block->size / kPage + 1, false);
   }
   for (size_t g = from; g < to; ++g) block->bits[g / 64] |= uint64_t(1) << (g % 64);
-  // The pages the range touches: each goes when all of it is given back.
-  constexpr size_t kWordsPerPage = kPage / 8 / 64;
-  for (size_t page = from * 8 / kPage; page <= (to * 8 - 1) / kPage; ++page) {
-    const uint64_t* w = block->bits.data() + page * kWordsPerPage;
-    bool whole = true;
-    for (size_t i = 0; i < kWordsPerPage && whole; ++i) whole = w[i] == ~uint64_t(0);
-    if (!whole || block->returned[page]) continue;
-    block->returned[page] = true;
-    if (::madvise(block->begin + page * kPage, kPage, MADV_DONTNEED) == 0) ++m_releasedPages;
+  const auto all_given = [&](size_t g, size_t n) {
+    for (; n > 0 && g % 64 != 0; ++g, --n)
+      if (!(block->bits[g / 64] >> (g % 64) & 1)) return false;
+    for (; n >= 64; g += 64, n -= 64)
+      if (block->bits[g / 64] != ~uint64_t(0)) return false;
+    for (; n > 0; ++g, --n)
+      if (!(block->bits[g / 64] >> (g % 64) & 1)) return false;
+    return true;
+  };
+  // The whole pages of the block the range touches: each goes once all of it is given back.
+  const uintptr_t low = (begin + from * 8) & ~uintptr_t(kPage - 1);
+  const uintptr_t high = (begin + to * 8 - 1) & ~uintptr_t(kPage - 1);
+  for (uintptr_t page = low; page <= high; page += kPage) {
+    if (page < begin || page + kPage > begin + block->size) continue;
+    const size_t index = (page - first_page) / kPage;
+    if (block->returned[index] || !all_given((page - begin) / 8, kPage / 8)) continue;
+    block->returned[index] = true;
+    if (::madvise(reinterpret_cast<void*>(page), kPage, MADV_DONTNEED) == 0) ++m_releasedPages;
   }
 }
 

@@ -43,10 +43,10 @@ class RoseArena {
   // with this arena.
   void absorb(RoseArena& other);
 
-  // The bytes [p, p + bytes) are never read again. A 4 KiB page of a mapped
-  // block all of whose bytes were given back is returned to the system (it
-  // reads as zeros from then on); memory from malloc stays until the end.
-  // Giving back bytes twice is harmless.
+  // The bytes [p, p + bytes) are never read again. A 4 KiB page of a block
+  // all of whose bytes were given back is returned to the system (it reads
+  // as zeros from then on; a block from malloc keeps the pages it shares with
+  // the heap). Giving back bytes twice is harmless.
   void release(const void* p, size_t bytes);
   // Bytes in pages returned to the system.
   size_t bytesReleased() const { return m_releasedPages * kPage; }
@@ -66,8 +66,8 @@ class RoseArena {
     size_t size;
     bool mapped;  // from mmap (huge-page block), else from malloc
   };
-  // Mapped blocks by address, with a bit per 8 bytes given back; made on the
-  // first release and extended as blocks come.
+  // Blocks by address, with a bit per 8 bytes given back and one per whole
+  // page returned; made on the first release and extended as blocks come.
   struct Released {
     char* begin;
     size_t size;

@@ -58,38 +58,37 @@ TEST(RoseArena, PagesWhollyGivenBackReturnToTheSystem) {
   RoseArena arena;
   arena.expect(size_t(64) << 20, false);
   std::vector<unsigned char*> pieces;
-  for (unsigned k = 0; k < 200000; ++k) {  // 8 MB of 40-byte pieces: huge-page blocks after the first 2 MB
+  for (unsigned k = 0; k < 200000; ++k) {  // 8 MB of 40-byte pieces: small blocks, then huge-page ones
     auto* p = static_cast<unsigned char*>(arena.allocate(40));
     std::memset(p, 0x5A, 40);
     pieces.push_back(p);
   }
-  // Small blocks (from malloc) keep their memory.
   arena.release(pieces[0], 40);
   EXPECT_EQ(arena.bytesReleased(), 0u);
 
-  // The second half, but one piece: every page but the one holding it goes.
-  const size_t keep = 150000;
-  for (size_t k = 100000; k < pieces.size(); ++k)
-    if (k != keep) arena.release(pieces[k], 40);
+  // All but two pieces, one in a small block and one in a huge-page one:
+  // every page but theirs, and those a block shares with the heap, goes.
+  const size_t kept[] = {5000, 150000};
+  for (size_t k = 0; k < pieces.size(); ++k)
+    if (k != kept[0] && k != kept[1]) arena.release(pieces[k], 40);
   const size_t released = arena.bytesReleased();
-  EXPECT_GT(released, size_t(3) << 20);
-  EXPECT_LT(released, size_t(4) << 20);
+  EXPECT_GT(released, size_t(7500000));
+  EXPECT_LT(released, size_t(8000000));
   EXPECT_EQ(released % 4096, 0u);
-  for (unsigned char byte : {pieces[keep][0], pieces[keep][39], pieces[99999][39]}) EXPECT_EQ(byte, 0x5A);
+  for (size_t k : kept) EXPECT_EQ(pieces[k][0] + pieces[k][39], 2 * 0x5A) << k;
   // A returned page reads as zeros.
-  auto returned = [&](size_t k) {
-    return reinterpret_cast<uintptr_t>(pieces[k]) / 4096 != reinterpret_cast<uintptr_t>(pieces[keep]) / 4096;
-  };
+  const auto page = [](const unsigned char* p) { return reinterpret_cast<uintptr_t>(p) / 4096; };
   size_t zeroed = 0;
-  for (size_t k = 100200; k < 199800; k += 997)
-    if (returned(k) && pieces[k][0] == 0) ++zeroed;
-  EXPECT_GT(zeroed, 90u);
+  for (size_t k = 200; k < 199800; k += 997)
+    if (page(pieces[k]) != page(pieces[kept[0]]) && page(pieces[k]) != page(pieces[kept[1]]) && pieces[k][0] == 0)
+      ++zeroed;
+  EXPECT_GT(zeroed, 180u);
 
-  // Giving back again counts nothing twice; the page with the kept piece goes with it.
-  for (size_t k = 100000; k < pieces.size(); ++k) arena.release(pieces[k], 40);
+  // Giving back again counts nothing twice; the pages of the kept pieces go with them.
+  for (unsigned char* p : pieces) arena.release(p, 40);
   EXPECT_GT(arena.bytesReleased(), released);
-  EXPECT_LE(arena.bytesReleased(), released + 8192);
-  EXPECT_TRUE(arena.holds(pieces[keep]));
+  EXPECT_LE(arena.bytesReleased(), released + 4 * 4096);
+  EXPECT_TRUE(arena.holds(pieces[kept[0]]));
   int outside = 0;
   EXPECT_FALSE(arena.holds(&outside));
 }
