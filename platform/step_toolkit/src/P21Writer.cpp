@@ -30,6 +30,7 @@ class Writer {
     const unsigned interval = hooks.progressInterval ? hooks.progressInterval : 100;
     int count = 0;
     for (RoseObject* o : m_design.instances()) {
+      if (o->isDeleted()) continue;  // released
       instance(o);
       if (++count % int(interval) == 0 && hooks.progress && hooks.progress(&m_out, count) != 0) {
         ctx.error(ROSE_ERROR, "Writing %s stopped by the progress hook", m_design.name().c_str());

@@ -27,10 +27,9 @@ RoseWriteHooks hooksFor(const RoseDesign& design) {
 }
 
 void assignNumbers(RoseDesign& design) {
-  uint32_t next = 0;
-  for (RoseObject* o : design.instances()) next = std::max(next, o->entityId());
+  uint32_t next = design.largestEntityId();
   for (RoseObject* o : design.instances())
-    if (o->entityId() == 0) o->entityId(++next);
+    if (o->entityId() == 0 && !o->isDeleted()) o->entityId(++next);
 }
 
 std::vector<std::string> schemaNames(RoseDesign& design) {

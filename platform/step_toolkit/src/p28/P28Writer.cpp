@@ -48,6 +48,7 @@ class Writer {
     const unsigned interval = hooks.progressInterval ? hooks.progressInterval : 100;
     int count = 0;
     for (RoseObject* o : m_design.instances()) {
+      if (o->isDeleted()) continue;  // released
       instance(o);
       if (++count % int(interval) == 0 && hooks.progress) {
         xmlTextWriterFlush(m_w);
