@@ -262,22 +262,35 @@ void VOD2STEP::ConvertPolygonRepresentations(dv_Handle body, const char* text,
   KernelList<dv_Handle> reps;
   if (g3_GetBodyAllCompRep(body, &reps.count, &reps.items) != 0) return;
   if (!Options->ConvertPolygon) {
-    // Left out on request, but never silently.
-    int left_out = 0;
+    // Left out on request, but never silently: the faces with the volumes
+    // they make, their colours and their layers.
+    int left_out = 0, left_volumes = 0, coloured = 0, layered = 0;
     for (int r = 0; r < reps.count; ++r) {
       dv_Handle polygon_rep = g3_CastCompRepToPolygonRep(reps.items[r]);
       KernelList<dv_Handle> volumes;
-      if (polygon_rep != nullptr && g3_GetPolygonRepAllVolume(polygon_rep, &volumes.count, &volumes.items) == 0)
-        for (int v = 0; v < volumes.count; ++v) {
-          KernelList<dv_Handle> faces;
-          if (g3_GetPolygonVolumeAllFace(volumes.items[v], &faces.count, &faces.items) == 0) left_out += faces.count;
+      if (polygon_rep == nullptr || g3_GetPolygonRepAllVolume(polygon_rep, &volumes.count, &volumes.items) != 0)
+        continue;
+      left_volumes += volumes.count;
+      for (int v = 0; v < volumes.count; ++v) {
+        KernelList<dv_Handle> faces;
+        if (g3_GetPolygonVolumeAllFace(volumes.items[v], &faces.count, &faces.items) != 0) continue;
+        left_out += faces.count;
+        for (int f = 0; f < faces.count; ++f) {
+          dv_ColorRecord colour;
+          int layer = -1;
+          if (g3_GetPolygonFaceColor(faces.items[f], &colour) == 0) ++coloured;
+          if (g3_GetPolygonFaceLayer(faces.items[f], &layer) == 0 && layer >= 0) ++layered;
         }
+      }
     }
     if (left_out > 0) {
       std::string name;
       if (GetBodyName(body, name) != 0) name.clear();
       const std::string text = "The " + std::to_string(left_out) + " polygon faces of body \"" + name +
-                               "\" are not written: writing polygons as faceted breps (ConvertPolygon) is off";
+                               "\" are not written, and with them " + std::to_string(left_volumes) +
+                               " polygon volumes, " + std::to_string(coloured) + " face colours and " +
+                               std::to_string(layered) +
+                               " face layers: writing polygons as faceted breps (ConvertPolygon) is off";
       ShowMessage(kWarningMessage, 0, text.c_str());
     }
     return;

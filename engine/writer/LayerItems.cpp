@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "core/DisplayAttributes.h"
 #include "core/Messages.h"
 #include "writer/PresentationLayers.h"
 #include "writer/VOD2STEP.h"
@@ -66,6 +67,7 @@ void PresentationLayers::AddItem(stp_representation_item* item, long layer, cons
     if (untitled != LayerAssignments.end()) {
       stp_presentation_layer_assignment* made = untitled->second;
       made->description(text.c_str());
+      if (STEPUtil::LayerNumber(text.c_str()) == layer) made->name(text.c_str());
       LayerItemSets.emplace(LayerKey{layer, text}, LayerItemSets[untitled->first]);
       LayerItemSets.erase(untitled->first);
       LayerAssignments.erase(untitled);
@@ -79,7 +81,10 @@ void PresentationLayers::AddItem(stp_representation_item* item, long layer, cons
     char fallback[48];
     std::snprintf(fallback, sizeof fallback, "Layer %ld", layer);
     auto* made = stp_presentation_layer_assignment::create();
-    made->name(name);
+    // The text is the layer's own name when it reads as the layer's number
+    // ("TARGETS" on layer 0, "001" on layer 1): the reader keeps it so.
+    const bool text_is_name = !text.empty() && STEPUtil::LayerNumber(text.c_str()) == layer;
+    made->name(text_is_name ? text.c_str() : name);
     made->description(!text.empty() ? text.c_str() : fallback);
     made->assigned_items(SetOfstp_layered_item::create(nullptr, RoseAggKind::Set));
     LayerItemSets[{layer, text}] = made->assigned_items();

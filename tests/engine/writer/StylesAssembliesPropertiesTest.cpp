@@ -505,4 +505,55 @@ TEST(LayersAndStyles, LayersKeepTheirTextsAndTheFirstEditionCountsWhatItLeavesOu
   dv_clrall();
 }
 
+// A layer is named by its number, or by the text its elements keep when that
+// text reads as the layer's number: the name the layer had in the file read.
+TEST(LayersAndStyles, ALayerTakesTheNameItsTextHolds) {
+  const struct {
+    int layer;
+    const char* text;
+    const char *name, *description;
+  } cases[] = {{0, "TARGETS", "TARGETS", "TARGETS"},
+               {1, "001", "001", "001"},
+               {257, "Layer257", "257", "Layer257"},
+               {3, "3", "3", "3"},
+               {5, nullptr, "5", "Layer 5"}};
+  dv_clrall();
+  dv_SetDefaultTolerance();
+  dv_Handle body = nullptr;
+  ASSERT_EQ(dv_addbdy(1, -1, -1, &body), 0);
+  int id = 10;
+  for (const auto& c : cases) {
+    const double start[3] = {0, 0, 0}, end[3] = {0, 0, 1.0 + id}, axis[3] = {0, 0, 1};
+    AcHandle line = nullptr;
+    ac_CreateLine(start, axis, 0.0, end[2], &line);
+    NbcHandle nurbs = nullptr;
+    gm_CnvLineToNURB(line, &nurbs);
+    nfFreGeo(&line);
+    dv_Handle curve = nullptr, edge = nullptr, a = nullptr, b = nullptr;
+    ASSERT_EQ(dv_crecrv2(c.layer, 1, 1, nullptr, 1, 1, 0, nurbs, &curve), 0);
+    nwFreNbs(&nurbs);
+    if (c.text != nullptr) dv_SetCurveLayerText(curve, c.text);
+    dv_creedg(id, curve, &edge);
+    dv_addvtx(id + 1, 1, 1, 1, 1, -1, start, &a);
+    dv_addvtx(id + 2, 1, 1, 1, 1, -1, end, &b);
+    dv_AttachVertexToEdge(edge, a, b);
+    id += 10;
+  }
+  ko_QnGavToStepOpt options;
+  options.Protocol = 3;
+  TestFolder folder;
+  WorkingFolder inside(folder.path());
+  {
+    VOD2STEP writer(&options, nullptr, nullptr);
+    ASSERT_EQ(writer.Write("out.stp"), 0);
+  }
+  const std::string text = folder.Read("out.stp");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layer);
+    EXPECT_EQ(Count(text, std::string("PRESENTATION_LAYER_ASSIGNMENT('") + c.name + "','" + c.description + "',("), 1)
+        << text;
+  }
+  dv_clrall();
+}
+
 }  // namespace
