@@ -148,7 +148,7 @@ pellam::Status Pellam::WriteStep(const std::string& step_path, const ko_QnGavToS
   pellam::Status written;
   {
     VOD2STEP writer(&options, nullptr, nullptr);
-    writer.CurrentWriterState.KeptFiles = {GavInputPath, options.XmlLogFileName, options.TextLogFileName};
+    writer.CurrentWriterState.Files.KeptFiles = {GavInputPath, options.XmlLogFileName, options.TextLogFileName};
     writer.Converters =
         WriterConverterOverride != nullptr
             ? *WriterConverterOverride
