@@ -90,8 +90,17 @@ inline const std::vector<FailureCase>& Cases() {
   const std::string part = SmallStep("AUTOMOTIVE_DESIGN",
                                      "#1=CARTESIAN_POINT('',(0.,0.,0.));\n#2=PRODUCT('p','p','',());\n"
                                      "ENDSEC;\nEND-ISO-10303-21;\n");
-  const std::string no_shape =
-      ": -e takes faces, shells, solids, surface models, edges, curves and the elements of geometric sets";
+  // An -e id that selects no shape (shown as the message names it).
+  const auto SelectingNothing = [&](const char* name, long id, const std::string& type, const std::string& shown) {
+    return Case(name, kStepToGav, "in.stp", "out.gav")
+        .File("in.stp", part)
+        .Switch("-e" + std::to_string(id))
+        .Fails("ReadStep", "selection empty", 1501, "in.stp")
+        .Entity(id, type)
+        .Ends(30, "ERROR  : No shape selected by -e " + shown +
+                      ": -e takes faces, shells, solids, surface models, edges, curves and the elements of geometric "
+                      "sets");
+  };
   static const std::vector<FailureCase> cases = {
       Case("InputIsAFolder", kStepToGav, "in.stp", "out.gav")
           .Folder("in.stp")
@@ -115,18 +124,8 @@ inline const std::vector<FailureCase>& Cases() {
           .Fails("ReadStep", "unsupported content", 1501, "in.stp")
           .Ends(30,
                 "ERROR  : Nothing could be read from the input STEP file: its application protocol is not supported"),
-      Case("IdOfNoInstance", kStepToGav, "in.stp", "out.gav")
-          .File("in.stp", part)
-          .Switch("-e99")
-          .Fails("ReadStep", "selection empty", 1501, "in.stp")
-          .Entity(99, "")
-          .Ends(30, "ERROR  : No shape selected by -e #99 (no such instance)" + no_shape),
-      Case("IdOfAProduct", kStepToGav, "in.stp", "out.gav")
-          .File("in.stp", part)
-          .Switch("-e2")
-          .Fails("ReadStep", "selection empty", 1501, "in.stp")
-          .Entity(2, "PRODUCT")
-          .Ends(30, "ERROR  : No shape selected by -e #2 (PRODUCT)" + no_shape),
+      SelectingNothing("IdOfNoInstance", 99, "", "#99 (no such instance)"),
+      SelectingNothing("IdOfAProduct", 2, "PRODUCT", "#2 (PRODUCT)"),
       Case("GavVersionNotWritten", kStepToGav, "in.stp", "out.gav")
           .File("in.stp", part)
           .Switch("-v3")
