@@ -126,6 +126,15 @@ const std::map<std::string, const char*> kMisintegrated = {
     {"corpus/cax-if/trj4_k1_top-tc-214.stp",
      "surfaces of linear extrusion: a half cylinder of meshed area 76.1392 integrates to 76.1561 in the source and "
      "to 74.4796 in the written file, whose mesh gives 76.1392 again"},
+    // The same part (inches): its elliptic band, 0.5 by 0.225 inch and 0.1
+    // inch high, is 152.280 mm2 by its perimeter times its height.
+    {"corpus-extra/occt/trj4_k1_top-md-203.stp",
+     "surfaces of linear extrusion: the elliptic band #1064 of meshed area 152.279 (152.280 from its ellipse) "
+     "integrates to 154.613, and the band #911 of meshed area 286.544 to 287.243; written as b-splines they "
+     "integrate to 152.280 and 286.539"},
+    {"corpus-extra/occt/trj6_k1-md-214.stp",
+     "surfaces of linear extrusion: the elliptic band #1064 of meshed area 982.438 integrates to 997.504, and the "
+     "band #911 of meshed area 1848.661 to 1853.174; written as b-splines they integrate to 982.450 and 1848.638"},
 };
 
 const char* MisintegratedReason(const std::string& input) {
