@@ -132,6 +132,20 @@ const std::map<std::string, const char*> kMisintegrated = {
      "surfaces of linear extrusion: the elliptic band #1064 of meshed area 152.279 (152.280 from its ellipse) "
      "integrates to 154.613, and the band #911 of meshed area 286.544 to 287.243; written as b-splines they "
      "integrate to 152.280 and 286.539"},
+    // Its other renderings: the two half cylinders of linear extrusion of
+    // trj4_k1_top-tc, written as b-spline surfaces.
+    {"corpus-extra/occt/trj4_k1_top-pe-214.stp",
+     "surfaces of linear extrusion: two half cylinders of meshed area 76.1360 integrate to 76.4228, written as "
+     "b-splines they integrate to 76.1365"},
+    {"corpus-extra/occt/trj6_k1-pe-214.stp",
+     "surfaces of linear extrusion: two half cylinders of meshed area 76.1360 integrate to 76.4228, written as "
+     "b-splines they integrate to 76.1365"},
+    {"corpus-extra/occt/trj7_k1-pe-214.stp",
+     "surfaces of linear extrusion: two half cylinders of meshed area 76.1360 integrate to 76.4228, written as "
+     "b-splines they integrate to 76.1365"},
+    {"corpus-extra/occt/trj8_k1-pe-214.stp",
+     "surfaces of linear extrusion: two half cylinders of meshed area 76.1360 integrate to 76.3776, written as "
+     "b-splines they integrate to 76.1382"},
     {"corpus-extra/occt/trj6_k1-md-214.stp",
      "surfaces of linear extrusion: the elliptic band #1064 of meshed area 982.438 integrates to 997.504, and the "
      "band #911 of meshed area 1848.661 to 1853.174; written as b-splines they integrate to 982.450 and 1848.638"},
