@@ -146,6 +146,9 @@ const std::map<std::string, const char*> kMisintegrated = {
     {"corpus-extra/occt/trj8_k1-pe-214.stp",
      "surfaces of linear extrusion: two half cylinders of meshed area 76.1360 integrate to 76.3776, written as "
      "b-splines they integrate to 76.1382"},
+    {"corpus-extra/occt/trj5_k1-pe-203.stp",
+     "b-spline surfaces and surfaces of linear extrusion: the source's b-spline band #2866 of meshed area 255.824 "
+     "integrates to 255.934, and #5115 of meshed area 286.530, written as an extrusion, to 287.303"},
     {"corpus-extra/occt/trj6_k1-md-214.stp",
      "surfaces of linear extrusion: the elliptic band #1064 of meshed area 982.438 integrates to 997.504, and the "
      "band #911 of meshed area 1848.661 to 1853.174; written as b-splines they integrate to 982.450 and 1848.638"},
