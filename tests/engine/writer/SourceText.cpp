@@ -310,25 +310,31 @@ struct CurveSampler {
     for (const char* wrapper : {"SURFACE_CURVE", "SEAM_CURVE"})
       if (const auto record = records.find(wrapper); record != records.end() && !record->second.empty())
         return Sample(Reference(record->second[1]), from, to);
-    if (const auto circle = records.find("CIRCLE"); circle != records.end() && circle->second.size() >= 3)
-      return Circle(PlacementMatrix(instances, Reference(circle->second[1])), std::stod(circle->second[2]), from, to);
+    if (const auto circle = records.find("CIRCLE"); circle != records.end() && circle->second.size() >= 3) {
+      const double radius = std::stod(circle->second[2]);
+      return Ellipse(PlacementMatrix(instances, Reference(circle->second[1])), radius, radius, from, to);
+    }
+    if (const auto ellipse = records.find("ELLIPSE"); ellipse != records.end() && ellipse->second.size() >= 4)
+      return Ellipse(PlacementMatrix(instances, Reference(ellipse->second[1])), std::stod(ellipse->second[2]),
+                     std::stod(ellipse->second[3]), from, to);
     if (records.count("B_SPLINE_CURVE_WITH_KNOTS") != 0) return BSpline(records);
     return {};
   }
 
-  std::vector<Point> Circle(const Matrix& frame, double radius, const Point& from, const Point& to) const {
+  // A circle is an ellipse of equal semi-axes (a along the frame's x).
+  std::vector<Point> Ellipse(const Matrix& frame, double a, double b, const Point& from, const Point& to) const {
     const Point centre{frame[3], frame[7], frame[11]};
     const auto angle = [&](const Point& p) {
       const Point d = Minus(p, centre);
-      return std::atan2(d[0] * frame[1] + d[1] * frame[5] + d[2] * frame[9],
-                        d[0] * frame[0] + d[1] * frame[4] + d[2] * frame[8]);
+      return std::atan2((d[0] * frame[1] + d[1] * frame[5] + d[2] * frame[9]) / b,
+                        (d[0] * frame[0] + d[1] * frame[4] + d[2] * frame[8]) / a);
     };
     const double start = angle(from);
     double sweep = angle(to) - start;
     while (sweep <= 1e-12) sweep += 2 * M_PI;  // the same point twice: the whole circle
     std::vector<Point> points;
     for (int k = 0; k <= kSamples; ++k) {
-      const double t = start + sweep * k / kSamples, c = radius * std::cos(t), s = radius * std::sin(t);
+      const double t = start + sweep * k / kSamples, c = a * std::cos(t), s = b * std::sin(t);
       points.push_back({centre[0] + c * frame[0] + s * frame[1], centre[1] + c * frame[4] + s * frame[5],
                         centre[2] + c * frame[8] + s * frame[9]});
     }
@@ -444,6 +450,58 @@ double SphericalFaceArea(const std::string& path, long face) {
   return enclosed * radius * radius * unit_mm * unit_mm;
 }
 
+// ---- Bands of extrusions -------------------------------------------------------------------------
+
+double ExtrudedBandArea(const std::string& path, long face) {
+  const Instances instances = ReadInstances(path);
+  const Parameters* record = Record(instances, face, "ADVANCED_FACE");
+  if (record == nullptr || record->size() < 4) return NAN;
+  const Parameters* extrusion = Record(instances, Reference((*record)[2]), "SURFACE_OF_LINEAR_EXTRUSION");
+  const Parameters* vector = extrusion != nullptr && extrusion->size() >= 3
+                                 ? Record(instances, Reference((*extrusion)[2]), "VECTOR")
+                                 : nullptr;
+  const Parameters* direction =
+      vector != nullptr && vector->size() >= 2 ? Record(instances, Reference((*vector)[1]), "DIRECTION") : nullptr;
+  if (direction == nullptr || direction->size() < 2) return NAN;
+  const std::vector<double> d = Numbers((*direction)[1]);
+  if (d.size() != 3) return NAN;
+  const double norm = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  const Point along{d[0] / norm, d[1] / norm, d[2] / norm};
+  // Each bound: one edge, closed on its vertex.
+  std::vector<Point> vertices;
+  std::vector<Point> first_loop;
+  const CurveSampler sampler{instances};
+  for (const std::string& bound_text : ListOf((*record)[1])) {
+    const long bound = Reference(bound_text);
+    const Parameters* face_bound = Record(instances, bound, "FACE_OUTER_BOUND");
+    if (face_bound == nullptr) face_bound = Record(instances, bound, "FACE_BOUND");
+    const Parameters* loop = face_bound != nullptr && face_bound->size() >= 2
+                                 ? Record(instances, Reference((*face_bound)[1]), "EDGE_LOOP")
+                                 : nullptr;
+    const std::vector<std::string> uses =
+        loop != nullptr && loop->size() >= 2 ? ListOf((*loop)[1]) : std::vector<std::string>{};
+    if (uses.size() != 1) return NAN;
+    const Parameters* use = Record(instances, Reference(uses[0]), "ORIENTED_EDGE");
+    const Parameters* edge =
+        use != nullptr && use->size() >= 5 ? Record(instances, Reference((*use)[3]), "EDGE_CURVE") : nullptr;
+    if (edge == nullptr || edge->size() < 5 || (*edge)[1] != (*edge)[2]) return NAN;
+    const Parameters* vertex = Record(instances, Reference((*edge)[1]), "VERTEX_POINT");
+    if (vertex == nullptr || vertex->size() < 2) return NAN;
+    vertices.push_back(Coordinates(instances, Reference((*vertex)[1]), {}));
+    if (first_loop.empty()) first_loop = sampler.Sample(Reference((*edge)[3]), vertices.back(), vertices.back());
+  }
+  if (vertices.size() != 2 || first_loop.size() < 3) return NAN;
+  // Its length across the direction, times the bounds' distance along it.
+  double across = 0.0;
+  for (std::size_t i = 0; i + 1 < first_loop.size(); ++i) {
+    const Point step = Cross(Minus(first_loop[i + 1], first_loop[i]), along);
+    across += std::sqrt(Dot(step, step));
+  }
+  const double height = std::fabs(Dot(Minus(vertices[1], vertices[0]), along));
+  const double unit_mm = LengthUnitMm(instances);
+  return across * height * unit_mm * unit_mm;
+}
+
 std::vector<PlacedPart> PlacedParts(const std::string& path) {
   const Instances instances = ReadInstances(path);
   const Assemblies assemblies(instances);
@@ -464,6 +522,8 @@ std::vector<PlacedPart> PlacedParts(const std::string& path) {
 double SphericalFaceAreaFromText(const std::string& path, long face) {
   return from_text::SphericalFaceArea(path, face);
 }
+
+double ExtrudedBandAreaFromText(const std::string& path, long face) { return from_text::ExtrudedBandArea(path, face); }
 
 std::vector<PlacedPart> PlacedPartsFromText(const std::string& path) { return from_text::PlacedParts(path); }
 

@@ -25,6 +25,7 @@
 #include <Poly_Triangulation.hxx>
 #include <STEPCAFControl_Reader.hxx>
 #include <STEPControl_Reader.hxx>
+#include <Standard_Failure.hxx>
 #include <TDF_LabelSequence.hxx>
 #include <TDataStd_Name.hxx>
 #include <TDocStd_Document.hxx>
@@ -265,8 +266,14 @@ OcctShape ReadWithOpenCascade(const std::string& path) {
       if (!BRep_Tool::Degenerated(edge) || !degenerated.insert(edge.TShape().get()).second) continue;
       result.degenerated_edge_spans.push_back(DegeneratedEdgeSpan(edge, TopoDS::Face(f.Current())));
     }
+  // A face left without curves on its surface has no box: the shape's box is
+  // then left empty, and its invalidity tells.
   Bnd_Box box;
-  BRepBndLib::AddOptimal(shape, box, false, false);
+  try {
+    BRepBndLib::AddOptimal(shape, box, false, false);
+  } catch (const Standard_Failure&) {
+    box.SetVoid();
+  }
   if (!box.IsVoid()) box.Get(result.box[0], result.box[1], result.box[2], result.box[3], result.box[4], result.box[5]);
   return result;
 }
