@@ -153,6 +153,9 @@ const std::map<std::string, const char*> kMisintegrated = {
      "surfaces of linear extrusion: the elliptic band #828 of meshed area 152.279 (152.280 from its ellipse) "
      "integrates to 154.613, and the band #755 of meshed area 289.623 to 290.480; written as b-splines they "
      "integrate to 152.280 and 289.623"},
+    {"corpus-extra/occt/trj4_k1_geo-md-203.stp",
+     "b-spline surfaces read as surfaces of linear extrusion: the band #18 of meshed area 152.279 (152.280 from its "
+     "ellipse) integrates to 148.268 once written, and the larger half of #1923 of meshed area 221.089 to 219.653"},
     {"corpus-extra/occt/trj6_k1-md-214.stp",
      "surfaces of linear extrusion: the elliptic band #1064 of meshed area 982.438 integrates to 997.504, and the "
      "band #911 of meshed area 1848.661 to 1853.174; written as b-splines they integrate to 982.450 and 1848.638"},
@@ -210,6 +213,28 @@ const std::map<std::string, UnhealedExtrusions> kUnhealedExtrusions = {
      {2, 828,
       "the band #828 on the extrusion of an ellipse of 0.5 by 0.225 inch, 0.1 inch high between two closed "
       "elliptic edges: 152.280 mm2 by its perimeter times its height, 152.280 written as a b-spline surface"}},
+};
+
+// Files of curve-bounded surfaces (no topology between their boundaries'
+// segments) where Open CASCADE joins in the source what it keeps apart in
+// the written file, or the other way round: vertex pairs of one face less
+// than 1e-6 mm apart (one vertex more each), and edges two faces share (one
+// edge less each), in each file's reading.
+struct Joins {
+  int source_vertex_pairs;
+  int written_vertex_pairs;
+  int source_shared_edges;
+  int written_shared_edges;
+  const char* reason;
+};
+const std::map<std::string, Joins> kJoins = {
+    {"corpus-extra/occt/trj4_k1_geo-md-203.stp",
+     {6, 2, 1, 0,
+      "the tori #1405 and #1512 are each bounded by two closed circles and two seams between them, whose ends "
+      "meet at 2 points: the source's reading keeps 4 vertices there, 2 pairs more per torus; the two halves of "
+      "the band #1923 each "
+      "hold a segment on their common line (#1947 and #2011's curves): one edge of the two faces in the "
+      "source's reading, one each in the written file's"}},
 };
 
 // Files whose occurrences Open CASCADE places only in part, and the evidence:
@@ -1142,6 +1167,12 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
   const TrimmedBoxes source_trimmed = edge_bounded != nullptr ? MeasureTrimmedBoxes(source) : TrimmedBoxes{};
 
   const UnhealedExtrusions* unhealed = Listed(kUnhealedExtrusions, GetParam());
+  const Joins* joins = Listed(kJoins, GetParam());
+  if (joins != nullptr) {
+    const writer_test::Joins source_joins = MeasureJoins(source);
+    EXPECT_EQ(source_joins.coincident_face_vertices, joins->source_vertex_pairs) << joins->reason;
+    EXPECT_EQ(source_joins.shared_edges, joins->source_shared_edges) << joins->reason;
+  }
 
   const ComplementedFace* complemented = Listed(kComplementedFaces, GetParam());
   const std::vector<FaceMeasures> source_faces =
@@ -1266,6 +1297,13 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
       EXPECT_EQ(written.degenerated_edge_spans.size(), expected.degenerated_edge_spans.size()) << split->reason;
       expected_counts[3] += edges.summed - edges.distinct;
       expected_counts[4] += vertices.summed - vertices.distinct;
+    }
+    if (joins != nullptr) {
+      const writer_test::Joins ours = MeasureJoins(measured);
+      EXPECT_EQ(ours.coincident_face_vertices, joins->written_vertex_pairs) << joins->reason;
+      EXPECT_EQ(ours.shared_edges, joins->written_shared_edges) << joins->reason;
+      expected_counts[3] += joins->source_shared_edges - joins->written_shared_edges;
+      expected_counts[4] += joins->written_vertex_pairs - joins->source_vertex_pairs;
     }
     if (wire != nullptr) {
       EXPECT_EQ(written.loose_edges, wire->edges) << wire->reason;

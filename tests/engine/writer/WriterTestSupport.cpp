@@ -31,6 +31,7 @@
 #include <TDocStd_Document.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
@@ -316,6 +317,29 @@ std::vector<FaceMeasures> MeasureFaces(const std::string& path) {
     measures.push_back({area.Mass(), volume.Mass()});
   }
   return measures;
+}
+
+Joins MeasureJoins(const std::string& path) {
+  constexpr double kCoincident = 1e-6;
+  Joins result;
+  const TopoDS_Shape shape = ReadShape(path);
+  if (shape.IsNull()) return result;
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(shape, TopAbs_FACE, faces);
+  for (int i = 1; i <= faces.Extent(); ++i) {
+    TopTools_IndexedMapOfShape vertices;
+    TopExp::MapShapes(faces(i), TopAbs_VERTEX, vertices);
+    for (int a = 1; a <= vertices.Extent(); ++a)
+      for (int b = a + 1; b <= vertices.Extent(); ++b)
+        if (BRep_Tool::Pnt(TopoDS::Vertex(vertices(a))).Distance(BRep_Tool::Pnt(TopoDS::Vertex(vertices(b)))) <
+            kCoincident)
+          ++result.coincident_face_vertices;
+  }
+  TopTools_IndexedDataMapOfShapeListOfShape faces_of_edges;
+  TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_EDGE, TopAbs_FACE, faces_of_edges);
+  for (int i = 1; i <= faces_of_edges.Extent(); ++i)
+    if (faces_of_edges(i).Extent() > 1) ++result.shared_edges;
+  return result;
 }
 
 PlacedSolids MeasurePlacedSolids(const std::string& path) {

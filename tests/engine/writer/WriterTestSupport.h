@@ -56,6 +56,14 @@ struct FaceMeasures {
 };
 std::vector<FaceMeasures> MeasureFaces(const std::string& path);
 
+// Open CASCADE's joins of what a file holds apart: pairs of distinct vertices
+// of one face less than 1e-6 mm apart, and edges that two faces share.
+struct Joins {
+  int coincident_face_vertices = 0;
+  int shared_edges = 0;
+};
+Joins MeasureJoins(const std::string& path);
+
 // The solids Open CASCADE places (one per occurrence) and the volume of the
 // distinct solids among them, each counted once whatever its placements.
 struct PlacedSolids {
