@@ -211,6 +211,11 @@ const std::map<std::string, MisintegratedFace> kMisintegratedFaces = {
       "18.918537 mm2; Open CASCADE integrates the source to 18.905556 and the written file to 18.918537"}},
 };
 
+// Of those, files whose faces on b-spline surfaces Open CASCADE integrates
+// wrongly too (the reader promotes some of them to extrusions): those faces
+// are measured by their meshes as well.
+const std::set<std::string> kMisintegratedBSplines = {"corpus-extra/occt/trj5_k1-pe-203.stp"};
+
 const char* MisintegratedReason(const std::string& input) {
   const auto found = kMisintegrated.find(input);
   return found != kMisintegrated.end() ? found->second : nullptr;
@@ -1402,9 +1407,10 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
   double model_size = 0.0;
   for (int k = 0; k < 3; ++k) model_size = std::max(model_size, expected.box[k + 3] - expected.box[k]);
   const char* misintegrated = MisintegratedReason(GetParam());
+  const bool bsplines_misintegrated = kMisintegratedBSplines.count(GetParam()) != 0;
   MeshedMeasures expected_mesh;
   if (misintegrated != nullptr) {
-    expected_mesh = MeasureMeshingExtrusions(source, kMeshDeflection * model_size);
+    expected_mesh = MeasureMeshingExtrusions(source, kMeshDeflection * model_size, bsplines_misintegrated);
   }
   // The fault shows as the source integrated off its own mesh, or as two
   // integrations of the same faces (source and written file) that differ
@@ -1673,7 +1679,8 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
     const double tolerance = expected.bspline_faces || written.bspline_faces ? 1e-4 : 1e-6;
     if (misintegrated != nullptr) {
       // Meshes of the same faces agree to a small part of the deflection.
-      const MeshedMeasures written_mesh = MeasureMeshingExtrusions(measured, kMeshDeflection * model_size);
+      const MeshedMeasures written_mesh =
+          MeasureMeshingExtrusions(measured, kMeshDeflection * model_size, bsplines_misintegrated);
       EXPECT_TRUE(Near(written_mesh.volume, expected_mesh.volume, 1e-4))
           << "meshed " << written_mesh.volume << " against " << expected_mesh.volume;
       EXPECT_TRUE(Near(written_mesh.area, expected_mesh.area, 1e-4))

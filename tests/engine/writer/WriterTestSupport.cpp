@@ -288,14 +288,15 @@ OcctShape ReadWithOpenCascade(const std::string& path) {
   return result;
 }
 
-MeshedMeasures MeasureMeshingExtrusions(const std::string& path, double deflection_mm) {
+MeshedMeasures MeasureMeshingExtrusions(const std::string& path, double deflection_mm, bool bsplines_too) {
   MeshedMeasures result;
   const TopoDS_Shape shape = ReadShape(path);
   if (shape.IsNull()) return result;
   const gp_Pnt origin(0.0, 0.0, 0.0);
   for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
     const TopoDS_Face& face = TopoDS::Face(e.Current());
-    if (BRepAdaptor_Surface(face).GetType() != GeomAbs_SurfaceOfExtrusion) {
+    const GeomAbs_SurfaceType type = BRepAdaptor_Surface(face).GetType();
+    if (type != GeomAbs_SurfaceOfExtrusion && !(bsplines_too && type == GeomAbs_BSplineSurface)) {
       BRepGProp_Face integrand(face);
       BRepGProp_Domain area_domain(face), volume_domain(face);  // each integration walks its edges once
       result.area += BRepGProp_Sinert(integrand, area_domain, origin, kRelativeAccuracy).Mass();

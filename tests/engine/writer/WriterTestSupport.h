@@ -49,7 +49,8 @@ struct MeshedMeasures {
   double area = 0.0;    // mm2
   double volume = 0.0;  // mm3, by the divergence theorem about the origin
 };
-MeshedMeasures MeasureMeshingExtrusions(const std::string& path, double deflection_mm);
+// With bsplines_too, faces on b-spline surfaces are meshed as well.
+MeshedMeasures MeasureMeshingExtrusions(const std::string& path, double deflection_mm, bool bsplines_too = false);
 
 // Each distinct face Open CASCADE reads, in the order it meets them: its area
 // and its share of the enclosed volume (the divergence integral over it).
