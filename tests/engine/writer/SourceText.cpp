@@ -483,6 +483,58 @@ double SphericalFaceArea(const std::string& path, long face) {
   return enclosed * radius * radius * unit_mm * unit_mm;
 }
 
+// ---- Bands of extrusions -------------------------------------------------------------------------
+
+double ExtrudedBandArea(const std::string& path, long face) {
+  const Instances instances = ReadInstances(path);
+  const Parameters* record = Record(instances, face, "ADVANCED_FACE");
+  if (record == nullptr || record->size() < 4) return NAN;
+  const Parameters* extrusion = Record(instances, Reference((*record)[2]), "SURFACE_OF_LINEAR_EXTRUSION");
+  const Parameters* vector = extrusion != nullptr && extrusion->size() >= 3
+                                 ? Record(instances, Reference((*extrusion)[2]), "VECTOR")
+                                 : nullptr;
+  const Parameters* direction =
+      vector != nullptr && vector->size() >= 2 ? Record(instances, Reference((*vector)[1]), "DIRECTION") : nullptr;
+  if (direction == nullptr || direction->size() < 2) return NAN;
+  const std::vector<double> d = Numbers((*direction)[1]);
+  if (d.size() != 3) return NAN;
+  const double norm = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  const Point along{d[0] / norm, d[1] / norm, d[2] / norm};
+  // Each bound: one edge, closed on its vertex.
+  std::vector<Point> vertices;
+  std::vector<Point> first_loop;
+  const CurveSampler sampler{instances};
+  for (const std::string& bound_text : ListOf((*record)[1])) {
+    const long bound = Reference(bound_text);
+    const Parameters* face_bound = Record(instances, bound, "FACE_OUTER_BOUND");
+    if (face_bound == nullptr) face_bound = Record(instances, bound, "FACE_BOUND");
+    const Parameters* loop = face_bound != nullptr && face_bound->size() >= 2
+                                 ? Record(instances, Reference((*face_bound)[1]), "EDGE_LOOP")
+                                 : nullptr;
+    const std::vector<std::string> uses =
+        loop != nullptr && loop->size() >= 2 ? ListOf((*loop)[1]) : std::vector<std::string>{};
+    if (uses.size() != 1) return NAN;
+    const Parameters* use = Record(instances, Reference(uses[0]), "ORIENTED_EDGE");
+    const Parameters* edge =
+        use != nullptr && use->size() >= 5 ? Record(instances, Reference((*use)[3]), "EDGE_CURVE") : nullptr;
+    if (edge == nullptr || edge->size() < 5 || (*edge)[1] != (*edge)[2]) return NAN;
+    const Parameters* vertex = Record(instances, Reference((*edge)[1]), "VERTEX_POINT");
+    if (vertex == nullptr || vertex->size() < 2) return NAN;
+    vertices.push_back(Coordinates(instances, Reference((*vertex)[1]), {}));
+    if (first_loop.empty()) first_loop = sampler.Sample(Reference((*edge)[3]), vertices.back(), vertices.back());
+  }
+  if (vertices.size() != 2 || first_loop.size() < 3) return NAN;
+  // Its length across the direction, times the bounds' distance along it.
+  double across = 0.0;
+  for (std::size_t i = 0; i + 1 < first_loop.size(); ++i) {
+    const Point step = Cross(Minus(first_loop[i + 1], first_loop[i]), along);
+    across += std::sqrt(Dot(step, step));
+  }
+  const double height = std::fabs(Dot(Minus(vertices[1], vertices[0]), along));
+  const double unit_mm = LengthUnitMm(instances);
+  return across * height * unit_mm * unit_mm;
+}
+
 // Radians per plane-angle unit of the file: that of a unit converted from
 // the radian (a degree), else 1.
 double AngleUnitRadians(const Instances& instances) {
@@ -563,6 +615,8 @@ std::vector<PlacedPart> PlacedParts(const std::string& path) {
 double SphericalFaceAreaFromText(const std::string& path, long face) {
   return from_text::SphericalFaceArea(path, face);
 }
+
+double ExtrudedBandAreaFromText(const std::string& path, long face) { return from_text::ExtrudedBandArea(path, face); }
 
 double ConicalFaceAreaFromText(const std::string& path, long face) { return from_text::ConicalFaceArea(path, face); }
 

@@ -27,6 +27,12 @@ std::vector<PlacedPart> PlacedPartsFromText(const std::string& path);
 // surface, or with an edge of another curve.
 double SphericalFaceAreaFromText(const std::string& path, long face);
 
+// The area (mm2) of a band on a surface of linear extrusion between two
+// bounds of one closed edge each, on a circle, an ellipse or a b-spline: the
+// first edge's length across the extrusion times the bounds' distance along
+// it. NaN for any other face.
+double ExtrudedBandAreaFromText(const std::string& path, long face);
+
 // The area (mm2) of a face on a conical surface, by Green's theorem over the
 // face's loops in the cone's parameters, its edges sampled as above (lines
 // and ellipses too). NaN for a face of another surface, or with an edge of
