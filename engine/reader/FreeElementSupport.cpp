@@ -31,9 +31,7 @@ int FirstGeneratedNumber(int model_largest, MeasuredDesign* measured) {
   RoseDesign* design = rose_context().currentDesign();
   if (design != nullptr && (design != measured->design || design->instanceCount() != measured->instance_count ||
                             design->name() != measured->name)) {
-    measured->largest = 0;
-    for (const RoseObject* instance : design->instances())
-      if (instance != nullptr) measured->largest = std::max(measured->largest, static_cast<long>(instance->entityId()));
+    measured->largest = static_cast<long>(design->largestEntityId());
     measured->design = design;
     measured->name = design->name();
     measured->instance_count = design->instanceCount();

@@ -6,6 +6,7 @@
 
 #include "core/DisplayAttributes.h"
 #include "core/Messages.h"
+#include "writer/PresentationLayers.h"
 #include "writer/VOD2STEP.h"
 
 bool VOD2STEP::IsAp203FirstEdition() const {
@@ -23,7 +24,7 @@ bool VOD2STEP::LeaveOutStyle(const ko_QnDispAtrr& record, bool styled) {
 }
 
 void VOD2STEP::ReportLeftOutOfFirstEdition() const {
-  const WriterState::LeftOutOfFirstEdition& left_out = CurrentWriterState.LeftOut;
+  const LeftOutOfFirstEdition& left_out = CurrentWriterState.LeftOut;
   // Layers as they would have been written: an element without a text joins
   // a layer of its number that has one.
   std::size_t layers = 0;
@@ -50,6 +51,10 @@ void VOD2STEP::AddItemToLayer(stp_representation_item* item, long layer, const c
     CurrentWriterState.LeftOut.Layers.emplace(layer, text);
     return;
   }
+  Layers.AddItem(item, layer, text);
+}
+
+void PresentationLayers::AddItem(stp_representation_item* item, long layer, const std::string& text) {
   // An element without a text of its own joins the first layer of its number.
   auto assignment = LayerAssignments.end();
   if (text.empty()) {

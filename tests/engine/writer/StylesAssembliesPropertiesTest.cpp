@@ -94,7 +94,7 @@ TEST(PresentationStyles, SharedPerRecordAndNamedAsTheRecommendedPracticesAsk) {
   EXPECT_EQ(writer.GetColour(green), colour);
   const double none[3] = {-1.0, -1.0, -1.0};
   EXPECT_EQ(writer.GetColour(none), nullptr);
-  EXPECT_TRUE(writer.ColourCache.empty() || writer.ColourCache.size() == 1);
+  EXPECT_TRUE(writer.Styles.ColourCache.empty() || writer.Styles.ColourCache.size() == 1);
 
   ko_QnDispAtrr face;
   face.Red = face.Green = face.Blue = 0.5;
@@ -103,7 +103,7 @@ TEST(PresentationStyles, SharedPerRecordAndNamedAsTheRecommendedPracticesAsk) {
   VOD2STEP::StyleSet* first = writer.GetSurfaceStyle(face, false);
   EXPECT_EQ(writer.GetSurfaceStyle(face, false), first);
   EXPECT_NE(writer.GetSurfaceStyle(on_layer, false), first);
-  EXPECT_EQ(writer.FillAreaCache.size(), 1u);
+  EXPECT_EQ(writer.Styles.FillAreaCache.size(), 1u);
   ko_QnDispAtrr colourless;
   EXPECT_EQ(writer.GetSurfaceStyle(colourless, false), nullptr);
   EXPECT_NE(writer.GetSurfaceStyle(colourless, true), nullptr);
