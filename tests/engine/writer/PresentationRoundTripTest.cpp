@@ -28,27 +28,10 @@ using testing_support::RunProgram;
 using testing_support::ScratchFolder;
 using writer_test::Presentation;
 
-// The STEP files below folders of the shared data, by their paths from it.
-std::vector<std::string> StepFiles(const std::vector<std::string>& folders) {
-  std::vector<std::string> files;
-  for (const std::string& folder : folders) {
-    const fs::path root = fs::path(writer_test::SharedDir()) / folder;
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-      std::string extension = it->path().extension().string();
-      std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-      if (it->is_regular_file() && (extension == ".stp" || extension == ".step"))
-        files.push_back(fs::relative(it->path(), writer_test::SharedDir()).string());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 // The shared corpus and the fixtures; the extra corpus on demand (ctest -L extra).
 std::vector<std::string> Inputs() {
-  if (std::getenv("PELLAM_ROUNDTRIP_EXTRA") != nullptr) return StepFiles({"corpus-extra/occt"});
-  return StepFiles({"corpus", "fixtures-occt"});
+  if (std::getenv("PELLAM_ROUNDTRIP_EXTRA") != nullptr) return pellam_test::SharedStepFiles({"corpus-extra/occt"});
+  return pellam_test::SharedStepFiles({"corpus", "fixtures-occt"});
 }
 
 // What a file presents together with the part files it names (those found
@@ -86,14 +69,16 @@ std::vector<std::string> Differences(const std::string& what, const Table& sourc
   std::map<std::string, std::pair<std::string, std::string>> both;
   const auto counts = [](const Table& table, const std::string& key) {
     std::string text;
-    for (auto [at, end] = table.equal_range(key); at != end; ++at) text += (text.empty() ? "" : ",") + std::to_string(at->second);
+    for (auto [at, end] = table.equal_range(key); at != end; ++at)
+      text += (text.empty() ? "" : ",") + std::to_string(at->second);
     return text.empty() ? std::string("0") : text;
   };
   for (const Table* table : {&source, &written})
     for (const auto& entry : *table) both[entry.first] = {counts(source, entry.first), counts(written, entry.first)};
   std::vector<std::string> lines;
   for (const auto& [key, pair] : both)
-    if (pair.first != pair.second && (!source_only || pair.first != "0")) lines.push_back(what + " " + key + ": " + pair.first + " -> " + pair.second);
+    if (pair.first != pair.second && (!source_only || pair.first != "0"))
+      lines.push_back(what + " " + key + ": " + pair.first + " -> " + pair.second);
   return lines;
 }
 
@@ -108,8 +93,7 @@ std::vector<std::string> ColourDifferences(const Presentation& source, const Pre
   };
   std::set<std::string> holders;
   for (const auto& [key, count] : source.colours)
-    if (const auto [kind, colour] = split(key); kind != "curve")
-      holders.insert(colour);
+    if (const auto [kind, colour] = split(key); kind != "curve") holders.insert(colour);
   std::vector<std::string> lines;
   for (const std::string& line : Differences("colour", source.colours, written.colours)) {
     const std::size_t colon = line.rfind(": ");
@@ -164,12 +148,14 @@ constexpr const char* kPmi = "PMI presentation (callouts, annotation curves) is 
 
 const std::map<std::string, std::vector<Known>> kKnown = {
     {"corpus/brlcad/ap203e2_mapped_assembly.stp",
-     {{"name body '10 by 15 by 20 block'", 1, "The 6 polygon faces of body \"e2_part\" are not written", kPolygonsOff}}},
+     {{"name body '10 by 15 by 20 block'", 1, "The 6 polygon faces of body \"e2_part\" are not written",
+       kPolygonsOff}}},
     {"corpus/brlcad/ap214_style_layer.stp",
-     {{"colour cartesian_point", 1, "No \"product\" defined", "its one point is in no representation and has users "
-                                                              "(its style, its layer), so it is no free point: not "
-                                                              "read; the reader says only that the file has no "
-                                                              "product"},
+     {{"colour cartesian_point", 1, "No \"product\" defined",
+       "its one point is in no representation and has users "
+       "(its style, its layer), so it is no free point: not "
+       "read; the reader says only that the file has no "
+       "product"},
       {"layer fixture layer", 1, "No \"product\" defined", "the layer of that point"}}},
     {"corpus/brlcad/ap242_tessellated.stp",
      {{"colour body 0.900 0.350 0.100", 1,
@@ -242,8 +228,9 @@ const std::map<std::string, std::vector<Known>> kKnown = {
     {"corpus/nist/nist_ctc_04_asme1_ap242-e1.stp",
      {{"colour cartesian_point 0.600 0.5", 2, nullptr,
        "a point's colour passes through the model's colour number, in percent: 0.576 comes back as 0.580"},
-      {"colour curve 0.000 0.000 0.000", 1, "48 GEOMETRIC_CURVE_SET in CONSTRUCTIVE_GEOMETRY_REPRESENTATION #18290 "
-                                              "not read",
+      {"colour curve 0.000 0.000 0.000", 1,
+       "48 GEOMETRIC_CURVE_SET in CONSTRUCTIVE_GEOMETRY_REPRESENTATION #18290 "
+       "not read",
        kSketches},
       {"name curve 'Sketch.", 2, "48 GEOMETRIC_CURVE_SET", kSketches},
       {"layer -1", 1, nullptr, kNoLayer}}},
@@ -353,7 +340,8 @@ TEST_P(PresentationRoundTrip, ADefaultRoundTripKeepsProductsNamesLayersAndColour
   EXPECT_EQ(Occurrences(text203, "PRESENTATION_LAYER_ASSIGNMENT("), 0);
   int colours = 0, layers = 0, styles = 0;
   std::smatch left;
-  if (std::regex_search(run.console, left, std::regex("left out: colours (\\d+), layers (\\d+), other styles (\\d+)"))) {
+  if (std::regex_search(run.console, left,
+                        std::regex("left out: colours (\\d+), layers (\\d+), other styles (\\d+)"))) {
     colours = std::stoi(left[1]);
     layers = std::stoi(left[2]);
     styles = std::stoi(left[3]);
