@@ -226,11 +226,7 @@ const std::map<std::string, std::vector<Known>> kKnown = {
        "as its frames, not as coordinate systems: their colour and layer with them"},
       {"layer 05___PRT_ALL_DTM_CSYS", 1, nullptr, "the layer of those coordinate systems"}}},
     {"corpus/nist/nist_ctc_04_asme1_ap242-e1.stp",
-     {{"colour cartesian_point 0.600 0.5", 2, nullptr,
-       "a point's colour passes through the model's colour number, in percent: 0.576 comes back as 0.580"},
-      {"colour curve 0.000 0.000 0.000", 1,
-       "48 GEOMETRIC_CURVE_SET in CONSTRUCTIVE_GEOMETRY_REPRESENTATION #18290 "
-       "not read",
+     {{"colour curve 0.000 0.000 0.000", 1, "48 GEOMETRIC_CURVE_SET in CONSTRUCTIVE_GEOMETRY_REPRESENTATION #18290",
        kSketches},
       {"name curve 'Sketch.", 2, "48 GEOMETRIC_CURVE_SET", kSketches},
       {"layer -1", 1, nullptr, kNoLayer}}},
