@@ -108,6 +108,8 @@ std::vector<std::string> ColourDifferences(const Presentation& source, const Pre
   return lines;
 }
 
+// Names only as the source has them: the writer names what it left unnamed
+// (a body by its product, "Isolated Curve n"), which loses nothing.
 std::vector<std::string> Differences(const Presentation& source, const Presentation& written) {
   std::vector<std::string> lines;
   for (auto part : {Differences("product", source.products, written.products),
