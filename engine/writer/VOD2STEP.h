@@ -144,8 +144,9 @@ class VOD2STEP {
   void AddItemToLayer(stp_representation_item* item, long layer, const char* description);
   bool IsAp203FirstEdition() const;
   // True under AP203 first edition, which holds no styles: the record's
-  // colour or style is counted as left out.
-  bool LeaveOutStyle(const ko_QnDispAtrr& record);
+  // colour or style is counted as left out when the other protocols would
+  // write one (styled).
+  bool LeaveOutStyle(const ko_QnDispAtrr& record, bool styled = true);
   // One warning with the counts of what was left out, when anything was.
   void ReportLeftOutOfFirstEdition() const;
 
