@@ -12,6 +12,11 @@ DisplayAttributes FreeElementDisplay(RoseObject* item, int kind, const DisplayAt
   if (kind == kDisplayPoint) record.LineType = kNoMarker;
   STEPUtil::LoadDisplayAttributes(item, kind, &record, -1, nullptr, false, length_unit_mm);
   if (record.ColourId < 0) TakeSlotKeepingLayer(slot, &record);
+  // An element without a layer of its own is on its set's, as it shows its colour.
+  if (record.LayerName == nullptr && slot.LayerName != nullptr) {
+    record.Layer = slot.Layer;
+    record.LayerName = slot.LayerName;
+  }
   return record;
 }
 

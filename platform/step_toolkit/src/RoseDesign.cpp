@@ -55,7 +55,13 @@ std::string RoseDesign::path() const {
   return p;
 }
 
-bool RoseDesign::save() {
+bool RoseDesign::save(const RoseWriteHooks* hooks) {
+  struct SaveHooks {
+    RoseDesign& design;
+    const RoseWriteHooks* outer;
+    ~SaveHooks() { design.m_saveHooks = outer; }
+  } restore{*this, m_saveHooks};
+  m_saveHooks = hooks;
   if (m_format == "step" || m_format.empty()) return RoseP21Writer::writeFile(*this, path());
   if (RoseContext::FormatWriter w = RoseContext::instance().formatWriter(m_format)) return w(*this, path());
   RoseContext::instance().error(ROSE_ERROR, "Save format \"%s\" is not available", m_format.c_str());

@@ -388,6 +388,24 @@ TEST_F(ProductLoading, AFormFeaturesGeometryIsNotThePartsShape) {
       << messages.Text();
 }
 
+// Supplemental geometry gives its datums; a construction sketch in it is no
+// datum and no shape of the part, so it is named as not read.
+TEST_F(ProductLoading, ASketchInSupplementalGeometryIsNamedAsNotRead) {
+  std::string data = std::string(kContexts) + Product(10, "PART", ",#50") +
+                     "#50=GEOMETRIC_SET('',(#51));\n#51=CARTESIAN_POINT('',(7.,0.,0.));\n"
+                     "#40=CONSTRUCTIVE_GEOMETRY_REPRESENTATION('supplemental geometry',(#41,#42),#4);\n"
+                     "#41=AXIS2_PLACEMENT_3D('CSYS',#6,#7,#8);\n"
+                     "#42=GEOMETRIC_CURVE_SET('Sketch.1',(#43));\n#43=POLYLINE('Line.1',(#6,#51));\n"
+                     "#44=CONSTRUCTIVE_GEOMETRY_REPRESENTATION_RELATIONSHIP('supplemental geometry','',#15,#40);\n";
+  const std::string path = folder_.Write("sketch.stp", StepFile(data));
+  MessageCapture messages;
+  ASSERT_EQ(Read(path), 0);
+  EXPECT_NE(messages.Text().find("1 GEOMETRIC_CURVE_SET in CONSTRUCTIVE_GEOMETRY_REPRESENTATION #40 not read (#42)"),
+            std::string::npos)
+      << messages.Text();
+  EXPECT_EQ(messages.Text().find("AXIS2_PLACEMENT_3D in"), std::string::npos) << messages.Text();
+}
+
 TEST_F(ProductLoading, MissingReferencedFileIsReportedAndTheRestRead) {
   folder_.Write("a.stp", StepFile(std::string(kContexts) + Product(10, "FROM_A")));
   const std::string path = folder_.Write(

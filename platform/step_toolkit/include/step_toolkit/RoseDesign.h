@@ -12,6 +12,20 @@
 #include "step_toolkit/RoseSchema.h"
 
 class RoseArena;
+class RoseDesign;
+class RoseOutputStream;
+
+// What a save tells its caller and asks of it, given to one save. An empty
+// hook is not called.
+struct RoseWriteHooks {
+  // Every progressInterval instances written; non-zero stops the write.
+  std::function<int(RoseOutputStream* out, int count)> progress;
+  unsigned progressInterval = 100;
+  // Name written in FILE_SCHEMA for the design's schema.
+  std::function<const char*(RoseDesign* design, RoseSchema* schema)> schemaName;
+  // Called right before the header comment block is written.
+  std::function<int(RoseOutputStream* out)> fileOffset;
+};
 
 struct RoseHeader {
   bool hasDescription = false;
@@ -80,7 +94,10 @@ class RoseDesign {
   const std::string& protocolSchemaName() const { return m_protocolSchema; }
   void protocolSchemaName(std::string s) { m_protocolSchema = std::move(s); }
   // Writes <dir><name>.<ext> in the save format; errors go to the reporter.
-  bool save();
+  // The hooks, when given, are this save's; otherwise the context's serve.
+  bool save(const RoseWriteHooks* hooks = nullptr);
+  // The hooks of the save under way, or null.
+  const RoseWriteHooks* saveHooks() const { return m_saveHooks; }
 
   // Instances in creation (file) order; deleted ones are removed from this list.
   const std::vector<RoseObject*>& instances() const { return m_instances; }
@@ -173,6 +190,7 @@ class RoseDesign {
   void releaseOwned(const RoseValue& v, int depth);
 
   std::string m_name, m_directory, m_extension = "stp", m_format = "step", m_protocolSchema;
+  const RoseWriteHooks* m_saveHooks = nullptr;
   RoseSchema* m_schema;
   RoseHeader m_header;
   int m_edition = 1;
