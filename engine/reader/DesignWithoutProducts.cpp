@@ -154,7 +154,14 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
       MarkItemTaken(object);
     }
   }
-  LoadCurves(body);
+  {
+    // Each curve is pending once and nothing reads it after its turn.
+    struct ReleaseCurves {
+      bool& on;
+      ~ReleaseCurves() { on = false; }
+    } release_curves{ReleaseConvertedCurves = true};
+    LoadCurves(body);
+  }
   LoadIsolatedSurfaces(body);
   return body;
 }

@@ -369,17 +369,18 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
     dv_ShowMessageInStatusLog("End of reading STEP external reference file.");
     read = true;
     // The design's instances are freed with it: no key of it may stay behind
-    // where a later design could reuse the address.
+    // where a later design could reuse the address. Keys are told by where
+    // they lie: a released instance is not read.
     for (auto it = EntityMap.begin(); it != EntityMap.end();)
-      it = it->first->design() == design ? EntityMap.erase(it) : std::next(it);
+      it = design->holds(it->first) ? EntityMap.erase(it) : std::next(it);
     for (auto it = SolidBodies.begin(); it != SolidBodies.end();)
-      it = it->first->design() == design ? SolidBodies.erase(it) : std::next(it);
+      it = design->holds(it->first) ? SolidBodies.erase(it) : std::next(it);
     for (auto it = OccurrenceInstances.begin(); it != OccurrenceInstances.end();)
-      it = it->first->design() == design ? OccurrenceInstances.erase(it) : std::next(it);
+      it = design->holds(it->first) ? OccurrenceInstances.erase(it) : std::next(it);
     for (auto it = VisitedItems.begin(); it != VisitedItems.end();)
-      it = (*it)->design() == design ? VisitedItems.erase(it) : std::next(it);
+      it = design->holds(*it) ? VisitedItems.erase(it) : std::next(it);
     for (auto it = DatumAxisCurves.begin(); it != DatumAxisCurves.end();)
-      it = (*it)->design() == design ? DatumAxisCurves.erase(it) : std::next(it);
+      it = design->holds(*it) ? DatumAxisCurves.erase(it) : std::next(it);
   }
   LoadedDocuments[key] = *body;
   return read;

@@ -127,6 +127,8 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
   RepresentationFactsCache.clear();
   Restore<std::map<const RoseObject*, dv_Handle>> mapped_geometry_guard(MappedGeometryBodies);
   MappedGeometryBodies.clear();
+  Restore<bool> release_guard(ReleaseConverted);
+  ReleaseConverted = true;
   std::string native_path;
   {
     const std::string local = STEPUtil::Utf8ToLocal(CurrentStepFilePath.c_str());

@@ -226,6 +226,13 @@ class STEP2VOD {
   std::vector<double> PendingCurveScales;
   std::vector<double> PendingSurfaceScales;
   std::set<RoseObject*> VisitedItems;
+  // Whether a solid's instances are given back once it is converted: on for
+  // the products' walk, off where one shape may be read again (-e).
+  bool ReleaseConverted = false;
+  // Whether LoadCurves gives back each curve's instances once it is converted:
+  // only where no curve is pending twice or read again (a design without
+  // representations).
+  bool ReleaseConvertedCurves = false;
   // The body each solid of the designs being read went into, and the bodies of
   // other products that hold solids of the shape being loaded.
   std::map<RoseObject*, dv_Handle> SolidBodies;

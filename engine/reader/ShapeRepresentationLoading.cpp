@@ -81,6 +81,20 @@ void STEP2VOD::ReportShapeNotRead(const char* what, RoseObject* item) {
   ShowMessage(kWarningMessage, 0, text.c_str());
 }
 
+namespace {
+
+// An item the census at the end counts: it walks up from it to its users.
+bool ListedByShapeRepresentation(const RoseObject* item) {
+  RoseBackPointerCursor users = item->design()->users(item);
+  for (const RoseObject* user = users.next(); user != nullptr; user = users.next())
+    if (user->isa("shape_representation") && !user->isa("draughting_model") &&
+        !user->isa("definitional_representation"))
+      return true;
+  return false;
+}
+
+}  // namespace
+
 void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseObject* productDefinitionShape,
                                        dv_Handle body, const char* bodyName, RoseObject* relatedProductDefinition,
                                        bool* loadedAsPolygons) {
@@ -110,6 +124,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
   // A solid that another product's shape already brought into another body
   // is kept there once; this body's product then places that body.
   SharedShapeBodies.clear();
+  std::vector<RoseObject*> solids_converted;
   const auto load_solid = [&](RoseObject* item) {
     auto [entry, added] = SolidBodies.try_emplace(item, body);
     std::string name;
@@ -119,7 +134,14 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
       return;
     }
     entry->second = body;
+    int volumes_before = -1;
+    dv_GetBodyMaxElementIndex(body, 9, &volumes_before);
     LoadManifoldSolidBrep(rose_cast<stp_manifold_solid_brep>(item), body);
+    int volumes_after = -1;
+    dv_GetBodyMaxElementIndex(body, 9, &volumes_after);
+    // A solid that became a volume keeps its body alive, so the cache above
+    // answers for it from now on: nothing reads below it again.
+    if (volumes_after > volumes_before) solids_converted.push_back(item);
   };
   // A surface model of poly-loop faces is read as faceted solids are: each
   // shell a polygon volume of its own when poly loops are read as polygons.
@@ -342,6 +364,12 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
   ConvertedAnnotations.clear();
   PolyLoopEdgeCache.clear();
   BodyLengthUnit = 0.0;
+
+  // The solids are in the kernel's model: what only they lead to is given
+  // back, so the design and the model are not both whole at the end.
+  if (ReleaseConverted)
+    for (RoseObject* solid : solids_converted)
+      solid->design()->releaseReachedOnlyFrom(solid, nullptr, ListedByShapeRepresentation);
 }
 
 void STEP2VOD::LoadFacetedBrepAsPolygons(RoseObject* brep, dv_Handle polygonVolume, dv_Handle polygonSet) {

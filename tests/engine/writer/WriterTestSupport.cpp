@@ -24,6 +24,7 @@
 #include <BRepTopAdaptor_FClass2d.hxx>
 #include <IFSelect_ReturnStatus.hxx>
 #include <Poly_Triangulation.hxx>
+#include <Precision.hxx>
 #include <STEPCAFControl_Reader.hxx>
 #include <STEPControl_Reader.hxx>
 #include <TDF_LabelSequence.hxx>
@@ -266,6 +267,13 @@ OcctShape ReadWithOpenCascade(const std::string& path) {
       if (!BRep_Tool::Degenerated(edge) || !degenerated.insert(edge.TShape().get()).second) continue;
       result.degenerated_edge_spans.push_back(DegeneratedEdgeSpan(edge, TopoDS::Face(f.Current())));
     }
+  std::set<const void*> infinite;
+  for (TopExp_Explorer e(shape, TopAbs_EDGE); e.More(); e.Next()) {
+    double first = 0.0, last = 0.0;
+    if (BRep_Tool::Curve(TopoDS::Edge(e.Current()), first, last).IsNull()) continue;
+    if (Precision::IsInfinite(first) || Precision::IsInfinite(last)) infinite.insert(e.Current().TShape().get());
+  }
+  result.infinite_edges = static_cast<int>(infinite.size());
   Bnd_Box box;
   BRepBndLib::AddOptimal(shape, box, false, false);
   if (!box.IsVoid()) box.Get(result.box[0], result.box[1], result.box[2], result.box[3], result.box[4], result.box[5]);

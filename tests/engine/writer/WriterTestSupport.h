@@ -37,6 +37,7 @@ struct OcctShape {
   // farthest its curve on the face runs from its vertex (mm): 0 at a true
   // pole or apex.
   std::vector<double> degenerated_edge_spans;
+  int infinite_edges = 0;  // distinct edges whose curve runs without end
 };
 OcctShape ReadWithOpenCascade(const std::string& path);
 
