@@ -211,6 +211,10 @@ void STEP2VOD::ReportPresentationNotKept(RoseDesign* design, const std::unordere
 
   const auto is_instance = [&](RoseObject* item) {
     if (item == nullptr || !item->isa("mapped_item")) return false;
+    // One in a draughting model places an annotation: PMI, read as such.
+    RoseBackPointerCursor users = design->users(item);
+    for (RoseObject* user = users.next(); user != nullptr; user = users.next())
+      if (!user->isDeleted() && user->isa("draughting_model")) return false;
     const RoseObject* map = item->getObject("mapping_source");
     RoseObject* mapped = map != nullptr ? map->getObject("mapped_representation") : nullptr;
     return (RepresentationFacts(mapped) & kProductShapeFact) != 0;

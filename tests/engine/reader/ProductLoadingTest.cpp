@@ -660,6 +660,7 @@ TEST_F(ProductLoading, ConvertedGeometryGoesAndNothingReadChanges) {
 // count: an element on two layers keeps one, an assembly instance keeps no
 // layer or colour of its own, a placement among the shape's items is its
 // frame, and a shell's style and the layer given through it stay off it.
+// An annotation placed by a mapped item is no instance.
 TEST_F(ProductLoading, PresentationTheModelCannotHoldIsNamed) {
   std::string data = std::string(kContexts) + Product(10, "TOP", ",#70") + Product(20, "PART", ",#50") +
                      "#50=GEOMETRIC_SET('',(#51));\n#51=CARTESIAN_POINT('',(7.,0.,0.));\n"
@@ -672,7 +673,10 @@ TEST_F(ProductLoading, PresentationTheModelCannotHoldIsNamed) {
                      "#108=STYLED_ITEM('',(#101),#9);\n#109=STYLED_ITEM('',(#101),#120);\n"
                      "#110=PRESENTATION_LAYER_ASSIGNMENT('1','',(#51,#70,#9,#109));\n"
                      "#111=PRESENTATION_LAYER_ASSIGNMENT('2','',(#51));\n"
-                     "#120=OPEN_SHELL('',(#121));\n#121=ADVANCED_FACE('',(),#122,.T.);\n#122=PLANE('',#9);\n";
+                     "#120=OPEN_SHELL('',(#121));\n#121=ADVANCED_FACE('',(),#122,.T.);\n#122=PLANE('',#9);\n"
+                     // A styled mapped item of a draughting model places an annotation, no instance.
+                     "#130=DRAUGHTING_MODEL('',(#131,#132),#4);\n#131=MAPPED_ITEM('',#60,#71);\n"
+                     "#132=STYLED_ITEM('',(#101),#131);\n";
   const std::string path = folder_.Write("presentation.stp", StepFile(data));
   MessageCapture messages;
   ASSERT_EQ(Read(path), 0);
