@@ -164,6 +164,8 @@ long VOD2STEP::Write(const std::string& output_path) {
       }
       if (!external) {
         WriteBody(body, &shared, false);
+        // The body's text goes to the scratch file now; the save copies it.
+        if (!part28) CurrentDesign->writeAhead(Output.Directory);
       } else {
         state.Progress.WorkTotal = weights[static_cast<std::size_t>(i)];
         VOD2STEP nested(Options, Output.Directory.c_str(), Output.Extension.c_str(), &state);
