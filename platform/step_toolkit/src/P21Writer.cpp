@@ -32,6 +32,9 @@ class Writer {
     // Text that did not reach the scratch file is written again.
     if (RoseWriteAhead* ahead = m_design.writtenAhead(); ahead && !ahead->out->flush()) m_design.dropWriteAhead();
     rose_write::assignNumbers(m_design);
+    // The numbers are the file's now, as a save's are: dropping the text
+    // written ahead leaves them.
+    if (RoseWriteAhead* ahead = m_design.writtenAhead()) ahead->firstNumber = ahead->lastNumber + 1;
     header();
     m_out.write("DATA;\n");
     RoseContext& ctx = RoseContext::instance();
@@ -64,19 +67,24 @@ class Writer {
   }
 
   // Writes the text of instances from position `from` on to the stream,
-  // marking their lists, and where each starts.
-  void writeAhead(RoseWriteAhead& ahead, size_t from) {
+  // marking their lists, and the length of each; false for an instance of 4
+  // GB or more.
+  bool writeAhead(RoseWriteAhead& ahead, size_t from) {
     m_marking = true;
     const std::vector<RoseObject*>& list = m_design.instances();
     for (size_t k = from; k < list.size(); ++k) {
+      const uint64_t start = m_out.position();
       if (!list[k]->isDeleted()) {
         const unsigned before = m_lost;
         instance(list[k]);
         if (m_lost != before) ahead.lostAt[uint32_t(k)] = m_lost - before;
       }
-      ahead.offsets.push_back(m_out.position());
+      const uint64_t length = m_out.position() - start;
+      if (length > UINT32_MAX) return false;
+      ahead.lengths.push_back(uint32_t(length));
     }
     ahead.lost += m_lost;
+    return true;
   }
 
  private:
@@ -85,15 +93,16 @@ class Writer {
   template <class Counted>
   bool copyAhead(RoseWriteAhead& ahead, const Counted& counted) {
     const std::vector<RoseObject*>& list = m_design.instances();
-    const size_t n = ahead.offsets.size() - 1;
-    if (!ahead.changedLists.empty())
+    const size_t n = ahead.lengths.size();
+    if (ahead.someListChanged)
       for (size_t k = 0; k < n; ++k)
-        if (!ahead.changed[k] && !list[k]->isDeleted() && holdsChanged(ahead, list[k])) ahead.changed[k] = true;
+        if (!ahead.changed[k] && !list[k]->isDeleted() && holdsChanged(list[k])) ahead.changed[k] = true;
     m_lost += ahead.lost;
-    uint64_t pending = ahead.offsets[0];
-    const auto copyTo = [&](uint64_t end) { return copy(ahead, pending, end) && (pending = end, true); };
+    uint64_t pending = 0, end = 0;
+    const auto copyTo = [&](uint64_t to) { return copy(ahead, pending, to) && (pending = to, true); };
     for (size_t k = 0; k < n; ++k) {
-      const uint64_t begin = ahead.offsets[k], end = ahead.offsets[k + 1];
+      const uint64_t begin = end;
+      end += ahead.lengths[k];
       if (begin == end) continue;  // deleted before it was written
       if (ahead.changed[k] && !list[k]->isDeleted()) {
         if (!copyTo(begin)) return false;
@@ -103,7 +112,7 @@ class Writer {
       }
       if (!counted([&] { return copyTo(end); })) return false;
     }
-    return copyTo(ahead.offsets[n]);
+    return copyTo(end);
   }
 
   // Copies bytes [begin, end) of the write-ahead file.
@@ -125,24 +134,23 @@ class Writer {
   }
 
   // Whether a value holds a list changed after it was written ahead.
-  bool holdsChanged(const RoseWriteAhead& ahead, const RoseValue& v, int depth) const {
+  static bool holdsChanged(const RoseValue& v, int depth) {
     if (depth > 64) return false;
-    if (v.kind == RoseValueKind::Boxed) return holdsChanged(ahead, v.boxed->inner, depth + 1);
+    if (v.kind == RoseValueKind::Boxed) return holdsChanged(v.boxed->inner, depth + 1);
     const RoseValue p = v.kind == RoseValueKind::Typed ? v.payload() : v;
     if (p.kind != RoseValueKind::Aggregate || !p.agg) return false;
-    if (ahead.changedLists.count(p.agg)) return true;
+    if (p.agg->changedAfterWrittenAhead()) return true;
     if (p.agg->rep() != RoseAggregate::Rep::Values) return false;
     for (size_t i = 0; i < p.agg->size(); ++i)
-      if (holdsChanged(ahead, p.agg->valueData()[i], depth + 1)) return true;
+      if (holdsChanged(p.agg->valueData()[i], depth + 1)) return true;
     return false;
   }
-  bool holdsChanged(const RoseWriteAhead& ahead, const RoseObject* o) const {
+  static bool holdsChanged(const RoseObject* o) {
     for (unsigned i = 0; i < o->slotCount(); ++i)
-      if (holdsChanged(ahead, o->slot(i), 0)) return true;
+      if (holdsChanged(o->slot(i), 0)) return true;
     return false;
   }
 
- private:
   void string(std::string_view s, bool breakLong = false) {
     m_buf.clear();
     m_buf += '\'';
@@ -390,10 +398,10 @@ bool RoseDesign::writeAhead(const std::string& directory) {
   }
   ahead.lastNumber = next;
   m_byIdReady = false;
-  Writer(*this, *ahead.out).writeAhead(ahead, m_aheadCount);
+  const bool written = Writer(*this, *ahead.out).writeAhead(ahead, m_aheadCount);
   m_aheadCount = uint32_t(m_instances.size());
   ahead.changed.resize(m_aheadCount);
-  if (ahead.out->failed()) {
+  if (!written || ahead.out->failed()) {
     dropWriteAhead();
     return false;
   }

@@ -128,8 +128,10 @@ RoseAggregate* RoseAggregate::getAggregate(size_t i) const {
 const char* RoseAggregate::getString(size_t i) const { return getValue(i).asString(); }
 
 void RoseAggregate::changing() {
-  if (m_state & kWrittenAhead)
-    if (RoseDesign* d = design()) d->changedAfterWrittenAhead(this);
+  if ((m_state & kWrittenAhead) && !(m_state & kChangedAfterWrittenAhead)) {
+    m_state |= kChangedAfterWrittenAhead;
+    if (RoseDesign* d = design()) d->changedAfterWrittenAhead();
+  }
 }
 
 void RoseAggregate::clear() {

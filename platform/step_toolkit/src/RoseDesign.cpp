@@ -422,8 +422,8 @@ void RoseDesign::releaseOwned(const RoseValue& v, int depth) {
 
 void RoseDesign::changedAfterWrittenAhead(const RoseObject* o) { m_ahead->changed[o->m_index] = true; }
 
-void RoseDesign::changedAfterWrittenAhead(const RoseAggregate* a) {
-  if (m_ahead) m_ahead->changedLists.insert(a);
+void RoseDesign::changedAfterWrittenAhead() {
+  if (m_ahead) m_ahead->someListChanged = true;
 }
 
 void RoseDesign::dropWriteAhead() {

@@ -5,12 +5,9 @@
 #include <cstdio>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "step_toolkit/RoseP21.h"
-
-class RoseAggregate;
 
 struct RoseWriteAhead {
   RoseWriteAhead() = default;
@@ -23,14 +20,13 @@ struct RoseWriteAhead {
 
   std::FILE* file = nullptr;
   std::unique_ptr<RoseOutputStream> out;
-  // By instance position: where its text starts; one more for the end. A
-  // deleted instance has no text.
-  std::vector<uint64_t> offsets{0};
+  // By instance position: the length of its text (none: deleted).
+  std::vector<uint32_t> lengths;
   std::vector<bool> changed;  // by instance position
-  std::unordered_set<const RoseAggregate*> changedLists;
+  bool someListChanged = false;
   // Infinite or NaN reals written as unset: all, and by instance position.
   unsigned lost = 0;
   std::unordered_map<uint32_t, unsigned> lostAt;
-  // The numbers given: (firstNumber - 1, lastNumber].
+  // The numbers it gave that no save has used: [firstNumber, lastNumber].
   uint32_t firstNumber = 0, lastNumber = 0;
 };

@@ -379,7 +379,7 @@ std::string SavedData(RoseDesign& d, const TestFolder& folder, std::vector<int>*
 // Makes the same instances in `d`, writing ahead after each "body" when
 // asked. Between bodies it changes instances, lists and nested lists written
 // earlier, makes and deletes an instance not yet written, and, when asked,
-// deletes one written at the end.
+// deletes one written (and then writes ahead anew).
 void BuildBodies(RoseDesign& d, const std::string& scratch, bool ahead, bool deleteWritten) {
   RoseAggregate* layerItems = RoseAggregate::create(RoseAggKind::Set, &d);
   RoseObject* layer = d.createObject("presentation_layer_assignment");
@@ -402,12 +402,12 @@ void BuildBodies(RoseDesign& d, const std::string& scratch, bool ahead, bool del
       if (!renamed) renamed = point;
     }
     d.deleteObject(d.createObject("direction"));
+    if (body == 1 && deleteWritten) d.deleteObject(d.instances()[3]);  // then written ahead anew
     if (body == 2) renamed->setValue("name", RoseValue::string("renamed"));
     if (ahead) {
       EXPECT_TRUE(d.writeAhead(scratch));
     }
   }
-  if (deleteWritten) d.deleteObject(renamed);
 }
 }  // namespace
 
@@ -420,15 +420,19 @@ TEST_F(P21Writer, TextWrittenAheadGivesTheFileOfOneSave) {
     RoseDesign* ahead = ctx.createDesign("ahead");
     BuildBodies(*once, scratch.path().string(), false, deleteWritten);
     BuildBodies(*ahead, scratch.path().string(), true, deleteWritten);
-    // A deleted instance written ahead drops what was written before it.
-    EXPECT_EQ(ahead->writtenAheadCount(), deleteWritten ? 0u : ahead->instanceCount());
+    EXPECT_EQ(ahead->writtenAheadCount(), ahead->instanceCount());
     std::vector<int> onceCounts, aheadCounts;
     const std::string expected = SavedData(*once, folder, &onceCounts);
     EXPECT_EQ(SavedData(*ahead, folder, &aheadCounts), expected);
     EXPECT_EQ(aheadCounts, onceCounts);
-    EXPECT_EQ(expected.find("'renamed'") != std::string::npos, !deleteWritten);
+    EXPECT_NE(expected.find("'renamed'"), std::string::npos);
     // Changed again after a save, and saved again: still the same.
     for (RoseDesign* d : {once, ahead}) d->instances()[0]->setValue("name", RoseValue::string("late"));
+    EXPECT_EQ(SavedData(*ahead, folder), SavedData(*once, folder));
+    // Deleting an instance written ahead drops what was written: the save
+    // writes everything.
+    for (RoseDesign* d : {once, ahead}) d->deleteObject(d->instances()[2]);
+    EXPECT_EQ(ahead->writtenAheadCount(), 0u);
     EXPECT_EQ(SavedData(*ahead, folder), SavedData(*once, folder));
     ctx.deleteDesign(once);
     ctx.deleteDesign(ahead);

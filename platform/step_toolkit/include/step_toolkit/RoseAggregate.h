@@ -61,7 +61,9 @@ class RoseAggregate {
 
   // For the writer: the text of this list went to a design's write-ahead
   // file, so a change to it is reported to the design.
-  void markWrittenAhead() { m_state |= kWrittenAhead; }
+  void markWrittenAhead() { m_state = uint8_t((m_state | kWrittenAhead) & ~kChangedAfterWrittenAhead); }
+  // Changed since; its instances are written anew.
+  bool changedAfterWrittenAhead() const { return (m_state & kChangedAfterWrittenAhead) != 0; }
 
  private:
   friend class RoseDesign;
@@ -92,6 +94,7 @@ class RoseAggregate {
   static constexpr uint8_t kExact = 16;    // storage holds m_size elements and no capacity word
   static constexpr uint8_t kPacked = 32;   // the elements follow the header, from m_data on
   static constexpr uint8_t kWrittenAhead = 64;
+  static constexpr uint8_t kChangedAfterWrittenAhead = 128;
 
   uint32_t m_size = 0;
   uint16_t m_design = 0;  // its design's number; 0: standalone, heap storage

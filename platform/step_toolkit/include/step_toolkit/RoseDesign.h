@@ -210,7 +210,7 @@ class RoseDesign {
   void releaseOwned(const RoseValue& v, int depth);
   // An instance or list written ahead changes: the save writes its instance anew.
   void changedAfterWrittenAhead(const RoseObject* o);
-  void changedAfterWrittenAhead(const RoseAggregate* a);
+  void changedAfterWrittenAhead();  // a list, marked changed
 
   std::string m_name, m_directory, m_extension = "stp", m_format = "step", m_protocolSchema;
   const RoseWriteHooks* m_saveHooks = nullptr;
