@@ -103,8 +103,9 @@ class RoseDesign {
   // Writes the Part 21 text of the instances made since the last call to a
   // scratch file in `directory` (unnamed, gone with the design or the
   // process), numbering them as a save would; a later save copies that text
-  // instead of writing them again. An instance or list changed afterwards is
-  // written anew, in its place, by the save; deleting an instance written
+  // instead of writing them again. An instance or list changed afterwards
+  // (through its setters and adders; raw storage is not watched) is written
+  // anew, in its place, by the save; deleting an instance written
   // ahead drops the text and its numbers (the save writes everything). An
   // instance released after it was written ahead stays in the file. False
   // when the scratch file cannot be made or written: the save then writes
