@@ -122,7 +122,7 @@ void STEP2VOD::CountExternalReferences() {
         std::string extension = rose_file::extension(tested);
         if (extension.empty() && document->name() != nullptr) extension = rose_file::extension(document->name());
         if (IsStepLike("." + extension)) ++ExternalReferenceCount;
-      } catch (...) {
+      } catch (const std::exception&) {
         ReportMessage(tested, 20005, nullptr);
       }
     }

@@ -107,15 +107,14 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
   IdsSelectingNothing.clear();
   const auto selects_nothing = [&](long id) {
     RoseObject* object = id > 0 && id <= 0xffffffffL ? design->findById(static_cast<std::uint32_t>(id)) : nullptr;
-    std::string text = "#" + std::to_string(id);
+    std::string type;
     if (object != nullptr) {
-      std::string type = object->typeName();
+      type = object->typeName();
       for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      text += " (" + type + ")";
-    } else {
-      text += " (no such instance)";
     }
-    IdsSelectingNothing.push_back(text);
+    pellam::Error& nothing = IdsSelectingNothing.emplace_back(pellam::ErrorKind::kSelectionEmpty, 0);
+    nothing.entity = id;
+    nothing.entity_type = type;
   };
 
   int volume_number = 0;
