@@ -320,8 +320,8 @@ const std::map<std::string, std::vector<Known>> kKnownExtra = {
        "them"}}},
     {"corpus-extra/occt/bug28345_30338.stp",
      {{"product MVE0300X02S030_ASM", 1, nullptr,
-       "a loss: the assembly's own items (its coordinate systems) come back as a part of the assembly's name "
-       "beside its two parts, and nothing tells"},
+       "a loss: the assembly's own coordinate systems (CIP, PCS, MCS) are written as a part of the assembly's "
+       "name placed in it beside its two parts, and nothing tells"},
       {"layer 20_ALL_FEATURES", 1, "Elements on more than one layer keep one of them: 6",
        "its placements are on an ALL_CSYS layer too: the model keeps one layer an element"},
       {"layer ALL_FEATURES", 1, "Elements on more than one layer keep one of them: 6",
