@@ -504,7 +504,7 @@ dv_Handle STEP2VOD::LoadMappedGeometry(stp_mapped_item* item, stp_representation
     LoadShapeRepresentation(representations, nullptr, body, name.c_str(), nullptr, nullptr);
     SharedShapeBodies.clear();
     if (!DeleteBody(&body)) {
-      ++TranslatedEntityCounts[kProductCount];
+      ++Progress.TranslatedEntityCounts[kProductCount];
       entry->second = body;
     }
   }

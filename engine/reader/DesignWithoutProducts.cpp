@@ -41,7 +41,7 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
       *gave_up = true;
       return nullptr;
     }
-    ++TranslatedEntityCounts[kProductCount];
+    ++Progress.TranslatedEntityCounts[kProductCount];
     dv_SetBodyName(body, body_name_utf8.c_str());
     LoadShapeRepresentation(representations, nullptr, body, body_name.c_str(), nullptr, nullptr);
     CountTranslatedEntity();
@@ -70,7 +70,7 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
       return false;
     }
     ++NextBodyNumber;
-    ++TranslatedEntityCounts[kProductCount];
+    ++Progress.TranslatedEntityCounts[kProductCount];
     dv_SetBodyName(body, body_name_utf8.c_str());
     CountTranslatedEntity();
     SetNativeFileData(body, file_time, file_size, native_path);

@@ -74,24 +74,24 @@ void ReportReferenceCycle(const std::string& file_name) {
 // The reader's progress counters of one file, put back when the file that
 // interrupted them is done.
 struct ProgressState {
-  STEP2VOD& reader;
-  std::int64_t total = reader.TotalEntityCount;
+  ReadProgress& counters;
+  std::int64_t total = counters.TotalEntityCount;
   std::int64_t expected[kEntityCountCategories];
   std::int64_t translated[kEntityCountCategories];
-  int calls = reader.TranslatedCallCount;
-  int last_percent = reader.LastProgressPercent;
-  bool completed = reader.ProgressCompleted;
-  explicit ProgressState(STEP2VOD& of) : reader(of) {
-    std::copy(std::begin(reader.ExpectedEntityCounts), std::end(reader.ExpectedEntityCounts), expected);
-    std::copy(std::begin(reader.TranslatedEntityCounts), std::end(reader.TranslatedEntityCounts), translated);
+  int calls = counters.TranslatedCallCount;
+  int last_percent = counters.LastProgressPercent;
+  bool completed = counters.ProgressCompleted;
+  explicit ProgressState(ReadProgress& of) : counters(of) {
+    std::copy(std::begin(counters.ExpectedEntityCounts), std::end(counters.ExpectedEntityCounts), expected);
+    std::copy(std::begin(counters.TranslatedEntityCounts), std::end(counters.TranslatedEntityCounts), translated);
   }
   void Restore() const {
-    reader.TotalEntityCount = total;
-    std::copy(std::begin(expected), std::end(expected), reader.ExpectedEntityCounts);
-    std::copy(std::begin(translated), std::end(translated), reader.TranslatedEntityCounts);
-    reader.TranslatedCallCount = calls;
-    reader.LastProgressPercent = last_percent;
-    reader.ProgressCompleted = completed;
+    counters.TotalEntityCount = total;
+    std::copy(std::begin(expected), std::end(expected), counters.ExpectedEntityCounts);
+    std::copy(std::begin(translated), std::end(translated), counters.TranslatedEntityCounts);
+    counters.TranslatedCallCount = calls;
+    counters.LastProgressPercent = last_percent;
+    counters.ProgressCompleted = completed;
   }
 };
 
@@ -127,7 +127,7 @@ void STEP2VOD::CountExternalReferences() {
       }
     }
   }
-  if (ExternalReferenceCount != 0) MainMeterOverride = 4;
+  if (ExternalReferenceCount != 0) Progress.MainMeterOverride = 4;
 }
 
 bool STEP2VOD::HasStepDocument(stp_product_definition_with_associated_documents* definition) {
@@ -263,7 +263,7 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
   const ko_QnStepToGavOpt& options = *Options;
   const int process_id = win32::_getpid();
   const std::string outer_path = CurrentStepFilePath;
-  const ProgressState outer_progress(*this);
+  const ProgressState outer_progress(Progress);
   struct RestoreOuter {
     std::string& current;
     const std::string& path;
@@ -364,7 +364,7 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
     }
     if (ExternalReferenceCount != 0) {
       const std::uint64_t sequence = ExternalFileSequence++;
-      MainMeterOverride = static_cast<int>((sequence * 76 + 76) / ExternalReferenceCount + 4);
+      Progress.MainMeterOverride = static_cast<int>((sequence * 76 + 76) / ExternalReferenceCount + 4);
     }
     dv_ShowMessageInStatusLog("End of reading STEP external reference file.");
     read = true;

@@ -107,7 +107,7 @@ dv_Handle STEP2VOD::LoadFace(stp_face* face, bool sense, dv_Handle shell, int la
       dv_SetFaceLayerText(made, STEPUtil::StepTextToUtf8(record.LayerName).c_str());
     const char* name = face_surface->name();
     if (Options->UseAdvancedFaceName) AttachNameNote(name, made);
-    ++TranslatedEntityCounts[kFaceCount];
+    ++Progress.TranslatedEntityCounts[kFaceCount];
     if (Options->AttachKey) AttachEntityKey(id, "face_surface", made);
     if (const SetOfstp_face_bound* bounds = face_surface->bounds(); bounds != nullptr) {
       // The file's pcurves fit the kernel surface only where both share their

@@ -67,7 +67,7 @@ void STEP2VOD::LoadPoint(dv_Handle body, RoseObject* point, bool recordInMap) {
     ReportEntityFailure(body, 0, point, "dv_addvtx");
     return;
   }
-  ++TranslatedEntityCounts[kVertexCount];
+  ++Progress.TranslatedEntityCounts[kVertexCount];
   if (const std::string text = LayerTextOf(record); !text.empty()) dv_SetVertexLayerText(vertex, text.c_str());
   if (const int marker = STEPUtil::StepMarkerToKernel(record.LineType); marker != 0) {
     dv_Handle kernel_point = nullptr;

@@ -21,7 +21,7 @@ void STEP2VOD::LoadCurves(dv_Handle body) {
   const dv_Tolerance tolerances{t[0], t[1], t[2]};
 
   for (std::size_t i = 0; i < PendingCurves.size(); ++i) {
-    ++TranslatedEntityCounts[kEdgeCurveCount];
+    ++Progress.TranslatedEntityCounts[kEdgeCurveCount];
     LoadContextSlots(i < PendingCurveItems.size() ? PendingCurveItems[i] : nullptr, DisplaySlots,
                      Geometry.Units.LengthUnitFactor);
     RoseObject* curve = PendingCurves[i];

@@ -28,7 +28,7 @@ struct BoundaryNumbers {
 // in its loop, which is reported.
 void LoadBoundaryLoops(const STEPSurface& surface, RoseObject* entity, bool full_boundary, dv_Handle trimmed,
                        dv_Handle face, const DisplayAttributes& record, double scale, BoundaryNumbers* numbers,
-                       const ko_QnStepToGavOpt& options, dv_Handle body, STEP2VOD* reader) {
+                       const ko_QnStepToGavOpt& options, dv_Handle body, ReadProgress& progress) {
   const std::string layer_text = LayerTextOf(record);
   const dv_ColorBlock colour = ColourBlockOf(record);
   const auto make_vertex = [&](const double at[3]) {
@@ -88,7 +88,7 @@ void LoadBoundaryLoops(const STEPSurface& surface, RoseObject* entity, bool full
       if (edge != nullptr) {
         dv_SetEdgeLayer(edge, record.Layer);
         if (!layer_text.empty()) dv_SetEdgeLayerText(edge, layer_text.c_str());
-        ++reader->TranslatedEntityCounts[kEdgeCurveCount];
+        ++progress.TranslatedEntityCounts[kEdgeCurveCount];
         dv_AttachVertexToEdge(edge, start_vertex, end_vertex);
         if (options.AttachKey) AttachEntityKey(static_cast<long>(boundary->GetFileId()), "boundary_curve", edge);
         if (dv_adduv2(trimmed, edge, 0, 1, -1, 0, -1, 0, nullptr, nullptr, &use) != 0 || use == nullptr ||
@@ -97,8 +97,8 @@ void LoadBoundaryLoops(const STEPSurface& surface, RoseObject* entity, bool full
       }
       if (use == nullptr) ReportEntityFailure(body, 6, entity, "boundary segment");
     }
-    ++reader->TranslatedEntityCounts[kOrientedEdgeCount];
-    reader->CountTranslatedEntity();
+    ++progress.TranslatedEntityCounts[kOrientedEdgeCount];
+    progress.CountTranslatedEntity();
   }
 }
 
@@ -189,6 +189,6 @@ void STEP2VOD::LoadIsolatedSurfaces(dv_Handle body) {
     if (Options->UseAdvancedFaceName) AttachNameNote(name, face);
     if (IsEntityMapNeeded()) EntityMap[entity] = face;
     if (Options->AttachKey) AttachEntityKey(id, "curve_bounded_surface", face);
-    LoadBoundaryLoops(surface, entity, full_boundary, trimmed, face, record, scale, &numbers, *Options, body, this);
+    LoadBoundaryLoops(surface, entity, full_boundary, trimmed, face, record, scale, &numbers, *Options, body, Progress);
   }
 }

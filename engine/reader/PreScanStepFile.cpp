@@ -283,8 +283,9 @@ void FreePreScanTable(PreScanRecord* record) {
 
 void STEP2VOD::ReportEntityStatistics(const PreScanRecord* record) {
   if (record == nullptr) return;
-  TotalEntityCount = record->total;
-  for (int i = 0; i < kEntityCountCategories; ++i) ExpectedEntityCounts[i] = TranslatedEntityCounts[i] = 0;
+  Progress.TotalEntityCount = record->total;
+  for (int i = 0; i < kEntityCountCategories; ++i)
+    Progress.ExpectedEntityCounts[i] = Progress.TranslatedEntityCounts[i] = 0;
 
   char text[512];
   std::snprintf(text, sizeof text, "\tNumber of STEP entity types = %lld, Total entity count = %lld",
@@ -306,7 +307,7 @@ void STEP2VOD::ReportEntityStatistics(const PreScanRecord* record) {
   for (const PreScanTypeEntry& entry : record->table) {
     sorted[entry.name] += entry.count;
     auto category = kCategoryOfName.find(entry.name);
-    if (category != kCategoryOfName.end()) ExpectedEntityCounts[category->second] += entry.count;
+    if (category != kCategoryOfName.end()) Progress.ExpectedEntityCounts[category->second] += entry.count;
   }
   for (const auto& [name, count] : sorted) {
     // The name comes from the file: the line is built without a size limit.

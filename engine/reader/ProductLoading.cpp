@@ -111,7 +111,7 @@ class Restore {
 dv_Handle STEP2VOD::LoadProducts(const char* stem) {
   RoseDesign* design = rose_context().currentDesign();
   if (design == nullptr) return nullptr;
-  TotalEntityCount = SumExpectedEntityCounts();
+  Progress.TotalEntityCount = SumExpectedEntityCounts();
   design->buildBackPointers();
   struct ReleaseIndex {
     RoseDesign* design;
@@ -398,7 +398,7 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
   dv_Handle result = nullptr;
   const dv_Handle external_before = external;
   if (!as_assembly) {
-    ++TranslatedEntityCounts[kProductCount];
+    ++Progress.TranslatedEntityCounts[kProductCount];
     if (external == nullptr || DeleteBody(&body)) {
       result = external != nullptr ? external : body;
     } else {
@@ -408,7 +408,7 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
   } else if (DeleteBody(&body)) {
     result = external;
   } else {
-    ++TranslatedEntityCounts[kProductCount];
+    ++Progress.TranslatedEntityCounts[kProductCount];
     if (external == nullptr) {
       result = body;
     } else if (DeleteBody(&external)) {

@@ -360,7 +360,7 @@ long STEP2VOD::Read(const std::string& step_path) {
   }
 
   const bool unsupported_protocol = UnsupportedSchemaMet;
-  MainMeterOverride = -1;
+  Progress.MainMeterOverride = -1;
   LoadOriginatingSystem();
   model = dv_GetModel();
   long originating_id = 100;
@@ -378,7 +378,8 @@ long STEP2VOD::Read(const std::string& step_path) {
     LoadProducts(file_stem.c_str());
   }
 
-  ReportReadProgress(nullptr, static_cast<unsigned long>(TotalEntityCount < 0 ? 0 : TotalEntityCount));
+  ReportReadProgress(nullptr,
+                     static_cast<unsigned long>(Progress.TotalEntityCount < 0 ? 0 : Progress.TotalEntityCount));
   ReportTranslateProgress(this, 75);
   ReportMessage("Translating", 1, "finished translation");
   try {

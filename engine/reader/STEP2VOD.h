@@ -17,22 +17,13 @@
 #include "geometry/GeometryReading.h"
 #include "nimbrel/geometry_types.h"
 #include "reader/FreeElementSupport.h"
+#include "reader/ReadProgress.h"
 #include "step_toolkit/step_toolkit.h"
 
 struct PreScanRecord;
 class PmiConverterCalls;
 class PropertyConverterCalls;
 class ViewConverterCalls;
-
-// Categories of ExpectedEntityCounts and TranslatedEntityCounts.
-enum EntityCountCategory : int {
-  kProductCount = 0,
-  kFaceCount = 1,
-  kEdgeCurveCount = 2,
-  kOrientedEdgeCount = 3,
-  kVertexCount = 4,
-  kEntityCountCategories = 5,
-};
 
 // The converters a read drives, set by the facade before each run; not owned.
 // A kind the options ask for without its converter is reported as an error.
@@ -303,16 +294,8 @@ class STEP2VOD {
   MeasuredDesign LargestMeasured;
 
   // ---- Progress and protocol of the read ---------------------------------------------------
-  // Counts are 64-bit: a file of hundreds of MB may hold more instances than
-  // percentages computed in 32 bits allow.
-  std::int64_t TotalEntityCount = 0;  // denominator of the progress percentages
-  std::int64_t ExpectedEntityCounts[kEntityCountCategories] = {};
-  std::int64_t TranslatedEntityCounts[kEntityCountCategories] = {};
-  int TranslatedCallCount = 0;
-  int LastProgressPercent = -1;
-  bool ProgressCompleted = false;
-  int MainMeterOverride = 2;  // 0 or more: shown on the main meter instead of the computed value
-  int SchemaKind = 0;         // see DetermineSchemaType
+  ReadProgress Progress;
+  int SchemaKind = 0;  // see DetermineSchemaType
   // Set by the schema hook when a header names a protocol it does not know.
   bool UnsupportedSchemaMet = false;
   // Shape representations and items left out because the reader does not
@@ -328,11 +311,11 @@ class STEP2VOD {
   void ReportItemsNotRead(RoseDesign* design);
   // Read progress (design given; the toolkit's hook while this reader lives)
   // and translation progress (design null). Always 0.
-  int ReportReadProgress(RoseDesign* design, unsigned long count);
+  int ReportReadProgress(RoseDesign* design, unsigned long count) { return Progress.Report(design, count); }
   // Counts one converted entity; every 100th call reports translation progress.
-  long CountTranslatedEntity();
-  std::int64_t SumExpectedEntityCounts() const;
-  std::int64_t SumTranslatedEntityCounts() const;
+  long CountTranslatedEntity() { return Progress.CountTranslatedEntity(); }
+  std::int64_t SumExpectedEntityCounts() const { return Progress.SumExpectedEntityCounts(); }
+  std::int64_t SumTranslatedEntityCounts() const { return Progress.SumTranslatedEntityCounts(); }
 
  private:
   dv_Handle LoadDesignWithoutProducts(const char* stem, long long file_time, long long file_size,

@@ -44,7 +44,7 @@ bool HasPolyLoopBound(stp_face* face) {
 }  // namespace
 
 long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::string& file_stem) {
-  TotalEntityCount = static_cast<std::int64_t>(entity_ids.size());
+  Progress.TotalEntityCount = static_cast<std::int64_t>(entity_ids.size());
   PendingCurves.clear();
   PendingCurveItems.clear();
   PendingSurfaces.clear();

@@ -359,7 +359,7 @@ void STEP2VOD::LoadFacesAsPolygons(RoseObject* item, const SetOfstp_face* faces,
   std::map<RoseObject*, long> point_map;
   for (stp_face* face : DistinctFaces(faces, nullptr)) {
     LoadTessellatedFaces(face, polygonVolume, polygonSet, DisplaySlots[kDisplaySurface].Layer, &point_map);
-    ++TranslatedEntityCounts[kFaceCount];
+    ++Progress.TranslatedEntityCounts[kFaceCount];
     CountTranslatedEntity();
   }
 }

@@ -167,7 +167,7 @@ void STEP2VOD::LoadTessellatedItem(RoseObject* item, dv_Handle polygonVolume, dv
       g3_Index polygon = 0;
       if (g3_AddDefaultPolygonSetPolygon(polygonSet, 3, corners, nullptr, &polygon) == 0) polygons.push_back(polygon);
     }
-    ++TranslatedEntityCounts[kFaceCount];
+    ++Progress.TranslatedEntityCounts[kFaceCount];
     CountTranslatedEntity();
     g3_Index group = 0;
     dv_Handle polygon_face = nullptr;

@@ -55,7 +55,7 @@ dv_Handle STEP2VOD::LoadVertexPoint(RoseObject* vertex, int layer, int visible, 
   ScaleGeometryPoint(point, GeometryScale);
   if (dv_addvtx(id, layer, visible, 1, 1, -1, point, &made) != 0) made = nullptr;
   if (made != nullptr) {
-    ++TranslatedEntityCounts[kVertexCount];
+    ++Progress.TranslatedEntityCounts[kVertexCount];
     if (layerName != nullptr && *layerName != '\0')
       dv_SetVertexLayerText(made, STEPUtil::StepTextToUtf8(layerName).c_str());
     if (Options->AttachKey) AttachEntityKey(id, "vertex_point", made);
@@ -160,7 +160,7 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
   }
   if (rc != 0) made = nullptr;
   if (made != nullptr) {
-    ++TranslatedEntityCounts[kEdgeCurveCount];
+    ++Progress.TranslatedEntityCounts[kEdgeCurveCount];
     dv_SetEdgeLayer(made, record.Layer);
     if (record.LayerName != nullptr && *record.LayerName != '\0')
       dv_SetEdgeLayerText(made, STEPUtil::StepTextToUtf8(record.LayerName).c_str());
@@ -356,7 +356,7 @@ void STEP2VOD::LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int 
           dv_adduv2(tsurf, kernel_edge, 0, sense, -1, uv.kind, uv.order, uv.count,
                     uv.knots.empty() ? nullptr : uv.knots.data(), uv.points.empty() ? nullptr : uv.points.data(), &use);
       if (rc == 0 && use != nullptr && !IsForcedErrorCategory("UVCurve")) {
-        ++TranslatedEntityCounts[kOrientedEdgeCount];
+        ++Progress.TranslatedEntityCounts[kOrientedEdgeCount];
         dv_atlpuv2(loop, use);
       } else {
         ReportEntityFailure(*face, 3, oriented, "dv_adduv2");
