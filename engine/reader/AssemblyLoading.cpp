@@ -369,7 +369,7 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
     auto* item = rose_cast<stp_mapped_item>(mapped_items->getObject(i));
     if (item == nullptr) continue;
     try {
-      if (LoadMappedItem(item, assembly_handle) != nullptr) MarkItemTaken(item);
+      if (LoadMappedItem(item, assembly_handle) != nullptr) Census.MarkItemTaken(item);
     } catch (...) {
       ReportEntityFailure(nullptr, kInstanceCategory, item, "LoadMappedItem");
     }

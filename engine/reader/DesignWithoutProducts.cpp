@@ -88,12 +88,12 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
   for (RoseObject* object : design->instancesOf(stp_manifold_solid_brep::type())) {
     if (!need_body(1)) continue;
     LoadManifoldSolidBrep(rose_cast<stp_manifold_solid_brep>(object), body);
-    MarkItemTaken(object);
+    Census.MarkItemTaken(object);
   }
   for (RoseObject* object : design->instancesOf(stp_shell_based_surface_model::type())) {
     if (!need_body(1)) continue;
     LoadShellBasedSurfaceModel(rose_cast<stp_shell_based_surface_model>(object), body);
-    MarkItemTaken(object);
+    Census.MarkItemTaken(object);
   }
 
   if (body == nullptr) {
@@ -106,7 +106,7 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
         if (new_volume(&volume, &index) && IsEntityMapNeeded()) EntityMap[set] = volume;
       }
       LoadConnectedFaceSet(set, body, volume, nullptr);
-      MarkItemTaken(set);
+      Census.MarkItemTaken(set);
     }
   }
   if (body == nullptr) {
@@ -124,7 +124,7 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
         }
       }
       dv_Handle made = LoadFace(face, true, shell, 0, nullptr, 1);
-      MarkItemTaken(face);
+      Census.MarkItemTaken(face);
       if (made != nullptr && IsEntityMapNeeded()) EntityMap[face] = made;
     }
   }
@@ -134,14 +134,14 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
       for (RoseObject* object : sets) {
         if (!need_body(1)) continue;
         LoadGeometricSet(rose_cast<stp_geometric_set>(object), body, 0);
-        MarkItemTaken(object);
+        Census.MarkItemTaken(object);
       }
     } else {
       for (RoseObject* curve : design->instancesOf("bounded_curve")) {
         if (!need_body(1)) continue;
         PendingCurves.push_back(curve);
         PendingCurveItems.push_back(STEPUtil::FindUserOfType(curve, "styled_item"));
-        MarkItemTaken(curve);
+        Census.MarkItemTaken(curve);
       }
     }
   }
@@ -151,7 +151,7 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
       RoseBackPointerCursor users = design->users(object);
       if (users.next() != nullptr || !need_body(1)) continue;
       LoadPoint(body, object, true);
-      MarkItemTaken(object);
+      Census.MarkItemTaken(object);
     }
   }
   LoadCurves(body);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Messages.h"
+#include "core/TextEncoding.h"
 #include "reader/STEP2VOD.h"
 
 namespace {
@@ -99,14 +100,31 @@ struct Group {
 
 }  // namespace
 
-void STEP2VOD::MarkItemTaken(const RoseObject* item) {
+void ReadCensus::MarkItemTaken(const RoseObject* item) {
   if (item != nullptr) ItemsTaken[item->design()].insert(item);
+}
+
+void ReadCensus::ReportShapeNotRead(const char* what, RoseObject* item) {
+  if (!ItemsTaken[item->design()].insert(item).second) return;
+  ++ShapesNotRead;
+  const std::string text =
+      std::string(what) + " #" + std::to_string(item->entityId()) + " (" + item->typeName() + ") is not read";
+  ShowMessage(kWarningMessage, 0, text.c_str());
+}
+
+void ReadCensus::ReportLayerNameNotKept(const char* layer_name, int layer) {
+  if (layer_name == nullptr || *layer_name == '\0' || std::to_string(layer) == layer_name) return;
+  const std::string name = STEPUtil::StepTextToUtf8(layer_name);
+  if (!LayerNamesNotKept.insert(name).second) return;
+  const std::string text = "Layer \"" + name + "\" of polygon faces is kept as layer " + std::to_string(layer) +
+                           ": the model holds only the numbers of their layers";
+  ShowMessage(kWarningMessage, 0, text.c_str());
 }
 
 void STEP2VOD::ReportItemsNotRead(RoseDesign* design) {
   if (design == nullptr) return;
-  const std::unordered_set<const RoseObject*> taken = std::move(ItemsTaken[design]);
-  ItemsTaken.erase(design);
+  const std::unordered_set<const RoseObject*> taken = std::move(Census.ItemsTaken[design]);
+  Census.ItemsTaken.erase(design);
 
   std::vector<Group> groups;
   std::unordered_map<std::string, std::size_t> group_of;
@@ -180,6 +198,6 @@ void STEP2VOD::ReportItemsNotRead(RoseDesign* design) {
       text += (i > 0 ? ", #" : "#") + std::to_string(group.numbers[i]);
     text += group.count > group.numbers.size() ? ", ...)" : ")";
     ShowMessage(kWarningMessage, 0, text.c_str());
-    ShapesNotRead += static_cast<int>(group.count);
+    Census.ShapesNotRead += static_cast<int>(group.count);
   }
 }

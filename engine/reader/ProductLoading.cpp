@@ -256,7 +256,7 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
           // A shape of a kind outside the reader's schema (CSG): not silently.
           RoseObject* used = link->getObject("used_representation");
           if (used != nullptr && !used->isTypeKnown())
-            ReportShapeNotRead("Representation of a kind the reader does not know", used);
+            Census.ReportShapeNotRead("Representation of a kind the reader does not know", used);
           return true;
         }
         bool collected = false;

@@ -319,7 +319,7 @@ long STEP2VOD::Read(const std::string& step_path) {
 
   RoseContext& toolkit = rose_context();
   UnsupportedSchemaMet = false;
-  ShapesNotRead = 0;
+  Census.ShapesNotRead = 0;
   // The toolkit takes only XML from an archive: Part 21 text in one goes
   // straight to the pre-pass, which unpacks it (and bounds what it unpacks).
   const bool zipped_part21 = !copy_in_use && STEPUtil::ZipHoldsPart21(read_path);
@@ -397,16 +397,17 @@ long STEP2VOD::Read(const std::string& step_path) {
 
   // What the user selected must be there: a selection missing a part of it
   // is no success.
-  if (!options.EntityID.empty() && !IdsSelectingNothing.empty()) {
+  if (!options.EntityID.empty() && !Census.IdsSelectingNothing.empty()) {
     std::string text = "No shape selected by -e";
-    for (std::size_t i = 0; i < IdsSelectingNothing.size(); ++i) text += (i == 0 ? " " : ", ") + IdsSelectingNothing[i];
+    for (std::size_t i = 0; i < Census.IdsSelectingNothing.size(); ++i)
+      text += (i == 0 ? " " : ", ") + Census.IdsSelectingNothing[i];
     text += ": -e takes faces, shells, solids, surface models, edges, curves and the elements of geometric sets";
     ReportError(model, kReadingCategory, 0, nullptr, text.c_str());
     return finish(kInputNotRead);
   }
 
   // Shapes were there, but none of a kind the reader reads: nothing useful.
-  if (ShapesNotRead > 0 && IsModelEmpty()) {
+  if (Census.ShapesNotRead > 0 && IsModelEmpty()) {
     ReportError(model, kReadingCategory, 0, nullptr,
                 "Nothing could be read from the input STEP file: its shapes are of kinds the reader does not read");
     return finish(kInputNotRead);

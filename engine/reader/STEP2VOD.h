@@ -17,6 +17,7 @@
 #include "geometry/GeometryReading.h"
 #include "nimbrel/geometry_types.h"
 #include "reader/FreeElementSupport.h"
+#include "reader/ReadCensus.h"
 #include "reader/ReadProgress.h"
 #include "step_toolkit/step_toolkit.h"
 
@@ -88,8 +89,6 @@ class STEP2VOD {
   // without products; null takes the design's name.
   dv_Handle LoadProducts(const char* stem);
   long LoadSelectedProduct(const std::set<long>& entity_ids, const std::string& file_stem);
-  // The ids of the last selection that select nothing, each with its type.
-  std::vector<std::string> IdsSelectingNothing;
 
   // ---- Products, assemblies and external references -----------------------------------------
   // The body of one product definition; null when it has no shape. May throw.
@@ -167,10 +166,6 @@ class STEP2VOD {
   void LoadTessellatedItem(RoseObject* item, dv_Handle polygonVolume, dv_Handle polygonSet);
   // Layer, visibility and colour of the polygon face made for a face.
   void ApplyPolygonFaceDisplay(RoseObject* face, dv_Handle polygonFace, int layer);
-  // Polygon faces keep a layer's number only: a name that says more is named
-  // in a warning, once per name.
-  void ReportLayerNameNotKept(const char* layer_name, int layer);
-  std::set<std::string> LayerNamesNotKept;
   // One free point as a kernel vertex numbered with its instance number.
   void LoadPoint(dv_Handle body, RoseObject* point, bool recordInMap);
   // Appends to AnnotationRecords the annotations a draughting model's
@@ -298,14 +293,8 @@ class STEP2VOD {
   int SchemaKind = 0;  // see DetermineSchemaType
   // Set by the schema hook when a header names a protocol it does not know.
   bool UnsupportedSchemaMet = false;
-  // Shape representations and items left out because the reader does not
-  // read their kind; each is named in a warning.
-  int ShapesNotRead = 0;
-  void ReportShapeNotRead(const char* what, RoseObject* item);
-  // Items of shape representations (of a design without any: items nothing
-  // refers to) that a loader took, read or named as not read, by design.
-  std::unordered_map<const RoseDesign*, std::unordered_set<const RoseObject*>> ItemsTaken;
-  void MarkItemTaken(const RoseObject* item);
+  // What the read left out.
+  ReadCensus Census;
   // The census at the end of a design's reading: what no loader took is
   // named, one warning per kind of item and kind of representation holding it.
   void ReportItemsNotRead(RoseDesign* design);

@@ -104,7 +104,7 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
   }();
 
   // An id that selects nothing fails the read, named with what it is.
-  IdsSelectingNothing.clear();
+  Census.IdsSelectingNothing.clear();
   const auto selects_nothing = [&](long id) {
     RoseObject* object = id > 0 && id <= 0xffffffffL ? design->findById(static_cast<std::uint32_t>(id)) : nullptr;
     std::string text = "#" + std::to_string(id);
@@ -115,7 +115,7 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
     } else {
       text += " (no such instance)";
     }
-    IdsSelectingNothing.push_back(text);
+    Census.IdsSelectingNothing.push_back(text);
   };
 
   int volume_number = 0;

@@ -73,14 +73,6 @@ void MakePolygonVolume(const PolygonTarget& target, dv_Handle* volume, dv_Handle
 
 // Geometry the reader leaves out, named in a warning and counted, once
 // however many shapes hold it.
-void STEP2VOD::ReportShapeNotRead(const char* what, RoseObject* item) {
-  if (!ItemsTaken[item->design()].insert(item).second) return;
-  ++ShapesNotRead;
-  const std::string text =
-      std::string(what) + " #" + std::to_string(item->entityId()) + " (" + item->typeName() + ") is not read";
-  ShowMessage(kWarningMessage, 0, text.c_str());
-}
-
 void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseObject* productDefinitionShape,
                                        dv_Handle body, const char* bodyName, RoseObject* relatedProductDefinition,
                                        bool* loadedAsPolygons) {
@@ -156,7 +148,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
     if (representation == nullptr) {
       // A kind outside the reader's schema (CSG representations among them).
       if (object != nullptr && !object->isTypeKnown())
-        ReportShapeNotRead("Representation of a kind the reader does not know", object);
+        Census.ReportShapeNotRead("Representation of a kind the reader does not know", object);
       continue;
     }
     const SetOfstp_representation_item* items = representation->items();
@@ -185,7 +177,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
       for (std::size_t i = 0; i < items->size(); ++i) {
         RoseObject* item = items->getObject(i);
         if (item == nullptr || !visited.insert(item).second) continue;
-        if (visit(item)) MarkItemTaken(item);
+        if (visit(item)) Census.MarkItemTaken(item);
       }
     };
     const auto pend_curve = [&](RoseObject* curve, RoseObject* styled) {
@@ -220,10 +212,10 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
         load_tessellated(item);
       } else if (item->isa("solid_model")) {
         // Swept solids and replicas: no loader, so not silently.
-        ReportShapeNotRead("Solid", item);
+        Census.ReportShapeNotRead("Solid", item);
       } else if (!item->isTypeKnown()) {
         // A kind outside the reader's schema (CSG solids among them).
-        ReportShapeNotRead("Item of a kind the reader does not know", item);
+        Census.ReportShapeNotRead("Item of a kind the reader does not know", item);
       } else {
         return false;
       }
@@ -261,7 +253,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
         } else if (item->isa("tessellated_item")) {
           // The body's polygons are written back as its shape, which
           // supplemental geometry is not: left out, but not silently.
-          ReportShapeNotRead("Supplemental tessellated geometry", item);
+          Census.ReportShapeNotRead("Supplemental tessellated geometry", item);
         } else {
           return false;
         }

@@ -116,7 +116,7 @@ void STEP2VOD::ApplyPolygonFaceDisplay(RoseObject* face, dv_Handle polygonFace, 
   if (record.Layer < 0) record.Layer = layer;
   if (Options->ConvertLayer && record.Layer >= 0) {
     g3_SetPolygonFaceLayer(polygonFace, record.Layer);
-    ReportLayerNameNotKept(record.LayerName, record.Layer);
+    Census.ReportLayerNameNotKept(record.LayerName, record.Layer);
   }
   if (Options->ConvertVisibility && record.Visible == 0) g3_SetPolygonFaceDisplay(polygonFace, 0);
   const dv_ColorBlock colour = ColourBlockOf(record);
