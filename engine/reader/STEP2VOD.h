@@ -16,6 +16,7 @@
 #include "core/StepToGavOptions.h"
 #include "geometry/GeometryReading.h"
 #include "nimbrel/geometry_types.h"
+#include "reader/AnnotationCollector.h"
 #include "reader/FreeElementSupport.h"
 #include "reader/ReadCensus.h"
 #include "reader/ReadProgress.h"
@@ -168,10 +169,7 @@ class STEP2VOD {
   void ApplyPolygonFaceDisplay(RoseObject* face, dv_Handle polygonFace, int layer);
   // One free point as a kernel vertex numbered with its instance number.
   void LoadPoint(dv_Handle body, RoseObject* point, bool recordInMap);
-  // Appends to AnnotationRecords the annotations a draughting model's
-  // associations identify; visited holds the items of the current call.
-  void CollectAnnotationRecords(RoseObject* draughtingModel, std::set<RoseObject*>* visited, dv_Handle body);
-  // One neutral annotation per record, then the stacks of their callouts; empties AnnotationRecords.
+  // The collected annotations into body, through the PMI converters.
   void ConvertAnnotationRecords(dv_Handle body);
   // One camera of the body from a view model's camera and its other items.
   void ConvertSavedView(dv_Handle body, RoseObject* camera, const std::vector<RoseObject*>& viewItems);
@@ -195,14 +193,8 @@ class STEP2VOD {
   // The converters read the map in place: a copy per annotation would cost
   // time in the square of the model's size.
   const std::map<RoseObject*, dv_Handle>& GetEntityMap() const { return EntityMap; }
-  std::vector<ko_QnAnnotationData> AnnotationRecords;  // of the shape being loaded
-  // What the second and later associations of a recorded occurrence or
-  // callout define: their model elements are related to its annotation too.
-  std::map<RoseObject*, std::vector<RoseObject*>> FurtherAnnotationDefinitions;
-  // The annotation made from each occurrence, callout and annotation plane of
-  // the shape being loaded (the first one for a plane or callout holding many):
-  // what a saved view lists as shown.
-  std::map<RoseObject*, dv_Handle> ConvertedAnnotations;
+  // Annotations of the shape being loaded.
+  AnnotationCollector Annotations;
   std::vector<RoseObject*> PendingCurves;
   std::vector<RoseObject*> PendingCurveItems;
   std::set<RoseObject*> DatumAxisCurves;

@@ -83,7 +83,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
   PendingCurveScales.clear();
   PendingSurfaceScales.clear();
   PolyLoopEdgeCache.clear();
-  ConvertedAnnotations.clear();
+  Annotations.ConvertedAnnotations.clear();
   BodyLengthUnit = 0.0;
   GeometryScale = 1.0;
 
@@ -277,7 +277,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
     } else if (representation->isa("draughting_model")) {
       // Before the shape representations: a draughting model may also be one
       // (a tessellated shape representation holding the presentation).
-      if (IsEntityMapNeeded()) CollectAnnotationRecords(representation, &visited, body);
+      if (IsEntityMapNeeded()) Annotations.CollectAnnotationRecords(representation, &visited, body);
       std::vector<RoseObject*> relationships;
       STEPUtil::CollectUsersOfType(representation, "representation_relationship", &relationships);
       for (RoseObject* relationship : relationships) {
@@ -331,7 +331,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
       if (cameras.size() == 1) ConvertSavedView(body, cameras.front(), others);
     }
   }
-  ConvertedAnnotations.clear();
+  Annotations.ConvertedAnnotations.clear();
   PolyLoopEdgeCache.clear();
   BodyLengthUnit = 0.0;
 }
