@@ -159,8 +159,8 @@ int OnSchema(RoseDesign* design, const std::vector<std::string>& schema_names) {
   int kind = 0;
   bool unsupported = false;
   STEP2VOD* reader = LiveReaders.empty() ? nullptr : LiveReaders.back();
-  return DetermineSchemaType(design, schema_names, reader != nullptr ? &reader->SchemaKind : &kind,
-                             reader != nullptr ? &reader->UnsupportedSchemaMet : &unsupported);
+  return DetermineSchemaType(design, schema_names, reader != nullptr ? &reader->Rules.SchemaKind : &kind,
+                             reader != nullptr ? &reader->Rules.UnsupportedSchemaMet : &unsupported);
 }
 
 int OnReadProgress(RoseDesign* design, unsigned long count) {
@@ -318,7 +318,7 @@ long STEP2VOD::Read(const std::string& step_path) {
   ReportEntityStatistics(&record);
 
   RoseContext& toolkit = rose_context();
-  UnsupportedSchemaMet = false;
+  Rules.UnsupportedSchemaMet = false;
   Census.ShapesNotRead = 0;
   // The toolkit takes only XML from an archive: Part 21 text in one goes
   // straight to the pre-pass, which unpacks it (and bounds what it unpacks).
@@ -359,7 +359,7 @@ long STEP2VOD::Read(const std::string& step_path) {
     return finish(kInputNotRead);
   }
 
-  const bool unsupported_protocol = UnsupportedSchemaMet;
+  const bool unsupported_protocol = Rules.UnsupportedSchemaMet;
   Progress.MainMeterOverride = -1;
   LoadOriginatingSystem();
   model = dv_GetModel();

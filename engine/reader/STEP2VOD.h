@@ -20,6 +20,7 @@
 #include "reader/FreeElementSupport.h"
 #include "reader/ReadCensus.h"
 #include "reader/ReadProgress.h"
+#include "reader/SourceRules.h"
 #include "step_toolkit/step_toolkit.h"
 
 struct PreScanRecord;
@@ -185,10 +186,10 @@ class STEP2VOD {
 
   // Styles of the item being converted, one slot per DisplayItemKind.
   DisplayAttributes DisplaySlots[6];
-  bool IgnoreFaceOuterBound = false;  // face_outer_bound marks are not trusted
-  int SeamMode = 1;                   // 0 none, 1 only between two outer loops, 2 all
-  int NextBodyNumber = 1;             // number for the next dv_addbdy
-  std::string BaseDirectory;          // folder of the input (UTF-8) when it has a drive or root
+  // The protocol and originating-system rules of the file being read.
+  SourceRules Rules;
+  int NextBodyNumber = 1;     // number for the next dv_addbdy
+  std::string BaseDirectory;  // folder of the input (UTF-8) when it has a drive or root
   std::map<RoseObject*, dv_Handle> EntityMap;
   // The converters read the map in place: a copy per annotation would cost
   // time in the square of the model's size.
@@ -282,9 +283,6 @@ class STEP2VOD {
 
   // ---- Progress and protocol of the read ---------------------------------------------------
   ReadProgress Progress;
-  int SchemaKind = 0;  // see DetermineSchemaType
-  // Set by the schema hook when a header names a protocol it does not know.
-  bool UnsupportedSchemaMet = false;
   // What the read left out.
   ReadCensus Census;
   // The census at the end of a design's reading: what no loader took is

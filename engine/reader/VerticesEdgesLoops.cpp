@@ -247,7 +247,7 @@ void STEP2VOD::LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int 
     if (n == 1) {
       type = 0;
       ++outer_count;
-    } else if (IgnoreFaceOuterBound) {
+    } else if (Rules.IgnoreFaceOuterBound) {
       type = -1;
     } else if (bound->isa("face_outer_bound")) {
       outer_given = true;
@@ -377,7 +377,7 @@ void STEP2VOD::LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int 
   // beside a vertex loop (a sphere's poles), are holes: the face is the
   // surface less them, not the largest of them. Without a vertex loop such
   // loops may as well bound a band, which the kernel makes of the largest.
-  if (vertex_bound && (!outer_given || IgnoreFaceOuterBound) && LoopsAreHolesInBoundlessSurface(*face)) {
+  if (vertex_bound && (!outer_given || Rules.IgnoreFaceOuterBound) && LoopsAreHolesInBoundlessSurface(*face)) {
     int count = 0;
     dv_Handle* loops = nullptr;
     if (dv_GetFaceAllLoop(*face, &count, &loops) == 0)

@@ -187,7 +187,7 @@ class Healing : public ::testing::Test {
   int Run(int seam_mode) {
     STEP2VOD reader(&options_);
     reader.Geometry.Units = units_;
-    reader.SeamMode = seam_mode;
+    reader.Rules.SeamMode = seam_mode;
     CaptureConsole();
     const int result = reader.PostProcessHealing();
     console_ = GetCapturedConsole();
