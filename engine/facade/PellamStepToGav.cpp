@@ -68,7 +68,7 @@ long Pellam::ReadStep(const std::string& step_path, const ko_QnStepToGavOpt& opt
   PrepareConversion(options.DebugLevel, options.ShareProgressInfoName);
   STEP2VOD reader(&options);
   const std::size_t separator = CheckedOutput.find_last_of("\\/");
-  if (separator != std::string::npos) reader.TemporaryFolder = CheckedOutput.substr(0, separator + 1);
+  if (separator != std::string::npos) reader.Files.TemporaryFolder = CheckedOutput.substr(0, separator + 1);
   reader.Converters = {ReaderPmiConverters(), ReaderPropertyConverters(), ReaderViewConverters()};
   const long code = reader.Read(step_path);
   return code == 0 ? 0 : code + kReaderCodeOffset;

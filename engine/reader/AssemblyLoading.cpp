@@ -288,7 +288,7 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
       dv_GetAssemblyOrgUnit(parent, &Geometry.Units.LengthUnitFactor);
       dv_SetModelUnit(model, Geometry.Units.LengthUnitFactor);
       PlaceUnderParent(body, parent, occurrence_name, frame, visible, instance_entity, "BdyInstances");
-    } else if (SharedShapeAssemblies.count(body) != 0 && FilesBeingRead.size() <= 1) {
+    } else if (SharedShapeAssemblies.count(body) != 0 && Files.FilesBeingRead.size() <= 1) {
       if (dv_AttachAssemblyToModel(body) != 0)
         ReportEntityFailure(nullptr, kAssemblyCategory, product, "dv_AttachAssemblyToModel");
     }
@@ -340,7 +340,7 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
   dv_SetAssemblyOrgUnit(assembly_handle, Geometry.Units.LengthUnitFactor);
   if (parent != nullptr) {
     PlaceUnderParent(assembly_handle, parent, occurrence_name, frame, visible, instance_entity, "AsmInstances");
-  } else if (FilesBeingRead.size() <= 1) {
+  } else if (Files.FilesBeingRead.size() <= 1) {
     // The roots of an external file are placed under the part that references
     // the file; only the main file's roots are top-level assemblies.
     if (dv_AttachAssemblyToModel(assembly_handle) != 0 || IsForcedErrorCategory("TopAssem"))

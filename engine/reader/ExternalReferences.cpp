@@ -111,9 +111,9 @@ void STEP2VOD::CountExternalReferences() {
   if (design == nullptr) return;
   for (RoseObject* object : design->instancesOf("external_identification_assignment")) {
     const char* assigned = object->getString("assigned_id");
-    if (assigned != nullptr && IsStepLike(assigned)) ++ExternalReferenceCount;
+    if (assigned != nullptr && IsStepLike(assigned)) ++Files.ExternalReferenceCount;
   }
-  if (ExternalReferenceCount == 0) {
+  if (Files.ExternalReferenceCount == 0) {
     for (RoseObject* object : design->instancesOf(stp_document::type())) {
       auto* document = rose_cast<stp_document>(object);
       const char* tested = document->id() != nullptr ? document->id() : document->name();
@@ -121,13 +121,13 @@ void STEP2VOD::CountExternalReferences() {
       try {
         std::string extension = rose_file::extension(tested);
         if (extension.empty() && document->name() != nullptr) extension = rose_file::extension(document->name());
-        if (IsStepLike("." + extension)) ++ExternalReferenceCount;
+        if (IsStepLike("." + extension)) ++Files.ExternalReferenceCount;
       } catch (...) {
         ReportMessage(tested, 20005, nullptr);
       }
     }
   }
-  if (ExternalReferenceCount != 0) Progress.MainMeterOverride = 4;
+  if (Files.ExternalReferenceCount != 0) Progress.MainMeterOverride = 4;
 }
 
 bool STEP2VOD::HasStepDocument(stp_product_definition_with_associated_documents* definition) {
@@ -173,22 +173,22 @@ std::string STEP2VOD::GetDocumentFileName(stp_document* document) {
 
 std::string STEP2VOD::GetExternalFilePath(const std::string& file_name, bool name_only) {
   if (!IsStepLike(file_name)) return std::string();
-  return name_only ? file_name : ReferencingFolder(CurrentStepFilePath) + file_name;
+  return name_only ? file_name : ReferencingFolder(Files.CurrentStepFilePath) + file_name;
 }
 
 bool STEP2VOD::LoadDocumentFile(stp_document* document, dv_Handle* body) {
   if (document == nullptr || body == nullptr) return false;
   const std::string name = GetDocumentFileName(document);
   if (name.empty()) return false;
-  if (std::find(OpenStepFiles.begin(), OpenStepFiles.end(), name) != OpenStepFiles.end()) {
+  if (std::find(Files.OpenStepFiles.begin(), Files.OpenStepFiles.end(), name) != Files.OpenStepFiles.end()) {
     ReportReferenceCycle(name);
     return false;
   }
-  OpenStepFiles.push_back(name);
+  Files.OpenStepFiles.push_back(name);
   struct Pop {
     std::list<std::string>& files;
     ~Pop() { files.pop_back(); }
-  } pop{OpenStepFiles};
+  } pop{Files.OpenStepFiles};
   return LoadExternalStepFile(name, nullptr, body);
 }
 
@@ -241,28 +241,29 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
   // One key per file however it is named: the same file reached from two
   // folders is read once.
   const std::string key = AbsolutePath(relative);
-  if (auto found = LoadedDocuments.find(key); found != LoadedDocuments.end()) {
+  if (auto found = Files.LoadedDocuments.find(key); found != Files.LoadedDocuments.end()) {
     *body = found->second;
     return true;
   }
-  if (std::find(FilesBeingRead.begin(), FilesBeingRead.end(), key) != FilesBeingRead.end()) {
+  if (std::find(Files.FilesBeingRead.begin(), Files.FilesBeingRead.end(), key) != Files.FilesBeingRead.end()) {
     ReportReferenceCycle(file_name);
     return false;
   }
 
-  if (FilesBeingRead.size() > kMaxReferencedFileDepth) {
-    if (!ReferencedFilesTooDeep) {
+  if (Files.FilesBeingRead.size() > ReferencedFiles::kMaxReferencedFileDepth) {
+    if (!Files.ReferencedFilesTooDeep) {
       const std::string text = "Externally referenced STEP file \"" + file_name + "\" lies deeper than " +
-                               std::to_string(kMaxReferencedFileDepth) + " levels of referenced files; it is not read";
+                               std::to_string(ReferencedFiles::kMaxReferencedFileDepth) +
+                               " levels of referenced files; it is not read";
       ReportError(dv_GetModel(), kReadingCategory, 0, nullptr, text.c_str());
     }
-    ReferencedFilesTooDeep = true;
+    Files.ReferencedFilesTooDeep = true;
     return false;
   }
 
   const ko_QnStepToGavOpt& options = *Options;
   const int process_id = win32::_getpid();
-  const std::string outer_path = CurrentStepFilePath;
+  const std::string outer_path = Files.CurrentStepFilePath;
   const ProgressState outer_progress(Progress);
   struct RestoreOuter {
     std::string& current;
@@ -272,15 +273,16 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
       current = path;
       progress.Restore();
     }
-  } restore_outer{CurrentStepFilePath, outer_path, outer_progress};
-  CurrentStepFilePath = key;
+  } restore_outer{Files.CurrentStepFilePath, outer_path, outer_progress};
+  Files.CurrentStepFilePath = key;
 
   // A copy with multibyte text re-encoded, made from the file itself (never
   // from a file of the same name in the working folder).
   std::string path = key;
   std::string pre_pass_copy;
   if (options.DirectConvert2ByteCharacter != 0) {
-    const std::string copy = TemporaryFolder + STEPUtil::PrePassReferenceCopyName(process_id, TemporaryCopyNumber++);
+    const std::string copy =
+        Files.TemporaryFolder + STEPUtil::PrePassReferenceCopyName(process_id, Files.TemporaryCopyNumber++);
     // Made under a new name only and written through the stream that made it.
     if (std::FILE* file = win32::CreateTemporaryFile(copy.c_str())) {
       const int code = PreProcessStepFile(STEPUtil::Utf8ToLocal(key.c_str()).c_str(), file, copy.c_str());
@@ -313,7 +315,8 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
   record.path = path;
   int scanned = PreScanStepFile(&record);
   if (scanned != kPreScanDone) {
-    const std::string copy = TemporaryFolder + STEPUtil::PreScanReferenceCopyName(process_id, TemporaryCopyNumber++);
+    const std::string copy =
+        Files.TemporaryFolder + STEPUtil::PreScanReferenceCopyName(process_id, Files.TemporaryCopyNumber++);
     const bool copied = win32::CopyToTemporaryFile(STEPUtil::Utf8ToLocal(path.c_str()).c_str(), copy.c_str());
     FreePreScanTable(&record);
     record.path = copy;
@@ -355,16 +358,16 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
         std::map<long, dv_Handle>& saved;
         ~RestoreAssemblies() { current.swap(saved); }
       } restore_assemblies{ProductAssemblies, outer_assemblies};
-      FilesBeingRead.push_back(key);
+      Files.FilesBeingRead.push_back(key);
       struct PopFile {
         std::vector<std::string>& files;
         ~PopFile() { files.pop_back(); }
-      } pop_file{FilesBeingRead};
+      } pop_file{Files.FilesBeingRead};
       *body = LoadProducts(file_name.c_str());
     }
-    if (ExternalReferenceCount != 0) {
-      const std::uint64_t sequence = ExternalFileSequence++;
-      Progress.MainMeterOverride = static_cast<int>((sequence * 76 + 76) / ExternalReferenceCount + 4);
+    if (Files.ExternalReferenceCount != 0) {
+      const std::uint64_t sequence = Files.ExternalFileSequence++;
+      Progress.MainMeterOverride = static_cast<int>((sequence * 76 + 76) / Files.ExternalReferenceCount + 4);
     }
     dv_ShowMessageInStatusLog("End of reading STEP external reference file.");
     read = true;
@@ -381,6 +384,6 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
     for (auto it = DatumAxisCurves.begin(); it != DatumAxisCurves.end();)
       it = (*it)->design() == design ? DatumAxisCurves.erase(it) : std::next(it);
   }
-  LoadedDocuments[key] = *body;
+  Files.LoadedDocuments[key] = *body;
   return read;
 }

@@ -120,7 +120,7 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
 
   // Products of this file are known by its absolute path.
   Restore<std::string> scope_guard(DesignScope);
-  DesignScope = CurrentStepFilePath;
+  DesignScope = Files.CurrentStepFilePath;
   Restore<std::unordered_map<const RoseObject*, DefinitionFacts>> facts_guard(DefinitionFactsCache);
   DefinitionFactsCache.clear();
   Restore<std::unordered_map<const RoseObject*, unsigned char>> representation_guard(RepresentationFactsCache);
@@ -129,24 +129,24 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
   MappedGeometryBodies.clear();
   std::string native_path;
   {
-    const std::string local = STEPUtil::Utf8ToLocal(CurrentStepFilePath.c_str());
+    const std::string local = STEPUtil::Utf8ToLocal(Files.CurrentStepFilePath.c_str());
     std::vector<char> full(kFullPathSize);
     if (win32::_fullpath(full.data(), local.c_str(), full.size()) != nullptr)
       native_path = STEPUtil::LocalToUtf8(full.data());
   }
   // The main file is known by the same absolute form as the files it
   // references, whatever separators its path was given with.
-  const bool main_file = FilesBeingRead.empty();
-  if (main_file) FilesBeingRead.push_back(native_path.empty() ? CurrentStepFilePath : native_path);
+  const bool main_file = Files.FilesBeingRead.empty();
+  if (main_file) Files.FilesBeingRead.push_back(native_path.empty() ? Files.CurrentStepFilePath : native_path);
   struct PopMain {
     std::vector<std::string>* files;
     bool main_file;
     ~PopMain() {
       if (main_file) files->clear();
     }
-  } pop_main{&FilesBeingRead, main_file};
+  } pop_main{&Files.FilesBeingRead, main_file};
 
-  if (ExternalReferenceCount == 0) CountExternalReferences();
+  if (Files.ExternalReferenceCount == 0) CountExternalReferences();
 
   const RoseAttribute* related = Attribute("product_definition_relationship", "related_product_definition");
   std::vector<stp_product_definition*> roots;
@@ -221,8 +221,8 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
 
 void STEP2VOD::ForgetHandle(dv_Handle handle) {
   if (handle == nullptr) return;
-  for (auto it = LoadedDocuments.begin(); it != LoadedDocuments.end();)
-    it = it->second == handle ? LoadedDocuments.erase(it) : std::next(it);
+  for (auto it = Files.LoadedDocuments.begin(); it != Files.LoadedDocuments.end();)
+    it = it->second == handle ? Files.LoadedDocuments.erase(it) : std::next(it);
   for (auto it = LoadedParts.begin(); it != LoadedParts.end();)
     it = it->second == handle ? LoadedParts.erase(it) : std::next(it);
 }

@@ -228,7 +228,7 @@ long STEP2VOD::Read(const std::string& step_path) {
   // Units and the writing system are this file's, never those of an earlier read.
   Geometry.Units = FileUnits{};
   Geometry.OriginatingCadId = kUnknownCadId;
-  OpenStepFiles.push_back(step_path);
+  Files.OpenStepFiles.push_back(step_path);
 
   // Where the file is: the folder of an absolute path is the base for the
   // files it references.
@@ -236,26 +236,26 @@ long STEP2VOD::Read(const std::string& step_path) {
   const bool network_path = parts.directory.compare(0, 2, "\\\\") == 0;
   const bool rooted = !parts.directory.empty() && (parts.directory[0] == '/' || parts.directory[0] == '\\');
   if (!parts.drive.empty() || network_path || rooted) {
-    BaseDirectory = parts.drive + parts.directory;
-    CurrentStepFilePath = BaseDirectory;
+    Files.BaseDirectory = parts.drive + parts.directory;
+    Files.CurrentStepFilePath = Files.BaseDirectory;
   } else if (parts.directory.empty()) {
-    CurrentStepFilePath = WorkingFolderUtf8() + "/";
+    Files.CurrentStepFilePath = WorkingFolderUtf8() + "/";
   } else {
-    CurrentStepFilePath = WorkingFolderUtf8() + "/" + parts.directory;
+    Files.CurrentStepFilePath = WorkingFolderUtf8() + "/" + parts.directory;
   }
   const std::string file_stem = parts.stem;
-  CurrentStepFilePath += file_stem + parts.extension;
+  Files.CurrentStepFilePath += file_stem + parts.extension;
 
   PreScanRecord record;
   dv_Handle model = dv_GetModel();
   const int process_id = win32::_getpid();
   // Copies left where this run makes its own by runs killed outright.
-  STEPUtil::RemoveStaleTemporaryFiles(TemporaryFolder);
+  STEPUtil::RemoveStaleTemporaryFiles(Files.TemporaryFolder);
 
   // The file actually read: the input, or a temporary copy of it.
   const bool two_byte = options.DirectConvert2ByteCharacter != 0;
   const TwoByteLocale locale(options.DirectConvert2ByteCharacter == 1);
-  TemporaryCopy copy(TemporaryFolder + STEPUtil::PrePassCopyName(process_id));
+  TemporaryCopy copy(Files.TemporaryFolder + STEPUtil::PrePassCopyName(process_id));
   std::string read_path = step_path;
   bool copy_in_use = false;
   if (two_byte || options.ReadRenamedStepFile) {
@@ -301,7 +301,7 @@ long STEP2VOD::Read(const std::string& step_path) {
   if (PreScanStepFile(&record) != kPreScanDone) {
     // A file the scan cannot open may still be copied (another process may hold it).
     bool scanned = false;
-    TemporaryCopy info(TemporaryFolder + STEPUtil::PreScanCopyName(process_id));
+    TemporaryCopy info(Files.TemporaryFolder + STEPUtil::PreScanCopyName(process_id));
     if (!info.Taken() && win32::CopyToTemporaryFile(step_path.c_str(), info.Name().c_str())) {
       info.Claim();
       FreePreScanTable(&record);
@@ -413,7 +413,7 @@ long STEP2VOD::Read(const std::string& step_path) {
     return finish(kInputNotRead);
   }
 
-  if (ReferencedFilesTooDeep) return finish(kInputNotRead);
+  if (Files.ReferencedFilesTooDeep) return finish(kInputNotRead);
   if (AssemblyTooDeep) {
     const std::string text = "The assembly structure is deeper than " + std::to_string(dv_MaxAssemblyDepth) + " levels";
     ReportError(model, kReadingCategory, 0, nullptr, text.c_str());

@@ -20,6 +20,7 @@
 #include "reader/FreeElementSupport.h"
 #include "reader/ReadCensus.h"
 #include "reader/ReadProgress.h"
+#include "reader/ReferencedFiles.h"
 #include "reader/SourceRules.h"
 #include "step_toolkit/step_toolkit.h"
 
@@ -188,8 +189,7 @@ class STEP2VOD {
   DisplayAttributes DisplaySlots[6];
   // The protocol and originating-system rules of the file being read.
   SourceRules Rules;
-  int NextBodyNumber = 1;     // number for the next dv_addbdy
-  std::string BaseDirectory;  // folder of the input (UTF-8) when it has a drive or root
+  int NextBodyNumber = 1;  // number for the next dv_addbdy
   std::map<RoseObject*, dv_Handle> EntityMap;
   // The converters read the map in place: a copy per annotation would cost
   // time in the square of the model's size.
@@ -216,7 +216,6 @@ class STEP2VOD {
   std::set<dv_Handle> RootResults;
   // The instance made for each assembly occurrence of the designs being read.
   std::map<RoseObject*, dv_Handle> OccurrenceInstances;
-  std::map<std::string, dv_Handle> LoadedDocuments;
   // The body read for each representation of plain geometry that mapped items
   // place (null: nothing read), in the design being read.
   std::map<const RoseObject*, dv_Handle> MappedGeometryBodies;
@@ -224,13 +223,8 @@ class STEP2VOD {
   ReaderConverters Converters;
   std::map<std::pair<std::string, long>, dv_Handle> LoadedParts;
 
-  // Absolute paths of the files being read, outermost first: an external file
-  // already on this chain is a reference cycle and is not read again.
-  std::vector<std::string> FilesBeingRead;
-  // Referenced files are read by recursion: at most this many levels below the
-  // main file; a deeper chain fails the read.
-  static constexpr std::size_t kMaxReferencedFileDepth = 100;
-  bool ReferencedFilesTooDeep = false;
+  // The main file and the files it references.
+  ReferencedFiles Files;
   // Id scope of the design being read (its absolute path): keys LoadedParts,
   // so products of different files never share a body.
   std::string DesignScope;
@@ -256,23 +250,12 @@ class STEP2VOD {
   std::unordered_map<const RoseObject*, ConvertedEdgeCurve> ConvertedEdgeCurves;
 
   // ---- The product walk ----------------------------------------------------------------------
-  std::list<std::string> OpenStepFiles;  // STEP files being read (UTF-8)
-  std::string CurrentStepFilePath;       // absolute path of the file being read (UTF-8)
   // Edges made for poly loops, by the instance numbers of their first and second point.
   std::map<std::pair<int, int>, dv_Handle> PolyLoopEdgeCache;
   // Assembly made for each product number of the design being read; the guard
   // against cycles in the product structure.
   std::map<long, dv_Handle> ProductAssemblies;
-  int NextAssemblyNumber = 0;                // numbers assemblies and instances alike
-  std::uint64_t ExternalReferenceCount = 0;  // references to STEP files in the first design that has any
-  std::uint64_t ExternalFileSequence = 0;    // external files read while references are counted
-  // Numbers the temporary copies of referenced files, so that a file read inside
-  // another one never takes the name of the outer file's copy.
-  int TemporaryCopyNumber = 0;
-  // Folder of the temporary copies, ending in a separator: beside the run's
-  // output, which the file check found taking new files (the working folder
-  // may be read-only or full). Empty: the working folder.
-  std::string TemporaryFolder;
+  int NextAssemblyNumber = 0;  // numbers assemblies and instances alike
   // Assemblies are loaded by recursion, one level a call: the levels being
   // loaded, and whether a chain deeper than the kernel's limit
   // (dv_MaxAssemblyDepth) was met.

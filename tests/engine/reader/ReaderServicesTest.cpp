@@ -288,9 +288,9 @@ class Driver : public ::testing::Test {
     CaptureConsole();
     const long result = reader.Read(path);
     console_ = GetCapturedConsole();
-    base_directory_ = reader.BaseDirectory;
-    current_path_ = reader.CurrentStepFilePath;
-    open_files_ = reader.OpenStepFiles;
+    base_directory_ = reader.Files.BaseDirectory;
+    current_path_ = reader.Files.CurrentStepFilePath;
+    open_files_ = reader.Files.OpenStepFiles;
     return result;
   }
   TestFolder scratch_;
