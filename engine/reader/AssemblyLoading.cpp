@@ -144,7 +144,7 @@ bool IsSequenceNumber(const char* text) {
 
 }  // namespace
 
-const STEP2VOD::DefinitionFacts& STEP2VOD::FactsOf(stp_product_definition* definition) {
+const ProductWalk::DefinitionFacts& ProductWalk::FactsOf(stp_product_definition* definition) {
   auto [entry, added] = DefinitionFactsCache.try_emplace(definition);
   DefinitionFacts& facts = entry->second;
   if (!added) return facts;
@@ -171,7 +171,7 @@ const STEP2VOD::DefinitionFacts& STEP2VOD::FactsOf(stp_product_definition* defin
 
 // A representation shared by many occurrences (the parent's, or a part's) is
 // looked at once.
-unsigned char STEP2VOD::RepresentationFacts(RoseObject* representation) {
+unsigned char ProductWalk::RepresentationFacts(RoseObject* representation) {
   if (representation == nullptr) return kKnown;
   unsigned char& facts = RepresentationFactsCache[representation];
   if (facts != 0) return facts;
@@ -191,14 +191,15 @@ dv_Handle STEP2VOD::PlaceUnderParent(dv_Handle element, dv_Handle parent, const 
                                      const double placement[12], unsigned visible, RoseObject* failure_entity,
                                      const char* forced_category) {
   dv_Handle instance = nullptr;
-  const int made = dv_CreateAssemblyInstance(
-      NextAssemblyNumber++, element, STEPUtil::StepTextToUtf8(instance_name.c_str()).c_str(), placement, &instance);
+  const int made =
+      dv_CreateAssemblyInstance(Walk.NextAssemblyNumber++, element,
+                                STEPUtil::StepTextToUtf8(instance_name.c_str()).c_str(), placement, &instance);
   bool attached = made == 0 && instance != nullptr && dv_AttachAssemblyInstance(parent, instance) == 0;
   if (attached && (IsForcedErrorCategory(forced_category) || IsForcedErrorCategory("Instance"))) attached = false;
   if (!attached) ReportEntityFailure(nullptr, kInstanceCategory, failure_entity, "dv_AttachAssemblyInstance");
   if (instance != nullptr) dv_SetInstanceDispAttr(instance, 1, static_cast<int>(visible));
   if (attached && failure_entity != nullptr && failure_entity->isa("product_definition_relationship"))
-    OccurrenceInstances[failure_entity] = instance;
+    Walk.OccurrenceInstances[failure_entity] = instance;
   return instance;
 }
 
@@ -227,7 +228,7 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
   dv_Handle model = dv_GetModel();
 
   const RoseAttribute* relating = Attribute("product_definition_relationship", "relating_product_definition");
-  const DefinitionFacts& facts = FactsOf(definition);
+  const ProductWalk::DefinitionFacts& facts = Walk.FactsOf(definition);
   const bool assembly = facts.assembly;
   const SetOfstp_representation_item* mapped_items = facts.mapped_items;
   const int category = assembly ? kAssemblyCategory : kPartCategory;
@@ -288,7 +289,7 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
       dv_GetAssemblyOrgUnit(parent, &Geometry.Units.LengthUnitFactor);
       dv_SetModelUnit(model, Geometry.Units.LengthUnitFactor);
       PlaceUnderParent(body, parent, occurrence_name, frame, visible, instance_entity, "BdyInstances");
-    } else if (SharedShapeAssemblies.count(body) != 0 && Files.FilesBeingRead.size() <= 1) {
+    } else if (Walk.SharedShapeAssemblies.count(body) != 0 && Files.FilesBeingRead.size() <= 1) {
       if (dv_AttachAssemblyToModel(body) != 0)
         ReportEntityFailure(nullptr, kAssemblyCategory, product, "dv_AttachAssemblyToModel");
     }
@@ -300,10 +301,10 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
   }
 
   // The kernel and the writer hold no deeper chain; nothing below is loaded.
-  if (AssemblyLevelsLoading >= dv_MaxAssemblyDepth) {
-    if (!AssemblyTooDeep)
+  if (Walk.AssemblyLevelsLoading >= dv_MaxAssemblyDepth) {
+    if (!Walk.AssemblyTooDeep)
       ReportEntityFailure(nullptr, kAssemblyCategory, definition, "assembly deeper than the limit of levels");
-    AssemblyTooDeep = true;
+    Walk.AssemblyTooDeep = true;
     return nullptr;
   }
   struct LevelCount {
@@ -312,22 +313,22 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
     ~LevelCount() { --levels; }
     LevelCount(const LevelCount&) = delete;
     LevelCount& operator=(const LevelCount&) = delete;
-  } level(AssemblyLevelsLoading);
+  } level(Walk.AssemblyLevelsLoading);
 
   if (parent != nullptr && dv_GetAssemblyOrgUnit(parent, &Geometry.Units.LengthUnitFactor) == 0)
     dv_SetModelUnit(model, Geometry.Units.LengthUnitFactor);
   dv_Handle assembly_handle = nullptr;
   bool created = false;
-  if (auto found = ProductAssemblies.find(product_number); found != ProductAssemblies.end()) {
+  if (auto found = Walk.ProductAssemblies.find(product_number); found != Walk.ProductAssemblies.end()) {
     assembly_handle = found->second;
   } else {
-    const int made = dv_CreateAssembly(NextAssemblyNumber++, 0, 0,
+    const int made = dv_CreateAssembly(Walk.NextAssemblyNumber++, 0, 0,
                                        STEPUtil::StepTextToUtf8(product_name.c_str()).c_str(), &assembly_handle);
     if (made != 0 || assembly_handle == nullptr || IsForcedErrorCategory("Assembly")) {
       ReportEntityFailure(nullptr, kAssemblyCategory, product, "dv_CreateAssembly");
       return nullptr;
     }
-    ProductAssemblies[product_number] = assembly_handle;
+    Walk.ProductAssemblies[product_number] = assembly_handle;
     created = true;
     if (options.XConvertSystemProperty)
       SetProductProperties(assembly_handle, definition);
@@ -404,12 +405,12 @@ void STEP2VOD::GetOccurrencePlacement(stp_product_definition_relationship* relat
       if (relation == nullptr) return true;
       RoseObject* first = relation->rep_1().object();
       RoseObject* second = relation->rep_2().object();
-      if (Options->ConvertVisibility && visible != nullptr && (RepresentationFacts(second) & kInvisible) != 0)
+      if (Options->ConvertVisibility && visible != nullptr && (Walk.RepresentationFacts(second) & kInvisible) != 0)
         *visible = 0;
       auto* with_transformation = rose_cast<stp_representation_relationship_with_transformation>(relation);
-      if ((RepresentationFacts(first) & kProductShape) == 0 || with_transformation == nullptr) return true;
+      if ((Walk.RepresentationFacts(first) & kProductShape) == 0 || with_transformation == nullptr) return true;
       auto* child = rose_cast<stp_product_definition>(relationship->related_product_definition().object());
-      RoseObject* child_shape = child != nullptr ? FactsOf(child).shape : nullptr;
+      RoseObject* child_shape = child != nullptr ? Walk.FactsOf(child).shape : nullptr;
       const bool parent_first = child_shape != nullptr && second == child_shape && first != child_shape;
       RelationshipFrame(with_transformation, parent_first, placement);
       found = true;
@@ -422,8 +423,8 @@ void STEP2VOD::GetOccurrencePlacement(stp_product_definition_relationship* relat
   auto* parent = rose_cast<stp_product_definition>(relationship->relating_product_definition().object());
   auto* child = rose_cast<stp_product_definition>(relationship->related_product_definition().object());
   if (parent == nullptr || child == nullptr) return;
-  stp_representation* child_shape = FactsOf(child).shape;
-  stp_representation* parent_shape = FactsOf(parent).shape;
+  stp_representation* child_shape = Walk.FactsOf(child).shape;
+  stp_representation* parent_shape = Walk.FactsOf(parent).shape;
   if (child_shape == nullptr || parent_shape == nullptr) return;
   // Some systems give the occurrence a shape of its own (through the
   // occurrence's product_definition_shape) that holds the mapped item.
@@ -436,10 +437,10 @@ void STEP2VOD::GetOccurrencePlacement(stp_product_definition_relationship* relat
     if (map == nullptr) return true;
     ForEachUser(map, mapping_source, [&](RoseObject* item_user) {
       auto* item = rose_cast<stp_mapped_item>(item_user);
-      if (item == nullptr || VisitedItems.count(item) != 0) return true;
+      if (item == nullptr || Walk.VisitedItems.count(item) != 0) return true;
       RoseObject* holder = STEPUtil::FindUserOfTypeByAttribute(item, "shape_representation", "items");
       if (holder != parent_shape && (holder == nullptr || holder != occurrence_shape)) return true;
-      VisitedItems.insert(item);
+      Walk.VisitedItems.insert(item);
       RoseObject* target = item->mapping_target();
       RoseObject* origin = map->mapping_origin();
       // Without both ends the next map is tried.
@@ -471,20 +472,20 @@ dv_Handle STEP2VOD::LoadMappedItem(stp_mapped_item* item, dv_Handle parent) {
   auto* definition = definition_shape != nullptr
                          ? rose_cast<stp_product_definition>(definition_shape->definition().object())
                          : nullptr;
-  if (definition == nullptr || FactsOf(definition).shape == nullptr || FactsOf(definition).shape_link != link)
+  if (definition == nullptr || Walk.FactsOf(definition).shape == nullptr || Walk.FactsOf(definition).shape_link != link)
     return nullptr;
   return LoadProductDefinition(definition, nullptr, name, frame, parent);
 }
 
 dv_Handle STEP2VOD::LoadMappedGeometry(stp_mapped_item* item, stp_representation* representation,
                                        const double frame[12], dv_Handle parent) {
-  auto [entry, added] = MappedGeometryBodies.try_emplace(representation, nullptr);
+  auto [entry, added] = Walk.MappedGeometryBodies.try_emplace(representation, nullptr);
   const char* item_name = item->name();
   const char* representation_name = representation->name();
   const std::string name = !IsBlank(representation_name) ? representation_name : item_name != nullptr ? item_name : "";
   if (added) {
     dv_Handle body = nullptr;
-    if (dv_addbdy(NextBodyNumber++, -1, -1, &body) != 0 || body == nullptr) {
+    if (dv_addbdy(Walk.NextBodyNumber++, -1, -1, &body) != 0 || body == nullptr) {
       ReportEntityFailure(nullptr, kPartCategory, representation, "dv_addbdy");
       return nullptr;
     }
@@ -502,7 +503,7 @@ dv_Handle STEP2VOD::LoadMappedGeometry(stp_mapped_item* item, stp_representation
     RosePtrList representations;
     representations.add(representation);
     LoadShapeRepresentation(representations, nullptr, body, name.c_str(), nullptr, nullptr);
-    SharedShapeBodies.clear();
+    Walk.SharedShapeBodies.clear();
     if (!DeleteBody(&body)) {
       ++Progress.TranslatedEntityCounts[kProductCount];
       entry->second = body;

@@ -35,7 +35,7 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
 
   if (representations.size() != 0) {
     dv_Handle body = nullptr;
-    if (dv_addbdy(NextBodyNumber++, -1, -1, &body) != 0 || body == nullptr) {
+    if (dv_addbdy(Walk.NextBodyNumber++, -1, -1, &body) != 0 || body == nullptr) {
       for (std::size_t i = 0; i < representations.size(); ++i)
         ReportEntityFailure(nullptr, kShapeCategory, representations.get(i), "dv_addbdy");
       *gave_up = true;
@@ -65,11 +65,11 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
   // flag: 1 for solids, shell models, sets and curves; -1 for face sets and faces.
   auto need_body = [&](int flag) {
     if (body != nullptr) return true;
-    if (dv_addbdy(NextBodyNumber, -1, flag, &body) != 0 || body == nullptr) {
+    if (dv_addbdy(Walk.NextBodyNumber, -1, flag, &body) != 0 || body == nullptr) {
       body = nullptr;
       return false;
     }
-    ++NextBodyNumber;
+    ++Walk.NextBodyNumber;
     ++Progress.TranslatedEntityCounts[kProductCount];
     dv_SetBodyName(body, body_name_utf8.c_str());
     CountTranslatedEntity();

@@ -341,7 +341,7 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
   bool read = false;
   if (design == nullptr) {
     *body = nullptr;
-    dv_addbdy(NextBodyNumber++, -1, -1, body);
+    dv_addbdy(Walk.NextBodyNumber++, -1, -1, body);
     if (*body != nullptr) dv_SetBodyName(*body, STEPUtil::StepTextToUtf8(file_name.c_str()).c_str());
     const std::string text =
         "Externally referenced STEP file \"" + file_name + "\" cannot be read as STEP; its part is left empty";
@@ -352,12 +352,12 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
     dv_ShowMessageInStatusLog("Start of reading STEP external reference file.");
     {
       std::map<long, dv_Handle> outer_assemblies;
-      outer_assemblies.swap(ProductAssemblies);
+      outer_assemblies.swap(Walk.ProductAssemblies);
       struct RestoreAssemblies {
         std::map<long, dv_Handle>& current;
         std::map<long, dv_Handle>& saved;
         ~RestoreAssemblies() { current.swap(saved); }
-      } restore_assemblies{ProductAssemblies, outer_assemblies};
+      } restore_assemblies{Walk.ProductAssemblies, outer_assemblies};
       Files.FilesBeingRead.push_back(key);
       struct PopFile {
         std::vector<std::string>& files;
@@ -375,12 +375,12 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
     // where a later design could reuse the address.
     for (auto it = EntityMap.begin(); it != EntityMap.end();)
       it = it->first->design() == design ? EntityMap.erase(it) : std::next(it);
-    for (auto it = SolidBodies.begin(); it != SolidBodies.end();)
-      it = it->first->design() == design ? SolidBodies.erase(it) : std::next(it);
-    for (auto it = OccurrenceInstances.begin(); it != OccurrenceInstances.end();)
-      it = it->first->design() == design ? OccurrenceInstances.erase(it) : std::next(it);
-    for (auto it = VisitedItems.begin(); it != VisitedItems.end();)
-      it = (*it)->design() == design ? VisitedItems.erase(it) : std::next(it);
+    for (auto it = Walk.SolidBodies.begin(); it != Walk.SolidBodies.end();)
+      it = it->first->design() == design ? Walk.SolidBodies.erase(it) : std::next(it);
+    for (auto it = Walk.OccurrenceInstances.begin(); it != Walk.OccurrenceInstances.end();)
+      it = it->first->design() == design ? Walk.OccurrenceInstances.erase(it) : std::next(it);
+    for (auto it = Walk.VisitedItems.begin(); it != Walk.VisitedItems.end();)
+      it = (*it)->design() == design ? Walk.VisitedItems.erase(it) : std::next(it);
     for (auto it = DatumAxisCurves.begin(); it != DatumAxisCurves.end();)
       it = (*it)->design() == design ? DatumAxisCurves.erase(it) : std::next(it);
   }

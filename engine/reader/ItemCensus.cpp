@@ -8,12 +8,13 @@
 
 #include "core/Messages.h"
 #include "core/TextEncoding.h"
-#include "reader/STEP2VOD.h"
+#include "reader/ProductWalk.h"
+#include "reader/ReadCensus.h"
 
 namespace {
 
 constexpr std::size_t kNumbersNamed = 3;
-constexpr unsigned char kProductShapeFact = 4;  // of STEP2VOD::RepresentationFacts
+constexpr unsigned char kProductShapeFact = 4;  // of ProductWalk::RepresentationFacts
 
 // Semantic PMI by kind, and the partial types that make an instance one of
 // a kind (the schema knows few of them: instances are told by type name).
@@ -121,10 +122,10 @@ void ReadCensus::ReportLayerNameNotKept(const char* layer_name, int layer) {
   ShowMessage(kWarningMessage, 0, text.c_str());
 }
 
-void STEP2VOD::ReportItemsNotRead(RoseDesign* design) {
+void ReadCensus::ReportItemsNotRead(RoseDesign* design, ProductWalk& walk) {
   if (design == nullptr) return;
-  const std::unordered_set<const RoseObject*> taken = std::move(Census.ItemsTaken[design]);
-  Census.ItemsTaken.erase(design);
+  const std::unordered_set<const RoseObject*> taken = std::move(ItemsTaken[design]);
+  ItemsTaken.erase(design);
 
   std::vector<Group> groups;
   std::unordered_map<std::string, std::size_t> group_of;
@@ -134,10 +135,10 @@ void STEP2VOD::ReportItemsNotRead(RoseDesign* design) {
     // A mapped item placing another product's shape belongs to the product
     // structure, which reads the placements its own way.
     if (item->isa("mapped_item")) {
-      if (VisitedItems.count(const_cast<RoseObject*>(item)) != 0) return;
+      if (walk.VisitedItems.count(const_cast<RoseObject*>(item)) != 0) return;
       const RoseObject* map = item->getObject("mapping_source");
       RoseObject* mapped = map != nullptr ? map->getObject("mapped_representation") : nullptr;
-      if ((RepresentationFacts(mapped) & kProductShapeFact) != 0) return;
+      if ((walk.RepresentationFacts(mapped) & kProductShapeFact) != 0) return;
     }
     // A part of a larger item (the face of a shell, the curve of an edge) is
     // read with it, or counted with it.
@@ -198,6 +199,6 @@ void STEP2VOD::ReportItemsNotRead(RoseDesign* design) {
       text += (i > 0 ? ", #" : "#") + std::to_string(group.numbers[i]);
     text += group.count > group.numbers.size() ? ", ...)" : ")";
     ShowMessage(kWarningMessage, 0, text.c_str());
-    Census.ShapesNotRead += static_cast<int>(group.count);
+    ShapesNotRead += static_cast<int>(group.count);
   }
 }

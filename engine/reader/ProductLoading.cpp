@@ -119,14 +119,14 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
   } release_index{design};
 
   // Products of this file are known by its absolute path.
-  Restore<std::string> scope_guard(DesignScope);
-  DesignScope = Files.CurrentStepFilePath;
-  Restore<std::unordered_map<const RoseObject*, DefinitionFacts>> facts_guard(DefinitionFactsCache);
-  DefinitionFactsCache.clear();
-  Restore<std::unordered_map<const RoseObject*, unsigned char>> representation_guard(RepresentationFactsCache);
-  RepresentationFactsCache.clear();
-  Restore<std::map<const RoseObject*, dv_Handle>> mapped_geometry_guard(MappedGeometryBodies);
-  MappedGeometryBodies.clear();
+  Restore<std::string> scope_guard(Walk.DesignScope);
+  Walk.DesignScope = Files.CurrentStepFilePath;
+  Restore<std::unordered_map<const RoseObject*, ProductWalk::DefinitionFacts>> facts_guard(Walk.DefinitionFactsCache);
+  Walk.DefinitionFactsCache.clear();
+  Restore<std::unordered_map<const RoseObject*, unsigned char>> representation_guard(Walk.RepresentationFactsCache);
+  Walk.RepresentationFactsCache.clear();
+  Restore<std::map<const RoseObject*, dv_Handle>> mapped_geometry_guard(Walk.MappedGeometryBodies);
+  Walk.MappedGeometryBodies.clear();
   std::string native_path;
   {
     const std::string local = STEPUtil::Utf8ToLocal(Files.CurrentStepFilePath.c_str());
@@ -157,14 +157,14 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
     if (with_documents != nullptr && HasStepDocument(with_documents)) continue;
     bool used = false;
     ForEachUser(definition, related, [&](RoseObject*) { return !(used = true); });
-    if (used || IsMappedIntoAnotherShape(FactsOf(definition).shape)) continue;
+    if (used || IsMappedIntoAnotherShape(Walk.FactsOf(definition).shape)) continue;
     roots.push_back(definition);
   }
   // Lone parts before assemblies, each in file order: a written file lists
   // the bodies first and the assemblies after them, so it reads back with
   // its bodies in the order they were written.
   std::stable_partition(roots.begin(), roots.end(),
-                        [this](stp_product_definition* definition) { return !FactsOf(definition).assembly; });
+                        [this](stp_product_definition* definition) { return !Walk.FactsOf(definition).assembly; });
 
   long long file_time = static_cast<long long>(std::time(nullptr));
   long long file_size = 0;
@@ -173,7 +173,7 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
 
   dv_Handle result = nullptr;
   std::vector<dv_Handle> results;
-  if (main_file) RootResults.clear();
+  if (main_file) Walk.RootResults.clear();
   for (stp_product_definition* root : roots) {
     dv_Handle handle = nullptr;
     try {
@@ -183,7 +183,7 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
       ReportEntityFailure(nullptr, 17, root, "LoadProductDefinition");
     }
     if (handle != nullptr) {
-      if (main_file) RootResults.insert(handle);
+      if (main_file) Walk.RootResults.insert(handle);
       SetNativeFileData(handle, file_time, file_size, native_path);
       results.push_back(handle);
     }
@@ -195,10 +195,11 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
   if (!main_file && results.size() > 1) {
     const std::string name = STEPUtil::StepTextToUtf8(stem != nullptr ? stem : "");
     dv_Handle assembly = nullptr;
-    if (dv_CreateAssembly(NextAssemblyNumber++, 0, 0, name.c_str(), &assembly) == 0 && assembly != nullptr) {
+    if (dv_CreateAssembly(Walk.NextAssemblyNumber++, 0, 0, name.c_str(), &assembly) == 0 && assembly != nullptr) {
       for (dv_Handle root : results) {
         dv_Handle instance = nullptr;
-        if (dv_CreateAssemblyInstance(NextAssemblyNumber++, root, "", kIdentity, &instance) == 0 && instance != nullptr)
+        if (dv_CreateAssemblyInstance(Walk.NextAssemblyNumber++, root, "", kIdentity, &instance) == 0 &&
+            instance != nullptr)
           dv_AttachAssemblyInstance(assembly, instance);
       }
       SetNativeFileData(assembly, file_time, file_size, native_path);
@@ -215,7 +216,7 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
   }
   LoadOccurrenceStyles();
   if (Options->ConvertGroup) LoadGroups();
-  ReportItemsNotRead(design);
+  Census.ReportItemsNotRead(design, Walk);
   return result;
 }
 
@@ -223,8 +224,8 @@ void STEP2VOD::ForgetHandle(dv_Handle handle) {
   if (handle == nullptr) return;
   for (auto it = Files.LoadedDocuments.begin(); it != Files.LoadedDocuments.end();)
     it = it->second == handle ? Files.LoadedDocuments.erase(it) : std::next(it);
-  for (auto it = LoadedParts.begin(); it != LoadedParts.end();)
-    it = it->second == handle ? LoadedParts.erase(it) : std::next(it);
+  for (auto it = Walk.LoadedParts.begin(); it != Walk.LoadedParts.end();)
+    it = it->second == handle ? Walk.LoadedParts.erase(it) : std::next(it);
 }
 
 dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_number, const char* name,
@@ -232,11 +233,11 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
   // Parts are known by their product. An assembly's own shape is read once,
   // with the assembly, and is not that of another definition of its product
   // (a part of the same product placed in it): it is kept out of the cache.
-  const std::pair<std::string, long> key(DesignScope, product_number);
+  const std::pair<std::string, long> key(Walk.DesignScope, product_number);
   if (!as_assembly)
-    if (auto found = LoadedParts.find(key); found != LoadedParts.end()) return found->second;
+    if (auto found = Walk.LoadedParts.find(key); found != Walk.LoadedParts.end()) return found->second;
   const auto remember = [&](dv_Handle handle) {
-    if (!as_assembly) LoadedParts[key] = handle;
+    if (!as_assembly) Walk.LoadedParts[key] = handle;
   };
 
   dv_Handle external = nullptr;
@@ -369,7 +370,7 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
   if (representations.size() == 0) return external;
 
   dv_Handle body = nullptr;
-  if (dv_addbdy(NextBodyNumber++, -1, -1, &body) != 0 || body == nullptr) return external;
+  if (dv_addbdy(Walk.NextBodyNumber++, -1, -1, &body) != 0 || body == nullptr) return external;
   remember(body);
 
   LoadProductUnits(definition, &Geometry.Units.LengthUnitFactor, &Geometry.Units.AngleUnitFactor,
@@ -391,8 +392,8 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
   // Polygons read for faceted solids belong to the body, which is kept for them.
   LoadShapeRepresentation(representations, shape, body, name, made_from, nullptr);
 
-  const std::vector<dv_Handle> shared = std::move(SharedShapeBodies);
-  SharedShapeBodies.clear();
+  const std::vector<dv_Handle> shared = std::move(Walk.SharedShapeBodies);
+  Walk.SharedShapeBodies.clear();
 
   // A deleted body never stays behind in a cache, so it is never placed.
   dv_Handle result = nullptr;
@@ -422,7 +423,7 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
   if (result != nullptr) {
     remember(result);
   } else if (!as_assembly) {
-    LoadedParts.erase(key);
+    Walk.LoadedParts.erase(key);
   }
   return result;
 }
@@ -434,20 +435,20 @@ dv_Handle STEP2VOD::SharedShapeAssembly(const char* name, dv_Handle own, const s
   // it becomes a top assembly of its own name placing its body, made before
   // this one so that the tops keep the order of the roots.
   for (dv_Handle body : shared) {
-    if (RootResults.erase(body) == 0) continue;
+    if (Walk.RootResults.erase(body) == 0) continue;
     std::string body_name;
     double unit = Geometry.Units.LengthUnitFactor;
     dv_GetBodyName(body, &body_name);
     dv_GetBodyOrgUnit(body, &unit);
     dv_Handle top = nullptr, instance = nullptr;
-    if (dv_CreateAssembly(NextAssemblyNumber++, 0, 0, body_name.c_str(), &top) != 0 || top == nullptr ||
+    if (dv_CreateAssembly(Walk.NextAssemblyNumber++, 0, 0, body_name.c_str(), &top) != 0 || top == nullptr ||
         dv_SetAssemblyOrgUnit(top, unit) != 0 ||
-        dv_CreateAssemblyInstance(NextAssemblyNumber++, body, "", kIdentity, &instance) != 0 || instance == nullptr ||
-        dv_AttachAssemblyInstance(top, instance) != 0 || dv_AttachAssemblyToModel(top) != 0)
+        dv_CreateAssemblyInstance(Walk.NextAssemblyNumber++, body, "", kIdentity, &instance) != 0 ||
+        instance == nullptr || dv_AttachAssemblyInstance(top, instance) != 0 || dv_AttachAssemblyToModel(top) != 0)
       ReportMessage(body_name.c_str(), 20005, nullptr);
   }
   dv_Handle assembly = nullptr;
-  if (dv_CreateAssembly(NextAssemblyNumber++, 0, 0, STEPUtil::StepTextToUtf8(name).c_str(), &assembly) != 0 ||
+  if (dv_CreateAssembly(Walk.NextAssemblyNumber++, 0, 0, STEPUtil::StepTextToUtf8(name).c_str(), &assembly) != 0 ||
       assembly == nullptr) {
     ReportMessage(name, 20005, nullptr);
     return own != nullptr ? own : shared.front();
@@ -458,11 +459,11 @@ dv_Handle STEP2VOD::SharedShapeAssembly(const char* name, dv_Handle own, const s
   parts.insert(parts.end(), shared.begin(), shared.end());
   for (dv_Handle part : parts) {
     dv_Handle instance = nullptr;
-    if (dv_CreateAssemblyInstance(NextAssemblyNumber++, part, "", kIdentity, &instance) != 0 || instance == nullptr ||
-        dv_AttachAssemblyInstance(assembly, instance) != 0)
+    if (dv_CreateAssemblyInstance(Walk.NextAssemblyNumber++, part, "", kIdentity, &instance) != 0 ||
+        instance == nullptr || dv_AttachAssemblyInstance(assembly, instance) != 0)
       ReportMessage(name, 20005, nullptr);
   }
-  SharedShapeAssemblies.insert(assembly);
+  Walk.SharedShapeAssemblies.insert(assembly);
   return assembly;
 }
 
@@ -472,7 +473,7 @@ void STEP2VOD::LoadProductUnits(stp_product_definition* definition, double* leng
   *length = 1.0;
   *angle = kDegreeInRadians;
   *uncertainty = *length * Geometry.Units.UnitPointTolerance;
-  stp_representation* representation = definition != nullptr ? FactsOf(definition).shape : nullptr;
+  stp_representation* representation = definition != nullptr ? Walk.FactsOf(definition).shape : nullptr;
   if (representation == nullptr) return;
   LoadContextUnits(representation->context_of_items(), length, angle, uncertainty);
 }

@@ -8,6 +8,7 @@
 
 class RoseDesign;
 class RoseObject;
+struct ProductWalk;
 
 // What a read left out, so that nothing is lost silently: the shape items no
 // loader took, the layer names polygon faces cannot keep, and the ids of a
@@ -29,4 +30,8 @@ struct ReadCensus {
   // Polygon faces keep a layer's number only: a name that says more is named
   // in a warning, once per name.
   void ReportLayerNameNotKept(const char* layer_name, int layer);
+  // The census at the end of a design's reading: what no loader took is
+  // named, one warning per kind of item and kind of representation holding
+  // it. The walk tells the placements of products, which are not shapes.
+  void ReportItemsNotRead(RoseDesign* design, ProductWalk& walk);
 };

@@ -370,8 +370,8 @@ long STEP2VOD::Read(const std::string& step_path) {
   dv_SetModelDstCadId(model, static_cast<int>(destination_id));
   dv_SetDefaultTolerance();
   ReportMessage("Translating", 1, "started translation...");
-  AssemblyLevelsLoading = 0;
-  AssemblyTooDeep = false;
+  Walk.AssemblyLevelsLoading = 0;
+  Walk.AssemblyTooDeep = false;
   if (!options.EntityID.empty()) {
     LoadSelectedProduct(options.EntityID, file_stem);
   } else {
@@ -414,7 +414,7 @@ long STEP2VOD::Read(const std::string& step_path) {
   }
 
   if (Files.ReferencedFilesTooDeep) return finish(kInputNotRead);
-  if (AssemblyTooDeep) {
+  if (Walk.AssemblyTooDeep) {
     const std::string text = "The assembly structure is deeper than " + std::to_string(dv_MaxAssemblyDepth) + " levels";
     ReportError(model, kReadingCategory, 0, nullptr, text.c_str());
     return finish(kInputNotRead);

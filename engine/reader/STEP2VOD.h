@@ -19,6 +19,7 @@
 #include "reader/AnnotationCollector.h"
 #include "reader/FreeElementSupport.h"
 #include "reader/ReadCensus.h"
+#include "reader/ProductWalk.h"
 #include "reader/ReadProgress.h"
 #include "reader/ReferencedFiles.h"
 #include "reader/SourceRules.h"
@@ -189,7 +190,6 @@ class STEP2VOD {
   DisplayAttributes DisplaySlots[6];
   // The protocol and originating-system rules of the file being read.
   SourceRules Rules;
-  int NextBodyNumber = 1;  // number for the next dv_addbdy
   std::map<RoseObject*, dv_Handle> EntityMap;
   // The converters read the map in place: a copy per annotation would cost
   // time in the square of the model's size.
@@ -204,42 +204,11 @@ class STEP2VOD {
   // Scale into the body's unit of each pending curve and surface (1 when missing).
   std::vector<double> PendingCurveScales;
   std::vector<double> PendingSurfaceScales;
-  std::set<RoseObject*> VisitedItems;
-  // The body each solid of the designs being read went into, and the bodies of
-  // other products that hold solids of the shape being loaded.
-  std::map<RoseObject*, dv_Handle> SolidBodies;
-  std::vector<dv_Handle> SharedShapeBodies;
-  // Assemblies made for products whose solids other products' bodies hold.
-  std::set<dv_Handle> SharedShapeAssemblies;
-  // What the main file's roots read so far gave, until another product's
-  // assembly places it.
-  std::set<dv_Handle> RootResults;
-  // The instance made for each assembly occurrence of the designs being read.
-  std::map<RoseObject*, dv_Handle> OccurrenceInstances;
-  // The body read for each representation of plain geometry that mapped items
-  // place (null: nothing read), in the design being read.
-  std::map<const RoseObject*, dv_Handle> MappedGeometryBodies;
   const ko_QnStepToGavOpt* Options;
   ReaderConverters Converters;
-  std::map<std::pair<std::string, long>, dv_Handle> LoadedParts;
 
   // The main file and the files it references.
   ReferencedFiles Files;
-  // Id scope of the design being read (its absolute path): keys LoadedParts,
-  // so products of different files never share a body.
-  std::string DesignScope;
-  // What the product walks found for each product definition of the design
-  // being read: a part used many times is looked at once.
-  struct DefinitionFacts {
-    stp_representation* shape = nullptr;  // its shape representation, or null
-    stp_shape_definition_representation* shape_link = nullptr;
-    bool assembly = false;
-    const SetOfstp_representation_item* mapped_items = nullptr;  // an assembly by mapped items
-  };
-  std::unordered_map<const RoseObject*, DefinitionFacts> DefinitionFactsCache;
-  // Per representation of that design: bit 1 known, 2 an invisibility names it,
-  // 4 it is the shape of a product definition.
-  std::unordered_map<const RoseObject*, unsigned char> RepresentationFactsCache;
   // Curved edges of the representation being read, converted once (see GetEdgeCurveBox).
   struct ConvertedEdgeCurve {
     NbcHandle curve = nullptr;  // owned until the edge loader takes it
@@ -250,17 +219,9 @@ class STEP2VOD {
   std::unordered_map<const RoseObject*, ConvertedEdgeCurve> ConvertedEdgeCurves;
 
   // ---- The product walk ----------------------------------------------------------------------
+  ProductWalk Walk;
   // Edges made for poly loops, by the instance numbers of their first and second point.
   std::map<std::pair<int, int>, dv_Handle> PolyLoopEdgeCache;
-  // Assembly made for each product number of the design being read; the guard
-  // against cycles in the product structure.
-  std::map<long, dv_Handle> ProductAssemblies;
-  int NextAssemblyNumber = 0;  // numbers assemblies and instances alike
-  // Assemblies are loaded by recursion, one level a call: the levels being
-  // loaded, and whether a chain deeper than the kernel's limit
-  // (dv_MaxAssemblyDepth) was met.
-  int AssemblyLevelsLoading = 0;
-  bool AssemblyTooDeep = false;
   // Largest instance number of the design last measured for numbering free elements.
   MeasuredDesign LargestMeasured;
 
@@ -268,9 +229,6 @@ class STEP2VOD {
   ReadProgress Progress;
   // What the read left out.
   ReadCensus Census;
-  // The census at the end of a design's reading: what no loader took is
-  // named, one warning per kind of item and kind of representation holding it.
-  void ReportItemsNotRead(RoseDesign* design);
   // Read progress (design given; the toolkit's hook while this reader lives)
   // and translation progress (design null). Always 0.
   int ReportReadProgress(RoseDesign* design, unsigned long count) { return Progress.Report(design, count); }
@@ -288,8 +246,6 @@ class STEP2VOD {
   void SetProductProperties(dv_Handle element, stp_product_definition* definition);
   void CountExternalReferences();
   void ForgetHandle(dv_Handle handle);
-  const DefinitionFacts& FactsOf(stp_product_definition* definition);
-  unsigned char RepresentationFacts(RoseObject* representation);
 };
 
 // ---- Services every loader uses -------------------------------------------------------------

@@ -53,7 +53,7 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
   PendingSurfaceScales.clear();
   PolyLoopEdgeCache.clear();
   dv_Handle body = nullptr;
-  if (dv_addbdy(NextBodyNumber++, -1, -1, &body) != 0 || body == nullptr) return 0;
+  if (dv_addbdy(Walk.NextBodyNumber++, -1, -1, &body) != 0 || body == nullptr) return 0;
 
   RoseDesign* design = rose_context().currentDesign();
   const std::string name = !file_stem.empty() || design == nullptr ? file_stem : rose_file::stem(design->name());

@@ -101,13 +101,14 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
   };
   // A solid that another product's shape already brought into another body
   // is kept there once; this body's product then places that body.
-  SharedShapeBodies.clear();
+  Walk.SharedShapeBodies.clear();
   const auto load_solid = [&](RoseObject* item) {
-    auto [entry, added] = SolidBodies.try_emplace(item, body);
+    auto [entry, added] = Walk.SolidBodies.try_emplace(item, body);
     std::string name;
     if (!added && entry->second != body && dv_GetBodyName(entry->second, &name) == 0) {
-      if (std::find(SharedShapeBodies.begin(), SharedShapeBodies.end(), entry->second) == SharedShapeBodies.end())
-        SharedShapeBodies.push_back(entry->second);
+      if (std::find(Walk.SharedShapeBodies.begin(), Walk.SharedShapeBodies.end(), entry->second) ==
+          Walk.SharedShapeBodies.end())
+        Walk.SharedShapeBodies.push_back(entry->second);
       return;
     }
     entry->second = body;
