@@ -54,12 +54,7 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
   Geometry.Units.AngleUnitFactor = kDegreeInRadians;
   dv_SetModelOrgUnit(model, 1.0);
   dv_SetModelUnit(model, Geometry.Units.LengthUnitFactor);
-  PendingCurves.clear();
-  PendingCurveItems.clear();
-  PendingSurfaces.clear();
-  PendingSurfaceItems.clear();
-  PendingCurveScales.clear();
-  PendingSurfaceScales.clear();
+  FreeGeometry.Clear();
 
   dv_Handle body = nullptr;
   // flag: 1 for solids, shell models, sets and curves; -1 for face sets and faces.
@@ -139,8 +134,8 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
     } else {
       for (RoseObject* curve : design->instancesOf("bounded_curve")) {
         if (!need_body(1)) continue;
-        PendingCurves.push_back(curve);
-        PendingCurveItems.push_back(STEPUtil::FindUserOfType(curve, "styled_item"));
+        FreeGeometry.PendingCurves.push_back(curve);
+        FreeGeometry.PendingCurveItems.push_back(STEPUtil::FindUserOfType(curve, "styled_item"));
         Census.MarkItemTaken(curve);
       }
     }

@@ -381,8 +381,8 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
       it = it->first->design() == design ? Walk.OccurrenceInstances.erase(it) : std::next(it);
     for (auto it = Walk.VisitedItems.begin(); it != Walk.VisitedItems.end();)
       it = (*it)->design() == design ? Walk.VisitedItems.erase(it) : std::next(it);
-    for (auto it = DatumAxisCurves.begin(); it != DatumAxisCurves.end();)
-      it = (*it)->design() == design ? DatumAxisCurves.erase(it) : std::next(it);
+    for (auto it = FreeGeometry.DatumAxisCurves.begin(); it != FreeGeometry.DatumAxisCurves.end();)
+      it = (*it)->design() == design ? FreeGeometry.DatumAxisCurves.erase(it) : std::next(it);
   }
   Files.LoadedDocuments[key] = *body;
   return read;

@@ -35,13 +35,13 @@ void STEP2VOD::LoadGeometricSet(stp_geometric_set* set, dv_Handle body, long fil
       LoadPoint(body, element._point(), true);
       CountTranslatedEntity();
     } else if (element.is_curve()) {
-      PendingCurves.push_back(element._curve());
-      PendingCurveItems.push_back(set);
-      PendingCurveScales.push_back(GeometryScale);
+      FreeGeometry.PendingCurves.push_back(element._curve());
+      FreeGeometry.PendingCurveItems.push_back(set);
+      FreeGeometry.PendingCurveScales.push_back(GeometryScale);
     } else if (element.is_surface()) {
-      PendingSurfaces.push_back(element._surface());
-      PendingSurfaceItems.push_back(set);
-      PendingSurfaceScales.push_back(GeometryScale);
+      FreeGeometry.PendingSurfaces.push_back(element._surface());
+      FreeGeometry.PendingSurfaceItems.push_back(set);
+      FreeGeometry.PendingSurfaceScales.push_back(GeometryScale);
     } else if (member->isa("axis2_placement_3d")) {
       // A newer schema lets a set hold placements: read as coordinate systems.
       LoadCoordinateSystem(member, body);

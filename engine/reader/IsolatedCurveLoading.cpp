@@ -12,19 +12,19 @@
 #include "reader/STEP2VOD.h"
 
 void STEP2VOD::LoadCurves(dv_Handle body) {
-  if (PendingCurves.empty() || body == nullptr) return;
+  if (FreeGeometry.PendingCurves.empty() || body == nullptr) return;
   int largest = 0;
   dv_mxegid2(&largest);
-  int next_edge = FirstGeneratedNumber(largest, &LargestMeasured);
+  int next_edge = FirstGeneratedNumber(largest, &FreeGeometry.LargestMeasured);
   double t[3];
   STEPUtil::GetDefaultTolerances(Geometry.Units, t);
   const dv_Tolerance tolerances{t[0], t[1], t[2]};
 
-  for (std::size_t i = 0; i < PendingCurves.size(); ++i) {
+  for (std::size_t i = 0; i < FreeGeometry.PendingCurves.size(); ++i) {
     ++Progress.TranslatedEntityCounts[kEdgeCurveCount];
-    LoadContextSlots(i < PendingCurveItems.size() ? PendingCurveItems[i] : nullptr, DisplaySlots,
-                     Geometry.Units.LengthUnitFactor);
-    RoseObject* curve = PendingCurves[i];
+    LoadContextSlots(i < FreeGeometry.PendingCurveItems.size() ? FreeGeometry.PendingCurveItems[i] : nullptr,
+                     DisplaySlots, Geometry.Units.LengthUnitFactor);
+    RoseObject* curve = FreeGeometry.PendingCurves[i];
     if (curve == nullptr) continue;
     STEPCurve loaded(Geometry, curve, true, nullptr, nullptr, Options);
     if (loaded.GetCurve() == nullptr) continue;
@@ -32,11 +32,11 @@ void STEP2VOD::LoadCurves(dv_Handle body) {
                                                         Options->DefaultLayerNumber, Geometry.Units.LengthUnitFactor);
     const std::string layer_text = LayerTextOf(record);
     const dv_ColorBlock colour = ColourBlockOf(record);
-    const double scale = i < PendingCurveScales.size() ? PendingCurveScales[i] : 1.0;
+    const double scale = i < FreeGeometry.PendingCurveScales.size() ? FreeGeometry.PendingCurveScales[i] : 1.0;
     const auto* item = rose_cast<stp_representation_item>(curve);
     const bool datum_axis =
-        Options->ConvertDatumAxis &&
-        (DatumAxisCurves.count(curve) != 0 || (item != nullptr && STEPUtil::IsEqualN(item->name(), "Datum Axis", 10)));
+        Options->ConvertDatumAxis && (FreeGeometry.DatumAxisCurves.count(curve) != 0 ||
+                                      (item != nullptr && STEPUtil::IsEqualN(item->name(), "Datum Axis", 10)));
     const bool by_segment = loaded.GetSegmentCount() > 0 && loaded.HasCompositeFailure();
     const char* key = by_segment ? "composite_curve" : "curve";
     const int pieces = by_segment ? loaded.GetSegmentCount() : 1;

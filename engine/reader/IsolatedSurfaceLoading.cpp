@@ -105,7 +105,7 @@ void LoadBoundaryLoops(const STEPSurface& surface, RoseObject* entity, bool full
 }  // namespace
 
 void STEP2VOD::LoadIsolatedSurfaces(dv_Handle body) {
-  if (PendingSurfaces.empty() || body == nullptr) return;
+  if (FreeGeometry.PendingSurfaces.empty() || body == nullptr) return;
   double box[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   const bool have_box = dv_CalcRoughMinMaxBoxInModel(box) == 0;
   double t[3];
@@ -114,16 +114,16 @@ void STEP2VOD::LoadIsolatedSurfaces(dv_Handle body) {
   BoundaryNumbers numbers;
   int largest = 0;
   dv_mxvxid2(&largest);
-  numbers.next_vertex = FirstGeneratedNumber(largest, &LargestMeasured);
+  numbers.next_vertex = FirstGeneratedNumber(largest, &FreeGeometry.LargestMeasured);
   dv_mxegid2(&largest);
-  numbers.next_edge = FirstGeneratedNumber(largest, &LargestMeasured);
+  numbers.next_edge = FirstGeneratedNumber(largest, &FreeGeometry.LargestMeasured);
 
-  for (std::size_t i = 0; i < PendingSurfaces.size(); ++i) {
-    LoadContextSlots(i < PendingSurfaceItems.size() ? PendingSurfaceItems[i] : nullptr, DisplaySlots,
-                     Geometry.Units.LengthUnitFactor);
-    RoseObject* entity = PendingSurfaces[i];
+  for (std::size_t i = 0; i < FreeGeometry.PendingSurfaces.size(); ++i) {
+    LoadContextSlots(i < FreeGeometry.PendingSurfaceItems.size() ? FreeGeometry.PendingSurfaceItems[i] : nullptr,
+                     DisplaySlots, Geometry.Units.LengthUnitFactor);
+    RoseObject* entity = FreeGeometry.PendingSurfaces[i];
     if (entity == nullptr) continue;
-    const double scale = i < PendingSurfaceScales.size() ? PendingSurfaceScales[i] : 1.0;
+    const double scale = i < FreeGeometry.PendingSurfaceScales.size() ? FreeGeometry.PendingSurfaceScales[i] : 1.0;
     // The model box is in millimetres; the surface is read in the unit of its
     // representation, scale times the body's.
     const double surface_unit_mm = scale * (BodyLengthUnit > 0.0 ? BodyLengthUnit : 1.0);

@@ -19,6 +19,7 @@
 #include "reader/AnnotationCollector.h"
 #include "reader/FreeElementSupport.h"
 #include "reader/ReadCensus.h"
+#include "reader/PendingFreeGeometry.h"
 #include "reader/ProductWalk.h"
 #include "reader/ReadProgress.h"
 #include "reader/ReferencedFiles.h"
@@ -196,14 +197,8 @@ class STEP2VOD {
   const std::map<RoseObject*, dv_Handle>& GetEntityMap() const { return EntityMap; }
   // Annotations of the shape being loaded.
   AnnotationCollector Annotations;
-  std::vector<RoseObject*> PendingCurves;
-  std::vector<RoseObject*> PendingCurveItems;
-  std::set<RoseObject*> DatumAxisCurves;
-  std::vector<RoseObject*> PendingSurfaces;
-  std::vector<RoseObject*> PendingSurfaceItems;
-  // Scale into the body's unit of each pending curve and surface (1 when missing).
-  std::vector<double> PendingCurveScales;
-  std::vector<double> PendingSurfaceScales;
+  // Isolated curves and surfaces of the shape being loaded.
+  PendingFreeGeometry FreeGeometry;
   const ko_QnStepToGavOpt* Options;
   ReaderConverters Converters;
 
@@ -222,8 +217,6 @@ class STEP2VOD {
   ProductWalk Walk;
   // Edges made for poly loops, by the instance numbers of their first and second point.
   std::map<std::pair<int, int>, dv_Handle> PolyLoopEdgeCache;
-  // Largest instance number of the design last measured for numbering free elements.
-  MeasuredDesign LargestMeasured;
 
   // ---- Progress and protocol of the read ---------------------------------------------------
   ReadProgress Progress;

@@ -45,12 +45,7 @@ bool HasPolyLoopBound(stp_face* face) {
 
 long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::string& file_stem) {
   Progress.TotalEntityCount = static_cast<std::int64_t>(entity_ids.size());
-  PendingCurves.clear();
-  PendingCurveItems.clear();
-  PendingSurfaces.clear();
-  PendingSurfaceItems.clear();
-  PendingCurveScales.clear();
-  PendingSurfaceScales.clear();
+  FreeGeometry.Clear();
   PolyLoopEdgeCache.clear();
   dv_Handle body = nullptr;
   if (dv_addbdy(Walk.NextBodyNumber++, -1, -1, &body) != 0 || body == nullptr) return 0;
@@ -130,9 +125,9 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
         curve = edge->edge_geometry();
       if (curve == nullptr) curve = InstanceOfType(design, id, "curve");
       if (curve != nullptr) {
-        PendingCurves.push_back(curve);
-        PendingCurveItems.push_back(nullptr);
-        PendingCurveScales.push_back(1.0);
+        FreeGeometry.PendingCurves.push_back(curve);
+        FreeGeometry.PendingCurveItems.push_back(nullptr);
+        FreeGeometry.PendingCurveScales.push_back(1.0);
         continue;
       }
     }

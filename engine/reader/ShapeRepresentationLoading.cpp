@@ -76,12 +76,7 @@ void MakePolygonVolume(const PolygonTarget& target, dv_Handle* volume, dv_Handle
 void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseObject* productDefinitionShape,
                                        dv_Handle body, const char* bodyName, RoseObject* relatedProductDefinition,
                                        bool* loadedAsPolygons) {
-  PendingCurves.clear();
-  PendingCurveItems.clear();
-  PendingSurfaces.clear();
-  PendingSurfaceItems.clear();
-  PendingCurveScales.clear();
-  PendingSurfaceScales.clear();
+  FreeGeometry.Clear();
   PolyLoopEdgeCache.clear();
   Annotations.ConvertedAnnotations.clear();
   BodyLengthUnit = 0.0;
@@ -182,9 +177,9 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
       }
     };
     const auto pend_curve = [&](RoseObject* curve, RoseObject* styled) {
-      PendingCurves.push_back(curve);
-      PendingCurveItems.push_back(styled);
-      PendingCurveScales.push_back(GeometryScale);
+      FreeGeometry.PendingCurves.push_back(curve);
+      FreeGeometry.PendingCurveItems.push_back(styled);
+      FreeGeometry.PendingCurveScales.push_back(GeometryScale);
     };
     // Every shape item the reader knows, whatever the kind of representation
     // holding it: a representation's kind says what it should hold, not what
@@ -250,7 +245,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
           LoadCoordinateSystem(item, body);
         } else if (item->isa("trimmed_curve") && Options->ConvertDatumAxis) {
           pend_curve(item, STEPUtil::FindUserOfType(item, "styled_item"));
-          DatumAxisCurves.insert(item);
+          FreeGeometry.DatumAxisCurves.insert(item);
         } else if (item->isa("tessellated_item")) {
           // The body's polygons are written back as its shape, which
           // supplemental geometry is not: left out, but not silently.
