@@ -25,7 +25,7 @@ dv_Handle STEP2VOD::LoadFaceSurface(RoseObject* face, int layer, const char* lay
                                               geometry->isa("toroidal_surface"));
   if (sized) {
     const ReportMuting muted(true);
-    STEPUtil::GetItemBoundingBox(Geometry, face_surface, box, this);
+    STEPUtil::GetItemBoundingBox(Geometry, face_surface, box, &Edges, Options);
   }
 
   STEPSurface surface(Geometry, geometry, same_sense, sized ? box : nullptr, sized ? box + 3 : nullptr,

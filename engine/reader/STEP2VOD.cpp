@@ -178,10 +178,7 @@ STEP2VOD::STEP2VOD(const ko_QnStepToGavOpt* options) : Options(options) {
   for (DisplayAttributes& slot : DisplaySlots) STEPUtil::InitDisplayAttributes(&slot);
 }
 
-STEP2VOD::~STEP2VOD() {
-  ClearConvertedEdgeCurves();
-  LiveReaders.erase(std::find(LiveReaders.begin(), LiveReaders.end(), this));
-}
+STEP2VOD::~STEP2VOD() { LiveReaders.erase(std::find(LiveReaders.begin(), LiveReaders.end(), this)); }
 
 void STEP2VOD::ReportMissingConverters() const {
   const ko_QnStepToGavOpt& o = *Options;

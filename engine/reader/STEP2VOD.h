@@ -17,6 +17,7 @@
 #include "geometry/GeometryReading.h"
 #include "nimbrel/geometry_types.h"
 #include "reader/AnnotationCollector.h"
+#include "reader/EdgeCaches.h"
 #include "reader/FreeElementSupport.h"
 #include "reader/ReadCensus.h"
 #include "reader/PendingFreeGeometry.h"
@@ -148,18 +149,10 @@ class STEP2VOD {
   dv_Handle LoadEdge(RoseObject* edge, int layer, int visible, const char* layerName);
   // Clears *face when it deletes the face.
   void LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int layer, int visible, const char* layerName);
-  // Edge of a poly loop from point p to point q, entered in PolyLoopEdgeCache.
+  // Edge of a poly loop from point p to point q, entered in Edges.PolyLoopEdgeCache.
   dv_Handle MakePolyLoopEdge(RoseObject* p, RoseObject* q, RoseObject* polyLoop, int layer, int visible,
                              const char* layerName);
   dv_Handle LoadFaceSurface(RoseObject* face, int layer, const char* layerName);
-  // Box of the curve of a curved edge (false when it has none). The curve is
-  // converted on the first ask only: the box stays for the edge's other faces,
-  // the curve waits for the edge loader.
-  bool GetEdgeCurveBox(stp_edge_curve* edge, double box[6]);
-  // The curve converted for the edge's box, handed over to the caller (who
-  // frees it); found false when the edge was never boxed.
-  NbcHandle TakeConvertedEdgeCurve(const stp_edge_curve* edge, bool* found);
-  void ClearConvertedEdgeCurves();
   void LoadDatumPlane(RoseObject* plane, bool bounded, const double* box);
   void LoadCoordinateSystem(RoseObject* placement, dv_Handle body);
   void LoadSupplementalCoordinateSystems(RoseObject* representation, dv_Handle body);
@@ -204,19 +197,11 @@ class STEP2VOD {
 
   // The main file and the files it references.
   ReferencedFiles Files;
-  // Curved edges of the representation being read, converted once (see GetEdgeCurveBox).
-  struct ConvertedEdgeCurve {
-    NbcHandle curve = nullptr;  // owned until the edge loader takes it
-    bool taken = false;
-    bool has_box = false;
-    double box[6] = {0, 0, 0, 0, 0, 0};
-  };
-  std::unordered_map<const RoseObject*, ConvertedEdgeCurve> ConvertedEdgeCurves;
+  // Edges of the representation being read, shared by its faces.
+  EdgeCaches Edges;
 
   // ---- The product walk ----------------------------------------------------------------------
   ProductWalk Walk;
-  // Edges made for poly loops, by the instance numbers of their first and second point.
-  std::map<std::pair<int, int>, dv_Handle> PolyLoopEdgeCache;
 
   // ---- Progress and protocol of the read ---------------------------------------------------
   ReadProgress Progress;

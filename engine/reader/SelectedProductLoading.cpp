@@ -46,7 +46,7 @@ bool HasPolyLoopBound(stp_face* face) {
 long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::string& file_stem) {
   Progress.TotalEntityCount = static_cast<std::int64_t>(entity_ids.size());
   FreeGeometry.Clear();
-  PolyLoopEdgeCache.clear();
+  Edges.PolyLoopEdgeCache.clear();
   dv_Handle body = nullptr;
   if (dv_addbdy(Walk.NextBodyNumber++, -1, -1, &body) != 0 || body == nullptr) return 0;
 

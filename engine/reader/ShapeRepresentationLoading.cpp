@@ -77,7 +77,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
                                        dv_Handle body, const char* bodyName, RoseObject* relatedProductDefinition,
                                        bool* loadedAsPolygons) {
   FreeGeometry.Clear();
-  PolyLoopEdgeCache.clear();
+  Edges.PolyLoopEdgeCache.clear();
   Annotations.ConvertedAnnotations.clear();
   BodyLengthUnit = 0.0;
   GeometryScale = 1.0;
@@ -165,7 +165,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
                         ? Geometry.Units.LengthUnitFactor / BodyLengthUnit
                         : 1.0;
     // Edge curves converted under another representation's units are not reused.
-    ClearConvertedEdgeCurves();
+    Edges.ClearConvertedEdgeCurves();
 
     // Each item once per call; an item a visit takes (reads, or names as
     // not read) is left out of the census at the end of the design.
@@ -285,7 +285,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
     }
   }
   GeometryScale = 1.0;
-  ClearConvertedEdgeCurves();
+  Edges.ClearConvertedEdgeCurves();
 
   LoadCurves(body);
   LoadIsolatedSurfaces(body);
@@ -328,7 +328,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
     }
   }
   Annotations.ConvertedAnnotations.clear();
-  PolyLoopEdgeCache.clear();
+  Edges.PolyLoopEdgeCache.clear();
   BodyLengthUnit = 0.0;
 }
 

@@ -112,7 +112,7 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
   RoseObject* geometry = edge_curve->edge_geometry();
   // A curved edge was converted already for the box of its first face.
   bool converted = false;
-  NbcHandle shape = TakeConvertedEdgeCurve(edge_curve, &converted);
+  NbcHandle shape = Edges.TakeConvertedEdgeCurve(edge_curve, &converted);
   if (!converted) shape = ConvertEdgeCurve(Geometry, edge_curve, Options);
   const std::unique_ptr<NbcCurve, void (*)(NbcCurve*)> owned(shape, [](NbcCurve* c) { nwFreNbs(&c); });
   if (shape == nullptr) {
@@ -171,36 +171,37 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
   return made;
 }
 
-bool STEP2VOD::GetEdgeCurveBox(stp_edge_curve* edge, double box[6]) {
+bool EdgeCaches::GetEdgeCurveBox(GeometryReading& reading, const ko_QnStepToGavOpt* options, stp_edge_curve* edge,
+                                 double box[6]) {
   if (edge == nullptr) return false;
-  auto [at, inserted] = ConvertedEdgeCurves.try_emplace(edge);
+  auto [at, inserted] = converted_.try_emplace(edge);
   ConvertedEdgeCurve& record = at->second;
   if (inserted) {
     // This is the edge's one conversion: its messages are not muted.
     {
       const ReportMuting heard(false);
-      record.curve = ConvertEdgeCurve(Geometry, edge, Options);
+      record.curve = ConvertEdgeCurve(reading, edge, options);
     }
     double tolerances[3];
-    STEPUtil::GetDefaultTolerances(Geometry.Units, tolerances);
+    STEPUtil::GetDefaultTolerances(reading.Units, tolerances);
     record.has_box = record.curve != nullptr && nwBoxNbs(tolerances, record.curve, record.box) == 0;
   }
   if (record.has_box) std::memcpy(box, record.box, sizeof record.box);
   return record.has_box;
 }
 
-NbcHandle STEP2VOD::TakeConvertedEdgeCurve(const stp_edge_curve* edge, bool* found) {
-  const auto at = ConvertedEdgeCurves.find(edge);
-  *found = at != ConvertedEdgeCurves.end() && !at->second.taken;
+NbcHandle EdgeCaches::TakeConvertedEdgeCurve(const stp_edge_curve* edge, bool* found) {
+  const auto at = converted_.find(edge);
+  *found = at != converted_.end() && !at->second.taken;
   if (!*found) return nullptr;
   at->second.taken = true;
   return std::exchange(at->second.curve, nullptr);
 }
 
-void STEP2VOD::ClearConvertedEdgeCurves() {
-  for (auto& [edge, record] : ConvertedEdgeCurves)
+void EdgeCaches::ClearConvertedEdgeCurves() {
+  for (auto& [edge, record] : converted_)
     if (record.curve != nullptr) nwFreNbs(&record.curve);
-  ConvertedEdgeCurves.clear();
+  converted_.clear();
 }
 
 namespace {
@@ -283,9 +284,9 @@ void STEP2VOD::LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int 
         const int qid = InstanceNumber(q);
         dv_Handle edge = nullptr;
         int sense = step;
-        if (auto found = PolyLoopEdgeCache.find({pid, qid}); found != PolyLoopEdgeCache.end()) {
+        if (auto found = Edges.PolyLoopEdgeCache.find({pid, qid}); found != Edges.PolyLoopEdgeCache.end()) {
           edge = found->second;
-        } else if (auto back = PolyLoopEdgeCache.find({qid, pid}); back != PolyLoopEdgeCache.end()) {
+        } else if (auto back = Edges.PolyLoopEdgeCache.find({qid, pid}); back != Edges.PolyLoopEdgeCache.end()) {
           edge = back->second;
           sense = -step;
         } else {
@@ -410,7 +411,7 @@ dv_Handle STEP2VOD::MakePolyLoopEdge(RoseObject* p, RoseObject* q, RoseObject* p
         dv_SetEdgeLayer(edge, layer);
         if (named) dv_SetEdgeLayerText(edge, STEPUtil::StepTextToUtf8(slot.LayerName).c_str());
         dv_AttachVertexToEdge(edge, vp, vq);
-        PolyLoopEdgeCache.emplace(std::make_pair(InstanceNumber(p), InstanceNumber(q)), edge);
+        Edges.PolyLoopEdgeCache.emplace(std::make_pair(InstanceNumber(p), InstanceNumber(q)), edge);
         if (Options->AttachKey) AttachEntityKey(InstanceNumber(polyLoop), "poly_loop", edge);
       } else {
         edge = nullptr;
