@@ -26,8 +26,7 @@ class EdgeCaches {
   // Box of the curve of a curved edge (false when it has none). The curve is
   // converted on the first ask only, in the units of reading: the box stays
   // for the edge's other faces, the curve waits for the edge loader.
-  bool GetEdgeCurveBox(GeometryReading& reading, const ko_QnStepToGavOpt* options, stp_edge_curve* edge,
-                       double box[6]);
+  bool GetEdgeCurveBox(GeometryReading& reading, const ko_QnStepToGavOpt* options, stp_edge_curve* edge, double box[6]);
   // The curve converted for the edge's box, handed over to the caller (who
   // frees it); found false when the edge was never boxed.
   NbcHandle TakeConvertedEdgeCurve(const stp_edge_curve* edge, bool* found);

@@ -23,12 +23,12 @@ void STEP2VOD::LoadCurves(dv_Handle body) {
   for (std::size_t i = 0; i < FreeGeometry.PendingCurves.size(); ++i) {
     ++Progress.TranslatedEntityCounts[kEdgeCurveCount];
     LoadContextSlots(i < FreeGeometry.PendingCurveItems.size() ? FreeGeometry.PendingCurveItems[i] : nullptr,
-                     DisplaySlots, Geometry.Units.LengthUnitFactor);
+                     Shape.DisplaySlots, Geometry.Units.LengthUnitFactor);
     RoseObject* curve = FreeGeometry.PendingCurves[i];
     if (curve == nullptr) continue;
     STEPCurve loaded(Geometry, curve, true, nullptr, nullptr, Options);
     if (loaded.GetCurve() == nullptr) continue;
-    const DisplayAttributes record = FreeElementDisplay(curve, kDisplayCurve, DisplaySlots[kDisplayCurve],
+    const DisplayAttributes record = FreeElementDisplay(curve, kDisplayCurve, Shape.DisplaySlots[kDisplayCurve],
                                                         Options->DefaultLayerNumber, Geometry.Units.LengthUnitFactor);
     const std::string layer_text = LayerTextOf(record);
     const dv_ColorBlock colour = ColourBlockOf(record);

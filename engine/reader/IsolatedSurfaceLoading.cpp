@@ -120,19 +120,19 @@ void STEP2VOD::LoadIsolatedSurfaces(dv_Handle body) {
 
   for (std::size_t i = 0; i < FreeGeometry.PendingSurfaces.size(); ++i) {
     LoadContextSlots(i < FreeGeometry.PendingSurfaceItems.size() ? FreeGeometry.PendingSurfaceItems[i] : nullptr,
-                     DisplaySlots, Geometry.Units.LengthUnitFactor);
+                     Shape.DisplaySlots, Geometry.Units.LengthUnitFactor);
     RoseObject* entity = FreeGeometry.PendingSurfaces[i];
     if (entity == nullptr) continue;
     const double scale = i < FreeGeometry.PendingSurfaceScales.size() ? FreeGeometry.PendingSurfaceScales[i] : 1.0;
     // The model box is in millimetres; the surface is read in the unit of its
     // representation, scale times the body's.
-    const double surface_unit_mm = scale * (BodyLengthUnit > 0.0 ? BodyLengthUnit : 1.0);
+    const double surface_unit_mm = scale * (Shape.BodyLengthUnit > 0.0 ? Shape.BodyLengthUnit : 1.0);
     double region[6];
     for (int c = 0; c < 6; ++c) region[c] = surface_unit_mm > 0.0 ? box[c] / surface_unit_mm : box[c];
     STEPSurface surface(Geometry, entity, true, region, region + 3, 1, have_box);
     NbfHandle shape = surface.GetSurface();
     if (shape == nullptr) continue;
-    const DisplayAttributes record = FreeElementDisplay(entity, kDisplaySurface, DisplaySlots[kDisplaySurface],
+    const DisplayAttributes record = FreeElementDisplay(entity, kDisplaySurface, Shape.DisplaySlots[kDisplaySurface],
                                                         Options->DefaultLayerNumber, Geometry.Units.LengthUnitFactor);
     const std::string layer_text = LayerTextOf(record);
     const int id = static_cast<int>(entity->entityId());

@@ -174,8 +174,8 @@ STEP2VOD::STEP2VOD(const ko_QnStepToGavOpt* options) : Options(options) {
   toolkit.schemaHook(OnSchema);
   toolkit.readProgressHook(OnReadProgress, 100);
   LiveReaders.push_back(this);
-  DisplaySlots[kDisplayPoint].LineType = kNoMarker;
-  for (DisplayAttributes& slot : DisplaySlots) STEPUtil::InitDisplayAttributes(&slot);
+  Shape.DisplaySlots[kDisplayPoint].LineType = kNoMarker;
+  for (DisplayAttributes& slot : Shape.DisplaySlots) STEPUtil::InitDisplayAttributes(&slot);
 }
 
 STEP2VOD::~STEP2VOD() { LiveReaders.erase(std::find(LiveReaders.begin(), LiveReaders.end(), this)); }

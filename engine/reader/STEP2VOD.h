@@ -24,6 +24,7 @@
 #include "reader/ProductWalk.h"
 #include "reader/ReadProgress.h"
 #include "reader/ReferencedFiles.h"
+#include "reader/ShapeContext.h"
 #include "reader/SourceRules.h"
 #include "step_toolkit/step_toolkit.h"
 
@@ -173,15 +174,8 @@ class STEP2VOD {
   // Units and originating system of the file being read, and the guards of
   // the geometry conversions; Read starts it afresh.
   GeometryReading Geometry;
-  // mm per unit of the body being filled; geometry of a representation in
-  // another unit is scaled into it (0 until the first representation sets it).
-  double BodyLengthUnit = 0.0;
-  double GeometryScale = 1.0;
-  // The face being bounded lies on a surface whose parameters are the file's.
-  bool FaceKeepsStepParameters = false;
-
-  // Styles of the item being converted, one slot per DisplayItemKind.
-  DisplayAttributes DisplaySlots[6];
+  // The body being filled and the styles of the item being converted.
+  ShapeContext Shape;
   // The protocol and originating-system rules of the file being read.
   SourceRules Rules;
   std::map<RoseObject*, dv_Handle> EntityMap;

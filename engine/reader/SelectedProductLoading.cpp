@@ -62,23 +62,23 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
   dv_SetModelUnit(model, 1.0);
   if (design == nullptr) return 0;
   design->buildBackPointers();
-  LoadContextSlots(nullptr, DisplaySlots, Geometry.Units.LengthUnitFactor);
+  LoadContextSlots(nullptr, Shape.DisplaySlots, Geometry.Units.LengthUnitFactor);
 
   // The body takes the unit of the design's first representation context;
   // the geometry of a representation in another unit is scaled into it.
-  BodyLengthUnit = 0.0;
-  GeometryScale = 1.0;
+  Shape.BodyLengthUnit = 0.0;
+  Shape.GeometryScale = 1.0;
   const auto take_units = [&](RoseObject* context) {
     double uncertainty = 0.0;
     LoadContextUnits(context, &Geometry.Units.LengthUnitFactor, &Geometry.Units.AngleUnitFactor, &uncertainty);
-    if (BodyLengthUnit <= 0.0 && Geometry.Units.LengthUnitFactor > 0.0) {
-      BodyLengthUnit = Geometry.Units.LengthUnitFactor;
+    if (Shape.BodyLengthUnit <= 0.0 && Geometry.Units.LengthUnitFactor > 0.0) {
+      Shape.BodyLengthUnit = Geometry.Units.LengthUnitFactor;
       dv_SetBodyOrgUnit(body, Geometry.Units.LengthUnitFactor);
       dv_SetModelUnit(model, Geometry.Units.LengthUnitFactor);
     }
-    GeometryScale = BodyLengthUnit > 0.0 && Geometry.Units.LengthUnitFactor > 0.0
-                        ? Geometry.Units.LengthUnitFactor / BodyLengthUnit
-                        : 1.0;
+    Shape.GeometryScale = Shape.BodyLengthUnit > 0.0 && Geometry.Units.LengthUnitFactor > 0.0
+                              ? Geometry.Units.LengthUnitFactor / Shape.BodyLengthUnit
+                              : 1.0;
   };
   for (RoseObject* object : design->instancesOf("representation")) {
     auto* representation = rose_cast<stp_representation>(object);
@@ -117,7 +117,7 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
   for (const long id : entity_ids) {
     Geometry.Units.LengthUnitFactor = design_factor;
     Geometry.Units.AngleUnitFactor = design_angle;
-    GeometryScale = 1.0;
+    Shape.GeometryScale = 1.0;
     auto* face = rose_cast<stp_face>(InstanceOfType(design, id, "face"));
     if (face == nullptr) {
       RoseObject* curve = nullptr;
@@ -221,11 +221,11 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
           LoadFaceList(set->cfs_faces(), true, shell);
     }
   }
-  GeometryScale = 1.0;
+  Shape.GeometryScale = 1.0;
   LoadCurves(body);
   LoadIsolatedSurfaces(body);
   design->releaseBackPointers();
-  BodyLengthUnit = 0.0;
+  Shape.BodyLengthUnit = 0.0;
   return 0;
 }
 

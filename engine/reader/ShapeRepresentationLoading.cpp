@@ -79,8 +79,8 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
   FreeGeometry.Clear();
   Edges.PolyLoopEdgeCache.clear();
   Annotations.ConvertedAnnotations.clear();
-  BodyLengthUnit = 0.0;
-  GeometryScale = 1.0;
+  Shape.BodyLengthUnit = 0.0;
+  Shape.GeometryScale = 1.0;
 
   std::set<RoseObject*> visited;
   std::vector<std::pair<RoseObject*, double>> datum_planes;  // with the scale of its representation
@@ -156,14 +156,14 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
     // The body takes the unit of its first representation; the geometry of a
     // later one in another unit is scaled into it, so that one body never
     // mixes units.
-    if (BodyLengthUnit <= 0.0 && Geometry.Units.LengthUnitFactor > 0.0) {
-      BodyLengthUnit = Geometry.Units.LengthUnitFactor;
+    if (Shape.BodyLengthUnit <= 0.0 && Geometry.Units.LengthUnitFactor > 0.0) {
+      Shape.BodyLengthUnit = Geometry.Units.LengthUnitFactor;
       dv_SetBodyOrgUnit(body, Geometry.Units.LengthUnitFactor);
       dv_SetModelUnit(dv_GetModel(), Geometry.Units.LengthUnitFactor);
     }
-    GeometryScale = BodyLengthUnit > 0.0 && Geometry.Units.LengthUnitFactor > 0.0
-                        ? Geometry.Units.LengthUnitFactor / BodyLengthUnit
-                        : 1.0;
+    Shape.GeometryScale = Shape.BodyLengthUnit > 0.0 && Geometry.Units.LengthUnitFactor > 0.0
+                              ? Geometry.Units.LengthUnitFactor / Shape.BodyLengthUnit
+                              : 1.0;
     // Edge curves converted under another representation's units are not reused.
     Edges.ClearConvertedEdgeCurves();
 
@@ -179,7 +179,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
     const auto pend_curve = [&](RoseObject* curve, RoseObject* styled) {
       FreeGeometry.PendingCurves.push_back(curve);
       FreeGeometry.PendingCurveItems.push_back(styled);
-      FreeGeometry.PendingCurveScales.push_back(GeometryScale);
+      FreeGeometry.PendingCurveScales.push_back(Shape.GeometryScale);
     };
     // Every shape item the reader knows, whatever the kind of representation
     // holding it: a representation's kind says what it should hold, not what
@@ -240,7 +240,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
       // Supplemental geometry: only what stands for datums is read.
       each_item([&](RoseObject* item) {
         if (item->isa("plane")) {
-          datum_planes.emplace_back(item, GeometryScale);
+          datum_planes.emplace_back(item, Shape.GeometryScale);
         } else if (item->isa("axis2_placement_3d")) {
           LoadCoordinateSystem(item, body);
         } else if (item->isa("trimmed_curve") && Options->ConvertDatumAxis) {
@@ -284,7 +284,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
       each_item(load_known);
     }
   }
-  GeometryScale = 1.0;
+  Shape.GeometryScale = 1.0;
   Edges.ClearConvertedEdgeCurves();
 
   LoadCurves(body);
@@ -298,14 +298,14 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
       bounded = true;
       if (!datum_planes.empty() && dv_CalcRoughMinMaxBoxInModel(box) != 0) bounded = false;
       // The model box is in millimetres, the planes are made in the body's unit.
-      if (BodyLengthUnit > 0.0)
-        for (double& value : box) value /= BodyLengthUnit;
+      if (Shape.BodyLengthUnit > 0.0)
+        for (double& value : box) value /= Shape.BodyLengthUnit;
     }
     for (const auto& [plane, scale] : datum_planes) {
-      GeometryScale = scale;
+      Shape.GeometryScale = scale;
       LoadDatumPlane(plane, bounded, box);
     }
-    GeometryScale = 1.0;
+    Shape.GeometryScale = 1.0;
   }
 
   ConvertAnnotationRecords(body);
@@ -329,7 +329,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
   }
   Annotations.ConvertedAnnotations.clear();
   Edges.PolyLoopEdgeCache.clear();
-  BodyLengthUnit = 0.0;
+  Shape.BodyLengthUnit = 0.0;
 }
 
 void STEP2VOD::LoadFacetedBrepAsPolygons(RoseObject* brep, dv_Handle polygonVolume, dv_Handle polygonSet) {
@@ -342,11 +342,13 @@ void STEP2VOD::LoadFacetedBrepAsPolygons(RoseObject* brep, dv_Handle polygonVolu
 void STEP2VOD::LoadFacesAsPolygons(RoseObject* item, const SetOfstp_face* faces, dv_Handle polygonVolume,
                                    dv_Handle polygonSet) {
   if (faces == nullptr || polygonSet == nullptr) return;
-  STEPUtil::LoadDisplayAttributes(item, kDisplayAll, DisplaySlots, -1, nullptr, false, Geometry.Units.LengthUnitFactor);
-  if (DisplaySlots[kDisplaySurface].ColourId < 0) DisplaySlots[kDisplaySurface] = DisplaySlots[kDisplaySurfaceBoundary];
+  STEPUtil::LoadDisplayAttributes(item, kDisplayAll, Shape.DisplaySlots, -1, nullptr, false,
+                                  Geometry.Units.LengthUnitFactor);
+  if (Shape.DisplaySlots[kDisplaySurface].ColourId < 0)
+    Shape.DisplaySlots[kDisplaySurface] = Shape.DisplaySlots[kDisplaySurfaceBoundary];
   std::map<RoseObject*, long> point_map;
   for (stp_face* face : DistinctFaces(faces, nullptr)) {
-    LoadTessellatedFaces(face, polygonVolume, polygonSet, DisplaySlots[kDisplaySurface].Layer, &point_map);
+    LoadTessellatedFaces(face, polygonVolume, polygonSet, Shape.DisplaySlots[kDisplaySurface].Layer, &point_map);
     ++Progress.TranslatedEntityCounts[kFaceCount];
     CountTranslatedEntity();
   }

@@ -76,9 +76,11 @@ stp_coordinates_list* CoordinatesOf(RoseObject* item) {
 
 void STEP2VOD::LoadTessellatedItem(RoseObject* item, dv_Handle polygonVolume, dv_Handle polygonSet) {
   if (item == nullptr || polygonSet == nullptr) return;
-  STEPUtil::LoadDisplayAttributes(item, kDisplayAll, DisplaySlots, -1, nullptr, false, Geometry.Units.LengthUnitFactor);
-  if (DisplaySlots[kDisplaySurface].ColourId < 0) DisplaySlots[kDisplaySurface] = DisplaySlots[kDisplaySurfaceBoundary];
-  const int layer = DisplaySlots[kDisplaySurface].Layer;
+  STEPUtil::LoadDisplayAttributes(item, kDisplayAll, Shape.DisplaySlots, -1, nullptr, false,
+                                  Geometry.Units.LengthUnitFactor);
+  if (Shape.DisplaySlots[kDisplaySurface].ColourId < 0)
+    Shape.DisplaySlots[kDisplaySurface] = Shape.DisplaySlots[kDisplaySurfaceBoundary];
+  const int layer = Shape.DisplaySlots[kDisplaySurface].Layer;
 
   std::vector<RoseObject*> faces;
   const SetOfstp_tessellated_structured_item* members = nullptr;

@@ -52,7 +52,7 @@ dv_Handle STEP2VOD::LoadVertexPoint(RoseObject* vertex, int layer, int visible, 
     CountTranslatedEntity();
     return nullptr;
   }
-  ScaleGeometryPoint(point, GeometryScale);
+  ScaleGeometryPoint(point, Shape.GeometryScale);
   if (dv_addvtx(id, layer, visible, 1, 1, -1, point, &made) != 0) made = nullptr;
   if (made != nullptr) {
     ++Progress.TranslatedEntityCounts[kVertexCount];
@@ -72,7 +72,7 @@ dv_Handle STEP2VOD::LoadCartesianPointVertex(RoseObject* point, int layer, int v
   if (dv_ckvxid(id, &made) == 0 && made != nullptr) return made;
   double xyz[3] = {0.0, 0.0, 0.0};
   STEPPoint::GetCoordinates(cartesian, xyz, -1.0);
-  ScaleGeometryPoint(xyz, GeometryScale);
+  ScaleGeometryPoint(xyz, Shape.GeometryScale);
   if (dv_addvtx(id, layer, visible, 1, 1, -1, xyz, &made) != 0) made = nullptr;
   if (made != nullptr) {
     // Only a vertex made here takes the caller's layer name.
@@ -143,10 +143,10 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
   if (record.ColourId < 0 && geometry != nullptr)
     STEPUtil::LoadDisplayAttributes(geometry, kDisplayCurve, &record, record.Layer, layerName, false,
                                     Geometry.Units.LengthUnitFactor);
-  if (record.ColourId < 0) TakeSlotKeepingLayer(DisplaySlots[kDisplayCurve], &record);
+  if (record.ColourId < 0) TakeSlotKeepingLayer(Shape.DisplaySlots[kDisplayCurve], &record);
   if (visible == 0) record.Visible = 0;
 
-  NbcHandle scaled = ScaledCurveCopy(shape, GeometryScale);
+  NbcHandle scaled = ScaledCurveCopy(shape, Shape.GeometryScale);
   const dv_ColorBlock colour = ColourBlockOf(record);
   dv_Handle kernel_curve = nullptr;
   int rc = dv_crecrv2(record.Layer, record.Visible, 1, &colour, record.LineType, record.LineWidth, degenerate,
@@ -227,7 +227,7 @@ void STEP2VOD::LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int 
   if (dv_GetFaceTSur(*face, &tsurf) != 0) tsurf = nullptr;
   // The file's pcurves are used only where their parameters are the kernel
   // surface's: on b-spline surfaces of the same sense.
-  const bool file_uv = Options->UseStepFileUVData && FaceKeepsStepParameters;
+  const bool file_uv = Options->UseStepFileUVData && Shape.FaceKeepsStepParameters;
   int outer_count = 0;
   bool outer_given = false;   // by a face_outer_bound
   bool vertex_bound = false;  // a vertex loop: a point of the surface that is the face's
@@ -397,9 +397,9 @@ dv_Handle STEP2VOD::MakePolyLoopEdge(RoseObject* p, RoseObject* q, RoseObject* p
   if (p == q && line != nullptr) degenerate = 1;
   dv_Handle edge = nullptr;
   if (line != nullptr) {
-    const DisplayAttributes slot = DisplaySlots[kDisplayCurve];
+    const DisplayAttributes slot = Shape.DisplaySlots[kDisplayCurve];
     const dv_ColorBlock colour = ColourBlockOf(slot);
-    NbcHandle scaled = ScaledCurveCopy(line, GeometryScale);
+    NbcHandle scaled = ScaledCurveCopy(line, Shape.GeometryScale);
     dv_Handle kernel_curve = nullptr;
     if (dv_crecrv2(layer, 1, 1, &colour, slot.LineType, slot.LineWidth, degenerate, scaled ? scaled : line,
                    &kernel_curve) == 0 &&
