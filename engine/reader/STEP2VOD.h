@@ -1,12 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
 #include <map>
 #include <set>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -42,9 +40,9 @@ struct ReaderConverters {
 };
 
 // The STEP reader: one object per STEP-to-GAV translation, living on the
-// stack of Pellam::ReadStep. It holds the caller's options, the display slots
-// the shape loaders fill, the maps and pending lists the loaders share, and
-// the decisions of the originating-system rules.
+// stack of Pellam::ReadStep. Its state lives in parts with one job each (the
+// files, the product walk, the shape loaders' state, the annotations, the
+// progress and census); a function that needs one part takes that part.
 class STEP2VOD {
  public:
   explicit STEP2VOD(const ko_QnStepToGavOpt* options);
@@ -171,36 +169,6 @@ class STEP2VOD {
   void ConvertAnnotationRecords(dv_Handle body);
   // One camera of the body from a view model's camera and its other items.
   void ConvertSavedView(dv_Handle body, RoseObject* camera, const std::vector<RoseObject*>& viewItems);
-  // Units and originating system of the file being read, and the guards of
-  // the geometry conversions; Read starts it afresh.
-  GeometryReading Geometry;
-  // The body being filled and the styles of the item being converted.
-  ShapeContext Shape;
-  // The protocol and originating-system rules of the file being read.
-  SourceRules Rules;
-  std::map<RoseObject*, dv_Handle> EntityMap;
-  // The converters read the map in place: a copy per annotation would cost
-  // time in the square of the model's size.
-  const std::map<RoseObject*, dv_Handle>& GetEntityMap() const { return EntityMap; }
-  // Annotations of the shape being loaded.
-  AnnotationCollector Annotations;
-  // Isolated curves and surfaces of the shape being loaded.
-  PendingFreeGeometry FreeGeometry;
-  const ko_QnStepToGavOpt* Options;
-  ReaderConverters Converters;
-
-  // The main file and the files it references.
-  ReferencedFiles Files;
-  // Edges of the representation being read, shared by its faces.
-  EdgeCaches Edges;
-
-  // ---- The product walk ----------------------------------------------------------------------
-  ProductWalk Walk;
-
-  // ---- Progress and protocol of the read ---------------------------------------------------
-  ReadProgress Progress;
-  // What the read left out.
-  ReadCensus Census;
   // Read progress (design given; the toolkit's hook while this reader lives)
   // and translation progress (design null). Always 0.
   int ReportReadProgress(RoseDesign* design, unsigned long count) { return Progress.Report(design, count); }
@@ -208,6 +176,36 @@ class STEP2VOD {
   long CountTranslatedEntity() { return Progress.CountTranslatedEntity(); }
   std::int64_t SumExpectedEntityCounts() const { return Progress.SumExpectedEntityCounts(); }
   std::int64_t SumTranslatedEntityCounts() const { return Progress.SumTranslatedEntityCounts(); }
+  // The converters read the map in place: a copy per annotation would cost
+  // time in the square of the model's size.
+  const std::map<RoseObject*, dv_Handle>& GetEntityMap() const { return EntityMap; }
+
+  // ---- The state of one read, by job ---------------------------------------------------------
+  // What the run was asked for, and by whom it is served.
+  const ko_QnStepToGavOpt* Options;
+  ReaderConverters Converters;
+  // Units and originating system of the file being read, and the guards of
+  // the geometry conversions; Read starts it afresh.
+  GeometryReading Geometry;
+  // The protocol and originating-system rules of the file being read.
+  SourceRules Rules;
+  // The main file and the files it references.
+  ReferencedFiles Files;
+  // The product structure: bodies, assemblies and instances made so far.
+  ProductWalk Walk;
+  // The shape loaders: the body being filled and the styles of the item
+  // being converted, the edges a representation's faces share, the isolated
+  // geometry waiting for the end of the shape, and its annotations.
+  ShapeContext Shape;
+  EdgeCaches Edges;
+  PendingFreeGeometry FreeGeometry;
+  AnnotationCollector Annotations;
+  // The kernel element each STEP entity became, when IsEntityMapNeeded; read
+  // by the group loader and the PMI converters.
+  std::map<RoseObject*, dv_Handle> EntityMap;
+  // The console and meters, and what the read left out.
+  ReadProgress Progress;
+  ReadCensus Census;
 
  private:
   dv_Handle LoadDesignWithoutProducts(const char* stem, long long file_time, long long file_size,
