@@ -208,6 +208,8 @@ class STEP2VOD {
   ReadCensus Census;
 
  private:
+  // Units of a representation of the body being filled, and the scale of its geometry into the body's unit.
+  void TakeRepresentationUnits(stp_representation* representation, dv_Handle body);
   dv_Handle LoadDesignWithoutProducts(const char* stem, long long file_time, long long file_size,
                                       const std::string& native_path, bool* gave_up);
   dv_Handle PlaceUnderParent(dv_Handle element, dv_Handle parent, const std::string& instance_name,
