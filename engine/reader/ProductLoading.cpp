@@ -86,6 +86,22 @@ bool IsFormFeature(const RoseObject* aspect) {
   return type.find("instanced_feature") != std::string::npos || type.find("feature_definition") != std::string::npos;
 }
 
+// The model's and the body's tolerances and units from the part's units; the
+// approximation tolerance comes back from the kernel in the part's unit.
+void SetBodyTolerances(FileUnits& units, dv_Handle body) {
+  dv_Handle model = dv_GetModel();
+  const double tolerance_mm = units.LengthUnitFactor * units.UnitPointTolerance;
+  dv_SetDefaultTolerance();
+  dv_SetModelTolCoincOrg(model, tolerance_mm);
+  dv_SetBodyTolLen(body, tolerance_mm);
+  UpdateTolerancesFromModel();
+  double approximation_mm = 0.0;
+  dv_GetTolByIndex(2, &approximation_mm);
+  units.UnitApproximateTolerance = approximation_mm / units.LengthUnitFactor;
+  dv_SetBodyOrgUnit(body, units.LengthUnitFactor);
+  dv_SetModelUnit(model, units.LengthUnitFactor);
+}
+
 void SetNativeFileData(dv_Handle element, long long time, long long size, const std::string& path) {
   dv_SetNativeFileLastWriteTime(element, time);
   dv_SetNativeFileSize(element, size);
@@ -105,6 +121,79 @@ class Restore {
   T& value_;
   T saved_;
 };
+
+// The shape of a part: its product definition shape, the representations
+// that shape links, and the placements of its shape in others (for a part
+// without representations of its own).
+struct PartShape {
+  stp_product_definition_shape* shape = nullptr;
+  RosePtrList representations;
+  std::vector<stp_context_dependent_shape_representation*> placements;
+};
+
+// Takes definition_shape as the part's shape, with what its users link: the
+// representations, those of its shape aspects, and (with_views) the
+// draughting models of saved views. An assembly takes only its own shape.
+void TakePartShape(stp_product_definition_shape* definition_shape, bool as_assembly, bool with_views,
+                   ReadCensus& census, PartShape* part) {
+  part->shape = definition_shape;
+  ForEachUser(definition_shape, nullptr, [&](RoseObject* user) {
+    // A plain property_definition_representation of the part's shape links
+    // its shape as well (AP242 writers link tessellated shapes so).
+    if (auto* link = rose_cast<stp_property_definition_representation>(user)) {
+      stp_representation* representation = link->used_representation();
+      if (rose_cast<stp_shape_representation>(representation) == nullptr) {
+        // A shape of a kind outside the reader's schema (CSG): not silently.
+        RoseObject* used = link->getObject("used_representation");
+        if (used != nullptr && !used->isTypeKnown())
+          census.ReportShapeNotRead("Representation of a kind the reader does not know", used);
+        return true;
+      }
+      bool collected = false;
+      ForEachUser(representation, nullptr, [&](RoseObject* relation_user) {
+        auto* relation = rose_cast<stp_representation_relationship>(relation_user);
+        if (relation == nullptr) return true;
+        if (relation->isExactly("shape_representation_relationship") ||
+            relation->isa("constructive_geometry_representation_relationship")) {
+          AddOnce(&part->representations, relation->rep_1().object());
+          AddOnce(&part->representations, relation->rep_2().object());
+          collected = true;
+        }
+        return true;
+      });
+      if (!collected && (!as_assembly || IsAssemblyShape(representation)))
+        AddOnce(&part->representations, representation);
+      // A saved view maps the shape into the draughting model that holds
+      // the view's camera: that model leads to the views even when no
+      // annotation of it names an element of the shape.
+      if (with_views) AddViewDraughtingModels(representation, &part->representations);
+    } else if (user->isa("shape_aspect") && !IsFormFeature(user)) {
+      RoseObject* property = STEPUtil::FindUserOfTypeByAttribute(user, "property_definition", "definition");
+      stp_representation* used_shape = nullptr;
+      if (property != nullptr) {
+        auto* link = rose_cast<stp_shape_definition_representation>(
+            STEPUtil::FindUserOfTypeByAttribute(property, "shape_definition_representation", "definition"));
+        stp_representation* used = link != nullptr ? link->used_representation() : nullptr;
+        if (rose_cast<stp_shape_representation>(used) != nullptr) used_shape = used;
+      }
+      if (used_shape != nullptr) {
+        AddOnce(&part->representations, used_shape);
+      } else {
+        // A shape aspect carrying other properties (a PMI validation
+        // property, semantic text) still leads to its draughting model.
+        RoseObject* association =
+            STEPUtil::FindUserOfTypeByAttribute(user, "draughting_model_item_association", "definition");
+        RoseObject* used = association != nullptr ? association->getObject("used_representation") : nullptr;
+        if (used != nullptr && used->isa("draughting_model")) AddOnce(&part->representations, used);
+      }
+    } else if (auto* dependent = rose_cast<stp_context_dependent_shape_representation>(user)) {
+      if (!as_assembly &&
+          std::find(part->placements.begin(), part->placements.end(), dependent) == part->placements.end())
+        part->placements.push_back(dependent);
+    }
+    return true;
+  });
+}
 
 }  // namespace
 
@@ -242,66 +331,9 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
 
   dv_Handle external = nullptr;
   stp_product_definition* made_from = nullptr;
-  stp_product_definition_shape* shape = nullptr;
-  RosePtrList representations;
-  std::vector<stp_context_dependent_shape_representation*> placements;
-
-  auto take_shape = [&](stp_product_definition_shape* definition_shape) {
-    shape = definition_shape;
-    ForEachUser(definition_shape, nullptr, [&](RoseObject* user) {
-      // A plain property_definition_representation of the part's shape links
-      // its shape as well (AP242 writers link tessellated shapes so).
-      if (auto* link = rose_cast<stp_property_definition_representation>(user)) {
-        stp_representation* representation = link->used_representation();
-        if (rose_cast<stp_shape_representation>(representation) == nullptr) {
-          // A shape of a kind outside the reader's schema (CSG): not silently.
-          RoseObject* used = link->getObject("used_representation");
-          if (used != nullptr && !used->isTypeKnown())
-            Census.ReportShapeNotRead("Representation of a kind the reader does not know", used);
-          return true;
-        }
-        bool collected = false;
-        ForEachUser(representation, nullptr, [&](RoseObject* relation_user) {
-          auto* relation = rose_cast<stp_representation_relationship>(relation_user);
-          if (relation == nullptr) return true;
-          if (relation->isExactly("shape_representation_relationship") ||
-              relation->isa("constructive_geometry_representation_relationship")) {
-            AddOnce(&representations, relation->rep_1().object());
-            AddOnce(&representations, relation->rep_2().object());
-            collected = true;
-          }
-          return true;
-        });
-        if (!collected && (!as_assembly || IsAssemblyShape(representation))) AddOnce(&representations, representation);
-        // A saved view maps the shape into the draughting model that holds
-        // the view's camera: that model leads to the views even when no
-        // annotation of it names an element of the shape.
-        if (Options->XConvertView) AddViewDraughtingModels(representation, &representations);
-      } else if (user->isa("shape_aspect") && !IsFormFeature(user)) {
-        RoseObject* property = STEPUtil::FindUserOfTypeByAttribute(user, "property_definition", "definition");
-        stp_representation* used_shape = nullptr;
-        if (property != nullptr) {
-          auto* link = rose_cast<stp_shape_definition_representation>(
-              STEPUtil::FindUserOfTypeByAttribute(property, "shape_definition_representation", "definition"));
-          stp_representation* used = link != nullptr ? link->used_representation() : nullptr;
-          if (rose_cast<stp_shape_representation>(used) != nullptr) used_shape = used;
-        }
-        if (used_shape != nullptr) {
-          AddOnce(&representations, used_shape);
-        } else {
-          // A shape aspect carrying other properties (a PMI validation
-          // property, semantic text) still leads to its draughting model.
-          RoseObject* association =
-              STEPUtil::FindUserOfTypeByAttribute(user, "draughting_model_item_association", "definition");
-          RoseObject* used = association != nullptr ? association->getObject("used_representation") : nullptr;
-          if (used != nullptr && used->isa("draughting_model")) AddOnce(&representations, used);
-        }
-      } else if (auto* dependent = rose_cast<stp_context_dependent_shape_representation>(user)) {
-        if (!as_assembly && std::find(placements.begin(), placements.end(), dependent) == placements.end())
-          placements.push_back(dependent);
-      }
-      return true;
-    });
+  PartShape part;
+  const auto take_shape = [&](stp_product_definition_shape* definition_shape) {
+    TakePartShape(definition_shape, as_assembly, Options->XConvertView != 0, Census, &part);
   };
 
   bool done = false;
@@ -359,8 +391,9 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
     return external;
   }
 
+  RosePtrList& representations = part.representations;
   if (representations.size() == 0) {
-    for (stp_context_dependent_shape_representation* dependent : placements) {
+    for (stp_context_dependent_shape_representation* dependent : part.placements) {
       stp_shape_representation_relationship* relation = dependent->representation_relation();
       if (relation == nullptr) continue;
       AddOnce(&representations, relation->rep_1().object());
@@ -375,22 +408,12 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
 
   LoadProductUnits(definition, &Geometry.Units.LengthUnitFactor, &Geometry.Units.AngleUnitFactor,
                    &Geometry.Units.UnitPointTolerance);
-  dv_Handle model = dv_GetModel();
-  const double tolerance_mm = Geometry.Units.LengthUnitFactor * Geometry.Units.UnitPointTolerance;
-  dv_SetDefaultTolerance();
-  dv_SetModelTolCoincOrg(model, tolerance_mm);
-  dv_SetBodyTolLen(body, tolerance_mm);
-  UpdateTolerancesFromModel();
-  double approximation_mm = 0.0;
-  dv_GetTolByIndex(2, &approximation_mm);
-  Geometry.Units.UnitApproximateTolerance = approximation_mm / Geometry.Units.LengthUnitFactor;
-  dv_SetBodyOrgUnit(body, Geometry.Units.LengthUnitFactor);
-  dv_SetModelUnit(model, Geometry.Units.LengthUnitFactor);
+  SetBodyTolerances(Geometry.Units, body);
 
   dv_SetBodyName(body, STEPUtil::StepTextToUtf8(name).c_str());
 
   // Polygons read for faceted solids belong to the body, which is kept for them.
-  LoadShapeRepresentation(representations, shape, body, name, made_from, nullptr);
+  LoadShapeRepresentation(representations, part.shape, body, name, made_from, nullptr);
 
   const std::vector<dv_Handle> shared = std::move(Walk.SharedShapeBodies);
   Walk.SharedShapeBodies.clear();
