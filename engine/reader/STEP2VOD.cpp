@@ -216,6 +216,109 @@ class TwoByteLocale {
   bool active_ = false;
 };
 
+// Enters the input among the files being read, with where it lies: the
+// folder of an absolute path is the base for the files it references. The
+// file's stem names a design without products.
+std::string LocateInput(const std::string& step_path, ReferencedFiles* files) {
+  files->OpenStepFiles.push_back(step_path);
+  const SplitPath parts = Split(step_path);
+  const bool network_path = parts.directory.compare(0, 2, "\\\\") == 0;
+  const bool rooted = !parts.directory.empty() && (parts.directory[0] == '/' || parts.directory[0] == '\\');
+  if (!parts.drive.empty() || network_path || rooted) {
+    files->BaseDirectory = parts.drive + parts.directory;
+    files->CurrentStepFilePath = files->BaseDirectory;
+  } else if (parts.directory.empty()) {
+    files->CurrentStepFilePath = WorkingFolderUtf8() + "/";
+  } else {
+    files->CurrentStepFilePath = WorkingFolderUtf8() + "/" + parts.directory;
+  }
+  files->CurrentStepFilePath += parts.stem + parts.extension;
+  return parts.stem;
+}
+
+// The copy read in place of the input: the pre-pass of two-byte text, else
+// (when asked) a plain copy. False, with the reason in the status log, when
+// neither could be made: the input itself is read.
+bool MakeReadCopy(const std::string& step_path, bool two_byte, const ko_QnStepToGavOpt& options, TemporaryCopy* copy,
+                  std::string* read_path) {
+  bool ready = false;
+  if (!copy->Taken()) {
+    if (two_byte) {
+      ready = copy->Fill(step_path);
+      if (!ready) copy->Remove();
+    }
+    if (!ready && options.ReadRenamedStepFile) {
+      ready = win32::CopyToTemporaryFile(step_path.c_str(), copy->Name().c_str());
+      copy->Claim();
+    }
+  }
+  if (ready) {
+    *read_path = copy->Name();
+    return true;
+  }
+  copy->Remove();
+  dv_ShowMessageInStatusLog(two_byte ? "Fail to read copied file, so 2byte character may not be converted soundly."
+                                     : "Fail to rename STEP file, so read base specified STEP file.");
+  return false;
+}
+
+// The pre-scan of record->path; a file the scan cannot open may still be
+// copied (another process may hold it), and the copy (copy_name) scanned.
+bool PreScanInput(const std::string& step_path, const std::string& copy_name, long debug_level, PreScanRecord* record) {
+  if (PreScanStepFile(record) == kPreScanDone) return true;
+  bool scanned = false;
+  const std::string read_path = record->path;
+  TemporaryCopy info(copy_name);
+  if (!info.Taken() && win32::CopyToTemporaryFile(step_path.c_str(), info.Name().c_str())) {
+    info.Claim();
+    FreePreScanTable(record);
+    record->path = info.Name();
+    scanned = PreScanStepFile(record) == kPreScanDone;
+    record->path = read_path;
+    if (debug_level >= kKeepTemporaryFilesLevel) info.Keep();
+  }
+  return scanned;
+}
+
+// Whether what the loaders made counts as a read; each reason it does not
+// is reported as an error (a reference chain too deep was reported where met).
+bool ReadGaveEnough(bool unsupported_protocol, bool selected, const ReadCensus& census, const ReferencedFiles& files,
+                    const ProductWalk& walk, dv_Handle model) {
+  // A file of a protocol the reader does not know is read as far as the
+  // merged schema allows; when that gives nothing, the read failed.
+  if (unsupported_protocol && IsModelEmpty()) {
+    ReportError(model, kReadingCategory, 0, nullptr,
+                "Nothing could be read from the input STEP file: its application protocol is not supported");
+    return false;
+  }
+
+  // What the user selected must be there: a selection missing a part of it
+  // is no success.
+  if (selected && !census.IdsSelectingNothing.empty()) {
+    std::string text = "No shape selected by -e";
+    for (std::size_t i = 0; i < census.IdsSelectingNothing.size(); ++i)
+      text += (i == 0 ? " " : ", ") + census.IdsSelectingNothing[i];
+    text += ": -e takes faces, shells, solids, surface models, edges, curves and the elements of geometric sets";
+    ReportError(model, kReadingCategory, 0, nullptr, text.c_str());
+    return false;
+  }
+
+  // Shapes were there, but none of a kind the reader reads: nothing useful.
+  if (census.ShapesNotRead > 0 && IsModelEmpty()) {
+    ReportError(model, kReadingCategory, 0, nullptr,
+                "Nothing could be read from the input STEP file: its shapes are of kinds the reader does not read");
+    return false;
+  }
+
+  if (files.ReferencedFilesTooDeep) return false;
+  if (walk.AssemblyTooDeep) {
+    const std::string text = "The assembly structure is deeper than " + std::to_string(dv_MaxAssemblyDepth) + " levels";
+    ReportError(model, kReadingCategory, 0, nullptr, text.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 long STEP2VOD::Read(const std::string& step_path) {
@@ -225,23 +328,7 @@ long STEP2VOD::Read(const std::string& step_path) {
   // Units and the writing system are this file's, never those of an earlier read.
   Geometry.Units = FileUnits{};
   Geometry.OriginatingCadId = kUnknownCadId;
-  Files.OpenStepFiles.push_back(step_path);
-
-  // Where the file is: the folder of an absolute path is the base for the
-  // files it references.
-  const SplitPath parts = Split(step_path);
-  const bool network_path = parts.directory.compare(0, 2, "\\\\") == 0;
-  const bool rooted = !parts.directory.empty() && (parts.directory[0] == '/' || parts.directory[0] == '\\');
-  if (!parts.drive.empty() || network_path || rooted) {
-    Files.BaseDirectory = parts.drive + parts.directory;
-    Files.CurrentStepFilePath = Files.BaseDirectory;
-  } else if (parts.directory.empty()) {
-    Files.CurrentStepFilePath = WorkingFolderUtf8() + "/";
-  } else {
-    Files.CurrentStepFilePath = WorkingFolderUtf8() + "/" + parts.directory;
-  }
-  const std::string file_stem = parts.stem;
-  Files.CurrentStepFilePath += file_stem + parts.extension;
+  const std::string file_stem = LocateInput(step_path, &Files);
 
   PreScanRecord record;
   dv_Handle model = dv_GetModel();
@@ -255,27 +342,8 @@ long STEP2VOD::Read(const std::string& step_path) {
   TemporaryCopy copy(Files.TemporaryFolder + STEPUtil::PrePassCopyName(process_id));
   std::string read_path = step_path;
   bool copy_in_use = false;
-  if (two_byte || options.ReadRenamedStepFile) {
-    bool ready = false;
-    if (!copy.Taken()) {
-      if (two_byte) {
-        ready = copy.Fill(step_path);
-        if (!ready) copy.Remove();
-      }
-      if (!ready && options.ReadRenamedStepFile) {
-        ready = win32::CopyToTemporaryFile(step_path.c_str(), copy.Name().c_str());
-        copy.Claim();
-      }
-    }
-    if (ready) {
-      copy_in_use = true;
-      read_path = copy.Name();
-    } else {
-      copy.Remove();
-      dv_ShowMessageInStatusLog(two_byte ? "Fail to read copied file, so 2byte character may not be converted soundly."
-                                         : "Fail to rename STEP file, so read base specified STEP file.");
-    }
-  }
+  if (two_byte || options.ReadRenamedStepFile)
+    copy_in_use = MakeReadCopy(step_path, two_byte, options, &copy, &read_path);
 
   if (!rose_file::exists(read_path)) {
     ReportError(model, kInputFileCategory, 0, nullptr, ("Input file is not found: " + step_path).c_str());
@@ -295,22 +363,10 @@ long STEP2VOD::Read(const std::string& step_path) {
   }
 
   record.path = read_path;
-  if (PreScanStepFile(&record) != kPreScanDone) {
-    // A file the scan cannot open may still be copied (another process may hold it).
-    bool scanned = false;
-    TemporaryCopy info(Files.TemporaryFolder + STEPUtil::PreScanCopyName(process_id));
-    if (!info.Taken() && win32::CopyToTemporaryFile(step_path.c_str(), info.Name().c_str())) {
-      info.Claim();
-      FreePreScanTable(&record);
-      record.path = info.Name();
-      scanned = PreScanStepFile(&record) == kPreScanDone;
-      record.path = read_path;
-      if (options.DebugLevel >= kKeepTemporaryFilesLevel) info.Keep();
-    }
-    if (!scanned) {
-      ReportError(model, kReadingCategory, 0, nullptr, "Error in reading input file");
-      return finish(kInputNotRead);
-    }
+  if (!PreScanInput(step_path, Files.TemporaryFolder + STEPUtil::PreScanCopyName(process_id), options.DebugLevel,
+                    &record)) {
+    ReportError(model, kReadingCategory, 0, nullptr, "Error in reading input file");
+    return finish(kInputNotRead);
   }
   ReportEntityStatistics(&record);
 
@@ -384,38 +440,8 @@ long STEP2VOD::Read(const std::string& step_path) {
   } catch (...) {
     // What the toolkit could not free stays until the process ends.
   }
-  // A file of a protocol the reader does not know is read as far as the
-  // merged schema allows; when that gives nothing, the read failed.
-  if (unsupported_protocol && IsModelEmpty()) {
-    ReportError(model, kReadingCategory, 0, nullptr,
-                "Nothing could be read from the input STEP file: its application protocol is not supported");
+  if (!ReadGaveEnough(unsupported_protocol, !options.EntityID.empty(), Census, Files, Walk, model))
     return finish(kInputNotRead);
-  }
-
-  // What the user selected must be there: a selection missing a part of it
-  // is no success.
-  if (!options.EntityID.empty() && !Census.IdsSelectingNothing.empty()) {
-    std::string text = "No shape selected by -e";
-    for (std::size_t i = 0; i < Census.IdsSelectingNothing.size(); ++i)
-      text += (i == 0 ? " " : ", ") + Census.IdsSelectingNothing[i];
-    text += ": -e takes faces, shells, solids, surface models, edges, curves and the elements of geometric sets";
-    ReportError(model, kReadingCategory, 0, nullptr, text.c_str());
-    return finish(kInputNotRead);
-  }
-
-  // Shapes were there, but none of a kind the reader reads: nothing useful.
-  if (Census.ShapesNotRead > 0 && IsModelEmpty()) {
-    ReportError(model, kReadingCategory, 0, nullptr,
-                "Nothing could be read from the input STEP file: its shapes are of kinds the reader does not read");
-    return finish(kInputNotRead);
-  }
-
-  if (Files.ReferencedFilesTooDeep) return finish(kInputNotRead);
-  if (Walk.AssemblyTooDeep) {
-    const std::string text = "The assembly structure is deeper than " + std::to_string(dv_MaxAssemblyDepth) + " levels";
-    ReportError(model, kReadingCategory, 0, nullptr, text.c_str());
-    return finish(kInputNotRead);
-  }
 
   dv_ShowMessageInStatusLog("End of reading STEP file.");
   dv_SetModelUnit(model, 1.0);
