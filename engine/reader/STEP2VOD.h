@@ -208,8 +208,10 @@ class STEP2VOD {
   ReadCensus Census;
 
  private:
-  // Units of a representation of the body being filled, and the scale of its geometry into the body's unit.
-  void TakeRepresentationUnits(stp_representation* representation, dv_Handle body);
+  // Units of a representation context of the body being filled, and the
+  // scale of its geometry into the body's unit.
+  void TakeContextUnits(RoseObject* context, dv_Handle body);
+  void LoadSelectedSetElement(const std::vector<RoseObject*>& set_representations, dv_Handle body, long id);
   dv_Handle LoadDesignWithoutProducts(const char* stem, long long file_time, long long file_size,
                                       const std::string& native_path, bool* gave_up);
   dv_Handle PlaceUnderParent(dv_Handle element, dv_Handle parent, const std::string& instance_name,

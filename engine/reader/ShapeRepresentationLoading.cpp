@@ -320,10 +320,9 @@ void LoadSavedViews(STEP2VOD& reader, dv_Handle body, const std::vector<RoseObje
 // The body takes the unit of its first representation; the geometry of a
 // later one in another unit is scaled into it, so that one body never mixes
 // units.
-void STEP2VOD::TakeRepresentationUnits(stp_representation* representation, dv_Handle body) {
+void STEP2VOD::TakeContextUnits(RoseObject* context, dv_Handle body) {
   double uncertainty = 0.0;
-  LoadContextUnits(representation->context_of_items(), &Geometry.Units.LengthUnitFactor,
-                   &Geometry.Units.AngleUnitFactor, &uncertainty);
+  LoadContextUnits(context, &Geometry.Units.LengthUnitFactor, &Geometry.Units.AngleUnitFactor, &uncertainty);
   if (Shape.BodyLengthUnit <= 0.0 && Geometry.Units.LengthUnitFactor > 0.0) {
     Shape.BodyLengthUnit = Geometry.Units.LengthUnitFactor;
     dv_SetBodyOrgUnit(body, Geometry.Units.LengthUnitFactor);
@@ -332,8 +331,6 @@ void STEP2VOD::TakeRepresentationUnits(stp_representation* representation, dv_Ha
   Shape.GeometryScale = Shape.BodyLengthUnit > 0.0 && Geometry.Units.LengthUnitFactor > 0.0
                             ? Geometry.Units.LengthUnitFactor / Shape.BodyLengthUnit
                             : 1.0;
-  // Edge curves converted under another representation's units are not reused.
-  Edges.ClearConvertedEdgeCurves();
 }
 
 void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseObject* productDefinitionShape,
@@ -358,7 +355,9 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
       continue;
     }
     if (representation->items() == nullptr) continue;
-    TakeRepresentationUnits(representation, body);
+    TakeContextUnits(representation->context_of_items(), body);
+    // Edge curves converted under another representation's units are not reused.
+    Edges.ClearConvertedEdgeCurves();
     loader.Load(representation);
   }
   Shape.GeometryScale = 1.0;
