@@ -142,6 +142,28 @@ bool IsSequenceNumber(const char* text) {
   return true;
 }
 
+// The name of an occurrence: the usage's id unless it is blank (or a mere
+// sequence number beside a name), else its name, else its reference
+// designator, else the name given. Names are kept whole: the kernel takes
+// any length, and a cut could split a character.
+std::string OccurrenceName(const stp_product_definition_relationship* relationship, const char* instance_name) {
+  std::string occurrence_name = instance_name != nullptr ? instance_name : "";
+  if (relationship == nullptr) return occurrence_name;
+  const char* id = relationship->id();
+  const char* name = relationship->name();
+  const auto* usage = rose_cast<stp_assembly_component_usage>(relationship);
+  const char* designator = usage != nullptr ? usage->reference_designator() : nullptr;
+  const bool named = name != nullptr && *name != '\0';
+  if (!IsBlank(id) && !(named && IsSequenceNumber(id))) {
+    occurrence_name = id;
+  } else if (named) {
+    occurrence_name = name;
+  } else if (designator != nullptr && *designator != '\0') {
+    occurrence_name = designator;
+  }
+  return occurrence_name;
+}
+
 }  // namespace
 
 const ProductWalk::DefinitionFacts& ProductWalk::FactsOf(stp_product_definition* definition) {
@@ -220,6 +242,58 @@ void STEP2VOD::SetProductProperties(dv_Handle element, stp_product_definition* d
   LoadMakeOrBuy(element, formation);
 }
 
+// The assembly made for a product, once per product of the design; created
+// tells whether this call made it. Null when the kernel refused it.
+dv_Handle STEP2VOD::AssemblyOfProduct(stp_product_definition* definition, stp_product* product,
+                                      const std::string& product_name, bool* created) {
+  const long product_number = static_cast<long>(product->entityId());
+  if (auto found = Walk.ProductAssemblies.find(product_number); found != Walk.ProductAssemblies.end())
+    return found->second;
+  dv_Handle assembly_handle = nullptr;
+  const int made = dv_CreateAssembly(Walk.NextAssemblyNumber++, 0, 0,
+                                     STEPUtil::StepTextToUtf8(product_name.c_str()).c_str(), &assembly_handle);
+  if (made != 0 || assembly_handle == nullptr || IsForcedErrorCategory("Assembly")) {
+    ReportEntityFailure(nullptr, kAssemblyCategory, product, "dv_CreateAssembly");
+    return nullptr;
+  }
+  Walk.ProductAssemblies[product_number] = assembly_handle;
+  *created = true;
+  if (Options->XConvertSystemProperty)
+    SetProductProperties(assembly_handle, definition);
+  else
+    KeepProductName(assembly_handle, product, product_name);
+  return assembly_handle;
+}
+
+// The children of a new assembly: its usages' product definitions, then the
+// shapes its mapped items place. A child that fails is logged; the others load.
+void STEP2VOD::LoadAssemblyChildren(stp_product_definition* definition,
+                                    const SetOfstp_representation_item* mapped_items, dv_Handle assembly_handle) {
+  const RoseAttribute* relating = Attribute("product_definition_relationship", "relating_product_definition");
+  ForEachUser(definition, relating, [&](RoseObject* user) {
+    auto* usage = rose_cast<stp_product_definition_relationship>(user);
+    auto* child =
+        usage != nullptr ? rose_cast<stp_product_definition>(usage->related_product_definition().object()) : nullptr;
+    if (child == nullptr) return true;
+    try {
+      LoadProductDefinition(child, usage, nullptr, nullptr, assembly_handle);
+    } catch (...) {
+      ReportEntityFailure(nullptr, kInstanceCategory, child, "LoadProductDefinition");
+    }
+    return true;
+  });
+
+  for (std::size_t i = 0; mapped_items != nullptr && i < mapped_items->size(); ++i) {
+    auto* item = rose_cast<stp_mapped_item>(mapped_items->getObject(i));
+    if (item == nullptr) continue;
+    try {
+      if (LoadMappedItem(item, assembly_handle) != nullptr) Census.MarkItemTaken(item);
+    } catch (...) {
+      ReportEntityFailure(nullptr, kInstanceCategory, item, "LoadMappedItem");
+    }
+  }
+}
+
 dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
                                           stp_product_definition_relationship* relationship, const char* instance_name,
                                           const double* placement, dv_Handle parent) {
@@ -227,7 +301,6 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
   const ko_QnStepToGavOpt& options = *Options;
   dv_Handle model = dv_GetModel();
 
-  const RoseAttribute* relating = Attribute("product_definition_relationship", "relating_product_definition");
   const ProductWalk::DefinitionFacts& facts = Walk.FactsOf(definition);
   const bool assembly = facts.assembly;
   const SetOfstp_representation_item* mapped_items = facts.mapped_items;
@@ -242,26 +315,11 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
   const long product_number = static_cast<long>(product->entityId());
   const std::string product_name = ProductName(product);
 
-  // Names are kept whole: the kernel takes any length, and a cut could split a character.
-  std::string occurrence_name = instance_name != nullptr ? instance_name : "";
+  const std::string occurrence_name = OccurrenceName(relationship, instance_name);
   double frame[12];
   std::memcpy(frame, placement != nullptr ? placement : kIdentity, sizeof frame);
   unsigned visible = 1;
-  if (relationship != nullptr) {
-    const char* id = relationship->id();
-    const char* name = relationship->name();
-    const auto* usage = rose_cast<stp_assembly_component_usage>(relationship);
-    const char* designator = usage != nullptr ? usage->reference_designator() : nullptr;
-    const bool named = name != nullptr && *name != '\0';
-    if (!IsBlank(id) && !(named && IsSequenceNumber(id))) {
-      occurrence_name = id;
-    } else if (named) {
-      occurrence_name = name;
-    } else if (designator != nullptr && *designator != '\0') {
-      occurrence_name = designator;
-    }
-    GetOccurrencePlacement(relationship, frame, &visible);
-  }
+  if (relationship != nullptr) GetOccurrencePlacement(relationship, frame, &visible);
 
   bool filtered = false;
   if (options.ConvertStepProductName[0] != '\0') {
@@ -317,24 +375,9 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
 
   if (parent != nullptr && dv_GetAssemblyOrgUnit(parent, &Geometry.Units.LengthUnitFactor) == 0)
     dv_SetModelUnit(model, Geometry.Units.LengthUnitFactor);
-  dv_Handle assembly_handle = nullptr;
   bool created = false;
-  if (auto found = Walk.ProductAssemblies.find(product_number); found != Walk.ProductAssemblies.end()) {
-    assembly_handle = found->second;
-  } else {
-    const int made = dv_CreateAssembly(Walk.NextAssemblyNumber++, 0, 0,
-                                       STEPUtil::StepTextToUtf8(product_name.c_str()).c_str(), &assembly_handle);
-    if (made != 0 || assembly_handle == nullptr || IsForcedErrorCategory("Assembly")) {
-      ReportEntityFailure(nullptr, kAssemblyCategory, product, "dv_CreateAssembly");
-      return nullptr;
-    }
-    Walk.ProductAssemblies[product_number] = assembly_handle;
-    created = true;
-    if (options.XConvertSystemProperty)
-      SetProductProperties(assembly_handle, definition);
-    else
-      KeepProductName(assembly_handle, product, product_name);
-  }
+  dv_Handle assembly_handle = AssemblyOfProduct(definition, product, product_name, &created);
+  if (assembly_handle == nullptr) return nullptr;
 
   double uncertainty = 0.0;
   LoadProductUnits(definition, &Geometry.Units.LengthUnitFactor, &Geometry.Units.AngleUnitFactor, &uncertainty);
@@ -352,29 +395,7 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
   if (!created) return assembly_handle;
 
   LoadProductProperties(definition, assembly_handle);
-
-  ForEachUser(definition, relating, [&](RoseObject* user) {
-    auto* usage = rose_cast<stp_product_definition_relationship>(user);
-    auto* child =
-        usage != nullptr ? rose_cast<stp_product_definition>(usage->related_product_definition().object()) : nullptr;
-    if (child == nullptr) return true;
-    try {
-      LoadProductDefinition(child, usage, nullptr, nullptr, assembly_handle);
-    } catch (...) {
-      ReportEntityFailure(nullptr, kInstanceCategory, child, "LoadProductDefinition");
-    }
-    return true;
-  });
-
-  for (std::size_t i = 0; mapped_items != nullptr && i < mapped_items->size(); ++i) {
-    auto* item = rose_cast<stp_mapped_item>(mapped_items->getObject(i));
-    if (item == nullptr) continue;
-    try {
-      if (LoadMappedItem(item, assembly_handle) != nullptr) Census.MarkItemTaken(item);
-    } catch (...) {
-      ReportEntityFailure(nullptr, kInstanceCategory, item, "LoadMappedItem");
-    }
-  }
+  LoadAssemblyChildren(definition, mapped_items, assembly_handle);
 
   if (filtered) return nullptr;
 

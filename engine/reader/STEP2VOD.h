@@ -211,6 +211,10 @@ class STEP2VOD {
   // Units of a representation context of the body being filled, and the
   // scale of its geometry into the body's unit.
   void TakeContextUnits(RoseObject* context, dv_Handle body);
+  dv_Handle AssemblyOfProduct(stp_product_definition* definition, stp_product* product, const std::string& product_name,
+                              bool* created);
+  void LoadAssemblyChildren(stp_product_definition* definition, const SetOfstp_representation_item* mapped_items,
+                            dv_Handle assembly_handle);
   void LoadSelectedSetElement(const std::vector<RoseObject*>& set_representations, dv_Handle body, long id);
   dv_Handle LoadDesignWithoutProducts(const char* stem, long long file_time, long long file_size,
                                       const std::string& native_path, bool* gave_up);
