@@ -215,6 +215,10 @@ class STEP2VOD {
                               bool* created);
   void LoadAssemblyChildren(stp_product_definition* definition, const SetOfstp_representation_item* mapped_items,
                             dv_Handle assembly_handle);
+  void LoadPolyLoop(stp_poly_loop* poly, bool bound_sense, dv_Handle loop, dv_Handle tsurf, dv_Handle face, int layer,
+                    int visible, const char* layerName);
+  void LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_sense, bool file_uv, dv_Handle loop, dv_Handle tsurf,
+                    dv_Handle face, int layer, int visible, const char* layerName, bool* made, bool* failed);
   void LoadSelectedSetElement(const std::vector<RoseObject*>& set_representations, dv_Handle body, long id);
   dv_Handle LoadDesignWithoutProducts(const char* stem, long long file_time, long long file_size,
                                       const std::string& native_path, bool* gave_up);

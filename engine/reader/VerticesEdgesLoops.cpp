@@ -217,6 +217,105 @@ struct UvData {
 
 }  // namespace
 
+// The uses of a poly loop's edges in loop, each edge made once for all the
+// loops that run along it (the cache knows it by its two points).
+void STEP2VOD::LoadPolyLoop(stp_poly_loop* poly, bool bound_sense, dv_Handle loop, dv_Handle tsurf, dv_Handle face,
+                            int layer, int visible, const char* layerName) {
+  const RoseAggregate* points = poly->getAggregate("polygon");
+  const int m = points ? static_cast<int>(points->size()) : 0;
+  const int step = bound_sense ? 1 : -1;
+  const int start = bound_sense ? 0 : m - 1;
+  for (int k = 0; k < m; ++k) {
+    const int cur = start + k * step;
+    const int next = k == m - 1 ? start : cur + step;
+    if (next == cur) continue;
+    RoseObject* p = step == 1 ? points->getObject(cur) : points->getObject(next);
+    RoseObject* q = step == 1 ? points->getObject(next) : points->getObject(cur);
+    const int pid = InstanceNumber(p);
+    const int qid = InstanceNumber(q);
+    dv_Handle edge = nullptr;
+    int sense = step;
+    if (auto found = Edges.PolyLoopEdgeCache.find({pid, qid}); found != Edges.PolyLoopEdgeCache.end()) {
+      edge = found->second;
+    } else if (auto back = Edges.PolyLoopEdgeCache.find({qid, pid}); back != Edges.PolyLoopEdgeCache.end()) {
+      edge = back->second;
+      sense = -step;
+    } else {
+      edge = MakePolyLoopEdge(p, q, poly, layer, visible, layerName);
+    }
+    if (tsurf != nullptr && edge != nullptr) {
+      dv_Handle use = nullptr;
+      if (dv_adduv2(tsurf, edge, 0, sense, -1, 0, 0, 0, nullptr, nullptr, &use) == 0 && use != nullptr) {
+        dv_atlpuv2(loop, use);
+      } else {
+        ReportEntityFailure(face, 3, p, "dv_adduv2");
+      }
+    }
+    CountTranslatedEntity();
+  }
+}
+
+// The uses of an edge loop's edges in loop, turned to run on from the edge
+// before. made tells whether any edge was made; failed, whether one could
+// not be (its face is then no face).
+void STEP2VOD::LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_sense, bool file_uv, dv_Handle loop, dv_Handle tsurf,
+                            dv_Handle face, int layer, int visible, const char* layerName, bool* made, bool* failed) {
+  const RoseAggregate* list = edge_loop->getAggregate("edge_list");
+  const std::size_t m = list ? list->size() : 0;
+  stp_vertex* previous_end = nullptr;
+  for (std::size_t j = 0; j < m; ++j) {
+    auto* oriented = rose_cast<stp_oriented_edge>(list->getObject(bound_sense ? j : m - 1 - j));
+    if (oriented == nullptr) continue;
+    stp_edge* element = oriented->edge_element();
+    if (element == nullptr || IsForcedErrorCategory("no_edge")) {
+      ReportEntityFailure(face, 2, oriented, "edge Not Found");
+      continue;
+    }
+    int sense = oriented->orientation() ? 1 : -1;
+    if (!bound_sense) sense = -sense;
+    stp_vertex* a = element->edge_start();
+    stp_vertex* z = element->edge_end();
+    if (previous_end != nullptr) {
+      if (sense == 1) {
+        if (previous_end != a && previous_end == z) sense = -1;
+      } else if (previous_end != z && previous_end == a) {
+        sense = 1;
+      }
+    }
+    dv_Handle kernel_edge = LoadEdge(element, layer, visible, layerName);
+    if (kernel_edge == nullptr || IsForcedErrorCategory("Edge")) {
+      ReportEntityFailure(face, 2, element, "LoadEdge");
+      *failed = true;
+      continue;
+    }
+    if (IsEntityMapNeeded()) EntityMap[element] = kernel_edge;
+    *made = true;
+    previous_end = sense == -1 ? a : z;
+    if (tsurf == nullptr) continue;
+    UvData uv;
+    if (file_uv) {
+      uv.kind = 4;
+      if (STEPCurve::GetUVParameter(Geometry.Units, element, &uv.order, &uv.count, &uv.knots, &uv.points) != 0) {
+        uv.kind = 0;
+        uv.order = 0;
+        uv.count = 0;
+        uv.knots.clear();
+        uv.points.clear();
+      }
+    }
+    dv_Handle use = nullptr;
+    const int rc =
+        dv_adduv2(tsurf, kernel_edge, 0, sense, -1, uv.kind, uv.order, uv.count,
+                  uv.knots.empty() ? nullptr : uv.knots.data(), uv.points.empty() ? nullptr : uv.points.data(), &use);
+    if (rc == 0 && use != nullptr && !IsForcedErrorCategory("UVCurve")) {
+      ++Progress.TranslatedEntityCounts[kOrientedEdgeCount];
+      dv_atlpuv2(loop, use);
+    } else {
+      ReportEntityFailure(face, 3, oriented, "dv_adduv2");
+    }
+  }
+}
+
 void STEP2VOD::LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int layer, int visible,
                               const char* layerName) {
   const RoseAggregate* aggregate = bounds;
@@ -270,99 +369,15 @@ void STEP2VOD::LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int 
     const bool bound_sense = bound->orientation();
 
     if (poly != nullptr) {
-      const RoseAggregate* points = poly->getAggregate("polygon");
-      const int m = points ? static_cast<int>(points->size()) : 0;
-      const int step = bound_sense ? 1 : -1;
-      const int start = bound_sense ? 0 : m - 1;
-      for (int k = 0; k < m; ++k) {
-        const int cur = start + k * step;
-        const int next = k == m - 1 ? start : cur + step;
-        if (next == cur) continue;
-        RoseObject* p = step == 1 ? points->getObject(cur) : points->getObject(next);
-        RoseObject* q = step == 1 ? points->getObject(next) : points->getObject(cur);
-        const int pid = InstanceNumber(p);
-        const int qid = InstanceNumber(q);
-        dv_Handle edge = nullptr;
-        int sense = step;
-        if (auto found = Edges.PolyLoopEdgeCache.find({pid, qid}); found != Edges.PolyLoopEdgeCache.end()) {
-          edge = found->second;
-        } else if (auto back = Edges.PolyLoopEdgeCache.find({qid, pid}); back != Edges.PolyLoopEdgeCache.end()) {
-          edge = back->second;
-          sense = -step;
-        } else {
-          edge = MakePolyLoopEdge(p, q, poly, layer, visible, layerName);
-        }
-        if (tsurf != nullptr && edge != nullptr) {
-          dv_Handle use = nullptr;
-          if (dv_adduv2(tsurf, edge, 0, sense, -1, 0, 0, 0, nullptr, nullptr, &use) == 0 && use != nullptr) {
-            dv_atlpuv2(loop, use);
-          } else {
-            ReportEntityFailure(*face, 3, p, "dv_adduv2");
-          }
-        }
-        CountTranslatedEntity();
-      }
+      LoadPolyLoop(poly, bound_sense, loop, tsurf, *face, layer, visible, layerName);
       continue;
     }
 
     auto* edge_loop = rose_cast<stp_edge_loop>(step_loop);
     if (edge_loop == nullptr) continue;
-    const RoseAggregate* list = edge_loop->getAggregate("edge_list");
-    const std::size_t m = list ? list->size() : 0;
-    stp_vertex* previous_end = nullptr;
     bool made = false;
     bool failed = false;
-    for (std::size_t j = 0; j < m; ++j) {
-      auto* oriented = rose_cast<stp_oriented_edge>(list->getObject(bound_sense ? j : m - 1 - j));
-      if (oriented == nullptr) continue;
-      stp_edge* element = oriented->edge_element();
-      if (element == nullptr || IsForcedErrorCategory("no_edge")) {
-        ReportEntityFailure(*face, 2, oriented, "edge Not Found");
-        continue;
-      }
-      int sense = oriented->orientation() ? 1 : -1;
-      if (!bound_sense) sense = -sense;
-      stp_vertex* a = element->edge_start();
-      stp_vertex* z = element->edge_end();
-      if (previous_end != nullptr) {
-        if (sense == 1) {
-          if (previous_end != a && previous_end == z) sense = -1;
-        } else if (previous_end != z && previous_end == a) {
-          sense = 1;
-        }
-      }
-      dv_Handle kernel_edge = LoadEdge(element, layer, visible, layerName);
-      if (kernel_edge == nullptr || IsForcedErrorCategory("Edge")) {
-        ReportEntityFailure(*face, 2, element, "LoadEdge");
-        failed = true;
-        continue;
-      }
-      if (IsEntityMapNeeded()) EntityMap[element] = kernel_edge;
-      made = true;
-      previous_end = sense == -1 ? a : z;
-      if (tsurf == nullptr) continue;
-      UvData uv;
-      if (file_uv) {
-        uv.kind = 4;
-        if (STEPCurve::GetUVParameter(Geometry.Units, element, &uv.order, &uv.count, &uv.knots, &uv.points) != 0) {
-          uv.kind = 0;
-          uv.order = 0;
-          uv.count = 0;
-          uv.knots.clear();
-          uv.points.clear();
-        }
-      }
-      dv_Handle use = nullptr;
-      const int rc =
-          dv_adduv2(tsurf, kernel_edge, 0, sense, -1, uv.kind, uv.order, uv.count,
-                    uv.knots.empty() ? nullptr : uv.knots.data(), uv.points.empty() ? nullptr : uv.points.data(), &use);
-      if (rc == 0 && use != nullptr && !IsForcedErrorCategory("UVCurve")) {
-        ++Progress.TranslatedEntityCounts[kOrientedEdgeCount];
-        dv_atlpuv2(loop, use);
-      } else {
-        ReportEntityFailure(*face, 3, oriented, "dv_adduv2");
-      }
-    }
+    LoadEdgeLoop(edge_loop, bound_sense, file_uv, loop, tsurf, *face, layer, visible, layerName, &made, &failed);
     if (!made) {
       dv_dellop(0, loop);
       continue;
