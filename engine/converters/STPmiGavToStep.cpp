@@ -124,16 +124,16 @@ int STPmiConverterBase::GetPmiGeometry(std::vector<STPmiGeometricPresentation>* 
       const dv_Handle element = elements[i];
       // A graphic element or polygon set listed again is drawn once in the
       // run: a small model could otherwise list one mesh without bound.
-      if (Writer != nullptr && !Writer->PmiGraphicsWritten.insert(element).second) {
-        ++Writer->PmiGraphicsListedAgain;
+      if (Writer != nullptr && !Writer->Written.PmiGraphicsWritten.insert(element).second) {
+        ++Writer->Written.PmiGraphicsListedAgain;
         continue;
       }
       dv_Handle polygon_set = nullptr;
       int has_polygons = 0;
       bool polygons_new = true;
       if (Writer != nullptr && g3_GetAnnRawPolygonSet(element, &polygon_set, &has_polygons) == 0 && has_polygons != 0 &&
-          polygon_set != nullptr && !Writer->PmiGraphicsWritten.insert(polygon_set).second) {
-        ++Writer->PmiGraphicsListedAgain;
+          polygon_set != nullptr && !Writer->Written.PmiGraphicsWritten.insert(polygon_set).second) {
+        ++Writer->Written.PmiGraphicsListedAgain;
         polygons_new = false;
       }
       double colour[4] = {0.0, 0.0, 0.0, 1.0};
@@ -172,7 +172,7 @@ int STPmiConverterBase::ConvertTessllatedPresentation(stp_tessellated_annotation
     STPmiGeometricPresentation annotation_style;
     annotation_style.LoadGAVStyle(Annotation);
     stp_presentation_style_assignment* assignment = nullptr;
-    annotation_style.CreateStpStyle(Writer, &assignment);
+    annotation_style.CreateStpStyle(Writer != nullptr ? &Writer->Styles : nullptr, &assignment);
 
     const std::string kind = PmiGeometryType();
     STPmiRefPlane plane;
@@ -220,7 +220,7 @@ int STPmiConverterBase::ConvertTessllatedPresentation(stp_tessellated_annotation
         continue;
       }
       stp_presentation_style_assignment* over_style = nullptr;
-      presentation.CreateStpStyle(Writer, &over_style);
+      presentation.CreateStpStyle(Writer != nullptr ? &Writer->Styles : nullptr, &over_style);
       if (over_style == nullptr) continue;
       auto* over = stp_over_riding_styled_item_and_tessellated_annotation_occurrence::create();
       over->name(FeatureName.c_str());

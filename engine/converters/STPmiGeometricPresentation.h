@@ -7,7 +7,7 @@
 #include "core/KernelCalls.h"
 #include "step_toolkit/step_toolkit.h"
 
-class VOD2STEP;
+class PresentationStyles;
 
 using PmiPoint = std::array<double, 3>;
 
@@ -57,7 +57,7 @@ class STPmiGeometricPresentation {
   static int GetLineType(const stp_curve_font_or_scaled_curve_font_select& curveFont);
   static int GetLineWidthClass(const stp_size_select& curveWidth, double length_unit_mm);
   // A presentation_style_assignment holding this style as curve style; 999.
-  int CreateStpStyle(VOD2STEP* writer, stp_presentation_style_assignment** assignment) const;
+  int CreateStpStyle(PresentationStyles* styles, stp_presentation_style_assignment** assignment) const;
   static stp_presentation_style_select CreateStpFillAreaStyle();
 
   // ---- Geometry, writer side (points in model coordinates) ----

@@ -8,7 +8,7 @@
 
 #include "converters/STPmiGeometricPresentation.h"
 #include "ferrik/Vectors.h"
-#include "writer/VOD2STEP.h"
+#include "writer/PresentationStyles.h"
 
 void STPmiGeometricPresentation::SetPolyline(dv_Handle annotation, dv_Handle element, bool threeD) {
   try {
@@ -203,19 +203,20 @@ int STPmiGeometricPresentation::CreateStpTessGeomSet(const STPmiRefPlane& plane,
   }
 }
 
-int STPmiGeometricPresentation::CreateStpStyle(VOD2STEP* writer, stp_presentation_style_assignment** assignment) const {
+int STPmiGeometricPresentation::CreateStpStyle(PresentationStyles* styles,
+                                               stp_presentation_style_assignment** assignment) const {
   try {
     if (assignment != nullptr) *assignment = nullptr;
-    if (writer == nullptr || assignment == nullptr) return 10;
+    if (styles == nullptr || assignment == nullptr) return 10;
     auto* style = stp_curve_style::create();
     style->name("");
     if (Colour.Flag != 0) {
       const double rgb[3] = {Colour.Red, Colour.Green, Colour.Blue};
-      if (stp_colour_rgb* colour = writer->GetColour(rgb)) style->curve_colour(colour);
+      if (stp_colour_rgb* colour = styles->GetColour(rgb)) style->curve_colour(colour);
     }
-    if (const stp_curve_font_or_scaled_curve_font_select* font = writer->GetCurveFont(LineType))
+    if (const stp_curve_font_or_scaled_curve_font_select* font = styles->GetCurveFont(LineType))
       style->curve_font(*font);
-    style->curve_width(writer->GetCurveWidth(LineWidth));
+    style->curve_width(styles->GetCurveWidth(LineWidth));
     stp_presentation_style_select select;
     select._curve_style(style);
     auto* styles = SetOfstp_presentation_style_select::create(nullptr, RoseAggKind::Set);

@@ -41,14 +41,6 @@ const char* KeepLayerName(const char* name) {
   return names.insert(name).first->c_str();
 }
 
-// A layer assignment's name read as a decimal number; text that is no number reads as 0.
-int LayerNumber(const char* name) {
-  if (name == nullptr) return 0;
-  errno = 0;
-  const long number = std::strtol(name, nullptr, 10);
-  return static_cast<int>(std::clamp<long>(number, INT_MIN, INT_MAX));
-}
-
 void SetColour(DisplayAttributes* block, double r, double g, double b) {
   if (block == nullptr) return;
   block->HasRgb = 1;
@@ -196,6 +188,13 @@ stp_styled_item* OwnStyledItem(RoseObject* item) {
 
 }  // namespace
 
+int LayerNumber(const char* name) {
+  if (name == nullptr) return 0;
+  errno = 0;
+  const long number = std::strtol(name, nullptr, 10);
+  return static_cast<int>(std::clamp<long>(number, INT_MIN, INT_MAX));
+}
+
 RoseObject* StyledOccurrence(const stp_styled_item* styled) {
   const SetOfstp_presentation_style_assignment* assignments = styled != nullptr ? styled->styles() : nullptr;
   RoseObject* occurrence = nullptr;
@@ -251,10 +250,20 @@ void LoadDisplayAttributes(RoseObject* item, int kind, DisplayAttributes* record
     if (const auto* assignment = rose_cast<stp_presentation_layer_assignment>(found)) {
       // A negative number is no layer number (CAD systems name layers "-1"
       // when they have none): the caller's number stays, the name is kept.
-      const int number = LayerNumber(assignment->name());
+      const char* name = assignment->name();
+      const int number = LayerNumber(name);
       if (number >= 0) layer = number;
+      // The element keeps one text for its layer: the layer's name where its
+      // number does not say it all ("TARGETS", "001"), else the description,
+      // unless that would read back as the name of the same layer.
       const char* description = assignment->description();
-      layer_name = description != nullptr && *description != '\0' ? description : assignment->name();
+      const bool has_description = description != nullptr && *description != '\0';
+      if (name == nullptr || *name == '\0')
+        layer_name = description;
+      else if (has_description && std::to_string(number) == name && LayerNumber(description) != number)
+        layer_name = description;
+      else
+        layer_name = name;
       named = layer_name != nullptr && *layer_name != '\0';
       // A hidden layer hides its items whatever its number.
       if (CurrentConversionFlags.convert_visibility && FindUserOfType(found, "invisibility") != nullptr)

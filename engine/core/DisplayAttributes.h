@@ -53,6 +53,11 @@ void InitDisplayAttributes(DisplayAttributes* record);
 void LoadDisplayAttributes(RoseObject* item, int kind, DisplayAttributes* record, int layer, const char* layer_name,
                            bool curve_style_for_surface, double length_unit_mm);
 
+// A layer assignment's name read as the layer's number: a decimal number; a
+// text that is none reads as 0. The writer names a layer by the text its
+// elements keep when that text reads as the layer's number.
+int LayerNumber(const char* name);
+
 // The assembly occurrence (product_definition_relationship) in whose context
 // every style of a styled item is given, or null for a style of the item itself.
 RoseObject* StyledOccurrence(const stp_styled_item* styled);

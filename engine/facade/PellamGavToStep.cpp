@@ -144,7 +144,7 @@ long Pellam::WriteStep(const std::string& step_path, const ko_QnGavToStepOpt& op
   long result;
   {
     VOD2STEP writer(&options, nullptr, nullptr);
-    writer.CurrentWriterState.KeptFiles = {GavInputPath, options.XmlLogFileName, options.TextLogFileName};
+    writer.CurrentWriterState.Files.KeptFiles = {GavInputPath, options.XmlLogFileName, options.TextLogFileName};
     writer.Converters =
         WriterConverterOverride != nullptr
             ? *WriterConverterOverride

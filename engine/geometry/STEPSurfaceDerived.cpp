@@ -21,9 +21,6 @@ using namespace surface_detail;
 namespace {
 
 constexpr int kInvalidRevolutionMessage = 3003;
-// An extrusion vector this many times longer than its face's extent is cut
-// to the face, as long curves are cut near their box.
-constexpr double kLongExtrusionRatio = 10.0;
 
 using vector3::Distance;
 
@@ -238,10 +235,11 @@ NbfHandle STEPSurface::LoadSurfaceOfLinearExtrusion(const stp_surface_of_linear_
       widen(point);
     }
     // The vector's own extent is kept when it covers the face (to the point
-    // tolerance) and is not much longer: a surface written with the extent
-    // it was read over then reads back over the same extent, whatever
-    // changed within tolerance in the face's edges.
-    if (lo >= -tol.point() && hi <= length + tol.point() && length < kLongExtrusionRatio * (hi - lo)) {
+    // tolerance), however much longer: a surface written with the extent it
+    // was read over then reads back over the same extent, whatever changed
+    // within tolerance in the face's edges. So does a free-form surface the
+    // reader took for an extrusion, written over the whole of its length.
+    if (lo >= -tol.point() && hi <= length + tol.point()) {
       lo = 0.0;
       hi = length;
     }

@@ -149,7 +149,14 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
       Census.MarkItemTaken(object);
     }
   }
-  LoadCurves(body);
+  {
+    // Each curve is pending once and nothing reads it after its turn.
+    struct ReleaseCurves {
+      bool& on;
+      ~ReleaseCurves() { on = false; }
+    } release_curves{Shape.ReleaseConvertedCurves = true};
+    LoadCurves(body);
+  }
   LoadIsolatedSurfaces(body);
   return body;
 }

@@ -372,17 +372,18 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
     dv_ShowMessageInStatusLog("End of reading STEP external reference file.");
     read = true;
     // The design's instances are freed with it: no key of it may stay behind
-    // where a later design could reuse the address.
+    // where a later design could reuse the address. Keys are told by where
+    // they lie: a released instance is not read.
     for (auto it = EntityMap.begin(); it != EntityMap.end();)
-      it = it->first->design() == design ? EntityMap.erase(it) : std::next(it);
+      it = design->holds(it->first) ? EntityMap.erase(it) : std::next(it);
     for (auto it = Walk.SolidBodies.begin(); it != Walk.SolidBodies.end();)
-      it = it->first->design() == design ? Walk.SolidBodies.erase(it) : std::next(it);
+      it = design->holds(it->first) ? Walk.SolidBodies.erase(it) : std::next(it);
     for (auto it = Walk.OccurrenceInstances.begin(); it != Walk.OccurrenceInstances.end();)
-      it = it->first->design() == design ? Walk.OccurrenceInstances.erase(it) : std::next(it);
+      it = design->holds(it->first) ? Walk.OccurrenceInstances.erase(it) : std::next(it);
     for (auto it = Walk.VisitedItems.begin(); it != Walk.VisitedItems.end();)
-      it = (*it)->design() == design ? Walk.VisitedItems.erase(it) : std::next(it);
+      it = design->holds(*it) ? Walk.VisitedItems.erase(it) : std::next(it);
     for (auto it = FreeGeometry.DatumAxisCurves.begin(); it != FreeGeometry.DatumAxisCurves.end();)
-      it = (*it)->design() == design ? FreeGeometry.DatumAxisCurves.erase(it) : std::next(it);
+      it = design->holds(*it) ? FreeGeometry.DatumAxisCurves.erase(it) : std::next(it);
   }
   Files.LoadedDocuments[key] = *body;
   return read;

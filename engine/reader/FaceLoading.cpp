@@ -1,14 +1,61 @@
 // Faces: a face's surface into a kernel surface and trimmed surface, a face
 // (face_surface, advanced_face, oriented_face) into a kernel face with its loops.
+#include <cmath>
 #include <string>
 
 #include "core/MessageCatalogue.h"
+#include "core/STEPUtilPlacements.h"
+#include "geometry/STEPPoint.h"
 #include "reader/ItemBoundingBox.h"
 #include "core/TextEncoding.h"
 #include "geometry/STEPSurface.h"
 #include "nimbrel/surface.h"
 #include "reader/BrepSupport.h"
 #include "reader/STEP2VOD.h"
+
+namespace {
+
+// A torus whose minor radius exceeds its major one crosses itself: its outer
+// sheet (the apple) and its inner sheet (the lemon) meet on the axis. Read
+// whole it is the apple; a face may lie on the lemon, which its vertices tell
+// (one on either sheet is off the other, except where the two meet).
+bool OnInnerSheet(const stp_toroidal_surface* torus, const stp_face_surface* face) {
+  const double major = torus->major_radius(), minor = torus->minor_radius();
+  const stp_axis2_placement_3d* position = torus->position();
+  if (!(major < minor) || position == nullptr || rose_cast<stp_degenerate_toroidal_surface>(torus) != nullptr)
+    return false;
+  double o[3], x[3], y[3], z[3];
+  STEPUtil::GetAxis2Placement3DFrame(position, o, x, y, z);
+  int inner = 0, outer = 0;
+  const auto vote = [&](const RoseObject* vertex) {
+    const auto* with_point = rose_cast<stp_vertex_point>(vertex);
+    const auto* point = with_point ? rose_cast<stp_cartesian_point>(with_point->vertex_geometry()) : nullptr;
+    if (point == nullptr) return;
+    double p[3];
+    STEPPoint::GetCoordinates(point, p, -1.0);
+    const double d[3] = {p[0] - o[0], p[1] - o[1], p[2] - o[2]};
+    const double height = d[0] * z[0] + d[1] * z[1] + d[2] * z[2];
+    const double across = std::hypot(d[0] - height * z[0], d[1] - height * z[1], d[2] - height * z[2]);
+    const double off_apple = std::fabs(std::hypot(across - major, height) - minor);
+    const double off_lemon = std::fabs(std::hypot(across + major, height) - minor);
+    if (std::max(off_apple, off_lemon) <= 1e-6 * minor) return;  // where the sheets meet
+    ++(off_lemon < off_apple ? inner : outer);
+  };
+  const SetOfstp_face_bound* bounds = face->bounds();
+  for (std::size_t b = 0; bounds != nullptr && b < bounds->size(); ++b) {
+    const stp_loop* loop = bounds->get(b) != nullptr ? bounds->get(b)->bound() : nullptr;
+    if (const auto* vertex_loop = rose_cast<stp_vertex_loop>(loop)) vote(vertex_loop->loop_vertex());
+    const auto* edges = rose_cast<stp_edge_loop>(loop) != nullptr ? loop->getAggregate("edge_list") : nullptr;
+    for (std::size_t e = 0; edges != nullptr && e < edges->size(); ++e) {
+      const auto* oriented = rose_cast<stp_oriented_edge>(edges->getObject(e));
+      const stp_edge* edge = oriented != nullptr ? oriented->edge_element() : nullptr;
+      if (edge != nullptr) vote(edge->edge_start());
+    }
+  }
+  return inner > 0 && outer == 0;
+}
+
+}  // namespace
 
 dv_Handle STEP2VOD::LoadFaceSurface(RoseObject* face, int layer, const char* layerName) {
   auto* face_surface = rose_cast<stp_face_surface>(face);
@@ -28,7 +75,21 @@ dv_Handle STEP2VOD::LoadFaceSurface(RoseObject* face, int layer, const char* lay
     STEPUtil::GetItemBoundingBox(Geometry, face_surface, box, &Edges, Options);
   }
 
-  STEPSurface surface(Geometry, geometry, same_sense, sized ? box : nullptr, sized ? box + 3 : nullptr,
+  // A face on a torus's inner sheet reads the sheet alone, its parameter
+  // range in the file's angle unit. The sheet's normal, by the torus's own
+  // formula, points against the way its parameters run.
+  const auto* torus = rose_cast<stp_toroidal_surface>(geometry);
+  double inner_sheet[4] = {0.0, 0.0, 0.0, 0.0};
+  const bool inner = torus != nullptr && OnInnerSheet(torus, face_surface);
+  if (inner) {
+    const double meet = std::acos(-torus->major_radius() / torus->minor_radius()),
+                 unit = Geometry.Units.AngleUnitFactor;
+    inner_sheet[1] = meet / unit;
+    inner_sheet[2] = 2.0 * M_PI / unit;
+    inner_sheet[3] = (2.0 * M_PI - meet) / unit;
+  }
+  STEPSurface surface(Geometry, geometry, inner ? !same_sense : same_sense,
+                      inner ? inner_sheet : (sized ? box : nullptr), inner ? nullptr : (sized ? box + 3 : nullptr),
                       static_cast<int>(Options->NurbsPromotionSurfaceType), true);
   dv_Handle made = nullptr;
   NbfHandle shape = surface.GetSurface();

@@ -12,6 +12,11 @@ DisplayAttributes FreeElementDisplay(RoseObject* item, int kind, const DisplayAt
   if (kind == kDisplayPoint) record.LineType = kNoMarker;
   STEPUtil::LoadDisplayAttributes(item, kind, &record, -1, nullptr, false, length_unit_mm);
   if (record.ColourId < 0) TakeSlotKeepingLayer(slot, &record);
+  // An element without a layer of its own is on its set's, as it shows its colour.
+  if (record.LayerName == nullptr && slot.LayerName != nullptr) {
+    record.Layer = slot.Layer;
+    record.LayerName = slot.LayerName;
+  }
   return record;
 }
 
@@ -26,9 +31,7 @@ int FirstGeneratedNumber(int model_largest, MeasuredDesign* measured) {
   RoseDesign* design = rose_context().currentDesign();
   if (design != nullptr && (design != measured->design || design->instanceCount() != measured->instance_count ||
                             design->name() != measured->name)) {
-    measured->largest = 0;
-    for (const RoseObject* instance : design->instances())
-      if (instance != nullptr) measured->largest = std::max(measured->largest, static_cast<long>(instance->entityId()));
+    measured->largest = static_cast<long>(design->largestEntityId());
     measured->design = design;
     measured->name = design->name();
     measured->instance_count = design->instanceCount();

@@ -2,6 +2,7 @@
 // curves with one free edge each, or one per segment of a composite curve
 // whose segments could not be joined.
 #include <string>
+#include <unordered_map>
 
 #include "core/STEPUtilQueries.h"
 #include "core/STEPUtilUnits.h"
@@ -19,6 +20,24 @@ void STEP2VOD::LoadCurves(dv_Handle body) {
   double t[3];
   STEPUtil::GetDefaultTolerances(Geometry.Units, t);
   const dv_Tolerance tolerances{t[0], t[1], t[2]};
+
+  // What is still to be read stays until its turn: the curves and surfaces
+  // pending (a curve's instances are given back after its last turn).
+  std::unordered_map<const RoseObject*, std::size_t> turns_left;
+  if (Shape.ReleaseConverted && Shape.ReleaseConvertedCurves) {
+    for (const RoseObject* curve : FreeGeometry.PendingCurves) ++turns_left[curve];
+    for (const RoseObject* surface : FreeGeometry.PendingSurfaces) ++turns_left[surface];
+  }
+  const auto pending = [&turns_left](const RoseObject* object) { return turns_left.count(object) != 0; };
+  const auto release_below = [&](RoseObject* curve) {
+    const auto left = turns_left.find(curve);
+    if (left == turns_left.end() || --left->second > 0) return;
+    turns_left.erase(left);
+    RoseDesign* design = curve->design();
+    design->releaseReachedOnlyFrom(curve, pending);
+    // A curve nothing refers to is read by nothing else either.
+    design->releaseIfUnused(curve);
+  };
 
   for (std::size_t i = 0; i < FreeGeometry.PendingCurves.size(); ++i) {
     ++Progress.TranslatedEntityCounts[kEdgeCurveCount];
@@ -79,5 +98,6 @@ void STEP2VOD::LoadCurves(dv_Handle body) {
       if (IsEntityMapNeeded() && edge != nullptr) EntityMap[curve] = edge;
     }
     CountTranslatedEntity();
+    release_below(curve);
   }
 }

@@ -160,7 +160,11 @@ void ReadCensus::ReportItemsNotRead(RoseDesign* design, ProductWalk& walk) {
   };
 
   const std::vector<RoseObject*> representations = design->instancesOf(stp_shape_representation::type());
-  for (RoseObject* object : representations) {
+  // Supplemental geometry too: the reader takes its datums, and names what
+  // else it holds (construction sketches) as not read.
+  std::vector<RoseObject*> holders = representations;
+  for (RoseObject* object : design->instancesOf("constructive_geometry_representation")) holders.push_back(object);
+  for (RoseObject* object : holders) {
     // Annotations are the PMI reading's to count; parameter-space curves
     // belong to the faces or edges that use them.
     if (object->isa("draughting_model") || object->isa("definitional_representation")) continue;

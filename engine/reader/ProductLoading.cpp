@@ -216,6 +216,8 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
   Walk.RepresentationFactsCache.clear();
   Restore<std::map<const RoseObject*, dv_Handle>> mapped_geometry_guard(Walk.MappedGeometryBodies);
   Walk.MappedGeometryBodies.clear();
+  Restore<bool> release_guard(Shape.ReleaseConverted);
+  Shape.ReleaseConverted = true;
   std::string native_path;
   {
     const std::string local = STEPUtil::Utf8ToLocal(Files.CurrentStepFilePath.c_str());

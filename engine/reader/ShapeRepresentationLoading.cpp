@@ -81,6 +81,8 @@ class ShapeItemLoader {
   std::set<RoseObject*> visited;
   std::vector<std::pair<RoseObject*, double>> datum_planes;  // with the scale of its representation
   std::vector<RoseObject*> view_models;
+  // Solids that became volumes of the body: nothing reads below them again.
+  std::vector<RoseObject*> solids_converted;
 
  private:
   // Each item once per call; an item a visit takes (reads, or names as
@@ -137,7 +139,14 @@ void ShapeItemLoader::LoadSolid(RoseObject* item) {
     return;
   }
   entry->second = body_;
+  int volumes_before = -1;
+  dv_GetBodyMaxElementIndex(body_, 9, &volumes_before);
   reader_.LoadManifoldSolidBrep(rose_cast<stp_manifold_solid_brep>(item), body_);
+  int volumes_after = -1;
+  dv_GetBodyMaxElementIndex(body_, 9, &volumes_after);
+  // A solid that became a volume keeps its body alive, so the cache above
+  // answers for it from now on: nothing reads below it again.
+  if (volumes_after > volumes_before) solids_converted.push_back(item);
 }
 
 // A surface model of poly-loop faces is read as faceted solids are: each
@@ -295,6 +304,16 @@ void LoadDatumPlanes(STEP2VOD& reader, const std::vector<std::pair<RoseObject*, 
   reader.Shape.GeometryScale = 1.0;
 }
 
+// An item the census at the end counts: it walks up from it to its users.
+bool ListedByShapeRepresentation(const RoseObject* item) {
+  RoseBackPointerCursor users = item->design()->users(item);
+  for (const RoseObject* user = users.next(); user != nullptr; user = users.next())
+    if (user->isa("shape_representation") && !user->isa("draughting_model") &&
+        !user->isa("definitional_representation"))
+      return true;
+  return false;
+}
+
 // One saved view per view model holding exactly one camera.
 void LoadSavedViews(STEP2VOD& reader, dv_Handle body, const std::vector<RoseObject*>& view_models) {
   if (!reader.Options->XConvertView) return;
@@ -372,6 +391,12 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
   Annotations.ConvertedAnnotations.clear();
   Edges.PolyLoopEdgeCache.clear();
   Shape.BodyLengthUnit = 0.0;
+
+  // The solids are in the kernel's model: what only they lead to is given
+  // back, so the design and the model are not both whole at the end.
+  if (Shape.ReleaseConverted)
+    for (RoseObject* solid : loader.solids_converted)
+      solid->design()->releaseReachedOnlyFrom(solid, nullptr, ListedByShapeRepresentation);
 }
 
 void STEP2VOD::LoadFacetedBrepAsPolygons(RoseObject* brep, dv_Handle polygonVolume, dv_Handle polygonSet) {

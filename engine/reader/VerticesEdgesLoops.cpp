@@ -1,10 +1,13 @@
 // Vertices, edges and the loops of a face: the lowest layer of the B-rep reading.
 #include <cstring>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "core/MessageCatalogue.h"
+#include "core/STEPUtilQueries.h"
 #include "core/STEPUtilUnits.h"
 #include "core/TextEncoding.h"
 #include "core/Vector3.h"
@@ -22,11 +25,49 @@ int InstanceNumber(const RoseObject* entity) { return entity ? static_cast<int>(
 // The vertex_point of an edge end, or null for any other vertex.
 stp_vertex_point* VertexPointOf(stp_vertex* vertex) { return rose_cast<stp_vertex_point>(vertex); }
 
+// The vertex a loop puts at an end of an edge the file gives none there (a
+// reference to an instance it lacks): that of the loop's neighbouring edge,
+// which meets the edge there. Null when no loop tells.
+stp_vertex_point* VertexFromLoop(stp_edge* edge, bool at_end) {
+  std::vector<RoseObject*> uses;
+  STEPUtil::CollectUsersOfType(edge, "oriented_edge", &uses);
+  for (RoseObject* object : uses) {
+    auto* use = rose_cast<stp_oriented_edge>(object);
+    if (use == nullptr) continue;
+    std::vector<RoseObject*> loops;
+    STEPUtil::CollectUsersOfType(use, "edge_loop", &loops);
+    for (RoseObject* loop : loops) {
+      const RoseAggregate* list = loop->getAggregate("edge_list");
+      const std::size_t count = list != nullptr ? list->size() : 0;
+      for (std::size_t k = 0; k < count; ++k) {
+        if (list->getObject(k) != use) continue;
+        // The loop leaves this use at the end wanted when it runs along the
+        // edge towards it; the next use starts there, else the previous ends.
+        const bool leaving = use->orientation() == at_end;
+        auto* neighbour =
+            rose_cast<stp_oriented_edge>(list->getObject(leaving ? (k + 1) % count : (k + count - 1) % count));
+        stp_edge* other = neighbour != nullptr ? neighbour->edge_element() : nullptr;
+        if (other == nullptr || other == edge) continue;
+        stp_vertex* shared = leaving == neighbour->orientation() ? other->edge_start() : other->edge_end();
+        if (stp_vertex_point* found = VertexPointOf(shared)) return found;
+      }
+    }
+  }
+  return nullptr;
+}
+
+// An edge's vertex at one end: the file's, or the one its loops put there.
+stp_vertex_point* EdgeEnd(stp_edge* edge, bool at_end) {
+  stp_vertex* own = at_end ? edge->edge_end() : edge->edge_start();
+  if (own != nullptr) return VertexPointOf(own);
+  return VertexFromLoop(edge, at_end);
+}
+
 // The curve of an edge_curve as the kernel takes it (file units), trimmed to
 // its vertices when both can be placed; null when it cannot be converted.
 NbcHandle ConvertEdgeCurve(GeometryReading& geometry, stp_edge_curve* edge, const ko_QnStepToGavOpt* options) {
-  stp_vertex_point* start = VertexPointOf(edge->edge_start());
-  stp_vertex_point* end = VertexPointOf(edge->edge_end());
+  stp_vertex_point* start = EdgeEnd(edge, false);
+  stp_vertex_point* end = EdgeEnd(edge, true);
   double p1[3] = {0.0, 0.0, 0.0};
   double p2[3] = {0.0, 0.0, 0.0};
   const bool ends = start != nullptr && end != nullptr &&
@@ -93,8 +134,16 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
     return oriented->edge_element() == step_edge ? nullptr
                                                  : LoadEdge(oriented->edge_element(), layer, visible, layerName);
 
-  stp_vertex_point* start = VertexPointOf(step_edge->edge_start());
-  stp_vertex_point* end = VertexPointOf(step_edge->edge_end());
+  stp_vertex_point* start = EdgeEnd(step_edge, false);
+  stp_vertex_point* end = EdgeEnd(step_edge, true);
+  for (const auto& [own, taken, side] :
+       {std::make_tuple(step_edge->edge_start(), start, "start"), std::make_tuple(step_edge->edge_end(), end, "end")}) {
+    if (own != nullptr || taken == nullptr) continue;
+    const std::string text = "edge_curve #" + std::to_string(id) + " names no vertex at its " + side +
+                             ": vertex_point #" + std::to_string(taken->entityId()) +
+                             ", where its loop meets it, is taken";
+    ShowMessage(kWarningMessage, 0, text.c_str());
+  }
   double p1[3] = {0.0, 0.0, 0.0};
   double p2[3] = {0.0, 0.0, 0.0};
   const bool ends = start != nullptr && end != nullptr;

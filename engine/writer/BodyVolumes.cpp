@@ -1,5 +1,6 @@
 // A body's shape representation: one solid or surface model per volume, then
 // its properties, isolated geometry, PMI and views.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,16 +30,7 @@ stp_closed_shell* NewClosedShell(const char* name, SetOfstp_face* faces) {
 stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* name,
                                                  stp_product_definition_shape* shape_definition, bool shape_only) {
   if (body == nullptr) return nullptr;
-  auto clear_maps = [this] {
-    VertexMap.clear();
-    IsolatedPointMap.clear();
-    EdgeMap.clear();
-    IsolatedCurveMap.clear();
-    SurfaceMap.clear();
-    FaceMap.clear();
-    VolumeMap.clear();
-  };
-  clear_maps();
+  Written.ClearElementMaps();
   const char* body_name = name != nullptr ? name : "";
 
   double tolerance = 0.01;
@@ -53,7 +45,7 @@ stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* nam
   items->add(origin);
   representation->items(items);
 
-  ko_QnProductData& record = ProductDataMap[body];
+  ko_QnProductData& record = Structure.ProductDataMap[body];
   record.Placement = origin;
   record.ShapeRepresentation = representation;
   if (shape_only) return representation;
@@ -63,7 +55,7 @@ stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* nam
     presentation->name("");
     presentation->context_of_items(context);
     presentation->items(SetOfstp_representation_item::create(nullptr, RoseAggKind::Set));
-    PresentationRepresentation = presentation;
+    Presentation.PresentationRepresentation = presentation;
   }
 
   int count = 0;
@@ -73,24 +65,42 @@ stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* nam
     ReportWriteFailure(body, body, "body volumes", body_name, rc);
     count = 0;
   }
+  // Each kind of volume goes into one representation of the body, which a
+  // reader takes in turn: the volumes are written kind by kind, each kind
+  // where its first volume comes, so that the file read back lists them as
+  // the body does and a second pass writes the same file.
+  std::vector<dv_Handle> ordered(volumes, volumes + count);
+  const auto solid = [this](dv_Handle volume) {
+    int shells = 0, closed = 0;
+    dv_Handle* list = nullptr;
+    if (volume == nullptr || dv_GetVolAllShell(volume, &shells, &list) != 0 || list == nullptr) shells = 0;
+    const bool is_solid =
+        shells >= 1 && ((dv_IsClosedShell(list[0], &closed) == 0 && closed == 1) || Options->ConvertToSolidModelAll);
+    dv_free(&list);
+    return is_solid;
+  };
+  if (!ordered.empty()) {
+    const bool first_kind = solid(ordered.front());
+    std::stable_partition(ordered.begin(), ordered.end(),
+                          [&](dv_Handle volume) { return solid(volume) == first_kind; });
+  }
   stp_representation* solids = nullptr;
   stp_representation* surfaces = nullptr;
-  for (int i = 0; i < count; ++i) {
-    dv_Handle volume = volumes[i];
+  for (dv_Handle volume : ordered) {
     if (volume == nullptr) continue;
     std::string volume_name;
     if (dv_GetVolName(volume, &volume_name) != 0 || volume_name.empty()) volume_name = body_name;
     if (volume_name.size() > 259) volume_name.resize(259);
     stp_representation_item* item = ConvertVolume(volume, volume_name.c_str(), shape_definition, context);
-    if (item != nullptr) BodyVolumeItems[body].push_back(item);
+    if (item != nullptr) Structure.BodyVolumeItems[body].push_back(item);
     stp_representation* holder =
         AddItemRepresentation(volume_name.c_str(), item, context, representation, &solids, &surfaces);
     if (holder == nullptr) {
       ReportWriteFailure(body, volume, "a volume", volume_name.c_str(), 0);
     } else {
-      VolumeMap.emplace(volume, holder);
-      ++CurrentWriterState.VolumeCount;
-      TickWriteProgress(CurrentWriterState);
+      Written.VolumeMap.emplace(volume, holder);
+      ++CurrentWriterState.Progress.VolumeCount;
+      TickWriteProgress(CurrentWriterState.Progress);
     }
     CurrentWriterState.Geometry.ClearPointCache();
   }
@@ -107,7 +117,7 @@ stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* nam
   auto place = [&](const char* holder_name, stp_representation_item* item) {
     stp_representation* holder = AddItemRepresentation(holder_name, item, context, representation, nullptr, nullptr);
     if (holder != nullptr)
-      for (dv_Handle handle : handles) VolumeMap.emplace(handle, holder);
+      for (dv_Handle handle : handles) Written.VolumeMap.emplace(handle, holder);
     handles.clear();
   };
   place("isolated_face", ConvertIsolatedFaces(body, &handles));
@@ -116,12 +126,12 @@ stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* nam
 
   if (Options->Protocol == kAP242) ConvertBodyPmi(body, shape_definition, context, representation);
 
-  clear_maps();
-  if (PresentationRepresentation != nullptr) {
-    SetOfstp_representation_item* styled = PresentationRepresentation->items();
+  Written.ClearElementMaps();
+  if (Presentation.PresentationRepresentation != nullptr) {
+    SetOfstp_representation_item* styled = Presentation.PresentationRepresentation->items();
     if (styled == nullptr || styled->size() == 0)
-      rose_context().currentDesign()->deleteObject(PresentationRepresentation);
-    PresentationRepresentation = nullptr;
+      rose_context().currentDesign()->deleteObject(Presentation.PresentationRepresentation);
+    Presentation.PresentationRepresentation = nullptr;
   }
   return representation;
 }

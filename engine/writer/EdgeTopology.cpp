@@ -101,20 +101,20 @@ stp_edge_curve* VOD2STEP::ConvertEdge(dv_Handle edge, dv_Handle use, stp_surface
     stp_b_spline_curve_with_knots* curve2d =
         STEPCurve::CreateBSplineCurveWithKnots(CurrentWriterState.Geometry, uv, Options->ForceUnspecifiedCurveForm);
     if (curve2d == nullptr) return nullptr;
-    if (ParametricContext == nullptr) {
+    if (Units.ParametricContext == nullptr) {
       RoseObject* context = rose_context().currentDesign()->createComplex(
           {"geometric_representation_context", "parametric_representation_context"});
       context->setValue("context_identifier", RoseValue::string("2D SPACE"));
       context->setValue("context_type", RoseValue::string(""));
       context->setValue("coordinate_space_dimension", RoseValue::integer(2));
-      ParametricContext = context;
+      Units.ParametricContext = context;
     }
     auto* representation = stp_definitional_representation::create();
     representation->name("");
     auto* items = SetOfstp_representation_item::create(nullptr, RoseAggKind::Set);
     items->add(curve2d);
     representation->items(items);
-    representation->context_of_items(rose_cast<stp_representation_context>(ParametricContext));
+    representation->context_of_items(rose_cast<stp_representation_context>(Units.ParametricContext));
     auto* pcurve = stp_pcurve::create();
     pcurve->name("");
     pcurve->basis_surface(surface);
@@ -122,7 +122,7 @@ stp_edge_curve* VOD2STEP::ConvertEdge(dv_Handle edge, dv_Handle use, stp_surface
     return pcurve;
   };
 
-  if (auto found = EdgeMap.find(edge); found != EdgeMap.end()) {
+  if (auto found = Written.EdgeMap.find(edge); found != Written.EdgeMap.end()) {
     auto* stored = rose_cast<stp_edge_curve>(found->second);
     if (with_uv && stored != nullptr) {
       auto* surface_curve = rose_cast<stp_surface_curve>(stored->edge_geometry());
@@ -183,14 +183,15 @@ stp_edge_curve* VOD2STEP::ConvertEdge(dv_Handle edge, dv_Handle use, stp_surface
   made->edge_end(end_point);
   made->edge_geometry(geometry);
   made->same_sense(true);
-  EdgeMap.emplace(edge, made);
-  ++CurrentWriterState.EdgeCount;
-  TickWriteProgress(CurrentWriterState);
+  Written.EdgeMap.emplace(edge, made);
+  ++CurrentWriterState.Progress.EdgeCount;
+  TickWriteProgress(CurrentWriterState.Progress);
   return made;
 }
 
 stp_vertex_point* VOD2STEP::ConvertVertex(dv_Handle vertex) {
-  if (auto found = VertexMap.find(vertex); found != VertexMap.end()) return rose_cast<stp_vertex_point>(found->second);
+  if (auto found = Written.VertexMap.find(vertex); found != Written.VertexMap.end())
+    return rose_cast<stp_vertex_point>(found->second);
   double xyz[3] = {0.0, 0.0, 0.0};
   const bool located = vertex != nullptr && dv_GetVertexGeometry(vertex, xyz) == 0;
   if (!located) xyz[0] = xyz[1] = xyz[2] = 0.0;
@@ -201,6 +202,6 @@ stp_vertex_point* VOD2STEP::ConvertVertex(dv_Handle vertex) {
   auto* made = stp_vertex_point::create();
   made->name(std::to_string(id).c_str());
   made->vertex_geometry(point);
-  VertexMap.emplace(vertex, made);
+  Written.VertexMap.emplace(vertex, made);
   return made;
 }

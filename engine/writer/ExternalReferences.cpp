@@ -35,29 +35,30 @@ bool MayTake(const std::string& path, const std::vector<std::string>& kept) {
 int VOD2STEP::WriteExternalReferenceFile(dv_Handle body) {
   if (body == nullptr) return 1;
   WriterState& state = CurrentWriterState;
-  if (state.ExternalFiles.count(body) != 0) return 0;
+  if (state.Files.ExternalFiles.count(body) != 0) return 0;
   dv_ShowMessageInStatusLog("Start of writing STEP external reference file.");
 
   std::string name;
   if (GetBodyName(body, name) != 0) name.clear();
   if (const int code = CreateNewDesign(name.c_str()); code != 0) return code;
-  ReportWriteProgress(state, false, 0);
+  ReportWriteProgress(state.Progress, false, 0);
   ko_QnProductData record;
   WriteBody(body, &record, false);
 
   const std::string base = ExternalFileStem(name, Options->UseAsciiFileName);
-  std::string stem = UniqueFileStem(base, state.FileStems);
-  std::string path = FilePath(OutputDirectory, stem, OutputExtension);
-  while (!MayTake(path, state.KeptFiles)) {
-    stem = UniqueFileStem(base, state.FileStems);
-    path = FilePath(OutputDirectory, stem, OutputExtension);
+  std::string stem = UniqueFileStem(base, state.Files.FileStems);
+  std::string path = FilePath(Output.Directory, stem, Output.Extension);
+  while (!MayTake(path, state.Files.KeptFiles)) {
+    stem = UniqueFileStem(base, state.Files.FileStems);
+    path = FilePath(Output.Directory, stem, Output.Extension);
   }
   const bool replacing = win32::FileExists(path.c_str());
-  ReportWriteProgress(state, false, static_cast<int>(state.WorkTotal > 0x7fffffff ? 0x7fffffff : state.WorkTotal));
+  ReportWriteProgress(state.Progress, false,
+                      static_cast<int>(state.Progress.WorkTotal > 0x7fffffff ? 0x7fffffff : state.Progress.WorkTotal));
   // A file that was not saved is not registered: the assembly file must not
   // refer to it.
   if (SaveDesign(stem.c_str()) == 0) {
-    state.ExternalFiles.emplace(body, stem + "." + OutputExtension);
+    state.Files.ExternalFiles.emplace(body, stem + "." + Output.Extension);
     // An earlier file of the name is replaced as the main output is, and named.
     if (replacing) ShowMessage(kWarningMessage, 0, ("The earlier file " + path + " is replaced.").c_str());
   }
@@ -68,8 +69,8 @@ int VOD2STEP::WriteExternalReferenceFile(dv_Handle body) {
 void VOD2STEP::WriteExternalDocument(dv_Handle body, stp_product_definition* definition, stp_representation* shape,
                                      bool external) {
   if (!external) return;
-  const auto file = CurrentWriterState.ExternalFiles.find(body);
-  if (file == CurrentWriterState.ExternalFiles.end()) return;
+  const auto file = CurrentWriterState.Files.ExternalFiles.find(body);
+  if (file == CurrentWriterState.Files.ExternalFiles.end()) return;
   const char* file_name = file->second.c_str();
 
   auto* role = stp_identification_role::create();
@@ -121,7 +122,7 @@ void VOD2STEP::WriteExternalDocument(dv_Handle body, stp_product_definition* def
   format->name("document format");
   format->items(SetOfstp_representation_item::create(nullptr, RoseAggKind::Set));
   auto* format_item = stp_representation_item::create();
-  const int protocol = CurrentWriterState.Protocol;
+  const int protocol = CurrentWriterState.Schema.Protocol;
   format_item->name(protocol == 1 || protocol == 2 ? "STEP AP203 ed2" : protocol == 4 ? "STEP AP242" : "STEP AP214");
   format->items()->add(format_item);
   format->context_of_items(context);

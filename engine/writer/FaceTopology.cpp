@@ -159,26 +159,7 @@ SetOfstp_face* VOD2STEP::ConvertShellFaces(dv_Handle shell, const char* volume_n
     dv_free(&uses);
     return nullptr;
   }
-  // Face-name base: the volume name for its first shell, then the name with
-  // the next free number.
-  const std::string name = volume_name != nullptr ? volume_name : "";
-  std::string base;
-  const bool fresh = ShellNameCounters.emplace(name, 1).second;
-  if (fresh && !name.empty()) {
-    base = name;
-  } else if (fresh && ShellNameCounters.emplace("0", 1).second) {
-    base = "0";
-  } else {
-    for (;;) {
-      std::uint64_t& counter = ShellNameCounters[name];
-      std::string candidate = name + std::to_string(counter);
-      ++counter;
-      if (ShellNameCounters.emplace(candidate, 1).second) {
-        base = candidate;
-        break;
-      }
-    }
-  }
+  const std::string base = Names.ShellFaceBase(volume_name != nullptr ? volume_name : "");
 
   SetOfstp_face* faces = SetOfstp_face::create(nullptr, RoseAggKind::Set);
   bool tracking = true;
@@ -277,15 +258,16 @@ stp_advanced_face* VOD2STEP::ConvertFace(dv_Handle face, int sense, const char* 
   made->face_geometry(step_surface);
   made->same_sense(same_sense);
   ExportFaceAttributes(face, made);
-  FaceMap.emplace(face, made);
-  ++CurrentWriterState.FaceCount;
-  TickWriteProgress(CurrentWriterState);
+  Written.FaceMap.emplace(face, made);
+  ++CurrentWriterState.Progress.FaceCount;
+  TickWriteProgress(CurrentWriterState.Progress);
   return made;
 }
 
 stp_surface* VOD2STEP::GetStepSurface(dv_Handle surface, const char* name, bool keep_extent) {
   if (surface == nullptr) return nullptr;
-  if (auto found = SurfaceMap.find(surface); found != SurfaceMap.end()) return rose_cast<stp_surface>(found->second);
+  if (auto found = Written.SurfaceMap.find(surface); found != Written.SurfaceMap.end())
+    return rose_cast<stp_surface>(found->second);
   NbfHandle nurbs = nullptr;
   if (dv_GetSurfGeometryPtr(surface, &nurbs) != 0 || nurbs == nullptr) return nullptr;
   auto mask = static_cast<unsigned>(Options->AnalyticSurfaceMask);
@@ -297,7 +279,7 @@ stp_surface* VOD2STEP::GetStepSurface(dv_Handle surface, const char* name, bool 
       STEPSurface::CreateSurface(CurrentWriterState.Geometry, nurbs, mask, Options->ForceUnspecifiedSurfaceForm,
                                  Options->ForceUnspecifiedCurveForm, name, static_cast<int>(Options->DebugLevel));
   if (made == nullptr) return nullptr;
-  SurfaceMap.emplace(surface, made);
+  Written.SurfaceMap.emplace(surface, made);
   ExportSurfaceAttributes(surface, made, name != nullptr && *name != '\0');
   return made;
 }

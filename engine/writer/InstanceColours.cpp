@@ -32,8 +32,9 @@ void VOD2STEP::WriteInstanceColours() {
       dv_Handle content = nullptr;
       if (dv_GetContent(instance, &kind, &content) != 0) continue;
       if (kind == kBodyKind && bodies.insert(content).second) {
-        const auto found = BodyVolumeItems.find(content);
-        if (found != BodyVolumeItems.end()) items.insert(items.end(), found->second.begin(), found->second.end());
+        const auto found = Structure.BodyVolumeItems.find(content);
+        if (found != Structure.BodyVolumeItems.end())
+          items.insert(items.end(), found->second.begin(), found->second.end());
       } else if (kind == kAssemblyKind) {
         int count = 0;
         dv_Handle* children = nullptr;
@@ -42,19 +43,19 @@ void VOD2STEP::WriteInstanceColours() {
         dv_free(&children);
       }
     }
-    const auto occurrence = WrittenOccurrences.find(colour.path.front());
+    const auto occurrence = Structure.WrittenOccurrences.find(colour.path.front());
     if (IsAp203FirstEdition()) {
       ++CurrentWriterState.LeftOut.Colours;
       continue;
     }
-    if (items.empty() || occurrence == WrittenOccurrences.end() || occurrence->second.AssemblyShape == nullptr ||
-        occurrence->second.AssemblyOrigin == nullptr) {
+    if (items.empty() || occurrence == Structure.WrittenOccurrences.end() ||
+        occurrence->second.AssemblyShape == nullptr || occurrence->second.AssemblyOrigin == nullptr) {
       const std::string text =
           "The colour of instance \"" + name + "\" is not written: its occurrence or solids are not in this file";
       ShowMessage(kWarningMessage, 0, text.c_str());
       continue;
     }
-    const WrittenOccurrence& written = occurrence->second;
+    const ProductStructure::WrittenOccurrence& written = occurrence->second;
     stp_representation_context* context = written.AssemblyShape->context_of_items();
 
     // The occurrence's own shape, the context the style is given in.
@@ -89,8 +90,8 @@ void VOD2STEP::WriteInstanceColours() {
       presentation->context_of_items(context);
       presentation->items(SetOfstp_representation_item::create(nullptr, RoseAggKind::Set));
     }
-    PresentationRepresentation = presentation;
+    Presentation.PresentationRepresentation = presentation;
     for (stp_representation_item* item : items) AddStyledItem(item, styles, 1, true, true);
-    PresentationRepresentation = nullptr;
+    Presentation.PresentationRepresentation = nullptr;
   }
 }

@@ -79,7 +79,7 @@ void VOD2STEP::ConvertIsolatedFacesAsAdvancedFaces(dv_Handle body, int count, co
   SetOfstp_shell* boundary = nullptr;
   for (int i = 0; i < count; ++i) {
     if (faces[i] == nullptr) continue;
-    const std::string name = Numbered("Isolated Face ", ++IsolatedFaceCount);
+    const std::string name = Numbered("Isolated Face ", ++Names.IsolatedFaceCount);
     handles->push_back(faces[i]);
     dv_Handle surface = nullptr;
     stp_advanced_face* face = ConvertFace(faces[i], 1, name.c_str(), &surface);
@@ -110,7 +110,7 @@ void VOD2STEP::ConvertIsolatedFacesAsSurfaces(dv_Handle body, int count, const d
                                               stp_geometric_set** set, std::vector<dv_Handle>* handles) {
   for (int i = 0; i < count; ++i) {
     if (faces[i] == nullptr) continue;
-    const std::string name = Numbered("Isolated Surface ", ++IsolatedSurfaceCount);
+    const std::string name = Numbered("Isolated Surface ", ++Names.IsolatedSurfaceCount);
     dv_Handle trimmed = nullptr, surface = nullptr;
     if (dv_GetFaceTSur(faces[i], &trimmed) != 0 || dv_GetTSurSurface(trimmed, &surface) != 0 || surface == nullptr)
       continue;
@@ -120,9 +120,9 @@ void VOD2STEP::ConvertIsolatedFacesAsSurfaces(dv_Handle body, int count, const d
       ReportWriteFailure(body, trimmed, "an isolated surface", name.c_str(), 0);
     } else {
       AddToSet(set, "isolated_surface", step_surface);
-      ++CurrentWriterState.OtherCount;
+      ++CurrentWriterState.Progress.OtherCount;
     }
-    TickWriteProgress(CurrentWriterState);
+    TickWriteProgress(CurrentWriterState.Progress);
   }
 }
 
@@ -184,7 +184,7 @@ stp_geometric_set* VOD2STEP::ConvertIsolatedSurfaces(dv_Handle body, stp_represe
       if (edges[i] == nullptr || dv_GetEdgeReferenceStatus(edges[i], &status) != 0 || status != 1) continue;
       NbcHandle nurbs = nullptr;
       std::string name = NameFromNotes(edges[i], false);
-      const std::string numbered = Numbered("Datum Axis ", ++DatumAxisCount);
+      const std::string numbered = Numbered("Datum Axis ", ++Names.DatumAxisCount);
       if (name.empty()) name = numbered;
       if (dv_GetEdgeGeometryPtr(edges[i], &nurbs) != 0 || nurbs == nullptr) continue;
       stp_trimmed_curve* curve = STEPCurve::CreateTrimmedCurveByParameters(
@@ -200,10 +200,10 @@ stp_geometric_set* VOD2STEP::ConvertIsolatedSurfaces(dv_Handle body, stp_represe
       stp_constructive_geometry_representation* holder = Supplemental(&supplemental, body_representation);
       AddRepresentationItem(holder, curve);
       // Recorded like any isolated curve: PMI may name the edge.
-      IsolatedCurveMap.emplace(edges[i], curve);
-      VolumeMap.emplace(edges[i], holder);
-      ++CurrentWriterState.EdgeCount;
-      TickWriteProgress(CurrentWriterState);
+      Written.IsolatedCurveMap.emplace(edges[i], curve);
+      Written.VolumeMap.emplace(edges[i], holder);
+      ++CurrentWriterState.Progress.EdgeCount;
+      TickWriteProgress(CurrentWriterState.Progress);
     }
     dv_free_edge(&edges);
   }
@@ -228,7 +228,7 @@ void VOD2STEP::ConvertIsolatedTrimmedSurfaces(dv_Handle body, int count, const d
 
     std::string name;
     if (status == 1) {
-      name = Numbered("Datum Plane ", ++DatumPlaneCount);
+      name = Numbered("Datum Plane ", ++Names.DatumPlaneCount);
       NbfHandle nurbs = nullptr;
       int type = -1;
       AcHandle plane = nullptr;
@@ -248,8 +248,8 @@ void VOD2STEP::ConvertIsolatedTrimmedSurfaces(dv_Handle body, int count, const d
         step_plane->position(placement);
         ExportSurfaceAttributes(surface, step_plane, true);
         AddRepresentationItem(Supplemental(supplemental, body_representation), step_plane);
-        ++CurrentWriterState.OtherCount;
-        TickWriteProgress(CurrentWriterState);
+        ++CurrentWriterState.Progress.OtherCount;
+        TickWriteProgress(CurrentWriterState.Progress);
         continue;
       }
       if (!plain && has_nurbs) {
@@ -257,13 +257,13 @@ void VOD2STEP::ConvertIsolatedTrimmedSurfaces(dv_Handle body, int count, const d
         // planes: it keeps its surface and name as an isolated surface.
         ReportWriteFailure(body, trimmed, "a datum plane (written as an isolated surface)", name.c_str(), type);
       } else if (!plain) {
-        TickWriteProgress(CurrentWriterState);
+        TickWriteProgress(CurrentWriterState.Progress);
         continue;
       }
     } else if (status == 2) {
-      name = Numbered("Default Plane ", ++DefaultPlaneCount);
+      name = Numbered("Default Plane ", ++Names.DefaultPlaneCount);
     } else {
-      name = Numbered("Isolated Surface ", ++IsolatedSurfaceCount);
+      name = Numbered("Isolated Surface ", ++Names.IsolatedSurfaceCount);
     }
     handles->push_back(surface);
     // A datum plane is unbounded by nature; other surfaces keep their extent.
@@ -272,8 +272,8 @@ void VOD2STEP::ConvertIsolatedTrimmedSurfaces(dv_Handle body, int count, const d
       ReportWriteFailure(body, trimmed, "an isolated surface", name.c_str(), 0);
     } else {
       AddToSet(set, "isolated_surface", step_surface);
-      ++CurrentWriterState.OtherCount;
+      ++CurrentWriterState.Progress.OtherCount;
     }
-    TickWriteProgress(CurrentWriterState);
+    TickWriteProgress(CurrentWriterState.Progress);
   }
 }

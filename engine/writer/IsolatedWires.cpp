@@ -52,8 +52,8 @@ stp_geometric_curve_set* VOD2STEP::ConvertIsolatedWires(dv_Handle body, std::vec
     // Outside the first edition datum axes are supplemental geometry.
     if (status == 1 && !plain) continue;
     std::string name = NameFromNotes(edge, false);
-    const std::string numbered = status == 1 ? "Datum Axis " + std::to_string(++DatumAxisCount)
-                                             : "Isolated Curve " + std::to_string(++IsolatedCurveCount);
+    const std::string numbered = status == 1 ? "Datum Axis " + std::to_string(++Names.DatumAxisCount)
+                                             : "Isolated Curve " + std::to_string(++Names.IsolatedCurveCount);
     if (name.empty()) name = numbered;
     NbcHandle nurbs = nullptr;
     stp_curve* curve = nullptr;
@@ -82,9 +82,9 @@ stp_geometric_curve_set* VOD2STEP::ConvertIsolatedWires(dv_Handle body, std::vec
     select._curve(curve);
     AddToSet(&set, set_name, select);
     handles->push_back(edge);
-    IsolatedCurveMap.emplace(edge, curve);
-    ++CurrentWriterState.EdgeCount;
-    TickWriteProgress(CurrentWriterState);
+    Written.IsolatedCurveMap.emplace(edge, curve);
+    ++CurrentWriterState.Progress.EdgeCount;
+    TickWriteProgress(CurrentWriterState.Progress);
   }
   dv_free_edge(&edges);
 
@@ -100,7 +100,7 @@ stp_geometric_curve_set* VOD2STEP::ConvertIsolatedWires(dv_Handle body, std::vec
     double xyz[3] = {0.0, 0.0, 0.0};
     stp_cartesian_point* point = nullptr;
     if (dv_GetVertexGeometry(vertex, xyz) == 0)
-      point = STEPPoint::CreatePoint(CurrentWriterState.Geometry, xyz, &IsolatedPointCount);
+      point = STEPPoint::CreatePoint(CurrentWriterState.Geometry, xyz, &Names.IsolatedPointCount);
     if (point == nullptr) {
       ReportWriteFailure(body, vertex, "an isolated point", "", 0);
       continue;
@@ -137,7 +137,7 @@ stp_geometric_curve_set* VOD2STEP::ConvertIsolatedWires(dv_Handle body, std::vec
     select._point(point);
     AddToSet(&set, set_name, select);
     handles->push_back(vertex);
-    IsolatedPointMap.emplace(vertex, point);
+    Written.IsolatedPointMap.emplace(vertex, point);
   }
   dv_free_vertex(&vertices);
   return set;

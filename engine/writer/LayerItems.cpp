@@ -4,7 +4,9 @@
 #include <iterator>
 #include <string>
 
+#include "core/DisplayAttributes.h"
 #include "core/Messages.h"
+#include "writer/PresentationLayers.h"
 #include "writer/VOD2STEP.h"
 
 bool VOD2STEP::IsAp203FirstEdition() const {
@@ -21,7 +23,7 @@ bool VOD2STEP::LeaveOutStyle(const ko_QnDispAtrr& record) {
 }
 
 void VOD2STEP::ReportLeftOutOfFirstEdition() const {
-  const WriterState::LeftOutOfFirstEdition& left_out = CurrentWriterState.LeftOut;
+  const LeftOutOfFirstEdition& left_out = CurrentWriterState.LeftOut;
   // Layers as they would have been written: an element without a text joins
   // a layer of its number that has one.
   std::size_t layers = 0;
@@ -48,6 +50,10 @@ void VOD2STEP::AddItemToLayer(stp_representation_item* item, long layer, const c
     CurrentWriterState.LeftOut.Layers.emplace(layer, text);
     return;
   }
+  Layers.AddItem(item, layer, text);
+}
+
+void PresentationLayers::AddItem(stp_representation_item* item, long layer, const std::string& text) {
   // An element without a text of its own joins the first layer of its number.
   auto assignment = LayerAssignments.end();
   if (text.empty()) {
@@ -61,6 +67,7 @@ void VOD2STEP::AddItemToLayer(stp_representation_item* item, long layer, const c
     if (untitled != LayerAssignments.end()) {
       stp_presentation_layer_assignment* made = untitled->second;
       made->description(text.c_str());
+      if (STEPUtil::LayerNumber(text.c_str()) == layer) made->name(text.c_str());
       LayerItemSets.emplace(LayerKey{layer, text}, LayerItemSets[untitled->first]);
       LayerItemSets.erase(untitled->first);
       LayerAssignments.erase(untitled);
@@ -74,7 +81,10 @@ void VOD2STEP::AddItemToLayer(stp_representation_item* item, long layer, const c
     char fallback[48];
     std::snprintf(fallback, sizeof fallback, "Layer %ld", layer);
     auto* made = stp_presentation_layer_assignment::create();
-    made->name(name);
+    // The text is the layer's own name when it reads as the layer's number
+    // ("TARGETS" on layer 0, "001" on layer 1): the reader keeps it so.
+    const bool text_is_name = !text.empty() && STEPUtil::LayerNumber(text.c_str()) == layer;
+    made->name(text_is_name ? text.c_str() : name);
     made->description(!text.empty() ? text.c_str() : fallback);
     made->assigned_items(SetOfstp_layered_item::create(nullptr, RoseAggKind::Set));
     LayerItemSets[{layer, text}] = made->assigned_items();

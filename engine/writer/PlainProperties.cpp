@@ -97,7 +97,7 @@ stp_characterized_definition OnProductShape(stp_product_definition_shape* shape)
 // True under AP203 first edition, which holds no plain properties: the
 // element's are counted as left out.
 bool PropertiesLeftOut(WriterState& state) {
-  if (state.Protocol != kAP203 || state.FileVersion == 2) return false;
+  if (state.Schema.Protocol != kAP203 || state.Schema.FileVersion == 2) return false;
   ++state.LeftOut.PropertyHolders;
   return true;
 }
@@ -109,7 +109,7 @@ void VOD2STEP::AddVolumeProperty(const char* name, const stp_characterized_defin
   if (Options == nullptr || !Options->ConvertMassProperty || !definition.isSet() || context == nullptr) return;
   stp_representation* representation =
       NewProperty("volume", "geometric validation property", Described("volume of ", name), definition, context);
-  AddVolumeMeasure(representation, value, GetLengthUnitSelect());
+  AddVolumeMeasure(representation, value, Units.GetLengthUnitSelect());
 }
 
 void VOD2STEP::AddSurfaceAreaProperty(const char* name, const stp_characterized_definition& definition,
@@ -117,7 +117,7 @@ void VOD2STEP::AddSurfaceAreaProperty(const char* name, const stp_characterized_
   if (Options == nullptr || !Options->ConvertMassProperty || !definition.isSet() || context == nullptr) return;
   stp_representation* representation = NewProperty("surface area", "geometric validation property",
                                                    Described("surface area of ", name), definition, context);
-  AddSurfaceAreaMeasure(representation, value, GetLengthUnitSelect());
+  AddSurfaceAreaMeasure(representation, value, Units.GetLengthUnitSelect());
 }
 
 void VOD2STEP::AddCentroidProperty(const char* name, const stp_characterized_definition& definition,
@@ -125,7 +125,7 @@ void VOD2STEP::AddCentroidProperty(const char* name, const stp_characterized_def
   if (Options == nullptr || !Options->ConvertMassProperty || !definition.isSet() || context == nullptr ||
       point == nullptr)
     return;
-  GetLengthUnitSelect();
+  Units.GetLengthUnitSelect();
   stp_representation* representation =
       NewProperty("centroid", "geometric validation property", Described("centroid of ", name), definition, context);
   AddCentrePoint(representation, point);
@@ -134,8 +134,8 @@ void VOD2STEP::AddCentroidProperty(const char* name, const stp_characterized_def
 void VOD2STEP::AddDensityProperty(const char* name, const stp_characterized_definition& definition,
                                   stp_representation_context* context, double value) {
   if (Options == nullptr || !Options->ConvertDensity || !definition.isSet() || context == nullptr) return;
-  const stp_unit& mass = GetMassUnitSelect();
-  const stp_unit& length = GetLengthUnitSelect();
+  const stp_unit& mass = Units.GetMassUnitSelect();
+  const stp_unit& length = Units.GetLengthUnitSelect();
   stp_representation* representation =
       NewProperty("density", "material_property", Described("density of ", name), definition, context);
 
@@ -254,7 +254,7 @@ void ExportValidationVariant(VOD2STEP& writer, dv_Handle element, bool assembly,
   const ko_QnGavToStepOpt& options = *writer.Options;
   WriterConverterCalls* converters = writer.Converters.Properties;
   if ((options.ConvertValidationProperty & 1) != 0 && converters != nullptr) {
-    const stp_unit& length = writer.GetLengthUnitSelect();
+    const stp_unit& length = writer.Units.GetLengthUnitSelect();
     // A ValidationPropertyException passes on to the driver.
     converters->ConvertGeometricValidationProperty(context, options.AP214RepresentationItemFormat,
                                                    options.AvoidErrorForFailedValidationProperty, length, element,

@@ -1,13 +1,12 @@
 // Colours, curve fonts and widths, point, curve and surface styles, and the
-// styled items and invisibility that carry them. Everything is built once per
-// distinct key and shared, so a model of thousands of faces in one colour holds
-// one style set.
+// styled items and invisibility that carry them.
 #include <cmath>
 #include <string>
 
 #include "core/DisplayAttributes.h"
 #include "writer/PresentationNames.h"
 #include "writer/PropertyMeasureItems.h"
+#include "writer/PresentationStyles.h"
 #include "writer/VOD2STEP.h"
 
 namespace {
@@ -31,11 +30,11 @@ const char* PrimaryColourName(const double rgb[3]) {
   return kNames[bits];
 }
 
-VOD2STEP::StyleSet* WrapStyle(const stp_presentation_style_select& style) {
+PresentationStyles::StyleSet* WrapStyle(const stp_presentation_style_select& style) {
   auto* assignment = stp_presentation_style_assignment::create();
   assignment->styles(SetOfstp_presentation_style_select::create(nullptr, RoseAggKind::Set));
   assignment->styles()->add(style);
-  auto* set = VOD2STEP::StyleSet::create(nullptr, RoseAggKind::Set);
+  auto* set = PresentationStyles::StyleSet::create(nullptr, RoseAggKind::Set);
   set->add(assignment);
   return set;
 }
@@ -48,7 +47,7 @@ stp_size_select LengthSize(double value) {
 
 }  // namespace
 
-stp_colour_rgb* VOD2STEP::GetColour(const double rgb[3]) {
+stp_colour_rgb* PresentationStyles::GetColour(const double rgb[3]) {
   const Rgb key{rgb[0], rgb[1], rgb[2]};
   if (auto found = ColourCache.find(key); found != ColourCache.end()) return found->second;
   if (rgb[0] < 0.0 || rgb[1] < 0.0 || rgb[2] < 0.0) return nullptr;
@@ -61,12 +60,12 @@ stp_colour_rgb* VOD2STEP::GetColour(const double rgb[3]) {
   return colour;
 }
 
-stp_colour* VOD2STEP::GetUnspecifiedColour() {
+stp_colour* PresentationStyles::GetUnspecifiedColour() {
   if (UnspecifiedColour == nullptr) UnspecifiedColour = stp_colour::create();
   return UnspecifiedColour;
 }
 
-const stp_curve_font_or_scaled_curve_font_select* VOD2STEP::GetCurveFont(int code) {
+const stp_curve_font_or_scaled_curve_font_select* PresentationStyles::GetCurveFont(int code) {
   if (auto found = CurveFontCache.find(code); found != CurveFontCache.end()) return &found->second;
   if (code == 0) return nullptr;
   auto* font = stp_draughting_pre_defined_curve_font::create();
@@ -78,7 +77,7 @@ const stp_curve_font_or_scaled_curve_font_select* VOD2STEP::GetCurveFont(int cod
   return &CurveFontCache.emplace(code, outer).first->second;
 }
 
-const stp_size_select& VOD2STEP::GetCurveWidth(int code) {
+const stp_size_select& PresentationStyles::GetCurveWidth(int code) {
   if (auto found = CurveWidthCache.find(code); found != CurveWidthCache.end()) return found->second;
   static const double kWidths[16] = {0.1, 0.13, 0.2, 0.3, 0.35, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0, 1.4, 2.0, 2.3, 2.6};
   stp_size_select size;
@@ -86,7 +85,7 @@ const stp_size_select& VOD2STEP::GetCurveWidth(int code) {
   return CurveWidthCache.emplace(code, size).first->second;
 }
 
-VOD2STEP::StyleSet* VOD2STEP::GetPointStyle(const ko_QnDispAtrr& record) {
+PresentationStyles::StyleSet* PresentationStyles::GetPointStyle(const ko_QnDispAtrr& record) {
   if (auto found = PointStyleCache.find(record); found != PointStyleCache.end()) return found->second;
   const double rgb[3] = {record.Red, record.Green, record.Blue};
   stp_colour_rgb* colour = GetColour(rgb);
@@ -123,7 +122,8 @@ VOD2STEP::StyleSet* VOD2STEP::GetPointStyle(const ko_QnDispAtrr& record) {
 
 // The shared fonts of one line type; type 0 gets the "continuous" name too,
 // since a pre-defined font without a name is not a valid font.
-static stp_curve_font_or_scaled_curve_font_select SlotFont(VOD2STEP::CurveFontSlot& slot, int type, bool draughting) {
+static stp_curve_font_or_scaled_curve_font_select SlotFont(PresentationStyles::CurveFontSlot& slot, int type,
+                                                           bool draughting) {
   const std::string& listed = LineFontNames[static_cast<std::size_t>(type)];
   const char* name = listed.empty() ? LineFontNames[kContinuousLineType].c_str() : listed.c_str();
   stp_curve_style_font_select inner;
@@ -145,7 +145,7 @@ static stp_curve_font_or_scaled_curve_font_select SlotFont(VOD2STEP::CurveFontSl
   return outer;
 }
 
-VOD2STEP::StyleSet* VOD2STEP::GetCurveStyle(const ko_QnDispAtrr& record) {
+PresentationStyles::StyleSet* PresentationStyles::GetCurveStyle(const ko_QnDispAtrr& record, bool draughting_font) {
   if (auto found = CurveStyleCache.find(record); found != CurveStyleCache.end()) return found->second;
   const double rgb[3] = {record.Red, record.Green, record.Blue};
   stp_colour_rgb* colour = GetColour(rgb);
@@ -153,8 +153,7 @@ VOD2STEP::StyleSet* VOD2STEP::GetCurveStyle(const ko_QnDispAtrr& record) {
   auto* style = stp_curve_style::create();
   style->name("");
   const int type = record.LineType >= 0 && record.LineType <= 5 ? record.LineType : kContinuousLineType;
-  const bool draughting = Options != nullptr && Options->UseDraughtingFont;
-  style->curve_font(SlotFont(CurveFontSlots[static_cast<std::size_t>(type)], type, draughting));
+  style->curve_font(SlotFont(CurveFontSlots[static_cast<std::size_t>(type)], type, draughting_font));
   style->curve_width(LengthSize(CurveStyleWidth(record.LineWidth)));
   // curve_colour is optional in AP242 only, but Open CASCADE fails to load a
   // curve style without one there too.
@@ -170,7 +169,7 @@ VOD2STEP::StyleSet* VOD2STEP::GetCurveStyle(const ko_QnDispAtrr& record) {
   return set;
 }
 
-VOD2STEP::StyleSet* VOD2STEP::GetSurfaceStyle(const ko_QnDispAtrr& record, bool when_colourless) {
+PresentationStyles::StyleSet* PresentationStyles::GetSurfaceStyle(const ko_QnDispAtrr& record, bool when_colourless) {
   if (auto found = SurfaceStyleCache.find(record); found != SurfaceStyleCache.end()) return found->second;
   const double rgb[3] = {record.Red, record.Green, record.Blue};
   stp_colour_rgb* colour = GetColour(rgb);
@@ -280,16 +279,8 @@ void VOD2STEP::AddStyledItem(stp_representation_item* item, StyleSet* styles, in
     target._mapped_item(mapped);
   styled->item(target);
 
-  if (add_to_presentation) AddRepresentationItem(PresentationRepresentation, styled);
+  if (add_to_presentation) AddRepresentationItem(Presentation.PresentationRepresentation, styled);
 
   if (never_invisible || visible != 0 || Options == nullptr || (Options->ConvertVisibility & 1) == 0) return;
-  if (!InvisibleStyledItems.insert(styled).second) return;
-  if (InvisibleItems == nullptr) {
-    InvisibleItems = SetOfstp_invisible_item::create(nullptr, RoseAggKind::Set);
-    Invisibility = stp_invisibility::create();
-    Invisibility->invisible_items(InvisibleItems);
-  }
-  stp_invisible_item hidden;
-  hidden._styled_item(styled);
-  InvisibleItems->add(hidden);
+  Presentation.HideStyledItem(styled);
 }

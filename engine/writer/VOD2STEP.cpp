@@ -1,11 +1,10 @@
 // The writer object and its driver over the bodies and top assemblies.
 #include "writer/VOD2STEP.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <deque>
-#include <vector>
+#include <memory>
 
 #include "core/MessageCatalogue.h"
 #include "core/KernelList.h"
@@ -34,76 +33,59 @@ std::string Lower(std::string text) {
 
 void ReportElementFailure(const std::string& name) { ReportMessage(name.c_str(), 20005, nullptr); }
 
-// The writers alive, oldest first. Process-wide because the toolkit's hooks
-// are, and carry no context: they report to the newest writer.
-std::vector<VOD2STEP*> LiveWriters;
-
-// The state of the newest writer alive, the only way the hooks below reach a
-// write. With no writer alive, a blank state that keeps nothing from one call
-// to the next.
-WriterState& ActiveWriterState() {
-  if (!LiveWriters.empty()) return LiveWriters.back()->CurrentWriterState;
-  static WriterState blank;
-  blank = WriterState();
-  return blank;
-}
-
 }  // namespace
 
-// The toolkit's hook carries no context: it reports to the newest writer.
-int ReportWriteProgress(RoseOutputStream* writer, int count) {
-  ReportWriteProgress(ActiveWriterState(), writer != nullptr, count);
-  return 0;
-}
-
-// The toolkit's hook carries no context: it names the newest writer's schema.
-const char* StepSchemaName(RoseDesign*, RoseSchema* schema) {
-  const WriterState& state = ActiveWriterState();
-  switch (state.Protocol) {
+std::string StepSchemaName(const ProtocolChoice& choice, RoseSchema* schema) {
+  switch (choice.Protocol) {
     case 1:
     case 2:
     case 3:
-    case 4: {
+    case 4:
       // The same names as the design schema recorded by the header, so that
-      // both ways of naming FILE_SCHEMA agree. The buffer outlives the call for
-      // the toolkit, which copies it at once; it holds nothing between calls.
-      static std::string name;
-      name = ChooseSchema(state.Protocol, state.FileVersion, state.ExternalReference).DesignSchema;
-      return name.c_str();
-    }
-    default: return schema != nullptr ? schema->name().c_str() : "";
+      // both ways of naming FILE_SCHEMA agree.
+      return ChooseSchema(choice.Protocol, choice.FileVersion, choice.ExternalReference).DesignSchema;
+    default: return schema != nullptr ? schema->name() : "";
   }
 }
 
-// The toolkit's hook carries no context: it records into the newest writer.
-int RecordCommentOffset(RoseOutputStream* stream) {
+int RecordCommentOffset(WriterState& state, RoseOutputStream* stream) {
   if (stream == nullptr) return 3;
-  ActiveWriterState().CommentOffset = static_cast<long>(stream->position());
+  state.CommentOffset = static_cast<long>(stream->position());
   return 0;
+}
+
+RoseWriteHooks WriterSaveHooks(WriterState& state) {
+  RoseWriteHooks hooks;
+  hooks.progress = [&state](RoseOutputStream*, int count) {
+    ReportWriteProgress(state.Progress, true, count);
+    return 0;  // the toolkit never stops
+  };
+  hooks.progressInterval = 100;
+  // The toolkit copies the name at once; the buffer lives as long as the hooks.
+  auto name = std::make_shared<std::string>();
+  hooks.schemaName = [&state, name](RoseDesign*, RoseSchema* schema) {
+    *name = StepSchemaName(state.Schema, schema);
+    return name->c_str();
+  };
+  hooks.fileOffset = [&state](RoseOutputStream* stream) { return RecordCommentOffset(state, stream); };
+  return hooks;
 }
 
 VOD2STEP::VOD2STEP(const ko_QnGavToStepOpt* options, const char* directory, const char* extension,
                    WriterState* shared_state)
-    : CurrentWriterState(shared_state != nullptr ? *shared_state : OwnState),
-      Options(options),
-      OutputDirectory(CopyLimited(directory, 260)),
-      OutputExtension(CopyLimited(extension, 256)) {
-  LiveWriters.push_back(this);
+    : Options(options),
+      Output{CopyLimited(directory, 260), CopyLimited(extension, 256), {}},
+      CurrentWriterState(shared_state != nullptr ? *shared_state : OwnState) {
   WriterState& state = CurrentWriterState;
   if (options != nullptr) {
-    state.Protocol = static_cast<int>(options->Protocol);
-    state.FileVersion = static_cast<int>(options->FileVersion);
-    state.ExternalReference = static_cast<int>(options->ExternalReference);
+    state.Schema.Protocol = static_cast<int>(options->Protocol);
+    state.Schema.FileVersion = static_cast<int>(options->FileVersion);
+    state.Schema.ExternalReference = static_cast<int>(options->ExternalReference);
   }
-  RoseContext& toolkit = rose_context();
-  toolkit.writeProgressHook(ReportWriteProgress, 100);
-  toolkit.schemaNameFunction(StepSchemaName);
-  toolkit.fileOffsetHook(RecordCommentOffset);
   state.CommentOffset = -1;
 }
 
 VOD2STEP::~VOD2STEP() {
-  LiveWriters.erase(std::find(LiveWriters.begin(), LiveWriters.end(), this));
   if (CurrentDesign != nullptr) {
     RoseContext& toolkit = rose_context();
     if (toolkit.currentDesign() == CurrentDesign) toolkit.currentDesign(nullptr);
@@ -134,18 +116,18 @@ long VOD2STEP::Write(const std::string& output_path) {
   std::string stem = parts.stem.substr(0, 260);
   const bool part28 = options.ExportP28Xml;
   if (IsAcceptedExtension(parts.extension, part28)) {
-    OutputExtension = parts.extension;
+    Output.Extension = parts.extension;
   } else {
     if (parts.has_extension) stem += "." + parts.extension.substr(0, 260);
-    OutputExtension = part28 ? "xml" : "stp";
+    Output.Extension = part28 ? "xml" : "stp";
     if (output_path.size() > 256 && stem.size() > 256) stem.resize(256);
   }
-  state.FileStems.clear();
-  state.FileStems.emplace("", 1);
-  state.FileStems.emplace(Lower(stem), 1);
-  OutputDirectory = parts.directory.empty() ? std::string(".\\") : parts.directory;
+  state.Files.FileStems.clear();
+  state.Files.FileStems.emplace("", 1);
+  state.Files.FileStems.emplace(Lower(stem), 1);
+  Output.Directory = parts.directory.empty() ? std::string(".\\") : parts.directory;
   // Save files and copies left in the output's folder by runs killed outright.
-  STEPUtil::RemoveStaleTemporaryFiles(OutputDirectory);
+  STEPUtil::RemoveStaleTemporaryFiles(Output.Directory);
 
   SetUpSchemas();
   dv_ShowMessageInStatusLog("Start of writing STEP file.");
@@ -155,8 +137,8 @@ long VOD2STEP::Write(const std::string& output_path) {
   KernelList<dv_Handle> bodies;
   if (dv_GetModelAllBody(dv_GetModel(), &bodies.count, &bodies.items) != 0) bodies.Release();
   std::deque<int> weights;
-  EstimateBodyWork(state, bodies.count, bodies.items, weights);
-  ReportWriteProgress(state, false, 0);
+  EstimateBodyWork(state.Progress, bodies.count, bodies.items, weights);
+  ReportWriteProgress(state.Progress, false, 0);
 
   KernelList<dv_Handle> tops;
   if (dv_CollectTopAssembly(&tops.count, &tops.items) != 0) tops.Release();
@@ -177,17 +159,17 @@ long VOD2STEP::Write(const std::string& output_path) {
       if (tops.count > 0 && weights[static_cast<std::size_t>(i)] == 0 &&
           dv_GetBodyInstances(body, &instances, nullptr) == 0 && instances > 0) {
         // Left for the assembly writer, or left out altogether.
-        if (!options.ConvertEmptyPart) ProductDataMap[body] = ko_QnProductData();
+        if (!options.ConvertEmptyPart) Structure.ProductDataMap[body] = ko_QnProductData();
         continue;
       }
       if (!external) {
         WriteBody(body, &shared, false);
       } else {
-        state.WorkTotal = weights[static_cast<std::size_t>(i)];
-        VOD2STEP nested(Options, OutputDirectory.c_str(), OutputExtension.c_str(), &state);
+        state.Progress.WorkTotal = weights[static_cast<std::size_t>(i)];
+        VOD2STEP nested(Options, Output.Directory.c_str(), Output.Extension.c_str(), &state);
         nested.Converters = Converters;
         nested.WriteExternalReferenceFile(body);
-        state.MainMeterOverride = (i + 1) * 65 / bodies.count + 33;
+        state.Progress.MainMeterOverride = (i + 1) * 65 / bodies.count + 33;
       }
     } catch (const ValidationPropertyException&) {
       return kValidationFailed;
@@ -214,15 +196,16 @@ long VOD2STEP::Write(const std::string& output_path) {
   }
 
   WriteInstanceColours();
-  WriteHiddenComponents();
+  Presentation.HideComponentsNeverShown();
   ReportLeftOutOfFirstEdition();
-  if (PmiGraphicsListedAgain > 0) {
+  if (Written.PmiGraphicsListedAgain > 0) {
     const std::string text = "Annotations list graphic elements or polygon sets " +
-                             std::to_string(PmiGraphicsListedAgain) +
+                             std::to_string(Written.PmiGraphicsListedAgain) +
                              " times again: each is drawn once, for the first annotation that lists it";
     ShowMessage(kWarningMessage, 0, text.c_str());
   }
-  ReportWriteProgress(state, false, static_cast<int>(state.WorkTotal > 0x7fffffff ? 0x7fffffff : state.WorkTotal));
+  ReportWriteProgress(state.Progress, false,
+                      static_cast<int>(state.Progress.WorkTotal > 0x7fffffff ? 0x7fffffff : state.Progress.WorkTotal));
   // A file that could not be saved or rewritten is a failed run.
   const int saved = SaveDesign(stem.c_str());
   dv_ShowMessageInStatusLog("End of writing STEP file.");

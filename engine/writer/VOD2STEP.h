@@ -1,49 +1,35 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <deque>
 #include <map>
-#include <set>
 #include <string>
-#include <tuple>
-#include <utility>
 #include <vector>
 
 #include "core/GavToStepOptions.h"
 #include "core/KernelCalls.h"
 #include "step_toolkit/step_toolkit.h"
+#include "writer/PresentationLayers.h"
+#include "writer/PresentationState.h"
+#include "writer/PresentationStyles.h"
+#include "writer/ProductStructure.h"
+#include "writer/SharedProductEntities.h"
+#include "writer/UnitsAndContexts.h"
+#include "writer/WriterConverters.h"
+#include "writer/WriterNaming.h"
+#include "writer/WriterOutput.h"
 #include "writer/WriterRecords.h"
 #include "writer/WriterState.h"
+#include "writer/WrittenElements.h"
 
 class RoseOutputStream;
-class PmiWriterCalls;
-class ViewWriterCalls;
-class WriterConverterCalls;
-
-// The converters a write drives, set by the facade before each run; not owned.
-// A kind the options ask for without its converter is reported as an error.
-struct WriterConverters {
-  WriterConverterCalls* Properties = nullptr;
-  PmiWriterCalls* Pmi = nullptr;
-  ViewWriterCalls* Views = nullptr;
-};
 
 // The STEP writer: one object per GAV-to-STEP translation (and one more per
 // body file in the external-reference mode). It owns the design it creates;
 // new entities go into the toolkit's current design.
 class VOD2STEP {
  public:
-  // What was written for one body or assembly. All null marks a body that the
-  // driver left out.
-  class ko_QnProductData {
-   public:
-    virtual ~ko_QnProductData() = default;
-    stp_product* Product = nullptr;
-    stp_product_definition* ProductDefinition = nullptr;
-    stp_axis2_placement_3d* Placement = nullptr;
-    stp_representation* ShapeRepresentation = nullptr;
-  };
+  // What was written for one body or assembly (ProductStructure.h).
+  using ko_QnProductData = ::ko_QnProductData;
 
   // directory and extension are copied when given (at most 260 and 256 bytes).
   // A nested writer shares the state of the write it is part of.
@@ -152,11 +138,8 @@ class VOD2STEP {
   void ConvertPolygonRepresentations(dv_Handle body, const char* text, stp_product_definition* product_definition,
                                      stp_representation_context* context);
 
-  // The representation item onto layer n (>= 0) with that text: the
-  // assignment of the number and text is made at its first item, described
-  // by the text or else "Layer n"; without a text the item joins the first
-  // assignment of the number. Under AP203 first edition the layer is only
-  // counted as left out.
+  // The representation item onto layer n (>= 0) with that text, in Layers.
+  // Under AP203 first edition the layer is only counted as left out.
   void AddItemToLayer(stp_representation_item* item, long layer, const char* description);
   bool IsAp203FirstEdition() const;
   // True under AP203 first edition, which holds no styles: the record's
@@ -164,32 +147,6 @@ class VOD2STEP {
   bool LeaveOutStyle(const ko_QnDispAtrr& record);
   // One warning with the counts of what was left out, when anything was.
   void ReportLeftOutOfFirstEdition() const;
-
-  std::map<dv_Handle, RoseObject*> VertexMap;
-  std::map<dv_Handle, RoseObject*> IsolatedPointMap;
-  std::map<dv_Handle, RoseObject*> EdgeMap;
-  std::map<dv_Handle, RoseObject*> IsolatedCurveMap;
-  std::map<dv_Handle, RoseObject*> SurfaceMap;
-  std::map<dv_Handle, RoseObject*> FaceMap;
-  std::map<dv_Handle, RoseObject*> VolumeMap;
-  std::map<std::string, std::uint64_t> ShellNameCounters;
-  RoseObject* ParametricContext = nullptr;
-  using LayerKey = std::pair<long, std::string>;  // number, text
-  std::map<LayerKey, SetOfstp_layered_item*> LayerItemSets;
-  std::map<LayerKey, stp_presentation_layer_assignment*> LayerAssignments;
-  std::map<long, LayerKey> FirstLayerAssignments;
-  std::uint64_t DatumPlaneCount = 0;
-  std::uint64_t DefaultPlaneCount = 0;
-  std::uint64_t DatumAxisCount = 0;
-  std::uint64_t IsolatedPointCount = 0;
-  std::uint64_t IsolatedCurveCount = 0;
-  std::uint64_t IsolatedSurfaceCount = 0;
-  std::uint64_t IsolatedFaceCount = 0;
-  std::uint64_t PolygonCount = 0;
-  // PMI graphic elements and polygon sets drawn so far, and how often
-  // annotations listed one again (drawn once; told at the end).
-  std::set<dv_Handle> PmiGraphicsWritten;
-  std::int64_t PmiGraphicsListedAgain = 0;
 
   // The PMI step, the saved views and the PMI validation properties of a body (AP242).
   void ConvertBodyPmi(dv_Handle body, stp_product_definition_shape* shape_definition,
@@ -202,40 +159,33 @@ class VOD2STEP {
                       std::map<dv_Handle, ko_QnAnnotationData>* annotations, int* converted);
   // The element maps the PMI converters read, in place: a copy per
   // annotation would cost time in the square of the model's size.
-  const std::map<dv_Handle, RoseObject*>& GetVertexMap() const { return VertexMap; }
-  const std::map<dv_Handle, RoseObject*>& GetIsolatedPointMap() const { return IsolatedPointMap; }
-  const std::map<dv_Handle, RoseObject*>& GetEdgeMap() const { return EdgeMap; }
-  const std::map<dv_Handle, RoseObject*>& GetIsolatedCurveMap() const { return IsolatedCurveMap; }
-  const std::map<dv_Handle, RoseObject*>& GetSurfaceMap() const { return SurfaceMap; }
-  const std::map<dv_Handle, RoseObject*>& GetFaceMap() const { return FaceMap; }
-  const std::map<dv_Handle, RoseObject*>& GetVolumeMap() const { return VolumeMap; }
+  const std::map<dv_Handle, RoseObject*>& GetVertexMap() const { return Written.VertexMap; }
+  const std::map<dv_Handle, RoseObject*>& GetIsolatedPointMap() const { return Written.IsolatedPointMap; }
+  const std::map<dv_Handle, RoseObject*>& GetEdgeMap() const { return Written.EdgeMap; }
+  const std::map<dv_Handle, RoseObject*>& GetIsolatedCurveMap() const { return Written.IsolatedCurveMap; }
+  const std::map<dv_Handle, RoseObject*>& GetSurfaceMap() const { return Written.SurfaceMap; }
+  const std::map<dv_Handle, RoseObject*>& GetFaceMap() const { return Written.FaceMap; }
+  const std::map<dv_Handle, RoseObject*>& GetVolumeMap() const { return Written.VolumeMap; }
 
-  // Units and representation contexts.
-  // The context of an element's representations for a tolerance in mm:
-  // millimetre, degree and steradian units and that uncertainty; one per
-  // (element, tolerance).
-  stp_representation_context* GetGeometricContext(dv_Handle element, double tolerance);
-  // The conversion-based length (plane-angle) unit of that name and factor in mm (rad).
-  stp_named_unit* GetLengthUnit(const char* name, double factor);
-  stp_named_unit* GetPlaneAngleUnit(const char* name, double factor);
-  // The unit selects made on first use: millimetre and gram.
-  const stp_unit& GetLengthUnitSelect();
-  const stp_unit& GetMassUnitSelect();
+  // Units and representation contexts, from Units.
+  stp_representation_context* GetGeometricContext(dv_Handle element, double tolerance) {
+    return Units.GetGeometricContext(element, tolerance, Options != nullptr && Options->ConvertDensity);
+  }
+  stp_named_unit* GetLengthUnit(const char* name, double factor) { return Units.GetLengthUnit(name, factor); }
+  stp_named_unit* GetPlaneAngleUnit(const char* name, double factor) { return Units.GetPlaneAngleUnit(name, factor); }
 
-  // ---- Presentation styles: each built once per distinct key, then shared.
-  using StyleSet = SetOfstp_presentation_style_assignment;
-  // Null when a component is below 0.
-  stp_colour_rgb* GetColour(const double rgb[3]);
-  // A plain colour entity: the colour of a style whose schema wants one where
-  // the element has none.
-  stp_colour* GetUnspecifiedColour();
-  // PMI fonts and widths by their codes; null font for code 0.
-  const stp_curve_font_or_scaled_curve_font_select* GetCurveFont(int code);
-  const stp_size_select& GetCurveWidth(int code);
-  StyleSet* GetPointStyle(const ko_QnDispAtrr& record);
-  StyleSet* GetCurveStyle(const ko_QnDispAtrr& record);
-  // Null for a record without colour unless when_colourless.
-  StyleSet* GetSurfaceStyle(const ko_QnDispAtrr& record, bool when_colourless);
+  // ---- Presentation styles, from Styles.
+  using StyleSet = PresentationStyles::StyleSet;
+  stp_colour_rgb* GetColour(const double rgb[3]) { return Styles.GetColour(rgb); }
+  const stp_curve_font_or_scaled_curve_font_select* GetCurveFont(int code) { return Styles.GetCurveFont(code); }
+  const stp_size_select& GetCurveWidth(int code) { return Styles.GetCurveWidth(code); }
+  StyleSet* GetPointStyle(const ko_QnDispAtrr& record) { return Styles.GetPointStyle(record); }
+  StyleSet* GetCurveStyle(const ko_QnDispAtrr& record) {
+    return Styles.GetCurveStyle(record, Options != nullptr && Options->UseDraughtingFont);
+  }
+  StyleSet* GetSurfaceStyle(const ko_QnDispAtrr& record, bool when_colourless) {
+    return Styles.GetSurfaceStyle(record, when_colourless);
+  }
   // visible 0 puts the styled item into the invisibility unless never_invisible.
   void AddStyledItem(stp_representation_item* item, StyleSet* styles, int visible, bool add_to_presentation,
                      bool never_invisible);
@@ -277,122 +227,39 @@ class VOD2STEP {
   int WriteExternalReferenceFile(dv_Handle body);
   void WriteExternalDocument(dv_Handle body, stp_product_definition* definition, stp_representation* shape,
                              bool external);
-  // Hidden component representations go into the invisibility once no
-  // instance of theirs is shown; run before the design is saved.
-  void WriteHiddenComponents();
 
-  using Rgb = std::tuple<double, double, double>;
-  std::map<Rgb, stp_colour_rgb*, RgbLess> ColourCache;
-  stp_colour* UnspecifiedColour = nullptr;
-  std::map<int, stp_curve_font_or_scaled_curve_font_select> CurveFontCache;
-  std::map<int, stp_size_select> CurveWidthCache;
-  std::map<ko_QnDispAtrr, StyleSet*> PointStyleCache;
-  std::map<ko_QnDispAtrr, StyleSet*> CurveStyleCache;
-  std::map<ko_QnDispAtrr, StyleSet*> SurfaceStyleCache;
-  std::map<Rgb, stp_surface_style_fill_area*, RgbLess> FillAreaCache;
-  std::map<Rgb, stp_fill_area_style*, RgbLess> FillAreaStyleCache;
-  std::map<Rgb, stp_fill_area_style_colour*, RgbLess> FillAreaColourCache;
-  struct CurveFontSlot {
-    stp_draughting_pre_defined_curve_font* Draughting = nullptr;
-    stp_pre_defined_curve_font* Plain = nullptr;
-  };
-  std::array<CurveFontSlot, 6> CurveFontSlots{};  // by line type 0..5
-  struct SurfaceClassSlot {
-    stp_surface_style_parameter_line* ParameterLine = nullptr;
-    stp_curve_or_render CurveOrRender;  // holds CurveStyle once that is made
-    stp_curve_style* CurveStyle = nullptr;
-    stp_draughting_pre_defined_colour* Colour = nullptr;
-    stp_surface_style_boundary* Boundary = nullptr;
-  };
-  std::array<SurfaceClassSlot, 9> SurfaceClassSlots{};  // by colour class 0..8
-  stp_invisibility* Invisibility = nullptr;
-  SetOfstp_invisible_item* InvisibleItems = nullptr;
-  std::set<stp_styled_item*> InvisibleStyledItems;
-  std::set<stp_representation*> InvisibleRepresentations;
-  // Component representations of hidden and of shown instances.
-  std::vector<stp_representation*> HiddenComponents;
-  std::set<stp_representation*> ShownComponents;
-
-  WriterState OwnState;             // the write's state, unless an outer writer shares its own
-  WriterState& CurrentWriterState;  // the state this writer works in
-  const ko_QnGavToStepOpt* Options;
+  // The parts of the writer, each with one job. Those below belong to this
+  // writer's design; a nested writer has its own.
+  const ko_QnGavToStepOpt* Options;  // not owned
   WriterConverters Converters;
-  std::string OutputDirectory;   // ends in a separator once Write has run
-  std::string OutputExtension;   // without the dot
-  std::string LastPostPassCopy;  // the copy of the last text pass, for the messages
-  RoseDesign* CurrentDesign = nullptr;
-  stp_application_context* ApplicationContext = nullptr;
-
-  // Shared product entities of the design, made at first use.
-  stp_product_context* ProductContext = nullptr;
-  SetOfstp_product_context* ProductContextSet = nullptr;
-  stp_product_definition_context* PartDefinitionContext = nullptr;
-  stp_product_category* PartCategory = nullptr;
-  stp_date_and_time* DateAndTime = nullptr;
-  stp_person* Person = nullptr;
-  stp_organization* Organization = nullptr;
-  stp_person_and_organization* PersonAndOrganization = nullptr;
-  stp_security_classification_level* SecurityLevel = nullptr;
-  stp_security_classification* SecurityClassification = nullptr;
-  stp_approval_status* ApprovalStatus = nullptr;
-  stp_approval* Approval = nullptr;
-  stp_approval_role* ApprovalRole = nullptr;
-  stp_approval_person_organization* ApprovalPersonOrganization = nullptr;
-  stp_approval_date_time* ApprovalDateTime = nullptr;
-  // The first-edition assignments that tie the entities above to the products.
-  std::map<std::string, RoseObject*> Assignments;
-
-  stp_axis2_placement_3d* OriginPlacement = nullptr;
-  stp_representation* PresentationRepresentation = nullptr;
-  std::map<dv_Handle, ko_QnProductData> ProductDataMap;
-  // The occurrence written for each instance, with its assembly's shape.
-  struct WrittenOccurrence {
-    stp_product_definition_shape* Shape = nullptr;
-    stp_representation* AssemblyShape = nullptr;
-    stp_axis2_placement_3d* AssemblyOrigin = nullptr;
-  };
-  std::map<dv_Handle, WrittenOccurrence> WrittenOccurrences;
-  // The solid and surface-model items written for each body's volumes.
-  std::map<dv_Handle, std::vector<stp_representation_item*>> BodyVolumeItems;
-
-  stp_unit LengthUnitSelect;  // si millimetre
-  stp_unit MassUnitSelect;    // si gram; only for densities
-  stp_unit MillimetreUnit;    // conversion-based MILLIMETRE
-  stp_unit DegreeUnit;        // conversion-based DEGREE
-  stp_unit SiPlaneAngleUnit;  // si radian
-  stp_unit SolidAngleUnit;    // si steradian
-  SetOfstp_unit* UnitSet = nullptr;
-  stp_dimensional_exponents* LengthExponents = nullptr;
-  stp_dimensional_exponents* NoExponents = nullptr;
-  // Keyed by kind and value: a plane angle of 1.0 is not the length 1.0.
-  enum class MeasureKind { Length, PlaneAngle };
-  std::map<std::pair<MeasureKind, double>, stp_measure_value> MeasureValueCache;
-  std::map<double, stp_uncertainty_measure_with_unit*> UncertaintyCache;
-  std::map<double, SetOfstp_uncertainty_measure_with_unit*> UncertaintySetCache;
-  std::map<dv_Handle, std::map<double, stp_representation_context*>> ContextCache;
-
- private:
-  stp_named_unit* GetConversionBasedUnit(const char* name, double factor, bool length);
-  stp_measure_value GetMeasureValue(double value, MeasureKind kind);
-  void AssignFirstEditionData(stp_product* product, stp_product_definition_formation* formation,
-                              stp_product_definition* definition);
-
-  std::map<std::pair<std::string, double>, stp_named_unit*> LengthUnits;
-  std::map<std::pair<std::string, double>, stp_named_unit*> PlaneAngleUnits;
-  stp_length_measure_with_unit* LengthFactor = nullptr;
-  stp_plane_angle_measure_with_unit* PlaneAngleFactor = nullptr;
-  RoseDesign* ContextTypeDesign = nullptr;
-  const RoseEntityType* ContextType = nullptr;
+  WriterOutput Output;                   // folder and extension of the files
+  RoseDesign* CurrentDesign = nullptr;   // owned
+  SharedProductEntities SharedEntities;  // contexts, person, approval, ...
+  ProductStructure Structure;            // products and occurrences written
+  UnitsAndContexts Units;                // units, measures, representation contexts
+  WrittenElements Written;               // entities of the body's elements
+  WriterNaming Names;                    // names made up and their counters
+  PresentationStyles Styles;             // colours and styles
+  PresentationLayers Layers;             // layer assignments
+  PresentationState Presentation;        // the body's presentation, what is hidden
+  // The write's state, which nested writers share: protocol, progress, file
+  // registry, shared geometry, what first edition leaves out.
+  WriterState OwnState;             // unless an outer writer shares its own
+  WriterState& CurrentWriterState;  // the state this writer works in
 };
 
-// The toolkit hooks and the writer's progress and failure log.
-// Shows the progress of the pass: count of state.WorkTotal, the toolkit's
+// The writer's progress and failure log, and the toolkit's hooks of a save.
+// Shows the progress of the pass: count of progress.WorkTotal, the toolkit's
 // file writing when toolkit is true, else the translation.
-void ReportWriteProgress(WriterState& state, bool toolkit, int count);
-// The toolkit's progress hook: the same for the newest writer.
-int ReportWriteProgress(RoseOutputStream* writer, int count);
-void TickWriteProgress(WriterState& state);
+void ReportWriteProgress(WriteProgress& progress, bool toolkit, int count);
+void TickWriteProgress(WriteProgress& progress);
 void ReportWriteFailure(dv_Handle body, dv_Handle element, const char* what, const char* name, int code);
-void EstimateBodyWork(WriterState& state, int count, const dv_Handle* bodies, std::deque<int>& weights);
-const char* StepSchemaName(RoseDesign* design, RoseSchema* schema);
-int RecordCommentOffset(RoseOutputStream* stream);
+void EstimateBodyWork(WriteProgress& progress, int count, const dv_Handle* bodies, std::deque<int>& weights);
+// The FILE_SCHEMA name under that protocol choice: the schema's own name
+// outside the four protocols.
+std::string StepSchemaName(const ProtocolChoice& choice, RoseSchema* schema);
+// Where the toolkit's comment block starts in the file being saved, into state.
+int RecordCommentOffset(WriterState& state, RoseOutputStream* stream);
+// The toolkit's hooks for one save of a write: its progress, the FILE_SCHEMA
+// name and RecordCommentOffset, all through that write's state.
+RoseWriteHooks WriterSaveHooks(WriterState& state);

@@ -3,7 +3,7 @@
 // cc_design assignments its global rules require.
 #include <string>
 
-#include "writer/VOD2STEP.h"
+#include "writer/SharedProductEntities.h"
 
 namespace {
 
@@ -15,28 +15,29 @@ Assignment* Shared(std::map<std::string, RoseObject*>& assignments, const std::s
   return rose_cast<Assignment>(slot);
 }
 
-stp_cc_design_person_and_organization_assignment* PersonAssignment(VOD2STEP& writer, const char* role_name) {
+stp_cc_design_person_and_organization_assignment* PersonAssignment(SharedProductEntities& shared,
+                                                                   const char* role_name) {
   bool made = false;
-  auto* assignment = Shared<stp_cc_design_person_and_organization_assignment>(writer.Assignments,
+  auto* assignment = Shared<stp_cc_design_person_and_organization_assignment>(shared.Assignments,
                                                                               std::string("person:") + role_name, made);
   if (made) {
     stp_person_and_organization_role* role = stp_person_and_organization_role::create();
     role->name(role_name);
-    assignment->assigned_person_and_organization(writer.PersonAndOrganization);
+    assignment->assigned_person_and_organization(shared.PersonAndOrganization);
     assignment->role(role);
     assignment->items(SetOfstp_cc_person_organization_item::create(nullptr, RoseAggKind::Set));
   }
   return assignment;
 }
 
-stp_cc_design_date_and_time_assignment* DateAssignment(VOD2STEP& writer, const char* role_name) {
+stp_cc_design_date_and_time_assignment* DateAssignment(SharedProductEntities& shared, const char* role_name) {
   bool made = false;
   auto* assignment =
-      Shared<stp_cc_design_date_and_time_assignment>(writer.Assignments, std::string("date:") + role_name, made);
+      Shared<stp_cc_design_date_and_time_assignment>(shared.Assignments, std::string("date:") + role_name, made);
   if (made) {
     stp_date_time_role* role = stp_date_time_role::create();
     role->name(role_name);
-    assignment->assigned_date_and_time(writer.DateAndTime);
+    assignment->assigned_date_and_time(shared.DateAndTime);
     assignment->role(role);
     assignment->items(SetOfstp_date_time_item::create(nullptr, RoseAggKind::Set));
   }
@@ -45,8 +46,8 @@ stp_cc_design_date_and_time_assignment* DateAssignment(VOD2STEP& writer, const c
 
 }  // namespace
 
-void VOD2STEP::AssignFirstEditionData(stp_product* product, stp_product_definition_formation* formation,
-                                      stp_product_definition* definition) {
+void SharedProductEntities::AssignFirstEditionData(stp_product* product, stp_product_definition_formation* formation,
+                                                   stp_product_definition* definition) {
   if (product == nullptr || formation == nullptr || definition == nullptr || PersonAndOrganization == nullptr ||
       Approval == nullptr || SecurityClassification == nullptr || DateAndTime == nullptr)
     return;

@@ -58,12 +58,13 @@ stp_representation* VOD2STEP::WriteAssemblyShape(dv_Handle assembly, const char*
   stp_axis2_placement_3d* origin = GetOriginPlacement();
   representation->items()->add(origin);
 
-  if (Options != nullptr && (Options->ConvertValidationProperty & 1) != 0 && CurrentWriterState.Protocol == kAP242)
+  if (Options != nullptr && (Options->ConvertValidationProperty & 1) != 0 &&
+      CurrentWriterState.Schema.Protocol == kAP242)
     ExportAssemblyValidationProperties(assembly, name, shape, context);
   else
     ExportAssemblyProperties(assembly, name, shape, context);
 
-  ko_QnProductData& record = ProductDataMap[assembly];
+  ko_QnProductData& record = Structure.ProductDataMap[assembly];
   record.Placement = origin;
   record.ShapeRepresentation = representation;
   return representation;
@@ -71,14 +72,14 @@ stp_representation* VOD2STEP::WriteAssemblyShape(dv_Handle assembly, const char*
 
 stp_product* VOD2STEP::WriteAssembly(dv_Handle assembly, ko_QnProductData* out) {
   if (assembly == nullptr) return nullptr;
-  if (auto found = ProductDataMap.find(assembly); found != ProductDataMap.end()) {
+  if (auto found = Structure.ProductDataMap.find(assembly); found != Structure.ProductDataMap.end()) {
     if (out != nullptr) *out = found->second;
     return found->second.Product;
   }
   std::string name;
   int code = GetAssemblyName(assembly, name);
   stp_product* product = nullptr;
-  stp_product_definition* definition = CurrentWriterState.Protocol == kAP203
+  stp_product_definition* definition = CurrentWriterState.Schema.Protocol == kAP203
                                            ? CreateProductWithApprovals(assembly, kAssemblyKind, name, &product)
                                            : CreateProduct(assembly, kAssemblyKind, name, &product);
   if (definition == nullptr) code += 10;
@@ -92,8 +93,8 @@ stp_product* VOD2STEP::WriteAssembly(dv_Handle assembly, ko_QnProductData* out) 
     code += 40;
   else
     link->used_representation(representation);
-  auto entry = ProductDataMap.find(assembly);
-  if (entry == ProductDataMap.end()) code += 80;
+  auto entry = Structure.ProductDataMap.find(assembly);
+  if (entry == Structure.ProductDataMap.end()) code += 80;
   // The assembly's own record for its instances: on a failure they still
   // hang on what was written of it rather than on the caller's last record.
   ko_QnProductData self;
@@ -159,7 +160,7 @@ void VOD2STEP::WriteInstance(dv_Handle instance, const ko_QnProductData& assembl
   stp_characterized_definition of;
   of._characterized_product_definition(characterized);
   instance_shape->definition(of);
-  WrittenOccurrences[instance] = {instance_shape, assembly.ShapeRepresentation, assembly.Placement};
+  Structure.WrittenOccurrences[instance] = {instance_shape, assembly.ShapeRepresentation, assembly.Placement};
 
   auto* relationship =
       stp_representation_relationship_with_transformation_and_shape_representation_relationship::create();
@@ -170,7 +171,7 @@ void VOD2STEP::WriteInstance(dv_Handle instance, const ko_QnProductData& assembl
   dependent->represented_product_relation(instance_shape);
 
   WriterState& state = CurrentWriterState;
-  if (state.Protocol == kAP203 && state.FileVersion != 2) {
+  if (state.Schema.Protocol == kAP203 && state.Schema.FileVersion != 2) {
     int visible = kInstanceVisible;
     if (dv_GetInstanceDispAttr(instance, 1, &visible) == 0 && visible == 0 &&
         (Options->ConvertVisibility & kHideInstances) != 0)
@@ -181,9 +182,9 @@ void VOD2STEP::WriteInstance(dv_Handle instance, const ko_QnProductData& assembl
     // A hidden instance can only hide its component's representation, which
     // every instance shares: decided once all instances are written.
     if (visible == 0 && (Options->ConvertVisibility & kHideInstances) != 0)
-      HiddenComponents.push_back(part.ShapeRepresentation);
+      Presentation.HiddenComponents.push_back(part.ShapeRepresentation);
     else
-      ShownComponents.insert(part.ShapeRepresentation);
+      Presentation.ShownComponents.insert(part.ShapeRepresentation);
   }
 
   auto* transformation = stp_item_defined_transformation::create();
@@ -208,20 +209,5 @@ void VOD2STEP::WriteInstance(dv_Handle instance, const ko_QnProductData& assembl
     relationship->rep_2(RepresentationSelect(assembly.ShapeRepresentation));
     transformation->transform_item_1(part.Placement);
     transformation->transform_item_2(placement);
-  }
-}
-
-void VOD2STEP::WriteHiddenComponents() {
-  for (stp_representation* representation : HiddenComponents) {
-    if (ShownComponents.count(representation) != 0) continue;
-    if (!InvisibleRepresentations.insert(representation).second) continue;
-    if (InvisibleItems == nullptr) {
-      InvisibleItems = SetOfstp_invisible_item::create(nullptr, RoseAggKind::Set);
-      Invisibility = stp_invisibility::create();
-      Invisibility->invisible_items(InvisibleItems);
-    }
-    stp_invisible_item hidden;
-    hidden._representation(representation);
-    InvisibleItems->add(hidden);
   }
 }

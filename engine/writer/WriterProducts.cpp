@@ -80,39 +80,39 @@ std::vector<std::string> SplitWords(const char* text) {
 }  // namespace
 
 stp_product_context* VOD2STEP::GetDesignContext() {
-  if (ProductContext == nullptr) {
-    ProductContext = stp_product_context::create();
-    ProductContext->name("");
-    ProductContext->frame_of_reference(ApplicationContext);
-    ProductContext->discipline_type("mechanical");
-    ProductContextSet = SetOfstp_product_context::create(nullptr, RoseAggKind::Set);
-    ProductContextSet->add(ProductContext);
+  if (SharedEntities.ProductContext == nullptr) {
+    SharedEntities.ProductContext = stp_product_context::create();
+    SharedEntities.ProductContext->name("");
+    SharedEntities.ProductContext->frame_of_reference(SharedEntities.ApplicationContext);
+    SharedEntities.ProductContext->discipline_type("mechanical");
+    SharedEntities.ProductContextSet = SetOfstp_product_context::create(nullptr, RoseAggKind::Set);
+    SharedEntities.ProductContextSet->add(SharedEntities.ProductContext);
   }
-  return ProductContext;
+  return SharedEntities.ProductContext;
 }
 
 stp_product_definition_context* VOD2STEP::GetPartDefinitionContext() {
-  if (PartDefinitionContext == nullptr) {
-    PartDefinitionContext = stp_product_definition_context::create();
-    PartDefinitionContext->name(CurrentWriterState.Protocol == kAP203 ? "" : "part definition");
-    PartDefinitionContext->frame_of_reference(ApplicationContext);
-    PartDefinitionContext->life_cycle_stage("design");
+  if (SharedEntities.PartDefinitionContext == nullptr) {
+    SharedEntities.PartDefinitionContext = stp_product_definition_context::create();
+    SharedEntities.PartDefinitionContext->name(CurrentWriterState.Schema.Protocol == kAP203 ? "" : "part definition");
+    SharedEntities.PartDefinitionContext->frame_of_reference(SharedEntities.ApplicationContext);
+    SharedEntities.PartDefinitionContext->life_cycle_stage("design");
   }
-  return PartDefinitionContext;
+  return SharedEntities.PartDefinitionContext;
 }
 
 stp_product_category* VOD2STEP::GetProductCategory(const char* name) {
   if (name == nullptr || std::strcmp(name, "part") != 0) return nullptr;
-  if (PartCategory == nullptr) {
-    PartCategory = stp_product_category::create();
-    PartCategory->name("part");
-    PartCategory->description("");
+  if (SharedEntities.PartCategory == nullptr) {
+    SharedEntities.PartCategory = stp_product_category::create();
+    SharedEntities.PartCategory->name("part");
+    SharedEntities.PartCategory->description("");
   }
-  return PartCategory;
+  return SharedEntities.PartCategory;
 }
 
 stp_date_and_time* VOD2STEP::GetDateAndTime() {
-  if (DateAndTime != nullptr) return DateAndTime;
+  if (SharedEntities.DateAndTime != nullptr) return SharedEntities.DateAndTime;
   const TimeStampParts parts = ParseTimeStamp(RoseContext::timeStamp());
   stp_calendar_date* date = stp_calendar_date::create();
   date->year_component(parts.year);
@@ -127,10 +127,10 @@ stp_date_and_time* VOD2STEP::GetDateAndTime() {
   time->minute_component(parts.minute);
   time->second_component(static_cast<double>(parts.second));
   time->zone(zone);
-  DateAndTime = stp_date_and_time::create();
-  DateAndTime->date_component(date);
-  DateAndTime->time_component(time);
-  return DateAndTime;
+  SharedEntities.DateAndTime = stp_date_and_time::create();
+  SharedEntities.DateAndTime->date_component(date);
+  SharedEntities.DateAndTime->time_component(time);
+  return SharedEntities.DateAndTime;
 }
 
 namespace {
@@ -142,7 +142,7 @@ stp_product* NewProduct(VOD2STEP& writer, int kind, const std::string& name, con
   product->name(name.c_str());
   product->description(texts.description.c_str());
   writer.GetDesignContext();
-  product->frame_of_reference(writer.ProductContextSet);
+  product->frame_of_reference(writer.SharedEntities.ProductContextSet);
 
   stp_product_related_product_category* category = stp_product_related_product_category::create();
   category->name(kind == kBodyKind ? "detail" : "assembly");
@@ -150,7 +150,7 @@ stp_product* NewProduct(VOD2STEP& writer, int kind, const std::string& name, con
   SetOfstp_product* products = SetOfstp_product::create(nullptr, RoseAggKind::Set);
   products->add(product);
   category->products(products);
-  if (WritingAp203SecondEditionSchema(writer.CurrentWriterState)) return product;
+  if (WritingAp203SecondEditionSchema(writer.CurrentWriterState.Schema)) return product;
   stp_product_category_relationship* relationship = stp_product_category_relationship::create();
   relationship->name("");
   relationship->description("");
@@ -193,7 +193,7 @@ stp_product_definition* VOD2STEP::CreateProduct(dv_Handle element, int kind, std
   if (kind == kBodyKind && dv_GetBodyTolCoinc(element, &tolerance) != 0) tolerance = kDefaultTolerance;
   stp_representation_context* context = GetGeometricContext(element, tolerance);
   if (Converters.Properties != nullptr && definition != nullptr) {
-    const bool ap242 = CurrentWriterState.Protocol == kAP242;
+    const bool ap242 = CurrentWriterState.Schema.Protocol == kAP242;
     const bool ap214_items = Options->AP214RepresentationItemFormat;
     const bool avoid_error = Options->AvoidErrorForFailedValidationProperty;
     if (kind == kAssemblyKind && ap242 && (Options->ConvertValidationProperty & 2) != 0)
@@ -213,61 +213,62 @@ stp_product_definition* VOD2STEP::CreateProductWithApprovals(dv_Handle element, 
   stp_product* product = NewProduct(*this, kind, name, texts);
   if (product_out != nullptr) *product_out = product;
 
+  SharedProductEntities& shared = SharedEntities;
   GetDateAndTime();
-  if (Person == nullptr) {
+  if (shared.Person == nullptr) {
     const std::vector<std::string> words = SplitWords(Options->User);
-    Person = stp_person::create();
-    Person->id("");
+    shared.Person = stp_person::create();
+    shared.Person->id("");
     // An empty user still gives both names, empty: a person needs one.
-    Person->first_name(words.empty() ? "" : words[0].c_str());
-    if (words.size() <= 1) Person->last_name("");
-    if (words.size() == 2) Person->last_name(words[1].c_str());
+    shared.Person->first_name(words.empty() ? "" : words[0].c_str());
+    if (words.size() <= 1) shared.Person->last_name("");
+    if (words.size() == 2) shared.Person->last_name(words[1].c_str());
     if (words.size() == 3) {
       ListOfString* middle = ListOfString::create();
       middle->add(words[1].c_str());
-      Person->middle_names(middle);
-      Person->last_name(words[2].c_str());
+      shared.Person->middle_names(middle);
+      shared.Person->last_name(words[2].c_str());
     }
-    Organization = stp_organization::create();
-    Organization->name(Options->Organization);
-    Organization->description(Options->Organization);
-    PersonAndOrganization = stp_person_and_organization::create();
-    PersonAndOrganization->the_person(Person);
-    PersonAndOrganization->the_organization(Organization);
+    shared.Organization = stp_organization::create();
+    shared.Organization->name(Options->Organization);
+    shared.Organization->description(Options->Organization);
+    shared.PersonAndOrganization = stp_person_and_organization::create();
+    shared.PersonAndOrganization->the_person(shared.Person);
+    shared.PersonAndOrganization->the_organization(shared.Organization);
   }
 
   ReadFormationTexts(*Options, element, texts);
   auto* formation = NewFormation(product, texts);
-  if (SecurityClassification == nullptr) {
-    SecurityLevel = stp_security_classification_level::create();
-    SecurityLevel->name("unclassified");
-    SecurityClassification = stp_security_classification::create();
-    SecurityClassification->name("");
-    SecurityClassification->purpose("");
-    SecurityClassification->security_level(SecurityLevel);
+  if (shared.SecurityClassification == nullptr) {
+    shared.SecurityLevel = stp_security_classification_level::create();
+    shared.SecurityLevel->name("unclassified");
+    shared.SecurityClassification = stp_security_classification::create();
+    shared.SecurityClassification->name("");
+    shared.SecurityClassification->purpose("");
+    shared.SecurityClassification->security_level(shared.SecurityLevel);
   }
-  if (Approval == nullptr) {
-    ApprovalStatus = stp_approval_status::create();
-    ApprovalStatus->name("approved");
-    Approval = stp_approval::create();
-    Approval->status(ApprovalStatus);
-    Approval->level("approved for release");
-    ApprovalRole = stp_approval_role::create();
-    ApprovalRole->role("approver");
-    ApprovalPersonOrganization = stp_approval_person_organization::create();
+  if (shared.Approval == nullptr) {
+    shared.ApprovalStatus = stp_approval_status::create();
+    shared.ApprovalStatus->name("approved");
+    shared.Approval = stp_approval::create();
+    shared.Approval->status(shared.ApprovalStatus);
+    shared.Approval->level("approved for release");
+    shared.ApprovalRole = stp_approval_role::create();
+    shared.ApprovalRole->role("approver");
+    shared.ApprovalPersonOrganization = stp_approval_person_organization::create();
     stp_person_organization_select who;
-    who._person_and_organization(PersonAndOrganization);
-    ApprovalPersonOrganization->person_organization(who);
-    ApprovalPersonOrganization->authorized_approval(Approval);
-    ApprovalPersonOrganization->role(ApprovalRole);
-    ApprovalDateTime = stp_approval_date_time::create();
+    who._person_and_organization(shared.PersonAndOrganization);
+    shared.ApprovalPersonOrganization->person_organization(who);
+    shared.ApprovalPersonOrganization->authorized_approval(shared.Approval);
+    shared.ApprovalPersonOrganization->role(shared.ApprovalRole);
+    shared.ApprovalDateTime = stp_approval_date_time::create();
     stp_date_time_select when;
-    when._date_and_time(DateAndTime);
-    ApprovalDateTime->date_time(when);
-    ApprovalDateTime->dated_approval(Approval);
+    when._date_and_time(shared.DateAndTime);
+    shared.ApprovalDateTime->date_time(when);
+    shared.ApprovalDateTime->dated_approval(shared.Approval);
   }
   stp_product_definition* definition = NewDefinition(*this, formation, texts);
-  AssignFirstEditionData(product, formation, definition);
+  shared.AssignFirstEditionData(product, formation, definition);
   return definition;
 }
 
@@ -275,7 +276,8 @@ int VOD2STEP::GetBodyName(dv_Handle body, std::string& name) {
   name.clear();
   if (const int code = dv_GetBodyName(body, &name); code != 0) return code;
   if (Options->ExternalReference != 2) return 0;
-  name = UniqueProductName(CurrentWriterState.UniqueNames, AsciiProductName(STEPUtil::Utf8ToLocal(name.c_str())), body);
+  name = UniqueProductName(CurrentWriterState.Files.UniqueNames, AsciiProductName(STEPUtil::Utf8ToLocal(name.c_str())),
+                           body);
   return 0;
 }
 
@@ -283,24 +285,25 @@ int VOD2STEP::GetAssemblyName(dv_Handle assembly, std::string& name) {
   name.clear();
   if (const int code = dv_GetAssemblyName(assembly, &name); code != 0) return code;
   if (Options->ExternalReference != 2) return 0;
-  name = UniqueProductName(CurrentWriterState.UniqueNames, AsciiProductName(STEPUtil::Utf8ToLocal(name.c_str())),
+  name = UniqueProductName(CurrentWriterState.Files.UniqueNames, AsciiProductName(STEPUtil::Utf8ToLocal(name.c_str())),
                            assembly);
   return 0;
 }
 
 stp_axis2_placement_3d* VOD2STEP::GetOriginPlacement() {
-  if (OriginPlacement == nullptr) {
+  if (SharedEntities.OriginPlacement == nullptr) {
     const double origin[3] = {0.0, 0.0, 0.0};
     const double axis[3] = {0.0, 0.0, 1.0};
     const double reference[3] = {1.0, 0.0, 0.0};
-    OriginPlacement = STEPPoint::CreateAxis2Placement3D(CurrentWriterState.Geometry, origin, axis, reference, nullptr);
+    SharedEntities.OriginPlacement =
+        STEPPoint::CreateAxis2Placement3D(CurrentWriterState.Geometry, origin, axis, reference, nullptr);
   }
-  return OriginPlacement;
+  return SharedEntities.OriginPlacement;
 }
 
 stp_product* VOD2STEP::WriteBody(dv_Handle body, ko_QnProductData* out, bool external) {
   if (body == nullptr) return nullptr;
-  if (auto found = ProductDataMap.find(body); found != ProductDataMap.end()) {
+  if (auto found = Structure.ProductDataMap.find(body); found != Structure.ProductDataMap.end()) {
     if (out != nullptr) *out = found->second;
     return found->second.Product;
   }
@@ -308,7 +311,7 @@ stp_product* VOD2STEP::WriteBody(dv_Handle body, ko_QnProductData* out, bool ext
   if (GetBodyName(body, name) != 0) name.clear();
 
   stp_product* product = nullptr;
-  stp_product_definition* definition = CurrentWriterState.Protocol == kAP203
+  stp_product_definition* definition = CurrentWriterState.Schema.Protocol == kAP203
                                            ? CreateProductWithApprovals(body, kBodyKind, name, &product)
                                            : CreateProduct(body, kBodyKind, name, &product);
   stp_shape_definition_representation* link = nullptr;
@@ -323,8 +326,8 @@ stp_product* VOD2STEP::WriteBody(dv_Handle body, ko_QnProductData* out, bool ext
   if (definition == nullptr) code += 10;
   if (product == nullptr) code += 20;
   if (representation == nullptr) code += 40;
-  auto entry = ProductDataMap.find(body);
-  if (entry == ProductDataMap.end()) code += 80;
+  auto entry = Structure.ProductDataMap.find(body);
+  if (entry == Structure.ProductDataMap.end()) code += 80;
   if (code != 0) {
     ReportWriteFailure(nullptr, body, "a body", name.c_str(), code);
     return product;

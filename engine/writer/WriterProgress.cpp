@@ -5,7 +5,7 @@
 #include "core/KernelList.h"
 #include "core/Messages.h"
 #include "writer/VOD2STEP.h"
-#include "writer/WriterState.h"
+#include "writer/WriteProgress.h"
 
 namespace {
 
@@ -43,33 +43,33 @@ int WorkPercent(std::int64_t count, std::int64_t total) {
   return static_cast<int>(count * 100 / total);
 }
 
-void ReportWriteProgress(WriterState& state, bool toolkit, int count) {
+void ReportWriteProgress(WriteProgress& progress, bool toolkit, int count) {
   const std::int64_t margin = toolkit ? 100 : 1;
   int percent;
-  if (state.WorkTotal - count < margin || WorkPercent(count, state.WorkTotal) >= 100) {
+  if (progress.WorkTotal - count < margin || WorkPercent(count, progress.WorkTotal) >= 100) {
     percent = 100;
-    if (state.Finished) {
-      state.LastPercent = -1;
+    if (progress.Finished) {
+      progress.LastPercent = -1;
       return;
     }
   } else {
-    percent = WorkPercent(count, state.WorkTotal);
-    state.Finished = false;
+    percent = WorkPercent(count, progress.WorkTotal);
+    progress.Finished = false;
   }
-  if (percent <= state.LastPercent) return;
-  state.LastPercent = percent;
+  if (percent <= progress.LastPercent) return;
+  progress.LastPercent = percent;
   char text[64];
   if (toolkit)
     std::snprintf(text, sizeof text, "STATUS : Wrote %3d%c of STEP file    ", percent, '%');
   else
     std::snprintf(text, sizeof text, "STATUS : Translated %3d%c of GAV file", percent, '%');
   ShowProgress(text);
-  int main_value = state.MainMeterOverride;
+  int main_value = progress.MainMeterOverride;
   if (main_value < 0) main_value = toolkit ? 9 * percent / 20 + 50 : percent / 4 + 25;
   if (percent == 100) {
     EndProgressLine();
-    state.LastPercent = -1;
-    state.Finished = true;
+    progress.LastPercent = -1;
+    progress.Finished = true;
   }
   std::fflush(stdout);
   dv_ActivateProcessMeterMain(1);
@@ -81,13 +81,13 @@ void ReportWriteProgress(WriterState& state, bool toolkit, int count) {
   return;
 }
 
-void TickWriteProgress(WriterState& state) {
-  if (++state.TickCount < 100) return;
-  state.TickCount = 0;
-  const std::int64_t written = state.VolumeCount + state.FaceCount + state.EdgeCount + state.OtherCount;
+void TickWriteProgress(WriteProgress& progress) {
+  if (++progress.TickCount < 100) return;
+  progress.TickCount = 0;
+  const std::int64_t written = progress.VolumeCount + progress.FaceCount + progress.EdgeCount + progress.OtherCount;
   // The hook takes an int; the percentage is what matters, so a count past
   // its range is shown as done.
-  ReportWriteProgress(state, false, written > 0x7fffffff ? 0x7fffffff : static_cast<int>(written));
+  ReportWriteProgress(progress, false, written > 0x7fffffff ? 0x7fffffff : static_cast<int>(written));
 }
 
 void ReportWriteFailure(dv_Handle body, dv_Handle element, const char* what, const char* name, int code) {
@@ -109,8 +109,8 @@ void ReportWriteFailure(dv_Handle body, dv_Handle element, const char* what, con
   }
 }
 
-void EstimateBodyWork(WriterState& state, int count, const dv_Handle* bodies, std::deque<int>& weights) {
-  state.WorkTotal = 0;
+void EstimateBodyWork(WriteProgress& progress, int count, const dv_Handle* bodies, std::deque<int>& weights) {
+  progress.WorkTotal = 0;
   for (int i = 0; i < count && bodies != nullptr; ++i) {
     dv_Handle body = bodies[i];
     int edges = 0, faces = 0, volumes = 0;
@@ -141,6 +141,6 @@ void EstimateBodyWork(WriterState& state, int count, const dv_Handle* bodies, st
     }
     const int clamped = weight > 0x7fffffff ? 0x7fffffff : static_cast<int>(weight);
     weights.push_back(clamped);
-    state.WorkTotal += clamped;
+    progress.WorkTotal += clamped;
   }
 }

@@ -79,10 +79,10 @@ int VOD2STEP::SaveDesign(const char* stem) {
   design->name(stem != nullptr ? stem : "");
   const std::string final_name = design->name();
   if (design->header().name.empty()) design->header().name = final_name;
-  design->directory(OutputDirectory);
+  design->directory(Output.Directory);
   design->p21Edition(Options->FileVersion == 1 ? 2 : Options->FileVersion == 2 ? 3 : 1);
   design->saveFormat(Options->ExportP28Xml ? "p28-raw" : "step");
-  design->fileExtension(OutputExtension);
+  design->fileExtension(Output.Extension);
   const std::string final_path = design->path();
 
   // The temporary name, beside the output so that the rename is atomic, is
@@ -113,7 +113,8 @@ int VOD2STEP::SaveDesign(const char* stem) {
   } close_claim{claim};
 
   CurrentWriterState.CommentOffset = -1;
-  if (!design->save()) {
+  const RoseWriteHooks hooks = WriterSaveHooks(CurrentWriterState);
+  if (!design->save(&hooks)) {
     win32::RemoveTemporaryFile(temporary_path.c_str());
     design->name(final_name);
     ReportOutputError("Cannot write STEP file " + final_path);
@@ -127,13 +128,13 @@ int VOD2STEP::SaveDesign(const char* stem) {
   if (rewritten != 0) {
     win32::RemoveTemporaryFile(temporary_path.c_str());
     if (rewritten == kCopyFailed) {
-      ReportOutputError("Cannot rewrite STEP file " + final_path + ": the copy " + LastPostPassCopy +
+      ReportOutputError("Cannot rewrite STEP file " + final_path + ": the copy " + Output.LastPostPassCopy +
                         " cannot be made");
     } else {
       // The text pass keeps its copy of a text it broke off; the run made it
       // and the run failed, so it goes too (kept for debugging only).
       const bool copy_made = rewritten == kCopyUnreadable || rewritten == kRewriteFailed;
-      if (copy_made && Options->DebugLevel < kKeepCopiesLevel) win32::remove(LastPostPassCopy.c_str());
+      if (copy_made && Options->DebugLevel < kKeepCopiesLevel) win32::remove(Output.LastPostPassCopy.c_str());
       ReportOutputError("Cannot rewrite STEP file " + final_path);
     }
     return rewritten;
@@ -161,12 +162,12 @@ int VOD2STEP::PostProcess() {
   RoseDesign* design = CurrentDesign;
   if (design == nullptr) return kNoDesign;
   const std::string path = design->path();
-  LastPostPassCopy.clear();
+  Output.LastPostPassCopy.clear();
   if (Options->RemoveStepEncodedStringLineFeed) {
     // Beside the written file: the working folder may be read-only or full.
-    LastPostPassCopy = PostPassCopyPath(design->directory());
-    return PostProcessStepFile(path.c_str(), LastPostPassCopy.c_str(), Options->ModifyStepHeader, Options->ExportP28Xml,
-                               Options->DebugLevel < kKeepCopiesLevel);
+    Output.LastPostPassCopy = PostPassCopyPath(design->directory());
+    return PostProcessStepFile(path.c_str(), Output.LastPostPassCopy.c_str(), Options->ModifyStepHeader,
+                               Options->ExportP28Xml, Options->DebugLevel < kKeepCopiesLevel);
   }
   const long offset = CurrentWriterState.CommentOffset;
   if (!Options->ModifyStepHeader || offset <= 0) return 0;

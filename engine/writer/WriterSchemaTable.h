@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-struct WriterState;
+struct ProtocolChoice;
 
 // What the protocol, the file version and the external-reference mode make of
 // a design's header and application protocol.
@@ -19,4 +19,4 @@ SchemaChoice ChooseSchema(long protocol, long file_version, long external_refere
 
 // Whether the file being written names AP203's second edition in FILE_SCHEMA
 // (that schema has no product_category_relationship).
-bool WritingAp203SecondEditionSchema(const WriterState& state);
+bool WritingAp203SecondEditionSchema(const ProtocolChoice& choice);

@@ -55,8 +55,8 @@ SchemaChoice ChooseSchema(long protocol, long file_version, long external_refere
   return choice;
 }
 
-bool WritingAp203SecondEditionSchema(const WriterState& state) {
-  return ChooseSchema(state.Protocol, state.FileVersion, state.ExternalReference).DesignSchema ==
+bool WritingAp203SecondEditionSchema(const ProtocolChoice& choice) {
+  return ChooseSchema(choice.Protocol, choice.FileVersion, choice.ExternalReference).DesignSchema ==
          std::string(kAp203SecondEdition);
 }
 
@@ -101,12 +101,12 @@ void VOD2STEP::WriteHeader(const char* name) {
   header.originatingSystem = kOriginatingSystem;
   header.authorization = Options->Authorization;
 
-  ApplicationContext = stp_application_context::create(design);
-  ApplicationContext->application(choice.Application);
+  SharedEntities.ApplicationContext = stp_application_context::create(design);
+  SharedEntities.ApplicationContext->application(choice.Application);
   stp_application_protocol_definition* definition = stp_application_protocol_definition::create(design);
   definition->status("international standard");
   definition->application_interpreted_model_schema_name(choice.ProtocolSchema);
   definition->application_protocol_year(choice.Year);
   rose_context().recordProtocol(design, choice.DesignSchema);
-  definition->application(ApplicationContext);
+  definition->application(SharedEntities.ApplicationContext);
 }

@@ -1,5 +1,5 @@
 // Units, uncertainties and geometric representation contexts of a design.
-#include "writer/VOD2STEP.h"
+#include "writer/UnitsAndContexts.h"
 
 #include <cstring>
 #include <string_view>
@@ -37,18 +37,18 @@ stp_unit NewSiUnit(std::vector<std::string_view> partials, stp_si_prefix prefix,
 
 }  // namespace
 
-const stp_unit& VOD2STEP::GetLengthUnitSelect() {
+const stp_unit& UnitsAndContexts::GetLengthUnitSelect() {
   if (!LengthUnitSelect.isSet())
     LengthUnitSelect = NewSiUnit({"length_unit"}, stp_si_prefix::milli, stp_si_unit_name::metre);
   return LengthUnitSelect;
 }
 
-const stp_unit& VOD2STEP::GetMassUnitSelect() {
+const stp_unit& UnitsAndContexts::GetMassUnitSelect() {
   if (!MassUnitSelect.isSet()) MassUnitSelect = NewSiUnit({"mass_unit"}, stp_si_prefix::_unset, stp_si_unit_name::gram);
   return MassUnitSelect;
 }
 
-stp_measure_value VOD2STEP::GetMeasureValue(double value, MeasureKind kind) {
+stp_measure_value UnitsAndContexts::GetMeasureValue(double value, MeasureKind kind) {
   const auto key = std::make_pair(kind, value);
   auto found = MeasureValueCache.find(key);
   if (found != MeasureValueCache.end()) return found->second;
@@ -61,7 +61,7 @@ stp_measure_value VOD2STEP::GetMeasureValue(double value, MeasureKind kind) {
   return measure;
 }
 
-stp_named_unit* VOD2STEP::GetConversionBasedUnit(const char* name, double factor, bool length) {
+stp_named_unit* UnitsAndContexts::GetConversionBasedUnit(const char* name, double factor, bool length) {
   auto& cache = length ? LengthUnits : PlaneAngleUnits;
   const auto key = std::make_pair(std::string(name ? name : ""), factor);
   auto found = cache.find(key);
@@ -98,15 +98,16 @@ stp_named_unit* VOD2STEP::GetConversionBasedUnit(const char* name, double factor
   return unit;
 }
 
-stp_named_unit* VOD2STEP::GetLengthUnit(const char* name, double factor) {
+stp_named_unit* UnitsAndContexts::GetLengthUnit(const char* name, double factor) {
   return GetConversionBasedUnit(name, factor, true);
 }
 
-stp_named_unit* VOD2STEP::GetPlaneAngleUnit(const char* name, double factor) {
+stp_named_unit* UnitsAndContexts::GetPlaneAngleUnit(const char* name, double factor) {
   return GetConversionBasedUnit(name, factor, false);
 }
 
-stp_representation_context* VOD2STEP::GetGeometricContext(dv_Handle element, double tolerance) {
+stp_representation_context* UnitsAndContexts::GetGeometricContext(dv_Handle element, double tolerance,
+                                                                  bool with_mass_unit) {
   RoseDesign* design = rose_context().currentDesign();
   if (design == nullptr) return nullptr;
   if (UnitSet == nullptr) {
@@ -118,7 +119,7 @@ stp_representation_context* VOD2STEP::GetGeometricContext(dv_Handle element, dou
     if (!SolidAngleUnit.isSet())
       SolidAngleUnit = NewSiUnit({"solid_angle_unit"}, stp_si_prefix::_unset, stp_si_unit_name::steradian);
     UnitSet->add(SolidAngleUnit);
-    if (Options != nullptr && Options->ConvertDensity) GetMassUnitSelect();
+    if (with_mass_unit) GetMassUnitSelect();
   }
 
   const stp_measure_value value = GetMeasureValue(tolerance, MeasureKind::Length);

@@ -212,6 +212,21 @@ struct RoseP21Reader::Parser {
     return uint32_t(v);
   }
 
+  // A reference at '#' to a number larger than any instance can have (they
+  // end at 2^32 - 1) names none: it is read as a reference to no instance,
+  // with a warning, rather than costing the instance that holds it.
+  int64_t referenceNumber() {
+    const char* last = p + 1;
+    while (last < end && isDigit(*last)) ++last;
+    const char* first = p + 1;
+    while (first < last && *first == '0') ++first;
+    const std::string_view significant(first, size_t(last - first));
+    if (significant.size() < 10 || (significant.size() == 10 && significant <= "4294967295")) return instanceNumber();
+    message(ROSE_WARNING, p, "reference to an instance number too large for any instance, read as a reference to none");
+    p = last;
+    return int64_t(RoseReaderSupport::kNoInstance);
+  }
+
   // ---- values ----------------------------------------------------------
   RoseValue stringValue() {
     const char* start = p++;  // opening quote
@@ -386,7 +401,7 @@ struct RoseP21Reader::Parser {
       case '#': {
         RoseValue v;
         v.kind = RoseValueKind::Unresolved;
-        v.i = instanceNumber();
+        v.i = referenceNumber();
         unresolved = true;
         stack.push_back(v);
         return;

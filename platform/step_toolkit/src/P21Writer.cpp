@@ -26,12 +26,13 @@ class Writer {
     header();
     m_out.write("DATA;\n");
     RoseContext& ctx = RoseContext::instance();
-    RoseWriteProgressHook progress = ctx.writeProgressHook();
-    const unsigned interval = ctx.writeProgressInterval();
+    const RoseWriteHooks hooks = rose_write::hooksFor(m_design);
+    const unsigned interval = hooks.progressInterval ? hooks.progressInterval : 100;
     int count = 0;
     for (RoseObject* o : m_design.instances()) {
+      if (o->isDeleted()) continue;  // released
       instance(o);
-      if (++count % int(interval) == 0 && progress && progress(&m_out, count) != 0) {
+      if (++count % int(interval) == 0 && hooks.progress && hooks.progress(&m_out, count) != 0) {
         ctx.error(ROSE_ERROR, "Writing %s stopped by the progress hook", m_design.name().c_str());
         return false;
       }
@@ -65,9 +66,10 @@ class Writer {
     RoseContext& ctx = RoseContext::instance();
     RoseHeader& h = m_design.header();
     m_out.write("ISO-10303-21;\nHEADER;\n");
-    if (RoseFileOffsetHook hook = ctx.fileOffsetHook()) hook(&m_out);
+    const RoseWriteHooks hooks = rose_write::hooksFor(m_design);
+    if (hooks.fileOffset) hooks.fileOffset(&m_out);
     m_out.write(kCommentBlock);
-    if (ctx.schemaNameFunction()) m_out.write("/* OPTION: custom schema-name function */\n");
+    if (hooks.schemaName) m_out.write("/* OPTION: custom schema-name function */\n");
     static const char* kLevels[] = {"1", "2;1", "3;1"};
     m_out.write("\nFILE_DESCRIPTION(\n/* description */ ");
     stringList(h.description);

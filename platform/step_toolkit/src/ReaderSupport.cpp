@@ -131,6 +131,7 @@ struct Resolver {
   std::vector<std::pair<const RoseObject*, uint64_t>> shown;
 
   void noteDangling(const RoseObject* user, uint64_t id) {
+    if (id >= RoseReaderSupport::kNoInstance) return;
     ++dangling;
     if (shown.size() < kDanglingShown) shown.emplace_back(user, id);
   }

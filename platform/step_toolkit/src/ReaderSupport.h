@@ -45,6 +45,9 @@ class RoseValueStack {
 struct RoseReaderSupport {
   static constexpr int kMaxDepth = 64;  // nesting of aggregates and typed values
   static constexpr unsigned kMaxDetailedErrors = 50;
+  // The number a reference to no possible instance is read as; its warning
+  // is given where it is read, so resolving does not name it again.
+  static constexpr uint64_t kNoInstance = ~uint64_t(0) >> 1;
 
   // Counts the message in `result` and hands it to the reporter as
   // "file:line: text"; past kMaxDetailedErrors of a severity only counts.
@@ -85,6 +88,7 @@ struct RoseReaderSupport {
     }
 
     RoseObject* find(uint64_t id) const {
+      if (id > 0xFFFFFFFFull) return nullptr;
       uint32_t pos = 0;
       if (id < m_dense.size())
         pos = m_dense[id];

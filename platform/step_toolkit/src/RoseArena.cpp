@@ -143,3 +143,69 @@ void* RoseArena::newBlock(size_t size) {
   m_reserved += size;
   return b;
 }
+
+RoseArena::Released* RoseArena::releasedBlock(const void* p) {
+  const char* c = static_cast<const char*>(p);
+  // Releases come in runs from one block.
+  if (m_releasedBlocksSeen == m_blocks.size() && m_lastReleased < m_released.size()) {
+    Released& last = m_released[m_lastReleased];
+    if (c >= last.begin && c < last.begin + last.size) return &last;
+  }
+  if (m_releasedBlocksSeen != m_blocks.size()) {
+    for (size_t i = m_releasedBlocksSeen; i < m_blocks.size(); ++i)
+      m_released.push_back({static_cast<char*>(m_blocks[i].memory), m_blocks[i].size, {}, {}});
+    m_releasedBlocksSeen = m_blocks.size();
+    std::sort(m_released.begin(), m_released.end(),
+              [](const Released& a, const Released& b) { return a.begin < b.begin; });
+  }
+  auto it = std::upper_bound(m_released.begin(), m_released.end(), c,
+                             [](const char* x, const Released& b) { return x < b.begin; });
+  if (it == m_released.begin()) return nullptr;
+  --it;
+  if (c >= it->begin + it->size) return nullptr;
+  m_lastReleased = size_t(it - m_released.begin());
+  return &*it;
+}
+
+void RoseArena::release(const void* p, size_t bytes) {
+  if (p == nullptr || bytes == 0) return;
+  Released* block = releasedBlock(p);
+  if (block == nullptr) return;
+  // Allocations are whole 8-byte units from an 8-byte boundary.
+  const size_t units = block->size / 8;
+  const size_t from = size_t(static_cast<const char*>(p) - block->begin) / 8;
+  const size_t to = std::min(units, from + (bytes + 7) / 8);
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(block->begin);
+  const uintptr_t first_page = (begin + kPage - 1) & ~uintptr_t(kPage - 1);
+  if (block->bits.empty()) {
+    block->bits.assign((units + 63) / 64, 0);
+    block->returned.assign(block->size / kPage + 1, false);
+  }
+  for (size_t g = from; g < to; ++g) block->bits[g / 64] |= uint64_t(1) << (g % 64);
+  const auto all_given = [&](size_t g, size_t n) {
+    for (; n > 0 && g % 64 != 0; ++g, --n)
+      if (!(block->bits[g / 64] >> (g % 64) & 1)) return false;
+    for (; n >= 64; g += 64, n -= 64)
+      if (block->bits[g / 64] != ~uint64_t(0)) return false;
+    for (; n > 0; ++g, --n)
+      if (!(block->bits[g / 64] >> (g % 64) & 1)) return false;
+    return true;
+  };
+  // The whole pages of the block the range touches: each goes once all of it is given back.
+  const uintptr_t low = (begin + from * 8) & ~uintptr_t(kPage - 1);
+  const uintptr_t high = (begin + to * 8 - 1) & ~uintptr_t(kPage - 1);
+  for (uintptr_t page = low; page <= high; page += kPage) {
+    if (page < begin || page + kPage > begin + block->size) continue;
+    const size_t index = (page - first_page) / kPage;
+    if (block->returned[index] || !all_given((page - begin) / 8, kPage / 8)) continue;
+    block->returned[index] = true;
+    if (::madvise(reinterpret_cast<void*>(page), kPage, MADV_DONTNEED) == 0) ++m_releasedPages;
+  }
+}
+
+bool RoseArena::holds(const void* p) const {
+  const char* c = static_cast<const char*>(p);
+  for (const Block& b : m_blocks)
+    if (c >= static_cast<const char*>(b.memory) && c < static_cast<const char*>(b.memory) + b.size) return true;
+  return false;
+}

@@ -1,5 +1,6 @@
 // Bump allocator for a design's instances, values and text. Memory is
-// released all at once when the design goes.
+// released all at once when the design goes; pages whose every byte was
+// given back (`release`) are returned to the system before that.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -42,17 +43,38 @@ class RoseArena {
   // with this arena.
   void absorb(RoseArena& other);
 
+  // The bytes [p, p + bytes) are never read again. A 4 KiB page of a block
+  // all of whose bytes were given back is returned to the system (it reads
+  // as zeros from then on; a block from malloc keeps the pages it shares with
+  // the heap). Giving back bytes twice is harmless.
+  void release(const void* p, size_t bytes);
+  // Bytes in pages returned to the system.
+  size_t bytesReleased() const { return m_releasedPages * kPage; }
+
+  // Whether p lies in one of the arena's blocks (memory given back included).
+  bool holds(const void* p) const;
+
   size_t bytesReserved() const { return m_reserved; }
   // Bytes handed out, alignment included; the tail of the current block and
   // the block made ahead are not counted.
   size_t bytesUsed() const { return m_reserved - size_t(m_end - m_ptr) - m_aheadSize - m_absorbedUnused; }
 
  private:
+  static constexpr size_t kPage = 4096;
   struct Block {
     void* memory;
     size_t size;
     bool mapped;  // from mmap (huge-page block), else from malloc
   };
+  // Blocks by address, with a bit per 8 bytes given back and one per whole
+  // page returned; made on the first release and extended as blocks come.
+  struct Released {
+    char* begin;
+    size_t size;
+    std::vector<uint64_t> bits;
+    std::vector<bool> returned;  // a bit per page
+  };
+  Released* releasedBlock(const void* p);
   void* allocateSlow(size_t bytes);
   size_t nextBlockSize() const;
   void* newBlock(size_t size);
@@ -71,4 +93,8 @@ class RoseArena {
   size_t m_absorbedUnused = 0;  // tails of the blocks taken over from other arenas
   size_t m_chained = 0;         // bytes in the blocks allocated from in turn
   size_t m_largestBlock = size_t(1) << 20;
+  std::vector<Released> m_released;  // sorted by address
+  size_t m_releasedBlocksSeen = 0;   // of m_blocks, in m_released
+  size_t m_lastReleased = 0;         // the block of the last release
+  size_t m_releasedPages = 0;
 };

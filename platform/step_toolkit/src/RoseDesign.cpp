@@ -55,7 +55,13 @@ std::string RoseDesign::path() const {
   return p;
 }
 
-bool RoseDesign::save() {
+bool RoseDesign::save(const RoseWriteHooks* hooks) {
+  struct SaveHooks {
+    RoseDesign& design;
+    const RoseWriteHooks* outer;
+    ~SaveHooks() { design.m_saveHooks = outer; }
+  } restore{*this, m_saveHooks};
+  m_saveHooks = hooks;
   if (m_format == "step" || m_format.empty()) return RoseP21Writer::writeFile(*this, path());
   if (RoseContext::FormatWriter w = RoseContext::instance().formatWriter(m_format)) return w(*this, path());
   RoseContext::instance().error(ROSE_ERROR, "Save format \"%s\" is not available", m_format.c_str());
@@ -236,7 +242,7 @@ RoseObject* RoseDesign::findById(uint32_t id) const {
   if (!m_byIdReady) {
     m_byId.clear();
     for (RoseObject* o : m_instances)
-      if (o->entityId()) m_byId.emplace(o->entityId(), o);
+      if (o->entityId() && !o->isDeleted()) m_byId.emplace(o->entityId(), o);
     m_byIdReady = true;
   }
   auto it = m_byId.find(id);
@@ -247,7 +253,7 @@ std::vector<RoseObject*> RoseDesign::instancesOf(const RoseEntityType* type) con
   std::vector<RoseObject*> out;
   if (!type) return out;
   for (RoseObject* o : m_instances)
-    if (o->isa(type)) out.push_back(o);
+    if (!o->isDeleted() && o->isa(type)) out.push_back(o);
   return out;
 }
 
@@ -256,7 +262,7 @@ std::vector<RoseObject*> RoseDesign::instancesOf(std::string_view typeName) cons
   std::vector<RoseObject*> out;
   std::string lower = rose_lower(typeName);
   for (RoseObject* o : m_instances)
-    if (o->domain()->isaName(lower)) out.push_back(o);
+    if (!o->isDeleted() && o->domain()->isaName(lower)) out.push_back(o);
   return out;
 }
 
@@ -332,6 +338,7 @@ RoseObject* RoseBackPointerCursor::next() {
   while (m_pos != m_end) {
     const RoseUse& u = *m_pos++;
     RoseObject* user = (*m_instances)[u.user];
+    if (user->isDeleted()) continue;  // released since the index was built
     const RoseAttribute* a = user->domain()->attributeAtSlot(u.slot);
     if (m_filter && a != m_filter) continue;
     // A user that refers through several slots or elements is met once per reference;
@@ -349,7 +356,7 @@ size_t RoseDesign::usedin(const RoseEntityType* type, const RoseAttribute* attri
   size_t found = 0;
   const RoseObject* last = nullptr;
   auto check = [&](RoseObject* user) {
-    if (user == last || !user->isa(type)) return;
+    if (user == last || user->isDeleted() || !user->isa(type)) return;
     const RoseValue* v = user->value(attribute);
     if (!v) return;
     bool hit = false;
@@ -367,4 +374,146 @@ size_t RoseDesign::usedin(const RoseEntityType* type, const RoseAttribute* attri
     for (RoseObject* o : m_instances) check(o);
   }
   return found;
+}
+
+// ---- releasing what a reader has converted -------------------------------
+
+bool RoseDesign::holds(const RoseObject* o) const { return o != nullptr && m_arena->holds(o); }
+
+size_t RoseDesign::bytesReleased() const { return m_arena->bytesReleased(); }
+
+uint32_t RoseDesign::largestEntityId() const {
+  uint32_t largest = m_largestReleasedId;
+  for (const RoseObject* o : m_instances)
+    if (!o->isDeleted()) largest = std::max(largest, o->entityId());
+  return largest;
+}
+
+// The storage a reader made for a value alone: its text, its box, its lists
+// (packed, exactly as long as they are). Interned names and lists grown since
+// stay in the arena: they may be shared.
+void RoseDesign::releaseOwned(const RoseValue& v, int depth) {
+  if (depth > 64) return;
+  const bool typed = v.kind == RoseValueKind::Typed;
+  const RoseValueKind kind = typed ? v.inner : v.kind;
+  if (kind == RoseValueKind::String || kind == RoseValueKind::Binary) {
+    if (!(v.flags & RoseValue::kExternal) && v.aux > 0) m_arena->release(v.s, size_t(v.aux) + 1);
+    return;
+  }
+  if (v.kind == RoseValueKind::Boxed) {
+    releaseOwned(v.boxed->inner, depth + 1);
+    m_arena->release(v.boxed, sizeof(RoseBoxedValue));
+    return;
+  }
+  if (kind != RoseValueKind::Aggregate) return;
+  const RoseAggregate* a = v.agg;
+  if (a == nullptr || a == m_empty || a->m_design != m_number) return;
+  constexpr uint8_t kReaderMade = RoseAggregate::kPacked | RoseAggregate::kExact;
+  if ((a->m_state & kReaderMade) != kReaderMade || a->isReadOnly()) return;
+  const bool values = a->rep() == RoseAggregate::Rep::Values;
+  if (values)
+    for (size_t i = 0; i < a->size(); ++i) releaseOwned(a->valueData()[i], depth + 1);
+  constexpr size_t header = sizeof(RoseAggregate) - sizeof(void*);
+  m_arena->release(a, std::max(sizeof(RoseAggregate), header + a->size() * (values ? sizeof(RoseValue) : 8)));
+}
+
+void RoseDesign::releaseInstance(RoseObject* o) {
+  if (m_placeholder == nullptr) {
+    m_placeholder = allocateObject(lateBoundType("RELEASED", 0), 0);
+    m_placeholder->m_design |= RoseObject::kDeleted;
+  }
+  m_largestReleasedId = std::max(m_largestReleasedId, o->entityId());
+  m_instances[o->m_index] = m_placeholder;
+  if (m_byIdReady) {
+    const auto found = m_byId.find(o->entityId());
+    if (found != m_byId.end() && found->second == o) m_byId.erase(found);
+  }
+  ++m_releasedCount;
+  for (unsigned i = 0; i < o->slotCount(); ++i) releaseOwned(o->slot(i), 0);
+  // A reference met later reads as one to a deleted instance while the page stays.
+  o->m_design |= RoseObject::kDeleted;
+  m_arena->release(o, sizeof(RoseObject) + o->slotCount() * sizeof(RoseValue));
+}
+
+bool RoseDesign::releaseIfUnused(RoseObject* o) {
+  if (!m_usersReady || o == nullptr || o->design() != this || o->isDeleted()) return false;
+  if (users(o).next() != nullptr) return false;
+  releaseInstance(o);
+  return true;
+}
+
+size_t RoseDesign::releaseReachedOnlyFrom(RoseObject* root, const RoseObjectTest& stays,
+                                          const RoseObjectTest& usersStay) {
+  if (!m_usersReady || root == nullptr || root->design() != this || root->isDeleted()) return 0;
+  const size_t n = m_instances.size();
+  if (m_walkMarks.size() != n) m_walkMarks.assign(n, 0);
+  if (m_walk > 0xFFFFFFF0u) {
+    std::fill(m_walkMarks.begin(), m_walkMarks.end(), 0);
+    m_walk = 0;
+  }
+  // Three walks: what root reaches, what stays of it, and the rest.
+  const uint32_t reached = ++m_walk;
+  const uint32_t kept = ++m_walk;
+  auto live = [this, n](const RoseObject* t) {
+    return t != nullptr && t->design() == this && !t->isDeleted() && t->m_index < n;
+  };
+  std::vector<RoseObject*> below{root};
+  m_walkMarks[root->m_index] = reached;
+  for (size_t i = 0; i < below.size(); ++i) {
+    const RoseObject* o = below[i];
+    for (unsigned s = 0; s < o->slotCount(); ++s)
+      forEachRef(o->slot(s), [&](RoseObject* t) {
+        if (live(t) && m_walkMarks[t->m_index] != reached && m_walkMarks[t->m_index] != kept) {
+          m_walkMarks[t->m_index] = reached;
+          below.push_back(t);
+        }
+      });
+  }
+  // Instances with a user elsewhere, those asked for, and all they lead to, stay.
+  std::vector<RoseObject*> stay;
+  m_walkMarks[root->m_index] = kept;
+  for (size_t i = 1; i < below.size(); ++i) {
+    RoseObject* o = below[i];
+    if (stays && stays(o)) {
+      m_walkMarks[o->m_index] = kept;
+      stay.push_back(o);
+      continue;
+    }
+    RoseBackPointerCursor users = this->users(o);
+    for (RoseObject* u = users.next(); u != nullptr; u = users.next()) {
+      if (m_walkMarks[u->m_index] == reached || m_walkMarks[u->m_index] == kept) continue;
+      if (m_walkMarks[o->m_index] != kept) {
+        m_walkMarks[o->m_index] = kept;
+        stay.push_back(o);
+      }
+      break;
+    }
+  }
+  for (size_t i = 0; i < stay.size(); ++i) {
+    const RoseObject* o = stay[i];
+    for (unsigned s = 0; s < o->slotCount(); ++s)
+      forEachRef(o->slot(s), [&](RoseObject* t) {
+        if (live(t) && m_walkMarks[t->m_index] == reached) {
+          m_walkMarks[t->m_index] = kept;
+          stay.push_back(t);
+        }
+      });
+  }
+  // The users below root of those asked for stay as well (without what they lead to).
+  std::vector<RoseObject*> users_kept;
+  for (const RoseObject* o : stay) {
+    if (!usersStay || !usersStay(o)) continue;
+    RoseBackPointerCursor users = this->users(o);
+    for (RoseObject* u = users.next(); u != nullptr; u = users.next())
+      if (m_walkMarks[u->m_index] == reached) users_kept.push_back(u);
+  }
+  for (RoseObject* u : users_kept) m_walkMarks[u->m_index] = kept;
+
+  size_t released = 0;
+  for (size_t i = 1; i < below.size(); ++i) {
+    if (m_walkMarks[below[i]->m_index] != reached) continue;
+    releaseInstance(below[i]);
+    ++released;
+  }
+  return released;
 }

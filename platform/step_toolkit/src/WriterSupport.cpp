@@ -15,19 +15,29 @@
 #include "win32/Files.h"
 
 namespace rose_write {
+RoseWriteHooks hooksFor(const RoseDesign& design) {
+  if (const RoseWriteHooks* given = design.saveHooks()) return *given;
+  const RoseContext& ctx = RoseContext::instance();
+  RoseWriteHooks hooks;
+  if (RoseWriteProgressHook progress = ctx.writeProgressHook()) hooks.progress = progress;
+  hooks.progressInterval = ctx.writeProgressInterval();
+  if (RoseSchemaNameFunction name = ctx.schemaNameFunction()) hooks.schemaName = name;
+  if (RoseFileOffsetHook offset = ctx.fileOffsetHook()) hooks.fileOffset = offset;
+  return hooks;
+}
+
 void assignNumbers(RoseDesign& design) {
-  uint32_t next = 0;
-  for (RoseObject* o : design.instances()) next = std::max(next, o->entityId());
+  uint32_t next = design.largestEntityId();
   for (RoseObject* o : design.instances())
-    if (o->entityId() == 0) o->entityId(++next);
+    if (o->entityId() == 0 && !o->isDeleted()) o->entityId(++next);
 }
 
 std::vector<std::string> schemaNames(RoseDesign& design) {
   std::vector<std::string> schemas;
   if (!design.protocolSchemaName().empty()) {
     schemas.push_back(design.protocolSchemaName());
-  } else if (RoseSchemaNameFunction f = RoseContext::instance().schemaNameFunction()) {
-    const char* n = f(&design, design.schema());
+  } else if (const RoseWriteHooks hooks = hooksFor(design); hooks.schemaName) {
+    const char* n = hooks.schemaName(&design, design.schema());
     schemas.push_back(n ? n : design.schema()->name());
   } else if (!design.header().schemas.empty()) {
     schemas = design.header().schemas;

@@ -9,10 +9,14 @@
 #include "step_toolkit/RoseP21.h"
 
 namespace rose_write {
+// The hooks in force while the design is written: those its save was given,
+// else the context's.
+RoseWriteHooks hooksFor(const RoseDesign& design);
+
 // Gives every unnumbered instance a number after the largest one.
 void assignNumbers(RoseDesign& design);
 
-// The design's protocol schema, else what the schema-name function says, else
+// The design's protocol schema, else what the schema-name hook says, else
 // the header's schemas, else the schema's own name.
 std::vector<std::string> schemaNames(RoseDesign& design);
 

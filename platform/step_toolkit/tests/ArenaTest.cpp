@@ -52,4 +52,45 @@ TEST_P(BigArena, KeepsEveryAllocationIntact) {
 }
 INSTANTIATE_TEST_SUITE_P(RoseArena, BigArena, testing::Values(size_t(16) << 20, size_t(200) << 20));
 
+// Memory given back returns to the system a page at a time, only where every
+// byte of the page was given back; the rest stays as it was.
+TEST(RoseArena, PagesWhollyGivenBackReturnToTheSystem) {
+  RoseArena arena;
+  arena.expect(size_t(64) << 20, false);
+  std::vector<unsigned char*> pieces;
+  for (unsigned k = 0; k < 200000; ++k) {  // 8 MB of 40-byte pieces: small blocks, then huge-page ones
+    auto* p = static_cast<unsigned char*>(arena.allocate(40));
+    std::memset(p, 0x5A, 40);
+    pieces.push_back(p);
+  }
+  arena.release(pieces[0], 40);
+  EXPECT_EQ(arena.bytesReleased(), 0u);
+
+  // All but two pieces, one in a small block and one in a huge-page one:
+  // every page but theirs, and those a block shares with the heap, goes.
+  const size_t kept[] = {5000, 150000};
+  for (size_t k = 0; k < pieces.size(); ++k)
+    if (k != kept[0] && k != kept[1]) arena.release(pieces[k], 40);
+  const size_t released = arena.bytesReleased();
+  EXPECT_GT(released, size_t(7500000));
+  EXPECT_LT(released, size_t(8000000));
+  EXPECT_EQ(released % 4096, 0u);
+  for (size_t k : kept) EXPECT_EQ(pieces[k][0] + pieces[k][39], 2 * 0x5A) << k;
+  // A returned page reads as zeros.
+  const auto page = [](const unsigned char* p) { return reinterpret_cast<uintptr_t>(p) / 4096; };
+  size_t zeroed = 0;
+  for (size_t k = 200; k < 199800; k += 997)
+    if (page(pieces[k]) != page(pieces[kept[0]]) && page(pieces[k]) != page(pieces[kept[1]]) && pieces[k][0] == 0)
+      ++zeroed;
+  EXPECT_GT(zeroed, 180u);
+
+  // Giving back again counts nothing twice; the pages of the kept pieces go with them.
+  for (unsigned char* p : pieces) arena.release(p, 40);
+  EXPECT_GT(arena.bytesReleased(), released);
+  EXPECT_LE(arena.bytesReleased(), released + 4 * 4096);
+  EXPECT_TRUE(arena.holds(pieces[kept[0]]));
+  int outside = 0;
+  EXPECT_FALSE(arena.holds(&outside));
+}
+
 }  // namespace

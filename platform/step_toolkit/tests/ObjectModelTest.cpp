@@ -332,4 +332,90 @@ TEST_F(ObjectModel, LateBoundInstancesAndWorkLists) {
   EXPECT_NE(text.find("COORDINATES_LIST($,2,((0.,0.5,1.),(1.,1.5,2.)));"), std::string::npos) << text;
 }
 
+// A reader's design gives back what only a converted shape leads to: text,
+// lists and instances, page by page, keeping whatever is reached otherwise.
+TEST(ObjectModelRelease, WhatOnlyTheRootLeadsToIsGivenBack) {
+  // Polylines of eight points of their own, enough for huge-page blocks; the
+  // first shares a point with the second, the third's first point is placed
+  // by an axis placement too, the fourth is in a geometric set.
+  std::string text =
+      "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
+      "FILE_SCHEMA(('CONFIG_CONTROL_DESIGN'));\nENDSEC;\nDATA;\n";
+  const unsigned groups = 24000;
+  auto point = [](unsigned n) { return "#" + std::to_string(n); };
+  for (unsigned g = 0; g < groups; ++g) {
+    const unsigned first = g * 9 + 1;
+    for (unsigned k = 0; k < 8; ++k)
+      text += point(first + k) + "=CARTESIAN_POINT('p" + std::to_string(k) + "',(" + std::to_string(g) + ".5," +
+              std::to_string(k) + ".25,-1.));\n";
+    text += point(first + 8) + "=POLYLINE('line',(";
+    for (unsigned k = 0; k < 8; ++k) text += (k ? "," : "") + point(g == 1 && k == 7 ? 1 : first + k);
+    text += "));\n";
+  }
+  const unsigned last = groups * 9;
+  text += point(last + 1) + "=AXIS2_PLACEMENT_3D('',#19,$,$);\n";
+  text += point(last + 2) + "=GEOMETRIC_SET('',(#36));\n";
+  text += point(last + 3) + "=AXIS2_PLACEMENT_3D('',#28,$,$);\nENDSEC;\nEND-ISO-10303-21;\n";
+  const RoseP21ReadSplit split = RoseP21Reader::split();
+  RoseP21Reader::split({1, split.minimumPieceBytes, false});
+  RoseReadResult read = RoseP21Reader::readBuffer(text, "lines");
+  RoseP21Reader::split(split);
+  ASSERT_TRUE(read.design);
+  RoseDesign& d = *read.design;
+  auto at = [&](unsigned id) { return d.findById(id); };
+  RoseObject* shared = at(1);
+  RoseObject* placed = at(19);
+  RoseObject* in_set = at(28);
+  RoseObject* line_of_set = at(36);
+  ASSERT_TRUE(shared && placed && in_set && line_of_set);
+
+  EXPECT_EQ(d.releaseReachedOnlyFrom(at(9)), 0u) << "no back pointers, nothing released";
+  d.buildBackPointers();
+  EXPECT_EQ(d.releaseReachedOnlyFrom(at(9)), 7u);   // the shared point stays
+  EXPECT_EQ(d.releaseReachedOnlyFrom(at(27)), 7u);  // so does the placed one
+  EXPECT_EQ(at(20), nullptr);
+  EXPECT_EQ(at(19), placed);
+  // What nothing refers to goes as a whole, what something refers to stays.
+  EXPECT_FALSE(d.releaseIfUnused(placed));
+  EXPECT_TRUE(d.releaseIfUnused(at(9)));
+  EXPECT_EQ(at(9), nullptr);
+  EXPECT_EQ(d.releaseReachedOnlyFrom(at(18)), 8u);  // the shared point's other user is gone
+  EXPECT_EQ(at(1), nullptr);
+  // The set's line stays while the set is to be read: asked for, or for its user.
+  const auto is_line = [&](const RoseObject* o) { return o == line_of_set; };
+  EXPECT_EQ(d.releaseReachedOnlyFrom(at(last + 2), is_line), 0u);
+  EXPECT_EQ(d.releaseReachedOnlyFrom(at(last + 2), nullptr, [&](const RoseObject* o) { return o == in_set; }), 7u);
+  EXPECT_EQ(at(36), line_of_set);
+  EXPECT_EQ(line_of_set->getAggregate("points")->getObject(0), in_set);
+
+  const size_t before = d.memoryUsed();
+  for (unsigned g = 4; g < groups; ++g) {
+    RoseObject* line = at(g * 9 + 9);
+    EXPECT_EQ(d.releaseReachedOnlyFrom(line), 8u);
+    EXPECT_TRUE(d.releaseIfUnused(line));
+  }
+  EXPECT_EQ(d.releasedCount(), 7u * 3 + 8 + 1 + 9u * (groups - 4));
+  EXPECT_GT(d.bytesReleased(), before / 2);
+  EXPECT_EQ(d.largestEntityId(), last + 3);
+
+  // Released instances are gone from every query; the rest reads as before.
+  EXPECT_EQ(d.instanceCount(), size_t(last + 3));  // positions stay
+  const std::vector<RoseObject*> points = d.instancesOf(stp_cartesian_point::type());
+  EXPECT_EQ(points, (std::vector<RoseObject*>{at(17), placed, in_set}));
+  EXPECT_EQ(d.instancesOf("polyline"), (std::vector<RoseObject*>{at(18), at(27), line_of_set}));
+  RoseBackPointerCursor users = d.users(placed);
+  EXPECT_EQ(users.next(), at(27));
+  EXPECT_EQ(users.next(), at(last + 1));
+  EXPECT_EQ(users.next(), nullptr);
+  EXPECT_EQ(placed->getAggregate("coordinates")->getReal(0), 2.5);
+  EXPECT_STREQ(placed->getString("name"), "p0");
+  // Saved, it holds what stays; references into what went are unset.
+  const std::string saved = RoseP21Writer::writeString(d);
+  EXPECT_EQ(saved.find("#2="), std::string::npos);
+  EXPECT_EQ(saved.find("#45="), std::string::npos);
+  EXPECT_NE(saved.find("#19=CARTESIAN_POINT('p0',(2.5,0.25,-1.));"), std::string::npos);
+  EXPECT_NE(saved.find("#27=POLYLINE('line',(#19,$,$,$,$,$,$,$));"), std::string::npos) << saved.substr(0, 2000);
+  EXPECT_NE(saved.find("#" + std::to_string(last + 2) + "=GEOMETRIC_SET('',(#36));"), std::string::npos);
+}
+
 }  // namespace

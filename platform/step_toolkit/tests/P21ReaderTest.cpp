@@ -254,6 +254,25 @@ TEST(P21Reader, DanglingReferencesReadAsNull) {
   EXPECT_EQ(elems->getObject(1), nullptr);
 }
 
+// A reference to a number no instance can have keeps the instance holding
+// it, the reference null, with a warning where it stands.
+TEST(P21Reader, AReferenceBeyondAnyInstanceNumberReadsAsNull) {
+  step_test::QuietReporter quiet;
+  for (const char* number : {"4294967296", "18446744073709551615", "000099999999999999999999999"}) {
+    SCOPED_TRACE(number);
+    RoseReadResult r =
+        readText(p21(std::string("#1=VECTOR('',#") + number + ",1.);\n#2=GEOMETRIC_SET('',(#1,#" + number + "));"));
+    ASSERT_TRUE(r.design);
+    ASSERT_EQ(r.design->instanceCount(), 2u) << r.firstError;
+    EXPECT_EQ(r.errors, 0u);
+    EXPECT_EQ(r.warnings, 2u);  // one per reference
+    EXPECT_EQ(rose_cast<stp_vector>(r.design->instances()[0])->orientation(), nullptr);
+    RoseAggregate* elems = r.design->instances()[1]->getAggregate("elements");
+    ASSERT_EQ(elems->size(), 2u);
+    EXPECT_EQ(elems->getObject(1), nullptr);
+  }
+}
+
 // Damaged input: either a clean failure or skipped instances, always with a line number.
 TEST(P21Reader, DamagedInputGivesErrorsWithLineNumbers) {
   struct Case {

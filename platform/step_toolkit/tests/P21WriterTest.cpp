@@ -227,6 +227,36 @@ TEST_F(P21Writer, ProgressHookAndFailuresAreReported) {
   EXPECT_FALSE(design->save());
 }
 
+// Hooks given to a save serve that save alone, in place of the context's.
+TEST_F(P21Writer, HooksGivenToASaveServeItAlone) {
+  static int context_calls = 0;
+  RoseContext& ctx = RoseContext::instance();
+  ctx.writeProgressHook([](RoseOutputStream*, int) { return ++context_calls, 0; });
+  for (int i = 0; i < 250; ++i) stp_direction::create();
+  std::vector<int> counts;
+  std::vector<uint64_t> offsets;
+  RoseWriteHooks hooks;
+  hooks.progress = [&counts](RoseOutputStream*, int n) { return counts.push_back(n), 0; };
+  hooks.progressInterval = 50;
+  hooks.schemaName = [](RoseDesign*, RoseSchema*) { return "OWN_SCHEMA"; };
+  hooks.fileOffset = [&offsets](RoseOutputStream* out) { return offsets.push_back(out->position()), 0; };
+  TestFolder folder;
+  design->directory(folder.path().string());
+  ASSERT_TRUE(design->save(&hooks));
+  EXPECT_EQ(counts, (std::vector<int>{50, 100, 150, 200, 250}));
+  EXPECT_EQ(offsets.size(), 1u);
+  EXPECT_EQ(context_calls, 0);
+  EXPECT_EQ(design->saveHooks(), nullptr);
+  std::ifstream in(folder.path() / "written.stp");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("FILE_SCHEMA (('OWN_SCHEMA'));"), std::string::npos) << text.substr(0, 600);
+  EXPECT_NE(text.find("/* OPTION: custom schema-name function */"), std::string::npos);
+
+  // Without hooks of its own a save has the context's.
+  ASSERT_TRUE(design->save());
+  EXPECT_EQ(context_calls, 2);
+}
+
 // A signal that ends the process while a file is written removes the
 // temporary file the writer made beside the target.
 TEST_F(P21Writer, AnInterruptedSaveLeavesNoTemporaryFile) {

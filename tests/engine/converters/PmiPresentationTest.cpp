@@ -173,7 +173,7 @@ TEST(PmiPresentation, AGraphicElementListedAgainIsDrawnOnce) {
   ASSERT_EQ(drawn.size(), 1u);
   EXPECT_EQ(drawn[0].Polylines.size(), 1u);
   EXPECT_TRUE(drawn[0].Polygons.empty());
-  EXPECT_EQ(writer.PmiGraphicsListedAgain, 2);
+  EXPECT_EQ(writer.Written.PmiGraphicsListedAgain, 2);
   dv_clrall();
 }
 

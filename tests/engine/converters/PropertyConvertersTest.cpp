@@ -216,7 +216,7 @@ TEST_F(PropertyConverters, GeometricValidationPropertiesOfABodyRoundTrip) {
     VOD2STEP writer(&options_, nullptr, nullptr);
     MakeProduct();
     STGeometricVPConverter converter(writer.GetGeometricContext(body, 0.01), false, false,
-                                     writer.GetLengthUnitSelect());
+                                     writer.Units.GetLengthUnitSelect());
     converter.ConvertBodyToStep(body, "Part", shape_);
     text = design.Text();
   }
@@ -267,7 +267,8 @@ TEST_F(PropertyConverters, AssemblyCentroidIsWeightedByVolumeAndRoundTrips) {
     WriterDesign design;
     VOD2STEP writer(&options_, nullptr, nullptr);
     MakeProduct();
-    STGeometricVPConverter converter(writer.GetGeometricContext(top, 0.01), false, false, writer.GetLengthUnitSelect());
+    STGeometricVPConverter converter(writer.GetGeometricContext(top, 0.01), false, false,
+                                     writer.Units.GetLengthUnitSelect());
     converter.ConvertAssemblyToStep(top, "asm", shape_);
     text = design.Text();
   }
@@ -296,12 +297,12 @@ TEST_F(PropertyConverters, FailedQuantityThrowsOrWarnsByTheAvoidErrorFlag) {
   stp_representation_context* context = writer.GetGeometricContext(body, 0.01);
   {
     MessageCapture messages;
-    STGeometricVPConverter strict(context, false, false, writer.GetLengthUnitSelect());
+    STGeometricVPConverter strict(context, false, false, writer.Units.GetLengthUnitSelect());
     EXPECT_THROW(strict.ConvertBodyToStep(body, "Part", shape_), ValidationPropertyException);
     EXPECT_EQ(messages.Text(), "ERROR  : Failed to convert Geometric Validation Property of 'volume'.\n");
   }
   MessageCapture messages;
-  STGeometricVPConverter lenient(context, false, true, writer.GetLengthUnitSelect());
+  STGeometricVPConverter lenient(context, false, true, writer.Units.GetLengthUnitSelect());
   lenient.ConvertBodyToStep(body, "Part", shape_);
   // Both the volume and the centroid weighted by it failed; the area is still written.
   EXPECT_EQ(messages.Text(),
@@ -350,7 +351,8 @@ TEST_F(PropertyConverters, UnknownVolumeValuesComeFromTheBodyOrAreLeftOut) {
     VOD2STEP writer(&options_, nullptr, nullptr);
     MakeProduct();
     MessageCapture messages;
-    STGeometricVPConverter strict(writer.GetGeometricContext(body, 0.01), false, false, writer.GetLengthUnitSelect());
+    STGeometricVPConverter strict(writer.GetGeometricContext(body, 0.01), false, false,
+                                  writer.Units.GetLengthUnitSelect());
     EXPECT_NO_THROW(strict.ConvertBodyToStep(body, "Part", shape_));
     const std::string text = messages.Text();
     int warnings = 0;

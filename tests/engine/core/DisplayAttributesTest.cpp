@@ -125,6 +125,32 @@ TEST(DisplayAttributes, LayersAndVisibility) {
   }
 }
 
+// An element keeps one text for its layer: the layer's name where its number
+// does not say it all, else its description, unless that would read back as
+// the name of the same layer (the writer names a layer by such a text).
+TEST(DisplayAttributes, ALayerKeepsTheTextThatNamesIt) {
+  ScopedFlags flags({true, true, true, true});
+  const struct {
+    const char *name, *description;
+    int layer;
+    const char* text;
+  } cases[] = {
+      {"12", "Holes", 12, "Holes"},    {"7", "", 7, "7"},
+      {"TARGETS", "", 0, "TARGETS"},   {"TOP_BOTTOM", "visible", 0, "TOP_BOTTOM"},
+      {"001", "layer001", 1, "001"},   {"  0", "", 0, "  0"},
+      {"0", "None", 0, "0"},           {"", "loose", 0, "loose"},
+      {"-1", "Layer-1", 7, "Layer-1"},  // no layer number: the caller's stays
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + "/" + c.description);
+    StepSnippet step(std::string("#1=CARTESIAN_POINT('',(0.,0.,0.));\n#2=PRESENTATION_LAYER_ASSIGNMENT('") + c.name +
+                     "','" + c.description + "',(#1));\n");
+    const DisplayAttributes point = Load(step, 1, kDisplayPoint);
+    EXPECT_EQ(point.Layer, c.layer);
+    EXPECT_STREQ(point.LayerName, c.text);
+  }
+}
+
 TEST(DisplayAttributes, ColoursFontsAndWidths) {
   StepSnippet step(kStyledModel);
   ScopedFlags flags({true, true, true, true});

@@ -273,15 +273,16 @@ TEST(STEPSurfaceExtrusion, ProfileMovedAlongTheVectorReadsTheSameSurfaceUnderAFa
   }
 }
 
-// A vector that covers the face box (to the point tolerance, 0.001) and is
-// less than ten times its height is the extent; otherwise the box is.
+// A vector that covers the face box (to the point tolerance, 0.001) is the
+// extent, however much longer (as a free-form surface taken for an extrusion
+// is written, over its whole length); otherwise the box is.
 TEST(STEPSurfaceExtrusion, VectorCoveringTheFaceBoxIsTheExtent) {
   const struct {
     const char* magnitude;
     double box_z[2];
     double z[2];
   } cases[] = {
-      {"5.", {1, 4}, {0, 5}}, {"5.", {-0.0004, 5.0004}, {0, 5}}, {"50.", {1, 4}, {1, 4}},
+      {"5.", {1, 4}, {0, 5}}, {"5.", {-0.0004, 5.0004}, {0, 5}}, {"50.", {1, 4}, {0, 50}},
       {"5.", {1, 6}, {1, 6}}, {"5.", {-0.002, 4}, {-0.002, 4}},
   };
   for (const auto& c : cases) {

@@ -215,6 +215,28 @@ TEST(ShapeRepresentationItems, KindsNotReadAreNamedInAWarning) {
       << messages.Text();
 }
 
+// An edge loaded into a body of an empty model, with the console it printed
+// and its end vertices (null where it has none).
+struct LoadedEdge {
+  dv_Handle edge = nullptr, start = nullptr, end = nullptr;
+  std::string console;
+};
+LoadedEdge LoadEdgeIntoEmptyModel(STEP2VOD& reader, RoseObject* edge) {
+  LoadedEdge loaded;
+  dv_clrall();
+  dv_Handle body = nullptr;
+  if (dv_addbdy(1, 0, 0, &body) != 0) return loaded;
+  dv_SetFuncShowMessageString(ShowMessage);
+  CaptureConsole();
+  loaded.edge = reader.LoadEdge(edge, 0, 1, nullptr);
+  loaded.console = GetCapturedConsole();
+  if (loaded.edge != nullptr) {
+    dv_GetEdgeStartVertex(loaded.edge, &loaded.start);
+    dv_GetEdgeEndVertex(loaded.edge, &loaded.end);
+  }
+  return loaded;
+}
+
 TEST(VertexPoint, AVertexWithoutAPointIsAFailureNotTheOrigin) {
   auto design = LoadedDesign::FromText(
       "#1=VERTEX_POINT('',#2);\n#2=CARTESIAN_POINT('',(5.,0.,0.));\n#3=VERTEX_POINT('',$);\n"
@@ -222,22 +244,68 @@ TEST(VertexPoint, AVertexWithoutAPointIsAFailureNotTheOrigin) {
   ASSERT_NE(design->design(), nullptr);
   ko_QnStepToGavOpt options;
   STEP2VOD reader(&options);
-  dv_clrall();
-  dv_Handle body = nullptr;
-  ASSERT_EQ(dv_addbdy(1, 0, 0, &body), 0);
-  dv_SetFuncShowMessageString(ShowMessage);
-  CaptureConsole();
-  const dv_Handle edge = reader.LoadEdge((*design)[4], 0, 1, nullptr);
-  const std::string console = GetCapturedConsole();
-  ASSERT_NE(edge, nullptr);
-  dv_Handle start = nullptr, end = nullptr;
-  dv_GetEdgeStartVertex(edge, &start);
-  dv_GetEdgeEndVertex(edge, &end);
-  ASSERT_NE(start, nullptr);
-  EXPECT_EQ(end, nullptr);
-  EXPECT_NE(console.find("Entity Type : edge_curve / Entity ID : 4"), std::string::npos) << console;
+  const LoadedEdge loaded = LoadEdgeIntoEmptyModel(reader, (*design)[4]);
+  ASSERT_NE(loaded.edge, nullptr);
+  ASSERT_NE(loaded.start, nullptr);
+  EXPECT_EQ(loaded.end, nullptr);
+  EXPECT_NE(loaded.console.find("Entity Type : edge_curve / Entity ID : 4"), std::string::npos) << loaded.console;
   // The same edge asked again is the kernel's edge of that instance.
-  EXPECT_EQ(reader.LoadEdge((*design)[4], 0, 1, nullptr), edge);
+  EXPECT_EQ(reader.LoadEdge((*design)[4], 0, 1, nullptr), loaded.edge);
+}
+
+// An edge whose file names no vertex at one end (#99 is not in the file)
+// takes the vertex its loop puts there, that of the neighbouring edge, with
+// a warning naming both: the triangle's second side ends at (0, 10, 0)
+// whichever way the loop runs along it.
+TEST(VertexPoint, AnEdgeWithoutAVertexTakesTheOneItsLoopGivesThere) {
+  const std::string triangle =
+      "#10=CARTESIAN_POINT('',(0.,0.,0.));\n#11=CARTESIAN_POINT('',(10.,0.,0.));\n"
+      "#12=CARTESIAN_POINT('',(0.,10.,0.));\n#20=VERTEX_POINT('',#10);\n#21=VERTEX_POINT('',#11);\n"
+      "#22=VERTEX_POINT('',#12);\n#30=DIRECTION('',(1.,0.,0.));\n#32=DIRECTION('',(0.,-1.,0.));\n"
+      "#40=EDGE_CURVE('',#20,#21,#50,.T.);\n#42=EDGE_CURVE('',#22,#20,#52,.T.);\n"
+      "#50=LINE('',#10,#60);\n#52=LINE('',#12,#62);\n#60=VECTOR('',#30,10.);\n#62=VECTOR('',#32,10.);\n"
+      "#61=VECTOR('',#31,14.142135623730951);\n#70=ORIENTED_EDGE('',*,*,#40,.T.);\n"
+      "#72=ORIENTED_EDGE('',*,*,#42,.T.);\n#73=EDGE_LOOP('',(#70,#71,#72));\n";
+  const struct {
+    const char* second_side;  // edge #41 and its use #71
+    const char* side;
+    double start[3], end[3];
+  } cases[] = {
+      {"#41=EDGE_CURVE('',#21,#99,#51,.T.);\n#51=LINE('',#11,#61);\n"
+       "#31=DIRECTION('',(-0.70710678118654752,0.70710678118654752,0.));\n#71=ORIENTED_EDGE('',*,*,#41,.T.);\n",
+       "end",
+       {10, 0, 0},
+       {0, 10, 0}},
+      {"#41=EDGE_CURVE('',#99,#21,#51,.T.);\n#51=LINE('',#12,#61);\n"
+       "#31=DIRECTION('',(0.70710678118654752,-0.70710678118654752,0.));\n#71=ORIENTED_EDGE('',*,*,#41,.F.);\n",
+       "start",
+       {0, 10, 0},
+       {10, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.side);
+    auto design = LoadedDesign::FromText(triangle + c.second_side);
+    ASSERT_NE(design->design(), nullptr);
+    ko_QnStepToGavOpt options;
+    STEP2VOD reader(&options);
+    const LoadedEdge loaded = LoadEdgeIntoEmptyModel(reader, (*design)[41]);
+    const std::string& console = loaded.console;
+    ASSERT_NE(loaded.edge, nullptr) << console;
+    ASSERT_NE(loaded.start, nullptr);
+    ASSERT_NE(loaded.end, nullptr);
+    double at_start[3], at_end[3];
+    ASSERT_EQ(dv_GetVertexGeometry(loaded.start, at_start), 0);
+    ASSERT_EQ(dv_GetVertexGeometry(loaded.end, at_end), 0);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(at_start[k], c.start[k], 1e-9) << k;
+      EXPECT_NEAR(at_end[k], c.end[k], 1e-9) << k;
+    }
+    EXPECT_NE(console.find(std::string("edge_curve #41 names no vertex at its ") + c.side +
+                           ": vertex_point #22, where its loop meets it, is taken"),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(console.find("Failed to convert"), std::string::npos) << console;
+  }
 }
 
 }  // namespace

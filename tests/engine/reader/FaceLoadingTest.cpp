@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <utility>
 
 #include "BrepTestSupport.h"
 
@@ -176,6 +178,69 @@ TEST(FaceSides, SphereOfRevolutionLessThreeCapsIsTheSideTheLoopsBound) {
     const Measures measures = Measure({LoadAllShapeRepresentations(&reader)});
     EXPECT_NEAR(measures.area, expected_mm2, 1e-4 * expected_mm2);
   }
+}
+
+// A patch of a torus's inner sheet (major radius 2, minor 10: the sheet is
+// the lemon inside the apple), a quarter turn about the axis between two
+// parallels, bounded by arcs of its parallels and meridians. It is read on
+// that sheet: its area is the sheet's, (pi/2) r [-R v - r sin v] over the
+// two parallels' v, where the outer sheet gives another.
+std::string InnerSheetPatch() {
+  const double major = 2.0, minor = 10.0, va = 2.2, vb = 2.8;
+  auto number = [](double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    std::string s = text;
+    return s.find_first_of(".e") == std::string::npos ? s + "." : s;
+  };
+  auto at = [&](double u, double v) {
+    const double across = major + minor * std::cos(v);
+    return "(" + number(across * std::cos(u)) + "," + number(across * std::sin(u)) + "," + number(minor * std::sin(v)) +
+           ")";
+  };
+  std::string text =
+      "#10=CARTESIAN_POINT('',(0.,0.,0.));\n#11=DIRECTION('',(0.,0.,1.));\n#12=DIRECTION('',(1.,0.,0.));\n"
+      "#13=AXIS2_PLACEMENT_3D('',#10,#11,#12);\n#14=TOROIDAL_SURFACE('',#13," +
+      number(major) + "," + number(minor) + ");\n";
+  // Vertices at (u, v): 0 and pi/2 about the axis, va and vb along the meridian.
+  text += "#20=CARTESIAN_POINT(''," + at(0, va) + ");\n#21=CARTESIAN_POINT(''," + at(0, vb) +
+          ");\n#22=CARTESIAN_POINT(''," + at(M_PI / 2, vb) + ");\n#23=CARTESIAN_POINT(''," + at(M_PI / 2, va) +
+          ");\n#24=VERTEX_POINT('',#20);\n#25=VERTEX_POINT('',#21);\n#26=VERTEX_POINT('',#22);\n"
+          "#27=VERTEX_POINT('',#23);\n";
+  // Parallels: circles about the axis at each height, u = pi at angle 0 + pi.
+  for (const auto& [id, v] : {std::pair<int, double>{30, va}, {40, vb}}) {
+    const std::string n = std::to_string(id);
+    text += "#" + n + "=CARTESIAN_POINT('',(0.,0.," + number(minor * std::sin(v)) + "));\n#" + std::to_string(id + 1) +
+            "=AXIS2_PLACEMENT_3D('',#" + n + ",#11,#12);\n#" + std::to_string(id + 2) + "=CIRCLE('',#" +
+            std::to_string(id + 1) + "," + number(-(major + minor * std::cos(v))) + ");\n";
+  }
+  // Meridians: circles of the minor radius about the tube's centre circle.
+  text += "#51=CARTESIAN_POINT('',(" + number(major) +
+          ",0.,0.));\n#52=DIRECTION('',(0.,-1.,0.));\n#53=AXIS2_PLACEMENT_3D('',#51,#52,#12);\n#54=CIRCLE('',#53," +
+          number(minor) + ");\n#55=CARTESIAN_POINT('',(0.," + number(major) +
+          ",0.));\n#56=DIRECTION('',(0.,1.,0.));\n#57=AXIS2_PLACEMENT_3D('',#55,#12,#56);\n#58=CIRCLE('',#57," +
+          number(minor) + ");\n";
+  text +=
+      "#60=EDGE_CURVE('',#24,#25,#54,.T.);\n#61=EDGE_CURVE('',#25,#26,#42,.T.);\n"
+      "#62=EDGE_CURVE('',#27,#26,#58,.T.);\n#63=EDGE_CURVE('',#24,#27,#32,.T.);\n"
+      "#64=ORIENTED_EDGE('',*,*,#60,.T.);\n#65=ORIENTED_EDGE('',*,*,#61,.T.);\n"
+      "#66=ORIENTED_EDGE('',*,*,#62,.F.);\n#67=ORIENTED_EDGE('',*,*,#63,.F.);\n"
+      "#68=EDGE_LOOP('',(#64,#65,#66,#67));\n#69=FACE_OUTER_BOUND('',#68,.T.);\n"
+      "#70=ADVANCED_FACE('',(#69),#14,.T.);\n#71=OPEN_SHELL('',(#70));\n"
+      "#72=SHELL_BASED_SURFACE_MODEL('',(#71));\n#73=MANIFOLD_SURFACE_SHAPE_REPRESENTATION('',(#72),#90);\n";
+  return text;
+}
+
+TEST(FaceSides, APatchOnATorussInnerSheetIsReadOnThatSheet) {
+  const double major = 2.0, minor = 10.0, va = 2.2, vb = 2.8;
+  const auto strip = [&](double v) { return -major * v - minor * std::sin(v); };
+  const double expected_mm2 = M_PI / 2 * minor * (strip(vb) - strip(va));
+  auto design = LoadedDesign::FromText(std::string(kMillimetreContext) + InnerSheetPatch());
+  ASSERT_NE(design->design(), nullptr);
+  ko_QnStepToGavOpt options;
+  STEP2VOD reader(&options);
+  const Measures measures = Measure({LoadAllShapeRepresentations(&reader)});
+  EXPECT_NEAR(measures.area, expected_mm2, 1e-4 * expected_mm2);
 }
 
 // A colour styled on a shell colours its faces that have none of their own:

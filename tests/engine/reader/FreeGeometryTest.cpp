@@ -481,6 +481,44 @@ TEST(FreeGeometry, APlacementInAGeometricSetIsACoordinateSystem) {
   dv_free(&axes);
 }
 
+// The elements of a set on a layer are on it, as they show the set's colour,
+// unless they are on a layer of their own.
+TEST(FreeGeometry, TheElementsOfASetOnALayerAreOnIt) {
+  auto design = LoadedDesign::FromText(std::string(kContext) +
+                                       "#9=GEOMETRICALLY_BOUNDED_WIREFRAME_SHAPE_REPRESENTATION('',(#8),#1);\n"
+                                       "#8=GEOMETRIC_SET('wire set',(#13,#14));\n"
+                                       "#13=CARTESIAN_POINT('',(1.,2.,3.));\n"
+                                       "#14=POLYLINE('',(#15,#18));\n"
+                                       "#15=CARTESIAN_POINT('',(0.,0.,0.));\n"
+                                       "#18=CARTESIAN_POINT('',(2.,0.,0.));\n"
+                                       "#20=PRESENTATION_LAYER_ASSIGNMENT('wire layer','zero thickness curve',(#8));\n"
+                                       "#21=PRESENTATION_LAYER_ASSIGNMENT('7','own',(#13));\n");
+  ASSERT_NE(design->design(), nullptr);
+  ko_QnStepToGavOpt options;
+  const ScopedLayerConversion layers(options.DefaultLayerNumber);
+  STEP2VOD reader(&options);
+  dv_Handle body = LoadRepresentations(&reader, *design, {9});
+  ASSERT_NE(body, nullptr);
+  const std::vector<dv_Handle> edges = Listed(dv_GetAllIsoEdge, body);
+  const std::vector<dv_Handle> vertices = Listed(dv_GetAllIsoVertex, body);
+  ASSERT_EQ(edges.size(), 1u);
+  ASSERT_EQ(vertices.size(), 1u);
+  dv_Handle curve = nullptr;
+  ASSERT_EQ(dv_GetEdgeCurve(edges[0], &curve), 0);
+  int layer = -1;
+  char* text = nullptr;
+  EXPECT_EQ(dv_GetCurveLayer(curve, &layer), 0);
+  EXPECT_EQ(layer, 0);
+  ASSERT_EQ(dv_GetCurveLayerText(curve, &text), 0);
+  EXPECT_STREQ(text, "wire layer");
+  dv_free(&text);
+  EXPECT_EQ(dv_GetVertexLayer(vertices[0], &layer), 0);
+  EXPECT_EQ(layer, 7);
+  ASSERT_EQ(dv_GetVertexLayerText(vertices[0], &text), 0);
+  EXPECT_STREQ(text, "own");
+  dv_free(&text);
+}
+
 // A geometric set is read whatever kind of shape representation holds it: a
 // wireframe in a surface representation is the shape, not a stray item.
 TEST(FreeGeometry, AGeometricSetIsReadInEveryKindOfShapeRepresentation) {

@@ -388,6 +388,24 @@ TEST_F(ProductLoading, AFormFeaturesGeometryIsNotThePartsShape) {
       << messages.Text();
 }
 
+// Supplemental geometry gives its datums; a construction sketch in it is no
+// datum and no shape of the part, so it is named as not read.
+TEST_F(ProductLoading, ASketchInSupplementalGeometryIsNamedAsNotRead) {
+  std::string data = std::string(kContexts) + Product(10, "PART", ",#50") +
+                     "#50=GEOMETRIC_SET('',(#51));\n#51=CARTESIAN_POINT('',(7.,0.,0.));\n"
+                     "#40=CONSTRUCTIVE_GEOMETRY_REPRESENTATION('supplemental geometry',(#41,#42),#4);\n"
+                     "#41=AXIS2_PLACEMENT_3D('CSYS',#6,#7,#8);\n"
+                     "#42=GEOMETRIC_CURVE_SET('Sketch.1',(#43));\n#43=POLYLINE('Line.1',(#6,#51));\n"
+                     "#44=CONSTRUCTIVE_GEOMETRY_REPRESENTATION_RELATIONSHIP('supplemental geometry','',#15,#40);\n";
+  const std::string path = folder_.Write("sketch.stp", StepFile(data));
+  MessageCapture messages;
+  ASSERT_EQ(Read(path), 0);
+  EXPECT_NE(messages.Text().find("1 GEOMETRIC_CURVE_SET in CONSTRUCTIVE_GEOMETRY_REPRESENTATION #40 not read (#42)"),
+            std::string::npos)
+      << messages.Text();
+  EXPECT_EQ(messages.Text().find("AXIS2_PLACEMENT_3D in"), std::string::npos) << messages.Text();
+}
+
 TEST_F(ProductLoading, MissingReferencedFileIsReportedAndTheRestRead) {
   folder_.Write("a.stp", StepFile(std::string(kContexts) + Product(10, "FROM_A")));
   const std::string path = folder_.Write(
@@ -609,6 +627,33 @@ TEST_F(ProductLoading, DesignWithoutProductsGivesOneBodyNamedAfterTheFile) {
   const std::string empty = folder_.Write("empty.stp", StepFile(kContexts));
   ASSERT_EQ(Read(empty), 0);
   EXPECT_TRUE(BodyNames().empty());
+}
+
+// Once a solid is converted its geometry is given back to the system, which
+// changes nothing read: a product sharing the solid's representation places
+// the same body, free curves read whole, and the census at the end still
+// sees an item listed beside the solid as a part of it.
+TEST_F(ProductLoading, ConvertedGeometryGoesAndNothingReadChanges) {
+  const std::string sphere =
+      "#60=CARTESIAN_POINT('',(0.,0.,0.));\n#61=CARTESIAN_POINT('',(0.,0.,5.));\n#62=VERTEX_POINT('',#61);\n"
+      "#63=VERTEX_LOOP('',#62);\n#64=FACE_BOUND('',#63,.T.);\n#65=AXIS2_PLACEMENT_3D('',#60,$,$);\n"
+      "#66=SPHERICAL_SURFACE('',#65,5.);\n#67=ADVANCED_FACE('',(#64),#66,.T.);\n#68=CLOSED_SHELL('',(#67));\n"
+      "#69=MANIFOLD_SOLID_BREP('ball',#68);\n";
+  const std::string data = std::string(kContexts) + Product(10, "BALL", ",#69,#62") + sphere + Product(20, "TWIN") +
+                           "#30=SHAPE_DEFINITION_REPRESENTATION(#23,#15);\n";
+  MessageCapture messages;
+  ASSERT_EQ(Read(folder_.Write("ball.stp", StepFile(data))), 0);
+  EXPECT_EQ(messages.Text().find("not read"), std::string::npos) << messages.Text();
+  EXPECT_EQ(BodyNames(), (std::vector<std::string>{"BALL", "TWIN"}));
+  int count = 0;
+  dv_Handle* bodies = nullptr;
+  dv_GetModelAllBody(dv_GetModel(), &count, &bodies);
+  ASSERT_EQ(count, 2);
+  int volumes[2] = {-1, -1};
+  for (int i = 0; i < 2; ++i) dv_GetBodyMaxElementIndex(bodies[i], 9, &volumes[i]);
+  dv_free(&bodies);
+  EXPECT_EQ(volumes[0], 0);
+  EXPECT_LT(volumes[1], 0) << "the twin places the ball's body, it reads no solid of its own";
 }
 
 }  // namespace

@@ -440,11 +440,26 @@ TEST_F(GeometryWriters, EachClosedPolygonVolumeIsABrepOfItsOwnAndPolygonsLeftOut
   ASSERT_NE(body, nullptr);
   auto* definition = stp_product_definition::create();
   {
+    // The open triangle's face with a colour and a layer, which go with it.
+    dv_Handle *reps = nullptr, *volumes = nullptr, *faces = nullptr;
+    int count = 0;
+    ASSERT_EQ(g3_GetBodyAllCompRep(body, &count, &reps), 0);
+    ASSERT_EQ(g3_GetPolygonRepAllVolume(g3_CastCompRepToPolygonRep(reps[0]), &count, &volumes), 0);
+    ASSERT_EQ(g3_GetPolygonVolumeAllFace(volumes[2], &count, &faces), 0);
+    const dv_ColorBlock red{1, 1.0, 0.0, 0.0};
+    g3_SetPolygonFaceColor(faces[0], &red);
+    g3_SetPolygonFaceLayer(faces[0], 4);
+    dv_free(&faces);
+    dv_free(&volumes);
+    dv_free(&reps);
     MessageCapture messages;
     VOD2STEP writer(&options_, nullptr, nullptr);
     writer.ConvertPolygonRepresentations(body, "mesh Shape", definition, nullptr);
     EXPECT_TRUE(Of("face_surface").empty());
-    EXPECT_NE(messages.Text().find("The 3 polygon faces of body \"mesh\" are not written"), std::string::npos)
+    EXPECT_NE(messages.Text().find("The 3 polygon faces of body \"mesh\" are not written, and with them 3 polygon "
+                                   "volumes, 1 face colours and 1 face layers: writing polygons as faceted breps "
+                                   "(ConvertPolygon) is off"),
+              std::string::npos)
         << messages.Text();
   }
   options_.ConvertPolygon = true;

@@ -111,7 +111,8 @@ const Entry* Listed(const std::map<std::string, Entry>& table, const std::string
 
 // Files whose faces Open CASCADE integrates wrongly, and the evidence: its
 // integrated area of a face against its own mesh of it, in the source or in
-// the written file. Their areas and volumes are compared by the mesh instead.
+// the written file. Their areas and volumes are compared with the faces on
+// surfaces of linear extrusion measured by their meshes instead.
 const std::map<std::string, const char*> kMisintegrated = {
     {"corpus/cax-if/trj7_k1-ec-214.stp",
      "surfaces of linear extrusion: an elliptic band of meshed area 0.236034 integrates to 0.228366"},
@@ -126,6 +127,55 @@ const std::map<std::string, const char*> kMisintegrated = {
     {"corpus/cax-if/trj4_k1_top-tc-214.stp",
      "surfaces of linear extrusion: a half cylinder of meshed area 76.1392 integrates to 76.1561 in the source and "
      "to 74.4796 in the written file, whose mesh gives 76.1392 again"},
+    // The same part from other systems. The reader promotes b-spline faces
+    // that are extrusions to extrusions, which Open CASCADE then integrates
+    // wrongly in the written file too.
+    {"corpus-extra/occt/trj4_k1_top-ec-214.stp",
+     "surfaces of linear extrusion: an elliptic band of meshed area 0.235942 integrates to 0.239649 in the source, "
+     "and a face of meshed area 0.342819 to 0.341088 in the written file"},
+    {"corpus-extra/occt/trj6_k1-ec-214.stp",
+     "surfaces of linear extrusion: an elliptic band of meshed area 0.235942 integrates to 0.239649 in the source, "
+     "and a face of meshed area 0.342819 to 0.341088 in the written file"},
+    {"corpus-extra/occt/trj5_k1-sh-203.stp",
+     "surfaces of linear extrusion: a b-spline elliptic band of meshed area 0.235942, written as an extrusion, "
+     "integrates to 0.248310"},
+    {"corpus-extra/occt/trj4_k1_top-ug-214.stp",
+     "surfaces of linear extrusion: a face of meshed area 152.2776 integrates to 154.6134 in the source, and one of "
+     "meshed area 286.5584 to 268.3888 in the written file"},
+    {"corpus-extra/occt/trj5_k1-ug-214.stp",
+     "surfaces of linear extrusion: a face of meshed area 152.2776 integrates to 154.6134 in the source, and one of "
+     "meshed area 286.5584 to 268.3888 in the written file"},
+    {"corpus-extra/occt/trj6_k1-ug-214.stp",
+     "surfaces of linear extrusion: a face of meshed area 152.2776 integrates to 154.6134 in the source, and one of "
+     "meshed area 286.5590 to 268.3888 in the written file"},
+    {"corpus-extra/occt/trj7_k1-ug-214.stp",
+     "surfaces of linear extrusion: a face of meshed area 152.2776 integrates to 154.6134 in the source, and one of "
+     "meshed area 286.5590 to 268.3888 in the written file"},
+    {"corpus-extra/occt/trj4_k1_geo-tu-214.stp",
+     "surfaces of linear extrusion: two b-spline faces of meshed area 152.2814 and 286.5452, written as extrusions, "
+     "integrate to 148.2677 and 295.2980"},
+    {"corpus-extra/occt/trj5_k1-id-214.stp",
+     "surfaces of linear extrusion: b-spline faces of meshed area 152.2758 and 221.2071, written as extrusions, "
+     "integrate to 160.2021 and 220.1113"},
+    {"corpus-extra/occt/trj7_k1-id-214.stp",
+     "surfaces of linear extrusion: b-spline faces of meshed area 152.2758 and 221.2071, written as extrusions, "
+     "integrate to 160.2021 and 220.1113"},
+};
+
+// Files of a single open face that Open CASCADE integrates off the area its
+// loops enclose on its cone, computed from the face's text alone (its meshes
+// of the source give either value by their angular deflection). The written
+// file is compared with that area; an open face's volume is the same
+// integration as its area, so it is not compared.
+struct MisintegratedFace {
+  long face;
+  const char* reason;
+};
+const std::map<std::string, MisintegratedFace> kMisintegratedFaces = {
+    {"corpus-extra/occt/bug24983_111FACE.stp",
+     {811,
+      "the conical face #811 (semi-angle 1 degree, b-spline, ellipse and circle edges, two slits) encloses "
+      "18.918537 mm2; Open CASCADE integrates the source to 18.905556 and the written file to 18.918537"}},
 };
 
 const char* MisintegratedReason(const std::string& input) {
@@ -326,6 +376,9 @@ const std::map<std::string, JoinedCompositeCurves> kJoinedCompositeCurves = {
     {"corpus/nist/nist_stc_07_asme1_ap242-e3.stp",
      {34, 38, "34 composite curves of 38 segments: edges 894 against 890, vertices 602 against 597", 1}},
     {"corpus/nist/nist_ftc_07_asme1_ap242-e2.stp", {1, 3, "1 composite curve of 3 segments: edges 894 against 892"}},
+    // Compared with the source read with its lines bounded (kUnboundedLines).
+    {"corpus-extra/occt/OCC22459-TEST2.stp",
+     {5, 17, "5 composite curves of 17 segments: edges 53 against 41, vertices 60 against 48"}},
 };
 
 // Files whose length uncertainty is coarser than the most the reader keeps,
@@ -416,6 +469,10 @@ const std::map<std::string, SplitSurfaceModel> kSplitSurfaceModels = {
      {58,
       "58 open shells share 147 edge curves and 95 vertex points, which the 58 written models count 294 and 294 "
       "times: edges 165 against 312, vertices 111 against 326 (16 more from the wireframe)"}},
+    {"corpus-extra/occt/trj5_k1-ct-214.stp",
+     {58,
+      "58 open shells share 147 edge curves and 95 vertex points, which the 58 written models count 294 and 294 "
+      "times: edges 165 against 312, vertices 111 against 326 (16 more from the wireframe)"}},
 };
 
 // Files whose wireframe is connected edge sets sharing their vertices. The
@@ -428,6 +485,8 @@ struct SharedWireVertices {
 };
 const std::map<std::string, SharedWireVertices> kSharedWireVertices = {
     {"corpus/cax-if/trj5_k1-ct-203.stp",
+     {16, 16, "four closed squares of 4 edges: 32 loose vertices in the written file against 16"}},
+    {"corpus-extra/occt/trj5_k1-ct-214.stp",
      {16, 16, "four closed squares of 4 edges: 32 loose vertices in the written file against 16"}},
 };
 
@@ -483,12 +542,14 @@ ReachedInstances Reached(const std::string& path, const std::string& item_type, 
   return result;
 }
 
-// The STEP files a file's documents name, each once.
+// The STEP files a file's documents name, each once: as the document file's
+// id or as its external source.
 std::vector<std::string> ReferencedFiles(const std::string& path) {
   const std::regex file_name("'([^']+\\.(?:stp|STP|step|STEP))'");
   std::set<std::string> names;
   for (const std::string& statement : Statements(path)) {
-    if (statement.find("DOCUMENT_FILE") == std::string::npos) continue;
+    if (statement.find("DOCUMENT_FILE") == std::string::npos && statement.find("EXTERNAL_SOURCE") == std::string::npos)
+      continue;
     for (std::sregex_iterator i(statement.begin(), statement.end(), file_name), end; i != end; ++i)
       names.insert((*i)[1].str());
   }
@@ -507,6 +568,9 @@ struct DanglingReferences {
 const std::map<std::string, DanglingReferences> kDanglingReferences = {
     {"corpus/cax-if/trj4_xr1-pe-214.stp",
      {5, 18, "its documents name 5 part files, none in the corpus: 18 parts placed in the assemblies, no shape"}},
+    {"corpus-extra/occt/trj4_xr1-id-214.stp",
+     {5, 18,
+      "its external sources name 5 part files, none in the corpus: 18 parts placed in the assemblies, no shape"}},
 };
 
 // Where two lists of placed parts differ, whatever their order: empty when
@@ -589,6 +653,186 @@ const std::map<std::string, EdgeBoundedFace> kEdgeBoundedFaces = {
       "and, with the face's two b-spline sides written as circles (1.3e-4 mm from the source's b-splines), the face "
       "too: -73.0000"}},
 };
+
+// Files whose solids Open CASCADE reads more than once for one product: a
+// SHAPE_DEFINITION_REPRESENTATION naming the same representation again, and
+// a SHAPE_REPRESENTATION_RELATIONSHIP without a transformation between two
+// representations of the same items, each add a copy of the solids. The
+// evidence, from the text: the repeated definitions and the related
+// representations of equal items; against Open CASCADE's copies of each
+// solid, the written file holds one per product definition with a shape.
+struct RepeatedShape {
+  int solids;                // distinct
+  int repeated_definitions;  // definitions naming a representation a second time
+  int related_copies;        // relationships without transformation between representations of equal items
+  int peer_copies;           // of each solid, in Open CASCADE's reading of the source
+  int products;              // product definitions whose shape holds the solids
+  const char* reason;
+};
+const std::map<std::string, RepeatedShape> kRepeatedShapes = {
+    {"corpus-extra/occt/trj9_ap209-mp.stp",
+     {4, 1, 1, 6, 2,
+      "the design PRT0001 names #462 twice (#18026, #18027) and the analysis names #463, whose 4 solids are #462's; "
+      "#18030 relates #463 to #462: Open CASCADE reads 2 x 2 copies for the design and 2 for the analysis, 6 of each "
+      "solid (volume 1536000008543 against 512000002848 for one copy per product)"}},
+};
+
+// Counts, from the text, SHAPE_DEFINITION_REPRESENTATIONs that repeat a pair
+// of definition and representation, and SHAPE_REPRESENTATION_RELATIONSHIPs
+// (without a transformation) between representations listing the same items.
+std::pair<int, int> RepeatedShapeStatements(const std::string& path) {
+  const std::regex definition("^\\s*#\\d+\\s*=\\s*SHAPE_DEFINITION_REPRESENTATION\\s*\\(\\s*#(\\d+)\\s*,\\s*#(\\d+)");
+  const std::regex relationship(
+      "^\\s*#\\d+\\s*=\\s*SHAPE_REPRESENTATION_RELATIONSHIP\\s*\\([^#]*#(\\d+)\\s*,\\s*#(\\d+)\\s*\\)");
+  const std::regex representation("^\\s*#(\\d+)\\s*=\\s*[A-Z_]*REPRESENTATION\\s*\\(\\s*'[^']*'\\s*,\\s*\\(([^)]*)\\)");
+  std::set<std::pair<std::string, std::string>> pairs;
+  std::map<std::string, std::set<std::string>> items;
+  std::vector<std::pair<std::string, std::string>> related;
+  int repeated = 0;
+  for (const std::string& statement : Statements(path)) {
+    std::smatch match;
+    if (std::regex_search(statement, match, definition)) {
+      repeated += !pairs.insert({match[1].str(), match[2].str()}).second;
+    } else if (std::regex_search(statement, match, relationship)) {
+      related.emplace_back(match[1].str(), match[2].str());
+    } else if (std::regex_search(statement, match, representation)) {
+      std::string list = match[2].str();
+      list.erase(std::remove_if(list.begin(), list.end(), ::isspace), list.end());
+      std::set<std::string>& held = items[match[1].str()];
+      std::stringstream each(list);
+      for (std::string item; std::getline(each, item, ',');) held.insert(item);
+    }
+  }
+  int copies = 0;
+  for (const auto& [a, b] : related) copies += items.count(a) != 0 && !items[a].empty() && items[a] == items[b];
+  return {repeated, copies};
+}
+
+// Files where Open CASCADE closes loops of the source's faces with
+// degenerated edges where the text has no edge, one edge more per face: at a
+// side of a b-spline surface collapsed into a point, which the reader takes
+// for a plane that needs none, or across a gap of a few 1e-7 mm between two
+// edges' curves on the face. Its volume of open shells is measured from the
+// mean of the vertices it meets, which such an edge weights, so volumes are
+// compared from a fixed point. The evidence: the source's degenerated edges
+// run no further than 1e-6 mm from their vertex, and the edges that are not
+// degenerated are the source's edge curves and curve segments in both files.
+struct AddedDegeneratedEdges {
+  int faces;
+  const char* reason;
+};
+const std::map<std::string, AddedDegeneratedEdges> kAddedDegeneratedEdges = {
+    {"corpus-extra/occt/trj1_t4m-ac.stp",
+     {1,
+      "the quarter disc #562 of radius 500 on a b-spline surface whose first row of poles is one point: edges 50 "
+      "against 49, each of the 48 composite curve segments an edge in both"}},
+    {"corpus-extra/occt/bm2_ec_t4-A.stp",
+     {1,
+      "the quarter disc of radius 500 at z 0 on a b-spline surface with a row of poles at one point: edges 50 "
+      "against 49, each of the 49 edge curves an edge in both"}},
+    {"corpus-extra/occt/trj3_s1-tc-214.stp",
+     {2,
+      "faces #2177 and #2193 on a surface of revolution of a line parallel to its axis, which has no pole, each get "
+      "a degenerated edge running 5.2e-7 mm from its vertex: edges 332 against 330, each of the 314 edge curves "
+      "an edge in both"}},
+};
+
+// Files with LINEs left untrimmed where only bounded curves belong: segments
+// of composite curves, items of a geometrically bounded wireframe. Open
+// CASCADE reads each as an edge without end and its box of the model is
+// infinite; the reader takes a line from its point as far as its vector
+// reaches. The evidence: those edges and the box, and Open CASCADE's reading
+// of the source with each line so trimmed, which the written file is
+// compared with.
+struct UnboundedLines {
+  int lines;
+  const char* reason;
+};
+const std::map<std::string, UnboundedLines> kUnboundedLines = {
+    {"corpus-extra/occt/OCC22459-TEST2.stp",
+     {6,
+      "5 LINEs as composite curve segments and #20 in the curve set #46 of a geometrically bounded wireframe: 6 "
+      "edges without end, the box infinite along x and z; with the lines trimmed, vertices 60 against 54"}},
+};
+
+// The file with each LINE trimmed from its point to its point plus its
+// vector: the line moves to a new instance number, and its own names the
+// trimmed curve, so every reference to it takes the trimmed line.
+std::string WithBoundedLines(const std::string& path) {
+  const std::regex line("^(\\s*)#(\\d+)(\\s*=\\s*LINE\\s*\\()");
+  const std::regex number("^\\s*#(\\d+)\\s*=");
+  std::vector<std::string> statements = Statements(path);
+  long next = 0;
+  for (const std::string& statement : statements) {
+    std::smatch match;
+    if (std::regex_search(statement, match, number)) next = std::max(next, std::stol(match[1].str()));
+  }
+  std::string text, trims;
+  for (std::string& statement : statements) {
+    std::smatch match;
+    if (std::regex_search(statement, match, line)) {
+      const std::string moved = std::to_string(++next);
+      trims += "#" + match[2].str() + "=TRIMMED_CURVE('',#" + moved +
+               ",(PARAMETER_VALUE(0.)),(PARAMETER_VALUE(1.)),.T.,.PARAMETER.);\n";
+      statement = match.prefix().str() + match[1].str() + "#" + moved + match[3].str() + match.suffix().str();
+    }
+    if (!trims.empty() && statement.find("ENDSEC") != std::string::npos && text.find("DATA;") != std::string::npos) {
+      text += trims;
+      trims.clear();
+    }
+    text += statement;
+  }
+  return text;
+}
+
+// Files with a reference to an instance number no instance can have, which
+// the reader reads as a reference to none, taking the vertex an edge lacks
+// from its loops. Open CASCADE drops the solids holding such an edge. The
+// evidence: the solids the text holds, and Open CASCADE's reading of the
+// source with the reference repaired as the loops give it, which the written
+// file is compared with.
+struct BrokenReference {
+  const char* reference;  // as the file writes it
+  const char* repaired;   // the instance the loops give
+  int solids;             // in the text
+  int dropped_solids;     // by Open CASCADE
+  const char* reason;
+};
+const std::map<std::string, BrokenReference> kBrokenReferences = {
+    {"corpus-extra/occt/bug31292.stp",
+     {"#18446744073709551615", "#72", 5, 1,
+      "edge #69 ends at #18446744073709551615; its two loops meet it at vertex #72 (0, 0, 3): Open CASCADE drops "
+      "the solid #63 of 8 faces that holds it, 4 solids against 5 (volume 759203 against 764518)"}},
+};
+
+// Files with a solid bounded by an open shell, which the reader keeps as an
+// open shell, saying so on the console and in the XML log: the writer writes
+// a surface model where Open CASCADE reads a solid. The shell's kind is what
+// the file states (docs/programs.md).
+struct OpenOuterShell {
+  int solids;
+  const char* reason;
+};
+const std::map<std::string, OpenOuterShell> kOpenOuterShells = {
+    {"corpus-extra/occt/bug25169_box-openshell.stp",
+     {1,
+      "MANIFOLD_SOLID_BREP #15 is bounded by OPEN_SHELL #16 (a box of 6 faces): one solid against none, shells, "
+      "faces, edges and vertices alike"}},
+};
+
+// The MANIFOLD_SOLID_BREPs of a file whose outer shell is an OPEN_SHELL.
+int SolidsBoundedByOpenShells(const std::string& path) {
+  const std::regex solid("^\\s*#\\d+\\s*=\\s*MANIFOLD_SOLID_BREP\\s*\\(\\s*'[^']*'\\s*,\\s*#(\\d+)");
+  const std::regex open_shell("^\\s*#(\\d+)\\s*=\\s*OPEN_SHELL\\s*\\(");
+  std::set<std::string> shells, outers;
+  for (const std::string& statement : Statements(path)) {
+    std::smatch match;
+    if (std::regex_search(statement, match, solid)) outers.insert(match[1].str());
+    if (std::regex_search(statement, match, open_shell)) shells.insert(match[1].str());
+  }
+  return static_cast<int>(
+      std::count_if(outers.begin(), outers.end(), [&](const std::string& s) { return shells.count(s); }));
+}
 
 std::string Fixtures() {
   const char* dir = std::getenv("PELLAM_FIXTURES");
@@ -796,6 +1040,33 @@ const std::map<std::string, UnreadSource> kUnreadSources = {
       "Supplemental tessellated geometry #25216 (tessellated_shell) is not read",
       "its shape is tessellated only, which Open CASCADE 7.6 does not translate: a tessellated solid of 272 faces "
       "and 3368 triangles; the supplemental shell #25216 (2 triangles) is left out by our reader, with a warning",
+      2}},
+    // The same file, and the same part with its PMI's tessellated curves.
+    {"corpus-extra/occt/bug33661_nist_ftc_08_asme1_ap242-e1-tg.stp",
+     {Unread::kTessellated,
+      {{"TESSELLATED_SHAPE_REPRESENTATION", 1},
+       {"TESSELLATED_SOLID", 1},
+       {"TESSELLATED_SHELL", 1},
+       {"COMPLEX_TRIANGULATED_FACE", 273},
+       {"MANIFOLD_SOLID_BREP", 0},
+       {"ADVANCED_FACE", 0}},
+      "Supplemental tessellated geometry #25216 (tessellated_shell) is not read",
+      "its shape is tessellated only, which Open CASCADE 7.6 does not translate: a tessellated solid of 272 faces "
+      "and 3368 triangles; the supplemental shell #25216 (2 triangles) is left out by our reader, with a warning",
+      2}},
+    {"corpus-extra/occt/nist_ftc_08_asme1_ap242-2.stp",
+     {Unread::kTessellated,
+      {{"TESSELLATED_SHAPE_REPRESENTATION", 1},
+       {"TESSELLATED_SOLID", 1},
+       {"TESSELLATED_SHELL", 1},
+       {"COMPLEX_TRIANGULATED_FACE", 273},
+       {"TESSELLATED_CURVE_SET", 2940},
+       {"MANIFOLD_SOLID_BREP", 0},
+       {"ADVANCED_FACE", 0}},
+      "Supplemental tessellated geometry #25216 (tessellated_shell) is not read",
+      "its shape is tessellated only, which Open CASCADE 7.6 does not translate: a tessellated solid of 272 faces, "
+      "with 2940 tessellated curve sets of PMI; the supplemental shell #25216 (2 triangles) is left out by our "
+      "reader, with a warning",
       2}},
     {"corpus/brlcad/ap203e2_mapped_assembly.stp",
      {Unread::kFacesOffTheirPlane,
@@ -1015,6 +1286,41 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
       EXPECT_NEAR(reference.box[k], expected.box[k], 1e-9 * std::fabs(expected.box[k]) + 1e-9) << k;
   }
 
+  if (const BrokenReference* broken = Listed(kBrokenReferences, GetParam())) {
+    std::string text = FileText(source);
+    EXPECT_EQ(EntityCounts(source)["MANIFOLD_SOLID_BREP"], broken->solids) << broken->reason;
+    const std::size_t at = text.find(broken->reference);
+    ASSERT_NE(at, std::string::npos) << broken->reason;
+    text.replace(at, std::string(broken->reference).size(), broken->repaired);
+    reference = ReadWithOpenCascade(folder.Write("repaired.stp", text));
+    ASSERT_TRUE(reference.read);
+    EXPECT_EQ(reference.counts[0], broken->solids) << broken->reason;
+    EXPECT_EQ(reference.counts[0] - expected.counts[0], broken->dropped_solids) << broken->reason;
+    EXPECT_TRUE(reference.valid) << broken->reason;
+  }
+
+  const MisintegratedFace* misintegrated_face = Listed(kMisintegratedFaces, GetParam());
+  double text_area = 0.0;
+  if (misintegrated_face != nullptr) {
+    text_area = ConicalFaceAreaFromText(source, misintegrated_face->face);
+    EXPECT_EQ(expected.counts[2], 1) << misintegrated_face->reason;
+    EXPECT_FALSE(Near(expected.area, text_area, 1e-5)) << "Open CASCADE now integrates " << source << " to "
+                                                       << expected.area << " (" << misintegrated_face->reason << ")";
+  }
+
+  const UnboundedLines* unbounded = Listed(kUnboundedLines, GetParam());
+  if (unbounded != nullptr) {
+    EXPECT_EQ(expected.infinite_edges, unbounded->lines) << unbounded->reason;
+    EXPECT_TRUE(std::any_of(expected.box.begin(), expected.box.end(), [](double side) {
+      return std::fabs(side) > 1e99;
+    })) << unbounded->reason;
+    reference = ReadWithOpenCascade(folder.Write("bounded-lines.stp", WithBoundedLines(source)));
+    ASSERT_TRUE(reference.read);
+    EXPECT_EQ(reference.infinite_edges, 0) << unbounded->reason;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(expected.counts[k], reference.counts[k]) << k << ": " << unbounded->reason;
+    EXPECT_TRUE(Near(reference.area, expected.area, 1e-9)) << reference.area << " against " << expected.area;
+  }
+
   // Chordal deflection of the meshes, as a fraction of the model's size.
   constexpr double kMeshDeflection = 2e-5;
   double model_size = 0.0;
@@ -1022,7 +1328,7 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
   const char* misintegrated = MisintegratedReason(GetParam());
   MeshedMeasures expected_mesh;
   if (misintegrated != nullptr) {
-    expected_mesh = MeasureMeshed(source, kMeshDeflection * model_size);
+    expected_mesh = MeasureMeshingExtrusions(source, kMeshDeflection * model_size);
   }
   // The fault shows as the source integrated off its own mesh, or as two
   // integrations of the same faces (source and written file) that differ
@@ -1099,8 +1405,49 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
                                       complemented->face)
           : 0.0;
 
-  auto run = RunProgram(STEP2GAV_PATH, {"-i" + fs::absolute(source).string(), "-opass1.gav"}, folder.path());
+  const RepeatedShape* repeated = Listed(kRepeatedShapes, GetParam());
+  if (repeated != nullptr) {
+    const auto [definitions, copies] = RepeatedShapeStatements(source);
+    EXPECT_EQ(definitions, repeated->repeated_definitions) << repeated->reason;
+    EXPECT_EQ(copies, repeated->related_copies) << repeated->reason;
+    expected_solids = MeasurePlacedSolids(source);
+    EXPECT_EQ(expected.counts[0], repeated->solids) << repeated->reason;
+    EXPECT_EQ(expected_solids.placed, repeated->peer_copies * repeated->solids)
+        << "Open CASCADE now places " << expected_solids.placed << " solids of " << source << " (" << repeated->reason
+        << ")";
+  }
+
+  const AddedDegeneratedEdges* added_degenerated = Listed(kAddedDegeneratedEdges, GetParam());
+  int source_edges_in_text = 0;  // edge curves and composite curve segments
+  if (added_degenerated != nullptr) {
+    const std::map<std::string, int> entities = EntityCounts(source);
+    for (const char* type : {"EDGE_CURVE", "COMPOSITE_CURVE_SEGMENT"})
+      if (const auto found = entities.find(type); found != entities.end()) source_edges_in_text += found->second;
+    EXPECT_EQ(expected.counts[3] - static_cast<int>(expected.degenerated_edge_spans.size()), source_edges_in_text)
+        << added_degenerated->reason;
+    EXPECT_EQ(SpansLongerThan(expected.degenerated_edge_spans, 1e-6), 0) << added_degenerated->reason;
+    reference_volume_about_origin = VolumeAbout(source, kOrigin);
+  }
+
+  const OpenOuterShell* open_outer = Listed(kOpenOuterShells, GetParam());
+  if (open_outer != nullptr) {
+    EXPECT_EQ(SolidsBoundedByOpenShells(source), open_outer->solids) << open_outer->reason;
+  }
+
+  auto run =
+      RunProgram(STEP2GAV_PATH, {"-i" + fs::absolute(source).string(), "-opass1.gav", "-xpass1.xml"}, folder.path());
   ASSERT_EQ(run.exit_status, 0) << run.console;
+  if (open_outer != nullptr) {
+    // The reader says it keeps the shell open, on the console and in the log.
+    const std::regex kept("is bounded by open_shell #\\d+, read as it is");
+    EXPECT_EQ(std::distance(std::sregex_iterator(run.console.begin(), run.console.end(), kept), std::sregex_iterator()),
+              open_outer->solids)
+        << run.console;
+    const std::string log = FileText(folder.Path("pass1.xml"));
+    EXPECT_EQ(std::distance(std::sregex_iterator(log.begin(), log.end(), kept), std::sregex_iterator()),
+              open_outer->solids)
+        << log;
+  }
   std::vector<std::string> missing;  // referenced files not beside the source
   for (const std::string& name : ReferencedFiles(source))
     if (!fs::exists(fs::path(source).parent_path() / name)) missing.push_back(name);
@@ -1201,14 +1548,23 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
       EXPECT_EQ(written.loose_vertices, 2 * wire->edges) << wire->reason;
       expected_counts[4] += 2 * wire->edges - wire->vertices;
     }
+    if (added_degenerated != nullptr) {
+      EXPECT_EQ(expected.degenerated_edge_spans.size() - written.degenerated_edge_spans.size(),
+                static_cast<std::size_t>(added_degenerated->faces))
+          << added_degenerated->reason;
+      EXPECT_EQ(written.counts[3] - static_cast<int>(written.degenerated_edge_spans.size()), source_edges_in_text)
+          << added_degenerated->reason;
+      expected_counts[3] -= added_degenerated->faces;
+    }
+    if (open_outer != nullptr) expected_counts[0] -= open_outer->solids;
     EXPECT_EQ(written.counts, expected_counts);
     if (expected.valid) {
       EXPECT_TRUE(written.valid);
     }
     const double tolerance = expected.bspline_faces || written.bspline_faces ? 1e-4 : 1e-6;
     if (misintegrated != nullptr) {
-      // Two meshes of the same faces agree to a small part of the deflection.
-      const MeshedMeasures written_mesh = MeasureMeshed(out1, kMeshDeflection * model_size);
+      // Meshes of the same faces agree to a small part of the deflection.
+      const MeshedMeasures written_mesh = MeasureMeshingExtrusions(out1, kMeshDeflection * model_size);
       EXPECT_TRUE(Near(written_mesh.volume, expected_mesh.volume, 1e-4))
           << "meshed " << written_mesh.volume << " against " << expected_mesh.volume;
       EXPECT_TRUE(Near(written_mesh.area, expected_mesh.area, 1e-4))
@@ -1222,6 +1578,18 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
           << written_solids.distinct_volume << " against " << expected_solids.distinct_volume;
       // Each occurrence stands where the source's own text places it.
       EXPECT_EQ(PlacedPartsDifference(PlacedParts(out1), text_parts), "") << dropped->reason;
+    } else if (misintegrated_face != nullptr) {
+      EXPECT_TRUE(Near(written.area, text_area, 1e-6)) << written.area << " against " << text_area;
+    } else if (repeated != nullptr) {
+      // One copy of each solid per product with a shape, as distinct as the source's.
+      const PlacedSolids written_solids = MeasurePlacedSolids(out1);
+      EXPECT_EQ(written_solids.placed, repeated->products * repeated->solids) << repeated->reason;
+      EXPECT_TRUE(Near(written_solids.distinct_volume, expected_solids.distinct_volume, tolerance))
+          << written_solids.distinct_volume << " against " << expected_solids.distinct_volume;
+      EXPECT_TRUE(Near(written.volume * repeated->peer_copies, expected.volume * repeated->products, tolerance))
+          << written.volume << " against " << expected.volume;
+      EXPECT_TRUE(Near(written.area * repeated->peer_copies, expected.area * repeated->products, tolerance))
+          << written.area << " against " << expected.area;
     } else if (complemented != nullptr) {
       // One face differs, the two readings of it make up the whole surface,
       // and the rest measures as the source does.
@@ -1250,7 +1618,7 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
       // measured from another point: compare the faces alone.
       double written_volume = joined != nullptr ? written.face_volume : written.volume;
       double reference_volume = joined != nullptr ? reference.face_volume : reference.volume;
-      if (unclosed != nullptr) {
+      if (unclosed != nullptr || added_degenerated != nullptr) {
         written_volume = VolumeAbout(out1, kOrigin);
         reference_volume = reference_volume_about_origin;
       }
@@ -1416,6 +1784,121 @@ TEST(RoundTripNames, WireframeNamesAndLayersComeBack) {
         text, std::regex("PRESENTATION_LAYER_ASSIGNMENT\\('" + layer + "','[^']*',\\([^)]*#" + item[1].str() + "[,)]")))
         << text;
   }
+}
+
+// STEP text of planar triangular faces, numbered from `first`: the points,
+// an edge per side (shared by the faces meeting there), each face on the
+// plane of its corners, run counter-clockwise about its normal, and a shell
+// of them. Returns the text; *shell is the shell's number.
+std::string TriangleFaces(int first, const std::vector<std::array<double, 3>>& points,
+                          const std::vector<std::array<int, 3>>& faces, bool closed, int* shell) {
+  int next = first;
+  std::ostringstream text;
+  text.precision(17);
+  std::vector<int> vertices;
+  for (const auto& p : points) {
+    text << "#" << next << "=CARTESIAN_POINT('',(" << p[0] << "," << p[1] << "," << p[2] << "));\n";
+    text << "#" << next + 1 << "=VERTEX_POINT('',#" << next << ");\n";
+    vertices.push_back(next + 1);
+    next += 2;
+  }
+  std::map<std::pair<int, int>, int> edges;  // by the vertices' indices, the lower first
+  const auto edge = [&](int a, int b) {
+    const std::pair<int, int> key{std::min(a, b), std::max(a, b)};
+    if (const auto found = edges.find(key); found != edges.end()) return found->second;
+    const auto &from = points[key.first], &to = points[key.second];
+    const double d[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
+    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    text << "#" << next << "=DIRECTION('',(" << d[0] / length << "," << d[1] / length << "," << d[2] / length
+         << "));\n#" << next + 1 << "=VECTOR('',#" << next << "," << length << ");\n#" << next + 2 << "=LINE('',#"
+         << vertices[key.first] - 1 << ",#" << next + 1 << ");\n#" << next + 3 << "=EDGE_CURVE('',#"
+         << vertices[key.first] << ",#" << vertices[key.second] << ",#" << next + 2 << ",.T.);\n";
+    edges[key] = next + 3;
+    next += 4;
+    return next - 1;
+  };
+  std::string face_list;
+  for (const auto& f : faces) {
+    std::string uses;
+    for (int k = 0; k < 3; ++k) {
+      const int a = f[k], b = f[(k + 1) % 3];
+      const int id = edge(a, b);
+      text << "#" << next << "=ORIENTED_EDGE('',*,*,#" << id << "," << (a < b ? ".T." : ".F.") << ");\n";
+      uses += (uses.empty() ? "#" : ",#") + std::to_string(next++);
+    }
+    const auto &p0 = points[f[0]], &p1 = points[f[1]], &p2 = points[f[2]];
+    const double u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+    const double v[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+    double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const double nl = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]),
+                 ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    text << "#" << next << "=DIRECTION('',(" << n[0] / nl << "," << n[1] / nl << "," << n[2] / nl << "));\n#"
+         << next + 1 << "=DIRECTION('',(" << u[0] / ul << "," << u[1] / ul << "," << u[2] / ul << "));\n#" << next + 2
+         << "=AXIS2_PLACEMENT_3D('',#" << vertices[f[0]] - 1 << ",#" << next << ",#" << next + 1 << ");\n#" << next + 3
+         << "=PLANE('',#" << next + 2 << ");\n#" << next + 4 << "=EDGE_LOOP('',(" << uses << "));\n#" << next + 5
+         << "=FACE_OUTER_BOUND('',#" << next + 4 << ",.T.);\n#" << next + 6 << "=ADVANCED_FACE('',(#" << next + 5
+         << "),#" << next + 3 << ",.T.);\n";
+    face_list += (face_list.empty() ? "#" : ",#") + std::to_string(next + 6);
+    next += 7;
+  }
+  text << "#" << next << "=" << (closed ? "CLOSED_SHELL" : "OPEN_SHELL") << "('',(" << face_list << "));\n";
+  *shell = next;
+  return text.str();
+}
+
+// A representation listing a surface model, a solid and a surface model
+// again: the writer puts each kind in a representation of its own, so the
+// volumes come back kind by kind; written kind by kind, a second pass writes
+// the same instances and values.
+TEST(RoundTripOrder, VolumesOfTwoKindsComeBackAsTheyWereWritten) {
+  int tetrahedron = 0, first = 0, second = 0;
+  std::string data = TriangleFaces(100, {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 10}},
+                                   {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}}, true, &tetrahedron) +
+                     TriangleFaces(300, {{20, 0, 0}, {30, 0, 0}, {20, 10, 0}}, {{0, 1, 2}}, false, &first) +
+                     TriangleFaces(500, {{40, 0, 0}, {50, 0, 0}, {40, 10, 0}}, {{0, 1, 2}}, false, &second);
+  data += "#700=MANIFOLD_SOLID_BREP('tetrahedron',#" + std::to_string(tetrahedron) +
+          ");\n#701=SHELL_BASED_SURFACE_MODEL('first',(#" + std::to_string(first) +
+          "));\n#702=SHELL_BASED_SURFACE_MODEL('second',(#" + std::to_string(second) +
+          "));\n#9=SHAPE_REPRESENTATION('',(#701,#700,#702),#10);\n";
+  ScratchFolder folder;
+  folder.Write("mixed.stp",
+               "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+               "FILE_NAME('mixed.stp','2026-01-01T00:00:00',(''),(''),'','','');\n"
+               "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\nENDSEC;\nDATA;\n"
+               "#1=APPLICATION_CONTEXT('');\n#2=PRODUCT_CONTEXT('',#1,'mechanical');\n"
+               "#3=PRODUCT_DEFINITION_CONTEXT('',#1,'design');\n#4=PRODUCT('mixed','mixed','',(#2));\n"
+               "#5=PRODUCT_DEFINITION_FORMATION('','',#4);\n#6=PRODUCT_DEFINITION('design','',#5,#3);\n"
+               "#7=PRODUCT_DEFINITION_SHAPE('','',#6);\n#8=SHAPE_DEFINITION_REPRESENTATION(#7,#9);\n"
+               "#10=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#12)) "
+               "GLOBAL_UNIT_ASSIGNED_CONTEXT((#11)) REPRESENTATION_CONTEXT('',''));\n"
+               "#11=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
+               "#12=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-07),#11,'','');\n" +
+                   data + "ENDSEC;\nEND-ISO-10303-21;\n");
+  auto run = RunProgram(STEP2GAV_PATH, {"-imixed.stp", "-opass1.gav"}, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  run = RunProgram(GAV2STEP_PATH, {"-ipass1.gav", "-oout1.stp", "-f214"}, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  const OcctShape written = ReadWithOpenCascade(folder.Path("out1.stp"));
+  EXPECT_EQ(written.counts[0], 1);
+  EXPECT_EQ(written.counts[2], 6);
+  run = RunProgram(STEP2GAV_PATH, {"-iout1.stp", "-opass2.gav"}, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  run = RunProgram(GAV2STEP_PATH, {"-ipass2.gav", "-oout2.stp", "-f214"}, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  // The same instances in the same order, each of the same values.
+  const auto in_order = [](const std::string& path) {
+    std::vector<std::string> types;
+    const std::regex head("^\\s*#\\d+\\s*=\\s*([A-Z_0-9]+)");
+    for (const std::string& statement : Statements(path)) {
+      std::smatch match;
+      if (std::regex_search(statement, match, head)) types.push_back(match[1].str());
+    }
+    return types;
+  };
+  EXPECT_EQ(in_order(folder.Path("out1.stp")), in_order(folder.Path("out2.stp")));
+  const FileContents a = Contents(folder.Path("out1.stp")), b = Contents(folder.Path("out2.stp"));
+  ASSERT_EQ(a.reals.size(), b.reals.size());
+  for (std::size_t i = 0; i < a.reals.size(); ++i) EXPECT_TRUE(Near(b.reals[i], a.reals[i], 1e-9)) << i;
 }
 
 std::string Name(const ::testing::TestParamInfo<std::string>& info) {

@@ -310,25 +310,40 @@ struct CurveSampler {
     for (const char* wrapper : {"SURFACE_CURVE", "SEAM_CURVE"})
       if (const auto record = records.find(wrapper); record != records.end() && !record->second.empty())
         return Sample(Reference(record->second[1]), from, to);
-    if (const auto circle = records.find("CIRCLE"); circle != records.end() && circle->second.size() >= 3)
-      return Circle(PlacementMatrix(instances, Reference(circle->second[1])), std::stod(circle->second[2]), from, to);
+    if (const auto circle = records.find("CIRCLE"); circle != records.end() && circle->second.size() >= 3) {
+      const double radius = std::stod(circle->second[2]);
+      return Ellipse(PlacementMatrix(instances, Reference(circle->second[1])), radius, radius, from, to);
+    }
+    if (const auto ellipse = records.find("ELLIPSE"); ellipse != records.end() && ellipse->second.size() >= 4)
+      return Ellipse(PlacementMatrix(instances, Reference(ellipse->second[1])), std::stod(ellipse->second[2]),
+                     std::stod(ellipse->second[3]), from, to);
+    if (records.count("LINE") != 0) {
+      std::vector<Point> points;
+      for (int k = 0; k <= kSamples; ++k) {
+        const double t = static_cast<double>(k) / kSamples;
+        points.push_back(
+            {from[0] + t * (to[0] - from[0]), from[1] + t * (to[1] - from[1]), from[2] + t * (to[2] - from[2])});
+      }
+      return points;
+    }
     if (records.count("B_SPLINE_CURVE_WITH_KNOTS") != 0) return BSpline(records);
     return {};
   }
 
-  std::vector<Point> Circle(const Matrix& frame, double radius, const Point& from, const Point& to) const {
+  // A circle is an ellipse of equal semi-axes.
+  std::vector<Point> Ellipse(const Matrix& frame, double a, double b, const Point& from, const Point& to) const {
     const Point centre{frame[3], frame[7], frame[11]};
     const auto angle = [&](const Point& p) {
       const Point d = Minus(p, centre);
-      return std::atan2(d[0] * frame[1] + d[1] * frame[5] + d[2] * frame[9],
-                        d[0] * frame[0] + d[1] * frame[4] + d[2] * frame[8]);
+      return std::atan2((d[0] * frame[1] + d[1] * frame[5] + d[2] * frame[9]) / b,
+                        (d[0] * frame[0] + d[1] * frame[4] + d[2] * frame[8]) / a);
     };
     const double start = angle(from);
     double sweep = angle(to) - start;
     while (sweep <= 1e-12) sweep += 2 * M_PI;  // the same point twice: the whole circle
     std::vector<Point> points;
     for (int k = 0; k <= kSamples; ++k) {
-      const double t = start + sweep * k / kSamples, c = radius * std::cos(t), s = radius * std::sin(t);
+      const double t = start + sweep * k / kSamples, c = a * std::cos(t), s = b * std::sin(t);
       points.push_back({centre[0] + c * frame[0] + s * frame[1], centre[1] + c * frame[4] + s * frame[5],
                         centre[2] + c * frame[8] + s * frame[9]});
     }
@@ -392,31 +407,27 @@ double SolidAngle(const std::vector<Point>& directions) {
   return total;
 }
 
-double SphericalFaceArea(const std::string& path, long face) {
-  const Instances instances = ReadInstances(path);
-  const Parameters* record = Record(instances, face, "ADVANCED_FACE");
-  if (record == nullptr) record = Record(instances, face, "FACE_SURFACE");
-  if (record == nullptr || record->size() < 4) return NAN;
-  const Parameters* sphere = Record(instances, Reference((*record)[2]), "SPHERICAL_SURFACE");
-  if (sphere == nullptr || sphere->size() < 3) return NAN;
-  const Matrix frame = PlacementMatrix(instances, Reference((*sphere)[1]));
-  const Point centre{frame[3], frame[7], frame[11]};
-  const double radius = std::stod((*sphere)[2]);
+// A face's edge loops, each a polygon sampled along its edges, run with the
+// face on its left as the face's normal sees it when the face's sense is
+// true; vertex loops are left out. Empty, with *ok false, where a record or a
+// curve is not of the kinds sampled.
+std::vector<std::vector<Point>> FaceLoops(const Instances& instances, const Parameters& face, bool* ok) {
+  *ok = false;
   const CurveSampler sampler{instances};
-  double enclosed = 0.0;
-  for (const std::string& bound_text : ListOf((*record)[1])) {
+  std::vector<std::vector<Point>> loops;
+  for (const std::string& bound_text : ListOf(face[1])) {
     const long bound = Reference(bound_text);
     const Parameters* face_bound = Record(instances, bound, "FACE_OUTER_BOUND");
     if (face_bound == nullptr) face_bound = Record(instances, bound, "FACE_BOUND");
-    if (face_bound == nullptr || face_bound->size() < 3) return NAN;
+    if (face_bound == nullptr || face_bound->size() < 3) return {};
     const Parameters* loop = Record(instances, Reference((*face_bound)[1]), "EDGE_LOOP");
     if (loop == nullptr) continue;  // a vertex loop
-    std::vector<Point> directions;
+    std::vector<Point> polygon;
     for (const std::string& use_text : ListOf((*loop)[1])) {
       const Parameters* use = Record(instances, Reference(use_text), "ORIENTED_EDGE");
       const Parameters* edge =
           use != nullptr && use->size() >= 5 ? Record(instances, Reference((*use)[3]), "EDGE_CURVE") : nullptr;
-      if (edge == nullptr || edge->size() < 5) return NAN;
+      if (edge == nullptr || edge->size() < 5) return {};
       const auto vertex = [&](const std::string& text) {
         const Parameters* point = Record(instances, Reference(text), "VERTEX_POINT");
         return point != nullptr && point->size() >= 2 ? Coordinates(instances, Reference((*point)[1]), {}) : Point{};
@@ -425,16 +436,44 @@ double SphericalFaceArea(const std::string& path, long face) {
       const bool same_sense = (*edge)[4] == ".T.";
       std::vector<Point> points = same_sense ? sampler.Sample(Reference((*edge)[3]), start, end)
                                              : sampler.Sample(Reference((*edge)[3]), end, start);
-      if (points.empty()) return NAN;
+      if (points.empty()) return {};
       if (!same_sense) std::reverse(points.begin(), points.end());
       if ((*use)[4] == ".F.") std::reverse(points.begin(), points.end());
-      for (const Point& p : points) {
-        const Point d = Minus(p, centre);
-        const double length = std::sqrt(Dot(d, d));
-        directions.push_back({d[0] / length, d[1] / length, d[2] / length});
-      }
+      polygon.insert(polygon.end(), points.begin(), points.end());
     }
-    if ((*face_bound)[2] == ".F.") std::reverse(directions.begin(), directions.end());
+    if ((*face_bound)[2] == ".F.") std::reverse(polygon.begin(), polygon.end());
+    loops.push_back(std::move(polygon));
+  }
+  *ok = true;
+  return loops;
+}
+
+const Parameters* FaceRecord(const Instances& instances, long face) {
+  const Parameters* record = Record(instances, face, "ADVANCED_FACE");
+  if (record == nullptr) record = Record(instances, face, "FACE_SURFACE");
+  return record != nullptr && record->size() >= 4 ? record : nullptr;
+}
+
+double SphericalFaceArea(const std::string& path, long face) {
+  const Instances instances = ReadInstances(path);
+  const Parameters* record = FaceRecord(instances, face);
+  if (record == nullptr) return NAN;
+  const Parameters* sphere = Record(instances, Reference((*record)[2]), "SPHERICAL_SURFACE");
+  if (sphere == nullptr || sphere->size() < 3) return NAN;
+  const Matrix frame = PlacementMatrix(instances, Reference((*sphere)[1]));
+  const Point centre{frame[3], frame[7], frame[11]};
+  const double radius = std::stod((*sphere)[2]);
+  bool ok = false;
+  const std::vector<std::vector<Point>> loops = FaceLoops(instances, *record, &ok);
+  if (!ok) return NAN;
+  double enclosed = 0.0;
+  for (const std::vector<Point>& loop : loops) {
+    std::vector<Point> directions;
+    for (const Point& p : loop) {
+      const Point d = Minus(p, centre);
+      const double length = std::sqrt(Dot(d, d));
+      directions.push_back({d[0] / length, d[1] / length, d[2] / length});
+    }
     enclosed += SolidAngle(directions);
   }
   if ((*record)[3] == ".F.") enclosed = -enclosed;  // the face's normal points inwards
@@ -442,6 +481,66 @@ double SphericalFaceArea(const std::string& path, long face) {
   if (enclosed < 0) enclosed += 4 * M_PI;
   const double unit_mm = LengthUnitMm(instances);
   return enclosed * radius * radius * unit_mm * unit_mm;
+}
+
+// Radians per plane-angle unit of the file: that of a unit converted from
+// the radian (a degree), else 1.
+double AngleUnitRadians(const Instances& instances) {
+  for (const auto& [id, records] : instances) {
+    const auto converted = records.find("CONVERSION_BASED_UNIT");
+    if (records.count("PLANE_ANGLE_UNIT") == 0 || converted == records.end() || converted->second.size() < 2) continue;
+    const auto measure = instances.find(Reference(converted->second[1]));
+    if (measure == instances.end() || measure->second.empty()) continue;
+    const Parameters& value = measure->second.begin()->second;  // (PLANE_ANGLE_MEASURE(0.01745), #radian)
+    const std::size_t open = value.empty() ? std::string::npos : value[0].find('(');
+    if (open != std::string::npos) return std::stod(value[0].substr(open + 1));
+  }
+  return 1.0;
+}
+
+// On a cone sigma(u, v) = C + (R + v tan a)(cos u x + sin u y) + v z the area
+// element is (R + v tan a) / cos a du dv, so by Green's theorem a region's
+// area is the sum over its loops, run counter-clockwise in (u, v), of the
+// integral of -G(v) du with G(v) = (R v + v^2 tan a / 2) / cos a. The
+// parameters' own normal is the cone's, outward.
+double ConicalFaceArea(const std::string& path, long face) {
+  const Instances instances = ReadInstances(path);
+  const Parameters* record = FaceRecord(instances, face);
+  if (record == nullptr) return NAN;
+  const Parameters* cone = Record(instances, Reference((*record)[2]), "CONICAL_SURFACE");
+  if (cone == nullptr || cone->size() < 4) return NAN;
+  const Matrix frame = PlacementMatrix(instances, Reference((*cone)[1]));
+  const Point apex_frame{frame[3], frame[7], frame[11]};
+  const double radius = std::stod((*cone)[2]);
+  const double angle = std::stod((*cone)[3]) * AngleUnitRadians(instances);
+  const double slope = std::tan(angle), stretch = 1.0 / std::cos(angle);
+  const auto integral = [&](double v) { return (radius * v + 0.5 * slope * v * v) * stretch; };
+  bool ok = false;
+  const std::vector<std::vector<Point>> loops = FaceLoops(instances, *record, &ok);
+  if (!ok) return NAN;
+  double area = 0.0;
+  for (const std::vector<Point>& loop : loops) {
+    double previous_u = 0.0, previous_v = 0.0;
+    for (std::size_t k = 0; k <= loop.size(); ++k) {
+      const Point d = Minus(loop[k % loop.size()], apex_frame);
+      const double x = d[0] * frame[0] + d[1] * frame[4] + d[2] * frame[8];
+      const double y = d[0] * frame[1] + d[1] * frame[5] + d[2] * frame[9];
+      const double v = d[0] * frame[2] + d[1] * frame[6] + d[2] * frame[10];
+      double u = std::atan2(y, x);
+      if (k > 0) {
+        // The step in u taken the short way round, by the trapezoid rule.
+        double du = u - std::remainder(previous_u, 2 * M_PI);
+        du = std::remainder(du, 2 * M_PI);
+        u = previous_u + du;
+        area -= 0.5 * (integral(previous_v) + integral(v)) * du;
+      }
+      previous_u = u;
+      previous_v = v;
+    }
+  }
+  if ((*record)[3] == ".F.") area = -area;  // the face's normal points inwards
+  const double unit_mm = LengthUnitMm(instances);
+  return area * unit_mm * unit_mm;
 }
 
 std::vector<PlacedPart> PlacedParts(const std::string& path) {
@@ -464,6 +563,8 @@ std::vector<PlacedPart> PlacedParts(const std::string& path) {
 double SphericalFaceAreaFromText(const std::string& path, long face) {
   return from_text::SphericalFaceArea(path, face);
 }
+
+double ConicalFaceAreaFromText(const std::string& path, long face) { return from_text::ConicalFaceArea(path, face); }
 
 std::vector<PlacedPart> PlacedPartsFromText(const std::string& path) { return from_text::PlacedParts(path); }
 

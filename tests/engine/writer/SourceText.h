@@ -27,4 +27,10 @@ std::vector<PlacedPart> PlacedPartsFromText(const std::string& path);
 // surface, or with an edge of another curve.
 double SphericalFaceAreaFromText(const std::string& path, long face);
 
+// The area (mm2) of a face on a conical surface, by Green's theorem over the
+// face's loops in the cone's parameters, its edges sampled as above (lines
+// and ellipses too). NaN for a face of another surface, or with an edge of
+// another curve.
+double ConicalFaceAreaFromText(const std::string& path, long face);
+
 }  // namespace writer_test

@@ -94,7 +94,7 @@ TEST(PresentationStyles, SharedPerRecordAndNamedAsTheRecommendedPracticesAsk) {
   EXPECT_EQ(writer.GetColour(green), colour);
   const double none[3] = {-1.0, -1.0, -1.0};
   EXPECT_EQ(writer.GetColour(none), nullptr);
-  EXPECT_TRUE(writer.ColourCache.empty() || writer.ColourCache.size() == 1);
+  EXPECT_TRUE(writer.Styles.ColourCache.empty() || writer.Styles.ColourCache.size() == 1);
 
   ko_QnDispAtrr face;
   face.Red = face.Green = face.Blue = 0.5;
@@ -103,7 +103,7 @@ TEST(PresentationStyles, SharedPerRecordAndNamedAsTheRecommendedPracticesAsk) {
   VOD2STEP::StyleSet* first = writer.GetSurfaceStyle(face, false);
   EXPECT_EQ(writer.GetSurfaceStyle(face, false), first);
   EXPECT_NE(writer.GetSurfaceStyle(on_layer, false), first);
-  EXPECT_EQ(writer.FillAreaCache.size(), 1u);
+  EXPECT_EQ(writer.Styles.FillAreaCache.size(), 1u);
   ko_QnDispAtrr colourless;
   EXPECT_EQ(writer.GetSurfaceStyle(colourless, false), nullptr);
   EXPECT_NE(writer.GetSurfaceStyle(colourless, true), nullptr);
@@ -501,6 +501,57 @@ TEST(LayersAndStyles, LayersKeepTheirTextsAndTheFirstEditionCountsWhatItLeavesOu
     for (auto it = std::sregex_iterator(text.begin(), text.end(), layer); it != std::sregex_iterator(); ++it)
       layers[(*it)[1]] = Count((*it)[2], "#");
     EXPECT_EQ(layers, (std::map<std::string, int>{{"Doors", 1}, {"Walls", 2}}));
+  }
+  dv_clrall();
+}
+
+// A layer is named by its number, or by the text its elements keep when that
+// text reads as the layer's number: the name the layer had in the file read.
+TEST(LayersAndStyles, ALayerTakesTheNameItsTextHolds) {
+  const struct {
+    int layer;
+    const char* text;
+    const char *name, *description;
+  } cases[] = {{0, "TARGETS", "TARGETS", "TARGETS"},
+               {1, "001", "001", "001"},
+               {257, "Layer257", "257", "Layer257"},
+               {3, "3", "3", "3"},
+               {5, nullptr, "5", "Layer 5"}};
+  dv_clrall();
+  dv_SetDefaultTolerance();
+  dv_Handle body = nullptr;
+  ASSERT_EQ(dv_addbdy(1, -1, -1, &body), 0);
+  int id = 10;
+  for (const auto& c : cases) {
+    const double start[3] = {0, 0, 0}, end[3] = {0, 0, 1.0 + id}, axis[3] = {0, 0, 1};
+    AcHandle line = nullptr;
+    ac_CreateLine(start, axis, 0.0, end[2], &line);
+    NbcHandle nurbs = nullptr;
+    gm_CnvLineToNURB(line, &nurbs);
+    nfFreGeo(&line);
+    dv_Handle curve = nullptr, edge = nullptr, a = nullptr, b = nullptr;
+    ASSERT_EQ(dv_crecrv2(c.layer, 1, 1, nullptr, 1, 1, 0, nurbs, &curve), 0);
+    nwFreNbs(&nurbs);
+    if (c.text != nullptr) dv_SetCurveLayerText(curve, c.text);
+    dv_creedg(id, curve, &edge);
+    dv_addvtx(id + 1, 1, 1, 1, 1, -1, start, &a);
+    dv_addvtx(id + 2, 1, 1, 1, 1, -1, end, &b);
+    dv_AttachVertexToEdge(edge, a, b);
+    id += 10;
+  }
+  ko_QnGavToStepOpt options;
+  options.Protocol = 3;
+  TestFolder folder;
+  WorkingFolder inside(folder.path());
+  {
+    VOD2STEP writer(&options, nullptr, nullptr);
+    ASSERT_EQ(writer.Write("out.stp"), 0);
+  }
+  const std::string text = folder.Read("out.stp");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layer);
+    EXPECT_EQ(Count(text, std::string("PRESENTATION_LAYER_ASSIGNMENT('") + c.name + "','" + c.description + "',("), 1)
+        << text;
   }
   dv_clrall();
 }

@@ -19,6 +19,7 @@
 #include "writer/WriterConverterCalls.h"
 #include "writer/WriterDates.h"
 #include "writer/WriterNames.h"
+#include "writer/WriterNaming.h"
 #include "writer/WriterPaths.h"
 #include "writer/WriterRecords.h"
 #include "writer/WriterSchemaTable.h"
@@ -75,8 +76,6 @@ TEST(WriterSchemas, HeaderValuesByProtocolEditionAndMode) {
       {4, 1, 0, "AP242 STEP file", "ap242_managed_model_based_3d_engineering_mim_lf", 2011,
        "AP242_MANAGED_MODEL_BASED_3D_ENGINEERING_MIM_LF"},
   };
-  ko_QnGavToStepOpt options;
-  VOD2STEP writer(&options, nullptr, nullptr);
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "P" << c.p << " V" << c.v << " E" << c.e);
     const SchemaChoice choice = ChooseSchema(c.p, c.v, c.e);
@@ -85,11 +84,10 @@ TEST(WriterSchemas, HeaderValuesByProtocolEditionAndMode) {
     EXPECT_STREQ(choice.ProtocolSchema, c.protocol);
     EXPECT_EQ(choice.Year, c.year);
     EXPECT_EQ(choice.DesignSchema, c.file_schema);
-    // The schema-name function names the same schema.
-    writer.CurrentWriterState.Protocol = static_cast<int>(c.p);
-    writer.CurrentWriterState.FileVersion = static_cast<int>(c.v);
-    writer.CurrentWriterState.ExternalReference = static_cast<int>(c.e);
-    EXPECT_EQ(StepSchemaName(nullptr, nullptr), c.file_schema);
+    // The schema-name hook names the same schema.
+    WriterState state;
+    state.Schema = {static_cast<int>(c.p), static_cast<int>(c.v), static_cast<int>(c.e)};
+    EXPECT_STREQ(WriterSaveHooks(state).schemaName(nullptr, nullptr), c.file_schema.c_str());
   }
   EXPECT_EQ(ChooseSchema(4, 1, 0).Description.size(), 4u);
 }
@@ -150,25 +148,40 @@ TEST(WriterNames, AsciiNamesNeverReadPastTheName) {
   EXPECT_EQ(UniqueProductName(names, "Box", third), "Box");
 }
 
+// Face-name bases never repeat over the write, whatever the volumes are called.
+TEST(WriterNaming, ShellFaceBasesAreUniqueOverTheWrite) {
+  WriterNaming names;
+  const struct {
+    const char* volume;
+    const char* base;
+  } cases[] = {
+      {"A", "A"},
+      {"A", "A1"},
+      {"A1", "A11"},
+      {"A", "A2"},
+      // An unnamed volume's first shell is "0", then the numbers no base holds.
+      {"", "0"},
+      {"", "1"},
+      {"0", "01"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(names.ShellFaceBase(c.volume), c.base) << c.volume;
+}
+
 TEST(WriterProgress, PercentagesNeitherDivideByZeroNorOverflow) {
   EXPECT_EQ(WorkPercent(0, 0), 100);
   EXPECT_EQ(WorkPercent(5, 0), 100);
   EXPECT_EQ(WorkPercent(50'000'000, 60'000'000), 83);  // count * 100 passes 2^32
   EXPECT_EQ(WorkPercent(-1, 10), 0);
 
-  ko_QnGavToStepOpt options;
-  VOD2STEP writer(&options, nullptr, nullptr);
-  WriterState& state = writer.CurrentWriterState;
-  state.MainMeterOverride = -1;
+  WriterState state;
   testing::internal::CaptureStdout();
-  ReportWriteProgress(state, false, 0);  // an empty model: done at once
-  ReportWriteProgress(state, false, 0);  // shown once per pass
-  state.WorkTotal = 1000;
-  ReportWriteProgress(state, false, 250);
-  ReportWriteProgress(state, false, 251);  // same percentage: no second line
-  // The toolkit's hook reports to the newest writer.
-  auto* toolkit_writer = reinterpret_cast<RoseOutputStream*>(&state);
-  ReportWriteProgress(toolkit_writer, 950);  // within 100 instances of the end
+  ReportWriteProgress(state.Progress, false, 0);  // an empty model: done at once
+  ReportWriteProgress(state.Progress, false, 0);  // shown once per pass
+  state.Progress.WorkTotal = 1000;
+  ReportWriteProgress(state.Progress, false, 250);
+  ReportWriteProgress(state.Progress, false, 251);  // same percentage: no second line
+  // The toolkit's hook of a save reports to its write.
+  EXPECT_EQ(WriterSaveHooks(state).progress(nullptr, 950), 0);  // within 100 instances of the end
   const std::string console = testing::internal::GetCapturedStdout();
   EXPECT_EQ(console,
             "STATUS : Translated 100% of GAV file\n"
@@ -186,7 +199,7 @@ TEST(WriterUnits, MeasureValuesAreKeyedByKindAndValue) {
   const double tolerance = 0.017453292519943295;
   stp_representation_context* context = writer.GetGeometricContext(body, tolerance);
   ASSERT_NE(context, nullptr);
-  stp_uncertainty_measure_with_unit* uncertainty = writer.UncertaintyCache.at(tolerance);
+  stp_uncertainty_measure_with_unit* uncertainty = writer.Units.UncertaintyCache.at(tolerance);
   EXPECT_TRUE(uncertainty->value_component().is_length_measure());
   const std::string text = design.Text();
   EXPECT_NE(text.find("UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(0.017453292519943295)"), std::string::npos);

@@ -10,6 +10,7 @@
 #include <BRepGProp.hxx>
 #include <BRepGProp_Domain.hxx>
 #include <BRepGProp_Face.hxx>
+#include <BRepGProp_Sinert.hxx>
 #include <BRepGProp_Vinert.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
@@ -23,6 +24,7 @@
 #include <BRepTopAdaptor_FClass2d.hxx>
 #include <IFSelect_ReturnStatus.hxx>
 #include <Poly_Triangulation.hxx>
+#include <Precision.hxx>
 #include <STEPCAFControl_Reader.hxx>
 #include <STEPControl_Reader.hxx>
 #include <TDF_LabelSequence.hxx>
@@ -265,19 +267,34 @@ OcctShape ReadWithOpenCascade(const std::string& path) {
       if (!BRep_Tool::Degenerated(edge) || !degenerated.insert(edge.TShape().get()).second) continue;
       result.degenerated_edge_spans.push_back(DegeneratedEdgeSpan(edge, TopoDS::Face(f.Current())));
     }
+  std::set<const void*> infinite;
+  for (TopExp_Explorer e(shape, TopAbs_EDGE); e.More(); e.Next()) {
+    double first = 0.0, last = 0.0;
+    if (BRep_Tool::Curve(TopoDS::Edge(e.Current()), first, last).IsNull()) continue;
+    if (Precision::IsInfinite(first) || Precision::IsInfinite(last)) infinite.insert(e.Current().TShape().get());
+  }
+  result.infinite_edges = static_cast<int>(infinite.size());
   Bnd_Box box;
   BRepBndLib::AddOptimal(shape, box, false, false);
   if (!box.IsVoid()) box.Get(result.box[0], result.box[1], result.box[2], result.box[3], result.box[4], result.box[5]);
   return result;
 }
 
-MeshedMeasures MeasureMeshed(const std::string& path, double deflection_mm) {
+MeshedMeasures MeasureMeshingExtrusions(const std::string& path, double deflection_mm) {
   MeshedMeasures result;
   const TopoDS_Shape shape = ReadShape(path);
   if (shape.IsNull()) return result;
-  BRepMesh_IncrementalMesh(shape, deflection_mm, false, 0.05);
+  const gp_Pnt origin(0.0, 0.0, 0.0);
   for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
     const TopoDS_Face& face = TopoDS::Face(e.Current());
+    if (BRepAdaptor_Surface(face).GetType() != GeomAbs_SurfaceOfExtrusion) {
+      BRepGProp_Face integrand(face);
+      BRepGProp_Domain area_domain(face), volume_domain(face);  // each integration walks its edges once
+      result.area += BRepGProp_Sinert(integrand, area_domain, origin, kRelativeAccuracy).Mass();
+      result.volume += BRepGProp_Vinert(integrand, volume_domain, origin, kRelativeAccuracy).Mass();
+      continue;
+    }
+    BRepMesh_IncrementalMesh(face, deflection_mm, false, 0.05);
     TopLoc_Location location;
     const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(face, location);
     if (mesh.IsNull()) continue;

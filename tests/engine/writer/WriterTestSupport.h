@@ -37,16 +37,19 @@ struct OcctShape {
   // farthest its curve on the face runs from its vertex (mm): 0 at a true
   // pole or apex.
   std::vector<double> degenerated_edge_spans;
+  int infinite_edges = 0;  // distinct edges whose curve runs without end
 };
 OcctShape ReadWithOpenCascade(const std::string& path);
 
-// Area and enclosed volume of Open CASCADE's own mesh of a file (chordal
-// deflection in mm): a measure independent of its integration over faces.
+// Area and enclosed volume of a file, its faces on surfaces of linear
+// extrusion measured by Open CASCADE's own mesh of them (chordal deflection in
+// mm), a measure independent of its integration over them, and the others
+// integrated: the mesh's error stays on the faces it is needed for.
 struct MeshedMeasures {
   double area = 0.0;    // mm2
-  double volume = 0.0;  // mm3, by the divergence theorem over the oriented triangles
+  double volume = 0.0;  // mm3, by the divergence theorem about the origin
 };
-MeshedMeasures MeasureMeshed(const std::string& path, double deflection_mm);
+MeshedMeasures MeasureMeshingExtrusions(const std::string& path, double deflection_mm);
 
 // Each distinct face Open CASCADE reads, in the order it meets them: its area
 // and its share of the enclosed volume (the divergence integral over it).

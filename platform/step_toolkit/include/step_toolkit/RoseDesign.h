@@ -1,6 +1,7 @@
 // A STEP data set: header, instances in creation order, back-pointer index.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,20 @@
 #include "step_toolkit/RoseSchema.h"
 
 class RoseArena;
+class RoseDesign;
+class RoseOutputStream;
+
+// What a save tells its caller and asks of it, given to one save. An empty
+// hook is not called.
+struct RoseWriteHooks {
+  // Every progressInterval instances written; non-zero stops the write.
+  std::function<int(RoseOutputStream* out, int count)> progress;
+  unsigned progressInterval = 100;
+  // Name written in FILE_SCHEMA for the design's schema.
+  std::function<const char*(RoseDesign* design, RoseSchema* schema)> schemaName;
+  // Called right before the header comment block is written.
+  std::function<int(RoseOutputStream* out)> fileOffset;
+};
 
 struct RoseHeader {
   bool hasDescription = false;
@@ -79,7 +94,10 @@ class RoseDesign {
   const std::string& protocolSchemaName() const { return m_protocolSchema; }
   void protocolSchemaName(std::string s) { m_protocolSchema = std::move(s); }
   // Writes <dir><name>.<ext> in the save format; errors go to the reporter.
-  bool save();
+  // The hooks, when given, are this save's; otherwise the context's serve.
+  bool save(const RoseWriteHooks* hooks = nullptr);
+  // The hooks of the save under way, or null.
+  const RoseWriteHooks* saveHooks() const { return m_saveHooks; }
 
   // Instances in creation (file) order; deleted ones are removed from this list.
   const std::vector<RoseObject*>& instances() const { return m_instances; }
@@ -104,6 +122,32 @@ class RoseDesign {
   void buildBackPointers();
   void releaseBackPointers();
   bool hasBackPointers() const { return m_usersReady; }
+
+  // Gives back the memory of the instances that only `root` leads to, once
+  // nothing will read below `root` again: the instances `root` reaches whose
+  // users are all reached from `root` too, short of those an instance with a
+  // user elsewhere leads to, and of those `stays` accepts (with what they
+  // lead to). `root` itself stays. Of the instances that stay, those
+  // `usersStay` accepts keep their users below `root` too (for a walk up from
+  // them that reads its users). The instances released read as deleted from
+  // the instance list and the index (`instances()` keeps a deleted
+  // placeholder in their place, so positions stay); the text and lists a
+  // reader made for them go with them. Text or a list set into two instances
+  // must not be released with either. Needs the back pointers (none: nothing
+  // is released). Returns how many were released.
+  using RoseObjectTest = std::function<bool(const RoseObject*)>;
+  size_t releaseReachedOnlyFrom(RoseObject* root, const RoseObjectTest& stays = nullptr,
+                                const RoseObjectTest& usersStay = nullptr);
+  // Releases `o` as above when nothing refers to it (an instance released
+  // counts as nothing); true when released.
+  bool releaseIfUnused(RoseObject* o);
+  size_t releasedCount() const { return m_releasedCount; }
+  // Whether `o` is (or was, released) an instance of this design, without reading it.
+  bool holds(const RoseObject* o) const;
+  // Memory of released instances given back to the system.
+  size_t bytesReleased() const;
+  // The largest instance number, released instances included.
+  uint32_t largestEntityId() const;
   // Users of an object, optionally only through one attribute; empty without the index.
   RoseBackPointerCursor users(const RoseObject* target, const RoseAttribute* through = nullptr) const;
   // Instances of `type` (subtypes count) whose `attribute` refers to `target`, appended to `out`.
@@ -142,8 +186,11 @@ class RoseDesign {
   // Takes over the memory of such an arena: it lives as long as the design.
   void adoptArena(RoseArena& arena);
   void appendInstance(RoseObject* o);
+  void releaseInstance(RoseObject* o);
+  void releaseOwned(const RoseValue& v, int depth);
 
   std::string m_name, m_directory, m_extension = "stp", m_format = "step", m_protocolSchema;
+  const RoseWriteHooks* m_saveHooks = nullptr;
   RoseSchema* m_schema;
   RoseHeader m_header;
   int m_edition = 1;
@@ -159,5 +206,10 @@ class RoseDesign {
   std::vector<RoseUse> m_uses;
   bool m_usersReady = false;
   RoseAggregate* m_empty = nullptr;
+  RoseObject* m_placeholder = nullptr;  // in the place of released instances
+  size_t m_releasedCount = 0;
+  uint32_t m_largestReleasedId = 0;
+  std::vector<uint32_t> m_walkMarks;  // by instance position: the walk that met it
+  uint32_t m_walk = 0;
   uint16_t m_number;  // in RoseDesignNumbers, for its instances and aggregates
 };

@@ -44,14 +44,15 @@ class Writer {
     attribute("id", "uos_1");
     attribute("express", schemaNames().c_str());
     RoseContext& ctx = RoseContext::instance();
-    RoseWriteProgressHook progress = ctx.writeProgressHook();
-    const unsigned interval = ctx.writeProgressInterval();
+    const RoseWriteHooks hooks = rose_write::hooksFor(m_design);
+    const unsigned interval = hooks.progressInterval ? hooks.progressInterval : 100;
     int count = 0;
     for (RoseObject* o : m_design.instances()) {
+      if (o->isDeleted()) continue;  // released
       instance(o);
-      if (++count % int(interval) == 0 && progress) {
+      if (++count % int(interval) == 0 && hooks.progress) {
         xmlTextWriterFlush(m_w);
-        if (progress(&m_out, count) != 0) {
+        if (hooks.progress(&m_out, count) != 0) {
           ctx.error(ROSE_ERROR, "Writing %s stopped by the progress hook", m_design.name().c_str());
           return false;
         }
