@@ -104,6 +104,56 @@ void RemoveTemporary(const std::string& name, long debug_level) {
     win32::ForgetTemporaryFile(name.c_str());
 }
 
+// A copy of a referenced file with multibyte text re-encoded, made from the
+// file itself (never from a file of the same name in the working folder);
+// empty, with the reason in the status log, when it cannot be made.
+std::string MakePrePassCopy(const std::string& key, int process_id, ReferencedFiles* files) {
+  const std::string copy =
+      files->TemporaryFolder + STEPUtil::PrePassReferenceCopyName(process_id, files->TemporaryCopyNumber++);
+  // Made under a new name only and written through the stream that made it.
+  std::FILE* file = win32::CreateTemporaryFile(copy.c_str());
+  if (file == nullptr) return std::string();
+  const int code = PreProcessStepFile(STEPUtil::Utf8ToLocal(key.c_str()).c_str(), file, copy.c_str());
+  if (std::fclose(file) == 0 && code == 0) return copy;
+  win32::RemoveTemporaryFile(copy.c_str());
+  dv_ShowMessageInStatusLog("Fail to read copied file, so 2byte character may not be converted soundly.");
+  return std::string();
+}
+
+// The pre-scan of a referenced file (record->path), again on a copy when the
+// file itself cannot be scanned; the scan's result.
+int PreScanReference(int process_id, long debug_level, ReferencedFiles* files, PreScanRecord* record) {
+  int scanned = PreScanStepFile(record);
+  if (scanned == kPreScanDone) return scanned;
+  const std::string path = record->path;
+  const std::string copy =
+      files->TemporaryFolder + STEPUtil::PreScanReferenceCopyName(process_id, files->TemporaryCopyNumber++);
+  const bool copied = win32::CopyToTemporaryFile(STEPUtil::Utf8ToLocal(path.c_str()).c_str(), copy.c_str());
+  FreePreScanTable(record);
+  record->path = copy;
+  scanned = PreScanStepFile(record);
+  if (copied) RemoveTemporary(copy, debug_level);
+  record->path = path;
+  return scanned;
+}
+
+// A design's instances are freed with it: no key of it may stay behind where
+// a later design could reuse the address. Keys are told by where they lie: a
+// released instance is not read.
+void ForgetInstancesOf(RoseDesign* design, std::map<RoseObject*, dv_Handle>* entity_map, ProductWalk* walk,
+                       PendingFreeGeometry* free_geometry) {
+  for (auto it = entity_map->begin(); it != entity_map->end();)
+    it = design->holds(it->first) ? entity_map->erase(it) : std::next(it);
+  for (auto it = walk->SolidBodies.begin(); it != walk->SolidBodies.end();)
+    it = design->holds(it->first) ? walk->SolidBodies.erase(it) : std::next(it);
+  for (auto it = walk->OccurrenceInstances.begin(); it != walk->OccurrenceInstances.end();)
+    it = design->holds(it->first) ? walk->OccurrenceInstances.erase(it) : std::next(it);
+  for (auto it = walk->VisitedItems.begin(); it != walk->VisitedItems.end();)
+    it = design->holds(*it) ? walk->VisitedItems.erase(it) : std::next(it);
+  for (auto it = free_geometry->DatumAxisCurves.begin(); it != free_geometry->DatumAxisCurves.end();)
+    it = design->holds(*it) ? free_geometry->DatumAxisCurves.erase(it) : std::next(it);
+}
+
 }  // namespace
 
 void STEP2VOD::CountExternalReferences() {
@@ -278,23 +328,9 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
 
   // A copy with multibyte text re-encoded, made from the file itself (never
   // from a file of the same name in the working folder).
-  std::string path = key;
-  std::string pre_pass_copy;
-  if (options.DirectConvert2ByteCharacter != 0) {
-    const std::string copy =
-        Files.TemporaryFolder + STEPUtil::PrePassReferenceCopyName(process_id, Files.TemporaryCopyNumber++);
-    // Made under a new name only and written through the stream that made it.
-    if (std::FILE* file = win32::CreateTemporaryFile(copy.c_str())) {
-      const int code = PreProcessStepFile(STEPUtil::Utf8ToLocal(key.c_str()).c_str(), file, copy.c_str());
-      if (std::fclose(file) == 0 && code == 0) {
-        pre_pass_copy = copy;
-        path = copy;
-      } else {
-        win32::RemoveTemporaryFile(copy.c_str());
-        dv_ShowMessageInStatusLog("Fail to read copied file, so 2byte character may not be converted soundly.");
-      }
-    }
-  }
+  const std::string pre_pass_copy =
+      options.DirectConvert2ByteCharacter != 0 ? MakePrePassCopy(key, process_id, &Files) : std::string();
+  const std::string path = pre_pass_copy.empty() ? key : pre_pass_copy;
   struct RemoveCopy {
     const std::string& name;
     long level;
@@ -313,17 +349,7 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
   RoseDesign* outer_design = toolkit.currentDesign();
   PreScanRecord record;
   record.path = path;
-  int scanned = PreScanStepFile(&record);
-  if (scanned != kPreScanDone) {
-    const std::string copy =
-        Files.TemporaryFolder + STEPUtil::PreScanReferenceCopyName(process_id, Files.TemporaryCopyNumber++);
-    const bool copied = win32::CopyToTemporaryFile(STEPUtil::Utf8ToLocal(path.c_str()).c_str(), copy.c_str());
-    FreePreScanTable(&record);
-    record.path = copy;
-    scanned = PreScanStepFile(&record);
-    if (copied) RemoveTemporary(copy, options.DebugLevel);
-    record.path = path;
-  }
+  const int scanned = PreScanReference(process_id, options.DebugLevel, &Files, &record);
   ReportEntityStatistics(&record);
   RoseDesign* design = scanned == kPreScanDone ? toolkit.readDesign(path) : nullptr;
   struct ReleaseDesign {
@@ -371,19 +397,7 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
     }
     dv_ShowMessageInStatusLog("End of reading STEP external reference file.");
     read = true;
-    // The design's instances are freed with it: no key of it may stay behind
-    // where a later design could reuse the address. Keys are told by where
-    // they lie: a released instance is not read.
-    for (auto it = EntityMap.begin(); it != EntityMap.end();)
-      it = design->holds(it->first) ? EntityMap.erase(it) : std::next(it);
-    for (auto it = Walk.SolidBodies.begin(); it != Walk.SolidBodies.end();)
-      it = design->holds(it->first) ? Walk.SolidBodies.erase(it) : std::next(it);
-    for (auto it = Walk.OccurrenceInstances.begin(); it != Walk.OccurrenceInstances.end();)
-      it = design->holds(it->first) ? Walk.OccurrenceInstances.erase(it) : std::next(it);
-    for (auto it = Walk.VisitedItems.begin(); it != Walk.VisitedItems.end();)
-      it = design->holds(*it) ? Walk.VisitedItems.erase(it) : std::next(it);
-    for (auto it = FreeGeometry.DatumAxisCurves.begin(); it != FreeGeometry.DatumAxisCurves.end();)
-      it = design->holds(*it) ? FreeGeometry.DatumAxisCurves.erase(it) : std::next(it);
+    ForgetInstancesOf(design, &EntityMap, &Walk, &FreeGeometry);
   }
   Files.LoadedDocuments[key] = *body;
   return read;
