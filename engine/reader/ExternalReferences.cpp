@@ -156,14 +156,14 @@ void ForgetInstancesOf(RoseDesign* design, std::map<RoseObject*, dv_Handle>* ent
 
 }  // namespace
 
-void STEP2VOD::CountExternalReferences() {
+void ReferencedFiles::CountExternalReferences(ReadProgress* progress) {
   RoseDesign* design = rose_context().currentDesign();
   if (design == nullptr) return;
   for (RoseObject* object : design->instancesOf("external_identification_assignment")) {
     const char* assigned = object->getString("assigned_id");
-    if (assigned != nullptr && IsStepLike(assigned)) ++Files.ExternalReferenceCount;
+    if (assigned != nullptr && IsStepLike(assigned)) ++ExternalReferenceCount;
   }
-  if (Files.ExternalReferenceCount == 0) {
+  if (ExternalReferenceCount == 0) {
     for (RoseObject* object : design->instancesOf(stp_document::type())) {
       auto* document = rose_cast<stp_document>(object);
       const char* tested = document->id() != nullptr ? document->id() : document->name();
@@ -171,13 +171,13 @@ void STEP2VOD::CountExternalReferences() {
       try {
         std::string extension = rose_file::extension(tested);
         if (extension.empty() && document->name() != nullptr) extension = rose_file::extension(document->name());
-        if (IsStepLike("." + extension)) ++Files.ExternalReferenceCount;
+        if (IsStepLike("." + extension)) ++ExternalReferenceCount;
       } catch (...) {
         ReportMessage(tested, 20005, nullptr);
       }
     }
   }
-  if (Files.ExternalReferenceCount != 0) Progress.MainMeterOverride = 4;
+  if (ExternalReferenceCount != 0) progress->MainMeterOverride = 4;
 }
 
 bool STEP2VOD::HasStepDocument(stp_product_definition_with_associated_documents* definition) {

@@ -102,6 +102,15 @@ void SetBodyTolerances(FileUnits& units, dv_Handle body) {
   dv_SetModelUnit(model, units.LengthUnitFactor);
 }
 
+// A deleted body or assembly is never handed out again from the caches.
+void ForgetHandle(dv_Handle handle, ReferencedFiles* files, ProductWalk* walk) {
+  if (handle == nullptr) return;
+  for (auto it = files->LoadedDocuments.begin(); it != files->LoadedDocuments.end();)
+    it = it->second == handle ? files->LoadedDocuments.erase(it) : std::next(it);
+  for (auto it = walk->LoadedParts.begin(); it != walk->LoadedParts.end();)
+    it = it->second == handle ? walk->LoadedParts.erase(it) : std::next(it);
+}
+
 void SetNativeFileData(dv_Handle element, long long time, long long size, const std::string& path) {
   dv_SetNativeFileLastWriteTime(element, time);
   dv_SetNativeFileSize(element, size);
@@ -237,7 +246,7 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
     }
   } pop_main{&Files.FilesBeingRead, main_file};
 
-  if (Files.ExternalReferenceCount == 0) CountExternalReferences();
+  if (Files.ExternalReferenceCount == 0) Files.CountExternalReferences(&Progress);
 
   const RoseAttribute* related = Attribute("product_definition_relationship", "related_product_definition");
   std::vector<stp_product_definition*> roots;
@@ -309,14 +318,6 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
   if (Options->ConvertGroup) LoadGroups();
   Census.ReportItemsNotRead(design, Walk);
   return result;
-}
-
-void STEP2VOD::ForgetHandle(dv_Handle handle) {
-  if (handle == nullptr) return;
-  for (auto it = Files.LoadedDocuments.begin(); it != Files.LoadedDocuments.end();)
-    it = it->second == handle ? Files.LoadedDocuments.erase(it) : std::next(it);
-  for (auto it = Walk.LoadedParts.begin(); it != Walk.LoadedParts.end();)
-    it = it->second == handle ? Walk.LoadedParts.erase(it) : std::next(it);
 }
 
 dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_number, const char* name,
@@ -428,7 +429,7 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
     if (external == nullptr || DeleteBody(&body)) {
       result = external != nullptr ? external : body;
     } else {
-      if (DeleteBody(&external)) ForgetHandle(external_before);
+      if (DeleteBody(&external)) ForgetHandle(external_before, &Files, &Walk);
       result = body;
     }
   } else if (DeleteBody(&body)) {
@@ -438,7 +439,7 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
     if (external == nullptr) {
       result = body;
     } else if (DeleteBody(&external)) {
-      ForgetHandle(external_before);
+      ForgetHandle(external_before, &Files, &Walk);
       result = body;
     } else {
       result = external;

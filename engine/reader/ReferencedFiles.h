@@ -9,6 +9,8 @@
 
 #include "core/KernelCalls.h"
 
+struct ReadProgress;
+
 // The STEP files of one read: the main file, where it lies, and the files it
 // references, read by recursion within the same run.
 struct ReferencedFiles {
@@ -33,4 +35,8 @@ struct ReferencedFiles {
   // output, which the file check found taking new files (the working folder
   // may be read-only or full). Empty: the working folder.
   std::string TemporaryFolder;
+
+  // Counts the references to STEP files in the current design; when there
+  // are any, the main meter follows the files read instead of the entities.
+  void CountExternalReferences(ReadProgress* progress);
 };

@@ -226,8 +226,6 @@ class STEP2VOD {
                              const double placement[12], unsigned visible, RoseObject* failure_entity,
                              const char* forced_category);
   void SetProductProperties(dv_Handle element, stp_product_definition* definition);
-  void CountExternalReferences();
-  void ForgetHandle(dv_Handle handle);
 };
 
 // ---- Services every loader uses -------------------------------------------------------------
