@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/MessageCatalogue.h"
-#include "reader/STEP2VOD.h"
+#include "reader/ReadProgress.h"
 #include "step_toolkit/FileMapping.h"
 #include "step_toolkit/RoseP21.h"
 
@@ -281,11 +281,10 @@ void FreePreScanTable(PreScanRecord* record) {
   record->types = 0;
 }
 
-void STEP2VOD::ReportEntityStatistics(const PreScanRecord* record) {
+void ReadProgress::ReportEntityStatistics(const PreScanRecord* record) {
   if (record == nullptr) return;
-  Progress.TotalEntityCount = record->total;
-  for (int i = 0; i < kEntityCountCategories; ++i)
-    Progress.ExpectedEntityCounts[i] = Progress.TranslatedEntityCounts[i] = 0;
+  TotalEntityCount = record->total;
+  for (int i = 0; i < kEntityCountCategories; ++i) ExpectedEntityCounts[i] = TranslatedEntityCounts[i] = 0;
 
   char text[512];
   std::snprintf(text, sizeof text, "\tNumber of STEP entity types = %lld, Total entity count = %lld",
@@ -307,7 +306,7 @@ void STEP2VOD::ReportEntityStatistics(const PreScanRecord* record) {
   for (const PreScanTypeEntry& entry : record->table) {
     sorted[entry.name] += entry.count;
     auto category = kCategoryOfName.find(entry.name);
-    if (category != kCategoryOfName.end()) Progress.ExpectedEntityCounts[category->second] += entry.count;
+    if (category != kCategoryOfName.end()) ExpectedEntityCounts[category->second] += entry.count;
   }
   for (const auto& [name, count] : sorted) {
     // The name comes from the file: the line is built without a size limit.

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class RoseDesign;
+struct PreScanRecord;
 
 // Categories of ExpectedEntityCounts and TranslatedEntityCounts.
 enum EntityCountCategory : int {
@@ -28,6 +29,8 @@ struct ReadProgress {
   bool ProgressCompleted = false;
   int MainMeterOverride = 2;  // 0 or more: shown on the main meter instead of the computed value
 
+  // Prints the pre-scan's tally and sets the totals from it; null does nothing.
+  void ReportEntityStatistics(const PreScanRecord* record);
   // Read progress (design given) and translation progress (design null). Always 0.
   int Report(RoseDesign* design, unsigned long count);
   // Counts one converted entity; every 100th call reports translation progress.

@@ -58,7 +58,7 @@ class STEP2VOD {
   void ReportMissingConverters() const;
 
   // Prints the pre-scan's tally and sets the progress totals; null does nothing.
-  void ReportEntityStatistics(const PreScanRecord* record);
+  void ReportEntityStatistics(const PreScanRecord* record) { Progress.ReportEntityStatistics(record); }
   // Originating CAD system, seam mode and loop trust from the current design's header.
   void LoadOriginatingSystem();
   // 0, or the code of the last healing step that failed.

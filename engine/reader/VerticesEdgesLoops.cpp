@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/MessageCatalogue.h"
+#include "core/Messages.h"
 #include "core/STEPUtilQueries.h"
 #include "core/STEPUtilUnits.h"
 #include "core/TextEncoding.h"
