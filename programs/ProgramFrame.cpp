@@ -375,6 +375,8 @@ int GuardedMain(const std::function<int()>& body) {
   try {
     return body();
   } catch (...) {
+    // The last guard: whatever the library lets out, of any type, ends as
+    // 999 with its message rather than in std::terminate with none.
     std::printf("an exception occurred.\n");
     std::fflush(stdout);
     return kException;

@@ -24,9 +24,10 @@ int Run(int argc, char** argv) {
   pellam.InitializeLog(options.XmlLogFileName, options.TextLogFileName, input, dv_StepToGav);
   if (frame::LogScanCode(scan_code, options.XmlLogFileName)) return scan_code;
 
-  if (pellam.CheckFileStatus(input, output, dv_StepToGav) != 0) return frame::kFileCheckFailed;
-  if (pellam.ReadStep(input, options) != 0) return frame::kReadFailed;
-  if (pellam.WriteGav(output, options) != 0) return frame::kWriteFailed;
+  // Each step has reported its failure; the exit code says which step failed.
+  if (!pellam.CheckFileStatus(input, output, dv_StepToGav)) return frame::kFileCheckFailed;
+  if (!pellam.ReadStep(input, options)) return frame::kReadFailed;
+  if (!pellam.WriteGav(output, options)) return frame::kWriteFailed;
   return frame::kSuccess;
 }
 

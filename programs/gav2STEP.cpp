@@ -25,10 +25,11 @@ int Run(int argc, char** argv) {
   pellam.InitializeLog(options.XmlLogFileName, options.TextLogFileName, output, dv_GavToStep);
   if (frame::LogScanCode(scan_code, options.XmlLogFileName)) return scan_code;
 
-  if (pellam.CheckFileStatus(input, output, dv_GavToStep) != 0) return frame::kFileCheckFailed;
+  // Each step has reported its failure; the exit code says which step failed.
+  if (!pellam.CheckFileStatus(input, output, dv_GavToStep)) return frame::kFileCheckFailed;
   long target = 100;
-  if (pellam.ReadGav(input, output, options, &target) != 0) return frame::kReadFailed;
-  if (pellam.WriteStep(output, options) != 0) return frame::kWriteFailed;
+  if (!pellam.ReadGav(input, output, options, &target)) return frame::kReadFailed;
+  if (!pellam.WriteStep(output, options)) return frame::kWriteFailed;
   return frame::kSuccess;
 }
 

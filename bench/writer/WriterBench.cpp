@@ -55,7 +55,7 @@ void BM_WriteStep(benchmark::State& state) {
     const long before_kb = CurrentResidentKb();
     {
       VOD2STEP writer(&options, nullptr, nullptr);
-      if (writer.Write("bench.stp") != 0) state.SkipWithError("write failed");
+      if (!writer.Write("bench.stp")) state.SkipWithError("write failed");
       design_bytes = writer.CurrentDesign != nullptr ? writer.CurrentDesign->memoryUsed() : 0;
       added_kb = CurrentResidentKb() - before_kb;
     }
@@ -83,10 +83,10 @@ void BM_SaveDesign(benchmark::State& state) {
   ko_QnGavToStepOpt options;
   {
     VOD2STEP writer(&options, nullptr, nullptr);
-    if (writer.Write("bench.stp") != 0) state.SkipWithError("write failed");
+    if (!writer.Write("bench.stp")) state.SkipWithError("write failed");
     const long before_kb = CurrentResidentKb();
     for (auto _ : state)
-      if (writer.SaveDesign("bench") != 0) state.SkipWithError("save failed");
+      if (!writer.SaveDesign("bench")) state.SkipWithError("save failed");
     state.counters["rss_added_MB"] = static_cast<double>(CurrentResidentKb() - before_kb) / 1e3;
   }
   const auto bytes = fs::file_size("bench.stp");

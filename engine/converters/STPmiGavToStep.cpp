@@ -107,7 +107,7 @@ int STPmiConverterBase::Convert(stp_product_definition_shape* productDefinitionS
     CrossHighlightingElement(productDefinitionShape, shapeAspect);
     ShowMessage(kInfoMessage, 1, "STPmiConverterBase::Convert END");
     return 0;
-  } catch (...) {
+  } catch (const std::exception&) {
     ReportPmiException("STPmiConverterBase::Convert");
     return 999;
   }
@@ -155,7 +155,7 @@ int STPmiConverterBase::GetPmiGeometry(std::vector<STPmiGeometricPresentation>* 
     }
     dv_free(&elements);
     return 0;
-  } catch (...) {
+  } catch (const std::exception&) {
     dv_free(&elements);
     ReportPmiException("STPmiConverterBase::GetPmiGeometry");
     return 999;
@@ -240,7 +240,7 @@ int STPmiConverterBase::ConvertTessllatedPresentation(stp_tessellated_annotation
       main_set->children()->add(empty);
     }
     return 0;
-  } catch (...) {
+  } catch (const std::exception&) {
     ReportPmiException("STPmiConverterBase::ConvertTessllatedPresentation");
     return 999;
   }
@@ -331,7 +331,7 @@ int STPmiConverterBase::CrossHighlightingElement(stp_product_definition_shape* p
       relationship->related_shape_aspect(aspect);
     }
     return 0;
-  } catch (...) {
+  } catch (const std::exception&) {
     dv_free(&elements);
     ReportPmiException("STPmiConverterBase::CrossHighlightingElement");
     return 999;
@@ -360,7 +360,7 @@ int STPmiConverterBase::ConvertStackAnnotationToStep(std::map<dv_Handle, ko_QnAn
       dv_free(&stack);
     }
     return 0;
-  } catch (...) {
+  } catch (const std::exception&) {
     ReportPmiException("STPmiConverterBase::ConvertStackAnnotationToStep");
     return 999;
   }

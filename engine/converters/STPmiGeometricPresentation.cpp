@@ -94,7 +94,7 @@ int STPmiGeometricPresentation::GetPresentationStyle(RoseObject* styledItem, dou
     LineType = GetLineType(curve->curve_font());
     LineWidth = GetLineWidthClass(curve->curve_width(), length_unit_mm);
     return 0;
-  } catch (...) {
+  } catch (const std::exception&) {
     ReportPmiException("STPmiGeometricPresentation::GetPresentationStyle");
     return 999;
   }
@@ -144,7 +144,7 @@ int STPmiGeometricPresentation::GetGeometry(stp_tessellated_curve_set* curveSet,
       Polylines.push_back(std::move(polyline));
     }
     return 0;
-  } catch (...) {
+  } catch (const std::exception&) {
     ReportPmiException("STPmiGeometricPresentation::GetGeometry");
     return 999;
   }
@@ -197,7 +197,7 @@ int STPmiGeometricPresentation::GetGeometry(stp_complex_triangulated_surface_set
       }
     }
     return 0;
-  } catch (...) {
+  } catch (const std::exception&) {
     ReportPmiException("STPmiGeometricPresentation::GetGeometry");
     return 999;
   }

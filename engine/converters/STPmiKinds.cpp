@@ -14,7 +14,7 @@ int AskKernel(const char* operation, Getter getter, int fallback) {
     int found = 0;
     if (getter(&type, &found) != 0 || found == 0) return fallback;
     return type;
-  } catch (...) {
+  } catch (const std::exception&) {
     ReportPmiException(operation);
     return fallback;
   }

@@ -43,7 +43,7 @@ void STPmiGeometricPresentation::SetPolyline(dv_Handle annotation, dv_Handle ele
       }
       dv_free(&data);
     }
-  } catch (...) {
+  } catch (const std::exception&) {
     ReportPmiException("STPmiGeometricPresentation::SetPolyline");
   }
 }
@@ -83,7 +83,7 @@ void STPmiGeometricPresentation::SetPolygon(dv_Handle element) {
       }
       dv_free(&loops);
     }
-  } catch (...) {
+  } catch (const std::exception&) {
     ReportPmiException("STPmiGeometricPresentation::SetPolygon");
   }
   dv_free(&polygons);
@@ -197,7 +197,7 @@ int STPmiGeometricPresentation::CreateStpTessGeomSet(const STPmiRefPlane& plane,
       *surfaceSet = set;
     }
     return 0;
-  } catch (...) {
+  } catch (const std::exception&) {
     ReportPmiException("STPmiGeometricPresentation::CreateStpTessGeomSet");
     return 999;
   }
@@ -225,7 +225,7 @@ int STPmiGeometricPresentation::CreateStpStyle(PresentationStyles* styles,
     made->styles(styles);
     *assignment = made;
     return 0;
-  } catch (...) {
+  } catch (const std::exception&) {
     ReportPmiException("GetProjectionMatrixOntoRefPlane::CreateStpStyle");
     return 999;
   }

@@ -50,7 +50,7 @@ int STPmiRefPlane::LoadGAVData(dv_Handle annotation) {
     }
     vector3::Cross(UDirection, VDirection, Normal);
     return 0;
-  } catch (...) {
+  } catch (const std::exception&) {
     ReportPmiException("STPmiRefPlane::LoadGAVData");
     return 999;
   }
@@ -83,7 +83,7 @@ int STPmiRefPlane::GetPlane(RoseObject* annotationPlane, double length_unit_mm) 
     ReadDirection(position->ref_direction(), UDirection);
     vector3::Cross(Normal, UDirection, VDirection);
     return 0;
-  } catch (...) {
+  } catch (const std::exception&) {
     ReportPmiException("STPmiRefPlane::GetPlane");
     return 999;
   }
@@ -112,7 +112,7 @@ int STPmiRefPlane::CreateStepAxis2Placement3D(const char* name, stp_axis2_placem
     made->ref_direction(MakeDirection(UDirection));
     *placement = made;
     return 0;
-  } catch (...) {
+  } catch (const std::exception&) {
     ReportPmiException("STPmiRefPlane::CreateStepAxis2Placement3D");
     return 999;
   }

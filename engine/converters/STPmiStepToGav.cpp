@@ -67,7 +67,7 @@ int STPmiConverterBase::Convert(ko_QnAnnotationData record, dv_Handle body, dv_H
     }
     ConvertRelation(record.ShapeAspect, &made);
     return 0;
-  } catch (...) {
+  } catch (const std::exception&) {
     ReportPmiException("STPmiConverterBase::Convert");
     return 999;
   }
@@ -161,7 +161,7 @@ int STPmiConverterBase::ConvertRelation(RoseObject* shapeAspect, dv_Handle* anno
       g3_SetAnnRelElem(*annotation, &found->second, 1);
     }
     return 0;
-  } catch (...) {
+  } catch (const std::exception&) {
     ReportPmiException("STPmiConverterBase::ConvertRelation");
     return 999;
   }
@@ -183,7 +183,7 @@ int STPmiConverterBase::ConvertStackAnnotationToGav(std::map<RoseObject*, dv_Han
       if (!stack.empty()) g3_SetAnnStack(annotation, stack.data(), static_cast<int>(stack.size()));
     }
     return 0;
-  } catch (...) {
+  } catch (const std::exception&) {
     ReportPmiException("STPmiConverterBase::ConvertStackAnnotationToGav");
     return 999;
   }

@@ -168,7 +168,7 @@ int STViewConverter::SetCameraModel(dv_Handle camera, stp_camera_model_d3* camer
     cameraModel->view_reference_system(reference);
     cameraModel->perspective_of_volume(volume);
     return 0;
-  } catch (...) {
+  } catch (const std::exception&) {
     ShowMessage(kErrorMessage, 0, "Exception in STViewConverter::SetCameraModel\n");
     return 999;
   }

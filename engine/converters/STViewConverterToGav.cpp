@@ -115,7 +115,7 @@ int STViewConverter::ConvertToGav(dv_Handle body, stp_camera_model_d3* cameraMod
       if (element != nullptr) dv_SetCameraPmiVisibility(camera, element, 1);
     }
     return 0;
-  } catch (...) {
+  } catch (const std::exception&) {
     ShowMessage(kErrorMessage, 0, "Exception in STViewConverter::ConvertToGav\n");
     return 999;
   }

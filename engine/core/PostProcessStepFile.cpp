@@ -237,3 +237,14 @@ int PostProcessStepFile(const char* written_path, const char* copy_path, bool mo
   release.remove = remove_copy;
   return kDone;
 }
+
+pellam::Error PostPassError(int code, const std::string& written_path, const std::string& copy_path) {
+  pellam::Error error;
+  if (code == kDone) return error;
+  // Each failure leaves an output unwritten: the copy the pass could not
+  // make or read back, or the written file it could not make again.
+  error.kind = pellam::ErrorKind::kOutputNotWritable;
+  error.code = code;
+  error.file = code == kCopyFailed || code == kCopyUnreadable ? copy_path : written_path;
+  return error;
+}

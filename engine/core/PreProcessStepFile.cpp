@@ -27,6 +27,24 @@ enum PrePassResult : int {
   kInvalidText = 100,
 };
 
+// The kind of a pre-pass code and the file it names: the copy when it cannot
+// be written, the input otherwise.
+pellam::Error PrePassError(int code, const char* input_path, const char* output_path) {
+  pellam::Error error;
+  error.code = code;
+  error.file = input_path;
+  switch (code) {
+    case kNullPath: error.kind = pellam::ErrorKind::kInputNotFound; break;
+    case kInputUnreadable: error.kind = pellam::ErrorKind::kInputNotReadable; break;
+    case kOutputUnwritable:
+      error.kind = pellam::ErrorKind::kOutputNotWritable;
+      error.file = output_path;
+      break;
+    default: error.kind = pellam::ErrorKind::kInvalidContent; break;
+  }
+  return error;
+}
+
 constexpr std::string_view kKeyword = "ISO-10303-21";
 constexpr int kInvalidTextMessage = 20004;
 
@@ -142,13 +160,16 @@ class Ending {
 };
 
 // Damaged data, or more text than the limit allows (said, with the bound).
-int UnpackFailure(const STEPUtil::ZipEntryInput& unpacked, const char* input_path, const std::string& bound) {
+pellam::Error UnpackFailure(const STEPUtil::ZipEntryInput& unpacked, const char* input_path, const char* output_path,
+                            const std::string& bound) {
+  pellam::Error error = PrePassError(kUnpackFailed, input_path, output_path);
   if (unpacked.PassedLimit()) {
     const std::string text =
         "The archive unpacks to more than " + std::to_string(unpacked.Limit()) + " bytes (" + bound + "): not read";
     ReportMessage(input_path, 1, text.c_str());
+    error.kind = pellam::ErrorKind::kLimitExceeded;
   }
-  return kUnpackFailed;
+  return error;
 }
 
 }  // namespace
@@ -164,15 +185,15 @@ int PreProcessStepFile(const char* input_path, const char* output_path) {
   return code;
 }
 
-int PreProcessStepFile(const char* input_path, std::FILE* output, const char* output_path, bool* cut_short) {
-  if (cut_short != nullptr) *cut_short = false;
-  if (input_path == nullptr || output == nullptr || output_path == nullptr) return kNullPath;
+pellam::Result<PrePassText> PrePass(const char* input_path, std::FILE* output, const char* output_path) {
+  if (input_path == nullptr || output == nullptr || output_path == nullptr) return PrePassError(kNullPath, "", "");
+  const auto fail = [&](int code) { return PrePassError(code, input_path, output_path); };
   File input(win32::fopen(input_path, "r"));
-  if (!input) return kInputUnreadable;
+  if (!input) return fail(kInputUnreadable);
 
   auto lines = std::make_unique<LineStream>(input.get());
   LineStream::Piece piece;
-  if (!lines->Next(piece)) return lines->Failed() ? kInputUnreadable : kInputEmpty;
+  if (!lines->Next(piece)) return fail(lines->Failed() ? kInputUnreadable : kInputEmpty);
 
   LineWriter writer(output);
   std::unique_ptr<STEPUtil::ZipEntryInput> unpacked;
@@ -185,13 +206,14 @@ int PreProcessStepFile(const char* input_path, std::FILE* output, const char* ou
     input.reset();
     unpacked =
         std::make_unique<STEPUtil::ZipEntryInput>(input_path, STEPUtil::UnpackLimit(input_path, output_path, &bound));
-    if (unpacked->File() == nullptr) return UnpackFailure(*unpacked, input_path, bound);
+    if (unpacked->File() == nullptr) return UnpackFailure(*unpacked, input_path, output_path, bound);
     lines = std::make_unique<LineStream>(unpacked->File());
-    if (!lines->Next(piece)) return lines->Failed() ? UnpackFailure(*unpacked, input_path, bound) : kUnpackedEmpty;
+    if (!lines->Next(piece))
+      return lines->Failed() ? UnpackFailure(*unpacked, input_path, output_path, bound) : fail(kUnpackedEmpty);
     first = piece.text;
   } else {
     const std::size_t keyword = piece.text.find(kKeyword);
-    if (keyword == std::string_view::npos) return kNotPart21;
+    if (keyword == std::string_view::npos) return fail(kNotPart21);
     first = piece.text.substr(keyword);
   }
 
@@ -210,16 +232,16 @@ int PreProcessStepFile(const char* input_path, std::FILE* output, const char* ou
     if (!writer.Write(piece.text, piece.ends_line, checking)) {
       const std::string argument = std::to_string(line_number);
       ReportMessage(input_path, kInvalidTextMessage, argument.c_str());
-      return kInvalidText;
+      return fail(kInvalidText);
     }
-    if (writer.Failed()) return kOutputUnwritable;
+    if (writer.Failed()) return fail(kOutputUnwritable);
   }
-  if (lines->Failed()) return unpacked ? UnpackFailure(*unpacked, input_path, bound) : kInputUnreadable;
+  if (lines->Failed())
+    return unpacked ? UnpackFailure(*unpacked, input_path, output_path, bound) : fail(kInputUnreadable);
 
   // Close what the file left open: its last instance, its data section and
   // the file. A lone ";" after a finished statement, or a second "ENDSEC;",
   // would be statements the toolkit refuses, so only what is missing is added.
-  if (cut_short != nullptr) *cut_short = !ending.Ended();
   if (ending.LastLine() != kFileEnd) {
     if (ending.LastLine() != kSectionEnd) {
       if (ending.LastMark() != ';') writer.Put(";\n");
@@ -229,6 +251,12 @@ int PreProcessStepFile(const char* input_path, std::FILE* output, const char* ou
     writer.Put(kFileEnd);
     writer.Put("\n");
   }
-  if (writer.Failed() || std::fflush(output) != 0 || std::ferror(output)) return kOutputUnwritable;
-  return kDone;
+  if (writer.Failed() || std::fflush(output) != 0 || std::ferror(output)) return fail(kOutputUnwritable);
+  return PrePassText{!ending.Ended()};
+}
+
+int PreProcessStepFile(const char* input_path, std::FILE* output, const char* output_path, bool* cut_short) {
+  const pellam::Result<PrePassText> copied = PrePass(input_path, output, output_path);
+  if (cut_short != nullptr) *cut_short = copied.ok() && copied.value().cut_short;
+  return static_cast<int>(copied.code());
 }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/Error.h"
+
 // Line-by-line rewrites of STEP files outside the toolkit. Both stream the
 // file in bounded pieces, so their memory does not grow with the file.
 
@@ -21,6 +23,15 @@ int PreProcessStepFile(const char* input_path, const char* output_path);
 // tells whether the text ended before its "END-ISO-10303-21;" line.
 int PreProcessStepFile(const char* input_path, std::FILE* output, const char* output_path, bool* cut_short = nullptr);
 
+// What a pre-pass copy holds.
+struct PrePassText {
+  bool cut_short = false;  // the text ended before its "END-ISO-10303-21;" line
+};
+// The same pass as a value: the copy's text, or the error with the code above,
+// naming the input (not readable; no STEP text, a damaged or too large archive,
+// invalid multibyte text) or the copy (not writable).
+pellam::Result<PrePassText> PrePass(const char* input_path, std::FILE* output, const char* output_path);
+
 // Rewrites a file the toolkit has just saved: the toolkit's comment block
 // becomes ours, the preprocessor version reads the translator version (with
 // modify_header), and encoded strings the toolkit broke over several lines are
@@ -33,6 +44,9 @@ int PreProcessStepFile(const char* input_path, std::FILE* output, const char* ou
 // opened; 20 the written file cannot be written again (the copy is kept).
 int PostProcessStepFile(const char* written_path, const char* copy_path, bool modify_header, bool part28,
                         bool remove_copy);
+// The error a post-pass code stands for: the copy not made, or the written
+// file not made again, named.
+pellam::Error PostPassError(int code, const std::string& written_path, const std::string& copy_path);
 
 namespace STEPUtil {
 

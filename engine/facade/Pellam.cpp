@@ -32,7 +32,7 @@ namespace {
 
 ConversionFlags& flags = CurrentConversionFlags;
 
-enum FileCheckResult : long { kFileCheckOk = 0, kInputNotReadable = 140, kOutputNotWritable = 240 };
+enum FileCheckResult : long { kInputNotReadable = 140, kOutputNotWritable = 240 };
 
 bool IsOneOf(const std::string& extension, std::initializer_list<const char*> accepted) {
   for (const char* candidate : accepted)
@@ -210,8 +210,8 @@ void Pellam::InitializeLog(const char* xml_log_name, const char* text_log_name, 
   }
 }
 
-long Pellam::CheckFileStatus(const std::string& input, const std::string& output,
-                             __tag_dv_process_type__ process_type) {
+pellam::Status Pellam::CheckFileStatus(const std::string& input, const std::string& output,
+                                       __tag_dv_process_type__ process_type) {
   if (!input.empty()) {
     // A FIFO or a device is never opened: reading it could wait for ever.
     struct stat info {};
@@ -220,11 +220,11 @@ long Pellam::CheckFileStatus(const std::string& input, const std::string& output
     std::FILE* file = regular ? win32::fopen(input.c_str(), "rb") : nullptr;
     if (file == nullptr) {
       ReportError(dv_GetModel(), kInputFileCategory, 0, nullptr, ("Cannot open input file: " + input).c_str());
-      return kInputNotReadable;
+      return pellam::Error{pellam::ErrorKind::kInputNotReadable, kInputNotReadable, input};
     }
     std::fclose(file);
   }
-  if (output.empty()) return kFileCheckOk;
+  if (output.empty()) return pellam::Status();
 
   std::string test_name = output;
   std::size_t separator = output.rfind('\\');
@@ -256,9 +256,9 @@ long Pellam::CheckFileStatus(const std::string& input, const std::string& output
   CheckedOutput = test_name;
   if (!CanWrite(test_name)) {
     ReportError(dv_GetModel(), kOutputFileCategory, 0, nullptr, ("Cannot open output file: " + output).c_str());
-    return kOutputNotWritable;
+    return pellam::Error{pellam::ErrorKind::kOutputNotWritable, kOutputNotWritable, test_name};
   }
-  return kFileCheckOk;
+  return pellam::Status();
 }
 
 void Pellam::PrepareConversion(long debug_level, const char* progress_channel) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/Error.h"
 #include "core/Export.h"
 #include "core/GavToStepOptions.h"
 #include "core/KernelCalls.h"
@@ -23,14 +24,20 @@ class PELLAM_EXPORT Pellam {
 
   void InitializeLog(const char* xml_log_name, const char* text_log_name, const std::string& native_file,
                      __tag_dv_process_type__ process_type);
-  // 0, 140 (input not readable) or 240 (output not writable).
-  long CheckFileStatus(const std::string& input, const std::string& output, __tag_dv_process_type__ process_type);
+  // The steps of a run. Each failure is reported (console, logs) where it
+  // happens; the status carries its kind, what it names and its number:
+  // CheckFileStatus 140 (input not readable) or 240 (output not writable);
+  // ReadStep and WriteStep the reader's or writer's code plus 1000 (WriteStep
+  // 100 when resizing the planes failed); WriteGav 250 or 601; ReadGav 150,
+  // 501, 511, 512 or 521.
+  pellam::Status CheckFileStatus(const std::string& input, const std::string& output,
+                                 __tag_dv_process_type__ process_type);
 
-  long ReadStep(const std::string& step_path, const ko_QnStepToGavOpt& options);
-  long WriteGav(const std::string& gav_path, const ko_QnStepToGavOpt& options);
-  long ReadGav(const std::string& gav_path, const std::string& step_path, ko_QnGavToStepOpt& options,
-               long* target_system);
-  long WriteStep(const std::string& step_path, const ko_QnGavToStepOpt& options);
+  pellam::Status ReadStep(const std::string& step_path, const ko_QnStepToGavOpt& options);
+  pellam::Status WriteGav(const std::string& gav_path, const ko_QnStepToGavOpt& options);
+  pellam::Status ReadGav(const std::string& gav_path, const std::string& step_path, ko_QnGavToStepOpt& options,
+                         long* target_system);
+  pellam::Status WriteStep(const std::string& step_path, const ko_QnGavToStepOpt& options);
 
   // Process-wide values; the reader, the writer and the text encodings read them.
   static long DefaultLayer();

@@ -16,7 +16,6 @@
 namespace {
 
 enum GavReadResult : long {
-  kGavRead = 0,
   kGavOpenFailed = 150,
   kGavReadFailed = 501,
   kModelMissing = 511,
@@ -87,18 +86,18 @@ void PrepareTopAssembly(const std::string& step_path, ko_QnGavToStepOpt& options
 
 }  // namespace
 
-long Pellam::ReadGav(const std::string& gav_path, const std::string& step_path, ko_QnGavToStepOpt& options,
-                     long* target_system) {
+pellam::Status Pellam::ReadGav(const std::string& gav_path, const std::string& step_path, ko_QnGavToStepOpt& options,
+                               long* target_system) {
   GavInputPath = gav_path;
   if (dv_stflrd(gav_path.c_str()) != 0) {
     ReportError(dv_GetModel(), kInputFileCategory, 0, nullptr, "Error in dv_stflrd");
-    return kGavOpenFailed;
+    return pellam::Error{pellam::ErrorKind::kInputNotReadable, kGavOpenFailed, gav_path, "dv_stflrd"};
   }
   dv_ShowMessageString(kStatusMessage, 0, "Reading GAV file...");
   // The writer asks for the edge uses' uv curves only when it writes them.
   if (dv_rednut2(options.WriteUVDataToStepFile ? 1 : 0) != 0) {
     ReportError(dv_GetModel(), kReadingCategory, 0, nullptr, "Error in reading input file");
-    return kGavReadFailed;
+    return pellam::Error{pellam::ErrorKind::kInvalidContent, kGavReadFailed, gav_path, "dv_rednut2"};
   }
   if (options.UseFileNameAsPartName) NameBodiesAfterTargetFiles();
   ko_CreateSkinGroups();
@@ -106,22 +105,26 @@ long Pellam::ReadGav(const std::string& gav_path, const std::string& step_path, 
   if (target_system != nullptr) dv_GetTargetSystem(target_system);
   if (dv_CheckAndModifyBadTabCylSurfAll() != 0) ShowMessage(kWarningMessage, 0, "dv_CheckAndModifyBadTabCylSurfAll");
 
-  long result = kGavRead;
+  // The last of these failures is the result; each is shown as it happens.
+  pellam::Status result;
+  const auto kernel_failure = [&](long code, const char* call) {
+    return pellam::Error{pellam::ErrorKind::kKernelFailure, code, gav_path, call};
+  };
   dv_Handle model3 = nullptr;
   if (g3_GetModel(dv_GetModel(), &model3) != 0) {
     dv_ShowMessageString(kErrorMessage, 0, "g3_GetModel");
-    result = kModelMissing;
+    result = kernel_failure(kModelMissing, "g3_GetModel");
   }
   // Always: the kernel hands out its one model whether or not it holds
   // occurrence trees, and faceted parts read from STEP come as a component
   // with its tree only. Converting a model without trees changes nothing.
   if (g3_CnvOccTreeToV2AssemblyAll(0) != 0) {
     dv_ShowMessageString(kErrorMessage, 0, "g3_CnvOccTreeToV2AssemblyAll");
-    result = kOccurrenceTreesFailed;
+    result = kernel_failure(kOccurrenceTreesFailed, "g3_CnvOccTreeToV2AssemblyAll");
   }
   if (!options.AllowMirrorInstance && dv_CopyMirrorInstance() != 0) {
     dv_ShowMessageString(kErrorMessage, 0, "dv_CopyMirrorInstance");
-    result = kMirrorCopyFailed;
+    result = kernel_failure(kMirrorCopyFailed, "dv_CopyMirrorInstance");
   }
   dv_ShowMessageString(kStatusMessage, 0, "Finished Reading GAV file");
   dv_SetModelDstCadId(dv_GetModel(), kTargetCadId);
@@ -130,18 +133,19 @@ long Pellam::ReadGav(const std::string& gav_path, const std::string& step_path, 
   return result;
 }
 
-long Pellam::WriteStep(const std::string& step_path, const ko_QnGavToStepOpt& options) {
+pellam::Status Pellam::WriteStep(const std::string& step_path, const ko_QnGavToStepOpt& options) {
   PrepareConversion(options.DebugLevel, options.ShareProgressInfoName);
-  long plane_result = 0;
+  pellam::Status plane_result;
   if ((options.AnalyticSurfaceMask & 1) == 0) {
     dv_Tolerance tolerances{};
     dv_GetTol(&tolerances);
     if (dv_ModifyPlaneSizeAll(&tolerances) != 0) {
       dv_ShowMessageString(kErrorMessage, 0, "dv_ModifyPlaneSizeAll");
-      plane_result = kPlaneResizeFailed;
+      plane_result =
+          pellam::Error{pellam::ErrorKind::kKernelFailure, kPlaneResizeFailed, step_path, "dv_ModifyPlaneSizeAll"};
     }
   }
-  long result;
+  pellam::Status written;
   {
     VOD2STEP writer(&options, nullptr, nullptr);
     writer.CurrentWriterState.Files.KeptFiles = {GavInputPath, options.XmlLogFileName, options.TextLogFileName};
@@ -149,14 +153,15 @@ long Pellam::WriteStep(const std::string& step_path, const ko_QnGavToStepOpt& op
         WriterConverterOverride != nullptr
             ? *WriterConverterOverride
             : WriterConverters{WriterPropertyConverters(), WriterPmiConverters(), WriterViewConverters()};
-    result = writer.Write(step_path);
+    written = writer.Write(step_path);
   }
-  if (result != 0) {
-    result += kWriterCodeOffset;
+  if (!written) {
+    pellam::Error failure = written.error();
+    failure.code += kWriterCodeOffset;
     char text[260];
-    std::snprintf(text, sizeof text, "Qorlin.WriteStep iRc=%ld", result);
+    std::snprintf(text, sizeof text, "Qorlin.WriteStep iRc=%ld", failure.code);
     ReportError(dv_GetModel(), kInternalCategory, 0, nullptr, text);
-    return result;
+    return failure;
   }
   return plane_result;
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-enum WriteGavResult : long { kGavWritten = 0, kGavNotPrepared = 250, kGavNotWritten = 601 };
+enum WriteGavResult : long { kGavNotPrepared = 250, kGavNotWritten = 601 };
 
 constexpr long kReaderCodeOffset = 1000;
 
@@ -64,17 +64,20 @@ std::string GavOutputPath(const std::string& output) {
   return output + extension;
 }
 
-long Pellam::ReadStep(const std::string& step_path, const ko_QnStepToGavOpt& options) {
+pellam::Status Pellam::ReadStep(const std::string& step_path, const ko_QnStepToGavOpt& options) {
   PrepareConversion(options.DebugLevel, options.ShareProgressInfoName);
   STEP2VOD reader(&options);
   const std::size_t separator = CheckedOutput.find_last_of("\\/");
   if (separator != std::string::npos) reader.Files.TemporaryFolder = CheckedOutput.substr(0, separator + 1);
   reader.Converters = {ReaderPmiConverters(), ReaderPropertyConverters(), ReaderViewConverters()};
-  const long code = reader.Read(step_path);
-  return code == 0 ? 0 : code + kReaderCodeOffset;
+  const pellam::Status read = reader.Read(step_path);
+  if (read) return read;
+  pellam::Error failure = read.error();
+  failure.code += kReaderCodeOffset;
+  return failure;
 }
 
-long Pellam::WriteGav(const std::string& gav_path, const ko_QnStepToGavOpt& options) {
+pellam::Status Pellam::WriteGav(const std::string& gav_path, const ko_QnStepToGavOpt& options) {
   std::string path = gav_path;
   dv_ShowMessageInStatusLog("Start of writing GAV.");
 
@@ -111,7 +114,7 @@ long Pellam::WriteGav(const std::string& gav_path, const ko_QnStepToGavOpt& opti
   if (prepared != 0) {
     ReportError(model, kOutputFileCategory, 0, nullptr, "Error in dv_stflwt");
     dv_TerminateStatusLogFile();
-    return kGavNotPrepared;
+    return pellam::Error{pellam::ErrorKind::kOutputNotWritable, kGavNotPrepared, path, "dv_stflwt"};
   }
 
   std::string shown = path;
@@ -133,12 +136,12 @@ long Pellam::WriteGav(const std::string& gav_path, const ko_QnStepToGavOpt& opti
   dv_ShowMessageInStatusLog("End of writing GAV.");
   dv_TerminateStatusLogFile();
 
-  long result = kGavWritten;
+  pellam::Status result;
   const int written = dv_wrtall();
   dv_CloseNeutralFiles();
   if (written != 0) {
     ReportError(model, kOutputFileCategory, 0, nullptr, "Error in writing output file");
-    result = kGavNotWritten;
+    result = pellam::Error{pellam::ErrorKind::kOutputNotWritable, kGavNotWritten, path, "dv_wrtall"};
   }
   ShowProgress("STATUS : Translated 100% of STEP file");
   EndProgressLine();

@@ -243,7 +243,7 @@ NbcHandle STEPCurve::LoadCurve(RoseObject* entity, bool sense, const double* p1,
       TypeName = "bounded_curve";
       result = LoadBoundedCurve(entity, sense, p1, p2);
     }
-  } catch (...) {
+  } catch (const std::exception&) {
     ShowMessage(kErrorMessage, 0, "Exception in STEPCurve::LoadCurve\n");
     nwFreNbs(&result);
   }

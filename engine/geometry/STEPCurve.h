@@ -160,6 +160,7 @@ class STEPCurve {
   NbcHandle LoadCompositeCurve(const stp_composite_curve* curve, bool sense, const double* p1, const double* p2);
   NbcHandle LoadPcurve(const stp_pcurve* pcurve, bool sense, const double* p1, const double* p2);
   // The b-spline from generated knots: sense, flags and trimming as for every b-spline.
+  // join: a curve marked closed whose ends meet may be trimmed across them.
   NbcHandle FinishBSpline(const stp_b_spline_curve* step_curve, int order, int count, std::vector<double>& points,
                           std::vector<double>& knots, bool sense, const double* p1, const double* p2, bool join);
   void FreeSegments();

@@ -188,6 +188,15 @@ NbcHandle STEPCurve::FinishBSpline(const stp_b_spline_curve* step_curve, int ord
   if (nwStNURB(order, count, std::span<const double>(points), std::span<const double>(knots), &curve) != 0)
     return nullptr;
   SetBSplineCurveFlags(Reading.Units, step_curve, &curve, AnalyticMask);
+  if (join) {
+    // The curve's own ends, not its first and last control points: a closed
+    // curve in periodic form (unclamped knots) starts between them.
+    double start[3];
+    double end[3];
+    gm_GetNbcTerminals(curve, start, end);
+    join = Distance(start, end) < kSeamDistance && Distance(p1, start) > kSeamDistance &&
+           Distance(p2, end) > kSeamDistance;
+  }
   return TrimAndOrient(Reading.Units, curve, sense, p1, p2, join);
 }
 
@@ -255,12 +264,7 @@ NbcHandle STEPCurve::LoadBSplineCurveWithKnots(const stp_b_spline_curve_with_kno
     return nullptr;
   }
   FixDegenerateLinear(Reading.Units, count, knots, points.data());
-  const double first[3] = {points[0], points[1], points[2]};
-  const double* last_point = &points[4 * (count - 1)];
-  const double last[3] = {last_point[0], last_point[1], last_point[2]};
-  const bool join = curve->closed_curve() == RoseLogical::True && Distance(first, last) < kSeamDistance &&
-                    p1 != nullptr && p2 != nullptr && Distance(p1, first) > kSeamDistance &&
-                    Distance(p2, last) > kSeamDistance;
+  const bool join = curve->closed_curve() == RoseLogical::True && p1 != nullptr && p2 != nullptr;
   return FinishBSpline(curve, static_cast<int>(order), count, points, knots, sense, p1, p2, join);
 }
 

@@ -277,7 +277,7 @@ void STEP2VOD::LoadAssemblyChildren(stp_product_definition* definition,
     if (child == nullptr) return true;
     try {
       LoadProductDefinition(child, usage, nullptr, nullptr, assembly_handle);
-    } catch (...) {
+    } catch (const std::exception&) {
       ReportEntityFailure(nullptr, kInstanceCategory, child, "LoadProductDefinition");
     }
     return true;
@@ -288,7 +288,7 @@ void STEP2VOD::LoadAssemblyChildren(stp_product_definition* definition,
     if (item == nullptr) continue;
     try {
       if (LoadMappedItem(item, assembly_handle) != nullptr) Census.MarkItemTaken(item);
-    } catch (...) {
+    } catch (const std::exception&) {
       ReportEntityFailure(nullptr, kInstanceCategory, item, "LoadMappedItem");
     }
   }
@@ -333,7 +333,7 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
     dv_Handle body = nullptr;
     try {
       body = LoadPart(definition, product_number, product_name.c_str(), false);
-    } catch (...) {
+    } catch (const std::exception&) {
       ReportMessage(product_name.c_str(), 20005, nullptr);
       body = nullptr;
     }
@@ -402,7 +402,7 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
   dv_Handle own_shape = nullptr;
   try {
     own_shape = LoadPart(definition, product_number, product_name.c_str(), true);
-  } catch (...) {
+  } catch (const std::exception&) {
     ReportMessage(product_name.c_str(), 20005, nullptr);
     ReportEntityFailure(nullptr, kPartCategory, definition, "LoadPart");
     return assembly_handle;

@@ -172,7 +172,7 @@ void ReferencedFiles::CountExternalReferences(ReadProgress* progress) {
         std::string extension = rose_file::extension(tested);
         if (extension.empty() && document->name() != nullptr) extension = rose_file::extension(document->name());
         if (IsStepLike("." + extension)) ++ExternalReferenceCount;
-      } catch (...) {
+      } catch (const std::exception&) {
         ReportMessage(tested, 20005, nullptr);
       }
     }

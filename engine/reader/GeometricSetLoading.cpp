@@ -69,10 +69,15 @@ void STEP2VOD::LoadPoint(dv_Handle body, RoseObject* point, bool recordInMap) {
   }
   ++Progress.TranslatedEntityCounts[kVertexCount];
   if (const std::string text = LayerTextOf(record); !text.empty()) dv_SetVertexLayerText(vertex, text.c_str());
-  if (const int marker = STEPUtil::StepMarkerToKernel(record.LineType); marker != 0) {
-    dv_Handle kernel_point = nullptr;
-    if (dv_GetVertexPoint(vertex, &kernel_point) == 0 && kernel_point != nullptr)
+  dv_Handle kernel_point = nullptr;
+  if (dv_GetVertexPoint(vertex, &kernel_point) == 0 && kernel_point != nullptr) {
+    if (const int marker = STEPUtil::StepMarkerToKernel(record.LineType); marker != 0)
       dv_SetPointDispAttr(kernel_point, 3, marker);
+    // The colour number is in percent: the point keeps the file's colour itself.
+    if (record.HasRgb != 0) {
+      const dv_ColorBlock colour = ColourBlockOf(record);
+      dv_SetPointMaterialColor(kernel_point, &colour);
+    }
   }
   if (Options->AttachKey) AttachEntityKey(id, "point", vertex);
   if (recordInMap && IsEntityMapNeeded()) EntityMap[point] = vertex;

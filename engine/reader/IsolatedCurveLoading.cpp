@@ -1,8 +1,9 @@
 // Pending curves (of geometric sets, datum axes, selected edges) into kernel
 // curves with one free edge each, or one per segment of a composite curve
 // whose segments could not be joined.
+#include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "core/STEPUtilQueries.h"
 #include "core/STEPUtilUnits.h"
@@ -22,18 +23,26 @@ void STEP2VOD::LoadCurves(dv_Handle body) {
   const dv_Tolerance tolerances{t[0], t[1], t[2]};
 
   // What is still to be read stays until its turn: the curves and surfaces
-  // pending (a curve's instances are given back after its last turn).
-  std::unordered_map<const RoseObject*, std::size_t> turns_left;
-  if (Shape.ReleaseConverted && Shape.ReleaseConvertedCurves) {
-    for (const RoseObject* curve : FreeGeometry.PendingCurves) ++turns_left[curve];
-    for (const RoseObject* surface : FreeGeometry.PendingSurfaces) ++turns_left[surface];
+  // pending (a curve's instances are given back after its last turn). Turns
+  // are counted by position in the design, as the walks ask about every
+  // instance; one pending too many times to count stays.
+  RoseDesign* design = rose_context().currentDesign();
+  std::vector<std::uint8_t> turns_left;
+  const auto position = [design](const RoseObject* object) {
+    return object != nullptr && object->design() == design ? std::size_t(object->instanceIndex()) : ~std::size_t(0);
+  };
+  if (Shape.ReleaseConverted && Shape.ReleaseConvertedCurves && design != nullptr) {
+    turns_left.assign(design->instanceCount(), 0);
+    for (const std::vector<RoseObject*>* pending : {&FreeGeometry.PendingCurves, &FreeGeometry.PendingSurfaces})
+      for (const RoseObject* object : *pending)
+        if (position(object) < turns_left.size() && turns_left[position(object)] < UINT8_MAX)
+          ++turns_left[position(object)];
   }
-  const auto pending = [&turns_left](const RoseObject* object) { return turns_left.count(object) != 0; };
+  const auto pending = [&](const RoseObject* object) {
+    return position(object) < turns_left.size() && turns_left[position(object)] != 0;
+  };
   const auto release_below = [&](RoseObject* curve) {
-    const auto left = turns_left.find(curve);
-    if (left == turns_left.end() || --left->second > 0) return;
-    turns_left.erase(left);
-    RoseDesign* design = curve->design();
+    if (!pending(curve) || turns_left[position(curve)] == UINT8_MAX || --turns_left[position(curve)] > 0) return;
     design->releaseReachedOnlyFrom(curve, pending);
     // A curve nothing refers to is read by nothing else either.
     design->releaseIfUnused(curve);

@@ -278,7 +278,7 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
     dv_Handle handle = nullptr;
     try {
       handle = LoadProductDefinition(root, nullptr, nullptr, nullptr, nullptr);
-    } catch (...) {
+    } catch (const std::exception&) {
       // One root that fails costs only itself.
       ReportEntityFailure(nullptr, 17, root, "LoadProductDefinition");
     }

@@ -6,6 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/Error.h"
+
 class RoseDesign;
 class RoseObject;
 struct ProductWalk;
@@ -21,8 +23,9 @@ struct ReadCensus {
   // read their kind; each is named in a warning.
   int ShapesNotRead = 0;
   std::set<std::string> LayerNamesNotKept;
-  // The ids of the last selection that select nothing, each with its type.
-  std::vector<std::string> IdsSelectingNothing;
+  // The ids of the last selection that select nothing, each with its type
+  // (empty for an id no instance has).
+  std::vector<pellam::Error> IdsSelectingNothing;
 
   void MarkItemTaken(const RoseObject* item);
   // Names an item of a kind the reader does not read in a warning, once.

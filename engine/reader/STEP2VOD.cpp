@@ -35,6 +35,11 @@ enum ReadResult : long {
 
 constexpr int kKeepTemporaryFilesLevel = 3;
 
+// A failure of the read with its code, naming the input.
+pellam::Error ReadFailure(pellam::ErrorKind kind, long code, const std::string& step_path) {
+  return {kind, code, step_path};
+}
+
 // A temporary copy of the input in the working folder. The copy is created
 // under a new name only, never over an existing file or through a link, and
 // only a file this run made itself is ever removed: a file already there
@@ -55,22 +60,26 @@ class TemporaryCopy {
   const std::string& Name() const { return name_; }
   bool Taken() const { return taken_; }
   // Fills the copy through the stream it was created with (never reopened
-  // by name): the pre-pass of step_path; false when the name is taken or
-  // the pass fails. A second fill starts the file afresh.
-  bool Fill(const std::string& step_path) {
+  // by name): the pre-pass of step_path; an error naming the copy when the
+  // name is taken or it cannot be written, the pass's error otherwise. A
+  // second fill starts the file afresh.
+  pellam::Status Fill(const std::string& step_path) {
+    const pellam::Error copy_not_made{pellam::ErrorKind::kOutputNotWritable, 0, name_};
     if (file_ == nullptr) {
-      if (taken_) return false;
+      if (taken_) return copy_not_made;
       Remove();  // a plain copy made earlier is made again
       file_ = win32::CreateTemporaryFile(name_.c_str());
       if (file_ == nullptr) {
         create_error_ = errno != 0 ? errno : EIO;
-        return false;
+        return copy_not_made;
       }
       ours_ = true;
     } else if (std::fflush(file_) != 0 || ::ftruncate(fileno(file_), 0) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
-      return false;
+      return copy_not_made;
     }
-    return PreProcessStepFile(step_path.c_str(), file_, name_.c_str(), &cut_short_) == 0;
+    const pellam::Result<PrePassText> copied = PrePass(step_path.c_str(), file_, name_.c_str());
+    cut_short_ = copied.ok() && copied.value().cut_short;
+    return copied.ok() ? pellam::Status() : pellam::Status(copied.error());
   }
   // The last fill met a text that ends before its end keyword.
   bool CutShort() const { return cut_short_; }
@@ -244,7 +253,7 @@ bool MakeReadCopy(const std::string& step_path, bool two_byte, const ko_QnStepTo
   bool ready = false;
   if (!copy->Taken()) {
     if (two_byte) {
-      ready = copy->Fill(step_path);
+      ready = copy->Fill(step_path).ok();
       if (!ready) copy->Remove();
     }
     if (!ready && options.ReadRenamedStepFile) {
@@ -280,48 +289,56 @@ bool PreScanInput(const std::string& step_path, const std::string& copy_name, lo
   return scanned;
 }
 
-// Whether what the loaders made counts as a read; each reason it does not
-// is reported as an error (a reference chain too deep was reported where met).
-bool ReadGaveEnough(bool unsupported_protocol, bool selected, const ReadCensus& census, const ReferencedFiles& files,
-                    const ProductWalk& walk, dv_Handle model) {
+// Whether what the loaders made counts as a read: a failure for each reason
+// it does not, reported as an error (a reference chain too deep was reported
+// where met).
+pellam::Status CheckWhatWasRead(const std::string& step_path, bool unsupported_protocol, bool selected,
+                                const ReadCensus& census, const ReferencedFiles& files, const ProductWalk& walk,
+                                dv_Handle model) {
   // A file of a protocol the reader does not know is read as far as the
   // merged schema allows; when that gives nothing, the read failed.
   if (unsupported_protocol && IsModelEmpty()) {
     ReportError(model, kReadingCategory, 0, nullptr,
                 "Nothing could be read from the input STEP file: its application protocol is not supported");
-    return false;
+    return ReadFailure(pellam::ErrorKind::kUnsupportedContent, kInputNotRead, step_path);
   }
 
   // What the user selected must be there: a selection missing a part of it
   // is no success.
   if (selected && !census.IdsSelectingNothing.empty()) {
     std::string text = "No shape selected by -e";
-    for (std::size_t i = 0; i < census.IdsSelectingNothing.size(); ++i)
-      text += (i == 0 ? " " : ", ") + census.IdsSelectingNothing[i];
+    for (std::size_t i = 0; i < census.IdsSelectingNothing.size(); ++i) {
+      const pellam::Error& id = census.IdsSelectingNothing[i];
+      text += (i == 0 ? " #" : ", #") + std::to_string(id.entity) + " (" +
+              (id.entity_type.empty() ? std::string("no such instance") : id.entity_type) + ")";
+    }
     text += ": -e takes faces, shells, solids, surface models, edges, curves and the elements of geometric sets";
     ReportError(model, kReadingCategory, 0, nullptr, text.c_str());
-    return false;
+    pellam::Error failure = census.IdsSelectingNothing.front();
+    failure.code = kInputNotRead;
+    failure.file = step_path;
+    return failure;
   }
 
   // Shapes were there, but none of a kind the reader reads: nothing useful.
   if (census.ShapesNotRead > 0 && IsModelEmpty()) {
     ReportError(model, kReadingCategory, 0, nullptr,
                 "Nothing could be read from the input STEP file: its shapes are of kinds the reader does not read");
-    return false;
+    return ReadFailure(pellam::ErrorKind::kUnsupportedContent, kInputNotRead, step_path);
   }
 
-  if (files.ReferencedFilesTooDeep) return false;
+  if (files.ReferencedFilesTooDeep) return ReadFailure(pellam::ErrorKind::kLimitExceeded, kInputNotRead, step_path);
   if (walk.AssemblyTooDeep) {
     const std::string text = "The assembly structure is deeper than " + std::to_string(dv_MaxAssemblyDepth) + " levels";
     ReportError(model, kReadingCategory, 0, nullptr, text.c_str());
-    return false;
+    return ReadFailure(pellam::ErrorKind::kLimitExceeded, kInputNotRead, step_path);
   }
-  return true;
+  return pellam::Status();
 }
 
 }  // namespace
 
-long STEP2VOD::Read(const std::string& step_path) {
+pellam::Status STEP2VOD::Read(const std::string& step_path) {
   const ko_QnStepToGavOpt& options = *Options;
   dv_ShowMessageInStatusLog("Start of reading STEP file.");
   ReportMissingConverters();
@@ -347,26 +364,25 @@ long STEP2VOD::Read(const std::string& step_path) {
 
   if (!rose_file::exists(read_path)) {
     ReportError(model, kInputFileCategory, 0, nullptr, ("Input file is not found: " + step_path).c_str());
-    return kInputNotFound;
+    return ReadFailure(pellam::ErrorKind::kInputNotFound, kInputNotFound, step_path);
   }
 
-  long result = kReadDone;
-  auto finish = [&](long code) {
+  auto finish = [&](pellam::Status status) {
     if (copy_in_use && options.DebugLevel >= kKeepTemporaryFilesLevel) copy.Keep();
     FreePreScanTable(&record);
-    return code;
+    return status;
   };
 
   if (!rose_file::isReadable(read_path)) {
     ReportError(model, kInputFileCategory, 0, nullptr, ("Cannot open input file: " + step_path).c_str());
-    return finish(kInputNotOpened);
+    return finish(ReadFailure(pellam::ErrorKind::kInputNotReadable, kInputNotOpened, step_path));
   }
 
   record.path = read_path;
   if (!PreScanInput(step_path, Files.TemporaryFolder + STEPUtil::PreScanCopyName(process_id), options.DebugLevel,
                     &record)) {
     ReportError(model, kReadingCategory, 0, nullptr, "Error in reading input file");
-    return finish(kInputNotRead);
+    return finish(ReadFailure(pellam::ErrorKind::kInputNotReadable, kInputNotRead, step_path));
   }
   ReportEntityStatistics(&record);
 
@@ -380,13 +396,19 @@ long STEP2VOD::Read(const std::string& step_path) {
   if (design == nullptr) {
     // A second try on a cleaned copy: a file cut short or holding raw
     // multibyte text often reads once it has been through the pre-pass.
-    bool prepared = false;
+    // Why the file is not read: what the pre-pass met, else text the toolkit refused.
+    pellam::Error failure = ReadFailure(pellam::ErrorKind::kInvalidContent, kInputNotRead, step_path);
     if (!copy.Taken()) {
       copy_in_use = true;
       read_path = copy.Name();
-      prepared = copy.Fill(step_path);
+      const pellam::Status prepared = copy.Fill(step_path);
+      if (prepared) {
+        design = toolkit.readDesign(read_path);
+      } else {
+        failure = prepared.error();
+        failure.code = kInputNotRead;
+      }
     }
-    if (prepared) design = toolkit.readDesign(read_path);
     if (design == nullptr) {
       // A copy that could not be made is named with its reason: the input itself may be sound.
       if (copy.CreateError() != 0) {
@@ -395,7 +417,7 @@ long STEP2VOD::Read(const std::string& step_path) {
         ReportError(model, kReadingCategory, 0, nullptr, text.c_str());
       }
       ReportError(model, kReadingCategory, 0, nullptr, "Error in reading input file");
-      return finish(kInputNotRead);
+      return finish(failure);
     }
   }
 
@@ -404,12 +426,12 @@ long STEP2VOD::Read(const std::string& step_path) {
   if (copy_in_use && copy.CutShort()) {
     try {
       toolkit.deleteAllDesigns();
-    } catch (...) {
+    } catch (const std::exception&) {
       // What the toolkit could not free stays until the process ends.
     }
     ReportError(model, kReadingCategory, 0, nullptr,
                 "The input STEP file is cut short: its text ends before END-ISO-10303-21;");
-    return finish(kInputNotRead);
+    return finish(ReadFailure(pellam::ErrorKind::kInvalidContent, kInputNotRead, step_path));
   }
 
   const bool unsupported_protocol = Rules.UnsupportedSchemaMet;
@@ -437,11 +459,13 @@ long STEP2VOD::Read(const std::string& step_path) {
   ReportMessage("Translating", 1, "finished translation");
   try {
     toolkit.deleteAllDesigns();
-  } catch (...) {
+  } catch (const std::exception&) {
     // What the toolkit could not free stays until the process ends.
   }
-  if (!ReadGaveEnough(unsupported_protocol, !options.EntityID.empty(), Census, Files, Walk, model))
-    return finish(kInputNotRead);
+  if (pellam::Status enough =
+          CheckWhatWasRead(step_path, unsupported_protocol, !options.EntityID.empty(), Census, Files, Walk, model);
+      !enough)
+    return finish(enough);
 
   dv_ShowMessageInStatusLog("End of reading STEP file.");
   dv_SetModelUnit(model, 1.0);
@@ -452,7 +476,7 @@ long STEP2VOD::Read(const std::string& step_path) {
   ReportTranslateProgress(this, 90);
   if (healing != 0) {
     ReportError(model, kInternalCategory, 0, nullptr, "Error in PostProcess Healing !!");
-    result = kHealingFailed;
+    return finish(pellam::Error{pellam::ErrorKind::kKernelFailure, kHealingFailed, step_path, "PostProcessHealing"});
   }
-  return finish(result);
+  return finish(pellam::Status());
 }

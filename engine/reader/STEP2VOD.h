@@ -10,6 +10,7 @@
 
 #include "core/AnnotationData.h"
 #include "core/DisplayAttributes.h"
+#include "core/Error.h"
 #include "core/KernelCalls.h"
 #include "core/StepToGavOptions.h"
 #include "geometry/GeometryReading.h"
@@ -50,10 +51,11 @@ class STEP2VOD {
   STEP2VOD(const STEP2VOD&) = delete;
   STEP2VOD& operator=(const STEP2VOD&) = delete;
 
-  // Reads the STEP file (UTF-8 path) into the kernel model: 0, or 130 (input
-  // not found), 140 (input not readable), 501 (input not readable as STEP) or
-  // 990 (healing failed).
-  long Read(const std::string& step_path);
+  // Reads the STEP file (UTF-8 path) into the kernel model. A failure names
+  // the input (or the copy it could not make, or the -e id that selects
+  // nothing) and has the code 130 (input not found), 140 (input not
+  // readable), 501 (input not readable as STEP) or 990 (healing failed).
+  pellam::Status Read(const std::string& step_path);
   // An error for each kind the options ask for whose converter is missing; Read calls it.
   void ReportMissingConverters() const;
 
@@ -233,7 +235,11 @@ class STEP2VOD {
 void ReportTranslateProgress(STEP2VOD* reader, int percent);
 // The STEP identity of a converted entity as a note on the kernel element; 0 on success.
 long AttachEntityKey(long instance_number, const char* name, dv_Handle element);
-// Logs an entity whose conversion failed (error line and XML-log entry).
+// Logs an entity whose conversion failed (error line and XML-log entry):
+// its type, instance number and the failing step. The product, part and
+// instance loaders catch std::exception (the toolkit's and the kernel's
+// std::bad_alloc, the standard library's errors) and report it so: one item
+// that fails costs only itself.
 void ReportEntityFailure(dv_Handle element, int category, const RoseObject* entity, const char* context);
 // Kernel tolerances handed on to the NURBS library after dv_UpdateTolByOrgModel2.
 void UpdateTolerancesFromModel();

@@ -41,18 +41,19 @@ bool HasPolyLoopBound(stp_face* face) {
   return false;
 }
 
-// "#id (TYPE)" of a selected id, for the error naming what selects nothing.
-std::string SelectionText(RoseDesign* design, long id) {
+// What an id that selects nothing names: the type of its instance (empty
+// when no instance has it).
+pellam::Error SelectionNothing(RoseDesign* design, long id) {
   RoseObject* object = id > 0 && id <= 0xffffffffL ? design->findById(static_cast<std::uint32_t>(id)) : nullptr;
-  std::string text = "#" + std::to_string(id);
+  std::string type;
   if (object != nullptr) {
-    std::string type = object->typeName();
+    type = object->typeName();
     for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    text += " (" + type + ")";
-  } else {
-    text += " (no such instance)";
   }
-  return text;
+  pellam::Error nothing(pellam::ErrorKind::kSelectionEmpty, 0);
+  nothing.entity = id;
+  nothing.entity_type = type;
+  return nothing;
 }
 
 // A component of its own for a selected faceted face, with a polygon volume
@@ -140,7 +141,7 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
 
   // An id that selects nothing fails the read, named with what it is.
   Census.IdsSelectingNothing.clear();
-  const auto selects_nothing = [&](long id) { Census.IdsSelectingNothing.push_back(SelectionText(design, id)); };
+  const auto selects_nothing = [&](long id) { Census.IdsSelectingNothing.push_back(SelectionNothing(design, id)); };
 
   int volume_number = 0;
   for (const long id : entity_ids) {

@@ -134,7 +134,7 @@ void VOD2STEP::ExportVolumeAttributes(dv_Handle volume, stp_representation_item*
     }
   }
   if (!ReadVisibleColour(dv_GetVolDispAttr, kAttributeVisible, dv_GetVolMaterialColorRgb, volume, record)) return;
-  if (LeaveOutStyle(record)) return;
+  if (LeaveOutStyle(record, record.Red >= 0.0 || record.Visible == 0)) return;
   if (StyleSet* styles = GetSurfaceStyle(record, record.Visible == 0))
     AddStyledItem(item, styles, record.Visible, true, false);
 }
@@ -145,7 +145,7 @@ void VOD2STEP::ExportFaceAttributes(dv_Handle face, stp_representation_item* ite
   if (Options->ConvertLayer == 2)
     AssignLayer(*this, item, ReadLayer(dv_GetFaceLayer, face, record), dv_GetFaceLayerText, face);
   if (!ReadVisibleColour(dv_GetFaceDispAttr, kAttributeVisible, dv_GetFaceMaterialColorRgb, face, record)) return;
-  if (LeaveOutStyle(record)) return;
+  if (LeaveOutStyle(record, record.Red >= 0.0 || record.Visible == 0)) return;
   if (StyleSet* styles = GetSurfaceStyle(record, record.Visible == 0))
     AddStyledItem(item, styles, record.Visible, true, false);
 }
@@ -156,6 +156,6 @@ void VOD2STEP::ExportSurfaceAttributes(dv_Handle surface, stp_representation_ite
   if (with_layer && Options->ConvertLayer != 0)
     AssignLayer(*this, item, ReadLayer(dv_GetSurfLayer, surface, record), dv_GetSurfLayerText, surface);
   if (!ReadVisibleColour(dv_GetSurfDispAttr, kAttributeVisible, dv_GetSurfMaterialColorRgb, surface, record)) return;
-  if (LeaveOutStyle(record)) return;
+  if (LeaveOutStyle(record, record.Red >= 0.0)) return;
   if (StyleSet* styles = GetSurfaceStyle(record, false)) AddStyledItem(item, styles, record.Visible, true, false);
 }

@@ -57,7 +57,7 @@ int VOD2STEP::WriteExternalReferenceFile(dv_Handle body) {
                       static_cast<int>(state.Progress.WorkTotal > 0x7fffffff ? 0x7fffffff : state.Progress.WorkTotal));
   // A file that was not saved is not registered: the assembly file must not
   // refer to it.
-  if (SaveDesign(stem.c_str()) == 0) {
+  if (SaveDesign(stem.c_str()).ok()) {
     state.Files.ExternalFiles.emplace(body, stem + "." + Output.Extension);
     // An earlier file of the name is replaced as the main output is, and named.
     if (replacing) ShowMessage(kWarningMessage, 0, ("The earlier file " + path + " is replaced.").c_str());

@@ -13,8 +13,9 @@ bool VOD2STEP::IsAp203FirstEdition() const {
   return Options != nullptr && Options->Protocol == kAP203 && Options->FileVersion != 2;
 }
 
-bool VOD2STEP::LeaveOutStyle(const ko_QnDispAtrr& record) {
+bool VOD2STEP::LeaveOutStyle(const ko_QnDispAtrr& record, bool styled) {
   if (!IsAp203FirstEdition()) return false;
+  if (!styled) return true;  // the other protocols write no style for it either
   if (record.Red >= 0.0)
     ++CurrentWriterState.LeftOut.Colours;
   else

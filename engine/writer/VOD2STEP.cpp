@@ -107,7 +107,7 @@ void VOD2STEP::ReportMissingConverters() const {
     ShowMessage(kErrorMessage, 0, "No view converter: saved views are not written.");
 }
 
-long VOD2STEP::Write(const std::string& output_path) {
+pellam::Status VOD2STEP::Write(const std::string& output_path) {
   WriterState& state = CurrentWriterState;
   const ko_QnGavToStepOpt& options = *Options;
 
@@ -148,7 +148,7 @@ long VOD2STEP::Write(const std::string& output_path) {
     dv_AvoidProhibitedNameOnWindows2(5);
     if (options.ExternalReference == 2) dv_AvoidSameNameObject(3);
   } else if (const int code = CreateNewDesign(stem.c_str()); code != 0) {
-    return code;
+    return pellam::Error{pellam::ErrorKind::kToolkitFailure, code, output_path, "CreateNewDesign"};
   }
 
   ko_QnProductData shared;
@@ -172,8 +172,9 @@ long VOD2STEP::Write(const std::string& output_path) {
         state.Progress.MainMeterOverride = (i + 1) * 65 / bodies.count + 33;
       }
     } catch (const ValidationPropertyException&) {
-      return kValidationFailed;
-    } catch (...) {
+      return pellam::Error{pellam::ErrorKind::kValidationFailed, kValidationFailed, output_path, "WriteBody"};
+    } catch (const std::exception&) {
+      // Any other failure of the toolkit, the kernel or a converter: the body is left out, named.
       std::string name;
       dv_GetBodyName(body, &name);
       ReportElementFailure(name.substr(0, 259));
@@ -181,14 +182,16 @@ long VOD2STEP::Write(const std::string& output_path) {
   }
 
   if (external) {
-    if (const int code = CreateNewDesign(stem.c_str()); code != 0) return code;
+    if (const int code = CreateNewDesign(stem.c_str()); code != 0)
+      return pellam::Error{pellam::ErrorKind::kToolkitFailure, code, output_path, "CreateNewDesign"};
   }
   for (int i = 0; i < tops.count; ++i) {
     try {
       WriteAssembly(tops.items[i], &shared);
     } catch (const ValidationPropertyException&) {
-      return kValidationFailed;
-    } catch (...) {
+      return pellam::Error{pellam::ErrorKind::kValidationFailed, kValidationFailed, output_path, "WriteAssembly"};
+    } catch (const std::exception&) {
+      // As for a body: the assembly is left out, named.
       std::string name;
       dv_GetAssemblyName(tops.items[i], &name);
       ReportElementFailure(name.substr(0, 259));
@@ -207,7 +210,10 @@ long VOD2STEP::Write(const std::string& output_path) {
   ReportWriteProgress(state.Progress, false,
                       static_cast<int>(state.Progress.WorkTotal > 0x7fffffff ? 0x7fffffff : state.Progress.WorkTotal));
   // A file that could not be saved or rewritten is a failed run.
-  const int saved = SaveDesign(stem.c_str());
+  const pellam::Status saved = SaveDesign(stem.c_str());
   dv_ShowMessageInStatusLog("End of writing STEP file.");
-  return saved == 0 ? 0 : kSaveFailed;
+  if (saved) return saved;
+  pellam::Error failure = saved.error();
+  failure.code = kSaveFailed;
+  return failure;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Error.h"
 #include "core/GavToStepOptions.h"
 #include "core/KernelCalls.h"
 #include "step_toolkit/step_toolkit.h"
@@ -43,7 +44,7 @@ class VOD2STEP {
   // (UTF-8). 0 written; 1 or 900 the design could not be created; 999 a
   // validation property failed (nothing saved); 40 the file could not be
   // saved or rewritten.
-  long Write(const std::string& output_path);
+  pellam::Status Write(const std::string& output_path);
   // An error for each kind the options ask for whose converter is missing; Write calls it.
   void ReportMissingConverters() const;
 
@@ -54,7 +55,7 @@ class VOD2STEP {
   void WriteHeader(const char* name);
   // Saves the current design as <directory><stem>.<extension> through a
   // temporary name: 0 done, else the failure (the earlier file stays).
-  int SaveDesign(const char* stem);
+  pellam::Status SaveDesign(const char* stem);
   // The final rewrite of the file the design was just saved as: 0 done, else
   // the failure.
   int PostProcess();
@@ -143,8 +144,9 @@ class VOD2STEP {
   void AddItemToLayer(stp_representation_item* item, long layer, const char* description);
   bool IsAp203FirstEdition() const;
   // True under AP203 first edition, which holds no styles: the record's
-  // colour or style is counted as left out.
-  bool LeaveOutStyle(const ko_QnDispAtrr& record);
+  // colour or style is counted as left out when the other protocols would
+  // write one (styled).
+  bool LeaveOutStyle(const ko_QnDispAtrr& record, bool styled = true);
   // One warning with the counts of what was left out, when anything was.
   void ReportLeftOutOfFirstEdition() const;
 

@@ -73,9 +73,9 @@ void KeepPermissions(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-int VOD2STEP::SaveDesign(const char* stem) {
+pellam::Status VOD2STEP::SaveDesign(const char* stem) {
   RoseDesign* design = CurrentDesign;
-  if (design == nullptr) return kNoDesign;
+  if (design == nullptr) return pellam::Error{pellam::ErrorKind::kToolkitFailure, kNoDesign};
   design->name(stem != nullptr ? stem : "");
   const std::string final_name = design->name();
   if (design->header().name.empty()) design->header().name = final_name;
@@ -102,7 +102,7 @@ int VOD2STEP::SaveDesign(const char* stem) {
   if (claim == nullptr) {
     design->name(final_name);
     ReportOutputError("Cannot create the temporary file " + temporary_path);
-    return kTemporaryNameTaken;
+    return pellam::Error{pellam::ErrorKind::kOutputNotWritable, kTemporaryNameTaken, temporary_path};
   }
   // Held open and locked while the run lives: a later run's sweep of stale
   // temporary files passes it over even where it cannot see this process.
@@ -118,7 +118,7 @@ int VOD2STEP::SaveDesign(const char* stem) {
     win32::RemoveTemporaryFile(temporary_path.c_str());
     design->name(final_name);
     ReportOutputError("Cannot write STEP file " + final_path);
-    return kSaveFailed;
+    return pellam::Error{pellam::ErrorKind::kOutputNotWritable, kSaveFailed, final_path};
   }
 
   // Whatever fails from here, the temporary file goes: the earlier output
@@ -137,7 +137,8 @@ int VOD2STEP::SaveDesign(const char* stem) {
       if (copy_made && Options->DebugLevel < kKeepCopiesLevel) win32::remove(Output.LastPostPassCopy.c_str());
       ReportOutputError("Cannot rewrite STEP file " + final_path);
     }
-    return rewritten;
+    if (Options->RemoveStepEncodedStringLineFeed) return PostPassError(rewritten, final_path, Output.LastPostPassCopy);
+    return pellam::Error{pellam::ErrorKind::kOutputNotWritable, rewritten, final_path};
   }
 
   KeepPermissions(final_path, temporary_path);
@@ -145,17 +146,17 @@ int VOD2STEP::SaveDesign(const char* stem) {
   if (!win32::MayReplaceNative(win32::ToNativePath(final_path.c_str()).c_str())) {
     win32::RemoveTemporaryFile(temporary_path.c_str());
     ReportOutputError("Cannot replace STEP file " + final_path + ": it is not a regular file");
-    return kRenameFailed;
+    return pellam::Error{pellam::ErrorKind::kOutputNotWritable, kRenameFailed, final_path};
   }
   if (std::rename(win32::ToNativePath(temporary_path.c_str()).c_str(),
                   win32::ToNativePath(final_path.c_str()).c_str()) != 0) {
     const int reason = errno;
     win32::RemoveTemporaryFile(temporary_path.c_str());
     ReportOutputError("Cannot replace STEP file " + final_path + ": " + std::strerror(reason));
-    return kRenameFailed;
+    return pellam::Error{pellam::ErrorKind::kOutputNotWritable, kRenameFailed, final_path};
   }
   win32::ForgetTemporaryFile(temporary_path.c_str());
-  return 0;
+  return pellam::Status();
 }
 
 int VOD2STEP::PostProcess() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FailureCases.h"
 #include "ProgramRunner.h"
 
 namespace {
@@ -173,6 +174,25 @@ INSTANTIATE_TEST_SUITE_P(
                  30,
                  "WARNING: Ignored an invalid command-line argument -Z" + Repeat('z', 600)}),
     [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
+
+// What the facade hands on for these cases: Failures.TheFailingStepHandsOnItsKindAndWhatItNames.
+TEST(ProgramExit, AFailureEndsWithItsStepsCode) {
+  for (const failure_cases::FailureCase& c : failure_cases::Cases()) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    for (const failure_cases::File& file : c.files) {
+      if (file.folder)
+        std::filesystem::create_directory(folder / file.name);
+      else
+        folder.Write(file.name, file.text);
+    }
+    std::vector<std::string> arguments = {"-i" + c.input, "-o" + c.output};
+    arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
+    ProgramRun run = RunProgram(c.gav_to_step ? GAV2STEP_PATH : STEP2GAV_PATH, arguments, folder.path());
+    EXPECT_EQ(run.exit_status, c.exit_code) << run.console;
+    EXPECT_TRUE(run.HasLine(c.line)) << "missing \"" << c.line << "\" in:\n" << run.console;
+  }
+}
 
 TEST(ProgramScan, StopsAtAMissingInputWithoutLookingFurther) {
   ScratchFolder folder;

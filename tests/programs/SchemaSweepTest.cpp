@@ -34,21 +34,7 @@ using testing_support::ProgramRun;
 using testing_support::RunProgram;
 using testing_support::ScratchFolder;
 
-std::vector<std::string> SharedStepFiles() {
-  std::vector<std::string> files;
-  for (const char* folder : {"corpus", "fixtures-occt"}) {
-    const fs::path root = pellam_test::SharedDir() / folder;
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-      std::string extension = it->path().extension().string();
-      std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-      if (it->is_regular_file() && (extension == ".stp" || extension == ".step"))
-        files.push_back(fs::relative(it->path(), pellam_test::SharedDir()).string());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
+std::vector<std::string> SharedStepFiles() { return pellam_test::SharedStepFiles({"corpus", "fixtures-occt"}); }
 
 // What Open CASCADE's loading says: whether the file loads, and each kind of
 // failing entity ("type: first failure").

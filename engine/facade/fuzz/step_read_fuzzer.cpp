@@ -53,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Pellam pellam(nullptr, dv_StepToGav, false, options.DefaultLayerNumber, options.ConvertLayer,
                 options.ConvertVisibility, options.ConvertLineType, options.ConvertLineWidth,
                 options.Read1byteEncodedCharacter, nullptr);
-  pellam.ReadStep(InputPath(), options);
+  // A refused file is an answer, not a finding: only a crash or a sanitizer report is.
+  (void)pellam.ReadStep(InputPath(), options);
   return 0;
 }

@@ -181,7 +181,11 @@ void RoseArena::release(const void* p, size_t bytes) {
     block->bits.assign((units + 63) / 64, 0);
     block->returned.assign(block->size / kPage + 1, false);
   }
-  for (size_t g = from; g < to; ++g) block->bits[g / 64] |= uint64_t(1) << (g % 64);
+  for (size_t g = from; g < to;) {
+    const size_t n = std::min<size_t>(to - g, 64 - g % 64);
+    block->bits[g / 64] |= (n == 64 ? ~uint64_t(0) : ((uint64_t(1) << n) - 1)) << (g % 64);
+    g += n;
+  }
   const auto all_given = [&](size_t g, size_t n) {
     for (; n > 0 && g % 64 != 0; ++g, --n)
       if (!(block->bits[g / 64] >> (g % 64) & 1)) return false;

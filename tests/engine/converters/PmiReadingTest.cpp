@@ -300,7 +300,7 @@ TEST_P(PmiCorpus, AnnotationsReachTheKernelOnTheirPlanes) {
   const ko_QnStepToGavOpt options = AllPmiOn();
   STEP2VOD reader(&options);
   reader.Converters = {ReaderPmiConverters(), ReaderPropertyConverters(), nullptr};
-  ASSERT_EQ(reader.Read(path), 0);
+  ASSERT_EQ(reader.Read(path).code(), 0);
 
   const std::vector<dv_Handle> annotations = pmi_test::AllAnnotations();
   std::map<int, int> kinds;

@@ -233,6 +233,44 @@ TEST(PreProcessStepFile, ArchivesUnpackOnceAndNoFurtherThanTheLimit) {
   EXPECT_EQ(names, (std::vector<std::string>{"bomb.stpZ", "fine.stpZ", "out.stp"}));
 }
 
+// The pass as a value names what failed: the input, or the copy it could not
+// write; an archive past the limit is told apart from a damaged one.
+TEST(PrePass, AFailureNamesItsKindAndFile) {
+  TestFolder folder;
+  std::string blanks;
+  for (int i = 0; i < 20000; ++i) blanks += std::string(499, ' ') + "\n";
+  const std::string copy = folder.Write("copy.stp", "");
+  const struct {
+    const char* name;
+    std::string input;  // a missing file when empty
+    bool copy_writable;
+    pellam::ErrorKind kind;
+    long code;
+    bool names_copy;
+  } cases[] = {
+      {"Missing", "", true, pellam::ErrorKind::kInputNotReadable, 10, false},
+      {"NoStepText", "this is not a STEP file\n", true, pellam::ErrorKind::kInvalidContent, 60, false},
+      {"DamagedArchive", ZipArchive({{"part.stp", kHead + kTail}}).substr(0, 60), true,
+       pellam::ErrorKind::kInvalidContent, 30, false},
+      {"ArchivePastTheLimit", ZipArchive({{"part.stp", kHead + blanks + kTail}}), true,
+       pellam::ErrorKind::kLimitExceeded, 30, false},
+      {"CopyNotWritable", kHead + kTail, false, pellam::ErrorKind::kOutputNotWritable, 20, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = c.input.empty() ? folder.Path("missing.stp") : folder.Write("in.stp", c.input);
+    std::FILE* stream = std::fopen(copy.c_str(), c.copy_writable ? "w" : "r");
+    ASSERT_NE(stream, nullptr);
+    MessageCapture messages;
+    const pellam::Result<PrePassText> copied = PrePass(input.c_str(), stream, copy.c_str());
+    std::fclose(stream);
+    ASSERT_FALSE(copied.ok());
+    EXPECT_EQ(copied.kind(), c.kind) << pellam::ToText(copied.kind());
+    EXPECT_EQ(copied.code(), c.code);
+    EXPECT_EQ(copied.error().file, c.names_copy ? copy : input);
+  }
+}
+
 // The unpacked file is made anew: an existing file or a link at its name is
 // left alone, and a failed unpack removes only what it made.
 TEST(UnzipFirstEntry, MakesItsOutputAnewAndFollowsNoLink) {

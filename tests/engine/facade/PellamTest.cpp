@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "FailureCases.h"
 #include "MessageCapture.h"
 #include "TestFolder.h"
 #include "dravon/g3_polygon.h"
+#include "core/Error.h"
 #include "facade/Pellam.h"
 #include "facade/PellamState.h"
 #include "core/STEPErrorReporter.h"
@@ -64,10 +66,10 @@ TEST(Pellam, ConstructorSetsUpTheToolkit) {
 
     ko_QnStepToGavOpt options;
     options.DebugLevel = 3;
-    pellam.ReadStep("in.stp", options);
+    (void)pellam.ReadStep("in.stp", options);
     EXPECT_EQ(toolkit.errorReporter()->minimumSeverity(), ROSE_WARNING);
     options.DebugLevel = 4;
-    pellam.ReadStep("in.stp", options);
+    (void)pellam.ReadStep("in.stp", options);
     EXPECT_EQ(toolkit.errorReporter()->minimumSeverity(), 0);
   }
   // The destructor freed the context's reporter; a new one has the defaults.
@@ -115,11 +117,11 @@ TEST(CheckFileStatus, TestsTheOutputNameWithTheExtensionOfItsDirection) {
     Part28Enabled = c.part28;
     Pellam pellam = MakeFacade(c.type, c.part28);
     Part28Enabled = c.part28;
-    EXPECT_EQ(pellam.CheckFileStatus("", scratch / c.output, c.type), 0) << c.output;
+    EXPECT_EQ(pellam.CheckFileStatus("", scratch / c.output, c.type).code(), 0) << c.output;
     EXPECT_TRUE(fs::is_empty(scratch / "my.dir")) << "the check left a file behind: " << c.output;
     fs::create_directory(scratch / c.tested);
     MessageCapture capture;
-    EXPECT_EQ(pellam.CheckFileStatus("", scratch / c.output, c.type), 240) << c.output;
+    EXPECT_EQ(pellam.CheckFileStatus("", scratch / c.output, c.type).code(), 240) << c.output;
     EXPECT_NE(capture.Text().find("ERROR  : Cannot open output file: "), std::string::npos);
   }
 }
@@ -132,7 +134,7 @@ TEST(CheckFileStatus, NeverCreatesTheOutputsName) {
   ASSERT_GE(watch, 0);
   ASSERT_GE(::inotify_add_watch(watch, scratch.path().c_str(), IN_CREATE | IN_MOVED_TO), 0);
   Pellam pellam = MakeFacade(dv_StepToGav);
-  EXPECT_EQ(pellam.CheckFileStatus("", scratch / "out.gav", dv_StepToGav), 0);
+  EXPECT_EQ(pellam.CheckFileStatus("", scratch / "out.gav", dv_StepToGav).code(), 0);
   alignas(inotify_event) char events[4096];
   const ssize_t length = ::read(watch, events, sizeof events);
   for (ssize_t at = 0; at < length;) {
@@ -151,7 +153,7 @@ TEST(CheckFileStatus, ReportsAnAddedStepExtension) {
   Part28Enabled = false;
   Pellam pellam = MakeFacade(dv_GavToStep);
   MessageCapture capture;
-  EXPECT_EQ(pellam.CheckFileStatus("", scratch / "part.igs", dv_GavToStep), 0);
+  EXPECT_EQ(pellam.CheckFileStatus("", scratch / "part.igs", dv_GavToStep).code(), 0);
   EXPECT_EQ(capture.Text(), "STATUS : CheckFileStatus: Output file extension is automatically set as \".stp\"\n");
 }
 
@@ -161,11 +163,67 @@ TEST(CheckFileStatus, ChecksTheInputAndKeepsAnExistingOutput) {
   std::ofstream(scratch / "out.stp") << "earlier output";
   Pellam pellam = MakeFacade(dv_GavToStep);
   MessageCapture capture;
-  EXPECT_EQ(pellam.CheckFileStatus(scratch / "missing.gav", scratch / "out.stp", dv_GavToStep), 140);
+  EXPECT_EQ(pellam.CheckFileStatus(scratch / "missing.gav", scratch / "out.stp", dv_GavToStep).code(), 140);
   EXPECT_EQ(capture.Text(), "ERROR  : Cannot open input file: " + (scratch / "missing.gav").string() + "\n");
-  EXPECT_EQ(pellam.CheckFileStatus(scratch / "in.gav", "", dv_GavToStep), 0);
-  EXPECT_EQ(pellam.CheckFileStatus(scratch / "in.gav", scratch / "out.stp", dv_GavToStep), 0);
+  EXPECT_EQ(pellam.CheckFileStatus(scratch / "in.gav", "", dv_GavToStep).code(), 0);
+  EXPECT_EQ(pellam.CheckFileStatus(scratch / "in.gav", scratch / "out.stp", dv_GavToStep).code(), 0);
   EXPECT_EQ(scratch.Read(scratch / "out.stp"), "earlier output");
+}
+
+// The facade's steps as the program takes them, up to the first that fails.
+struct FailedStep {
+  std::string step;
+  pellam::Status status;
+};
+
+FailedStep RunUntilAFailure(const failure_cases::FailureCase& c) {
+  const __tag_dv_process_type__ type = c.gav_to_step ? dv_GavToStep : dv_StepToGav;
+  Pellam pellam = MakeFacade(type);
+  // As in a program's own process: only STEP2gav turns Part 28 on.
+  Part28Enabled = !c.gav_to_step;
+  if (pellam::Status checked = pellam.CheckFileStatus(c.input, c.output, type); !checked)
+    return {"CheckFileStatus", checked};
+  if (c.gav_to_step) {
+    ko_QnGavToStepOpt options;
+    if (pellam::Status read = pellam.ReadGav(c.input, c.output, options, nullptr); !read) return {"ReadGav", read};
+    if (pellam::Status written = pellam.WriteStep(c.output, options); !written) return {"WriteStep", written};
+    return {"", {}};
+  }
+  ko_QnStepToGavOpt options;
+  for (const std::string& given : c.switches) {
+    const long value = std::stol(given.substr(2));
+    if (given[1] == 'e') options.EntityID.insert(value);
+    if (given[1] == 'v') options.WriteOldFile = value;
+  }
+  if (pellam::Status read = pellam.ReadStep(c.input, options); !read) return {"ReadStep", read};
+  if (pellam::Status written = pellam.WriteGav(c.output, options); !written) return {"WriteGav", written};
+  return {"", {}};
+}
+
+// The programs' own runs of these cases end with the step's exit code
+// (ProgramExit.AFailureEndsWithItsStepsCode).
+TEST(Failures, TheFailingStepHandsOnItsKindAndWhatItNames) {
+  for (const failure_cases::FailureCase& c : failure_cases::Cases()) {
+    SCOPED_TRACE(c.name);
+    TestFolder scratch;
+    WorkingFolder inside(scratch.path());
+    for (const failure_cases::File& file : c.files) {
+      if (file.folder)
+        fs::create_directory(scratch / file.name);
+      else
+        scratch.Write(file.name, file.text);
+    }
+    MessageCapture capture;
+    const FailedStep failed = RunUntilAFailure(c);
+    EXPECT_EQ(failed.step, c.step);
+    const pellam::Error& error = failed.status.error();
+    EXPECT_STREQ(pellam::ToText(error.kind), c.kind);
+    EXPECT_EQ(error.code, c.code);
+    EXPECT_EQ(error.file, c.file);
+    EXPECT_EQ(error.entity, c.entity);
+    EXPECT_EQ(error.entity_type, c.entity_type);
+    EXPECT_NE(capture.Text().find(c.line + "\n"), std::string::npos) << capture.Text();
+  }
 }
 
 TEST(InitializeLog, TheTextLogTakesTheMessagesUntilTheFacadeIsGone) {
@@ -237,7 +295,7 @@ TEST(ReadGav, OccurrenceTreesAlwaysBecomeBodies) {
   dv_free(&bodies);
   Pellam pellam = MakeFacade(dv_GavToStep);
   ko_QnGavToStepOpt options;
-  EXPECT_EQ(pellam.ReadGav(gav, scratch.Path("faceted.stp"), options, nullptr), 0);
+  EXPECT_EQ(pellam.ReadGav(gav, scratch.Path("faceted.stp"), options, nullptr).code(), 0);
   ASSERT_EQ(dv_GetModelAllBody(dv_GetModel(), &count, &bodies), 0);
   ASSERT_EQ(count, 1);
   std::string name;
@@ -267,7 +325,7 @@ TEST(ReadGav, BodiesWithoutAssemblyGetATopAssemblyForTheirFiles) {
   Pellam pellam = MakeFacade(dv_GavToStep);
   ko_QnGavToStepOpt options;
   options.ExternalReference = 1;
-  ASSERT_EQ(pellam.ReadGav(gav, "pair.stp", options, nullptr), 0);
+  ASSERT_EQ(pellam.ReadGav(gav, "pair.stp", options, nullptr).code(), 0);
   EXPECT_EQ(options.ExternalReference, 1);
   int count = 0;
   dv_Handle* tops = nullptr;
@@ -278,7 +336,7 @@ TEST(ReadGav, BodiesWithoutAssemblyGetATopAssemblyForTheirFiles) {
   EXPECT_EQ(name, "pair");
   dv_free(&tops);
 
-  ASSERT_EQ(pellam.WriteStep("pair.stp", options), 0);
+  ASSERT_EQ(pellam.WriteStep("pair.stp", options).code(), 0);
   std::set<std::string> written;
   for (const auto& entry : fs::directory_iterator(scratch.path()))
     if (entry.path().extension() == ".stp") written.insert(entry.path().filename().string());
@@ -323,13 +381,17 @@ TEST(WriteStep, WriterCodesGainAThousand) {
   options.ConvertValidationProperty = 4;
   {
     MessageCapture capture;
-    EXPECT_EQ(pellam.WriteStep("out.stp", options), 1999);
+    const pellam::Status written = pellam.WriteStep("out.stp", options);
+    EXPECT_EQ(written.code(), 1999);
+    EXPECT_EQ(written.kind(), pellam::ErrorKind::kValidationFailed);
+    EXPECT_EQ(written.error().file, "out.stp");
+    EXPECT_EQ(written.error().operation, "WriteBody");
     EXPECT_NE(capture.Text().find("ERROR  : Qorlin.WriteStep iRc=1999\n"), std::string::npos) << capture.Text();
   }
   EXPECT_TRUE(fs::is_empty(scratch.path()));
   // Without the failing converter the same model is written.
   pellam.UseWriterConverters(nullptr);
-  EXPECT_EQ(pellam.WriteStep("out.stp", options), 0);
+  EXPECT_EQ(pellam.WriteStep("out.stp", options).code(), 0);
   EXPECT_TRUE(fs::exists(scratch / "out.stp"));
   dv_clrall();
 }
@@ -368,8 +430,8 @@ TEST(WriteStep, APolygonSetListedManyTimesIsWrittenOnce) {
   ko_QnGavToStepOpt options;
   options.ConvertPolygon = true;
   MessageCapture capture;
-  ASSERT_EQ(pellam.ReadGav(gav, "listed.stp", options, nullptr), 0);
-  ASSERT_EQ(pellam.WriteStep("listed.stp", options), 0);
+  ASSERT_EQ(pellam.ReadGav(gav, "listed.stp", options, nullptr).code(), 0);
+  ASSERT_EQ(pellam.WriteStep("listed.stp", options).code(), 0);
   std::ifstream file(scratch.Path("listed.stp"));
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   int faces = 0;

@@ -540,6 +540,25 @@ TEST(CurveTrimming, ClosedCurveAcrossItsSeam) {
   STEPCurve from_seam(reading, step[5], true, seam, after_seam, nullptr);
   ASSERT_NE(from_seam.GetCurve(), nullptr);
   EXPECT_NEAR(from_seam.GetLength(), 0.5, 1e-9);
+
+  // In periodic form (unclamped knots, the first control points repeated at
+  // the end) the curve starts at (1,0), between its first two control points:
+  // trimmed from (0,1) to (2,1) it runs across (1,0), half of the curve.
+  StepSnippet periodic(
+      "#1=CARTESIAN_POINT('',(0.,0.,0.));\n#2=CARTESIAN_POINT('',(2.,0.,0.));\n"
+      "#3=CARTESIAN_POINT('',(2.,2.,0.));\n#4=CARTESIAN_POINT('',(0.,2.,0.));\n"
+      "#5=B_SPLINE_CURVE_WITH_KNOTS('',2,(#1,#2,#3,#4,#1,#2),.UNSPECIFIED.,.T.,.F.,(1,1,1,1,1,1,1,1,1),"
+      "(-2.,-1.,0.,1.,2.,3.,4.,5.,6.),.UNIFORM_KNOTS.);\n");
+  STEPCurve whole(reading, periodic[5], true, nullptr, nullptr, nullptr);
+  ASSERT_NE(whole.GetCurve(), nullptr);
+  const double left[3] = {0, 1, 0}, right[3] = {2, 1, 0};
+  STEPCurve half(reading, periodic[5], true, left, right, nullptr);
+  ASSERT_NE(half.GetCurve(), nullptr);
+  EXPECT_NEAR(half.GetLength(), whole.GetLength() / 2, 1e-9);
+  half.GetStartPoint(start.data());
+  half.GetEndPoint(end.data());
+  EXPECT_LT(Gap(start, {0, 1, 0}), 1e-9);
+  EXPECT_LT(Gap(end, {2, 1, 0}), 1e-9);
 }
 
 TEST(CurveTrimming, OpenCurvesByPoints) {

@@ -186,7 +186,7 @@ const char* const kGeometricSet =
     "#40=STYLED_ITEM('',(#41),#12);\n"
     "#41=PRESENTATION_STYLE_ASSIGNMENT((#42));\n"
     "#42=POINT_STYLE('',MARKER_TYPE(.RING.),POSITIVE_LENGTH_MEASURE(1.),#43);\n"
-    "#43=COLOUR_RGB('',1.,0.,0.);\n";
+    "#43=COLOUR_RGB('',0.6,0.576,0.75);\n";
 
 int PointMarker(dv_Handle vertex) {
   dv_Handle point = nullptr;
@@ -210,6 +210,14 @@ TEST(FreeGeometry, GeometricSetOfPointsCurveAndSurfaces) {
   ASSERT_EQ(dv_ckvxid(13, &plain), 0);
   EXPECT_EQ(PointMarker(styled), 5);
   EXPECT_NE(PointMarker(plain), 5);
+  // Its colour as the file gives it, not rounded to the percent of a colour number.
+  dv_Handle marked = nullptr;
+  ASSERT_EQ(dv_GetVertexPoint(styled, &marked), 0);
+  double marker_rgb[3] = {0, 0, 0};
+  int has_colour = 0;
+  ASSERT_EQ(dv_GetPointMaterialColorRgb(marked, marker_rgb, &has_colour), 0);
+  EXPECT_EQ(has_colour, 1);
+  EXPECT_DOUBLE_EQ(marker_rgb[1], 0.576);
 
   // The polyline's edge is numbered above every instance number of the file,
   // so that no edge read later under its instance number is taken for it.

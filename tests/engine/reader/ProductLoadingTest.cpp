@@ -152,7 +152,7 @@ class ProductLoading : public ::testing::Test {
   long Read(const std::string& path) {
     STEP2VOD reader(&options_);
     CaptureConsole();
-    const long result = reader.Read(path);
+    const long result = reader.Read(path).code();
     console_ = GetCapturedConsole();
     return result;
   }

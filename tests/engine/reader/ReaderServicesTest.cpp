@@ -286,7 +286,7 @@ class Driver : public ::testing::Test {
   long Read(const std::string& path) {
     STEP2VOD reader(&options_);
     CaptureConsole();
-    const long result = reader.Read(path);
+    const long result = reader.Read(path).code();
     console_ = GetCapturedConsole();
     base_directory_ = reader.Files.BaseDirectory;
     current_path_ = reader.Files.CurrentStepFilePath;

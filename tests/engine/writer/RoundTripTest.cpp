@@ -127,6 +127,39 @@ const std::map<std::string, const char*> kMisintegrated = {
     {"corpus/cax-if/trj4_k1_top-tc-214.stp",
      "surfaces of linear extrusion: a half cylinder of meshed area 76.1392 integrates to 76.1561 in the source and "
      "to 74.4796 in the written file, whose mesh gives 76.1392 again"},
+    // The same part (inches): its elliptic band, 0.5 by 0.225 inch and 0.1
+    // inch high, is 152.280 mm2 by its perimeter times its height.
+    {"corpus-extra/occt/trj4_k1_top-md-203.stp",
+     "surfaces of linear extrusion: the elliptic band #1064 of meshed area 152.279 (152.280 from its ellipse) "
+     "integrates to 154.613, and the band #911 of meshed area 286.544 to 287.243; written as b-splines they "
+     "integrate to 152.280 and 286.539"},
+    // Its other renderings: the two half cylinders of linear extrusion of
+    // trj4_k1_top-tc, written as b-spline surfaces.
+    {"corpus-extra/occt/trj4_k1_top-pe-214.stp",
+     "surfaces of linear extrusion: two half cylinders of meshed area 76.1360 integrate to 76.4228, written as "
+     "b-splines they integrate to 76.1365"},
+    {"corpus-extra/occt/trj6_k1-pe-214.stp",
+     "surfaces of linear extrusion: two half cylinders of meshed area 76.1360 integrate to 76.4228, written as "
+     "b-splines they integrate to 76.1365"},
+    {"corpus-extra/occt/trj7_k1-pe-214.stp",
+     "surfaces of linear extrusion: two half cylinders of meshed area 76.1360 integrate to 76.4228, written as "
+     "b-splines they integrate to 76.1365"},
+    {"corpus-extra/occt/trj8_k1-pe-214.stp",
+     "surfaces of linear extrusion: two half cylinders of meshed area 76.1360 integrate to 76.3776, written as "
+     "b-splines they integrate to 76.1382"},
+    {"corpus-extra/occt/trj5_k1-pe-203.stp",
+     "b-spline surfaces and surfaces of linear extrusion: the source's b-spline band #2866 of meshed area 255.824 "
+     "integrates to 255.934, and #5115 of meshed area 286.530, written as an extrusion, to 287.303"},
+    {"corpus-extra/occt/trj8_k1-md-214.stp",
+     "surfaces of linear extrusion: the elliptic band #828 of meshed area 152.279 (152.280 from its ellipse) "
+     "integrates to 154.613, and the band #755 of meshed area 289.623 to 290.480; written as b-splines they "
+     "integrate to 152.280 and 289.623"},
+    {"corpus-extra/occt/trj4_k1_geo-md-203.stp",
+     "b-spline surfaces read as surfaces of linear extrusion: the band #18 of meshed area 152.279 (152.280 from its "
+     "ellipse) integrates to 148.268 once written, and the larger half of #1923 of meshed area 221.089 to 219.653"},
+    {"corpus-extra/occt/trj6_k1-md-214.stp",
+     "surfaces of linear extrusion: the elliptic band #1064 of meshed area 982.438 integrates to 997.504, and the "
+     "band #911 of meshed area 1848.661 to 1853.174; written as b-splines they integrate to 982.450 and 1848.638"},
     // The same part from other systems. The reader promotes b-spline faces
     // that are extrusions to extrusions, which Open CASCADE then integrates
     // wrongly in the written file too.
@@ -178,6 +211,11 @@ const std::map<std::string, MisintegratedFace> kMisintegratedFaces = {
       "18.918537 mm2; Open CASCADE integrates the source to 18.905556 and the written file to 18.918537"}},
 };
 
+// Of those, files whose faces on b-spline surfaces Open CASCADE integrates
+// wrongly too (the reader promotes some of them to extrusions): those faces
+// are measured by their meshes as well.
+const std::set<std::string> kMisintegratedBSplines = {"corpus-extra/occt/trj5_k1-pe-203.stp"};
+
 const char* MisintegratedReason(const std::string& input) {
   const auto found = kMisintegrated.find(input);
   return found != kMisintegrated.end() ? found->second : nullptr;
@@ -209,6 +247,49 @@ const std::map<std::string, ComplementedFace> kComplementedFaces = {
      {4 * M_PI * 60 * 60, "HEAD_BACK.stp", 314,
       "HEAD_BACK.stp's spherical face #314 on the -y side of the sphere of radius 60, placed through HEAD.stp, is "
       "read as the rest of the sphere: 34450.18 where its loops enclose 10788.76, as the written file gives"}},
+};
+
+// Files whose written surfaces of linear extrusion Open CASCADE cannot heal:
+// a face on the extrusion of a closed b-spline, bounded by two closed edges
+// and no seam. Its healing adds the missing seam a period (2 pi) past the
+// curve's parameter range, as if the curve were periodic, and the trimmed
+// surface it makes of that range fails: the face and the faces healed after
+// it are left without curves on their surfaces, and the shape is invalid.
+// The evidence: the same model written with its extrusions as b-spline
+// surfaces (-S127) reads whole and measures as the source does, and the
+// face's area is the one its ellipse gives, computed from the source's text.
+struct UnhealedExtrusions {
+  int extrusions;  // in the written file
+  long face;       // the source's band
+  const char* reason;
+};
+const std::map<std::string, UnhealedExtrusions> kUnhealedExtrusions = {
+    {"corpus-extra/occt/trj8_k1-md-214.stp",
+     {2, 828,
+      "the band #828 on the extrusion of an ellipse of 0.5 by 0.225 inch, 0.1 inch high between two closed "
+      "elliptic edges: 152.280 mm2 by its perimeter times its height, 152.280 written as a b-spline surface"}},
+};
+
+// Files of curve-bounded surfaces (no topology between their boundaries'
+// segments) where Open CASCADE joins in the source what it keeps apart in
+// the written file, or the other way round: vertex pairs of one face less
+// than 1e-6 mm apart (one vertex more each), and edges two faces share (one
+// edge less each), in each file's reading.
+struct Joins {
+  int source_vertex_pairs;
+  int written_vertex_pairs;
+  int source_shared_edges;
+  int written_shared_edges;
+  const char* reason;
+};
+const std::map<std::string, Joins> kJoins = {
+    {"corpus-extra/occt/trj4_k1_geo-md-203.stp",
+     {6, 2, 1, 0,
+      "the tori #1405 and #1512 are each bounded by two closed circles and two seams between them, whose ends "
+      "meet at 2 points: the source's reading keeps 4 vertices there, 2 pairs more per torus; the two halves of "
+      "the band #1923 each "
+      "hold a segment on their common line (#1947 and #2011's curves): one edge of the two faces in the "
+      "source's reading, one each in the written file's"}},
 };
 
 // Files whose occurrences Open CASCADE places only in part, and the evidence:
@@ -1326,9 +1407,10 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
   double model_size = 0.0;
   for (int k = 0; k < 3; ++k) model_size = std::max(model_size, expected.box[k + 3] - expected.box[k]);
   const char* misintegrated = MisintegratedReason(GetParam());
+  const bool bsplines_misintegrated = kMisintegratedBSplines.count(GetParam()) != 0;
   MeshedMeasures expected_mesh;
   if (misintegrated != nullptr) {
-    expected_mesh = MeasureMeshingExtrusions(source, kMeshDeflection * model_size);
+    expected_mesh = MeasureMeshingExtrusions(source, kMeshDeflection * model_size, bsplines_misintegrated);
   }
   // The fault shows as the source integrated off its own mesh, or as two
   // integrations of the same faces (source and written file) that differ
@@ -1395,6 +1477,14 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
 
   const EdgeBoundedFace* edge_bounded = Listed(kEdgeBoundedFaces, GetParam());
   const TrimmedBoxes source_trimmed = edge_bounded != nullptr ? MeasureTrimmedBoxes(source) : TrimmedBoxes{};
+
+  const UnhealedExtrusions* unhealed = Listed(kUnhealedExtrusions, GetParam());
+  const Joins* joins = Listed(kJoins, GetParam());
+  if (joins != nullptr) {
+    const writer_test::Joins source_joins = MeasureJoins(source);
+    EXPECT_EQ(source_joins.coincident_face_vertices, joins->source_vertex_pairs) << joins->reason;
+    EXPECT_EQ(source_joins.shared_edges, joins->source_shared_edges) << joins->reason;
+  }
 
   const ComplementedFace* complemented = Listed(kComplementedFaces, GetParam());
   const std::vector<FaceMeasures> source_faces =
@@ -1496,10 +1586,28 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
 
     if (const char* keep = std::getenv("PELLAM_KEEP_OUTPUT"))
       fs::copy_file(out1, fs::path(keep) / fs::path(out1).filename(), fs::copy_options::overwrite_existing);
-    const OcctShape written = ReadWithOpenCascade(out1);
+    // The file Open CASCADE measures: the output, or where it cannot heal the
+    // output's extrusions, the same model with them written as b-splines.
+    std::string measured = out1;
+    if (unhealed != nullptr) {
+      EXPECT_EQ(Occurrences(out1, "SURFACE_OF_LINEAR_EXTRUSION("), unhealed->extrusions) << unhealed->reason;
+      EXPECT_FALSE(ReadWithOpenCascade(out1).valid)
+          << "Open CASCADE now heals the extrusions of " << out1 << " (" << unhealed->reason << ")";
+      measured = folder.Path(std::string("out") + protocol + "s.stp");
+      run = RunProgram(GAV2STEP_PATH, {"-ipass1.gav", "-o" + measured, std::string("-f") + protocol, "-S127"},
+                       folder.path());
+      ASSERT_EQ(run.exit_status, 0) << run.console;
+      EXPECT_EQ(Occurrences(measured, "SURFACE_OF_LINEAR_EXTRUSION("), 0);
+      const double band = ExtrudedBandAreaFromText(source, unhealed->face);
+      const std::vector<FaceMeasures> faces = MeasureFaces(measured);
+      EXPECT_TRUE(
+          std::any_of(faces.begin(), faces.end(), [&](const FaceMeasures& f) { return Near(f.area, band, 1e-5); }))
+          << band << ": " << unhealed->reason;
+    }
+    const OcctShape written = ReadWithOpenCascade(measured);
     ASSERT_TRUE(written.read);
     if (coarse != nullptr) {
-      const std::vector<double> uncertainties = LengthUncertainties(FileText(out1));
+      const std::vector<double> uncertainties = LengthUncertainties(FileText(measured));
       EXPECT_FALSE(uncertainties.empty());
       for (double uncertainty : uncertainties) EXPECT_EQ(uncertainty, kWrittenUncertaintyMm);
       EXPECT_EQ(SpansLongerThan(written.degenerated_edge_spans, kWrittenUncertaintyMm), 0);
@@ -1522,7 +1630,7 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
       expected_counts[4] -= joints;
     }
     if (unclosed != nullptr) {
-      const std::vector<ApexFace> faces = MeasureApexFaces(out1, kMeshDeflection * model_size);
+      const std::vector<ApexFace> faces = MeasureApexFaces(measured, kMeshDeflection * model_size);
       ASSERT_EQ(faces.size(), static_cast<std::size_t>(unclosed->faces)) << unclosed->reason;
       for (const ApexFace& face : faces) {
         EXPECT_EQ(face.degenerated_edges, 1) << unclosed->reason;
@@ -1534,14 +1642,21 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
     if (split != nullptr) {
       // The written models share what the source's model shares; Open
       // CASCADE counts each model's own.
-      const ReachedInstances edges = Reached(out1, "SHELL_BASED_SURFACE_MODEL", "EDGE_CURVE");
-      const ReachedInstances vertices = Reached(out1, "SHELL_BASED_SURFACE_MODEL", "VERTEX_POINT");
+      const ReachedInstances edges = Reached(measured, "SHELL_BASED_SURFACE_MODEL", "EDGE_CURVE");
+      const ReachedInstances vertices = Reached(measured, "SHELL_BASED_SURFACE_MODEL", "VERTEX_POINT");
       EXPECT_EQ(edges.items, split->shells) << split->reason;
       EXPECT_EQ(edges.distinct, source_edges.distinct) << split->reason;
       EXPECT_EQ(vertices.distinct, source_vertices.distinct) << split->reason;
       EXPECT_EQ(written.degenerated_edge_spans.size(), expected.degenerated_edge_spans.size()) << split->reason;
       expected_counts[3] += edges.summed - edges.distinct;
       expected_counts[4] += vertices.summed - vertices.distinct;
+    }
+    if (joins != nullptr) {
+      const writer_test::Joins ours = MeasureJoins(measured);
+      EXPECT_EQ(ours.coincident_face_vertices, joins->written_vertex_pairs) << joins->reason;
+      EXPECT_EQ(ours.shared_edges, joins->written_shared_edges) << joins->reason;
+      expected_counts[3] += joins->source_shared_edges - joins->written_shared_edges;
+      expected_counts[4] += joins->written_vertex_pairs - joins->source_vertex_pairs;
     }
     if (wire != nullptr) {
       EXPECT_EQ(written.loose_edges, wire->edges) << wire->reason;
@@ -1564,7 +1679,8 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
     const double tolerance = expected.bspline_faces || written.bspline_faces ? 1e-4 : 1e-6;
     if (misintegrated != nullptr) {
       // Meshes of the same faces agree to a small part of the deflection.
-      const MeshedMeasures written_mesh = MeasureMeshingExtrusions(out1, kMeshDeflection * model_size);
+      const MeshedMeasures written_mesh =
+          MeasureMeshingExtrusions(measured, kMeshDeflection * model_size, bsplines_misintegrated);
       EXPECT_TRUE(Near(written_mesh.volume, expected_mesh.volume, 1e-4))
           << "meshed " << written_mesh.volume << " against " << expected_mesh.volume;
       EXPECT_TRUE(Near(written_mesh.area, expected_mesh.area, 1e-4))
@@ -1572,17 +1688,17 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
       misintegration_shown = misintegration_shown || !Near(written.volume, expected.volume, tolerance) ||
                              !Near(written.area, expected.area, tolerance);
     } else if (dropped != nullptr) {
-      const PlacedSolids written_solids = MeasurePlacedSolids(out1);
+      const PlacedSolids written_solids = MeasurePlacedSolids(measured);
       EXPECT_EQ(written_solids.placed, dropped->usages);
       EXPECT_TRUE(Near(written_solids.distinct_volume, expected_solids.distinct_volume, tolerance))
           << written_solids.distinct_volume << " against " << expected_solids.distinct_volume;
       // Each occurrence stands where the source's own text places it.
-      EXPECT_EQ(PlacedPartsDifference(PlacedParts(out1), text_parts), "") << dropped->reason;
+      EXPECT_EQ(PlacedPartsDifference(PlacedParts(measured), text_parts), "") << dropped->reason;
     } else if (misintegrated_face != nullptr) {
       EXPECT_TRUE(Near(written.area, text_area, 1e-6)) << written.area << " against " << text_area;
     } else if (repeated != nullptr) {
       // One copy of each solid per product with a shape, as distinct as the source's.
-      const PlacedSolids written_solids = MeasurePlacedSolids(out1);
+      const PlacedSolids written_solids = MeasurePlacedSolids(measured);
       EXPECT_EQ(written_solids.placed, repeated->products * repeated->solids) << repeated->reason;
       EXPECT_TRUE(Near(written_solids.distinct_volume, expected_solids.distinct_volume, tolerance))
           << written_solids.distinct_volume << " against " << expected_solids.distinct_volume;
@@ -1593,7 +1709,7 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
     } else if (complemented != nullptr) {
       // One face differs, the two readings of it make up the whole surface,
       // and the rest measures as the source does.
-      const std::vector<FaceMeasures> written_faces = MeasureFaces(out1);
+      const std::vector<FaceMeasures> written_faces = MeasureFaces(measured);
       ASSERT_EQ(written_faces.size(), source_faces.size());
       std::vector<std::size_t> differing;
       for (std::size_t k = 0; k < written_faces.size(); ++k)
@@ -1619,7 +1735,7 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
       double written_volume = joined != nullptr ? written.face_volume : written.volume;
       double reference_volume = joined != nullptr ? reference.face_volume : reference.volume;
       if (unclosed != nullptr || added_degenerated != nullptr) {
-        written_volume = VolumeAbout(out1, kOrigin);
+        written_volume = VolumeAbout(measured, kOrigin);
         reference_volume = reference_volume_about_origin;
       }
       EXPECT_TRUE(Near(written_volume, reference_volume, tolerance) || Near(written_volume, exact_volume, tolerance))
@@ -1628,14 +1744,14 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
           << written.area << " against " << reference.area << " (exact " << exact_area << ")";
     }
     if (placed_from_files) {
-      EXPECT_EQ(UnmatchedSolid(peer_solids, EachPlacedSolid(out1), tolerance, tolerance * std::max(model_size, 1.0)),
-                "");
+      EXPECT_EQ(
+          UnmatchedSolid(peer_solids, EachPlacedSolid(measured), tolerance, tolerance * std::max(model_size, 1.0)), "");
     }
     const UnscaledReplica* replica = Listed(kUnscaledReplicas, GetParam());
     if (replica != nullptr) {
       // Two edges, a curve and its replica: as long as each other in Open
       // CASCADE's reading of the source, the scale apart in the written file.
-      std::vector<double> peer = EdgeLengths(source), ours = EdgeLengths(out1);
+      std::vector<double> peer = EdgeLengths(source), ours = EdgeLengths(measured);
       ASSERT_EQ(peer.size(), 2u);
       ASSERT_EQ(ours.size(), 2u);
       std::sort(peer.begin(), peer.end());
@@ -1646,7 +1762,7 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
     }
     const double box_tolerance = 1e-6 * std::max(model_size, 1.0);
     if (edge_bounded != nullptr) {
-      const TrimmedBoxes written_trimmed = MeasureTrimmedBoxes(out1);
+      const TrimmedBoxes written_trimmed = MeasureTrimmedBoxes(measured);
       const int side = edge_bounded->side, twin = edge_bounded->twin_side;
       for (int k = 0; k < 6; ++k) {
         EXPECT_NEAR(written_trimmed.faces[k], source_trimmed.faces[k], box_tolerance) << k;

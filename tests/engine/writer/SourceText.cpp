@@ -4,7 +4,9 @@
 #include <cctype>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -37,7 +39,8 @@ Parameters SplitList(const std::string& text, std::size_t& at) {
     }
     if (!quoted && c == ',' && depth == 1) {
       parameters.emplace_back();
-    } else if (quoted || !std::isspace(static_cast<unsigned char>(c))) {
+    } else if (quoted ? c != '\r' && c != '\n' : !std::isspace(static_cast<unsigned char>(c))) {
+      // A line break inside a string is no part of it.
       parameters.back() += c;
     }
   }
@@ -483,6 +486,58 @@ double SphericalFaceArea(const std::string& path, long face) {
   return enclosed * radius * radius * unit_mm * unit_mm;
 }
 
+// ---- Bands of extrusions -------------------------------------------------------------------------
+
+double ExtrudedBandArea(const std::string& path, long face) {
+  const Instances instances = ReadInstances(path);
+  const Parameters* record = Record(instances, face, "ADVANCED_FACE");
+  if (record == nullptr || record->size() < 4) return NAN;
+  const Parameters* extrusion = Record(instances, Reference((*record)[2]), "SURFACE_OF_LINEAR_EXTRUSION");
+  const Parameters* vector = extrusion != nullptr && extrusion->size() >= 3
+                                 ? Record(instances, Reference((*extrusion)[2]), "VECTOR")
+                                 : nullptr;
+  const Parameters* direction =
+      vector != nullptr && vector->size() >= 2 ? Record(instances, Reference((*vector)[1]), "DIRECTION") : nullptr;
+  if (direction == nullptr || direction->size() < 2) return NAN;
+  const std::vector<double> d = Numbers((*direction)[1]);
+  if (d.size() != 3) return NAN;
+  const double norm = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  const Point along{d[0] / norm, d[1] / norm, d[2] / norm};
+  // Each bound: one edge, closed on its vertex.
+  std::vector<Point> vertices;
+  std::vector<Point> first_loop;
+  const CurveSampler sampler{instances};
+  for (const std::string& bound_text : ListOf((*record)[1])) {
+    const long bound = Reference(bound_text);
+    const Parameters* face_bound = Record(instances, bound, "FACE_OUTER_BOUND");
+    if (face_bound == nullptr) face_bound = Record(instances, bound, "FACE_BOUND");
+    const Parameters* loop = face_bound != nullptr && face_bound->size() >= 2
+                                 ? Record(instances, Reference((*face_bound)[1]), "EDGE_LOOP")
+                                 : nullptr;
+    const std::vector<std::string> uses =
+        loop != nullptr && loop->size() >= 2 ? ListOf((*loop)[1]) : std::vector<std::string>{};
+    if (uses.size() != 1) return NAN;
+    const Parameters* use = Record(instances, Reference(uses[0]), "ORIENTED_EDGE");
+    const Parameters* edge =
+        use != nullptr && use->size() >= 5 ? Record(instances, Reference((*use)[3]), "EDGE_CURVE") : nullptr;
+    if (edge == nullptr || edge->size() < 5 || (*edge)[1] != (*edge)[2]) return NAN;
+    const Parameters* vertex = Record(instances, Reference((*edge)[1]), "VERTEX_POINT");
+    if (vertex == nullptr || vertex->size() < 2) return NAN;
+    vertices.push_back(Coordinates(instances, Reference((*vertex)[1]), {}));
+    if (first_loop.empty()) first_loop = sampler.Sample(Reference((*edge)[3]), vertices.back(), vertices.back());
+  }
+  if (vertices.size() != 2 || first_loop.size() < 3) return NAN;
+  // Its length across the direction, times the bounds' distance along it.
+  double across = 0.0;
+  for (std::size_t i = 0; i + 1 < first_loop.size(); ++i) {
+    const Point step = Cross(Minus(first_loop[i + 1], first_loop[i]), along);
+    across += std::sqrt(Dot(step, step));
+  }
+  const double height = std::fabs(Dot(Minus(vertices[1], vertices[0]), along));
+  const double unit_mm = LengthUnitMm(instances);
+  return across * height * unit_mm * unit_mm;
+}
+
 // Radians per plane-angle unit of the file: that of a unit converted from
 // the radian (a degree), else 1.
 double AngleUnitRadians(const Instances& instances) {
@@ -558,14 +613,274 @@ std::vector<PlacedPart> PlacedParts(const std::string& path) {
   return parts;
 }
 
+// ---- What a file presents ------------------------------------------------------------------------
+
+using Records = std::map<std::string, Parameters>;
+
+bool HasAny(const Records& records, std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    if (records.count(name) != 0) return true;
+  return false;
+}
+
+// The kind of a representation item as its user knows it: body, shell,
+// face, curve, placement, or its entity's name.
+std::string ItemKind(const Records& records) {
+  if (HasAny(records, {"MANIFOLD_SOLID_BREP", "BREP_WITH_VOIDS", "FACETED_BREP", "SHELL_BASED_SURFACE_MODEL",
+                       "FACE_BASED_SURFACE_MODEL", "TESSELLATED_SOLID", "TESSELLATED_SHELL", "TESSELLATED_SURFACE_SET",
+                       "TRIANGULATED_SURFACE_SET", "COMPLEX_TRIANGULATED_SURFACE_SET"}))
+    return "body";
+  if (HasAny(records, {"OPEN_SHELL", "CLOSED_SHELL", "ORIENTED_CLOSED_SHELL", "ORIENTED_OPEN_SHELL"})) return "shell";
+  if (HasAny(records, {"ADVANCED_FACE", "FACE_SURFACE", "ORIENTED_FACE", "TRIANGULATED_FACE",
+                       "COMPLEX_TRIANGULATED_FACE", "TESSELLATED_FACE"}))
+    return "face";
+  if (records.count("EDGE_CURVE") != 0) return "edge";
+  const auto any_ending = [&](const std::string& ending) {
+    for (const auto& [entity, parameters] : records)
+      if (entity.size() > ending.size() && entity.compare(entity.size() - ending.size(), ending.size(), ending) == 0)
+        return true;
+    return false;
+  };
+  if (HasAny(records, {"LINE", "CIRCLE", "ELLIPSE", "PARABOLA", "HYPERBOLA", "POLYLINE", "PCURVE", "OFFSET_CURVE_3D",
+                       "CURVE_REPLICA"}) ||
+      any_ending("_CURVE") || any_ending("_CURVE_WITH_KNOTS"))
+    return "curve";
+  if (HasAny(records, {"PLANE", "SURFACE_OF_LINEAR_EXTRUSION", "SURFACE_OF_REVOLUTION", "OFFSET_SURFACE"}) ||
+      any_ending("_SURFACE") || any_ending("_SURFACE_WITH_KNOTS"))
+    return "surface";
+  if (records.count("AXIS2_PLACEMENT_3D") != 0) return "placement";
+  std::string kind = records.empty() ? std::string("nothing") : records.begin()->first;
+  std::transform(kind.begin(), kind.end(), kind.begin(), ::tolower);
+  return kind;
+}
+
+// A name the user gave: neither empty, a single blank nor "NONE" (what
+// writers put in a name they must give).
+bool Named(const std::string& name) { return !name.empty() && name != " " && name != "NONE"; }
+
+std::string Percent(const std::string& component) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.3f", std::stod(component));
+  return text;
+}
+
+// A colour entity as "r g b", empty for none.
+std::string ColourOf(const Instances& instances, long id) {
+  if (const Parameters* rgb = Record(instances, id, "COLOUR_RGB"); rgb != nullptr && rgb->size() >= 4)
+    return Percent((*rgb)[1]) + " " + Percent((*rgb)[2]) + " " + Percent((*rgb)[3]);
+  const Parameters* named = Record(instances, id, "DRAUGHTING_PRE_DEFINED_COLOUR");
+  if (named == nullptr || named->empty()) return {};
+  static const std::map<std::string, std::string> kNamed{
+      {"black", "0.000 0.000 0.000"}, {"red", "1.000 0.000 0.000"},    {"green", "0.000 1.000 0.000"},
+      {"blue", "0.000 0.000 1.000"},  {"yellow", "1.000 1.000 0.000"}, {"magenta", "1.000 0.000 1.000"},
+      {"cyan", "0.000 1.000 1.000"},  {"white", "1.000 1.000 1.000"}};
+  const auto found = kNamed.find(Unquoted((*named)[0]));
+  return found != kNamed.end() ? found->second : std::string();
+}
+
+// The colours a style gives: a surface's fill, and its curves' (those of a
+// curve style or of a surface's boundary) or a point's marker's.
+struct StyleColours {
+  std::string fill, curve;
+};
+
+void TakeStyleColours(const Instances& instances, long style, StyleColours& colours) {
+  const auto curve_style = [&](long id) {
+    const Parameters* curve = Record(instances, id, "CURVE_STYLE");
+    if (curve != nullptr && curve->size() >= 4 && colours.curve.empty())
+      colours.curve = ColourOf(instances, Reference((*curve)[3]));
+  };
+  curve_style(style);
+  // A point shows its marker's colour.
+  if (const Parameters* point = Record(instances, style, "POINT_STYLE");
+      point != nullptr && point->size() >= 4 && colours.curve.empty())
+    colours.curve = ColourOf(instances, Reference((*point)[3]));
+  const Parameters* usage = Record(instances, style, "SURFACE_STYLE_USAGE");
+  const Parameters* side = usage != nullptr && usage->size() >= 2
+                               ? Record(instances, Reference((*usage)[1]), "SURFACE_SIDE_STYLE")
+                               : nullptr;
+  if (side == nullptr || side->size() < 2) return;
+  for (const std::string& element : ListOf((*side)[1])) {
+    if (const Parameters* boundary = Record(instances, Reference(element), "SURFACE_STYLE_BOUNDARY");
+        boundary != nullptr && !boundary->empty())
+      curve_style(Reference((*boundary)[0]));
+    const Parameters* fill = Record(instances, Reference(element), "SURFACE_STYLE_FILL_AREA");
+    const Parameters* area =
+        fill != nullptr && !fill->empty() ? Record(instances, Reference((*fill)[0]), "FILL_AREA_STYLE") : nullptr;
+    if (area == nullptr || area->size() < 2) continue;
+    for (const std::string& fill_style : ListOf((*area)[1])) {
+      const Parameters* colour = Record(instances, Reference(fill_style), "FILL_AREA_STYLE_COLOUR");
+      if (colour != nullptr && colour->size() >= 2 && colours.fill.empty())
+        colours.fill = ColourOf(instances, Reference((*colour)[1]));
+    }
+  }
+}
+
+Presentation PresentationOf(const std::string& path) {
+  const Instances instances = ReadInstances(path);
+  Presentation presentation;
+
+  // Placements of assemblies: the items their transformations and maps carry.
+  std::set<long> assembly_placements;
+  for (const auto& [id, records] : instances) {
+    if (const auto* t = Record(instances, id, "ITEM_DEFINED_TRANSFORMATION"); t != nullptr && t->size() >= 4) {
+      assembly_placements.insert(Reference((*t)[2]));
+      assembly_placements.insert(Reference((*t)[3]));
+    }
+    if (const auto* map = Record(instances, id, "REPRESENTATION_MAP"); map != nullptr && !map->empty())
+      assembly_placements.insert(Reference((*map)[0]));
+    if (const auto* mapped = Record(instances, id, "MAPPED_ITEM"); mapped != nullptr && mapped->size() >= 3)
+      assembly_placements.insert(Reference((*mapped)[2]));
+  }
+
+  // Parts and assemblies: products with a shape or in an assembly. Documents,
+  // standards and materials a file names as products are neither.
+  std::set<long> shaped_products;
+  const auto product_of = [&](long definition) {
+    const auto found = instances.find(definition);
+    if (found == instances.end() || found->second.empty() || found->second.begin()->second.size() < 3) return;
+    const auto formation = instances.find(Reference(found->second.begin()->second[2]));
+    if (formation != instances.end() && !formation->second.empty() && formation->second.begin()->second.size() >= 3)
+      shaped_products.insert(Reference(formation->second.begin()->second[2]));
+  };
+  for (const auto& [id, records] : instances) {
+    if (const Parameters* shape = Record(instances, id, "PRODUCT_DEFINITION_SHAPE"); shape && shape->size() >= 3)
+      product_of(Reference((*shape)[2]));
+    if (const Parameters* usage = Record(instances, id, "NEXT_ASSEMBLY_USAGE_OCCURRENCE");
+        usage && usage->size() >= 5) {
+      product_of(Reference((*usage)[3]));
+      product_of(Reference((*usage)[4]));
+    }
+  }
+
+  // What the user sees of an item: a geometric set is its elements.
+  const auto shown_items = [&](long id) {
+    for (const char* set : {"GEOMETRIC_SET", "GEOMETRIC_CURVE_SET"})
+      if (const Parameters* elements = Record(instances, id, set); elements != nullptr && elements->size() >= 2) {
+        std::vector<long> held;
+        for (const std::string& element : ListOf((*elements)[1])) held.push_back(Reference(element));
+        return held;
+      }
+    return std::vector<long>{id};
+  };
+
+  // Datums: the placements and planes of constructive geometry.
+  std::set<long> datums;
+  for (const auto& [id, records] : instances)
+    if (const auto held = records.find("CONSTRUCTIVE_GEOMETRY_REPRESENTATION");
+        held != records.end() && held->second.size() >= 2)
+      for (const std::string& item : ListOf(held->second[1]))
+        if (Record(instances, Reference(item), "AXIS2_PLACEMENT_3D") != nullptr ||
+            Record(instances, Reference(item), "PLANE") != nullptr)
+          datums.insert(Reference(item));
+
+  // Each item's own colour: an over-riding style's where there is one.
+  std::map<long, std::string> own_colours;
+
+  std::set<long> seen;
+  // A placement among a shape representation's own items is its frame; one
+  // in constructive geometry or a geometric set is a coordinate system.
+  std::function<void(long, bool, bool)> name_item = [&](long id, bool constructive, bool in_set) {
+    const auto found = instances.find(id);
+    if (found == instances.end() || !seen.insert(id).second) return;
+    const Records& records = found->second;
+    for (const char* set : {"GEOMETRIC_SET", "GEOMETRIC_CURVE_SET"})
+      if (const auto elements = records.find(set); elements != records.end() && elements->second.size() >= 2)
+        for (const std::string& element : ListOf(elements->second[1]))
+          name_item(Reference(element), constructive, true);
+    std::string kind = ItemKind(records);
+    if (kind == "curve" && constructive && !in_set) kind = "axis";
+    if (kind == "placement" && (assembly_placements.count(id) != 0 || !(constructive || in_set))) return;
+    if (kind != "body" && kind != "curve" && kind != "axis" && kind != "placement") return;
+    const std::string name = records.begin()->second.empty() ? std::string() : Unquoted(records.begin()->second[0]);
+    if (Named(name)) ++presentation.names[kind + " '" + name + "'"];
+  };
+
+  for (const auto& [id, records] : instances) {
+    if (const auto product = records.find("PRODUCT");
+        product != records.end() && product->second.size() >= 2 && shaped_products.count(id) != 0) {
+      std::string id = Unquoted(product->second[0]), name = Unquoted(product->second[1]);
+      if (!Named(id)) id = name;
+      if (!Named(name)) name = id;
+      ++presentation.products[id + " '" + name + "'"];
+    }
+
+    for (const auto& [entity, parameters] : records) {
+      const bool shape = entity.size() >= 20 && entity.compare(entity.size() - 20, 20, "SHAPE_REPRESENTATION") == 0;
+      const bool constructive = entity == "CONSTRUCTIVE_GEOMETRY_REPRESENTATION";
+      if ((shape || constructive) && parameters.size() >= 2)
+        for (const std::string& item : ListOf(parameters[1])) name_item(Reference(item), constructive, false);
+    }
+
+    if (const auto layer = records.find("PRESENTATION_LAYER_ASSIGNMENT");
+        layer != records.end() && layer->second.size() >= 3) {
+      std::set<long> items;
+      for (const std::string& item : ListOf(layer->second[2]))
+        for (long shown : shown_items(Reference(item))) items.insert(shown);
+      // A surface model and its shell on one layer are one thing to the user.
+      for (long item : std::set<long>(items))
+        if (const Parameters* model = Record(instances, item, "SHELL_BASED_SURFACE_MODEL");
+            model != nullptr && model->size() >= 2)
+          for (const std::string& shell : ListOf((*model)[1])) items.erase(Reference(shell));
+      presentation.layers[Unquoted(layer->second[0])] += static_cast<int>(items.size());
+      const auto datum = [&](long item) { return datums.count(item) != 0; };
+      if (!items.empty() && std::all_of(items.begin(), items.end(), datum)) ++presentation.datum_layers;
+    }
+
+    auto styled = records.find("STYLED_ITEM");
+    bool over_riding = false;
+    for (const char* entity : {"OVER_RIDING_STYLED_ITEM", "CONTEXT_DEPENDENT_OVER_RIDING_STYLED_ITEM"})
+      if (styled == records.end()) styled = records.find(entity), over_riding = true;
+    if (styled == records.end() || styled->second.size() < 3) continue;
+    StyleColours colours;
+    bool in_occurrence = false;
+    for (const std::string& assignment : ListOf(styled->second[1])) {
+      const Parameters* by_context = Record(instances, Reference(assignment), "PRESENTATION_STYLE_BY_CONTEXT");
+      const Parameters* plain = Record(instances, Reference(assignment), "PRESENTATION_STYLE_ASSIGNMENT");
+      const Parameters* styles = by_context != nullptr ? by_context : plain;
+      if (styles == nullptr || styles->empty()) continue;
+      in_occurrence = in_occurrence || by_context != nullptr;
+      for (const std::string& style : ListOf((*styles)[0])) TakeStyleColours(instances, Reference(style), colours);
+    }
+    if (colours.fill.empty() && colours.curve.empty()) {
+      ++presentation.colourless_styles;
+      continue;
+    }
+    ++presentation.coloured_styles;
+    if (datums.count(Reference(styled->second[2])) != 0) ++presentation.datum_styles;
+    // What each item shows: a curve its curve colour, anything else its fill,
+    // or its curves' colour without one.
+    for (long shown : shown_items(Reference(styled->second[2]))) {
+      const auto item = instances.find(shown);
+      std::string kind = item != instances.end() ? ItemKind(item->second) : std::string("nothing");
+      const std::string colour =
+          kind == "curve" || kind == "edge" || colours.fill.empty() ? colours.curve : colours.fill;
+      if (colour.empty()) continue;
+      // A styled edge shows its colour on its curve, where writers put it.
+      if (kind == "edge") kind = "curve";
+      if (in_occurrence) {
+        ++presentation.colours[kind + " in an occurrence " + colour];
+      } else if (over_riding || own_colours.count(shown) == 0) {
+        own_colours[shown] = kind + " " + colour;
+      }
+    }
+  }
+  for (const auto& [item, colour] : own_colours) ++presentation.colours[colour];
+  return presentation;
+}
+
 }  // namespace from_text
 
 double SphericalFaceAreaFromText(const std::string& path, long face) {
   return from_text::SphericalFaceArea(path, face);
 }
 
+double ExtrudedBandAreaFromText(const std::string& path, long face) { return from_text::ExtrudedBandArea(path, face); }
+
 double ConicalFaceAreaFromText(const std::string& path, long face) { return from_text::ConicalFaceArea(path, face); }
 
 std::vector<PlacedPart> PlacedPartsFromText(const std::string& path) { return from_text::PlacedParts(path); }
+
+Presentation PresentationFromText(const std::string& path) { return from_text::PresentationOf(path); }
 
 }  // namespace writer_test

@@ -357,7 +357,7 @@ TEST(WriterAssemblies, InstancesPlaceTheComponentAndHideOnlyWhatIsHiddenEverywhe
     WorkingFolder inside(folder.path());
     {
       VOD2STEP writer(&options, nullptr, nullptr);
-      ASSERT_EQ(writer.Write("out.stp"), 0);
+      ASSERT_EQ(writer.Write("out.stp").code(), 0);
     }
     const std::string text = folder.Read("out.stp");
     EXPECT_EQ(Count(text, "NEXT_ASSEMBLY_USAGE_OCCURRENCE("), 2);
@@ -409,7 +409,7 @@ TEST(WriterAssemblies, ASecondWriteInTheProcessWritesTheSameFiles) {
     WorkingFolder inside(folder.path());
     {
       VOD2STEP writer(&options, nullptr, nullptr);
-      ASSERT_EQ(writer.Write("out.stp"), 0);
+      ASSERT_EQ(writer.Write("out.stp").code(), 0);
     }
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
@@ -477,7 +477,7 @@ TEST(LayersAndStyles, LayersKeepTheirTextsAndTheFirstEditionCountsWhatItLeavesOu
     MessageCapture messages;
     {
       VOD2STEP writer(&options, nullptr, nullptr);
-      ASSERT_EQ(writer.Write("out.stp"), 0);
+      ASSERT_EQ(writer.Write("out.stp").code(), 0);
     }
     const std::string text = folder.Read("out.stp");
     const std::string told = messages.Text();
@@ -545,7 +545,7 @@ TEST(LayersAndStyles, ALayerTakesTheNameItsTextHolds) {
   WorkingFolder inside(folder.path());
   {
     VOD2STEP writer(&options, nullptr, nullptr);
-    ASSERT_EQ(writer.Write("out.stp"), 0);
+    ASSERT_EQ(writer.Write("out.stp").code(), 0);
   }
   const std::string text = folder.Read("out.stp");
   for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 // names, progress, the measure cache and the records; and what a failed
 // rewrite leaves behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -247,13 +248,34 @@ TEST(WriterSaving, NamesInTheWayArePassedOverAndNothingIsLeft) {
   ko_QnGavToStepOpt options;
   {
     VOD2STEP writer(&options, nullptr, nullptr);
-    EXPECT_EQ(writer.Write("out/part.stp"), 0);
+    EXPECT_EQ(writer.Write("out/part.stp").code(), 0);
   }
   EXPECT_NE(folder.Read("out/part.stp").find("Created by Koravel Co. Ltd."), std::string::npos);
   EXPECT_EQ(folder.Read("out/gav2stp" + pid + ".stp"), "in the way\n");
   EXPECT_EQ(folder.Read("out/gav2stp" + pid + "_part.stp"), "in the way too\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "out"), {}), 3);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+// A FIFO at the output's name is kept, and the failed save names the file it
+// could not replace.
+TEST(WriterSaving, AFailedSaveNamesTheFileItKeeps) {
+  TestFolder folder;
+  WorkingFolder inside(folder.path());
+  dv_clrall();
+  std::filesystem::create_directory(folder / "out");
+  ASSERT_EQ(::mkfifo(folder.Path("out/part.stp").c_str(), 0600), 0);
+  ko_QnGavToStepOpt options;
+  pellam::Status written;
+  {
+    VOD2STEP writer(&options, nullptr, nullptr);
+    written = writer.Write("out/part.stp");
+  }
+  EXPECT_EQ(written.code(), 40);
+  EXPECT_EQ(written.kind(), pellam::ErrorKind::kOutputNotWritable);
+  EXPECT_EQ(written.error().file, "out/part.stp");
+  EXPECT_TRUE(std::filesystem::is_fifo(folder / "out/part.stp"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "out"), {}), 1);
 }
 
 // Converters that fail for the bodies named so: "invalid" with a validation
@@ -304,7 +326,7 @@ TEST(WriterDriver, BodyFailures) {
     {
       VOD2STEP writer(&options, nullptr, nullptr);
       writer.Converters.Properties = &failing;
-      EXPECT_EQ(writer.Write("out.stp"), c.result);
+      EXPECT_EQ(writer.Write("out.stp").code(), c.result);
     }
     if (c.products.empty()) {
       EXPECT_TRUE(std::filesystem::is_empty(folder.path()));

@@ -27,11 +27,13 @@
 #include <Precision.hxx>
 #include <STEPCAFControl_Reader.hxx>
 #include <STEPControl_Reader.hxx>
+#include <Standard_Failure.hxx>
 #include <TDF_LabelSequence.hxx>
 #include <TDataStd_Name.hxx>
 #include <TDocStd_Document.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
@@ -274,20 +276,27 @@ OcctShape ReadWithOpenCascade(const std::string& path) {
     if (Precision::IsInfinite(first) || Precision::IsInfinite(last)) infinite.insert(e.Current().TShape().get());
   }
   result.infinite_edges = static_cast<int>(infinite.size());
+  // A face left without curves on its surface has no box: the shape's box is
+  // then left empty, and its invalidity tells.
   Bnd_Box box;
-  BRepBndLib::AddOptimal(shape, box, false, false);
+  try {
+    BRepBndLib::AddOptimal(shape, box, false, false);
+  } catch (const Standard_Failure&) {
+    box.SetVoid();
+  }
   if (!box.IsVoid()) box.Get(result.box[0], result.box[1], result.box[2], result.box[3], result.box[4], result.box[5]);
   return result;
 }
 
-MeshedMeasures MeasureMeshingExtrusions(const std::string& path, double deflection_mm) {
+MeshedMeasures MeasureMeshingExtrusions(const std::string& path, double deflection_mm, bool bsplines_too) {
   MeshedMeasures result;
   const TopoDS_Shape shape = ReadShape(path);
   if (shape.IsNull()) return result;
   const gp_Pnt origin(0.0, 0.0, 0.0);
   for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
     const TopoDS_Face& face = TopoDS::Face(e.Current());
-    if (BRepAdaptor_Surface(face).GetType() != GeomAbs_SurfaceOfExtrusion) {
+    const GeomAbs_SurfaceType type = BRepAdaptor_Surface(face).GetType();
+    if (type != GeomAbs_SurfaceOfExtrusion && !(bsplines_too && type == GeomAbs_BSplineSurface)) {
       BRepGProp_Face integrand(face);
       BRepGProp_Domain area_domain(face), volume_domain(face);  // each integration walks its edges once
       result.area += BRepGProp_Sinert(integrand, area_domain, origin, kRelativeAccuracy).Mass();
@@ -326,6 +335,29 @@ std::vector<FaceMeasures> MeasureFaces(const std::string& path) {
     measures.push_back({area.Mass(), volume.Mass()});
   }
   return measures;
+}
+
+Joins MeasureJoins(const std::string& path) {
+  constexpr double kCoincident = 1e-6;
+  Joins result;
+  const TopoDS_Shape shape = ReadShape(path);
+  if (shape.IsNull()) return result;
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(shape, TopAbs_FACE, faces);
+  for (int i = 1; i <= faces.Extent(); ++i) {
+    TopTools_IndexedMapOfShape vertices;
+    TopExp::MapShapes(faces(i), TopAbs_VERTEX, vertices);
+    for (int a = 1; a <= vertices.Extent(); ++a)
+      for (int b = a + 1; b <= vertices.Extent(); ++b)
+        if (BRep_Tool::Pnt(TopoDS::Vertex(vertices(a))).Distance(BRep_Tool::Pnt(TopoDS::Vertex(vertices(b)))) <
+            kCoincident)
+          ++result.coincident_face_vertices;
+  }
+  TopTools_IndexedDataMapOfShapeListOfShape faces_of_edges;
+  TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_EDGE, TopAbs_FACE, faces_of_edges);
+  for (int i = 1; i <= faces_of_edges.Extent(); ++i)
+    if (faces_of_edges(i).Extent() > 1) ++result.shared_edges;
+  return result;
 }
 
 PlacedSolids MeasurePlacedSolids(const std::string& path) {

@@ -49,7 +49,8 @@ struct MeshedMeasures {
   double area = 0.0;    // mm2
   double volume = 0.0;  // mm3, by the divergence theorem about the origin
 };
-MeshedMeasures MeasureMeshingExtrusions(const std::string& path, double deflection_mm);
+// With bsplines_too, faces on b-spline surfaces are meshed as well.
+MeshedMeasures MeasureMeshingExtrusions(const std::string& path, double deflection_mm, bool bsplines_too = false);
 
 // Each distinct face Open CASCADE reads, in the order it meets them: its area
 // and its share of the enclosed volume (the divergence integral over it).
@@ -58,6 +59,14 @@ struct FaceMeasures {
   double volume = 0.0;  // mm3
 };
 std::vector<FaceMeasures> MeasureFaces(const std::string& path);
+
+// Open CASCADE's joins of what a file holds apart: pairs of distinct vertices
+// of one face less than 1e-6 mm apart, and edges that two faces share.
+struct Joins {
+  int coincident_face_vertices = 0;
+  int shared_edges = 0;
+};
+Joins MeasureJoins(const std::string& path);
 
 // The solids Open CASCADE places (one per occurrence) and the volume of the
 // distinct solids among them, each counted once whatever its placements.
