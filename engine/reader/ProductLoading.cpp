@@ -316,7 +316,7 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
   }
   LoadOccurrenceStyles();
   if (Options->ConvertGroup) LoadGroups();
-  Census.ReportItemsNotRead(design, Walk);
+  Census.ReportItemsNotRead(design, Walk, Options->ConvertLayer != 0);
   return result;
 }
 

@@ -36,5 +36,7 @@ struct ReadCensus {
   // The census at the end of a design's reading: what no loader took is
   // named, one warning per kind of item and kind of representation holding
   // it. The walk tells the placements of products, which are not shapes.
-  void ReportItemsNotRead(RoseDesign* design, ProductWalk& walk);
+  // Then the styles and layers read that the model has no place for (layers
+  // only when they are read).
+  void ReportItemsNotRead(RoseDesign* design, ProductWalk& walk, bool convert_layers);
 };
