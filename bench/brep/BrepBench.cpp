@@ -66,7 +66,7 @@ void BM_LoadBreps(benchmark::State& state) {
       list.add(representation);
       reader.LoadShapeRepresentation(list, nullptr, body, "body", nullptr, nullptr);
     }
-    faces = static_cast<long>(reader.TranslatedEntityCounts[kFaceCount]);
+    faces = static_cast<long>(reader.Progress.TranslatedEntityCounts[kFaceCount]);
     rose_context().deleteDesign(design);
   }
   state.counters["file_MB"] = size / 1e6;

@@ -68,7 +68,7 @@ pellam::Status Pellam::ReadStep(const std::string& step_path, const ko_QnStepToG
   PrepareConversion(options.DebugLevel, options.ShareProgressInfoName);
   STEP2VOD reader(&options);
   const std::size_t separator = CheckedOutput.find_last_of("\\/");
-  if (separator != std::string::npos) reader.TemporaryFolder = CheckedOutput.substr(0, separator + 1);
+  if (separator != std::string::npos) reader.Files.TemporaryFolder = CheckedOutput.substr(0, separator + 1);
   reader.Converters = {ReaderPmiConverters(), ReaderPropertyConverters(), ReaderViewConverters()};
   const pellam::Status read = reader.Read(step_path);
   if (read) return read;

@@ -133,7 +133,8 @@ std::unique_ptr<ReaderPmiConverter> CreatePmiConverterForOccurrence(PmiConverter
   return CreatePmiConverterByName(converters, options, kind);
 }
 
-void STEP2VOD::CollectAnnotationRecords(RoseObject* draughtingModel, std::set<RoseObject*>* visited, dv_Handle body) {
+void AnnotationCollector::CollectAnnotationRecords(RoseObject* draughtingModel, std::set<RoseObject*>* visited,
+                                                   dv_Handle body) {
   if (draughtingModel == nullptr || visited == nullptr) return;
   // The records of one occurrence or callout; shape_aspect may be null.
   const auto collect = [&](RoseObject* item, RoseObject* shape_aspect) {
@@ -232,15 +233,20 @@ void STEP2VOD::CollectAnnotationRecords(RoseObject* draughtingModel, std::set<Ro
 }
 
 void STEP2VOD::ConvertAnnotationRecords(dv_Handle body) {
+  const PmiReadLookup lookup{Geometry.Units.LengthUnitFactor, &EntityMap};
+  Annotations.ConvertAnnotationRecords(body, lookup, Converters.Pmi, *Options);
+}
+
+void AnnotationCollector::ConvertAnnotationRecords(dv_Handle body, const PmiReadLookup& lookup,
+                                                   PmiConverterCalls* converters, const ko_QnStepToGavOpt& options) {
   std::vector<ko_QnAnnotationData> records;
   records.swap(AnnotationRecords);
   std::map<RoseObject*, std::vector<RoseObject*>> further;
   further.swap(FurtherAnnotationDefinitions);
   std::map<RoseObject*, dv_Handle> callouts;
-  const PmiReadLookup lookup{Geometry.Units.LengthUnitFactor, &EntityMap};
   for (const ko_QnAnnotationData& record : records) {
     std::unique_ptr<ReaderPmiConverter> converter =
-        CreatePmiConverterForOccurrence(Converters.Pmi, *Options, record.AnnotationOccurrence);
+        CreatePmiConverterForOccurrence(converters, options, record.AnnotationOccurrence);
     if (converter == nullptr) continue;
     dv_Handle annotation = nullptr;
     const int result = converter->Convert(lookup, record, body, &annotation);
@@ -259,5 +265,5 @@ void STEP2VOD::ConvertAnnotationRecords(dv_Handle body) {
       if (record.DraughtingCallout != nullptr) callouts.emplace(record.DraughtingCallout, annotation);
     }
   }
-  if (!callouts.empty() && Converters.Pmi != nullptr) Converters.Pmi->ConvertStackAnnotationToGav(callouts);
+  if (!callouts.empty() && converters != nullptr) converters->ConvertStackAnnotationToGav(callouts);
 }

@@ -142,9 +142,31 @@ bool IsSequenceNumber(const char* text) {
   return true;
 }
 
+// The name of an occurrence: the usage's id unless it is blank (or a mere
+// sequence number beside a name), else its name, else its reference
+// designator, else the name given. Names are kept whole: the kernel takes
+// any length, and a cut could split a character.
+std::string OccurrenceName(const stp_product_definition_relationship* relationship, const char* instance_name) {
+  std::string occurrence_name = instance_name != nullptr ? instance_name : "";
+  if (relationship == nullptr) return occurrence_name;
+  const char* id = relationship->id();
+  const char* name = relationship->name();
+  const auto* usage = rose_cast<stp_assembly_component_usage>(relationship);
+  const char* designator = usage != nullptr ? usage->reference_designator() : nullptr;
+  const bool named = name != nullptr && *name != '\0';
+  if (!IsBlank(id) && !(named && IsSequenceNumber(id))) {
+    occurrence_name = id;
+  } else if (named) {
+    occurrence_name = name;
+  } else if (designator != nullptr && *designator != '\0') {
+    occurrence_name = designator;
+  }
+  return occurrence_name;
+}
+
 }  // namespace
 
-const STEP2VOD::DefinitionFacts& STEP2VOD::FactsOf(stp_product_definition* definition) {
+const ProductWalk::DefinitionFacts& ProductWalk::FactsOf(stp_product_definition* definition) {
   auto [entry, added] = DefinitionFactsCache.try_emplace(definition);
   DefinitionFacts& facts = entry->second;
   if (!added) return facts;
@@ -171,7 +193,7 @@ const STEP2VOD::DefinitionFacts& STEP2VOD::FactsOf(stp_product_definition* defin
 
 // A representation shared by many occurrences (the parent's, or a part's) is
 // looked at once.
-unsigned char STEP2VOD::RepresentationFacts(RoseObject* representation) {
+unsigned char ProductWalk::RepresentationFacts(RoseObject* representation) {
   if (representation == nullptr) return kKnown;
   unsigned char& facts = RepresentationFactsCache[representation];
   if (facts != 0) return facts;
@@ -191,14 +213,15 @@ dv_Handle STEP2VOD::PlaceUnderParent(dv_Handle element, dv_Handle parent, const 
                                      const double placement[12], unsigned visible, RoseObject* failure_entity,
                                      const char* forced_category) {
   dv_Handle instance = nullptr;
-  const int made = dv_CreateAssemblyInstance(
-      NextAssemblyNumber++, element, STEPUtil::StepTextToUtf8(instance_name.c_str()).c_str(), placement, &instance);
+  const int made =
+      dv_CreateAssemblyInstance(Walk.NextAssemblyNumber++, element,
+                                STEPUtil::StepTextToUtf8(instance_name.c_str()).c_str(), placement, &instance);
   bool attached = made == 0 && instance != nullptr && dv_AttachAssemblyInstance(parent, instance) == 0;
   if (attached && (IsForcedErrorCategory(forced_category) || IsForcedErrorCategory("Instance"))) attached = false;
   if (!attached) ReportEntityFailure(nullptr, kInstanceCategory, failure_entity, "dv_AttachAssemblyInstance");
   if (instance != nullptr) dv_SetInstanceDispAttr(instance, 1, static_cast<int>(visible));
   if (attached && failure_entity != nullptr && failure_entity->isa("product_definition_relationship"))
-    OccurrenceInstances[failure_entity] = instance;
+    Walk.OccurrenceInstances[failure_entity] = instance;
   return instance;
 }
 
@@ -219,6 +242,58 @@ void STEP2VOD::SetProductProperties(dv_Handle element, stp_product_definition* d
   LoadMakeOrBuy(element, formation);
 }
 
+// The assembly made for a product, once per product of the design; created
+// tells whether this call made it. Null when the kernel refused it.
+dv_Handle STEP2VOD::AssemblyOfProduct(stp_product_definition* definition, stp_product* product,
+                                      const std::string& product_name, bool* created) {
+  const long product_number = static_cast<long>(product->entityId());
+  if (auto found = Walk.ProductAssemblies.find(product_number); found != Walk.ProductAssemblies.end())
+    return found->second;
+  dv_Handle assembly_handle = nullptr;
+  const int made = dv_CreateAssembly(Walk.NextAssemblyNumber++, 0, 0,
+                                     STEPUtil::StepTextToUtf8(product_name.c_str()).c_str(), &assembly_handle);
+  if (made != 0 || assembly_handle == nullptr || IsForcedErrorCategory("Assembly")) {
+    ReportEntityFailure(nullptr, kAssemblyCategory, product, "dv_CreateAssembly");
+    return nullptr;
+  }
+  Walk.ProductAssemblies[product_number] = assembly_handle;
+  *created = true;
+  if (Options->XConvertSystemProperty)
+    SetProductProperties(assembly_handle, definition);
+  else
+    KeepProductName(assembly_handle, product, product_name);
+  return assembly_handle;
+}
+
+// The children of a new assembly: its usages' product definitions, then the
+// shapes its mapped items place. A child that fails is logged; the others load.
+void STEP2VOD::LoadAssemblyChildren(stp_product_definition* definition,
+                                    const SetOfstp_representation_item* mapped_items, dv_Handle assembly_handle) {
+  const RoseAttribute* relating = Attribute("product_definition_relationship", "relating_product_definition");
+  ForEachUser(definition, relating, [&](RoseObject* user) {
+    auto* usage = rose_cast<stp_product_definition_relationship>(user);
+    auto* child =
+        usage != nullptr ? rose_cast<stp_product_definition>(usage->related_product_definition().object()) : nullptr;
+    if (child == nullptr) return true;
+    try {
+      LoadProductDefinition(child, usage, nullptr, nullptr, assembly_handle);
+    } catch (const std::exception&) {
+      ReportEntityFailure(nullptr, kInstanceCategory, child, "LoadProductDefinition");
+    }
+    return true;
+  });
+
+  for (std::size_t i = 0; mapped_items != nullptr && i < mapped_items->size(); ++i) {
+    auto* item = rose_cast<stp_mapped_item>(mapped_items->getObject(i));
+    if (item == nullptr) continue;
+    try {
+      if (LoadMappedItem(item, assembly_handle) != nullptr) Census.MarkItemTaken(item);
+    } catch (const std::exception&) {
+      ReportEntityFailure(nullptr, kInstanceCategory, item, "LoadMappedItem");
+    }
+  }
+}
+
 dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
                                           stp_product_definition_relationship* relationship, const char* instance_name,
                                           const double* placement, dv_Handle parent) {
@@ -226,8 +301,7 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
   const ko_QnStepToGavOpt& options = *Options;
   dv_Handle model = dv_GetModel();
 
-  const RoseAttribute* relating = Attribute("product_definition_relationship", "relating_product_definition");
-  const DefinitionFacts& facts = FactsOf(definition);
+  const ProductWalk::DefinitionFacts& facts = Walk.FactsOf(definition);
   const bool assembly = facts.assembly;
   const SetOfstp_representation_item* mapped_items = facts.mapped_items;
   const int category = assembly ? kAssemblyCategory : kPartCategory;
@@ -241,26 +315,11 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
   const long product_number = static_cast<long>(product->entityId());
   const std::string product_name = ProductName(product);
 
-  // Names are kept whole: the kernel takes any length, and a cut could split a character.
-  std::string occurrence_name = instance_name != nullptr ? instance_name : "";
+  const std::string occurrence_name = OccurrenceName(relationship, instance_name);
   double frame[12];
   std::memcpy(frame, placement != nullptr ? placement : kIdentity, sizeof frame);
   unsigned visible = 1;
-  if (relationship != nullptr) {
-    const char* id = relationship->id();
-    const char* name = relationship->name();
-    const auto* usage = rose_cast<stp_assembly_component_usage>(relationship);
-    const char* designator = usage != nullptr ? usage->reference_designator() : nullptr;
-    const bool named = name != nullptr && *name != '\0';
-    if (!IsBlank(id) && !(named && IsSequenceNumber(id))) {
-      occurrence_name = id;
-    } else if (named) {
-      occurrence_name = name;
-    } else if (designator != nullptr && *designator != '\0') {
-      occurrence_name = designator;
-    }
-    GetOccurrencePlacement(relationship, frame, &visible);
-  }
+  if (relationship != nullptr) GetOccurrencePlacement(relationship, frame, &visible);
 
   bool filtered = false;
   if (options.ConvertStepProductName[0] != '\0') {
@@ -288,7 +347,7 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
       dv_GetAssemblyOrgUnit(parent, &Geometry.Units.LengthUnitFactor);
       dv_SetModelUnit(model, Geometry.Units.LengthUnitFactor);
       PlaceUnderParent(body, parent, occurrence_name, frame, visible, instance_entity, "BdyInstances");
-    } else if (SharedShapeAssemblies.count(body) != 0 && FilesBeingRead.size() <= 1) {
+    } else if (Walk.SharedShapeAssemblies.count(body) != 0 && Files.FilesBeingRead.size() <= 1) {
       if (dv_AttachAssemblyToModel(body) != 0)
         ReportEntityFailure(nullptr, kAssemblyCategory, product, "dv_AttachAssemblyToModel");
     }
@@ -300,10 +359,10 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
   }
 
   // The kernel and the writer hold no deeper chain; nothing below is loaded.
-  if (AssemblyLevelsLoading >= dv_MaxAssemblyDepth) {
-    if (!AssemblyTooDeep)
+  if (Walk.AssemblyLevelsLoading >= dv_MaxAssemblyDepth) {
+    if (!Walk.AssemblyTooDeep)
       ReportEntityFailure(nullptr, kAssemblyCategory, definition, "assembly deeper than the limit of levels");
-    AssemblyTooDeep = true;
+    Walk.AssemblyTooDeep = true;
     return nullptr;
   }
   struct LevelCount {
@@ -312,35 +371,20 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
     ~LevelCount() { --levels; }
     LevelCount(const LevelCount&) = delete;
     LevelCount& operator=(const LevelCount&) = delete;
-  } level(AssemblyLevelsLoading);
+  } level(Walk.AssemblyLevelsLoading);
 
   if (parent != nullptr && dv_GetAssemblyOrgUnit(parent, &Geometry.Units.LengthUnitFactor) == 0)
     dv_SetModelUnit(model, Geometry.Units.LengthUnitFactor);
-  dv_Handle assembly_handle = nullptr;
   bool created = false;
-  if (auto found = ProductAssemblies.find(product_number); found != ProductAssemblies.end()) {
-    assembly_handle = found->second;
-  } else {
-    const int made = dv_CreateAssembly(NextAssemblyNumber++, 0, 0,
-                                       STEPUtil::StepTextToUtf8(product_name.c_str()).c_str(), &assembly_handle);
-    if (made != 0 || assembly_handle == nullptr || IsForcedErrorCategory("Assembly")) {
-      ReportEntityFailure(nullptr, kAssemblyCategory, product, "dv_CreateAssembly");
-      return nullptr;
-    }
-    ProductAssemblies[product_number] = assembly_handle;
-    created = true;
-    if (options.XConvertSystemProperty)
-      SetProductProperties(assembly_handle, definition);
-    else
-      KeepProductName(assembly_handle, product, product_name);
-  }
+  dv_Handle assembly_handle = AssemblyOfProduct(definition, product, product_name, &created);
+  if (assembly_handle == nullptr) return nullptr;
 
   double uncertainty = 0.0;
   LoadProductUnits(definition, &Geometry.Units.LengthUnitFactor, &Geometry.Units.AngleUnitFactor, &uncertainty);
   dv_SetAssemblyOrgUnit(assembly_handle, Geometry.Units.LengthUnitFactor);
   if (parent != nullptr) {
     PlaceUnderParent(assembly_handle, parent, occurrence_name, frame, visible, instance_entity, "AsmInstances");
-  } else if (FilesBeingRead.size() <= 1) {
+  } else if (Files.FilesBeingRead.size() <= 1) {
     // The roots of an external file are placed under the part that references
     // the file; only the main file's roots are top-level assemblies.
     if (dv_AttachAssemblyToModel(assembly_handle) != 0 || IsForcedErrorCategory("TopAssem"))
@@ -351,29 +395,7 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
   if (!created) return assembly_handle;
 
   LoadProductProperties(definition, assembly_handle);
-
-  ForEachUser(definition, relating, [&](RoseObject* user) {
-    auto* usage = rose_cast<stp_product_definition_relationship>(user);
-    auto* child =
-        usage != nullptr ? rose_cast<stp_product_definition>(usage->related_product_definition().object()) : nullptr;
-    if (child == nullptr) return true;
-    try {
-      LoadProductDefinition(child, usage, nullptr, nullptr, assembly_handle);
-    } catch (const std::exception&) {
-      ReportEntityFailure(nullptr, kInstanceCategory, child, "LoadProductDefinition");
-    }
-    return true;
-  });
-
-  for (std::size_t i = 0; mapped_items != nullptr && i < mapped_items->size(); ++i) {
-    auto* item = rose_cast<stp_mapped_item>(mapped_items->getObject(i));
-    if (item == nullptr) continue;
-    try {
-      if (LoadMappedItem(item, assembly_handle) != nullptr) MarkItemTaken(item);
-    } catch (const std::exception&) {
-      ReportEntityFailure(nullptr, kInstanceCategory, item, "LoadMappedItem");
-    }
-  }
+  LoadAssemblyChildren(definition, mapped_items, assembly_handle);
 
   if (filtered) return nullptr;
 
@@ -404,12 +426,12 @@ void STEP2VOD::GetOccurrencePlacement(stp_product_definition_relationship* relat
       if (relation == nullptr) return true;
       RoseObject* first = relation->rep_1().object();
       RoseObject* second = relation->rep_2().object();
-      if (Options->ConvertVisibility && visible != nullptr && (RepresentationFacts(second) & kInvisible) != 0)
+      if (Options->ConvertVisibility && visible != nullptr && (Walk.RepresentationFacts(second) & kInvisible) != 0)
         *visible = 0;
       auto* with_transformation = rose_cast<stp_representation_relationship_with_transformation>(relation);
-      if ((RepresentationFacts(first) & kProductShape) == 0 || with_transformation == nullptr) return true;
+      if ((Walk.RepresentationFacts(first) & kProductShape) == 0 || with_transformation == nullptr) return true;
       auto* child = rose_cast<stp_product_definition>(relationship->related_product_definition().object());
-      RoseObject* child_shape = child != nullptr ? FactsOf(child).shape : nullptr;
+      RoseObject* child_shape = child != nullptr ? Walk.FactsOf(child).shape : nullptr;
       const bool parent_first = child_shape != nullptr && second == child_shape && first != child_shape;
       RelationshipFrame(with_transformation, parent_first, placement);
       found = true;
@@ -422,8 +444,8 @@ void STEP2VOD::GetOccurrencePlacement(stp_product_definition_relationship* relat
   auto* parent = rose_cast<stp_product_definition>(relationship->relating_product_definition().object());
   auto* child = rose_cast<stp_product_definition>(relationship->related_product_definition().object());
   if (parent == nullptr || child == nullptr) return;
-  stp_representation* child_shape = FactsOf(child).shape;
-  stp_representation* parent_shape = FactsOf(parent).shape;
+  stp_representation* child_shape = Walk.FactsOf(child).shape;
+  stp_representation* parent_shape = Walk.FactsOf(parent).shape;
   if (child_shape == nullptr || parent_shape == nullptr) return;
   // Some systems give the occurrence a shape of its own (through the
   // occurrence's product_definition_shape) that holds the mapped item.
@@ -436,10 +458,10 @@ void STEP2VOD::GetOccurrencePlacement(stp_product_definition_relationship* relat
     if (map == nullptr) return true;
     ForEachUser(map, mapping_source, [&](RoseObject* item_user) {
       auto* item = rose_cast<stp_mapped_item>(item_user);
-      if (item == nullptr || VisitedItems.count(item) != 0) return true;
+      if (item == nullptr || Walk.VisitedItems.count(item) != 0) return true;
       RoseObject* holder = STEPUtil::FindUserOfTypeByAttribute(item, "shape_representation", "items");
       if (holder != parent_shape && (holder == nullptr || holder != occurrence_shape)) return true;
-      VisitedItems.insert(item);
+      Walk.VisitedItems.insert(item);
       RoseObject* target = item->mapping_target();
       RoseObject* origin = map->mapping_origin();
       // Without both ends the next map is tried.
@@ -471,20 +493,20 @@ dv_Handle STEP2VOD::LoadMappedItem(stp_mapped_item* item, dv_Handle parent) {
   auto* definition = definition_shape != nullptr
                          ? rose_cast<stp_product_definition>(definition_shape->definition().object())
                          : nullptr;
-  if (definition == nullptr || FactsOf(definition).shape == nullptr || FactsOf(definition).shape_link != link)
+  if (definition == nullptr || Walk.FactsOf(definition).shape == nullptr || Walk.FactsOf(definition).shape_link != link)
     return nullptr;
   return LoadProductDefinition(definition, nullptr, name, frame, parent);
 }
 
 dv_Handle STEP2VOD::LoadMappedGeometry(stp_mapped_item* item, stp_representation* representation,
                                        const double frame[12], dv_Handle parent) {
-  auto [entry, added] = MappedGeometryBodies.try_emplace(representation, nullptr);
+  auto [entry, added] = Walk.MappedGeometryBodies.try_emplace(representation, nullptr);
   const char* item_name = item->name();
   const char* representation_name = representation->name();
   const std::string name = !IsBlank(representation_name) ? representation_name : item_name != nullptr ? item_name : "";
   if (added) {
     dv_Handle body = nullptr;
-    if (dv_addbdy(NextBodyNumber++, -1, -1, &body) != 0 || body == nullptr) {
+    if (dv_addbdy(Walk.NextBodyNumber++, -1, -1, &body) != 0 || body == nullptr) {
       ReportEntityFailure(nullptr, kPartCategory, representation, "dv_addbdy");
       return nullptr;
     }
@@ -502,9 +524,9 @@ dv_Handle STEP2VOD::LoadMappedGeometry(stp_mapped_item* item, stp_representation
     RosePtrList representations;
     representations.add(representation);
     LoadShapeRepresentation(representations, nullptr, body, name.c_str(), nullptr, nullptr);
-    SharedShapeBodies.clear();
+    Walk.SharedShapeBodies.clear();
     if (!DeleteBody(&body)) {
-      ++TranslatedEntityCounts[kProductCount];
+      ++Progress.TranslatedEntityCounts[kProductCount];
       entry->second = body;
     }
   }

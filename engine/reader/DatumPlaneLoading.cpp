@@ -29,7 +29,7 @@ void STEP2VOD::LoadDatumPlane(RoseObject* plane, bool bounded, const double* box
   if (step_plane == nullptr) return;
   double origin[3], x[3], y[3], z[3];
   STEPUtil::GetAxis2Placement3DFrame(step_plane->position(), origin, x, y, z);
-  ScaleGeometryPoint(origin, GeometryScale);
+  ScaleGeometryPoint(origin, Shape.GeometryScale);
   AcHandle analytic = nullptr;
   NbfHandle surface = nullptr;
   if (bounded && box != nullptr) {
@@ -74,7 +74,7 @@ void STEP2VOD::LoadCoordinateSystem(RoseObject* placement, dv_Handle body) {
   if (axis2 == nullptr || !Options->ConvertDatumCoordinateSystem) return;
   double origin[3], x[3], y[3], z[3];
   STEPUtil::GetAxis2Placement3DFrame(axis2, origin, x, y, z);
-  ScaleGeometryPoint(origin, GeometryScale);
+  ScaleGeometryPoint(origin, Shape.GeometryScale);
   const DisplayAttributes record =
       StyleRecord(axis2, kDisplayCurve, Options->DefaultLayerNumber, false, Geometry.Units.LengthUnitFactor);
   dv_Handle axis = nullptr;
@@ -83,7 +83,7 @@ void STEP2VOD::LoadCoordinateSystem(RoseObject* placement, dv_Handle body) {
                      z, &axis) != 0)
     axis = nullptr;
   if (axis == nullptr) return;
-  MarkItemTaken(axis2);
+  Census.MarkItemTaken(axis2);
   dv_SetAxisLayer(axis, record.Layer);
   if (record.LayerName != nullptr && *record.LayerName != '\0')
     dv_SetAxisLayerText(axis, STEPUtil::StepTextToUtf8(record.LayerName).c_str());

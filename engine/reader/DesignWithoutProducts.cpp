@@ -35,13 +35,13 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
 
   if (representations.size() != 0) {
     dv_Handle body = nullptr;
-    if (dv_addbdy(NextBodyNumber++, -1, -1, &body) != 0 || body == nullptr) {
+    if (dv_addbdy(Walk.NextBodyNumber++, -1, -1, &body) != 0 || body == nullptr) {
       for (std::size_t i = 0; i < representations.size(); ++i)
         ReportEntityFailure(nullptr, kShapeCategory, representations.get(i), "dv_addbdy");
       *gave_up = true;
       return nullptr;
     }
-    ++TranslatedEntityCounts[kProductCount];
+    ++Progress.TranslatedEntityCounts[kProductCount];
     dv_SetBodyName(body, body_name_utf8.c_str());
     LoadShapeRepresentation(representations, nullptr, body, body_name.c_str(), nullptr, nullptr);
     CountTranslatedEntity();
@@ -54,23 +54,18 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
   Geometry.Units.AngleUnitFactor = kDegreeInRadians;
   dv_SetModelOrgUnit(model, 1.0);
   dv_SetModelUnit(model, Geometry.Units.LengthUnitFactor);
-  PendingCurves.clear();
-  PendingCurveItems.clear();
-  PendingSurfaces.clear();
-  PendingSurfaceItems.clear();
-  PendingCurveScales.clear();
-  PendingSurfaceScales.clear();
+  FreeGeometry.Clear();
 
   dv_Handle body = nullptr;
   // flag: 1 for solids, shell models, sets and curves; -1 for face sets and faces.
   auto need_body = [&](int flag) {
     if (body != nullptr) return true;
-    if (dv_addbdy(NextBodyNumber, -1, flag, &body) != 0 || body == nullptr) {
+    if (dv_addbdy(Walk.NextBodyNumber, -1, flag, &body) != 0 || body == nullptr) {
       body = nullptr;
       return false;
     }
-    ++NextBodyNumber;
-    ++TranslatedEntityCounts[kProductCount];
+    ++Walk.NextBodyNumber;
+    ++Progress.TranslatedEntityCounts[kProductCount];
     dv_SetBodyName(body, body_name_utf8.c_str());
     CountTranslatedEntity();
     SetNativeFileData(body, file_time, file_size, native_path);
@@ -88,12 +83,12 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
   for (RoseObject* object : design->instancesOf(stp_manifold_solid_brep::type())) {
     if (!need_body(1)) continue;
     LoadManifoldSolidBrep(rose_cast<stp_manifold_solid_brep>(object), body);
-    MarkItemTaken(object);
+    Census.MarkItemTaken(object);
   }
   for (RoseObject* object : design->instancesOf(stp_shell_based_surface_model::type())) {
     if (!need_body(1)) continue;
     LoadShellBasedSurfaceModel(rose_cast<stp_shell_based_surface_model>(object), body);
-    MarkItemTaken(object);
+    Census.MarkItemTaken(object);
   }
 
   if (body == nullptr) {
@@ -106,7 +101,7 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
         if (new_volume(&volume, &index) && IsEntityMapNeeded()) EntityMap[set] = volume;
       }
       LoadConnectedFaceSet(set, body, volume, nullptr);
-      MarkItemTaken(set);
+      Census.MarkItemTaken(set);
     }
   }
   if (body == nullptr) {
@@ -124,7 +119,7 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
         }
       }
       dv_Handle made = LoadFace(face, true, shell, 0, nullptr, 1);
-      MarkItemTaken(face);
+      Census.MarkItemTaken(face);
       if (made != nullptr && IsEntityMapNeeded()) EntityMap[face] = made;
     }
   }
@@ -134,14 +129,14 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
       for (RoseObject* object : sets) {
         if (!need_body(1)) continue;
         LoadGeometricSet(rose_cast<stp_geometric_set>(object), body, 0);
-        MarkItemTaken(object);
+        Census.MarkItemTaken(object);
       }
     } else {
       for (RoseObject* curve : design->instancesOf("bounded_curve")) {
         if (!need_body(1)) continue;
-        PendingCurves.push_back(curve);
-        PendingCurveItems.push_back(STEPUtil::FindUserOfType(curve, "styled_item"));
-        MarkItemTaken(curve);
+        FreeGeometry.PendingCurves.push_back(curve);
+        FreeGeometry.PendingCurveItems.push_back(STEPUtil::FindUserOfType(curve, "styled_item"));
+        Census.MarkItemTaken(curve);
       }
     }
   }
@@ -151,7 +146,7 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
       RoseBackPointerCursor users = design->users(object);
       if (users.next() != nullptr || !need_body(1)) continue;
       LoadPoint(body, object, true);
-      MarkItemTaken(object);
+      Census.MarkItemTaken(object);
     }
   }
   {
@@ -159,7 +154,7 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
     struct ReleaseCurves {
       bool& on;
       ~ReleaseCurves() { on = false; }
-    } release_curves{ReleaseConvertedCurves = true};
+    } release_curves{Shape.ReleaseConvertedCurves = true};
     LoadCurves(body);
   }
   LoadIsolatedSurfaces(body);

@@ -74,24 +74,24 @@ void ReportReferenceCycle(const std::string& file_name) {
 // The reader's progress counters of one file, put back when the file that
 // interrupted them is done.
 struct ProgressState {
-  STEP2VOD& reader;
-  std::int64_t total = reader.TotalEntityCount;
+  ReadProgress& counters;
+  std::int64_t total = counters.TotalEntityCount;
   std::int64_t expected[kEntityCountCategories];
   std::int64_t translated[kEntityCountCategories];
-  int calls = reader.TranslatedCallCount;
-  int last_percent = reader.LastProgressPercent;
-  bool completed = reader.ProgressCompleted;
-  explicit ProgressState(STEP2VOD& of) : reader(of) {
-    std::copy(std::begin(reader.ExpectedEntityCounts), std::end(reader.ExpectedEntityCounts), expected);
-    std::copy(std::begin(reader.TranslatedEntityCounts), std::end(reader.TranslatedEntityCounts), translated);
+  int calls = counters.TranslatedCallCount;
+  int last_percent = counters.LastProgressPercent;
+  bool completed = counters.ProgressCompleted;
+  explicit ProgressState(ReadProgress& of) : counters(of) {
+    std::copy(std::begin(counters.ExpectedEntityCounts), std::end(counters.ExpectedEntityCounts), expected);
+    std::copy(std::begin(counters.TranslatedEntityCounts), std::end(counters.TranslatedEntityCounts), translated);
   }
   void Restore() const {
-    reader.TotalEntityCount = total;
-    std::copy(std::begin(expected), std::end(expected), reader.ExpectedEntityCounts);
-    std::copy(std::begin(translated), std::end(translated), reader.TranslatedEntityCounts);
-    reader.TranslatedCallCount = calls;
-    reader.LastProgressPercent = last_percent;
-    reader.ProgressCompleted = completed;
+    counters.TotalEntityCount = total;
+    std::copy(std::begin(expected), std::end(expected), counters.ExpectedEntityCounts);
+    std::copy(std::begin(translated), std::end(translated), counters.TranslatedEntityCounts);
+    counters.TranslatedCallCount = calls;
+    counters.LastProgressPercent = last_percent;
+    counters.ProgressCompleted = completed;
   }
 };
 
@@ -104,9 +104,59 @@ void RemoveTemporary(const std::string& name, long debug_level) {
     win32::ForgetTemporaryFile(name.c_str());
 }
 
+// A copy of a referenced file with multibyte text re-encoded, made from the
+// file itself (never from a file of the same name in the working folder);
+// empty, with the reason in the status log, when it cannot be made.
+std::string MakePrePassCopy(const std::string& key, int process_id, ReferencedFiles* files) {
+  const std::string copy =
+      files->TemporaryFolder + STEPUtil::PrePassReferenceCopyName(process_id, files->TemporaryCopyNumber++);
+  // Made under a new name only and written through the stream that made it.
+  std::FILE* file = win32::CreateTemporaryFile(copy.c_str());
+  if (file == nullptr) return std::string();
+  const int code = PreProcessStepFile(STEPUtil::Utf8ToLocal(key.c_str()).c_str(), file, copy.c_str());
+  if (std::fclose(file) == 0 && code == 0) return copy;
+  win32::RemoveTemporaryFile(copy.c_str());
+  dv_ShowMessageInStatusLog("Fail to read copied file, so 2byte character may not be converted soundly.");
+  return std::string();
+}
+
+// The pre-scan of a referenced file (record->path), again on a copy when the
+// file itself cannot be scanned; the scan's result.
+int PreScanReference(int process_id, long debug_level, ReferencedFiles* files, PreScanRecord* record) {
+  int scanned = PreScanStepFile(record);
+  if (scanned == kPreScanDone) return scanned;
+  const std::string path = record->path;
+  const std::string copy =
+      files->TemporaryFolder + STEPUtil::PreScanReferenceCopyName(process_id, files->TemporaryCopyNumber++);
+  const bool copied = win32::CopyToTemporaryFile(STEPUtil::Utf8ToLocal(path.c_str()).c_str(), copy.c_str());
+  FreePreScanTable(record);
+  record->path = copy;
+  scanned = PreScanStepFile(record);
+  if (copied) RemoveTemporary(copy, debug_level);
+  record->path = path;
+  return scanned;
+}
+
+// A design's instances are freed with it: no key of it may stay behind where
+// a later design could reuse the address. Keys are told by where they lie: a
+// released instance is not read.
+void ForgetInstancesOf(RoseDesign* design, std::map<RoseObject*, dv_Handle>* entity_map, ProductWalk* walk,
+                       PendingFreeGeometry* free_geometry) {
+  for (auto it = entity_map->begin(); it != entity_map->end();)
+    it = design->holds(it->first) ? entity_map->erase(it) : std::next(it);
+  for (auto it = walk->SolidBodies.begin(); it != walk->SolidBodies.end();)
+    it = design->holds(it->first) ? walk->SolidBodies.erase(it) : std::next(it);
+  for (auto it = walk->OccurrenceInstances.begin(); it != walk->OccurrenceInstances.end();)
+    it = design->holds(it->first) ? walk->OccurrenceInstances.erase(it) : std::next(it);
+  for (auto it = walk->VisitedItems.begin(); it != walk->VisitedItems.end();)
+    it = design->holds(*it) ? walk->VisitedItems.erase(it) : std::next(it);
+  for (auto it = free_geometry->DatumAxisCurves.begin(); it != free_geometry->DatumAxisCurves.end();)
+    it = design->holds(*it) ? free_geometry->DatumAxisCurves.erase(it) : std::next(it);
+}
+
 }  // namespace
 
-void STEP2VOD::CountExternalReferences() {
+void ReferencedFiles::CountExternalReferences(ReadProgress* progress) {
   RoseDesign* design = rose_context().currentDesign();
   if (design == nullptr) return;
   for (RoseObject* object : design->instancesOf("external_identification_assignment")) {
@@ -127,7 +177,7 @@ void STEP2VOD::CountExternalReferences() {
       }
     }
   }
-  if (ExternalReferenceCount != 0) MainMeterOverride = 4;
+  if (ExternalReferenceCount != 0) progress->MainMeterOverride = 4;
 }
 
 bool STEP2VOD::HasStepDocument(stp_product_definition_with_associated_documents* definition) {
@@ -173,22 +223,22 @@ std::string STEP2VOD::GetDocumentFileName(stp_document* document) {
 
 std::string STEP2VOD::GetExternalFilePath(const std::string& file_name, bool name_only) {
   if (!IsStepLike(file_name)) return std::string();
-  return name_only ? file_name : ReferencingFolder(CurrentStepFilePath) + file_name;
+  return name_only ? file_name : ReferencingFolder(Files.CurrentStepFilePath) + file_name;
 }
 
 bool STEP2VOD::LoadDocumentFile(stp_document* document, dv_Handle* body) {
   if (document == nullptr || body == nullptr) return false;
   const std::string name = GetDocumentFileName(document);
   if (name.empty()) return false;
-  if (std::find(OpenStepFiles.begin(), OpenStepFiles.end(), name) != OpenStepFiles.end()) {
+  if (std::find(Files.OpenStepFiles.begin(), Files.OpenStepFiles.end(), name) != Files.OpenStepFiles.end()) {
     ReportReferenceCycle(name);
     return false;
   }
-  OpenStepFiles.push_back(name);
+  Files.OpenStepFiles.push_back(name);
   struct Pop {
     std::list<std::string>& files;
     ~Pop() { files.pop_back(); }
-  } pop{OpenStepFiles};
+  } pop{Files.OpenStepFiles};
   return LoadExternalStepFile(name, nullptr, body);
 }
 
@@ -241,29 +291,30 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
   // One key per file however it is named: the same file reached from two
   // folders is read once.
   const std::string key = AbsolutePath(relative);
-  if (auto found = LoadedDocuments.find(key); found != LoadedDocuments.end()) {
+  if (auto found = Files.LoadedDocuments.find(key); found != Files.LoadedDocuments.end()) {
     *body = found->second;
     return true;
   }
-  if (std::find(FilesBeingRead.begin(), FilesBeingRead.end(), key) != FilesBeingRead.end()) {
+  if (std::find(Files.FilesBeingRead.begin(), Files.FilesBeingRead.end(), key) != Files.FilesBeingRead.end()) {
     ReportReferenceCycle(file_name);
     return false;
   }
 
-  if (FilesBeingRead.size() > kMaxReferencedFileDepth) {
-    if (!ReferencedFilesTooDeep) {
+  if (Files.FilesBeingRead.size() > ReferencedFiles::kMaxReferencedFileDepth) {
+    if (!Files.ReferencedFilesTooDeep) {
       const std::string text = "Externally referenced STEP file \"" + file_name + "\" lies deeper than " +
-                               std::to_string(kMaxReferencedFileDepth) + " levels of referenced files; it is not read";
+                               std::to_string(ReferencedFiles::kMaxReferencedFileDepth) +
+                               " levels of referenced files; it is not read";
       ReportError(dv_GetModel(), kReadingCategory, 0, nullptr, text.c_str());
     }
-    ReferencedFilesTooDeep = true;
+    Files.ReferencedFilesTooDeep = true;
     return false;
   }
 
   const ko_QnStepToGavOpt& options = *Options;
   const int process_id = win32::_getpid();
-  const std::string outer_path = CurrentStepFilePath;
-  const ProgressState outer_progress(*this);
+  const std::string outer_path = Files.CurrentStepFilePath;
+  const ProgressState outer_progress(Progress);
   struct RestoreOuter {
     std::string& current;
     const std::string& path;
@@ -272,27 +323,14 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
       current = path;
       progress.Restore();
     }
-  } restore_outer{CurrentStepFilePath, outer_path, outer_progress};
-  CurrentStepFilePath = key;
+  } restore_outer{Files.CurrentStepFilePath, outer_path, outer_progress};
+  Files.CurrentStepFilePath = key;
 
   // A copy with multibyte text re-encoded, made from the file itself (never
   // from a file of the same name in the working folder).
-  std::string path = key;
-  std::string pre_pass_copy;
-  if (options.DirectConvert2ByteCharacter != 0) {
-    const std::string copy = TemporaryFolder + STEPUtil::PrePassReferenceCopyName(process_id, TemporaryCopyNumber++);
-    // Made under a new name only and written through the stream that made it.
-    if (std::FILE* file = win32::CreateTemporaryFile(copy.c_str())) {
-      const int code = PreProcessStepFile(STEPUtil::Utf8ToLocal(key.c_str()).c_str(), file, copy.c_str());
-      if (std::fclose(file) == 0 && code == 0) {
-        pre_pass_copy = copy;
-        path = copy;
-      } else {
-        win32::RemoveTemporaryFile(copy.c_str());
-        dv_ShowMessageInStatusLog("Fail to read copied file, so 2byte character may not be converted soundly.");
-      }
-    }
-  }
+  const std::string pre_pass_copy =
+      options.DirectConvert2ByteCharacter != 0 ? MakePrePassCopy(key, process_id, &Files) : std::string();
+  const std::string path = pre_pass_copy.empty() ? key : pre_pass_copy;
   struct RemoveCopy {
     const std::string& name;
     long level;
@@ -311,16 +349,7 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
   RoseDesign* outer_design = toolkit.currentDesign();
   PreScanRecord record;
   record.path = path;
-  int scanned = PreScanStepFile(&record);
-  if (scanned != kPreScanDone) {
-    const std::string copy = TemporaryFolder + STEPUtil::PreScanReferenceCopyName(process_id, TemporaryCopyNumber++);
-    const bool copied = win32::CopyToTemporaryFile(STEPUtil::Utf8ToLocal(path.c_str()).c_str(), copy.c_str());
-    FreePreScanTable(&record);
-    record.path = copy;
-    scanned = PreScanStepFile(&record);
-    if (copied) RemoveTemporary(copy, options.DebugLevel);
-    record.path = path;
-  }
+  const int scanned = PreScanReference(process_id, options.DebugLevel, &Files, &record);
   ReportEntityStatistics(&record);
   RoseDesign* design = scanned == kPreScanDone ? toolkit.readDesign(path) : nullptr;
   struct ReleaseDesign {
@@ -338,7 +367,7 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
   bool read = false;
   if (design == nullptr) {
     *body = nullptr;
-    dv_addbdy(NextBodyNumber++, -1, -1, body);
+    dv_addbdy(Walk.NextBodyNumber++, -1, -1, body);
     if (*body != nullptr) dv_SetBodyName(*body, STEPUtil::StepTextToUtf8(file_name.c_str()).c_str());
     const std::string text =
         "Externally referenced STEP file \"" + file_name + "\" cannot be read as STEP; its part is left empty";
@@ -349,39 +378,27 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
     dv_ShowMessageInStatusLog("Start of reading STEP external reference file.");
     {
       std::map<long, dv_Handle> outer_assemblies;
-      outer_assemblies.swap(ProductAssemblies);
+      outer_assemblies.swap(Walk.ProductAssemblies);
       struct RestoreAssemblies {
         std::map<long, dv_Handle>& current;
         std::map<long, dv_Handle>& saved;
         ~RestoreAssemblies() { current.swap(saved); }
-      } restore_assemblies{ProductAssemblies, outer_assemblies};
-      FilesBeingRead.push_back(key);
+      } restore_assemblies{Walk.ProductAssemblies, outer_assemblies};
+      Files.FilesBeingRead.push_back(key);
       struct PopFile {
         std::vector<std::string>& files;
         ~PopFile() { files.pop_back(); }
-      } pop_file{FilesBeingRead};
+      } pop_file{Files.FilesBeingRead};
       *body = LoadProducts(file_name.c_str());
     }
-    if (ExternalReferenceCount != 0) {
-      const std::uint64_t sequence = ExternalFileSequence++;
-      MainMeterOverride = static_cast<int>((sequence * 76 + 76) / ExternalReferenceCount + 4);
+    if (Files.ExternalReferenceCount != 0) {
+      const std::uint64_t sequence = Files.ExternalFileSequence++;
+      Progress.MainMeterOverride = static_cast<int>((sequence * 76 + 76) / Files.ExternalReferenceCount + 4);
     }
     dv_ShowMessageInStatusLog("End of reading STEP external reference file.");
     read = true;
-    // The design's instances are freed with it: no key of it may stay behind
-    // where a later design could reuse the address. Keys are told by where
-    // they lie: a released instance is not read.
-    for (auto it = EntityMap.begin(); it != EntityMap.end();)
-      it = design->holds(it->first) ? EntityMap.erase(it) : std::next(it);
-    for (auto it = SolidBodies.begin(); it != SolidBodies.end();)
-      it = design->holds(it->first) ? SolidBodies.erase(it) : std::next(it);
-    for (auto it = OccurrenceInstances.begin(); it != OccurrenceInstances.end();)
-      it = design->holds(it->first) ? OccurrenceInstances.erase(it) : std::next(it);
-    for (auto it = VisitedItems.begin(); it != VisitedItems.end();)
-      it = design->holds(*it) ? VisitedItems.erase(it) : std::next(it);
-    for (auto it = DatumAxisCurves.begin(); it != DatumAxisCurves.end();)
-      it = design->holds(*it) ? DatumAxisCurves.erase(it) : std::next(it);
+    ForgetInstancesOf(design, &EntityMap, &Walk, &FreeGeometry);
   }
-  LoadedDocuments[key] = *body;
+  Files.LoadedDocuments[key] = *body;
   return read;
 }

@@ -72,7 +72,7 @@ dv_Handle STEP2VOD::LoadFaceSurface(RoseObject* face, int layer, const char* lay
                                               geometry->isa("toroidal_surface"));
   if (sized) {
     const ReportMuting muted(true);
-    STEPUtil::GetItemBoundingBox(Geometry, face_surface, box, this);
+    STEPUtil::GetItemBoundingBox(Geometry, face_surface, box, &Edges, Options);
   }
 
   // A face on a torus's inner sheet reads the sheet alone, its parameter
@@ -101,7 +101,7 @@ dv_Handle STEP2VOD::LoadFaceSurface(RoseObject* face, int layer, const char* lay
       STEPUtil::LoadDisplayAttributes(geometry, kDisplaySurface, &own, layer, nullptr, false,
                                       Geometry.Units.LengthUnitFactor);
     const int visible = own.HasRgb != 0 ? own.Visible : 0;
-    NbfHandle scaled = ScaledSurfaceCopy(shape, GeometryScale);
+    NbfHandle scaled = ScaledSurfaceCopy(shape, Shape.GeometryScale);
     if (dv_cresrf(layer, visible, 1, -1, 1, scaled ? scaled : shape, &made) != 0) made = nullptr;
     if (scaled != nullptr) nfFreNbf(&scaled);
     if (made != nullptr) {
@@ -141,7 +141,7 @@ dv_Handle STEP2VOD::LoadFace(stp_face* face, bool sense, dv_Handle shell, int la
     record.Visible = visible;
     STEPUtil::LoadDisplayAttributes(face_surface, kDisplaySurface, &record, layer, layerName, false,
                                     Geometry.Units.LengthUnitFactor);
-    if (record.ColourId < 0) TakeSlotKeepingLayer(DisplaySlots[kDisplaySurface], &record);
+    if (record.ColourId < 0) TakeSlotKeepingLayer(Shape.DisplaySlots[kDisplaySurface], &record);
     if (visible == 0) record.Visible = 0;
 
     dv_Handle surface = LoadFaceSurface(face_surface, record.Layer, record.LayerName);
@@ -168,7 +168,7 @@ dv_Handle STEP2VOD::LoadFace(stp_face* face, bool sense, dv_Handle shell, int la
       dv_SetFaceLayerText(made, STEPUtil::StepTextToUtf8(record.LayerName).c_str());
     const char* name = face_surface->name();
     if (Options->UseAdvancedFaceName) AttachNameNote(name, made);
-    ++TranslatedEntityCounts[kFaceCount];
+    ++Progress.TranslatedEntityCounts[kFaceCount];
     if (Options->AttachKey) AttachEntityKey(id, "face_surface", made);
     if (const SetOfstp_face_bound* bounds = face_surface->bounds(); bounds != nullptr) {
       // The file's pcurves fit the kernel surface only where both share their
@@ -177,9 +177,10 @@ dv_Handle STEP2VOD::LoadFace(stp_face* face, bool sense, dv_Handle shell, int la
       // latitude, a cone's v along the slant), so the kernel computes the uv
       // curves there.
       stp_surface* geometry = face_surface->face_geometry();
-      FaceKeepsStepParameters = face_surface->same_sense() && geometry != nullptr && geometry->isa("b_spline_surface");
+      Shape.FaceKeepsStepParameters =
+          face_surface->same_sense() && geometry != nullptr && geometry->isa("b_spline_surface");
       LoadFaceBounds(bounds, &made, record.Layer, record.Visible, record.LayerName);
-      FaceKeepsStepParameters = false;
+      Shape.FaceKeepsStepParameters = false;
       // The bounds deleted the face: its surface goes with it.
       if (made == nullptr) dv_delsrf(0, surface);
     }

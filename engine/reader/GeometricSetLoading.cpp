@@ -18,7 +18,7 @@ long InstanceNumber(const RoseObject* entity) { return entity ? static_cast<long
 
 void STEP2VOD::LoadGeometricSet(stp_geometric_set* set, dv_Handle body, long filter) {
   if (set == nullptr || body == nullptr) return;
-  LoadContextSlots(set, DisplaySlots, Geometry.Units.LengthUnitFactor);
+  LoadContextSlots(set, Shape.DisplaySlots, Geometry.Units.LengthUnitFactor);
   const SetOfstp_geometric_set_select* elements = set->elements();
   const std::size_t count = elements ? elements->size() : 0;
   for (std::size_t i = 0; i < count; ++i) {
@@ -35,13 +35,13 @@ void STEP2VOD::LoadGeometricSet(stp_geometric_set* set, dv_Handle body, long fil
       LoadPoint(body, element._point(), true);
       CountTranslatedEntity();
     } else if (element.is_curve()) {
-      PendingCurves.push_back(element._curve());
-      PendingCurveItems.push_back(set);
-      PendingCurveScales.push_back(GeometryScale);
+      FreeGeometry.PendingCurves.push_back(element._curve());
+      FreeGeometry.PendingCurveItems.push_back(set);
+      FreeGeometry.PendingCurveScales.push_back(Shape.GeometryScale);
     } else if (element.is_surface()) {
-      PendingSurfaces.push_back(element._surface());
-      PendingSurfaceItems.push_back(set);
-      PendingSurfaceScales.push_back(GeometryScale);
+      FreeGeometry.PendingSurfaces.push_back(element._surface());
+      FreeGeometry.PendingSurfaceItems.push_back(set);
+      FreeGeometry.PendingSurfaceScales.push_back(Shape.GeometryScale);
     } else if (member->isa("axis2_placement_3d")) {
       // A newer schema lets a set hold placements: read as coordinate systems.
       LoadCoordinateSystem(member, body);
@@ -58,8 +58,8 @@ void STEP2VOD::LoadPoint(dv_Handle body, RoseObject* point, bool recordInMap) {
     ReportMessage("LoadPoint", 1001, "point type");
     return;
   }
-  ScaleGeometryPoint(xyz, GeometryScale);
-  const DisplayAttributes record = FreeElementDisplay(point, kDisplayPoint, DisplaySlots[kDisplayPoint],
+  ScaleGeometryPoint(xyz, Shape.GeometryScale);
+  const DisplayAttributes record = FreeElementDisplay(point, kDisplayPoint, Shape.DisplaySlots[kDisplayPoint],
                                                       Options->DefaultLayerNumber, Geometry.Units.LengthUnitFactor);
   const int id = static_cast<int>(InstanceNumber(point));
   dv_Handle vertex = nullptr;
@@ -67,7 +67,7 @@ void STEP2VOD::LoadPoint(dv_Handle body, RoseObject* point, bool recordInMap) {
     ReportEntityFailure(body, 0, point, "dv_addvtx");
     return;
   }
-  ++TranslatedEntityCounts[kVertexCount];
+  ++Progress.TranslatedEntityCounts[kVertexCount];
   if (const std::string text = LayerTextOf(record); !text.empty()) dv_SetVertexLayerText(vertex, text.c_str());
   dv_Handle kernel_point = nullptr;
   if (dv_GetVertexPoint(vertex, &kernel_point) == 0 && kernel_point != nullptr) {
@@ -86,10 +86,11 @@ void STEP2VOD::LoadPoint(dv_Handle body, RoseObject* point, bool recordInMap) {
 void STEP2VOD::LoadWireframe(RoseObject* model, dv_Handle body) {
   auto* wireframe = rose_cast<stp_edge_based_wireframe_model>(model);
   if (wireframe == nullptr || body == nullptr) return;
-  STEPUtil::LoadDisplayAttributes(wireframe, kDisplayAll, DisplaySlots, -1, nullptr, false,
+  STEPUtil::LoadDisplayAttributes(wireframe, kDisplayAll, Shape.DisplaySlots, -1, nullptr, false,
                                   Geometry.Units.LengthUnitFactor);
   // Without a curve style the edges take the curve style given inside the surface style.
-  if (DisplaySlots[kDisplayCurve].ColourId < 0) DisplaySlots[kDisplayCurve] = DisplaySlots[kDisplaySurfaceBoundary];
+  if (Shape.DisplaySlots[kDisplayCurve].ColourId < 0)
+    Shape.DisplaySlots[kDisplayCurve] = Shape.DisplaySlots[kDisplaySurfaceBoundary];
   const SetOfstp_connected_edge_set* boundary = wireframe->ebwm_boundary();
   for (std::size_t i = 0; boundary != nullptr && i < boundary->size(); ++i) {
     const stp_connected_edge_set* edge_set = boundary->get(i);

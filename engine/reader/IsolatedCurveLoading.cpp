@@ -14,10 +14,10 @@
 #include "reader/STEP2VOD.h"
 
 void STEP2VOD::LoadCurves(dv_Handle body) {
-  if (PendingCurves.empty() || body == nullptr) return;
+  if (FreeGeometry.PendingCurves.empty() || body == nullptr) return;
   int largest = 0;
   dv_mxegid2(&largest);
-  int next_edge = FirstGeneratedNumber(largest, &LargestMeasured);
+  int next_edge = FirstGeneratedNumber(largest, &FreeGeometry.LargestMeasured);
   double t[3];
   STEPUtil::GetDefaultTolerances(Geometry.Units, t);
   const dv_Tolerance tolerances{t[0], t[1], t[2]};
@@ -31,9 +31,9 @@ void STEP2VOD::LoadCurves(dv_Handle body) {
   const auto position = [design](const RoseObject* object) {
     return object != nullptr && object->design() == design ? std::size_t(object->instanceIndex()) : ~std::size_t(0);
   };
-  if (ReleaseConverted && ReleaseConvertedCurves && design != nullptr) {
+  if (Shape.ReleaseConverted && Shape.ReleaseConvertedCurves && design != nullptr) {
     turns_left.assign(design->instanceCount(), 0);
-    for (const std::vector<RoseObject*>* pending : {&PendingCurves, &PendingSurfaces})
+    for (const std::vector<RoseObject*>* pending : {&FreeGeometry.PendingCurves, &FreeGeometry.PendingSurfaces})
       for (const RoseObject* object : *pending)
         if (position(object) < turns_left.size() && turns_left[position(object)] < UINT8_MAX)
           ++turns_left[position(object)];
@@ -48,23 +48,23 @@ void STEP2VOD::LoadCurves(dv_Handle body) {
     design->releaseIfUnused(curve);
   };
 
-  for (std::size_t i = 0; i < PendingCurves.size(); ++i) {
-    ++TranslatedEntityCounts[kEdgeCurveCount];
-    LoadContextSlots(i < PendingCurveItems.size() ? PendingCurveItems[i] : nullptr, DisplaySlots,
-                     Geometry.Units.LengthUnitFactor);
-    RoseObject* curve = PendingCurves[i];
+  for (std::size_t i = 0; i < FreeGeometry.PendingCurves.size(); ++i) {
+    ++Progress.TranslatedEntityCounts[kEdgeCurveCount];
+    LoadContextSlots(i < FreeGeometry.PendingCurveItems.size() ? FreeGeometry.PendingCurveItems[i] : nullptr,
+                     Shape.DisplaySlots, Geometry.Units.LengthUnitFactor);
+    RoseObject* curve = FreeGeometry.PendingCurves[i];
     if (curve == nullptr) continue;
     STEPCurve loaded(Geometry, curve, true, nullptr, nullptr, Options);
     if (loaded.GetCurve() == nullptr) continue;
-    const DisplayAttributes record = FreeElementDisplay(curve, kDisplayCurve, DisplaySlots[kDisplayCurve],
+    const DisplayAttributes record = FreeElementDisplay(curve, kDisplayCurve, Shape.DisplaySlots[kDisplayCurve],
                                                         Options->DefaultLayerNumber, Geometry.Units.LengthUnitFactor);
     const std::string layer_text = LayerTextOf(record);
     const dv_ColorBlock colour = ColourBlockOf(record);
-    const double scale = i < PendingCurveScales.size() ? PendingCurveScales[i] : 1.0;
+    const double scale = i < FreeGeometry.PendingCurveScales.size() ? FreeGeometry.PendingCurveScales[i] : 1.0;
     const auto* item = rose_cast<stp_representation_item>(curve);
     const bool datum_axis =
-        Options->ConvertDatumAxis &&
-        (DatumAxisCurves.count(curve) != 0 || (item != nullptr && STEPUtil::IsEqualN(item->name(), "Datum Axis", 10)));
+        Options->ConvertDatumAxis && (FreeGeometry.DatumAxisCurves.count(curve) != 0 ||
+                                      (item != nullptr && STEPUtil::IsEqualN(item->name(), "Datum Axis", 10)));
     const bool by_segment = loaded.GetSegmentCount() > 0 && loaded.HasCompositeFailure();
     const char* key = by_segment ? "composite_curve" : "curve";
     const int pieces = by_segment ? loaded.GetSegmentCount() : 1;

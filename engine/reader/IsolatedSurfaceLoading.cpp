@@ -28,7 +28,7 @@ struct BoundaryNumbers {
 // in its loop, which is reported.
 void LoadBoundaryLoops(const STEPSurface& surface, RoseObject* entity, bool full_boundary, dv_Handle trimmed,
                        dv_Handle face, const DisplayAttributes& record, double scale, BoundaryNumbers* numbers,
-                       const ko_QnStepToGavOpt& options, dv_Handle body, STEP2VOD* reader) {
+                       const ko_QnStepToGavOpt& options, dv_Handle body, ReadProgress& progress) {
   const std::string layer_text = LayerTextOf(record);
   const dv_ColorBlock colour = ColourBlockOf(record);
   const auto make_vertex = [&](const double at[3]) {
@@ -88,7 +88,7 @@ void LoadBoundaryLoops(const STEPSurface& surface, RoseObject* entity, bool full
       if (edge != nullptr) {
         dv_SetEdgeLayer(edge, record.Layer);
         if (!layer_text.empty()) dv_SetEdgeLayerText(edge, layer_text.c_str());
-        ++reader->TranslatedEntityCounts[kEdgeCurveCount];
+        ++progress.TranslatedEntityCounts[kEdgeCurveCount];
         dv_AttachVertexToEdge(edge, start_vertex, end_vertex);
         if (options.AttachKey) AttachEntityKey(static_cast<long>(boundary->GetFileId()), "boundary_curve", edge);
         if (dv_adduv2(trimmed, edge, 0, 1, -1, 0, -1, 0, nullptr, nullptr, &use) != 0 || use == nullptr ||
@@ -97,15 +97,15 @@ void LoadBoundaryLoops(const STEPSurface& surface, RoseObject* entity, bool full
       }
       if (use == nullptr) ReportEntityFailure(body, 6, entity, "boundary segment");
     }
-    ++reader->TranslatedEntityCounts[kOrientedEdgeCount];
-    reader->CountTranslatedEntity();
+    ++progress.TranslatedEntityCounts[kOrientedEdgeCount];
+    progress.CountTranslatedEntity();
   }
 }
 
 }  // namespace
 
 void STEP2VOD::LoadIsolatedSurfaces(dv_Handle body) {
-  if (PendingSurfaces.empty() || body == nullptr) return;
+  if (FreeGeometry.PendingSurfaces.empty() || body == nullptr) return;
   double box[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   const bool have_box = dv_CalcRoughMinMaxBoxInModel(box) == 0;
   double t[3];
@@ -114,25 +114,25 @@ void STEP2VOD::LoadIsolatedSurfaces(dv_Handle body) {
   BoundaryNumbers numbers;
   int largest = 0;
   dv_mxvxid2(&largest);
-  numbers.next_vertex = FirstGeneratedNumber(largest, &LargestMeasured);
+  numbers.next_vertex = FirstGeneratedNumber(largest, &FreeGeometry.LargestMeasured);
   dv_mxegid2(&largest);
-  numbers.next_edge = FirstGeneratedNumber(largest, &LargestMeasured);
+  numbers.next_edge = FirstGeneratedNumber(largest, &FreeGeometry.LargestMeasured);
 
-  for (std::size_t i = 0; i < PendingSurfaces.size(); ++i) {
-    LoadContextSlots(i < PendingSurfaceItems.size() ? PendingSurfaceItems[i] : nullptr, DisplaySlots,
-                     Geometry.Units.LengthUnitFactor);
-    RoseObject* entity = PendingSurfaces[i];
+  for (std::size_t i = 0; i < FreeGeometry.PendingSurfaces.size(); ++i) {
+    LoadContextSlots(i < FreeGeometry.PendingSurfaceItems.size() ? FreeGeometry.PendingSurfaceItems[i] : nullptr,
+                     Shape.DisplaySlots, Geometry.Units.LengthUnitFactor);
+    RoseObject* entity = FreeGeometry.PendingSurfaces[i];
     if (entity == nullptr) continue;
-    const double scale = i < PendingSurfaceScales.size() ? PendingSurfaceScales[i] : 1.0;
+    const double scale = i < FreeGeometry.PendingSurfaceScales.size() ? FreeGeometry.PendingSurfaceScales[i] : 1.0;
     // The model box is in millimetres; the surface is read in the unit of its
     // representation, scale times the body's.
-    const double surface_unit_mm = scale * (BodyLengthUnit > 0.0 ? BodyLengthUnit : 1.0);
+    const double surface_unit_mm = scale * (Shape.BodyLengthUnit > 0.0 ? Shape.BodyLengthUnit : 1.0);
     double region[6];
     for (int c = 0; c < 6; ++c) region[c] = surface_unit_mm > 0.0 ? box[c] / surface_unit_mm : box[c];
     STEPSurface surface(Geometry, entity, true, region, region + 3, 1, have_box);
     NbfHandle shape = surface.GetSurface();
     if (shape == nullptr) continue;
-    const DisplayAttributes record = FreeElementDisplay(entity, kDisplaySurface, DisplaySlots[kDisplaySurface],
+    const DisplayAttributes record = FreeElementDisplay(entity, kDisplaySurface, Shape.DisplaySlots[kDisplaySurface],
                                                         Options->DefaultLayerNumber, Geometry.Units.LengthUnitFactor);
     const std::string layer_text = LayerTextOf(record);
     const int id = static_cast<int>(entity->entityId());
@@ -189,6 +189,6 @@ void STEP2VOD::LoadIsolatedSurfaces(dv_Handle body) {
     if (Options->UseAdvancedFaceName) AttachNameNote(name, face);
     if (IsEntityMapNeeded()) EntityMap[entity] = face;
     if (Options->AttachKey) AttachEntityKey(id, "curve_bounded_surface", face);
-    LoadBoundaryLoops(surface, entity, full_boundary, trimmed, face, record, scale, &numbers, *Options, body, this);
+    LoadBoundaryLoops(surface, entity, full_boundary, trimmed, face, record, scale, &numbers, *Options, body, Progress);
   }
 }

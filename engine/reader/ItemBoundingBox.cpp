@@ -7,11 +7,12 @@
 #include "geometry/STEPCurve.h"
 #include "geometry/STEPPoint.h"
 #include "nimbrel/curve_ops.h"
-#include "reader/STEP2VOD.h"
+#include "reader/EdgeCaches.h"
 
 namespace STEPUtil {
 
-void GetItemBoundingBox(GeometryReading& reading, const stp_face* face, double box[6], STEP2VOD* reader) {
+void GetItemBoundingBox(GeometryReading& reading, const stp_face* face, double box[6], EdgeCaches* edge_cache,
+                        const ko_QnStepToGavOpt* options) {
   if (face == nullptr || box == nullptr) return;
   for (int i = 0; i < 3; ++i) {
     box[i] = DBL_MAX;
@@ -50,17 +51,16 @@ void GetItemBoundingBox(GeometryReading& reading, const stp_face* face, double b
         RoseObject* geometry = edge->edge_geometry();
         if (geometry == nullptr || rose_cast<stp_line>(geometry) != nullptr) continue;
         double curve_box[6];
-        if (reader != nullptr) {
-          // The reader converts each edge once, for all its faces and the edge loader.
-          if (reader->GetEdgeCurveBox(const_cast<stp_edge_curve*>(edge), curve_box)) fkBoxAdd(curve_box, box);
+        if (edge_cache != nullptr) {
+          if (edge_cache->GetEdgeCurveBox(reading, options, const_cast<stp_edge_curve*>(edge), curve_box))
+            fkBoxAdd(curve_box, box);
           continue;
         }
         double p1[3] = {0, 0, 0};
         double p2[3] = {0, 0, 0};
         const bool ends = start != nullptr && end != nullptr && STEPPoint::LoadPoint(reading, start, p1) == 0 &&
                           STEPPoint::LoadPoint(reading, end, p2) == 0;
-        STEPCurve curve(reading, geometry, edge->same_sense(), ends ? p1 : nullptr, ends ? p2 : nullptr,
-                        reader != nullptr ? reader->Options : nullptr);
+        STEPCurve curve(reading, geometry, edge->same_sense(), ends ? p1 : nullptr, ends ? p2 : nullptr, nullptr);
         if (curve.GetCurve() == nullptr) continue;
         if (nwBoxNbs(tolerances, curve.GetCurve(), curve_box) == 0) fkBoxAdd(curve_box, box);
       }

@@ -2,15 +2,18 @@
 
 #include "step_toolkit/step_toolkit.h"
 
-class STEP2VOD;
+class EdgeCaches;
+struct ko_QnStepToGavOpt;
 struct GeometryReading;
 
 namespace STEPUtil {
 
 // Box (min x, y, z, max x, y, z) of the points of a face's bounds: edge
 // vertices and the boxes of curved edges, poly-loop points, loop vertices.
-// Empty (DBL_MAX, -DBL_MAX) without any; the reader's options, when given,
-// steer the curve conversion, which reads in the units of reading.
-void GetItemBoundingBox(GeometryReading& reading, const stp_face* face, double box[6], STEP2VOD* reader);
+// Empty (DBL_MAX, -DBL_MAX) without any. Curves are read in the units of
+// reading; with edge_cache given, each curved edge is converted once there, under
+// options, for all its faces and the edge loader.
+void GetItemBoundingBox(GeometryReading& reading, const stp_face* face, double box[6], EdgeCaches* edge_cache,
+                        const ko_QnStepToGavOpt* options);
 
 }  // namespace STEPUtil

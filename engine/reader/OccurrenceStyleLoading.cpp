@@ -65,11 +65,11 @@ void STEP2VOD::LoadOccurrenceStyles() {
     if (occurrence == nullptr) continue;
     double rgb[3] = {0.0, 0.0, 0.0};
     if (!STEPUtil::StyledItemColour(styled, rgb)) continue;  // nothing an instance could hold
-    const auto instance = OccurrenceInstances.find(occurrence);
-    const auto body = SolidBodies.find(styled->item().object());
+    const auto instance = Walk.OccurrenceInstances.find(occurrence);
+    const auto body = Walk.SolidBodies.find(styled->item().object());
     bool cut = false;
     std::vector<std::vector<dv_Handle>> paths;
-    if (instance != OccurrenceInstances.end() && body != SolidBodies.end())
+    if (instance != Walk.OccurrenceInstances.end() && body != Walk.SolidBodies.end())
       paths = PathsToBody(instance->second, body->second, &cut);
     int kept = 0;
     for (const std::vector<dv_Handle>& path : paths)

@@ -182,9 +182,9 @@ void STEP2VOD::LoadOriginatingSystem() {
   RoseDesign* design = rose_context().currentDesign();
   if (design == nullptr || !design->header().hasDescription || !design->header().hasName) {
     // Nothing names the system, but what the user forced still holds.
-    if (create_seam == 0) SeamMode = 0;
-    if (create_seam == 2) SeamMode = 2;
-    if (check_loop_type == 2) IgnoreFaceOuterBound = true;
+    if (create_seam == 0) Rules.SeamMode = 0;
+    if (create_seam == 2) Rules.SeamMode = 2;
+    if (check_loop_type == 2) Rules.IgnoreFaceOuterBound = true;
     return;
   }
 
@@ -205,15 +205,15 @@ void STEP2VOD::LoadOriginatingSystem() {
   LoadForceSeamImprintCAD(&force_seam);
 
   if (create_seam == 0) {
-    SeamMode = 0;
+    Rules.SeamMode = 0;
   } else if (create_seam == 2) {
-    SeamMode = 2;
+    Rules.SeamMode = 2;
   } else {
-    SeamMode = 1;
+    Rules.SeamMode = 1;
     bool decided = false;
     for (const std::string& entry : no_seam) {
       if (header.Match(entry) && NoSeamEntryApplies(entry, header)) {
-        SeamMode = 0;
+        Rules.SeamMode = 0;
         decided = true;
         break;
       }
@@ -221,7 +221,7 @@ void STEP2VOD::LoadOriginatingSystem() {
     if (!decided) {
       for (const std::string& entry : force_seam) {
         if (header.Match(entry)) {
-          SeamMode = 2;
+          Rules.SeamMode = 2;
           break;
         }
       }
@@ -229,14 +229,14 @@ void STEP2VOD::LoadOriginatingSystem() {
   }
 
   if (check_loop_type == 0) {
-    IgnoreFaceOuterBound = false;
+    Rules.IgnoreFaceOuterBound = false;
   } else if (check_loop_type == 2) {
-    IgnoreFaceOuterBound = true;
+    Rules.IgnoreFaceOuterBound = true;
   } else {
-    IgnoreFaceOuterBound = true;
+    Rules.IgnoreFaceOuterBound = true;
     for (const char* name : kTrustedLoopSystems) {
       if (header.Match(name)) {
-        IgnoreFaceOuterBound = false;
+        Rules.IgnoreFaceOuterBound = false;
         break;
       }
     }

@@ -93,13 +93,13 @@ int STEP2VOD::PostProcessHealing() {
   if (dv_ckstal3(0, static_cast<int>(options.NurbsPromotionSurfaceType)) != 0) result = kSurfaceCheckFailed;
   if (dv_crdgcv(&tolerances) != 0) result = kCurveCheckFailed;
 
-  if (SeamMode == 0) {
+  if (Rules.SeamMode == 0) {
     if (dv_AdjustSeamOfRevSrfAll() != 0) result = kSeamAdjustFailed;
-  } else if (SeamMode == 1 || SeamMode == 2) {
+  } else if (Rules.SeamMode == 1 || Rules.SeamMode == 2) {
     dv_ShowMessageInStatusLog("Imprinting seam...");
     if (dv_AdjustSeamOfRevSrf2All(1) != 0) result = kSeamAdjustBeforeImprintFailed;
     ReportTranslateProgress(this, 85);
-    if (SeamMode == 1) {
+    if (Rules.SeamMode == 1) {
       ShowMessage(kStatusMessage, 0, "Imprinting seams only between 2 outer loops.");
       if (dv_CreateSeamForFaceWith2OuterLoop() != 0) result = kSeamBetweenOuterLoopsFailed;
     } else {

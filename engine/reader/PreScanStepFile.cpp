@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/MessageCatalogue.h"
-#include "reader/STEP2VOD.h"
+#include "reader/ReadProgress.h"
 #include "step_toolkit/FileMapping.h"
 #include "step_toolkit/RoseP21.h"
 
@@ -281,7 +281,7 @@ void FreePreScanTable(PreScanRecord* record) {
   record->types = 0;
 }
 
-void STEP2VOD::ReportEntityStatistics(const PreScanRecord* record) {
+void ReadProgress::ReportEntityStatistics(const PreScanRecord* record) {
   if (record == nullptr) return;
   TotalEntityCount = record->total;
   for (int i = 0; i < kEntityCountCategories; ++i) ExpectedEntityCounts[i] = TranslatedEntityCounts[i] = 0;

@@ -86,6 +86,31 @@ bool IsFormFeature(const RoseObject* aspect) {
   return type.find("instanced_feature") != std::string::npos || type.find("feature_definition") != std::string::npos;
 }
 
+// The model's and the body's tolerances and units from the part's units; the
+// approximation tolerance comes back from the kernel in the part's unit.
+void SetBodyTolerances(FileUnits& units, dv_Handle body) {
+  dv_Handle model = dv_GetModel();
+  const double tolerance_mm = units.LengthUnitFactor * units.UnitPointTolerance;
+  dv_SetDefaultTolerance();
+  dv_SetModelTolCoincOrg(model, tolerance_mm);
+  dv_SetBodyTolLen(body, tolerance_mm);
+  UpdateTolerancesFromModel();
+  double approximation_mm = 0.0;
+  dv_GetTolByIndex(2, &approximation_mm);
+  units.UnitApproximateTolerance = approximation_mm / units.LengthUnitFactor;
+  dv_SetBodyOrgUnit(body, units.LengthUnitFactor);
+  dv_SetModelUnit(model, units.LengthUnitFactor);
+}
+
+// A deleted body or assembly is never handed out again from the caches.
+void ForgetHandle(dv_Handle handle, ReferencedFiles* files, ProductWalk* walk) {
+  if (handle == nullptr) return;
+  for (auto it = files->LoadedDocuments.begin(); it != files->LoadedDocuments.end();)
+    it = it->second == handle ? files->LoadedDocuments.erase(it) : std::next(it);
+  for (auto it = walk->LoadedParts.begin(); it != walk->LoadedParts.end();)
+    it = it->second == handle ? walk->LoadedParts.erase(it) : std::next(it);
+}
+
 void SetNativeFileData(dv_Handle element, long long time, long long size, const std::string& path) {
   dv_SetNativeFileLastWriteTime(element, time);
   dv_SetNativeFileSize(element, size);
@@ -106,12 +131,85 @@ class Restore {
   T saved_;
 };
 
+// The shape of a part: its product definition shape, the representations
+// that shape links, and the placements of its shape in others (for a part
+// without representations of its own).
+struct PartShape {
+  stp_product_definition_shape* shape = nullptr;
+  RosePtrList representations;
+  std::vector<stp_context_dependent_shape_representation*> placements;
+};
+
+// Takes definition_shape as the part's shape, with what its users link: the
+// representations, those of its shape aspects, and (with_views) the
+// draughting models of saved views. An assembly takes only its own shape.
+void TakePartShape(stp_product_definition_shape* definition_shape, bool as_assembly, bool with_views,
+                   ReadCensus& census, PartShape* part) {
+  part->shape = definition_shape;
+  ForEachUser(definition_shape, nullptr, [&](RoseObject* user) {
+    // A plain property_definition_representation of the part's shape links
+    // its shape as well (AP242 writers link tessellated shapes so).
+    if (auto* link = rose_cast<stp_property_definition_representation>(user)) {
+      stp_representation* representation = link->used_representation();
+      if (rose_cast<stp_shape_representation>(representation) == nullptr) {
+        // A shape of a kind outside the reader's schema (CSG): not silently.
+        RoseObject* used = link->getObject("used_representation");
+        if (used != nullptr && !used->isTypeKnown())
+          census.ReportShapeNotRead("Representation of a kind the reader does not know", used);
+        return true;
+      }
+      bool collected = false;
+      ForEachUser(representation, nullptr, [&](RoseObject* relation_user) {
+        auto* relation = rose_cast<stp_representation_relationship>(relation_user);
+        if (relation == nullptr) return true;
+        if (relation->isExactly("shape_representation_relationship") ||
+            relation->isa("constructive_geometry_representation_relationship")) {
+          AddOnce(&part->representations, relation->rep_1().object());
+          AddOnce(&part->representations, relation->rep_2().object());
+          collected = true;
+        }
+        return true;
+      });
+      if (!collected && (!as_assembly || IsAssemblyShape(representation)))
+        AddOnce(&part->representations, representation);
+      // A saved view maps the shape into the draughting model that holds
+      // the view's camera: that model leads to the views even when no
+      // annotation of it names an element of the shape.
+      if (with_views) AddViewDraughtingModels(representation, &part->representations);
+    } else if (user->isa("shape_aspect") && !IsFormFeature(user)) {
+      RoseObject* property = STEPUtil::FindUserOfTypeByAttribute(user, "property_definition", "definition");
+      stp_representation* used_shape = nullptr;
+      if (property != nullptr) {
+        auto* link = rose_cast<stp_shape_definition_representation>(
+            STEPUtil::FindUserOfTypeByAttribute(property, "shape_definition_representation", "definition"));
+        stp_representation* used = link != nullptr ? link->used_representation() : nullptr;
+        if (rose_cast<stp_shape_representation>(used) != nullptr) used_shape = used;
+      }
+      if (used_shape != nullptr) {
+        AddOnce(&part->representations, used_shape);
+      } else {
+        // A shape aspect carrying other properties (a PMI validation
+        // property, semantic text) still leads to its draughting model.
+        RoseObject* association =
+            STEPUtil::FindUserOfTypeByAttribute(user, "draughting_model_item_association", "definition");
+        RoseObject* used = association != nullptr ? association->getObject("used_representation") : nullptr;
+        if (used != nullptr && used->isa("draughting_model")) AddOnce(&part->representations, used);
+      }
+    } else if (auto* dependent = rose_cast<stp_context_dependent_shape_representation>(user)) {
+      if (!as_assembly &&
+          std::find(part->placements.begin(), part->placements.end(), dependent) == part->placements.end())
+        part->placements.push_back(dependent);
+    }
+    return true;
+  });
+}
+
 }  // namespace
 
 dv_Handle STEP2VOD::LoadProducts(const char* stem) {
   RoseDesign* design = rose_context().currentDesign();
   if (design == nullptr) return nullptr;
-  TotalEntityCount = SumExpectedEntityCounts();
+  Progress.TotalEntityCount = SumExpectedEntityCounts();
   design->buildBackPointers();
   struct ReleaseIndex {
     RoseDesign* design;
@@ -119,36 +217,36 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
   } release_index{design};
 
   // Products of this file are known by its absolute path.
-  Restore<std::string> scope_guard(DesignScope);
-  DesignScope = CurrentStepFilePath;
-  Restore<std::unordered_map<const RoseObject*, DefinitionFacts>> facts_guard(DefinitionFactsCache);
-  DefinitionFactsCache.clear();
-  Restore<std::unordered_map<const RoseObject*, unsigned char>> representation_guard(RepresentationFactsCache);
-  RepresentationFactsCache.clear();
-  Restore<std::map<const RoseObject*, dv_Handle>> mapped_geometry_guard(MappedGeometryBodies);
-  MappedGeometryBodies.clear();
-  Restore<bool> release_guard(ReleaseConverted);
-  ReleaseConverted = true;
+  Restore<std::string> scope_guard(Walk.DesignScope);
+  Walk.DesignScope = Files.CurrentStepFilePath;
+  Restore<std::unordered_map<const RoseObject*, ProductWalk::DefinitionFacts>> facts_guard(Walk.DefinitionFactsCache);
+  Walk.DefinitionFactsCache.clear();
+  Restore<std::unordered_map<const RoseObject*, unsigned char>> representation_guard(Walk.RepresentationFactsCache);
+  Walk.RepresentationFactsCache.clear();
+  Restore<std::map<const RoseObject*, dv_Handle>> mapped_geometry_guard(Walk.MappedGeometryBodies);
+  Walk.MappedGeometryBodies.clear();
+  Restore<bool> release_guard(Shape.ReleaseConverted);
+  Shape.ReleaseConverted = true;
   std::string native_path;
   {
-    const std::string local = STEPUtil::Utf8ToLocal(CurrentStepFilePath.c_str());
+    const std::string local = STEPUtil::Utf8ToLocal(Files.CurrentStepFilePath.c_str());
     std::vector<char> full(kFullPathSize);
     if (win32::_fullpath(full.data(), local.c_str(), full.size()) != nullptr)
       native_path = STEPUtil::LocalToUtf8(full.data());
   }
   // The main file is known by the same absolute form as the files it
   // references, whatever separators its path was given with.
-  const bool main_file = FilesBeingRead.empty();
-  if (main_file) FilesBeingRead.push_back(native_path.empty() ? CurrentStepFilePath : native_path);
+  const bool main_file = Files.FilesBeingRead.empty();
+  if (main_file) Files.FilesBeingRead.push_back(native_path.empty() ? Files.CurrentStepFilePath : native_path);
   struct PopMain {
     std::vector<std::string>* files;
     bool main_file;
     ~PopMain() {
       if (main_file) files->clear();
     }
-  } pop_main{&FilesBeingRead, main_file};
+  } pop_main{&Files.FilesBeingRead, main_file};
 
-  if (ExternalReferenceCount == 0) CountExternalReferences();
+  if (Files.ExternalReferenceCount == 0) Files.CountExternalReferences(&Progress);
 
   const RoseAttribute* related = Attribute("product_definition_relationship", "related_product_definition");
   std::vector<stp_product_definition*> roots;
@@ -159,14 +257,14 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
     if (with_documents != nullptr && HasStepDocument(with_documents)) continue;
     bool used = false;
     ForEachUser(definition, related, [&](RoseObject*) { return !(used = true); });
-    if (used || IsMappedIntoAnotherShape(FactsOf(definition).shape)) continue;
+    if (used || IsMappedIntoAnotherShape(Walk.FactsOf(definition).shape)) continue;
     roots.push_back(definition);
   }
   // Lone parts before assemblies, each in file order: a written file lists
   // the bodies first and the assemblies after them, so it reads back with
   // its bodies in the order they were written.
   std::stable_partition(roots.begin(), roots.end(),
-                        [this](stp_product_definition* definition) { return !FactsOf(definition).assembly; });
+                        [this](stp_product_definition* definition) { return !Walk.FactsOf(definition).assembly; });
 
   long long file_time = static_cast<long long>(std::time(nullptr));
   long long file_size = 0;
@@ -175,7 +273,7 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
 
   dv_Handle result = nullptr;
   std::vector<dv_Handle> results;
-  if (main_file) RootResults.clear();
+  if (main_file) Walk.RootResults.clear();
   for (stp_product_definition* root : roots) {
     dv_Handle handle = nullptr;
     try {
@@ -185,7 +283,7 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
       ReportEntityFailure(nullptr, 17, root, "LoadProductDefinition");
     }
     if (handle != nullptr) {
-      if (main_file) RootResults.insert(handle);
+      if (main_file) Walk.RootResults.insert(handle);
       SetNativeFileData(handle, file_time, file_size, native_path);
       results.push_back(handle);
     }
@@ -197,10 +295,11 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
   if (!main_file && results.size() > 1) {
     const std::string name = STEPUtil::StepTextToUtf8(stem != nullptr ? stem : "");
     dv_Handle assembly = nullptr;
-    if (dv_CreateAssembly(NextAssemblyNumber++, 0, 0, name.c_str(), &assembly) == 0 && assembly != nullptr) {
+    if (dv_CreateAssembly(Walk.NextAssemblyNumber++, 0, 0, name.c_str(), &assembly) == 0 && assembly != nullptr) {
       for (dv_Handle root : results) {
         dv_Handle instance = nullptr;
-        if (dv_CreateAssemblyInstance(NextAssemblyNumber++, root, "", kIdentity, &instance) == 0 && instance != nullptr)
+        if (dv_CreateAssemblyInstance(Walk.NextAssemblyNumber++, root, "", kIdentity, &instance) == 0 &&
+            instance != nullptr)
           dv_AttachAssemblyInstance(assembly, instance);
       }
       SetNativeFileData(assembly, file_time, file_size, native_path);
@@ -217,16 +316,8 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
   }
   LoadOccurrenceStyles();
   if (Options->ConvertGroup) LoadGroups();
-  ReportItemsNotRead(design);
+  Census.ReportItemsNotRead(design, Walk, Options->ConvertLayer != 0);
   return result;
-}
-
-void STEP2VOD::ForgetHandle(dv_Handle handle) {
-  if (handle == nullptr) return;
-  for (auto it = LoadedDocuments.begin(); it != LoadedDocuments.end();)
-    it = it->second == handle ? LoadedDocuments.erase(it) : std::next(it);
-  for (auto it = LoadedParts.begin(); it != LoadedParts.end();)
-    it = it->second == handle ? LoadedParts.erase(it) : std::next(it);
 }
 
 dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_number, const char* name,
@@ -234,75 +325,18 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
   // Parts are known by their product. An assembly's own shape is read once,
   // with the assembly, and is not that of another definition of its product
   // (a part of the same product placed in it): it is kept out of the cache.
-  const std::pair<std::string, long> key(DesignScope, product_number);
+  const std::pair<std::string, long> key(Walk.DesignScope, product_number);
   if (!as_assembly)
-    if (auto found = LoadedParts.find(key); found != LoadedParts.end()) return found->second;
+    if (auto found = Walk.LoadedParts.find(key); found != Walk.LoadedParts.end()) return found->second;
   const auto remember = [&](dv_Handle handle) {
-    if (!as_assembly) LoadedParts[key] = handle;
+    if (!as_assembly) Walk.LoadedParts[key] = handle;
   };
 
   dv_Handle external = nullptr;
   stp_product_definition* made_from = nullptr;
-  stp_product_definition_shape* shape = nullptr;
-  RosePtrList representations;
-  std::vector<stp_context_dependent_shape_representation*> placements;
-
-  auto take_shape = [&](stp_product_definition_shape* definition_shape) {
-    shape = definition_shape;
-    ForEachUser(definition_shape, nullptr, [&](RoseObject* user) {
-      // A plain property_definition_representation of the part's shape links
-      // its shape as well (AP242 writers link tessellated shapes so).
-      if (auto* link = rose_cast<stp_property_definition_representation>(user)) {
-        stp_representation* representation = link->used_representation();
-        if (rose_cast<stp_shape_representation>(representation) == nullptr) {
-          // A shape of a kind outside the reader's schema (CSG): not silently.
-          RoseObject* used = link->getObject("used_representation");
-          if (used != nullptr && !used->isTypeKnown())
-            ReportShapeNotRead("Representation of a kind the reader does not know", used);
-          return true;
-        }
-        bool collected = false;
-        ForEachUser(representation, nullptr, [&](RoseObject* relation_user) {
-          auto* relation = rose_cast<stp_representation_relationship>(relation_user);
-          if (relation == nullptr) return true;
-          if (relation->isExactly("shape_representation_relationship") ||
-              relation->isa("constructive_geometry_representation_relationship")) {
-            AddOnce(&representations, relation->rep_1().object());
-            AddOnce(&representations, relation->rep_2().object());
-            collected = true;
-          }
-          return true;
-        });
-        if (!collected && (!as_assembly || IsAssemblyShape(representation))) AddOnce(&representations, representation);
-        // A saved view maps the shape into the draughting model that holds
-        // the view's camera: that model leads to the views even when no
-        // annotation of it names an element of the shape.
-        if (Options->XConvertView) AddViewDraughtingModels(representation, &representations);
-      } else if (user->isa("shape_aspect") && !IsFormFeature(user)) {
-        RoseObject* property = STEPUtil::FindUserOfTypeByAttribute(user, "property_definition", "definition");
-        stp_representation* used_shape = nullptr;
-        if (property != nullptr) {
-          auto* link = rose_cast<stp_shape_definition_representation>(
-              STEPUtil::FindUserOfTypeByAttribute(property, "shape_definition_representation", "definition"));
-          stp_representation* used = link != nullptr ? link->used_representation() : nullptr;
-          if (rose_cast<stp_shape_representation>(used) != nullptr) used_shape = used;
-        }
-        if (used_shape != nullptr) {
-          AddOnce(&representations, used_shape);
-        } else {
-          // A shape aspect carrying other properties (a PMI validation
-          // property, semantic text) still leads to its draughting model.
-          RoseObject* association =
-              STEPUtil::FindUserOfTypeByAttribute(user, "draughting_model_item_association", "definition");
-          RoseObject* used = association != nullptr ? association->getObject("used_representation") : nullptr;
-          if (used != nullptr && used->isa("draughting_model")) AddOnce(&representations, used);
-        }
-      } else if (auto* dependent = rose_cast<stp_context_dependent_shape_representation>(user)) {
-        if (!as_assembly && std::find(placements.begin(), placements.end(), dependent) == placements.end())
-          placements.push_back(dependent);
-      }
-      return true;
-    });
+  PartShape part;
+  const auto take_shape = [&](stp_product_definition_shape* definition_shape) {
+    TakePartShape(definition_shape, as_assembly, Options->XConvertView != 0, Census, &part);
   };
 
   bool done = false;
@@ -360,8 +394,9 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
     return external;
   }
 
+  RosePtrList& representations = part.representations;
   if (representations.size() == 0) {
-    for (stp_context_dependent_shape_representation* dependent : placements) {
+    for (stp_context_dependent_shape_representation* dependent : part.placements) {
       stp_shape_representation_relationship* relation = dependent->representation_relation();
       if (relation == nullptr) continue;
       AddOnce(&representations, relation->rep_1().object());
@@ -371,50 +406,40 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
   if (representations.size() == 0) return external;
 
   dv_Handle body = nullptr;
-  if (dv_addbdy(NextBodyNumber++, -1, -1, &body) != 0 || body == nullptr) return external;
+  if (dv_addbdy(Walk.NextBodyNumber++, -1, -1, &body) != 0 || body == nullptr) return external;
   remember(body);
 
   LoadProductUnits(definition, &Geometry.Units.LengthUnitFactor, &Geometry.Units.AngleUnitFactor,
                    &Geometry.Units.UnitPointTolerance);
-  dv_Handle model = dv_GetModel();
-  const double tolerance_mm = Geometry.Units.LengthUnitFactor * Geometry.Units.UnitPointTolerance;
-  dv_SetDefaultTolerance();
-  dv_SetModelTolCoincOrg(model, tolerance_mm);
-  dv_SetBodyTolLen(body, tolerance_mm);
-  UpdateTolerancesFromModel();
-  double approximation_mm = 0.0;
-  dv_GetTolByIndex(2, &approximation_mm);
-  Geometry.Units.UnitApproximateTolerance = approximation_mm / Geometry.Units.LengthUnitFactor;
-  dv_SetBodyOrgUnit(body, Geometry.Units.LengthUnitFactor);
-  dv_SetModelUnit(model, Geometry.Units.LengthUnitFactor);
+  SetBodyTolerances(Geometry.Units, body);
 
   dv_SetBodyName(body, STEPUtil::StepTextToUtf8(name).c_str());
 
   // Polygons read for faceted solids belong to the body, which is kept for them.
-  LoadShapeRepresentation(representations, shape, body, name, made_from, nullptr);
+  LoadShapeRepresentation(representations, part.shape, body, name, made_from, nullptr);
 
-  const std::vector<dv_Handle> shared = std::move(SharedShapeBodies);
-  SharedShapeBodies.clear();
+  const std::vector<dv_Handle> shared = std::move(Walk.SharedShapeBodies);
+  Walk.SharedShapeBodies.clear();
 
   // A deleted body never stays behind in a cache, so it is never placed.
   dv_Handle result = nullptr;
   const dv_Handle external_before = external;
   if (!as_assembly) {
-    ++TranslatedEntityCounts[kProductCount];
+    ++Progress.TranslatedEntityCounts[kProductCount];
     if (external == nullptr || DeleteBody(&body)) {
       result = external != nullptr ? external : body;
     } else {
-      if (DeleteBody(&external)) ForgetHandle(external_before);
+      if (DeleteBody(&external)) ForgetHandle(external_before, &Files, &Walk);
       result = body;
     }
   } else if (DeleteBody(&body)) {
     result = external;
   } else {
-    ++TranslatedEntityCounts[kProductCount];
+    ++Progress.TranslatedEntityCounts[kProductCount];
     if (external == nullptr) {
       result = body;
     } else if (DeleteBody(&external)) {
-      ForgetHandle(external_before);
+      ForgetHandle(external_before, &Files, &Walk);
       result = body;
     } else {
       result = external;
@@ -424,7 +449,7 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
   if (result != nullptr) {
     remember(result);
   } else if (!as_assembly) {
-    LoadedParts.erase(key);
+    Walk.LoadedParts.erase(key);
   }
   return result;
 }
@@ -436,20 +461,20 @@ dv_Handle STEP2VOD::SharedShapeAssembly(const char* name, dv_Handle own, const s
   // it becomes a top assembly of its own name placing its body, made before
   // this one so that the tops keep the order of the roots.
   for (dv_Handle body : shared) {
-    if (RootResults.erase(body) == 0) continue;
+    if (Walk.RootResults.erase(body) == 0) continue;
     std::string body_name;
     double unit = Geometry.Units.LengthUnitFactor;
     dv_GetBodyName(body, &body_name);
     dv_GetBodyOrgUnit(body, &unit);
     dv_Handle top = nullptr, instance = nullptr;
-    if (dv_CreateAssembly(NextAssemblyNumber++, 0, 0, body_name.c_str(), &top) != 0 || top == nullptr ||
+    if (dv_CreateAssembly(Walk.NextAssemblyNumber++, 0, 0, body_name.c_str(), &top) != 0 || top == nullptr ||
         dv_SetAssemblyOrgUnit(top, unit) != 0 ||
-        dv_CreateAssemblyInstance(NextAssemblyNumber++, body, "", kIdentity, &instance) != 0 || instance == nullptr ||
-        dv_AttachAssemblyInstance(top, instance) != 0 || dv_AttachAssemblyToModel(top) != 0)
+        dv_CreateAssemblyInstance(Walk.NextAssemblyNumber++, body, "", kIdentity, &instance) != 0 ||
+        instance == nullptr || dv_AttachAssemblyInstance(top, instance) != 0 || dv_AttachAssemblyToModel(top) != 0)
       ReportMessage(body_name.c_str(), 20005, nullptr);
   }
   dv_Handle assembly = nullptr;
-  if (dv_CreateAssembly(NextAssemblyNumber++, 0, 0, STEPUtil::StepTextToUtf8(name).c_str(), &assembly) != 0 ||
+  if (dv_CreateAssembly(Walk.NextAssemblyNumber++, 0, 0, STEPUtil::StepTextToUtf8(name).c_str(), &assembly) != 0 ||
       assembly == nullptr) {
     ReportMessage(name, 20005, nullptr);
     return own != nullptr ? own : shared.front();
@@ -460,11 +485,11 @@ dv_Handle STEP2VOD::SharedShapeAssembly(const char* name, dv_Handle own, const s
   parts.insert(parts.end(), shared.begin(), shared.end());
   for (dv_Handle part : parts) {
     dv_Handle instance = nullptr;
-    if (dv_CreateAssemblyInstance(NextAssemblyNumber++, part, "", kIdentity, &instance) != 0 || instance == nullptr ||
-        dv_AttachAssemblyInstance(assembly, instance) != 0)
+    if (dv_CreateAssemblyInstance(Walk.NextAssemblyNumber++, part, "", kIdentity, &instance) != 0 ||
+        instance == nullptr || dv_AttachAssemblyInstance(assembly, instance) != 0)
       ReportMessage(name, 20005, nullptr);
   }
-  SharedShapeAssemblies.insert(assembly);
+  Walk.SharedShapeAssemblies.insert(assembly);
   return assembly;
 }
 
@@ -474,7 +499,7 @@ void STEP2VOD::LoadProductUnits(stp_product_definition* definition, double* leng
   *length = 1.0;
   *angle = kDegreeInRadians;
   *uncertainty = *length * Geometry.Units.UnitPointTolerance;
-  stp_representation* representation = definition != nullptr ? FactsOf(definition).shape : nullptr;
+  stp_representation* representation = definition != nullptr ? Walk.FactsOf(definition).shape : nullptr;
   if (representation == nullptr) return;
   LoadContextUnits(representation->context_of_items(), length, angle, uncertainty);
 }

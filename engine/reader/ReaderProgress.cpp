@@ -26,7 +26,7 @@ void ReportTranslateProgress(STEP2VOD*, int percent) {
   SetMeters(percent, percent);
 }
 
-int STEP2VOD::ReportReadProgress(RoseDesign* design, unsigned long count) {
+int ReadProgress::Report(RoseDesign* design, unsigned long count) {
   const std::int64_t total = TotalEntityCount;
   const std::int64_t margin = design != nullptr ? 100 : 1;
   const std::int64_t done = static_cast<std::int64_t>(count);
@@ -76,22 +76,22 @@ int STEP2VOD::ReportReadProgress(RoseDesign* design, unsigned long count) {
   return 0;
 }
 
-std::int64_t STEP2VOD::SumExpectedEntityCounts() const {
+std::int64_t ReadProgress::SumExpectedEntityCounts() const {
   std::int64_t sum = 0;
   for (std::int64_t count : ExpectedEntityCounts) sum += count;
   return sum;
 }
 
-std::int64_t STEP2VOD::SumTranslatedEntityCounts() const {
+std::int64_t ReadProgress::SumTranslatedEntityCounts() const {
   std::int64_t sum = 0;
   for (std::int64_t count : TranslatedEntityCounts) sum += count;
   return sum;
 }
 
-long STEP2VOD::CountTranslatedEntity() {
+long ReadProgress::CountTranslatedEntity() {
   if (++TranslatedCallCount < kCountsPerReport) return TranslatedCallCount;
   const std::int64_t translated = SumTranslatedEntityCounts();
-  const long result = ReportReadProgress(nullptr, translated < 0 ? 0 : static_cast<unsigned long>(translated));
+  const long result = Report(nullptr, translated < 0 ? 0 : static_cast<unsigned long>(translated));
   TranslatedCallCount = 0;
   return result;
 }

@@ -135,15 +135,6 @@ void UpdateTolerancesFromModel() {
   nfSetTol(record, tolerances.t2);
 }
 
-void STEP2VOD::ReportLayerNameNotKept(const char* layer_name, int layer) {
-  if (layer_name == nullptr || *layer_name == '\0' || std::to_string(layer) == layer_name) return;
-  const std::string name = STEPUtil::StepTextToUtf8(layer_name);
-  if (!LayerNamesNotKept.insert(name).second) return;
-  const std::string text = "Layer \"" + name + "\" of polygon faces is kept as layer " + std::to_string(layer) +
-                           ": the model holds only the numbers of their layers";
-  ShowMessage(kWarningMessage, 0, text.c_str());
-}
-
 void STEP2VOD::LoadMakeOrBuy(dv_Handle element, RoseObject* formation) {
   const char* source = "";
   if (auto* specified = rose_cast<stp_product_definition_formation_with_specified_source>(formation)) {

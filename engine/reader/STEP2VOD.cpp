@@ -168,8 +168,8 @@ int OnSchema(RoseDesign* design, const std::vector<std::string>& schema_names) {
   int kind = 0;
   bool unsupported = false;
   STEP2VOD* reader = LiveReaders.empty() ? nullptr : LiveReaders.back();
-  return DetermineSchemaType(design, schema_names, reader != nullptr ? &reader->SchemaKind : &kind,
-                             reader != nullptr ? &reader->UnsupportedSchemaMet : &unsupported);
+  return DetermineSchemaType(design, schema_names, reader != nullptr ? &reader->Rules.SchemaKind : &kind,
+                             reader != nullptr ? &reader->Rules.UnsupportedSchemaMet : &unsupported);
 }
 
 int OnReadProgress(RoseDesign* design, unsigned long count) {
@@ -183,14 +183,11 @@ STEP2VOD::STEP2VOD(const ko_QnStepToGavOpt* options) : Options(options) {
   toolkit.schemaHook(OnSchema);
   toolkit.readProgressHook(OnReadProgress, 100);
   LiveReaders.push_back(this);
-  DisplaySlots[kDisplayPoint].LineType = kNoMarker;
-  for (DisplayAttributes& slot : DisplaySlots) STEPUtil::InitDisplayAttributes(&slot);
+  Shape.DisplaySlots[kDisplayPoint].LineType = kNoMarker;
+  for (DisplayAttributes& slot : Shape.DisplaySlots) STEPUtil::InitDisplayAttributes(&slot);
 }
 
-STEP2VOD::~STEP2VOD() {
-  ClearConvertedEdgeCurves();
-  LiveReaders.erase(std::find(LiveReaders.begin(), LiveReaders.end(), this));
-}
+STEP2VOD::~STEP2VOD() { LiveReaders.erase(std::find(LiveReaders.begin(), LiveReaders.end(), this)); }
 
 void STEP2VOD::ReportMissingConverters() const {
   const ko_QnStepToGavOpt& o = *Options;
@@ -228,6 +225,117 @@ class TwoByteLocale {
   bool active_ = false;
 };
 
+// Enters the input among the files being read, with where it lies: the
+// folder of an absolute path is the base for the files it references. The
+// file's stem names a design without products.
+std::string LocateInput(const std::string& step_path, ReferencedFiles* files) {
+  files->OpenStepFiles.push_back(step_path);
+  const SplitPath parts = Split(step_path);
+  const bool network_path = parts.directory.compare(0, 2, "\\\\") == 0;
+  const bool rooted = !parts.directory.empty() && (parts.directory[0] == '/' || parts.directory[0] == '\\');
+  if (!parts.drive.empty() || network_path || rooted) {
+    files->BaseDirectory = parts.drive + parts.directory;
+    files->CurrentStepFilePath = files->BaseDirectory;
+  } else if (parts.directory.empty()) {
+    files->CurrentStepFilePath = WorkingFolderUtf8() + "/";
+  } else {
+    files->CurrentStepFilePath = WorkingFolderUtf8() + "/" + parts.directory;
+  }
+  files->CurrentStepFilePath += parts.stem + parts.extension;
+  return parts.stem;
+}
+
+// The copy read in place of the input: the pre-pass of two-byte text, else
+// (when asked) a plain copy. False, with the reason in the status log, when
+// neither could be made: the input itself is read.
+bool MakeReadCopy(const std::string& step_path, bool two_byte, const ko_QnStepToGavOpt& options, TemporaryCopy* copy,
+                  std::string* read_path) {
+  bool ready = false;
+  if (!copy->Taken()) {
+    if (two_byte) {
+      ready = copy->Fill(step_path).ok();
+      if (!ready) copy->Remove();
+    }
+    if (!ready && options.ReadRenamedStepFile) {
+      ready = win32::CopyToTemporaryFile(step_path.c_str(), copy->Name().c_str());
+      copy->Claim();
+    }
+  }
+  if (ready) {
+    *read_path = copy->Name();
+    return true;
+  }
+  copy->Remove();
+  dv_ShowMessageInStatusLog(two_byte ? "Fail to read copied file, so 2byte character may not be converted soundly."
+                                     : "Fail to rename STEP file, so read base specified STEP file.");
+  return false;
+}
+
+// The pre-scan of record->path; a file the scan cannot open may still be
+// copied (another process may hold it), and the copy (copy_name) scanned.
+bool PreScanInput(const std::string& step_path, const std::string& copy_name, long debug_level, PreScanRecord* record) {
+  if (PreScanStepFile(record) == kPreScanDone) return true;
+  bool scanned = false;
+  const std::string read_path = record->path;
+  TemporaryCopy info(copy_name);
+  if (!info.Taken() && win32::CopyToTemporaryFile(step_path.c_str(), info.Name().c_str())) {
+    info.Claim();
+    FreePreScanTable(record);
+    record->path = info.Name();
+    scanned = PreScanStepFile(record) == kPreScanDone;
+    record->path = read_path;
+    if (debug_level >= kKeepTemporaryFilesLevel) info.Keep();
+  }
+  return scanned;
+}
+
+// Whether what the loaders made counts as a read: a failure for each reason
+// it does not, reported as an error (a reference chain too deep was reported
+// where met).
+pellam::Status CheckWhatWasRead(const std::string& step_path, bool unsupported_protocol, bool selected,
+                                const ReadCensus& census, const ReferencedFiles& files, const ProductWalk& walk,
+                                dv_Handle model) {
+  // A file of a protocol the reader does not know is read as far as the
+  // merged schema allows; when that gives nothing, the read failed.
+  if (unsupported_protocol && IsModelEmpty()) {
+    ReportError(model, kReadingCategory, 0, nullptr,
+                "Nothing could be read from the input STEP file: its application protocol is not supported");
+    return ReadFailure(pellam::ErrorKind::kUnsupportedContent, kInputNotRead, step_path);
+  }
+
+  // What the user selected must be there: a selection missing a part of it
+  // is no success.
+  if (selected && !census.IdsSelectingNothing.empty()) {
+    std::string text = "No shape selected by -e";
+    for (std::size_t i = 0; i < census.IdsSelectingNothing.size(); ++i) {
+      const pellam::Error& id = census.IdsSelectingNothing[i];
+      text += (i == 0 ? " #" : ", #") + std::to_string(id.entity) + " (" +
+              (id.entity_type.empty() ? std::string("no such instance") : id.entity_type) + ")";
+    }
+    text += ": -e takes faces, shells, solids, surface models, edges, curves and the elements of geometric sets";
+    ReportError(model, kReadingCategory, 0, nullptr, text.c_str());
+    pellam::Error failure = census.IdsSelectingNothing.front();
+    failure.code = kInputNotRead;
+    failure.file = step_path;
+    return failure;
+  }
+
+  // Shapes were there, but none of a kind the reader reads: nothing useful.
+  if (census.ShapesNotRead > 0 && IsModelEmpty()) {
+    ReportError(model, kReadingCategory, 0, nullptr,
+                "Nothing could be read from the input STEP file: its shapes are of kinds the reader does not read");
+    return ReadFailure(pellam::ErrorKind::kUnsupportedContent, kInputNotRead, step_path);
+  }
+
+  if (files.ReferencedFilesTooDeep) return ReadFailure(pellam::ErrorKind::kLimitExceeded, kInputNotRead, step_path);
+  if (walk.AssemblyTooDeep) {
+    const std::string text = "The assembly structure is deeper than " + std::to_string(dv_MaxAssemblyDepth) + " levels";
+    ReportError(model, kReadingCategory, 0, nullptr, text.c_str());
+    return ReadFailure(pellam::ErrorKind::kLimitExceeded, kInputNotRead, step_path);
+  }
+  return pellam::Status();
+}
+
 }  // namespace
 
 pellam::Status STEP2VOD::Read(const std::string& step_path) {
@@ -237,57 +345,22 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
   // Units and the writing system are this file's, never those of an earlier read.
   Geometry.Units = FileUnits{};
   Geometry.OriginatingCadId = kUnknownCadId;
-  OpenStepFiles.push_back(step_path);
-
-  // Where the file is: the folder of an absolute path is the base for the
-  // files it references.
-  const SplitPath parts = Split(step_path);
-  const bool network_path = parts.directory.compare(0, 2, "\\\\") == 0;
-  const bool rooted = !parts.directory.empty() && (parts.directory[0] == '/' || parts.directory[0] == '\\');
-  if (!parts.drive.empty() || network_path || rooted) {
-    BaseDirectory = parts.drive + parts.directory;
-    CurrentStepFilePath = BaseDirectory;
-  } else if (parts.directory.empty()) {
-    CurrentStepFilePath = WorkingFolderUtf8() + "/";
-  } else {
-    CurrentStepFilePath = WorkingFolderUtf8() + "/" + parts.directory;
-  }
-  const std::string file_stem = parts.stem;
-  CurrentStepFilePath += file_stem + parts.extension;
+  const std::string file_stem = LocateInput(step_path, &Files);
 
   PreScanRecord record;
   dv_Handle model = dv_GetModel();
   const int process_id = win32::_getpid();
   // Copies left where this run makes its own by runs killed outright.
-  STEPUtil::RemoveStaleTemporaryFiles(TemporaryFolder);
+  STEPUtil::RemoveStaleTemporaryFiles(Files.TemporaryFolder);
 
   // The file actually read: the input, or a temporary copy of it.
   const bool two_byte = options.DirectConvert2ByteCharacter != 0;
   const TwoByteLocale locale(options.DirectConvert2ByteCharacter == 1);
-  TemporaryCopy copy(TemporaryFolder + STEPUtil::PrePassCopyName(process_id));
+  TemporaryCopy copy(Files.TemporaryFolder + STEPUtil::PrePassCopyName(process_id));
   std::string read_path = step_path;
   bool copy_in_use = false;
-  if (two_byte || options.ReadRenamedStepFile) {
-    bool ready = false;
-    if (!copy.Taken()) {
-      if (two_byte) {
-        ready = copy.Fill(step_path).ok();
-        if (!ready) copy.Remove();
-      }
-      if (!ready && options.ReadRenamedStepFile) {
-        ready = win32::CopyToTemporaryFile(step_path.c_str(), copy.Name().c_str());
-        copy.Claim();
-      }
-    }
-    if (ready) {
-      copy_in_use = true;
-      read_path = copy.Name();
-    } else {
-      copy.Remove();
-      dv_ShowMessageInStatusLog(two_byte ? "Fail to read copied file, so 2byte character may not be converted soundly."
-                                         : "Fail to rename STEP file, so read base specified STEP file.");
-    }
-  }
+  if (two_byte || options.ReadRenamedStepFile)
+    copy_in_use = MakeReadCopy(step_path, two_byte, options, &copy, &read_path);
 
   if (!rose_file::exists(read_path)) {
     ReportError(model, kInputFileCategory, 0, nullptr, ("Input file is not found: " + step_path).c_str());
@@ -306,28 +379,16 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
   }
 
   record.path = read_path;
-  if (PreScanStepFile(&record) != kPreScanDone) {
-    // A file the scan cannot open may still be copied (another process may hold it).
-    bool scanned = false;
-    TemporaryCopy info(TemporaryFolder + STEPUtil::PreScanCopyName(process_id));
-    if (!info.Taken() && win32::CopyToTemporaryFile(step_path.c_str(), info.Name().c_str())) {
-      info.Claim();
-      FreePreScanTable(&record);
-      record.path = info.Name();
-      scanned = PreScanStepFile(&record) == kPreScanDone;
-      record.path = read_path;
-      if (options.DebugLevel >= kKeepTemporaryFilesLevel) info.Keep();
-    }
-    if (!scanned) {
-      ReportError(model, kReadingCategory, 0, nullptr, "Error in reading input file");
-      return finish(ReadFailure(pellam::ErrorKind::kInputNotReadable, kInputNotRead, step_path));
-    }
+  if (!PreScanInput(step_path, Files.TemporaryFolder + STEPUtil::PreScanCopyName(process_id), options.DebugLevel,
+                    &record)) {
+    ReportError(model, kReadingCategory, 0, nullptr, "Error in reading input file");
+    return finish(ReadFailure(pellam::ErrorKind::kInputNotReadable, kInputNotRead, step_path));
   }
   ReportEntityStatistics(&record);
 
   RoseContext& toolkit = rose_context();
-  UnsupportedSchemaMet = false;
-  ShapesNotRead = 0;
+  Rules.UnsupportedSchemaMet = false;
+  Census.ShapesNotRead = 0;
   // The toolkit takes only XML from an archive: Part 21 text in one goes
   // straight to the pre-pass, which unpacks it (and bounds what it unpacks).
   const bool zipped_part21 = !copy_in_use && STEPUtil::ZipHoldsPart21(read_path);
@@ -373,8 +434,8 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
     return finish(ReadFailure(pellam::ErrorKind::kInvalidContent, kInputNotRead, step_path));
   }
 
-  const bool unsupported_protocol = UnsupportedSchemaMet;
-  MainMeterOverride = -1;
+  const bool unsupported_protocol = Rules.UnsupportedSchemaMet;
+  Progress.MainMeterOverride = -1;
   LoadOriginatingSystem();
   model = dv_GetModel();
   long originating_id = 100;
@@ -384,15 +445,16 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
   dv_SetModelDstCadId(model, static_cast<int>(destination_id));
   dv_SetDefaultTolerance();
   ReportMessage("Translating", 1, "started translation...");
-  AssemblyLevelsLoading = 0;
-  AssemblyTooDeep = false;
+  Walk.AssemblyLevelsLoading = 0;
+  Walk.AssemblyTooDeep = false;
   if (!options.EntityID.empty()) {
     LoadSelectedProduct(options.EntityID, file_stem);
   } else {
     LoadProducts(file_stem.c_str());
   }
 
-  ReportReadProgress(nullptr, static_cast<unsigned long>(TotalEntityCount < 0 ? 0 : TotalEntityCount));
+  ReportReadProgress(nullptr,
+                     static_cast<unsigned long>(Progress.TotalEntityCount < 0 ? 0 : Progress.TotalEntityCount));
   ReportTranslateProgress(this, 75);
   ReportMessage("Translating", 1, "finished translation");
   try {
@@ -400,44 +462,10 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
   } catch (const std::exception&) {
     // What the toolkit could not free stays until the process ends.
   }
-  // A file of a protocol the reader does not know is read as far as the
-  // merged schema allows; when that gives nothing, the read failed.
-  if (unsupported_protocol && IsModelEmpty()) {
-    ReportError(model, kReadingCategory, 0, nullptr,
-                "Nothing could be read from the input STEP file: its application protocol is not supported");
-    return finish(ReadFailure(pellam::ErrorKind::kUnsupportedContent, kInputNotRead, step_path));
-  }
-
-  // What the user selected must be there: a selection missing a part of it
-  // is no success.
-  if (!options.EntityID.empty() && !IdsSelectingNothing.empty()) {
-    std::string text = "No shape selected by -e";
-    for (std::size_t i = 0; i < IdsSelectingNothing.size(); ++i) {
-      const pellam::Error& id = IdsSelectingNothing[i];
-      text += (i == 0 ? " #" : ", #") + std::to_string(id.entity) + " (" +
-              (id.entity_type.empty() ? std::string("no such instance") : id.entity_type) + ")";
-    }
-    text += ": -e takes faces, shells, solids, surface models, edges, curves and the elements of geometric sets";
-    ReportError(model, kReadingCategory, 0, nullptr, text.c_str());
-    pellam::Error failure = IdsSelectingNothing.front();
-    failure.code = kInputNotRead;
-    failure.file = step_path;
-    return finish(failure);
-  }
-
-  // Shapes were there, but none of a kind the reader reads: nothing useful.
-  if (ShapesNotRead > 0 && IsModelEmpty()) {
-    ReportError(model, kReadingCategory, 0, nullptr,
-                "Nothing could be read from the input STEP file: its shapes are of kinds the reader does not read");
-    return finish(ReadFailure(pellam::ErrorKind::kUnsupportedContent, kInputNotRead, step_path));
-  }
-
-  if (ReferencedFilesTooDeep) return finish(ReadFailure(pellam::ErrorKind::kLimitExceeded, kInputNotRead, step_path));
-  if (AssemblyTooDeep) {
-    const std::string text = "The assembly structure is deeper than " + std::to_string(dv_MaxAssemblyDepth) + " levels";
-    ReportError(model, kReadingCategory, 0, nullptr, text.c_str());
-    return finish(ReadFailure(pellam::ErrorKind::kLimitExceeded, kInputNotRead, step_path));
-  }
+  if (pellam::Status enough =
+          CheckWhatWasRead(step_path, unsupported_protocol, !options.EntityID.empty(), Census, Files, Walk, model);
+      !enough)
+    return finish(enough);
 
   dv_ShowMessageInStatusLog("End of reading STEP file.");
   dv_SetModelUnit(model, 1.0);

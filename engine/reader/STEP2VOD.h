@@ -1,12 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
 #include <map>
 #include <set>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -17,23 +15,22 @@
 #include "core/StepToGavOptions.h"
 #include "geometry/GeometryReading.h"
 #include "nimbrel/geometry_types.h"
+#include "reader/AnnotationCollector.h"
+#include "reader/EdgeCaches.h"
 #include "reader/FreeElementSupport.h"
+#include "reader/ReadCensus.h"
+#include "reader/PendingFreeGeometry.h"
+#include "reader/ProductWalk.h"
+#include "reader/ReadProgress.h"
+#include "reader/ReferencedFiles.h"
+#include "reader/ShapeContext.h"
+#include "reader/SourceRules.h"
 #include "step_toolkit/step_toolkit.h"
 
 struct PreScanRecord;
 class PmiConverterCalls;
 class PropertyConverterCalls;
 class ViewConverterCalls;
-
-// Categories of ExpectedEntityCounts and TranslatedEntityCounts.
-enum EntityCountCategory : int {
-  kProductCount = 0,
-  kFaceCount = 1,
-  kEdgeCurveCount = 2,
-  kOrientedEdgeCount = 3,
-  kVertexCount = 4,
-  kEntityCountCategories = 5,
-};
 
 // The converters a read drives, set by the facade before each run; not owned.
 // A kind the options ask for without its converter is reported as an error.
@@ -44,9 +41,9 @@ struct ReaderConverters {
 };
 
 // The STEP reader: one object per STEP-to-GAV translation, living on the
-// stack of Pellam::ReadStep. It holds the caller's options, the display slots
-// the shape loaders fill, the maps and pending lists the loaders share, and
-// the decisions of the originating-system rules.
+// stack of Pellam::ReadStep. Its state lives in parts with one job each (the
+// files, the product walk, the shape loaders' state, the annotations, the
+// progress and census); a function that needs one part takes that part.
 class STEP2VOD {
  public:
   explicit STEP2VOD(const ko_QnStepToGavOpt* options);
@@ -63,7 +60,7 @@ class STEP2VOD {
   void ReportMissingConverters() const;
 
   // Prints the pre-scan's tally and sets the progress totals; null does nothing.
-  void ReportEntityStatistics(const PreScanRecord* record);
+  void ReportEntityStatistics(const PreScanRecord* record) { Progress.ReportEntityStatistics(record); }
   // Originating CAD system, seam mode and loop trust from the current design's header.
   void LoadOriginatingSystem();
   // 0, or the code of the last healing step that failed.
@@ -99,9 +96,6 @@ class STEP2VOD {
   // without products; null takes the design's name.
   dv_Handle LoadProducts(const char* stem);
   long LoadSelectedProduct(const std::set<long>& entity_ids, const std::string& file_stem);
-  // The ids of the last selection that select nothing, each with its type
-  // (empty for an id no instance has).
-  std::vector<pellam::Error> IdsSelectingNothing;
 
   // ---- Products, assemblies and external references -----------------------------------------
   // The body of one product definition; null when it has no shape. May throw.
@@ -156,18 +150,10 @@ class STEP2VOD {
   dv_Handle LoadEdge(RoseObject* edge, int layer, int visible, const char* layerName);
   // Clears *face when it deletes the face.
   void LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int layer, int visible, const char* layerName);
-  // Edge of a poly loop from point p to point q, entered in PolyLoopEdgeCache.
+  // Edge of a poly loop from point p to point q, entered in Edges.PolyLoopEdgeCache.
   dv_Handle MakePolyLoopEdge(RoseObject* p, RoseObject* q, RoseObject* polyLoop, int layer, int visible,
                              const char* layerName);
   dv_Handle LoadFaceSurface(RoseObject* face, int layer, const char* layerName);
-  // Box of the curve of a curved edge (false when it has none). The curve is
-  // converted on the first ask only: the box stays for the edge's other faces,
-  // the curve waits for the edge loader.
-  bool GetEdgeCurveBox(stp_edge_curve* edge, double box[6]);
-  // The curve converted for the edge's box, handed over to the caller (who
-  // frees it); found false when the edge was never boxed.
-  NbcHandle TakeConvertedEdgeCurve(const stp_edge_curve* edge, bool* found);
-  void ClearConvertedEdgeCurves();
   void LoadDatumPlane(RoseObject* plane, bool bounded, const double* box);
   void LoadCoordinateSystem(RoseObject* placement, dv_Handle body);
   void LoadSupplementalCoordinateSystems(RoseObject* representation, dv_Handle body);
@@ -179,184 +165,69 @@ class STEP2VOD {
   void LoadTessellatedItem(RoseObject* item, dv_Handle polygonVolume, dv_Handle polygonSet);
   // Layer, visibility and colour of the polygon face made for a face.
   void ApplyPolygonFaceDisplay(RoseObject* face, dv_Handle polygonFace, int layer);
-  // Polygon faces keep a layer's number only: a name that says more is named
-  // in a warning, once per name.
-  void ReportLayerNameNotKept(const char* layer_name, int layer);
-  std::set<std::string> LayerNamesNotKept;
   // One free point as a kernel vertex numbered with its instance number.
   void LoadPoint(dv_Handle body, RoseObject* point, bool recordInMap);
-  // Appends to AnnotationRecords the annotations a draughting model's
-  // associations identify; visited holds the items of the current call.
-  void CollectAnnotationRecords(RoseObject* draughtingModel, std::set<RoseObject*>* visited, dv_Handle body);
-  // One neutral annotation per record, then the stacks of their callouts; empties AnnotationRecords.
+  // The collected annotations into body, through the PMI converters.
   void ConvertAnnotationRecords(dv_Handle body);
   // One camera of the body from a view model's camera and its other items.
   void ConvertSavedView(dv_Handle body, RoseObject* camera, const std::vector<RoseObject*>& viewItems);
-  // Units and originating system of the file being read, and the guards of
-  // the geometry conversions; Read starts it afresh.
-  GeometryReading Geometry;
-  // mm per unit of the body being filled; geometry of a representation in
-  // another unit is scaled into it (0 until the first representation sets it).
-  double BodyLengthUnit = 0.0;
-  double GeometryScale = 1.0;
-  // The face being bounded lies on a surface whose parameters are the file's.
-  bool FaceKeepsStepParameters = false;
-
-  // Styles of the item being converted, one slot per DisplayItemKind.
-  DisplayAttributes DisplaySlots[6];
-  bool IgnoreFaceOuterBound = false;  // face_outer_bound marks are not trusted
-  int SeamMode = 1;                   // 0 none, 1 only between two outer loops, 2 all
-  int NextBodyNumber = 1;             // number for the next dv_addbdy
-  std::string BaseDirectory;          // folder of the input (UTF-8) when it has a drive or root
-  std::map<RoseObject*, dv_Handle> EntityMap;
+  // Read progress (design given; the toolkit's hook while this reader lives)
+  // and translation progress (design null). Always 0.
+  int ReportReadProgress(RoseDesign* design, unsigned long count) { return Progress.Report(design, count); }
+  // Counts one converted entity; every 100th call reports translation progress.
+  long CountTranslatedEntity() { return Progress.CountTranslatedEntity(); }
+  std::int64_t SumExpectedEntityCounts() const { return Progress.SumExpectedEntityCounts(); }
+  std::int64_t SumTranslatedEntityCounts() const { return Progress.SumTranslatedEntityCounts(); }
   // The converters read the map in place: a copy per annotation would cost
   // time in the square of the model's size.
   const std::map<RoseObject*, dv_Handle>& GetEntityMap() const { return EntityMap; }
-  std::vector<ko_QnAnnotationData> AnnotationRecords;  // of the shape being loaded
-  // What the second and later associations of a recorded occurrence or
-  // callout define: their model elements are related to its annotation too.
-  std::map<RoseObject*, std::vector<RoseObject*>> FurtherAnnotationDefinitions;
-  // The annotation made from each occurrence, callout and annotation plane of
-  // the shape being loaded (the first one for a plane or callout holding many):
-  // what a saved view lists as shown.
-  std::map<RoseObject*, dv_Handle> ConvertedAnnotations;
-  std::vector<RoseObject*> PendingCurves;
-  std::vector<RoseObject*> PendingCurveItems;
-  std::set<RoseObject*> DatumAxisCurves;
-  std::vector<RoseObject*> PendingSurfaces;
-  std::vector<RoseObject*> PendingSurfaceItems;
-  // Scale into the body's unit of each pending curve and surface (1 when missing).
-  std::vector<double> PendingCurveScales;
-  std::vector<double> PendingSurfaceScales;
-  std::set<RoseObject*> VisitedItems;
-  // Whether a solid's instances are given back once it is converted: on for
-  // the products' walk, off where one shape may be read again (-e).
-  bool ReleaseConverted = false;
-  // Whether LoadCurves gives back each curve's instances once it is converted:
-  // only where no curve is pending twice or read again (a design without
-  // representations).
-  bool ReleaseConvertedCurves = false;
-  // The body each solid of the designs being read went into, and the bodies of
-  // other products that hold solids of the shape being loaded.
-  std::map<RoseObject*, dv_Handle> SolidBodies;
-  std::vector<dv_Handle> SharedShapeBodies;
-  // Assemblies made for products whose solids other products' bodies hold.
-  std::set<dv_Handle> SharedShapeAssemblies;
-  // What the main file's roots read so far gave, until another product's
-  // assembly places it.
-  std::set<dv_Handle> RootResults;
-  // The instance made for each assembly occurrence of the designs being read.
-  std::map<RoseObject*, dv_Handle> OccurrenceInstances;
-  std::map<std::string, dv_Handle> LoadedDocuments;
-  // The body read for each representation of plain geometry that mapped items
-  // place (null: nothing read), in the design being read.
-  std::map<const RoseObject*, dv_Handle> MappedGeometryBodies;
+
+  // ---- The state of one read, by job ---------------------------------------------------------
+  // What the run was asked for, and by whom it is served.
   const ko_QnStepToGavOpt* Options;
   ReaderConverters Converters;
-  std::map<std::pair<std::string, long>, dv_Handle> LoadedParts;
-
-  // Absolute paths of the files being read, outermost first: an external file
-  // already on this chain is a reference cycle and is not read again.
-  std::vector<std::string> FilesBeingRead;
-  // Referenced files are read by recursion: at most this many levels below the
-  // main file; a deeper chain fails the read.
-  static constexpr std::size_t kMaxReferencedFileDepth = 100;
-  bool ReferencedFilesTooDeep = false;
-  // Id scope of the design being read (its absolute path): keys LoadedParts,
-  // so products of different files never share a body.
-  std::string DesignScope;
-  // What the product walks found for each product definition of the design
-  // being read: a part used many times is looked at once.
-  struct DefinitionFacts {
-    stp_representation* shape = nullptr;  // its shape representation, or null
-    stp_shape_definition_representation* shape_link = nullptr;
-    bool assembly = false;
-    const SetOfstp_representation_item* mapped_items = nullptr;  // an assembly by mapped items
-  };
-  std::unordered_map<const RoseObject*, DefinitionFacts> DefinitionFactsCache;
-  // Per representation of that design: bit 1 known, 2 an invisibility names it,
-  // 4 it is the shape of a product definition.
-  std::unordered_map<const RoseObject*, unsigned char> RepresentationFactsCache;
-  // Curved edges of the representation being read, converted once (see GetEdgeCurveBox).
-  struct ConvertedEdgeCurve {
-    NbcHandle curve = nullptr;  // owned until the edge loader takes it
-    bool taken = false;
-    bool has_box = false;
-    double box[6] = {0, 0, 0, 0, 0, 0};
-  };
-  std::unordered_map<const RoseObject*, ConvertedEdgeCurve> ConvertedEdgeCurves;
-
-  // ---- The product walk ----------------------------------------------------------------------
-  std::list<std::string> OpenStepFiles;  // STEP files being read (UTF-8)
-  std::string CurrentStepFilePath;       // absolute path of the file being read (UTF-8)
-  // Edges made for poly loops, by the instance numbers of their first and second point.
-  std::map<std::pair<int, int>, dv_Handle> PolyLoopEdgeCache;
-  // Assembly made for each product number of the design being read; the guard
-  // against cycles in the product structure.
-  std::map<long, dv_Handle> ProductAssemblies;
-  int NextAssemblyNumber = 0;                // numbers assemblies and instances alike
-  std::uint64_t ExternalReferenceCount = 0;  // references to STEP files in the first design that has any
-  std::uint64_t ExternalFileSequence = 0;    // external files read while references are counted
-  // Numbers the temporary copies of referenced files, so that a file read inside
-  // another one never takes the name of the outer file's copy.
-  int TemporaryCopyNumber = 0;
-  // Folder of the temporary copies, ending in a separator: beside the run's
-  // output, which the file check found taking new files (the working folder
-  // may be read-only or full). Empty: the working folder.
-  std::string TemporaryFolder;
-  // Assemblies are loaded by recursion, one level a call: the levels being
-  // loaded, and whether a chain deeper than the kernel's limit
-  // (dv_MaxAssemblyDepth) was met.
-  int AssemblyLevelsLoading = 0;
-  bool AssemblyTooDeep = false;
-  // Largest instance number of the design last measured for numbering free elements.
-  MeasuredDesign LargestMeasured;
-
-  // ---- Progress and protocol of the read ---------------------------------------------------
-  // Counts are 64-bit: a file of hundreds of MB may hold more instances than
-  // percentages computed in 32 bits allow.
-  std::int64_t TotalEntityCount = 0;  // denominator of the progress percentages
-  std::int64_t ExpectedEntityCounts[kEntityCountCategories] = {};
-  std::int64_t TranslatedEntityCounts[kEntityCountCategories] = {};
-  int TranslatedCallCount = 0;
-  int LastProgressPercent = -1;
-  bool ProgressCompleted = false;
-  int MainMeterOverride = 2;  // 0 or more: shown on the main meter instead of the computed value
-  int SchemaKind = 0;         // see DetermineSchemaType
-  // Set by the schema hook when a header names a protocol it does not know.
-  bool UnsupportedSchemaMet = false;
-  // Shape representations and items left out because the reader does not
-  // read their kind; each is named in a warning.
-  int ShapesNotRead = 0;
-  void ReportShapeNotRead(const char* what, RoseObject* item);
-  // Items of shape representations (of a design without any: items nothing
-  // refers to) that a loader took, read or named as not read, by design.
-  std::unordered_map<const RoseDesign*, std::unordered_set<const RoseObject*>> ItemsTaken;
-  void MarkItemTaken(const RoseObject* item);
-  // The census at the end of a design's reading: what no loader took is
-  // named, one warning per kind of item and kind of representation holding it.
-  void ReportItemsNotRead(RoseDesign* design);
-  // With it, the styles and layers read that the model has no place for.
-  void ReportPresentationNotKept(RoseDesign* design, const std::unordered_set<const RoseObject*>& taken);
-  // Read progress (design given; the toolkit's hook while this reader lives)
-  // and translation progress (design null). Always 0.
-  int ReportReadProgress(RoseDesign* design, unsigned long count);
-  // Counts one converted entity; every 100th call reports translation progress.
-  long CountTranslatedEntity();
-  std::int64_t SumExpectedEntityCounts() const;
-  std::int64_t SumTranslatedEntityCounts() const;
+  // Units and originating system of the file being read, and the guards of
+  // the geometry conversions; Read starts it afresh.
+  GeometryReading Geometry;
+  // The protocol and originating-system rules of the file being read.
+  SourceRules Rules;
+  // The main file and the files it references.
+  ReferencedFiles Files;
+  // The product structure: bodies, assemblies and instances made so far.
+  ProductWalk Walk;
+  // The shape loaders: the body being filled and the styles of the item
+  // being converted, the edges a representation's faces share, the isolated
+  // geometry waiting for the end of the shape, and its annotations.
+  ShapeContext Shape;
+  EdgeCaches Edges;
+  PendingFreeGeometry FreeGeometry;
+  AnnotationCollector Annotations;
+  // The kernel element each STEP entity became, when IsEntityMapNeeded; read
+  // by the group loader and the PMI converters.
+  std::map<RoseObject*, dv_Handle> EntityMap;
+  // The console and meters, and what the read left out.
+  ReadProgress Progress;
+  ReadCensus Census;
 
  private:
+  // Units of a representation context of the body being filled, and the
+  // scale of its geometry into the body's unit.
+  void TakeContextUnits(RoseObject* context, dv_Handle body);
+  dv_Handle AssemblyOfProduct(stp_product_definition* definition, stp_product* product, const std::string& product_name,
+                              bool* created);
+  void LoadAssemblyChildren(stp_product_definition* definition, const SetOfstp_representation_item* mapped_items,
+                            dv_Handle assembly_handle);
+  void LoadPolyLoop(stp_poly_loop* poly, bool bound_sense, dv_Handle loop, dv_Handle tsurf, dv_Handle face, int layer,
+                    int visible, const char* layerName);
+  void LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_sense, bool file_uv, dv_Handle loop, dv_Handle tsurf,
+                    dv_Handle face, int layer, int visible, const char* layerName, bool* made, bool* failed);
+  void LoadSelectedSetElement(const std::vector<RoseObject*>& set_representations, dv_Handle body, long id);
   dv_Handle LoadDesignWithoutProducts(const char* stem, long long file_time, long long file_size,
                                       const std::string& native_path, bool* gave_up);
   dv_Handle PlaceUnderParent(dv_Handle element, dv_Handle parent, const std::string& instance_name,
                              const double placement[12], unsigned visible, RoseObject* failure_entity,
                              const char* forced_category);
   void SetProductProperties(dv_Handle element, stp_product_definition* definition);
-  void CountExternalReferences();
-  void ForgetHandle(dv_Handle handle);
-  const DefinitionFacts& FactsOf(stp_product_definition* definition);
-  unsigned char RepresentationFacts(RoseObject* representation);
 };
 
 // ---- Services every loader uses -------------------------------------------------------------

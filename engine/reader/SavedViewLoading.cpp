@@ -6,5 +6,5 @@
 void STEP2VOD::ConvertSavedView(dv_Handle body, RoseObject* camera, const std::vector<RoseObject*>& viewItems) {
   if (Converters.Views == nullptr || camera == nullptr) return;
   Converters.Views->ConvertToGav(*Options, Geometry.Units.LengthUnitFactor, body, camera, viewItems,
-                                 ConvertedAnnotations);
+                                 Annotations.ConvertedAnnotations);
 }

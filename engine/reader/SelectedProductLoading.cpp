@@ -41,19 +41,66 @@ bool HasPolyLoopBound(stp_face* face) {
   return false;
 }
 
+// What an id that selects nothing names: the type of its instance (empty
+// when no instance has it).
+pellam::Error SelectionNothing(RoseDesign* design, long id) {
+  RoseObject* object = id > 0 && id <= 0xffffffffL ? design->findById(static_cast<std::uint32_t>(id)) : nullptr;
+  std::string type;
+  if (object != nullptr) {
+    type = object->typeName();
+    for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  pellam::Error nothing(pellam::ErrorKind::kSelectionEmpty, 0);
+  nothing.entity = id;
+  nothing.entity_type = type;
+  return nothing;
+}
+
+// A component of its own for a selected faceted face, with a polygon volume
+// and its set (nulls where the kernel refused); named when a name is given.
+void MakeFaceComponent(dv_Handle model, const char* name, dv_Handle* polygon_volume, dv_Handle* polygon_set) {
+  dv_Handle model3 = nullptr;
+  dv_Handle component = nullptr;
+  dv_Handle polygon_rep = nullptr;
+  dv_Handle tree = nullptr;
+  if (g3_GetModel(model, &model3) == 0 && model3 != nullptr && g3_CreateComponent(model3, 3, &component) == 0 &&
+      component != nullptr) {
+    if (name != nullptr) g3_SetComponentName(component, name);
+    if (g3_CreatePolygonRep(component, &polygon_rep) == 0 && polygon_rep != nullptr) {
+      if (g3_CreateComponentOccTree(component, polygon_rep, &tree) == 0 && tree != nullptr)
+        g3_AttachModelOccTree(model3, tree);
+      if (g3_CreatePolygonRepVolume(polygon_rep, polygon_volume) == 0 && *polygon_volume != nullptr &&
+          g3_InitializePolygonVolumeByDefaultPolygonSet(*polygon_volume, 2, polygon_set) != 0)
+        *polygon_set = nullptr;
+    }
+  }
+}
+
 }  // namespace
 
+// The element of a geometric set that id selects, from the sets of the
+// design's geometrically bounded representations, each item once.
+void STEP2VOD::LoadSelectedSetElement(const std::vector<RoseObject*>& set_representations, dv_Handle body, long id) {
+  std::set<RoseObject*> visited;
+  for (RoseObject* object : set_representations) {
+    auto* set_representation = rose_cast<stp_representation>(object);
+    const SetOfstp_representation_item* items = set_representation ? set_representation->items() : nullptr;
+    if (items == nullptr) continue;
+    TakeContextUnits(set_representation->context_of_items(), body);
+    for (std::size_t i = 0; i < items->size(); ++i) {
+      RoseObject* item = items->getObject(i);
+      if (item == nullptr || !visited.insert(item).second) continue;
+      if (item->isa("geometric_set")) LoadGeometricSet(rose_cast<stp_geometric_set>(item), body, id);
+    }
+  }
+}
+
 long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::string& file_stem) {
-  TotalEntityCount = static_cast<std::int64_t>(entity_ids.size());
-  PendingCurves.clear();
-  PendingCurveItems.clear();
-  PendingSurfaces.clear();
-  PendingSurfaceItems.clear();
-  PendingCurveScales.clear();
-  PendingSurfaceScales.clear();
-  PolyLoopEdgeCache.clear();
+  Progress.TotalEntityCount = static_cast<std::int64_t>(entity_ids.size());
+  FreeGeometry.Clear();
+  Edges.PolyLoopEdgeCache.clear();
   dv_Handle body = nullptr;
-  if (dv_addbdy(NextBodyNumber++, -1, -1, &body) != 0 || body == nullptr) return 0;
+  if (dv_addbdy(Walk.NextBodyNumber++, -1, -1, &body) != 0 || body == nullptr) return 0;
 
   RoseDesign* design = rose_context().currentDesign();
   const std::string name = !file_stem.empty() || design == nullptr ? file_stem : rose_file::stem(design->name());
@@ -67,24 +114,13 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
   dv_SetModelUnit(model, 1.0);
   if (design == nullptr) return 0;
   design->buildBackPointers();
-  LoadContextSlots(nullptr, DisplaySlots, Geometry.Units.LengthUnitFactor);
+  LoadContextSlots(nullptr, Shape.DisplaySlots, Geometry.Units.LengthUnitFactor);
 
   // The body takes the unit of the design's first representation context;
   // the geometry of a representation in another unit is scaled into it.
-  BodyLengthUnit = 0.0;
-  GeometryScale = 1.0;
-  const auto take_units = [&](RoseObject* context) {
-    double uncertainty = 0.0;
-    LoadContextUnits(context, &Geometry.Units.LengthUnitFactor, &Geometry.Units.AngleUnitFactor, &uncertainty);
-    if (BodyLengthUnit <= 0.0 && Geometry.Units.LengthUnitFactor > 0.0) {
-      BodyLengthUnit = Geometry.Units.LengthUnitFactor;
-      dv_SetBodyOrgUnit(body, Geometry.Units.LengthUnitFactor);
-      dv_SetModelUnit(model, Geometry.Units.LengthUnitFactor);
-    }
-    GeometryScale = BodyLengthUnit > 0.0 && Geometry.Units.LengthUnitFactor > 0.0
-                        ? Geometry.Units.LengthUnitFactor / BodyLengthUnit
-                        : 1.0;
-  };
+  Shape.BodyLengthUnit = 0.0;
+  Shape.GeometryScale = 1.0;
+  const auto take_units = [&](RoseObject* context) { TakeContextUnits(context, body); };
   for (RoseObject* object : design->instancesOf("representation")) {
     auto* representation = rose_cast<stp_representation>(object);
     if (representation != nullptr && representation->context_of_items() != nullptr &&
@@ -104,24 +140,14 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
   }();
 
   // An id that selects nothing fails the read, named with what it is.
-  IdsSelectingNothing.clear();
-  const auto selects_nothing = [&](long id) {
-    RoseObject* object = id > 0 && id <= 0xffffffffL ? design->findById(static_cast<std::uint32_t>(id)) : nullptr;
-    std::string type;
-    if (object != nullptr) {
-      type = object->typeName();
-      for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    pellam::Error& nothing = IdsSelectingNothing.emplace_back(pellam::ErrorKind::kSelectionEmpty, 0);
-    nothing.entity = id;
-    nothing.entity_type = type;
-  };
+  Census.IdsSelectingNothing.clear();
+  const auto selects_nothing = [&](long id) { Census.IdsSelectingNothing.push_back(SelectionNothing(design, id)); };
 
   int volume_number = 0;
   for (const long id : entity_ids) {
     Geometry.Units.LengthUnitFactor = design_factor;
     Geometry.Units.AngleUnitFactor = design_angle;
-    GeometryScale = 1.0;
+    Shape.GeometryScale = 1.0;
     auto* face = rose_cast<stp_face>(InstanceOfType(design, id, "face"));
     if (face == nullptr) {
       RoseObject* curve = nullptr;
@@ -129,32 +155,18 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
         curve = edge->edge_geometry();
       if (curve == nullptr) curve = InstanceOfType(design, id, "curve");
       if (curve != nullptr) {
-        PendingCurves.push_back(curve);
-        PendingCurveItems.push_back(nullptr);
-        PendingCurveScales.push_back(1.0);
+        FreeGeometry.PendingCurves.push_back(curve);
+        FreeGeometry.PendingCurveItems.push_back(nullptr);
+        FreeGeometry.PendingCurveScales.push_back(1.0);
         continue;
       }
     }
 
     if (face != nullptr && Options->ConvertPolyLoop >= 2 && HasPolyLoopBound(face)) {
       // Each selected faceted face in a component of its own.
-      dv_Handle model3 = nullptr;
-      dv_Handle component = nullptr;
-      dv_Handle polygon_rep = nullptr;
-      dv_Handle tree = nullptr;
       dv_Handle polygon_volume = nullptr;
       dv_Handle polygon_set = nullptr;
-      if (g3_GetModel(model, &model3) == 0 && model3 != nullptr && g3_CreateComponent(model3, 3, &component) == 0 &&
-          component != nullptr) {
-        if (!file_stem.empty()) g3_SetComponentName(component, body_name.c_str());
-        if (g3_CreatePolygonRep(component, &polygon_rep) == 0 && polygon_rep != nullptr) {
-          if (g3_CreateComponentOccTree(component, polygon_rep, &tree) == 0 && tree != nullptr)
-            g3_AttachModelOccTree(model3, tree);
-          if (g3_CreatePolygonRepVolume(polygon_rep, &polygon_volume) == 0 && polygon_volume != nullptr &&
-              g3_InitializePolygonVolumeByDefaultPolygonSet(polygon_volume, 2, &polygon_set) != 0)
-            polygon_set = nullptr;
-        }
-      }
+      MakeFaceComponent(model, file_stem.empty() ? nullptr : body_name.c_str(), &polygon_volume, &polygon_set);
       LoadTessellatedFaces(face, polygon_volume, polygon_set, -1, nullptr);
     }
 
@@ -181,18 +193,7 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
         selects_nothing(id);
         continue;
       }
-      std::set<RoseObject*> visited;
-      for (RoseObject* object : set_representations) {
-        auto* set_representation = rose_cast<stp_representation>(object);
-        const SetOfstp_representation_item* items = set_representation ? set_representation->items() : nullptr;
-        if (items == nullptr) continue;
-        take_units(set_representation->context_of_items());
-        for (std::size_t i = 0; i < items->size(); ++i) {
-          RoseObject* item = items->getObject(i);
-          if (item == nullptr || !visited.insert(item).second) continue;
-          if (item->isa("geometric_set")) LoadGeometricSet(rose_cast<stp_geometric_set>(item), body, id);
-        }
-      }
+      LoadSelectedSetElement(set_representations, body, id);
       continue;
     }
 
@@ -225,11 +226,11 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
           LoadFaceList(set->cfs_faces(), true, shell);
     }
   }
-  GeometryScale = 1.0;
+  Shape.GeometryScale = 1.0;
   LoadCurves(body);
   LoadIsolatedSurfaces(body);
   design->releaseBackPointers();
-  BodyLengthUnit = 0.0;
+  Shape.BodyLengthUnit = 0.0;
   return 0;
 }
 

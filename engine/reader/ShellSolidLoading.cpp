@@ -62,7 +62,7 @@ dv_Handle STEP2VOD::LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle 
   int volume_index = 0;
   if (volume != nullptr) dv_getidx(volume, &volume_index);
 
-  const DisplayAttributes& slot = DisplaySlots[kDisplaySurface];
+  const DisplayAttributes& slot = Shape.DisplaySlots[kDisplaySurface];
   int layer = slot.Layer;
   const char* layer_name = slot.LayerName;
   int visible = slot.Visible;
@@ -116,13 +116,13 @@ dv_Handle STEP2VOD::LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle 
   const DisplayAttributes& shell_style = shell_styles[kDisplaySurface].ColourId >= 0
                                              ? shell_styles[kDisplaySurface]
                                              : shell_styles[kDisplaySurfaceBoundary];
-  const DisplayAttributes solid_slot = DisplaySlots[kDisplaySurface];
+  const DisplayAttributes solid_slot = Shape.DisplaySlots[kDisplaySurface];
   if (shell_style.ColourId >= 0) {
-    DisplaySlots[kDisplaySurface].ColourId = shell_style.ColourId;
-    DisplaySlots[kDisplaySurface].HasRgb = shell_style.HasRgb;
-    DisplaySlots[kDisplaySurface].Red = shell_style.Red;
-    DisplaySlots[kDisplaySurface].Green = shell_style.Green;
-    DisplaySlots[kDisplaySurface].Blue = shell_style.Blue;
+    Shape.DisplaySlots[kDisplaySurface].ColourId = shell_style.ColourId;
+    Shape.DisplaySlots[kDisplaySurface].HasRgb = shell_style.HasRgb;
+    Shape.DisplaySlots[kDisplaySurface].Red = shell_style.Red;
+    Shape.DisplaySlots[kDisplaySurface].Green = shell_style.Green;
+    Shape.DisplaySlots[kDisplaySurface].Blue = shell_style.Blue;
   }
   for (stp_face* face : DistinctFaces(faces_from->cfs_faces(), faces_from)) {
     dv_Handle made = LoadFace(face, face_sense, shell, layer, layer_name, visible);
@@ -132,7 +132,7 @@ dv_Handle STEP2VOD::LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle 
     }
     if (IsEntityMapNeeded()) EntityMap[face] = made;
   }
-  DisplaySlots[kDisplaySurface] = solid_slot;
+  Shape.DisplaySlots[kDisplaySurface] = solid_slot;
   if (IsForcedErrorCategory("Shell")) ReportEntityFailure(body, 8, face_set, "LoadConnectedFaceSet");
   return shell;
 }
@@ -140,9 +140,10 @@ dv_Handle STEP2VOD::LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle 
 void STEP2VOD::LoadShellBasedSurfaceModel(stp_shell_based_surface_model* model, dv_Handle body) {
   auto* surface_model = rose_cast<stp_shell_based_surface_model>(model);
   if (body == nullptr || surface_model == nullptr) return;
-  STEPUtil::LoadDisplayAttributes(surface_model, kDisplayAll, DisplaySlots, -1, nullptr, false,
+  STEPUtil::LoadDisplayAttributes(surface_model, kDisplayAll, Shape.DisplaySlots, -1, nullptr, false,
                                   Geometry.Units.LengthUnitFactor);
-  if (DisplaySlots[kDisplaySurface].ColourId < 0) DisplaySlots[kDisplaySurface] = DisplaySlots[kDisplaySurfaceBoundary];
+  if (Shape.DisplaySlots[kDisplaySurface].ColourId < 0)
+    Shape.DisplaySlots[kDisplaySurface] = Shape.DisplaySlots[kDisplaySurfaceBoundary];
 
   SetOfstp_shell* boundary = surface_model->sbsm_boundary();
   const std::size_t n = boundary ? boundary->size() : 0;
@@ -181,7 +182,7 @@ void STEP2VOD::LoadShellBasedSurfaceModel(stp_shell_based_surface_model* model, 
     int index = -1;
     dv_GetBodyMaxElementIndex(body, 9, &index);
     ++index;
-    const DisplayAttributes& slot = DisplaySlots[kDisplaySurface];
+    const DisplayAttributes& slot = Shape.DisplaySlots[kDisplaySurface];
     const std::string name = VolumeName(surface_model->name(), rose_cast<stp_connected_face_set>(element));
     const dv_ColorBlock colour = ColourBlockOf(slot);
     dv_Handle volume = nullptr;
@@ -212,15 +213,17 @@ void STEP2VOD::LoadShellBasedSurfaceModel(stp_shell_based_surface_model* model, 
 void STEP2VOD::LoadManifoldSolidBrep(stp_manifold_solid_brep* solid, dv_Handle body) {
   auto* brep = rose_cast<stp_manifold_solid_brep>(solid);
   if (brep == nullptr || body == nullptr) return;
-  STEPUtil::LoadDisplayAttributes(brep, kDisplayAll, DisplaySlots, -1, nullptr, false, Geometry.Units.LengthUnitFactor);
-  if (DisplaySlots[kDisplaySurface].ColourId < 0) DisplaySlots[kDisplaySurface] = DisplaySlots[kDisplaySurfaceBoundary];
+  STEPUtil::LoadDisplayAttributes(brep, kDisplayAll, Shape.DisplaySlots, -1, nullptr, false,
+                                  Geometry.Units.LengthUnitFactor);
+  if (Shape.DisplaySlots[kDisplaySurface].ColourId < 0)
+    Shape.DisplaySlots[kDisplaySurface] = Shape.DisplaySlots[kDisplaySurfaceBoundary];
 
   int index = -1;
   dv_GetBodyMaxElementIndex(body, 9, &index);
   ++index;
   const bool faceted = brep->isa("faceted_brep");
   const std::string name = faceted ? VolumeName(brep->name(), brep->outer()) : (brep->name() ? brep->name() : "");
-  const DisplayAttributes& slot = DisplaySlots[kDisplaySurface];
+  const DisplayAttributes& slot = Shape.DisplaySlots[kDisplaySurface];
   const dv_ColorBlock colour = ColourBlockOf(slot);
   dv_Handle volume = nullptr;
   const int rc = dv_addvol3(body, index, slot.Layer, slot.Visible, 1, &colour, -1.0, -1.0,

@@ -112,11 +112,11 @@ void STEP2VOD::ApplyPolygonFaceDisplay(RoseObject* face, dv_Handle polygonFace, 
   record.Layer = static_cast<int>(Options->DefaultLayerNumber);
   STEPUtil::LoadDisplayAttributes(face, kDisplaySurface, &record, -1, nullptr, false, Geometry.Units.LengthUnitFactor);
   // A face without a colour of its own shows its solid's.
-  if (record.ColourId < 0) TakeSlotKeepingLayer(DisplaySlots[kDisplaySurface], &record);
+  if (record.ColourId < 0) TakeSlotKeepingLayer(Shape.DisplaySlots[kDisplaySurface], &record);
   if (record.Layer < 0) record.Layer = layer;
   if (Options->ConvertLayer && record.Layer >= 0) {
     g3_SetPolygonFaceLayer(polygonFace, record.Layer);
-    ReportLayerNameNotKept(record.LayerName, record.Layer);
+    Census.ReportLayerNameNotKept(record.LayerName, record.Layer);
   }
   if (Options->ConvertVisibility && record.Visible == 0) g3_SetPolygonFaceDisplay(polygonFace, 0);
   const dv_ColorBlock colour = ColourBlockOf(record);

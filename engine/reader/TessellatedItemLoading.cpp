@@ -76,9 +76,11 @@ stp_coordinates_list* CoordinatesOf(RoseObject* item) {
 
 void STEP2VOD::LoadTessellatedItem(RoseObject* item, dv_Handle polygonVolume, dv_Handle polygonSet) {
   if (item == nullptr || polygonSet == nullptr) return;
-  STEPUtil::LoadDisplayAttributes(item, kDisplayAll, DisplaySlots, -1, nullptr, false, Geometry.Units.LengthUnitFactor);
-  if (DisplaySlots[kDisplaySurface].ColourId < 0) DisplaySlots[kDisplaySurface] = DisplaySlots[kDisplaySurfaceBoundary];
-  const int layer = DisplaySlots[kDisplaySurface].Layer;
+  STEPUtil::LoadDisplayAttributes(item, kDisplayAll, Shape.DisplaySlots, -1, nullptr, false,
+                                  Geometry.Units.LengthUnitFactor);
+  if (Shape.DisplaySlots[kDisplaySurface].ColourId < 0)
+    Shape.DisplaySlots[kDisplaySurface] = Shape.DisplaySlots[kDisplaySurfaceBoundary];
+  const int layer = Shape.DisplaySlots[kDisplaySurface].Layer;
 
   std::vector<RoseObject*> faces;
   const SetOfstp_tessellated_structured_item* members = nullptr;
@@ -167,7 +169,7 @@ void STEP2VOD::LoadTessellatedItem(RoseObject* item, dv_Handle polygonVolume, dv
       g3_Index polygon = 0;
       if (g3_AddDefaultPolygonSetPolygon(polygonSet, 3, corners, nullptr, &polygon) == 0) polygons.push_back(polygon);
     }
-    ++TranslatedEntityCounts[kFaceCount];
+    ++Progress.TranslatedEntityCounts[kFaceCount];
     CountTranslatedEntity();
     g3_Index group = 0;
     dv_Handle polygon_face = nullptr;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/MessageCatalogue.h"
+#include "core/Messages.h"
 #include "core/STEPUtilQueries.h"
 #include "core/STEPUtilUnits.h"
 #include "core/TextEncoding.h"
@@ -93,10 +94,10 @@ dv_Handle STEP2VOD::LoadVertexPoint(RoseObject* vertex, int layer, int visible, 
     CountTranslatedEntity();
     return nullptr;
   }
-  ScaleGeometryPoint(point, GeometryScale);
+  ScaleGeometryPoint(point, Shape.GeometryScale);
   if (dv_addvtx(id, layer, visible, 1, 1, -1, point, &made) != 0) made = nullptr;
   if (made != nullptr) {
-    ++TranslatedEntityCounts[kVertexCount];
+    ++Progress.TranslatedEntityCounts[kVertexCount];
     if (layerName != nullptr && *layerName != '\0')
       dv_SetVertexLayerText(made, STEPUtil::StepTextToUtf8(layerName).c_str());
     if (Options->AttachKey) AttachEntityKey(id, "vertex_point", made);
@@ -113,7 +114,7 @@ dv_Handle STEP2VOD::LoadCartesianPointVertex(RoseObject* point, int layer, int v
   if (dv_ckvxid(id, &made) == 0 && made != nullptr) return made;
   double xyz[3] = {0.0, 0.0, 0.0};
   STEPPoint::GetCoordinates(cartesian, xyz, -1.0);
-  ScaleGeometryPoint(xyz, GeometryScale);
+  ScaleGeometryPoint(xyz, Shape.GeometryScale);
   if (dv_addvtx(id, layer, visible, 1, 1, -1, xyz, &made) != 0) made = nullptr;
   if (made != nullptr) {
     // Only a vertex made here takes the caller's layer name.
@@ -161,7 +162,7 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
   RoseObject* geometry = edge_curve->edge_geometry();
   // A curved edge was converted already for the box of its first face.
   bool converted = false;
-  NbcHandle shape = TakeConvertedEdgeCurve(edge_curve, &converted);
+  NbcHandle shape = Edges.TakeConvertedEdgeCurve(edge_curve, &converted);
   if (!converted) shape = ConvertEdgeCurve(Geometry, edge_curve, Options);
   const std::unique_ptr<NbcCurve, void (*)(NbcCurve*)> owned(shape, [](NbcCurve* c) { nwFreNbs(&c); });
   if (shape == nullptr) {
@@ -192,10 +193,10 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
   if (record.ColourId < 0 && geometry != nullptr)
     STEPUtil::LoadDisplayAttributes(geometry, kDisplayCurve, &record, record.Layer, layerName, false,
                                     Geometry.Units.LengthUnitFactor);
-  if (record.ColourId < 0) TakeSlotKeepingLayer(DisplaySlots[kDisplayCurve], &record);
+  if (record.ColourId < 0) TakeSlotKeepingLayer(Shape.DisplaySlots[kDisplayCurve], &record);
   if (visible == 0) record.Visible = 0;
 
-  NbcHandle scaled = ScaledCurveCopy(shape, GeometryScale);
+  NbcHandle scaled = ScaledCurveCopy(shape, Shape.GeometryScale);
   const dv_ColorBlock colour = ColourBlockOf(record);
   dv_Handle kernel_curve = nullptr;
   int rc = dv_crecrv2(record.Layer, record.Visible, 1, &colour, record.LineType, record.LineWidth, degenerate,
@@ -209,7 +210,7 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
   }
   if (rc != 0) made = nullptr;
   if (made != nullptr) {
-    ++TranslatedEntityCounts[kEdgeCurveCount];
+    ++Progress.TranslatedEntityCounts[kEdgeCurveCount];
     dv_SetEdgeLayer(made, record.Layer);
     if (record.LayerName != nullptr && *record.LayerName != '\0')
       dv_SetEdgeLayerText(made, STEPUtil::StepTextToUtf8(record.LayerName).c_str());
@@ -220,36 +221,37 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
   return made;
 }
 
-bool STEP2VOD::GetEdgeCurveBox(stp_edge_curve* edge, double box[6]) {
+bool EdgeCaches::GetEdgeCurveBox(GeometryReading& reading, const ko_QnStepToGavOpt* options, stp_edge_curve* edge,
+                                 double box[6]) {
   if (edge == nullptr) return false;
-  auto [at, inserted] = ConvertedEdgeCurves.try_emplace(edge);
+  auto [at, inserted] = converted_.try_emplace(edge);
   ConvertedEdgeCurve& record = at->second;
   if (inserted) {
     // This is the edge's one conversion: its messages are not muted.
     {
       const ReportMuting heard(false);
-      record.curve = ConvertEdgeCurve(Geometry, edge, Options);
+      record.curve = ConvertEdgeCurve(reading, edge, options);
     }
     double tolerances[3];
-    STEPUtil::GetDefaultTolerances(Geometry.Units, tolerances);
+    STEPUtil::GetDefaultTolerances(reading.Units, tolerances);
     record.has_box = record.curve != nullptr && nwBoxNbs(tolerances, record.curve, record.box) == 0;
   }
   if (record.has_box) std::memcpy(box, record.box, sizeof record.box);
   return record.has_box;
 }
 
-NbcHandle STEP2VOD::TakeConvertedEdgeCurve(const stp_edge_curve* edge, bool* found) {
-  const auto at = ConvertedEdgeCurves.find(edge);
-  *found = at != ConvertedEdgeCurves.end() && !at->second.taken;
+NbcHandle EdgeCaches::TakeConvertedEdgeCurve(const stp_edge_curve* edge, bool* found) {
+  const auto at = converted_.find(edge);
+  *found = at != converted_.end() && !at->second.taken;
   if (!*found) return nullptr;
   at->second.taken = true;
   return std::exchange(at->second.curve, nullptr);
 }
 
-void STEP2VOD::ClearConvertedEdgeCurves() {
-  for (auto& [edge, record] : ConvertedEdgeCurves)
+void EdgeCaches::ClearConvertedEdgeCurves() {
+  for (auto& [edge, record] : converted_)
     if (record.curve != nullptr) nwFreNbs(&record.curve);
-  ConvertedEdgeCurves.clear();
+  converted_.clear();
 }
 
 namespace {
@@ -265,6 +267,105 @@ struct UvData {
 
 }  // namespace
 
+// The uses of a poly loop's edges in loop, each edge made once for all the
+// loops that run along it (the cache knows it by its two points).
+void STEP2VOD::LoadPolyLoop(stp_poly_loop* poly, bool bound_sense, dv_Handle loop, dv_Handle tsurf, dv_Handle face,
+                            int layer, int visible, const char* layerName) {
+  const RoseAggregate* points = poly->getAggregate("polygon");
+  const int m = points ? static_cast<int>(points->size()) : 0;
+  const int step = bound_sense ? 1 : -1;
+  const int start = bound_sense ? 0 : m - 1;
+  for (int k = 0; k < m; ++k) {
+    const int cur = start + k * step;
+    const int next = k == m - 1 ? start : cur + step;
+    if (next == cur) continue;
+    RoseObject* p = step == 1 ? points->getObject(cur) : points->getObject(next);
+    RoseObject* q = step == 1 ? points->getObject(next) : points->getObject(cur);
+    const int pid = InstanceNumber(p);
+    const int qid = InstanceNumber(q);
+    dv_Handle edge = nullptr;
+    int sense = step;
+    if (auto found = Edges.PolyLoopEdgeCache.find({pid, qid}); found != Edges.PolyLoopEdgeCache.end()) {
+      edge = found->second;
+    } else if (auto back = Edges.PolyLoopEdgeCache.find({qid, pid}); back != Edges.PolyLoopEdgeCache.end()) {
+      edge = back->second;
+      sense = -step;
+    } else {
+      edge = MakePolyLoopEdge(p, q, poly, layer, visible, layerName);
+    }
+    if (tsurf != nullptr && edge != nullptr) {
+      dv_Handle use = nullptr;
+      if (dv_adduv2(tsurf, edge, 0, sense, -1, 0, 0, 0, nullptr, nullptr, &use) == 0 && use != nullptr) {
+        dv_atlpuv2(loop, use);
+      } else {
+        ReportEntityFailure(face, 3, p, "dv_adduv2");
+      }
+    }
+    CountTranslatedEntity();
+  }
+}
+
+// The uses of an edge loop's edges in loop, turned to run on from the edge
+// before. made tells whether any edge was made; failed, whether one could
+// not be (its face is then no face).
+void STEP2VOD::LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_sense, bool file_uv, dv_Handle loop, dv_Handle tsurf,
+                            dv_Handle face, int layer, int visible, const char* layerName, bool* made, bool* failed) {
+  const RoseAggregate* list = edge_loop->getAggregate("edge_list");
+  const std::size_t m = list ? list->size() : 0;
+  stp_vertex* previous_end = nullptr;
+  for (std::size_t j = 0; j < m; ++j) {
+    auto* oriented = rose_cast<stp_oriented_edge>(list->getObject(bound_sense ? j : m - 1 - j));
+    if (oriented == nullptr) continue;
+    stp_edge* element = oriented->edge_element();
+    if (element == nullptr || IsForcedErrorCategory("no_edge")) {
+      ReportEntityFailure(face, 2, oriented, "edge Not Found");
+      continue;
+    }
+    int sense = oriented->orientation() ? 1 : -1;
+    if (!bound_sense) sense = -sense;
+    stp_vertex* a = element->edge_start();
+    stp_vertex* z = element->edge_end();
+    if (previous_end != nullptr) {
+      if (sense == 1) {
+        if (previous_end != a && previous_end == z) sense = -1;
+      } else if (previous_end != z && previous_end == a) {
+        sense = 1;
+      }
+    }
+    dv_Handle kernel_edge = LoadEdge(element, layer, visible, layerName);
+    if (kernel_edge == nullptr || IsForcedErrorCategory("Edge")) {
+      ReportEntityFailure(face, 2, element, "LoadEdge");
+      *failed = true;
+      continue;
+    }
+    if (IsEntityMapNeeded()) EntityMap[element] = kernel_edge;
+    *made = true;
+    previous_end = sense == -1 ? a : z;
+    if (tsurf == nullptr) continue;
+    UvData uv;
+    if (file_uv) {
+      uv.kind = 4;
+      if (STEPCurve::GetUVParameter(Geometry.Units, element, &uv.order, &uv.count, &uv.knots, &uv.points) != 0) {
+        uv.kind = 0;
+        uv.order = 0;
+        uv.count = 0;
+        uv.knots.clear();
+        uv.points.clear();
+      }
+    }
+    dv_Handle use = nullptr;
+    const int rc =
+        dv_adduv2(tsurf, kernel_edge, 0, sense, -1, uv.kind, uv.order, uv.count,
+                  uv.knots.empty() ? nullptr : uv.knots.data(), uv.points.empty() ? nullptr : uv.points.data(), &use);
+    if (rc == 0 && use != nullptr && !IsForcedErrorCategory("UVCurve")) {
+      ++Progress.TranslatedEntityCounts[kOrientedEdgeCount];
+      dv_atlpuv2(loop, use);
+    } else {
+      ReportEntityFailure(face, 3, oriented, "dv_adduv2");
+    }
+  }
+}
+
 void STEP2VOD::LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int layer, int visible,
                               const char* layerName) {
   const RoseAggregate* aggregate = bounds;
@@ -275,7 +376,7 @@ void STEP2VOD::LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int 
   if (dv_GetFaceTSur(*face, &tsurf) != 0) tsurf = nullptr;
   // The file's pcurves are used only where their parameters are the kernel
   // surface's: on b-spline surfaces of the same sense.
-  const bool file_uv = Options->UseStepFileUVData && FaceKeepsStepParameters;
+  const bool file_uv = Options->UseStepFileUVData && Shape.FaceKeepsStepParameters;
   int outer_count = 0;
   bool outer_given = false;   // by a face_outer_bound
   bool vertex_bound = false;  // a vertex loop: a point of the surface that is the face's
@@ -296,7 +397,7 @@ void STEP2VOD::LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int 
     if (n == 1) {
       type = 0;
       ++outer_count;
-    } else if (IgnoreFaceOuterBound) {
+    } else if (Rules.IgnoreFaceOuterBound) {
       type = -1;
     } else if (bound->isa("face_outer_bound")) {
       outer_given = true;
@@ -318,99 +419,15 @@ void STEP2VOD::LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int 
     const bool bound_sense = bound->orientation();
 
     if (poly != nullptr) {
-      const RoseAggregate* points = poly->getAggregate("polygon");
-      const int m = points ? static_cast<int>(points->size()) : 0;
-      const int step = bound_sense ? 1 : -1;
-      const int start = bound_sense ? 0 : m - 1;
-      for (int k = 0; k < m; ++k) {
-        const int cur = start + k * step;
-        const int next = k == m - 1 ? start : cur + step;
-        if (next == cur) continue;
-        RoseObject* p = step == 1 ? points->getObject(cur) : points->getObject(next);
-        RoseObject* q = step == 1 ? points->getObject(next) : points->getObject(cur);
-        const int pid = InstanceNumber(p);
-        const int qid = InstanceNumber(q);
-        dv_Handle edge = nullptr;
-        int sense = step;
-        if (auto found = PolyLoopEdgeCache.find({pid, qid}); found != PolyLoopEdgeCache.end()) {
-          edge = found->second;
-        } else if (auto back = PolyLoopEdgeCache.find({qid, pid}); back != PolyLoopEdgeCache.end()) {
-          edge = back->second;
-          sense = -step;
-        } else {
-          edge = MakePolyLoopEdge(p, q, poly, layer, visible, layerName);
-        }
-        if (tsurf != nullptr && edge != nullptr) {
-          dv_Handle use = nullptr;
-          if (dv_adduv2(tsurf, edge, 0, sense, -1, 0, 0, 0, nullptr, nullptr, &use) == 0 && use != nullptr) {
-            dv_atlpuv2(loop, use);
-          } else {
-            ReportEntityFailure(*face, 3, p, "dv_adduv2");
-          }
-        }
-        CountTranslatedEntity();
-      }
+      LoadPolyLoop(poly, bound_sense, loop, tsurf, *face, layer, visible, layerName);
       continue;
     }
 
     auto* edge_loop = rose_cast<stp_edge_loop>(step_loop);
     if (edge_loop == nullptr) continue;
-    const RoseAggregate* list = edge_loop->getAggregate("edge_list");
-    const std::size_t m = list ? list->size() : 0;
-    stp_vertex* previous_end = nullptr;
     bool made = false;
     bool failed = false;
-    for (std::size_t j = 0; j < m; ++j) {
-      auto* oriented = rose_cast<stp_oriented_edge>(list->getObject(bound_sense ? j : m - 1 - j));
-      if (oriented == nullptr) continue;
-      stp_edge* element = oriented->edge_element();
-      if (element == nullptr || IsForcedErrorCategory("no_edge")) {
-        ReportEntityFailure(*face, 2, oriented, "edge Not Found");
-        continue;
-      }
-      int sense = oriented->orientation() ? 1 : -1;
-      if (!bound_sense) sense = -sense;
-      stp_vertex* a = element->edge_start();
-      stp_vertex* z = element->edge_end();
-      if (previous_end != nullptr) {
-        if (sense == 1) {
-          if (previous_end != a && previous_end == z) sense = -1;
-        } else if (previous_end != z && previous_end == a) {
-          sense = 1;
-        }
-      }
-      dv_Handle kernel_edge = LoadEdge(element, layer, visible, layerName);
-      if (kernel_edge == nullptr || IsForcedErrorCategory("Edge")) {
-        ReportEntityFailure(*face, 2, element, "LoadEdge");
-        failed = true;
-        continue;
-      }
-      if (IsEntityMapNeeded()) EntityMap[element] = kernel_edge;
-      made = true;
-      previous_end = sense == -1 ? a : z;
-      if (tsurf == nullptr) continue;
-      UvData uv;
-      if (file_uv) {
-        uv.kind = 4;
-        if (STEPCurve::GetUVParameter(Geometry.Units, element, &uv.order, &uv.count, &uv.knots, &uv.points) != 0) {
-          uv.kind = 0;
-          uv.order = 0;
-          uv.count = 0;
-          uv.knots.clear();
-          uv.points.clear();
-        }
-      }
-      dv_Handle use = nullptr;
-      const int rc =
-          dv_adduv2(tsurf, kernel_edge, 0, sense, -1, uv.kind, uv.order, uv.count,
-                    uv.knots.empty() ? nullptr : uv.knots.data(), uv.points.empty() ? nullptr : uv.points.data(), &use);
-      if (rc == 0 && use != nullptr && !IsForcedErrorCategory("UVCurve")) {
-        ++TranslatedEntityCounts[kOrientedEdgeCount];
-        dv_atlpuv2(loop, use);
-      } else {
-        ReportEntityFailure(*face, 3, oriented, "dv_adduv2");
-      }
-    }
+    LoadEdgeLoop(edge_loop, bound_sense, file_uv, loop, tsurf, *face, layer, visible, layerName, &made, &failed);
     if (!made) {
       dv_dellop(0, loop);
       continue;
@@ -426,7 +443,7 @@ void STEP2VOD::LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int 
   // beside a vertex loop (a sphere's poles), are holes: the face is the
   // surface less them, not the largest of them. Without a vertex loop such
   // loops may as well bound a band, which the kernel makes of the largest.
-  if (vertex_bound && (!outer_given || IgnoreFaceOuterBound) && LoopsAreHolesInBoundlessSurface(*face)) {
+  if (vertex_bound && (!outer_given || Rules.IgnoreFaceOuterBound) && LoopsAreHolesInBoundlessSurface(*face)) {
     int count = 0;
     dv_Handle* loops = nullptr;
     if (dv_GetFaceAllLoop(*face, &count, &loops) == 0)
@@ -445,9 +462,9 @@ dv_Handle STEP2VOD::MakePolyLoopEdge(RoseObject* p, RoseObject* q, RoseObject* p
   if (p == q && line != nullptr) degenerate = 1;
   dv_Handle edge = nullptr;
   if (line != nullptr) {
-    const DisplayAttributes slot = DisplaySlots[kDisplayCurve];
+    const DisplayAttributes slot = Shape.DisplaySlots[kDisplayCurve];
     const dv_ColorBlock colour = ColourBlockOf(slot);
-    NbcHandle scaled = ScaledCurveCopy(line, GeometryScale);
+    NbcHandle scaled = ScaledCurveCopy(line, Shape.GeometryScale);
     dv_Handle kernel_curve = nullptr;
     if (dv_crecrv2(layer, 1, 1, &colour, slot.LineType, slot.LineWidth, degenerate, scaled ? scaled : line,
                    &kernel_curve) == 0 &&
@@ -459,7 +476,7 @@ dv_Handle STEP2VOD::MakePolyLoopEdge(RoseObject* p, RoseObject* q, RoseObject* p
         dv_SetEdgeLayer(edge, layer);
         if (named) dv_SetEdgeLayerText(edge, STEPUtil::StepTextToUtf8(slot.LayerName).c_str());
         dv_AttachVertexToEdge(edge, vp, vq);
-        PolyLoopEdgeCache.emplace(std::make_pair(InstanceNumber(p), InstanceNumber(q)), edge);
+        Edges.PolyLoopEdgeCache.emplace(std::make_pair(InstanceNumber(p), InstanceNumber(q)), edge);
         if (Options->AttachKey) AttachEntityKey(InstanceNumber(polyLoop), "poly_loop", edge);
       } else {
         edge = nullptr;

@@ -114,15 +114,15 @@ TEST_F(PmiReading, CalloutsBecomeAnnotationsWithPlaneStyleDrawingRelationsAndSta
 
   MessageCapture capture;
   std::set<RoseObject*> visited;
-  reader.CollectAnnotationRecords(snippet[1], &visited, body);
+  reader.Annotations.CollectAnnotationRecords(snippet[1], &visited, body);
   // Two associations of one callout give one record per occurrence; the
   // curve occurrence gives a warning; the occurrence no association names
   // is kept, unassociated.
-  ASSERT_EQ(reader.AnnotationRecords.size(), 3u);
+  ASSERT_EQ(reader.Annotations.AnnotationRecords.size(), 3u);
   EXPECT_NE(capture.Text().find("[draughting callout] annotation occurrence type.(curve occurrence)"),
             std::string::npos);
   reader.ConvertAnnotationRecords(body);
-  EXPECT_TRUE(reader.AnnotationRecords.empty());
+  EXPECT_TRUE(reader.Annotations.AnnotationRecords.empty());
 
   const std::vector<dv_Handle> annotations = pmi_test::AnnotationsOf(body);
   ASSERT_EQ(annotations.size(), 3u);
@@ -264,8 +264,8 @@ TEST_F(PmiReading, RecordsNeedOnePlaneAndSupportedOccurrences) {
   reader.Converters = {ReaderPmiConverters(), ReaderPropertyConverters(), nullptr};
   MessageCapture capture;
   std::set<RoseObject*> visited;
-  reader.CollectAnnotationRecords(snippet[1], &visited, nullptr);
-  EXPECT_TRUE(reader.AnnotationRecords.empty());
+  reader.Annotations.CollectAnnotationRecords(snippet[1], &visited, nullptr);
+  EXPECT_TRUE(reader.Annotations.AnnotationRecords.empty());
   const std::string text = capture.Text();
   for (const char* expected : {"[annotation occurrence] The number of using annotation planes is wrong.",
                                "[annotation occurrence] Not supported annotation occurrence type.",

@@ -275,12 +275,12 @@ TEST(FreeGeometry, FilterTakesTheOneElementOfThatNumber) {
     dv_clrall();
     dv_Handle body = nullptr;
     ASSERT_EQ(dv_addbdy(1, 0, 0, &body), 0);
-    reader.PendingCurves.clear();
-    reader.PendingSurfaces.clear();
+    reader.FreeGeometry.PendingCurves.clear();
+    reader.FreeGeometry.PendingSurfaces.clear();
     reader.LoadGeometricSet(set, body, filter);
     EXPECT_EQ(Listed(dv_GetAllIsoVertex, body).size(), filter == 13 ? 1u : 0u) << filter;
-    EXPECT_EQ(reader.PendingCurves.size(), filter == 14 ? 1u : 0u) << filter;
-    EXPECT_EQ(reader.PendingSurfaces.size(), filter == 20 ? 1u : 0u) << filter;
+    EXPECT_EQ(reader.FreeGeometry.PendingCurves.size(), filter == 14 ? 1u : 0u) << filter;
+    EXPECT_EQ(reader.FreeGeometry.PendingSurfaces.size(), filter == 20 ? 1u : 0u) << filter;
   }
 }
 

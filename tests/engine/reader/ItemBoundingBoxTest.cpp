@@ -64,7 +64,7 @@ TEST(ItemBoundingBox, FaceBoxFromItsBounds) {
     SCOPED_TRACE(c.id);
     double box[6] = {1, 1, 1, 1, 1, 1};
     GeometryReading reading;
-    STEPUtil::GetItemBoundingBox(reading, step.Get<stp_face>(c.id), box, nullptr);
+    STEPUtil::GetItemBoundingBox(reading, step.Get<stp_face>(c.id), box, nullptr, nullptr);
     for (int k = 0; k < 6; ++k) EXPECT_NEAR(box[k], c.box[k], 1e-9) << k;
   }
 }

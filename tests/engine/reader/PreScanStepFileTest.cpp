@@ -306,19 +306,19 @@ TEST_F(PreScan, StatisticsSetTotalsAndExpectedCountsFromLongAndShortNames) {
             kPreScanDone);
   ko_QnStepToGavOpt options;
   STEP2VOD reader(&options);
-  reader.TranslatedEntityCounts[kFaceCount] = 7;
+  reader.Progress.TranslatedEntityCounts[kFaceCount] = 7;
   CaptureConsole();
   reader.ReportEntityStatistics(&record_);
   const std::string console = GetCapturedConsole();
 
-  EXPECT_EQ(reader.TotalEntityCount, 11);
-  EXPECT_EQ(reader.ExpectedEntityCounts[kProductCount], 2);
-  EXPECT_EQ(reader.ExpectedEntityCounts[kFaceCount], 3);
+  EXPECT_EQ(reader.Progress.TotalEntityCount, 11);
+  EXPECT_EQ(reader.Progress.ExpectedEntityCounts[kProductCount], 2);
+  EXPECT_EQ(reader.Progress.ExpectedEntityCounts[kFaceCount], 3);
   // "Edge_Curve" shares the EDGE_CURVE entry, which counts under edge curves.
-  EXPECT_EQ(reader.ExpectedEntityCounts[kEdgeCurveCount], 3);
-  EXPECT_EQ(reader.ExpectedEntityCounts[kOrientedEdgeCount], 1);
-  EXPECT_EQ(reader.ExpectedEntityCounts[kVertexCount], 2);
-  EXPECT_EQ(reader.TranslatedEntityCounts[kFaceCount], 0);
+  EXPECT_EQ(reader.Progress.ExpectedEntityCounts[kEdgeCurveCount], 3);
+  EXPECT_EQ(reader.Progress.ExpectedEntityCounts[kOrientedEdgeCount], 1);
+  EXPECT_EQ(reader.Progress.ExpectedEntityCounts[kVertexCount], 2);
+  EXPECT_EQ(reader.Progress.TranslatedEntityCounts[kFaceCount], 0);
   EXPECT_EQ(reader.SumExpectedEntityCounts(), 11);
 
   const std::string expected_head =
@@ -332,15 +332,15 @@ TEST_F(PreScan, EmptyRecordPrintsZerosAndNullDoesNothing) {
   ASSERT_EQ(Scan(""), kPreScanDone);
   ko_QnStepToGavOpt options;
   STEP2VOD reader(&options);
-  reader.TotalEntityCount = 5;
+  reader.Progress.TotalEntityCount = 5;
   reader.ReportEntityStatistics(nullptr);
-  EXPECT_EQ(reader.TotalEntityCount, 5);
+  EXPECT_EQ(reader.Progress.TotalEntityCount, 5);
   CaptureConsole();
   reader.ReportEntityStatistics(&record_);
   EXPECT_EQ(GetCapturedConsole(),
             "STATUS : Preview: \tNumber of STEP entity types = 0, Total entity count = 0\n"
             "STATUS : Preview: \nSTATUS : Preview: \n");
-  EXPECT_EQ(reader.TotalEntityCount, 0);
+  EXPECT_EQ(reader.Progress.TotalEntityCount, 0);
 }
 
 // The scan must agree with the toolkit on every real file: one count per instance.

@@ -139,8 +139,8 @@ TEST_P(OriginatingSystem, ChoosesCadIdSeamModeAndLoopTrust) {
 
   reader.LoadOriginatingSystem();
   EXPECT_EQ(reader.Geometry.OriginatingCadId, c.cad_id);
-  EXPECT_EQ(reader.SeamMode, c.seam_mode);
-  EXPECT_EQ(reader.IgnoreFaceOuterBound, c.ignore_outer_bound);
+  EXPECT_EQ(reader.Rules.SeamMode, c.seam_mode);
+  EXPECT_EQ(reader.Rules.IgnoreFaceOuterBound, c.ignore_outer_bound);
   rose_context().deleteDesign(design);
 }
 
@@ -168,15 +168,15 @@ TEST(OriginatingSystemHeader, ForcedChoicesHoldWithoutFileName) {
   options.CheckLoopType = 2;
   STEP2VOD forced(&options);
   forced.LoadOriginatingSystem();
-  EXPECT_EQ(forced.SeamMode, 2);
-  EXPECT_TRUE(forced.IgnoreFaceOuterBound);
+  EXPECT_EQ(forced.Rules.SeamMode, 2);
+  EXPECT_TRUE(forced.Rules.IgnoreFaceOuterBound);
 
   options.CreateSeam = 1;
   options.CheckLoopType = 1;
   STEP2VOD by_system(&options);
   by_system.LoadOriginatingSystem();
-  EXPECT_EQ(by_system.SeamMode, 1);
-  EXPECT_FALSE(by_system.IgnoreFaceOuterBound);
+  EXPECT_EQ(by_system.Rules.SeamMode, 1);
+  EXPECT_FALSE(by_system.Rules.IgnoreFaceOuterBound);
   rose_context().deleteDesign(design);
 }
 

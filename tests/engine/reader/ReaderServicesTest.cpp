@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 
 class Progress : public ::testing::Test {
  protected:
-  void SetUp() override { reader_.MainMeterOverride = -1; }
+  void SetUp() override { reader_.Progress.MainMeterOverride = -1; }
   std::string Report(RoseDesign* design, unsigned long count) {
     CaptureConsole();
     EXPECT_EQ(reader_.ReportReadProgress(design, count), 0);
@@ -43,7 +43,7 @@ class Progress : public ::testing::Test {
 };
 
 TEST_F(Progress, ReadingPrintsOnlyWhenThePercentageGrows) {
-  reader_.TotalEntityCount = 1000;
+  reader_.Progress.TotalEntityCount = 1000;
   EXPECT_EQ(Report(&design_, 100), "STATUS : Read  10% of STEP file\n");
   EXPECT_EQ(Report(&design_, 100), "");
   EXPECT_EQ(Report(&design_, 150), "STATUS : Read  15% of STEP file\n");
@@ -55,29 +55,29 @@ TEST_F(Progress, ReadingPrintsOnlyWhenThePercentageGrows) {
 }
 
 TEST_F(Progress, EmptyTotalShowsCompleteWithoutDividing) {
-  reader_.TotalEntityCount = 0;
+  reader_.Progress.TotalEntityCount = 0;
   EXPECT_EQ(Report(&design_, 0), "STATUS : Read 100% of STEP file\n");
   EXPECT_EQ(Report(nullptr, 0), "");
 }
 
 TEST_F(Progress, HugeCountsDoNotOverflow) {
-  reader_.TotalEntityCount = 50'000'000;
+  reader_.Progress.TotalEntityCount = 50'000'000;
   EXPECT_EQ(Report(&design_, 45'000'000), "STATUS : Read  90% of STEP file\n");
-  reader_.TotalEntityCount = 5'000'000'000;
-  reader_.LastProgressPercent = -1;
+  reader_.Progress.TotalEntityCount = 5'000'000'000;
+  reader_.Progress.LastProgressPercent = -1;
   EXPECT_EQ(Report(nullptr, 4'000'000'000), "STATUS : Translated  60% of STEP file\n");
 }
 
 TEST_F(Progress, EveryHundredthTranslatedEntityReports) {
-  reader_.TotalEntityCount = 200;
-  reader_.TranslatedEntityCounts[kFaceCount] = 100;
+  reader_.Progress.TotalEntityCount = 200;
+  reader_.Progress.TranslatedEntityCounts[kFaceCount] = 100;
   CaptureConsole();
   for (int i = 1; i < 100; ++i) EXPECT_EQ(reader_.CountTranslatedEntity(), i);
   EXPECT_EQ(GetCapturedConsole(), "");
   CaptureConsole();
   EXPECT_EQ(reader_.CountTranslatedEntity(), 0);
   EXPECT_EQ(GetCapturedConsole(), "STATUS : Translated  37% of STEP file\n");
-  EXPECT_EQ(reader_.TranslatedCallCount, 0);
+  EXPECT_EQ(reader_.Progress.TranslatedCallCount, 0);
 }
 
 TEST(TranslateProgress, EndsTheLineAtOneHundred) {
@@ -187,7 +187,7 @@ class Healing : public ::testing::Test {
   int Run(int seam_mode) {
     STEP2VOD reader(&options_);
     reader.Geometry.Units = units_;
-    reader.SeamMode = seam_mode;
+    reader.Rules.SeamMode = seam_mode;
     CaptureConsole();
     const int result = reader.PostProcessHealing();
     console_ = GetCapturedConsole();
@@ -288,9 +288,9 @@ class Driver : public ::testing::Test {
     CaptureConsole();
     const long result = reader.Read(path).code();
     console_ = GetCapturedConsole();
-    base_directory_ = reader.BaseDirectory;
-    current_path_ = reader.CurrentStepFilePath;
-    open_files_ = reader.OpenStepFiles;
+    base_directory_ = reader.Files.BaseDirectory;
+    current_path_ = reader.Files.CurrentStepFilePath;
+    open_files_ = reader.Files.OpenStepFiles;
     return result;
   }
   TestFolder scratch_;

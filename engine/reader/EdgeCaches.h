@@ -1,0 +1,43 @@
+#pragma once
+
+#include <map>
+#include <unordered_map>
+#include <utility>
+
+#include "core/KernelCalls.h"
+#include "geometry/GeometryReading.h"
+#include "nimbrel/geometry_types.h"
+#include "step_toolkit/step_toolkit.h"
+
+struct ko_QnStepToGavOpt;
+
+// Edges of the representation being read, made or converted once for all
+// the faces that share them.
+class EdgeCaches {
+ public:
+  EdgeCaches() = default;
+  ~EdgeCaches() { ClearConvertedEdgeCurves(); }
+  EdgeCaches(const EdgeCaches&) = delete;
+  EdgeCaches& operator=(const EdgeCaches&) = delete;
+
+  // Edges made for poly loops, by the instance numbers of their first and second point.
+  std::map<std::pair<int, int>, dv_Handle> PolyLoopEdgeCache;
+
+  // Box of the curve of a curved edge (false when it has none). The curve is
+  // converted on the first ask only, in the units of reading: the box stays
+  // for the edge's other faces, the curve waits for the edge loader.
+  bool GetEdgeCurveBox(GeometryReading& reading, const ko_QnStepToGavOpt* options, stp_edge_curve* edge, double box[6]);
+  // The curve converted for the edge's box, handed over to the caller (who
+  // frees it); found false when the edge was never boxed.
+  NbcHandle TakeConvertedEdgeCurve(const stp_edge_curve* edge, bool* found);
+  void ClearConvertedEdgeCurves();
+
+ private:
+  struct ConvertedEdgeCurve {
+    NbcHandle curve = nullptr;  // owned until the edge loader takes it
+    bool taken = false;
+    bool has_box = false;
+    double box[6] = {0, 0, 0, 0, 0, 0};
+  };
+  std::unordered_map<const RoseObject*, ConvertedEdgeCurve> converted_;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/KernelCalls.h"
+#include "step_toolkit/step_toolkit.h"
+
+// The walk of the product structure: the bodies and assemblies made so far,
+// what was found out about each product definition, and the numbering of
+// what the walk makes.
+struct ProductWalk {
+  int NextBodyNumber = 1;      // number for the next dv_addbdy
+  int NextAssemblyNumber = 0;  // numbers assemblies and instances alike
+  // Bodies made for products, by design scope and product instance number.
+  std::map<std::pair<std::string, long>, dv_Handle> LoadedParts;
+  // Id scope of the design being read (its absolute path): keys LoadedParts,
+  // so products of different files never share a body.
+  std::string DesignScope;
+  // Assembly made for each product number of the design being read; the guard
+  // against cycles in the product structure.
+  std::map<long, dv_Handle> ProductAssemblies;
+  // Assemblies are loaded by recursion, one level a call: the levels being
+  // loaded, and whether a chain deeper than the kernel's limit
+  // (dv_MaxAssemblyDepth) was met.
+  int AssemblyLevelsLoading = 0;
+  bool AssemblyTooDeep = false;
+  // Mapped items already used as the placement of an occurrence.
+  std::set<RoseObject*> VisitedItems;
+  // The body each solid of the designs being read went into, and the bodies of
+  // other products that hold solids of the shape being loaded.
+  std::map<RoseObject*, dv_Handle> SolidBodies;
+  std::vector<dv_Handle> SharedShapeBodies;
+  // Assemblies made for products whose solids other products' bodies hold.
+  std::set<dv_Handle> SharedShapeAssemblies;
+  // What the main file's roots read so far gave, until another product's
+  // assembly places it.
+  std::set<dv_Handle> RootResults;
+  // The instance made for each assembly occurrence of the designs being read.
+  std::map<RoseObject*, dv_Handle> OccurrenceInstances;
+  // The body read for each representation of plain geometry that mapped items
+  // place (null: nothing read), in the design being read.
+  std::map<const RoseObject*, dv_Handle> MappedGeometryBodies;
+
+  // What the walks found for each product definition of the design being
+  // read: a part used many times is looked at once.
+  struct DefinitionFacts {
+    stp_representation* shape = nullptr;  // its shape representation, or null
+    stp_shape_definition_representation* shape_link = nullptr;
+    bool assembly = false;
+    const SetOfstp_representation_item* mapped_items = nullptr;  // an assembly by mapped items
+  };
+  std::unordered_map<const RoseObject*, DefinitionFacts> DefinitionFactsCache;
+  // Per representation of that design: bit 1 known, 2 an invisibility names it,
+  // 4 it is the shape of a product definition.
+  std::unordered_map<const RoseObject*, unsigned char> RepresentationFactsCache;
+
+  const DefinitionFacts& FactsOf(stp_product_definition* definition);
+  unsigned char RepresentationFacts(RoseObject* representation);
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/Error.h"
+
+class RoseDesign;
+class RoseObject;
+struct ProductWalk;
+
+// What a read left out, so that nothing is lost silently: the shape items no
+// loader took, the layer names polygon faces cannot keep, and the ids of a
+// selection that select nothing.
+struct ReadCensus {
+  // Items of shape representations (of a design without any: items nothing
+  // refers to) that a loader took, read or named as not read, by design.
+  std::unordered_map<const RoseDesign*, std::unordered_set<const RoseObject*>> ItemsTaken;
+  // Shape representations and items left out because the reader does not
+  // read their kind; each is named in a warning.
+  int ShapesNotRead = 0;
+  std::set<std::string> LayerNamesNotKept;
+  // The ids of the last selection that select nothing, each with its type
+  // (empty for an id no instance has).
+  std::vector<pellam::Error> IdsSelectingNothing;
+
+  void MarkItemTaken(const RoseObject* item);
+  // Names an item of a kind the reader does not read in a warning, once.
+  void ReportShapeNotRead(const char* what, RoseObject* item);
+  // Polygon faces keep a layer's number only: a name that says more is named
+  // in a warning, once per name.
+  void ReportLayerNameNotKept(const char* layer_name, int layer);
+  // The census at the end of a design's reading: what no loader took is
+  // named, one warning per kind of item and kind of representation holding
+  // it. The walk tells the placements of products, which are not shapes.
+  // Then the styles and layers read that the model has no place for (layers
+  // only when they are read).
+  void ReportItemsNotRead(RoseDesign* design, ProductWalk& walk, bool convert_layers);
+};
