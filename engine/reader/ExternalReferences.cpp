@@ -251,12 +251,12 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
   }
 
   if (FilesBeingRead.size() > kMaxReferencedFileDepth) {
-    if (!ReferencedFilesTooDeep) {
+    if (TooDeepFile.empty()) {
       const std::string text = "Externally referenced STEP file \"" + file_name + "\" lies deeper than " +
                                std::to_string(kMaxReferencedFileDepth) + " levels of referenced files; it is not read";
       ReportError(dv_GetModel(), kReadingCategory, 0, nullptr, text.c_str());
+      TooDeepFile = file_name;
     }
-    ReferencedFilesTooDeep = true;
     return false;
   }
 

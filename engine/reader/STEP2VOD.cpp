@@ -432,7 +432,8 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
     return finish(ReadFailure(pellam::ErrorKind::kUnsupportedContent, kInputNotRead, step_path));
   }
 
-  if (ReferencedFilesTooDeep) return finish(ReadFailure(pellam::ErrorKind::kLimitExceeded, kInputNotRead, step_path));
+  // The failure names the file that was not read, not the input.
+  if (!TooDeepFile.empty()) return finish(ReadFailure(pellam::ErrorKind::kLimitExceeded, kInputNotRead, TooDeepFile));
   if (AssemblyTooDeep) {
     const std::string text = "The assembly structure is deeper than " + std::to_string(dv_MaxAssemblyDepth) + " levels";
     ReportError(model, kReadingCategory, 0, nullptr, text.c_str());

@@ -261,7 +261,8 @@ class STEP2VOD {
   // Referenced files are read by recursion: at most this many levels below the
   // main file; a deeper chain fails the read.
   static constexpr std::size_t kMaxReferencedFileDepth = 100;
-  bool ReferencedFilesTooDeep = false;
+  // The first file met beyond that depth, as referenced; empty when none.
+  std::string TooDeepFile;
   // Id scope of the design being read (its absolute path): keys LoadedParts,
   // so products of different files never share a body.
   std::string DesignScope;
