@@ -83,6 +83,7 @@ void STEP2VOD::LoadCoordinateSystem(RoseObject* placement, dv_Handle body) {
                      z, &axis) != 0)
     axis = nullptr;
   if (axis == nullptr) return;
+  MarkItemTaken(axis2);
   dv_SetAxisLayer(axis, record.Layer);
   if (record.LayerName != nullptr && *record.LayerName != '\0')
     dv_SetAxisLayerText(axis, STEPUtil::StepTextToUtf8(record.LayerName).c_str());

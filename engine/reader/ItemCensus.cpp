@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/DisplayAttributes.h"
 #include "core/Messages.h"
 #include "reader/STEP2VOD.h"
 
@@ -185,5 +186,95 @@ void STEP2VOD::ReportItemsNotRead(RoseDesign* design) {
     text += group.count > group.numbers.size() ? ", ...)" : ")";
     ShowMessage(kWarningMessage, 0, text.c_str());
     ShapesNotRead += static_cast<int>(group.count);
+  }
+  ReportPresentationNotKept(design, taken);
+}
+
+// Styles and layers the model has no place for: an element keeps one layer,
+// an assembly instance no layer and no style of its own, a shell no style,
+// and a placement among a shape's items is its frame, no coordinate system.
+void STEP2VOD::ReportPresentationNotKept(RoseDesign* design, const std::unordered_set<const RoseObject*>& taken) {
+  struct Kind {
+    const char* text;
+    std::vector<std::uint32_t> numbers;
+    std::size_t count = 0;
+    void Add(const RoseObject* item) {
+      if (numbers.size() < kNumbersNamed) numbers.push_back(item->entityId());
+      ++count;
+    }
+  };
+  Kind two_layers{"Elements on more than one layer keep one of them", {}};
+  Kind instance_layers{"Layers of assembly instances (mapped items) not kept", {}};
+  Kind instance_colours{"Colours of assembly instances (mapped items) not kept", {}};
+  Kind frames{"Colours and layers of placements among shape items (frames, no coordinate systems) not kept", {}};
+  Kind shells{"Colours and layers of shells not kept, their faces show the colour", {}};
+
+  const auto is_instance = [&](RoseObject* item) {
+    if (item == nullptr || !item->isa("mapped_item")) return false;
+    // One in a draughting model places an annotation: PMI, read as such.
+    RoseBackPointerCursor users = design->users(item);
+    for (RoseObject* user = users.next(); user != nullptr; user = users.next())
+      if (!user->isDeleted() && user->isa("draughting_model")) return false;
+    const RoseObject* map = item->getObject("mapping_source");
+    RoseObject* mapped = map != nullptr ? map->getObject("mapped_representation") : nullptr;
+    return (RepresentationFacts(mapped) & kProductShapeFact) != 0;
+  };
+  // Placements that are items of a shape representation, but for those read
+  // as coordinate systems (supplemental geometry).
+  std::unordered_set<const RoseObject*> shape_placements;
+  for (RoseObject* object : design->instancesOf(stp_shape_representation::type())) {
+    auto* representation = rose_cast<stp_representation>(object);
+    const SetOfstp_representation_item* items = representation != nullptr ? representation->items() : nullptr;
+    for (std::size_t i = 0; items != nullptr && i < items->size(); ++i)
+      if (RoseObject* item = items->getObject(i); item != nullptr && item->isa("placement") && taken.count(item) == 0)
+        shape_placements.insert(item);
+  }
+  const auto is_shell = [](const RoseObject* item) { return item != nullptr && item->isa("connected_face_set"); };
+
+  std::unordered_set<const RoseObject*> shell_counted, frame_counted;
+  // Layers by the item they hold (through its styled item too).
+  std::unordered_map<RoseObject*, std::unordered_set<const RoseObject*>> layers_of;
+  std::vector<RoseObject*> layered;
+  if (Options->ConvertLayer) {
+    for (RoseObject* object : design->instancesOf(stp_presentation_layer_assignment::type())) {
+      auto* assignment = rose_cast<stp_presentation_layer_assignment>(object);
+      const SetOfstp_layered_item* items = assignment != nullptr ? assignment->assigned_items() : nullptr;
+      for (std::size_t i = 0; items != nullptr && i < items->size(); ++i) {
+        RoseObject* item = items->get(i).object();
+        bool through_style = false;
+        if (auto* styled = rose_cast<stp_styled_item>(item)) {
+          item = styled->item().object();
+          through_style = true;
+        }
+        if (item == nullptr) continue;
+        if (layers_of[item].insert(object).second && layers_of[item].size() == 1) layered.push_back(item);
+        // A shell's own layer goes to its faces; one given through its style does not.
+        if (is_shell(item) && through_style && shell_counted.insert(item).second) shells.Add(item);
+      }
+    }
+  }
+  for (RoseObject* item : layered) {
+    if (layers_of[item].size() > 1) two_layers.Add(item);
+    if (is_instance(item)) instance_layers.Add(item);
+    if (shape_placements.count(item) != 0 && frame_counted.insert(item).second) frames.Add(item);
+  }
+  for (RoseObject* object : design->instancesOf(stp_styled_item::type())) {
+    auto* styled = rose_cast<stp_styled_item>(object);
+    if (styled == nullptr || STEPUtil::StyledOccurrence(styled) != nullptr) continue;
+    RoseObject* item = styled->item().object();
+    double rgb[3];
+    if (item == nullptr || !STEPUtil::StyledItemColour(styled, rgb)) continue;
+    if (is_instance(item)) instance_colours.Add(item);
+    if (shape_placements.count(item) != 0 && frame_counted.insert(item).second) frames.Add(item);
+    if (is_shell(item) && shell_counted.insert(item).second) shells.Add(item);
+  }
+
+  for (const Kind* kind : {&two_layers, &instance_layers, &instance_colours, &frames, &shells}) {
+    if (kind->count == 0) continue;
+    std::string text = std::string(kind->text) + ": " + std::to_string(kind->count) + " (";
+    for (std::size_t i = 0; i < kind->numbers.size(); ++i)
+      text += (i > 0 ? ", #" : "#") + std::to_string(kind->numbers[i]);
+    text += kind->count > kind->numbers.size() ? ", ...)" : ")";
+    ShowMessage(kWarningMessage, 0, text.c_str());
   }
 }

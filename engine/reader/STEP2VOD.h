@@ -337,6 +337,8 @@ class STEP2VOD {
   // The census at the end of a design's reading: what no loader took is
   // named, one warning per kind of item and kind of representation holding it.
   void ReportItemsNotRead(RoseDesign* design);
+  // With it, the styles and layers read that the model has no place for.
+  void ReportPresentationNotKept(RoseDesign* design, const std::unordered_set<const RoseObject*>& taken);
   // Read progress (design given; the toolkit's hook while this reader lives)
   // and translation progress (design null). Always 0.
   int ReportReadProgress(RoseDesign* design, unsigned long count);

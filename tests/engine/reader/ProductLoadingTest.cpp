@@ -656,4 +656,49 @@ TEST_F(ProductLoading, ConvertedGeometryGoesAndNothingReadChanges) {
   EXPECT_LT(volumes[1], 0) << "the twin places the ball's body, it reads no solid of its own";
 }
 
+// What the model has no place for is named, one warning per kind with its
+// count: an element on two layers keeps one, an assembly instance keeps no
+// layer or colour of its own, a placement among the shape's items is its
+// frame, and a shell's style and the layer given through it stay off it.
+// An annotation placed by a mapped item is no instance.
+TEST_F(ProductLoading, PresentationTheModelCannotHoldIsNamed) {
+  std::string data = std::string(kContexts) + Product(10, "TOP", ",#70") + Product(20, "PART", ",#50") +
+                     "#50=GEOMETRIC_SET('',(#51));\n#51=CARTESIAN_POINT('',(7.,0.,0.));\n"
+                     "#60=REPRESENTATION_MAP(#9,#25);\n#70=MAPPED_ITEM('placed',#60,#71);\n"
+                     "#71=AXIS2_PLACEMENT_3D('',#72,#7,#8);\n#72=CARTESIAN_POINT('',(15.,0.,0.));\n"
+                     "#100=STYLED_ITEM('',(#101),#70);\n#101=PRESENTATION_STYLE_ASSIGNMENT((#102));\n"
+                     "#102=SURFACE_STYLE_USAGE(.BOTH.,#103);\n#103=SURFACE_SIDE_STYLE('',(#104));\n"
+                     "#104=SURFACE_STYLE_FILL_AREA(#105);\n#105=FILL_AREA_STYLE('',(#106));\n"
+                     "#106=FILL_AREA_STYLE_COLOUR('',#107);\n#107=COLOUR_RGB('',1.,0.,0.);\n"
+                     "#108=STYLED_ITEM('',(#101),#9);\n#109=STYLED_ITEM('',(#101),#120);\n"
+                     "#110=PRESENTATION_LAYER_ASSIGNMENT('1','',(#51,#70,#9,#109));\n"
+                     "#111=PRESENTATION_LAYER_ASSIGNMENT('2','',(#51));\n"
+                     "#120=OPEN_SHELL('',(#121));\n#121=ADVANCED_FACE('',(),#122,.T.);\n#122=PLANE('',#9);\n"
+                     // A styled mapped item of a draughting model places an annotation, no instance.
+                     "#130=DRAUGHTING_MODEL('',(#131,#132),#4);\n#131=MAPPED_ITEM('',#60,#71);\n"
+                     "#132=STYLED_ITEM('',(#101),#131);\n";
+  const std::string path = folder_.Write("presentation.stp", StepFile(data));
+  MessageCapture messages;
+  ASSERT_EQ(Read(path), 0);
+  for (const char* told : {"Elements on more than one layer keep one of them: 1 (#51)",
+                           "Layers of assembly instances (mapped items) not kept: 1 (#70)",
+                           "Colours of assembly instances (mapped items) not kept: 1 (#70)",
+                           "Colours and layers of placements among shape items (frames, no coordinate systems) not "
+                           "kept: 1 (#9)",
+                           "Colours and layers of shells not kept, their faces show the colour: 1 (#120)"})
+    EXPECT_NE(messages.Text().find(told), std::string::npos) << told << "\n" << messages.Text();
+}
+
+// Without layers or styles beyond what the model holds nothing is said.
+TEST_F(ProductLoading, PresentationTheModelHoldsIsNotNamed) {
+  std::string data = std::string(kContexts) + Product(20, "PART", ",#50") +
+                     "#50=GEOMETRIC_SET('',(#51));\n#51=CARTESIAN_POINT('',(7.,0.,0.));\n"
+                     "#110=PRESENTATION_LAYER_ASSIGNMENT('1','',(#51));\n";
+  const std::string path = folder_.Write("plain.stp", StepFile(data));
+  MessageCapture messages;
+  ASSERT_EQ(Read(path), 0);
+  EXPECT_EQ(messages.Text().find("not kept"), std::string::npos) << messages.Text();
+  EXPECT_EQ(messages.Text().find("keep one"), std::string::npos) << messages.Text();
+}
+
 }  // namespace

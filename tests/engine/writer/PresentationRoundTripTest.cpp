@@ -142,6 +142,11 @@ constexpr const char* kPolygonsOff =
 constexpr const char* kFrame =
     "the layer holds the placement framing a shape representation ('*AXS1'), which is the representation's frame "
     "and no coordinate system, so not read";
+constexpr const char* kFrameTold =
+    "Colours and layers of placements among shape items (frames, no coordinate systems) not kept";
+constexpr const char* kShellsTold = "Colours and layers of shells not kept, their faces show the colour: 1 (#263)";
+constexpr const char* kInstancesTold = "Layers of assembly instances (mapped items) not kept: 3";
+constexpr const char* kTwoLayersTold = "Elements on more than one layer keep one of them: 1";
 constexpr const char* kSketches =
     "construction sketches in supplemental geometry are not read (no datum, no shape of the part): their names, "
     "colours and layers with them";
@@ -170,7 +175,7 @@ const std::map<std::string, std::vector<Known>> kKnown = {
      {{"layer 0", 1, "1 TEXT_LITERAL in SHAPE_REPRESENTATION #191 not read (#214)",
        "the layer also holds a text literal, which is not read"}}},
     {"corpus/cax-if/trj3_s1-db-214.stp",
-     {{"layer 255", 1, nullptr,
+     {{"layer 255", 1, "Layers of assembly instances (mapped items) not kept: 10",
        "the layer holds the 10 mapped items that place the parts: the model keeps no layer for an assembly "
        "instance"}}},
     {"corpus/cax-if/trj4_s1-ai-214.stp",
@@ -187,11 +192,11 @@ const std::map<std::string, std::vector<Known>> kKnown = {
        "the lines named '#n' are items of shape aspects' representations (the geometry dimensions point at), "
        "read with the edges that use them"}}},
     {"corpus/cax-if/trj6_c1-pe-214.stp",
-     {{"colour shell 1.000 1.000 0.000", 1, nullptr,
+     {{"colour shell 1.000 1.000 0.000", 1, kShellsTold,
        "the open shell #263 is styled yellow: the model keeps no style for a shell; its face shows the colour"},
-      {"layer 06___PRT_ALL_SURFS", 1, nullptr,
+      {"layer 06___PRT_ALL_SURFS", 1, kShellsTold,
        "the layer holds the shell's styled item #5, not the shell: the model keeps no layer for a shell"},
-      {"layer 05___PRT_DEF_DTM_CSYS", 1, nullptr,
+      {"layer 05___PRT_DEF_DTM_CSYS", 1, "Elements on more than one layer keep one of them: 1 (#282)",
        "the placement #282 is on two layers: the model keeps one layer an element"},
       {"product C1 'C1'", 1, nullptr,
        "the parts share their shapes (shape aspects): each is an assembly of its name placing the shared body"},
@@ -207,26 +212,34 @@ const std::map<std::string, std::vector<Known>> kKnown = {
     {"corpus/cax-if/trj9_ap209-td.stp",
      {{"product bracket_TE4", 2, nullptr,
        "the two products share one solid: each is an assembly of its name placing the one body"}}},
-    {"corpus/cax-if/trj9_c2-sy-214.stp", {{"layer   1", 1, nullptr, kFrame}}},
+    {"corpus/cax-if/trj9_c2-sy-214.stp", {{"layer   1", 1, kFrameTold, kFrame}}},
     {"corpus/cax-if/xr1-db/trj4_xr1-db-214.stp",
-     {{"layer   ", 2, nullptr, kFrame},
+     {{"layer   ", 2, kFrameTold, kFrame},
       {"product AS1 - STEP PART 44 EXAMPLE PRODUCT 'ASSEMBLY EXAMPLE NAME'", 1, nullptr,
        "the part files it names each hold a product of the assembly's id and name around their part: each "
        "comes back as an assembly of that name"}}},
-    {"corpus/cax-if/xr1-db/xr1-db-214_0.stp", {{"layer   0", 1, nullptr, kFrame}}},
-    {"corpus/cax-if/xr1-db/xr1-db-214_1.stp", {{"layer   1", 1, nullptr, kFrame}}},
-    {"corpus/cax-if/xr1-db/xr1-db-214_2.stp", {{"layer   1", 1, nullptr, kFrame}}},
-    {"corpus/cax-if/xr1-db/xr1-db-214_3.stp", {{"layer   0", 1, nullptr, kFrame}}},
-    {"corpus/cax-if/xr1-db/xr1-db-214_4.stp", {{"layer   0", 1, nullptr, kFrame}}},
-    {"corpus/cax-if/xr1-db/xr1-db-214_5.stp", {{"layer   0", 1, nullptr, kFrame}}},
-    {"corpus/cax-if/xr1-db/xr1-db-214_6.stp", {{"layer   1", 1, nullptr, kFrame}}},
-    {"corpus/cax-if/xr1-db/xr1-db-214_7.stp", {{"layer   0", 1, nullptr, kFrame}}},
-    {"corpus/cax-if/xr1-db/xr1-db-214_8.stp", {{"layer   0", 1, nullptr, kFrame}}},
+    {"corpus/cax-if/xr1-db/xr1-db-214_0.stp", {{"layer   0", 1, kFrameTold, kFrame}}},
+    {"corpus/cax-if/xr1-db/xr1-db-214_1.stp", {{"layer   1", 1, kFrameTold, kFrame}}},
+    {"corpus/cax-if/xr1-db/xr1-db-214_2.stp", {{"layer   1", 1, kFrameTold, kFrame}}},
+    {"corpus/cax-if/xr1-db/xr1-db-214_3.stp", {{"layer   0", 1, kFrameTold, kFrame}}},
+    {"corpus/cax-if/xr1-db/xr1-db-214_4.stp", {{"layer   0", 1, kFrameTold, kFrame}}},
+    {"corpus/cax-if/xr1-db/xr1-db-214_5.stp", {{"layer   0", 1, kFrameTold, kFrame}}},
+    {"corpus/cax-if/xr1-db/xr1-db-214_6.stp", {{"layer   1", 1, kFrameTold, kFrame}}},
+    {"corpus/cax-if/xr1-db/xr1-db-214_7.stp", {{"layer   0", 1, kFrameTold, kFrame}}},
+    {"corpus/cax-if/xr1-db/xr1-db-214_8.stp", {{"layer   0", 1, kFrameTold, kFrame}}},
+    {"corpus-extra/occt/pr1ct.stp",
+     {{"layer 0", 1, kInstancesTold, "the layer holds the styled mapped item #206 that places a part"},
+      {"layer 20", 1, kInstancesTold, "the layer holds the styled mapped item #468 that places a part"},
+      {"layer 30", 1, kInstancesTold, "the layer holds the styled mapped item #380 that places a part"},
+      {"colour mapped_item", 3, "Colours of assembly instances (mapped items) not kept: 3",
+       "the mapped items placing the parts are styled: the model keeps no colour for an assembly instance"},
+      {"colour body 0.000 1.000 0.000", 1, nullptr,
+       "the over-riding style #249 of the solid #209 in the instance #201: lost, and nothing tells"}}},
     {"corpus/nist/nist_ctc_02_asme1_rc.stp",
-     {{"colour placement", 1, nullptr,
+     {{"colour placement", 1, kFrameTold,
        "its coordinate systems 'ABC', 'DEF' and 'GHJ' are placements among a shape representation's items, read "
        "as its frames, not as coordinate systems: their colour and layer with them"},
-      {"layer 05___PRT_ALL_DTM_CSYS", 1, nullptr, "the layer of those coordinate systems"}}},
+      {"layer 05___PRT_ALL_DTM_CSYS", 1, kFrameTold, "the layer of those coordinate systems"}}},
     {"corpus/nist/nist_ctc_04_asme1_ap242-e1.stp",
      {{"colour curve 0.000 0.000 0.000", 1, "48 GEOMETRIC_CURVE_SET in CONSTRUCTIVE_GEOMETRY_REPRESENTATION #18290",
        kSketches},
@@ -259,13 +272,13 @@ const std::map<std::string, std::vector<Known>> kKnown = {
      {{"name curve 'Sketch.", 2, "2 COMPOSITE_CURVE in SHAPE_REPRESENTATION #11475 not read",
        "a composite curve of each sketch is not read"}}},
     {"fixtures-occt/ap203/colours.stp",
-     {{"layer CYLINDERS", 1, nullptr, "the solid #359 is on two layers: the model keeps one layer an element"},
+     {{"layer CYLINDERS", 1, kTwoLayersTold, "the solid is on two layers: the model keeps one layer an element"},
       {"layer TOP_BOTTOM", 1, nullptr, "the layer holds faces: face layers are written only when asked (-L 2)"}}},
     {"fixtures-occt/ap214/colours.stp",
-     {{"layer CYLINDERS", 1, nullptr, "the solid #359 is on two layers: the model keeps one layer an element"},
+     {{"layer CYLINDERS", 1, kTwoLayersTold, "the solid is on two layers: the model keeps one layer an element"},
       {"layer TOP_BOTTOM", 1, nullptr, "the layer holds faces: face layers are written only when asked (-L 2)"}}},
     {"fixtures-occt/ap242/colours.stp",
-     {{"layer CYLINDERS", 1, nullptr, "the solid #359 is on two layers: the model keeps one layer an element"},
+     {{"layer CYLINDERS", 1, kTwoLayersTold, "the solid is on two layers: the model keeps one layer an element"},
       {"layer TOP_BOTTOM", 1, nullptr, "the layer holds faces: face layers are written only when asked (-L 2)"}}},
 };
 

@@ -111,8 +111,8 @@ const Entry* Listed(const std::map<std::string, Entry>& table, const std::string
 
 // Files whose faces Open CASCADE integrates wrongly, and the evidence: its
 // integrated area of a face against its own mesh of it, in the source or in
-// the written file. Their areas and volumes are compared with the faces on
-// surfaces of linear extrusion measured by their meshes instead.
+// the written file. Their areas and volumes are compared face by face, the
+// faces on surfaces of linear extrusion by their meshes.
 const std::map<std::string, const char*> kMisintegrated = {
     {"corpus/cax-if/trj7_k1-ec-214.stp",
      "surfaces of linear extrusion: an elliptic band of meshed area 0.236034 integrates to 0.228366"},
@@ -1408,15 +1408,15 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
   for (int k = 0; k < 3; ++k) model_size = std::max(model_size, expected.box[k + 3] - expected.box[k]);
   const char* misintegrated = MisintegratedReason(GetParam());
   const bool bsplines_misintegrated = kMisintegratedBSplines.count(GetParam()) != 0;
-  MeshedMeasures expected_mesh;
-  if (misintegrated != nullptr) {
-    expected_mesh = MeasureMeshingExtrusions(source, kMeshDeflection * model_size, bsplines_misintegrated);
-  }
-  // The fault shows as the source integrated off its own mesh, or as two
-  // integrations of the same faces (source and written file) that differ
-  // while their meshes agree.
-  bool misintegration_shown = misintegrated != nullptr && (!Near(expected.area, expected_mesh.area, 1e-4) ||
-                                                           !Near(expected.volume, expected_mesh.volume, 1e-4));
+  const std::vector<FaceMeasuredTwoWays> source_faces_two_ways =
+      misintegrated != nullptr ? MeasureFacesTwoWays(source, kMeshDeflection * model_size, bsplines_misintegrated)
+                               : std::vector<FaceMeasuredTwoWays>{};
+  // The fault shows as the source's extrusions integrated off their own
+  // meshes, or as two integrations of the same faces (source and written
+  // file) that differ while their meshes agree.
+  bool misintegration_shown = false;
+  for (const FaceMeasuredTwoWays& face : source_faces_two_ways)
+    misintegration_shown = misintegration_shown || (face.on_extrusion && !Near(face.area, face.meshed_area, 1e-4));
 
   const UnclosedApexLoops* unclosed = Listed(kUnclosedApexLoops, GetParam());
   // Loops through an apex change no volume measured from a fixed point.
@@ -1678,13 +1678,23 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
     }
     const double tolerance = expected.bspline_faces || written.bspline_faces ? 1e-4 : 1e-6;
     if (misintegrated != nullptr) {
-      // Meshes of the same faces agree to a small part of the deflection.
-      const MeshedMeasures written_mesh =
-          MeasureMeshingExtrusions(measured, kMeshDeflection * model_size, bsplines_misintegrated);
-      EXPECT_TRUE(Near(written_mesh.volume, expected_mesh.volume, 1e-4))
-          << "meshed " << written_mesh.volume << " against " << expected_mesh.volume;
-      EXPECT_TRUE(Near(written_mesh.area, expected_mesh.area, 1e-4))
-          << "meshed " << written_mesh.area << " against " << expected_mesh.area;
+      // Face by face, in order: where either file's face lies on an
+      // extrusion, both by their meshes, which agree to a small part of the
+      // deflection; else both integrated.
+      const std::vector<FaceMeasuredTwoWays> written_faces =
+          MeasureFacesTwoWays(measured, kMeshDeflection * model_size, bsplines_misintegrated);
+      ASSERT_EQ(written_faces.size(), source_faces_two_ways.size());
+      double written_area = 0.0, written_volume = 0.0, source_area = 0.0, source_volume = 0.0;
+      for (std::size_t k = 0; k < written_faces.size(); ++k) {
+        const FaceMeasuredTwoWays &ours = written_faces[k], &peer = source_faces_two_ways[k];
+        const bool meshed = ours.on_extrusion || peer.on_extrusion;
+        written_area += meshed ? ours.meshed_area : ours.area;
+        written_volume += meshed ? ours.meshed_volume : ours.volume;
+        source_area += meshed ? peer.meshed_area : peer.area;
+        source_volume += meshed ? peer.meshed_volume : peer.volume;
+      }
+      EXPECT_TRUE(Near(written_volume, source_volume, 1e-4)) << written_volume << " against " << source_volume;
+      EXPECT_TRUE(Near(written_area, source_area, 1e-4)) << written_area << " against " << source_area;
       misintegration_shown = misintegration_shown || !Near(written.volume, expected.volume, tolerance) ||
                              !Near(written.area, expected.area, tolerance);
     } else if (dropped != nullptr) {

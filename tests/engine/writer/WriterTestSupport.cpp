@@ -288,38 +288,41 @@ OcctShape ReadWithOpenCascade(const std::string& path) {
   return result;
 }
 
-MeshedMeasures MeasureMeshingExtrusions(const std::string& path, double deflection_mm, bool bsplines_too) {
-  MeshedMeasures result;
+std::vector<FaceMeasuredTwoWays> MeasureFacesTwoWays(const std::string& path, double deflection_mm, bool bsplines_too) {
+  std::vector<FaceMeasuredTwoWays> measures;
   const TopoDS_Shape shape = ReadShape(path);
-  if (shape.IsNull()) return result;
+  if (shape.IsNull()) return measures;
+  BRepMesh_IncrementalMesh(shape, deflection_mm, false, 0.05);
   const gp_Pnt origin(0.0, 0.0, 0.0);
-  for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
-    const TopoDS_Face& face = TopoDS::Face(e.Current());
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(shape, TopAbs_FACE, faces);
+  for (int i = 1; i <= faces.Extent(); ++i) {
+    const TopoDS_Face& face = TopoDS::Face(faces(i));
+    FaceMeasuredTwoWays measure;
     const GeomAbs_SurfaceType type = BRepAdaptor_Surface(face).GetType();
-    if (type != GeomAbs_SurfaceOfExtrusion && !(bsplines_too && type == GeomAbs_BSplineSurface)) {
-      BRepGProp_Face integrand(face);
-      BRepGProp_Domain area_domain(face), volume_domain(face);  // each integration walks its edges once
-      result.area += BRepGProp_Sinert(integrand, area_domain, origin, kRelativeAccuracy).Mass();
-      result.volume += BRepGProp_Vinert(integrand, volume_domain, origin, kRelativeAccuracy).Mass();
-      continue;
-    }
-    BRepMesh_IncrementalMesh(face, deflection_mm, false, 0.05);
+    measure.on_extrusion = type == GeomAbs_SurfaceOfExtrusion || (bsplines_too && type == GeomAbs_BSplineSurface);
+    BRepGProp_Face integrand(face);
+    BRepGProp_Domain area_domain(face), volume_domain(face);  // each integration walks its edges once
+    measure.area = BRepGProp_Sinert(integrand, area_domain, origin, kRelativeAccuracy).Mass();
+    measure.volume = BRepGProp_Vinert(integrand, volume_domain, origin, kRelativeAccuracy).Mass();
     TopLoc_Location location;
     const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(face, location);
-    if (mesh.IsNull()) continue;
-    const gp_Trsf placement = location.Transformation();
-    const bool reversed = face.Orientation() == TopAbs_REVERSED;
-    for (int k = 1; k <= mesh->NbTriangles(); ++k) {
-      int a = 0, b = 0, c = 0;
-      mesh->Triangle(k).Get(a, b, c);
-      if (reversed) std::swap(b, c);
-      const gp_XYZ p = mesh->Node(a).Transformed(placement).XYZ(), q = mesh->Node(b).Transformed(placement).XYZ(),
-                   r = mesh->Node(c).Transformed(placement).XYZ();
-      result.area += 0.5 * ((q - p) ^ (r - p)).Modulus();
-      result.volume += p * (q ^ r) / 6.0;
+    if (!mesh.IsNull()) {
+      const gp_Trsf placement = location.Transformation();
+      const bool reversed = face.Orientation() == TopAbs_REVERSED;
+      for (int k = 1; k <= mesh->NbTriangles(); ++k) {
+        int a = 0, b = 0, c = 0;
+        mesh->Triangle(k).Get(a, b, c);
+        if (reversed) std::swap(b, c);
+        const gp_XYZ p = mesh->Node(a).Transformed(placement).XYZ(), q = mesh->Node(b).Transformed(placement).XYZ(),
+                     r = mesh->Node(c).Transformed(placement).XYZ();
+        measure.meshed_area += 0.5 * ((q - p) ^ (r - p)).Modulus();
+        measure.meshed_volume += p * (q ^ r) / 6.0;
+      }
     }
+    measures.push_back(measure);
   }
-  return result;
+  return measures;
 }
 
 std::vector<FaceMeasures> MeasureFaces(const std::string& path) {

@@ -41,16 +41,19 @@ struct OcctShape {
 };
 OcctShape ReadWithOpenCascade(const std::string& path);
 
-// Area and enclosed volume of a file, its faces on surfaces of linear
-// extrusion measured by Open CASCADE's own mesh of them (chordal deflection in
-// mm), a measure independent of its integration over them, and the others
-// integrated: the mesh's error stays on the faces it is needed for.
-struct MeshedMeasures {
-  double area = 0.0;    // mm2
-  double volume = 0.0;  // mm3, by the divergence theorem about the origin
+// Each face Open CASCADE reads, in the order it meets them, measured two
+// ways: integrated, and by its own mesh of it (chordal deflection in mm), a
+// measure independent of that integration; volumes about the origin, by the
+// divergence theorem. And whether it lies on a surface of linear extrusion.
+struct FaceMeasuredTwoWays {
+  double area = 0.0, volume = 0.0;                // integrated, mm2 and mm3
+  double meshed_area = 0.0, meshed_volume = 0.0;  // over the oriented triangles
+  bool on_extrusion = false;
 };
-// With bsplines_too, faces on b-spline surfaces are meshed as well.
-MeshedMeasures MeasureMeshingExtrusions(const std::string& path, double deflection_mm, bool bsplines_too = false);
+// With bsplines_too, faces on b-spline surfaces count as on extrusions:
+// Open CASCADE misintegrates some of those too.
+std::vector<FaceMeasuredTwoWays> MeasureFacesTwoWays(const std::string& path, double deflection_mm,
+                                                     bool bsplines_too = false);
 
 // Each distinct face Open CASCADE reads, in the order it meets them: its area
 // and its share of the enclosed volume (the divergence integral over it).
