@@ -142,6 +142,9 @@ pellam::Status VOD2STEP::Write(const std::string& output_path) {
       dv_GetBodyName(body, &name);
       ReportElementFailure(name.substr(0, 259));
     }
+    // The text made so far goes to the scratch file now; the save copies it.
+    // Outside the body's guard: a failure here is not the body's.
+    if (!external && !part28) CurrentDesign->writeAhead(Output.Directory);
   }
 
   if (external) {

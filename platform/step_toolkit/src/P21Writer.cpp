@@ -1,13 +1,20 @@
 // ISO 10303-21 writer. The header layout is fixed: later text passes look for
 // the comment block, the field comments and ENDSEC; at the start of lines.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "step_toolkit/RoseContext.h"
 #include "step_toolkit/RoseP21.h"
+#include "WriteAhead.h"
 #include "WriterSupport.h"
 
 namespace {
@@ -22,20 +29,36 @@ class Writer {
   Writer(RoseDesign& d, RoseOutputStream& out) : m_design(d), m_out(out) {}
 
   bool run() {
+    // Text that did not reach the scratch file is written again.
+    if (RoseWriteAhead* ahead = m_design.writtenAhead(); ahead && !ahead->out->flush()) m_design.dropWriteAhead();
     rose_write::assignNumbers(m_design);
+    // The numbers are the file's now, as a save's are: dropping the text
+    // written ahead leaves them.
+    if (RoseWriteAhead* ahead = m_design.writtenAhead()) ahead->firstNumber = ahead->lastNumber + 1;
     header();
     m_out.write("DATA;\n");
     RoseContext& ctx = RoseContext::instance();
     const RoseWriteHooks hooks = rose_write::hooksFor(m_design);
     const unsigned interval = hooks.progressInterval ? hooks.progressInterval : 100;
     int count = 0;
-    for (RoseObject* o : m_design.instances()) {
-      if (o->isDeleted()) continue;  // released
-      instance(o);
-      if (++count % int(interval) == 0 && hooks.progress && hooks.progress(&m_out, count) != 0) {
-        ctx.error(ROSE_ERROR, "Writing %s stopped by the progress hook", m_design.name().c_str());
-        return false;
-      }
+    // Before the hook sees the stream, what it counts is in it.
+    const auto counted = [&](const std::function<bool()>& beforeHook) {
+      if (++count % int(interval) != 0 || !hooks.progress) return true;
+      if (!beforeHook()) return false;
+      if (hooks.progress(&m_out, count) == 0) return true;
+      ctx.error(ROSE_ERROR, "Writing %s stopped by the progress hook", m_design.name().c_str());
+      return false;
+    };
+    size_t from = 0;
+    if (RoseWriteAhead* ahead = m_design.writtenAhead()) {
+      if (!copyAhead(*ahead, counted)) return false;
+      from = m_design.writtenAheadCount();
+    }
+    const std::vector<RoseObject*>& list = m_design.instances();
+    for (size_t k = from; k < list.size(); ++k) {
+      if (list[k]->isDeleted()) continue;  // released
+      instance(list[k]);
+      if (!counted([] { return true; })) return false;
     }
     m_out.write("ENDSEC;\nEND-ISO-10303-21;\n");
     if (m_lost)
@@ -43,7 +66,91 @@ class Writer {
     return m_out.flush();
   }
 
+  // Writes the text of instances from position `from` on to the stream,
+  // marking their lists, and the length of each; false for an instance of 4
+  // GB or more.
+  bool writeAhead(RoseWriteAhead& ahead, size_t from) {
+    m_marking = true;
+    const std::vector<RoseObject*>& list = m_design.instances();
+    for (size_t k = from; k < list.size(); ++k) {
+      const uint64_t start = m_out.position();
+      if (!list[k]->isDeleted()) {
+        const unsigned before = m_lost;
+        instance(list[k]);
+        if (m_lost != before) ahead.lostAt[uint32_t(k)] = m_lost - before;
+      }
+      const uint64_t length = m_out.position() - start;
+      if (length > UINT32_MAX) return false;
+      ahead.lengths.push_back(uint32_t(length));
+    }
+    ahead.lost += m_lost;
+    return true;
+  }
+
  private:
+  // Copies what was written ahead to the stream, writing anew in their
+  // places the instances changed since.
+  template <class Counted>
+  bool copyAhead(RoseWriteAhead& ahead, const Counted& counted) {
+    const std::vector<RoseObject*>& list = m_design.instances();
+    const size_t n = ahead.lengths.size();
+    if (ahead.someListChanged)
+      for (size_t k = 0; k < n; ++k)
+        if (!ahead.changed[k] && !list[k]->isDeleted() && holdsChanged(list[k])) ahead.changed[k] = true;
+    m_lost += ahead.lost;
+    uint64_t pending = 0, end = 0;
+    const auto copyTo = [&](uint64_t to) { return copy(ahead, pending, to) && (pending = to, true); };
+    for (size_t k = 0; k < n; ++k) {
+      const uint64_t begin = end;
+      end += ahead.lengths[k];
+      if (begin == end) continue;  // deleted before it was written
+      if (ahead.changed[k] && !list[k]->isDeleted()) {
+        if (!copyTo(begin)) return false;
+        pending = end;
+        if (const auto lost = ahead.lostAt.find(uint32_t(k)); lost != ahead.lostAt.end()) m_lost -= lost->second;
+        instance(list[k]);
+      }
+      if (!counted([&] { return copyTo(end); })) return false;
+    }
+    return copyTo(end);
+  }
+
+  // Copies bytes [begin, end) of the write-ahead file.
+  bool copy(RoseWriteAhead& ahead, uint64_t begin, uint64_t end) {
+    char buf[1 << 16];
+    const int fd = fileno(ahead.file);
+    while (begin < end) {
+      const ssize_t got = ::pread(fd, buf, size_t(std::min<uint64_t>(sizeof buf, end - begin)), off_t(begin));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        RoseContext::instance().error(ROSE_ERROR, "Cannot read back the text of %s written ahead",
+                                      m_design.name().c_str());
+        return false;
+      }
+      m_out.write(buf, size_t(got));
+      begin += uint64_t(got);
+    }
+    return true;
+  }
+
+  // Whether a value holds a list changed after it was written ahead.
+  static bool holdsChanged(const RoseValue& v, int depth) {
+    if (depth > 64) return false;
+    if (v.kind == RoseValueKind::Boxed) return holdsChanged(v.boxed->inner, depth + 1);
+    const RoseValue p = v.kind == RoseValueKind::Typed ? v.payload() : v;
+    if (p.kind != RoseValueKind::Aggregate || !p.agg) return false;
+    if (p.agg->changedAfterWrittenAhead()) return true;
+    if (p.agg->rep() != RoseAggregate::Rep::Values) return false;
+    for (size_t i = 0; i < p.agg->size(); ++i)
+      if (holdsChanged(p.agg->valueData()[i], depth + 1)) return true;
+    return false;
+  }
+  static bool holdsChanged(const RoseObject* o) {
+    for (unsigned i = 0; i < o->slotCount(); ++i)
+      if (holdsChanged(o->slot(i), 0)) return true;
+    return false;
+  }
+
   void string(std::string_view s, bool breakLong = false) {
     m_buf.clear();
     m_buf += '\'';
@@ -169,6 +276,7 @@ class Writer {
   }
 
   void aggregate(const RoseAggregate& a, int depth) {
+    if (m_marking) const_cast<RoseAggregate&>(a).markWrittenAhead();
     m_out.put('(');
     for (size_t i = 0; i < a.size(); ++i) {
       if (i) m_out.put(',');
@@ -215,6 +323,7 @@ class Writer {
   RoseOutputStream& m_out;
   std::string m_buf;
   unsigned m_lost = 0;
+  bool m_marking = false;  // lists written are marked as written ahead
 };
 }  // namespace
 
@@ -256,4 +365,45 @@ bool RoseP21Writer::writeFile(RoseDesign& design, const std::string& path) {
 
 std::string RoseP21Writer::writeString(RoseDesign& design) {
   return rose_write::writeString([&](RoseOutputStream& out) { write(design, out); });
+}
+
+bool RoseDesign::writeAhead(const std::string& directory) {
+  if (!m_ahead) {
+    // Unnamed where the system allows it; otherwise named only for a moment.
+    std::string dir = rose_file::nativePath(directory.empty() ? std::string(".") : directory);
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      std::string name = dir + (dir.back() == '/' ? "" : "/") + ".rose-ahead-XXXXXX";
+      fd = ::mkostemp(name.data(), O_CLOEXEC);
+      if (fd >= 0) ::unlink(name.c_str());
+    }
+    std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "w+b");
+    if (!file) {
+      if (fd >= 0) ::close(fd);
+      return false;
+    }
+    m_ahead = std::make_unique<RoseWriteAhead>();
+    m_ahead->file = file;
+    m_ahead->out = std::make_unique<RoseOutputStream>(file);
+    m_ahead->firstNumber = largestEntityId() + 1;
+    m_ahead->lastNumber = m_ahead->firstNumber - 1;
+  }
+  RoseWriteAhead& ahead = *m_ahead;
+  if (ahead.out->failed()) return false;
+  // Numbered as the save would: on from the last number given.
+  uint32_t next = ahead.lastNumber;
+  for (size_t k = m_aheadCount; k < m_instances.size(); ++k) {
+    RoseObject* o = m_instances[k];
+    if (o->entityId() == 0 && !o->isDeleted()) o->entityId(++next);
+  }
+  ahead.lastNumber = next;
+  m_byIdReady = false;
+  const bool written = Writer(*this, *ahead.out).writeAhead(ahead, m_aheadCount);
+  m_aheadCount = uint32_t(m_instances.size());
+  ahead.changed.resize(m_aheadCount);
+  if (!written || ahead.out->failed()) {
+    dropWriteAhead();
+    return false;
+  }
+  return true;
 }

@@ -127,8 +127,21 @@ RoseAggregate* RoseAggregate::getAggregate(size_t i) const {
 
 const char* RoseAggregate::getString(size_t i) const { return getValue(i).asString(); }
 
+void RoseAggregate::changing() {
+  if ((m_state & kWrittenAhead) && !(m_state & kChangedAfterWrittenAhead)) {
+    m_state |= kChangedAfterWrittenAhead;
+    if (RoseDesign* d = design()) d->changedAfterWrittenAhead();
+  }
+}
+
+void RoseAggregate::clear() {
+  if (m_size) changing();
+  m_size = 0;
+}
+
 void RoseAggregate::addValue(const RoseValue& in) {
   if (isReadOnly()) return;
+  changing();
   RoseDesign* d = design();
   RoseValue v = d ? d->adopt(in) : in;
   if (m_size == 0 && !(m_state & kFixedRep)) {
@@ -162,6 +175,7 @@ void RoseAggregate::addObject(RoseObject* o) { addValue(RoseValue::ref(o)); }
 
 bool RoseAggregate::putValue(size_t i, const RoseValue& in) {
   if (i >= m_size || isReadOnly()) return false;
+  changing();
   RoseDesign* d = design();
   RoseValue v = d ? d->adopt(in) : in;
   convertToValues();

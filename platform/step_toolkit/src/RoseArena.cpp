@@ -177,33 +177,28 @@ void RoseArena::release(const void* p, size_t bytes) {
   const size_t to = std::min(units, from + (bytes + 7) / 8);
   const uintptr_t begin = reinterpret_cast<uintptr_t>(block->begin);
   const uintptr_t first_page = (begin + kPage - 1) & ~uintptr_t(kPage - 1);
+  const uintptr_t end_page = (begin + block->size) & ~uintptr_t(kPage - 1);  // past the last whole page
   if (block->bits.empty()) {
     block->bits.assign((units + 63) / 64, 0);
-    block->returned.assign(block->size / kPage + 1, false);
+    block->given.assign(end_page > first_page ? (end_page - first_page) / kPage : 0, 0);
   }
+  // Unit by unit within a word and a page: each unit counts once towards its
+  // page, which goes when all of it is given back.
   for (size_t g = from; g < to;) {
-    const size_t n = std::min<size_t>(to - g, 64 - g % 64);
-    block->bits[g / 64] |= (n == 64 ? ~uint64_t(0) : ((uint64_t(1) << n) - 1)) << (g % 64);
+    const uintptr_t at = begin + g * 8;
+    const size_t to_page_end = ((at | (kPage - 1)) + 1 - at) / 8;
+    const size_t n = std::min({to - g, 64 - g % 64, to_page_end});
+    const uint64_t mask = (n == 64 ? ~uint64_t(0) : ((uint64_t(1) << n) - 1)) << (g % 64);
+    uint64_t& word = block->bits[g / 64];
+    const unsigned fresh = unsigned(__builtin_popcountll(mask & ~word));
+    word |= mask;
     g += n;
-  }
-  const auto all_given = [&](size_t g, size_t n) {
-    for (; n > 0 && g % 64 != 0; ++g, --n)
-      if (!(block->bits[g / 64] >> (g % 64) & 1)) return false;
-    for (; n >= 64; g += 64, n -= 64)
-      if (block->bits[g / 64] != ~uint64_t(0)) return false;
-    for (; n > 0; ++g, --n)
-      if (!(block->bits[g / 64] >> (g % 64) & 1)) return false;
-    return true;
-  };
-  // The whole pages of the block the range touches: each goes once all of it is given back.
-  const uintptr_t low = (begin + from * 8) & ~uintptr_t(kPage - 1);
-  const uintptr_t high = (begin + to * 8 - 1) & ~uintptr_t(kPage - 1);
-  for (uintptr_t page = low; page <= high; page += kPage) {
-    if (page < begin || page + kPage > begin + block->size) continue;
-    const size_t index = (page - first_page) / kPage;
-    if (block->returned[index] || !all_given((page - begin) / 8, kPage / 8)) continue;
-    block->returned[index] = true;
-    if (::madvise(reinterpret_cast<void*>(page), kPage, MADV_DONTNEED) == 0) ++m_releasedPages;
+    if (fresh == 0 || at < first_page || at >= end_page) continue;
+    const size_t page = (at - first_page) / kPage;
+    block->given[page] = uint16_t(block->given[page] + fresh);
+    if (block->given[page] == kPage / 8 &&
+        ::madvise(reinterpret_cast<void*>(first_page + page * kPage), kPage, MADV_DONTNEED) == 0)
+      ++m_releasedPages;
   }
 }
 

@@ -66,13 +66,13 @@ class RoseArena {
     size_t size;
     bool mapped;  // from mmap (huge-page block), else from malloc
   };
-  // Blocks by address, with a bit per 8 bytes given back and one per whole
-  // page returned; made on the first release and extended as blocks come.
+  // Blocks by address, with a bit per 8 bytes given back and a count per
+  // whole page; made on the first release and extended as blocks come.
   struct Released {
     char* begin;
     size_t size;
     std::vector<uint64_t> bits;
-    std::vector<bool> returned;  // a bit per page
+    std::vector<uint16_t> given;  // units given back in each whole page
   };
   Released* releasedBlock(const void* p);
   void* allocateSlow(size_t bytes);

@@ -9,6 +9,7 @@
 #include "RoseArena.h"
 #include "step_toolkit/RoseContext.h"
 #include "step_toolkit/RoseP21.h"
+#include "WriteAhead.h"
 
 namespace {
 int g_unnamedCounter = 0;
@@ -230,6 +231,8 @@ void RoseDesign::deleteObject(RoseObject* o) {
   // The memory stays in the arena: references to a deleted instance read as
   // null and are written as unset.
   if (!o || o->design() != this || o->isDeleted()) return;
+  // Its number and position go: the text written ahead no longer holds.
+  if (o->m_index < m_aheadCount) dropWriteAhead();
   o->m_design |= RoseObject::kDeleted;
   releaseBackPointers();
   m_instances.erase(m_instances.begin() + o->m_index);
@@ -415,6 +418,22 @@ void RoseDesign::releaseOwned(const RoseValue& v, int depth) {
     for (size_t i = 0; i < a->size(); ++i) releaseOwned(a->valueData()[i], depth + 1);
   constexpr size_t header = sizeof(RoseAggregate) - sizeof(void*);
   m_arena->release(a, std::max(sizeof(RoseAggregate), header + a->size() * (values ? sizeof(RoseValue) : 8)));
+}
+
+void RoseDesign::changedAfterWrittenAhead(const RoseObject* o) { m_ahead->changed[o->m_index] = true; }
+
+void RoseDesign::changedAfterWrittenAhead() {
+  if (m_ahead) m_ahead->someListChanged = true;
+}
+
+void RoseDesign::dropWriteAhead() {
+  if (!m_ahead) return;
+  for (RoseObject* o : m_instances)
+    if (!o->isDeleted() && o->entityId() >= m_ahead->firstNumber && o->entityId() <= m_ahead->lastNumber)
+      o->entityId(0);
+  m_ahead.reset();
+  m_aheadCount = 0;
+  m_byIdReady = false;
 }
 
 void RoseDesign::releaseInstance(RoseObject* o) {

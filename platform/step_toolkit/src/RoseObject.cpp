@@ -22,6 +22,7 @@ const RoseValue* RoseObject::value(std::string_view attributeName) const {
 bool RoseObject::setSlot(unsigned slot, const RoseValue& v) {
   if (slot >= m_slots) return false;
   RoseDesign* d = design();
+  if (d && m_index < d->m_aheadCount) d->changedAfterWrittenAhead(this);
   values()[slot] = d ? d->adopt(v) : v;
   return true;
 }

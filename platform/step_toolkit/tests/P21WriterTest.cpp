@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -357,3 +358,113 @@ TEST(Formats, OtherFormatsPlugIntoSaveAndRead) {
   ctx.deleteAllDesigns();
 }
 }  // namespace
+
+// Text written ahead, body by body, gives the same file as one save: the
+// instances changed since take their new text in their places, in order.
+namespace {
+// The data section of a design saved in `folder` (the header carries the
+// time), and the counts its progress hook saw.
+std::string SavedData(RoseDesign& d, const TestFolder& folder, std::vector<int>* counts = nullptr) {
+  RoseWriteHooks hooks;
+  hooks.progressInterval = 2;
+  hooks.progress = [counts](RoseOutputStream*, int n) {
+    if (counts) counts->push_back(n);
+    return 0;
+  };
+  d.directory(folder.path().string());
+  if (!d.save(&hooks)) return "save failed";
+  const std::string text = folder.Read(d.name() + ".stp");
+  return text.substr(text.find("DATA;"));
+}
+
+// Makes the same instances in `d`, writing ahead after each "body" when
+// asked. Between bodies it changes instances, lists and nested lists written
+// earlier, makes and deletes an instance not yet written, and, when asked,
+// deletes one written (and then writes ahead anew).
+void BuildBodies(RoseDesign& d, const std::string& scratch, bool ahead, bool deleteWritten) {
+  RoseAggregate* layerItems = RoseAggregate::create(RoseAggKind::Set, &d);
+  RoseObject* layer = d.createObject("presentation_layer_assignment");
+  layer->setValue("name", RoseValue::string("layer"));
+  layer->setValue("assigned_items", RoseValue::aggregate(layerItems));
+  layerItems = layer->getAggregate("assigned_items");
+  RoseObject* grid = d.createObject("b_spline_surface");
+  grid->setValue("control_points_list", RoseValue::aggregate(RoseAggregate::create(RoseAggKind::List, &d)));
+  RoseAggregate* rows = grid->getAggregate("control_points_list");
+  RoseObject* renamed = nullptr;
+  for (int body = 0; body < 4; ++body) {
+    rows->addValue(RoseValue::aggregate(RoseAggregate::create(RoseAggKind::List, &d)));
+    for (int i = 0; i < 3; ++i) {
+      RoseObject* point = d.createObject("cartesian_point");
+      RoseAggregate* xyz = RoseAggregate::create(RoseAggKind::List, &d);
+      for (double x : {double(body), double(i), i == 2 ? std::nan("") : 0.5}) xyz->addReal(x);
+      point->setValue("coordinates", RoseValue::aggregate(xyz));
+      layerItems->addObject(point);
+      rows->getAggregate(0)->addObject(point);  // a nested list written ahead grows
+      if (!renamed) renamed = point;
+    }
+    d.deleteObject(d.createObject("direction"));
+    if (body == 1 && deleteWritten) d.deleteObject(d.instances()[3]);  // then written ahead anew
+    if (body == 2) renamed->setValue("name", RoseValue::string("renamed"));
+    if (ahead) {
+      EXPECT_TRUE(d.writeAhead(scratch));
+    }
+  }
+}
+}  // namespace
+
+TEST_F(P21Writer, TextWrittenAheadGivesTheFileOfOneSave) {
+  TestFolder folder, scratch;
+  RoseContext& ctx = RoseContext::instance();
+  for (const bool deleteWritten : {false, true}) {
+    SCOPED_TRACE(deleteWritten);
+    RoseDesign* once = ctx.createDesign("once");
+    RoseDesign* ahead = ctx.createDesign("ahead");
+    BuildBodies(*once, scratch.path().string(), false, deleteWritten);
+    BuildBodies(*ahead, scratch.path().string(), true, deleteWritten);
+    EXPECT_EQ(ahead->writtenAheadCount(), ahead->instanceCount());
+    std::vector<int> onceCounts, aheadCounts;
+    const std::string expected = SavedData(*once, folder, &onceCounts);
+    EXPECT_EQ(SavedData(*ahead, folder, &aheadCounts), expected);
+    EXPECT_EQ(aheadCounts, onceCounts);
+    EXPECT_NE(expected.find("'renamed'"), std::string::npos);
+    // Changed again after a save, and saved again: still the same.
+    for (RoseDesign* d : {once, ahead}) d->instances()[0]->setValue("name", RoseValue::string("late"));
+    EXPECT_EQ(SavedData(*ahead, folder), SavedData(*once, folder));
+    // Deleting an instance written ahead drops what was written: the save
+    // writes everything.
+    for (RoseDesign* d : {once, ahead}) d->deleteObject(d->instances()[2]);
+    EXPECT_EQ(ahead->writtenAheadCount(), 0u);
+    EXPECT_EQ(SavedData(*ahead, folder), SavedData(*once, folder));
+    ctx.deleteDesign(once);
+    ctx.deleteDesign(ahead);
+  }
+  // The scratch files have no name: none is left.
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
+}
+
+// A save stopped part way leaves the file it would replace as it was; where
+// no scratch file can be made, the save writes everything itself.
+TEST_F(P21Writer, WritingAheadKeepsTheOldFileOnFailureAndNeedsNoScratchFile) {
+  TestFolder folder;
+  for (int i = 0; i < 10; ++i) stp_direction::create();
+  ASSERT_TRUE(design->writeAhead(folder.path().string()));
+  for (int i = 0; i < 10; ++i) stp_direction::create();
+  const std::string old = folder.Write("written.stp", "old text");
+  design->directory(folder.path().string());
+  RoseWriteHooks stop;
+  stop.progressInterval = 15;
+  stop.progress = [](RoseOutputStream*, int) { return 1; };
+  EXPECT_FALSE(design->save(&stop));
+  EXPECT_EQ(folder.Read(old), "old text");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+
+  RoseDesign* without = RoseContext::instance().createDesign("without");
+  for (int i = 0; i < 20; ++i) without->createObject("direction");
+  EXPECT_FALSE(without->writeAhead((folder / "no" / "such").string()));
+  EXPECT_EQ(without->writtenAheadCount(), 0u);
+  without->directory(folder.path().string());
+  ASSERT_TRUE(design->save());
+  ASSERT_TRUE(without->save());
+  const std::string ours = folder.Read("written.stp"), theirs = folder.Read("without.stp");
+  EXPECT_EQ(ours.substr(ours.find("DATA;")), theirs.substr(theirs.find("DATA;")));
+}

@@ -46,7 +46,7 @@ class RoseAggregate {
   bool putValue(size_t i, const RoseValue& v);
   bool contains(const RoseObject* o) const;
   bool addIfAbsent(RoseObject* o);  // add-once
-  void clear() { m_size = 0; }
+  void clear();
 
   // Raw storage, for the reader and writer.
   const RoseValue* valueData() const { return static_cast<const RoseValue*>(storage()); }
@@ -59,6 +59,12 @@ class RoseAggregate {
   // Unresolved instance numbers in an object list are kept as (id << 1) | 1.
   static bool isTaggedId(uintptr_t e) { return (e & 1) != 0; }
 
+  // For the writer: the text of this list went to a design's write-ahead
+  // file, so a change to it is reported to the design.
+  void markWrittenAhead() { m_state = uint8_t((m_state | kWrittenAhead) & ~kChangedAfterWrittenAhead); }
+  // Changed since; its instances are written anew.
+  bool changedAfterWrittenAhead() const { return (m_state & kChangedAfterWrittenAhead) != 0; }
+
  private:
   friend class RoseDesign;
   friend class RoseP21Reader;
@@ -67,6 +73,7 @@ class RoseAggregate {
   void reserveOne(size_t elementSize);
   void convertToValues();
   void setRep(Rep r) { m_state = uint8_t((m_state & ~kRepMask) | uint8_t(r)); }
+  void changing();
   // Elements that fit the storage. A list that grows keeps its capacity in
   // the 8 bytes before its first element; a list the reader made holds
   // exactly its elements and has no such word (most lists are never added to).
@@ -86,6 +93,8 @@ class RoseAggregate {
   static constexpr uint8_t kReadOnly = 8;  // the shared empty aggregate absent attributes read as
   static constexpr uint8_t kExact = 16;    // storage holds m_size elements and no capacity word
   static constexpr uint8_t kPacked = 32;   // the elements follow the header, from m_data on
+  static constexpr uint8_t kWrittenAhead = 64;
+  static constexpr uint8_t kChangedAfterWrittenAhead = 128;
 
   uint32_t m_size = 0;
   uint16_t m_design = 0;  // its design's number; 0: standalone, heap storage

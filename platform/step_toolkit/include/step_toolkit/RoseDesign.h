@@ -14,6 +14,7 @@
 class RoseArena;
 class RoseDesign;
 class RoseOutputStream;
+struct RoseWriteAhead;
 
 // What a save tells its caller and asks of it, given to one save. An empty
 // hook is not called.
@@ -99,6 +100,24 @@ class RoseDesign {
   // The hooks of the save under way, or null.
   const RoseWriteHooks* saveHooks() const { return m_saveHooks; }
 
+  // Writes the Part 21 text of the instances made since the last call to a
+  // scratch file in `directory` (unnamed, gone with the design or the
+  // process), numbering them as a save would; a later save copies that text
+  // instead of writing them again. An instance or list changed afterwards
+  // (through its setters and adders; raw storage is not watched) is written
+  // anew, in its place, by the save; deleting an instance written
+  // ahead drops the text and its numbers (the save writes everything). An
+  // instance released after it was written ahead stays in the file. False
+  // when the scratch file cannot be made or written: the save then writes
+  // everything, so nothing is lost.
+  bool writeAhead(const std::string& directory);
+  // Forgets what was written ahead, and the numbers it gave.
+  void dropWriteAhead();
+  // Instance positions written ahead so far.
+  size_t writtenAheadCount() const { return m_aheadCount; }
+  // For the writer: what was written ahead, or null.
+  RoseWriteAhead* writtenAhead() const { return m_ahead.get(); }
+
   // Instances in creation (file) order; deleted ones are removed from this list.
   const std::vector<RoseObject*>& instances() const { return m_instances; }
   size_t instanceCount() const { return m_instances.size(); }
@@ -175,6 +194,8 @@ class RoseDesign {
   friend class RoseP28Reader;
   friend struct RoseReaderSupport;
   friend class RoseReaderStore;
+  friend class RoseObject;
+  friend class RoseAggregate;
   RoseObject* allocateObject(const RoseEntityType* type, unsigned slots);
   // The same in another arena (a reader's thread fills one of its own).
   RoseObject* allocateObject(RoseArena& arena, const RoseEntityType* type, unsigned slots);
@@ -188,6 +209,9 @@ class RoseDesign {
   void appendInstance(RoseObject* o);
   void releaseInstance(RoseObject* o);
   void releaseOwned(const RoseValue& v, int depth);
+  // An instance or list written ahead changes: the save writes its instance anew.
+  void changedAfterWrittenAhead(const RoseObject* o);
+  void changedAfterWrittenAhead();  // a list, marked changed
 
   std::string m_name, m_directory, m_extension = "stp", m_format = "step", m_protocolSchema;
   const RoseWriteHooks* m_saveHooks = nullptr;
@@ -212,4 +236,6 @@ class RoseDesign {
   std::vector<uint32_t> m_walkMarks;  // by instance position: the walk that met it
   uint32_t m_walk = 0;
   uint16_t m_number;  // in RoseDesignNumbers, for its instances and aggregates
+  std::unique_ptr<RoseWriteAhead> m_ahead;
+  uint32_t m_aheadCount = 0;  // instance positions written ahead
 };
