@@ -50,3 +50,34 @@ void LoadContextSlots(RoseObject* item, DisplayAttributes slots[6], double lengt
   slots[kDisplayPoint].LineType = kNoMarker;
   STEPUtil::LoadDisplayAttributes(item, kDisplayAll, slots, -1, nullptr, false, length_unit_mm);
 }
+
+bool IsShapeItem(const RoseObject* item) {
+  if (item->isa("placement") || item->isa("direction") || item->isa("vector") || item->isa("coordinates_list"))
+    return false;
+  return item->isa("geometric_representation_item") || item->isa("topological_representation_item") ||
+         item->isa("mapped_item") || !item->isTypeKnown();
+}
+
+bool IsPartOfAShapeItem(const RoseObject* item) {
+  RoseBackPointerCursor users = item->design()->users(item);
+  for (RoseObject* user = users.next(); user != nullptr; user = users.next())
+    if (!user->isDeleted() && IsShapeItem(user) && !user->isa("styled_item")) return true;
+  return false;
+}
+
+bool IsUnboundedSurface(const RoseObject* item) {
+  // Copies and offsets of a surface are as unbounded as it is; the depth
+  // guards a cycle of copies.
+  for (int depth = 0; item != nullptr && depth < 64; ++depth) {
+    if (item->isa("plane") || item->isa("cylindrical_surface") || item->isa("conical_surface") ||
+        item->isa("surface_of_linear_extrusion"))
+      return true;
+    if (item->isa("offset_surface"))
+      item = item->getObject("basis_surface");
+    else if (item->isa("surface_replica"))
+      item = item->getObject("parent_surface");
+    else
+      return false;
+  }
+  return false;
+}

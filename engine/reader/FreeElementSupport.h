@@ -32,6 +32,19 @@ struct MeasuredDesign {
 };
 int FirstGeneratedNumber(int model_largest, MeasuredDesign* measured);
 
+// A shape of its own: not a placement, direction, vector or coordinate list
+// (they frame or feed other items), nor a measure or description.
+bool IsShapeItem(const RoseObject* item);
+
+// Whether another shape item uses the item (the face of a shell, the curve of
+// an edge, the basis of a trimmed curve): it is read with that item, not alone.
+bool IsPartOfAShapeItem(const RoseObject* item);
+
+// A surface without an extent of its own (a plane, a cylinder, a cone, a
+// linear extrusion, or an offset or copy of one): read alone, it has no finite
+// face to become, and the reader leaves it out rather than invent bounds.
+bool IsUnboundedSurface(const RoseObject* item);
+
 // The styles of the context item (a geometric set, a styled item), into all
 // six slots; a null item leaves no style behind (every slot back to its
 // defaults), so that an element never takes the styles of the one before.

@@ -8,6 +8,7 @@
 
 #include "core/DisplayAttributes.h"
 #include "core/Messages.h"
+#include "reader/FreeElementSupport.h"
 #include "reader/STEP2VOD.h"
 
 namespace {
@@ -74,16 +75,6 @@ int SemanticKindOf(const std::string& type_name) {
   }
 }
 
-// Items that are no shape of their own: placements and directions frame a
-// representation, coordinate lists are the points of tessellated items, and
-// measures or descriptions are parameters.
-bool IsShapeItem(const RoseObject* item) {
-  if (item->isa("placement") || item->isa("direction") || item->isa("vector") || item->isa("coordinates_list"))
-    return false;
-  return item->isa("geometric_representation_item") || item->isa("topological_representation_item") ||
-         item->isa("mapped_item") || !item->isTypeKnown();
-}
-
 std::string Upper(const char* text) {
   std::string upper(text != nullptr ? text : "");
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -94,6 +85,7 @@ std::string Upper(const char* text) {
 struct Group {
   std::string item_kind;
   std::string holder;  // "REPRESENTATION_KIND #n" of the first, or "the file"
+  std::string reason;  // why such items cannot be read, when the reader knows
   std::vector<std::uint32_t> numbers;
   std::size_t count = 0;
 };
@@ -122,18 +114,18 @@ void STEP2VOD::ReportItemsNotRead(RoseDesign* design) {
       RoseObject* mapped = map != nullptr ? map->getObject("mapped_representation") : nullptr;
       if ((RepresentationFacts(mapped) & kProductShapeFact) != 0) return;
     }
-    // A part of a larger item (the face of a shell, the curve of an edge) is
-    // read with it, or counted with it.
-    bool part = false;
-    RoseBackPointerCursor users = design->users(item);
-    for (RoseObject* user = users.next(); user != nullptr && !part; user = users.next())
-      part = !user->isDeleted() && IsShapeItem(user) && !user->isa("styled_item");
-    if (part) return;
+    // A part of a larger item is read with it, or counted with it.
+    if (IsPartOfAShapeItem(item)) return;
     const std::string item_kind = Upper(item->typeName());
     const std::string holder_kind = representation != nullptr ? Upper(representation->typeName()) : "the file";
-    auto [entry, added] = group_of.try_emplace(item_kind + " " + holder_kind, groups.size());
+    // Bare geometry is read but for surfaces with no extent; supplemental
+    // geometry holds only datums for the reader, whatever their extent.
+    const bool unbounded = representation != nullptr && !representation->isa("constructive_geometry_representation") &&
+                           IsUnboundedSurface(item);
+    const char* reason = unbounded ? "unbounded" : "";
+    auto [entry, added] = group_of.try_emplace(item_kind + " " + holder_kind + " " + reason, groups.size());
     if (added) {
-      groups.push_back({item_kind, holder_kind, {}, 0});
+      groups.push_back({item_kind, holder_kind, reason, {}, 0});
       if (representation != nullptr) groups.back().holder += " #" + std::to_string(representation->entityId());
     }
     Group& group = groups[entry->second];
@@ -181,6 +173,7 @@ void STEP2VOD::ReportItemsNotRead(RoseDesign* design) {
 
   for (const Group& group : groups) {
     std::string text = std::to_string(group.count) + " " + group.item_kind + " in " + group.holder + " not read (";
+    if (!group.reason.empty()) text += group.reason + ": ";
     for (std::size_t i = 0; i < group.numbers.size(); ++i)
       text += (i > 0 ? ", #" : "#") + std::to_string(group.numbers[i]);
     text += group.count > group.numbers.size() ? ", ...)" : ")";

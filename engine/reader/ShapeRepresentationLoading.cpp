@@ -12,6 +12,7 @@
 #include "core/STEPUtilUnits.h"
 #include "dravon/g3.h"
 #include "reader/BrepSupport.h"
+#include "reader/FreeElementSupport.h"
 #include "reader/STEP2VOD.h"
 
 namespace {
@@ -240,6 +241,21 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
       } else if (item->isa("tessellated_solid") || item->isa("tessellated_shell") || item->isa("tessellated_face") ||
                  item->isa("tessellated_surface_set")) {
         load_tessellated(item);
+      } else if ((item->isa("point") || item->isa("curve") || item->isa("surface")) && !IsPartOfAShapeItem(item)) {
+        // Bare geometry is read as the same element of a geometric set is,
+        // with its own styles only; the census names what has no extent.
+        if (IsUnboundedSurface(item)) return false;
+        if (item->isa("point")) {
+          LoadContextSlots(nullptr, DisplaySlots, Geometry.Units.LengthUnitFactor);
+          LoadPoint(body, item, true);
+          CountTranslatedEntity();
+        } else if (item->isa("curve")) {
+          pend_curve(item, nullptr);
+        } else {
+          PendingSurfaces.push_back(item);
+          PendingSurfaceItems.push_back(nullptr);
+          PendingSurfaceScales.push_back(GeometryScale);
+        }
       } else if (item->isa("solid_model")) {
         // Swept solids and replicas: no loader, so not silently.
         ReportShapeNotRead("Solid", item);

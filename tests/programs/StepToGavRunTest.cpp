@@ -585,22 +585,19 @@ struct GeometryRun {
 
 void PrintTo(const GeometryRun& c, std::ostream* out) { *out << c.name; }
 
-class StepToGavGeometry : public ::testing::TestWithParam<GeometryRun> {};
+// The free and tessellated shapes of every body of a GAV file, read back
+// through the kernel.
+struct GavShapes {
+  bool read = false;
+  int points = 0, edges = 0, surfaces = 0, faces = 0, polygon_vertices = 0, polygons = 0;
+};
 
-TEST_P(StepToGavGeometry, ReachesTheGavFile) {
-  const GeometryRun& c = GetParam();
-  const fs::path input = SharedDir() / c.file;
-  if (!fs::exists(input)) SHARED_DATA_ABSENT() << input;
-  ScratchFolder folder;
-  std::vector<std::string> arguments = {"-i" + input.string(), "-oout.gav"};
-  arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
-  const auto run = RunProgram(STEP2GAV_PATH, arguments, folder.path());
-  ASSERT_EQ(run.exit_status, 0) << run.console;
+GavShapes CountGavShapes(const fs::path& path) {
+  GavShapes shapes;
   dv_clrall();
-  ASSERT_EQ(dv_stflrd((folder.path() / "out.gav").c_str()), 0);
-  ASSERT_EQ(dv_rednut(), 0);
+  if (dv_stflrd(path.c_str()) != 0 || dv_rednut() != 0) return shapes;
+  shapes.read = true;
   g3_CnvOccTreeToV2AssemblyAll(0);
-  int points = 0, edges = 0, faces = 0, polygon_vertices = 0, polygons = 0;
   int body_count = 0;
   dv_Handle* bodies = nullptr;
   dv_GetModelAllBody(dv_GetModel(), &body_count, &bodies);
@@ -608,10 +605,13 @@ TEST_P(StepToGavGeometry, ReachesTheGavFile) {
     int count = 0;
     dv_Handle* list = nullptr;
     dv_GetAllIsoVertex(bodies[b], &count, &list);
-    points += count;
+    shapes.points += count;
     dv_free(&list);
     dv_GetAllIsoEdge(bodies[b], &count, &list);
-    edges += count;
+    shapes.edges += count;
+    dv_free(&list);
+    dv_GetAllIsoTSur(bodies[b], &count, &list);
+    shapes.surfaces += count;
     dv_free(&list);
     dv_Handle* volumes = nullptr;
     dv_GetAllVolume(bodies[b], &count, &volumes);
@@ -623,7 +623,7 @@ TEST_P(StepToGavGeometry, ReachesTheGavFile) {
         int use_count = 0;
         dv_Handle* uses = nullptr;
         dv_GetShellAllTFace(shells[s], &use_count, &uses);
-        faces += use_count;
+        shapes.faces += use_count;
         dv_free(&uses);
       }
       dv_free(&shells);
@@ -643,10 +643,10 @@ TEST_P(StepToGavGeometry, ReachesTheGavFile) {
         int n = 0;
         g3_Index* indices = nullptr;
         g3_GetPolygonSetAllVertexIndex(set, &n, &indices);
-        polygon_vertices += n;
+        shapes.polygon_vertices += n;
         dv_free(&indices);
         g3_GetPolygonSetAllPolygonIndex(set, &n, &indices);
-        polygons += n;
+        shapes.polygons += n;
         dv_free(&indices);
       }
       dv_free(&polygon_volumes);
@@ -655,11 +655,27 @@ TEST_P(StepToGavGeometry, ReachesTheGavFile) {
   }
   dv_free(&bodies);
   dv_clrall();
-  EXPECT_EQ(points, c.points);
-  EXPECT_EQ(edges, c.edges);
-  EXPECT_EQ(faces, c.faces);
-  EXPECT_EQ(polygon_vertices, c.polygon_vertices);
-  EXPECT_EQ(polygons, c.polygons);
+  return shapes;
+}
+
+class StepToGavGeometry : public ::testing::TestWithParam<GeometryRun> {};
+
+TEST_P(StepToGavGeometry, ReachesTheGavFile) {
+  const GeometryRun& c = GetParam();
+  const fs::path input = SharedDir() / c.file;
+  if (!fs::exists(input)) SHARED_DATA_ABSENT() << input;
+  ScratchFolder folder;
+  std::vector<std::string> arguments = {"-i" + input.string(), "-oout.gav"};
+  arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
+  const auto run = RunProgram(STEP2GAV_PATH, arguments, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  const GavShapes shapes = CountGavShapes(folder.path() / "out.gav");
+  ASSERT_TRUE(shapes.read);
+  EXPECT_EQ(shapes.points, c.points);
+  EXPECT_EQ(shapes.edges, c.edges);
+  EXPECT_EQ(shapes.faces, c.faces);
+  EXPECT_EQ(shapes.polygon_vertices, c.polygon_vertices);
+  EXPECT_EQ(shapes.polygons, c.polygons);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -682,5 +698,72 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     0}),
     [](const ::testing::TestParamInfo<GeometryRun>& info) { return std::string(info.param.name); });
+
+// Points, curves and surfaces placed straight in a representation's items,
+// with no geometric set around them: each is read as the same element of a set
+// would be, or named with the reason it cannot be, on the console and in the
+// XML log. Every file also holds the point of its geometric set.
+struct BareCase {
+  const char* name;
+  const char* kind;    // of the representation
+  const char* listed;  // its items after the set
+  std::string items;
+  int points, edges, surfaces;
+  std::string warning;  // empty when every item is read
+};
+
+void PrintTo(const BareCase& c, std::ostream* out) { *out << c.name; }
+
+class StepToGavBareGeometry : public ::testing::TestWithParam<BareCase> {};
+
+TEST_P(StepToGavBareGeometry, IsReadOrNamedWithItsReason) {
+  const BareCase& c = GetParam();
+  ScratchFolder folder;
+  folder.Write("in.stp", SmallPartFile(c.kind, c.listed, c.items));
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-iin.stp", "-oout.gav", "-xrun.xml"}, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  const std::string xml = folder.Read("run.xml");
+  testing_support::ExpectXmlLogHoldsShownMessages(run, xml);
+  std::vector<std::string> warnings;
+  for (const testing_support::LoggedMessage& message : testing_support::XmlLogMessages(xml))
+    if (message.severity == "warning") warnings.push_back(message.text);
+  if (c.warning.empty()) {
+    EXPECT_TRUE(warnings.empty()) << xml;
+    EXPECT_EQ(run.console.find("WARNING"), std::string::npos) << run.console;
+  } else {
+    EXPECT_EQ(warnings, std::vector<std::string>{c.warning}) << xml;
+    EXPECT_TRUE(run.HasLine("WARNING: " + c.warning)) << run.console;
+  }
+  const GavShapes shapes = CountGavShapes(folder.path() / "out.gav");
+  ASSERT_TRUE(shapes.read);
+  EXPECT_EQ(shapes.points, c.points);
+  EXPECT_EQ(shapes.edges, c.edges);
+  EXPECT_EQ(shapes.surfaces, c.surfaces);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SmallFiles, StepToGavBareGeometry,
+    ::testing::Values(
+        BareCase{"Point", "SHAPE_REPRESENTATION", ",#30", "#30=CARTESIAN_POINT('p',(4.,5.,6.));\n", 2, 0, 0, ""},
+        BareCase{"Circle", "MANIFOLD_SURFACE_SHAPE_REPRESENTATION", ",#30", "#30=CIRCLE('c',#9,5.);\n", 1, 1, 0, ""},
+        BareCase{"CompositeCurve", "ADVANCED_BREP_SHAPE_REPRESENTATION", ",#30",
+                 "#30=COMPOSITE_CURVE('',(#31,#32),.F.);\n#31=COMPOSITE_CURVE_SEGMENT(.CONTINUOUS.,.T.,#33);\n"
+                 "#32=COMPOSITE_CURVE_SEGMENT(.CONTINUOUS.,.T.,#34);\n#33=POLYLINE('',(#6,#35));\n"
+                 "#34=POLYLINE('',(#35,#36));\n#35=CARTESIAN_POINT('',(10.,0.,0.));\n"
+                 "#36=CARTESIAN_POINT('',(10.,10.,0.));\n",
+                 1, 1, 0, ""},
+        BareCase{"Sphere", "SHAPE_REPRESENTATION", ",#30", "#30=SPHERICAL_SURFACE('s',#9,5.);\n", 1, 0, 1, ""},
+        // The line, listed too, is the trimmed curve's basis: read with it, once.
+        BareCase{"BasisOfATrimmedCurve", "SHAPE_REPRESENTATION", ",#30,#31",
+                 "#30=TRIMMED_CURVE('',#31,(PARAMETER_VALUE(0.)),(PARAMETER_VALUE(2.)),.T.,.PARAMETER.);\n"
+                 "#31=LINE('',#6,#32);\n#32=VECTOR('',#8,1.);\n",
+                 1, 1, 0, ""},
+        // Unbounded: a face would need bounds the file does not give.
+        BareCase{"Plane", "SHAPE_REPRESENTATION", ",#30", "#30=PLANE('',#9);\n", 1, 0, 0,
+                 "1 PLANE in SHAPE_REPRESENTATION #15 not read (unbounded: #30)"},
+        BareCase{"OffsetCylinder", "MANIFOLD_SURFACE_SHAPE_REPRESENTATION", ",#30",
+                 "#30=OFFSET_SURFACE('',#31,1.,.F.);\n#31=CYLINDRICAL_SURFACE('',#9,5.);\n", 1, 0, 0,
+                 "1 OFFSET_SURFACE in MANIFOLD_SURFACE_SHAPE_REPRESENTATION #15 not read (unbounded: #30)"}),
+    [](const ::testing::TestParamInfo<BareCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -105,6 +105,7 @@ struct FreeCase {
   const char* name;
   const char* file;  // below the shared folder
   int points, curves, surfaces;
+  int bare_curves = 0;  // edges of curves outside geometric sets, straight in a representation
 };
 
 void PrintTo(const FreeCase& c, std::ostream* out) { *out << c.name; }
@@ -126,7 +127,7 @@ TEST_P(FreeGeometry, PointsCurvesSurfacesAndStylesOfTheFile) {
   STEP2VOD reader(&options);
   const FreeCounts got = CountInKernel(LoadAllShapeRepresentations(&reader));
   EXPECT_EQ(got.points, expected.points);
-  EXPECT_EQ(got.curves, expected.curves);
+  EXPECT_EQ(got.curves, expected.curves + c.bare_curves);
   EXPECT_EQ(got.surfaces, expected.surfaces);
   EXPECT_EQ(got.styled_curves, expected.styled_curves);
 }
@@ -142,7 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FreeCase{"NistCtc02", "corpus/nist/nist_ctc_02_asme1_ap242-e2.stp", 84, 115, 0},
                       FreeCase{"NistCtc03", "corpus/nist/nist_ctc_03_asme1_ap242-e2.stp", 7, 86, 0},
                       FreeCase{"NistStc07", "corpus/nist/nist_stc_07_asme1_ap242-e3.stp", 4, 3, 0},
-                      FreeCase{"NistStc08", "corpus/nist/nist_stc_08_asme1_ap242-e3.stp", 15, 128, 0},
+                      // Two bare composite curves: a rectangle (#1636), and two circles of
+                      // two arcs each (#1635), which cannot be one curve and is read by segment.
+                      FreeCase{"NistStc08", "corpus/nist/nist_stc_08_asme1_ap242-e3.stp", 15, 128, 0, 5},
                       FreeCase{"NistCtc04Wireframe", "corpus/nist/nist_ctc_04_asme1_ap242-e1.stp", 43, 17, 0},
                       FreeCase{"NistFtc08Wireframe", "corpus/nist/nist_ftc_08_asme1_ap242-e1.stp", 46, 136, 0},
                       FreeCase{"BrlcadWireframe", "corpus/brlcad/ap214_wireframe.stp", 0, 2, 0}),

@@ -269,8 +269,8 @@ const std::map<std::string, std::vector<Known>> kKnown = {
        kSketches},
       {"name axis '", 5, "31 COMPOSITE_CURVE", kSketches}}},
     {"corpus/nist/nist_stc_08_asme1_ap242-e3.stp",
-     {{"name curve 'Sketch.", 2, "2 COMPOSITE_CURVE in SHAPE_REPRESENTATION #11475 not read",
-       "a composite curve of each sketch is not read"}}},
+     {{"name curve 'Sketch.45'", 1, "Invalid composite curve #1635",
+       "composite curve #1635 holds two separate circles, so it is read as its four arcs, each under its name"}}},
     {"fixtures-occt/ap203/colours.stp",
      {{"layer CYLINDERS", 1, kTwoLayersTold, "the solid is on two layers: the model keeps one layer an element"},
       {"layer TOP_BOTTOM", 1, nullptr, "the layer holds faces: face layers are written only when asked (-L 2)"}}},
@@ -280,6 +280,128 @@ const std::map<std::string, std::vector<Known>> kKnown = {
     {"fixtures-occt/ap242/colours.stp",
      {{"layer CYLINDERS", 1, kTwoLayersTold, "the solid is on two layers: the model keeps one layer an element"},
       {"layer TOP_BOTTOM", 1, nullptr, "the layer holds faces: face layers are written only when asked (-L 2)"}}},
+};
+
+// The extra corpus (run on demand), in a table of its own.
+constexpr const char* kFaceLayers =
+    "the layer holds faces (or their styled items): face layers are written only when asked (-L 2), the body "
+    "carries the layer";
+constexpr const char* kGeometryLayers =
+    "the layer holds the surfaces and curves under faces and edges, not the faces and edges: the reader carries "
+    "no layer from geometry to its face or edge, and nothing tells";
+constexpr const char* kAnnotations = "the layer also holds annotations (leader callouts, their occurrences), not read";
+constexpr const char* kDrawingTexts =
+    "the layer also holds the texts of a drawing's 2D representations, which are not read";
+constexpr const char* kApplicationProducts =
+    "a design product and an analysis product of one shape: the design product's definition is not converted "
+    "(the reader reports it), its shape comes back under the other products";
+constexpr const char* kNotConverted = "Failed to convert STEP entity. Entity Type : product_definition";
+constexpr const char* kTessellated =
+    "the body names are those of tessellated items: the shape's polygons, left out by default, and supplemental "
+    "tessellated geometry, not read";
+constexpr const char* kTessellatedTold = "Supplemental tessellated geometry #25216 (tessellated_shell) is not read";
+constexpr const char* kPolygonsTold = "The 272 polygon faces of body \"NIST PMI FTC 08 ASME1\" are not written";
+constexpr const char* kDatumSystem =
+    "the coordinate system is a placement among a shape representation's items, read as its frame: its colour "
+    "and its two layers with it";
+constexpr const char* kDrawing2d = "geometrically_bounded_2d_wireframe_representation) is not read";
+
+const std::map<std::string, std::vector<Known>> kKnownExtra = {
+    {"corpus-extra/occt/bm2_pe_t4-B.stp",
+     {{"layer ACHSEN", 1, nullptr,
+       "the layer holds the curve-bounded surfaces (faces) and the curves bounding them: written on the shells"},
+      {"layer FLAECHEN", 1, "Elements on more than one layer keep one of them: 22",
+       "the same elements as layer ACHSEN: the model keeps one layer an element"},
+      {"layer VERBFLAECHE", 1, nullptr,
+       "the layer holds the curve-bounded surfaces (faces) and the curves bounding them: written on the shells"}}},
+    {"corpus-extra/occt/bug25013_25013faces.stp",
+     {{"colour curve 0.600 0.620 0.000", 1, nullptr,
+       "the reader keeps 26 of the solid's 28 edges (two are merged in healing): their curve colours go with "
+       "them"}}},
+    {"corpus-extra/occt/bug28345_30338.stp",
+     {{"product MVE0300X02S030_ASM", 1, nullptr,
+       "a loss: the assembly's own coordinate systems (CIP, PCS, MCS) are written as a part of the assembly's "
+       "name placed in it beside its two parts, and nothing tells"},
+      {"layer 20_ALL_FEATURES", 1, "Elements on more than one layer keep one of them: 6",
+       "its placements are on an ALL_CSYS layer too: the model keeps one layer an element"},
+      {"layer ALL_FEATURES", 1, "Elements on more than one layer keep one of them: 6",
+       "its placement is on an ALL_CSYS layer too: the model keeps one layer an element"},
+      {"layer ALL_FEATURES_1", 1, "Elements on more than one layer keep one of them: 6",
+       "its placement is on an ALL_CSYS layer too: the model keeps one layer an element"},
+      {"layer ALL_FEATURES_2", 1, "Elements on more than one layer keep one of them: 6",
+       "its placement and point are on other layers too: the model keeps one layer an element"},
+      {"layer ALL_POINTS", 1, "1 CARTESIAN_POINT in CONSTRUCTIVE_GEOMETRY_REPRESENTATION #738 not read",
+       "the layer holds a point of constructive geometry, which is not read"},
+      {"layer COMPONENTS", 1, nullptr, kFaceLayers}}},
+    {"corpus-extra/occt/bug33661_nist_ftc_08_asme1_ap242-e1-tg.stp",
+     {{"name body '", 2, kTessellatedTold, kTessellated},
+      {"colour face 0.933 0.816 0.573", 1, kPolygonsTold, kPolygonsOff}}},
+    {"corpus-extra/occt/nist_ftc_08_asme1_ap242-2.stp",
+     {{"name body '", 2, kTessellatedTold, kTessellated},
+      {"colour face 0.824 0.824 1.000", 1, kPolygonsTold, kPolygonsOff}}},
+    {"corpus-extra/occt/tr9_exd-db.stp", {{"layer   0", 1, kDrawing2d, kDrawingTexts}}},
+    {"corpus-extra/occt/trj10_ap209-td.stp", {{"product bracket_TE4 ", 1, kNotConverted, kApplicationProducts}}},
+    {"corpus-extra/occt/trj1_d1-db.stp", {{"layer   0", 1, kDrawing2d, kDrawingTexts}}},
+    {"corpus-extra/occt/trj1_io1-ac.stp",
+     {{"layer 0", 1, "2 LEADER_DIRECTED_CALLOUT in SHAPE_REPRESENTATION #62 not read", kAnnotations}}},
+    {"corpus-extra/occt/trj2_as1-pe-203.stp", {{"layer LAYER_", 3, nullptr, kFaceLayers}}},
+    {"corpus-extra/occt/trj2_io1-ca-214.stp", {{"layer 5", 1, nullptr, kGeometryLayers}}},
+    {"corpus-extra/occt/trj2_io1-pe-203.stp",
+     {{"colour face 1.000 0.000 0.000", 1, nullptr,
+       "a loss: two faces are styled red on their positive side and yellow on their negative side (two "
+       "over-riding styles); the model keeps one colour a face, the positive side's, and nothing tells"}}},
+    {"corpus-extra/occt/trj3_d1-db-214.stp", {{"layer   0", 1, kDrawing2d, kDrawingTexts}}},
+    {"corpus-extra/occt/trj3_s1-al-214.stp",
+     {{"layer ", 3, nullptr,
+       "a loss: the layers hold open shells (the model keeps no layer for a shell), and nothing tells here"}}},
+    {"corpus-extra/occt/trj3_s1-ct-214.stp", {{"layer 0", 1, kFrameTold, kFrame}}},
+    {"corpus-extra/occt/trj4_d2-pe-214.stp",
+     {{"colour dimension_curve_directed_callout", 1, nullptr, kPmi}, {"colour mapped_item", 1, nullptr, kPmi}}},
+    {"corpus-extra/occt/trj4_s1-ac-214.stp",
+     {{"layer 0", 1, "2 LEADER_DIRECTED_CALLOUT in SHAPE_REPRESENTATION #67 not read", kAnnotations}}},
+    {"corpus-extra/occt/trj4_xr1-db-214.stp",
+     {{"layer   ", 2, kFrameTold, kFrame},
+      {"product AS1 - STEP PART 44 EXAMPLE PRODUCT 'ASSEMBLY EXAMPLE NAME'", 1, nullptr,
+       "the part files it names each hold a product of the assembly's id and name around their part: each "
+       "comes back as an assembly of that name"}}},
+    {"corpus-extra/occt/trj5_d3-db-214.stp",
+     {{"layer   0", 1, kDrawing2d, "the layer also holds the dimensions, their texts and 2D curves, not read"},
+      {"colour angular_dimension", 1, nullptr, kPmi},
+      {"colour cartesian_point 1.000 1.000 1.000", 1, nullptr, kPmi},
+      {"colour curve 1.000 1.000 1.000", 1, nullptr, kPmi},
+      {"colour dimension_curve_directed_callout", 1, nullptr, kPmi}}},
+    {"corpus-extra/occt/trj5_k1-ct-214.stp",
+     {{"colour face ", 2, nullptr,
+       "the file gives its colour as 255 255 255, out of the range 0 to 1: read as white (1 1 1), the "
+       "same colour"}}},
+    {"corpus-extra/occt/trj6_c1-hc-214.stp", {{"layer 1", 1, nullptr, kFaceLayers}}},
+    {"corpus-extra/occt/trj6_d3-pe-214.stp",
+     {{"colour angular_dimension", 1, nullptr, kPmi},
+      {"colour dimension_curve_directed_callout", 1, nullptr, kPmi},
+      {"colour draughting_callout", 1, nullptr, kPmi},
+      {"colour mapped_item", 1, nullptr, kPmi}}},
+    {"corpus-extra/occt/trj7_c1-hc-214.stp", {{"layer 1", 1, nullptr, kFaceLayers}}},
+    {"corpus-extra/occt/trj7_c2-ct-214.stp",
+     {{"colour shell 0.000 0.000 1.000", 1, "Colours and layers of shells not kept, their faces show the colour: 1",
+       "the shell is styled: the model keeps no style for a shell; its faces show the colour"}}},
+    {"corpus-extra/occt/trj7_c2-pe-203.stp",
+     {{"layer 05___PRT_", 2, kFrameTold, kDatumSystem}, {"colour placement", 1, kFrameTold, kDatumSystem}}},
+    {"corpus-extra/occt/trj8_c2-ac-214.stp",
+     {{"layer 0", 1, "1 LEADER_DIRECTED_CALLOUT in SHAPE_REPRESENTATION #62 not read", kAnnotations}}},
+    {"corpus-extra/occt/trj8_c2-pe-214.stp",
+     {{"layer 05___PRT_", 2, kFrameTold, kDatumSystem}, {"colour placement", 1, kFrameTold, kDatumSystem}}},
+    {"corpus-extra/occt/trj8_k1-pe-214.stp",
+     {{"layer 05___PRT_", 2, kFrameTold, kDatumSystem}, {"colour placement", 1, kFrameTold, kDatumSystem}}},
+    {"corpus-extra/occt/trj9_ap209-mp.stp", {{"product ", 3, kNotConverted, kApplicationProducts}}},
+    {"corpus-extra/occt/trj9_c2-pe-214.stp",
+     {{"layer 05___PRT_", 2, "Elements on more than one layer keep one of them: 1 (#80)",
+       "a loss: the coordinate system #80 is in no representation, so not read, its colour and layers with it; "
+       "the reader tells only that it is on two layers"},
+      {"colour placement", 1, nullptr, "the colour of that coordinate system"}}},
+    {"corpus-extra/occt/xr1-db-214_1.stp", {{"layer   1", 1, kFrameTold, kFrame}}},
+    {"corpus-extra/occt/xr1-db-214_3.stp", {{"layer   0", 1, kFrameTold, kFrame}}},
+    {"corpus-extra/occt/xr1-db-214_5.stp", {{"layer   0", 1, kFrameTold, kFrame}}},
+    {"corpus-extra/occt/xr1-db-214_7.stp", {{"layer   0", 1, kFrameTold, kFrame}}},
 };
 
 // The differences no entry of the table covers, and each entry that covers
@@ -326,7 +448,8 @@ TEST_P(PresentationRoundTrip, ADefaultRoundTripKeepsProductsNamesLayersAndColour
   const std::string read_console = run.console;
   std::set<fs::path> seen;
   const Presentation held = HeldWithReferencedFiles(source, seen);
-  const auto known = kKnown.find(GetParam());
+  const auto& table = kKnown.count(GetParam()) != 0 ? kKnown : kKnownExtra;
+  const auto known = table.find(GetParam());
   for (const char* protocol : {"214", "242"}) {
     SCOPED_TRACE(protocol);
     const std::string out = folder.Path(std::string("out") + protocol + ".stp");
@@ -334,7 +457,7 @@ TEST_P(PresentationRoundTrip, ADefaultRoundTripKeepsProductsNamesLayersAndColour
     ASSERT_EQ(run.exit_status, 0) << run.console;
     const std::vector<std::string> lines = Differences(held, writer_test::PresentationFromText(out));
     const std::vector<std::string> unexplained =
-        Unexplained(lines, known != kKnown.end() ? &known->second : nullptr, read_console + run.console);
+        Unexplained(lines, known != table.end() ? &known->second : nullptr, read_console + run.console);
     EXPECT_TRUE(unexplained.empty()) << Joined(unexplained) << "all differences:\n" << Joined(lines);
   }
 

@@ -462,6 +462,25 @@ const std::map<std::string, JoinedCompositeCurves> kJoinedCompositeCurves = {
      {5, 17, "5 composite curves of 17 segments: edges 53 against 41, vertices 60 against 48"}},
 };
 
+// Curves placed straight in the representation of a shape aspect (a part of
+// the product's shape, linked through its property definition), which Open
+// CASCADE does not read: the written file holds them as loose edges, with
+// their vertices. The loose vertices move the point Open CASCADE measures an
+// open shell's volume from, so the faces are compared alone. The source text
+// names the curves' representations as those of a shape aspect.
+struct ShapeAspectCurves {
+  const char* representations;  // the text of a shape definition's link, e.g. "SHAPE_ASPECT('MBD_A_GEOM'"
+  int edges;
+  int vertices;
+  const char* reason;
+};
+const std::map<std::string, ShapeAspectCurves> kShapeAspectCurves = {
+    {"corpus/nist/nist_stc_08_asme1_ap242-e3.stp",
+     {"SHAPE_ASPECT('MBD_A_GEOM','CATIA Geometric Set'", 5, 9,
+      "composite curves #1635 (two circles, read as their four arcs) and #1636 (a rectangle) in the representations "
+      "of shape aspects MBD_A_GEOM and MBD_B: edges 862 against 857, vertices 726 against 717"}},
+};
+
 // Files whose length uncertainty is coarser than the most the reader keeps,
 // which the writer states. Open CASCADE fits its curves on faces to the
 // file's value: near a sphere's pole, where a small step in space is a large
@@ -1456,6 +1475,11 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
     joined_segments = joined->segments - joined->curves;
   }
 
+  const ShapeAspectCurves* aspect_curves = Listed(kShapeAspectCurves, GetParam());
+  if (aspect_curves != nullptr) {
+    EXPECT_NE(FileText(source).find(aspect_curves->representations), std::string::npos) << aspect_curves->reason;
+  }
+
   const SplitSurfaceModel* split = Listed(kSplitSurfaceModels, GetParam());
   ReachedInstances source_edges, source_vertices;
   if (split != nullptr) {
@@ -1629,6 +1653,11 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
       expected_counts[3] -= joined_segments;
       expected_counts[4] -= joints;
     }
+    if (aspect_curves != nullptr) {
+      EXPECT_EQ(written.loose_edges - reference.loose_edges, aspect_curves->edges) << aspect_curves->reason;
+      expected_counts[3] += aspect_curves->edges;
+      expected_counts[4] += aspect_curves->vertices;
+    }
     if (unclosed != nullptr) {
       const std::vector<ApexFace> faces = MeasureApexFaces(measured, kMeshDeflection * model_size);
       ASSERT_EQ(faces.size(), static_cast<std::size_t>(unclosed->faces)) << unclosed->reason;
@@ -1742,8 +1771,9 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
       const auto [exact_volume, exact_area] = ExactMeasures(GetParam());
       // Without the segments' vertices the faces of an open shell are
       // measured from another point: compare the faces alone.
-      double written_volume = joined != nullptr ? written.face_volume : written.volume;
-      double reference_volume = joined != nullptr ? reference.face_volume : reference.volume;
+      const bool faces_alone = joined != nullptr || aspect_curves != nullptr;
+      double written_volume = faces_alone ? written.face_volume : written.volume;
+      double reference_volume = faces_alone ? reference.face_volume : reference.volume;
       if (unclosed != nullptr || added_degenerated != nullptr) {
         written_volume = VolumeAbout(measured, kOrigin);
         reference_volume = reference_volume_about_origin;

@@ -815,8 +815,10 @@ Presentation PresentationOf(const std::string& path) {
     if (const auto layer = records.find("PRESENTATION_LAYER_ASSIGNMENT");
         layer != records.end() && layer->second.size() >= 3) {
       std::set<long> items;
+      // An empty list (which the schema forbids, some writers write) holds nothing.
       for (const std::string& item : ListOf(layer->second[2]))
-        for (long shown : shown_items(Reference(item))) items.insert(shown);
+        if (Reference(item) != 0)
+          for (long shown : shown_items(Reference(item))) items.insert(shown);
       // A surface model and its shell on one layer are one thing to the user.
       for (long item : std::set<long>(items))
         if (const Parameters* model = Record(instances, item, "SHELL_BASED_SURFACE_MODEL");
@@ -856,12 +858,18 @@ Presentation PresentationOf(const std::string& path) {
       const std::string colour =
           kind == "curve" || kind == "edge" || colours.fill.empty() ? colours.curve : colours.fill;
       if (colour.empty()) continue;
-      // A styled edge shows its colour on its curve, where writers put it.
-      if (kind == "edge") kind = "curve";
+      // A styled edge shows its colour on its curve, where writers put it:
+      // an edge and its curve styled alike are one colour shown.
+      long holder = shown;
+      if (kind == "edge") {
+        kind = "curve";
+        if (const Parameters* edge = Record(instances, shown, "EDGE_CURVE"); edge != nullptr && edge->size() >= 4)
+          holder = Reference((*edge)[3]);
+      }
       if (in_occurrence) {
         ++presentation.colours[kind + " in an occurrence " + colour];
-      } else if (over_riding || own_colours.count(shown) == 0) {
-        own_colours[shown] = kind + " " + colour;
+      } else if (over_riding || own_colours.count(holder) == 0) {
+        own_colours[holder] = kind + " " + colour;
       }
     }
   }
