@@ -320,7 +320,8 @@ constexpr const char* kUsage =
 
 }  // namespace
 
-int ParseCommandLine(int argc, char** argv, std::string& input, std::string& output, ko_QnGavToStepOpt& options) {
+int ParseCommandLine(int argc, char** argv, std::string& input, std::string& output, ko_QnGavToStepOpt& options,
+                     frame::ScanLog& log) {
   frame::Direction direction;
   direction.gav_to_step = true;
   direction.usage = kUsage;
@@ -336,5 +337,5 @@ int ParseCommandLine(int argc, char** argv, std::string& input, std::string& out
   direction.apply_product_profile = [&] { ApplyProductProfile(options); };
   direction.read_environment = [&] { ReadEnvironment(options); };
   direction.adjust_options = [&](const std::string& path) { AdjustOptions(options, path); };
-  return frame::ScanCommandLine(argc, argv, input, output, direction);
+  return frame::ScanCommandLine(argc, argv, input, output, direction, log);
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ProgramFrame.h"
 #include "core/GavToStepOptions.h"
 
 // How gav2STEP fills ko_QnGavToStepOpt: defaults, its own switches,
@@ -22,4 +23,5 @@ void AdjustOptions(ko_QnGavToStepOpt& options, const std::string& output);
 bool IsEqualNoCase(const char* a, const char* b);
 
 // The scan code (see frame::ScanCommandLine).
-int ParseCommandLine(int argc, char** argv, std::string& input, std::string& output, ko_QnGavToStepOpt& options);
+int ParseCommandLine(int argc, char** argv, std::string& input, std::string& output, ko_QnGavToStepOpt& options,
+                     frame::ScanLog& log);

@@ -18,17 +18,10 @@ constexpr std::size_t kLongestPathArgument = 262;
 
 constexpr const char* kEnvironmentFailure = "Failed to initialize the GAV kernel's environment";
 
-// The messages of the scan, kept for the XML log, which opens after the scan.
-struct ScanMessageRecord {
-  int number;  // the scan code the message sets
-  std::string text;
-};
-std::vector<ScanMessageRecord> ScanMessages;
-
-void ScanMessage(int number, const std::string& text) {
+void ScanMessage(ScanLog& log, int number, const std::string& text) {
   // A warning lets the run go on; an error ends it.
   dv_ShowMessageString(number >= kFirstStopCode ? kErrorMessage : kWarningMessage, 0, text.c_str());
-  ScanMessages.push_back({number, text});
+  log.push_back({number, text});
 }
 
 // Once a stop code is set no later event replaces it: a failed kernel set-up
@@ -69,8 +62,8 @@ std::vector<std::string> OutputNames(const std::string& output, bool gav_to_step
 
 // A log written over the input or the output would destroy it; such a log is
 // not written. The files are compared, not the spellings.
-void RefuseLogsOverDataFiles(const std::string& input, const std::string& output, const Direction& direction,
-                             int& code) {
+void RefuseLogsOverDataFiles(const std::string& input, const std::string& output, const Direction& direction, int& code,
+                             ScanLog& log) {
   std::vector<std::string> data_files = OutputNames(output, direction.gav_to_step);
   data_files.push_back(input);
   auto names_data_file = [&](const char* log) {
@@ -79,14 +72,16 @@ void RefuseLogsOverDataFiles(const std::string& input, const std::string& output
     return false;
   };
   if (direction.XmlLogFileName[0][0] != '\0' && names_data_file(*direction.XmlLogFileName)) {
-    ScanMessage(kIgnoredArgument, std::string("XML log file name is the name of the input or output file: ") +
-                                      *direction.XmlLogFileName + ". The XML log is not written.");
+    ScanMessage(log, kIgnoredArgument,
+                std::string("XML log file name is the name of the input or output file: ") + *direction.XmlLogFileName +
+                    ". The XML log is not written.");
     SetOptionText(*direction.XmlLogFileName, "");
     SetScanCode(code, kIgnoredArgument);
   }
   if (direction.TextLogFileName[0][0] != '\0' && names_data_file(*direction.TextLogFileName)) {
-    ScanMessage(kTextLogNameTooLong, std::string("Log file name is the name of the input or output file: ") +
-                                         *direction.TextLogFileName + ". The log is not written.");
+    ScanMessage(log, kTextLogNameTooLong,
+                std::string("Log file name is the name of the input or output file: ") + *direction.TextLogFileName +
+                    ". The log is not written.");
     SetOptionText(*direction.TextLogFileName, "");
     SetScanCode(code, kTextLogNameTooLong);
   }
@@ -136,11 +131,12 @@ std::string ShownArgument(const char* argument) {
   return shown;
 }
 
-int ScanCommandLine(int argc, char** argv, std::string& input, std::string& output, const Direction& direction) {
-  ScanMessages.clear();
+int ScanCommandLine(int argc, char** argv, std::string& input, std::string& output, const Direction& direction,
+                    ScanLog& log) {
+  log.clear();
   int code = dv_inienv(argc, argv);
   if (code != 0) {
-    ScanMessage(code, kEnvironmentFailure);
+    ScanMessage(log, code, kEnvironmentFailure);
   }
   direction.set_defaults();
 
@@ -162,14 +158,14 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
     const char* value = length >= 2 ? argument + 2 : "";
 
     auto ignore = [&] {
-      ScanMessage(kIgnoredArgument, "Ignored an invalid command-line argument " + ShownArgument(argument));
+      ScanMessage(log, kIgnoredArgument, "Ignored an invalid command-line argument " + ShownArgument(argument));
       SetScanCode(code, kIgnoredArgument);
     };
     // A path that does not convert would be stored empty and name another file.
     std::string path;
     const bool converted = ArgumentToUtf8(value, path);
     auto unconverted = [&](int number, const char* what) {
-      ScanMessage(number,
+      ScanMessage(log, number,
                   std::string(what) + " cannot be converted from the local code page: " + ShownArgument(argument));
     };
 
@@ -181,14 +177,15 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
     // argument would otherwise be ignored with no word on why.
     if (value[0] == '\0' && std::strchr("ixlcs", letter) != nullptr) {
       if (letter == 'i') {
-        ScanMessage(kNoInputName,
+        ScanMessage(log, kNoInputName,
                     "Input file name is not specified: write it right after -i, with no blank (-i<file>)");
         std::fputs(direction.usage, stderr);
         return kNoInputName;
       }
       const int warning = letter == 'l' ? kTextLogNameTooLong : letter == 'c' ? kConfigFileNotFound : kIgnoredArgument;
-      ScanMessage(warning, std::string("-") + letter + " has no name: write it right after -" + letter +
-                               ", with no blank (-" + letter + "<file>). The argument is ignored.");
+      ScanMessage(log, warning,
+                  std::string("-") + letter + " has no name: write it right after -" + letter + ", with no blank (-" +
+                      letter + "<file>). The argument is ignored.");
       SetScanCode(code, warning);
       continue;
     }
@@ -196,7 +193,7 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
       case 'i': {
         input_seen = true;
         if (length > kLongestPathArgument) {
-          ScanMessage(kInputNameTooLong, "Input file name is too long");
+          ScanMessage(log, kInputNameTooLong, "Input file name is too long");
           return kInputNameTooLong;
         }
         if (!converted) {
@@ -208,7 +205,7 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
           if (direction.gav_to_step && InputExists(input + ".gav")) {
             input += ".gav";
           } else {
-            ScanMessage(kInputNotFound, "Input file is not found: " + input);
+            ScanMessage(log, kInputNotFound, "Input file is not found: " + input);
             return kInputNotFound;
           }
         }
@@ -217,7 +214,7 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
       case 'o':
         output_seen = true;
         if (length > kLongestPathArgument) {
-          ScanMessage(kOutputNameTooLong, "Output file name is too long");
+          ScanMessage(log, kOutputNameTooLong, "Output file name is too long");
           return kOutputNameTooLong;
         }
         if (!converted) {
@@ -231,7 +228,7 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
           unconverted(kSchemaPathTooLong, "Schema file path name");
           SetScanCode(code, kSchemaPathTooLong);
         } else if (length > kLongestPathArgument || !SetOptionText(*direction.SchemaFilesPath, path)) {
-          ScanMessage(kSchemaPathTooLong, "Schema file path name is too long");
+          ScanMessage(log, kSchemaPathTooLong, "Schema file path name is too long");
           SetScanCode(code, kSchemaPathTooLong);
         }
         break;
@@ -240,7 +237,7 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
           unconverted(kIgnoredArgument, "XML log file name");
           SetScanCode(code, kIgnoredArgument);
         } else if (length > kLongestPathArgument || !SetOptionText(*direction.XmlLogFileName, path)) {
-          ScanMessage(kIgnoredArgument, "XML log file name is too long.");
+          ScanMessage(log, kIgnoredArgument, "XML log file name is too long.");
           SetScanCode(code, kIgnoredArgument);
         }
         break;
@@ -249,7 +246,7 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
           unconverted(kTextLogNameTooLong, "Log file name");
           SetScanCode(code, kTextLogNameTooLong);
         } else if (length > kLongestPathArgument || !SetOptionText(*direction.TextLogFileName, path)) {
-          ScanMessage(kTextLogNameTooLong, "Log file name is too long.");
+          ScanMessage(log, kTextLogNameTooLong, "Log file name is too long.");
           SetScanCode(code, kTextLogNameTooLong);
         }
         break;
@@ -260,7 +257,7 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
           config_path.clear();
           SetScanCode(code, kConfigFileNotFound);
         } else if (!FileExists(config_path)) {
-          ScanMessage(kConfigFileNotFound, "Config file is not found. The argument is ignored.");
+          ScanMessage(log, kConfigFileNotFound, "Config file is not found. The argument is ignored.");
           config_path.clear();
           SetScanCode(code, kConfigFileNotFound);
         }
@@ -285,24 +282,24 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
   if (direction.gav_to_step) direction.adjust_options(output);
 
   if (!input_seen) {
-    ScanMessage(kNoInputName, "Input file name is not specified");
+    ScanMessage(log, kNoInputName, "Input file name is not specified");
     std::fputs(direction.usage, stderr);
     return kNoInputName;
   }
   // "-o" alone or a folder: there is no output file name.
   if (!output_seen || NamesNoFile(output)) {
-    ScanMessage(kNoOutputName, output_seen && output.empty()
-                                   ? "Output file name is not specified: write it right after "
-                                     "-o, with no blank (-o<file>)"
-                               : output_seen ? "Output file name is not specified: " + output + " names no file"
-                                             : std::string("Output file name is not specified"));
+    ScanMessage(log, kNoOutputName,
+                output_seen && output.empty() ? "Output file name is not specified: write it right after "
+                                                "-o, with no blank (-o<file>)"
+                : output_seen                 ? "Output file name is not specified: " + output + " names no file"
+                                              : std::string("Output file name is not specified"));
     return kNoOutputName;
   }
   // The output written over the input would destroy it; the files are
   // compared, not the spellings.
   for (const std::string& name : OutputNames(output, direction.gav_to_step)) {
     if (win32::IsSameFile(name.c_str(), input.c_str())) {
-      ScanMessage(kNoOutputName, "Output file name is the name of the input file: " + output);
+      ScanMessage(log, kNoOutputName, "Output file name is the name of the input file: " + output);
       return kNoOutputName;
     }
   }
@@ -315,7 +312,7 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
     // naming a cut, wrong folder; the user did nothing wrong.
     SetOptionText(*direction.SchemaFilesPath, DefaultSchemaDirectory(argc > 0 ? argv[0] : nullptr));
   }
-  RefuseLogsOverDataFiles(input, output, direction, code);
+  RefuseLogsOverDataFiles(input, output, direction, code, log);
   dv_stdbfg(static_cast<int>(*direction.DebugLevel));
   if (!direction.gav_to_step && *direction.DebugLevel > 0 && direction.show_settings)
     direction.show_settings(input, output);
@@ -333,10 +330,10 @@ bool IsFileNameError(int scan_code) {
   }
 }
 
-bool LogScanCode(int scan_code, const char* xml_log_file_name) {
+bool LogScanCode(int scan_code, const ScanLog& log, const char* xml_log_file_name) {
   if (xml_log_file_name[0] != '\0') {
     // Every message of the scan with its code; the code that ends the run also as its error entry.
-    for (const ScanMessageRecord& message : ScanMessages)
+    for (const ScanMessageRecord& message : log)
       dv_LogMessage(dv_GetModel(), message.number >= kFirstStopCode ? kErrorMessage : kWarningMessage, message.number,
                     message.text.c_str());
     if (scan_code >= kFirstStopCode) LogArgumentError(scan_code);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/OptionText.h"
 
@@ -56,6 +57,14 @@ struct Direction {
   std::function<void(const std::string& input, const std::string& output)> show_settings;  // STEP2gav only
 };
 
+// A message of the scan with the code it set, kept for the XML log, which
+// opens after the scan.
+struct ScanMessageRecord {
+  int number;
+  std::string text;
+};
+using ScanLog = std::vector<ScanMessageRecord>;
+
 // Local code page to UTF-8; the empty text when the argument cannot be converted.
 std::string LocalToUtf8(const char* text);
 
@@ -68,8 +77,10 @@ bool ArgumentToUtf8(const char* text, std::string& utf8);
 std::string ShownArgument(const char* argument);
 
 // The scan code: 0, a warning below 100, a stop code of 100 or more, or
-// kUsageShown. Without an input name the usage follows the error.
-int ScanCommandLine(int argc, char** argv, std::string& input, std::string& output, const Direction& direction);
+// kUsageShown. Without an input name the usage follows the error. The scan's
+// messages go to the console and into log.
+int ScanCommandLine(int argc, char** argv, std::string& input, std::string& output, const Direction& direction,
+                    ScanLog& log);
 
 // Enters a scan code into the kernel's XML log.
 void LogArgumentError(int code);
@@ -78,10 +89,10 @@ void LogArgumentError(int code);
 // end a run before its logs are opened.
 bool IsFileNameError(int scan_code);
 
-// After the logs are opened: enters every message of the scan, with the code
+// After the logs are opened: enters every message of the scan (log), with the code
 // it set, into the XML log when one is kept (xml_log_file_name not empty), and
 // a stop code as its error entry; true when the code ends the run.
-bool LogScanCode(int scan_code, const char* xml_log_file_name);
+bool LogScanCode(int scan_code, const ScanLog& log, const char* xml_log_file_name);
 
 // Runs a program body; an exception that reaches it prints "an exception
 // occurred." and gives 999 (the body's objects are destroyed on the way).

@@ -13,7 +13,8 @@ int Run(int argc, char** argv) {
   std::string input;
   std::string output;
   dv_SetCharacterSetMode(1);
-  const int scan_code = ParseCommandLine(argc, argv, input, output, options);
+  frame::ScanLog scan_log;
+  const int scan_code = ParseCommandLine(argc, argv, input, output, options, scan_log);
   if (scan_code == frame::kUsageShown) return frame::kSuccess;
   if (scan_code == frame::kEnvironmentFailed || frame::IsFileNameError(scan_code)) return scan_code;
 
@@ -22,7 +23,7 @@ int Run(int argc, char** argv) {
                 options.ConvertVisibility, options.ConvertLineType, options.ConvertLineWidth,
                 options.Read1byteEncodedCharacter, options.SchemaFilesPath);
   pellam.InitializeLog(options.XmlLogFileName, options.TextLogFileName, input, dv_StepToGav);
-  if (frame::LogScanCode(scan_code, options.XmlLogFileName)) return scan_code;
+  if (frame::LogScanCode(scan_code, scan_log, options.XmlLogFileName)) return scan_code;
 
   // Each step has reported its failure; the exit code says which step failed.
   if (!pellam.CheckFileStatus(input, output, dv_StepToGav)) return frame::kFileCheckFailed;

@@ -274,7 +274,8 @@ constexpr const char* kUsage =
 
 }  // namespace
 
-int ParseCommandLine(int argc, char** argv, std::string& input, std::string& output, ko_QnStepToGavOpt& options) {
+int ParseCommandLine(int argc, char** argv, std::string& input, std::string& output, ko_QnStepToGavOpt& options,
+                     frame::ScanLog& log) {
   frame::Direction direction;
   direction.gav_to_step = false;
   direction.usage = kUsage;
@@ -290,5 +291,5 @@ int ParseCommandLine(int argc, char** argv, std::string& input, std::string& out
   direction.read_environment = [&] { ReadEnvironment(options); };
   direction.adjust_options = [&](const std::string& path) { AdjustOptions(options, path); };
   direction.show_settings = [&](const std::string& in, const std::string& out) { ShowSettings(in, out, options); };
-  return frame::ScanCommandLine(argc, argv, input, output, direction);
+  return frame::ScanCommandLine(argc, argv, input, output, direction, log);
 }

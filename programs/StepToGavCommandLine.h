@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ProgramFrame.h"
 #include "core/StepToGavOptions.h"
 
 // How STEP2gav fills ko_QnStepToGavOpt: defaults, its own switches,
@@ -16,4 +17,5 @@ void AdjustOptions(ko_QnStepToGavOpt& options, const std::string& input);
 void ShowSettings(const std::string& input, const std::string& output, const ko_QnStepToGavOpt& options);
 
 // The scan code (see frame::ScanCommandLine).
-int ParseCommandLine(int argc, char** argv, std::string& input, std::string& output, ko_QnStepToGavOpt& options);
+int ParseCommandLine(int argc, char** argv, std::string& input, std::string& output, ko_QnStepToGavOpt& options,
+                     frame::ScanLog& log);

@@ -15,7 +15,8 @@ int Run(int argc, char** argv) {
   std::string input;
   std::string output;
   dv_SetCharacterSetMode(1);
-  const int scan_code = ParseCommandLine(argc, argv, input, output, options);
+  frame::ScanLog scan_log;
+  const int scan_code = ParseCommandLine(argc, argv, input, output, options, scan_log);
   if (scan_code == frame::kUsageShown) return frame::kSuccess;
   if (frame::IsFileNameError(scan_code)) return scan_code;
 
@@ -23,7 +24,7 @@ int Run(int argc, char** argv) {
   Pellam pellam(options.TextLogFileName, dv_GavToStep, options.ExportP28Xml, 0, false, false, false, false, false,
                 nullptr);
   pellam.InitializeLog(options.XmlLogFileName, options.TextLogFileName, output, dv_GavToStep);
-  if (frame::LogScanCode(scan_code, options.XmlLogFileName)) return scan_code;
+  if (frame::LogScanCode(scan_code, scan_log, options.XmlLogFileName)) return scan_code;
 
   // Each step has reported its failure; the exit code says which step failed.
   if (!pellam.CheckFileStatus(input, output, dv_GavToStep)) return frame::kFileCheckFailed;

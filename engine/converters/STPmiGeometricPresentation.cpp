@@ -1,19 +1,13 @@
 #include "converters/STPmiGeometricPresentation.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <unordered_set>
 
 #include "converters/STPmiStyle.h"
 #include "core/DisplayAttributes.h"
 #include "core/Messages.h"
 #include "core/STEPUtilUnits.h"
-
-void ReportPmiException(const char* operation) {
-  char text[512];
-  std::snprintf(text, sizeof text, "Exception in %s\n", operation);
-  ShowMessage(kErrorMessage, 0, text);
-}
 
 void STPmiGeometricPresentation::SetStyle(const double colour[4], int lineType, int lineWidthClass) {
   Colour.Flag = 3;
@@ -201,4 +195,30 @@ int STPmiGeometricPresentation::GetGeometry(stp_complex_triangulated_surface_set
     ReportPmiException("STPmiGeometricPresentation::GetGeometry");
     return 999;
   }
+}
+
+void GroupGeomStyles(const std::vector<STPmiGeometricPresentation>& presentations,
+                     std::vector<int>* groupOfPresentation, int* groupCount) {
+  std::vector<STPmiGeomStyle> styles(presentations.size());
+  for (std::size_t i = 0; i < presentations.size(); ++i) {
+    const STPmiGeometricPresentation& p = presentations[i];
+    styles[i].Red = p.Colour.Red;
+    styles[i].Green = p.Colour.Green;
+    styles[i].Blue = p.Colour.Blue;
+    styles[i].LineType = p.LineType;
+    styles[i].LineWidth = p.LineWidth;
+    styles[i].Index = static_cast<int>(i);
+  }
+  std::stable_sort(styles.begin(), styles.end(), STPmiGeomStyle::Less);
+  if (groupOfPresentation != nullptr) groupOfPresentation->assign(presentations.size(), 0);
+  int groups = 0;
+  const STPmiGeomStyle* first = nullptr;
+  for (const STPmiGeomStyle& style : styles) {
+    if (first == nullptr || !style.IsEqual(*first)) {
+      first = &style;
+      ++groups;
+    }
+    if (groupOfPresentation != nullptr) (*groupOfPresentation)[style.Index] = groups - 1;
+  }
+  if (groupCount != nullptr) *groupCount = groups;
 }

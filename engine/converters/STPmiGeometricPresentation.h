@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "converters/PmiExceptionReport.h"
 #include "converters/STPmiRefPlane.h"
 #include "core/KernelCalls.h"
 #include "step_toolkit/step_toolkit.h"
@@ -84,8 +85,7 @@ class STPmiGeometricPresentation {
   std::vector<STPmiPolygon> Polygons;
 };
 
-// "Exception in <operation>\n" as an error line at level 0. The converters
-// catch std::exception around each annotation, view and style: the toolkit and
-// the kernel throw only std::bad_alloc and the standard library its own, and
-// such a failure costs that item alone.
-void ReportPmiException(const char* operation);
+// Groups the presentations by style: for each presentation the number of its
+// group (from 0, in sorted style order), and the number of groups.
+void GroupGeomStyles(const std::vector<STPmiGeometricPresentation>& presentations,
+                     std::vector<int>* groupOfPresentation, int* groupCount);

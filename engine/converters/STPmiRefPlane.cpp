@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "converters/STPmiGeometricPresentation.h"
+#include "converters/PmiExceptionReport.h"
 #include "core/STEPUtilUnits.h"
 #include "core/Vector3.h"
 

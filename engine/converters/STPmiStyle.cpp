@@ -1,10 +1,7 @@
 #include "converters/STPmiStyle.h"
 
-#include <algorithm>
 #include <cmath>
 #include <tuple>
-
-#include "converters/STPmiGeometricPresentation.h"
 
 namespace {
 
@@ -36,30 +33,4 @@ bool STPmiStyle::IsEqual(const STPmiStyle& other) const {
 bool STPmiGeomStyle::Less(const STPmiGeomStyle& a, const STPmiGeomStyle& b) {
   return std::tie(a.LineType, a.LineWidth, a.Red, a.Green, a.Blue) <
          std::tie(b.LineType, b.LineWidth, b.Red, b.Green, b.Blue);
-}
-
-void GroupGeomStyles(const std::vector<STPmiGeometricPresentation>& presentations,
-                     std::vector<int>* groupOfPresentation, int* groupCount) {
-  std::vector<STPmiGeomStyle> styles(presentations.size());
-  for (std::size_t i = 0; i < presentations.size(); ++i) {
-    const STPmiGeometricPresentation& p = presentations[i];
-    styles[i].Red = p.Colour.Red;
-    styles[i].Green = p.Colour.Green;
-    styles[i].Blue = p.Colour.Blue;
-    styles[i].LineType = p.LineType;
-    styles[i].LineWidth = p.LineWidth;
-    styles[i].Index = static_cast<int>(i);
-  }
-  std::stable_sort(styles.begin(), styles.end(), STPmiGeomStyle::Less);
-  if (groupOfPresentation != nullptr) groupOfPresentation->assign(presentations.size(), 0);
-  int groups = 0;
-  const STPmiGeomStyle* first = nullptr;
-  for (const STPmiGeomStyle& style : styles) {
-    if (first == nullptr || !style.IsEqual(*first)) {
-      first = &style;
-      ++groups;
-    }
-    if (groupOfPresentation != nullptr) (*groupOfPresentation)[style.Index] = groups - 1;
-  }
-  if (groupCount != nullptr) *groupCount = groups;
 }

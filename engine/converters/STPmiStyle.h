@@ -1,9 +1,5 @@
 #pragma once
 
-#include <vector>
-
-class STPmiGeometricPresentation;
-
 // Nominal width in mm of line-width class 1..16; the class of a width in mm.
 double PmiLineWidthOfClass(int width_class);
 int PmiLineWidthClass(double width_mm);
@@ -31,8 +27,3 @@ class STPmiGeomStyle : public STPmiStyle {
 
   int Index = 0;
 };
-
-// Groups the presentations by style: for each presentation the number of its
-// group (from 0, in sorted style order), and the number of groups.
-void GroupGeomStyles(const std::vector<STPmiGeometricPresentation>& presentations,
-                     std::vector<int>* groupOfPresentation, int* groupCount);

@@ -23,19 +23,6 @@ constexpr long kReaderCodeOffset = 1000;
 constexpr int kWriteSwitchA = 142;
 constexpr int kWriteSwitchB = 67;
 
-// Position of the last period and of the last folder separator ("\" or "/");
-// npos when absent.
-struct PathMarks {
-  std::size_t period;
-  std::size_t separator;
-};
-
-PathMarks FindMarks(const std::string& path) { return {path.rfind('.'), path.find_last_of("\\/")}; }
-
-bool HasOwnExtension(const PathMarks& marks) {
-  return marks.period != std::string::npos && (marks.separator == std::string::npos || marks.period > marks.separator);
-}
-
 bool EqualsNoCase(const std::string& a, const char* b) {
   if (a.size() != std::char_traits<char>::length(b)) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -56,13 +43,6 @@ void SetBothMeters(int percent) {
 }
 
 }  // namespace
-
-std::string GavOutputPath(const std::string& output) {
-  if (HasOwnExtension(FindMarks(output))) return output;
-  std::string extension;
-  dv_GetFileExtension(&extension);
-  return output + extension;
-}
 
 pellam::Status Pellam::ReadStep(const std::string& step_path, const ko_QnStepToGavOpt& options) {
   PrepareConversion(options.DebugLevel, options.ShareProgressInfoName);

@@ -301,13 +301,13 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
   }
 
   if (Files.FilesBeingRead.size() > ReferencedFiles::kMaxReferencedFileDepth) {
-    if (!Files.ReferencedFilesTooDeep) {
+    if (Files.TooDeepFile.empty()) {
       const std::string text = "Externally referenced STEP file \"" + file_name + "\" lies deeper than " +
                                std::to_string(ReferencedFiles::kMaxReferencedFileDepth) +
                                " levels of referenced files; it is not read";
       ReportError(dv_GetModel(), kReadingCategory, 0, nullptr, text.c_str());
+      Files.TooDeepFile = file_name;
     }
-    Files.ReferencedFilesTooDeep = true;
     return false;
   }
 

@@ -23,7 +23,8 @@ struct ReferencedFiles {
   // Referenced files are read by recursion: at most this many levels below the
   // main file; a deeper chain fails the read.
   static constexpr std::size_t kMaxReferencedFileDepth = 100;
-  bool ReferencedFilesTooDeep = false;
+  // The first file met beyond that depth, as referenced; empty when none.
+  std::string TooDeepFile;
   // The body or assembly read from each referenced file, by its path.
   std::map<std::string, dv_Handle> LoadedDocuments;
   std::uint64_t ExternalReferenceCount = 0;  // references to STEP files in the first design that has any

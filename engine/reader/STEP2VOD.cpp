@@ -327,7 +327,9 @@ pellam::Status CheckWhatWasRead(const std::string& step_path, bool unsupported_p
     return ReadFailure(pellam::ErrorKind::kUnsupportedContent, kInputNotRead, step_path);
   }
 
-  if (files.ReferencedFilesTooDeep) return ReadFailure(pellam::ErrorKind::kLimitExceeded, kInputNotRead, step_path);
+  // The failure names the file that was not read, not the input.
+  if (!files.TooDeepFile.empty())
+    return ReadFailure(pellam::ErrorKind::kLimitExceeded, kInputNotRead, files.TooDeepFile);
   if (walk.AssemblyTooDeep) {
     const std::string text = "The assembly structure is deeper than " + std::to_string(dv_MaxAssemblyDepth) + " levels";
     ReportError(model, kReadingCategory, 0, nullptr, text.c_str());

@@ -1,7 +1,5 @@
-// The external-reference mode: each body in a file of its own, and in the
-// assembly file a document reference from the body's product to that file.
-#include <unistd.h>
-
+// The external-reference mode's references: in the assembly file a document
+// reference from the body's product to the body's own file.
 #include <string>
 
 #include "core/Messages.h"
@@ -9,62 +7,6 @@
 #include "writer/ExternalFileNames.h"
 #include "writer/VOD2STEP.h"
 #include "writer/WriterState.h"
-
-namespace {
-
-// The file as the user named its folder: an output without one is in the current folder.
-std::string FilePath(std::string directory, const std::string& stem, const std::string& extension) {
-  if (directory == ".\\") directory.clear();
-  if (!directory.empty() && directory.back() != '/' && directory.back() != '\\') directory += '/';
-  return directory + stem + "." + extension;
-}
-
-// A per-body file never takes the place of the run's input or logs, nor of
-// anything the main output could not replace: a folder, a FIFO, a device, a
-// file this user may not write.
-bool MayTake(const std::string& path, const std::vector<std::string>& kept) {
-  for (const std::string& file : kept)
-    if (!file.empty() && win32::IsSameFile(path.c_str(), file.c_str())) return false;
-  const std::string native = win32::ToNativePath(path.c_str());
-  return win32::MayReplaceNative(native.c_str()) &&
-         (::access(native.c_str(), F_OK) != 0 || ::access(native.c_str(), W_OK) == 0);
-}
-
-}  // namespace
-
-int VOD2STEP::WriteExternalReferenceFile(dv_Handle body) {
-  if (body == nullptr) return 1;
-  WriterState& state = CurrentWriterState;
-  if (state.Files.ExternalFiles.count(body) != 0) return 0;
-  dv_ShowMessageInStatusLog("Start of writing STEP external reference file.");
-
-  std::string name;
-  if (GetBodyName(body, name) != 0) name.clear();
-  if (const int code = CreateNewDesign(name.c_str()); code != 0) return code;
-  ReportWriteProgress(state.Progress, false, 0);
-  ko_QnProductData record;
-  WriteBody(body, &record, false);
-
-  const std::string base = ExternalFileStem(name, Options->UseAsciiFileName);
-  std::string stem = UniqueFileStem(base, state.Files.FileStems);
-  std::string path = FilePath(Output.Directory, stem, Output.Extension);
-  while (!MayTake(path, state.Files.KeptFiles)) {
-    stem = UniqueFileStem(base, state.Files.FileStems);
-    path = FilePath(Output.Directory, stem, Output.Extension);
-  }
-  const bool replacing = win32::FileExists(path.c_str());
-  ReportWriteProgress(state.Progress, false,
-                      static_cast<int>(state.Progress.WorkTotal > 0x7fffffff ? 0x7fffffff : state.Progress.WorkTotal));
-  // A file that was not saved is not registered: the assembly file must not
-  // refer to it.
-  if (SaveDesign(stem.c_str()).ok()) {
-    state.Files.ExternalFiles.emplace(body, stem + "." + Output.Extension);
-    // An earlier file of the name is replaced as the main output is, and named.
-    if (replacing) ShowMessage(kWarningMessage, 0, ("The earlier file " + path + " is replaced.").c_str());
-  }
-  dv_ShowMessageInStatusLog("End of writing STEP external reference file.");
-  return 0;
-}
 
 void VOD2STEP::WriteExternalDocument(dv_Handle body, stp_product_definition* definition, stp_representation* shape,
                                      bool external) {

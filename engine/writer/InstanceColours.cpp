@@ -7,13 +7,6 @@
 #include "core/Messages.h"
 #include "writer/VOD2STEP.h"
 
-namespace {
-
-constexpr int kBodyKind = 10;
-constexpr int kAssemblyKind = 16;
-
-}  // namespace
-
 void VOD2STEP::WriteInstanceColours() {
   std::vector<dv_InstancePathColor> colours;
   if (dv_GetInstancePathColors(&colours) != 0) return;

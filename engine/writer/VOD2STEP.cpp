@@ -13,7 +13,6 @@
 #include "core/ValidationPropertyException.h"
 #include "writer/WriterConverterCalls.h"
 #include "writer/WriterPaths.h"
-#include "writer/WriterSchemaTable.h"
 #include "writer/WriterState.h"
 
 namespace {
@@ -34,42 +33,6 @@ std::string Lower(std::string text) {
 void ReportElementFailure(const std::string& name) { ReportMessage(name.c_str(), 20005, nullptr); }
 
 }  // namespace
-
-std::string StepSchemaName(const ProtocolChoice& choice, RoseSchema* schema) {
-  switch (choice.Protocol) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-      // The same names as the design schema recorded by the header, so that
-      // both ways of naming FILE_SCHEMA agree.
-      return ChooseSchema(choice.Protocol, choice.FileVersion, choice.ExternalReference).DesignSchema;
-    default: return schema != nullptr ? schema->name() : "";
-  }
-}
-
-int RecordCommentOffset(WriterState& state, RoseOutputStream* stream) {
-  if (stream == nullptr) return 3;
-  state.CommentOffset = static_cast<long>(stream->position());
-  return 0;
-}
-
-RoseWriteHooks WriterSaveHooks(WriterState& state) {
-  RoseWriteHooks hooks;
-  hooks.progress = [&state](RoseOutputStream*, int count) {
-    ReportWriteProgress(state.Progress, true, count);
-    return 0;  // the toolkit never stops
-  };
-  hooks.progressInterval = 100;
-  // The toolkit copies the name at once; the buffer lives as long as the hooks.
-  auto name = std::make_shared<std::string>();
-  hooks.schemaName = [&state, name](RoseDesign*, RoseSchema* schema) {
-    *name = StepSchemaName(state.Schema, schema);
-    return name->c_str();
-  };
-  hooks.fileOffset = [&state](RoseOutputStream* stream) { return RecordCommentOffset(state, stream); };
-  return hooks;
-}
 
 VOD2STEP::VOD2STEP(const ko_QnGavToStepOpt* options, const char* directory, const char* extension,
                    WriterState* shared_state)

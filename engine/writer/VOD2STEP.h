@@ -24,6 +24,9 @@
 
 class RoseOutputStream;
 
+// The kernel's element kinds of the elements a product is made for.
+enum ProductElementKind : int { kBodyKind = 10, kAssemblyKind = 16 };
+
 // The STEP writer: one object per GAV-to-STEP translation (and one more per
 // body file in the external-reference mode). It owns the design it creates;
 // new entities go into the toolkit's current design.

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kBodyKind = 10;
-constexpr int kAssemblyKind = 16;
 constexpr double kAssemblyTolerance = 0.01;
 constexpr int kInstanceVisible = 1;
 constexpr long kHideInstances = 2;  // bit of ConvertVisibility

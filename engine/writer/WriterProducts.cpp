@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kBodyKind = 10;
-constexpr int kAssemblyKind = 16;
 constexpr double kDefaultTolerance = 0.01;
 
 std::string Fetch(int (*get)(dv_Handle, std::string*), dv_Handle element) {
@@ -299,44 +297,6 @@ stp_axis2_placement_3d* VOD2STEP::GetOriginPlacement() {
         STEPPoint::CreateAxis2Placement3D(CurrentWriterState.Geometry, origin, axis, reference, nullptr);
   }
   return SharedEntities.OriginPlacement;
-}
-
-stp_product* VOD2STEP::WriteBody(dv_Handle body, ko_QnProductData* out, bool external) {
-  if (body == nullptr) return nullptr;
-  if (auto found = Structure.ProductDataMap.find(body); found != Structure.ProductDataMap.end()) {
-    if (out != nullptr) *out = found->second;
-    return found->second.Product;
-  }
-  std::string name;
-  if (GetBodyName(body, name) != 0) name.clear();
-
-  stp_product* product = nullptr;
-  stp_product_definition* definition = CurrentWriterState.Schema.Protocol == kAP203
-                                           ? CreateProductWithApprovals(body, kBodyKind, name, &product)
-                                           : CreateProduct(body, kBodyKind, name, &product);
-  stp_shape_definition_representation* link = nullptr;
-  stp_product_definition_shape* shape = CreateProductShape(definition, name, &link);
-
-  stp_representation* representation = ConvertBodyVolumes(body, name.c_str(), shape, external);
-  link->used_representation(representation);
-  if (!external && representation != nullptr)
-    ConvertPolygonRepresentations(body, (name + " Shape").c_str(), definition, representation->context_of_items());
-
-  int code = 0;
-  if (definition == nullptr) code += 10;
-  if (product == nullptr) code += 20;
-  if (representation == nullptr) code += 40;
-  auto entry = Structure.ProductDataMap.find(body);
-  if (entry == Structure.ProductDataMap.end()) code += 80;
-  if (code != 0) {
-    ReportWriteFailure(nullptr, body, "a body", name.c_str(), code);
-    return product;
-  }
-  entry->second.Product = product;
-  entry->second.ProductDefinition = definition;
-  if (out != nullptr) *out = entry->second;
-  WriteExternalDocument(body, definition, representation, external);
-  return product;
 }
 
 stp_representation* VOD2STEP::AddItemRepresentation(const char* name, stp_representation_item* item,

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/Messages.h"
@@ -18,6 +19,7 @@
 #include "win32/Files.h"
 #include "win32/Process.h"
 #include "writer/VOD2STEP.h"
+#include "writer/WriterSchemaTable.h"
 #include "writer/WriterState.h"
 
 namespace {
@@ -72,6 +74,42 @@ void KeepPermissions(const std::string& from, const std::string& to) {
 }
 
 }  // namespace
+
+std::string StepSchemaName(const ProtocolChoice& choice, RoseSchema* schema) {
+  switch (choice.Protocol) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+      // The same names as the design schema recorded by the header, so that
+      // both ways of naming FILE_SCHEMA agree.
+      return ChooseSchema(choice.Protocol, choice.FileVersion, choice.ExternalReference).DesignSchema;
+    default: return schema != nullptr ? schema->name() : "";
+  }
+}
+
+int RecordCommentOffset(WriterState& state, RoseOutputStream* stream) {
+  if (stream == nullptr) return 3;
+  state.CommentOffset = static_cast<long>(stream->position());
+  return 0;
+}
+
+RoseWriteHooks WriterSaveHooks(WriterState& state) {
+  RoseWriteHooks hooks;
+  hooks.progress = [&state](RoseOutputStream*, int count) {
+    ReportWriteProgress(state.Progress, true, count);
+    return 0;  // the toolkit never stops
+  };
+  hooks.progressInterval = 100;
+  // The toolkit copies the name at once; the buffer lives as long as the hooks.
+  auto name = std::make_shared<std::string>();
+  hooks.schemaName = [&state, name](RoseDesign*, RoseSchema* schema) {
+    *name = StepSchemaName(state.Schema, schema);
+    return name->c_str();
+  };
+  hooks.fileOffset = [&state](RoseOutputStream* stream) { return RecordCommentOffset(state, stream); };
+  return hooks;
+}
 
 pellam::Status VOD2STEP::SaveDesign(const char* stem) {
   RoseDesign* design = CurrentDesign;

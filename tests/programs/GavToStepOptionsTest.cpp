@@ -496,7 +496,8 @@ class GavToStepScan : public ::testing::Test {
     texts.insert(texts.end(), extra.begin(), extra.end());
     Arguments arguments(texts);
     std::string input, output;
-    return ParseCommandLine(arguments.argc(), arguments.argv(), input, output, options_);
+    frame::ScanLog log;
+    return ParseCommandLine(arguments.argc(), arguments.argv(), input, output, options_, log);
   }
   std::string Config(const std::string& name, const std::string& lines) {
     return "-c" + WriteConfig(folder_, name, lines);
@@ -554,8 +555,9 @@ TEST_F(GavToStepScan, SharedNumberSwitchesStayInRange) {
 
 TEST_F(GavToStepScan, TheAdjustmentsRunBeforeTheOutputCheck) {
   std::string input, output;
+  frame::ScanLog log;
   Arguments arguments({"gav2STEP", "-i" + (folder_ / "a.gav").string(), "-f203", "-E1"});
-  EXPECT_EQ(ParseCommandLine(arguments.argc(), arguments.argv(), input, output, options_), 210);
+  EXPECT_EQ(ParseCommandLine(arguments.argc(), arguments.argv(), input, output, options_, log), 210);
   EXPECT_EQ(options_.Protocol, 2);
 }
 

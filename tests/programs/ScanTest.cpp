@@ -14,9 +14,10 @@ using testing_support::ScratchFolder;
 template <class Options>
 int Scan(std::vector<std::string> arguments, std::string& input, std::string& output, Options& options) {
   std::vector<char*> argv;
+  frame::ScanLog log;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  return ParseCommandLine(static_cast<int>(arguments.size()), argv.data(), input, output, options);
+  return ParseCommandLine(static_cast<int>(arguments.size()), argv.data(), input, output, options, log);
 }
 
 class Scan2Gav : public ::testing::Test {

@@ -284,9 +284,10 @@ TEST(StepToGavOptions, EntityIdsAboveZeroComeFromEverySource) {
   OptionEnvironment environment({{"KOR_STEP2_ENTITY_ID", "9"}});
   Options options = Defaults();
   std::string input, output;
+  frame::ScanLog log;
   Arguments arguments({"STEP2gav", "-i" + (folder / "a.stp").string(), "-oout.gav", "-e12", "-e7", "-e0", "-e-4", "-e",
                        "-c" + (folder / "ids.ini").string()});
-  EXPECT_EQ(ParseCommandLine(arguments.argc(), arguments.argv(), input, output, options), 0);
+  EXPECT_EQ(ParseCommandLine(arguments.argc(), arguments.argv(), input, output, options, log), 0);
   EXPECT_EQ(options.EntityID, (std::set<long>{5, 7, 9, 12}));
 
   environment.Set("KOR_STEP2_ENTITY_ID", "0");
@@ -460,9 +461,10 @@ TEST(StepToGavOptions, LaterSourcesWin) {
       {{"KOR_STEP2_CONVERT_LAYER", "1"}, {"KOR_STEP2_CONVERT_POLY_LOOP", "0"}, {"KODBG", "4"}});
   Options options = Defaults();
   std::string input, output;
+  frame::ScanLog log;
   Arguments arguments({"STEP2gav", "-i" + (folder / "a.stp").string(), "-oout.gav", "-S0", "-T0.5", "-d2", "-Y1",
                        "-c" + (folder / "options.ini").string()});
-  EXPECT_EQ(ParseCommandLine(arguments.argc(), arguments.argv(), input, output, options), 0);
+  EXPECT_EQ(ParseCommandLine(arguments.argc(), arguments.argv(), input, output, options, log), 0);
   EXPECT_EQ(options.CreateSeam, 2);              // file over switch
   EXPECT_TRUE(options.ConvertLayer);             // environment over file over default
   EXPECT_EQ(options.ConvertPolyLoop, 0);         // environment over file over switch
@@ -476,9 +478,10 @@ TEST(StepToGavOptions, NoConfigurationFileNoKeys) {
   folder.Write("a.stp", "");
   Options options = Defaults();
   std::string input, output;
+  frame::ScanLog log;
   Arguments arguments(
       {"STEP2gav", "-i" + (folder / "a.stp").string(), "-oout.gav", "-c" + (folder / "none.ini").string()});
-  EXPECT_EQ(ParseCommandLine(arguments.argc(), arguments.argv(), input, output, options), 60);
+  EXPECT_EQ(ParseCommandLine(arguments.argc(), arguments.argv(), input, output, options, log), 60);
   EXPECT_EQ(options.CreateSeam, 1);
 }
 

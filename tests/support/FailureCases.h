@@ -101,6 +101,28 @@ inline const std::vector<FailureCase>& Cases() {
                       ": -e takes faces, shells, solids, surface models, edges, curves and the elements of geometric "
                       "sets");
   };
+  // f0.stp refers to f1.stp ... f101.stp: f101.stp lies one level beyond
+  // the 100 levels of referenced files read, and the failure names it.
+  const auto ReferencedTooDeep = [&] {
+    constexpr int kDeepest = 101;
+    Builder builder = Case("ReferencedFilesTooDeep", kStepToGav, "f0.stp", "out.gav");
+    for (int k = 0; k <= kDeepest; ++k) {
+      builder.File("f" + std::to_string(k) + ".stp",
+                   SmallStep("AUTOMOTIVE_DESIGN",
+                             "#1=APPLICATION_CONTEXT('');\n#2=PRODUCT_CONTEXT('',#1,'mechanical');\n"
+                             "#3=PRODUCT_DEFINITION_CONTEXT('',#1,'design');\n"
+                             "#10=PRODUCT('P','P','',(#2));\n#11=PRODUCT_DEFINITION_FORMATION('','',#10);\n"
+                             "#12=PRODUCT_DEFINITION('design','',#11,#3);\n"
+                             "#20=DOCUMENT_FILE('f" +
+                                 std::to_string(k + 1) +
+                                 ".stp','',$,#21,'',$);\n#21=DOCUMENT_TYPE('');\n"
+                                 "#22=APPLIED_DOCUMENT_REFERENCE(#20,'',(#12));\nENDSEC;\nEND-ISO-10303-21;\n"));
+    }
+    const std::string deepest = "f" + std::to_string(kDeepest) + ".stp";
+    return builder.Fails("ReadStep", "limit exceeded", 1501, deepest)
+        .Ends(30, "ERROR  : Externally referenced STEP file \"" + deepest +
+                      "\" lies deeper than 100 levels of referenced files; it is not read");
+  };
   static const std::vector<FailureCase> cases = {
       Case("InputIsAFolder", kStepToGav, "in.stp", "out.gav")
           .Folder("in.stp")
@@ -126,6 +148,7 @@ inline const std::vector<FailureCase>& Cases() {
                 "ERROR  : Nothing could be read from the input STEP file: its application protocol is not supported"),
       SelectingNothing("IdOfNoInstance", 99, "", "#99 (no such instance)"),
       SelectingNothing("IdOfAProduct", 2, "PRODUCT", "#2 (PRODUCT)"),
+      ReferencedTooDeep(),
       Case("GavVersionNotWritten", kStepToGav, "in.stp", "out.gav")
           .File("in.stp", part)
           .Switch("-v3")
