@@ -263,15 +263,15 @@ void STEP2VOD::ReportPresentationNotKept(RoseDesign* design, const std::unordere
       const SetOfstp_layered_item* items = assignment != nullptr ? assignment->assigned_items() : nullptr;
       for (std::size_t i = 0; items != nullptr && i < items->size(); ++i) {
         RoseObject* item = items->get(i).object();
-        bool through_style = false;
         if (auto* styled = rose_cast<stp_styled_item>(item)) {
           item = styled->item().object();
-          through_style = true;
         }
         if (item == nullptr) continue;
         if (layers_of[item].insert(object).second && layers_of[item].size() == 1) layered.push_back(item);
-        // A shell's own layer goes to its faces; one given through its style does not.
-        if (is_shell(item) && through_style && shell_counted.insert(item).second) shells.Add(item);
+        // The shell keeps no layer: its own goes to its faces only, whose
+        // layers are written when asked, and then only by number; one given
+        // through its style goes nowhere.
+        if (is_shell(item) && shell_counted.insert(item).second) shells.Add(item);
       }
     }
   }

@@ -354,8 +354,9 @@ const std::map<std::string, std::vector<Known>> kKnownExtra = {
        "styles): the model keeps one colour a face, the positive side's"}}},
     {"corpus-extra/occt/trj3_d1-db-214.stp", {{"layer   0", 1, kDrawing2d, kDrawingTexts}}},
     {"corpus-extra/occt/trj3_s1-al-214.stp",
-     {{"layer ", 3, nullptr,
-       "a loss: the layers hold open shells (the model keeps no layer for a shell), and nothing tells here"}}},
+     {{"layer ", 3, "Colours and layers of shells not kept, their faces show the colour: 8",
+       "the layers hold open shells: the model keeps no layer for a shell, and its faces' layers are named "
+       "by number only"}}},
     {"corpus-extra/occt/trj3_s1-ct-214.stp", {{"layer 0", 1, kFrameTold, kFrame}}},
     {"corpus-extra/occt/trj4_d2-pe-214.stp",
      {{"colour dimension_curve_directed_callout", 1, nullptr, kPmi}, {"colour mapped_item", 1, nullptr, kPmi}}},
