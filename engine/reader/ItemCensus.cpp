@@ -1,6 +1,9 @@
 // The census at the end of a design's reading: every shape item either went
 // through a loader or is named here, so that nothing is lost silently.
+#include <array>
 #include <cctype>
+#include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -94,7 +97,9 @@ struct Group {
 
 // Styles and layers the model has no place for: an element keeps one layer,
 // an assembly instance no layer and no style of its own, a shell no style,
-// and a placement among a shape's items is its frame, no coordinate system.
+// a placement among a shape's items is its frame, no coordinate system, a
+// face one colour for both sides, and the surfaces and curves under faces
+// and edges no layer. An item in no representation is not read at all.
 void ReportPresentationNotKept(RoseDesign* design, const std::unordered_set<const RoseObject*>& taken,
                                ProductWalk& walk, bool convert_layers) {
   struct Kind {
@@ -111,6 +116,9 @@ void ReportPresentationNotKept(RoseDesign* design, const std::unordered_set<cons
   Kind instance_colours{"Colours of assembly instances (mapped items) not kept", {}};
   Kind frames{"Colours and layers of placements among shape items (frames, no coordinate systems) not kept", {}};
   Kind shells{"Colours and layers of shells not kept, their faces show the colour", {}};
+  Kind geometry_layers{"Layers of geometry under faces and edges not kept", {}};
+  Kind second_sides{"Colours of the second side of faces not kept, both sides show one colour", {}};
+  Kind unplaced{"Coordinate systems in no representation not read, their colours and layers with them", {}};
 
   const auto is_instance = [&](RoseObject* item) {
     if (item == nullptr || !item->isa("mapped_item")) return false;
@@ -133,6 +141,27 @@ void ReportPresentationNotKept(RoseDesign* design, const std::unordered_set<cons
         shape_placements.insert(item);
   }
   const auto is_shell = [](const RoseObject* item) { return item != nullptr && item->isa("connected_face_set"); };
+  // A coordinate system only styles and layers refer to: no representation
+  // holds it. (Converted geometry is given back, so only placements, which
+  // stay, are told apart this way.)
+  const auto in_no_representation = [&](RoseObject* item) {
+    if (item->isDeleted() || !item->isa("placement")) return false;
+    RoseBackPointerCursor users = design->users(item);
+    for (RoseObject* user = users.next(); user != nullptr; user = users.next()) {
+      if (user->isDeleted()) return false;
+      if (user->isa("presentation_layer_assignment")) continue;
+      if (!user->isa("styled_item") || user->isa("annotation_occurrence")) return false;
+    }
+    return true;
+  };
+  // The surface of a face or the curve of an edge: its layer is not the face's or the edge's.
+  const auto under_face_or_edge = [&](RoseObject* item) {
+    if (!item->isa("surface") && !item->isa("curve")) return false;
+    RoseBackPointerCursor users = design->users(item);
+    for (RoseObject* user = users.next(); user != nullptr; user = users.next())
+      if (!user->isDeleted() && (user->isa("face_surface") || user->isa("edge_curve"))) return true;
+    return false;
+  };
 
   std::unordered_set<const RoseObject*> shell_counted, frame_counted;
   // Layers by the item they hold (through its styled item too).
@@ -144,35 +173,70 @@ void ReportPresentationNotKept(RoseDesign* design, const std::unordered_set<cons
       const SetOfstp_layered_item* items = assignment != nullptr ? assignment->assigned_items() : nullptr;
       for (std::size_t i = 0; items != nullptr && i < items->size(); ++i) {
         RoseObject* item = items->get(i).object();
-        bool through_style = false;
         if (auto* styled = rose_cast<stp_styled_item>(item)) {
           item = styled->item().object();
-          through_style = true;
         }
         if (item == nullptr) continue;
         if (layers_of[item].insert(object).second && layers_of[item].size() == 1) layered.push_back(item);
-        // A shell's own layer goes to its faces; one given through its style does not.
-        if (is_shell(item) && through_style && shell_counted.insert(item).second) shells.Add(item);
+        // The shell keeps no layer: its own goes to its faces only, whose
+        // layers are written when asked, and then only by number; one given
+        // through its style goes nowhere.
+        if (is_shell(item) && shell_counted.insert(item).second) shells.Add(item);
       }
     }
   }
+  std::unordered_set<const RoseObject*> unplaced_counted;
   for (RoseObject* item : layered) {
+    if (in_no_representation(item)) {
+      if (unplaced_counted.insert(item).second) unplaced.Add(item);
+      continue;
+    }
+    if (under_face_or_edge(item)) geometry_layers.Add(item);
     if (layers_of[item].size() > 1) two_layers.Add(item);
     if (is_instance(item)) instance_layers.Add(item);
     if (shape_placements.count(item) != 0 && frame_counted.insert(item).second) frames.Add(item);
   }
+  // A face's colours by side (positive, negative, both), in the order met.
+  std::unordered_map<RoseObject*, std::map<int, std::set<std::array<double, 3>>>> side_colours;
+  std::vector<RoseObject*> faces_met;
   for (RoseObject* object : design->instancesOf(stp_styled_item::type())) {
     auto* styled = rose_cast<stp_styled_item>(object);
     if (styled == nullptr || STEPUtil::StyledOccurrence(styled) != nullptr) continue;
     RoseObject* item = styled->item().object();
     double rgb[3];
     if (item == nullptr || !STEPUtil::StyledItemColour(styled, rgb)) continue;
+    if (in_no_representation(item)) {
+      if (unplaced_counted.insert(item).second) unplaced.Add(item);
+      continue;
+    }
+    if (item->isa("face")) {
+      // The sides this style colours, its colour kept by side.
+      const SetOfstp_presentation_style_assignment* assignments = styled->styles();
+      for (std::size_t a = 0; assignments != nullptr && a < assignments->size(); ++a) {
+        const SetOfstp_presentation_style_select* styles =
+            assignments->get(a) != nullptr ? assignments->get(a)->styles() : nullptr;
+        for (std::size_t s = 0; styles != nullptr && s < styles->size(); ++s)
+          if (const auto* usage = rose_cast<stp_surface_style_usage>(styles->get(s).object())) {
+            if (side_colours.count(item) == 0) faces_met.push_back(item);
+            side_colours[item][static_cast<int>(usage->side())].insert({rgb[0], rgb[1], rgb[2]});
+          }
+      }
+    }
     if (is_instance(item)) instance_colours.Add(item);
     if (shape_placements.count(item) != 0 && frame_counted.insert(item).second) frames.Add(item);
     if (is_shell(item) && shell_counted.insert(item).second) shells.Add(item);
   }
 
-  for (const Kind* kind : {&two_layers, &instance_layers, &instance_colours, &frames, &shells}) {
+  // Colours given to the two sides apart that differ: the face keeps one.
+  for (RoseObject* face : faces_met) {
+    const auto& by_side = side_colours[face];
+    const auto positive = by_side.find(static_cast<int>(stp_surface_side::positive));
+    const auto negative = by_side.find(static_cast<int>(stp_surface_side::negative));
+    if (positive != by_side.end() && negative != by_side.end() && positive->second != negative->second)
+      second_sides.Add(face);
+  }
+  for (const Kind* kind : {&two_layers, &instance_layers, &instance_colours, &frames, &shells, &geometry_layers,
+                           &second_sides, &unplaced}) {
     if (kind->count == 0) continue;
     std::string text = std::string(kind->text) + ": " + std::to_string(kind->count) + " (";
     for (std::size_t i = 0; i < kind->numbers.size(); ++i)

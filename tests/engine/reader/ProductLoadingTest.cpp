@@ -659,7 +659,9 @@ TEST_F(ProductLoading, ConvertedGeometryGoesAndNothingReadChanges) {
 // What the model has no place for is named, one warning per kind with its
 // count: an element on two layers keeps one, an assembly instance keeps no
 // layer or colour of its own, a placement among the shape's items is its
-// frame, and a shell's style and the layer given through it stay off it.
+// frame, a shell's style and layers stay off it (its own layer too), a
+// face keeps one side's colour, a face's surface no layer, and a coordinate
+// system no representation holds is not read (nor counted on two layers).
 // An annotation placed by a mapped item is no instance.
 TEST_F(ProductLoading, PresentationTheModelCannotHoldIsNamed) {
   std::string data = std::string(kContexts) + Product(10, "TOP", ",#70") + Product(20, "PART", ",#50") +
@@ -676,7 +678,19 @@ TEST_F(ProductLoading, PresentationTheModelCannotHoldIsNamed) {
                      "#120=OPEN_SHELL('',(#121));\n#121=ADVANCED_FACE('',(),#122,.T.);\n#122=PLANE('',#9);\n"
                      // A styled mapped item of a draughting model places an annotation, no instance.
                      "#130=DRAUGHTING_MODEL('',(#131,#132),#4);\n#131=MAPPED_ITEM('',#60,#71);\n"
-                     "#132=STYLED_ITEM('',(#101),#131);\n";
+                     "#132=STYLED_ITEM('',(#101),#131);\n"
+                     // The face's plane and a shell on a layer; the face red on one side, yellow on the other.
+                     "#112=PRESENTATION_LAYER_ASSIGNMENT('3','',(#122,#125));\n#125=OPEN_SHELL('',(#121));\n"
+                     "#140=STYLED_ITEM('',(#141),#121);\n#141=PRESENTATION_STYLE_ASSIGNMENT((#142));\n"
+                     "#142=SURFACE_STYLE_USAGE(.POSITIVE.,#103);\n#143=STYLED_ITEM('',(#144),#121);\n"
+                     "#144=PRESENTATION_STYLE_ASSIGNMENT((#145));\n#145=SURFACE_STYLE_USAGE(.NEGATIVE.,#146);\n"
+                     "#146=SURFACE_SIDE_STYLE('',(#147));\n#147=SURFACE_STYLE_FILL_AREA(#148);\n"
+                     "#148=FILL_AREA_STYLE('',(#149));\n#149=FILL_AREA_STYLE_COLOUR('',#150);\n"
+                     "#150=COLOUR_RGB('',1.,1.,0.);\n"
+                     // A coordinate system no representation holds, styled and on two layers.
+                     "#160=AXIS2_PLACEMENT_3D('csys',#72,#7,#8);\n#161=STYLED_ITEM('',(#101),#160);\n"
+                     "#162=PRESENTATION_LAYER_ASSIGNMENT('4','',(#160));\n"
+                     "#163=PRESENTATION_LAYER_ASSIGNMENT('5','',(#160));\n";
   const std::string path = folder_.Write("presentation.stp", StepFile(data));
   MessageCapture messages;
   ASSERT_EQ(Read(path), 0);
@@ -685,7 +699,11 @@ TEST_F(ProductLoading, PresentationTheModelCannotHoldIsNamed) {
                            "Colours of assembly instances (mapped items) not kept: 1 (#70)",
                            "Colours and layers of placements among shape items (frames, no coordinate systems) not "
                            "kept: 1 (#9)",
-                           "Colours and layers of shells not kept, their faces show the colour: 1 (#120)"})
+                           "Colours and layers of shells not kept, their faces show the colour: 2 (#120, #125)",
+                           "Layers of geometry under faces and edges not kept: 1 (#122)",
+                           "Colours of the second side of faces not kept, both sides show one colour: 1 (#121)",
+                           "Coordinate systems in no representation not read, their colours and layers with them: "
+                           "1 (#160)"})
     EXPECT_NE(messages.Text().find(told), std::string::npos) << told << "\n" << messages.Text();
 }
 

@@ -288,7 +288,7 @@ constexpr const char* kFaceLayers =
     "carries the layer";
 constexpr const char* kGeometryLayers =
     "the layer holds the surfaces and curves under faces and edges, not the faces and edges: the reader carries "
-    "no layer from geometry to its face or edge, and nothing tells";
+    "no layer from geometry to its face or edge";
 constexpr const char* kAnnotations = "the layer also holds annotations (leader callouts, their occurrences), not read";
 constexpr const char* kDrawingTexts =
     "the layer also holds the texts of a drawing's 2D representations, which are not read";
@@ -345,15 +345,18 @@ const std::map<std::string, std::vector<Known>> kKnownExtra = {
     {"corpus-extra/occt/trj1_io1-ac.stp",
      {{"layer 0", 1, "2 LEADER_DIRECTED_CALLOUT in SHAPE_REPRESENTATION #62 not read", kAnnotations}}},
     {"corpus-extra/occt/trj2_as1-pe-203.stp", {{"layer LAYER_", 3, nullptr, kFaceLayers}}},
-    {"corpus-extra/occt/trj2_io1-ca-214.stp", {{"layer 5", 1, nullptr, kGeometryLayers}}},
+    {"corpus-extra/occt/trj2_io1-ca-214.stp",
+     {{"layer 5", 1, "Layers of geometry under faces and edges not kept: 99", kGeometryLayers}}},
     {"corpus-extra/occt/trj2_io1-pe-203.stp",
-     {{"colour face 1.000 0.000 0.000", 1, nullptr,
-       "a loss: two faces are styled red on their positive side and yellow on their negative side (two "
-       "over-riding styles); the model keeps one colour a face, the positive side's, and nothing tells"}}},
+     {{"colour face 1.000 0.000 0.000", 1,
+       "Colours of the second side of faces not kept, both sides show one colour: 2 (#653, #681)",
+       "two faces are styled red on their positive side and yellow on their negative side (two over-riding "
+       "styles): the model keeps one colour a face, the positive side's"}}},
     {"corpus-extra/occt/trj3_d1-db-214.stp", {{"layer   0", 1, kDrawing2d, kDrawingTexts}}},
     {"corpus-extra/occt/trj3_s1-al-214.stp",
-     {{"layer ", 3, nullptr,
-       "a loss: the layers hold open shells (the model keeps no layer for a shell), and nothing tells here"}}},
+     {{"layer ", 3, "Colours and layers of shells not kept, their faces show the colour: 8",
+       "the layers hold open shells: the model keeps no layer for a shell, and its faces' layers are named "
+       "by number only"}}},
     {"corpus-extra/occt/trj3_s1-ct-214.stp", {{"layer 0", 1, kFrameTold, kFrame}}},
     {"corpus-extra/occt/trj4_d2-pe-214.stp",
      {{"colour dimension_curve_directed_callout", 1, nullptr, kPmi}, {"colour mapped_item", 1, nullptr, kPmi}}},
@@ -394,10 +397,12 @@ const std::map<std::string, std::vector<Known>> kKnownExtra = {
      {{"layer 05___PRT_", 2, kFrameTold, kDatumSystem}, {"colour placement", 1, kFrameTold, kDatumSystem}}},
     {"corpus-extra/occt/trj9_ap209-mp.stp", {{"product ", 3, kNotConverted, kApplicationProducts}}},
     {"corpus-extra/occt/trj9_c2-pe-214.stp",
-     {{"layer 05___PRT_", 2, "Elements on more than one layer keep one of them: 1 (#80)",
-       "a loss: the coordinate system #80 is in no representation, so not read, its colour and layers with it; "
-       "the reader tells only that it is on two layers"},
-      {"colour placement", 1, nullptr, "the colour of that coordinate system"}}},
+     {{"layer 05___PRT_", 2,
+       "Coordinate systems in no representation not read, their colours and layers with them: 1 (#80)",
+       "the coordinate system #80 is in no representation, so not read, its colour and layers with it"},
+      {"colour placement", 1,
+       "Coordinate systems in no representation not read, their colours and layers with them: 1 (#80)",
+       "the colour of that coordinate system"}}},
     {"corpus-extra/occt/xr1-db-214_1.stp", {{"layer   1", 1, kFrameTold, kFrame}}},
     {"corpus-extra/occt/xr1-db-214_3.stp", {{"layer   0", 1, kFrameTold, kFrame}}},
     {"corpus-extra/occt/xr1-db-214_5.stp", {{"layer   0", 1, kFrameTold, kFrame}}},
