@@ -21,6 +21,17 @@
 
 namespace {
 
+// A straight curve from the origin along z, as the kernel's curves hold it.
+NbcHandle ZLineAsNurbs(double length) {
+  const double start[3] = {0, 0, 0}, axis[3] = {0, 0, 1};
+  AcHandle line = nullptr;
+  ac_CreateLine(start, axis, 0.0, length, &line);
+  NbcHandle nurbs = nullptr;
+  gm_CnvLineToNURB(line, &nurbs);
+  nfFreGeo(&line);
+  return nurbs;
+}
+
 int Count(const std::string& text, const std::string& what) {
   int count = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
@@ -379,12 +390,8 @@ TEST(WriterAssemblies, ASecondWriteInTheProcessWritesTheSameFiles) {
     ASSERT_EQ(dv_addbdy(i + 1, -1, -1, &part), 0);
     ASSERT_EQ(dv_SetBodyName(part, ("PART" + std::to_string(i)).c_str()), 0);
     // An edge, so that the part has a file of its own.
-    const double start[3] = {0, 0, 0}, end[3] = {0, 0, 7}, axis[3] = {0, 0, 1};
-    AcHandle line = nullptr;
-    ac_CreateLine(start, axis, 0.0, 7.0, &line);
-    NbcHandle nurbs = nullptr;
-    gm_CnvLineToNURB(line, &nurbs);
-    nfFreGeo(&line);
+    const double start[3] = {0, 0, 0}, end[3] = {0, 0, 7};
+    NbcHandle nurbs = ZLineAsNurbs(7.0);
     dv_Handle curve = nullptr, edge = nullptr, a = nullptr, b = nullptr;
     dv_crecrv2(1, 1, 1, nullptr, 1, 1, 0, nurbs, &curve);
     nwFreNbs(&nurbs);
@@ -445,12 +452,8 @@ TEST(LayersAndStyles, LayersKeepTheirTextsAndTheFirstEditionCountsWhatItLeavesOu
   } edges[] = {{nullptr, nullptr, 0}, {"Walls", &red, 1}, {"Doors", nullptr, 1}};
   int id = 10;
   for (const auto& e : edges) {
-    const double start[3] = {0, 0, 0}, end[3] = {0, 0, 7.0 + id}, axis[3] = {0, 0, 1};
-    AcHandle line = nullptr;
-    ac_CreateLine(start, axis, 0.0, end[2], &line);
-    NbcHandle nurbs = nullptr;
-    gm_CnvLineToNURB(line, &nurbs);
-    nfFreGeo(&line);
+    const double start[3] = {0, 0, 0}, end[3] = {0, 0, 7.0 + id};
+    NbcHandle nurbs = ZLineAsNurbs(end[2]);
     dv_Handle curve = nullptr, edge = nullptr, a = nullptr, b = nullptr;
     ASSERT_EQ(dv_crecrv2(1, e.visible, 1, e.colour, 1, 1, 0, nurbs, &curve), 0);
     nwFreNbs(&nurbs);
@@ -523,12 +526,8 @@ TEST(LayersAndStyles, ALayerTakesTheNameItsTextHolds) {
   ASSERT_EQ(dv_addbdy(1, -1, -1, &body), 0);
   int id = 10;
   for (const auto& c : cases) {
-    const double start[3] = {0, 0, 0}, end[3] = {0, 0, 1.0 + id}, axis[3] = {0, 0, 1};
-    AcHandle line = nullptr;
-    ac_CreateLine(start, axis, 0.0, end[2], &line);
-    NbcHandle nurbs = nullptr;
-    gm_CnvLineToNURB(line, &nurbs);
-    nfFreGeo(&line);
+    const double start[3] = {0, 0, 0}, end[3] = {0, 0, 1.0 + id};
+    NbcHandle nurbs = ZLineAsNurbs(end[2]);
     dv_Handle curve = nullptr, edge = nullptr, a = nullptr, b = nullptr;
     ASSERT_EQ(dv_crecrv2(c.layer, 1, 1, nullptr, 1, 1, 0, nurbs, &curve), 0);
     nwFreNbs(&nurbs);
