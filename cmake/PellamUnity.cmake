@@ -12,6 +12,7 @@ set(PELLAM_UNITY_ALONE
   engine/geometry/STEPCurveBSpline.cpp
   engine/geometry/STEPCurveTrim.cpp
   engine/geometry/STEPCurveWrite.cpp
+  engine/geometry/STEPPointLoad.cpp
   engine/geometry/STEPSurface.cpp
   engine/geometry/STEPSurfaceBSpline.cpp
   engine/geometry/STEPSurfaceDerived.cpp
