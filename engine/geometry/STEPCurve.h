@@ -120,9 +120,7 @@ class STEPCurve {
   static stp_trimmed_curve* CreateUnitTrimmedCurve(GeometryWriting& writing, NbcHandle curve, unsigned mask,
                                                    bool force_unspecified, bool sense, const char* name);
   static stp_trimmed_curve* CreateTrimmedCurveByParameters(GeometryWriting& writing, NbcHandle curve, unsigned mask,
-                                                           bool force_unspecified, bool sense, const char* name) {
-    return CreateUnitTrimmedCurve(writing, curve, mask, force_unspecified, sense, name);
-  }
+                                                           bool force_unspecified, bool sense, const char* name);
   // Trims t1 and t2; the basis has an empty name.
   static stp_trimmed_curve* CreateTrimmedCurveByParameters(GeometryWriting& writing, NbcHandle curve, unsigned mask,
                                                            bool force_unspecified, bool sense, double t1, double t2,
