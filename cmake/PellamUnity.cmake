@@ -9,12 +9,17 @@
 set(PELLAM_UNITY_ALONE
   engine/core/PostProcessStepFile.cpp
   engine/geometry/STEPCurve.cpp
+  engine/geometry/STEPCurveAnalytic.cpp
   engine/geometry/STEPCurveBSpline.cpp
+  engine/geometry/STEPCurveLoad.cpp
   engine/geometry/STEPCurveTrim.cpp
   engine/geometry/STEPCurveWrite.cpp
+  engine/geometry/STEPPointLoad.cpp
   engine/geometry/STEPSurface.cpp
   engine/geometry/STEPSurfaceBSpline.cpp
-  engine/geometry/STEPSurfaceDerived.cpp
+  engine/geometry/STEPSurfaceElementary.cpp
+  engine/geometry/STEPSurfaceLoad.cpp
+  engine/geometry/STEPSurfaceSwept.cpp
   engine/geometry/STEPSurfaceWriter.cpp
   engine/reader/AssemblyLoading.cpp
   engine/reader/ContextUnits.cpp
