@@ -7,6 +7,7 @@
 #include "converters/STPmiStepToGav.h"
 #include "core/Messages.h"
 #include "core/STEPUtilQueries.h"
+#include "writer/PropertyMeasureItems.h"
 #include "writer/VOD2STEP.h"
 
 namespace {
@@ -129,13 +130,7 @@ int STPmiConverterBase::Convert(stp_product_definition_shape* productDefinitionS
     if (annotationPlane != nullptr) *annotationPlane = made;
 
     if (draughtingModel != nullptr) {
-      SetOfstp_representation_item* items = draughtingModel->items();
-      if (items == nullptr || items->isReadOnly()) {
-        items = SetOfstp_representation_item::create(nullptr, RoseAggKind::Set);
-        draughtingModel->items(items);
-        items = draughtingModel->items();
-      }
-      items->add(made);
+      AddRepresentationItem(draughtingModel, made);
       auto* characterized = stp_characterized_item_within_representation::create();
       characterized->name(FeatureName.c_str());
       characterized->description("");
