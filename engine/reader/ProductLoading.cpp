@@ -111,12 +111,6 @@ void ForgetHandle(dv_Handle handle, ReferencedFiles* files, ProductWalk* walk) {
     it = it->second == handle ? walk->LoadedParts.erase(it) : std::next(it);
 }
 
-void SetNativeFileData(dv_Handle element, long long time, long long size, const std::string& path) {
-  dv_SetNativeFileLastWriteTime(element, time);
-  dv_SetNativeFileSize(element, size);
-  if (!path.empty()) dv_SetNativeFileName(element, path.c_str());
-}
-
 // Restores a value when the scope ends, also by an exception.
 template <typename T>
 class Restore {
