@@ -22,6 +22,7 @@ set(PELLAM_UNITY_ALONE
   engine/reader/ExternalReferences.cpp
   engine/reader/GeometricSetLoading.cpp
   engine/reader/ProductLoading.cpp
+  engine/reader/ProductWalk.cpp
   engine/writer/EdgeTopology.cpp
   engine/writer/FaceTopology.cpp
   engine/writer/IsolatedSurfaces.cpp

@@ -19,9 +19,6 @@ constexpr double kIdentity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
 constexpr int kAssemblyCategory = 16;
 constexpr int kPartCategory = 10;
 constexpr int kInstanceCategory = 17;
-constexpr unsigned char kKnown = 1;
-constexpr unsigned char kInvisible = 2;
-constexpr unsigned char kProductShape = 4;
 
 // Row-major 4 x 4 products and the inverse of an affine map (the last row 0 0 0 1).
 void Multiply(const double a[16], const double b[16], double out[16]) {
@@ -165,49 +162,6 @@ std::string OccurrenceName(const stp_product_definition_relationship* relationsh
 }
 
 }  // namespace
-
-const ProductWalk::DefinitionFacts& ProductWalk::FactsOf(stp_product_definition* definition) {
-  auto [entry, added] = DefinitionFactsCache.try_emplace(definition);
-  DefinitionFacts& facts = entry->second;
-  if (!added) return facts;
-  facts.shape = ShapeRepresentationOf(definition, &facts.shape_link);
-  // An assembly has children by usage, or places other shapes by mapped items.
-  RoseObject* first_usage = nullptr;
-  ForEachUser(definition, Attribute("product_definition_relationship", "relating_product_definition"),
-              [&](RoseObject* user) {
-                first_usage = user;
-                return false;
-              });
-  if (first_usage != nullptr && !first_usage->isa("make_from_usage_option")) {
-    facts.assembly = true;
-  } else if (facts.shape != nullptr) {
-    const SetOfstp_representation_item* items = facts.shape->items();
-    for (std::size_t i = 0; items != nullptr && i < items->size() && !facts.assembly; ++i) {
-      RoseObject* item = items->getObject(i);
-      if (item != nullptr && item->isa("mapped_item")) facts.assembly = true;
-    }
-    if (facts.assembly) facts.mapped_items = items;
-  }
-  return facts;
-}
-
-// A representation shared by many occurrences (the parent's, or a part's) is
-// looked at once.
-unsigned char ProductWalk::RepresentationFacts(RoseObject* representation) {
-  if (representation == nullptr) return kKnown;
-  unsigned char& facts = RepresentationFactsCache[representation];
-  if (facts != 0) return facts;
-  facts = kKnown;
-  if (STEPUtil::FindUserOfType(representation, "invisibility") != nullptr) facts |= kInvisible;
-  auto* link = rose_cast<stp_shape_definition_representation>(
-      STEPUtil::FindUserOfTypeByAttribute(representation, "shape_definition_representation", "used_representation"));
-  auto* definition_shape =
-      link != nullptr ? rose_cast<stp_product_definition_shape>(link->definition().object()) : nullptr;
-  if (definition_shape != nullptr &&
-      rose_cast<stp_product_definition>(definition_shape->definition().object()) != nullptr)
-    facts |= kProductShape;
-  return facts;
-}
 
 dv_Handle STEP2VOD::PlaceUnderParent(dv_Handle element, dv_Handle parent, const std::string& instance_name,
                                      const double placement[12], unsigned visible, RoseObject* failure_entity,
@@ -426,10 +380,12 @@ void STEP2VOD::GetOccurrencePlacement(stp_product_definition_relationship* relat
       if (relation == nullptr) return true;
       RoseObject* first = relation->rep_1().object();
       RoseObject* second = relation->rep_2().object();
-      if (Options->ConvertVisibility && visible != nullptr && (Walk.RepresentationFacts(second) & kInvisible) != 0)
+      if (Options->ConvertVisibility && visible != nullptr &&
+          (Walk.RepresentationFacts(second) & ProductWalk::kInvisible) != 0)
         *visible = 0;
       auto* with_transformation = rose_cast<stp_representation_relationship_with_transformation>(relation);
-      if ((Walk.RepresentationFacts(first) & kProductShape) == 0 || with_transformation == nullptr) return true;
+      if ((Walk.RepresentationFacts(first) & ProductWalk::kProductShape) == 0 || with_transformation == nullptr)
+        return true;
       auto* child = rose_cast<stp_product_definition>(relationship->related_product_definition().object());
       RoseObject* child_shape = child != nullptr ? Walk.FactsOf(child).shape : nullptr;
       const bool parent_first = child_shape != nullptr && second == child_shape && first != child_shape;

@@ -55,8 +55,10 @@ struct ProductWalk {
     const SetOfstp_representation_item* mapped_items = nullptr;  // an assembly by mapped items
   };
   std::unordered_map<const RoseObject*, DefinitionFacts> DefinitionFactsCache;
-  // Per representation of that design: bit 1 known, 2 an invisibility names it,
-  // 4 it is the shape of a product definition.
+  // Per representation of that design: the bits below.
+  static constexpr unsigned char kKnown = 1;
+  static constexpr unsigned char kInvisible = 2;     // an invisibility names it
+  static constexpr unsigned char kProductShape = 4;  // the shape of a product definition
   std::unordered_map<const RoseObject*, unsigned char> RepresentationFactsCache;
 
   const DefinitionFacts& FactsOf(stp_product_definition* definition);
