@@ -222,7 +222,8 @@ dv_Handle STEP2VOD::AssemblyOfProduct(stp_product_definition* definition, stp_pr
 // The children of a new assembly: its usages' product definitions, then the
 // shapes its mapped items place. A child that fails is logged; the others load.
 void STEP2VOD::LoadAssemblyChildren(stp_product_definition* definition,
-                                    const SetOfstp_representation_item* mapped_items, dv_Handle assembly_handle) {
+                                    const SetOfstp_representation_item* mapped_items, dv_Handle assembly_handle,
+                                    const ReadCurrentDesign& read_design) {
   const RoseAttribute* relating = Attribute("product_definition_relationship", "relating_product_definition");
   ForEachUser(definition, relating, [&](RoseObject* user) {
     auto* usage = rose_cast<stp_product_definition_relationship>(user);
@@ -230,7 +231,7 @@ void STEP2VOD::LoadAssemblyChildren(stp_product_definition* definition,
         usage != nullptr ? rose_cast<stp_product_definition>(usage->related_product_definition().object()) : nullptr;
     if (child == nullptr) return true;
     try {
-      LoadProductDefinition(child, usage, nullptr, nullptr, assembly_handle);
+      LoadProductDefinition(child, usage, nullptr, nullptr, assembly_handle, read_design);
     } catch (const std::exception&) {
       ReportEntityFailure(nullptr, kInstanceCategory, child, "LoadProductDefinition");
     }
@@ -241,7 +242,7 @@ void STEP2VOD::LoadAssemblyChildren(stp_product_definition* definition,
     auto* item = rose_cast<stp_mapped_item>(mapped_items->getObject(i));
     if (item == nullptr) continue;
     try {
-      if (LoadMappedItem(item, assembly_handle) != nullptr) Census.MarkItemTaken(item);
+      if (LoadMappedItem(item, assembly_handle, read_design) != nullptr) Census.MarkItemTaken(item);
     } catch (const std::exception&) {
       ReportEntityFailure(nullptr, kInstanceCategory, item, "LoadMappedItem");
     }
@@ -250,7 +251,8 @@ void STEP2VOD::LoadAssemblyChildren(stp_product_definition* definition,
 
 dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
                                           stp_product_definition_relationship* relationship, const char* instance_name,
-                                          const double* placement, dv_Handle parent) {
+                                          const double* placement, dv_Handle parent,
+                                          const ReadCurrentDesign& read_design) {
   if (definition == nullptr) return nullptr;
   const ko_QnStepToGavOpt& options = *Options;
   dv_Handle model = dv_GetModel();
@@ -286,7 +288,7 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
     if (filtered) return nullptr;
     dv_Handle body = nullptr;
     try {
-      body = LoadPart(definition, product_number, product_name.c_str(), false);
+      body = LoadPart(definition, product_number, product_name.c_str(), false, read_design);
     } catch (const std::exception&) {
       ReportMessage(product_name.c_str(), 20005, nullptr);
       body = nullptr;
@@ -349,13 +351,13 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
   if (!created) return assembly_handle;
 
   LoadProductProperties(definition, assembly_handle);
-  LoadAssemblyChildren(definition, mapped_items, assembly_handle);
+  LoadAssemblyChildren(definition, mapped_items, assembly_handle, read_design);
 
   if (filtered) return nullptr;
 
   dv_Handle own_shape = nullptr;
   try {
-    own_shape = LoadPart(definition, product_number, product_name.c_str(), true);
+    own_shape = LoadPart(definition, product_number, product_name.c_str(), true, read_design);
   } catch (const std::exception&) {
     ReportMessage(product_name.c_str(), 20005, nullptr);
     ReportEntityFailure(nullptr, kPartCategory, definition, "LoadPart");
@@ -430,7 +432,7 @@ void STEP2VOD::GetOccurrencePlacement(stp_product_definition_relationship* relat
   });
 }
 
-dv_Handle STEP2VOD::LoadMappedItem(stp_mapped_item* item, dv_Handle parent) {
+dv_Handle STEP2VOD::LoadMappedItem(stp_mapped_item* item, dv_Handle parent, const ReadCurrentDesign& read_design) {
   if (item == nullptr) return nullptr;
   const char* name = item->name();
   double frame[12];
@@ -451,7 +453,7 @@ dv_Handle STEP2VOD::LoadMappedItem(stp_mapped_item* item, dv_Handle parent) {
                          : nullptr;
   if (definition == nullptr || Walk.FactsOf(definition).shape == nullptr || Walk.FactsOf(definition).shape_link != link)
     return nullptr;
-  return LoadProductDefinition(definition, nullptr, name, frame, parent);
+  return LoadProductDefinition(definition, nullptr, name, frame, parent, read_design);
 }
 
 dv_Handle STEP2VOD::LoadMappedGeometry(stp_mapped_item* item, stp_representation* representation,

@@ -173,7 +173,7 @@ void TakePartShape(stp_product_definition_shape* definition_shape, bool as_assem
 }  // namespace
 
 dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_number, const char* name,
-                             bool as_assembly) {
+                             bool as_assembly, const ReadCurrentDesign& read_design) {
   // Parts are known by their product. An assembly's own shape is read once,
   // with the assembly, and is not that of another definition of its product
   // (a part of the same product placed in it): it is kept out of the cache.
@@ -198,7 +198,7 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
       auto* equivalence = rose_cast<stp_document_product_equivalence>(
           STEPUtil::FindUserOfTypeByAttribute(document, "document_product_equivalence", "relating_document"));
       if (equivalence == nullptr) {
-        done = LoadDocumentFile(document, &external);
+        done = LoadDocumentFile(document, &external, read_design);
         return !done;
       }
       auto* formation = rose_cast<stp_product_definition_formation>(equivalence->related_product().object());
@@ -206,7 +206,8 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
       auto* documented = rose_cast<stp_product_definition_with_associated_documents>(
           STEPUtil::FindUserOfTypeByAttribute(formation, "product_definition_with_associated_documents", "formation"));
       if (documented == nullptr) return true;
-      done = LoadExternalPartDocument(documented, &external) || LoadDocumentFile(document, &external);
+      done = LoadExternalPartDocument(documented, &external, read_design) ||
+             LoadDocumentFile(document, &external, read_design);
       return !done;
     }
     if (auto* supplied = rose_cast<stp_supplied_part_relationship>(user)) {
@@ -235,7 +236,8 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
       // a documented child must not give the assembly the child's file.
       auto* documented = rose_cast<stp_product_definition_with_associated_documents>(
           relationship->related_product_definition().object());
-      if (documented != nullptr && documented == definition) done = LoadExternalPartDocument(documented, &external);
+      if (documented != nullptr && documented == definition)
+        done = LoadExternalPartDocument(documented, &external, read_design);
       return !done;
     }
     if (auto* definition_shape = rose_cast<stp_product_definition_shape>(user)) take_shape(definition_shape);

@@ -113,13 +113,16 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
   dv_GetFileLastWriteTime(native_path.c_str(), &file_time);
   dv_GetFileSize(native_path.c_str(), &file_size);
 
+  // A part whose documents name another file reads that file's products
+  // through this same entry.
+  const ReadCurrentDesign read_design = [this](const char* file_stem) { return LoadProducts(file_stem); };
   dv_Handle result = nullptr;
   std::vector<dv_Handle> results;
   if (main_file) Walk.RootResults.clear();
   for (stp_product_definition* root : roots) {
     dv_Handle handle = nullptr;
     try {
-      handle = LoadProductDefinition(root, nullptr, nullptr, nullptr, nullptr);
+      handle = LoadProductDefinition(root, nullptr, nullptr, nullptr, nullptr, read_design);
     } catch (const std::exception&) {
       // One root that fails costs only itself.
       ReportEntityFailure(nullptr, 17, root, "LoadProductDefinition");
