@@ -176,8 +176,8 @@ class STEP2VOD {
   void ConvertAnnotationRecords(dv_Handle body);
   // One camera of the body from a view model's camera and its other items.
   void ConvertSavedView(dv_Handle body, RoseObject* camera, const std::vector<RoseObject*>& viewItems);
-  // Read progress (design given; the toolkit's hook while this reader lives)
-  // and translation progress (design null). Always 0.
+  // Read progress (design given; the toolkit's hook in ToolkitHooks) and
+  // translation progress (design null). Always 0.
   int ReportReadProgress(RoseDesign* design, unsigned long count) { return Progress.Report(design, count); }
   // Counts one converted entity; every 100th call reports translation progress.
   long CountTranslatedEntity() { return Progress.CountTranslatedEntity(); }
@@ -213,6 +213,11 @@ class STEP2VOD {
   // The console and meters, and what the read left out.
   ReadProgress Progress;
   ReadCensus Census;
+  // What the toolkit reports while it reads a file of this run, the main
+  // file or a referenced one: the schema decision into Rules, the read
+  // progress into Progress, every kReadProgressInterval instances.
+  static constexpr unsigned kReadProgressInterval = 100;
+  RoseReadHooks ToolkitHooks;
 
  private:
   // Units of a representation context of the body being filled, and the
