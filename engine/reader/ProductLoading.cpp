@@ -1,3 +1,6 @@
+// The walk's top: the root product definitions of a design, each handed to
+// the assembly walk, or the design without products; then what the design
+// holds beside its products (occurrence styles, groups, the census).
 #include <algorithm>
 #include <ctime>
 #include <utility>

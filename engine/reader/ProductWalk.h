@@ -11,13 +11,6 @@
 #include "core/KernelCalls.h"
 #include "step_toolkit/step_toolkit.h"
 
-// The walk's entry for the design the toolkit holds as current: reads its
-// products and returns the body or assembly that stands for the design (stem
-// names the body of a design without products). The walk hands it down
-// through the assembly and part loaders to the reader of referenced files,
-// where a part's document leads into another design and the walk recurses.
-using ReadCurrentDesign = std::function<dv_Handle(const char* stem)>;
-
 // The walk of the product structure: the bodies and assemblies made so far,
 // what was found out about each product definition, and the numbering of
 // what the walk makes.
@@ -72,3 +65,10 @@ struct ProductWalk {
   const DefinitionFacts& FactsOf(stp_product_definition* definition);
   unsigned char RepresentationFacts(RoseObject* representation);
 };
+
+// The walk's entry for the design the toolkit holds as current: reads its
+// products and returns the body or assembly that stands for the design (stem
+// names the body of a design without products). The walk hands it down
+// through the assembly and part loaders to the reader of referenced files,
+// where a part's document leads into another design and the walk recurses.
+using ReadCurrentDesign = std::function<dv_Handle(const char* stem)>;
