@@ -26,7 +26,9 @@ set(PELLAM_UNITY_ALONE
   engine/reader/DesignWithoutProducts.cpp
   engine/reader/ExternalReferences.cpp
   engine/reader/GeometricSetLoading.cpp
+  engine/reader/PartLoading.cpp
   engine/reader/ProductLoading.cpp
+  engine/reader/ProductWalk.cpp
   engine/writer/EdgeTopology.cpp
   engine/writer/FaceTopology.cpp
   engine/writer/IsolatedSurfaces.cpp
