@@ -86,6 +86,16 @@ std::string Upper(const char* text) {
   return upper;
 }
 
+// A layer named by its number alone ("5", "  0"): the number its faces keep says it all.
+bool NamedByNumber(const char* name) {
+  if (name == nullptr) return false;
+  while (*name == ' ') ++name;
+  if (*name == '\0') return false;
+  for (; *name != '\0'; ++name)
+    if (!std::isdigit(static_cast<unsigned char>(*name))) return false;
+  return true;
+}
+
 // Items of one kind in representations of one kind.
 struct Group {
   std::string item_kind;
@@ -173,15 +183,20 @@ void ReportPresentationNotKept(RoseDesign* design, const std::unordered_set<cons
       const SetOfstp_layered_item* items = assignment != nullptr ? assignment->assigned_items() : nullptr;
       for (std::size_t i = 0; items != nullptr && i < items->size(); ++i) {
         RoseObject* item = items->get(i).object();
+        bool through_style = false;
         if (auto* styled = rose_cast<stp_styled_item>(item)) {
           item = styled->item().object();
+          through_style = true;
         }
         if (item == nullptr) continue;
         if (layers_of[item].insert(object).second && layers_of[item].size() == 1) layered.push_back(item);
         // The shell keeps no layer: its own goes to its faces only, whose
-        // layers are written when asked, and then only by number; one given
-        // through its style goes nowhere.
-        if (is_shell(item) && shell_counted.insert(item).second) shells.Add(item);
+        // layers are written when asked, and then by number; a layer named
+        // by its number is kept so, any other name and one given through
+        // the shell's style go nowhere.
+        if (is_shell(item) && (through_style || !NamedByNumber(assignment->name())) &&
+            shell_counted.insert(item).second)
+          shells.Add(item);
       }
     }
   }
