@@ -114,9 +114,12 @@ pellam::Status VOD2STEP::Write(const std::string& output_path) {
     return pellam::Error{pellam::ErrorKind::kToolkitFailure, code, output_path, "CreateNewDesign"};
   }
 
+  CollectOwnShapeBodies(tops.count, tops.items);
   ko_QnProductData shared;
   for (int i = 0; i < bodies.count; ++i) {
     dv_Handle body = bodies.items[i];
+    // An assembly's own shape is written with the assembly.
+    if (Structure.OwnShapeBodies.count(body) != 0) continue;
     try {
       int instances = 0;
       if (tops.count > 0 && weights[static_cast<std::size_t>(i)] == 0 &&

@@ -379,6 +379,84 @@ TEST(WriterAssemblies, InstancesPlaceTheComponentAndHideOnlyWhatIsHiddenEverywhe
   dv_clrall();
 }
 
+// A body placed in its assembly as the reader keeps an assembly's own shape
+// (of the assembly's name, unnamed, where the assembly is, nowhere else) is
+// written into the assembly's shape: no product and no occurrence of its own,
+// its wireframe related to the assembly's shape representation. Any other
+// body so placed stays a part.
+TEST(WriterAssemblies, AnAssemblysOwnShapeIsWrittenIntoItsShape) {
+  const struct {
+    const char* what;
+    const char* body_name;
+    const char* instance_name;
+    double x;
+    int instances;
+    int top_products;  // PRODUCT('TOP' ...
+    int occurrences;
+    bool in_assembly_shape;
+  } cases[] = {
+      {"own shape", "TOP", "", 0.0, 1, 1, 1, true},     {"named instance", "TOP", "i", 0.0, 1, 2, 2, false},
+      {"moved", "TOP", "", 5.0, 1, 2, 2, false},        {"another name", "SHAPE", "", 0.0, 1, 1, 2, false},
+      {"placed twice", "TOP", "", 0.0, 2, 2, 3, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dv_clrall();
+    dv_Handle top = nullptr, part = nullptr, own = nullptr, instance = nullptr;
+    ASSERT_EQ(dv_CreateAssembly(1, -1, -1, "TOP", &top), 0);
+    ASSERT_EQ(dv_addbdy(1, -1, -1, &part), 0);
+    ASSERT_EQ(dv_SetBodyName(part, "PART"), 0);
+    const double moved[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 20, 0};
+    ASSERT_EQ(dv_CreateAssemblyInstance(1, part, "p", moved, &instance), 0);
+    ASSERT_EQ(dv_AttachAssemblyInstance(top, instance), 0);
+    ASSERT_EQ(dv_addbdy(2, -1, -1, &own), 0);
+    ASSERT_EQ(dv_SetBodyName(own, c.body_name), 0);
+    const double start[3] = {0, 0, 0}, end[3] = {0, 0, 7};
+    NbcHandle nurbs = ZLineAsNurbs(7.0);
+    dv_Handle curve = nullptr, edge = nullptr, a = nullptr, b = nullptr;
+    dv_crecrv2(1, 1, 1, nullptr, 1, 1, 0, nurbs, &curve);
+    nwFreNbs(&nurbs);
+    dv_creedg(10, curve, &edge);
+    dv_addvtx(11, 1, 1, 1, 1, -1, start, &a);
+    dv_addvtx(12, 1, 1, 1, 1, -1, end, &b);
+    dv_AttachVertexToEdge(edge, a, b);
+    for (int i = 0; i < c.instances; ++i) {
+      const double placement[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, c.x, 0, 0};
+      ASSERT_EQ(dv_CreateAssemblyInstance(2 + i, own, c.instance_name, placement, &instance), 0);
+      ASSERT_EQ(dv_AttachAssemblyInstance(top, instance), 0);
+    }
+    ASSERT_EQ(dv_AttachAssemblyToModel(top), 0);
+    dv_SetDefaultTolerance();
+    ko_QnGavToStepOpt options;
+    options.Protocol = 3;
+    TestFolder folder;
+    WorkingFolder inside(folder.path());
+    {
+      VOD2STEP writer(&options, nullptr, nullptr);
+      ASSERT_EQ(writer.Write("out.stp").code(), 0);
+    }
+    const std::string text = folder.Read("out.stp");
+    EXPECT_EQ(Count(text, "PRODUCT('TOP'"), c.top_products) << text;
+    EXPECT_EQ(Count(text, "NEXT_ASSEMBLY_USAGE_OCCURRENCE("), c.occurrences) << text;
+    // The assembly's shape is where the part's occurrence places it; a
+    // plain relationship from it holds the wireframe.
+    std::smatch placing;
+    ASSERT_TRUE(std::regex_search(
+        text, placing,
+        std::regex(
+            "REPRESENTATION_RELATIONSHIP\\('',\\s*'',\\s*#\\d+,\\s*#(\\d+)\\)REPRESENTATION_RELATIONSHIP_WITH")));
+    const std::regex holding("=SHAPE_REPRESENTATION_RELATIONSHIP\\('',\\s*'',\\s*#" + placing[1].str() +
+                             ",\\s*#(\\d+)\\)");
+    std::smatch held;
+    EXPECT_EQ(std::regex_search(text, held, holding), c.in_assembly_shape) << text;
+    if (c.in_assembly_shape) {
+      EXPECT_NE(text.find("#" + held[1].str() + "=GEOMETRICALLY_BOUNDED_WIREFRAME_SHAPE_REPRESENTATION"),
+                std::string::npos);
+    }
+  }
+  dv_clrall();
+}
+
 // Nothing of one write is left for the next in the same process: the same
 // model written twice, one file per part, gives the same files both times.
 TEST(WriterAssemblies, ASecondWriteInTheProcessWritesTheSameFiles) {
