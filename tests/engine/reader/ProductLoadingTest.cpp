@@ -710,6 +710,46 @@ TEST_F(ProductLoading, PresentationTheModelCannotHoldIsNamed) {
     EXPECT_NE(messages.Text().find(told), std::string::npos) << told << "\n" << messages.Text();
 }
 
+// A style over-riding, for one solid, the style of the mapped item that
+// presents its part's whole shape is the solid's own: its curve colour stays
+// on the solid's edges. The mapped item's own colour has no place and is named.
+TEST_F(ProductLoading, AStyleOverRidingAPresentedShapesStyleColoursTheSolid) {
+  const std::string ball =
+      "#40=CARTESIAN_POINT('',(0.,0.,50.));\n#41=VERTEX_POINT('',#40);\n#42=CARTESIAN_POINT('',(0.,0.,-50.));\n"
+      "#43=VERTEX_POINT('',#42);\n#44=DIRECTION('',(0.,1.,0.));\n#45=DIRECTION('',(0.,-1.,0.));\n"
+      "#46=AXIS2_PLACEMENT_3D('',#6,#44,#7);\n#47=CIRCLE('',#46,50.);\n#48=EDGE_CURVE('',#41,#43,#47,.T.);\n"
+      "#49=AXIS2_PLACEMENT_3D('',#6,#45,#7);\n#50=CIRCLE('',#49,50.);\n#51=EDGE_CURVE('',#41,#43,#50,.T.);\n"
+      "#52=ORIENTED_EDGE('',*,*,#48,.T.);\n#53=ORIENTED_EDGE('',*,*,#51,.F.);\n#54=EDGE_LOOP('',(#52,#53));\n"
+      "#55=FACE_OUTER_BOUND('',#54,.T.);\n#56=SPHERICAL_SURFACE('',#9,50.);\n#57=ADVANCED_FACE('',(#55),#56,.T.);\n"
+      "#58=ORIENTED_EDGE('',*,*,#51,.T.);\n#59=ORIENTED_EDGE('',*,*,#48,.F.);\n#60=EDGE_LOOP('',(#58,#59));\n"
+      "#61=FACE_OUTER_BOUND('',#60,.T.);\n#62=ADVANCED_FACE('',(#61),#56,.T.);\n#63=CLOSED_SHELL('',(#57,#62));\n"
+      "#69=MANIFOLD_SOLID_BREP('ball',#63);\n";
+  const std::string presented =
+      "#70=REPRESENTATION_MAP(#9,#15);\n#71=MAPPED_ITEM('',#70,#9);\n"
+      "#72=MECHANICAL_DESIGN_GEOMETRIC_PRESENTATION_REPRESENTATION('',(#71,#73,#78),#4);\n"
+      "#73=STYLED_ITEM('',(#74),#71);\n#74=PRESENTATION_STYLE_ASSIGNMENT((#75));\n"
+      "#75=CURVE_STYLE('',#76,0.2,#77);\n#76=DRAUGHTING_PRE_DEFINED_CURVE_FONT('continuous');\n"
+      "#77=DRAUGHTING_PRE_DEFINED_COLOUR('red');\n#78=OVER_RIDING_STYLED_ITEM('',(#79),#69,#73);\n"
+      "#79=PRESENTATION_STYLE_ASSIGNMENT((#80));\n#80=CURVE_STYLE('',#76,0.2,#81);\n"
+      "#81=DRAUGHTING_PRE_DEFINED_COLOUR('green');\n";
+  const std::string data = std::string(kContexts) + Product(10, "BALL", ",#69") + ball + presented;
+  MessageCapture messages;
+  ASSERT_EQ(Read(folder_.Write("presented.stp", StepFile(data))), 0);
+  EXPECT_NE(messages.Text().find("Colours of assembly instances (mapped items) not kept: 1 (#71)"), std::string::npos)
+      << messages.Text();
+  for (int id : {48, 51}) {
+    SCOPED_TRACE(id);
+    dv_Handle edge = nullptr, curve = nullptr;
+    ASSERT_EQ(dv_ckegid(id, &edge), 0);
+    double rgb[3] = {-1, -1, -1};
+    int coloured = 0;
+    ASSERT_EQ(dv_GetEdgeCurve(edge, &curve), 0);
+    ASSERT_EQ(dv_GetCurveMaterialColorRgb(curve, rgb, &coloured), 0);
+    EXPECT_TRUE(coloured);
+    EXPECT_EQ(std::vector<double>(rgb, rgb + 3), (std::vector<double>{0., 1., 0.}));
+  }
+}
+
 // Without layers or styles beyond what the model holds nothing is said.
 TEST_F(ProductLoading, PresentationTheModelHoldsIsNotNamed) {
   std::string data = std::string(kContexts) + Product(20, "PART", ",#50") +

@@ -85,7 +85,8 @@ std::vector<std::string> Differences(const std::string& what, const Table& sourc
 // Colours lost or invented. A face, shell or edge of a coloured body (or an
 // edge of a coloured face, a curve of a coloured set) shows its colour, and
 // the reader gives it that colour itself: written again on it, the colour is
-// no new one.
+// no new one. A solid styled by its curves alone keeps the colour on its
+// edges: written on their curves, it is not lost.
 std::vector<std::string> ColourDifferences(const Presentation& source, const Presentation& written) {
   const auto split = [](const std::string& key) {
     const std::size_t colour = key.size() - std::string("0.000 0.000 0.000").size();
@@ -103,7 +104,13 @@ std::vector<std::string> ColourDifferences(const Presentation& source, const Pre
     const int after = made != written.colours.end() ? made->second : 0;
     const auto [kind, colour] = split(key);
     const bool inherited = (kind == "face" || kind == "shell" || kind == "curve") && holders.count(colour) != 0;
-    if (after < before || !inherited) lines.push_back(line);
+    const auto count = [](const std::map<std::string, int>& colours, const std::string& key) {
+      const auto found = colours.find(key);
+      return found != colours.end() ? found->second : 0;
+    };
+    const bool on_edges =
+        kind == "body edges" && count(written.colours, "curve " + colour) > count(source.colours, "curve " + colour);
+    if ((after < before && !on_edges) || (after > before && !inherited)) lines.push_back(line);
   }
   return lines;
 }
@@ -232,9 +239,7 @@ const std::map<std::string, std::vector<Known>> kKnown = {
       {"layer 20", 1, kInstancesTold, "the layer holds the styled mapped item #468 that places a part"},
       {"layer 30", 1, kInstancesTold, "the layer holds the styled mapped item #380 that places a part"},
       {"colour mapped_item", 3, "Colours of assembly instances (mapped items) not kept: 3",
-       "the mapped items placing the parts are styled: the model keeps no colour for an assembly instance"},
-      {"colour body 0.000 1.000 0.000", 1, nullptr,
-       "the over-riding style #249 of the solid #209 in the instance #201: lost, and nothing tells"}}},
+       "the mapped items placing the parts are styled: the model keeps no colour for an assembly instance"}}},
     {"corpus/nist/nist_ctc_02_asme1_rc.stp",
      {{"colour placement", 1, kFrameTold,
        "its coordinate systems 'ABC', 'DEF' and 'GHJ' are placements among a shape representation's items, read "
