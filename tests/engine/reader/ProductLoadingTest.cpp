@@ -661,12 +661,13 @@ TEST_F(ProductLoading, ConvertedGeometryGoesAndNothingReadChanges) {
 // layer or colour of its own, a placement among the shape's items is its
 // frame, a shell's style and layers stay off it (its own layer too, but
 // for one named by its number, which its faces keep), a face keeps one
-// side's colour, a face's surface no layer, and a coordinate system no
-// representation holds is not read (nor counted on two layers).
+// side's colour, a face's surface no layer, and a coordinate system or
+// geometry no representation holds is not read (nor counted on two layers).
 // An annotation placed by a mapped item is no instance.
 TEST_F(ProductLoading, PresentationTheModelCannotHoldIsNamed) {
-  std::string data = std::string(kContexts) + Product(10, "TOP", ",#70") + Product(20, "PART", ",#50") +
+  std::string data = std::string(kContexts) + Product(10, "TOP", ",#70") + Product(20, "PART", ",#50,#127") +
                      "#50=GEOMETRIC_SET('',(#51));\n#51=CARTESIAN_POINT('',(7.,0.,0.));\n"
+                     "#127=SHELL_BASED_SURFACE_MODEL('',(#120,#125,#126));\n"
                      "#60=REPRESENTATION_MAP(#9,#25);\n#70=MAPPED_ITEM('placed',#60,#71);\n"
                      "#71=AXIS2_PLACEMENT_3D('',#72,#7,#8);\n#72=CARTESIAN_POINT('',(15.,0.,0.));\n"
                      "#100=STYLED_ITEM('',(#101),#70);\n#101=PRESENTATION_STYLE_ASSIGNMENT((#102));\n"
@@ -693,7 +694,11 @@ TEST_F(ProductLoading, PresentationTheModelCannotHoldIsNamed) {
                      // A coordinate system no representation holds, styled and on two layers.
                      "#160=AXIS2_PLACEMENT_3D('csys',#72,#7,#8);\n#161=STYLED_ITEM('',(#101),#160);\n"
                      "#162=PRESENTATION_LAYER_ASSIGNMENT('4','',(#160));\n"
-                     "#163=PRESENTATION_LAYER_ASSIGNMENT('5','',(#160));\n";
+                     "#163=PRESENTATION_LAYER_ASSIGNMENT('5','',(#160));\n"
+                     // An edge no face bounds, in no representation, its curve styled and on a layer.
+                     "#170=LINE('',#72,#171);\n#171=VECTOR('',#7,1.);\n#172=VERTEX_POINT('',#72);\n"
+                     "#173=EDGE_CURVE('',#172,#172,#170,.T.);\n#174=STYLED_ITEM('',(#101),#170);\n"
+                     "#175=PRESENTATION_LAYER_ASSIGNMENT('6','',(#170));\n";
   const std::string path = folder_.Write("presentation.stp", StepFile(data));
   MessageCapture messages;
   ASSERT_EQ(Read(path), 0);
@@ -706,7 +711,8 @@ TEST_F(ProductLoading, PresentationTheModelCannotHoldIsNamed) {
                            "Layers of geometry under faces and edges not kept: 1 (#122)",
                            "Colours of the second side of faces not kept, both sides show one colour: 1 (#121)",
                            "Coordinate systems in no representation not read, their colours and layers with them: "
-                           "1 (#160)"})
+                           "1 (#160)",
+                           "Geometry in no representation not read, its colours and layers with it: 1 (#170)"})
     EXPECT_NE(messages.Text().find(told), std::string::npos) << told << "\n" << messages.Text();
 }
 
@@ -760,6 +766,7 @@ TEST_F(ProductLoading, PresentationTheModelHoldsIsNotNamed) {
   ASSERT_EQ(Read(path), 0);
   EXPECT_EQ(messages.Text().find("not kept"), std::string::npos) << messages.Text();
   EXPECT_EQ(messages.Text().find("keep one"), std::string::npos) << messages.Text();
+  EXPECT_EQ(messages.Text().find("in no representation"), std::string::npos) << messages.Text();
 }
 
 }  // namespace

@@ -320,9 +320,10 @@ const std::map<std::string, std::vector<Known>> kKnownExtra = {
       {"layer VERBFLAECHE", 1, nullptr,
        "the layer holds the curve-bounded surfaces (faces) and the curves bounding them: written on the shells"}}},
     {"corpus-extra/occt/bug25013_25013faces.stp",
-     {{"colour curve 0.600 0.620 0.000", 1, nullptr,
-       "the reader keeps 26 of the solid's 28 edges (two are merged in healing): their curve colours go with "
-       "them"}}},
+     {{"colour curve 0.600 0.620 0.000", 1,
+       "Geometry in no representation not read, its colours and layers with it: 2 (#726239, #732206)",
+       "two of the file's 28 edges (#794048, #794050) bound no face and are in no representation, so not read: "
+       "the colours of their curves with them"}}},
     {"corpus-extra/occt/bug28345_30338.stp",
      {{"layer 20_ALL_FEATURES", 1, "Elements on more than one layer keep one of them: 6",
        "its placements are on an ALL_CSYS layer too: the model keeps one layer an element"},
