@@ -118,8 +118,6 @@ pellam::Status VOD2STEP::Write(const std::string& output_path) {
   ko_QnProductData shared;
   for (int i = 0; i < bodies.count; ++i) {
     dv_Handle body = bodies.items[i];
-    // An assembly's own shape is written with the assembly.
-    if (Structure.OwnShapeBodies.count(body) != 0) continue;
     try {
       int instances = 0;
       if (tops.count > 0 && weights[static_cast<std::size_t>(i)] == 0 &&
@@ -128,6 +126,8 @@ pellam::Status VOD2STEP::Write(const std::string& output_path) {
         if (!options.ConvertEmptyPart) Structure.ProductDataMap[body] = ko_QnProductData();
         continue;
       }
+      // An assembly's own shape is written with the assembly.
+      if (Structure.OwnShapeBodies.count(body) != 0) continue;
       if (!external) {
         WriteBody(body, &shared, false);
       } else {

@@ -46,9 +46,31 @@ stp_axis2_placement_3d* InstancePlacement(GeometryWriting& writing, const double
   return STEPPoint::CreateAxis2Placement3D(writing, location, axis, reference, "");
 }
 
+// Whether a body holds any shape: volumes, free elements, coordinate
+// systems or polygon volumes.
+bool HoldsShape(dv_Handle body) {
+  int count = 0;
+  if (dv_GetBodyVolumeNum(body, &count) == 0 && count > 0) return true;
+  for (auto* list : {dv_GetAllIsoFace, dv_GetAllIsoTSur, dv_GetAllIsoEdge, dv_GetAllIsoVertex, dv_GetAllAxisInBody}) {
+    KernelList<dv_Handle> elements;
+    if (list(body, &elements.count, &elements.items) == 0 && elements.count > 0) return true;
+  }
+  KernelList<dv_Handle> reps;
+  if (g3_GetBodyAllCompRep(body, &reps.count, &reps.items) != 0) return false;
+  for (int r = 0; r < reps.count; ++r) {
+    dv_Handle polygons = g3_CastCompRepToPolygonRep(reps.items[r]);
+    KernelList<dv_Handle> volumes;
+    if (polygons != nullptr && g3_GetPolygonRepAllVolume(polygons, &volumes.count, &volumes.items) == 0 &&
+        volumes.count > 0)
+      return true;
+  }
+  return false;
+}
+
 // The body an instance places when it is its assembly's own shape, as the
-// reader keeps one: a body of the assembly's name, placed by this instance
-// alone, unnamed and where the assembly is. Null for any other instance.
+// reader keeps one: a body of the assembly's name holding a shape, placed
+// by this instance alone, unnamed and where the assembly is. Null for any
+// other instance (an empty body stays the part it was).
 dv_Handle OwnShapeOf(dv_Handle assembly, dv_Handle instance) {
   int kind = 0;
   dv_Handle body = nullptr;
@@ -63,7 +85,7 @@ dv_Handle OwnShapeOf(dv_Handle assembly, dv_Handle instance) {
   if (dv_GetBodyInstances(body, &placed, nullptr) != 0 || placed != 1) return nullptr;
   std::string assembly_name, body_name;
   if (dv_GetAssemblyName(assembly, &assembly_name) != 0 || dv_GetBodyName(body, &body_name) != 0) return nullptr;
-  return body_name == assembly_name ? body : nullptr;
+  return body_name == assembly_name && HoldsShape(body) ? body : nullptr;
 }
 
 }  // namespace
@@ -92,7 +114,8 @@ void VOD2STEP::CollectOwnShapeBodies(int count, const dv_Handle* tops) {
 }
 
 void VOD2STEP::WriteOwnShape(dv_Handle body, const ko_QnProductData& assembly, stp_product_definition_shape* shape) {
-  if (assembly.ShapeRepresentation == nullptr) return;
+  // One the driver left out (an empty part) stays out.
+  if (assembly.ShapeRepresentation == nullptr || Structure.ProductDataMap.count(body) != 0) return;
   std::string name;
   if (GetBodyName(body, name) != 0) name.clear();
   // The assembly's shape takes the place of the body's: what the body's

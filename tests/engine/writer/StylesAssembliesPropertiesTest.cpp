@@ -32,6 +32,20 @@ NbcHandle ZLineAsNurbs(double length) {
   return nurbs;
 }
 
+// A loose edge of 7 mm along z from the origin, numbered id, its vertices
+// id + 1 and id + 2.
+void AddLooseEdge(int id) {
+  const double start[3] = {0, 0, 0}, end[3] = {0, 0, 7};
+  NbcHandle nurbs = ZLineAsNurbs(7.0);
+  dv_Handle curve = nullptr, edge = nullptr, a = nullptr, b = nullptr;
+  dv_crecrv2(1, 1, 1, nullptr, 1, 1, 0, nurbs, &curve);
+  nwFreNbs(&nurbs);
+  dv_creedg(id, curve, &edge);
+  dv_addvtx(id + 1, 1, 1, 1, 1, -1, start, &a);
+  dv_addvtx(id + 2, 1, 1, 1, 1, -1, end, &b);
+  dv_AttachVertexToEdge(edge, a, b);
+}
+
 int Count(const std::string& text, const std::string& what) {
   int count = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
@@ -383,7 +397,7 @@ TEST(WriterAssemblies, InstancesPlaceTheComponentAndHideOnlyWhatIsHiddenEverywhe
 // (of the assembly's name, unnamed, where the assembly is, nowhere else) is
 // written into the assembly's shape: no product and no occurrence of its own,
 // its wireframe related to the assembly's shape representation. Any other
-// body so placed stays a part.
+// body so placed stays a part, an empty one too.
 TEST(WriterAssemblies, AnAssemblysOwnShapeIsWrittenIntoItsShape) {
   const struct {
     const char* what;
@@ -394,10 +408,11 @@ TEST(WriterAssemblies, AnAssemblysOwnShapeIsWrittenIntoItsShape) {
     int top_products;  // PRODUCT('TOP' ...
     int occurrences;
     bool in_assembly_shape;
+    bool empty = false;
   } cases[] = {
       {"own shape", "TOP", "", 0.0, 1, 1, 1, true},     {"named instance", "TOP", "i", 0.0, 1, 2, 2, false},
       {"moved", "TOP", "", 5.0, 1, 2, 2, false},        {"another name", "SHAPE", "", 0.0, 1, 1, 2, false},
-      {"placed twice", "TOP", "", 0.0, 2, 2, 3, false},
+      {"placed twice", "TOP", "", 0.0, 2, 2, 3, false}, {"empty", "TOP", "", 0.0, 1, 2, 2, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -411,15 +426,7 @@ TEST(WriterAssemblies, AnAssemblysOwnShapeIsWrittenIntoItsShape) {
     ASSERT_EQ(dv_AttachAssemblyInstance(top, instance), 0);
     ASSERT_EQ(dv_addbdy(2, -1, -1, &own), 0);
     ASSERT_EQ(dv_SetBodyName(own, c.body_name), 0);
-    const double start[3] = {0, 0, 0}, end[3] = {0, 0, 7};
-    NbcHandle nurbs = ZLineAsNurbs(7.0);
-    dv_Handle curve = nullptr, edge = nullptr, a = nullptr, b = nullptr;
-    dv_crecrv2(1, 1, 1, nullptr, 1, 1, 0, nurbs, &curve);
-    nwFreNbs(&nurbs);
-    dv_creedg(10, curve, &edge);
-    dv_addvtx(11, 1, 1, 1, 1, -1, start, &a);
-    dv_addvtx(12, 1, 1, 1, 1, -1, end, &b);
-    dv_AttachVertexToEdge(edge, a, b);
+    if (!c.empty) AddLooseEdge(10);
     for (int i = 0; i < c.instances; ++i) {
       const double placement[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, c.x, 0, 0};
       ASSERT_EQ(dv_CreateAssemblyInstance(2 + i, own, c.instance_name, placement, &instance), 0);
@@ -468,15 +475,7 @@ TEST(WriterAssemblies, ASecondWriteInTheProcessWritesTheSameFiles) {
     ASSERT_EQ(dv_addbdy(i + 1, -1, -1, &part), 0);
     ASSERT_EQ(dv_SetBodyName(part, ("PART" + std::to_string(i)).c_str()), 0);
     // An edge, so that the part has a file of its own.
-    const double start[3] = {0, 0, 0}, end[3] = {0, 0, 7};
-    NbcHandle nurbs = ZLineAsNurbs(7.0);
-    dv_Handle curve = nullptr, edge = nullptr, a = nullptr, b = nullptr;
-    dv_crecrv2(1, 1, 1, nullptr, 1, 1, 0, nurbs, &curve);
-    nwFreNbs(&nurbs);
-    dv_creedg(10 * (i + 1), curve, &edge);
-    dv_addvtx(10 * (i + 1) + 1, 1, 1, 1, 1, -1, start, &a);
-    dv_addvtx(10 * (i + 1) + 2, 1, 1, 1, 1, -1, end, &b);
-    dv_AttachVertexToEdge(edge, a, b);
+    AddLooseEdge(10 * (i + 1));
     const double placement[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 10.0 * i, 0, 0};
     dv_Handle instance = nullptr;
     ASSERT_EQ(dv_CreateAssemblyInstance(i + 1, part, ("i" + std::to_string(i)).c_str(), placement, &instance), 0);
