@@ -417,17 +417,20 @@ const std::map<std::string, std::vector<Known>> kKnownExtra = {
 std::vector<std::string> Unexplained(const std::vector<std::string>& lines, const std::vector<Known>* known,
                                      const std::string& console) {
   std::vector<std::string> unexplained;
+  // The table's own entries, counted by address: never a copy of them.
+  static const std::vector<Known> kNone;
+  const std::vector<Known>& entries = known != nullptr ? *known : kNone;
   std::map<const Known*, int> covered;
   for (const std::string& line : lines) {
     const Known* by = nullptr;
-    for (const Known& entry : known != nullptr ? *known : std::vector<Known>{})
+    for (const Known& entry : entries)
       if (line.rfind(entry.starts, 0) == 0) by = &entry;
     if (by == nullptr)
       unexplained.push_back(line);
     else
       ++covered[by];
   }
-  for (const Known& entry : known != nullptr ? *known : std::vector<Known>{}) {
+  for (const Known& entry : entries) {
     if (covered[&entry] != entry.lines)
       unexplained.push_back(std::string("\"") + entry.starts + "\" covers " + std::to_string(covered[&entry]) +
                             " lines, not " + std::to_string(entry.lines) + " (" + entry.reason + ")");
