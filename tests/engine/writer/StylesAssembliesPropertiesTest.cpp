@@ -32,18 +32,31 @@ NbcHandle ZLineAsNurbs(double length) {
   return nurbs;
 }
 
-// A loose edge of 7 mm along z from the origin, numbered id, its vertices
-// id + 1 and id + 2.
-void AddLooseEdge(int id) {
-  const double start[3] = {0, 0, 0}, end[3] = {0, 0, 7};
-  NbcHandle nurbs = ZLineAsNurbs(7.0);
+// A loose edge along z from the origin, numbered id, its vertices id + 1
+// and id + 2, its curve (which it returns) on a layer.
+dv_Handle AddLooseEdge(int id, double length = 7.0, int layer = 1) {
+  const double start[3] = {0, 0, 0}, end[3] = {0, 0, length};
+  NbcHandle nurbs = ZLineAsNurbs(length);
   dv_Handle curve = nullptr, edge = nullptr, a = nullptr, b = nullptr;
-  dv_crecrv2(1, 1, 1, nullptr, 1, 1, 0, nurbs, &curve);
+  dv_crecrv2(layer, 1, 1, nullptr, 1, 1, 0, nurbs, &curve);
   nwFreNbs(&nurbs);
   dv_creedg(id, curve, &edge);
   dv_addvtx(id + 1, 1, 1, 1, 1, -1, start, &a);
   dv_addvtx(id + 2, 1, 1, 1, 1, -1, end, &b);
   dv_AttachVertexToEdge(edge, a, b);
+  return curve;
+}
+
+// The kernel's model written under these options into a scratch folder, as
+// the text of the file.
+std::string WrittenText(const ko_QnGavToStepOpt& options) {
+  TestFolder folder;
+  WorkingFolder inside(folder.path());
+  {
+    VOD2STEP writer(&options, nullptr, nullptr);
+    EXPECT_EQ(writer.Write("out.stp").code(), 0);
+  }
+  return folder.Read("out.stp");
 }
 
 int Count(const std::string& text, const std::string& what) {
@@ -378,13 +391,7 @@ TEST(WriterAssemblies, InstancesPlaceTheComponentAndHideOnlyWhatIsHiddenEverywhe
     ko_QnGavToStepOpt options;
     options.Protocol = 3;
     options.UseOldAssemblyExpression = c.old_expression;
-    TestFolder folder;
-    WorkingFolder inside(folder.path());
-    {
-      VOD2STEP writer(&options, nullptr, nullptr);
-      ASSERT_EQ(writer.Write("out.stp").code(), 0);
-    }
-    const std::string text = folder.Read("out.stp");
+    const std::string text = WrittenText(options);
     EXPECT_EQ(Count(text, "NEXT_ASSEMBLY_USAGE_OCCURRENCE("), 2);
     EXPECT_EQ(Count(text, "PRODUCT('PART'"), 1);
     EXPECT_EQ(Count(text, "INVISIBILITY("), c.invisibility);
@@ -436,13 +443,7 @@ TEST(WriterAssemblies, AnAssemblysOwnShapeIsWrittenIntoItsShape) {
     dv_SetDefaultTolerance();
     ko_QnGavToStepOpt options;
     options.Protocol = 3;
-    TestFolder folder;
-    WorkingFolder inside(folder.path());
-    {
-      VOD2STEP writer(&options, nullptr, nullptr);
-      ASSERT_EQ(writer.Write("out.stp").code(), 0);
-    }
-    const std::string text = folder.Read("out.stp");
+    const std::string text = WrittenText(options);
     EXPECT_EQ(Count(text, "PRODUCT('TOP'"), c.top_products) << text;
     EXPECT_EQ(Count(text, "NEXT_ASSEMBLY_USAGE_OCCURRENCE("), c.occurrences) << text;
     // The assembly's shape is where the part's occurrence places it; a
@@ -603,27 +604,14 @@ TEST(LayersAndStyles, ALayerTakesTheNameItsTextHolds) {
   ASSERT_EQ(dv_addbdy(1, -1, -1, &body), 0);
   int id = 10;
   for (const auto& c : cases) {
-    const double start[3] = {0, 0, 0}, end[3] = {0, 0, 1.0 + id};
-    NbcHandle nurbs = ZLineAsNurbs(end[2]);
-    dv_Handle curve = nullptr, edge = nullptr, a = nullptr, b = nullptr;
-    ASSERT_EQ(dv_crecrv2(c.layer, 1, 1, nullptr, 1, 1, 0, nurbs, &curve), 0);
-    nwFreNbs(&nurbs);
+    dv_Handle curve = AddLooseEdge(id, 1.0 + id, c.layer);
+    ASSERT_NE(curve, nullptr);
     if (c.text != nullptr) dv_SetCurveLayerText(curve, c.text);
-    dv_creedg(id, curve, &edge);
-    dv_addvtx(id + 1, 1, 1, 1, 1, -1, start, &a);
-    dv_addvtx(id + 2, 1, 1, 1, 1, -1, end, &b);
-    dv_AttachVertexToEdge(edge, a, b);
     id += 10;
   }
   ko_QnGavToStepOpt options;
   options.Protocol = 3;
-  TestFolder folder;
-  WorkingFolder inside(folder.path());
-  {
-    VOD2STEP writer(&options, nullptr, nullptr);
-    ASSERT_EQ(writer.Write("out.stp").code(), 0);
-  }
-  const std::string text = folder.Read("out.stp");
+  const std::string text = WrittenText(options);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.layer);
     EXPECT_EQ(Count(text, std::string("PRESENTATION_LAYER_ASSIGNMENT('") + c.name + "','" + c.description + "',("), 1)
