@@ -2,6 +2,7 @@
 // through a loader or is named here, so that nothing is lost silently.
 #include <array>
 #include <cctype>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -85,6 +86,16 @@ std::string Upper(const char* text) {
   return upper;
 }
 
+// A layer named by its number alone ("5", "  0"): the number its faces keep says it all.
+bool NamedByNumber(const char* name) {
+  if (name == nullptr) return false;
+  while (*name == ' ') ++name;
+  if (*name == '\0') return false;
+  for (; *name != '\0'; ++name)
+    if (!std::isdigit(static_cast<unsigned char>(*name))) return false;
+  return true;
+}
+
 // Items of one kind in representations of one kind.
 struct Group {
   std::string item_kind;
@@ -100,7 +111,8 @@ struct Group {
 // face one colour for both sides, and the surfaces and curves under faces
 // and edges no layer. An item in no representation is not read at all.
 void ReportPresentationNotKept(RoseDesign* design, const std::unordered_set<const RoseObject*>& taken,
-                               ProductWalk& walk, bool convert_layers) {
+                               const std::unordered_set<const RoseObject*>& unheld, ProductWalk& walk,
+                               bool convert_layers) {
   struct Kind {
     const char* text;
     std::vector<std::uint32_t> numbers;
@@ -118,6 +130,7 @@ void ReportPresentationNotKept(RoseDesign* design, const std::unordered_set<cons
   Kind geometry_layers{"Layers of geometry under faces and edges not kept", {}};
   Kind second_sides{"Colours of the second side of faces not kept, both sides show one colour", {}};
   Kind unplaced{"Coordinate systems in no representation not read, their colours and layers with them", {}};
+  Kind orphans{"Geometry in no representation not read, its colours and layers with it", {}};
 
   const auto is_instance = [&](RoseObject* item) {
     if (item == nullptr || !item->isa("mapped_item")) return false;
@@ -153,6 +166,7 @@ void ReportPresentationNotKept(RoseDesign* design, const std::unordered_set<cons
     }
     return true;
   };
+  const auto orphan = [&](const RoseObject* item) { return unheld.count(item) != 0; };
   // The surface of a face or the curve of an edge: its layer is not the face's or the edge's.
   const auto under_face_or_edge = [&](RoseObject* item) {
     if (!item->isa("surface") && !item->isa("curve")) return false;
@@ -172,15 +186,20 @@ void ReportPresentationNotKept(RoseDesign* design, const std::unordered_set<cons
       const SetOfstp_layered_item* items = assignment != nullptr ? assignment->assigned_items() : nullptr;
       for (std::size_t i = 0; items != nullptr && i < items->size(); ++i) {
         RoseObject* item = items->get(i).object();
+        bool through_style = false;
         if (auto* styled = rose_cast<stp_styled_item>(item)) {
           item = styled->item().object();
+          through_style = true;
         }
         if (item == nullptr) continue;
         if (layers_of[item].insert(object).second && layers_of[item].size() == 1) layered.push_back(item);
         // The shell keeps no layer: its own goes to its faces only, whose
-        // layers are written when asked, and then only by number; one given
-        // through its style goes nowhere.
-        if (is_shell(item) && shell_counted.insert(item).second) shells.Add(item);
+        // layers are written when asked, and then by number; a layer named
+        // by its number is kept so, any other name and one given through
+        // the shell's style go nowhere.
+        if (is_shell(item) && (through_style || !NamedByNumber(assignment->name())) &&
+            shell_counted.insert(item).second)
+          shells.Add(item);
       }
     }
   }
@@ -188,6 +207,10 @@ void ReportPresentationNotKept(RoseDesign* design, const std::unordered_set<cons
   for (RoseObject* item : layered) {
     if (in_no_representation(item)) {
       if (unplaced_counted.insert(item).second) unplaced.Add(item);
+      continue;
+    }
+    if (orphan(item)) {
+      if (unplaced_counted.insert(item).second) orphans.Add(item);
       continue;
     }
     if (under_face_or_edge(item)) geometry_layers.Add(item);
@@ -206,6 +229,10 @@ void ReportPresentationNotKept(RoseDesign* design, const std::unordered_set<cons
     if (item == nullptr || !STEPUtil::StyledItemColour(styled, rgb)) continue;
     if (in_no_representation(item)) {
       if (unplaced_counted.insert(item).second) unplaced.Add(item);
+      continue;
+    }
+    if (orphan(item)) {
+      if (unplaced_counted.insert(item).second) orphans.Add(item);
       continue;
     }
     if (item->isa("face")) {
@@ -235,7 +262,7 @@ void ReportPresentationNotKept(RoseDesign* design, const std::unordered_set<cons
       second_sides.Add(face);
   }
   for (const Kind* kind : {&two_layers, &instance_layers, &instance_colours, &frames, &shells, &geometry_layers,
-                           &second_sides, &unplaced}) {
+                           &second_sides, &unplaced, &orphans}) {
     if (kind->count == 0) continue;
     std::string text = std::string(kind->text) + ": " + std::to_string(kind->count) + " (";
     for (std::size_t i = 0; i < kind->numbers.size(); ++i)
@@ -246,6 +273,57 @@ void ReportPresentationNotKept(RoseDesign* design, const std::unordered_set<cons
 }
 
 }  // namespace
+
+void ReadCensus::NoteItemsInNoRepresentation(RoseDesign* design) {
+  std::unordered_set<const RoseObject*>& unheld = ItemsInNoRepresentation[design];
+  unheld.clear();
+  // A design without shape representations is read item by item.
+  if (design->instancesOf(stp_shape_representation::type()).empty()) return;
+  // Held: a representation is reached through a chain of items using it. A
+  // user of any other kind (a map, a property, an invisibility) holds it too,
+  // so that only what nothing can read is named; styles and layers do not.
+  std::unordered_map<const RoseObject*, bool> held_memo;
+  std::function<bool(RoseObject*, int)> held = [&](RoseObject* item, int depth) {
+    if (item->isa("representation") || !item->isa("representation_item")) return true;
+    if (const auto known = held_memo.find(item); known != held_memo.end()) return known->second;
+    constexpr int kDeepest = 64;
+    if (depth > kDeepest) return true;
+    held_memo[item] = true;  // a cycle holds nothing new
+    bool found = false;
+    RoseBackPointerCursor users = design->users(item);
+    for (RoseObject* user = users.next(); user != nullptr && !found; user = users.next()) {
+      if (user->isa("presentation_layer_assignment") ||
+          (user->isa("styled_item") && !user->isa("annotation_occurrence")))
+        continue;
+      found = held(user, depth + 1);
+    }
+    held_memo[item] = found;
+    return found;
+  };
+  // Topology, and geometry under it: an annotation's curves and sets are the
+  // PMI reading's, placements coordinate systems told apart at the census.
+  const auto shape_topology = [&](RoseObject* item) {
+    if (item->isa("topological_representation_item")) return true;
+    RoseBackPointerCursor users = design->users(item);
+    for (RoseObject* user = users.next(); user != nullptr; user = users.next())
+      if (user->isa("topological_representation_item")) return true;
+    return false;
+  };
+  const auto note = [&](RoseObject* item) {
+    if (item != nullptr && !item->isa("placement") && shape_topology(item) && !held(item, 0)) unheld.insert(item);
+  };
+  for (RoseObject* object : design->instancesOf(stp_styled_item::type()))
+    if (auto* styled = rose_cast<stp_styled_item>(object)) note(styled->item().object());
+  for (RoseObject* object : design->instancesOf(stp_presentation_layer_assignment::type())) {
+    auto* assignment = rose_cast<stp_presentation_layer_assignment>(object);
+    const SetOfstp_layered_item* items = assignment != nullptr ? assignment->assigned_items() : nullptr;
+    for (std::size_t i = 0; items != nullptr && i < items->size(); ++i) {
+      RoseObject* item = items->get(i).object();
+      if (auto* styled = rose_cast<stp_styled_item>(item)) item = styled->item().object();
+      note(item);
+    }
+  }
+}
 
 void ReadCensus::MarkItemTaken(const RoseObject* item) {
   if (item != nullptr) ItemsTaken[item->design()].insert(item);
@@ -352,5 +430,5 @@ void ReadCensus::ReportItemsNotRead(RoseDesign* design, ProductWalk& walk, bool 
     ShowMessage(kWarningMessage, 0, text.c_str());
     ShapesNotRead += static_cast<int>(group.count);
   }
-  ReportPresentationNotKept(design, taken, walk, convert_layers);
+  ReportPresentationNotKept(design, taken, ItemsInNoRepresentation[design], walk, convert_layers);
 }

@@ -56,6 +56,7 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
   if (design == nullptr) return nullptr;
   Progress.TotalEntityCount = SumExpectedEntityCounts();
   design->buildBackPointers();
+  Census.NoteItemsInNoRepresentation(design);
   struct ReleaseIndex {
     RoseDesign* design;
     ~ReleaseIndex() { design->releaseBackPointers(); }

@@ -27,6 +27,12 @@ struct ReadCensus {
   // (empty for an id no instance has).
   std::vector<pellam::Error> IdsSelectingNothing;
 
+  // Styled or layered geometry that no representation holds, noted before
+  // the reading gives converted geometry back: nothing reads it, and the
+  // census names it with its styles and layers.
+  std::unordered_map<const RoseDesign*, std::unordered_set<const RoseObject*>> ItemsInNoRepresentation;
+  void NoteItemsInNoRepresentation(RoseDesign* design);
+
   void MarkItemTaken(const RoseObject* item);
   // Names an item of a kind the reader does not read in a warning, once.
   void ReportShapeNotRead(const char* what, RoseObject* item);

@@ -28,7 +28,8 @@ stp_closed_shell* NewClosedShell(const char* name, SetOfstp_face* faces) {
 }  // namespace
 
 stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* name,
-                                                 stp_product_definition_shape* shape_definition, bool shape_only) {
+                                                 stp_product_definition_shape* shape_definition, bool shape_only,
+                                                 stp_representation* into) {
   if (body == nullptr) return nullptr;
   Written.ClearElementMaps();
   const char* body_name = name != nullptr ? name : "";
@@ -38,12 +39,15 @@ stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* nam
   stp_representation_context* context = GetGeometricContext(body, tolerance);
 
   stp_axis2_placement_3d* origin = GetOriginPlacement();
-  auto* representation = stp_shape_representation::create();
-  representation->name(body_name);
-  representation->context_of_items(context);
-  auto* items = SetOfstp_representation_item::create(nullptr, RoseAggKind::Set);
-  items->add(origin);
-  representation->items(items);
+  stp_representation* representation = into;
+  if (representation == nullptr) {
+    representation = stp_shape_representation::create();
+    representation->name(body_name);
+    representation->context_of_items(context);
+    auto* items = SetOfstp_representation_item::create(nullptr, RoseAggKind::Set);
+    items->add(origin);
+    representation->items(items);
+  }
 
   ko_QnProductData& record = Structure.ProductDataMap[body];
   record.Placement = origin;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <vector>
 
 #include "core/KernelCalls.h"
@@ -31,4 +32,6 @@ struct ProductStructure {
   std::map<dv_Handle, WrittenOccurrence> WrittenOccurrences;
   // The solid and surface-model items written for each body's volumes.
   std::map<dv_Handle, std::vector<stp_representation_item*>> BodyVolumeItems;
+  // Bodies written as their assembly's own shape, not as parts.
+  std::set<dv_Handle> OwnShapeBodies;
 };

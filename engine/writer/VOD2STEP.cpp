@@ -114,6 +114,7 @@ pellam::Status VOD2STEP::Write(const std::string& output_path) {
     return pellam::Error{pellam::ErrorKind::kToolkitFailure, code, output_path, "CreateNewDesign"};
   }
 
+  CollectOwnShapeBodies(tops.count, tops.items);
   ko_QnProductData shared;
   for (int i = 0; i < bodies.count; ++i) {
     dv_Handle body = bodies.items[i];
@@ -125,6 +126,8 @@ pellam::Status VOD2STEP::Write(const std::string& output_path) {
         if (!options.ConvertEmptyPart) Structure.ProductDataMap[body] = ko_QnProductData();
         continue;
       }
+      // An assembly's own shape is written with the assembly.
+      if (Structure.OwnShapeBodies.count(body) != 0) continue;
       if (!external) {
         WriteBody(body, &shared, false);
       } else {

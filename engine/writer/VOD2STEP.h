@@ -68,6 +68,12 @@ class VOD2STEP {
   stp_product* WriteAssembly(dv_Handle assembly, ko_QnProductData* out);
   // One occurrence of a component placed in the assembly of that record.
   void WriteInstance(dv_Handle instance, const ko_QnProductData& assembly);
+  // The bodies that are their assemblies' own shapes, into
+  // Structure.OwnShapeBodies, from the top assemblies down.
+  void CollectOwnShapeBodies(int count, const dv_Handle* tops);
+  // A body that is an assembly's own shape, written into the assembly's
+  // shape representation, with no product of its own.
+  void WriteOwnShape(dv_Handle body, const ko_QnProductData& assembly, stp_product_definition_shape* shape);
   // Colours of instance paths: styles in the context of the path's first occurrence.
   void WriteInstanceColours();
   stp_representation* WriteAssemblyShape(dv_Handle assembly, const char* name, stp_product_definition_shape* shape);
@@ -91,9 +97,10 @@ class VOD2STEP {
                                             stp_representation** advanced_slot, stp_representation** surface_slot);
   // The body's shape representation with everything its volumes become;
   // enters the body in ProductDataMap. shape_only: the geometry lives in the
-  // body's own file.
+  // body's own file. into: an existing shape representation that takes the
+  // body's place (an assembly's, for its own shape).
   stp_representation* ConvertBodyVolumes(dv_Handle body, const char* name, stp_product_definition_shape* shape,
-                                         bool shape_only);
+                                         bool shape_only, stp_representation* into = nullptr);
   stp_axis2_placement_3d* GetOriginPlacement();
 
   // ---- Bodies as B-rep, supplemental, wireframe and faceted geometry ------

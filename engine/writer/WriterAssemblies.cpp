@@ -1,7 +1,10 @@
 // Assemblies: the product and shape of an assembly, and one occurrence per
 // instance placing its component's shape in the assembly's shape.
+#include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "geometry/STEPPoint.h"
 #include "writer/VOD2STEP.h"
@@ -43,7 +46,90 @@ stp_axis2_placement_3d* InstancePlacement(GeometryWriting& writing, const double
   return STEPPoint::CreateAxis2Placement3D(writing, location, axis, reference, "");
 }
 
+// Whether a body holds any shape: volumes, free elements, coordinate
+// systems or polygon volumes.
+bool HoldsShape(dv_Handle body) {
+  int count = 0;
+  if (dv_GetBodyVolumeNum(body, &count) == 0 && count > 0) return true;
+  for (auto* list : {dv_GetAllIsoFace, dv_GetAllIsoTSur, dv_GetAllIsoEdge, dv_GetAllIsoVertex, dv_GetAllAxisInBody}) {
+    KernelList<dv_Handle> elements;
+    if (list(body, &elements.count, &elements.items) == 0 && elements.count > 0) return true;
+  }
+  KernelList<dv_Handle> reps;
+  if (g3_GetBodyAllCompRep(body, &reps.count, &reps.items) != 0) return false;
+  for (int r = 0; r < reps.count; ++r) {
+    dv_Handle polygons = g3_CastCompRepToPolygonRep(reps.items[r]);
+    KernelList<dv_Handle> volumes;
+    if (polygons != nullptr && g3_GetPolygonRepAllVolume(polygons, &volumes.count, &volumes.items) == 0 &&
+        volumes.count > 0)
+      return true;
+  }
+  return false;
+}
+
+// The body an instance places when it is its assembly's own shape, as the
+// reader keeps one: a body of the assembly's name holding a shape, placed
+// by this instance alone, unnamed and where the assembly is. Null for any
+// other instance (an empty body stays the part it was).
+dv_Handle OwnShapeOf(dv_Handle assembly, dv_Handle instance) {
+  int kind = 0;
+  dv_Handle body = nullptr;
+  if (dv_GetContent(instance, &kind, &body) != 0 || kind != kBodyKind || body == nullptr) return nullptr;
+  std::string text;
+  if (dv_GetInstanceName(instance, &text) != 0 || !text.empty()) return nullptr;
+  double matrix[16];
+  if (dv_GetInstanceMatrix44(instance, matrix) != 0) return nullptr;
+  for (int i = 0; i < 16; ++i)
+    if (std::fabs(matrix[i] - (i % 5 == 0 ? 1.0 : 0.0)) > 1e-12) return nullptr;
+  int placed = 0;
+  if (dv_GetBodyInstances(body, &placed, nullptr) != 0 || placed != 1) return nullptr;
+  std::string assembly_name, body_name;
+  if (dv_GetAssemblyName(assembly, &assembly_name) != 0 || dv_GetBodyName(body, &body_name) != 0) return nullptr;
+  return body_name == assembly_name && HoldsShape(body) ? body : nullptr;
+}
+
 }  // namespace
+
+void VOD2STEP::CollectOwnShapeBodies(int count, const dv_Handle* tops) {
+  // Per-body files keep every body a product of its own file.
+  if (Options->ExternalReference != 0) return;
+  std::set<dv_Handle> seen;
+  std::vector<dv_Handle> pending(tops, tops + (tops != nullptr ? count : 0));
+  while (!pending.empty()) {
+    dv_Handle assembly = pending.back();
+    pending.pop_back();
+    if (assembly == nullptr || !seen.insert(assembly).second) continue;
+    KernelList<dv_Handle> instances;
+    if (dv_GetAssemblyInstance(assembly, &instances.count, &instances.items) != 0) continue;
+    for (int i = 0; i < instances.count; ++i) {
+      if (dv_Handle body = OwnShapeOf(assembly, instances.items[i])) {
+        Structure.OwnShapeBodies.insert(body);
+        continue;
+      }
+      int kind = 0;
+      dv_Handle content = nullptr;
+      if (dv_GetContent(instances.items[i], &kind, &content) == 0 && kind == kAssemblyKind) pending.push_back(content);
+    }
+  }
+}
+
+void VOD2STEP::WriteOwnShape(dv_Handle body, const ko_QnProductData& assembly, stp_product_definition_shape* shape) {
+  // One the driver left out (an empty part) stays out.
+  if (assembly.ShapeRepresentation == nullptr || Structure.ProductDataMap.count(body) != 0) return;
+  std::string name;
+  if (GetBodyName(body, name) != 0) name.clear();
+  // The assembly's shape takes the place of the body's: what the body's
+  // volumes, datums and wireframe become is related to it, as a part's is
+  // to its own shape, and so read back as the assembly's own.
+  stp_representation* representation =
+      ConvertBodyVolumes(body, name.c_str(), shape, false, assembly.ShapeRepresentation);
+  if (representation == nullptr) {
+    ReportWriteFailure(nullptr, body, "a body", name.c_str(), 40);
+    return;
+  }
+  ConvertPolygonRepresentations(body, (name + " Shape").c_str(), assembly.ProductDefinition,
+                                representation->context_of_items());
+}
 
 stp_representation* VOD2STEP::WriteAssemblyShape(dv_Handle assembly, const char* name,
                                                  stp_product_definition_shape* shape) {
@@ -113,7 +199,12 @@ stp_product* VOD2STEP::WriteAssembly(dv_Handle assembly, ko_QnProductData* out) 
     instances.count = 0;
   }
   for (int i = 0; i < instances.count; ++i) {
-    if (instances.items[i] != nullptr) WriteInstance(instances.items[i], self);
+    if (instances.items[i] == nullptr) continue;
+    const dv_Handle own = OwnShapeOf(assembly, instances.items[i]);
+    if (own != nullptr && Structure.OwnShapeBodies.count(own) != 0)
+      WriteOwnShape(own, self, shape);
+    else
+      WriteInstance(instances.items[i], self);
   }
   return product;
 }

@@ -659,13 +659,15 @@ TEST_F(ProductLoading, ConvertedGeometryGoesAndNothingReadChanges) {
 // What the model has no place for is named, one warning per kind with its
 // count: an element on two layers keeps one, an assembly instance keeps no
 // layer or colour of its own, a placement among the shape's items is its
-// frame, a shell's style and layers stay off it (its own layer too), a
-// face keeps one side's colour, a face's surface no layer, and a coordinate
-// system no representation holds is not read (nor counted on two layers).
+// frame, a shell's style and layers stay off it (its own layer too, but
+// for one named by its number, which its faces keep), a face keeps one
+// side's colour, a face's surface no layer, and a coordinate system or
+// geometry no representation holds is not read (nor counted on two layers).
 // An annotation placed by a mapped item is no instance.
 TEST_F(ProductLoading, PresentationTheModelCannotHoldIsNamed) {
-  std::string data = std::string(kContexts) + Product(10, "TOP", ",#70") + Product(20, "PART", ",#50") +
+  std::string data = std::string(kContexts) + Product(10, "TOP", ",#70") + Product(20, "PART", ",#50,#127") +
                      "#50=GEOMETRIC_SET('',(#51));\n#51=CARTESIAN_POINT('',(7.,0.,0.));\n"
+                     "#127=SHELL_BASED_SURFACE_MODEL('',(#120,#125,#126));\n"
                      "#60=REPRESENTATION_MAP(#9,#25);\n#70=MAPPED_ITEM('placed',#60,#71);\n"
                      "#71=AXIS2_PLACEMENT_3D('',#72,#7,#8);\n#72=CARTESIAN_POINT('',(15.,0.,0.));\n"
                      "#100=STYLED_ITEM('',(#101),#70);\n#101=PRESENTATION_STYLE_ASSIGNMENT((#102));\n"
@@ -679,8 +681,10 @@ TEST_F(ProductLoading, PresentationTheModelCannotHoldIsNamed) {
                      // A styled mapped item of a draughting model places an annotation, no instance.
                      "#130=DRAUGHTING_MODEL('',(#131,#132),#4);\n#131=MAPPED_ITEM('',#60,#71);\n"
                      "#132=STYLED_ITEM('',(#101),#131);\n"
-                     // The face's plane and a shell on a layer; the face red on one side, yellow on the other.
+                     // The face's plane and a shell on a layer named by its number, which the shell's
+                     // faces keep, and a shell on a named layer; the face red on one side, yellow on the other.
                      "#112=PRESENTATION_LAYER_ASSIGNMENT('3','',(#122,#125));\n#125=OPEN_SHELL('',(#121));\n"
+                     "#113=PRESENTATION_LAYER_ASSIGNMENT('SHELLS','',(#126));\n#126=OPEN_SHELL('',(#121));\n"
                      "#140=STYLED_ITEM('',(#141),#121);\n#141=PRESENTATION_STYLE_ASSIGNMENT((#142));\n"
                      "#142=SURFACE_STYLE_USAGE(.POSITIVE.,#103);\n#143=STYLED_ITEM('',(#144),#121);\n"
                      "#144=PRESENTATION_STYLE_ASSIGNMENT((#145));\n#145=SURFACE_STYLE_USAGE(.NEGATIVE.,#146);\n"
@@ -690,7 +694,11 @@ TEST_F(ProductLoading, PresentationTheModelCannotHoldIsNamed) {
                      // A coordinate system no representation holds, styled and on two layers.
                      "#160=AXIS2_PLACEMENT_3D('csys',#72,#7,#8);\n#161=STYLED_ITEM('',(#101),#160);\n"
                      "#162=PRESENTATION_LAYER_ASSIGNMENT('4','',(#160));\n"
-                     "#163=PRESENTATION_LAYER_ASSIGNMENT('5','',(#160));\n";
+                     "#163=PRESENTATION_LAYER_ASSIGNMENT('5','',(#160));\n"
+                     // An edge no face bounds, in no representation, its curve styled and on a layer.
+                     "#170=LINE('',#72,#171);\n#171=VECTOR('',#7,1.);\n#172=VERTEX_POINT('',#72);\n"
+                     "#173=EDGE_CURVE('',#172,#172,#170,.T.);\n#174=STYLED_ITEM('',(#101),#170);\n"
+                     "#175=PRESENTATION_LAYER_ASSIGNMENT('6','',(#170));\n";
   const std::string path = folder_.Write("presentation.stp", StepFile(data));
   MessageCapture messages;
   ASSERT_EQ(Read(path), 0);
@@ -699,12 +707,53 @@ TEST_F(ProductLoading, PresentationTheModelCannotHoldIsNamed) {
                            "Colours of assembly instances (mapped items) not kept: 1 (#70)",
                            "Colours and layers of placements among shape items (frames, no coordinate systems) not "
                            "kept: 1 (#9)",
-                           "Colours and layers of shells not kept, their faces show the colour: 2 (#120, #125)",
+                           "Colours and layers of shells not kept, their faces show the colour: 2 (#120, #126)",
                            "Layers of geometry under faces and edges not kept: 1 (#122)",
                            "Colours of the second side of faces not kept, both sides show one colour: 1 (#121)",
                            "Coordinate systems in no representation not read, their colours and layers with them: "
-                           "1 (#160)"})
+                           "1 (#160)",
+                           "Geometry in no representation not read, its colours and layers with it: 1 (#170)"})
     EXPECT_NE(messages.Text().find(told), std::string::npos) << told << "\n" << messages.Text();
+}
+
+// A style over-riding, for one solid, the style of the mapped item that
+// presents its part's whole shape is the solid's own: its curve colour stays
+// on the solid's edges. The mapped item's own colour has no place and is named.
+TEST_F(ProductLoading, AStyleOverRidingAPresentedShapesStyleColoursTheSolid) {
+  const std::string ball =
+      "#40=CARTESIAN_POINT('',(0.,0.,50.));\n#41=VERTEX_POINT('',#40);\n#42=CARTESIAN_POINT('',(0.,0.,-50.));\n"
+      "#43=VERTEX_POINT('',#42);\n#44=DIRECTION('',(0.,1.,0.));\n#45=DIRECTION('',(0.,-1.,0.));\n"
+      "#46=AXIS2_PLACEMENT_3D('',#6,#44,#7);\n#47=CIRCLE('',#46,50.);\n#48=EDGE_CURVE('',#41,#43,#47,.T.);\n"
+      "#49=AXIS2_PLACEMENT_3D('',#6,#45,#7);\n#50=CIRCLE('',#49,50.);\n#51=EDGE_CURVE('',#41,#43,#50,.T.);\n"
+      "#52=ORIENTED_EDGE('',*,*,#48,.T.);\n#53=ORIENTED_EDGE('',*,*,#51,.F.);\n#54=EDGE_LOOP('',(#52,#53));\n"
+      "#55=FACE_OUTER_BOUND('',#54,.T.);\n#56=SPHERICAL_SURFACE('',#9,50.);\n#57=ADVANCED_FACE('',(#55),#56,.T.);\n"
+      "#58=ORIENTED_EDGE('',*,*,#51,.T.);\n#59=ORIENTED_EDGE('',*,*,#48,.F.);\n#60=EDGE_LOOP('',(#58,#59));\n"
+      "#61=FACE_OUTER_BOUND('',#60,.T.);\n#62=ADVANCED_FACE('',(#61),#56,.T.);\n#63=CLOSED_SHELL('',(#57,#62));\n"
+      "#69=MANIFOLD_SOLID_BREP('ball',#63);\n";
+  const std::string presented =
+      "#70=REPRESENTATION_MAP(#9,#15);\n#71=MAPPED_ITEM('',#70,#9);\n"
+      "#72=MECHANICAL_DESIGN_GEOMETRIC_PRESENTATION_REPRESENTATION('',(#71,#73,#78),#4);\n"
+      "#73=STYLED_ITEM('',(#74),#71);\n#74=PRESENTATION_STYLE_ASSIGNMENT((#75));\n"
+      "#75=CURVE_STYLE('',#76,0.2,#77);\n#76=DRAUGHTING_PRE_DEFINED_CURVE_FONT('continuous');\n"
+      "#77=DRAUGHTING_PRE_DEFINED_COLOUR('red');\n#78=OVER_RIDING_STYLED_ITEM('',(#79),#69,#73);\n"
+      "#79=PRESENTATION_STYLE_ASSIGNMENT((#80));\n#80=CURVE_STYLE('',#76,0.2,#81);\n"
+      "#81=DRAUGHTING_PRE_DEFINED_COLOUR('green');\n";
+  const std::string data = std::string(kContexts) + Product(10, "BALL", ",#69") + ball + presented;
+  MessageCapture messages;
+  ASSERT_EQ(Read(folder_.Write("presented.stp", StepFile(data))), 0);
+  EXPECT_NE(messages.Text().find("Colours of assembly instances (mapped items) not kept: 1 (#71)"), std::string::npos)
+      << messages.Text();
+  for (int id : {48, 51}) {
+    SCOPED_TRACE(id);
+    dv_Handle edge = nullptr, curve = nullptr;
+    ASSERT_EQ(dv_ckegid(id, &edge), 0);
+    double rgb[3] = {-1, -1, -1};
+    int coloured = 0;
+    ASSERT_EQ(dv_GetEdgeCurve(edge, &curve), 0);
+    ASSERT_EQ(dv_GetCurveMaterialColorRgb(curve, rgb, &coloured), 0);
+    EXPECT_TRUE(coloured);
+    EXPECT_EQ(std::vector<double>(rgb, rgb + 3), (std::vector<double>{0., 1., 0.}));
+  }
 }
 
 // Without layers or styles beyond what the model holds nothing is said.
@@ -717,6 +766,7 @@ TEST_F(ProductLoading, PresentationTheModelHoldsIsNotNamed) {
   ASSERT_EQ(Read(path), 0);
   EXPECT_EQ(messages.Text().find("not kept"), std::string::npos) << messages.Text();
   EXPECT_EQ(messages.Text().find("keep one"), std::string::npos) << messages.Text();
+  EXPECT_EQ(messages.Text().find("in no representation"), std::string::npos) << messages.Text();
 }
 
 }  // namespace

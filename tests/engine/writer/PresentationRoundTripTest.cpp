@@ -85,7 +85,8 @@ std::vector<std::string> Differences(const std::string& what, const Table& sourc
 // Colours lost or invented. A face, shell or edge of a coloured body (or an
 // edge of a coloured face, a curve of a coloured set) shows its colour, and
 // the reader gives it that colour itself: written again on it, the colour is
-// no new one.
+// no new one. A solid styled by its curves alone keeps the colour on its
+// edges: written on their curves, it is not lost.
 std::vector<std::string> ColourDifferences(const Presentation& source, const Presentation& written) {
   const auto split = [](const std::string& key) {
     const std::size_t colour = key.size() - std::string("0.000 0.000 0.000").size();
@@ -103,7 +104,13 @@ std::vector<std::string> ColourDifferences(const Presentation& source, const Pre
     const int after = made != written.colours.end() ? made->second : 0;
     const auto [kind, colour] = split(key);
     const bool inherited = (kind == "face" || kind == "shell" || kind == "curve") && holders.count(colour) != 0;
-    if (after < before || !inherited) lines.push_back(line);
+    const auto count = [](const std::map<std::string, int>& colours, const std::string& key) {
+      const auto found = colours.find(key);
+      return found != colours.end() ? found->second : 0;
+    };
+    const bool on_edges =
+        kind == "body edges" && count(written.colours, "curve " + colour) > count(source.colours, "curve " + colour);
+    if ((after < before && !on_edges) || (after > before && !inherited)) lines.push_back(line);
   }
   return lines;
 }
@@ -198,10 +205,9 @@ const std::map<std::string, std::vector<Known>> kKnown = {
        "the layer holds the shell's styled item #5, not the shell: the model keeps no layer for a shell"},
       {"layer 05___PRT_DEF_DTM_CSYS", 1, "Elements on more than one layer keep one of them: 1 (#282)",
        "the placement #282 is on two layers: the model keeps one layer an element"},
-      {"product C1 'C1'", 1, nullptr,
-       "the parts share their shapes (shape aspects): each is an assembly of its name placing the shared body"},
       {"product product_0 'product_0'", 1, nullptr,
-       "the parts share their shapes (shape aspects): each is an assembly of its name placing the shared body"}}},
+       "the products share one body (through shape aspects): it comes back as a part of its name, which the two "
+       "products product_0 and C1 place, each an assembly"}}},
     {"corpus/cax-if/trj6_d3-db-214.stp",
      {{"colour angular_dimension", 1, nullptr, kPmi},
       {"colour cartesian_point 1.000 1.000 1.000", 1, nullptr, kPmi},
@@ -211,7 +217,8 @@ const std::map<std::string, std::vector<Known>> kKnown = {
        "the layer also holds the dimensions, their texts and 2D curves, which are not read"}}},
     {"corpus/cax-if/trj9_ap209-td.stp",
      {{"product bracket_TE4", 2, nullptr,
-       "the two products share one solid: each is an assembly of its name placing the one body"}}},
+       "the two products share one solid: each is an assembly of its name placing the one body (bracket_TE4A's own "
+       "shape is empty, and an empty body stays a part)"}}},
     {"corpus/cax-if/trj9_c2-sy-214.stp", {{"layer   1", 1, kFrameTold, kFrame}}},
     {"corpus/cax-if/xr1-db/trj4_xr1-db-214.stp",
      {{"layer   ", 2, kFrameTold, kFrame},
@@ -232,9 +239,7 @@ const std::map<std::string, std::vector<Known>> kKnown = {
       {"layer 20", 1, kInstancesTold, "the layer holds the styled mapped item #468 that places a part"},
       {"layer 30", 1, kInstancesTold, "the layer holds the styled mapped item #380 that places a part"},
       {"colour mapped_item", 3, "Colours of assembly instances (mapped items) not kept: 3",
-       "the mapped items placing the parts are styled: the model keeps no colour for an assembly instance"},
-      {"colour body 0.000 1.000 0.000", 1, nullptr,
-       "the over-riding style #249 of the solid #209 in the instance #201: lost, and nothing tells"}}},
+       "the mapped items placing the parts are styled: the model keeps no colour for an assembly instance"}}},
     {"corpus/nist/nist_ctc_02_asme1_rc.stp",
      {{"colour placement", 1, kFrameTold,
        "its coordinate systems 'ABC', 'DEF' and 'GHJ' are placements among a shape representation's items, read "
@@ -315,14 +320,12 @@ const std::map<std::string, std::vector<Known>> kKnownExtra = {
       {"layer VERBFLAECHE", 1, nullptr,
        "the layer holds the curve-bounded surfaces (faces) and the curves bounding them: written on the shells"}}},
     {"corpus-extra/occt/bug25013_25013faces.stp",
-     {{"colour curve 0.600 0.620 0.000", 1, nullptr,
-       "the reader keeps 26 of the solid's 28 edges (two are merged in healing): their curve colours go with "
-       "them"}}},
+     {{"colour curve 0.600 0.620 0.000", 1,
+       "Geometry in no representation not read, its colours and layers with it: 2 (#726239, #732206)",
+       "two of the file's 28 edges (#794048, #794050) bound no face and are in no representation, so not read: "
+       "the colours of their curves with them"}}},
     {"corpus-extra/occt/bug28345_30338.stp",
-     {{"product MVE0300X02S030_ASM", 1, nullptr,
-       "a loss: the assembly's own coordinate systems (CIP, PCS, MCS) are written as a part of the assembly's "
-       "name placed in it beside its two parts, and nothing tells"},
-      {"layer 20_ALL_FEATURES", 1, "Elements on more than one layer keep one of them: 6",
+     {{"layer 20_ALL_FEATURES", 1, "Elements on more than one layer keep one of them: 6",
        "its placements are on an ALL_CSYS layer too: the model keeps one layer an element"},
       {"layer ALL_FEATURES", 1, "Elements on more than one layer keep one of them: 6",
        "its placement is on an ALL_CSYS layer too: the model keeps one layer an element"},
@@ -414,17 +417,20 @@ const std::map<std::string, std::vector<Known>> kKnownExtra = {
 std::vector<std::string> Unexplained(const std::vector<std::string>& lines, const std::vector<Known>* known,
                                      const std::string& console) {
   std::vector<std::string> unexplained;
+  // The table's own entries, counted by address: never a copy of them.
+  static const std::vector<Known> kNone;
+  const std::vector<Known>& entries = known != nullptr ? *known : kNone;
   std::map<const Known*, int> covered;
   for (const std::string& line : lines) {
     const Known* by = nullptr;
-    for (const Known& entry : known != nullptr ? *known : std::vector<Known>{})
+    for (const Known& entry : entries)
       if (line.rfind(entry.starts, 0) == 0) by = &entry;
     if (by == nullptr)
       unexplained.push_back(line);
     else
       ++covered[by];
   }
-  for (const Known& entry : known != nullptr ? *known : std::vector<Known>{}) {
+  for (const Known& entry : entries) {
     if (covered[&entry] != entry.lines)
       unexplained.push_back(std::string("\"") + entry.starts + "\" covers " + std::to_string(covered[&entry]) +
                             " lines, not " + std::to_string(entry.lines) + " (" + entry.reason + ")");

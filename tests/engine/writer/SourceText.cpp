@@ -682,6 +682,7 @@ std::string ColourOf(const Instances& instances, long id) {
 // curve style or of a surface's boundary) or a point's marker's.
 struct StyleColours {
   std::string fill, curve;
+  bool boundary = false;  // the curve colour is a surface's boundary's
 };
 
 void TakeStyleColours(const Instances& instances, long style, StyleColours& colours) {
@@ -702,8 +703,10 @@ void TakeStyleColours(const Instances& instances, long style, StyleColours& colo
   if (side == nullptr || side->size() < 2) return;
   for (const std::string& element : ListOf((*side)[1])) {
     if (const Parameters* boundary = Record(instances, Reference(element), "SURFACE_STYLE_BOUNDARY");
-        boundary != nullptr && !boundary->empty())
+        boundary != nullptr && !boundary->empty() && colours.curve.empty()) {
       curve_style(Reference((*boundary)[0]));
+      colours.boundary = !colours.curve.empty();
+    }
     const Parameters* fill = Record(instances, Reference(element), "SURFACE_STYLE_FILL_AREA");
     const Parameters* area =
         fill != nullptr && !fill->empty() ? Record(instances, Reference((*fill)[0]), "FILL_AREA_STYLE") : nullptr;
@@ -866,6 +869,8 @@ Presentation PresentationOf(const std::string& path) {
         if (const Parameters* edge = Record(instances, shown, "EDGE_CURVE"); edge != nullptr && edge->size() >= 4)
           holder = Reference((*edge)[3]);
       }
+      // A solid styled by a curve style alone shows the colour on its edges.
+      if (kind == "body" && colours.fill.empty() && !colours.boundary) kind = "body edges";
       if (in_occurrence) {
         ++presentation.colours[kind + " in an occurrence " + colour];
       } else if (over_riding || own_colours.count(holder) == 0) {

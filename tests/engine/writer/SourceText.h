@@ -60,8 +60,9 @@ struct Presentation {
   // kinds body, shell, face, curve, surface, placement or another item's
   // entity, with " in an occurrence" when it is styled only where an
   // assembly places it. A curve (or an edge) shows its curve colour, anything
-  // else its fill or, without one, its curves'; a geometric set's colour is
-  // its elements'; an over-riding style's colour replaces the item's own.
+  // else its fill or, without one, its curves' (a body styled by a curve
+  // style alone is "body edges"); a geometric set's colour is its elements';
+  // an over-riding style's colour replaces the item's own.
   std::map<std::string, int> colours;
   // Styled items with a colour and without one (hidden items, line styles).
   int coloured_styles = 0;

@@ -32,6 +32,33 @@ NbcHandle ZLineAsNurbs(double length) {
   return nurbs;
 }
 
+// A loose edge along z from the origin, numbered id, its vertices id + 1
+// and id + 2, its curve (which it returns) on a layer.
+dv_Handle AddLooseEdge(int id, double length = 7.0, int layer = 1) {
+  const double start[3] = {0, 0, 0}, end[3] = {0, 0, length};
+  NbcHandle nurbs = ZLineAsNurbs(length);
+  dv_Handle curve = nullptr, edge = nullptr, a = nullptr, b = nullptr;
+  dv_crecrv2(layer, 1, 1, nullptr, 1, 1, 0, nurbs, &curve);
+  nwFreNbs(&nurbs);
+  dv_creedg(id, curve, &edge);
+  dv_addvtx(id + 1, 1, 1, 1, 1, -1, start, &a);
+  dv_addvtx(id + 2, 1, 1, 1, 1, -1, end, &b);
+  dv_AttachVertexToEdge(edge, a, b);
+  return curve;
+}
+
+// The kernel's model written under these options into a scratch folder, as
+// the text of the file.
+std::string WrittenText(const ko_QnGavToStepOpt& options) {
+  TestFolder folder;
+  WorkingFolder inside(folder.path());
+  {
+    VOD2STEP writer(&options, nullptr, nullptr);
+    EXPECT_EQ(writer.Write("out.stp").code(), 0);
+  }
+  return folder.Read("out.stp");
+}
+
 int Count(const std::string& text, const std::string& what) {
   int count = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
@@ -364,17 +391,76 @@ TEST(WriterAssemblies, InstancesPlaceTheComponentAndHideOnlyWhatIsHiddenEverywhe
     ko_QnGavToStepOpt options;
     options.Protocol = 3;
     options.UseOldAssemblyExpression = c.old_expression;
-    TestFolder folder;
-    WorkingFolder inside(folder.path());
-    {
-      VOD2STEP writer(&options, nullptr, nullptr);
-      ASSERT_EQ(writer.Write("out.stp").code(), 0);
-    }
-    const std::string text = folder.Read("out.stp");
+    const std::string text = WrittenText(options);
     EXPECT_EQ(Count(text, "NEXT_ASSEMBLY_USAGE_OCCURRENCE("), 2);
     EXPECT_EQ(Count(text, "PRODUCT('PART'"), 1);
     EXPECT_EQ(Count(text, "INVISIBILITY("), c.invisibility);
     EXPECT_EQ(FirstRepresentations(text), c.first);
+  }
+  dv_clrall();
+}
+
+// A body placed in its assembly as the reader keeps an assembly's own shape
+// (of the assembly's name, unnamed, where the assembly is, nowhere else) is
+// written into the assembly's shape: no product and no occurrence of its own,
+// its wireframe related to the assembly's shape representation. Any other
+// body so placed stays a part, an empty one too.
+TEST(WriterAssemblies, AnAssemblysOwnShapeIsWrittenIntoItsShape) {
+  const struct {
+    const char* what;
+    const char* body_name;
+    const char* instance_name;
+    double x;
+    int instances;
+    int top_products;  // PRODUCT('TOP' ...
+    int occurrences;
+    bool in_assembly_shape;
+    bool empty = false;
+  } cases[] = {
+      {"own shape", "TOP", "", 0.0, 1, 1, 1, true},     {"named instance", "TOP", "i", 0.0, 1, 2, 2, false},
+      {"moved", "TOP", "", 5.0, 1, 2, 2, false},        {"another name", "SHAPE", "", 0.0, 1, 1, 2, false},
+      {"placed twice", "TOP", "", 0.0, 2, 2, 3, false}, {"empty", "TOP", "", 0.0, 1, 2, 2, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dv_clrall();
+    dv_Handle top = nullptr, part = nullptr, own = nullptr, instance = nullptr;
+    ASSERT_EQ(dv_CreateAssembly(1, -1, -1, "TOP", &top), 0);
+    ASSERT_EQ(dv_addbdy(1, -1, -1, &part), 0);
+    ASSERT_EQ(dv_SetBodyName(part, "PART"), 0);
+    const double moved[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 20, 0};
+    ASSERT_EQ(dv_CreateAssemblyInstance(1, part, "p", moved, &instance), 0);
+    ASSERT_EQ(dv_AttachAssemblyInstance(top, instance), 0);
+    ASSERT_EQ(dv_addbdy(2, -1, -1, &own), 0);
+    ASSERT_EQ(dv_SetBodyName(own, c.body_name), 0);
+    if (!c.empty) AddLooseEdge(10);
+    for (int i = 0; i < c.instances; ++i) {
+      const double placement[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, c.x, 0, 0};
+      ASSERT_EQ(dv_CreateAssemblyInstance(2 + i, own, c.instance_name, placement, &instance), 0);
+      ASSERT_EQ(dv_AttachAssemblyInstance(top, instance), 0);
+    }
+    ASSERT_EQ(dv_AttachAssemblyToModel(top), 0);
+    dv_SetDefaultTolerance();
+    ko_QnGavToStepOpt options;
+    options.Protocol = 3;
+    const std::string text = WrittenText(options);
+    EXPECT_EQ(Count(text, "PRODUCT('TOP'"), c.top_products) << text;
+    EXPECT_EQ(Count(text, "NEXT_ASSEMBLY_USAGE_OCCURRENCE("), c.occurrences) << text;
+    // The assembly's shape is where the part's occurrence places it; a
+    // plain relationship from it holds the wireframe.
+    std::smatch placing;
+    ASSERT_TRUE(std::regex_search(
+        text, placing,
+        std::regex(
+            "REPRESENTATION_RELATIONSHIP\\('',\\s*'',\\s*#\\d+,\\s*#(\\d+)\\)REPRESENTATION_RELATIONSHIP_WITH")));
+    const std::regex holding("=SHAPE_REPRESENTATION_RELATIONSHIP\\('',\\s*'',\\s*#" + placing[1].str() +
+                             ",\\s*#(\\d+)\\)");
+    std::smatch held;
+    EXPECT_EQ(std::regex_search(text, held, holding), c.in_assembly_shape) << text;
+    if (c.in_assembly_shape) {
+      EXPECT_NE(text.find("#" + held[1].str() + "=GEOMETRICALLY_BOUNDED_WIREFRAME_SHAPE_REPRESENTATION"),
+                std::string::npos);
+    }
   }
   dv_clrall();
 }
@@ -390,15 +476,7 @@ TEST(WriterAssemblies, ASecondWriteInTheProcessWritesTheSameFiles) {
     ASSERT_EQ(dv_addbdy(i + 1, -1, -1, &part), 0);
     ASSERT_EQ(dv_SetBodyName(part, ("PART" + std::to_string(i)).c_str()), 0);
     // An edge, so that the part has a file of its own.
-    const double start[3] = {0, 0, 0}, end[3] = {0, 0, 7};
-    NbcHandle nurbs = ZLineAsNurbs(7.0);
-    dv_Handle curve = nullptr, edge = nullptr, a = nullptr, b = nullptr;
-    dv_crecrv2(1, 1, 1, nullptr, 1, 1, 0, nurbs, &curve);
-    nwFreNbs(&nurbs);
-    dv_creedg(10 * (i + 1), curve, &edge);
-    dv_addvtx(10 * (i + 1) + 1, 1, 1, 1, 1, -1, start, &a);
-    dv_addvtx(10 * (i + 1) + 2, 1, 1, 1, 1, -1, end, &b);
-    dv_AttachVertexToEdge(edge, a, b);
+    AddLooseEdge(10 * (i + 1));
     const double placement[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 10.0 * i, 0, 0};
     dv_Handle instance = nullptr;
     ASSERT_EQ(dv_CreateAssemblyInstance(i + 1, part, ("i" + std::to_string(i)).c_str(), placement, &instance), 0);
@@ -526,27 +604,14 @@ TEST(LayersAndStyles, ALayerTakesTheNameItsTextHolds) {
   ASSERT_EQ(dv_addbdy(1, -1, -1, &body), 0);
   int id = 10;
   for (const auto& c : cases) {
-    const double start[3] = {0, 0, 0}, end[3] = {0, 0, 1.0 + id};
-    NbcHandle nurbs = ZLineAsNurbs(end[2]);
-    dv_Handle curve = nullptr, edge = nullptr, a = nullptr, b = nullptr;
-    ASSERT_EQ(dv_crecrv2(c.layer, 1, 1, nullptr, 1, 1, 0, nurbs, &curve), 0);
-    nwFreNbs(&nurbs);
+    dv_Handle curve = AddLooseEdge(id, 1.0 + id, c.layer);
+    ASSERT_NE(curve, nullptr);
     if (c.text != nullptr) dv_SetCurveLayerText(curve, c.text);
-    dv_creedg(id, curve, &edge);
-    dv_addvtx(id + 1, 1, 1, 1, 1, -1, start, &a);
-    dv_addvtx(id + 2, 1, 1, 1, 1, -1, end, &b);
-    dv_AttachVertexToEdge(edge, a, b);
     id += 10;
   }
   ko_QnGavToStepOpt options;
   options.Protocol = 3;
-  TestFolder folder;
-  WorkingFolder inside(folder.path());
-  {
-    VOD2STEP writer(&options, nullptr, nullptr);
-    ASSERT_EQ(writer.Write("out.stp").code(), 0);
-  }
-  const std::string text = folder.Read("out.stp");
+  const std::string text = WrittenText(options);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.layer);
     EXPECT_EQ(Count(text, std::string("PRESENTATION_LAYER_ASSIGNMENT('") + c.name + "','" + c.description + "',("), 1)
