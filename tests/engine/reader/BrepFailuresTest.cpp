@@ -367,11 +367,12 @@ TEST(VertexPoint, AnEdgeBackToItsVertexOnACurveThatDoesNotCloseRunsTheWholeCurve
   const struct {
     const char* name;
     std::string data;
-    int edges, vertices;
-    double area;  // mm2
+    int faces, edges, vertices;
+    double area;      // mm2
+    double loop_gap;  // mm, at most
   } cases[] = {
-      {"two rectangles", rectangles, 7, 6, 112.0},
-      {"a square", square, 1, 1, 100.0},
+      {"two rectangles", rectangles, 2, 7, 6, 112.0, 1e-6},
+      {"a square", square, 1, 1, 1, 100.0, 0.021},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -383,12 +384,12 @@ TEST(VertexPoint, AnEdgeBackToItsVertexOnACurveThatDoesNotCloseRunsTheWholeCurve
     const dv_Handle body = LoadAllShapeRepresentations(&reader);
     EXPECT_EQ(messages.Text().find("flipped"), std::string::npos) << messages.Text();
     const TopologyCounts counts = CountTopology({body});
-    EXPECT_EQ(counts.faces, c.data == square ? 1 : 2);
+    EXPECT_EQ(counts.faces, c.faces);
     EXPECT_EQ(counts.edges, c.edges);
     EXPECT_EQ(counts.vertices, c.vertices);
     EXPECT_NEAR(Measure({body}).area, c.area, 1e-6 * c.area);
     const Consistency consistency = CheckConsistency({body});
-    EXPECT_LT(consistency.loop_gap, c.data == square ? 0.021 : 1e-6);
+    EXPECT_LT(consistency.loop_gap, c.loop_gap);
     EXPECT_LT(consistency.vertex_off_curve, 1e-6);
   }
 }
