@@ -52,6 +52,10 @@ void TrimByPoints(NbcHandle* curve, const double* p1, const double* p2, bool joi
   int closed = gm_CheckNbcOpnCls(tol, e0, *curve);
   double d1 = Distance(S, p1);
   double d2 = Distance(E, p2);
+  // An edge from a vertex back to it on a curve that starts or ends there but
+  // does not close: its writer merged the curve's far end into the vertex
+  // (within a coarser uncertainty). The edge runs the whole curve.
+  if (closed == 0 && Distance(p1, p2) <= e0 && std::min(d1, Distance(E, p1)) <= e0) return;
   if (closed == 0 && (d1 > e0 || d2 > e0) && (Distance(S, p2) <= e0 || Distance(E, p1) <= e0)) {
     Reverse(curve);
     gm_GetNbcTerminals(*curve, S, E);

@@ -3,6 +3,7 @@
 #include <map>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "core/KernelCalls.h"
 #include "geometry/GeometryReading.h"
@@ -31,6 +32,17 @@ class EdgeCaches {
   // frees it); found false when the edge was never boxed.
   NbcHandle TakeConvertedEdgeCurve(const stp_edge_curve* edge, bool* found);
   void ClearConvertedEdgeCurves();
+
+  // The far end of an edge that starts and ends at one vertex on a curve
+  // that does not close, where other edges of that vertex end: a vertex of
+  // its own (the kernel's vertex of the edge's instance number).
+  struct FarEnd {
+    const stp_edge_curve* edge = nullptr;
+    double point[3] = {0, 0, 0};  // file units
+  };
+  // The far ends of a vertex's edges, found on the first ask (file units,
+  // cleared with the converted curves).
+  std::unordered_map<const stp_vertex*, std::vector<FarEnd>> FarEnds;
 
  private:
   struct ConvertedEdgeCurve {

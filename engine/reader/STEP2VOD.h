@@ -151,6 +151,11 @@ class STEP2VOD {
   // Faces bounded by poly loops, styled as item is, into a polygon volume.
   void LoadFacesAsPolygons(RoseObject* item, const SetOfstp_face* faces, dv_Handle polygonVolume, dv_Handle polygonSet);
   dv_Handle LoadVertexPoint(RoseObject* vertex, int layer, int visible, const char* layerName);
+  // The far end of an edge from vertex back to it (EdgeCaches::FarEnd) where
+  // a curve trimmed to the vertex (its point given) ends instead; null when none.
+  const EdgeCaches::FarEnd* FarEndOf(stp_vertex* vertex, const double* curve_end, const double* vertex_point);
+  // The vertex of its own made at a far end, once per body.
+  dv_Handle LoadFarEndVertex(const EdgeCaches::FarEnd& end, int layer, int visible, const char* layerName);
   dv_Handle LoadCartesianPointVertex(RoseObject* point, int layer, int visible, const char* layerName);
   dv_Handle LoadEdge(RoseObject* edge, int layer, int visible, const char* layerName);
   // Clears *face when it deletes the face.

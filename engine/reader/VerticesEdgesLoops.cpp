@@ -1,4 +1,5 @@
 // Vertices, edges and the loops of a face: the lowest layer of the B-rep reading.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -65,8 +66,10 @@ stp_vertex_point* EdgeEnd(stp_edge* edge, bool at_end) {
 }
 
 // The curve of an edge_curve as the kernel takes it (file units), trimmed to
-// its vertices when both can be placed; null when it cannot be converted.
-NbcHandle ConvertEdgeCurve(GeometryReading& geometry, stp_edge_curve* edge, const ko_QnStepToGavOpt* options) {
+// its vertices when both can be placed, or at an end to the point given in
+// place of its vertex; null when it cannot be converted.
+NbcHandle ConvertEdgeCurve(GeometryReading& geometry, stp_edge_curve* edge, const ko_QnStepToGavOpt* options,
+                           const double* start_at = nullptr, const double* end_at = nullptr) {
   stp_vertex_point* start = EdgeEnd(edge, false);
   stp_vertex_point* end = EdgeEnd(edge, true);
   double p1[3] = {0.0, 0.0, 0.0};
@@ -74,12 +77,92 @@ NbcHandle ConvertEdgeCurve(GeometryReading& geometry, stp_edge_curve* edge, cons
   const bool ends = start != nullptr && end != nullptr &&
                     STEPPoint::LoadPoint(geometry, start->vertex_geometry(), p1) == 0 &&
                     STEPPoint::LoadPoint(geometry, end->vertex_geometry(), p2) == 0;
+  if (start_at != nullptr) std::copy(start_at, start_at + 3, p1);
+  if (end_at != nullptr) std::copy(end_at, end_at + 3, p2);
   STEPCurve curve(geometry, edge->edge_geometry(), edge->same_sense(), ends ? p1 : nullptr, ends ? p2 : nullptr,
                   options);
   return curve.TakeCurve();
 }
 
+// Whether a curve trimmed to a vertex it does not reach ends at a far end of
+// that vertex instead: nearer to it than to the vertex.
+bool EndsAtFarEnd(const double* curve_end, const double* far, const double* vertex, double tolerance) {
+  const double off = vector3::Distance(curve_end, vertex);
+  return off > tolerance && vector3::Distance(curve_end, far) < off;
+}
+
+// The far ends of the edges that start and end at vertex but whose curves do
+// not close, where another edge of the vertex ends too: the file merged two
+// corners there within its uncertainty, which the reader's tolerance (file
+// units) keeps apart.
+std::vector<EdgeCaches::FarEnd> FindFarEnds(GeometryReading& geometry, const ko_QnStepToGavOpt* options,
+                                            stp_vertex* vertex, double tolerance) {
+  std::vector<EdgeCaches::FarEnd> found;
+  double at[3] = {0.0, 0.0, 0.0};
+  stp_vertex_point* point = VertexPointOf(vertex);
+  if (point == nullptr || STEPPoint::LoadPoint(geometry, point->vertex_geometry(), at) != 0) return found;
+  std::vector<RoseObject*> users;
+  STEPUtil::CollectUsersOfType(vertex, "edge_curve", &users);
+  struct EdgeEnds {
+    stp_edge_curve* edge;
+    double start[3];
+    double end[3];
+  };
+  std::vector<EdgeEnds> edges;
+  const ReportMuting muted(true);  // each edge's own conversion reports
+  for (RoseObject* user : users) {
+    auto* edge = rose_cast<stp_edge_curve>(user);
+    if (edge == nullptr) continue;
+    NbcHandle curve = ConvertEdgeCurve(geometry, edge, options);
+    if (curve == nullptr) continue;
+    EdgeEnds ends{edge, {}, {}};
+    gm_GetNbcTerminals(curve, ends.start, ends.end);
+    nwFreNbs(&curve);
+    edges.push_back(ends);
+  }
+  for (const EdgeEnds& closed : edges) {
+    if (closed.edge->edge_start() != vertex || closed.edge->edge_end() != vertex) continue;
+    if (vector3::Distance(closed.start, closed.end) <= tolerance) continue;
+    const bool far_at_end = vector3::Distance(closed.end, at) > vector3::Distance(closed.start, at);
+    const double* far = far_at_end ? closed.end : closed.start;
+    if (vector3::Distance(far_at_end ? closed.start : closed.end, at) > tolerance) continue;
+    const auto ends_there = [&](const EdgeEnds& other) {
+      return other.edge != closed.edge &&
+             ((other.edge->edge_start() == vertex && EndsAtFarEnd(other.start, far, at, tolerance)) ||
+              (other.edge->edge_end() == vertex && EndsAtFarEnd(other.end, far, at, tolerance)));
+    };
+    if (std::none_of(edges.begin(), edges.end(), ends_there)) continue;
+    EdgeCaches::FarEnd end;
+    end.edge = closed.edge;
+    std::copy(far, far + 3, end.point);
+    found.push_back(end);
+  }
+  return found;
+}
+
 }  // namespace
+
+const EdgeCaches::FarEnd* STEP2VOD::FarEndOf(stp_vertex* vertex, const double* curve_end, const double* vertex_point) {
+  const double tolerance = Geometry.Units.UnitPointTolerance;
+  if (vertex == nullptr || vector3::Distance(curve_end, vertex_point) <= tolerance) return nullptr;
+  auto [at, inserted] = Edges.FarEnds.try_emplace(vertex);
+  if (inserted) at->second = FindFarEnds(Geometry, Options, vertex, tolerance);
+  for (const EdgeCaches::FarEnd& end : at->second)
+    if (EndsAtFarEnd(curve_end, end.point, vertex_point, tolerance)) return &end;
+  return nullptr;
+}
+
+dv_Handle STEP2VOD::LoadFarEndVertex(const EdgeCaches::FarEnd& end, int layer, int visible, const char* layerName) {
+  const int id = InstanceNumber(end.edge);
+  dv_Handle made = nullptr;
+  if (dv_ckvxid(id, &made) == 0 && made != nullptr) return made;
+  double point[3] = {end.point[0], end.point[1], end.point[2]};
+  ScaleGeometryPoint(point, Shape.GeometryScale);
+  if (dv_addvtx(id, layer, visible, 1, 1, -1, point, &made) != 0) return nullptr;
+  if (layerName != nullptr && *layerName != '\0')
+    dv_SetVertexLayerText(made, STEPUtil::StepTextToUtf8(layerName).c_str());
+  return made;
+}
 
 dv_Handle STEP2VOD::LoadVertexPoint(RoseObject* vertex, int layer, int visible, const char* layerName) {
   auto* vertex_point = rose_cast<stp_vertex_point>(vertex);
@@ -164,6 +247,21 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
   bool converted = false;
   NbcHandle shape = Edges.TakeConvertedEdgeCurve(edge_curve, &converted);
   if (!converted) shape = ConvertEdgeCurve(Geometry, edge_curve, Options);
+  // An end at the far end of an edge of its vertex takes that point and its vertex.
+  const EdgeCaches::FarEnd* far_start = nullptr;
+  const EdgeCaches::FarEnd* far_end = nullptr;
+  if (ends && shape != nullptr) {
+    double curve_start[3];
+    double curve_end[3];
+    gm_GetNbcTerminals(shape, curve_start, curve_end);
+    far_start = FarEndOf(start, curve_start, p1);
+    far_end = FarEndOf(end, curve_end, p2);
+    if (far_start != nullptr || far_end != nullptr) {
+      nwFreNbs(&shape);
+      shape = ConvertEdgeCurve(Geometry, edge_curve, Options, far_start ? far_start->point : nullptr,
+                               far_end ? far_end->point : nullptr);
+    }
+  }
   const std::unique_ptr<NbcCurve, void (*)(NbcCurve*)> owned(shape, [](NbcCurve* c) { nwFreNbs(&c); });
   if (shape == nullptr) {
     CountTranslatedEntity();
@@ -174,14 +272,16 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
     ReportMessage("STEP2VOD::LoadEdge", 4001, std::to_string(id).c_str());
     if (Geometry.Units.UnitPointTolerance >= vector3::Distance(p1, p2)) degenerate = 1;
   }
-  dv_Handle k1 = LoadVertexPoint(start, layer, visible, layerName);
-  dv_Handle k2 = LoadVertexPoint(end, layer, visible, layerName);
+  dv_Handle k1 = far_start != nullptr ? LoadFarEndVertex(*far_start, layer, visible, layerName)
+                                      : LoadVertexPoint(start, layer, visible, layerName);
+  dv_Handle k2 = far_end != nullptr ? LoadFarEndVertex(*far_end, layer, visible, layerName)
+                                    : LoadVertexPoint(end, layer, visible, layerName);
   if (k1 == nullptr || k2 == nullptr || (IsForcedErrorCategory("Vertex"))) {
     dv_Handle body = nullptr;
     dv_GetCurrentBody(&body);
     ReportEntityFailure(body, 0, step_edge, "LoadVertexPoint");
   }
-  if (step_edge->edge_start() == step_edge->edge_end()) {
+  if (step_edge->edge_start() == step_edge->edge_end() && k1 == k2) {
     int type = 0;
     if (ac_GetNbcType(shape, &type) == 0 && type == 1) degenerate = 1;
   }
@@ -252,6 +352,7 @@ void EdgeCaches::ClearConvertedEdgeCurves() {
   for (auto& [edge, record] : converted_)
     if (record.curve != nullptr) nwFreNbs(&record.curve);
   converted_.clear();
+  FarEnds.clear();
 }
 
 namespace {

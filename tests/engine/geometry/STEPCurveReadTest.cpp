@@ -579,6 +579,17 @@ TEST(CurveTrimming, OpenCurvesByPoints) {
   EXPECT_LT(Gap(At(across.curve, StartOf(across.curve)), {5, 1, 0}), 1e-9);
   EXPECT_LT(Gap(At(across.curve, EndOf(across.curve)), {5, -1, 0}), 1e-9);
 
+  // One point twice, at either end of a curve that does not close (an edge
+  // from a vertex back to it): the whole curve as it runs, with no message.
+  for (const Point3& vertex : {Point3{0, 0, 0}, Point3{10, 1, 0}}) {
+    MessageCapture quiet;
+    Owned open{Polygon({{0, 0, 0}, {10, 0, 0}, {10, 1, 0}})};
+    STEPCurve::TrimCurve(reading.Units, &open.curve, vertex.data(), vertex.data(), false);
+    EXPECT_LT(Gap(At(open.curve, StartOf(open.curve)), {0, 0, 0}), 1e-9);
+    EXPECT_LT(Gap(At(open.curve, EndOf(open.curve)), {10, 1, 0}), 1e-9);
+    EXPECT_EQ(quiet.Text().find("flipped"), std::string::npos) << quiet.Text();
+  }
+
   // Parameters at the ends change nothing.
   Owned whole{Polygon({{0, 0, 0}, {10, 0, 0}, {10, 5, 0}})};
   NbcHandle before = whole.curve;

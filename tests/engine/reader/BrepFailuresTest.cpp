@@ -308,4 +308,90 @@ TEST(VertexPoint, AnEdgeWithoutAVertexTakesTheOneItsLoopGivesThere) {
   }
 }
 
+// Edges that start and end at one vertex on a curve that does not close (the
+// file's uncertainty is 1 mm, the reader's 0.01 mm), with degree 1 b-splines
+// as the writer of such a file has them. Two rectangles of 40 and 72 mm2
+// side by side on z = 0: the writer merged the corners (0, 0) and (40, 1)
+// into the vertices at (0, 1) and (40, 0), so the first rectangle's left and
+// right sides are edges from a vertex back to it, and the second rectangle's
+// top (#46) ends at (40, 1) under vertex #22. Each such edge runs its whole
+// curve, and where other edges end at its far end that is a vertex of its
+// own; a single edge whose curve misses closing keeps its one vertex.
+TEST(VertexPoint, AnEdgeBackToItsVertexOnACurveThatDoesNotCloseRunsTheWholeCurve) {
+  const std::string context =
+      "#90=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#93)) "
+      "GLOBAL_UNIT_ASSIGNED_CONTEXT((#91,#92)) REPRESENTATION_CONTEXT('mm',''));\n"
+      "#91=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
+      "#92=(NAMED_UNIT(*) PLANE_ANGLE_UNIT() SI_UNIT($,.RADIAN.));\n"
+      "#93=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.),#91,'distance_accuracy_value','');\n"
+      "#80=PLANE('',#81);\n#81=AXIS2_PLACEMENT_3D('',#82,#83,#84);\n#82=CARTESIAN_POINT('',(0.,0.,0.));\n"
+      "#83=DIRECTION('',(0.,0.,1.));\n#84=DIRECTION('',(1.,0.,0.));\n"
+      "#86=SHELL_BASED_SURFACE_MODEL('',(#85));\n"
+      "#88=MANIFOLD_SURFACE_SHAPE_REPRESENTATION('a',(#86),#90);\n";
+  // A degree 1 b-spline through the points.
+  const auto polyline = [](int id, const std::string& points, int count) {
+    std::string knots = "2", values = "0.";
+    for (int k = 1; k + 1 < count; ++k) knots += ",1", values += "," + std::to_string(k) + ".";
+    return "#" + std::to_string(id) + "=B_SPLINE_CURVE_WITH_KNOTS('',1,(" + points + "),.UNSPECIFIED.,.F.,.F.,(" +
+           knots + ",2),(" + values + "," + std::to_string(count - 1) + ".),.UNSPECIFIED.);\n";
+  };
+  const std::string rectangles =
+      "#10=CARTESIAN_POINT('',(0.,1.,0.));\n#11=CARTESIAN_POINT('',(0.,0.,0.));\n"
+      "#12=CARTESIAN_POINT('',(40.,0.,0.));\n#13=CARTESIAN_POINT('',(40.,1.,0.));\n"
+      "#14=CARTESIAN_POINT('',(112.,0.,0.));\n#15=CARTESIAN_POINT('',(112.,1.,0.));\n"
+      "#20=VERTEX_POINT('',#10);\n#22=VERTEX_POINT('',#12);\n#24=VERTEX_POINT('',#14);\n"
+      "#25=VERTEX_POINT('',#15);\n" +
+      polyline(50, "#10,#11", 2) + polyline(51, "#11,#12", 2) + polyline(52, "#12,#13", 2) +
+      polyline(53, "#13,#10", 2) + polyline(54, "#12,#14", 2) + polyline(55, "#14,#15", 2) +
+      polyline(56, "#15,#13", 2) +
+      "#40=EDGE_CURVE('',#20,#20,#50,.T.);\n#41=EDGE_CURVE('',#20,#22,#51,.T.);\n"
+      "#42=EDGE_CURVE('',#22,#22,#52,.T.);\n#43=EDGE_CURVE('',#22,#20,#53,.T.);\n"
+      "#44=EDGE_CURVE('',#22,#24,#54,.T.);\n#45=EDGE_CURVE('',#24,#25,#55,.T.);\n"
+      "#46=EDGE_CURVE('',#25,#22,#56,.T.);\n"
+      "#60=ORIENTED_EDGE('',*,*,#40,.T.);\n#61=ORIENTED_EDGE('',*,*,#41,.T.);\n"
+      "#62=ORIENTED_EDGE('',*,*,#42,.T.);\n#63=ORIENTED_EDGE('',*,*,#43,.T.);\n"
+      "#64=ORIENTED_EDGE('',*,*,#44,.T.);\n#65=ORIENTED_EDGE('',*,*,#45,.T.);\n"
+      "#66=ORIENTED_EDGE('',*,*,#46,.T.);\n#67=ORIENTED_EDGE('',*,*,#42,.F.);\n"
+      "#70=EDGE_LOOP('',(#60,#61,#62,#63));\n#71=EDGE_LOOP('',(#64,#65,#66,#67));\n"
+      "#72=FACE_OUTER_BOUND('',#70,.T.);\n#73=FACE_OUTER_BOUND('',#71,.T.);\n"
+      "#74=ADVANCED_FACE('',(#72),#80,.T.);\n#75=ADVANCED_FACE('',(#73),#80,.T.);\n"
+      "#85=OPEN_SHELL('',(#74,#75));\n";
+  // A square of side 10 whose one edge's curve ends 0.02 mm short of its start.
+  const std::string square =
+      "#10=CARTESIAN_POINT('',(0.,0.,0.));\n#11=CARTESIAN_POINT('',(10.,0.,0.));\n"
+      "#12=CARTESIAN_POINT('',(10.,10.,0.));\n#13=CARTESIAN_POINT('',(0.,10.,0.));\n"
+      "#14=CARTESIAN_POINT('',(0.,0.02,0.));\n#20=VERTEX_POINT('',#10);\n" +
+      polyline(50, "#10,#11,#12,#13,#14", 5) +
+      "#40=EDGE_CURVE('',#20,#20,#50,.T.);\n#60=ORIENTED_EDGE('',*,*,#40,.T.);\n#70=EDGE_LOOP('',(#60));\n"
+      "#72=FACE_OUTER_BOUND('',#70,.T.);\n#74=ADVANCED_FACE('',(#72),#80,.T.);\n#85=OPEN_SHELL('',(#74));\n";
+  const struct {
+    const char* name;
+    std::string data;
+    int faces, edges, vertices;
+    double area;      // mm2
+    double loop_gap;  // mm, at most
+  } cases[] = {
+      {"two rectangles", rectangles, 2, 7, 6, 112.0, 1e-6},
+      {"a square", square, 1, 1, 1, 100.0, 0.021},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto design = LoadedDesign::FromText(context + c.data);
+    ASSERT_NE(design->design(), nullptr);
+    ko_QnStepToGavOpt options;
+    STEP2VOD reader(&options);
+    MessageCapture messages;
+    const dv_Handle body = LoadAllShapeRepresentations(&reader);
+    EXPECT_EQ(messages.Text().find("flipped"), std::string::npos) << messages.Text();
+    const TopologyCounts counts = CountTopology({body});
+    EXPECT_EQ(counts.faces, c.faces);
+    EXPECT_EQ(counts.edges, c.edges);
+    EXPECT_EQ(counts.vertices, c.vertices);
+    EXPECT_NEAR(Measure({body}).area, c.area, 1e-6 * c.area);
+    const Consistency consistency = CheckConsistency({body});
+    EXPECT_LT(consistency.loop_gap, c.loop_gap);
+    EXPECT_LT(consistency.vertex_off_curve, 1e-6);
+  }
+}
+
 }  // namespace

@@ -283,6 +283,10 @@ struct Joins {
   const char* reason;
 };
 const std::map<std::string, Joins> kJoins = {
+    {"corpus-extra/occt/trj3_s1-al-214.stp",
+     {2, 0, 203, 203,
+      "the boundaries of the curve-bounded surfaces #52 and #53 close at (200, -50, 0), where the source's reading "
+      "keeps two vertices each, one pair per face"}},
     {"corpus-extra/occt/trj4_k1_geo-md-203.stp",
      {6, 2, 1, 0,
       "the tori #1405 and #1512 are each bounded by two closed circles and two seams between them, whose ends "
@@ -817,24 +821,78 @@ std::pair<int, int> RepeatedShapeStatements(const std::string& path) {
 // compared from a fixed point. The evidence: the source's degenerated edges
 // run no further than 1e-6 mm from their vertex, and the edges that are not
 // degenerated are the source's edge curves and curve segments in both files.
+// Edges the text holds no instance of count too: the bounds and seam of a
+// whole bounded surface of a geometric set, less the composite curve segments
+// along a collapsed side, which both readers read as degenerated edges. Where
+// edges' curves end off their vertex (within the file's uncertainty), Open
+// CASCADE closes the gap on the face with a degenerated edge as long.
 struct AddedDegeneratedEdges {
   int faces;
+  int surface_bounds;
+  int collapsed_segments;
+  int across_gaps;
+  double gap_mm;
   const char* reason;
 };
 const std::map<std::string, AddedDegeneratedEdges> kAddedDegeneratedEdges = {
     {"corpus-extra/occt/trj1_t4m-ac.stp",
-     {1,
+     {1, 0, 0, 0, 0.0,
       "the quarter disc #562 of radius 500 on a b-spline surface whose first row of poles is one point: edges 50 "
       "against 49, each of the 48 composite curve segments an edge in both"}},
     {"corpus-extra/occt/bm2_ec_t4-A.stp",
-     {1,
+     {1, 0, 0, 0, 0.0,
       "the quarter disc of radius 500 at z 0 on a b-spline surface with a row of poles at one point: edges 50 "
       "against 49, each of the 49 edge curves an edge in both"}},
     {"corpus-extra/occt/trj3_s1-tc-214.stp",
-     {2,
+     {2, 0, 0, 0, 0.0,
       "faces #2177 and #2193 on a surface of revolution of a line parallel to its axis, which has no pole, each get "
       "a degenerated edge running 5.2e-7 mm from its vertex: edges 332 against 330, each of the 314 edge curves "
       "an edge in both"}},
+    {"corpus-extra/occt/trj3_s1-al-214.stp",
+     {18, 6, 2, 4, 0.945,
+      "14 faces on b-spline surfaces with a side collapsed into a point, triangles such as #1253 (loop #1163), and "
+      "4 where the curves of edges #669 to #672 end 0.945 mm off their vertices (#504 to #507): edges 255 against "
+      "237; besides the 223 edge curves and 8 segments, the free surfaces #1425 and #1518, closed in u, are "
+      "bounded by two circles and a seam each, and one segment of each of the curve-bounded surfaces #52 and #53 "
+      "lies along a collapsed side"}},
+};
+
+// Files with edges from a vertex back to it on curves that do not close:
+// their writer merged each curve's far end, a corner where other edges end
+// too, into the vertex within its own uncertainty. The reader runs the whole
+// curve and gives the far end a vertex of its own at its finer tolerance
+// (0.01 mm), one vertex more per such edge; Open CASCADE keeps the file's
+// vertex, widened to the gap. The evidence: those edges and their gaps, from
+// the text; the faces beside them are compared by their loops
+// (kFacesMeasuredByTheirLoops).
+struct MergedFarEnds {
+  int edges;
+  double gap_mm;
+  const char* reason;
+};
+const std::map<std::string, MergedFarEnds> kMergedFarEnds = {
+    {"corpus-extra/occt/trj3_s1-al-214.stp",
+     {4, 1.0001,
+      "edges #768, #770, #826 and #828 start and end at one vertex (#574, #575, #614, #615) on curves whose ends "
+      "lie 1.0001 mm apart, the file's uncertainty being 1 mm; at #770's far end edges #771, #778 and #784 end "
+      "too: vertices 163 against 161, with 2 more in Open CASCADE's reading where the curve-bounded surfaces' "
+      "boundaries close (kJoins)"}},
+};
+
+// Files whose faces Open CASCADE reads off the area their loops enclose,
+// computed from the text alone for faces whose loops are flat: each face's
+// area is one of the written file's faces and none of the source's reading.
+struct FacesMeasuredByTheirLoops {
+  std::vector<long> faces;
+  const char* reason;
+};
+const std::map<std::string, FacesMeasuredByTheirLoops> kFacesMeasuredByTheirLoops = {
+    {"corpus-extra/occt/trj3_s1-al-214.stp",
+     {{1344, 1347, 1350, 1364, 1367, 1370, 1311, 1312, 1317, 1318, 1323, 1324, 1329, 1330},
+      "#1344 and #1347 (and their mirrors #1364 and #1367) beside edges whose far ends the file merged "
+      "(kMergedFarEnds), 71.9903 mm2 each from their loops, read as 70.7805 and 72.4335, and #1350 (#1370), "
+      "8.0098 read as 8.0146; the 8 faces from #1311 to #1330, each bounded by one open edge (invalid in both "
+      "readings), enclose 1.0236 or 1.0237 with its chord, read as 0.0109"}},
 };
 
 // Files with LINEs left untrimmed where only bounded curves belong: segments
@@ -1537,10 +1595,35 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
     const std::map<std::string, int> entities = EntityCounts(source);
     for (const char* type : {"EDGE_CURVE", "COMPOSITE_CURVE_SEGMENT"})
       if (const auto found = entities.find(type); found != entities.end()) source_edges_in_text += found->second;
+    source_edges_in_text += added_degenerated->surface_bounds - added_degenerated->collapsed_segments;
     EXPECT_EQ(expected.counts[3] - static_cast<int>(expected.degenerated_edge_spans.size()), source_edges_in_text)
         << added_degenerated->reason;
-    EXPECT_EQ(SpansLongerThan(expected.degenerated_edge_spans, 1e-6), 0) << added_degenerated->reason;
+    EXPECT_EQ(SpansLongerThan(expected.degenerated_edge_spans, 1e-6), added_degenerated->across_gaps)
+        << added_degenerated->reason;
+    EXPECT_EQ(SpansLongerThan(expected.degenerated_edge_spans, added_degenerated->gap_mm * (1 + 1e-5) + 1e-6), 0)
+        << added_degenerated->reason;
     reference_volume_about_origin = VolumeAbout(source, kOrigin);
+  }
+
+  const MergedFarEnds* far_ends = Listed(kMergedFarEnds, GetParam());
+  if (far_ends != nullptr) {
+    constexpr double kReaderToleranceMm = 0.01;
+    const OpenCurveEdges open_curves = EdgesOnOpenCurvesFromText(source, kReaderToleranceMm);
+    EXPECT_EQ(open_curves.edges, far_ends->edges) << far_ends->reason;
+    EXPECT_NEAR(open_curves.least_gap_mm, far_ends->gap_mm, 1e-4) << far_ends->reason;
+    EXPECT_NEAR(open_curves.largest_gap_mm, far_ends->gap_mm, 1e-4) << far_ends->reason;
+  }
+  const FacesMeasuredByTheirLoops* loop_faces = Listed(kFacesMeasuredByTheirLoops, GetParam());
+  std::vector<double> loop_areas;
+  if (loop_faces != nullptr) {
+    const std::vector<FaceMeasures> peer_faces = MeasureFaces(source);
+    for (long face : loop_faces->faces) {
+      loop_areas.push_back(LoopAreaFromText(source, face));
+      EXPECT_TRUE(std::none_of(peer_faces.begin(), peer_faces.end(),
+                               [&](const FaceMeasures& f) { return Near(f.area, loop_areas.back(), 1e-4); }))
+          << "Open CASCADE now reads face #" << face << " of " << source << " as its loops enclose ("
+          << loop_faces->reason << ")";
+    }
   }
 
   const OpenOuterShell* open_outer = Listed(kOpenOuterShells, GetParam());
@@ -1701,7 +1784,20 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
       expected_counts[3] -= added_degenerated->faces;
     }
     if (open_outer != nullptr) expected_counts[0] -= open_outer->solids;
+    if (far_ends != nullptr) expected_counts[4] += far_ends->edges;
     EXPECT_EQ(written.counts, expected_counts);
+    if (loop_faces != nullptr) {
+      // Each face of the list is a written face of its own.
+      const std::vector<FaceMeasures> ours = MeasureFaces(measured);
+      std::vector<bool> taken(ours.size(), false);
+      for (std::size_t k = 0; k < loop_areas.size(); ++k) {
+        std::size_t match = 0;
+        while (match < ours.size() && (taken[match] || !Near(ours[match].area, loop_areas[k], 1e-4))) ++match;
+        EXPECT_LT(match, ours.size()) << "#" << loop_faces->faces[k] << " encloses " << loop_areas[k] << ": "
+                                      << loop_faces->reason;
+        if (match < ours.size()) taken[match] = true;
+      }
+    }
     if (expected.valid) {
       EXPECT_TRUE(written.valid);
     }

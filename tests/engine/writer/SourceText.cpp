@@ -486,6 +486,48 @@ double SphericalFaceArea(const std::string& path, long face) {
   return enclosed * radius * radius * unit_mm * unit_mm;
 }
 
+// ---- Loops as flat polygons ---------------------------------------------------------------------
+
+double LoopArea(const std::string& path, long face) {
+  const Instances instances = ReadInstances(path);
+  const Parameters* record = FaceRecord(instances, face);
+  if (record == nullptr) return NAN;
+  bool ok = false;
+  const std::vector<std::vector<Point>> loops = FaceLoops(instances, *record, &ok);
+  if (!ok) return NAN;
+  Point twice{0.0, 0.0, 0.0};  // twice the vector area
+  for (const std::vector<Point>& loop : loops)
+    for (std::size_t k = 0; k < loop.size(); ++k) {
+      const Point step = Cross(loop[k], loop[(k + 1) % loop.size()]);
+      for (int c = 0; c < 3; ++c) twice[c] += step[c];
+    }
+  const double unit_mm = LengthUnitMm(instances);
+  return 0.5 * std::sqrt(Dot(twice, twice)) * unit_mm * unit_mm;
+}
+
+OpenCurveEdges EdgesOnOpenCurves(const std::string& path, double tolerance_mm) {
+  const Instances instances = ReadInstances(path);
+  const double unit_mm = LengthUnitMm(instances);
+  const CurveSampler sampler{instances};
+  OpenCurveEdges found;
+  for (const auto& [id, records] : instances) {
+    const auto edge = records.find("EDGE_CURVE");
+    if (edge == records.end() || edge->second.size() < 5 || edge->second[1] != edge->second[2]) continue;
+    const Parameters* vertex = Record(instances, Reference(edge->second[1]), "VERTEX_POINT");
+    if (vertex == nullptr || vertex->size() < 2) continue;
+    const Point at = Coordinates(instances, Reference((*vertex)[1]), {});
+    const std::vector<Point> points = sampler.Sample(Reference(edge->second[3]), at, at);
+    if (points.size() < 2) continue;
+    const Point gap = Minus(points.back(), points.front());
+    const double gap_mm = std::sqrt(Dot(gap, gap)) * unit_mm;
+    if (gap_mm <= tolerance_mm) continue;
+    found.least_gap_mm = found.edges == 0 ? gap_mm : std::min(found.least_gap_mm, gap_mm);
+    found.largest_gap_mm = std::max(found.largest_gap_mm, gap_mm);
+    ++found.edges;
+  }
+  return found;
+}
+
 // ---- Bands of extrusions -------------------------------------------------------------------------
 
 double ExtrudedBandArea(const std::string& path, long face) {
@@ -891,6 +933,12 @@ double SphericalFaceAreaFromText(const std::string& path, long face) {
 double ExtrudedBandAreaFromText(const std::string& path, long face) { return from_text::ExtrudedBandArea(path, face); }
 
 double ConicalFaceAreaFromText(const std::string& path, long face) { return from_text::ConicalFaceArea(path, face); }
+
+double LoopAreaFromText(const std::string& path, long face) { return from_text::LoopArea(path, face); }
+
+OpenCurveEdges EdgesOnOpenCurvesFromText(const std::string& path, double tolerance_mm) {
+  return from_text::EdgesOnOpenCurves(path, tolerance_mm);
+}
 
 std::vector<PlacedPart> PlacedPartsFromText(const std::string& path) { return from_text::PlacedParts(path); }
 

@@ -40,6 +40,21 @@ double ExtrudedBandAreaFromText(const std::string& path, long face);
 // another curve.
 double ConicalFaceAreaFromText(const std::string& path, long face);
 
+// The area (mm2) a face's loops enclose as flat polygons: the length of
+// their vector area, edges sampled as above and each loop closed from its
+// last point to its first (a loop of one open edge closes along its chord).
+// Exact for a flat face. NaN where a curve is not of the kinds sampled.
+double LoopAreaFromText(const std::string& path, long face);
+
+// Edges from a vertex back to it whose curve's ends lie further apart than
+// the tolerance: how many, and the least and largest such gap (mm).
+struct OpenCurveEdges {
+  int edges = 0;
+  double least_gap_mm = 0.0;
+  double largest_gap_mm = 0.0;
+};
+OpenCurveEdges EdgesOnOpenCurvesFromText(const std::string& path, double tolerance_mm);
+
 // What a file shows its user, counted from its text: its products, the names
 // of its bodies, curves, axes and placements, its layers and its colours.
 struct Presentation {
