@@ -34,9 +34,13 @@ stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* nam
   Written.ClearElementMaps();
   const char* body_name = name != nullptr ? name : "";
 
-  double tolerance = 0.01;
-  if (dv_GetBodyTolCoinc(body, &tolerance) != 0) tolerance = 0.01;
-  stp_representation_context* context = GetGeometricContext(body, tolerance);
+  // An assembly's own shape takes the context of the representation it joins.
+  stp_representation_context* context = into != nullptr ? into->context_of_items() : nullptr;
+  if (context == nullptr) {
+    double tolerance = 0.01;
+    if (dv_GetBodyTolCoinc(body, &tolerance) != 0) tolerance = 0.01;
+    context = GetGeometricContext(body, tolerance);
+  }
 
   stp_axis2_placement_3d* origin = GetOriginPlacement();
   stp_representation* representation = into;

@@ -1091,6 +1091,7 @@ struct KernelCounts {
   int bodies = 0, volumes = 0, faces = 0, edges = 0;
   int isolated = 0;  // free faces, surfaces, edges and vertices
   int instances = 0;
+  int hollow = 0;  // bodies holding none of the above (coordinate systems at most)
   bool operator==(const KernelCounts& o) const {
     return bodies == o.bodies && volumes == o.volumes && faces == o.faces && edges == o.edges && isolated == o.isolated;
   }
@@ -1117,14 +1118,25 @@ bool ReadGav(const fs::path& path, KernelCounts* counts) {
   for (int i = 0; i < count; ++i) {
     int n = 0;
     ++counts->bodies;
+    const KernelCounts before = *counts;
     if (dv_GetBodyVolumeNum(bodies[i], &n) == 0) counts->volumes += n;
     if (dv_GetBodyFaceNum(bodies[i], &n) == 0) counts->faces += n;
     if (dv_GetBodyEdgeNum(bodies[i], &n) == 0) counts->edges += n;
     if (dv_GetBodyInstances(bodies[i], &n, nullptr) == 0) counts->instances += n;
     counts->isolated += IsolatedElements(bodies[i]);
+    if (counts->volumes == before.volumes && counts->faces == before.faces && counts->edges == before.edges &&
+        counts->isolated == before.isolated)
+      ++counts->hollow;
   }
   dv_free(&bodies);
   return true;
+}
+
+// The coordinate systems a write says it left out, from its console.
+int CoordinateSystemsLeftOut(const std::string& console) {
+  static const std::regex kLeftOut("left out:[^\\n]*coordinate systems ([0-9]+)");
+  std::smatch match;
+  return std::regex_search(console, match, kLeftOut) ? std::stoi(match[1]) : 0;
 }
 
 bool Near(double a, double b, double relative) { return std::fabs(a - b) <= relative * std::max(1.0, std::fabs(b)); }
@@ -1690,6 +1702,7 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
     const std::string out1 = folder.Path(std::string("out") + protocol + "a.stp");
     run = RunProgram(GAV2STEP_PATH, {"-ipass1.gav", "-o" + out1, std::string("-f") + protocol}, folder.path());
     ASSERT_EQ(run.exit_status, 0) << run.console;
+    const int frames_left_out = CoordinateSystemsLeftOut(run.console);
 
     if (const char* keep = std::getenv("PELLAM_KEEP_OUTPUT"))
       fs::copy_file(out1, fs::path(keep) / fs::path(out1).filename(), fs::copy_options::overwrite_existing);
@@ -1929,7 +1942,17 @@ TEST_P(RoundTrip, OpenCascadeReadsTheSameShapesAndASecondPassChangesNothing) {
     ASSERT_EQ(run.exit_status, 0) << run.console;
     KernelCounts second;
     ASSERT_TRUE(ReadGav(folder / "pass2.gav", &second));
-    EXPECT_TRUE(second == first);
+    if (frames_left_out > 0) {
+      // The protocol holds no coordinate systems, and the writer says how many
+      // it leaves out: a body that held only them (an assembly's own frames)
+      // does not come back.
+      EXPECT_GE(first.hollow, second.hollow);
+      KernelCounts filled = first;
+      filled.bodies -= first.hollow - second.hollow;
+      EXPECT_TRUE(second == filled);
+    } else {
+      EXPECT_TRUE(second == first);
+    }
     const std::string out2 = folder.Path(std::string("out") + protocol + "b.stp");
     run = RunProgram(GAV2STEP_PATH, {"-ipass2.gav", "-o" + out2, std::string("-f") + protocol}, folder.path());
     ASSERT_EQ(run.exit_status, 0) << run.console;
