@@ -24,6 +24,23 @@
 
 namespace {
 
+// Geometry and topology below a body's shape items: what a release after
+// each body gives back.
+bool IsBelowItems(const RoseEntityType* type) {
+  static const char* const kBelowItems[] = {
+      "cartesian_point",    "vertex", "edge",    "loop",   "face_bound", "face",
+      "connected_face_set", "curve",  "surface", "vector", "placement",  "definitional_representation"};
+  static const std::vector<const RoseEntityType*> types = [] {
+    std::vector<const RoseEntityType*> found;
+    for (const char* name : kBelowItems)
+      if (const RoseEntityType* t = RoseSchema::merged().findType(name)) found.push_back(t);
+    return found;
+  }();
+  for (const RoseEntityType* below : types)
+    if (type->isa(below)) return true;
+  return false;
+}
+
 constexpr int kSaveFailed = 30;
 constexpr int kRenameFailed = 50;
 constexpr int kNoDesign = 60;
@@ -224,4 +241,20 @@ int VOD2STEP::PostProcess() {
     return kCommentRewriteFailed;
   }
   return 0;
+}
+
+// The geometry and topology of a body written ahead: past the body the
+// writer keeps no pointer to them (its element maps are cleared with each
+// body) but its point cache and the shared origin placement, and reads none,
+// so they go. What an instance that stays refers to keeps its number.
+void VOD2STEP::AllocateBodiesApart() {
+  static const RoseEntityType* shell = RoseSchema::merged().findType("connected_face_set");
+  CurrentDesign->allocateApart([](const RoseEntityType* type) { return !IsBelowItems(type) || type->isa(shell); });
+}
+
+void VOD2STEP::ReleaseWrittenBody() {
+  std::vector<const RoseObject*> held;
+  for (const auto& point : CurrentWriterState.Geometry.PointCache) held.push_back(point.second);
+  held.push_back(SharedEntities.OriginPlacement);
+  CurrentDesign->releaseWrittenAhead(IsBelowItems, held);
 }

@@ -47,7 +47,11 @@ class RoseArena {
   // all of whose bytes were given back is returned to the system (it reads
   // as zeros from then on; a block from malloc keeps the pages it shares with
   // the heap). Giving back bytes twice is harmless.
-  void release(const void* p, size_t bytes);
+  // `poison`: under the address sanitizer a later read of those bytes is
+  // reported (for memory whose readers are all gone, not for instances whose
+  // headers are still read as deleted).
+  // False when p is not in the arena.
+  bool release(const void* p, size_t bytes, bool poison = false);
   // Bytes in pages returned to the system.
   size_t bytesReleased() const { return m_releasedPages * kPage; }
 
