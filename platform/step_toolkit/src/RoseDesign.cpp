@@ -76,14 +76,20 @@ void* RoseDesign::allocate(size_t bytes) { return m_current->allocate(bytes); }
 void RoseDesign::allocateApart(RoseTypeTest lasting) {
   if (!m_lasting) m_lasting = std::make_unique<RoseArena>();
   m_lastingTest = std::move(lasting);
-  m_typeLasting.clear();
+  m_typeLasting = {};
+}
+
+bool RoseDesign::TypeAnswers::ask(const RoseTypeTest& test, const RoseEntityType* type) {
+  const uint32_t n = type->number();
+  if (n >= kLargest) return test(type);  // not met in practice: type numbers are handed out from 1
+  if (n >= answers.size()) answers.resize(n + 1, kUnknown);
+  if (answers[n] == kUnknown) answers[n] = test(type) ? 1 : 0;
+  return answers[n] == 1;
 }
 
 RoseArena& RoseDesign::arenaFor(const RoseEntityType* type) {
   if (!m_lastingTest) return *m_arena;
-  const auto [known, fresh] = m_typeLasting.try_emplace(type->number(), false);
-  if (fresh) known->second = m_lastingTest(type);
-  return known->second ? *m_lasting : *m_arena;
+  return m_typeLasting.ask(m_lastingTest, type) ? *m_lasting : *m_arena;
 }
 
 void* RoseDesign::allocateBeside(const void* p, size_t bytes) {
@@ -658,12 +664,11 @@ size_t RoseDesign::releaseWrittenAhead(const RoseTypeTest& mayGo, const std::vec
   if (m_referenced.size() < m_instances.size()) m_referenced.resize(m_instances.size());
   // What may go: unchanged since written, of a type the caller no longer reads.
   std::vector<bool> goes(to - from);
+  TypeAnswers mayGoAnswers;
   for (uint32_t k = from; k < to; ++k) {
     const RoseObject* o = m_instances[k];
     if (o->isDeleted() || o->isNumberOnly() || m_ahead->changed[k]) continue;
-    const auto [type, fresh] = m_typeMayGo.try_emplace(o->m_type, false);
-    if (fresh) type->second = mayGo(o->domain());
-    goes[k - from] = type->second;
+    goes[k - from] = mayGoAnswers.ask(mayGo, o->domain());
   }
   // What stays keeps the numbers of what it refers to, and its lists.
   for (const RoseObject* o : held) markReferenced(o);

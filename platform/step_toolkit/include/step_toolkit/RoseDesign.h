@@ -257,8 +257,15 @@ class RoseDesign {
   std::unique_ptr<RoseArena> m_arena;
   std::unique_ptr<RoseArena> m_lasting;  // see allocateApart
   RoseArena* m_current;                  // where text and lists go
+  // A type test's answers by type number, asked once each.
+  struct TypeAnswers {
+    static constexpr int8_t kUnknown = -1;
+    static constexpr uint32_t kLargest = 1u << 20;
+    std::vector<int8_t> answers;
+    bool ask(const RoseTypeTest& test, const RoseEntityType* type);
+  };
   RoseTypeTest m_lastingTest;
-  std::unordered_map<uint32_t, bool> m_typeLasting;
+  TypeAnswers m_typeLasting;
   std::vector<RoseObject*> m_instances;
   std::vector<std::unique_ptr<RoseEntityType>> m_runtimeTypes;
   std::unordered_map<std::string, const RoseEntityType*> m_runtimeByKey;
@@ -284,5 +291,4 @@ class RoseDesign {
   std::vector<bool> m_referenced;
   size_t m_releasedAheadCount = 0;
   bool m_aheadLost = false;  // text of released instances was dropped
-  std::unordered_map<uint32_t, bool> m_typeMayGo;
 };
