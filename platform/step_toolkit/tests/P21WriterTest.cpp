@@ -442,6 +442,14 @@ TEST_F(P21Writer, TextWrittenAheadGivesTheFileOfOneSave) {
   EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ROSE_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ROSE_TEST_ASAN 1
+#endif
+#endif
+
 namespace {
 // Points and polylines: what a release after each body gives back.
 bool BelowItems(const RoseEntityType* type) {
@@ -454,7 +462,8 @@ bool BelowItems(const RoseEntityType* type) {
 // in a curve set. Polylines after the first refer to a point of the first,
 // which the maker keeps as `held`. After the last body a curve set and the
 // layer change, so the save writes them anew with the numbers they list.
-std::vector<RoseObject*> BuildReleasedBodies(RoseDesign& d, const std::string& scratch, bool release) {
+std::vector<RoseObject*> BuildReleasedBodies(RoseDesign& d, const std::string& scratch, bool release,
+                                             const RoseObject** gone = nullptr) {
   if (release) d.allocateApart([](const RoseEntityType* t) { return !BelowItems(t); });
   RoseObject* layer = d.createObject("presentation_layer_assignment");
   layer->setValue("name", RoseValue::string("layer"));
@@ -474,6 +483,7 @@ std::vector<RoseObject*> BuildReleasedBodies(RoseDesign& d, const std::string& s
     }
     if (held) points->addObject(held);
     held = held ? held : points->getObject(0);
+    if (gone && body == 0) *gone = points->getObject(1);  // nothing that stays refers to it
     RoseObject* line = d.createObject("polyline");
     line->setValue("points", RoseValue::aggregate(points));
     items->addObject(line);
@@ -505,7 +515,8 @@ TEST_F(P21Writer, ReleasedAfterWritingAheadTheFileIsTheSame) {
   RoseDesign* once = ctx.createDesign("once");
   RoseDesign* released = ctx.createDesign("released");
   BuildReleasedBodies(*once, scratch.path().string(), false);
-  const std::vector<RoseObject*> made = BuildReleasedBodies(*released, scratch.path().string(), true);
+  const RoseObject* gone = nullptr;
+  const std::vector<RoseObject*> made = BuildReleasedBodies(*released, scratch.path().string(), true, &gone);
   // 12 points and 4 polylines; the polylines and the held point keep their numbers.
   EXPECT_EQ(released->releasedAheadCount(), 16u);
   for (const RoseObject* o : made) EXPECT_EQ(o->isNumberOnly(), BelowItems(o->domain())) << o->typeName();
@@ -513,6 +524,15 @@ TEST_F(P21Writer, ReleasedAfterWritingAheadTheFileIsTheSame) {
   EXPECT_NE(expected.find("'renamed'"), std::string::npos);
   EXPECT_NE(expected.find("'p32'"), std::string::npos);
   EXPECT_EQ(SavedData(*released, folder), expected);
+#ifdef ROSE_TEST_ASAN
+  // An instance given back entirely cannot be read unnoticed.
+  EXPECT_DEATH(
+      {
+        volatile uint32_t id = gone->entityId();
+        (void)id;
+      },
+      "use-after-poison");
+#endif
   // A number-only instance cannot change; the save is as before.
   EXPECT_FALSE(made[1]->setValue("name", RoseValue::string("changed")));
   EXPECT_EQ(SavedData(*released, folder), expected);
