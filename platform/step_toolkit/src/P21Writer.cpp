@@ -29,13 +29,14 @@ class Writer {
   Writer(RoseDesign& d, RoseOutputStream& out) : m_design(d), m_out(out) {}
 
   bool run() {
+    // Text that did not reach the scratch file is written again, unless
+    // instances it held were given back.
+    if (RoseWriteAhead* ahead = m_design.writtenAhead(); ahead && !ahead->out->flush()) m_design.dropWriteAhead();
     if (m_design.writtenAheadLost()) {
       RoseContext::instance().error(ROSE_ERROR, "%s cannot be written: text written ahead of it was lost",
                                     m_design.name().c_str());
       return false;
     }
-    // Text that did not reach the scratch file is written again.
-    if (RoseWriteAhead* ahead = m_design.writtenAhead(); ahead && !ahead->out->flush()) m_design.dropWriteAhead();
     rose_write::assignNumbers(m_design);
     // The numbers are the file's now, as a save's are: dropping the text
     // written ahead leaves them.

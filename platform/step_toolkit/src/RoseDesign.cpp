@@ -79,11 +79,11 @@ void RoseDesign::allocateApart(RoseTypeTest lasting) {
   m_typeLasting = {};
 }
 
-bool RoseDesign::TypeAnswers::ask(const RoseTypeTest& test, const RoseEntityType* type) {
+bool RoseDesign::TypeAnswers::first(const RoseTypeTest& test, const RoseEntityType* type) {
   const uint32_t n = type->number();
   if (n >= kLargest) return test(type);  // not met in practice: type numbers are handed out from 1
   if (n >= answers.size()) answers.resize(n + 1, kUnknown);
-  if (answers[n] == kUnknown) answers[n] = test(type) ? 1 : 0;
+  answers[n] = test(type) ? 1 : 0;
   return answers[n] == 1;
 }
 
@@ -146,6 +146,10 @@ RoseAggregate* RoseDesign::emptyAggregate() {
 }
 
 RoseValue RoseDesign::adoptFor(const RoseObject* owner, const RoseValue& in) {
+  // Numbers and references make nothing to place.
+  if (!m_lastingTest || in.kind == RoseValueKind::Ref || in.kind == RoseValueKind::Real ||
+      in.kind == RoseValueKind::Integer || in.kind == RoseValueKind::Unset)
+    return adopt(in);
   RoseArena* before = m_current;
   m_current = &arenaFor(owner->domain());
   const RoseValue v = adopt(in);

@@ -262,7 +262,11 @@ class RoseDesign {
     static constexpr int8_t kUnknown = -1;
     static constexpr uint32_t kLargest = 1u << 20;
     std::vector<int8_t> answers;
-    bool ask(const RoseTypeTest& test, const RoseEntityType* type);
+    bool ask(const RoseTypeTest& test, const RoseEntityType* type) {
+      const uint32_t n = type->number();
+      return n < answers.size() && answers[n] != kUnknown ? answers[n] == 1 : first(test, type);
+    }
+    bool first(const RoseTypeTest& test, const RoseEntityType* type);
   };
   RoseTypeTest m_lastingTest;
   TypeAnswers m_typeLasting;
