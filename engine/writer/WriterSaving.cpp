@@ -243,15 +243,18 @@ int VOD2STEP::PostProcess() {
   return 0;
 }
 
-// The geometry and topology of a body written ahead: past the body the
-// writer keeps no pointer to them (its element maps are cleared with each
-// body) but its point cache and the shared origin placement, and reads none,
-// so they go. What an instance that stays refers to keeps its number.
+// What stays, apart from what goes; shells too: the solids that stay refer
+// to them, so they keep their numbers, and would each hold a page of the
+// geometry where they were.
 void VOD2STEP::AllocateBodiesApart() {
   static const RoseEntityType* shell = RoseSchema::merged().findType("connected_face_set");
   CurrentDesign->allocateApart([](const RoseEntityType* type) { return !IsBelowItems(type) || type->isa(shell); });
 }
 
+// The geometry and topology of a body written ahead: past the body the
+// writer keeps no pointer to them (its element maps are cleared with each
+// body) but its point cache and the shared origin placement, and reads none,
+// so they go. What an instance that stays refers to keeps its number.
 void VOD2STEP::ReleaseWrittenBody() {
   std::vector<const RoseObject*> held;
   for (const auto& point : CurrentWriterState.Geometry.PointCache) held.push_back(point.second);
