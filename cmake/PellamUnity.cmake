@@ -9,19 +9,26 @@
 set(PELLAM_UNITY_ALONE
   engine/core/PostProcessStepFile.cpp
   engine/geometry/STEPCurve.cpp
+  engine/geometry/STEPCurveAnalytic.cpp
   engine/geometry/STEPCurveBSpline.cpp
+  engine/geometry/STEPCurveLoad.cpp
   engine/geometry/STEPCurveTrim.cpp
   engine/geometry/STEPCurveWrite.cpp
+  engine/geometry/STEPPointLoad.cpp
   engine/geometry/STEPSurface.cpp
   engine/geometry/STEPSurfaceBSpline.cpp
-  engine/geometry/STEPSurfaceDerived.cpp
+  engine/geometry/STEPSurfaceElementary.cpp
+  engine/geometry/STEPSurfaceLoad.cpp
+  engine/geometry/STEPSurfaceSwept.cpp
   engine/geometry/STEPSurfaceWriter.cpp
   engine/reader/AssemblyLoading.cpp
   engine/reader/ContextUnits.cpp
   engine/reader/DesignWithoutProducts.cpp
   engine/reader/ExternalReferences.cpp
   engine/reader/GeometricSetLoading.cpp
+  engine/reader/PartLoading.cpp
   engine/reader/ProductLoading.cpp
+  engine/reader/ProductWalk.cpp
   engine/writer/EdgeTopology.cpp
   engine/writer/FaceTopology.cpp
   engine/writer/IsolatedSurfaces.cpp

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -59,12 +58,6 @@ class STPmiConverterBase {
   int GraphicPmiType = 0;
 
  protected:
-  // The presentations of an occurrence: over-riding occurrences first, each
-  // child geometric set taken once.
-  void CollectTessellatedPresentations(RoseObject* occurrence, std::vector<STPmiGeometricPresentation>* presentations,
-                                       const STPmiRefPlane& plane);
-  void CollectGeometricSetPresentations(RoseObject* occurrence, std::vector<STPmiGeometricPresentation>* presentations,
-                                        const STPmiRefPlane& plane, std::set<RoseObject*>* visited);
   // Millimetres per length unit of the file the reader reads; 1 without a reader.
   double FileLengthUnit() const;
 };

@@ -1,3 +1,5 @@
+// The kinds whose PMI geometry name the kernel gives, and the writer's factory
+// that picks a kind for a neutral annotation.
 #include "converters/STPmiKinds.h"
 
 #include <cstdio>

@@ -24,12 +24,29 @@ struct ko_QnStepToGavOpt;
 //
 // Reading takes the units, originating system and cycle guards of the read
 // the curve belongs to.
+//
+// The class's files stand in layers, each calling only those below it: the
+// loaded curve and its queries (this header's own file); trimming; the kinds
+// (analytic, b-spline); the dispatch with the kinds built from other curves;
+// the entry that hands the dispatch STEPSurface's reader.
+
+// Reads the basis surface of a pcurve inside the box of the trim points (both
+// corners zero without them): an owned surface, freed with nfFreNbf, or null.
+// Surfaces are read from curves (boundaries, swept profiles), so the curve
+// reader is handed this rather than calling up to them.
+using PcurveSurfaceReader = NbfHandle (*)(GeometryReading& reading, RoseObject* surface, const double box_min[3],
+                                          const double box_max[3]);
+
 class STEPCurve {
  public:
   // Loads at once; the short-arc mode and analytic mask come from the options
-  // (0 and 7 without them).
+  // (0 and 7 without them). Pcurves read their surfaces with STEPSurface.
   STEPCurve(GeometryReading& reading, RoseObject* entity, bool sense, const double* p1, const double* p2,
             const ko_QnStepToGavOpt* options);
+  // The same with the reader of pcurve surfaces given; the surface readers,
+  // which stand above curves, load their curves so.
+  STEPCurve(GeometryReading& reading, PcurveSurfaceReader read_surface, RoseObject* entity, bool sense,
+            const double* p1, const double* p2, const ko_QnStepToGavOpt* options);
   virtual ~STEPCurve();
   STEPCurve(const STEPCurve&) = delete;
   STEPCurve& operator=(const STEPCurve&) = delete;
@@ -120,9 +137,7 @@ class STEPCurve {
   static stp_trimmed_curve* CreateUnitTrimmedCurve(GeometryWriting& writing, NbcHandle curve, unsigned mask,
                                                    bool force_unspecified, bool sense, const char* name);
   static stp_trimmed_curve* CreateTrimmedCurveByParameters(GeometryWriting& writing, NbcHandle curve, unsigned mask,
-                                                           bool force_unspecified, bool sense, const char* name) {
-    return CreateUnitTrimmedCurve(writing, curve, mask, force_unspecified, sense, name);
-  }
+                                                           bool force_unspecified, bool sense, const char* name);
   // Trims t1 and t2; the basis has an empty name.
   static stp_trimmed_curve* CreateTrimmedCurveByParameters(GeometryWriting& writing, NbcHandle curve, unsigned mask,
                                                            bool force_unspecified, bool sense, double t1, double t2,
@@ -137,8 +152,8 @@ class STEPCurve {
 
  private:
   // A nested load that keeps the outer object's short-arc mode and mask.
-  STEPCurve(GeometryReading& reading, RoseObject* entity, bool sense, const double* p1, const double* p2,
-            int short_arc_mode, int analytic_mask);
+  STEPCurve(GeometryReading& reading, PcurveSurfaceReader read_surface, RoseObject* entity, bool sense,
+            const double* p1, const double* p2, int short_arc_mode, int analytic_mask);
 
   NbcHandle LoadCurve(RoseObject* entity, bool sense, const double* p1, const double* p2);
   NbcHandle LoadAnalyticCurve(RoseObject* entity, bool sense, const double* p1, const double* p2);
@@ -166,6 +181,8 @@ class STEPCurve {
   void FreeSegments();
 
   GeometryReading& Reading;
+  // Handed on to the nested loads; null reads no pcurve.
+  PcurveSurfaceReader ReadPcurveSurface = nullptr;
   int ShortArcMode = 0;
   int AnalyticMask = 7;
   RoseObject* Entity = nullptr;

@@ -200,28 +200,6 @@ NbcHandle STEPCurve::FinishBSpline(const stp_b_spline_curve* step_curve, int ord
   return TrimAndOrient(Reading.Units, curve, sense, p1, p2, join);
 }
 
-NbcHandle STEPCurve::LoadBoundedCurve(RoseObject* entity, bool sense, const double* p1, const double* p2) {
-  if (const auto* polyline = rose_cast<stp_polyline>(entity)) {
-    TypeName = "polyline";
-    return LoadPolyline(polyline, sense, p1, p2);
-  }
-  if (const auto* bspline = rose_cast<stp_b_spline_curve>(entity)) {
-    TypeName = "b_spline_curve";
-    return LoadBSplineCurve(bspline, sense, p1, p2);
-  }
-  if (const auto* trimmed = rose_cast<stp_trimmed_curve>(entity)) {
-    TypeName = "trimmed_curve";
-    // The trims of the entity replace any trim data of the caller.
-    return LoadTrimmedCurve(trimmed, sense);
-  }
-  if (const auto* composite = rose_cast<stp_composite_curve>(entity)) {
-    TypeName = "composite_curve";
-    return LoadCompositeCurve(composite, sense, p1, p2);
-  }
-  ReportMessage("LoadBoundedCurve", kUnsupportedCurve, "Unknown");
-  return nullptr;
-}
-
 NbcHandle STEPCurve::LoadBSplineCurve(const stp_b_spline_curve* curve, bool sense, const double* p1, const double* p2) {
   if (rose_cast<stp_uniform_curve>(curve)) {
     TypeName = "uniform_curve";

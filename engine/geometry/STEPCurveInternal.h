@@ -37,4 +37,14 @@ inline void Reverse(NbcHandle* curve) {
   if (*curve != nullptr) Replace(curve, nwRevNbs(*curve));
 }
 
+// The NURBS form of an analytic curve, which keeps the description; the
+// analytic curve is freed either way.
+inline NbcHandle ConvertAnalytic(AcHandle analytic, int (*convert)(AcHandle, NbcHandle*)) {
+  if (analytic == nullptr) return nullptr;
+  NbcHandle curve = nullptr;
+  if (convert(analytic, &curve) != 0) curve = nullptr;
+  dv_free(&analytic);
+  return curve;
+}
+
 }  // namespace stepcurve

@@ -334,6 +334,11 @@ stp_trimmed_curve* STEPCurve::CreateUnitTrimmedCurve(GeometryWriting& writing, N
 }
 
 stp_trimmed_curve* STEPCurve::CreateTrimmedCurveByParameters(GeometryWriting& writing, NbcHandle curve, unsigned mask,
+                                                             bool force_unspecified, bool sense, const char* name) {
+  return CreateUnitTrimmedCurve(writing, curve, mask, force_unspecified, sense, name);
+}
+
+stp_trimmed_curve* STEPCurve::CreateTrimmedCurveByParameters(GeometryWriting& writing, NbcHandle curve, unsigned mask,
                                                              bool force_unspecified, bool sense, double t1, double t2,
                                                              const char* name) {
   RoseDesign* design = CurrentDesign();

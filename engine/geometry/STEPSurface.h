@@ -3,10 +3,10 @@
 #include <memory>
 #include <vector>
 
+#include "geometry/STEPCurve.h"
 #include "nimbrel/nimbrel.h"
 #include "step_toolkit/step_toolkit.h"
 
-class STEPCurve;
 struct FileUnits;
 struct GeometryReading;
 struct GeometryWriting;
@@ -21,6 +21,11 @@ struct GeometryWriting;
 // second null for a box in STEP parameters.
 //
 // Reading takes the units and cycle guards of the read the surface belongs to.
+//
+// The class's files stand in layers, each calling only those below it: the
+// loaded surface and its queries (this header's own file); the kinds
+// (elementary, b-spline, swept); the dispatch with the surfaces built from
+// other surfaces. Surfaces stand above curves.
 class STEPSurface {
  public:
   STEPSurface(GeometryReading& reading, RoseObject* entity, bool same_sense, const double* region_first,
@@ -41,6 +46,10 @@ class STEPSurface {
   int EvaluatePoint(double u, double v, double point[3]) const;
 
   NbfHandle LoadSurface(RoseObject* entity, bool same_sense, const double* region_first, const double* region_second);
+  // The basis of a pcurve, every surface kind, inside the box; the curves the
+  // surface readers load are handed it, and so is every other curve.
+  static NbfHandle ReadPcurveSurface(GeometryReading& reading, RoseObject* surface, const double box_min[3],
+                                     const double box_max[3]);
 
   // --- Writing (instances in the toolkit's current design; null on failure) --
   // mask: 1 plane, 2 sphere, 4 cylinder, 8 cone, 16 torus, 32 self-intersecting
@@ -95,13 +104,15 @@ class STEPSurface {
                                           const double* region_first, const double* region_second);
   NbfHandle LoadCurveBoundedSurface(const stp_curve_bounded_surface* entity, bool same_sense,
                                     const double* region_first, const double* region_second);
+  // The swept curve is read with read_surface for the pcurves in it.
   NbfHandle LoadSweptSurface(RoseObject* entity, bool same_sense, const double* region_first,
-                             const double* region_second);
+                             const double* region_second, PcurveSurfaceReader read_surface);
   NbfHandle LoadSurfaceOfLinearExtrusion(const stp_surface_of_linear_extrusion* entity, bool same_sense,
-                                         const double* region_first, const double* region_second);
+                                         const double* region_first, const double* region_second,
+                                         PcurveSurfaceReader read_surface);
   // The analytic surface of revolution (release with nfFreGeo), or null.
   AcHandle LoadSurfaceOfRevolution(const stp_surface_of_revolution* entity, bool same_sense, const double* region_first,
-                                   const double* region_second);
+                                   const double* region_second, PcurveSurfaceReader read_surface);
   NbfHandle LoadOffsetSurface(const stp_offset_surface* entity, bool same_sense, const double* region_first,
                               const double* region_second);
   NbfHandle LoadSurfaceReplica(const stp_surface_replica* entity, bool same_sense, const double* region_first,

@@ -1,4 +1,4 @@
-// B-spline surfaces in their four STEP forms, and the bounded dispatch.
+// B-spline surfaces in their four STEP forms.
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -149,27 +149,6 @@ bool STEPSurface::LoadControlPoints(const stp_b_spline_surface* entity, int* u_c
   *v_count = static_cast<int>(columns);
   *rational = weighted != nullptr;
   return true;
-}
-
-NbfHandle STEPSurface::LoadBoundedSurface(RoseObject* entity, bool same_sense, const double* region_first,
-                                          const double* region_second) {
-  NbfHandle surface = nullptr;
-  if (entity->isa(stp_b_spline_surface::type())) {
-    surface = LoadBSplineSurface(entity, same_sense);
-  } else if (const auto* trimmed = rose_cast<stp_rectangular_trimmed_surface>(entity)) {
-    surface = LoadRectangularTrimmedSurface(trimmed, same_sense, region_first, region_second);
-  } else if (const auto* bounded = rose_cast<stp_curve_bounded_surface>(entity)) {
-    surface = LoadCurveBoundedSurface(bounded, same_sense, region_first, region_second);
-  } else {
-    const bool composite = entity->isa(stp_rectangular_composite_surface::type());
-    ReportMessage("STEPSurface", kUnsupportedSurfaceMessage, composite ? "rectangular_composite_surface" : "Unknown");
-    return nullptr;
-  }
-  if (surface != nullptr) {
-    const DefaultTolerances tol(Reading.Units);
-    gm_CheckNbfFlagAll(tol.record, tol.point(), surface);
-  }
-  return surface;
 }
 
 NbfHandle STEPSurface::LoadBSplineSurface(RoseObject* entity, bool same_sense) {

@@ -19,9 +19,6 @@ constexpr double kIdentity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
 constexpr int kAssemblyCategory = 16;
 constexpr int kPartCategory = 10;
 constexpr int kInstanceCategory = 17;
-constexpr unsigned char kKnown = 1;
-constexpr unsigned char kInvisible = 2;
-constexpr unsigned char kProductShape = 4;
 
 // Row-major 4 x 4 products and the inverse of an affine map (the last row 0 0 0 1).
 void Multiply(const double a[16], const double b[16], double out[16]) {
@@ -166,49 +163,6 @@ std::string OccurrenceName(const stp_product_definition_relationship* relationsh
 
 }  // namespace
 
-const ProductWalk::DefinitionFacts& ProductWalk::FactsOf(stp_product_definition* definition) {
-  auto [entry, added] = DefinitionFactsCache.try_emplace(definition);
-  DefinitionFacts& facts = entry->second;
-  if (!added) return facts;
-  facts.shape = ShapeRepresentationOf(definition, &facts.shape_link);
-  // An assembly has children by usage, or places other shapes by mapped items.
-  RoseObject* first_usage = nullptr;
-  ForEachUser(definition, Attribute("product_definition_relationship", "relating_product_definition"),
-              [&](RoseObject* user) {
-                first_usage = user;
-                return false;
-              });
-  if (first_usage != nullptr && !first_usage->isa("make_from_usage_option")) {
-    facts.assembly = true;
-  } else if (facts.shape != nullptr) {
-    const SetOfstp_representation_item* items = facts.shape->items();
-    for (std::size_t i = 0; items != nullptr && i < items->size() && !facts.assembly; ++i) {
-      RoseObject* item = items->getObject(i);
-      if (item != nullptr && item->isa("mapped_item")) facts.assembly = true;
-    }
-    if (facts.assembly) facts.mapped_items = items;
-  }
-  return facts;
-}
-
-// A representation shared by many occurrences (the parent's, or a part's) is
-// looked at once.
-unsigned char ProductWalk::RepresentationFacts(RoseObject* representation) {
-  if (representation == nullptr) return kKnown;
-  unsigned char& facts = RepresentationFactsCache[representation];
-  if (facts != 0) return facts;
-  facts = kKnown;
-  if (STEPUtil::FindUserOfType(representation, "invisibility") != nullptr) facts |= kInvisible;
-  auto* link = rose_cast<stp_shape_definition_representation>(
-      STEPUtil::FindUserOfTypeByAttribute(representation, "shape_definition_representation", "used_representation"));
-  auto* definition_shape =
-      link != nullptr ? rose_cast<stp_product_definition_shape>(link->definition().object()) : nullptr;
-  if (definition_shape != nullptr &&
-      rose_cast<stp_product_definition>(definition_shape->definition().object()) != nullptr)
-    facts |= kProductShape;
-  return facts;
-}
-
 dv_Handle STEP2VOD::PlaceUnderParent(dv_Handle element, dv_Handle parent, const std::string& instance_name,
                                      const double placement[12], unsigned visible, RoseObject* failure_entity,
                                      const char* forced_category) {
@@ -268,7 +222,8 @@ dv_Handle STEP2VOD::AssemblyOfProduct(stp_product_definition* definition, stp_pr
 // The children of a new assembly: its usages' product definitions, then the
 // shapes its mapped items place. A child that fails is logged; the others load.
 void STEP2VOD::LoadAssemblyChildren(stp_product_definition* definition,
-                                    const SetOfstp_representation_item* mapped_items, dv_Handle assembly_handle) {
+                                    const SetOfstp_representation_item* mapped_items, dv_Handle assembly_handle,
+                                    const ReadCurrentDesign& read_design) {
   const RoseAttribute* relating = Attribute("product_definition_relationship", "relating_product_definition");
   ForEachUser(definition, relating, [&](RoseObject* user) {
     auto* usage = rose_cast<stp_product_definition_relationship>(user);
@@ -276,7 +231,7 @@ void STEP2VOD::LoadAssemblyChildren(stp_product_definition* definition,
         usage != nullptr ? rose_cast<stp_product_definition>(usage->related_product_definition().object()) : nullptr;
     if (child == nullptr) return true;
     try {
-      LoadProductDefinition(child, usage, nullptr, nullptr, assembly_handle);
+      LoadProductDefinition(child, usage, nullptr, nullptr, assembly_handle, read_design);
     } catch (const std::exception&) {
       ReportEntityFailure(nullptr, kInstanceCategory, child, "LoadProductDefinition");
     }
@@ -287,7 +242,7 @@ void STEP2VOD::LoadAssemblyChildren(stp_product_definition* definition,
     auto* item = rose_cast<stp_mapped_item>(mapped_items->getObject(i));
     if (item == nullptr) continue;
     try {
-      if (LoadMappedItem(item, assembly_handle) != nullptr) Census.MarkItemTaken(item);
+      if (LoadMappedItem(item, assembly_handle, read_design) != nullptr) Census.MarkItemTaken(item);
     } catch (const std::exception&) {
       ReportEntityFailure(nullptr, kInstanceCategory, item, "LoadMappedItem");
     }
@@ -296,7 +251,8 @@ void STEP2VOD::LoadAssemblyChildren(stp_product_definition* definition,
 
 dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
                                           stp_product_definition_relationship* relationship, const char* instance_name,
-                                          const double* placement, dv_Handle parent) {
+                                          const double* placement, dv_Handle parent,
+                                          const ReadCurrentDesign& read_design) {
   if (definition == nullptr) return nullptr;
   const ko_QnStepToGavOpt& options = *Options;
   dv_Handle model = dv_GetModel();
@@ -332,7 +288,7 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
     if (filtered) return nullptr;
     dv_Handle body = nullptr;
     try {
-      body = LoadPart(definition, product_number, product_name.c_str(), false);
+      body = LoadPart(definition, product_number, product_name.c_str(), false, read_design);
     } catch (const std::exception&) {
       ReportMessage(product_name.c_str(), 20005, nullptr);
       body = nullptr;
@@ -395,13 +351,13 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
   if (!created) return assembly_handle;
 
   LoadProductProperties(definition, assembly_handle);
-  LoadAssemblyChildren(definition, mapped_items, assembly_handle);
+  LoadAssemblyChildren(definition, mapped_items, assembly_handle, read_design);
 
   if (filtered) return nullptr;
 
   dv_Handle own_shape = nullptr;
   try {
-    own_shape = LoadPart(definition, product_number, product_name.c_str(), true);
+    own_shape = LoadPart(definition, product_number, product_name.c_str(), true, read_design);
   } catch (const std::exception&) {
     ReportMessage(product_name.c_str(), 20005, nullptr);
     ReportEntityFailure(nullptr, kPartCategory, definition, "LoadPart");
@@ -426,10 +382,12 @@ void STEP2VOD::GetOccurrencePlacement(stp_product_definition_relationship* relat
       if (relation == nullptr) return true;
       RoseObject* first = relation->rep_1().object();
       RoseObject* second = relation->rep_2().object();
-      if (Options->ConvertVisibility && visible != nullptr && (Walk.RepresentationFacts(second) & kInvisible) != 0)
+      if (Options->ConvertVisibility && visible != nullptr &&
+          (Walk.RepresentationFacts(second) & ProductWalk::kInvisible) != 0)
         *visible = 0;
       auto* with_transformation = rose_cast<stp_representation_relationship_with_transformation>(relation);
-      if ((Walk.RepresentationFacts(first) & kProductShape) == 0 || with_transformation == nullptr) return true;
+      if ((Walk.RepresentationFacts(first) & ProductWalk::kProductShape) == 0 || with_transformation == nullptr)
+        return true;
       auto* child = rose_cast<stp_product_definition>(relationship->related_product_definition().object());
       RoseObject* child_shape = child != nullptr ? Walk.FactsOf(child).shape : nullptr;
       const bool parent_first = child_shape != nullptr && second == child_shape && first != child_shape;
@@ -474,7 +432,7 @@ void STEP2VOD::GetOccurrencePlacement(stp_product_definition_relationship* relat
   });
 }
 
-dv_Handle STEP2VOD::LoadMappedItem(stp_mapped_item* item, dv_Handle parent) {
+dv_Handle STEP2VOD::LoadMappedItem(stp_mapped_item* item, dv_Handle parent, const ReadCurrentDesign& read_design) {
   if (item == nullptr) return nullptr;
   const char* name = item->name();
   double frame[12];
@@ -495,7 +453,7 @@ dv_Handle STEP2VOD::LoadMappedItem(stp_mapped_item* item, dv_Handle parent) {
                          : nullptr;
   if (definition == nullptr || Walk.FactsOf(definition).shape == nullptr || Walk.FactsOf(definition).shape_link != link)
     return nullptr;
-  return LoadProductDefinition(definition, nullptr, name, frame, parent);
+  return LoadProductDefinition(definition, nullptr, name, frame, parent, read_design);
 }
 
 dv_Handle STEP2VOD::LoadMappedGeometry(stp_mapped_item* item, stp_representation* representation,

@@ -4,18 +4,15 @@
 #include "core/STEPUtilQueries.h"
 #include "core/STEPUtilUnits.h"
 #include "core/TextEncoding.h"
+#include "reader/ProductQueries.h"
 #include "reader/STEP2VOD.h"
+
+using namespace product_queries;
 
 namespace {
 
 constexpr double kDegreeInRadians = 0.017453292519943295;
 constexpr int kShapeCategory = 10;
-
-void SetNativeFileData(dv_Handle element, long long time, long long size, const std::string& path) {
-  dv_SetNativeFileLastWriteTime(element, time);
-  dv_SetNativeFileSize(element, size);
-  if (!path.empty()) dv_SetNativeFileName(element, path.c_str());
-}
 
 }  // namespace
 

@@ -226,7 +226,7 @@ std::string STEP2VOD::GetExternalFilePath(const std::string& file_name, bool nam
   return name_only ? file_name : ReferencingFolder(Files.CurrentStepFilePath) + file_name;
 }
 
-bool STEP2VOD::LoadDocumentFile(stp_document* document, dv_Handle* body) {
+bool STEP2VOD::LoadDocumentFile(stp_document* document, dv_Handle* body, const ReadCurrentDesign& read_design) {
   if (document == nullptr || body == nullptr) return false;
   const std::string name = GetDocumentFileName(document);
   if (name.empty()) return false;
@@ -239,10 +239,11 @@ bool STEP2VOD::LoadDocumentFile(stp_document* document, dv_Handle* body) {
     std::list<std::string>& files;
     ~Pop() { files.pop_back(); }
   } pop{Files.OpenStepFiles};
-  return LoadExternalStepFile(name, nullptr, body);
+  return LoadExternalStepFile(name, nullptr, body, read_design);
 }
 
-bool STEP2VOD::LoadExternalPartDocument(stp_product_definition_with_associated_documents* definition, dv_Handle* body) {
+bool STEP2VOD::LoadExternalPartDocument(stp_product_definition_with_associated_documents* definition, dv_Handle* body,
+                                        const ReadCurrentDesign& read_design) {
   if (definition == nullptr || body == nullptr) return false;
   const SetOfstp_document* documents = definition->documentation_ids();
   if (documents == nullptr || documents->size() == 0) return false;
@@ -272,7 +273,7 @@ bool STEP2VOD::LoadExternalPartDocument(stp_product_definition_with_associated_d
       }
     }
     followed = true;
-    const bool read = LoadExternalStepFile(name, nullptr, body);
+    const bool read = LoadExternalStepFile(name, nullptr, body, read_design);
     if (*body != nullptr) {
       if (IsForcedErrorCategory("ExternalDoc"))
         ReportEntityFailure(nullptr, kExternalCategory, definition, "LoadExternalPartDocument");
@@ -284,7 +285,8 @@ bool STEP2VOD::LoadExternalPartDocument(stp_product_definition_with_associated_d
   return false;
 }
 
-bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* entity, dv_Handle* body) {
+bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* entity, dv_Handle* body,
+                                    const ReadCurrentDesign& read_design) {
   if (file_name.empty() || body == nullptr) return false;
   const std::string relative = GetExternalFilePath(file_name, false);
   if (relative.empty()) return false;
@@ -351,7 +353,7 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
   record.path = path;
   const int scanned = PreScanReference(process_id, options.DebugLevel, &Files, &record);
   ReportEntityStatistics(&record);
-  RoseDesign* design = scanned == kPreScanDone ? toolkit.readDesign(path) : nullptr;
+  RoseDesign* design = scanned == kPreScanDone ? toolkit.readDesign(path, &ToolkitHooks) : nullptr;
   struct ReleaseDesign {
     RoseContext& toolkit;
     RoseDesign* design;
@@ -389,7 +391,7 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
         std::vector<std::string>& files;
         ~PopFile() { files.pop_back(); }
       } pop_file{Files.FilesBeingRead};
-      *body = LoadProducts(file_name.c_str());
+      *body = read_design(file_name.c_str());
     }
     if (Files.ExternalReferenceCount != 0) {
       const std::uint64_t sequence = Files.ExternalFileSequence++;

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr std::size_t kNumbersNamed = 3;
-constexpr unsigned char kProductShapeFact = 4;  // of ProductWalk::RepresentationFacts
 
 // Semantic PMI by kind, and the partial types that make an instance one of
 // a kind (the schema knows few of them: instances are told by type name).
@@ -128,7 +127,7 @@ void ReportPresentationNotKept(RoseDesign* design, const std::unordered_set<cons
       if (!user->isDeleted() && user->isa("draughting_model")) return false;
     const RoseObject* map = item->getObject("mapping_source");
     RoseObject* mapped = map != nullptr ? map->getObject("mapped_representation") : nullptr;
-    return (walk.RepresentationFacts(mapped) & kProductShapeFact) != 0;
+    return (walk.RepresentationFacts(mapped) & ProductWalk::kProductShape) != 0;
   };
   // Placements that are items of a shape representation, but for those read
   // as coordinate systems (supplemental geometry).
@@ -285,7 +284,7 @@ void ReadCensus::ReportItemsNotRead(RoseDesign* design, ProductWalk& walk, bool 
       if (walk.VisitedItems.count(const_cast<RoseObject*>(item)) != 0) return;
       const RoseObject* map = item->getObject("mapping_source");
       RoseObject* mapped = map != nullptr ? map->getObject("mapped_representation") : nullptr;
-      if ((walk.RepresentationFacts(mapped) & kProductShapeFact) != 0) return;
+      if ((walk.RepresentationFacts(mapped) & ProductWalk::kProductShape) != 0) return;
     }
     // A part of a larger item is read with it, or counted with it.
     if (IsPartOfAShapeItem(item)) return;

@@ -36,4 +36,10 @@ bool DeleteBody(dv_Handle* body) {
   return dv_DeleteBody(body) >= 0 && *body == nullptr;
 }
 
+void SetNativeFileData(dv_Handle element, long long time, long long size, const std::string& path) {
+  dv_SetNativeFileLastWriteTime(element, time);
+  dv_SetNativeFileSize(element, size);
+  if (!path.empty()) dv_SetNativeFileName(element, path.c_str());
+}
+
 }  // namespace product_queries

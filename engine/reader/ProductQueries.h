@@ -37,4 +37,7 @@ std::string ProductName(const stp_product* product);
 // (a null body counts as deleted, an assembly or a body with content does not).
 bool DeleteBody(dv_Handle* body);
 
+// The native file's time, size and path (when not empty) on a body or assembly.
+void SetNativeFileData(dv_Handle element, long long time, long long size, const std::string& path);
+
 }  // namespace product_queries

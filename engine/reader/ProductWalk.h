@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -55,10 +56,19 @@ struct ProductWalk {
     const SetOfstp_representation_item* mapped_items = nullptr;  // an assembly by mapped items
   };
   std::unordered_map<const RoseObject*, DefinitionFacts> DefinitionFactsCache;
-  // Per representation of that design: bit 1 known, 2 an invisibility names it,
-  // 4 it is the shape of a product definition.
+  // Per representation of that design: the bits below.
+  static constexpr unsigned char kKnown = 1;
+  static constexpr unsigned char kInvisible = 2;     // an invisibility names it
+  static constexpr unsigned char kProductShape = 4;  // the shape of a product definition
   std::unordered_map<const RoseObject*, unsigned char> RepresentationFactsCache;
 
   const DefinitionFacts& FactsOf(stp_product_definition* definition);
   unsigned char RepresentationFacts(RoseObject* representation);
 };
+
+// The walk's entry for the design the toolkit holds as current: reads its
+// products and returns the body or assembly that stands for the design (stem
+// names the body of a design without products). The walk hands it down
+// through the assembly and part loaders to the reader of referenced files,
+// where a part's document leads into another design and the walk recurses.
+using ReadCurrentDesign = std::function<dv_Handle(const char* stem)>;

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -160,34 +159,19 @@ std::string WorkingFolderUtf8() {
   return STEPUtil::LocalToUtf8(folder);
 }
 
-// The readers alive, oldest first. Process-wide because the toolkit's hooks
-// are, and carry no context: they report to the newest reader.
-std::vector<STEP2VOD*> LiveReaders;
-
-int OnSchema(RoseDesign* design, const std::vector<std::string>& schema_names) {
-  int kind = 0;
-  bool unsupported = false;
-  STEP2VOD* reader = LiveReaders.empty() ? nullptr : LiveReaders.back();
-  return DetermineSchemaType(design, schema_names, reader != nullptr ? &reader->Rules.SchemaKind : &kind,
-                             reader != nullptr ? &reader->Rules.UnsupportedSchemaMet : &unsupported);
-}
-
-int OnReadProgress(RoseDesign* design, unsigned long count) {
-  return LiveReaders.empty() ? 0 : LiveReaders.back()->ReportReadProgress(design, count);
-}
-
 }  // namespace
 
 STEP2VOD::STEP2VOD(const ko_QnStepToGavOpt* options) : Options(options) {
-  RoseContext& toolkit = rose_context();
-  toolkit.schemaHook(OnSchema);
-  toolkit.readProgressHook(OnReadProgress, 100);
-  LiveReaders.push_back(this);
+  ToolkitHooks.schema = [this](RoseDesign* design, const std::vector<std::string>& schema_names) {
+    return DetermineSchemaType(design, schema_names, &Rules.SchemaKind, &Rules.UnsupportedSchemaMet);
+  };
+  ToolkitHooks.progress = [this](RoseDesign* design, unsigned long count) { return ReportReadProgress(design, count); };
+  ToolkitHooks.progressInterval = kReadProgressInterval;
   Shape.DisplaySlots[kDisplayPoint].LineType = kNoMarker;
   for (DisplayAttributes& slot : Shape.DisplaySlots) STEPUtil::InitDisplayAttributes(&slot);
 }
 
-STEP2VOD::~STEP2VOD() { LiveReaders.erase(std::find(LiveReaders.begin(), LiveReaders.end(), this)); }
+STEP2VOD::~STEP2VOD() = default;
 
 void STEP2VOD::ReportMissingConverters() const {
   const ko_QnStepToGavOpt& o = *Options;
@@ -394,7 +378,7 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
   // The toolkit takes only XML from an archive: Part 21 text in one goes
   // straight to the pre-pass, which unpacks it (and bounds what it unpacks).
   const bool zipped_part21 = !copy_in_use && STEPUtil::ZipHoldsPart21(read_path);
-  RoseDesign* design = zipped_part21 ? nullptr : toolkit.readDesign(read_path);
+  RoseDesign* design = zipped_part21 ? nullptr : toolkit.readDesign(read_path, &ToolkitHooks);
   if (design == nullptr) {
     // A second try on a cleaned copy: a file cut short or holding raw
     // multibyte text often reads once it has been through the pre-pass.
@@ -405,7 +389,7 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
       read_path = copy.Name();
       const pellam::Status prepared = copy.Fill(step_path);
       if (prepared) {
-        design = toolkit.readDesign(read_path);
+        design = toolkit.readDesign(read_path, &ToolkitHooks);
       } else {
         failure = prepared.error();
         failure.code = kInputNotRead;

@@ -99,7 +99,8 @@ class STEP2VOD {
 
   // ---- Products, assemblies and external references -----------------------------------------
   // The body of one product definition; null when it has no shape. May throw.
-  dv_Handle LoadPart(stp_product_definition* definition, long product_number, const char* name, bool as_assembly);
+  dv_Handle LoadPart(stp_product_definition* definition, long product_number, const char* name, bool as_assembly,
+                     const ReadCurrentDesign& read_design);
   dv_Handle SharedShapeAssembly(const char* name, dv_Handle own, const std::vector<dv_Handle>& shared);
   // Styles given in the context of one occurrence, as colours of instance paths.
   void LoadOccurrenceStyles();
@@ -107,8 +108,9 @@ class STEP2VOD {
   void LoadProductUnits(stp_product_definition* definition, double* length, double* angle, double* uncertainty);
   // The assembly or body of a product definition, placed under parent when one is given.
   dv_Handle LoadProductDefinition(stp_product_definition* definition, stp_product_definition_relationship* relationship,
-                                  const char* instance_name, const double* placement, dv_Handle parent);
-  dv_Handle LoadMappedItem(stp_mapped_item* item, dv_Handle parent);
+                                  const char* instance_name, const double* placement, dv_Handle parent,
+                                  const ReadCurrentDesign& read_design);
+  dv_Handle LoadMappedItem(stp_mapped_item* item, dv_Handle parent, const ReadCurrentDesign& read_design);
   // A mapped item placing geometry that is no product's shape: the geometry
   // is read once into a body of its own, which each such item places.
   dv_Handle LoadMappedGeometry(stp_mapped_item* item, stp_representation* representation, const double frame[12],
@@ -121,9 +123,12 @@ class STEP2VOD {
   // The file name behind the folder of the referencing file (name only: as it is);
   // empty for a name that is not STEP-like.
   std::string GetExternalFilePath(const std::string& file_name, bool name_only);
-  bool LoadDocumentFile(stp_document* document, dv_Handle* body);
-  bool LoadExternalPartDocument(stp_product_definition_with_associated_documents* definition, dv_Handle* body);
-  bool LoadExternalStepFile(const std::string& file_name, RoseObject* entity, dv_Handle* body);
+  // A referenced file's products are read through read_design, the walk's own entry.
+  bool LoadDocumentFile(stp_document* document, dv_Handle* body, const ReadCurrentDesign& read_design);
+  bool LoadExternalPartDocument(stp_product_definition_with_associated_documents* definition, dv_Handle* body,
+                                const ReadCurrentDesign& read_design);
+  bool LoadExternalStepFile(const std::string& file_name, RoseObject* entity, dv_Handle* body,
+                            const ReadCurrentDesign& read_design);
 
   // Shape of one body (the shape loaders).
   void LoadShapeRepresentation(const RosePtrList& representations, RoseObject* productDefinitionShape, dv_Handle body,
@@ -171,8 +176,8 @@ class STEP2VOD {
   void ConvertAnnotationRecords(dv_Handle body);
   // One camera of the body from a view model's camera and its other items.
   void ConvertSavedView(dv_Handle body, RoseObject* camera, const std::vector<RoseObject*>& viewItems);
-  // Read progress (design given; the toolkit's hook while this reader lives)
-  // and translation progress (design null). Always 0.
+  // Read progress (design given; the toolkit's hook in ToolkitHooks) and
+  // translation progress (design null). Always 0.
   int ReportReadProgress(RoseDesign* design, unsigned long count) { return Progress.Report(design, count); }
   // Counts one converted entity; every 100th call reports translation progress.
   long CountTranslatedEntity() { return Progress.CountTranslatedEntity(); }
@@ -208,6 +213,11 @@ class STEP2VOD {
   // The console and meters, and what the read left out.
   ReadProgress Progress;
   ReadCensus Census;
+  // What the toolkit reports while it reads a file of this run, the main
+  // file or a referenced one: the schema decision into Rules, the read
+  // progress into Progress, every kReadProgressInterval instances.
+  static constexpr unsigned kReadProgressInterval = 100;
+  RoseReadHooks ToolkitHooks;
 
  private:
   // Units of a representation context of the body being filled, and the
@@ -216,7 +226,7 @@ class STEP2VOD {
   dv_Handle AssemblyOfProduct(stp_product_definition* definition, stp_product* product, const std::string& product_name,
                               bool* created);
   void LoadAssemblyChildren(stp_product_definition* definition, const SetOfstp_representation_item* mapped_items,
-                            dv_Handle assembly_handle);
+                            dv_Handle assembly_handle, const ReadCurrentDesign& read_design);
   void LoadPolyLoop(stp_poly_loop* poly, bool bound_sense, dv_Handle loop, dv_Handle tsurf, dv_Handle face, int layer,
                     int visible, const char* layerName);
   void LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_sense, bool file_uv, dv_Handle loop, dv_Handle tsurf,

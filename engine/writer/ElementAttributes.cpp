@@ -3,6 +3,7 @@
 // line type and width, or its invisibility.
 #include <string>
 
+#include "writer/PropertyMeasureItems.h"
 #include "writer/VOD2STEP.h"
 
 namespace {
@@ -55,6 +56,27 @@ bool ReadVisibleColour(DisplayAttributeGetter get_attribute, int visible_attribu
 }
 
 }  // namespace
+
+void VOD2STEP::AddStyledItem(stp_representation_item* item, StyleSet* styles, int visible, bool add_to_presentation,
+                             bool never_invisible) {
+  if (item == nullptr || styles == nullptr) return;
+  auto* styled = stp_styled_item::create();
+  styled->name("");
+  styled->styles(styles);
+  stp_styled_item_target target;
+  if (auto* geometric = rose_cast<stp_geometric_representation_item>(item))
+    target._geometric_representation_item(geometric);
+  else if (auto* topological = rose_cast<stp_topological_representation_item>(item))
+    target._topological_representation_item(topological);
+  else if (auto* mapped = rose_cast<stp_mapped_item>(item))
+    target._mapped_item(mapped);
+  styled->item(target);
+
+  if (add_to_presentation) AddRepresentationItem(Presentation.PresentationRepresentation, styled);
+
+  if (never_invisible || visible != 0 || Options == nullptr || (Options->ConvertVisibility & 1) == 0) return;
+  Presentation.HideStyledItem(styled);
+}
 
 void VOD2STEP::ExportCurveAttributes(dv_Handle curve, stp_representation_item* item, bool is_edge) {
   if (item == nullptr) return;

@@ -1,13 +1,11 @@
-// Colours, curve fonts and widths, point, curve and surface styles, and the
-// styled items and invisibility that carry them.
+// Colours, curve fonts and widths, and point, curve and surface styles: each
+// made once per design and shared.
 #include <cmath>
 #include <string>
 
 #include "core/DisplayAttributes.h"
 #include "writer/PresentationNames.h"
-#include "writer/PropertyMeasureItems.h"
 #include "writer/PresentationStyles.h"
-#include "writer/VOD2STEP.h"
 
 namespace {
 
@@ -262,25 +260,4 @@ PresentationStyles::StyleSet* PresentationStyles::GetSurfaceStyle(const ko_QnDis
 
   SurfaceStyleCache.emplace(record, set);
   return set;
-}
-
-void VOD2STEP::AddStyledItem(stp_representation_item* item, StyleSet* styles, int visible, bool add_to_presentation,
-                             bool never_invisible) {
-  if (item == nullptr || styles == nullptr) return;
-  auto* styled = stp_styled_item::create();
-  styled->name("");
-  styled->styles(styles);
-  stp_styled_item_target target;
-  if (auto* geometric = rose_cast<stp_geometric_representation_item>(item))
-    target._geometric_representation_item(geometric);
-  else if (auto* topological = rose_cast<stp_topological_representation_item>(item))
-    target._topological_representation_item(topological);
-  else if (auto* mapped = rose_cast<stp_mapped_item>(item))
-    target._mapped_item(mapped);
-  styled->item(target);
-
-  if (add_to_presentation) AddRepresentationItem(Presentation.PresentationRepresentation, styled);
-
-  if (never_invisible || visible != 0 || Options == nullptr || (Options->ConvertVisibility & 1) == 0) return;
-  Presentation.HideStyledItem(styled);
 }

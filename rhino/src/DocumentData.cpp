@@ -247,6 +247,7 @@ BOOL CNubra4RhinoPlugIn::ReadDocument(CRhinoDoc&, ON_BinaryArchive& archive, con
   }
   if (options.m_merge) return TRUE;
   drawer->ResetViews();
+  data->m_sectionScratch.clear();
   data->m_unreadChunk.clear();
   ApplyChunk(chunk, *data);
   data->m_pending = StageChunk(chunk, options.FilePath());

@@ -5,6 +5,7 @@
 
 #include "DocumentClouds.h"
 #include "Ids.h"
+#include "Nubra4RhinoDraw.h"
 #include "PlugInServices.h"
 #include "PointCounts.h"
 #include "nubrabase/NubraBaseEnv.h"
@@ -56,7 +57,7 @@ Nubra4RhinoData::Nubra4RhinoData() {
   m_pIdleWatcher = std::make_unique<IdleWatcher>(nb4rhino::PlugInId(), this);
   m_pIdleWatcher->Register();
   m_pIdleWatcher->Enable(true);
-  if (Nubra4RhinoDraw* drawer = GetDrawer()) drawer->m_pModel = this;
+  if (Nubra4RhinoDraw* drawer = GetDrawer()) drawer->m_pSnapClouds = &m_files;
 }
 
 Nubra4RhinoData::~Nubra4RhinoData() {
@@ -66,7 +67,8 @@ Nubra4RhinoData::~Nubra4RhinoData() {
   m_pIdleWatcher.reset();
   for (EventWatcher* listener : m_listeners) listener->m_pData = nullptr;
   m_listeners.clear();
-  if (Nubra4RhinoDraw* drawer = GetDrawer(); drawer != nullptr && drawer->m_pModel == this) drawer->m_pModel = nullptr;
+  if (Nubra4RhinoDraw* drawer = GetDrawer(); drawer != nullptr && drawer->m_pSnapClouds == &m_files)
+    drawer->m_pSnapClouds = nullptr;
   g_pData = nullptr;
   g_bDataDestroyed = true;
 }
@@ -146,11 +148,13 @@ void Nubra4RhinoData::NotifyProjectReloaded() {
 }
 
 void Nubra4RhinoData::OnNewDocument(CRhinoDoc&) {
+  m_sectionScratch.clear();
   ClearCadObjectIds();
   m_unreadChunk.clear();
 }
 
 void Nubra4RhinoData::OnCloseDocument(CRhinoDoc&) {
+  m_sectionScratch.clear();
   ClearCadObjectIds();
   m_unreadChunk.clear();
   m_files.ClearAll();
@@ -163,7 +167,9 @@ void Nubra4RhinoData::OnBeginOpenDocument(CRhinoDoc&, const wchar_t*, BOOL merge
 }
 
 void Nubra4RhinoData::OnEndOpenDocument(CRhinoDoc&, const wchar_t*, BOOL merge, BOOL) {
-  if (!merge) ReopenStagedClouds();
+  if (merge) return;
+  m_sectionScratch.clear();
+  ReopenStagedClouds();
 }
 
 void Nubra4RhinoData::ReopenStagedClouds() {

@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "Nubra4RhinoDraw.h"
 #include "Nubra4RhinoEventWatcher.h"
 #include "Nubra4RhinoSectionData.h"
 #include "PendingDocumentState.h"
@@ -23,7 +22,7 @@
 
 // The section settings, the saved view states and the redraw request are
 // those of its SectionModel base.
-class Nubra4RhinoData : public CNubra4RhinoEventWatcher, public DrawerModel, public SectionModel {
+class Nubra4RhinoData : public CNubra4RhinoEventWatcher, public SectionModel {
  public:
   static constexpr std::size_t kMaxSections = 100;
 
@@ -80,10 +79,6 @@ class Nubra4RhinoData : public CNubra4RhinoEventWatcher, public DrawerModel, pub
   void OnDeleteObject(CRhinoDoc& doc, CRhinoObject& object) override;
   void OnReplaceObject(CRhinoDoc& doc, CRhinoObject& old_object, CRhinoObject& new_object) override;
 
-  const ON_Viewport* DrawingViewport() const override { return m_bDrawing ? &m_drawViewport : nullptr; }
-  nbbase::NbmFiles& SnapClouds() override { return m_files; }
-  // Sections waiting for their views wait no more once the views are gone.
-  void OnViewsReset() override { m_sectionScratch.clear(); }
   bool GetCloudBox(double box[6]) const override { return m_files.GetMMBox(box, false); }
 
   std::vector<std::unique_ptr<nb4rhino::CNubra4RhinoSectionData>> m_sections;  // creation order
@@ -97,11 +92,11 @@ class Nubra4RhinoData : public CNubra4RhinoEventWatcher, public DrawerModel, pub
   // A document chunk that could not be read, as it was: a save writes it back
   // unchanged unless the user chooses to replace it.
   std::vector<std::uint8_t> m_unreadChunk;
-  bool m_bDrawing = false;
-  ON_Viewport m_drawViewport;
   std::vector<EventWatcher*> m_listeners;
   // Sections read from a document wait here, by their position, until every
   // view that owns one has drawn once; then they are made in document order.
+  // A document read, new, closed or opened (not merged) brings new views,
+  // and they wait no more.
   std::map<int, std::pair<PendingSection, CRhinoView*>> m_sectionScratch;
   // How the data asks the user for the folder of clouds that moved: the
   // window layer installs it; without one the clouds keep their paths.

@@ -119,8 +119,8 @@ void DrawClouds(CRhinoDisplayPipeline& pipeline) {
   const int id = drawer->GetViewId(view);
   PrepareViewForDraw(viewport);
 
-  data->m_drawViewport = pipeline.VP();
-  data->m_bDrawing = true;
+  drawer->m_drawViewport = pipeline.VP();
+  drawer->m_bDrawing = true;
   const double screen_density = manager.GetMinDrawPixelReciprocal(id);
   if (printing) {
     double density = std::max(2.0, screen_density);
@@ -134,7 +134,7 @@ void DrawClouds(CRhinoDisplayPipeline& pipeline) {
     // Whatever happens in the draw, the view is not left marked as drawing
     // nor at the print density.
     struct Restore {
-      Nubra4RhinoData* data;
+      Nubra4RhinoDraw* drawer;
       nbbase::NbvDrawMethodManager& manager;
       int id;
       bool printing;
@@ -144,9 +144,9 @@ void DrawClouds(CRhinoDisplayPipeline& pipeline) {
           manager.SetPrinting(false);
           manager.SetMinDrawPixelReciprocal(id, density);
         }
-        data->m_bDrawing = false;
+        drawer->m_bDrawing = false;
       }
-    } restore{data, manager, id, printing, screen_density};
+    } restore{drawer, manager, id, printing, screen_density};
     Nubra4RhinoDraw::ViewInfoGetter* getter = drawer->GetGetter();
     if (getter != nullptr) getter->m_iLastCanDraw = -1;
     bool drawn = false;

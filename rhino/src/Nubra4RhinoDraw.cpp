@@ -35,10 +35,8 @@ bool MessageWaiting(win32::UINT first, win32::UINT last, win32::MSG* message = n
 // one of the view's display pipeline.
 bool DrawingViewport(CRhinoView* view, ON_Viewport& out) {
   const Nubra4RhinoDraw* drawer = GetDrawer();
-  const ON_Viewport* drawing =
-      drawer != nullptr && drawer->m_pModel != nullptr ? drawer->m_pModel->DrawingViewport() : nullptr;
-  if (drawing != nullptr) {
-    out = *drawing;
+  if (drawer != nullptr && drawer->m_bDrawing) {
+    out = drawer->m_drawViewport;
     return true;
   }
   CRhinoDisplayPipeline* pipeline = view->DisplayPipeline();
@@ -131,7 +129,6 @@ void Nubra4RhinoDraw::ResetViews() {
   m_iOperatingViewId = -1;
   m_keptFrames.Clear();
   m_manager.ResetDrawMethodManager();
-  if (m_pModel != nullptr) m_pModel->OnViewsReset();
 }
 
 void Nubra4RhinoDraw::UseUnitsOf(const CRhinoDoc& doc) {
@@ -163,7 +160,7 @@ void Nubra4RhinoDraw::SnapToPointCloud(CRhinoView* view, const ON_2iPoint& point
   CRhinoDoc* doc = RhinoApp().ActiveDoc();
   if (doc == nullptr || !doc->InGetPoint()) return;
   CRhinoGetPoint* request = doc->InGetPointRequest();
-  if (request == nullptr || m_pModel == nullptr) return;
+  if (request == nullptr || m_pSnapClouds == nullptr) return;
   const auto found = m_mapViewToId.find(view);
   if (found == m_mapViewToId.end()) return;
   const int id = found->second;
@@ -174,7 +171,7 @@ void Nubra4RhinoDraw::SnapToPointCloud(CRhinoView* view, const ON_2iPoint& point
   if (!m_manager.GetRough3DPoint(id, screen, 10, xyz, pixel)) return;
   if (m_bSnapToPointPrecisely) {
     double result[3];
-    if (!nbbase::NbuFind3DPoint::DoFind(m_pModel->SnapClouds(), id, m_manager, xyz, pixel, result)) return;
+    if (!nbbase::NbuFind3DPoint::DoFind(*m_pSnapClouds, id, m_manager, xyz, pixel, result)) return;
     request->ClearSnapPoints();
     request->AddSnapPoint(ON_3dPoint(result[0] * scale, result[1] * scale, result[2] * scale));
     return;

@@ -12,21 +12,6 @@
 #include "nubrabase/NbvDrawMethodManager.h"
 #include "rhino_sdk/rhinoSdk.h"
 
-// What the drawer asks of the plug-in's model, which lives above it and
-// enters itself while it lives (the data singleton).
-class DrawerModel {
- public:
-  // The viewport of the view the conduit is drawing; null outside a draw.
-  virtual const ON_Viewport* DrawingViewport() const = 0;
-  // The clouds picking snaps to.
-  virtual nbbase::NbmFiles& SnapClouds() = 0;
-  // The drawer forgot every view: what the model keeps per view goes too.
-  virtual void OnViewsReset() = 0;
-
- protected:
-  ~DrawerModel() = default;
-};
-
 class Nubra4RhinoDraw : public CRhinoMouseCallback, public CNubra4RhinoEventWatcher {
  public:
   // The renderer's questions about views, answered from the host's views.
@@ -100,7 +85,13 @@ class Nubra4RhinoDraw : public CRhinoMouseCallback, public CNubra4RhinoEventWatc
   int m_iOperatingViewId = -1;
   // With flicker reduction, what each view's clouds last drew.
   KeptFrames m_keptFrames;
-  DrawerModel* m_pModel = nullptr;  // not owned; null while no model lives
+  // Set by the display conduit around its draw of one view: the getter's
+  // frustum and projection come from this viewport while it draws.
+  bool m_bDrawing = false;
+  ON_Viewport m_drawViewport;
+  // The clouds picking snaps to: the data singleton's, entered by it while it
+  // lives (not owned).
+  nbbase::NbmFiles* m_pSnapClouds = nullptr;
 };
 
 // The drawer, built on the first call; null only once it has been destroyed

@@ -5,7 +5,6 @@
 #include <cwctype>
 
 #include "Nubra4RhinoDraw.h"
-#include "Nubra4RhinoSectionPairSymbol.h"
 #include "nubrabase/NubraBaseEnv.h"
 
 namespace nb4rhino {
@@ -317,28 +316,6 @@ void CNubra4RhinoSectionData::RequestViewRestore() {
   }
   const auto found = model->m_savedViews.find(m_pView);
   if (found != model->m_savedViews.end()) found->second.m_bRestore = true;
-}
-
-void CNubra4RhinoSectionData::SetMarkerView(CRhinoView* view, nbbase::NbvDrawMethodManager* renderer, bool enable) {
-  auto found = m_markers.find(view);
-  if (!enable) {
-    if (found != m_markers.end()) found->second->Disable();
-    return;
-  }
-  if (found == m_markers.end()) {
-    if (view == nullptr || renderer == nullptr) LogSectionFault(2, __LINE__);
-    found = m_markers.emplace(view, std::make_unique<PairSymbol>()).first;
-    if (renderer != nullptr) renderer->AddSymbol(found->second.get());
-  }
-  PairSymbol& marker = *found->second;
-  marker.SetEnabled(true);
-  marker.m_pSection = this;
-  marker.m_pView = view;
-}
-
-CNubra4RhinoSectionData::PairSymbol* CNubra4RhinoSectionData::FindMarker(CRhinoView* view) const {
-  const auto found = m_markers.find(view);
-  return found == m_markers.end() ? nullptr : found->second.get();
 }
 
 std::wstring CNubra4RhinoSectionData::GetViewName() const {

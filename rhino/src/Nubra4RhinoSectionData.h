@@ -21,7 +21,9 @@ enum SectionType { SECTION_NORMAL = 0, SECTION_TWO_POINTS = 1, SECTION_CURVE = 2
 
 class CNubra4RhinoSectionData {
  public:
-  // The marker of this section in one view (its own files).
+  // The marker of this section in one view. It is drawn and dragged above
+  // the data, in its own files, which also hold SetMarkerView and FindMarker:
+  // the section owns its markers only as the renderer symbols they are.
   class PairSymbol;
 
   explicit CNubra4RhinoSectionData(int type);
@@ -56,6 +58,7 @@ class CNubra4RhinoSectionData {
   void RequestViewRestore();
 
   // Enables (creating it when missing) or disables the marker of a view.
+  // Defined with the marker, which it makes.
   void SetMarkerView(CRhinoView* view, nbbase::NbvDrawMethodManager* renderer, bool enable);
   PairSymbol* FindMarker(CRhinoView* view) const;
   std::wstring GetViewName() const;
@@ -75,7 +78,8 @@ class CNubra4RhinoSectionData {
   nbbase::NbvClipPlanes m_clipPlanes;
   int m_sliceMode = SLICE_WITH_THICKNESS;
   double m_sliceThickness = 0;
-  std::map<CRhinoView*, std::unique_ptr<PairSymbol>> m_markers;
+  // Every one a PairSymbol, made by SetMarkerView.
+  std::map<CRhinoView*, std::unique_ptr<nbbase::NbvSymbol>> m_markers;
   bool m_bSamplesDirty = true;
   const CRhinoCurveObject* m_pPathCurve = nullptr;
   std::vector<CurveSample> m_samples;

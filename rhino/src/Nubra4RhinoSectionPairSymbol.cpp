@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "Nubra4RhinoDraw.h"
 #include "nubrabase/NubraBaseEnv.h"
@@ -76,6 +77,28 @@ void DrawDisc2d(const double centre[2], double radius) {
   glBegin(GL_LINE_STRIP);
   for (const auto& p : rim) glVertex2d(centre[0] + radius * p[0], centre[1] + radius * p[1]);
   glEnd();
+}
+
+void CNubra4RhinoSectionData::SetMarkerView(CRhinoView* view, nbbase::NbvDrawMethodManager* renderer, bool enable) {
+  auto found = m_markers.find(view);
+  if (!enable) {
+    if (found != m_markers.end()) static_cast<PairSymbol&>(*found->second).Disable();
+    return;
+  }
+  if (found == m_markers.end()) {
+    if (view == nullptr || renderer == nullptr) LogSectionFault(2, __LINE__);
+    found = m_markers.emplace(view, std::make_unique<PairSymbol>()).first;
+    if (renderer != nullptr) renderer->AddSymbol(found->second.get());
+  }
+  auto& marker = static_cast<PairSymbol&>(*found->second);
+  marker.SetEnabled(true);
+  marker.m_pSection = this;
+  marker.m_pView = view;
+}
+
+CNubra4RhinoSectionData::PairSymbol* CNubra4RhinoSectionData::FindMarker(CRhinoView* view) const {
+  const auto found = m_markers.find(view);
+  return found == m_markers.end() ? nullptr : static_cast<PairSymbol*>(found->second.get());
 }
 
 CNubra4RhinoSectionData::PairSymbol::~PairSymbol() {

@@ -388,7 +388,7 @@ TEST_F(PlugInDrawTest, PrintingDrawsAtThePrintDensityAndRestoresTheScreenOne) {
     bool drawing = false;
   } seen;
   host.SetInterruptDrawing([&] {
-    seen = {drawer->m_manager.GetMinDrawPixelReciprocal(id), drawer->m_manager.IsPrinting(), data->m_bDrawing};
+    seen = {drawer->m_manager.GetMinDrawPixelReciprocal(id), drawer->m_manager.IsPrinting(), drawer->m_bDrawing};
     return false;
   });
   const struct {
@@ -410,7 +410,7 @@ TEST_F(PlugInDrawTest, PrintingDrawsAtThePrintDensityAndRestoresTheScreenOne) {
     EXPECT_EQ(drawer->m_manager.GetInvalidateCount(id), invalidations + 1) << "a print starts from clean buffers";
     EXPECT_EQ(drawer->m_manager.GetMinDrawPixelReciprocal(id), c.screen);
     EXPECT_FALSE(drawer->m_manager.IsPrinting());
-    EXPECT_FALSE(data->m_bDrawing);
+    EXPECT_FALSE(drawer->m_bDrawing);
 
     DrawView(top);
     EXPECT_EQ(seen.density, c.screen) << "the screen draws at its own density";

@@ -242,11 +242,11 @@ TEST_F(PlugInViewCallbacksTest, ViewsDrawActiveFirstThenParallelThenPerspective)
   ON_Viewport drawing;
   drawing.SetProjection(ON::perspective_view);
   ASSERT_TRUE(drawing.SetFrustum(-1, 1, -1, 1, 1, 101));
-  data->m_drawViewport = drawing;
-  data->m_bDrawing = true;
+  drawer->m_drawViewport = drawing;
+  drawer->m_bDrawing = true;
   nbbase::NbbMatrix4 m;
   ASSERT_TRUE(getter->GetProjectionMatrix(perspective, m));
-  data->m_bDrawing = false;
+  drawer->m_bDrawing = false;
   const double expected[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1.02, -1, 0, 0, -2.02, 0};
   double got[16];
   m.GetElements(got);

@@ -134,7 +134,7 @@ TEST_F(SectionMarkerTest, HidingAMarkerMidDragReleasesTheMouse) {
   const int y = Pixel(front, {0, 0, 0}).y;
   host.MouseDown(front, left, {image.width - 3, y});
   ASSERT_NE(win32::GetCapture(), nullptr);
-  CNubra4RhinoSectionData::PairSymbol* marker = section.m_markers.at(&front).get();
+  auto* marker = static_cast<CNubra4RhinoSectionData::PairSymbol*>(section.m_markers.at(&front).get());
   ASSERT_EQ(marker->m_state, nb4rhino::MARKER_DRAG_HANDLE);
 
   section.m_bActive = false;

@@ -57,6 +57,7 @@ struct RoseP21Reader::Parser {
   RoseSchema* schema = nullptr;
   RoseReadResult result;
   RoseErrorReporter* reporter = nullptr;
+  const RoseReadHooks* hooks = nullptr;  // this read's; null: none
 
   RoseValueStack stack;
   RoseReaderSupport::InstanceTable ids;
@@ -101,6 +102,7 @@ struct RoseP21Reader::Parser {
         design(whole.design),
         schema(whole.schema),
         reporter(whole.reporter),
+        hooks(whole.hooks),
         ids(*whole.design, 0),
         lineMark(whole.begin),
         piece(&pc) {}
@@ -573,9 +575,8 @@ struct RoseP21Reader::Parser {
   // read) or until the next one would start at or after `stopAt` (false: p
   // is left there). Null `stopAt`: up to ENDSEC.
   bool instancesUntil(const char* stopAt) {
-    RoseContext& ctx = RoseContext::instance();
-    RoseReadProgressHook progress = ctx.readProgressHook();
-    const unsigned interval = ctx.readProgressInterval();
+    const std::function<int(RoseDesign*, unsigned long)> progress = hooks ? hooks->progress : nullptr;
+    const unsigned interval = hooks && hooks->progressInterval ? hooks->progressInterval : 100;
     for (;;) {
       skipSpace();
       if (stopAt && p >= stopAt) return false;
@@ -781,9 +782,8 @@ struct RoseP21Reader::Parser {
   void replay(rose_p21::Piece& pc) {
     pc.store->handOver();
     design->m_byIdReady = false;
-    RoseContext& ctx = RoseContext::instance();
-    RoseReadProgressHook progress = ctx.readProgressHook();
-    const unsigned interval = ctx.readProgressInterval();
+    const std::function<int(RoseDesign*, unsigned long)> progress = hooks ? hooks->progress : nullptr;
+    const unsigned interval = hooks && hooks->progressInterval ? hooks->progressInterval : 100;
     for (const rose_p21::Piece::Event& e : pc.events) {
       if (e.what & 1) {
         const rose_p21::Piece::Message& m = pc.messages[e.what >> 1];
@@ -895,10 +895,8 @@ struct RoseP21Reader::Parser {
     expect(';');
     headerSection();
 
-    RoseContext& ctx = RoseContext::instance();
-    if (RoseSchemaHook hook = ctx.schemaHook()) {
-      if (hook(design, design->header().schemas) != 0) fail(p, "schema not accepted: the design cannot be read");
-    }
+    if (hooks && hooks->schema && hooks->schema(design, design->header().schemas) != 0)
+      fail(p, "schema not accepted: the design cannot be read");
     bool sawData = false;
     for (;;) {
       skipSpace();
@@ -953,14 +951,15 @@ struct RoseP21Reader::Parser {
   }
 };
 
-RoseReadResult RoseP21Reader::readBuffer(std::string_view text, const std::string& name) {
+RoseReadResult RoseP21Reader::readBuffer(std::string_view text, const std::string& name, const RoseReadHooks* hooks) {
   auto design = std::make_unique<RoseDesign>(rose_file::stem(name));
   design->fileExtension(rose_file::extension(name));
   Parser parser(text.data(), text.size(), name, *design);
+  parser.hooks = hooks;
   return parser.read(std::move(design));
 }
 
-RoseReadResult RoseP21Reader::readFile(const std::string& path) {
+RoseReadResult RoseP21Reader::readFile(const std::string& path, const RoseReadHooks* hooks) {
   FileMapping map(path);
   if (!map.ok()) {
     RoseReadResult r;
@@ -976,6 +975,7 @@ RoseReadResult RoseP21Reader::readFile(const std::string& path) {
   design->directory(slash == std::string::npos ? "" : dir.substr(0, slash + 1));
   Parser parser(map.data(), map.size(), path, *design);
   parser.mapping = &map;
+  parser.hooks = hooks;
   RoseReadResult result = parser.read(std::move(design));
   if (map.changed()) {
     // Bytes read after another process cut or rewrote the file are not the file.

@@ -33,7 +33,7 @@ RoseDesign* RoseContext::createDesign(const std::string& name, const char* schem
   return adoptDesign(std::make_unique<RoseDesign>(name, schema));
 }
 
-RoseDesign* RoseContext::readDesign(const std::string& path) {
+RoseDesign* RoseContext::readDesign(const std::string& path, const RoseReadHooks* hooks) {
   if (FILE* f = rose_file::open(path, "rb")) {
     unsigned char head[4] = {0, 0, 0, 0};
     size_t got = std::fread(head, 1, sizeof head, f);
@@ -53,14 +53,14 @@ RoseDesign* RoseContext::readDesign(const std::string& path) {
     if (utf16 || c == '<' || (c == 'P' && second == 'K')) {  // XML, or a zip archive holding it
       for (const Format& fmt : m_formats)
         if (fmt.reader) {
-          std::unique_ptr<RoseDesign> d = fmt.reader(path);
+          std::unique_ptr<RoseDesign> d = fmt.reader(path, hooks);
           return d ? adoptDesign(std::move(d)) : nullptr;
         }
       error(ROSE_ERROR, "%s: XML files need a registered reader", path.c_str());
       return nullptr;
     }
   }
-  RoseReadResult r = RoseP21Reader::readFile(path);
+  RoseReadResult r = RoseP21Reader::readFile(path, hooks);
   if (!r.design) return nullptr;
   return adoptDesign(std::move(r.design));
 }

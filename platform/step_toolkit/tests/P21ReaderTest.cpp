@@ -317,33 +317,28 @@ TEST(P21Reader, DamagedInputGivesErrorsWithLineNumbers) {
 }
 
 TEST(P21Reader, HooksSeeSchemaNamesAndProgress) {
-  static std::vector<std::string> seen;
-  static std::vector<unsigned long> counts;
-  static int answer = 0;
-  RoseContext& ctx = RoseContext::instance();
-  ctx.schemaHook([](RoseDesign*, const std::vector<std::string>& names) {
+  std::vector<std::string> seen;
+  std::vector<unsigned long> counts;
+  int answer = 0;
+  RoseReadHooks hooks;
+  hooks.schema = [&](RoseDesign*, const std::vector<std::string>& names) {
     seen = names;
     return answer;
-  });
-  ctx.readProgressHook(
-      [](RoseDesign*, unsigned long n) {
-        counts.push_back(n);
-        return 0;
-      },
-      100);
+  };
+  hooks.progress = [&](RoseDesign*, unsigned long n) {
+    counts.push_back(n);
+    return 0;
+  };
   std::string data;
   for (int i = 1; i <= 250; ++i) data += "#" + std::to_string(i) + "=DIRECTION('',(1.,0.,0.));\n";
-  RoseReadResult r = readText(p21(data, "AP242_MANAGED_MODEL_BASED_3D_ENGINEERING_MIM_LF { 1 0 10303 442 1 1 4 }"));
+  RoseReadResult r = RoseP21Reader::readBuffer(
+      p21(data, "AP242_MANAGED_MODEL_BASED_3D_ENGINEERING_MIM_LF { 1 0 10303 442 1 1 4 }"), "test.stp", &hooks);
   ASSERT_TRUE(r.design);
   EXPECT_EQ(seen, std::vector<std::string>{"AP242_MANAGED_MODEL_BASED_3D_ENGINEERING_MIM_LF { 1 0 10303 442 1 1 4 }"});
   EXPECT_EQ(counts, (std::vector<unsigned long>{100, 200}));
   answer = 2013;
-  {
-    step_test::QuietReporter quiet;
-    EXPECT_FALSE(readText(p21(data)).design);
-  }
-  ctx.schemaHook(nullptr);
-  ctx.readProgressHook(nullptr);
+  step_test::QuietReporter quiet;
+  EXPECT_FALSE(RoseP21Reader::readBuffer(p21(data), "test.stp", &hooks).design);
 }
 
 // A file another process cuts short while it is mapped: touching the lost

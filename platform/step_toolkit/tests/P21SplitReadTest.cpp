@@ -88,7 +88,8 @@ int recordProgress(RoseDesign* d, unsigned long count) {
 
 // Reads `text` (or the file `path`) split as given and dumps the result, the
 // reporter's output and the progress calls.
-std::string readAndDump(const std::string& text, const RoseP21ReadSplit& split, const std::string& path = "") {
+std::string readAndDump(const std::string& text, const RoseP21ReadSplit& split, const std::string& path = "",
+                        const RoseReadHooks* hooks = nullptr) {
   RoseP21Reader::split(split);
   RoseErrorReporter& reporter = *RoseContext::instance().errorReporter();
   const int savedSeverity = reporter.minimumSeverity();
@@ -98,7 +99,8 @@ std::string readAndDump(const std::string& text, const RoseP21ReadSplit& split, 
   reporter.stream(log);
   reporter.minimumSeverity(1);
   g_progress.clear();
-  RoseReadResult r = path.empty() ? RoseP21Reader::readBuffer(text, "split.stp") : RoseP21Reader::readFile(path);
+  RoseReadResult r =
+      path.empty() ? RoseP21Reader::readBuffer(text, "split.stp", hooks) : RoseP21Reader::readFile(path, hooks);
   reporter.stream(savedStream);
   reporter.minimumSeverity(savedSeverity);
   RoseP21Reader::split(RoseP21ReadSplit());
@@ -156,12 +158,12 @@ RoseP21ReadSplit inPieces(unsigned pieces, bool threads) {
 
 // The cuts fall wherever a line starts with "#n=", so small texts with many
 // pieces put a cut at nearly every such line, true instance or not.
-void expectSameInPieces(const std::string& text) {
-  const std::string expected = readAndDump(text, whole());
+void expectSameInPieces(const std::string& text, const RoseReadHooks* hooks = nullptr) {
+  const std::string expected = readAndDump(text, whole(), "", hooks);
   for (unsigned pieces : {2u, 3u, 5u, 16u, 64u, 500u})
     for (bool threads : {false, true}) {
       SCOPED_TRACE(std::to_string(pieces) + (threads ? " pieces on threads" : " pieces in turn"));
-      ASSERT_EQ(firstDifference(readAndDump(text, inPieces(pieces, threads)), expected), "");
+      ASSERT_EQ(firstDifference(readAndDump(text, inPieces(pieces, threads), "", hooks), expected), "");
     }
 }
 
@@ -246,14 +248,15 @@ TEST(P21SplitRead, SectionEndsAndDamagedEndsReadAsOnePass) {
 
 TEST(P21SplitRead, ProgressCallsAndStopsAsOnePass) {
   const std::string text = step_test::p21(points(1, 500) + points(100, 20) + points(600, 500));
-  RoseContext::instance().readProgressHook(recordProgress, 37);
+  RoseReadHooks hooks;
+  hooks.progress = recordProgress;
+  hooks.progressInterval = 37;
   for (unsigned stop : {0u, 1u, 9u, 25u}) {
     SCOPED_TRACE("stop at call " + std::to_string(stop));
     g_stopAtCall = stop;
-    expectSameInPieces(text);
+    expectSameInPieces(text, &hooks);
   }
   g_stopAtCall = 0;
-  RoseContext::instance().readProgressHook(nullptr);
 }
 
 // Every real file, cut in many pieces on threads, reads as in one pass.

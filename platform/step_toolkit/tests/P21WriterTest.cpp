@@ -338,7 +338,7 @@ TEST(Formats, OtherFormatsPlugIntoSaveAndRead) {
     EXPECT_FALSE(d->save());  // nothing registered yet
   }
   ctx.registerFormat(
-      "p28-raw", [](const std::string&) { return std::make_unique<RoseDesign>("from-xml"); },
+      "p28-raw", [](const std::string&, const RoseReadHooks*) { return std::make_unique<RoseDesign>("from-xml"); },
       [](RoseDesign&, const std::string& path) {
         savedTo = path;
         return true;

@@ -270,40 +270,80 @@ TEST(P28Reader, AcceptsOtherWritersConventions) {
   EXPECT_EQ(ids, (std::set<uint32_t>{1, 2, 3}));
 }
 
-struct HookLog {
-  static inline std::vector<std::string> schemas;
-  static inline std::vector<unsigned long> counts;
-  static inline int schemaAnswer = 0;
-  static inline unsigned long stopAt = 0;
-};
-
 TEST(P28Reader, SchemaAndProgressHooksAsForPart21) {
   step_test::QuietReporter quiet;
   std::string instances;
   for (int i = 1; i <= 250; ++i)
     instances += "<Cartesian_point id=\"i" + std::to_string(i) + "\"><Name>p</Name></Cartesian_point>\n";
-  RoseContext& ctx = RoseContext::instance();
-  ctx.schemaHook([](RoseDesign*, const std::vector<std::string>& names) {
-    HookLog::schemas = names;
-    return HookLog::schemaAnswer;
-  });
-  ctx.readProgressHook([](RoseDesign*, unsigned long count) {
-    HookLog::counts.push_back(count);
-    return count == HookLog::stopAt ? 1 : 0;
-  });
-  RoseReadResult r = read(doc(instances));
+  std::vector<std::string> schemas;
+  std::vector<unsigned long> counts;
+  int schema_answer = 0;
+  unsigned long stop_at = 0;
+  RoseReadHooks hooks;
+  hooks.schema = [&](RoseDesign*, const std::vector<std::string>& names) {
+    schemas = names;
+    return schema_answer;
+  };
+  hooks.progress = [&](RoseDesign*, unsigned long count) {
+    counts.push_back(count);
+    return count == stop_at ? 1 : 0;
+  };
+  auto read_hooked = [&](const std::string& text) { return RoseP28Reader::readBuffer(text, "test.xml", &hooks); };
+  RoseReadResult r = read_hooked(doc(instances));
   ASSERT_TRUE(r.design);
-  EXPECT_EQ(HookLog::schemas, std::vector<std::string>{"AUTOMOTIVE_DESIGN"});
-  EXPECT_EQ(HookLog::counts, (std::vector<unsigned long>{100, 200}));
+  EXPECT_EQ(schemas, std::vector<std::string>{"AUTOMOTIVE_DESIGN"});
+  EXPECT_EQ(counts, (std::vector<unsigned long>{100, 200}));
 
-  HookLog::stopAt = 200;
-  EXPECT_FALSE(read(doc(instances)).design);
-  HookLog::schemaAnswer = 1;
-  RoseReadResult refused = read(doc(instances));
+  stop_at = 200;
+  EXPECT_FALSE(read_hooked(doc(instances)).design);
+  schema_answer = 1;
+  RoseReadResult refused = read_hooked(doc(instances));
   EXPECT_FALSE(refused.design);
   EXPECT_NE(refused.firstError.find("schema not accepted"), std::string::npos);
-  ctx.schemaHook(nullptr);
-  ctx.readProgressHook(nullptr);
+}
+
+// Reads through the context, in either form, report to the hooks given to
+// each read and to no other: two readers in one process keep apart.
+TEST(P28Reader, HooksGivenToAReadServeItAlone) {
+  rose_p28::registerFormats();
+  std::string points, elements;
+  for (int i = 1; i <= 250; ++i) {
+    points += "#" + std::to_string(i) + "=CARTESIAN_POINT('p',(0.,0.,0.));\n";
+    elements += "<Cartesian_point id=\"i" + std::to_string(i) + "\"><Name>p</Name></Cartesian_point>\n";
+  }
+  const struct {
+    const char* file;
+    std::string text;
+  } forms[] = {{"points.stp", step_test::p21(points)}, {"points.stpx", doc(elements)}};
+  TestFolder folder;
+  RoseContext& ctx = RoseContext::instance();
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.file);
+    const std::string path = (folder.path() / form.file).string();
+    std::ofstream(path, std::ios::binary) << form.text;
+    struct Seen {
+      int schemas = 0;
+      std::vector<unsigned long> counts;
+    } first, second;
+    auto hooks_for = [](Seen* seen, unsigned interval) {
+      RoseReadHooks hooks;
+      hooks.schema = [seen](RoseDesign*, const std::vector<std::string>&) { return ++seen->schemas, 0; };
+      hooks.progress = [seen](RoseDesign*, unsigned long n) { return seen->counts.push_back(n), 0; };
+      hooks.progressInterval = interval;
+      return hooks;
+    };
+    const RoseReadHooks first_hooks = hooks_for(&first, 100);
+    const RoseReadHooks second_hooks = hooks_for(&second, 50);
+    for (const RoseReadHooks* hooks : {&first_hooks, &second_hooks, static_cast<const RoseReadHooks*>(nullptr)}) {
+      RoseDesign* design = ctx.readDesign(path, hooks);  // no hooks: reports to neither
+      ASSERT_TRUE(design);
+      ctx.deleteDesign(design);
+    }
+    EXPECT_EQ(first.schemas, 1);
+    EXPECT_EQ(first.counts, (std::vector<unsigned long>{100, 200}));
+    EXPECT_EQ(second.schemas, 1);
+    EXPECT_EQ(second.counts, (std::vector<unsigned long>{50, 100, 150, 200, 250}));
+  }
 }
 
 std::string zipOf(RoseDesign& d) {

@@ -396,4 +396,40 @@ TEST(STEPSurfaceCurveBounded, WithoutAConvertedBoundaryTheBasisKeepsItsDefaults)
   EXPECT_TRUE(HasCorners(surface.GetSurface(), {Vec{0, 0, 0}, Vec{1, 0, 0}, Vec{0, 1, 0}, Vec{1, 1, 0}}, 1e-12));
 }
 
+// A pcurve on the b-spline #6 from (u, v) = (0, 0) to (4, 0), that is from
+// (0, 0, 0) to (2, 0, 0), as a boundary, an extruded and a revolved profile:
+// the curves a surface reads get the reader of the surfaces under pcurves.
+TEST(STEPSurfaceCurves, PcurvesInASurfaceAreReadOnTheirBasis) {
+  GeometryReading reading;
+  MessageCapture messages;
+  StepSnippet step(kBases +
+                   "#81=CARTESIAN_POINT('',(0.,0.));#82=CARTESIAN_POINT('',(4.,0.));#83=POLYLINE('',(#81,#82));"
+                   "#84=PARAMETRIC_REPRESENTATION_CONTEXT('','');#85=DEFINITIONAL_REPRESENTATION('',(#83),#84);"
+                   "#86=PCURVE('',#6,#85);\n"
+                   "#87=COMPOSITE_CURVE_SEGMENT(.CONTINUOUS.,.T.,#86);#88=BOUNDARY_CURVE('',(#87),.F.);"
+                   "#10=CURVE_BOUNDED_SURFACE('',#6,(#88),.F.);\n"
+                   "#89=VECTOR('',#22,5.);#11=SURFACE_OF_LINEAR_EXTRUSION('',#86,#89);\n"
+                   "#90=AXIS1_PLACEMENT('',#21,#22);#12=SURFACE_OF_REVOLUTION('',#86,#90);\n");
+  {
+    STEPSurface bounded(reading, step[10], true, nullptr, nullptr, 127, false);
+    ASSERT_EQ(bounded.GetBoundaryCount(), 1);
+    const STEPCurve* boundary = bounded.GetBoundaryCurve(0);
+    ASSERT_NE(boundary->GetCurve(), nullptr) << messages.Text();
+    double start[3], end[3];
+    boundary->GetStartPoint(start);
+    boundary->GetEndPoint(end);
+    EXPECT_LT(Gap({start[0], start[1], start[2]}, {0, 0, 0}), 1e-9);
+    EXPECT_LT(Gap({end[0], end[1], end[2]}, {2, 0, 0}), 1e-9);
+  }
+  Owned extrusion(Read(reading, step, 11));
+  ASSERT_NE(extrusion.s, nullptr) << messages.Text();
+  EXPECT_TRUE(HasCorners(extrusion.s, {Vec{0, 0, 0}, Vec{2, 0, 0}, Vec{0, 0, 5}, Vec{2, 0, 5}}, 1e-9));
+  Owned revolution(Read(reading, step, 12));
+  ASSERT_NE(revolution.s, nullptr) << messages.Text();
+  Sample(revolution.s, 5, [](const Vec& p, const Vec&) {
+    EXPECT_NEAR(p[2], 0, 1e-9);
+    EXPECT_LE(std::hypot(p[0], p[1]), 2 + 1e-9);
+  });
+}
+
 }  // namespace

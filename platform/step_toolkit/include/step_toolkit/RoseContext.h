@@ -11,11 +11,6 @@
 
 class RoseOutputStream;
 
-// Called once per read with the FILE_SCHEMA names; 0 = the design may use the
-// merged schema, anything else stops the read.
-using RoseSchemaHook = int (*)(RoseDesign* design, const std::vector<std::string>& schemaNames);
-// Called every N instances read; non-zero stops the read.
-using RoseReadProgressHook = int (*)(RoseDesign* design, unsigned long count);
 // Called every N instances written; non-zero stops the write.
 using RoseWriteProgressHook = int (*)(RoseOutputStream* out, int count);
 // Name written in FILE_SCHEMA for the design's schema.
@@ -31,8 +26,10 @@ class RoseContext {
   void currentDesign(RoseDesign* d) { m_current = d; }
   // A new empty design in the merged schema, made current. Null for an unknown schema.
   RoseDesign* createDesign(const std::string& name, const char* schemaName = nullptr);
-  // Reads a Part 21 file and makes it current; null (with errors reported) on failure.
-  RoseDesign* readDesign(const std::string& path);
+  // Reads a Part 21 file (or XML, or a zip archive holding it) and makes it
+  // current; null (with errors reported) on failure. The hooks, when given,
+  // are this read's.
+  RoseDesign* readDesign(const std::string& path, const RoseReadHooks* hooks = nullptr);
   RoseDesign* findDesign(const std::string& name) const;
   void deleteDesign(RoseDesign* d);
   void deleteAllDesigns();
@@ -55,15 +52,7 @@ class RoseContext {
   void preprocessorVersion(const std::string& v) { m_preprocessor = v; }
   const std::string& preprocessorVersion() const { return m_preprocessor; }
 
-  // Hooks stay installed for the process.
-  void schemaHook(RoseSchemaHook h) { m_schemaHook = h; }
-  RoseSchemaHook schemaHook() const { return m_schemaHook; }
-  void readProgressHook(RoseReadProgressHook h, unsigned interval = 100) {
-    m_readProgress = h;
-    m_readInterval = interval ? interval : 100;
-  }
-  RoseReadProgressHook readProgressHook() const { return m_readProgress; }
-  unsigned readProgressInterval() const { return m_readInterval; }
+  // Write hooks stay installed for the process; a read takes its own (RoseReadHooks).
   void writeProgressHook(RoseWriteProgressHook h, unsigned interval = 100) {
     m_writeProgress = h;
     m_writeInterval = interval ? interval : 100;
@@ -91,7 +80,7 @@ class RoseContext {
   // Formats beside Part 21 (the Part 28 names) plug in here: `save()` of a
   // design whose save format has a writer uses it; `readDesign` hands a
   // file whose first non-blank character is '<' to the first reader.
-  using FormatReader = std::unique_ptr<RoseDesign> (*)(const std::string& path);
+  using FormatReader = std::unique_ptr<RoseDesign> (*)(const std::string& path, const RoseReadHooks* hooks);
   using FormatWriter = bool (*)(RoseDesign& design, const std::string& path);
   void registerFormat(const std::string& name, FormatReader reader = nullptr, FormatWriter writer = nullptr);
   bool isFormatRegistered(const std::string& name) const;
@@ -118,9 +107,6 @@ class RoseContext {
     FormatWriter writer;
   };
   std::vector<Format> m_formats;
-  RoseSchemaHook m_schemaHook = nullptr;
-  RoseReadProgressHook m_readProgress = nullptr;
-  unsigned m_readInterval = 100;
   RoseWriteProgressHook m_writeProgress = nullptr;
   unsigned m_writeInterval = 100;
   RoseSchemaNameFunction m_schemaName = nullptr;

@@ -16,6 +16,17 @@ class RoseDesign;
 class RoseOutputStream;
 struct RoseWriteAhead;
 
+// What a read tells its caller and asks of it, given to one read. An empty
+// hook is not called.
+struct RoseReadHooks {
+  // Once per read with the FILE_SCHEMA names; 0 = the design may use the
+  // merged schema, anything else stops the read.
+  std::function<int(RoseDesign* design, const std::vector<std::string>& schemaNames)> schema;
+  // Every progressInterval instances read; non-zero stops the read.
+  std::function<int(RoseDesign* design, unsigned long count)> progress;
+  unsigned progressInterval = 100;
+};
+
 // What a save tells its caller and asks of it, given to one save. An empty
 // hook is not called.
 struct RoseWriteHooks {

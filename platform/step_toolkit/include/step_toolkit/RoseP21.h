@@ -29,10 +29,12 @@ class RoseP21Reader {
   static void split(const RoseP21ReadSplit& s);
   static const RoseP21ReadSplit& split();
 
-  // Reads a file (memory-mapped). Errors go to the context's reporter.
-  static RoseReadResult readFile(const std::string& path);
+  // Reads a file (memory-mapped). Errors go to the context's reporter; the
+  // hooks, when given, are this read's.
+  static RoseReadResult readFile(const std::string& path, const RoseReadHooks* hooks = nullptr);
   // Reads text already in memory; `name` is used in messages and as design name.
-  static RoseReadResult readBuffer(std::string_view text, const std::string& name);
+  static RoseReadResult readBuffer(std::string_view text, const std::string& name,
+                                   const RoseReadHooks* hooks = nullptr);
 
  private:
   struct Parser;

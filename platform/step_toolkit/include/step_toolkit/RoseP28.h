@@ -9,15 +9,18 @@
 class RoseP28Reader {
  public:
   // Reads a plain or zipped file (told apart by content). Errors go to the
-  // context's reporter; the result is shaped as the Part 21 reader's.
-  static RoseReadResult readFile(const std::string& path);
+  // context's reporter; the result is shaped as the Part 21 reader's. The
+  // hooks, when given, are this read's.
+  static RoseReadResult readFile(const std::string& path, const RoseReadHooks* hooks = nullptr);
   // Reads a document (or zip archive) in memory; `name` is used in messages and as design name.
-  static RoseReadResult readBuffer(std::string_view data, const std::string& name);
+  static RoseReadResult readBuffer(std::string_view data, const std::string& name,
+                                   const RoseReadHooks* hooks = nullptr);
 
  private:
   struct Parser;
   // `path` set: reads that file; otherwise `data` holds the document or archive.
-  static RoseReadResult read(const std::string& name, std::string_view data, const std::string* path);
+  static RoseReadResult read(const std::string& name, std::string_view data, const std::string* path,
+                             const RoseReadHooks* hooks);
 };
 
 class RoseP28Writer {

@@ -54,6 +54,7 @@ struct RoseP28Reader::Parser {
   std::unordered_map<std::string, uint32_t> foreign;
   bool unresolved = false;
   bool schemaHookCalled = false;
+  const RoseReadHooks* hooks = nullptr;  // this read's; null: none
   std::string xmlError;
   long xmlErrorLine = 0;
   std::string text;  // elementText's buffer

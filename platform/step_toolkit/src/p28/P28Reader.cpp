@@ -256,11 +256,11 @@ RoseObject* RoseP28Reader::Parser::instance(int depth) {
   o->entityId(id);
   if (id && !registerId(id, at)) return o;  // a duplicate: the instance is not kept
   design->appendInstance(o);
-  RoseContext& ctx = RoseContext::instance();
-  if (RoseReadProgressHook progress = ctx.readProgressHook())
-    if (design->m_instances.size() % ctx.readProgressInterval() == 0 &&
-        progress(design, design->m_instances.size()) != 0)
+  if (hooks && hooks->progress) {
+    const unsigned interval = hooks->progressInterval ? hooks->progressInterval : 100;
+    if (design->m_instances.size() % interval == 0 && hooks->progress(design, design->m_instances.size()) != 0)
       throw Fatal{at, "reading stopped by the progress hook"};
+  }
   return o;
 }
 
@@ -308,8 +308,8 @@ void RoseP28Reader::Parser::header() {
 void RoseP28Reader::Parser::callSchemaHook() {
   if (schemaHookCalled) return;
   schemaHookCalled = true;
-  if (RoseSchemaHook hook = RoseContext::instance().schemaHook())
-    if (hook(design, design->header().schemas) != 0) fatal("schema not accepted: the design cannot be read");
+  if (hooks && hooks->schema && hooks->schema(design, design->header().schemas) != 0)
+    fatal("schema not accepted: the design cannot be read");
 }
 
 void RoseP28Reader::Parser::uos() {
@@ -416,7 +416,8 @@ int inputRead(void* context, char* buffer, int len) {
 int inputClose(void*) { return 0; }
 }  // namespace
 
-RoseReadResult RoseP28Reader::read(const std::string& name, std::string_view data, const std::string* path) {
+RoseReadResult RoseP28Reader::read(const std::string& name, std::string_view data, const std::string* path,
+                                   const RoseReadHooks* hooks) {
   // `path` set: read the file; otherwise `data` holds the document or archive.
   RoseReadResult failed;
   auto fail = [&](const std::string& why) {
@@ -448,6 +449,7 @@ RoseReadResult RoseP28Reader::read(const std::string& name, std::string_view dat
     design->directory(slash == std::string::npos ? "" : dir.substr(0, slash + 1));
   }
   RoseP28Reader::Parser parser(name, design.get(), size);
+  parser.hooks = hooks;
   LibraryGuard library;
   p28zip::Input zip;
   std::unique_ptr<FILE, int (*)(FILE*)> plainFile(nullptr, std::fclose);
@@ -496,10 +498,12 @@ RoseReadResult RoseP28Reader::read(const std::string& name, std::string_view dat
   return std::move(parser.result);
 }
 
-RoseReadResult RoseP28Reader::readFile(const std::string& path) { return read(path, {}, &path); }
+RoseReadResult RoseP28Reader::readFile(const std::string& path, const RoseReadHooks* hooks) {
+  return read(path, {}, &path, hooks);
+}
 
-RoseReadResult RoseP28Reader::readBuffer(std::string_view data, const std::string& name) {
-  return read(name, data, nullptr);
+RoseReadResult RoseP28Reader::readBuffer(std::string_view data, const std::string& name, const RoseReadHooks* hooks) {
+  return read(name, data, nullptr, hooks);
 }
 
 namespace rose_p28 {
@@ -507,7 +511,9 @@ namespace {
 constexpr const char* kPlain[] = {"p28-raw", "p28-uncompressed", "xml"};
 constexpr const char* kZipped[] = {"zp28", "p28-compressed", "p28-raw-zip"};
 
-std::unique_ptr<RoseDesign> readDesign(const std::string& path) { return RoseP28Reader::readFile(path).design; }
+std::unique_ptr<RoseDesign> readDesign(const std::string& path, const RoseReadHooks* hooks) {
+  return RoseP28Reader::readFile(path, hooks).design;
+}
 bool writePlain(RoseDesign& d, const std::string& path) { return RoseP28Writer::writeFile(d, path, false); }
 bool writeZipped(RoseDesign& d, const std::string& path) { return RoseP28Writer::writeFile(d, path, true); }
 }  // namespace

@@ -1,0 +1,359 @@
+// The body of one product: its shape, or the referenced file its documents
+// name, and the units of its shape.
+#include <algorithm>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "core/MessageCatalogue.h"
+#include "core/STEPUtilQueries.h"
+#include "core/STEPUtilUnits.h"
+#include "core/TextEncoding.h"
+#include "reader/ProductQueries.h"
+#include "reader/STEP2VOD.h"
+
+using namespace product_queries;
+
+namespace {
+
+constexpr double kDegreeInRadians = 0.017453292519943295;
+constexpr double kIdentity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+
+// The representation kinds whose own shape an assembly keeps.
+constexpr const char* kAssemblyShapeKinds[] = {
+    "advanced_brep_shape_representation",
+    "manifold_surface_shape_representation",
+    "edge_based_wireframe_shape_representation",
+    "geometrically_bounded_surface_shape_representation",
+    "geometrically_bounded_wireframe_shape_representation",
+    "constructive_geometry_representation",
+    "shell_based_wireframe_shape_representation",
+    "faceted_brep_shape_representation",
+};
+
+bool IsAssemblyShape(stp_representation* representation) {
+  for (const char* kind : kAssemblyShapeKinds)
+    if (representation->isa(kind)) return true;
+  const SetOfstp_representation_item* items = representation->items();
+  for (std::size_t i = 0; items != nullptr && i < items->size(); ++i) {
+    RoseObject* item = items->getObject(i);
+    if (item != nullptr &&
+        (item->isa("manifold_solid_brep") || item->isa("geometric_set") || item->isa("shell_based_surface_model")))
+      return true;
+  }
+  return false;
+}
+
+void AddOnce(RosePtrList* list, RoseObject* object) {
+  if (object != nullptr) list->addIfAbsent(object);
+}
+
+// The draughting models holding a mapped item of the representation: where
+// the saved views of the shape keep their cameras.
+void AddViewDraughtingModels(const RoseObject* representation, RosePtrList* list) {
+  ForEachUser(representation, nullptr, [&](RoseObject* map) {
+    if (!map->isa("representation_map")) return true;
+    ForEachUser(map, nullptr, [&](RoseObject* mapped) {
+      if (!mapped->isa("mapped_item")) return true;
+      ForEachUser(mapped, nullptr, [&](RoseObject* holder) {
+        if (holder->isa("draughting_model")) AddOnce(list, holder);
+        return true;
+      });
+      return true;
+    });
+    return true;
+  });
+}
+
+// A form feature (a hole, a pocket) is an aspect of the part whose explicit
+// geometry is the feature's own volume, not material of the part.
+bool IsFormFeature(const RoseObject* aspect) {
+  const std::string type = aspect->typeName();
+  return type.find("instanced_feature") != std::string::npos || type.find("feature_definition") != std::string::npos;
+}
+
+// The model's and the body's tolerances and units from the part's units; the
+// approximation tolerance comes back from the kernel in the part's unit.
+void SetBodyTolerances(FileUnits& units, dv_Handle body) {
+  dv_Handle model = dv_GetModel();
+  const double tolerance_mm = units.LengthUnitFactor * units.UnitPointTolerance;
+  dv_SetDefaultTolerance();
+  dv_SetModelTolCoincOrg(model, tolerance_mm);
+  dv_SetBodyTolLen(body, tolerance_mm);
+  UpdateTolerancesFromModel();
+  double approximation_mm = 0.0;
+  dv_GetTolByIndex(2, &approximation_mm);
+  units.UnitApproximateTolerance = approximation_mm / units.LengthUnitFactor;
+  dv_SetBodyOrgUnit(body, units.LengthUnitFactor);
+  dv_SetModelUnit(model, units.LengthUnitFactor);
+}
+
+// A deleted body or assembly is never handed out again from the caches.
+void ForgetHandle(dv_Handle handle, ReferencedFiles* files, ProductWalk* walk) {
+  if (handle == nullptr) return;
+  for (auto it = files->LoadedDocuments.begin(); it != files->LoadedDocuments.end();)
+    it = it->second == handle ? files->LoadedDocuments.erase(it) : std::next(it);
+  for (auto it = walk->LoadedParts.begin(); it != walk->LoadedParts.end();)
+    it = it->second == handle ? walk->LoadedParts.erase(it) : std::next(it);
+}
+
+// The shape of a part: its product definition shape, the representations
+// that shape links, and the placements of its shape in others (for a part
+// without representations of its own).
+struct PartShape {
+  stp_product_definition_shape* shape = nullptr;
+  RosePtrList representations;
+  std::vector<stp_context_dependent_shape_representation*> placements;
+};
+
+// Takes definition_shape as the part's shape, with what its users link: the
+// representations, those of its shape aspects, and (with_views) the
+// draughting models of saved views. An assembly takes only its own shape.
+void TakePartShape(stp_product_definition_shape* definition_shape, bool as_assembly, bool with_views,
+                   ReadCensus& census, PartShape* part) {
+  part->shape = definition_shape;
+  ForEachUser(definition_shape, nullptr, [&](RoseObject* user) {
+    // A plain property_definition_representation of the part's shape links
+    // its shape as well (AP242 writers link tessellated shapes so).
+    if (auto* link = rose_cast<stp_property_definition_representation>(user)) {
+      stp_representation* representation = link->used_representation();
+      if (rose_cast<stp_shape_representation>(representation) == nullptr) {
+        // A shape of a kind outside the reader's schema (CSG): not silently.
+        RoseObject* used = link->getObject("used_representation");
+        if (used != nullptr && !used->isTypeKnown())
+          census.ReportShapeNotRead("Representation of a kind the reader does not know", used);
+        return true;
+      }
+      bool collected = false;
+      ForEachUser(representation, nullptr, [&](RoseObject* relation_user) {
+        auto* relation = rose_cast<stp_representation_relationship>(relation_user);
+        if (relation == nullptr) return true;
+        if (relation->isExactly("shape_representation_relationship") ||
+            relation->isa("constructive_geometry_representation_relationship")) {
+          AddOnce(&part->representations, relation->rep_1().object());
+          AddOnce(&part->representations, relation->rep_2().object());
+          collected = true;
+        }
+        return true;
+      });
+      if (!collected && (!as_assembly || IsAssemblyShape(representation)))
+        AddOnce(&part->representations, representation);
+      // A saved view maps the shape into the draughting model that holds
+      // the view's camera: that model leads to the views even when no
+      // annotation of it names an element of the shape.
+      if (with_views) AddViewDraughtingModels(representation, &part->representations);
+    } else if (user->isa("shape_aspect") && !IsFormFeature(user)) {
+      RoseObject* property = STEPUtil::FindUserOfTypeByAttribute(user, "property_definition", "definition");
+      stp_representation* used_shape = nullptr;
+      if (property != nullptr) {
+        auto* link = rose_cast<stp_shape_definition_representation>(
+            STEPUtil::FindUserOfTypeByAttribute(property, "shape_definition_representation", "definition"));
+        stp_representation* used = link != nullptr ? link->used_representation() : nullptr;
+        if (rose_cast<stp_shape_representation>(used) != nullptr) used_shape = used;
+      }
+      if (used_shape != nullptr) {
+        AddOnce(&part->representations, used_shape);
+      } else {
+        // A shape aspect carrying other properties (a PMI validation
+        // property, semantic text) still leads to its draughting model.
+        RoseObject* association =
+            STEPUtil::FindUserOfTypeByAttribute(user, "draughting_model_item_association", "definition");
+        RoseObject* used = association != nullptr ? association->getObject("used_representation") : nullptr;
+        if (used != nullptr && used->isa("draughting_model")) AddOnce(&part->representations, used);
+      }
+    } else if (auto* dependent = rose_cast<stp_context_dependent_shape_representation>(user)) {
+      if (!as_assembly &&
+          std::find(part->placements.begin(), part->placements.end(), dependent) == part->placements.end())
+        part->placements.push_back(dependent);
+    }
+    return true;
+  });
+}
+
+}  // namespace
+
+dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_number, const char* name,
+                             bool as_assembly, const ReadCurrentDesign& read_design) {
+  // Parts are known by their product. An assembly's own shape is read once,
+  // with the assembly, and is not that of another definition of its product
+  // (a part of the same product placed in it): it is kept out of the cache.
+  const std::pair<std::string, long> key(Walk.DesignScope, product_number);
+  if (!as_assembly)
+    if (auto found = Walk.LoadedParts.find(key); found != Walk.LoadedParts.end()) return found->second;
+  const auto remember = [&](dv_Handle handle) {
+    if (!as_assembly) Walk.LoadedParts[key] = handle;
+  };
+
+  dv_Handle external = nullptr;
+  stp_product_definition* made_from = nullptr;
+  PartShape part;
+  const auto take_shape = [&](stp_product_definition_shape* definition_shape) {
+    TakePartShape(definition_shape, as_assembly, Options->XConvertView != 0, Census, &part);
+  };
+
+  bool done = false;
+  ForEachUser(definition, nullptr, [&](RoseObject* user) {
+    if (auto* reference = rose_cast<stp_applied_document_reference>(user)) {
+      stp_document* document = reference->assigned_document();
+      auto* equivalence = rose_cast<stp_document_product_equivalence>(
+          STEPUtil::FindUserOfTypeByAttribute(document, "document_product_equivalence", "relating_document"));
+      if (equivalence == nullptr) {
+        done = LoadDocumentFile(document, &external, read_design);
+        return !done;
+      }
+      auto* formation = rose_cast<stp_product_definition_formation>(equivalence->related_product().object());
+      if (formation == nullptr) return true;
+      auto* documented = rose_cast<stp_product_definition_with_associated_documents>(
+          STEPUtil::FindUserOfTypeByAttribute(formation, "product_definition_with_associated_documents", "formation"));
+      if (documented == nullptr) return true;
+      done = LoadExternalPartDocument(documented, &external, read_design) ||
+             LoadDocumentFile(document, &external, read_design);
+      return !done;
+    }
+    if (auto* supplied = rose_cast<stp_supplied_part_relationship>(user)) {
+      auto* relating = rose_cast<stp_product_definition>(supplied->relating_product_definition().object());
+      if (relating == nullptr) return true;
+      stp_product_definition_shape* found = nullptr;
+      ForEachUser(relating, nullptr, [&](RoseObject* usage) {
+        if (!usage->isa("product_definition_usage")) return true;
+        ForEachUser(usage, nullptr, [&](RoseObject* candidate) {
+          auto* definition_shape = rose_cast<stp_product_definition_shape>(candidate);
+          if (definition_shape != nullptr && definition_shape->definition().isSet()) found = definition_shape;
+          return found == nullptr;
+        });
+        return found == nullptr;
+      });
+      if (found != nullptr) take_shape(found);
+      return true;
+    }
+    if (auto* option = rose_cast<stp_make_from_usage_option>(user)) {
+      if (auto* from = rose_cast<stp_product_definition>(option->related_product_definition().object()))
+        made_from = from;
+      return true;
+    }
+    if (auto* relationship = rose_cast<stp_product_definition_relationship>(user)) {
+      // Only the documents of this product definition: an assembly's usage of
+      // a documented child must not give the assembly the child's file.
+      auto* documented = rose_cast<stp_product_definition_with_associated_documents>(
+          relationship->related_product_definition().object());
+      if (documented != nullptr && documented == definition)
+        done = LoadExternalPartDocument(documented, &external, read_design);
+      return !done;
+    }
+    if (auto* definition_shape = rose_cast<stp_product_definition_shape>(user)) take_shape(definition_shape);
+    return true;
+  });
+  if (done) {
+    if (external != nullptr) remember(external);
+    return external;
+  }
+
+  RosePtrList& representations = part.representations;
+  if (representations.size() == 0) {
+    for (stp_context_dependent_shape_representation* dependent : part.placements) {
+      stp_shape_representation_relationship* relation = dependent->representation_relation();
+      if (relation == nullptr) continue;
+      AddOnce(&representations, relation->rep_1().object());
+      AddOnce(&representations, relation->rep_2().object());
+    }
+  }
+  if (representations.size() == 0) return external;
+
+  dv_Handle body = nullptr;
+  if (dv_addbdy(Walk.NextBodyNumber++, -1, -1, &body) != 0 || body == nullptr) return external;
+  remember(body);
+
+  LoadProductUnits(definition, &Geometry.Units.LengthUnitFactor, &Geometry.Units.AngleUnitFactor,
+                   &Geometry.Units.UnitPointTolerance);
+  SetBodyTolerances(Geometry.Units, body);
+
+  dv_SetBodyName(body, STEPUtil::StepTextToUtf8(name).c_str());
+
+  // Polygons read for faceted solids belong to the body, which is kept for them.
+  LoadShapeRepresentation(representations, part.shape, body, name, made_from, nullptr);
+
+  const std::vector<dv_Handle> shared = std::move(Walk.SharedShapeBodies);
+  Walk.SharedShapeBodies.clear();
+
+  // A deleted body never stays behind in a cache, so it is never placed.
+  dv_Handle result = nullptr;
+  const dv_Handle external_before = external;
+  if (!as_assembly) {
+    ++Progress.TranslatedEntityCounts[kProductCount];
+    if (external == nullptr || DeleteBody(&body)) {
+      result = external != nullptr ? external : body;
+    } else {
+      if (DeleteBody(&external)) ForgetHandle(external_before, &Files, &Walk);
+      result = body;
+    }
+  } else if (DeleteBody(&body)) {
+    result = external;
+  } else {
+    ++Progress.TranslatedEntityCounts[kProductCount];
+    if (external == nullptr) {
+      result = body;
+    } else if (DeleteBody(&external)) {
+      ForgetHandle(external_before, &Files, &Walk);
+      result = body;
+    } else {
+      result = external;
+    }
+  }
+  if (!shared.empty()) result = SharedShapeAssembly(name, result, shared);
+  if (result != nullptr) {
+    remember(result);
+  } else if (!as_assembly) {
+    Walk.LoadedParts.erase(key);
+  }
+  return result;
+}
+
+// A part whose solids other products' bodies hold keeps its own name as an
+// assembly placing those bodies, and its own body when anything else is left.
+dv_Handle STEP2VOD::SharedShapeAssembly(const char* name, dv_Handle own, const std::vector<dv_Handle>& shared) {
+  // A root part whose body this assembly places would be a root no longer:
+  // it becomes a top assembly of its own name placing its body, made before
+  // this one so that the tops keep the order of the roots.
+  for (dv_Handle body : shared) {
+    if (Walk.RootResults.erase(body) == 0) continue;
+    std::string body_name;
+    double unit = Geometry.Units.LengthUnitFactor;
+    dv_GetBodyName(body, &body_name);
+    dv_GetBodyOrgUnit(body, &unit);
+    dv_Handle top = nullptr, instance = nullptr;
+    if (dv_CreateAssembly(Walk.NextAssemblyNumber++, 0, 0, body_name.c_str(), &top) != 0 || top == nullptr ||
+        dv_SetAssemblyOrgUnit(top, unit) != 0 ||
+        dv_CreateAssemblyInstance(Walk.NextAssemblyNumber++, body, "", kIdentity, &instance) != 0 ||
+        instance == nullptr || dv_AttachAssemblyInstance(top, instance) != 0 || dv_AttachAssemblyToModel(top) != 0)
+      ReportMessage(body_name.c_str(), 20005, nullptr);
+  }
+  dv_Handle assembly = nullptr;
+  if (dv_CreateAssembly(Walk.NextAssemblyNumber++, 0, 0, STEPUtil::StepTextToUtf8(name).c_str(), &assembly) != 0 ||
+      assembly == nullptr) {
+    ReportMessage(name, 20005, nullptr);
+    return own != nullptr ? own : shared.front();
+  }
+  dv_SetAssemblyOrgUnit(assembly, Geometry.Units.LengthUnitFactor);
+  std::vector<dv_Handle> parts;
+  if (own != nullptr) parts.push_back(own);
+  parts.insert(parts.end(), shared.begin(), shared.end());
+  for (dv_Handle part : parts) {
+    dv_Handle instance = nullptr;
+    if (dv_CreateAssemblyInstance(Walk.NextAssemblyNumber++, part, "", kIdentity, &instance) != 0 ||
+        instance == nullptr || dv_AttachAssemblyInstance(assembly, instance) != 0)
+      ReportMessage(name, 20005, nullptr);
+  }
+  Walk.SharedShapeAssemblies.insert(assembly);
+  return assembly;
+}
+
+void STEP2VOD::LoadProductUnits(stp_product_definition* definition, double* length, double* angle,
+                                double* uncertainty) {
+  if (length == nullptr || angle == nullptr || uncertainty == nullptr) return;
+  *length = 1.0;
+  *angle = kDegreeInRadians;
+  *uncertainty = *length * Geometry.Units.UnitPointTolerance;
+  stp_representation* representation = definition != nullptr ? Walk.FactsOf(definition).shape : nullptr;
+  if (representation == nullptr) return;
+  LoadContextUnits(representation->context_of_items(), length, angle, uncertainty);
+}
