@@ -256,8 +256,8 @@ NbcHandle STEPCurve::LoadCompositeCurve(const stp_composite_curve* curve, bool s
       CompositeFailure = true;
       continue;
     }
-    STEPCurve part(Reading, ReadPcurveSurface, segment->parent_curve(), segment->same_sense(), nullptr, nullptr, ShortArcMode,
-                   AnalyticMask);
+    STEPCurve part(Reading, ReadPcurveSurface, segment->parent_curve(), segment->same_sense(), nullptr, nullptr,
+                   ShortArcMode, AnalyticMask);
     if (part.GetCurve() == nullptr) {
       CompositeFailure = true;
       continue;

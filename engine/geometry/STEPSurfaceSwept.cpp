@@ -49,7 +49,6 @@ LineTrim TrimForLine(RoseObject* curve, const double* first, const double* secon
   return trim;
 }
 
-
 }  // namespace
 
 NbfHandle STEPSurface::LoadSweptSurface(RoseObject* entity, bool same_sense, const double* region_first,

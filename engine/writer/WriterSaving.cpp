@@ -25,19 +25,13 @@
 namespace {
 
 // Geometry and topology below a body's shape items: what a release after
-// each body gives back.
+// each body gives back. The design asks once per type.
 bool IsBelowItems(const RoseEntityType* type) {
   static const char* const kBelowItems[] = {
       "cartesian_point",    "vertex", "edge",    "loop",   "face_bound", "face",
       "connected_face_set", "curve",  "surface", "vector", "placement",  "definitional_representation"};
-  static const std::vector<const RoseEntityType*> types = [] {
-    std::vector<const RoseEntityType*> found;
-    for (const char* name : kBelowItems)
-      if (const RoseEntityType* t = RoseSchema::merged().findType(name)) found.push_back(t);
-    return found;
-  }();
-  for (const RoseEntityType* below : types)
-    if (type->isa(below)) return true;
+  for (const char* name : kBelowItems)
+    if (type->isa(RoseSchema::merged().findType(name))) return true;
   return false;
 }
 
@@ -247,8 +241,9 @@ int VOD2STEP::PostProcess() {
 // to them, so they keep their numbers, and would each hold a page of the
 // geometry where they were.
 void VOD2STEP::AllocateBodiesApart() {
-  static const RoseEntityType* shell = RoseSchema::merged().findType("connected_face_set");
-  CurrentDesign->allocateApart([](const RoseEntityType* type) { return !IsBelowItems(type) || type->isa(shell); });
+  CurrentDesign->allocateApart([](const RoseEntityType* type) {
+    return !IsBelowItems(type) || type->isa(RoseSchema::merged().findType("connected_face_set"));
+  });
 }
 
 // The geometry and topology of a body written ahead: past the body the
