@@ -215,11 +215,30 @@ bool RoseArena::release(const void* p, size_t bytes, bool poison) {
     if (fresh == 0 || at < first_page || at >= end_page) continue;
     const size_t page = (at - first_page) / kPage;
     block->given[page] = uint16_t(block->given[page] + fresh);
-    if (block->given[page] == kPage / 8 &&
-        ::madvise(reinterpret_cast<void*>(first_page + page * kPage), kPage, MADV_DONTNEED) == 0)
-      ++m_releasedPages;
+    if (block->given[page] != kPage / 8) continue;
+    const uintptr_t whole = first_page + page * kPage;
+    if (m_holding && whole == m_heldEnd && m_heldEnd != 0) {
+      m_heldEnd += kPage;
+      continue;
+    }
+    if (m_holding) {
+      returnHeld();
+      m_holding = true;
+      m_heldBegin = whole;
+      m_heldEnd = whole + kPage;
+      continue;
+    }
+    if (::madvise(reinterpret_cast<void*>(whole), kPage, MADV_DONTNEED) == 0) ++m_releasedPages;
   }
   return true;
+}
+
+void RoseArena::returnHeld() {
+  m_holding = false;
+  if (m_heldEnd > m_heldBegin &&
+      ::madvise(reinterpret_cast<void*>(m_heldBegin), m_heldEnd - m_heldBegin, MADV_DONTNEED) == 0)
+    m_releasedPages += (m_heldEnd - m_heldBegin) / kPage;
+  m_heldBegin = m_heldEnd = 0;
 }
 
 bool RoseArena::holds(const void* p) const {

@@ -668,11 +668,10 @@ size_t RoseDesign::releaseWrittenAhead(const RoseTypeTest& mayGo, const std::vec
   if (m_referenced.size() < m_instances.size()) m_referenced.resize(m_instances.size());
   // What may go: unchanged since written, of a type the caller no longer reads.
   std::vector<bool> goes(to - from);
-  TypeAnswers mayGoAnswers;
   for (uint32_t k = from; k < to; ++k) {
     const RoseObject* o = m_instances[k];
     if (o->isDeleted() || o->isNumberOnly() || m_ahead->changed[k]) continue;
-    goes[k - from] = mayGoAnswers.ask(mayGo, o->domain());
+    goes[k - from] = m_typeMayGo.ask(mayGo, o->domain());
   }
   // What stays keeps the numbers of what it refers to, and its lists.
   for (const RoseObject* o : held) markReferenced(o);
@@ -687,6 +686,8 @@ size_t RoseDesign::releaseWrittenAhead(const RoseTypeTest& mayGo, const std::vec
   }
   std::sort(kept.begin(), kept.end());
   size_t released = 0;
+  m_arena->holdReturns();
+  if (m_lasting) m_lasting->holdReturns();
   for (uint32_t k = from; k < to; ++k) {
     if (!goes[k - from]) continue;
     RoseObject* o = m_instances[k];
@@ -703,6 +704,8 @@ size_t RoseDesign::releaseWrittenAhead(const RoseTypeTest& mayGo, const std::vec
     }
     ++released;
   }
+  m_arena->returnHeld();
+  if (m_lasting) m_lasting->returnHeld();
   m_releasedAhead = to;
   m_releasedAheadCount += released;
 

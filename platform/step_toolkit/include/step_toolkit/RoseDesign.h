@@ -132,8 +132,9 @@ class RoseDesign {
   // (`isNumberOnly`); the rest go entirely and read as deleted. The save
   // copies their text as before. Reading a released instance is the
   // caller's fault (poisoned under the address sanitizer); setting a value
-  // on a number-only one fails. Time in the instances written since the
-  // last call. Returns how many were released.
+  // on a number-only one fails. `mayGo` is asked once per type for the
+  // design's life. Time in the instances written since the last call.
+  // Returns how many were released.
   size_t releaseWrittenAhead(const RoseTypeTest& mayGo, const std::vector<const RoseObject*>& held = {});
   // Forgets what was written ahead, and the numbers it gave. After a release
   // the text of released instances is lost with it, and a save fails.
@@ -281,6 +282,7 @@ class RoseDesign {
   };
   RoseTypeTest m_lastingTest;
   TypeAnswers m_typeLasting;
+  TypeAnswers m_typeMayGo;  // of releaseWrittenAhead
   std::vector<RoseObject*> m_instances;
   std::vector<std::unique_ptr<RoseEntityType>> m_runtimeTypes;
   std::unordered_map<std::string, const RoseEntityType*> m_runtimeByKey;
