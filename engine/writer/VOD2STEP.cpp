@@ -112,6 +112,8 @@ pellam::Status VOD2STEP::Write(const std::string& output_path) {
     if (options.ExternalReference == 2) dv_AvoidSameNameObject(3);
   } else if (const int code = CreateNewDesign(stem.c_str()); code != 0) {
     return pellam::Error{pellam::ErrorKind::kToolkitFailure, code, output_path, "CreateNewDesign"};
+  } else if (!part28) {
+    AllocateBodiesApart();
   }
 
   CollectOwnShapeBodies(tops.count, tops.items);
@@ -147,7 +149,7 @@ pellam::Status VOD2STEP::Write(const std::string& output_path) {
     }
     // The text made so far goes to the scratch file now; the save copies it.
     // Outside the body's guard: a failure here is not the body's.
-    if (!external && !part28) CurrentDesign->writeAhead(Output.Directory);
+    if (!external && !part28 && CurrentDesign->writeAhead(Output.Directory)) ReleaseWrittenBody();
   }
 
   if (external) {

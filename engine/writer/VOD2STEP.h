@@ -59,6 +59,10 @@ class VOD2STEP {
   // Saves the current design as <directory><stem>.<extension> through a
   // temporary name: 0 done, else the failure (the earlier file stays).
   pellam::Status SaveDesign(const char* stem);
+  // Before the bodies: their geometry is allocated apart from what stays.
+  void AllocateBodiesApart();
+  // After a body's text is written ahead: gives back what nothing reads again.
+  void ReleaseWrittenBody();
   // The final rewrite of the file the design was just saved as: 0 done, else
   // the failure.
   int PostProcess();

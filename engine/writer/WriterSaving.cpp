@@ -24,6 +24,17 @@
 
 namespace {
 
+// Geometry and topology below a body's shape items: what a release after
+// each body gives back. The design asks once per type.
+bool IsBelowItems(const RoseEntityType* type) {
+  static const char* const kBelowItems[] = {
+      "cartesian_point",    "vertex", "edge",    "loop",   "face_bound", "face",
+      "connected_face_set", "curve",  "surface", "vector", "placement",  "definitional_representation"};
+  for (const char* name : kBelowItems)
+    if (type->isa(RoseSchema::merged().findType(name))) return true;
+  return false;
+}
+
 constexpr int kSaveFailed = 30;
 constexpr int kRenameFailed = 50;
 constexpr int kNoDesign = 60;
@@ -224,4 +235,24 @@ int VOD2STEP::PostProcess() {
     return kCommentRewriteFailed;
   }
   return 0;
+}
+
+// What stays, apart from what goes; shells too: the solids that stay refer
+// to them, so they keep their numbers, and would each hold a page of the
+// geometry where they were.
+void VOD2STEP::AllocateBodiesApart() {
+  CurrentDesign->allocateApart([](const RoseEntityType* type) {
+    return !IsBelowItems(type) || type->isa(RoseSchema::merged().findType("connected_face_set"));
+  });
+}
+
+// The geometry and topology of a body written ahead: past the body the
+// writer keeps no pointer to them (its element maps are cleared with each
+// body) but its point cache and the shared origin placement, and reads none,
+// so they go. What an instance that stays refers to keeps its number.
+void VOD2STEP::ReleaseWrittenBody() {
+  std::vector<const RoseObject*> held;
+  for (const auto& point : CurrentWriterState.Geometry.PointCache) held.push_back(point.second);
+  held.push_back(SharedEntities.OriginPlacement);
+  CurrentDesign->releaseWrittenAhead(IsBelowItems, held);
 }

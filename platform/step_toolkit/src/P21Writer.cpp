@@ -29,8 +29,14 @@ class Writer {
   Writer(RoseDesign& d, RoseOutputStream& out) : m_design(d), m_out(out) {}
 
   bool run() {
-    // Text that did not reach the scratch file is written again.
+    // Text that did not reach the scratch file is written again, unless
+    // instances it held were given back.
     if (RoseWriteAhead* ahead = m_design.writtenAhead(); ahead && !ahead->out->flush()) m_design.dropWriteAhead();
+    if (m_design.writtenAheadLost()) {
+      RoseContext::instance().error(ROSE_ERROR, "%s cannot be written: text written ahead of it was lost",
+                                    m_design.name().c_str());
+      return false;
+    }
     rose_write::assignNumbers(m_design);
     // The numbers are the file's now, as a save's are: dropping the text
     // written ahead leaves them.
@@ -368,6 +374,7 @@ std::string RoseP21Writer::writeString(RoseDesign& design) {
 }
 
 bool RoseDesign::writeAhead(const std::string& directory) {
+  if (m_aheadLost) return false;
   if (!m_ahead) {
     // Unnamed where the system allows it; otherwise named only for a moment.
     std::string dir = rose_file::nativePath(directory.empty() ? std::string(".") : directory);
@@ -389,7 +396,7 @@ bool RoseDesign::writeAhead(const std::string& directory) {
     m_ahead->lastNumber = m_ahead->firstNumber - 1;
   }
   RoseWriteAhead& ahead = *m_ahead;
-  if (ahead.out->failed()) return false;
+  if (ahead.out->failed() || m_aheadLost) return false;
   // Numbered as the save would: on from the last number given.
   uint32_t next = ahead.lastNumber;
   for (size_t k = m_aheadCount; k < m_instances.size(); ++k) {

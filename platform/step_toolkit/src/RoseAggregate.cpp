@@ -27,7 +27,7 @@ void RoseAggregate::setCapacity(uint32_t capacity) {
 void* RoseAggregate::allocateStorage(uint32_t capacity, size_t size) {
   const size_t bytes = 8 + size_t(capacity) * size;
   RoseDesign* d = design();
-  void* block = d ? d->allocate(bytes) : std::malloc(bytes);
+  void* block = d ? d->allocateBeside(this, bytes) : std::malloc(bytes);
   if (!block) throw std::bad_alloc();
   static_cast<uint64_t*>(block)[0] = capacity;
   return static_cast<uint64_t*>(block) + 1;
@@ -55,6 +55,10 @@ void RoseAggregate::reserveOne(size_t size) {
   const uint32_t cap = old ? old * 2 : 4;
   void* p = allocateStorage(cap, size);
   if (m_size) std::memcpy(p, storage(), m_size * size);
+  // Storage outgrown is never read again.
+  RoseDesign* d = design();
+  if (d && m_data && !(m_state & (kExact | kPacked)))
+    d->releaseStorage(static_cast<uint64_t*>(m_data) - 1, 8 + size_t(old) * size);
   moveTo(p);
 }
 
@@ -167,6 +171,7 @@ void RoseAggregate::addValue(const RoseValue& in) {
     case Rep::Values: static_cast<RoseValue*>(data)[m_size] = v; break;
   }
   ++m_size;
+  if ((m_state & kWrittenAhead) && d) d->referencedAfterWrittenAhead(v);
 }
 
 void RoseAggregate::addReal(double x) { addValue(RoseValue::real(x)); }
@@ -180,6 +185,7 @@ bool RoseAggregate::putValue(size_t i, const RoseValue& in) {
   RoseValue v = d ? d->adopt(in) : in;
   convertToValues();
   valueData()[i] = v;
+  if ((m_state & kWrittenAhead) && d) d->referencedAfterWrittenAhead(v);
   return true;
 }
 

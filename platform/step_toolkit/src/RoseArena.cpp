@@ -6,6 +6,17 @@
 #include <cstdint>
 #include <system_error>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ROSE_ARENA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ROSE_ARENA_ASAN 1
+#endif
+#endif
+#ifdef ROSE_ARENA_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 constexpr size_t kFirstBlock = size_t(4) << 10;
 constexpr size_t kSmallLargest = size_t(1) << 20;
@@ -49,6 +60,9 @@ void* mapHugeBlock(size_t size) {
 RoseArena::~RoseArena() {
   expectNoMore();
   for (const Block& b : m_blocks) {
+#ifdef ROSE_ARENA_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(b.memory, b.size);  // the addresses may be mapped again
+#endif
     if (b.mapped)
       ::munmap(b.memory, b.size);
     else
@@ -167,10 +181,15 @@ RoseArena::Released* RoseArena::releasedBlock(const void* p) {
   return &*it;
 }
 
-void RoseArena::release(const void* p, size_t bytes) {
-  if (p == nullptr || bytes == 0) return;
+bool RoseArena::release(const void* p, size_t bytes, bool poison) {
+  if (p == nullptr || bytes == 0) return true;
   Released* block = releasedBlock(p);
-  if (block == nullptr) return;
+  if (block == nullptr) return false;
+#ifdef ROSE_ARENA_ASAN
+  if (poison) ASAN_POISON_MEMORY_REGION(p, (bytes + 7) & ~size_t(7));  // allocations are whole 8-byte units
+#else
+  (void)poison;
+#endif
   // Allocations are whole 8-byte units from an 8-byte boundary.
   const size_t units = block->size / 8;
   const size_t from = size_t(static_cast<const char*>(p) - block->begin) / 8;
@@ -196,10 +215,30 @@ void RoseArena::release(const void* p, size_t bytes) {
     if (fresh == 0 || at < first_page || at >= end_page) continue;
     const size_t page = (at - first_page) / kPage;
     block->given[page] = uint16_t(block->given[page] + fresh);
-    if (block->given[page] == kPage / 8 &&
-        ::madvise(reinterpret_cast<void*>(first_page + page * kPage), kPage, MADV_DONTNEED) == 0)
-      ++m_releasedPages;
+    if (block->given[page] != kPage / 8) continue;
+    const uintptr_t whole = first_page + page * kPage;
+    if (m_holding && whole == m_heldEnd && m_heldEnd != 0) {
+      m_heldEnd += kPage;
+      continue;
+    }
+    if (m_holding) {
+      returnHeld();
+      m_holding = true;
+      m_heldBegin = whole;
+      m_heldEnd = whole + kPage;
+      continue;
+    }
+    if (::madvise(reinterpret_cast<void*>(whole), kPage, MADV_DONTNEED) == 0) ++m_releasedPages;
   }
+  return true;
+}
+
+void RoseArena::returnHeld() {
+  m_holding = false;
+  if (m_heldEnd > m_heldBegin &&
+      ::madvise(reinterpret_cast<void*>(m_heldBegin), m_heldEnd - m_heldBegin, MADV_DONTNEED) == 0)
+    m_releasedPages += (m_heldEnd - m_heldBegin) / kPage;
+  m_heldBegin = m_heldEnd = 0;
 }
 
 bool RoseArena::holds(const void* p) const {

@@ -47,7 +47,15 @@ class RoseArena {
   // all of whose bytes were given back is returned to the system (it reads
   // as zeros from then on; a block from malloc keeps the pages it shares with
   // the heap). Giving back bytes twice is harmless.
-  void release(const void* p, size_t bytes);
+  // `poison`: under the address sanitizer a later read of those bytes is
+  // reported (for memory whose readers are all gone, not for instances whose
+  // headers are still read as deleted).
+  // False when p is not in the arena.
+  bool release(const void* p, size_t bytes, bool poison = false);
+  // From holdReturns() to returnHeld(), pages wholly given back are returned
+  // together, a run of neighbours in one call, instead of each at once.
+  void holdReturns() { m_holding = true; }
+  void returnHeld();
   // Bytes in pages returned to the system.
   size_t bytesReleased() const { return m_releasedPages * kPage; }
 
@@ -97,4 +105,6 @@ class RoseArena {
   size_t m_releasedBlocksSeen = 0;   // of m_blocks, in m_released
   size_t m_lastReleased = 0;         // the block of the last release
   size_t m_releasedPages = 0;
+  bool m_holding = false;
+  uintptr_t m_heldBegin = 0, m_heldEnd = 0;  // the run of pages held back
 };

@@ -32,7 +32,9 @@ void RoseDesignNumbers::release(uint16_t number) {
 }
 
 RoseDesign::RoseDesign(std::string name, RoseSchema* schema)
-    : m_schema(schema ? schema : &RoseSchema::merged()), m_arena(std::make_unique<RoseArena>()) {
+    : m_schema(schema ? schema : &RoseSchema::merged()),
+      m_arena(std::make_unique<RoseArena>()),
+      m_current(m_arena.get()) {
   this->name(std::move(name));
   m_number = RoseDesignNumbers::take(this);
 }
@@ -69,16 +71,39 @@ bool RoseDesign::save(const RoseWriteHooks* hooks) {
   return false;
 }
 
-void* RoseDesign::allocate(size_t bytes) { return m_arena->allocate(bytes); }
+void* RoseDesign::allocate(size_t bytes) { return m_current->allocate(bytes); }
+
+void RoseDesign::allocateApart(RoseTypeTest lasting) {
+  if (!m_lasting) m_lasting = std::make_unique<RoseArena>();
+  m_lastingTest = std::move(lasting);
+  m_typeLasting = {};
+}
+
+bool RoseDesign::TypeAnswers::first(const RoseTypeTest& test, const RoseEntityType* type) {
+  const uint32_t n = type->number();
+  if (n >= kLargest) return test(type);  // not met in practice: type numbers are handed out from 1
+  if (n >= answers.size()) answers.resize(n + 1, kUnknown);
+  answers[n] = test(type) ? 1 : 0;
+  return answers[n] == 1;
+}
+
+RoseArena& RoseDesign::arenaFor(const RoseEntityType* type) {
+  if (!m_lastingTest) return *m_arena;
+  return m_typeLasting.ask(m_lastingTest, type) ? *m_lasting : *m_arena;
+}
+
+void* RoseDesign::allocateBeside(const void* p, size_t bytes) {
+  return (m_lasting && m_lasting->holds(p) ? *m_lasting : *m_arena).allocate(bytes);
+}
 
 size_t RoseDesign::memoryUsed() const {
-  return m_arena->bytesUsed() + m_instances.capacity() * sizeof(void*) + m_uses.capacity() * sizeof(RoseUse) +
-         m_useStart.capacity() * 4;
+  return m_arena->bytesUsed() + (m_lasting ? m_lasting->bytesUsed() : 0) + m_instances.capacity() * sizeof(void*) +
+         m_uses.capacity() * sizeof(RoseUse) + m_useStart.capacity() * 4;
 }
 
 const char* RoseDesign::copyString(std::string_view s) {
   if (s.empty()) return "";
-  char* p = static_cast<char*>(m_arena->allocate(s.size() + 1));
+  char* p = static_cast<char*>(m_current->allocate(s.size() + 1));
   std::memcpy(p, s.data(), s.size());
   p[s.size()] = 0;
   return p;
@@ -92,7 +117,7 @@ const char* RoseDesign::intern(std::string_view s) {
   return p;
 }
 
-RoseAggregate* RoseDesign::newAggregate(RoseAggKind kind) { return newAggregate(*m_arena, kind); }
+RoseAggregate* RoseDesign::newAggregate(RoseAggKind kind) { return newAggregate(*m_current, kind); }
 
 RoseAggregate* RoseDesign::newAggregate(RoseArena& arena, RoseAggKind kind) {
   auto* a = new (arena.allocate(sizeof(RoseAggregate))) RoseAggregate(kind);
@@ -118,6 +143,18 @@ RoseAggregate* RoseDesign::emptyAggregate() {
     m_empty->m_state |= RoseAggregate::kReadOnly;
   }
   return m_empty;
+}
+
+RoseValue RoseDesign::adoptFor(const RoseObject* owner, const RoseValue& in) {
+  // Numbers and references make nothing to place.
+  if (!m_lastingTest || in.kind == RoseValueKind::Ref || in.kind == RoseValueKind::Real ||
+      in.kind == RoseValueKind::Integer || in.kind == RoseValueKind::Unset)
+    return adopt(in);
+  RoseArena* before = m_current;
+  m_current = &arenaFor(owner->domain());
+  const RoseValue v = adopt(in);
+  m_current = before;
+  return v;
 }
 
 RoseValue RoseDesign::adopt(const RoseValue& in) {
@@ -150,7 +187,9 @@ RoseValue RoseDesign::adopt(const RoseValue& in) {
 }
 
 RoseObject* RoseDesign::allocateObject(const RoseEntityType* type, unsigned slots) {
-  return allocateObject(*m_arena, type, slots);
+  // What is made next (its text, lists made with it) goes beside it.
+  m_current = &arenaFor(type);
+  return allocateObject(*m_current, type, slots);
 }
 
 RoseObject* RoseDesign::allocateObject(RoseArena& arena, const RoseEntityType* type, unsigned slots) {
@@ -233,6 +272,7 @@ void RoseDesign::deleteObject(RoseObject* o) {
   if (!o || o->design() != this || o->isDeleted()) return;
   // Its number and position go: the text written ahead no longer holds.
   if (o->m_index < m_aheadCount) dropWriteAhead();
+  if (o->m_index < m_referenced.size()) m_referenced.erase(m_referenced.begin() + o->m_index);
   o->m_design |= RoseObject::kDeleted;
   releaseBackPointers();
   m_instances.erase(m_instances.begin() + o->m_index);
@@ -296,6 +336,18 @@ void forEachRef(const RoseValue& v, F&& f, int depth = 0) {
     }
     default: break;
   }
+}
+
+// Every list a value holds, nested ones included.
+template <class F>
+void forEachList(const RoseValue& v, F&& f, int depth = 0) {
+  if (depth > 64) return;
+  if (v.kind == RoseValueKind::Boxed) return forEachList(v.boxed->inner, f, depth + 1);
+  const bool typed = v.kind == RoseValueKind::Typed;
+  if ((typed ? v.inner : v.kind) != RoseValueKind::Aggregate || v.agg == nullptr) return;
+  f(v.agg);
+  if (v.agg->rep() == RoseAggregate::Rep::Values)
+    for (size_t i = 0; i < v.agg->size(); ++i) forEachList(v.agg->valueData()[i], f, depth + 1);
 }
 }  // namespace
 
@@ -381,9 +433,13 @@ size_t RoseDesign::usedin(const RoseEntityType* type, const RoseAttribute* attri
 
 // ---- releasing what a reader has converted -------------------------------
 
-bool RoseDesign::holds(const RoseObject* o) const { return o != nullptr && m_arena->holds(o); }
+bool RoseDesign::holds(const RoseObject* o) const {
+  return o != nullptr && (m_arena->holds(o) || (m_lasting && m_lasting->holds(o)));
+}
 
-size_t RoseDesign::bytesReleased() const { return m_arena->bytesReleased(); }
+size_t RoseDesign::bytesReleased() const {
+  return m_arena->bytesReleased() + (m_lasting ? m_lasting->bytesReleased() : 0);
+}
 
 uint32_t RoseDesign::largestEntityId() const {
   uint32_t largest = m_largestReleasedId;
@@ -420,7 +476,26 @@ void RoseDesign::releaseOwned(const RoseValue& v, int depth) {
   m_arena->release(a, std::max(sizeof(RoseAggregate), header + a->size() * (values ? sizeof(RoseValue) : 8)));
 }
 
-void RoseDesign::changedAfterWrittenAhead(const RoseObject* o) { m_ahead->changed[o->m_index] = true; }
+void RoseDesign::changedAfterWrittenAhead(const RoseObject* o, const RoseValue& v) {
+  m_ahead->changed[o->m_index] = true;
+  referencedAfterWrittenAhead(v);
+}
+
+void RoseDesign::markReferenced(const RoseObject* t) {
+  // A reference to an instance given back entirely reads its header here:
+  // poisoned, the address sanitizer reports it.
+  if (t == nullptr || t->design() != this || t->isDeleted() || t->m_index < m_releasedAhead) return;
+  if (m_referenced.size() <= t->m_index) m_referenced.resize(std::max<size_t>(m_instances.size(), t->m_index + 1));
+  m_referenced[t->m_index] = true;
+}
+
+void RoseDesign::referencedAfterWrittenAhead(const RoseValue& v) {
+  forEachRef(v, [this](const RoseObject* t) { markReferenced(t); });
+  // Lists set into what was written report what is added to them later.
+  forEachList(v, [](RoseAggregate* a) {
+    if (!a->isReadOnly()) a->m_state |= RoseAggregate::kWrittenAhead;
+  });
+}
 
 void RoseDesign::changedAfterWrittenAhead() {
   if (m_ahead) m_ahead->someListChanged = true;
@@ -428,6 +503,9 @@ void RoseDesign::changedAfterWrittenAhead() {
 
 void RoseDesign::dropWriteAhead() {
   if (!m_ahead) return;
+  if (m_releasedAheadCount > 0) m_aheadLost = true;
+  m_releasedAhead = 0;
+  std::vector<bool>().swap(m_referenced);
   for (RoseObject* o : m_instances)
     if (!o->isDeleted() && o->entityId() >= m_ahead->firstNumber && o->entityId() <= m_ahead->lastNumber)
       o->entityId(0);
@@ -436,7 +514,7 @@ void RoseDesign::dropWriteAhead() {
   m_byIdReady = false;
 }
 
-void RoseDesign::releaseInstance(RoseObject* o) {
+void RoseDesign::forgetInstance(RoseObject* o) {
   if (m_placeholder == nullptr) {
     m_placeholder = allocateObject(lateBoundType("RELEASED", 0), 0);
     m_placeholder->m_design |= RoseObject::kDeleted;
@@ -448,6 +526,10 @@ void RoseDesign::releaseInstance(RoseObject* o) {
     if (found != m_byId.end() && found->second == o) m_byId.erase(found);
   }
   ++m_releasedCount;
+}
+
+void RoseDesign::releaseInstance(RoseObject* o) {
+  forgetInstance(o);
   for (unsigned i = 0; i < o->slotCount(); ++i) releaseOwned(o->slot(i), 0);
   // A reference met later reads as one to a deleted instance while the page stays.
   o->m_design |= RoseObject::kDeleted;
@@ -534,5 +616,98 @@ size_t RoseDesign::releaseReachedOnlyFrom(RoseObject* root, const RoseObjectTest
     releaseInstance(below[i]);
     ++released;
   }
+  return released;
+}
+
+// ---- releasing what was written ahead ------------------------------------
+
+void RoseDesign::releaseStorage(const void* p, size_t bytes) {
+  if (!m_arena->release(p, bytes, true) && m_lasting) m_lasting->release(p, bytes, true);
+}
+
+// Unlike a reader's, the writer's lists grow: their storage sits apart, with
+// its capacity word before it.
+void RoseDesign::releaseWritten(const RoseValue& v, const std::vector<const RoseAggregate*>& kept, int depth) {
+  if (depth > 64) return;
+  const bool typed = v.kind == RoseValueKind::Typed;
+  const RoseValueKind kind = typed ? v.inner : v.kind;
+  if (kind == RoseValueKind::String || kind == RoseValueKind::Binary) {
+    if (!(v.flags & RoseValue::kExternal) && v.aux > 0) releaseStorage(v.s, size_t(v.aux) + 1);
+    return;
+  }
+  if (v.kind == RoseValueKind::Boxed) {
+    releaseWritten(v.boxed->inner, kept, depth + 1);
+    releaseStorage(v.boxed, sizeof(RoseBoxedValue));
+    return;
+  }
+  if (kind != RoseValueKind::Aggregate) return;
+  const RoseAggregate* a = v.agg;
+  if (a == nullptr || a == m_empty || a->m_design != m_number || a->isReadOnly()) return;
+  if (std::binary_search(kept.begin(), kept.end(), a)) return;
+  const bool values = a->rep() == RoseAggregate::Rep::Values;
+  const size_t element = values ? sizeof(RoseValue) : 8;
+  if (values)
+    for (size_t i = 0; i < a->size(); ++i) releaseWritten(a->valueData()[i], kept, depth + 1);
+  constexpr size_t header = sizeof(RoseAggregate) - sizeof(void*);
+  if (a->m_state & RoseAggregate::kPacked) {
+    releaseStorage(a, std::max(sizeof(RoseAggregate), header + a->size() * element));
+    return;
+  }
+  if (a->m_data != nullptr) {
+    if (a->m_state & RoseAggregate::kExact)
+      releaseStorage(a->m_data, a->size() * element);
+    else
+      releaseStorage(static_cast<const uint64_t*>(a->m_data) - 1, 8 + a->capacity() * element);
+  }
+  releaseStorage(a, sizeof(RoseAggregate));
+}
+
+size_t RoseDesign::releaseWrittenAhead(const RoseTypeTest& mayGo, const std::vector<const RoseObject*>& held) {
+  if (!m_ahead || m_aheadLost || !mayGo) return 0;
+  const uint32_t from = m_releasedAhead, to = m_aheadCount;
+  if (m_referenced.size() < m_instances.size()) m_referenced.resize(m_instances.size());
+  // What may go: unchanged since written, of a type the caller no longer reads.
+  std::vector<bool> goes(to - from);
+  for (uint32_t k = from; k < to; ++k) {
+    const RoseObject* o = m_instances[k];
+    if (o->isDeleted() || o->isNumberOnly() || m_ahead->changed[k]) continue;
+    goes[k - from] = m_typeMayGo.ask(mayGo, o->domain());
+  }
+  // What stays keeps the numbers of what it refers to, and its lists.
+  for (const RoseObject* o : held) markReferenced(o);
+  std::vector<const RoseAggregate*> kept;
+  for (size_t k = from; k < m_instances.size(); ++k) {
+    const RoseObject* o = m_instances[k];
+    if (o->isDeleted() || o->isNumberOnly() || (k < to && goes[k - from])) continue;
+    for (unsigned i = 0; i < o->slotCount(); ++i) {
+      forEachRef(o->slot(i), [this](const RoseObject* t) { markReferenced(t); });
+      forEachList(o->slot(i), [&kept](const RoseAggregate* a) { kept.push_back(a); });
+    }
+  }
+  std::sort(kept.begin(), kept.end());
+  size_t released = 0;
+  m_arena->holdReturns();
+  if (m_lasting) m_lasting->holdReturns();
+  for (uint32_t k = from; k < to; ++k) {
+    if (!goes[k - from]) continue;
+    RoseObject* o = m_instances[k];
+    for (unsigned i = 0; i < o->slotCount(); ++i) releaseWritten(o->slot(i), kept, 0);
+    const size_t valueBytes = o->slotCount() * sizeof(RoseValue);
+    if (m_referenced[k]) {
+      releaseStorage(o->values(), valueBytes);
+      o->m_slots = 0;
+      o->m_design |= RoseObject::kNumberOnly;
+    } else {
+      forgetInstance(o);
+      o->m_design |= RoseObject::kDeleted;
+      releaseStorage(o, sizeof(RoseObject) + valueBytes);
+    }
+    ++released;
+  }
+  m_arena->returnHeld();
+  if (m_lasting) m_lasting->returnHeld();
+  m_releasedAhead = to;
+  m_releasedAheadCount += released;
+
   return released;
 }

@@ -20,10 +20,15 @@ const RoseValue* RoseObject::value(std::string_view attributeName) const {
 }
 
 bool RoseObject::setSlot(unsigned slot, const RoseValue& v) {
+  if (isNumberOnly()) {
+    RoseContext::instance().error(ROSE_ERROR, "#%u was given back after it was written: it cannot change",
+                                  unsigned(m_id));
+    return false;
+  }
   if (slot >= m_slots) return false;
   RoseDesign* d = design();
-  if (d && m_index < d->m_aheadCount) d->changedAfterWrittenAhead(this);
-  values()[slot] = d ? d->adopt(v) : v;
+  values()[slot] = d ? d->adoptFor(this, v) : v;
+  if (d && m_index < d->m_aheadCount) d->changedAfterWrittenAhead(this, values()[slot]);
   return true;
 }
 

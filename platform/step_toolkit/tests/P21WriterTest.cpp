@@ -442,6 +442,114 @@ TEST_F(P21Writer, TextWrittenAheadGivesTheFileOfOneSave) {
   EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ROSE_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ROSE_TEST_ASAN 1
+#endif
+#endif
+
+namespace {
+// Points and polylines: what a release after each body gives back.
+bool BelowItems(const RoseEntityType* type) {
+  return type->isa(stp_cartesian_point::type()) || type->isa(stp_curve::type());
+}
+
+// Bodies of points and a polyline each, made the same in `d` whether or not
+// each body is written ahead and released. The layer made first lists every
+// polyline (added after the layer was written); even bodies also put theirs
+// in a curve set. Polylines after the first refer to a point of the first,
+// which the maker keeps as `held`. After the last body a curve set and the
+// layer change, so the save writes them anew with the numbers they list.
+std::vector<RoseObject*> BuildReleasedBodies(RoseDesign& d, const std::string& scratch, bool release,
+                                             const RoseObject** gone = nullptr) {
+  if (release) d.allocateApart([](const RoseEntityType* t) { return !BelowItems(t); });
+  RoseObject* layer = d.createObject("presentation_layer_assignment");
+  layer->setValue("name", RoseValue::string("layer"));
+  layer->setValue("assigned_items", RoseValue::aggregate(RoseAggregate::create(RoseAggKind::Set, &d)));
+  RoseAggregate* items = layer->getAggregate("assigned_items");
+  RoseObject* held = nullptr;
+  std::vector<RoseObject*> made{layer};
+  for (int body = 0; body < 4; ++body) {
+    RoseAggregate* points = RoseAggregate::create(RoseAggKind::List, &d);
+    for (int i = 0; i < 3; ++i) {
+      RoseObject* point = d.createObject("cartesian_point");
+      point->setValue("name", RoseValue::string(("p" + std::to_string(body) + std::to_string(i)).c_str()));
+      RoseAggregate* xyz = RoseAggregate::create(RoseAggKind::List, &d);
+      for (double x : {double(body), double(i), 0.5}) xyz->addReal(x);
+      point->setValue("coordinates", RoseValue::aggregate(xyz));
+      points->addObject(point);
+    }
+    if (held) points->addObject(held);
+    held = held ? held : points->getObject(0);
+    if (gone && body == 0) *gone = points->getObject(1);  // nothing that stays refers to it
+    RoseObject* line = d.createObject("polyline");
+    line->setValue("points", RoseValue::aggregate(points));
+    items->addObject(line);
+    made.push_back(line);
+    if (body % 2 == 0) {
+      RoseObject* set = d.createObject("geometric_curve_set");
+      RoseAggregate* elements = RoseAggregate::create(RoseAggKind::Set, &d);
+      elements->addObject(line);
+      set->setValue("elements", RoseValue::aggregate(elements));
+      made.push_back(set);
+    }
+    if (release) {
+      EXPECT_TRUE(d.writeAhead(scratch));
+      d.releaseWrittenAhead(BelowItems, {held});
+    }
+  }
+  made[2]->setValue("name", RoseValue::string("renamed"));
+  layer->setValue("description", RoseValue::string("late"));
+  made.push_back(held);
+  return made;
+}
+}  // namespace
+
+// Instances given back after their text was written ahead: the file is the
+// same, and what refers to them, written later or anew, prints their numbers.
+TEST_F(P21Writer, ReleasedAfterWritingAheadTheFileIsTheSame) {
+  TestFolder folder, scratch;
+  RoseContext& ctx = RoseContext::instance();
+  RoseDesign* once = ctx.createDesign("once");
+  RoseDesign* released = ctx.createDesign("released");
+  BuildReleasedBodies(*once, scratch.path().string(), false);
+  const RoseObject* gone = nullptr;
+  const std::vector<RoseObject*> made = BuildReleasedBodies(*released, scratch.path().string(), true, &gone);
+  // 12 points and 4 polylines; the polylines and the held point keep their numbers.
+  EXPECT_EQ(released->releasedAheadCount(), 16u);
+  for (const RoseObject* o : made) EXPECT_EQ(o->isNumberOnly(), BelowItems(o->domain())) << o->typeName();
+  const std::string expected = SavedData(*once, folder);
+  EXPECT_NE(expected.find("'renamed'"), std::string::npos);
+  EXPECT_NE(expected.find("'p32'"), std::string::npos);
+  EXPECT_EQ(SavedData(*released, folder), expected);
+#ifdef ROSE_TEST_ASAN
+  // An instance given back entirely cannot be read unnoticed.
+  EXPECT_DEATH(
+      {
+        volatile uint32_t id = gone->entityId();
+        (void)id;
+      },
+      "use-after-poison");
+#endif
+  // A number-only instance cannot change; the save is as before.
+  EXPECT_FALSE(made[1]->setValue("name", RoseValue::string("changed")));
+  EXPECT_EQ(SavedData(*released, folder), expected);
+
+  // What was written ahead dropped (a written instance deleted) loses the
+  // released text: the save fails, and the file saved before stays.
+  released->deleteObject(made[2]);
+  EXPECT_TRUE(released->writtenAheadLost());
+  EXPECT_FALSE(released->writeAhead(scratch.path().string()));
+  EXPECT_EQ(SavedData(*released, folder), "save failed");
+  const std::string before = folder.Read("released.stp");
+  EXPECT_EQ(before.substr(before.find("DATA;")), expected);
+  ctx.deleteDesign(once);
+  ctx.deleteDesign(released);
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
+}
+
 // A save stopped part way leaves the file it would replace as it was; where
 // no scratch file can be made, the save writes everything itself.
 TEST_F(P21Writer, WritingAheadKeepsTheOldFileOnFailureAndNeedsNoScratchFile) {

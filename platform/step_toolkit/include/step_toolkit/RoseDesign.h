@@ -81,6 +81,7 @@ struct RoseUse {
 
 class RoseDesign {
  public:
+  using RoseTypeTest = std::function<bool(const RoseEntityType*)>;
   explicit RoseDesign(std::string name, RoseSchema* schema = nullptr);
   ~RoseDesign();
   RoseDesign(const RoseDesign&) = delete;
@@ -122,12 +123,30 @@ class RoseDesign {
   // when the scratch file cannot be made or written: the save then writes
   // everything, so nothing is lost.
   bool writeAhead(const std::string& directory);
-  // Forgets what was written ahead, and the numbers it gave.
+  // Gives back the memory of the instances written ahead since the last call,
+  // once nothing will read them again: those of a type `mayGo` accepts that
+  // have not changed since they were written. Of those, the ones a live
+  // instance refers to (one that stays, or one changed after it was written:
+  // a reference set or added later counts too), and those in `held` (kept by
+  // the caller to refer to later), keep their number and type
+  // (`isNumberOnly`); the rest go entirely and read as deleted. The save
+  // copies their text as before. Reading a released instance is the
+  // caller's fault (poisoned under the address sanitizer); setting a value
+  // on a number-only one fails. `mayGo` is asked once per type for the
+  // design's life. Time in the instances written since the last call.
+  // Returns how many were released.
+  size_t releaseWrittenAhead(const RoseTypeTest& mayGo, const std::vector<const RoseObject*>& held = {});
+  // Forgets what was written ahead, and the numbers it gave. After a release
+  // the text of released instances is lost with it, and a save fails.
   void dropWriteAhead();
   // Instance positions written ahead so far.
   size_t writtenAheadCount() const { return m_aheadCount; }
   // For the writer: what was written ahead, or null.
   RoseWriteAhead* writtenAhead() const { return m_ahead.get(); }
+  // Whether text of released instances was dropped: no save can be whole.
+  bool writtenAheadLost() const { return m_aheadLost; }
+  // Instances given back after they were written ahead.
+  size_t releasedAheadCount() const { return m_releasedAheadCount; }
 
   // Instances in creation (file) order; deleted ones are removed from this list.
   const std::vector<RoseObject*>& instances() const { return m_instances; }
@@ -190,6 +209,10 @@ class RoseDesign {
 
   // Storage.
   RoseArena& arena() { return *m_arena; }
+  // Instances of the types `lasting` accepts, and what is made right after
+  // one (text, lists), are allocated apart from the rest, so that what a
+  // release gives back of the rest leaves whole pages to return.
+  void allocateApart(RoseTypeTest lasting);
   void* allocate(size_t bytes);
   const char* copyString(std::string_view s);
   const char* intern(std::string_view s);  // one copy per distinct text
@@ -221,8 +244,22 @@ class RoseDesign {
   void releaseInstance(RoseObject* o);
   void releaseOwned(const RoseValue& v, int depth);
   // An instance or list written ahead changes: the save writes its instance anew.
-  void changedAfterWrittenAhead(const RoseObject* o);
+  void changedAfterWrittenAhead(const RoseObject* o, const RoseValue& v);
   void changedAfterWrittenAhead();  // a list, marked changed
+  // A value set in or added to what was written ahead: what it refers to must
+  // keep at least its number.
+  void referencedAfterWrittenAhead(const RoseValue& v);
+  void markReferenced(const RoseObject* t);
+  void releaseStorage(const void* p, size_t bytes);
+  RoseArena& arenaFor(const RoseEntityType* type);
+  // Stores a value set into `owner`: its text beside `owner`.
+  RoseValue adoptFor(const RoseObject* owner, const RoseValue& v);
+  // Bytes in the arena holding `p` (a list's storage beside its header).
+  void* allocateBeside(const void* p, size_t bytes);
+  // The text, lists and boxes of a value written ahead, lists in `kept` aside.
+  void releaseWritten(const RoseValue& v, const std::vector<const RoseAggregate*>& kept, int depth);
+  // Takes a released instance out of the list and the number index.
+  void forgetInstance(RoseObject* o);
 
   std::string m_name, m_directory, m_extension = "stp", m_format = "step", m_protocolSchema;
   const RoseWriteHooks* m_saveHooks = nullptr;
@@ -230,6 +267,22 @@ class RoseDesign {
   RoseHeader m_header;
   int m_edition = 1;
   std::unique_ptr<RoseArena> m_arena;
+  std::unique_ptr<RoseArena> m_lasting;  // see allocateApart
+  RoseArena* m_current;                  // where text and lists go
+  // A type test's answers by type number, asked once each.
+  struct TypeAnswers {
+    static constexpr int8_t kUnknown = -1;
+    static constexpr uint32_t kLargest = 1u << 20;
+    std::vector<int8_t> answers;
+    bool ask(const RoseTypeTest& test, const RoseEntityType* type) {
+      const uint32_t n = type->number();
+      return n < answers.size() && answers[n] != kUnknown ? answers[n] == 1 : first(test, type);
+    }
+    bool first(const RoseTypeTest& test, const RoseEntityType* type);
+  };
+  RoseTypeTest m_lastingTest;
+  TypeAnswers m_typeLasting;
+  TypeAnswers m_typeMayGo;  // of releaseWrittenAhead
   std::vector<RoseObject*> m_instances;
   std::vector<std::unique_ptr<RoseEntityType>> m_runtimeTypes;
   std::unordered_map<std::string, const RoseEntityType*> m_runtimeByKey;
@@ -249,4 +302,10 @@ class RoseDesign {
   uint16_t m_number;  // in RoseDesignNumbers, for its instances and aggregates
   std::unique_ptr<RoseWriteAhead> m_ahead;
   uint32_t m_aheadCount = 0;  // instance positions written ahead
+  // Released after writing ahead: positions below m_releasedAhead were
+  // looked at; m_referenced marks, by position, those a live instance refers to.
+  uint32_t m_releasedAhead = 0;
+  std::vector<bool> m_referenced;
+  size_t m_releasedAheadCount = 0;
+  bool m_aheadLost = false;  // text of released instances was dropped
 };

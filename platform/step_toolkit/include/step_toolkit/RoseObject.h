@@ -10,10 +10,10 @@ class RoseDesign;
 
 // Every live design has a number, which its instances and aggregates keep in
 // two bytes instead of an 8-byte pointer (0: none, a standalone aggregate).
-// Instances keep a flag in the top bit.
+// Instances keep two flags in the top bits.
 class RoseDesignNumbers {
  public:
-  static constexpr unsigned kCount = 1u << 15;
+  static constexpr unsigned kCount = 1u << 14;
   static RoseDesign* design(uint16_t number) { return s_designs[number]; }
 
  private:
@@ -28,12 +28,15 @@ class RoseObject {
   const RoseEntityType* domain() const { return RoseEntityTypeNumbers::type(m_type); }
   const RoseEntityType* entityType() const { return domain(); }
   const char* typeName() const { return domain()->name().c_str(); }  // lower case
-  RoseDesign* design() const { return RoseDesignNumbers::design(uint16_t(m_design & ~kDeleted)); }
+  RoseDesign* design() const { return RoseDesignNumbers::design(uint16_t(m_design & ~(kDeleted | kNumberOnly))); }
   // Instance number from the file ("#id"); 0 for an instance made in memory.
   uint32_t entityId() const { return m_id; }
   void entityId(uint32_t id) { m_id = id; }
   bool isTypeKnown() const { return domain()->isKnown(); }
   bool isDeleted() const { return (m_design & kDeleted) != 0; }
+  // Written ahead and given back but for its number and type, which
+  // references to it still print: it has no values, and setting one fails.
+  bool isNumberOnly() const { return (m_design & kNumberOnly) != 0; }
 
   bool isa(const RoseEntityType* type) const { return type && domain()->isa(type); }
   bool isa(std::string_view typeName) const;        // subtypes and complex partials count
@@ -72,11 +75,12 @@ class RoseObject {
   friend class RoseDesign;
   friend class RoseP21Reader;
   static constexpr uint16_t kDeleted = 0x8000;
+  static constexpr uint16_t kNumberOnly = 0x4000;
   uint32_t m_type = 0;  // its number
   uint32_t m_id = 0;
   uint32_t m_index = 0;
   uint16_t m_slots = 0;
-  uint16_t m_design = 0;  // its number, and kDeleted
+  uint16_t m_design = 0;  // its number, kDeleted and kNumberOnly
 };
 // One per instance in a file: kept to two words, its values following.
 static_assert(sizeof(RoseObject) == 16 && sizeof(RoseObject) % alignof(RoseValue) == 0);

@@ -27,6 +27,11 @@ class Writer {
   }
 
   bool run() {
+    if (m_design.releasedAheadCount() > 0) {  // only the text written ahead holds them
+      RoseContext::instance().error(ROSE_ERROR, "%s cannot be written as XML: instances were given back",
+                                    m_design.name().c_str());
+      return false;
+    }
     xmlOutputBufferPtr buffer = xmlOutputBufferCreateIO(&Writer::ioWrite, nullptr, &m_out, nullptr);
     if (!buffer) return false;
     m_w = xmlNewTextWriter(buffer);  // owns the buffer from here on
