@@ -1,9 +1,68 @@
 #include "reader/ProductWalk.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/STEPUtilQueries.h"
 #include "reader/ProductQueries.h"
 
 using namespace product_queries;
+
+namespace {
+
+// Whether a relationship only places a part's shape in an assembly: a
+// transformation each of whose users places a usage, which reads no item.
+bool PlacesInAnAssemblyAlone(const RoseObject* relationship) {
+  if (!relationship->isa("representation_relationship_with_transformation")) return false;
+  bool placed = false;
+  RoseBackPointerCursor users = relationship->design()->users(relationship);
+  for (const RoseObject* user = users.next(); user != nullptr; user = users.next()) {
+    if (!user->isa("context_dependent_shape_representation")) return false;
+    const RoseObject* shape = user->getObject("represented_product_relation");
+    const RoseObject* usage = shape != nullptr ? shape->getObject("definition") : nullptr;
+    if (usage == nullptr || !usage->isa("product_definition_relationship")) return false;
+    placed = true;
+  }
+  return placed;
+}
+
+// Whether a shape representation is read once by the walk: with those plain
+// shape relationships join to it, the shape of one product definition that is
+// no assembly, placed in assemblies by usages alone.
+bool HolderReachedByOnePartAlone(const RoseObject* holder) {
+  RoseDesign* design = holder->design();
+  std::vector<const RoseObject*> joined{holder};
+  const RoseObject* link = nullptr;
+  for (std::size_t i = 0; i < joined.size(); ++i) {
+    RoseBackPointerCursor users = design->users(joined[i]);
+    for (const RoseObject* user = users.next(); user != nullptr; user = users.next()) {
+      if (user->isExactly("shape_representation_relationship")) {
+        for (const char* side : {"rep_1", "rep_2"}) {
+          const RoseObject* other = user->getObject(side);
+          if (other == nullptr || std::find(joined.begin(), joined.end(), other) != joined.end()) continue;
+          if (joined.size() >= 8) return false;
+          joined.push_back(other);
+        }
+      } else if (user->isa("property_definition_representation")) {
+        if (link != nullptr && link != user) return false;
+        link = user;
+      } else if (!PlacesInAnAssemblyAlone(user)) {
+        return false;
+      }
+    }
+  }
+  const RoseObject* shape = link != nullptr ? link->getObject("definition") : nullptr;
+  if (shape == nullptr || !shape->isExactly("product_definition_shape")) return false;
+  const RoseObject* definition = shape->getObject("definition");
+  if (definition == nullptr || !definition->isa("product_definition")) return false;
+  RoseBackPointerCursor definition_users = design->users(definition);
+  for (const RoseObject* user = definition_users.next(); user != nullptr; user = definition_users.next())
+    if (user->isa("product_definition_relationship") && user->getObject("relating_product_definition") == definition)
+      return false;
+  return true;
+}
+
+}  // namespace
 
 const ProductWalk::DefinitionFacts& ProductWalk::FactsOf(stp_product_definition* definition) {
   auto [entry, added] = DefinitionFactsCache.try_emplace(definition);
@@ -46,4 +105,21 @@ unsigned char ProductWalk::RepresentationFacts(RoseObject* representation) {
       rose_cast<stp_product_definition>(definition_shape->definition().object()) != nullptr)
     facts |= kProductShape;
   return facts;
+}
+
+bool ProductWalk::ReachedByOnePartAlone(const RoseObject* item,
+                                        std::unordered_map<const RoseObject*, bool>* holder_verdicts) {
+  RoseDesign* design = item->design();
+  const RoseObject* holder = nullptr;
+  RoseBackPointerCursor item_users = design->users(item);
+  for (const RoseObject* user = item_users.next(); user != nullptr; user = item_users.next()) {
+    if (!user->isa("representation")) continue;
+    if (holder != nullptr && holder != user) return false;
+    holder = user;
+  }
+  if (holder == nullptr || !holder->isa("shape_representation") || holder->isa("draughting_model")) return false;
+  if (holder_verdicts == nullptr) return HolderReachedByOnePartAlone(holder);
+  const auto [verdict, added] = holder_verdicts->try_emplace(holder, false);
+  if (added) verdict->second = HolderReachedByOnePartAlone(holder);
+  return verdict->second;
 }

@@ -64,6 +64,16 @@ struct ProductWalk {
 
   const DefinitionFacts& FactsOf(stp_product_definition* definition);
   unsigned char RepresentationFacts(RoseObject* representation);
+  // Whether an item is read once by the walk, as nothing but one part's shape
+  // reaches it: its one holder, with the representations plain shape
+  // relationships join to it, is linked to the shape of one product
+  // definition that is no assembly, and is placed in assemblies by usages
+  // alone. Anything else leading there (a map placing it, a second product, a
+  // shape aspect) may read it again. Needs the design's back pointers;
+  // holder_verdicts, when given, keeps the answer for each holder (a part
+  // used many times has many usages to look at).
+  static bool ReachedByOnePartAlone(const RoseObject* item,
+                                    std::unordered_map<const RoseObject*, bool>* holder_verdicts = nullptr);
 };
 
 // The walk's entry for the design the toolkit holds as current: reads its

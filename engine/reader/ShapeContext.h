@@ -14,8 +14,9 @@ struct ShapeContext {
   bool FaceKeepsStepParameters = false;
   // Styles of the item being converted, one slot per DisplayItemKind.
   DisplayAttributes DisplaySlots[6];
-  // Whether a solid's instances are given back once it is converted: on for
-  // the products' walk, off where one shape may be read again (-e).
+  // Whether a solid's (or a surface model's) instances are given back once it
+  // is converted: on for the products' walk, off where one shape may be read
+  // again (-e).
   bool ReleaseConverted = false;
   // Whether LoadCurves gives back each curve's instances once it is converted:
   // only where no curve is pending twice or read again (a design without

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/MessageCatalogue.h"
@@ -82,8 +83,9 @@ class ShapeItemLoader {
   std::set<RoseObject*> visited;
   std::vector<std::pair<RoseObject*, double>> datum_planes;  // with the scale of its representation
   std::vector<RoseObject*> view_models;
-  // Solids that became volumes of the body: nothing reads below them again.
-  std::vector<RoseObject*> solids_converted;
+  // Solids that became volumes of the body, and surface models that only
+  // their part reaches: nothing reads below them again.
+  std::vector<RoseObject*> items_converted;
 
  private:
   // Each item once per call; an item a visit takes (reads, or names as
@@ -117,6 +119,7 @@ class ShapeItemLoader {
   const char* body_name_;
   bool* loaded_as_polygons_;
   PolygonTarget polygons_;
+  std::unordered_map<const RoseObject*, bool> holder_verdicts_;  // of surface models' holders
 };
 
 // A faceted solid as polygons, in a polygon volume of its own.
@@ -147,7 +150,7 @@ void ShapeItemLoader::LoadSolid(RoseObject* item) {
   dv_GetBodyMaxElementIndex(body_, 9, &volumes_after);
   // A solid that became a volume keeps its body alive, so the cache above
   // answers for it from now on: nothing reads below it again.
-  if (volumes_after > volumes_before) solids_converted.push_back(item);
+  if (volumes_after > volumes_before) items_converted.push_back(item);
 }
 
 // A surface model of poly-loop faces is read as faceted solids are: each
@@ -156,7 +159,18 @@ void ShapeItemLoader::LoadSurfaceModel(RoseObject* item) {
   auto* model = rose_cast<stp_shell_based_surface_model>(item);
   const std::vector<const SetOfstp_face*> shells =
       reader_.Options->ConvertPolyLoop >= 2 ? PolyLoopShells(model) : std::vector<const SetOfstp_face*>{};
-  if (shells.empty()) return reader_.LoadShellBasedSurfaceModel(model, body_);
+  if (shells.empty()) {
+    int volumes_before = -1;
+    dv_GetBodyMaxElementIndex(body_, 9, &volumes_before);
+    reader_.LoadShellBasedSurfaceModel(model, body_);
+    int volumes_after = -1;
+    dv_GetBodyMaxElementIndex(body_, 9, &volumes_after);
+    // No cache answers a second reach of a surface model: it goes only where
+    // nothing but its part reaches it, once its volumes keep the part's body.
+    if (volumes_after > volumes_before && ProductWalk::ReachedByOnePartAlone(item, &holder_verdicts_))
+      items_converted.push_back(item);
+    return;
+  }
   MakePolygonRepresentation(&polygons_, body_, body_name_);
   for (const SetOfstp_face* faces : shells) {
     dv_Handle volume = nullptr;
@@ -408,11 +422,12 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
   Edges.PolyLoopEdgeCache.clear();
   Shape.BodyLengthUnit = 0.0;
 
-  // The solids are in the kernel's model: what only they lead to is given
-  // back, so the design and the model are not both whole at the end.
+  // The solids and surface models are in the kernel's model: what only they
+  // lead to is given back, so the design and the model are not both whole at
+  // the end.
   if (Shape.ReleaseConverted)
-    for (RoseObject* solid : loader.solids_converted)
-      solid->design()->releaseReachedOnlyFrom(solid, nullptr, ListedByShapeRepresentation);
+    for (RoseObject* item : loader.items_converted)
+      item->design()->releaseReachedOnlyFrom(item, nullptr, ListedByShapeRepresentation);
 }
 
 void STEP2VOD::LoadFacetedBrepAsPolygons(RoseObject* brep, dv_Handle polygonVolume, dv_Handle polygonSet) {

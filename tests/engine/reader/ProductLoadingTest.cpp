@@ -629,16 +629,19 @@ TEST_F(ProductLoading, DesignWithoutProductsGivesOneBodyNamedAfterTheFile) {
   EXPECT_TRUE(BodyNames().empty());
 }
 
+// A sphere face bounded by one vertex (#60 .. #67).
+const char* const kBallFace =
+    "#60=CARTESIAN_POINT('',(0.,0.,0.));\n#61=CARTESIAN_POINT('',(0.,0.,5.));\n#62=VERTEX_POINT('',#61);\n"
+    "#63=VERTEX_LOOP('',#62);\n#64=FACE_BOUND('',#63,.T.);\n#65=AXIS2_PLACEMENT_3D('',#60,$,$);\n"
+    "#66=SPHERICAL_SURFACE('',#65,5.);\n#67=ADVANCED_FACE('',(#64),#66,.T.);\n";
+
 // Once a solid is converted its geometry is given back to the system, which
 // changes nothing read: a product sharing the solid's representation places
 // the same body, free curves read whole, and the census at the end still
 // sees an item listed beside the solid as a part of it.
 TEST_F(ProductLoading, ConvertedGeometryGoesAndNothingReadChanges) {
   const std::string sphere =
-      "#60=CARTESIAN_POINT('',(0.,0.,0.));\n#61=CARTESIAN_POINT('',(0.,0.,5.));\n#62=VERTEX_POINT('',#61);\n"
-      "#63=VERTEX_LOOP('',#62);\n#64=FACE_BOUND('',#63,.T.);\n#65=AXIS2_PLACEMENT_3D('',#60,$,$);\n"
-      "#66=SPHERICAL_SURFACE('',#65,5.);\n#67=ADVANCED_FACE('',(#64),#66,.T.);\n#68=CLOSED_SHELL('',(#67));\n"
-      "#69=MANIFOLD_SOLID_BREP('ball',#68);\n";
+      std::string(kBallFace) + "#68=CLOSED_SHELL('',(#67));\n#69=MANIFOLD_SOLID_BREP('ball',#68);\n";
   const std::string data = std::string(kContexts) + Product(10, "BALL", ",#69,#62") + sphere + Product(20, "TWIN") +
                            "#30=SHAPE_DEFINITION_REPRESENTATION(#23,#15);\n";
   MessageCapture messages;
@@ -654,6 +657,81 @@ TEST_F(ProductLoading, ConvertedGeometryGoesAndNothingReadChanges) {
   dv_free(&bodies);
   EXPECT_EQ(volumes[0], 0);
   EXPECT_LT(volumes[1], 0) << "the twin places the ball's body, it reads no solid of its own";
+}
+
+// A surface model of one sphere face (#60 .. #69).
+const std::string kBallSurface =
+    std::string(kBallFace) + "#68=OPEN_SHELL('',(#67));\n#69=SHELL_BASED_SURFACE_MODEL('ball',(#68));\n";
+
+// A surface model is given back once converted only when nothing but its
+// part's shape leads to it, as no cache answers a second reach of it.
+TEST_F(ProductLoading, ASurfaceModelGoesOnlyWhereOnePartAloneReachesIt) {
+  const std::string ball = Product(10, "BALL", ",#69");
+  const struct {
+    const char* name;
+    std::string data;
+    bool once;
+  } cases[] = {
+      {"one part", ball, true},
+      {"a part placed twice in an assembly",
+       ball + Product(20, "TOP") + Usage(30, 20, 10, "a", 0, 0, 0) + Usage(40, 20, 10, "b", 9, 0, 0), true},
+      {"a representation the part's shape relates",
+       Product(10, "BALL") + "#80=MANIFOLD_SURFACE_SHAPE_REPRESENTATION('',(#69),#4);\n"
+                             "#81=SHAPE_REPRESENTATION_RELATIONSHIP('','',#15,#80);\n",
+       true},
+      {"a second product's shape too", ball + Product(20, "TWIN") + "#30=SHAPE_DEFINITION_REPRESENTATION(#23,#15);\n",
+       false},
+      {"two representations", ball + Product(20, "OTHER", ",#69"), false},
+      {"a representation of no product, mapped",
+       "#80=SHAPE_REPRESENTATION('',(#69),#4);\n#81=REPRESENTATION_MAP(#9,#80);\n#82=MAPPED_ITEM('',#81,#9);\n" +
+           Product(20, "HOLDER", ",#82"),
+       false},
+      {"an assembly's own shape", ball + Product(20, "PART") + Usage(30, 10, 20, "a", 0, 0, 0), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RoseDesign* design =
+        rose_context().readDesign(folder_.Write("model.stp", StepFile(kContexts + c.data + kBallSurface)));
+    ASSERT_NE(design, nullptr);
+    design->buildBackPointers();
+    EXPECT_EQ(ProductWalk::ReachedByOnePartAlone(design->findById(69)), c.once);
+    rose_context().deleteDesign(design);
+  }
+}
+
+// Surface models given back or kept, every body reads the same faces: a
+// model two products reach, or one part placed twice.
+TEST_F(ProductLoading, ASurfaceModelReachedTwiceReadsTheSame) {
+  const struct {
+    const char* name;
+    std::string data;
+    std::vector<std::string> bodies;
+  } cases[] = {
+      {"two products",
+       Product(10, "BALL", ",#69") + Product(20, "TWIN") + "#30=SHAPE_DEFINITION_REPRESENTATION(#23,#15);\n",
+       {"BALL", "TWIN"}},
+      {"two usages",
+       Product(10, "BALL", ",#69") + Product(20, "TOP") + Usage(30, 20, 10, "a", 0, 0, 0) +
+           Usage(40, 20, 10, "b", 9, 0, 0),
+       {"BALL"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dv_clrall();
+    MessageCapture messages;
+    ASSERT_EQ(Read(folder_.Write("model.stp", StepFile(kContexts + c.data + kBallSurface))), 0);
+    EXPECT_EQ(messages.Text().find("not read"), std::string::npos) << messages.Text();
+    EXPECT_EQ(BodyNames(), c.bodies);
+    int count = 0;
+    dv_Handle* bodies = nullptr;
+    dv_GetModelAllBody(dv_GetModel(), &count, &bodies);
+    for (int i = 0; i < count; ++i) {
+      int volumes = -1;
+      dv_GetBodyMaxElementIndex(bodies[i], 9, &volumes);
+      EXPECT_EQ(volumes, 0) << c.bodies[i];
+    }
+    dv_free(&bodies);
+  }
 }
 
 // What the model has no place for is named, one warning per kind with its
