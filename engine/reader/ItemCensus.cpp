@@ -204,15 +204,16 @@ void ReportPresentationNotKept(RoseDesign* design, const std::unordered_set<cons
     }
   }
   std::unordered_set<const RoseObject*> unplaced_counted;
+  // An item no representation holds, or an orphan, is counted once as such
+  // and asked nothing more.
+  const auto CountedApart = [&](RoseObject* item) {
+    const bool in_none = in_no_representation(item);
+    if (!in_none && !orphan(item)) return false;
+    if (unplaced_counted.insert(item).second) (in_none ? unplaced : orphans).Add(item);
+    return true;
+  };
   for (RoseObject* item : layered) {
-    if (in_no_representation(item)) {
-      if (unplaced_counted.insert(item).second) unplaced.Add(item);
-      continue;
-    }
-    if (orphan(item)) {
-      if (unplaced_counted.insert(item).second) orphans.Add(item);
-      continue;
-    }
+    if (CountedApart(item)) continue;
     if (under_face_or_edge(item)) geometry_layers.Add(item);
     if (layers_of[item].size() > 1) two_layers.Add(item);
     if (is_instance(item)) instance_layers.Add(item);
@@ -227,14 +228,7 @@ void ReportPresentationNotKept(RoseDesign* design, const std::unordered_set<cons
     RoseObject* item = styled->item().object();
     double rgb[3];
     if (item == nullptr || !STEPUtil::StyledItemColour(styled, rgb)) continue;
-    if (in_no_representation(item)) {
-      if (unplaced_counted.insert(item).second) unplaced.Add(item);
-      continue;
-    }
-    if (orphan(item)) {
-      if (unplaced_counted.insert(item).second) orphans.Add(item);
-      continue;
-    }
+    if (CountedApart(item)) continue;
     if (item->isa("face")) {
       // The sides this style colours, its colour kept by side.
       const SetOfstp_presentation_style_assignment* assignments = styled->styles();
