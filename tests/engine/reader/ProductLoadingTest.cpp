@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "KernelLists.h"
 #include "MessageCapture.h"
 #include "TestFolder.h"
 #include "core/STEPUtilUnits.h"
@@ -130,15 +131,11 @@ std::vector<dv_Handle> Tops() {
 
 std::vector<std::string> BodyNames() {
   std::vector<std::string> names;
-  int count = 0;
-  dv_Handle* bodies = nullptr;
-  dv_GetModelAllBody(dv_GetModel(), &count, &bodies);
-  for (int i = 0; i < count; ++i) {
+  for (dv_Handle body : Listed(dv_GetModelAllBody, dv_GetModel())) {
     std::string name;
-    dv_GetBodyName(bodies[i], &name);
+    dv_GetBodyName(body, &name);
     names.push_back(name);
   }
-  dv_free(&bodies);
   return names;
 }
 
@@ -705,38 +702,27 @@ std::vector<ItemKind> ItemsWithoutACache() {
 // What each body of the model holds: volumes, faces, edges and polygon vertices.
 std::vector<std::string> BodyContents() {
   std::vector<std::string> contents;
-  int count = 0;
-  dv_Handle* bodies = nullptr;
-  dv_GetModelAllBody(dv_GetModel(), &count, &bodies);
-  for (int i = 0; i < count; ++i) {
+  for (dv_Handle body : Listed(dv_GetModelAllBody, dv_GetModel())) {
     int volumes = 0, faces = 0, edges = 0, polygon_vertices = 0;
-    dv_GetBodyVolumeNum(bodies[i], &volumes);
-    dv_GetBodyFaceNum(bodies[i], &faces);
-    dv_GetBodyEdgeNum(bodies[i], &edges);
-    int reps = 0;
-    dv_Handle* rep_list = nullptr;
-    g3_GetBodyAllCompRep(bodies[i], &reps, &rep_list);
-    for (int r = 0; r < reps; ++r) {
-      dv_Handle polygons = g3_CastCompRepToPolygonRep(rep_list[r]);
-      int volume_count = 0;
-      dv_Handle* volume_list = nullptr;
-      if (polygons != nullptr) g3_GetPolygonRepAllVolume(polygons, &volume_count, &volume_list);
-      for (int v = 0; v < volume_count; ++v) {
+    dv_GetBodyVolumeNum(body, &volumes);
+    dv_GetBodyFaceNum(body, &faces);
+    dv_GetBodyEdgeNum(body, &edges);
+    for (dv_Handle rep : Listed(g3_GetBodyAllCompRep, body)) {
+      dv_Handle polygons = g3_CastCompRepToPolygonRep(rep);
+      if (polygons == nullptr) continue;
+      for (dv_Handle volume : Listed(g3_GetPolygonRepAllVolume, polygons)) {
         dv_Handle set = nullptr;
         int vertices = 0;
         g3_Index* indices = nullptr;
-        if (g3_GetPolygonVolumePolygonSet(volume_list[v], &set) == 0 &&
+        if (g3_GetPolygonVolumePolygonSet(volume, &set) == 0 &&
             g3_GetPolygonSetAllVertexIndex(set, &vertices, &indices) == 0)
           polygon_vertices += vertices;
         dv_free(&indices);
       }
-      dv_free(&volume_list);
     }
-    dv_free(&rep_list);
     contents.push_back("volumes " + std::to_string(volumes) + ", faces " + std::to_string(faces) + ", edges " +
                        std::to_string(edges) + ", polygon vertices " + std::to_string(polygon_vertices));
   }
-  dv_free(&bodies);
   return contents;
 }
 
