@@ -83,9 +83,12 @@ class ShapeItemLoader {
   std::set<RoseObject*> visited;
   std::vector<std::pair<RoseObject*, double>> datum_planes;  // with the scale of its representation
   std::vector<RoseObject*> view_models;
-  // Solids that became volumes of the body, and surface models that only
-  // their part reaches: nothing reads below them again.
-  std::vector<RoseObject*> items_converted;
+  // Solids that became volumes of the body: nothing reads below them again.
+  std::vector<RoseObject*> solids_converted;
+  // Items read with no cache to answer a second reach (surface models, sets,
+  // wireframes, polygons): nothing reads below them again where only their
+  // part reaches them and its body is kept.
+  std::vector<RoseObject*> items_read;
 
  private:
   // Each item once per call; an item a visit takes (reads, or names as
@@ -119,7 +122,6 @@ class ShapeItemLoader {
   const char* body_name_;
   bool* loaded_as_polygons_;
   PolygonTarget polygons_;
-  std::unordered_map<const RoseObject*, bool> holder_verdicts_;  // of surface models' holders
 };
 
 // A faceted solid as polygons, in a polygon volume of its own.
@@ -127,6 +129,7 @@ bool ShapeItemLoader::LoadAsPolygons(RoseObject* brep, dv_Handle volume, dv_Hand
   if (set == nullptr) return false;
   if (loaded_as_polygons_ != nullptr) *loaded_as_polygons_ = true;
   reader_.LoadFacetedBrepAsPolygons(brep, volume, set);
+  items_read.push_back(brep);
   return true;
 }
 
@@ -150,7 +153,7 @@ void ShapeItemLoader::LoadSolid(RoseObject* item) {
   dv_GetBodyMaxElementIndex(body_, 9, &volumes_after);
   // A solid that became a volume keeps its body alive, so the cache above
   // answers for it from now on: nothing reads below it again.
-  if (volumes_after > volumes_before) items_converted.push_back(item);
+  if (volumes_after > volumes_before) solids_converted.push_back(item);
 }
 
 // A surface model of poly-loop faces is read as faceted solids are: each
@@ -159,18 +162,8 @@ void ShapeItemLoader::LoadSurfaceModel(RoseObject* item) {
   auto* model = rose_cast<stp_shell_based_surface_model>(item);
   const std::vector<const SetOfstp_face*> shells =
       reader_.Options->ConvertPolyLoop >= 2 ? PolyLoopShells(model) : std::vector<const SetOfstp_face*>{};
-  if (shells.empty()) {
-    int volumes_before = -1;
-    dv_GetBodyMaxElementIndex(body_, 9, &volumes_before);
-    reader_.LoadShellBasedSurfaceModel(model, body_);
-    int volumes_after = -1;
-    dv_GetBodyMaxElementIndex(body_, 9, &volumes_after);
-    // No cache answers a second reach of a surface model: it goes only where
-    // nothing but its part reaches it, once its volumes keep the part's body.
-    if (volumes_after > volumes_before && ProductWalk::ReachedByOnePartAlone(item, &holder_verdicts_))
-      items_converted.push_back(item);
-    return;
-  }
+  items_read.push_back(item);
+  if (shells.empty()) return reader_.LoadShellBasedSurfaceModel(model, body_);
   MakePolygonRepresentation(&polygons_, body_, body_name_);
   for (const SetOfstp_face* faces : shells) {
     dv_Handle volume = nullptr;
@@ -190,6 +183,7 @@ void ShapeItemLoader::LoadTessellated(RoseObject* item) {
   if (set == nullptr) return;
   if (loaded_as_polygons_ != nullptr) *loaded_as_polygons_ = true;
   reader_.LoadTessellatedItem(item, volume, set);
+  items_read.push_back(item);
 }
 
 // Every shape item the reader knows, whatever the kind of representation
@@ -210,9 +204,12 @@ bool ShapeItemLoader::LoadKnown(RoseObject* item) {
   } else if (item->isa("shell_based_surface_model")) {
     LoadSurfaceModel(item);
   } else if (item->isa("geometric_set")) {
+    // Its curves and surfaces are read at the end of the shape.
     reader_.LoadGeometricSet(rose_cast<stp_geometric_set>(item), body_, 0);
+    items_read.push_back(item);
   } else if (item->isa("edge_based_wireframe_model")) {
     reader_.LoadWireframe(item, body_);
+    items_read.push_back(item);
   } else if (item->isa("tessellated_solid") || item->isa("tessellated_shell") || item->isa("tessellated_face") ||
              item->isa("tessellated_surface_set")) {
     LoadTessellated(item);
@@ -226,10 +223,12 @@ bool ShapeItemLoader::LoadKnown(RoseObject* item) {
       reader_.CountTranslatedEntity();
     } else if (item->isa("curve")) {
       PendCurve(item, nullptr);
+      items_read.push_back(item);
     } else {
       reader_.FreeGeometry.PendingSurfaces.push_back(item);
       reader_.FreeGeometry.PendingSurfaceItems.push_back(nullptr);
       reader_.FreeGeometry.PendingSurfaceScales.push_back(reader_.Shape.GeometryScale);
+      items_read.push_back(item);
     }
   } else if (item->isa("solid_model")) {
     // Swept solids and replicas: no loader, so not silently.
@@ -422,11 +421,19 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
   Edges.PolyLoopEdgeCache.clear();
   Shape.BodyLengthUnit = 0.0;
 
-  // The solids and surface models are in the kernel's model: what only they
-  // lead to is given back, so the design and the model are not both whole at
-  // the end.
-  if (Shape.ReleaseConverted)
-    for (RoseObject* item : loader.items_converted)
+  // The shape is in the kernel's model: what only its items lead to is given
+  // back, so the design and the model are not both whole at the end.
+  if (!Shape.ReleaseConverted) return;
+  for (RoseObject* solid : loader.solids_converted)
+    solid->design()->releaseReachedOnlyFrom(solid, nullptr, ListedByShapeRepresentation);
+  // An item no cache answers for goes only where nothing but its part reaches
+  // it and the part's body is kept: an empty body is dropped, and its part
+  // read again on its next reach.
+  int empty = 1;
+  if (loader.items_read.empty() || dv_IsBodyEmpty(body, &empty) != 0 || empty != 0) return;
+  std::unordered_map<const RoseObject*, bool> holder_verdicts;
+  for (RoseObject* item : loader.items_read)
+    if (ProductWalk::ReachedByOnePartAlone(item, &holder_verdicts))
       item->design()->releaseReachedOnlyFrom(item, nullptr, ListedByShapeRepresentation);
 }
 

@@ -14,6 +14,8 @@ int CountLive(const std::vector<T*>& list) {
   for (const T* e : list) n += e->alive ? 1 : 0;
   return n;
 }
+// What dv_DeleteBody deletes: a body with no content and no instance.
+bool IsEmpty(const Body* b) { return !b->HasContent() && b->instances.empty(); }
 }  // namespace
 
 int dv_addbdy(int number, int flag1, int flag2, dv_Handle* body) {
@@ -42,13 +44,20 @@ int dv_DeleteBody(dv_Handle* handle) {
   if (handle == nullptr) return dv_ErrArgument;
   Body* b = As<Body>(*handle);
   if (b == nullptr) return dv_ErrArgument;
-  if (b->HasContent() || !b->instances.empty()) return dv_ErrNotEmpty;
+  if (!IsEmpty(b)) return dv_ErrNotEmpty;
   Model& m = TheModel();
   m.bodies.erase(std::remove(m.bodies.begin(), m.bodies.end(), b), m.bodies.end());
   for (std::size_t i = 0; i < m.bodies.size(); ++i) m.bodies[i]->ring_position = i;
   if (m.current_body == b) m.current_body = m.bodies.empty() ? nullptr : m.bodies.back();
   b->alive = false;
   *handle = nullptr;
+  return dv_OK;
+}
+
+int dv_IsBodyEmpty(dv_Handle handle, int* empty) {
+  const Body* b = As<Body>(handle);
+  if (b == nullptr || empty == nullptr) return dv_ErrArgument;
+  *empty = IsEmpty(b) ? 1 : 0;
   return dv_OK;
 }
 

@@ -150,9 +150,12 @@ TEST_F(ModelTest, RingsComeBackToTheFirst) {
 TEST_F(ModelTest, DeleteBodyOnlyWhenEmpty) {
   Small s = MakeSmall();
   dv_Handle full = s.body, empty = nullptr;
+  int is_empty = -1;
+  EXPECT_EQ((dv_IsBodyEmpty(full, &is_empty), is_empty), 0);
   EXPECT_LT(dv_DeleteBody(&full), 0);
   EXPECT_EQ(full, s.body);
   dv_addbdy(2, -1, -1, &empty);
+  EXPECT_EQ((dv_IsBodyEmpty(empty, &is_empty), is_empty), 1);
   dv_Handle kept = empty;
   EXPECT_GE(dv_DeleteBody(&empty), 0);
   EXPECT_EQ(empty, nullptr);
@@ -259,8 +262,11 @@ TEST_F(ModelTest, ASurfaceDeletesWithItsTrimmedSurfacesOnceNoFaceStandsOnIt) {
   dv_cresrf(1, 1, 1, -1, 1, patch, &surface);
   nfFreNbf(&patch);
   dv_cretsr(1, surface, &tsur);
+  int empty = -1;
+  EXPECT_EQ((dv_IsBodyEmpty(body, &empty), empty), 0);
   EXPECT_LT(dv_DeleteBody(&body), 0);
   ASSERT_EQ(dv_delsrf(0, surface), 0);
+  EXPECT_EQ((dv_IsBodyEmpty(body, &empty), empty), 1);
   EXPECT_GE(dv_DeleteBody(&body), 0);
 }
 

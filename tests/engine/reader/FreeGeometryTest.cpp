@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BrepTestSupport.h"
+#include "KernelLists.h"
 #include "core/STEPUtilQueries.h"
 #include "dravon/dravon.h"
 
@@ -66,16 +67,6 @@ FreeCounts CountInFile(RoseDesign* design) {
     }
   }
   return counts;
-}
-
-template <typename Get>
-std::vector<dv_Handle> Listed(Get get, dv_Handle body) {
-  int count = 0;
-  dv_Handle* list = nullptr;
-  get(body, &count, &list);
-  std::vector<dv_Handle> out(list, list + count);
-  dv_free(&list);
-  return out;
 }
 
 FreeCounts CountInKernel(dv_Handle body) {

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "KernelLists.h"
 #include "MessageCapture.h"
 #include "TestFolder.h"
 #include "core/STEPUtilUnits.h"
 #include "dravon/dravon.h"
+#include "dravon/g3.h"
 #include "reader/STEP2VOD.h"
 
 namespace {
@@ -129,15 +131,11 @@ std::vector<dv_Handle> Tops() {
 
 std::vector<std::string> BodyNames() {
   std::vector<std::string> names;
-  int count = 0;
-  dv_Handle* bodies = nullptr;
-  dv_GetModelAllBody(dv_GetModel(), &count, &bodies);
-  for (int i = 0; i < count; ++i) {
+  for (dv_Handle body : Listed(dv_GetModelAllBody, dv_GetModel())) {
     std::string name;
-    dv_GetBodyName(bodies[i], &name);
+    dv_GetBodyName(body, &name);
     names.push_back(name);
   }
-  dv_free(&bodies);
   return names;
 }
 
@@ -663,9 +661,74 @@ TEST_F(ProductLoading, ConvertedGeometryGoesAndNothingReadChanges) {
 const std::string kBallSurface =
     std::string(kBallFace) + "#68=OPEN_SHELL('',(#67));\n#69=SHELL_BASED_SURFACE_MODEL('ball',(#68));\n";
 
-// A surface model is given back once converted only when nothing but its
-// part's shape leads to it, as no cache answers a second reach of it.
-TEST_F(ProductLoading, ASurfaceModelGoesOnlyWhereOnePartAloneReachesIt) {
+// A triangle bounded by a poly loop (#60 .. #65).
+const char* const kPolyLoopFace =
+    "#60=CARTESIAN_POINT('',(0.,0.,0.));\n#61=CARTESIAN_POINT('',(4.,0.,0.));\n#62=CARTESIAN_POINT('',(0.,4.,0.));\n"
+    "#63=POLY_LOOP('',(#60,#61,#62));\n#64=FACE_OUTER_BOUND('',#63,.T.);\n#65=FACE('',(#64));\n";
+
+// A circle about #60 (#60, #65, #66).
+const char* const kCircle =
+    "#60=CARTESIAN_POINT('',(0.,0.,0.));\n#65=AXIS2_PLACEMENT_3D('',#60,$,$);\n#66=CIRCLE('',#65,5.);\n";
+
+// Shape items no cache answers a second reach for, each #69 over #60 .. #68,
+// with #60 below it alone.
+struct ItemKind {
+  const char* name;
+  std::string data;
+};
+std::vector<ItemKind> ItemsWithoutACache() {
+  return {
+      {"a surface model", kBallSurface},
+      {"isolated faces",
+       std::string(kBallFace) + "#68=OPEN_SHELL('',(#67));\n#69=SHELL_BASED_SURFACE_MODEL('isolated_face',(#68));\n"},
+      {"a geometric set",
+       std::string(kCircle) + "#61=CARTESIAN_POINT('',(0.,0.,5.));\n#69=GEOMETRIC_SET('',(#61,#66));\n"},
+      {"a wireframe", std::string(kCircle) + "#61=CARTESIAN_POINT('',(5.,0.,0.));\n#62=VERTEX_POINT('',#61);\n"
+                                             "#67=EDGE_CURVE('',#62,#62,#66,.T.);\n#68=CONNECTED_EDGE_SET('',(#67));\n"
+                                             "#69=EDGE_BASED_WIREFRAME_MODEL('',(#68));\n"},
+      {"a bare curve",
+       "#60=CARTESIAN_POINT('',(0.,0.,0.));\n#65=AXIS2_PLACEMENT_3D('',#60,$,$);\n#69=CIRCLE('',#65,5.);\n"},
+      {"poly-loop faces read as polygons",
+       std::string(kPolyLoopFace) + "#68=OPEN_SHELL('',(#65));\n#69=SHELL_BASED_SURFACE_MODEL('mesh',(#68));\n"},
+      {"a faceted solid read as polygons",
+       std::string(kPolyLoopFace) + "#68=CLOSED_SHELL('',(#65));\n#69=FACETED_BREP('mesh',#68);\n"},
+      {"a tessellated shell",
+       "#60=COORDINATES_LIST('',3,((0.,0.,0.),(1.,0.,0.),(0.,1.,0.)));\n"
+       "#61=TRIANGULATED_FACE('',#60,0,(),$,(),((1,2,3)));\n"
+       "#69=TESSELLATED_SHELL('mesh',(#61),$);\n"},
+  };
+}
+
+// What each body of the model holds: volumes, faces, edges and polygon vertices.
+std::vector<std::string> BodyContents() {
+  std::vector<std::string> contents;
+  for (dv_Handle body : Listed(dv_GetModelAllBody, dv_GetModel())) {
+    int volumes = 0, faces = 0, edges = 0, polygon_vertices = 0;
+    dv_GetBodyVolumeNum(body, &volumes);
+    dv_GetBodyFaceNum(body, &faces);
+    dv_GetBodyEdgeNum(body, &edges);
+    for (dv_Handle rep : Listed(g3_GetBodyAllCompRep, body)) {
+      dv_Handle polygons = g3_CastCompRepToPolygonRep(rep);
+      if (polygons == nullptr) continue;
+      for (dv_Handle volume : Listed(g3_GetPolygonRepAllVolume, polygons)) {
+        dv_Handle set = nullptr;
+        int vertices = 0;
+        g3_Index* indices = nullptr;
+        if (g3_GetPolygonVolumePolygonSet(volume, &set) == 0 &&
+            g3_GetPolygonSetAllVertexIndex(set, &vertices, &indices) == 0)
+          polygon_vertices += vertices;
+        dv_free(&indices);
+      }
+    }
+    contents.push_back("volumes " + std::to_string(volumes) + ", faces " + std::to_string(faces) + ", edges " +
+                       std::to_string(edges) + ", polygon vertices " + std::to_string(polygon_vertices));
+  }
+  return contents;
+}
+
+// An item no cache answers for is given back once read only when nothing but
+// its part's shape leads to it, as a second reach would read it again.
+TEST_F(ProductLoading, AnItemWithoutACacheGoesOnlyWhereOnePartAloneReachesIt) {
   const std::string ball = Product(10, "BALL", ",#69");
   const struct {
     const char* name;
@@ -688,20 +751,33 @@ TEST_F(ProductLoading, ASurfaceModelGoesOnlyWhereOnePartAloneReachesIt) {
        false},
       {"an assembly's own shape", ball + Product(20, "PART") + Usage(30, 10, 20, "a", 0, 0, 0), false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    RoseDesign* design =
-        rose_context().readDesign(folder_.Write("model.stp", StepFile(kContexts + c.data + kBallSurface)));
-    ASSERT_NE(design, nullptr);
-    design->buildBackPointers();
-    EXPECT_EQ(ProductWalk::ReachedByOnePartAlone(design->findById(69)), c.once);
-    rose_context().deleteDesign(design);
+  for (const ItemKind& kind : ItemsWithoutACache()) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + c.name);
+      dv_clrall();
+      RoseDesign* design =
+          rose_context().readDesign(folder_.Write("model.stp", StepFile(kContexts + c.data + kind.data)));
+      ASSERT_NE(design, nullptr);
+      design->buildBackPointers();
+      EXPECT_EQ(ProductWalk::ReachedByOnePartAlone(design->findById(69)), c.once);
+      RoseDesign* previous = rose_context().currentDesign();
+      rose_context().currentDesign(design);
+      {
+        MessageCapture messages;
+        STEP2VOD reader(&options_);
+        reader.LoadProducts("model");
+      }
+      rose_context().currentDesign(previous);
+      EXPECT_EQ(design->findById(60) == nullptr, c.once) << "given back";
+      EXPECT_NE(design->findById(69), nullptr) << "the item itself stays";
+      rose_context().deleteDesign(design);
+    }
   }
 }
 
-// Surface models given back or kept, every body reads the same faces: a
-// model two products reach, or one part placed twice.
-TEST_F(ProductLoading, ASurfaceModelReachedTwiceReadsTheSame) {
+// Items given back or kept, every body reads what the part alone reads: an
+// item two products reach, or one part placed twice.
+TEST_F(ProductLoading, AnItemWithoutACacheReachedTwiceReadsTheSame) {
   const struct {
     const char* name;
     std::string data;
@@ -715,22 +791,22 @@ TEST_F(ProductLoading, ASurfaceModelReachedTwiceReadsTheSame) {
            Usage(40, 20, 10, "b", 9, 0, 0),
        {"BALL"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const ItemKind& kind : ItemsWithoutACache()) {
+    SCOPED_TRACE(kind.name);
     dv_clrall();
-    MessageCapture messages;
-    ASSERT_EQ(Read(folder_.Write("model.stp", StepFile(kContexts + c.data + kBallSurface))), 0);
-    EXPECT_EQ(messages.Text().find("not read"), std::string::npos) << messages.Text();
-    EXPECT_EQ(BodyNames(), c.bodies);
-    int count = 0;
-    dv_Handle* bodies = nullptr;
-    dv_GetModelAllBody(dv_GetModel(), &count, &bodies);
-    for (int i = 0; i < count; ++i) {
-      int volumes = -1;
-      dv_GetBodyMaxElementIndex(bodies[i], 9, &volumes);
-      EXPECT_EQ(volumes, 0) << c.bodies[i];
+    ASSERT_EQ(Read(folder_.Write("alone.stp", StepFile(kContexts + Product(10, "BALL", ",#69") + kind.data))), 0);
+    const std::vector<std::string> alone = BodyContents();
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_NE(alone[0], "volumes 0, faces 0, edges 0, polygon vertices 0");
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      dv_clrall();
+      MessageCapture messages;
+      ASSERT_EQ(Read(folder_.Write("model.stp", StepFile(kContexts + c.data + kind.data))), 0);
+      EXPECT_EQ(messages.Text().find("not read"), std::string::npos) << messages.Text();
+      EXPECT_EQ(BodyNames(), c.bodies);
+      EXPECT_EQ(BodyContents(), std::vector<std::string>(c.bodies.size(), alone[0]));
     }
-    dv_free(&bodies);
   }
 }
 

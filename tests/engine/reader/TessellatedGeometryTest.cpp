@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BrepTestSupport.h"
+#include "KernelLists.h"
 #include "MessageCapture.h"
 #include "core/STEPUtilQueries.h"
 #include "dravon/dravon.h"
@@ -100,16 +101,6 @@ TessellationTotals CountInFile(RoseDesign* design, double mm_per_unit) {
     }
   }
   return totals;
-}
-
-template <typename Get>
-std::vector<dv_Handle> Listed(Get get, dv_Handle owner) {
-  int count = 0;
-  dv_Handle* list = nullptr;
-  get(owner, &count, &list);
-  std::vector<dv_Handle> out(list, list + count);
-  dv_free(&list);
-  return out;
 }
 
 // The kernel's side, as a GAV reader meets it: every polygon representation

@@ -95,6 +95,8 @@ int dv_GetNativeFileLastWriteTime(dv_Handle element, long long* time64);
 int dv_addbdy(int number, int flag1, int flag2, dv_Handle* body);
 int dv_GetCurrentBody(dv_Handle* body);
 int dv_DeleteBody(dv_Handle* body);  // >= 0 deleted and cleared; dv_ErrNotEmpty when it has content
+// *empty 1 when dv_DeleteBody would delete the body, 0 when it has content.
+int dv_IsBodyEmpty(dv_Handle body, int* empty);
 int dv_GetModelFirstBody(dv_Handle model, dv_Handle* body);
 int dv_GetBodyNext(dv_Handle body, dv_Handle* next);  // a ring: the last body gives the first
 int dv_GetModelAllBody(dv_Handle model, int* count, dv_Handle** bodies);
