@@ -47,6 +47,7 @@ int dv_DeleteBody(dv_Handle* handle) {
   if (!IsEmpty(b)) return dv_ErrNotEmpty;
   Model& m = TheModel();
   m.bodies.erase(std::remove(m.bodies.begin(), m.bodies.end(), b), m.bodies.end());
+  BodyRemoved(m, b->ring_position);
   for (std::size_t i = 0; i < m.bodies.size(); ++i) m.bodies[i]->ring_position = i;
   if (m.current_body == b) m.current_body = m.bodies.empty() ? nullptr : m.bodies.back();
   b->alive = false;
@@ -114,6 +115,7 @@ int dv_SetBodyOrgUnit(dv_Handle body, double mm) {
   Body* b = As<Body>(body);
   if (b == nullptr || !std::isfinite(mm) || mm <= 0.0) return dv_ErrArgument;
   if (b->geometry_in_mm) return dv_ErrState;  // geometry already scaled: the unit is history now
+  if (b->org_unit_mm != mm) GeometryChanged(b);
   b->org_unit_mm = mm;
   return dv_OK;
 }

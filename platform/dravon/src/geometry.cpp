@@ -134,6 +134,7 @@ Curve* MakeCurve(Body* body, NbcHandle owned) {
   c->body = body;
   c->shape = owned;
   body->curves.push_back(c);
+  GeometryAdded(body);
   return c;
 }
 
@@ -142,6 +143,7 @@ Surface* MakeSurface(Body* body, NbfHandle owned) {
   s->body = body;
   s->shape = owned;
   body->surfaces.push_back(s);
+  GeometryAdded(body);
   return s;
 }
 

@@ -87,6 +87,7 @@ int MergeVertices(Body& b, double tol) {
     // A merged vertex lives on only when something other than edges still names it.
     if (gone->notes.empty()) {
       gone->alive = false;
+      GeometryChanged(&b);
       gone->point->alive = false;
       auto it = b.vertex_ids.find(gone->id);
       if (it != b.vertex_ids.end() && it->second == gone) it->second = keep;
@@ -467,32 +468,7 @@ int dv_ModifyPlaneSizeAll(const dv_Tolerance*) {
 
 int dv_CalcRoughMinMaxBoxInModel(double box[6]) {
   if (box == nullptr) return dv_ErrArgument;
-  double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
-  auto add = [&](const double* p, double w, double scale) {
-    for (int k = 0; k < 3; ++k) {
-      const double v = p[k] / w * scale;
-      lo[k] = std::min(lo[k], v);
-      hi[k] = std::max(hi[k], v);
-    }
-  };
-  for (Body* b : TheModel().bodies) {
-    const double scale = b->geometry_in_mm ? 1.0 : b->org_unit_mm;
-    for (Vertex* v : Live(b->vertices)) add(v->xyz, 1.0, scale);
-    // Control points bound their shapes (convex hull), which is what makes the box rough.
-    for (Curve* c : Live(b->curves)) {
-      CurveData d;
-      if (ReadCurve(c->shape, d))
-        for (int i = 0; i < d.count; ++i) add(&d.points[i * 4], d.points[i * 4 + 3], scale);
-    }
-    for (Surface* s : Live(b->surfaces)) {
-      SurfaceData d;
-      if (ReadSurface(s->shape, d))
-        for (size_t i = 0; i + 4 <= d.points.size(); i += 4) add(&d.points[i], d.points[i + 3], scale);
-    }
-  }
-  if (!(lo[0] <= hi[0])) return dv_ErrNotFound;
-  for (int k = 0; k < 3; ++k) box[k] = lo[k], box[3 + k] = hi[k];
-  return dv_OK;
+  return ModelRoughBoxOf(TheModel(), box) ? dv_OK : dv_ErrNotFound;
 }
 
 int ko_CreateSkinGroups() {

@@ -20,6 +20,7 @@ double Determinant(const double* p) {
 }
 
 void ReflectBody(Body& b) {
+  GeometryChanged(&b);
   for (Vertex* v : b.vertices) v->xyz[2] = -v->xyz[2];
   for (Curve* c : b.curves) ScaleCurve(c->shape, 1, 1, -1);
   for (Surface* s : b.surfaces) ScaleSurface(s->shape, 1, 1, -1);

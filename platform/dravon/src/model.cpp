@@ -84,6 +84,7 @@ void Model::Clear() {
   current_body = nullptr;
   second_layer = nullptr;
   max_vertex_id = max_edge_id = 0;
+  rough = ModelRoughBox{};
   org_cad_id = dst_cad_id = execution_type = 0;
   org_file_ver = {0, 0, 0, 0};
   product_ver = {0, 0, 0, 0};

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -309,6 +310,27 @@ struct Axis : dv_Element {
 
 struct Instance;
 
+// Smallest and largest coordinates of the points added; on a tie the value added first stays,
+// so boxes built in pieces come out bit for bit as one walk over all the points would.
+struct RoughBox {
+  static constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  double lo[3] = {kInfinity, kInfinity, kInfinity};
+  double hi[3] = {-kInfinity, -kInfinity, -kInfinity};
+  void Add(const double* p, double w, double scale);
+  void Add(const RoughBox& later);  // the points of later, added after this box's
+  bool Empty() const;
+};
+
+// A body's rough box between queries: what its lists held when last counted. Appended elements
+// are added on the next query; a change to counted ones (stale) has the body counted again.
+struct BodyRoughBox {
+  RoughBox vertices, curves, surfaces;
+  std::size_t counted_vertices = 0, counted_curves = 0, counted_surfaces = 0;
+  bool pending = false;  // listed in the model's bodies to count
+  bool stale = false;
+  RoughBox Whole() const;
+};
+
 struct Body : Attributed {
   static constexpr Type kType = Type::Body;
   Body() : Attributed(kType) {}
@@ -337,6 +359,7 @@ struct Body : Attributed {
   int max_volume_index = -1;
   int max_shell_index = -1;
   std::size_t ring_position = 0;  // index in Model::bodies, so walking the ring is linear
+  BodyRoughBox rough;
   bool HasContent() const;
 };
 
@@ -371,6 +394,16 @@ struct InstanceColour {
   std::array<double, 3> rgb{};
 };
 
+// The model's rough box: the union of its bodies' boxes, each value with the ring position of
+// the body that gave it, so a body counted later still loses a tie to one before it.
+struct ModelRoughBox {
+  static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  RoughBox box;
+  std::size_t lo_from[3] = {kNone, kNone, kNone}, hi_from[3] = {kNone, kNone, kNone};
+  bool valid = true;           // false: made again from every body's box on the next query
+  std::vector<Body*> pending;  // bodies with elements appended or changed since the last query
+};
+
 struct Model : dv_Element {
   static constexpr Type kType = Type::Model;
   Model() : dv_Element(kType) {}
@@ -391,6 +424,7 @@ struct Model : dv_Element {
   std::unordered_set<Display, DisplayHash, DisplaySame> displays;  // what DisplayRefs point to
   Body* current_body = nullptr;
   int max_vertex_id = 0, max_edge_id = 0;  // kept up to date: numbering bases are asked often
+  ModelRoughBox rough;
 
   dv_Element* second_layer = nullptr;  // made on first use, lives in the arena
 
@@ -423,6 +457,15 @@ struct Model : dv_Element {
 };
 
 Model& TheModel();
+// The rough box follows the bodies through these: GeometryAdded when a vertex, curve or surface
+// is appended to a body, GeometryChanged when one it holds moves or dies or its unit changes,
+// BodyRemoved when a body leaves the model's list (from that position).
+void GeometryAdded(Body* body);
+void GeometryChanged(Body* body);
+void BodyRemoved(Model& model, std::size_t position);
+// Min x, y, z, max x, y, z of every live vertex and control point of the model, in millimetres;
+// false when there is none.
+bool ModelRoughBoxOf(Model& model, double box[6]);
 // True when the second layer holds annotations or cameras of the body (then it is not empty).
 bool SecondLayerHolds(const Body* body);
 void SetDefaultTolerances(Model& model);

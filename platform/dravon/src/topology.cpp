@@ -461,6 +461,7 @@ Vertex* MakeVertex(Body* b, int id, const double xyz[3]) {
   v->point->id = id;
   m.max_vertex_id = std::max(m.max_vertex_id, id);
   b->vertices.push_back(v);
+  GeometryAdded(b);
   Register(b->vertex_ids, id, v);
   return v;
 }
@@ -617,6 +618,7 @@ int dv_delsrf(int, dv_Handle surface) {
     if (t->alive && t->face_refs > 0) return dv_ErrState;
   for (TSur* t : s->tsurs) t->alive = false;
   s->alive = false;
+  GeometryChanged(s->body);
   return dv_OK;
 }
 

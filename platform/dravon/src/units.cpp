@@ -9,6 +9,7 @@ void ScaleBody(Body& b) {
   const double s = b.org_unit_mm;
   b.geometry_in_mm = true;
   if (s == 1.0) return;
+  GeometryChanged(&b);
   for (Vertex* v : b.vertices)
     for (double& c : v->xyz) c *= s;
   for (Curve* c : b.curves) ScaleCurve(c->shape, s, s, s);

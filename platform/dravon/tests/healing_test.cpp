@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -278,6 +280,118 @@ TEST_F(HealingTest, MirroredInstancesBecomeMirroredCopies) {
   std::string name;
   dv_GetBodyName(content, &name);
   EXPECT_EQ(name, "part_mirror");
+}
+
+// The model's box is kept between queries; after every kind of change it must be what one walk
+// over the whole model gives, to the bit (0.0 of an earlier body wins a tie with a later -0.0).
+TEST_F(HealingTest, ModelBoxFollowsEveryChange) {
+  struct Handles {
+    dv_Handle c = nullptr, c_patch = nullptr, e = nullptr, top = nullptr;
+  } h;
+  auto vertex = [](double x, double y, double z) {
+    const double p[3] = {x, y, z};
+    dv_Handle v = nullptr;
+    dv_addvtx(-1, 1, 1, 1, 1, -1, p, &v);
+  };
+  auto body = [](int number) {
+    dv_Handle b = nullptr;
+    dv_addbdy(number, -1, -1, &b);
+    return b;
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    bool found;
+    double box[6];  // min x, y, z, max x, y, z
+  };
+  const Step steps[] = {
+      {"empty model", [] {}, false, {}},
+      {"body A: a vertex at x = 0.0",
+       [&] {
+         body(1);
+         vertex(0.0, 5, 5);
+       },
+       true,
+       {0.0, 5, 5, 0.0, 5, 5}},
+      {"body B: a vertex at x = -0.0 and a line",
+       [&] {
+         body(2);
+         vertex(-0.0, 1, 1);
+         const double p[3] = {2, 1, 1}, q[3] = {3, 1, 1};
+         Edge(p, q);
+       },
+       true,
+       {0.0, 1, 1, 3, 5, 5}},
+      {"body C in centimetres: a patch",
+       [&] {
+         h.c = body(3);
+         dv_SetBodyOrgUnit(h.c, 10);
+         const double o[3] = {-1, 0, 0}, u[3] = {1, 0, 0}, v[3] = {0, 1, 0};
+         NbfHandle patch = Patch(o, u, v);
+         dv_cresrf(1, 1, 1, -1, 1, patch, &h.c_patch);
+         nfFreNbf(&patch);
+       },
+       true,
+       {-10, 0, 0, 3, 10, 5}},
+      {"C's unit changes", [&] { dv_SetBodyOrgUnit(h.c, 2); }, true, {-2, 0, 0, 3, 5, 5}},
+      {"C's patch is deleted", [&] { dv_delsrf(0, h.c_patch); }, true, {0.0, 1, 1, 3, 5, 5}},
+      {"an empty body D is made and deleted",
+       [&] {
+         dv_Handle d = body(4);
+         dv_DeleteBody(&d);
+       },
+       true,
+       {0.0, 1, 1, 3, 5, 5}},
+      {"body E: a vertex and a stray within the merge tolerance",
+       [&] {
+         h.e = body(5);
+         vertex(-0.0, 0.5, 1);
+         vertex(7, 0.5, 1);
+         vertex(7.0005, 0.5, 1);
+       },
+       true,
+       {0.0, 0.5, 1, 7.0005, 5, 5}},
+      {"healing merges the stray",
+       [] {
+         dv_SetDefaultSwitch();
+         dv_chkswt();
+       },
+       true,
+       {0.0, 0.5, 1, 7, 5, 5}},
+      {"E placed mirrored is copied, mirrored",
+       [&] {
+         dv_CreateAssembly(1, 0, 0, "top", &h.top);
+         dv_AttachAssemblyToModel(h.top);
+         const double mirror_z[12] = {1, 0, 0, 0, 1, 0, 0, 0, -1, 0, 0, 0};
+         dv_Handle instance = nullptr;
+         dv_CreateAssemblyInstance(1, h.e, "e", mirror_z, &instance);
+         dv_AttachAssemblyInstance(h.top, instance);
+         dv_CopyMirrorInstance();
+       },
+       true,
+       {0.0, 0.5, -1, 7, 5, 5}},
+      {"the model is cleared", [] { dv_clrall(); }, false, {}},
+      {"a new body: a line at x = 0.0",
+       [&] {
+         body(1);
+         const double p[3] = {0.0, 5, 5}, q[3] = {0.0, 5, 6};
+         Edge(p, q);
+       },
+       true,
+       {0.0, 5, 5, 0.0, 5, 6}},
+      // The body's vertices come before its curves: its first zero is now the vertex's.
+      {"a vertex at x = -0.0 in the same body", [&] { vertex(-0.0, 5, 5); }, true, {-0.0, 5, 5, -0.0, 5, 6}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    double box[6] = {};
+    ASSERT_EQ(dv_CalcRoughMinMaxBoxInModel(box) == 0, step.found);
+    if (!step.found) continue;
+    for (int k = 0; k < 6; ++k)
+      EXPECT_TRUE(std::memcmp(&box[k], &step.box[k], sizeof(double)) == 0)
+          << "value " << k << ": " << box[k] << (std::signbit(box[k]) ? " (negative)" : "");
+  }
 }
 
 }  // namespace

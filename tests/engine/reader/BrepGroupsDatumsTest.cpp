@@ -3,7 +3,7 @@
 // coordinate systems.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "BrepTestSupport.h"
-#include "nimbrel/surface.h"
+#include "KernelShapes.h"
 
 namespace {
 
@@ -251,28 +251,13 @@ TEST_P(Datums, PlanesAndCoordinateSystemsFollowTheirOptions) {
   dv_free(&tsurs);
   ASSERT_EQ(static_cast<int>(planes.size()), c.planes);
   if (c.planes == 1) {
-    dv_Handle surface = nullptr;
-    NbfHandle shape = nullptr;
-    ASSERT_EQ(dv_GetTSurSurface(planes[0], &surface), 0);
-    ASSERT_EQ(dv_GetSurfGeometryPtr(surface, &shape), 0);
-    int nu = 0, nv = 0;
-    ASSERT_EQ(ac_GetNbfNumCpt(shape, &nu, &nv), 0);
-    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
-    for (int i = 0; i < nu; ++i)
-      for (int j = 0; j < nv; ++j) {
-        double xyzw[4];
-        ac_GetNbfCntrolPoint(shape, i, j, xyzw);
-        for (int m = 0; m < 3; ++m) {
-          lo[m] = std::min(lo[m], xyzw[m] / xyzw[3]);
-          hi[m] = std::max(hi[m], xyzw[m] / xyzw[3]);
-        }
-      }
+    const std::array<double, 6> box = ControlPointBox(planes[0]);
     for (int m = 0; m < 2; ++m) {
-      EXPECT_NEAR(lo[m], c.plane_lo[m], 1e-9) << "axis " << m;
-      EXPECT_NEAR(hi[m], c.plane_hi[m], 1e-9) << "axis " << m;
+      EXPECT_NEAR(box[m], c.plane_lo[m], 1e-9) << "axis " << m;
+      EXPECT_NEAR(box[3 + m], c.plane_hi[m], 1e-9) << "axis " << m;
     }
-    EXPECT_NEAR(lo[2], 5.0 * datum_scale, 1e-9);
-    EXPECT_NEAR(hi[2], 5.0 * datum_scale, 1e-9);
+    EXPECT_NEAR(box[2], 5.0 * datum_scale, 1e-9);
+    EXPECT_NEAR(box[5], 5.0 * datum_scale, 1e-9);
   }
 
   // Coordinate systems: origin, orthonormal axes from the placement, UTF-8 name.

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "KernelLists.h"
+#include "KernelShapes.h"
 #include "MessageCapture.h"
 #include "TestFolder.h"
 #include "core/STEPUtilUnits.h"
@@ -249,6 +251,35 @@ TEST_F(ProductLoading, LonePartsAreReadBeforeAssembliesWhateverTheFileOrder) {
     ASSERT_EQ(Read(path), 0) << path;
     EXPECT_EQ(BodyNames(), (std::vector<std::string>{"LONE", "PART"})) << path;
     ASSERT_EQ(Tops().size(), 1u) << path;
+  }
+}
+
+// A loose plane is bounded by the box of the model read so far. That box is kept between the
+// parts and must take in each part read: every plane reaches over the parts before it and its
+// own part's points.
+TEST_F(ProductLoading, EachPartsLoosePlaneSpansTheModelReadSoFar) {
+  // A geometric set of two points and the plane z = 0 in the part numbered from n.
+  auto part = [](int n, const std::string& id, const char* a, const char* b) {
+    auto ref = [n](int k) { return "#" + std::to_string(n + k); };
+    return Product(n, id, "," + ref(6)) + ref(6) + "=GEOMETRIC_SET('',(" + ref(7) + "," + ref(8) + "," + ref(9) +
+           "));\n" + ref(7) + "=CARTESIAN_POINT('',(" + a + ",0.));\n" + ref(8) + "=CARTESIAN_POINT('',(" + b +
+           ",0.));\n" + ref(9) + "=PLANE('',#9);\n";
+  };
+  const std::string path =
+      folder_.Write("loose.stp", StepFile(std::string(kContexts) + part(10, "P1", "0.,0.", "10.,10.") +
+                                          part(20, "P2", "20.,-5.", "25.,0.") + part(30, "P3", "-30.,5.", "-20.,6.")));
+  ASSERT_EQ(Read(path), 0);
+  // Extent along x and y of each body's plane, in the order the parts were read.
+  const std::vector<std::array<double, 4>> expected = {{0, 0, 10, 10}, {0, -5, 25, 10}, {-30, -5, 25, 10}};
+  const std::vector<dv_Handle> bodies = Listed(dv_GetModelAllBody, dv_GetModel());
+  ASSERT_EQ(bodies.size(), expected.size());
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    SCOPED_TRACE("part " + std::to_string(i + 1));
+    const std::vector<dv_Handle> planes = Listed(dv_GetAllIsoTSur, bodies[i]);
+    ASSERT_EQ(planes.size(), 1u);
+    const std::array<double, 6> box = ControlPointBox(planes[0]);
+    const double extent[4] = {box[0], box[1], box[3], box[4]};
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(extent[k], expected[i][k], 1e-9) << "value " << k;
   }
 }
 
