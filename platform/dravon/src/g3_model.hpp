@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dravon/g3.h"
+#include "index_column.hpp"
 #include "model.hpp"
 
 namespace dravon {
@@ -72,21 +73,54 @@ struct ElementReference : dv_Element {
 };
 
 // Vertices, polygons (each an outer loop and holes) and groups of polygons, stored flat so that a
-// mesh of millions of polygons costs a few arrays. Every index handed out is 1-based.
+// mesh of millions of polygons costs a few arrays. Every index handed out is 1-based; the tables
+// hold 0-based offsets and 1-based indices.
 struct PolygonSet : dv_Element {
   static constexpr Type kType = Type::PolygonSet;
-  PolygonSet() : dv_Element(kType) {}
+  PolygonSet() : dv_Element(kType) { loop_begin.push_back(0), group_begin.push_back(0); }
   int kind = g3_PolygonSetKindDefault;
-  std::vector<double> coords;                   // 3 per vertex
-  std::vector<g3_Index> loop_vertices;          // vertex indices of every loop, loop after loop
-  std::vector<std::uint64_t> loop_begin{0};     // loop k: loop_vertices[loop_begin[k], loop_begin[k+1])
-  std::vector<std::uint64_t> polygon_begin{0};  // polygon p: loops [polygon_begin[p], polygon_begin[p+1])
-  std::vector<g3_Index> group_members;          // polygon indices, group after group
-  std::vector<std::uint64_t> group_begin{0};
+  std::vector<double> coords;  // 3 per vertex
+  IndexColumn loop_vertices;   // vertex indices of every loop, loop after loop
+  IndexColumn loop_begin;      // loop k: loop_vertices[loop_begin[k], loop_begin[k+1])
+  IndexColumn group_members;   // polygon indices, group after group
+  IndexColumn group_begin;
 
   std::uint64_t vertex_count() const { return coords.size() / 3; }
-  std::uint64_t polygon_count() const { return polygon_begin.size() - 1; }
+  std::uint64_t loop_count() const { return loop_begin.size() - 1; }
+  std::uint64_t polygon_count() const { return holes_ ? polygon_begin_.size() - 1 : loop_count(); }
   std::uint64_t group_count() const { return group_begin.size() - 1; }
+  // Polygon p (0-based) has the loops [first_loop(p), first_loop(p + 1)).
+  std::uint64_t first_loop(std::uint64_t p) const { return holes_ ? polygon_begin_[p] : p; }
+
+  void AddPolygon(const g3_Index* vertices, std::size_t count) {
+    AddLoop(vertices, count);
+    if (holes_) polygon_begin_.push_back(loop_count());
+  }
+  // A hole of the polygon added last, whose loops are the last of the table.
+  void AddHoleToLastPolygon(const g3_Index* vertices, std::size_t count) {
+    if (!holes_) {
+      for (std::uint64_t k = 0; k <= loop_count(); ++k) polygon_begin_.push_back(k);
+      holes_ = true;
+    }
+    AddLoop(vertices, count);
+    polygon_begin_.set_back(loop_count());
+  }
+  // Gives back what growing left unused, once the set is complete.
+  void Trim() {
+    coords.shrink_to_fit();
+    for (IndexColumn* c : {&loop_vertices, &loop_begin, &polygon_begin_, &group_members, &group_begin})
+      c->shrink_to_fit();
+  }
+
+ private:
+  void AddLoop(const g3_Index* vertices, std::size_t count) {
+    loop_vertices.append(vertices, count);
+    loop_begin.push_back(loop_vertices.size());
+  }
+  // Polygon p: loops [polygon_begin_[p], polygon_begin_[p+1]). Kept only once a polygon has a
+  // hole; until then polygon p is loop p.
+  bool holes_ = false;
+  IndexColumn polygon_begin_;
 };
 
 struct PolygonFace : dv_Element {

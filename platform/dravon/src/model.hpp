@@ -426,7 +426,8 @@ struct Model : dv_Element {
   int max_vertex_id = 0, max_edge_id = 0;  // kept up to date: numbering bases are asked often
   ModelRoughBox rough;
 
-  dv_Element* second_layer = nullptr;  // made on first use, lives in the arena
+  dv_Element* second_layer = nullptr;      // made on first use, lives in the arena
+  dv_Element* last_polygon_set = nullptr;  // the polygon set made last, still being filled
 
   // Every element, in creation order. Elements are placed in blocks the model owns and are
   // destroyed together (Clear): one allocation per block instead of one per element.
