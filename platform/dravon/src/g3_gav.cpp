@@ -37,12 +37,13 @@ void PutPolylines(Writer& w, const std::vector<double>& values, const std::vecto
   }
 }
 
-// Entries [first, first + n) of a column as u64 values.
-void PutIndices(Writer& w, const IndexColumn& column, std::uint64_t first, std::uint64_t n) {
-  std::uint64_t buffer[256];
+// n indices as u64 values, copied in blocks by copy(first, count, out).
+template <class Copy>
+void PutIndices(Writer& w, std::uint64_t first, std::uint64_t n, Copy copy) {
+  g3_Index buffer[256];
   for (std::uint64_t done = 0; done < n;) {
     const std::uint64_t step = std::min<std::uint64_t>(n - done, std::size(buffer));
-    column.copy(first + done, step, buffer);
+    copy(first + done, step, buffer);
     w.Raw(buffer, 8 * step);
     done += step;
   }
@@ -61,15 +62,17 @@ void PutSet(Writer& w, const PolygonSet& s) {
   for (std::uint64_t p = 0; p < s.polygon_count(); ++p) {
     w.u32(static_cast<std::uint32_t>(s.first_loop(p + 1) - s.first_loop(p)));
     for (std::uint64_t k = s.first_loop(p); k < s.first_loop(p + 1); ++k) {
-      w.u32(static_cast<std::uint32_t>(s.loop_begin[k + 1] - s.loop_begin[k]));
-      PutIndices(w, s.loop_vertices, s.loop_begin[k], s.loop_begin[k + 1] - s.loop_begin[k]);
+      const std::uint64_t first = s.first_use(k), n = s.first_use(k + 1) - first;
+      w.u32(static_cast<std::uint32_t>(n));
+      PutIndices(w, first, n, [&s](auto... a) { s.CopyUseVertices(a...); });
     }
     w.MaybeSpill();
   }
   w.u64(s.group_count());
   for (std::uint64_t g = 0; g < s.group_count(); ++g) {
-    w.u32(static_cast<std::uint32_t>(s.group_begin[g + 1] - s.group_begin[g]));
-    PutIndices(w, s.group_members, s.group_begin[g], s.group_begin[g + 1] - s.group_begin[g]);
+    const std::uint64_t first = s.first_member(g), n = s.first_member(g + 1) - first;
+    w.u32(static_cast<std::uint32_t>(n));
+    PutIndices(w, first, n, [&s](auto... a) { s.CopyMembers(a...); });
     w.MaybeSpill();
   }
 }
@@ -308,8 +311,7 @@ void GetSet(Reader& r, PolygonSet& s) {
     const std::uint32_t members = ItemCount(r, 8, 1, "group polygon");
     GetIndices(r, indices, members, polygons, "group polygon");
     if (r.failed()) break;
-    s.group_members.append(indices.data(), indices.size());
-    s.group_begin.push_back(s.group_members.size());
+    s.AddGroup(indices.data(), indices.size());
   }
   s.Trim();
 }

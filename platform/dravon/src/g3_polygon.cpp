@@ -12,9 +12,9 @@ namespace {
 
 PolygonSet* AsSet(dv_Handle h) { return As<PolygonSet>(h); }
 
-// Lists of indices handed out to the caller (dv_free releases them): first, first + 1, ... or,
-// with a column, its entries from first on.
-int HandOutIndices(std::uint64_t first, std::uint64_t n, const IndexColumn* values, int* count, g3_Index** out) {
+// Lists of n indices handed out to the caller (dv_free releases them), filled by fill(array).
+template <class Fill>
+int HandOutIndices(std::uint64_t n, int* count, g3_Index** out, Fill fill) {
   if (count == nullptr || out == nullptr) return dv_ErrArgument;
   if (n > static_cast<std::uint64_t>(INT_MAX)) return dv_ErrState;  // counts are int
   *count = 0;
@@ -22,13 +22,17 @@ int HandOutIndices(std::uint64_t first, std::uint64_t n, const IndexColumn* valu
   if (n == 0) return dv_OK;
   auto* array = static_cast<g3_Index*>(std::malloc(n * sizeof(g3_Index)));
   if (array == nullptr) return dv_ErrState;
-  if (values != nullptr)
-    values->copy(first, n, array);
-  else
-    for (std::uint64_t i = 0; i < n; ++i) array[i] = first + i;
+  fill(array);
   *count = static_cast<int>(n);
   *out = array;
   return dv_OK;
+}
+
+// 1, 2, ..., n.
+int HandOutCount(std::uint64_t n, int* count, g3_Index** out) {
+  return HandOutIndices(n, count, out, [n](g3_Index* array) {
+    for (std::uint64_t i = 0; i < n; ++i) array[i] = i + 1;
+  });
 }
 
 bool ValidPolygon(const PolygonSet& s, g3_Index polygon) { return polygon >= 1 && polygon <= s.polygon_count(); }
@@ -141,8 +145,7 @@ int g3_AddDefaultPolygonSetPolygonGroup(dv_Handle set, int count, const g3_Index
   if (s == nullptr || count < 1 || polygons == nullptr || group == nullptr) return dv_ErrArgument;
   for (int i = 0; i < count; ++i)
     if (!ValidPolygon(*s, polygons[i])) return dv_ErrArgument;
-  s->group_members.append(polygons, static_cast<std::size_t>(count));
-  s->group_begin.push_back(s->group_members.size());
+  s->AddGroup(polygons, static_cast<std::size_t>(count));
   *group = s->group_count();
   return dv_OK;
 }
@@ -223,26 +226,27 @@ int g3_GetPolygonFacePolygonGroupIndex(dv_Handle face, g3_Index* group) {
 int g3_GetPolygonSetAllVertexIndex(dv_Handle set, int* count, g3_Index** vertices) {
   PolygonSet* s = AsSet(set);
   if (s == nullptr) return dv_ErrArgument;
-  return HandOutIndices(1, s->vertex_count(), nullptr, count, vertices);
+  return HandOutCount(s->vertex_count(), count, vertices);
 }
 
 int g3_GetPolygonSetAllPolygonIndex(dv_Handle set, int* count, g3_Index** polygons) {
   PolygonSet* s = AsSet(set);
   if (s == nullptr) return dv_ErrArgument;
-  return HandOutIndices(1, s->polygon_count(), nullptr, count, polygons);
+  return HandOutCount(s->polygon_count(), count, polygons);
 }
 
 int g3_GetPolygonSetAllPolygonIndexInPolygonGroup(dv_Handle set, g3_Index group, int* count, g3_Index** polygons) {
   PolygonSet* s = AsSet(set);
   if (s == nullptr || group == 0 || group > s->group_count()) return dv_ErrArgument;
-  const std::uint64_t first = s->group_begin[group - 1], end = s->group_begin[group];
-  return HandOutIndices(first, end - first, &s->group_members, count, polygons);
+  const std::uint64_t first = s->first_member(group - 1), end = s->first_member(group);
+  return HandOutIndices(end - first, count, polygons,
+                        [&](g3_Index* array) { s->CopyMembers(first, end - first, array); });
 }
 
 int g3_GetPolygonSetAllLoopIndexInPolygon(dv_Handle set, g3_Index polygon, int* count, g3_Index** loops) {
   PolygonSet* s = AsSet(set);
   if (s == nullptr || !ValidPolygon(*s, polygon)) return dv_ErrArgument;
-  return HandOutIndices(1, s->first_loop(polygon) - s->first_loop(polygon - 1), nullptr, count, loops);
+  return HandOutCount(s->first_loop(polygon) - s->first_loop(polygon - 1), count, loops);
 }
 
 int g3_GetPolygonSetAllTVertexIndexInLoop(dv_Handle set, g3_Index polygon, g3_Index loop, int* count,
@@ -250,7 +254,7 @@ int g3_GetPolygonSetAllTVertexIndexInLoop(dv_Handle set, g3_Index polygon, g3_In
   PolygonSet* s = AsSet(set);
   std::uint64_t k = 0;
   if (s == nullptr || !LoopOf(*s, polygon, loop, &k)) return dv_ErrArgument;
-  return HandOutIndices(1, s->loop_begin[k + 1] - s->loop_begin[k], nullptr, count, vertex_uses);
+  return HandOutCount(s->first_use(k + 1) - s->first_use(k), count, vertex_uses);
 }
 
 int g3_GetPolygonSetTVertexVertexIndex(dv_Handle set, g3_Index polygon, g3_Index loop, g3_Index vertex_use,
@@ -258,8 +262,8 @@ int g3_GetPolygonSetTVertexVertexIndex(dv_Handle set, g3_Index polygon, g3_Index
   PolygonSet* s = AsSet(set);
   std::uint64_t k = 0;
   if (s == nullptr || vertex == nullptr || !LoopOf(*s, polygon, loop, &k)) return dv_ErrArgument;
-  if (vertex_use == 0 || vertex_use > s->loop_begin[k + 1] - s->loop_begin[k]) return dv_ErrArgument;
-  *vertex = s->loop_vertices[s->loop_begin[k] + vertex_use - 1];
+  if (vertex_use == 0 || vertex_use > s->first_use(k + 1) - s->first_use(k)) return dv_ErrArgument;
+  *vertex = s->use_vertex(s->first_use(k) + vertex_use - 1);
   return dv_OK;
 }
 

@@ -308,7 +308,7 @@ TEST_F(G3Test, PolygonSetsGiveBackThePolygonsAdded) {
     std::vector<std::vector<g3_Index>> groups;
   };
   const std::vector<Case> cases = {
-      {"triangles", 4, {{{1, 2, 3}}, {{1, 3, 4}}, {{4, 3, 2}}}, {{1, 2, 3}}},
+      {"triangles", 4, {{{1, 2, 3}}, {{1, 3, 4}}, {{4, 3, 2}}}, {{1, 2}, {3}, {2}}},
       {"quads", 5, {{{1, 2, 3, 4}}, {{2, 3, 4, 5}}}, {{2}, {1}, {1, 2}}},
       {"holes first and last",
        6,
@@ -347,10 +347,10 @@ TEST_F(G3Test, PolygonSetsGiveBackThePolygonsAdded) {
     sets.push_back(set);
   }
   std::vector<Case> expected = cases;
-  const g3_Index later[3] = {3, 2, 1};
-  ASSERT_EQ(g3_AddDefaultPolygonSetPolygon(sets[0], 3, later, nullptr, nullptr), 0);
-  ASSERT_EQ(g3_AddDefaultPolygonSetInnerLoopToLastPolygon(sets[0], 3, later, nullptr, nullptr), 0);
-  expected[0].polygons.push_back({{3, 2, 1}, {3, 2, 1}});
+  const g3_Index quad[4] = {4, 3, 2, 1}, hole[3] = {3, 2, 1};
+  ASSERT_EQ(g3_AddDefaultPolygonSetPolygon(sets[0], 4, quad, nullptr, nullptr), 0);
+  ASSERT_EQ(g3_AddDefaultPolygonSetInnerLoopToLastPolygon(sets[0], 3, hole, nullptr, nullptr), 0);
+  expected[0].polygons.push_back({{4, 3, 2, 1}, {3, 2, 1}});
 
   int n = 0;
   g3_Index* list = nullptr;
