@@ -520,7 +520,9 @@ struct RoseP21Reader::Parser {
 
   RoseObject* store(const RoseEntityType* type, size_t first, size_t n, uint32_t id) {
     RoseObject* o = piece ? piece->store->allocateObject(type, unsigned(n)) : design->allocateObject(type, unsigned(n));
-    if (n) std::memcpy(static_cast<void*>(o->values()), &stack[first], n * sizeof(RoseValue));
+    RoseSlot* slots = o->values();
+    for (size_t i = 0; i < n; ++i)
+      slots[i] = made([&](auto& s) { return RoseReaderSupport::slotFor(s, stack[first + i]); });
     stack.resize(first);
     o->m_id = id;
     return o;

@@ -139,9 +139,19 @@ struct Resolver {
   void instances(RoseObject* const* begin, RoseObject* const* end) {
     for (RoseObject* const* it = begin; it != end; ++it) {
       RoseObject* o = *it;
-      RoseValue* v = o->values();
-      for (unsigned i = 0; i < o->slotCount(); ++i)
-        if (v[i].kind >= RoseValueKind::Unresolved) value(v[i], o, 0);
+      RoseSlot* v = o->values();
+      for (unsigned i = 0; i < o->slotCount(); ++i) {
+        const unsigned tag = v[i].tag();
+        if (tag < unsigned(RoseValueKind::Unresolved)) continue;
+        if (RoseValue* held = v[i].held()) {
+          value(*held, o, 0);
+          continue;
+        }
+        RoseValue x = v[i].get();
+        value(x, o, 0);
+        // A reference found (the rest change what they point at, not the slot).
+        if (x.kind == RoseValueKind::Ref) RoseSlot::pack(x, v[i]);
+      }
     }
   }
 

@@ -117,6 +117,15 @@ struct RoseReaderSupport {
     return v;
   }
 
+  // The slot an instance keeps `v` in: out of line in the store when it does not fit.
+  template <class Store>
+  static RoseSlot slotFor(Store& store, const RoseValue& v) {
+    RoseSlot slot;
+    if (RoseSlot::pack(v, slot)) [[likely]]
+      return slot;
+    return RoseSlot::outOfLine(new (store.allocate(sizeof(RoseValue))) RoseValue(v));
+  }
+
   // An enumeration value: the name in upper case, shared through the design.
   template <class Store>
   static RoseValue enumValue(Store& store, std::string_view name) {

@@ -157,6 +157,12 @@ RoseValue RoseDesign::adoptFor(const RoseObject* owner, const RoseValue& in) {
   return v;
 }
 
+RoseSlot RoseDesign::slotFor(const RoseObject* owner, const RoseValue& v) {
+  RoseSlot slot;
+  if (RoseSlot::pack(v, slot)) return slot;
+  return RoseSlot::outOfLine(new (arenaFor(owner->domain()).allocate(sizeof(RoseValue))) RoseValue(v));
+}
+
 RoseValue RoseDesign::adopt(const RoseValue& in) {
   RoseValue v = in;
   if ((v.kind == RoseValueKind::String || v.kind == RoseValueKind::Binary) && (v.flags & RoseValue::kExternal)) {
@@ -193,7 +199,7 @@ RoseObject* RoseDesign::allocateObject(const RoseEntityType* type, unsigned slot
 }
 
 RoseObject* RoseDesign::allocateObject(RoseArena& arena, const RoseEntityType* type, unsigned slots) {
-  void* mem = arena.allocate(sizeof(RoseObject) + slots * sizeof(RoseValue));
+  void* mem = arena.allocate(sizeof(RoseObject) + slots * sizeof(RoseSlot));
   auto* o = new (mem) RoseObject();
   o->m_type = type->number();
   o->m_design = m_number;
@@ -212,9 +218,9 @@ void RoseDesign::appendInstance(RoseObject* o) {
 RoseObject* RoseDesign::createObject(const RoseEntityType* type) {
   if (!type) return nullptr;
   RoseObject* o = allocateObject(type, type->slotCount());
-  RoseValue* v = o->values();
+  RoseSlot* v = o->values();
   for (unsigned i = 0; i < type->slotCount(); ++i)
-    new (&v[i]) RoseValue(type->slotIsDerived(i) ? RoseValue::derived() : RoseValue());
+    new (&v[i]) RoseSlot(type->slotIsDerived(i) ? RoseSlot::derived() : RoseSlot());
   appendInstance(o);
   return o;
 }
@@ -412,7 +418,7 @@ size_t RoseDesign::usedin(const RoseEntityType* type, const RoseAttribute* attri
   const RoseObject* last = nullptr;
   auto check = [&](RoseObject* user) {
     if (user == last || user->isDeleted() || !user->isa(type)) return;
-    const RoseValue* v = user->value(attribute);
+    const std::optional<RoseValue> v = user->value(attribute);
     if (!v) return;
     bool hit = false;
     forEachRef(*v, [&](RoseObject* t) { hit = hit || t == target; });
@@ -476,6 +482,11 @@ void RoseDesign::releaseOwned(const RoseValue& v, int depth) {
   m_arena->release(a, std::max(sizeof(RoseAggregate), header + a->size() * (values ? sizeof(RoseValue) : 8)));
 }
 
+void RoseDesign::releaseOwnedSlot(const RoseSlot& s) {
+  releaseOwned(s.get(), 0);
+  if (const RoseValue* held = s.held()) m_arena->release(held, sizeof(RoseValue));
+}
+
 void RoseDesign::changedAfterWrittenAhead(const RoseObject* o, const RoseValue& v) {
   m_ahead->changed[o->m_index] = true;
   referencedAfterWrittenAhead(v);
@@ -530,10 +541,10 @@ void RoseDesign::forgetInstance(RoseObject* o) {
 
 void RoseDesign::releaseInstance(RoseObject* o) {
   forgetInstance(o);
-  for (unsigned i = 0; i < o->slotCount(); ++i) releaseOwned(o->slot(i), 0);
+  for (unsigned i = 0; i < o->slotCount(); ++i) releaseOwnedSlot(o->values()[i]);
   // A reference met later reads as one to a deleted instance while the page stays.
   o->m_design |= RoseObject::kDeleted;
-  m_arena->release(o, sizeof(RoseObject) + o->slotCount() * sizeof(RoseValue));
+  m_arena->release(o, sizeof(RoseObject) + o->slotCount() * sizeof(RoseSlot));
 }
 
 bool RoseDesign::releaseIfUnused(RoseObject* o) {
@@ -662,6 +673,11 @@ void RoseDesign::releaseWritten(const RoseValue& v, const std::vector<const Rose
   releaseStorage(a, sizeof(RoseAggregate));
 }
 
+void RoseDesign::releaseWrittenSlot(const RoseSlot& s, const std::vector<const RoseAggregate*>& kept) {
+  releaseWritten(s.get(), kept, 0);
+  if (const RoseValue* held = s.held()) releaseStorage(held, sizeof(RoseValue));
+}
+
 size_t RoseDesign::releaseWrittenAhead(const RoseTypeTest& mayGo, const std::vector<const RoseObject*>& held) {
   if (!m_ahead || m_aheadLost || !mayGo) return 0;
   const uint32_t from = m_releasedAhead, to = m_aheadCount;
@@ -691,8 +707,8 @@ size_t RoseDesign::releaseWrittenAhead(const RoseTypeTest& mayGo, const std::vec
   for (uint32_t k = from; k < to; ++k) {
     if (!goes[k - from]) continue;
     RoseObject* o = m_instances[k];
-    for (unsigned i = 0; i < o->slotCount(); ++i) releaseWritten(o->slot(i), kept, 0);
-    const size_t valueBytes = o->slotCount() * sizeof(RoseValue);
+    for (unsigned i = 0; i < o->slotCount(); ++i) releaseWrittenSlot(o->values()[i], kept);
+    const size_t valueBytes = o->slotCount() * sizeof(RoseSlot);
     if (m_referenced[k]) {
       releaseStorage(o->values(), valueBytes);
       o->m_slots = 0;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "TestSupport.h"
@@ -330,6 +333,74 @@ TEST_F(ObjectModel, LateBoundInstancesAndWorkLists) {
   EXPECT_EQ(coords->position_coords()->get(1)->get(2), 2.0);
   std::string text = RoseP21Writer::writeString(*design);
   EXPECT_NE(text.find("COORDINATES_LIST($,2,((0.,0.5,1.),(1.,1.5,2.)));"), std::string::npos) << text;
+}
+
+// An instance keeps each value in 8 bytes, those that do not fit out of line:
+// every value reads back exactly as it was set.
+TEST_F(ObjectModel, EveryValueReadsBackAsItWasSet) {
+  auto bits = [](uint64_t b) {
+    double x;
+    std::memcpy(&x, &b, 8);
+    return RoseValue::real(x);
+  };
+  RoseValue withNul;  // text with a NUL inside, as "\X2\0000\X0\" decodes
+  withNul.kind = RoseValueKind::String;
+  withNul.flags = RoseValue::kExternal;
+  withNul.s = "a\0b";
+  withNul.aux = 3;
+  RoseValue typed;  // LENGTH_MEASURE(2.5) as the reader keeps it
+  typed.kind = RoseValueKind::Typed;
+  typed.inner = RoseValueKind::Real;
+  typed.aux = 7;
+  typed.r = 2.5;
+  const int64_t edge = int64_t(1) << 46;
+  std::string unset = "$";
+  for (int i = 1; i < 25; ++i) unset += ",$";
+  RoseReadResult r = step_test::readText(step_test::p21("#1=HOLDER(" + unset + ");"));
+  ASSERT_TRUE(r.design && r.design->instanceCount() == 1);
+  RoseObject* holder = r.design->instances()[0];
+  RoseObject* other = r.design->createObject(stp_direction::type());
+  ListOfDouble* list = ListOfDouble::create(r.design.get());
+  list->add(1.0);
+  const std::vector<RoseValue> cases = {RoseValue(),
+                                        RoseValue::derived(),
+                                        RoseValue::real(0.0),
+                                        RoseValue::real(-0.0),
+                                        RoseValue::real(1e308),
+                                        RoseValue::real(-HUGE_VAL),
+                                        bits(0xFFF8000000000000ull),
+                                        bits(0xFFFFFFFFFFFFFFFFull),
+                                        bits(0x7FF8000000000001ull),
+                                        RoseValue::integer(0),
+                                        RoseValue::integer(edge - 1),
+                                        RoseValue::integer(-edge),
+                                        RoseValue::integer(edge),
+                                        RoseValue::integer(-edge - 1),
+                                        RoseValue::integer(INT64_MAX),
+                                        RoseValue::integer(INT64_MIN),
+                                        RoseValue::logical(RoseLogical::False),
+                                        RoseValue::logical(RoseLogical::Unknown),
+                                        RoseValue::string(""),
+                                        RoseValue::string("text"),
+                                        withNul,
+                                        RoseValue::enumeration("ITEM"),
+                                        RoseValue::ref(other),
+                                        RoseValue::aggregate(list),
+                                        typed};
+  ASSERT_EQ(holder->slotCount(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const RoseValue& set = cases[i];
+    ASSERT_TRUE(holder->setSlot(unsigned(i), set));
+    const RoseValue got = holder->slot(unsigned(i));
+    SCOPED_TRACE("case " + std::to_string(i));
+    EXPECT_EQ(got.kind, set.kind);
+    EXPECT_EQ(got.inner, set.inner);
+    EXPECT_EQ(got.aux, set.aux);
+    if (set.kind == RoseValueKind::String || set.kind == RoseValueKind::Enum)
+      EXPECT_EQ(std::string_view(got.s, got.aux), std::string_view(set.s, set.aux));
+    else
+      EXPECT_EQ(got.i, set.i);
+  }
 }
 
 // A reader's design gives back what only a converted shape leads to: text,
