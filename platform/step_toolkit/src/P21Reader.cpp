@@ -618,7 +618,7 @@ struct RoseP21Reader::Parser {
         else
           ++p;
       }
-      if (mapping && (design->m_instances.size() & 0x3FFF) == 0) mapping->release(size_t(at - begin));
+      if (mapping && (design->m_instances.size() & 0xFFF) == 0) mapping->release(size_t(at - begin));
     }
   }
 
@@ -772,7 +772,7 @@ struct RoseP21Reader::Parser {
         pc.landing = top;
         return;
       }
-      if (mapping && size_t(p - released) > (size_t(4) << 20)) {
+      if (mapping && size_t(p - released) > FileMapping::kReleaseStep) {
         mapping->releaseRange(size_t(released - begin), size_t(p - begin));
         released = p;
       }
