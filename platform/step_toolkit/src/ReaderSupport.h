@@ -78,8 +78,11 @@ struct RoseReaderSupport {
     bool add(uint32_t id) {
       uint32_t pos = uint32_t(m_design.m_instances.size()) + 1;
       if (id < m_denseLimit) {
+        // Grown by an eighth: zeroing touches the table's memory, and a
+        // doubling past the last number would touch up to twice what it needs.
         if (id >= m_dense.size())
-          m_dense.resize(std::min<size_t>(m_denseLimit, std::max<size_t>(id + 1, m_dense.size() * 2)), 0);
+          m_dense.resize(
+              std::min<size_t>(m_denseLimit, std::max<size_t>({id + 1, m_dense.size() + m_dense.size() / 8, 4096})), 0);
         if (m_dense[id]) return false;
         m_dense[id] = pos;
         return true;
