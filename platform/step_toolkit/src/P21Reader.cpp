@@ -618,7 +618,10 @@ struct RoseP21Reader::Parser {
         else
           ++p;
       }
-      if (mapping && (design->m_instances.size() & 0xFFF) == 0) mapping->release(size_t(at - begin));
+      if ((design->m_instances.size() & 0xFFF) == 0) {
+        if (mapping) mapping->release(size_t(at - begin));
+        design->arena().progress(size_t(at - begin), size_t(end - begin));
+      }
     }
   }
 

@@ -125,12 +125,19 @@ void* RoseArena::allocateSlow(size_t bytes) {
   } else {
     m_ptr = static_cast<char*>(newBlock(block));
   }
-  if (m_prefaultWanted && block == kAheadBlock && !m_ahead) prepareAhead(block);
   m_end = m_ptr + block;
   m_chained += block;
   char* p = m_ptr;
   m_ptr += bytes;
+  if (m_prefaultWanted && block == kAheadBlock && !m_ahead && aheadNeeded()) prepareAhead(block);
   return p;
+}
+
+bool RoseArena::aheadNeeded() const {
+  if (m_total == 0 || m_done == 0) return true;  // no progress told
+  if (m_done >= m_total) return false;
+  const double perByte = double(bytesUsed()) / double(m_done);
+  return perByte * double(m_total - m_done) > double(m_end - m_ptr);
 }
 
 // The one place block sizes are chosen. A small design (most reads of a

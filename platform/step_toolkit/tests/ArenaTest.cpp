@@ -52,6 +52,28 @@ TEST_P(BigArena, KeepsEveryAllocationIntact) {
 }
 INSTANTIATE_TEST_SUITE_P(RoseArena, BigArena, testing::Values(size_t(16) << 20, size_t(200) << 20));
 
+// A reader that tells its progress gets a block made ahead only while the
+// rest of its text looks like it needs one: the last block is not doubled by
+// one that would stay unused.
+TEST(RoseArena, NoBlockIsMadeAheadThatTheRestOfTheTextCannotFill) {
+  struct Case {
+    size_t done, total;  // progress told; 0: none
+    bool ahead;
+  } cases[] = {{0, 0, true}, {10, 100, true}, {99, 100, false}, {100, 100, false}};
+  for (const Case& c : cases) {
+    RoseArena arena;
+    arena.expect(size_t(64) << 20);
+    // 12 MiB: the 4 MiB blocks have begun.
+    for (unsigned k = 0; k < (12u << 20) / 64; ++k) arena.allocate(64);
+    arena.progress(size_t(c.done) << 20, size_t(c.total) << 20);
+    const size_t before = arena.bytesReserved();
+    while (arena.bytesReserved() == before) arena.allocate(64);  // the next block
+    arena.expectNoMore();
+    const size_t unused = arena.bytesReserved() - arena.bytesUsed();
+    EXPECT_EQ(unused > (size_t(4) << 20), c.ahead) << c.done << " of " << c.total << ": " << unused;
+  }
+}
+
 // Memory given back returns to the system a page at a time, only where every
 // byte of the page was given back; the rest stays as it was.
 TEST(RoseArena, PagesWhollyGivenBackReturnToTheSystem) {
