@@ -37,18 +37,13 @@ void RoseReaderSupport::fillAggregate(RoseAggregate& a, RoseAggregate::Rep rep, 
   const size_t n = stack.size() - first;
   a.m_size = uint32_t(n);
   a.setRep(rep);
-  void* memory = a.storage();
-  if (rep == RoseAggregate::Rep::Values) {
-    std::memcpy(memory, &stack[first], n * sizeof(RoseValue));
-  } else {
-    auto* data = static_cast<uint64_t*>(memory);
-    for (size_t i = 0; i < n; ++i) {
-      const RoseValue& v = stack[first + i];
-      if (rep == RoseAggregate::Rep::Objects)
-        data[i] = v.kind == RoseValueKind::Ref ? reinterpret_cast<uintptr_t>(v.obj) : (uint64_t(v.i) << 1) | 1;
-      else
-        std::memcpy(&data[i], &v.i, 8);
-    }
+  auto* data = static_cast<uint64_t*>(a.storage());
+  for (size_t i = 0; i < n; ++i) {
+    const RoseValue& v = stack[first + i];
+    if (rep == RoseAggregate::Rep::Objects)
+      data[i] = v.kind == RoseValueKind::Ref ? reinterpret_cast<uintptr_t>(v.obj) : (uint64_t(v.i) << 1) | 1;
+    else
+      std::memcpy(&data[i], &v.i, 8);
   }
   stack.resize(first);
 }
@@ -140,19 +135,17 @@ struct Resolver {
     for (RoseObject* const* it = begin; it != end; ++it) {
       RoseObject* o = *it;
       RoseSlot* v = o->values();
-      for (unsigned i = 0; i < o->slotCount(); ++i) {
-        const unsigned tag = v[i].tag();
-        if (tag < unsigned(RoseValueKind::Unresolved)) continue;
-        if (RoseValue* held = v[i].held()) {
-          value(*held, o, 0);
-          continue;
-        }
-        RoseValue x = v[i].get();
-        value(x, o, 0);
-        // A reference found (the rest change what they point at, not the slot).
-        if (x.kind == RoseValueKind::Ref) RoseSlot::pack(x, v[i]);
-      }
+      for (unsigned i = 0; i < o->slotCount(); ++i) slot(v[i], o, 0);
     }
+  }
+
+  void slot(RoseSlot& s, const RoseObject* user, int depth) {
+    if (s.tag() < unsigned(RoseValueKind::Unresolved)) return;
+    if (RoseValue* held = s.held()) return value(*held, user, depth);
+    RoseValue x = s.get();
+    value(x, user, depth);
+    // A reference found (the rest change what they point at, not the slot).
+    if (x.kind == RoseValueKind::Ref) RoseSlot::pack(x, s);
   }
 
   void value(RoseValue& v, const RoseObject* user, int depth) {
@@ -183,8 +176,8 @@ struct Resolver {
               noteDangling(user, d[i] >> 1);
           }
         } else if (a->rep() == RoseAggregate::Rep::Values) {
-          RoseValue* d = a->valueData();
-          for (size_t i = 0; i < a->size(); ++i) value(d[i], user, depth + 1);
+          RoseSlot* d = a->valueData();
+          for (size_t i = 0; i < a->size(); ++i) slot(d[i], user, depth + 1);
         }
         break;
       }

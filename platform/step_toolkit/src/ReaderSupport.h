@@ -147,7 +147,15 @@ struct RoseReaderSupport {
     const size_t n = stack.size() - first;
     if (!n) return store.newAggregate(RoseAggKind::List);
     const RoseAggregate::Rep rep = repOf(stack, first);
-    RoseAggregate* a = store.newPackedAggregate(n * (rep == RoseAggregate::Rep::Values ? sizeof(RoseValue) : 8));
+    RoseAggregate* a = store.newPackedAggregate(n * 8);
+    if (rep == RoseAggregate::Rep::Values) {
+      a->m_size = uint32_t(n);
+      a->setRep(rep);
+      RoseSlot* slots = a->valueData();
+      for (size_t i = 0; i < n; ++i) slots[i] = slotFor(store, stack[first + i]);
+      stack.resize(first);
+      return a;
+    }
     fillAggregate(*a, rep, stack, first);
     return a;
   }
@@ -179,7 +187,7 @@ struct RoseReaderSupport {
  private:
   // How an aggregate of stack[first..] is kept: packed (8 bytes an element) or as values.
   static RoseAggregate::Rep repOf(const RoseValueStack& stack, size_t first);
-  // Fills the packed list `a` (room for them in `rep`) from stack[first..] and pops them.
+  // Fills the packed list `a` (room for them in `rep`, not Values) from stack[first..] and pops them.
   static void fillAggregate(RoseAggregate& a, RoseAggregate::Rep rep, RoseValueStack& stack, size_t first);
   static bool inlineable(const RoseValue& inner);
   static RoseValue inlineTyped(const RoseTypeInfo& info, const RoseValue& inner);

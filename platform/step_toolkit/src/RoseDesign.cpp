@@ -336,7 +336,7 @@ void forEachRef(const RoseValue& v, F&& f, int depth = 0) {
         for (size_t i = 0; i < a->size(); ++i)
           if (!RoseAggregate::isTaggedId(a->objectData()[i])) f(reinterpret_cast<RoseObject*>(a->objectData()[i]));
       } else if (a->rep() == RoseAggregate::Rep::Values) {
-        for (size_t i = 0; i < a->size(); ++i) forEachRef(a->valueData()[i], f, depth + 1);
+        for (size_t i = 0; i < a->size(); ++i) forEachRef(a->valueData()[i].get(), f, depth + 1);
       }
       break;
     }
@@ -353,7 +353,7 @@ void forEachList(const RoseValue& v, F&& f, int depth = 0) {
   if ((typed ? v.inner : v.kind) != RoseValueKind::Aggregate || v.agg == nullptr) return;
   f(v.agg);
   if (v.agg->rep() == RoseAggregate::Rep::Values)
-    for (size_t i = 0; i < v.agg->size(); ++i) forEachList(v.agg->valueData()[i], f, depth + 1);
+    for (size_t i = 0; i < v.agg->size(); ++i) forEachList(v.agg->valueData()[i].get(), f, depth + 1);
 }
 }  // namespace
 
@@ -475,15 +475,14 @@ void RoseDesign::releaseOwned(const RoseValue& v, int depth) {
   if (a == nullptr || a == m_empty || a->m_design != m_number) return;
   constexpr uint8_t kReaderMade = RoseAggregate::kPacked | RoseAggregate::kExact;
   if ((a->m_state & kReaderMade) != kReaderMade || a->isReadOnly()) return;
-  const bool values = a->rep() == RoseAggregate::Rep::Values;
-  if (values)
-    for (size_t i = 0; i < a->size(); ++i) releaseOwned(a->valueData()[i], depth + 1);
+  if (a->rep() == RoseAggregate::Rep::Values)
+    for (size_t i = 0; i < a->size(); ++i) releaseOwnedSlot(a->valueData()[i], depth + 1);
   constexpr size_t header = sizeof(RoseAggregate) - sizeof(void*);
-  m_arena->release(a, std::max(sizeof(RoseAggregate), header + a->size() * (values ? sizeof(RoseValue) : 8)));
+  m_arena->release(a, std::max(sizeof(RoseAggregate), header + a->size() * 8));
 }
 
-void RoseDesign::releaseOwnedSlot(const RoseSlot& s) {
-  releaseOwned(s.get(), 0);
+void RoseDesign::releaseOwnedSlot(const RoseSlot& s, int depth) {
+  releaseOwned(s.get(), depth);
   if (const RoseValue* held = s.held()) m_arena->release(held, sizeof(RoseValue));
 }
 
@@ -541,7 +540,7 @@ void RoseDesign::forgetInstance(RoseObject* o) {
 
 void RoseDesign::releaseInstance(RoseObject* o) {
   forgetInstance(o);
-  for (unsigned i = 0; i < o->slotCount(); ++i) releaseOwnedSlot(o->values()[i]);
+  for (unsigned i = 0; i < o->slotCount(); ++i) releaseOwnedSlot(o->values()[i], 0);
   // A reference met later reads as one to a deleted instance while the page stays.
   o->m_design |= RoseObject::kDeleted;
   m_arena->release(o, sizeof(RoseObject) + o->slotCount() * sizeof(RoseSlot));
@@ -655,10 +654,9 @@ void RoseDesign::releaseWritten(const RoseValue& v, const std::vector<const Rose
   const RoseAggregate* a = v.agg;
   if (a == nullptr || a == m_empty || a->m_design != m_number || a->isReadOnly()) return;
   if (std::binary_search(kept.begin(), kept.end(), a)) return;
-  const bool values = a->rep() == RoseAggregate::Rep::Values;
-  const size_t element = values ? sizeof(RoseValue) : 8;
-  if (values)
-    for (size_t i = 0; i < a->size(); ++i) releaseWritten(a->valueData()[i], kept, depth + 1);
+  constexpr size_t element = 8;
+  if (a->rep() == RoseAggregate::Rep::Values)
+    for (size_t i = 0; i < a->size(); ++i) releaseWrittenSlot(a->valueData()[i], kept, depth + 1);
   constexpr size_t header = sizeof(RoseAggregate) - sizeof(void*);
   if (a->m_state & RoseAggregate::kPacked) {
     releaseStorage(a, std::max(sizeof(RoseAggregate), header + a->size() * element));
@@ -673,8 +671,8 @@ void RoseDesign::releaseWritten(const RoseValue& v, const std::vector<const Rose
   releaseStorage(a, sizeof(RoseAggregate));
 }
 
-void RoseDesign::releaseWrittenSlot(const RoseSlot& s, const std::vector<const RoseAggregate*>& kept) {
-  releaseWritten(s.get(), kept, 0);
+void RoseDesign::releaseWrittenSlot(const RoseSlot& s, const std::vector<const RoseAggregate*>& kept, int depth) {
+  releaseWritten(s.get(), kept, depth);
   if (const RoseValue* held = s.held()) releaseStorage(held, sizeof(RoseValue));
 }
 
@@ -707,7 +705,7 @@ size_t RoseDesign::releaseWrittenAhead(const RoseTypeTest& mayGo, const std::vec
   for (uint32_t k = from; k < to; ++k) {
     if (!goes[k - from]) continue;
     RoseObject* o = m_instances[k];
-    for (unsigned i = 0; i < o->slotCount(); ++i) releaseWrittenSlot(o->values()[i], kept);
+    for (unsigned i = 0; i < o->slotCount(); ++i) releaseWrittenSlot(o->values()[i], kept, 0);
     const size_t valueBytes = o->slotCount() * sizeof(RoseSlot);
     if (m_referenced[k]) {
       releaseStorage(o->values(), valueBytes);

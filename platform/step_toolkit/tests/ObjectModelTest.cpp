@@ -335,9 +335,9 @@ TEST_F(ObjectModel, LateBoundInstancesAndWorkLists) {
   EXPECT_NE(text.find("COORDINATES_LIST($,2,((0.,0.5,1.),(1.,1.5,2.)));"), std::string::npos) << text;
 }
 
-// An instance keeps each value in 8 bytes, those that do not fit out of line:
-// every value reads back exactly as it was set.
-TEST_F(ObjectModel, EveryValueReadsBackAsItWasSet) {
+// Values at the edges of the 8 bytes instances and lists keep each in (those
+// that do not fit are kept out of line), `other` and `list` in `design`.
+std::vector<RoseValue> edgeValues(RoseObject* other, RoseAggregate* list) {
   auto bits = [](uint64_t b) {
     double x;
     std::memcpy(&x, &b, 8);
@@ -354,52 +354,86 @@ TEST_F(ObjectModel, EveryValueReadsBackAsItWasSet) {
   typed.aux = 7;
   typed.r = 2.5;
   const int64_t edge = int64_t(1) << 46;
+  return {RoseValue(),
+          RoseValue::derived(),
+          RoseValue::real(0.0),
+          RoseValue::real(-0.0),
+          RoseValue::real(1e308),
+          RoseValue::real(-HUGE_VAL),
+          bits(0xFFF8000000000000ull),
+          bits(0xFFFFFFFFFFFFFFFFull),
+          bits(0x7FF8000000000001ull),
+          RoseValue::integer(0),
+          RoseValue::integer(edge - 1),
+          RoseValue::integer(-edge),
+          RoseValue::integer(edge),
+          RoseValue::integer(-edge - 1),
+          RoseValue::integer(INT64_MAX),
+          RoseValue::integer(INT64_MIN),
+          RoseValue::logical(RoseLogical::False),
+          RoseValue::logical(RoseLogical::Unknown),
+          RoseValue::string(""),
+          RoseValue::string("text"),
+          withNul,
+          RoseValue::enumeration("ITEM"),
+          RoseValue::ref(other),
+          RoseValue::aggregate(list),
+          typed};
+}
+
+void expectSameValue(const RoseValue& got, const RoseValue& set, size_t i) {
+  SCOPED_TRACE("case " + std::to_string(i));
+  EXPECT_EQ(got.kind, set.kind);
+  EXPECT_EQ(got.inner, set.inner);
+  EXPECT_EQ(got.aux, set.aux);
+  if (set.kind == RoseValueKind::String || set.kind == RoseValueKind::Enum)
+    EXPECT_EQ(std::string_view(got.s, got.aux), std::string_view(set.s, set.aux));
+  else
+    EXPECT_EQ(got.i, set.i);
+}
+
+TEST_F(ObjectModel, EveryValueReadsBackAsItWasSet) {
   std::string unset = "$";
   for (int i = 1; i < 25; ++i) unset += ",$";
   RoseReadResult r = step_test::readText(step_test::p21("#1=HOLDER(" + unset + ");"));
   ASSERT_TRUE(r.design && r.design->instanceCount() == 1);
   RoseObject* holder = r.design->instances()[0];
-  RoseObject* other = r.design->createObject(stp_direction::type());
   ListOfDouble* list = ListOfDouble::create(r.design.get());
   list->add(1.0);
-  const std::vector<RoseValue> cases = {RoseValue(),
-                                        RoseValue::derived(),
-                                        RoseValue::real(0.0),
-                                        RoseValue::real(-0.0),
-                                        RoseValue::real(1e308),
-                                        RoseValue::real(-HUGE_VAL),
-                                        bits(0xFFF8000000000000ull),
-                                        bits(0xFFFFFFFFFFFFFFFFull),
-                                        bits(0x7FF8000000000001ull),
-                                        RoseValue::integer(0),
-                                        RoseValue::integer(edge - 1),
-                                        RoseValue::integer(-edge),
-                                        RoseValue::integer(edge),
-                                        RoseValue::integer(-edge - 1),
-                                        RoseValue::integer(INT64_MAX),
-                                        RoseValue::integer(INT64_MIN),
-                                        RoseValue::logical(RoseLogical::False),
-                                        RoseValue::logical(RoseLogical::Unknown),
-                                        RoseValue::string(""),
-                                        RoseValue::string("text"),
-                                        withNul,
-                                        RoseValue::enumeration("ITEM"),
-                                        RoseValue::ref(other),
-                                        RoseValue::aggregate(list),
-                                        typed};
+  const std::vector<RoseValue> cases = edgeValues(r.design->createObject(stp_direction::type()), list);
   ASSERT_EQ(holder->slotCount(), cases.size());
   for (size_t i = 0; i < cases.size(); ++i) {
-    const RoseValue& set = cases[i];
-    ASSERT_TRUE(holder->setSlot(unsigned(i), set));
-    const RoseValue got = holder->slot(unsigned(i));
-    SCOPED_TRACE("case " + std::to_string(i));
-    EXPECT_EQ(got.kind, set.kind);
-    EXPECT_EQ(got.inner, set.inner);
-    EXPECT_EQ(got.aux, set.aux);
-    if (set.kind == RoseValueKind::String || set.kind == RoseValueKind::Enum)
-      EXPECT_EQ(std::string_view(got.s, got.aux), std::string_view(set.s, set.aux));
-    else
-      EXPECT_EQ(got.i, set.i);
+    ASSERT_TRUE(holder->setSlot(unsigned(i), cases[i]));
+    expectSameValue(holder->slot(unsigned(i)), cases[i], i);
+  }
+}
+
+// The same in lists: in a design and standalone (whose values kept out of
+// line go with it), added, put over others, or converted from a list of reals.
+TEST_F(ObjectModel, ListsKeepEveryValueAsAdded) {
+  ListOfDouble* inner = ListOfDouble::create(design);
+  inner->add(1.0);
+  const std::vector<RoseValue> cases = edgeValues(stp_direction::create(), inner);
+  for (bool standalone : {false, true}) {
+    SCOPED_TRACE(standalone ? "standalone" : "in the design");
+    RoseAggregate work;
+    RoseAggregate* list = standalone ? &work : RoseAggregate::create(RoseAggKind::List, design);
+    // Reals first, converted to values by the first value of another kind.
+    for (int pass = 0; pass < 2; ++pass) {
+      list->clear();
+      list->addReal(cases[6].r);
+      list->addReal(0.5);
+      for (const RoseValue& v : cases) list->addValue(v);
+      ASSERT_EQ(list->size(), cases.size() + 2);
+      expectSameValue(list->getValue(0), cases[6], 6);
+      EXPECT_EQ(list->getReal(1), 0.5);
+      for (size_t i = 0; i < cases.size(); ++i) expectSameValue(list->getValue(i + 2), cases[i], i);
+      // Each put over the one before.
+      for (size_t i = 0; i < cases.size(); ++i) {
+        ASSERT_TRUE(list->putValue(1, cases[i]));
+        expectSameValue(list->getValue(1), cases[i], i);
+      }
+    }
   }
 }
 

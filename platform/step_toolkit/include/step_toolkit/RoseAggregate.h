@@ -48,13 +48,14 @@ class RoseAggregate {
   bool addIfAbsent(RoseObject* o);  // add-once
   void clear();
 
-  // Raw storage, for the reader and writer.
-  const RoseValue* valueData() const { return static_cast<const RoseValue*>(storage()); }
+  // Raw storage, for the reader and writer: 8 bytes an element, values kept
+  // as instances keep theirs (RoseSlot).
+  const RoseSlot* valueData() const { return static_cast<const RoseSlot*>(storage()); }
   const double* realData() const { return static_cast<const double*>(storage()); }
   const int64_t* integerData() const { return static_cast<const int64_t*>(storage()); }
   const uintptr_t* objectData() const { return static_cast<const uintptr_t*>(storage()); }
   uintptr_t* objectData() { return static_cast<uintptr_t*>(storage()); }
-  RoseValue* valueData() { return static_cast<RoseValue*>(storage()); }
+  RoseSlot* valueData() { return static_cast<RoseSlot*>(storage()); }
 
   // Unresolved instance numbers in an object list are kept as (id << 1) | 1.
   static bool isTaggedId(uintptr_t e) { return (e & 1) != 0; }
@@ -70,16 +71,20 @@ class RoseAggregate {
   friend class RoseP21Reader;
   friend class RoseP28Reader;
   friend struct RoseReaderSupport;
-  void reserveOne(size_t elementSize);
+  void reserveOne();
   void convertToValues();
+  // The slot this list keeps `v` in; out of line in its design, or on the
+  // heap for a standalone list (freed with it: freeHeld).
+  RoseSlot slotFor(const RoseValue& v);
+  void freeHeld(size_t from);
   void setRep(Rep r) { m_state = uint8_t((m_state & ~kRepMask) | uint8_t(r)); }
   void changing();
   // Elements that fit the storage. A list that grows keeps its capacity in
   // the 8 bytes before its first element; a list the reader made holds
   // exactly its elements and has no such word (most lists are never added to).
   uint32_t capacity() const;
-  // Storage for `capacity` elements of `size` bytes, with its capacity word.
-  void* allocateStorage(uint32_t capacity, size_t size);
+  // Storage for `capacity` elements, with its capacity word.
+  void* allocateStorage(uint32_t capacity);
   void freeStorage();
   void setCapacity(uint32_t capacity);
   // Replaces the storage by `data` from allocateStorage.
@@ -102,7 +107,7 @@ class RoseAggregate {
   uint8_t m_state = uint8_t(Rep::Values);
   void* m_data = nullptr;
 };
-// One per list in a file: a packed list of n reals takes 8 + 8n bytes.
+// One per list in a file: a packed list of n elements takes 8 + 8n bytes.
 static_assert(sizeof(RoseAggregate) == 16 && alignof(RoseAggregate) == 8);
 
 class ListOfDouble : public RoseAggregate {
