@@ -647,15 +647,16 @@ struct RoseP21Reader::Parser {
       pc.stop = i < starts.size() ? starts[i] : end;
       pc.landing = pc.start;
       pc.store = std::make_unique<RoseReaderStore>(*design, shared, size_t(pc.stop - pc.start));
-      // Sized once, as the instance list is: growing would copy and touch fresh memory twice.
+      // Sized once, as the instance list is: growing would copy and touch fresh
+      // memory twice. On small pages: each piece's log would waste most of its last huge page.
       pc.events.reserve(size_t(pc.stop - pc.start) / 48 + 16);
-      RoseArena::adviseHugePages(pc.events.data(), pc.events.capacity() * sizeof(rose_p21::Piece::Event));
     }
     auto readOne = [this](rose_p21::Piece& pc) {
       try {
         Parser part(*this, pc);
         part.readPiece();
         pc.unresolved = part.unresolved;
+        pc.store->finish();
       } catch (...) {
         // Out of memory or threads: the closing pass reads this piece itself.
         pc.rollBack({0, 0, 0, 0});

@@ -214,6 +214,8 @@ class RoseReaderStore {
   const RoseEntityType* lateBoundType(std::string_view upper, unsigned slots);
   const RoseEntityType* complexType(const std::vector<RoseTypeFactory::Partial>& partials);
   void handOver() { m_design.adoptArena(m_arena); }
+  // Nothing more is made here: the pages of the arena's block past what was made go back.
+  void finish() { m_arena.giveBackTail(); }
 
  private:
   RoseDesign& m_design;

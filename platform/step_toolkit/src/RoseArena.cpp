@@ -240,6 +240,12 @@ bool RoseArena::release(const void* p, size_t bytes, bool poison) {
   return true;
 }
 
+void RoseArena::giveBackTail() {
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(m_ptr) + kPage - 1) & ~uintptr_t(kPage - 1);
+  const uintptr_t to = reinterpret_cast<uintptr_t>(m_end) & ~uintptr_t(kPage - 1);
+  if (m_ptr != nullptr && to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
 void RoseArena::returnHeld() {
   m_holding = false;
   if (m_heldEnd > m_heldBegin &&

@@ -64,6 +64,10 @@ class RoseArena {
   // together, a run of neighbours in one call, instead of each at once.
   void holdReturns() { m_holding = true; }
   void returnHeld();
+  // The whole pages of the current block past what was handed out go back to
+  // the system (they read as zeros if used after all): a block on huge pages
+  // would otherwise keep the rest of its last 2 MiB page.
+  void giveBackTail();
   // Bytes in pages returned to the system.
   size_t bytesReleased() const { return m_releasedPages * kPage; }
 

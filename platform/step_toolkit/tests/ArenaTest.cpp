@@ -74,6 +74,28 @@ TEST(RoseArena, NoBlockIsMadeAheadThatTheRestOfTheTextCannotFill) {
   }
 }
 
+// Giving back the rest of the current block keeps every byte handed out,
+// wherever the last one ends in its page, and the arena goes on working.
+TEST(RoseArena, GivingBackTheTailKeepsWhatWasHandedOut) {
+  for (size_t last : {size_t(8), size_t(4096), size_t(4096 - 8), size_t(5000)}) {
+    RoseArena arena;
+    arena.expect(size_t(64) << 20, false);
+    std::vector<unsigned char*> pieces;
+    for (unsigned k = 0; k < 40000; ++k) {  // into the huge-page blocks
+      pieces.push_back(static_cast<unsigned char*>(arena.allocate(64)));
+      std::memset(pieces.back(), 0x5A, 64);
+    }
+    auto* end = static_cast<unsigned char*>(arena.allocate(last));
+    std::memset(end, 0xA5, last);
+    arena.giveBackTail();
+    EXPECT_EQ(end[0] + end[last - 1], 2 * 0xA5) << last;
+    EXPECT_EQ(pieces.back()[63], 0x5A) << last;
+    auto* more = static_cast<unsigned char*>(arena.allocate(100000));
+    std::memset(more, 1, 100000);
+    EXPECT_EQ(end[last - 1], 0xA5) << last;
+  }
+}
+
 // Memory given back returns to the system a page at a time, only where every
 // byte of the page was given back; the rest stays as it was.
 TEST(RoseArena, PagesWhollyGivenBackReturnToTheSystem) {
