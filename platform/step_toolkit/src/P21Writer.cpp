@@ -288,7 +288,7 @@ class Writer {
       if (i) m_out.put(',');
       switch (a.rep()) {
         case RoseAggregate::Rep::Reals: real(a.realData()[i]); break;
-        case RoseAggregate::Rep::Integers: integer(a.integerData()[i]); break;
+        case RoseAggregate::Rep::Integers: integer(a.integerAt(i)); break;
         case RoseAggregate::Rep::Objects: ref(a.getObject(i)); break;
         case RoseAggregate::Rep::Values: value(a.valueData()[i].get(), depth + 1); break;
       }

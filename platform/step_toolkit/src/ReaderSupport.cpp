@@ -33,6 +33,12 @@ RoseAggregate::Rep RoseReaderSupport::repOf(const RoseValueStack& stack, size_t 
                 : RoseAggregate::Rep::Values;
 }
 
+bool RoseReaderSupport::fitsNarrow(const RoseValueStack& stack, size_t first) {
+  for (size_t i = first; i < stack.size(); ++i)
+    if (stack[i].i < INT32_MIN || stack[i].i > INT32_MAX) return false;
+  return true;
+}
+
 void RoseReaderSupport::fillAggregate(RoseAggregate& a, RoseAggregate::Rep rep, RoseValueStack& stack, size_t first) {
   const size_t n = stack.size() - first;
   a.m_size = uint32_t(n);

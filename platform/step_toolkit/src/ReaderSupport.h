@@ -147,6 +147,16 @@ struct RoseReaderSupport {
     const size_t n = stack.size() - first;
     if (!n) return store.newAggregate(RoseAggKind::List);
     const RoseAggregate::Rep rep = repOf(stack, first);
+    if (rep == RoseAggregate::Rep::Integers && fitsNarrow(stack, first)) {
+      RoseAggregate* a = store.newPackedAggregate((n * 4 + 7) & ~size_t(7));
+      a->m_size = uint32_t(n);
+      a->setRep(rep);
+      a->m_kind |= RoseAggregate::kNarrow;
+      auto* data = static_cast<int32_t*>(a->storage());
+      for (size_t i = 0; i < n; ++i) data[i] = int32_t(stack[first + i].i);
+      stack.resize(first);
+      return a;
+    }
     RoseAggregate* a = store.newPackedAggregate(n * 8);
     if (rep == RoseAggregate::Rep::Values) {
       a->m_size = uint32_t(n);
@@ -187,6 +197,8 @@ struct RoseReaderSupport {
  private:
   // How an aggregate of stack[first..] is kept: packed (8 bytes an element) or as values.
   static RoseAggregate::Rep repOf(const RoseValueStack& stack, size_t first);
+  // Whether the integers stack[first..] all fit 32 bits (a list of them keeps 4 bytes each).
+  static bool fitsNarrow(const RoseValueStack& stack, size_t first);
   // Fills the packed list `a` (room for them in `rep`, not Values) from stack[first..] and pops them.
   static void fillAggregate(RoseAggregate& a, RoseAggregate::Rep rep, RoseValueStack& stack, size_t first);
   static bool inlineable(const RoseValue& inner);

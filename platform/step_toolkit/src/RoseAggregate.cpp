@@ -1,5 +1,6 @@
 #include "step_toolkit/RoseAggregate.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -65,7 +66,22 @@ RoseAggregate* RoseAggregate::create(RoseAggKind kind, RoseDesign* design) {
   return design ? design->newAggregate(kind) : nullptr;
 }
 
+size_t RoseAggregate::packedBytes() const {
+  constexpr size_t header = sizeof(RoseAggregate) - sizeof(void*);  // the elements overlay the data pointer
+  const size_t elements = narrow() ? (size_t(m_size) * 4 + 7) & ~size_t(7) : size_t(m_size) * kElement;
+  return std::max(sizeof(RoseAggregate), header + elements);
+}
+
+void RoseAggregate::widen() {
+  if (!narrow()) return;
+  void* p = allocateStorage(m_size ? m_size : 4);
+  for (uint32_t i = 0; i < m_size; ++i) static_cast<int64_t*>(p)[i] = integerAt(i);
+  m_kind &= uint8_t(~kNarrow);
+  moveTo(p);
+}
+
 void RoseAggregate::reserveOne() {
+  widen();
   const uint32_t old = capacity();
   if (m_size < old) return;
   const uint32_t cap = old ? old * 2 : 4;
@@ -83,6 +99,7 @@ void RoseAggregate::convertToValues() {
   if (rep() == Rep::Values) return;
   std::vector<RoseValue> vals(m_size);
   for (uint32_t i = 0; i < m_size; ++i) vals[i] = getValue(i);
+  widen();
   setRep(Rep::Values);
   for (uint32_t i = 0; i < m_size; ++i) valueData()[i] = slotFor(vals[i]);
 }
@@ -91,7 +108,7 @@ RoseValue RoseAggregate::getValue(size_t i) const {
   if (i >= m_size) return RoseValue();
   switch (rep()) {
     case Rep::Reals: return RoseValue::real(realData()[i]);
-    case Rep::Integers: return RoseValue::integer(integerData()[i]);
+    case Rep::Integers: return RoseValue::integer(integerAt(i));
     case Rep::Objects: {
       uintptr_t e = objectData()[i];
       if (isTaggedId(e)) {
@@ -117,7 +134,7 @@ double RoseAggregate::getReal(size_t i) const {
 
 int64_t RoseAggregate::getInteger(size_t i) const {
   if (i >= m_size) return 0;
-  if (rep() == Rep::Integers) return integerData()[i];
+  if (rep() == Rep::Integers) return integerAt(i);
   int64_t x = 0;
   getValue(i).asInteger(x);
   return x;
@@ -152,6 +169,7 @@ void RoseAggregate::clear() {
   if (m_size) changing();
   freeHeld(0);
   m_size = 0;
+  m_kind &= uint8_t(~kNarrow);  // no elements: its storage holds as many of any size
 }
 
 void RoseAggregate::addValue(const RoseValue& in) {

@@ -477,8 +477,7 @@ void RoseDesign::releaseOwned(const RoseValue& v, int depth) {
   if ((a->m_state & kReaderMade) != kReaderMade || a->isReadOnly()) return;
   if (a->rep() == RoseAggregate::Rep::Values)
     for (size_t i = 0; i < a->size(); ++i) releaseOwnedSlot(a->valueData()[i], depth + 1);
-  constexpr size_t header = sizeof(RoseAggregate) - sizeof(void*);
-  m_arena->release(a, std::max(sizeof(RoseAggregate), header + a->size() * 8));
+  m_arena->release(a, a->packedBytes());
 }
 
 void RoseDesign::releaseOwnedSlot(const RoseSlot& s, int depth) {
@@ -657,9 +656,8 @@ void RoseDesign::releaseWritten(const RoseValue& v, const std::vector<const Rose
   constexpr size_t element = 8;
   if (a->rep() == RoseAggregate::Rep::Values)
     for (size_t i = 0; i < a->size(); ++i) releaseWrittenSlot(a->valueData()[i], kept, depth + 1);
-  constexpr size_t header = sizeof(RoseAggregate) - sizeof(void*);
   if (a->m_state & RoseAggregate::kPacked) {
-    releaseStorage(a, std::max(sizeof(RoseAggregate), header + a->size() * element));
+    releaseStorage(a, a->packedBytes());
     return;
   }
   if (a->m_data != nullptr) {

@@ -271,6 +271,33 @@ TEST_F(ObjectModel, ListsReadFromAFileCanBeEdited) {
   EXPECT_NE(text.find("#3=GEOMETRIC_SET('',(#1,#2,'odd',#2));"), std::string::npos) << text;
 }
 
+// A list of integers that all fit 32 bits is read into 4 bytes each: it reads
+// and writes as any other, and turns to 8 bytes each when it changes.
+TEST_F(ObjectModel, ListsOfSmallIntegersReadWriteAndChangeAsOthers) {
+  RoseReadResult r = step_test::readText(
+      step_test::p21("#1=A((1,-2147483648,2147483647));\n#2=A((1,2147483648));\n#3=A((7,8,9));\n#4=A((4,5));\n"
+                     "#5=A((6));\n#6=A((10,11,12));"));
+  ASSERT_TRUE(r.design) << r.firstError;
+  RoseDesign& d = *r.design;
+  auto list = [&d](size_t k) { return d.instances()[k]->slot(0).agg; };
+  EXPECT_EQ(list(0)->getInteger(1), INT32_MIN);
+  EXPECT_EQ(list(0)->getInteger(2), INT32_MAX);
+  EXPECT_EQ(list(1)->getInteger(1), int64_t(2147483648));
+  for (int i = 0; i < 9; ++i) list(2)->addInteger(int64_t(1) << (40 + i));  // grown past its size
+  EXPECT_TRUE(list(3)->putValue(1, RoseValue::string("s")));
+  list(4)->clear();
+  list(4)->addInteger(-3);
+  EXPECT_EQ(list(2)->getInteger(2), 9);
+  EXPECT_EQ(list(2)->getInteger(11), int64_t(1) << 48);
+  EXPECT_EQ(list(5)->getInteger(2), 12);  // its neighbour untouched
+  const std::string text = RoseP21Writer::writeString(d);
+  EXPECT_NE(text.find("#1=A((1,-2147483648,2147483647));\n#2=A((1,2147483648));\n#3=A((7,8,9,1099511627776,"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(",281474976710656));\n#4=A((4,'s'));\n#5=A((-3));\n#6=A((10,11,12));"), std::string::npos)
+      << text;
+}
+
 // Instances and lists keep their design and type by number: a number freed
 // with its design is taken by the next one, and values never cross between them.
 TEST_F(ObjectModel, InstancesAndListsKnowTheirDesignAsDesignsComeAndGo) {

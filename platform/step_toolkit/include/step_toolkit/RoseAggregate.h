@@ -15,7 +15,7 @@ class RoseAggregate {
   enum class Rep : uint8_t { Values, Reals, Integers, Objects };
 
   RoseAggregate() = default;  // standalone work list
-  explicit RoseAggregate(RoseAggKind kind) : m_kind(kind) {}
+  explicit RoseAggregate(RoseAggKind kind) : m_kind(uint8_t(kind)) {}
   RoseAggregate(const RoseAggregate&) = delete;
   RoseAggregate& operator=(const RoseAggregate&) = delete;
   ~RoseAggregate();
@@ -25,8 +25,8 @@ class RoseAggregate {
 
   size_t size() const { return m_size; }
   bool empty() const { return m_size == 0; }
-  RoseAggKind kind() const { return m_kind; }
-  void kind(RoseAggKind k) { m_kind = k; }
+  RoseAggKind kind() const { return RoseAggKind(m_kind & kKindMask); }
+  void kind(RoseAggKind k) { m_kind = uint8_t((m_kind & ~kKindMask) | uint8_t(k)); }
   Rep rep() const { return Rep(m_state & kRepMask); }
   RoseDesign* design() const { return RoseDesignNumbers::design(m_design); }
   // True for the empty aggregate an absent attribute reads as; it stays empty.
@@ -52,7 +52,11 @@ class RoseAggregate {
   // as instances keep theirs (RoseSlot).
   const RoseSlot* valueData() const { return static_cast<const RoseSlot*>(storage()); }
   const double* realData() const { return static_cast<const double*>(storage()); }
-  const int64_t* integerData() const { return static_cast<const int64_t*>(storage()); }
+  // Element i of a list of integers (a reader's list of integers that all fit
+  // 32 bits keeps them in 4 bytes each).
+  int64_t integerAt(size_t i) const {
+    return narrow() ? static_cast<const int32_t*>(storage())[i] : static_cast<const int64_t*>(storage())[i];
+  }
   const uintptr_t* objectData() const { return static_cast<const uintptr_t*>(storage()); }
   uintptr_t* objectData() { return static_cast<uintptr_t*>(storage()); }
   RoseSlot* valueData() { return static_cast<RoseSlot*>(storage()); }
@@ -72,6 +76,11 @@ class RoseAggregate {
   friend class RoseP28Reader;
   friend struct RoseReaderSupport;
   void reserveOne();
+  bool narrow() const { return (m_kind & kNarrow) != 0; }
+  // A narrow list turns to 8 bytes an element before it changes.
+  void widen();
+  // Bytes of a packed list: header and elements.
+  size_t packedBytes() const;
   void convertToValues();
   // The slot this list keeps `v` in; out of line in its design, or on the
   // heap for a standalone list (freed with it: freeHeld).
@@ -101,9 +110,12 @@ class RoseAggregate {
   static constexpr uint8_t kWrittenAhead = 64;
   static constexpr uint8_t kChangedAfterWrittenAhead = 128;
 
+  static constexpr uint8_t kKindMask = 3;
+  static constexpr uint8_t kNarrow = 128;  // in m_kind: integers in 4 bytes each (a reader's packed list)
+
   uint32_t m_size = 0;
-  uint16_t m_design = 0;  // its design's number; 0: standalone, heap storage
-  RoseAggKind m_kind = RoseAggKind::List;
+  uint16_t m_design = 0;                        // its design's number; 0: standalone, heap storage
+  uint8_t m_kind = uint8_t(RoseAggKind::List);  // and kNarrow
   uint8_t m_state = uint8_t(Rep::Values);
   void* m_data = nullptr;
 };

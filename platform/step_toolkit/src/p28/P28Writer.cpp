@@ -374,7 +374,7 @@ class Writer {
         if (reals)
           p28::appendReal(rep == RoseAggregate::Rep::Reals ? a.realData()[i] : a.valueData()[i].get().r, m_num);
         else
-          m_num += std::to_string(rep == RoseAggregate::Rep::Integers ? a.integerData()[i] : a.valueData()[i].get().i);
+          m_num += std::to_string(rep == RoseAggregate::Rep::Integers ? a.integerAt(i) : a.valueData()[i].get().i);
       }
       text(m_num);
       return;
