@@ -89,7 +89,9 @@ struct RoseP21Reader::Parser {
     d.m_instances.reserve(n / 48);
     ids.reserve(n / 48);
     RoseArena::adviseHugePages(d.m_instances.data(), d.m_instances.capacity() * sizeof(RoseObject*));
-    RoseArena::adviseHugePages(ids.denseData(), ids.denseBytes());
+    // The number table stays on small pages: it ends at the largest number,
+    // well short of what it reserves, and its last huge page would be mostly
+    // zeros nobody reads (4 MB of it for a million instances: a few faults more).
   }
 
   // Reads `pc` of `whole`'s DATA section: its stop is this parser's end.

@@ -71,8 +71,6 @@ struct RoseReaderSupport {
 
     // Room for numbers up to about `count` without reallocating.
     void reserve(size_t count) { m_dense.reserve(std::min(count, m_denseLimit)); }
-    const void* denseData() const { return m_dense.data(); }
-    size_t denseBytes() const { return m_dense.capacity() * sizeof(uint32_t); }
 
     // Claims `id` for the instance appended next; false when it is taken.
     bool add(uint32_t id) {
