@@ -13,7 +13,7 @@ constexpr size_t kElement = 8;  // every representation
 }  // namespace
 
 RoseAggregate::~RoseAggregate() {
-  freeHeld(0);
+  freeHeld();
   freeStorage();
 }
 
@@ -24,10 +24,10 @@ RoseSlot RoseAggregate::slotFor(const RoseValue& v) {
   return RoseSlot::outOfLine(d ? new (d->allocateBeside(this, sizeof(RoseValue))) RoseValue(v) : new RoseValue(v));
 }
 
-void RoseAggregate::freeHeld(size_t from) {
+void RoseAggregate::freeHeld() {
   // Values out of line in a design go with its arena.
   if (m_design || rep() != Rep::Values) return;
-  for (size_t i = from; i < m_size; ++i) delete valueData()[i].held();
+  for (size_t i = 0; i < m_size; ++i) delete valueData()[i].held();
 }
 
 uint32_t RoseAggregate::capacity() const {
@@ -167,7 +167,7 @@ void RoseAggregate::changing() {
 
 void RoseAggregate::clear() {
   if (m_size) changing();
-  freeHeld(0);
+  freeHeld();
   m_size = 0;
   m_kind &= uint8_t(~kNarrow);  // no elements: its storage holds as many of any size
 }

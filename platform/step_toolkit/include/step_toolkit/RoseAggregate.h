@@ -85,7 +85,7 @@ class RoseAggregate {
   // The slot this list keeps `v` in; out of line in its design, or on the
   // heap for a standalone list (freed with it: freeHeld).
   RoseSlot slotFor(const RoseValue& v);
-  void freeHeld(size_t from);
+  void freeHeld();
   void setRep(Rep r) { m_state = uint8_t((m_state & ~kRepMask) | uint8_t(r)); }
   void changing();
   // Elements that fit the storage. A list that grows keeps its capacity in
@@ -119,7 +119,8 @@ class RoseAggregate {
   uint8_t m_state = uint8_t(Rep::Values);
   void* m_data = nullptr;
 };
-// One per list in a file: a packed list of n elements takes 8 + 8n bytes.
+// One per list in a file: a packed list of n elements takes 8 + 8n bytes (8 +
+// 4n, rounded up to 8, for integers that fit 32 bits).
 static_assert(sizeof(RoseAggregate) == 16 && alignof(RoseAggregate) == 8);
 
 class ListOfDouble : public RoseAggregate {
