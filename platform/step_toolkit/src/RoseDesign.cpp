@@ -481,6 +481,7 @@ void RoseDesign::releaseOwned(const RoseValue& v, int depth) {
 }
 
 void RoseDesign::releaseOwnedSlot(const RoseSlot& s, int depth) {
+  if (!s.mayOwnMemory()) return;
   releaseOwned(s.get(), depth);
   if (const RoseValue* held = s.held()) m_arena->release(held, sizeof(RoseValue));
 }
@@ -670,6 +671,7 @@ void RoseDesign::releaseWritten(const RoseValue& v, const std::vector<const Rose
 }
 
 void RoseDesign::releaseWrittenSlot(const RoseSlot& s, const std::vector<const RoseAggregate*>& kept, int depth) {
+  if (!s.mayOwnMemory()) return;
   releaseWritten(s.get(), kept, depth);
   if (const RoseValue* held = s.held()) releaseStorage(held, sizeof(RoseValue));
 }

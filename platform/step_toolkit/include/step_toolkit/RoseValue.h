@@ -137,6 +137,13 @@ class RoseSlot {
     return (m_bits & kTagged) == kTagged ? unsigned(m_bits >> 47) & 15 : unsigned(RoseValueKind::Real);
   }
   static constexpr unsigned kOutOfLine = 15;
+  // False for the kinds that hold no memory of their own (numbers, references, names).
+  bool mayOwnMemory() const {
+    constexpr unsigned owners = 1u << unsigned(RoseValueKind::String) | 1u << unsigned(RoseValueKind::Binary) |
+                                1u << unsigned(RoseValueKind::Aggregate) | 1u << unsigned(RoseValueKind::Boxed) |
+                                1u << kOutOfLine;
+    return (owners >> tag()) & 1;
+  }
 
  private:
   static constexpr uint64_t kTagged = 0xFFF8000000000000ull;
@@ -148,10 +155,83 @@ class RoseSlot {
   }
   uint64_t payload() const { return m_bits & kPayload; }
   RoseValue getTagged() const;
+  static constexpr char kEmptyText[1] = "";  // what an empty text reads as
 
   uint64_t m_bits;
 };
 static_assert(sizeof(RoseSlot) == 8);
+
+inline bool RoseSlot::pack(const RoseValue& v, RoseSlot& out) {
+  // Fields a slot has no room for are kept with the value out of line.
+  if (v.flags != 0 || v.inner != RoseValueKind::Unset || v.reserved != 0) return false;
+  const uint64_t kind = uint64_t(v.kind);
+  auto pointer = [&](const void* p) {
+    const uint64_t a = uint64_t(reinterpret_cast<uintptr_t>(p));
+    if ((a & 7) != 0 || (a >> 3) > kPayload) return false;
+    out = tagged(kind, a >> 3);
+    return true;
+  };
+  switch (v.kind) {
+    case RoseValueKind::Unset:
+    case RoseValueKind::Derived:
+      if (v.aux != 0 || v.i != 0) return false;
+      out = tagged(kind, 0);
+      return true;
+    case RoseValueKind::Real: {
+      uint64_t bits;
+      std::memcpy(&bits, &v.r, 8);
+      if (v.aux != 0 || (bits & kTagged) == kTagged) return false;
+      out.m_bits = bits;
+      return true;
+    }
+    case RoseValueKind::Integer:
+    case RoseValueKind::Logical:
+    case RoseValueKind::Unresolved: {
+      const int64_t limit = int64_t(1) << 46;
+      if (v.aux != 0 || v.i < (v.kind == RoseValueKind::Integer ? -limit : 0) || v.i >= limit) return false;
+      out = tagged(kind, uint64_t(v.i) & kPayload);
+      return true;
+    }
+    case RoseValueKind::String:
+    case RoseValueKind::Binary:
+    case RoseValueKind::Enum:
+      // The length is the text's own; an empty text is payload 0.
+      if (v.s == nullptr || std::strlen(v.s) != v.aux) return false;
+      if (v.aux == 0) {
+        out = tagged(kind, 0);
+        return true;
+      }
+      return pointer(v.s);
+    case RoseValueKind::Ref:
+    case RoseValueKind::Aggregate:
+    case RoseValueKind::Boxed: return v.aux == 0 && v.obj != nullptr && pointer(v.obj);
+    default: return false;
+  }
+}
+
+inline RoseValue RoseSlot::getTagged() const {
+  const unsigned t = tag();
+  if (t == kOutOfLine) return *held();
+  RoseValue v;
+  v.kind = RoseValueKind(t);
+  const uint64_t x = payload();
+  switch (v.kind) {
+    case RoseValueKind::Integer: v.i = int64_t(x << 17) >> 17; break;
+    case RoseValueKind::Logical:
+    case RoseValueKind::Unresolved: v.i = int64_t(x); break;
+    case RoseValueKind::String:
+    case RoseValueKind::Binary:
+    case RoseValueKind::Enum:
+      v.s = x ? reinterpret_cast<const char*>(x << 3) : kEmptyText;
+      v.aux = uint32_t(std::strlen(v.s));
+      break;
+    case RoseValueKind::Ref:
+    case RoseValueKind::Aggregate:
+    case RoseValueKind::Boxed: v.i = int64_t(x << 3); break;
+    default: break;
+  }
+  return v;
+}
 
 struct RoseBoxedValue {
   const char* typeName;  // upper case as written
