@@ -550,4 +550,43 @@ TEST(ObjectModelRelease, WhatOnlyTheRootLeadsToIsGivenBack) {
   EXPECT_NE(saved.find("#" + std::to_string(last + 2) + "=GEOMETRIC_SET('',(#36));"), std::string::npos);
 }
 
+// Lists of small integers, lists of values and values kept out of line are
+// given back with their instances: every byte of them (so whole pages go) and
+// not one of their neighbours.
+TEST(ObjectModelRelease, CompactListsAndValuesOutOfLineAreGivenBackExactly) {
+  std::string data;
+  const unsigned groups = 20000;
+  for (unsigned g = 0; g < groups; ++g) {
+    const std::string n = std::to_string(g);
+    data += "#" + std::to_string(2 * g + 1) + "=HOLDER('h" + n + "',(" + n + ",2,3),(#" + std::to_string(2 * g + 2) +
+            ",'s',LENGTH_MEASURE(1.5)),#" + std::to_string(2 * g + 2) + ");\n#" + std::to_string(2 * g + 2) +
+            "=LEAF((" + n + "),9223372036854775807,(" + n + ",4294967296));\n";
+  }
+  const RoseP21ReadSplit split = RoseP21Reader::split();
+  RoseP21Reader::split({1, split.minimumPieceBytes, false});
+  RoseReadResult read = step_test::readText(step_test::p21(data));
+  RoseP21Reader::split(split);
+  ASSERT_TRUE(read.design) << read.firstError;
+  RoseDesign& d = *read.design;
+  d.buildBackPointers();
+  const size_t before = d.memoryUsed();
+  auto kept = [](unsigned g) { return g % 1000 == 0; };
+  for (unsigned g = 0; g < groups; ++g) {
+    if (kept(g)) continue;
+    RoseObject* holder = d.findById(2 * g + 1);
+    ASSERT_EQ(d.releaseReachedOnlyFrom(holder), 1u);
+    ASSERT_TRUE(d.releaseIfUnused(holder));
+  }
+  EXPECT_GT(d.bytesReleased(), before * 3 / 4);
+  std::string expected;
+  for (unsigned g = 0; g < groups; g += 1000) {
+    const std::string n = std::to_string(g);
+    expected += "#" + std::to_string(2 * g + 1) + "=HOLDER('h" + n + "',(" + n + ",2,3),(#" +
+                std::to_string(2 * g + 2) + ",'s',LENGTH_MEASURE(1.5)),#" + std::to_string(2 * g + 2) + ");\n#" +
+                std::to_string(2 * g + 2) + "=LEAF((" + n + "),9223372036854775807,(" + n + ",4294967296));\n";
+  }
+  const std::string saved = RoseP21Writer::writeString(d);
+  EXPECT_NE(saved.find(expected), std::string::npos) << saved.substr(0, 3000);
+}
+
 }  // namespace
