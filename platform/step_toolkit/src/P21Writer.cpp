@@ -148,7 +148,7 @@ class Writer {
     if (p.agg->changedAfterWrittenAhead()) return true;
     if (p.agg->rep() != RoseAggregate::Rep::Values) return false;
     for (size_t i = 0; i < p.agg->size(); ++i)
-      if (holdsChanged(p.agg->valueData()[i], depth + 1)) return true;
+      if (holdsChanged(p.agg->valueData()[i].get(), depth + 1)) return true;
     return false;
   }
   static bool holdsChanged(const RoseObject* o) {
@@ -288,9 +288,9 @@ class Writer {
       if (i) m_out.put(',');
       switch (a.rep()) {
         case RoseAggregate::Rep::Reals: real(a.realData()[i]); break;
-        case RoseAggregate::Rep::Integers: integer(a.integerData()[i]); break;
+        case RoseAggregate::Rep::Integers: integer(a.integerAt(i)); break;
         case RoseAggregate::Rep::Objects: ref(a.getObject(i)); break;
-        case RoseAggregate::Rep::Values: value(a.valueData()[i], depth + 1); break;
+        case RoseAggregate::Rep::Values: value(a.valueData()[i].get(), depth + 1); break;
       }
     }
     m_out.put(')');

@@ -125,12 +125,19 @@ void* RoseArena::allocateSlow(size_t bytes) {
   } else {
     m_ptr = static_cast<char*>(newBlock(block));
   }
-  if (m_prefaultWanted && block == kAheadBlock && !m_ahead) prepareAhead(block);
   m_end = m_ptr + block;
   m_chained += block;
   char* p = m_ptr;
   m_ptr += bytes;
+  if (m_prefaultWanted && block == kAheadBlock && !m_ahead && aheadNeeded()) prepareAhead(block);
   return p;
+}
+
+bool RoseArena::aheadNeeded() const {
+  if (m_total == 0 || m_done == 0) return true;  // no progress told
+  if (m_done >= m_total) return false;
+  const double perByte = double(bytesUsed()) / double(m_done);
+  return perByte * double(m_total - m_done) > double(m_end - m_ptr);
 }
 
 // The one place block sizes are chosen. A small design (most reads of a
@@ -231,6 +238,12 @@ bool RoseArena::release(const void* p, size_t bytes, bool poison) {
     if (::madvise(reinterpret_cast<void*>(whole), kPage, MADV_DONTNEED) == 0) ++m_releasedPages;
   }
   return true;
+}
+
+void RoseArena::giveBackTail() {
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(m_ptr) + kPage - 1) & ~uintptr_t(kPage - 1);
+  const uintptr_t to = reinterpret_cast<uintptr_t>(m_end) & ~uintptr_t(kPage - 1);
+  if (m_ptr != nullptr && to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 void RoseArena::returnHeld() {

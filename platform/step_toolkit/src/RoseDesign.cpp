@@ -157,6 +157,12 @@ RoseValue RoseDesign::adoptFor(const RoseObject* owner, const RoseValue& in) {
   return v;
 }
 
+RoseSlot RoseDesign::slotFor(const RoseObject* owner, const RoseValue& v) {
+  RoseSlot slot;
+  if (RoseSlot::pack(v, slot)) return slot;
+  return RoseSlot::outOfLine(new (arenaFor(owner->domain()).allocate(sizeof(RoseValue))) RoseValue(v));
+}
+
 RoseValue RoseDesign::adopt(const RoseValue& in) {
   RoseValue v = in;
   if ((v.kind == RoseValueKind::String || v.kind == RoseValueKind::Binary) && (v.flags & RoseValue::kExternal)) {
@@ -193,7 +199,7 @@ RoseObject* RoseDesign::allocateObject(const RoseEntityType* type, unsigned slot
 }
 
 RoseObject* RoseDesign::allocateObject(RoseArena& arena, const RoseEntityType* type, unsigned slots) {
-  void* mem = arena.allocate(sizeof(RoseObject) + slots * sizeof(RoseValue));
+  void* mem = arena.allocate(sizeof(RoseObject) + slots * sizeof(RoseSlot));
   auto* o = new (mem) RoseObject();
   o->m_type = type->number();
   o->m_design = m_number;
@@ -212,9 +218,9 @@ void RoseDesign::appendInstance(RoseObject* o) {
 RoseObject* RoseDesign::createObject(const RoseEntityType* type) {
   if (!type) return nullptr;
   RoseObject* o = allocateObject(type, type->slotCount());
-  RoseValue* v = o->values();
+  RoseSlot* v = o->values();
   for (unsigned i = 0; i < type->slotCount(); ++i)
-    new (&v[i]) RoseValue(type->slotIsDerived(i) ? RoseValue::derived() : RoseValue());
+    new (&v[i]) RoseSlot(type->slotIsDerived(i) ? RoseSlot::derived() : RoseSlot());
   appendInstance(o);
   return o;
 }
@@ -330,7 +336,7 @@ void forEachRef(const RoseValue& v, F&& f, int depth = 0) {
         for (size_t i = 0; i < a->size(); ++i)
           if (!RoseAggregate::isTaggedId(a->objectData()[i])) f(reinterpret_cast<RoseObject*>(a->objectData()[i]));
       } else if (a->rep() == RoseAggregate::Rep::Values) {
-        for (size_t i = 0; i < a->size(); ++i) forEachRef(a->valueData()[i], f, depth + 1);
+        for (size_t i = 0; i < a->size(); ++i) forEachRef(a->valueData()[i].get(), f, depth + 1);
       }
       break;
     }
@@ -347,7 +353,7 @@ void forEachList(const RoseValue& v, F&& f, int depth = 0) {
   if ((typed ? v.inner : v.kind) != RoseValueKind::Aggregate || v.agg == nullptr) return;
   f(v.agg);
   if (v.agg->rep() == RoseAggregate::Rep::Values)
-    for (size_t i = 0; i < v.agg->size(); ++i) forEachList(v.agg->valueData()[i], f, depth + 1);
+    for (size_t i = 0; i < v.agg->size(); ++i) forEachList(v.agg->valueData()[i].get(), f, depth + 1);
 }
 }  // namespace
 
@@ -412,7 +418,7 @@ size_t RoseDesign::usedin(const RoseEntityType* type, const RoseAttribute* attri
   const RoseObject* last = nullptr;
   auto check = [&](RoseObject* user) {
     if (user == last || user->isDeleted() || !user->isa(type)) return;
-    const RoseValue* v = user->value(attribute);
+    const std::optional<RoseValue> v = user->value(attribute);
     if (!v) return;
     bool hit = false;
     forEachRef(*v, [&](RoseObject* t) { hit = hit || t == target; });
@@ -469,11 +475,15 @@ void RoseDesign::releaseOwned(const RoseValue& v, int depth) {
   if (a == nullptr || a == m_empty || a->m_design != m_number) return;
   constexpr uint8_t kReaderMade = RoseAggregate::kPacked | RoseAggregate::kExact;
   if ((a->m_state & kReaderMade) != kReaderMade || a->isReadOnly()) return;
-  const bool values = a->rep() == RoseAggregate::Rep::Values;
-  if (values)
-    for (size_t i = 0; i < a->size(); ++i) releaseOwned(a->valueData()[i], depth + 1);
-  constexpr size_t header = sizeof(RoseAggregate) - sizeof(void*);
-  m_arena->release(a, std::max(sizeof(RoseAggregate), header + a->size() * (values ? sizeof(RoseValue) : 8)));
+  if (a->rep() == RoseAggregate::Rep::Values)
+    for (size_t i = 0; i < a->size(); ++i) releaseOwnedSlot(a->valueData()[i], depth + 1);
+  m_arena->release(a, a->packedBytes());
+}
+
+void RoseDesign::releaseOwnedSlot(const RoseSlot& s, int depth) {
+  if (!s.mayOwnMemory()) return;
+  releaseOwned(s.get(), depth);
+  if (const RoseValue* held = s.held()) m_arena->release(held, sizeof(RoseValue));
 }
 
 void RoseDesign::changedAfterWrittenAhead(const RoseObject* o, const RoseValue& v) {
@@ -530,10 +540,10 @@ void RoseDesign::forgetInstance(RoseObject* o) {
 
 void RoseDesign::releaseInstance(RoseObject* o) {
   forgetInstance(o);
-  for (unsigned i = 0; i < o->slotCount(); ++i) releaseOwned(o->slot(i), 0);
+  for (unsigned i = 0; i < o->slotCount(); ++i) releaseOwnedSlot(o->values()[i], 0);
   // A reference met later reads as one to a deleted instance while the page stays.
   o->m_design |= RoseObject::kDeleted;
-  m_arena->release(o, sizeof(RoseObject) + o->slotCount() * sizeof(RoseValue));
+  m_arena->release(o, sizeof(RoseObject) + o->slotCount() * sizeof(RoseSlot));
 }
 
 bool RoseDesign::releaseIfUnused(RoseObject* o) {
@@ -644,13 +654,11 @@ void RoseDesign::releaseWritten(const RoseValue& v, const std::vector<const Rose
   const RoseAggregate* a = v.agg;
   if (a == nullptr || a == m_empty || a->m_design != m_number || a->isReadOnly()) return;
   if (std::binary_search(kept.begin(), kept.end(), a)) return;
-  const bool values = a->rep() == RoseAggregate::Rep::Values;
-  const size_t element = values ? sizeof(RoseValue) : 8;
-  if (values)
-    for (size_t i = 0; i < a->size(); ++i) releaseWritten(a->valueData()[i], kept, depth + 1);
-  constexpr size_t header = sizeof(RoseAggregate) - sizeof(void*);
+  constexpr size_t element = 8;
+  if (a->rep() == RoseAggregate::Rep::Values)
+    for (size_t i = 0; i < a->size(); ++i) releaseWrittenSlot(a->valueData()[i], kept, depth + 1);
   if (a->m_state & RoseAggregate::kPacked) {
-    releaseStorage(a, std::max(sizeof(RoseAggregate), header + a->size() * element));
+    releaseStorage(a, a->packedBytes());
     return;
   }
   if (a->m_data != nullptr) {
@@ -660,6 +668,12 @@ void RoseDesign::releaseWritten(const RoseValue& v, const std::vector<const Rose
       releaseStorage(static_cast<const uint64_t*>(a->m_data) - 1, 8 + a->capacity() * element);
   }
   releaseStorage(a, sizeof(RoseAggregate));
+}
+
+void RoseDesign::releaseWrittenSlot(const RoseSlot& s, const std::vector<const RoseAggregate*>& kept, int depth) {
+  if (!s.mayOwnMemory()) return;
+  releaseWritten(s.get(), kept, depth);
+  if (const RoseValue* held = s.held()) releaseStorage(held, sizeof(RoseValue));
 }
 
 size_t RoseDesign::releaseWrittenAhead(const RoseTypeTest& mayGo, const std::vector<const RoseObject*>& held) {
@@ -691,8 +705,8 @@ size_t RoseDesign::releaseWrittenAhead(const RoseTypeTest& mayGo, const std::vec
   for (uint32_t k = from; k < to; ++k) {
     if (!goes[k - from]) continue;
     RoseObject* o = m_instances[k];
-    for (unsigned i = 0; i < o->slotCount(); ++i) releaseWritten(o->slot(i), kept, 0);
-    const size_t valueBytes = o->slotCount() * sizeof(RoseValue);
+    for (unsigned i = 0; i < o->slotCount(); ++i) releaseWrittenSlot(o->values()[i], kept, 0);
+    const size_t valueBytes = o->slotCount() * sizeof(RoseSlot);
     if (m_referenced[k]) {
       releaseStorage(o->values(), valueBytes);
       o->m_slots = 0;

@@ -254,6 +254,11 @@ class RoseDesign {
   RoseArena& arenaFor(const RoseEntityType* type);
   // Stores a value set into `owner`: its text beside `owner`.
   RoseValue adoptFor(const RoseObject* owner, const RoseValue& v);
+  // The slot `owner` keeps the adopted value `v` in (out of line beside `owner` when it does not fit).
+  RoseSlot slotFor(const RoseObject* owner, const RoseValue& v);
+  // releaseOwned and releaseWritten for a stored slot: the value and, kept out of line, its place.
+  void releaseOwnedSlot(const RoseSlot& s, int depth);
+  void releaseWrittenSlot(const RoseSlot& s, const std::vector<const RoseAggregate*>& kept, int depth);
   // Bytes in the arena holding `p` (a list's storage beside its header).
   void* allocateBeside(const void* p, size_t bytes);
   // The text, lists and boxes of a value written ahead, lists in `kept` aside.
