@@ -88,8 +88,7 @@ int MergeVertices(Body& b, double tol) {
     if (gone->notes.empty()) {
       gone->alive = false;
       gone->point->alive = false;
-      auto it = b.vertex_ids.find(gone->id);
-      if (it != b.vertex_ids.end() && it->second == gone) it->second = keep;
+      b.vertex_ids.Replace(gone->id, gone, keep);
     }
   }
   return static_cast<int>(replaced.size());

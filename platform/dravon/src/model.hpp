@@ -1,6 +1,7 @@
 // In-memory model: the elements behind the opaque handles.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +54,58 @@ enum class Type : std::uint8_t {
 };
 
 struct Body;
+
+// Elements of a body by id. Ids are handed out in runs (the next is the
+// largest so far plus one), so they are held in a list indexed from the
+// first id, with a table for the ids far from that run: 8 bytes per id
+// instead of a hash node each. The first element given an id keeps it.
+template <class T>
+class IdTable {
+ public:
+  T* Find(int id) const {
+    if (id >= base_ && static_cast<std::size_t>(id - base_) < dense_.size() && dense_[id - base_] != nullptr)
+      return dense_[id - base_];
+    if (sparse_.empty()) return nullptr;
+    auto it = sparse_.find(id);
+    return it == sparse_.end() ? nullptr : it->second;
+  }
+  // Adds e under id unless the id is taken.
+  void emplace(int id, T* e) {
+    if (Find(id) != nullptr) return;
+    if (dense_.empty() && sparse_.empty()) base_ = id;
+    const std::size_t gap = std::max<std::size_t>(dense_.size(), 1024);
+    if (id >= base_ && static_cast<std::size_t>(id - base_) < dense_.size() + gap) {
+      const std::size_t at = static_cast<std::size_t>(id - base_);
+      if (at >= dense_.size()) dense_.resize(at + 1, nullptr);
+      dense_[at] = e;
+    } else {
+      sparse_.emplace(id, e);
+    }
+  }
+  // Puts `now` in the place of `was` under id.
+  void Replace(int id, const T* was, T* now) {
+    if (id >= base_ && static_cast<std::size_t>(id - base_) < dense_.size() && dense_[id - base_] == was) {
+      dense_[id - base_] = now;
+      return;
+    }
+    auto it = sparse_.find(id);
+    if (it != sparse_.end() && it->second == was) it->second = now;
+  }
+  // Forgets id when it names e.
+  void Erase(int id, const T* e) {
+    if (id >= base_ && static_cast<std::size_t>(id - base_) < dense_.size() && dense_[id - base_] == e) {
+      dense_[id - base_] = nullptr;
+      return;
+    }
+    auto it = sparse_.find(id);
+    if (it != sparse_.end() && it->second == e) sparse_.erase(it);
+  }
+
+ private:
+  int base_ = 0;
+  std::vector<T*> dense_;
+  std::unordered_map<int, T*> sparse_;
+};
 
 }  // namespace dravon
 
@@ -330,10 +383,10 @@ struct Body : Attributed {
   std::vector<Axis*> axes;
   std::vector<FeatureGroup*> groups;
   std::vector<Instance*> instances;  // instances referring to this body
-  std::unordered_map<int, Vertex*> vertex_ids;
-  std::unordered_map<int, Edge*> edge_ids;
-  std::unordered_map<int, Face*> face_ids;
-  std::unordered_map<int, Shell*> shell_ids;
+  IdTable<Vertex> vertex_ids;
+  IdTable<Edge> edge_ids;
+  IdTable<Face> face_ids;
+  IdTable<Shell> shell_ids;
   int max_volume_index = -1;
   int max_shell_index = -1;
   std::size_t ring_position = 0;  // index in Model::bodies, so walking the ring is linear

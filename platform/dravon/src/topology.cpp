@@ -16,19 +16,19 @@ Body* Current() {
 }
 
 template <class T>
-int Lookup(std::unordered_map<int, T*> Body::*table, int id, dv_Handle* out) {
+int Lookup(IdTable<T> Body::*table, int id, dv_Handle* out) {
   if (out == nullptr) return dv_ErrArgument;
   *out = nullptr;
   Body* b = Current();
   if (b == nullptr || id < 0) return dv_ErrNotFound;
-  auto it = (b->*table).find(id);
-  if (it == (b->*table).end() || !it->second->alive) return dv_ErrNotFound;
-  *out = it->second;
+  T* found = (b->*table).Find(id);
+  if (found == nullptr || !found->alive) return dv_ErrNotFound;
+  *out = found;
   return dv_OK;
 }
 
 template <class T>
-void Register(std::unordered_map<int, T*>& table, int id, T* e) {
+void Register(IdTable<T>& table, int id, T* e) {
   if (id >= 0) table.emplace(id, e);  // the first element made with an id keeps it
 }
 
@@ -269,8 +269,7 @@ int dv_delfac(int, dv_Handle face) {
     list.erase(std::remove(list.begin(), list.end(), u), list.end());
   }
   --f->tsur->face_refs;
-  auto it = f->body->face_ids.find(f->id);
-  if (it != f->body->face_ids.end() && it->second == f) f->body->face_ids.erase(it);
+  f->body->face_ids.Erase(f->id, f);
   f->alive = false;
   return dv_OK;
 }

@@ -276,6 +276,7 @@ void RoseDesign::deleteObject(RoseObject* o) {
   o->m_design |= RoseObject::kDeleted;
   releaseBackPointers();
   m_instances.erase(m_instances.begin() + o->m_index);
+  m_typesSeenUpTo = std::min<size_t>(m_typesSeenUpTo, o->m_index);  // positions moved down
   for (size_t i = o->m_index; i < m_instances.size(); ++i) m_instances[i]->m_index = uint32_t(i);
   m_byIdReady = false;
 }
@@ -292,11 +293,31 @@ RoseObject* RoseDesign::findById(uint32_t id) const {
   return it == m_byId.end() ? nullptr : it->second;
 }
 
+const std::vector<uint32_t>& RoseDesign::typesPresent() const {
+  for (; m_typesSeenUpTo < m_instances.size(); ++m_typesSeenUpTo) {
+    const uint32_t n = m_instances[m_typesSeenUpTo]->m_type;
+    if (n >= m_typeSeen.size()) m_typeSeen.resize(size_t(n) + 1, false);
+    if (m_typeSeen[n]) continue;
+    m_typeSeen[n] = true;
+    m_typesPresent.push_back(n);
+  }
+  return m_typesPresent;
+}
+
 std::vector<RoseObject*> RoseDesign::instancesOf(const RoseEntityType* type) const {
   std::vector<RoseObject*> out;
   if (!type) return out;
+  // A design holds few distinct types: each is asked once, and a type none
+  // of them is costs no walk through the instances.
+  std::vector<uint8_t> matches;
+  for (uint32_t n : typesPresent())
+    if (RoseEntityTypeNumbers::type(n)->isa(type)) {
+      if (n >= matches.size()) matches.resize(size_t(n) + 1, 0);
+      matches[n] = 1;
+    }
+  if (matches.empty()) return out;
   for (RoseObject* o : m_instances)
-    if (!o->isDeleted() && o->isa(type)) out.push_back(o);
+    if (o->m_type < matches.size() && matches[o->m_type] && !o->isDeleted()) out.push_back(o);
   return out;
 }
 

@@ -241,6 +241,8 @@ class RoseDesign {
   // Takes over the memory of such an arena: it lives as long as the design.
   void adoptArena(RoseArena& arena);
   void appendInstance(RoseObject* o);
+  // Numbers of the types of the instances, each once (those deleted may stay).
+  const std::vector<uint32_t>& typesPresent() const;
   void releaseInstance(RoseObject* o);
   void releaseOwned(const RoseValue& v, int depth);
   // An instance or list written ahead changes: the save writes its instance anew.
@@ -288,6 +290,10 @@ class RoseDesign {
   std::unordered_map<std::string, const RoseEntityType*> m_runtimeByKey;
   std::unordered_map<std::string_view, const char*> m_interned;
   mutable std::unordered_map<uint32_t, RoseObject*> m_byId;
+  // typesPresent: the instances before m_typesSeenUpTo were looked at.
+  mutable std::vector<uint32_t> m_typesPresent;
+  mutable std::vector<bool> m_typeSeen;  // by type number
+  mutable size_t m_typesSeenUpTo = 0;
   mutable bool m_byIdReady = false;
   // Back pointers in CSR form: users of instance k are m_uses[m_useStart[k] .. m_useStart[k+1]).
   std::vector<uint32_t> m_useStart;
