@@ -564,48 +564,104 @@ bool RoseDesign::releaseIfUnused(RoseObject* o) {
   return true;
 }
 
+namespace {
+// The marks of one walk by instance position, in an open-addressed table
+// sized to the walk rather than to the design: a walk meets a handful of
+// instances, the design may hold millions. An entry is (position + 1) << 2
+// with the mark in the low bits; 0 is empty.
+class WalkMarks {
+ public:
+  static constexpr uint8_t kNone = 0, kReached = 1, kKept = 2;
+  explicit WalkMarks(std::vector<uint64_t>& table) : m_table(table) {
+    if (m_table.size() < kSmallest) m_table.assign(kSmallest, 0);
+    m_mask = m_table.size() - 1;
+  }
+  uint8_t get(uint32_t position) const { return uint8_t(m_table[find(position)] & 3); }
+  void set(uint32_t position, uint8_t mark) {
+    size_t at = find(position);
+    if (m_table[at] == 0) {
+      if (2 * (m_count + 1) > m_table.size()) {
+        grow();
+        at = find(position);
+      }
+      ++m_count;
+    }
+    m_table[at] = (uint64_t(position) + 1) << 2 | mark;
+  }
+  // Empties the table for the next walk: `positions` holds every position marked.
+  template <class Positions>
+  void clear(const Positions& positions) {
+    if (m_table.size() > kLargestKept) {
+      std::vector<uint64_t>().swap(m_table);  // a big walk's table is not kept
+    } else if (8 * m_count >= m_table.size()) {
+      std::fill(m_table.begin(), m_table.end(), 0);
+    } else {
+      std::vector<size_t> slots;
+      slots.reserve(m_count);
+      for (uint32_t p : positions) slots.push_back(find(p));
+      for (size_t at : slots) m_table[at] = 0;
+    }
+    m_count = 0;
+  }
+
+ private:
+  static constexpr size_t kSmallest = 64, kLargestKept = size_t(1) << 16;
+  size_t find(uint32_t position) const {
+    const uint64_t key = (uint64_t(position) + 1) << 2;
+    size_t at = size_t((uint64_t(position) * 0x9E3779B97F4A7C15ull) >> 20) & m_mask;
+    while (m_table[at] != 0 && (m_table[at] & ~uint64_t(3)) != key) at = (at + 1) & m_mask;
+    return at;
+  }
+  void grow() {
+    std::vector<uint64_t> old(2 * m_table.size(), 0);
+    old.swap(m_table);
+    m_mask = m_table.size() - 1;
+    for (uint64_t e : old)
+      if (e != 0) m_table[find(uint32_t((e >> 2) - 1))] = e;
+  }
+  std::vector<uint64_t>& m_table;
+  size_t m_mask = 0;
+  size_t m_count = 0;
+};
+}  // namespace
+
 size_t RoseDesign::releaseReachedOnlyFrom(RoseObject* root, const RoseObjectTest& stays,
                                           const RoseObjectTest& usersStay) {
   if (!m_usersReady || root == nullptr || root->design() != this || root->isDeleted()) return 0;
   const size_t n = m_instances.size();
-  if (m_walkMarks.size() != n) m_walkMarks.assign(n, 0);
-  if (m_walk > 0xFFFFFFF0u) {
-    std::fill(m_walkMarks.begin(), m_walkMarks.end(), 0);
-    m_walk = 0;
-  }
   // Three walks: what root reaches, what stays of it, and the rest.
-  const uint32_t reached = ++m_walk;
-  const uint32_t kept = ++m_walk;
+  constexpr uint8_t reached = WalkMarks::kReached, kept = WalkMarks::kKept;
+  WalkMarks marks(m_walkMarks);
   auto live = [this, n](const RoseObject* t) {
     return t != nullptr && t->design() == this && !t->isDeleted() && t->m_index < n;
   };
   std::vector<RoseObject*> below{root};
-  m_walkMarks[root->m_index] = reached;
+  marks.set(root->m_index, reached);
   for (size_t i = 0; i < below.size(); ++i) {
     const RoseObject* o = below[i];
     for (unsigned s = 0; s < o->slotCount(); ++s)
       forEachRef(o->slot(s), [&](RoseObject* t) {
-        if (live(t) && m_walkMarks[t->m_index] != reached && m_walkMarks[t->m_index] != kept) {
-          m_walkMarks[t->m_index] = reached;
+        if (live(t) && marks.get(t->m_index) == WalkMarks::kNone) {
+          marks.set(t->m_index, reached);
           below.push_back(t);
         }
       });
   }
   // Instances with a user elsewhere, those asked for, and all they lead to, stay.
   std::vector<RoseObject*> stay;
-  m_walkMarks[root->m_index] = kept;
+  marks.set(root->m_index, kept);
   for (size_t i = 1; i < below.size(); ++i) {
     RoseObject* o = below[i];
     if (stays && stays(o)) {
-      m_walkMarks[o->m_index] = kept;
+      marks.set(o->m_index, kept);
       stay.push_back(o);
       continue;
     }
     RoseBackPointerCursor users = this->users(o);
     for (RoseObject* u = users.next(); u != nullptr; u = users.next()) {
-      if (m_walkMarks[u->m_index] == reached || m_walkMarks[u->m_index] == kept) continue;
-      if (m_walkMarks[o->m_index] != kept) {
-        m_walkMarks[o->m_index] = kept;
+      if (marks.get(u->m_index) != WalkMarks::kNone) continue;
+      if (marks.get(o->m_index) != kept) {
+        marks.set(o->m_index, kept);
         stay.push_back(o);
       }
       break;
@@ -615,8 +671,8 @@ size_t RoseDesign::releaseReachedOnlyFrom(RoseObject* root, const RoseObjectTest
     const RoseObject* o = stay[i];
     for (unsigned s = 0; s < o->slotCount(); ++s)
       forEachRef(o->slot(s), [&](RoseObject* t) {
-        if (live(t) && m_walkMarks[t->m_index] == reached) {
-          m_walkMarks[t->m_index] = kept;
+        if (live(t) && marks.get(t->m_index) == reached) {
+          marks.set(t->m_index, kept);
           stay.push_back(t);
         }
       });
@@ -627,16 +683,20 @@ size_t RoseDesign::releaseReachedOnlyFrom(RoseObject* root, const RoseObjectTest
     if (!usersStay || !usersStay(o)) continue;
     RoseBackPointerCursor users = this->users(o);
     for (RoseObject* u = users.next(); u != nullptr; u = users.next())
-      if (m_walkMarks[u->m_index] == reached) users_kept.push_back(u);
+      if (marks.get(u->m_index) == reached) users_kept.push_back(u);
   }
-  for (RoseObject* u : users_kept) m_walkMarks[u->m_index] = kept;
+  for (RoseObject* u : users_kept) marks.set(u->m_index, kept);
 
   size_t released = 0;
+  std::vector<uint32_t> positions;
+  positions.reserve(below.size());
+  for (const RoseObject* o : below) positions.push_back(o->m_index);
   for (size_t i = 1; i < below.size(); ++i) {
-    if (m_walkMarks[below[i]->m_index] != reached) continue;
+    if (marks.get(below[i]->m_index) != reached) continue;
     releaseInstance(below[i]);
     ++released;
   }
+  marks.clear(positions);
   return released;
 }
 

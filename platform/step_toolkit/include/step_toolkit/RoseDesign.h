@@ -303,8 +303,7 @@ class RoseDesign {
   RoseObject* m_placeholder = nullptr;  // in the place of released instances
   size_t m_releasedCount = 0;
   uint32_t m_largestReleasedId = 0;
-  std::vector<uint32_t> m_walkMarks;  // by instance position: the walk that met it
-  uint32_t m_walk = 0;
+  std::vector<uint64_t> m_walkMarks;  // of releaseReachedOnlyFrom, kept between its walks
   uint16_t m_number;  // in RoseDesignNumbers, for its instances and aggregates
   std::unique_ptr<RoseWriteAhead> m_ahead;
   uint32_t m_aheadCount = 0;  // instance positions written ahead
