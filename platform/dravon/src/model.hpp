@@ -121,6 +121,7 @@ struct dv_Element {
   std::uint32_t position_hint = 0;  // last known index in its owner's list (ring walks)
   dravon::Type type;
   bool alive = true;
+  std::uint16_t span = 0;  // bytes the model's block gives it: the next element follows
 };
 
 namespace dravon {
@@ -447,18 +448,38 @@ struct Model : dv_Element {
 
   dv_Element* second_layer = nullptr;  // made on first use, lives in the arena
 
-  // Every element, in creation order. Elements are placed in blocks the model owns and are
-  // destroyed together (Clear): one allocation per block instead of one per element.
-  std::vector<dv_Element*> arena;
-
   ~Model() override;
+  // Elements are placed in blocks the model owns, one after the other, and
+  // are destroyed together (Clear): one allocation per block instead of one
+  // per element, and no list of them (each records its own size).
   template <class T>
   T* Make() {
     static_assert(alignof(T) <= kElementAlignment);
-    if (arena.size() == arena.capacity()) arena.reserve(arena.empty() ? 256 : 2 * arena.size());
-    T* e = new (Allocate(sizeof(T))) T();
-    arena.push_back(e);  // cannot throw: room was made
+    constexpr std::size_t bytes = (sizeof(T) + kElementAlignment - 1) & ~(kElementAlignment - 1);
+    static_assert(bytes <= UINT16_MAX);
+    void* memory = Allocate(bytes);
+    T* e = nullptr;
+    try {
+      e = new (memory) T();
+    } catch (...) {
+      next_ -= bytes;  // the last bytes handed out: nothing was made there
+      throw;
+    }
+    e->span = static_cast<std::uint16_t>(bytes);
     return e;
+  }
+  // Every element, in creation order.
+  template <class F>
+  void ForEachElement(F&& f) {
+    for (std::size_t k = 0; k < blocks_.size(); ++k) {
+      char* p = blocks_[k].memory;
+      char* const end = k + 1 == blocks_.size() ? next_ : blocks_[k].memory + blocks_[k].used;
+      while (p < end) {
+        auto* e = reinterpret_cast<dv_Element*>(p);
+        p += e->span;
+        f(e);
+      }
+    }
   }
   void Clear();
 
@@ -469,6 +490,7 @@ struct Model : dv_Element {
   struct Block {
     char* memory;
     std::size_t size;
+    std::size_t used;  // set when the next block is started
   };
   std::vector<Block> blocks_;
   char* next_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,32 @@ TEST_F(ModelTest, IdLookupsAreScopedToTheCurrentBody) {
   EXPECT_EQ(max_edge, 5);
 }
 
+// Ids come in runs, but any id may be given: far from the run, below its
+// first id, or twice (the first element made with an id keeps it).
+TEST_F(ModelTest, IdsInRunsFarApartAndTakenTwice) {
+  dv_Handle body = nullptr;
+  ASSERT_EQ(dv_addbdy(1, -1, 1, &body), 0);
+  std::map<int, dv_Handle> first;
+  const auto add = [&](int id) {
+    const double xyz[3] = {double(id), 0, 0};
+    dv_Handle v = nullptr;
+    ASSERT_EQ(dv_addvtx(id, 1, 1, 1, 1, -1, xyz, &v), 0);
+    first.emplace(id, v);
+  };
+  for (int id : {500, 501, 502, 400, 5000000, 3000, 501, 0, 499, 5000000}) add(id);
+  for (int id = 503; id < 4000; ++id) add(id);  // the run grows over 3000, met before it
+  for (int id : {3000, 2000000000, 3500}) add(id);
+  for (const auto& [id, vertex] : first) {
+    dv_Handle found = nullptr;
+    EXPECT_EQ(dv_ckvxid(id, &found), 0) << id;
+    EXPECT_EQ(found, vertex) << id;
+  }
+  for (int id : {1, 399, 401, 498, 4000, 4999999, 5000001, -1}) {
+    dv_Handle found = nullptr;
+    EXPECT_NE(dv_ckvxid(id, &found), 0) << id;
+  }
+}
+
 TEST_F(ModelTest, LoopsMoveToTheFrontAndFacesDelete) {
   Small s = MakeSmall();
   dv_Handle second = nullptr, next = nullptr;
@@ -214,6 +241,11 @@ TEST_F(ModelTest, LoopsMoveToTheFrontAndFacesDelete) {
   EXPECT_EQ(dv_delfac(1, s.face), 0);
   dv_Handle found = nullptr;
   EXPECT_NE(dv_ckfcid(3, &found), 0);
+  // Its id is free again.
+  dv_Handle again = nullptr;
+  ASSERT_EQ(dv_addfac3(s.shell, s.tsur, 3, 1, 1, 1, 1, 1, nullptr, &again), 0);
+  EXPECT_EQ((dv_ckfcid(3, &found), found), again);
+  EXPECT_EQ(dv_delfac(1, again), 0);
   int count = -1;
   dv_Handle* uses = nullptr;
   dv_GetShellAllTFace(s.shell, &count, &uses);
