@@ -98,7 +98,7 @@ void* RoseDesign::allocateBeside(const void* p, size_t bytes) {
 
 size_t RoseDesign::memoryUsed() const {
   return m_arena->bytesUsed() + (m_lasting ? m_lasting->bytesUsed() : 0) + m_instances.capacity() * sizeof(void*) +
-         m_uses.capacity() * sizeof(RoseUse) + m_useStart.capacity() * 4;
+         m_useUser.capacity() * 4 + m_useSlot.capacity() + m_useCount.capacity() + m_useBase.capacity() * 4;
 }
 
 const char* RoseDesign::copyString(std::string_view s) {
@@ -373,28 +373,54 @@ void forEachList(const RoseValue& v, F&& f, int depth = 0) {
 }  // namespace
 
 void RoseDesign::buildBackPointers() {
+  releaseBackPointers();
   const size_t n = m_instances.size();
-  m_useStart.assign(n + 1, 0);
   auto live = [this](RoseObject* t) { return t->design() == this && !t->isDeleted(); };
+  // Counted in full first, then kept small.
+  std::vector<uint32_t> fill(n, 0);
   for (RoseObject* o : m_instances)
     for (unsigned s = 0; s < o->slotCount(); ++s)
       forEachRef(o->slot(s), [&](RoseObject* t) {
-        if (live(t)) ++m_useStart[t->m_index + 1];
+        if (live(t)) ++fill[t->m_index];
       });
-  for (size_t i = 0; i < n; ++i) m_useStart[i + 1] += m_useStart[i];
-  m_uses.assign(m_useStart[n], RoseUse{0, 0});
-  std::vector<uint32_t> fill(m_useStart.begin(), m_useStart.end() - 1);
+  m_useCount.resize(n);
+  m_useBase.resize((n + kStartEvery - 1) / kStartEvery);
+  uint32_t total = 0;
+  for (size_t k = 0; k < n; ++k) {
+    if (k % kStartEvery == 0) m_useBase[k / kStartEvery] = total;
+    const uint32_t count = fill[k];
+    m_useCount[k] = uint8_t(std::min<uint32_t>(count, kWide));
+    if (count >= kWide) m_useCountWide.emplace(uint32_t(k), count);
+    fill[k] = total;
+    total += count;
+  }
+  m_useUser.resize(total);
+  m_useSlot.resize(total);
   for (RoseObject* o : m_instances)
     for (unsigned s = 0; s < o->slotCount(); ++s)
       forEachRef(o->slot(s), [&](RoseObject* t) {
-        if (live(t)) m_uses[fill[t->m_index]++] = RoseUse{o->m_index, s};
+        if (!live(t)) return;
+        const uint32_t at = fill[t->m_index]++;
+        m_useUser[at] = o->m_index;
+        m_useSlot[at] = uint8_t(std::min<unsigned>(s, kWide));
+        if (s >= kWide) m_useSlotWide.emplace(at, s);
       });
   m_usersReady = true;
 }
 
+uint32_t RoseDesign::useStart(size_t k) const {
+  uint32_t start = m_useBase[k / kStartEvery];
+  for (size_t j = k - k % kStartEvery; j < k; ++j) start += useCount(j);
+  return start;
+}
+
 void RoseDesign::releaseBackPointers() {
-  std::vector<uint32_t>().swap(m_useStart);
-  std::vector<RoseUse>().swap(m_uses);
+  std::vector<uint8_t>().swap(m_useCount);
+  std::unordered_map<uint32_t, uint32_t>().swap(m_useCountWide);
+  std::vector<uint32_t>().swap(m_useBase);
+  std::vector<uint32_t>().swap(m_useUser);
+  std::vector<uint8_t>().swap(m_useSlot);
+  std::unordered_map<uint32_t, uint32_t>().swap(m_useSlotWide);
   m_usersReady = false;
 }
 
@@ -402,24 +428,26 @@ RoseBackPointerCursor RoseDesign::users(const RoseObject* target, const RoseAttr
   RoseBackPointerCursor c;
   if (!m_usersReady || !target || target->design() != this || target->isDeleted()) return c;
   // An instance made after the index was built has no users in it.
-  if (size_t(target->m_index) + 1 >= m_useStart.size()) return c;
-  c.m_instances = &m_instances;
-  c.m_begin = c.m_pos = m_uses.data() + m_useStart[target->m_index];
-  c.m_end = m_uses.data() + m_useStart[target->m_index + 1];
+  if (size_t(target->m_index) >= m_useCount.size()) return c;
+  c.m_design = this;
+  c.m_begin = c.m_pos = useStart(target->m_index);
+  c.m_end = c.m_begin + useCount(target->m_index);
   c.m_filter = through;
   return c;
 }
 
 RoseObject* RoseBackPointerCursor::next() {
   while (m_pos != m_end) {
-    const RoseUse& u = *m_pos++;
-    RoseObject* user = (*m_instances)[u.user];
+    const uint32_t at = m_pos++;
+    const uint32_t position = m_design->m_useUser[at];
+    RoseObject* user = m_design->m_instances[position];
     if (user->isDeleted()) continue;  // released since the index was built
-    const RoseAttribute* a = user->domain()->attributeAtSlot(u.slot);
+    const uint32_t slot = m_design->useSlot(at);
+    const RoseAttribute* a = user->domain()->attributeAtSlot(slot);
     if (m_filter && a != m_filter) continue;
     // A user that refers through several slots or elements is met once per reference;
     // skip repeats of the same user and slot.
-    if (m_pos - 1 != m_begin && (m_pos - 2)->user == u.user && (m_pos - 2)->slot == u.slot) continue;
+    if (at != m_begin && m_design->m_useUser[at - 1] == position && m_design->useSlot(at - 1) == slot) continue;
     m_lastAttr = a;
     return user;
   }
