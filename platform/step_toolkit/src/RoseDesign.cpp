@@ -685,13 +685,15 @@ size_t RoseDesign::releaseReachedOnlyFrom(RoseObject* root, const RoseObjectTest
       stay.push_back(o);
       continue;
     }
-    RoseBackPointerCursor users = this->users(o);
-    for (RoseObject* u = users.next(); u != nullptr; u = users.next()) {
-      if (marks.get(u->m_index) != WalkMarks::kNone) continue;
-      if (marks.get(o->m_index) != kept) {
-        marks.set(o->m_index, kept);
-        stay.push_back(o);
-      }
+    // Whether a live user lies outside the walk is all that counts here:
+    // users by position, without their attributes.
+    if (size_t(o->m_index) >= m_useCount.size()) continue;
+    const uint32_t from = useStart(o->m_index), to = from + useCount(o->m_index);
+    for (uint32_t at = from; at < to; ++at) {
+      const uint32_t user = m_useUser[at];
+      if (marks.get(user) != WalkMarks::kNone || m_instances[user]->isDeleted()) continue;
+      marks.set(o->m_index, kept);
+      stay.push_back(o);
       break;
     }
   }
