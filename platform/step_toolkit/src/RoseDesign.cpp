@@ -717,6 +717,9 @@ size_t RoseDesign::releaseReachedOnlyFrom(RoseObject* root, const RoseObjectTest
   }
   for (RoseObject* u : users_kept) marks.set(u->m_index, kept);
 
+  // Walks follow one another through the file: the pages they give back
+  // are returned in runs rather than one call each.
+  m_arena->holdReturns();
   size_t released = 0;
   std::vector<uint32_t> positions;
   positions.reserve(below.size());

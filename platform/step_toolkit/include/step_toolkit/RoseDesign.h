@@ -177,7 +177,8 @@ class RoseDesign {
   // placeholder in their place, so positions stay); the text and lists a
   // reader made for them go with them. Text or a list set into two instances
   // must not be released with either. Needs the back pointers (none: nothing
-  // is released). Returns how many were released.
+  // is released). Pages wholly given back go to the system in runs, a few
+  // hundred kilobytes held back at most. Returns how many were released.
   using RoseObjectTest = std::function<bool(const RoseObject*)>;
   size_t releaseReachedOnlyFrom(RoseObject* root, const RoseObjectTest& stays = nullptr,
                                 const RoseObjectTest& usersStay = nullptr);
