@@ -523,6 +523,35 @@ TEST_F(ModelTest, DisplayChangesStayWithTheirElement) {
   EXPECT_FALSE(std::signbit(rgb[0]));
 }
 
+// A curve handed over becomes the model's own: the caller's handle is
+// cleared, unless the model refused it and the caller still frees it.
+TEST_F(ModelTest, CurvesHandedOverOrCopied) {
+  const double a[3] = {1, 2, 3}, b[3] = {4, 5, 6};
+  NbcHandle line = Line(a, b);
+  dv_Handle curve = nullptr;
+  EXPECT_EQ(dv_crecrv2Owned(1, 1, 1, nullptr, 1, 1, 0, &line, &curve), dv_ErrState) << "no body yet";
+  ASSERT_NE(line, nullptr);
+  dv_Handle body = nullptr;
+  ASSERT_EQ(dv_addbdy(1, -1, 1, &body), 0);
+  NbcHandle none = nullptr;
+  EXPECT_EQ(dv_crecrv2Owned(1, 1, 1, nullptr, 1, 1, 0, &none, &curve), dv_ErrArgument);
+  EXPECT_EQ(dv_crecrv2Owned(1, 1, 1, nullptr, 1, 1, 0, nullptr, &curve), dv_ErrArgument);
+  const NbcHandle given = line;
+  ASSERT_EQ(dv_crecrv2Owned(3, 1, 1, nullptr, 1, 1, 0, &line, &curve), 0);
+  EXPECT_EQ(line, nullptr);
+  NbcHandle held = nullptr;
+  ASSERT_EQ(dv_GetCurveGeometryPtr(curve, &held), 0);
+  EXPECT_EQ(held, given);
+  dv_Handle copied = nullptr;
+  ASSERT_EQ(dv_crecrv2(3, 1, 1, nullptr, 1, 1, 0, held, &copied), 0);
+  NbcHandle copy = nullptr;
+  ASSERT_EQ(dv_GetCurveGeometryPtr(copied, &copy), 0);
+  EXPECT_NE(copy, held);
+  double p[3];
+  ASSERT_EQ(dv_gtptvc(nullptr, 1, 1.0, copy, p, nullptr, nullptr), 0);
+  EXPECT_EQ(p[2], 6.0);
+}
+
 TEST_F(ModelTest, CurveQueriesAndUvCurves) {
   const double a[3] = {0, 0, 0}, b[3] = {10, 0, 0};
   NbcHandle line = Line(a, b);
