@@ -144,8 +144,7 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
     for (std::size_t k = 0; k < count; ++k) {
       RoseObject* object = design->instances()[k];
       if (object->isDeleted() || !object->isa(stp_cartesian_point::type())) continue;
-      RoseBackPointerCursor users = design->users(object);
-      if (users.next() != nullptr || !need_body(1)) continue;
+      if (design->hasUsers(object) || !need_body(1)) continue;
       LoadPoint(body, object, true);
       Census.MarkItemTaken(object);
     }

@@ -436,6 +436,15 @@ RoseBackPointerCursor RoseDesign::users(const RoseObject* target, const RoseAttr
   return c;
 }
 
+bool RoseDesign::hasUsers(const RoseObject* target) const {
+  if (!m_usersReady || !target || target->design() != this || target->isDeleted()) return false;
+  if (size_t(target->m_index) >= m_useCount.size()) return false;
+  const uint32_t from = useStart(target->m_index), to = from + useCount(target->m_index);
+  for (uint32_t at = from; at < to; ++at)
+    if (!m_instances[m_useUser[at]]->isDeleted()) return true;
+  return false;
+}
+
 RoseObject* RoseBackPointerCursor::next() {
   while (m_pos != m_end) {
     const uint32_t at = m_pos++;
@@ -587,7 +596,7 @@ void RoseDesign::releaseInstance(RoseObject* o) {
 
 bool RoseDesign::releaseIfUnused(RoseObject* o) {
   if (!m_usersReady || o == nullptr || o->design() != this || o->isDeleted()) return false;
-  if (users(o).next() != nullptr) return false;
+  if (hasUsers(o)) return false;
   releaseInstance(o);
   return true;
 }

@@ -253,6 +253,7 @@ TEST_F(ObjectModel, BackPointersOfManyUsersAndManySlots) {
     RoseBackPointerCursor c = d.users(target);
     while (RoseObject* u = c.next()) found.push_back(u);
     EXPECT_EQ(found, expected) << "#" << target->entityId();
+    EXPECT_EQ(d.hasUsers(target), !expected.empty()) << "#" << target->entityId();
   }
   std::vector<uint32_t> ids;
   RoseBackPointerCursor c = d.users(d.findById(1));

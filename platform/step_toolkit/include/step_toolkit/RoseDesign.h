@@ -192,6 +192,8 @@ class RoseDesign {
   size_t bytesReleased() const;
   // The largest instance number, released instances included.
   uint32_t largestEntityId() const;
+  // Whether an instance refers to `target`: users(target) would give one.
+  bool hasUsers(const RoseObject* target) const;
   // Users of an object, optionally only through one attribute; empty without the index.
   RoseBackPointerCursor users(const RoseObject* target, const RoseAttribute* through = nullptr) const;
   // Instances of `type` (subtypes count) whose `attribute` refers to `target`, appended to `out`.
