@@ -87,7 +87,7 @@ int MergeVertices(Body& b, double tol) {
     // A merged vertex lives on only when something other than edges still names it.
     if (gone->notes.empty()) {
       gone->alive = false;
-      gone->point->alive = false;
+      if (gone->point != nullptr) gone->point->alive = false;
       b.vertex_ids.Replace(gone->id, gone, keep);
     }
   }

@@ -244,6 +244,8 @@ struct Vertex : dv_Element {
   Vertex() : dv_Element(kType) {}
   double xyz[3] = {0, 0, 0};
   DisplayRef display;
+  // Made with the vertex, or on first use (PointOf) for a curve's end: most
+  // never have theirs asked for, and none has a display of its own then.
   Point* point = nullptr;
   int edge_refs = 0;
   NoteList notes;

@@ -449,19 +449,25 @@ int dv_GetUvcEdge(dv_Handle edge_use, dv_Handle* edge) {
 
 // ---- Vertices and edges -----------------------------------------------------------------------
 namespace dravon {
-Vertex* MakeVertex(Body* b, int id, const double xyz[3]) {
+Vertex* MakeVertex(Body* b, int id, const double xyz[3], bool with_point) {
   Model& m = TheModel();
   Vertex* v = m.Make<Vertex>();
   v->body = b;
   v->id = id;
   for (int k = 0; k < 3; ++k) v->xyz[k] = xyz[k];
-  v->point = m.Make<Point>();
-  v->point->body = b;
-  v->point->id = id;
+  if (with_point) PointOf(v);
   m.max_vertex_id = std::max(m.max_vertex_id, id);
   b->vertices.push_back(v);
   Register(b->vertex_ids, id, v);
   return v;
+}
+Point* PointOf(Vertex* v) {
+  if (v->point == nullptr) {
+    v->point = TheModel().Make<Point>();
+    v->point->body = v->body;
+    v->point->id = v->id;
+  }
+  return v->point;
 }
 }  // namespace dravon
 
@@ -496,7 +502,7 @@ int dv_GetVertexGeometry(dv_Handle vertex, double xyz[3]) {
 int dv_GetVertexPoint(dv_Handle vertex, dv_Handle* point) {
   Vertex* v = As<Vertex>(vertex);
   if (v == nullptr || point == nullptr) return dv_ErrArgument;
-  *point = v->point;
+  *point = PointOf(v);
   return dv_OK;
 }
 
@@ -541,8 +547,8 @@ int dv_CreateVertexForEdge(const dv_Tolerance*, dv_Handle edge) {
   if (!CurveEnds(e->curve->shape, a, z)) return dv_ErrArgument;
   int next = 0;
   dv_mxvxid2(&next);
-  Vertex* s = e->start ? nullptr : MakeVertex(e->body, ++next, a);
-  Vertex* t = e->end ? nullptr : MakeVertex(e->body, ++next, z);
+  Vertex* s = e->start ? nullptr : MakeVertex(e->body, ++next, a, false);
+  Vertex* t = e->end ? nullptr : MakeVertex(e->body, ++next, z, false);
   return dv_AttachVertexToEdge(e, s, t);
 }
 
