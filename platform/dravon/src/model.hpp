@@ -55,9 +55,10 @@ enum class Type : std::uint8_t {
 
 struct Body;
 
-// Elements of a body by id. Ids are handed out in runs (the next is the
-// largest so far plus one), so they are held in a list indexed from the
-// first id, with a table for the ids far from that run: 8 bytes per id
+// Elements of a body by id. Ids are mostly handed out in runs (the next is
+// the largest so far plus one), so they are held in a list indexed from the
+// first id while at least half of what it covers is used, with a table for
+// the other ids (numbers taken from a file, far apart): 8 bytes per id
 // instead of a hash node each. The first element given an id keeps it.
 template <class T>
 class IdTable {
@@ -73,17 +74,20 @@ class IdTable {
   void emplace(int id, T* e) {
     if (Find(id) != nullptr) return;
     if (dense_.empty() && sparse_.empty()) base_ = id;
-    const std::size_t gap = std::max<std::size_t>(dense_.size(), 1024);
-    if (id >= base_ && static_cast<std::size_t>(id - base_) < dense_.size() + gap) {
+    if (id >= base_) {
       const std::size_t at = static_cast<std::size_t>(id - base_);
-      if (at >= dense_.size()) dense_.resize(at + 1, nullptr);
-      dense_[at] = e;
-    } else {
-      sparse_.emplace(id, e);
+      if (at < dense_.size() || at < 2 * (held_ + 1) + kSlack) {
+        if (at >= dense_.size()) dense_.resize(at + 1, nullptr);
+        dense_[at] = e;
+        ++held_;
+        return;
+      }
     }
+    sparse_.emplace(id, e);
   }
   // Puts `now` in the place of `was` under id.
   void Replace(int id, const T* was, T* now) {
+    if (now == nullptr) return Erase(id, was);
     if (id >= base_ && static_cast<std::size_t>(id - base_) < dense_.size() && dense_[id - base_] == was) {
       dense_[id - base_] = now;
       return;
@@ -95,6 +99,7 @@ class IdTable {
   void Erase(int id, const T* e) {
     if (id >= base_ && static_cast<std::size_t>(id - base_) < dense_.size() && dense_[id - base_] == e) {
       dense_[id - base_] = nullptr;
+      --held_;
       return;
     }
     auto it = sparse_.find(id);
@@ -102,7 +107,9 @@ class IdTable {
   }
 
  private:
+  static constexpr std::size_t kSlack = 64;
   int base_ = 0;
+  std::size_t held_ = 0;  // ids in the list
   std::vector<T*> dense_;
   std::unordered_map<int, T*> sparse_;
 };

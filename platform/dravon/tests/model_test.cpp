@@ -210,6 +210,7 @@ TEST_F(ModelTest, IdsInRunsFarApartAndTakenTwice) {
   for (int id : {500, 501, 502, 400, 5000000, 3000, 501, 0, 499, 5000000}) add(id);
   for (int id = 503; id < 4000; ++id) add(id);  // the run grows over 3000, met before it
   for (int id : {3000, 2000000000, 3500}) add(id);
+  for (int id = 4100; id < 40000; id += 17) add(id);  // numbers from a file, far apart
   for (const auto& [id, vertex] : first) {
     dv_Handle found = nullptr;
     EXPECT_EQ(dv_ckvxid(id, &found), 0) << id;
