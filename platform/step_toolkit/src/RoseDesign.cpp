@@ -1,16 +1,11 @@
 #include "step_toolkit/RoseDesign.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <functional>
 #include <new>
-#include <system_error>
-#include <thread>
-#include <utility>
 
 #include "NumberPool.h"
-#include "P21Pieces.h"
 #include "RoseArena.h"
 #include "step_toolkit/RoseContext.h"
 #include "step_toolkit/RoseP21.h"
@@ -377,40 +372,10 @@ void forEachList(const RoseValue& v, F&& f, int depth = 0) {
 }
 }  // namespace
 
-namespace {
-// Runs f(part, from, to) over [0, n) in `parts` ranges, on threads where
-// they can be had (the rest in turn on this one).
-template <class F>
-void inRanges(size_t n, unsigned parts, const F& f) {
-  std::vector<std::thread> threads;
-  threads.reserve(parts);
-  unsigned k = 1;
-  for (; k < parts; ++k) {
-    try {
-      threads.emplace_back([&f, n, parts, k] { f(k, n * k / parts, n * (k + 1) / parts); });
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  for (; k < parts; ++k) f(k, n * k / parts, n * (k + 1) / parts);
-  f(0, 0, n / parts);
-  for (std::thread& t : threads) t.join();
-}
-}  // namespace
-
 void RoseDesign::buildBackPointers() {
   releaseBackPointers();
   const size_t n = m_instances.size();
   auto live = [this](RoseObject* t) { return t->design() == this && !t->isDeleted(); };
-  // A big design is indexed on several threads: each reference is counted
-  // and placed with an atomic step, and each instance's users are put back in
-  // instance and slot order after. Slots past the small range (rare) are
-  // placed in turn on one thread.
-  constexpr size_t kThreadsFrom = size_t(1) << 16;
-  const RoseP21ReadSplit& split = RoseP21Reader::split();
-  const unsigned parts = n >= kThreadsFrom && split.threads && split.pieces != 1
-                             ? unsigned(std::min<size_t>({rose_p21::coreCount(), n / (kThreadsFrom / 4), 16}))
-                             : 1;
   // Fresh memory costs more than the walks: it is faulted in on huge pages
   // where the kernel grants them.
   auto sized = [](auto& v, size_t size) {
@@ -419,37 +384,24 @@ void RoseDesign::buildBackPointers() {
     v.resize(size);
   };
   // Counted in full first, then kept small. The walk notes the types met on
-  // the way, as typesPresent would.
+  // the way, as typesPresent would walk the instances for them.
   std::vector<uint32_t> fill;
   sized(fill, n);
-  std::vector<std::vector<uint32_t>> types(parts);
-  std::vector<char> wide(parts, 0);
-  inRanges(n, parts, [&](unsigned part, size_t from, size_t to) {
-    std::vector<bool> seen;
-    for (size_t k = from; k < to; ++k) {
-      const RoseObject* o = m_instances[k];
-      if (o->m_type >= seen.size()) seen.resize(size_t(o->m_type) + 1, false);
-      if (!seen[o->m_type]) {
-        seen[o->m_type] = true;
-        types[part].push_back(o->m_type);
+  const bool noteTypes = m_typesSeenUpTo == 0;
+  for (const RoseObject* o : m_instances) {
+    if (noteTypes) {
+      if (o->m_type >= m_typeSeen.size()) m_typeSeen.resize(size_t(o->m_type) + 1, false);
+      if (!m_typeSeen[o->m_type]) {
+        m_typeSeen[o->m_type] = true;
+        m_typesPresent.push_back(o->m_type);
       }
-      if (o->slotCount() > kWide) wide[part] = 1;
-      for (unsigned s = 0; s < o->slotCount(); ++s)
-        forEachRef(o->slot(s), [&](RoseObject* t) {
-          if (live(t)) std::atomic_ref<uint32_t>(fill[t->m_index]).fetch_add(1, std::memory_order_relaxed);
-        });
     }
-  });
-  if (m_typesSeenUpTo == 0) {
-    for (const std::vector<uint32_t>& met : types)
-      for (uint32_t number : met) {
-        if (number >= m_typeSeen.size()) m_typeSeen.resize(size_t(number) + 1, false);
-        if (m_typeSeen[number]) continue;
-        m_typeSeen[number] = true;
-        m_typesPresent.push_back(number);
-      }
-    m_typesSeenUpTo = n;
+    for (unsigned s = 0; s < o->slotCount(); ++s)
+      forEachRef(o->slot(s), [&](RoseObject* t) {
+        if (live(t)) ++fill[t->m_index];
+      });
   }
+  if (noteTypes) m_typesSeenUpTo = n;
   sized(m_useCount, n);
   m_useBase.resize((n + kStartEvery - 1) / kStartEvery);
   uint32_t total = 0;
@@ -463,40 +415,15 @@ void RoseDesign::buildBackPointers() {
   }
   sized(m_useUser, total);
   sized(m_useSlot, total);
-  const unsigned placing = std::find(wide.begin(), wide.end(), 1) != wide.end() ? 1 : parts;
-  inRanges(n, placing, [&](unsigned, size_t from, size_t to) {
-    for (size_t k = from; k < to; ++k) {
-      const RoseObject* o = m_instances[k];
-      for (unsigned s = 0; s < o->slotCount(); ++s)
-        forEachRef(o->slot(s), [&](RoseObject* t) {
-          if (!live(t)) return;
-          const uint32_t at = std::atomic_ref<uint32_t>(fill[t->m_index]).fetch_add(1, std::memory_order_relaxed);
-          m_useUser[at] = o->m_index;
-          m_useSlot[at] = uint8_t(std::min<unsigned>(s, kWide));
-          if (s >= kWide) m_useSlotWide.emplace(at, s);  // on one thread only (see above)
-        });
-    }
-  });
-  if (placing > 1) {
-    // Back in order: by user position, then slot.
-    inRanges(n, placing, [&](unsigned, size_t from, size_t to) {
-      std::vector<std::pair<uint32_t, uint8_t>> users;
-      uint32_t start = from < n ? useStart(from) : 0;
-      for (size_t k = from; k < to; ++k) {
-        const uint32_t count = useCount(k);
-        if (count > 1) {
-          users.clear();
-          for (uint32_t at = start; at < start + count; ++at) users.emplace_back(m_useUser[at], m_useSlot[at]);
-          std::sort(users.begin(), users.end());
-          for (uint32_t i = 0; i < count; ++i) {
-            m_useUser[start + i] = users[i].first;
-            m_useSlot[start + i] = users[i].second;
-          }
-        }
-        start += count;
-      }
-    });
-  }
+  for (const RoseObject* o : m_instances)
+    for (unsigned s = 0; s < o->slotCount(); ++s)
+      forEachRef(o->slot(s), [&](RoseObject* t) {
+        if (!live(t)) return;
+        const uint32_t at = fill[t->m_index]++;
+        m_useUser[at] = o->m_index;
+        m_useSlot[at] = uint8_t(std::min<unsigned>(s, kWide));
+        if (s >= kWide) m_useSlotWide.emplace(at, s);
+      });
   m_usersReady = true;
 }
 

@@ -267,48 +267,6 @@ TEST_F(ObjectModel, BackPointersOfManyUsersAndManySlots) {
   EXPECT_EQ(d.usedin(vertex, vertex->findAttribute("vertex_geometry"), d.findById(1), found), 257u);
 }
 
-// A big design is indexed on several threads: each instance's users still
-// come in instance order, once per slot through which they refer.
-TEST_F(ObjectModel, BackPointersOfABigDesignKeepInstanceOrder) {
-  const unsigned points = 40000, lines = 30000;
-  // The lines first, so that every part of the instance list holds users.
-  std::string data;
-  uint64_t state = 12345;
-  auto next = [&state] {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return unsigned(state >> 33);
-  };
-  for (unsigned n = 1; n <= lines; ++n) {
-    data += "#" + std::to_string(n) + "=POLYLINE('',(";
-    const unsigned first = lines + 1 + next() % 64;  // a few points with very many users
-    for (unsigned k = 0; k < 4; ++k)
-      data += "#" + std::to_string(k == 0 || k == 3 ? first : lines + 1 + next() % points) + (k < 3 ? "," : "));\n");
-  }
-  for (unsigned n = lines + 1; n <= lines + points; ++n)
-    data += "#" + std::to_string(n) + "=CARTESIAN_POINT('',(0.,0.,0.));\n";
-  RoseReadResult r = step_test::readText(step_test::p21(data));
-  ASSERT_TRUE(r.design) << r.firstError;
-  RoseDesign& d = *r.design;
-  d.buildBackPointers();
-  // What the index should hold, from one walk in instance order.
-  std::vector<std::vector<RoseObject*>> expected(d.instanceCount());
-  for (RoseObject* o : d.instances()) {
-    RoseAggregate* list = o->isa("polyline") ? o->getAggregate("points") : nullptr;
-    for (size_t i = 0; list != nullptr && i < list->size(); ++i) {
-      std::vector<RoseObject*>& users = expected[list->getObject(i)->instanceIndex()];
-      if (users.empty() || users.back() != o) users.push_back(o);
-    }
-  }
-  size_t differing = 0;
-  for (RoseObject* target : d.instances()) {
-    std::vector<RoseObject*> found;
-    RoseBackPointerCursor c = d.users(target);
-    while (RoseObject* u = c.next()) found.push_back(u);
-    differing += found != expected[target->instanceIndex()];
-  }
-  EXPECT_EQ(differing, 0u);
-}
-
 // An instance made after the index was built is unknown to it: the index goes, as on deletion,
 // rather than answer for an instance it has no row for.
 TEST_F(ObjectModel, NewInstanceDropsTheBackPointerIndex) {
