@@ -112,7 +112,7 @@ void PutVertices(Writer& w, const BodyRows& rows) {
     w.i32(v->id);
     w.f64s(v->xyz, 3);
     Put(w, v->display);
-    Put(w, v->point->display);
+    Put(w, v->point != nullptr ? v->point->display : DisplayRef());
     w.MaybeSpill();
   }
 }

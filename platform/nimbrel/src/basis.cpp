@@ -36,8 +36,9 @@ bool valid_points(long count, const double* hom) {
 
 NbcCurve* make_curve(int order, int count, const double* hom, const double* knots) {
   if (!valid_knots(order, count, knots) || !valid_points(count, hom)) return nullptr;
-  auto* c = new NbcCurve;
-  c->set_shape(order, count, hom, knots);
+  NbcCurve* c = NbcCurve::make_block(order, count);
+  std::copy_n(hom, 4 * static_cast<size_t>(count), c->hom().data());
+  std::copy_n(knots, static_cast<size_t>(count) + order, c->knots().data());
   return c;
 }
 

@@ -31,7 +31,7 @@ int nwFreNbs(NbcHandle* h) {
   return 0;
 }
 
-NbcHandle nwCpyNbs(NbcHandle h) { return h ? new NbcCurve(*h) : nullptr; }
+NbcHandle nwCpyNbs(NbcHandle h) { return h ? NbcCurve::copy(*h) : nullptr; }
 
 int ac_GetNbcOrder(NbcHandle h, int* order) {
   if (!h || !order) return 1;

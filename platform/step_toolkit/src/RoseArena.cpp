@@ -216,7 +216,8 @@ bool RoseArena::release(const void* p, size_t bytes, bool poison) {
     const size_t n = std::min({to - g, 64 - g % 64, to_page_end});
     const uint64_t mask = (n == 64 ? ~uint64_t(0) : ((uint64_t(1) << n) - 1)) << (g % 64);
     uint64_t& word = block->bits[g / 64];
-    const unsigned fresh = unsigned(__builtin_popcountll(mask & ~word));
+    const uint64_t given = mask & word;  // mostly none: no count needed
+    const unsigned fresh = given == 0 ? unsigned(n) : unsigned(n - size_t(__builtin_popcountll(given)));
     word |= mask;
     g += n;
     if (fresh == 0 || at < first_page || at >= end_page) continue;
@@ -224,7 +225,7 @@ bool RoseArena::release(const void* p, size_t bytes, bool poison) {
     block->given[page] = uint16_t(block->given[page] + fresh);
     if (block->given[page] != kPage / 8) continue;
     const uintptr_t whole = first_page + page * kPage;
-    if (m_holding && whole == m_heldEnd && m_heldEnd != 0) {
+    if (m_holding && whole == m_heldEnd && m_heldEnd != 0 && m_heldEnd - m_heldBegin < kHeldMost) {
       m_heldEnd += kPage;
       continue;
     }

@@ -61,7 +61,8 @@ class RoseArena {
   // False when p is not in the arena.
   bool release(const void* p, size_t bytes, bool poison = false);
   // From holdReturns() to returnHeld(), pages wholly given back are returned
-  // together, a run of neighbours in one call, instead of each at once.
+  // together, a run of neighbours (up to kHeldMost bytes) in one call,
+  // instead of each at once.
   void holdReturns() { m_holding = true; }
   void returnHeld();
   // The whole pages of the current block past what was handed out go back to
@@ -81,6 +82,7 @@ class RoseArena {
 
  private:
   static constexpr size_t kPage = 4096;
+  static constexpr size_t kHeldMost = 64 * kPage;
   struct Block {
     void* memory;
     size_t size;

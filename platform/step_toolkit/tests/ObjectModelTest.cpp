@@ -207,6 +207,12 @@ TEST_F(ObjectModel, BackPointersUsedinTraversalAndDeletion) {
 
   std::vector<RoseObject*> surfaces = d.instancesOf("elementary_surface");
   EXPECT_EQ(surfaces, (std::vector<RoseObject*>{id(4), id(7)}));
+  // A type first met after a query is found by the next one.
+  EXPECT_TRUE(d.instancesOf("spherical_surface").empty());
+  RoseObject* sphere = d.createObject("spherical_surface");
+  EXPECT_EQ(d.instancesOf("elementary_surface"), (std::vector<RoseObject*>{id(4), id(7), sphere}));
+  d.deleteObject(sphere);
+  d.buildBackPointers();
 
   d.deleteObject(id(4));
   EXPECT_EQ(d.findById(4), nullptr);
@@ -215,6 +221,53 @@ TEST_F(ObjectModel, BackPointersUsedinTraversalAndDeletion) {
   EXPECT_FALSE(d.hasBackPointers());  // deletion drops the stale index
   std::string text = RoseP21Writer::writeString(d);
   EXPECT_NE(text.find("#6=GEOMETRIC_SET('',(#1,$,#1));"), std::string::npos) << text;
+}
+
+// The index keeps counts and slots small: an instance with hundreds of users,
+// and a reference in a slot past the small range, read as any other; so do
+// the instances around them.
+TEST_F(ObjectModel, BackPointersOfManyUsersAndManySlots) {
+  std::string data = "#1=CARTESIAN_POINT('',(0.,0.,0.));\n";
+  const unsigned users = 300;
+  for (unsigned n = 2; n < 2 + users; ++n)
+    data += "#" + std::to_string(n) + "=VERTEX_POINT('',#" + std::to_string(n % 7 == 0 ? n - 1 : 1) + ");\n";
+  // An unknown entity of 300 parameters: its type has a slot for each.
+  data += "#900=MY_WIDE_ENTITY(";
+  for (unsigned k = 0; k < 300; ++k) data += k == 280 || k == 290 ? "#1," : k == 295 ? "#5," : "1,";
+  data.back() = ')';
+  data += ";\n#901=GEOMETRIC_SET('',(#1,#1,#5));\n";
+  RoseReadResult r = step_test::readText(step_test::p21(data));
+  ASSERT_TRUE(r.design) << r.firstError;
+  RoseDesign& d = *r.design;
+  d.buildBackPointers();
+  // What the index answers against a look at every instance: a user once
+  // per slot through which it refers.
+  for (RoseObject* target : d.instances()) {
+    std::vector<RoseObject*> expected;
+    for (RoseObject* o : d.instances())
+      for (unsigned s = 0; s < o->slotCount(); ++s) {
+        const RoseValue& v = o->slot(s);
+        bool refers = v.kind == RoseValueKind::Ref && v.obj == target;
+        if (v.kind == RoseValueKind::Aggregate && v.agg->rep() == RoseAggregate::Rep::Objects)
+          for (size_t i = 0; i < v.agg->size(); ++i) refers = refers || v.agg->getObject(i) == target;
+        if (refers) expected.push_back(o);
+      }
+    std::vector<RoseObject*> found;
+    RoseBackPointerCursor c = d.users(target);
+    while (RoseObject* u = c.next()) found.push_back(u);
+    EXPECT_EQ(found, expected) << "#" << target->entityId();
+    EXPECT_EQ(d.hasUsers(target), !expected.empty()) << "#" << target->entityId();
+  }
+  std::vector<uint32_t> ids;
+  RoseBackPointerCursor c = d.users(d.findById(1));
+  while (RoseObject* u = c.next()) ids.push_back(u->entityId());
+  ASSERT_EQ(ids.size(), 260u);  // the vertices but every seventh, the wide one twice and the set
+  EXPECT_EQ(ids[ids.size() - 3], 900u);
+  EXPECT_EQ(ids[ids.size() - 2], 900u);
+  EXPECT_EQ(ids.back(), 901u);
+  const RoseEntityType* vertex = d.schema()->findType("vertex_point");
+  RosePtrList found;
+  EXPECT_EQ(d.usedin(vertex, vertex->findAttribute("vertex_geometry"), d.findById(1), found), 257u);
 }
 
 // An instance made after the index was built is unknown to it: the index goes, as on deletion,
@@ -521,6 +574,16 @@ TEST(ObjectModelRelease, WhatOnlyTheRootLeadsToIsGivenBack) {
   EXPECT_EQ(line_of_set->getAggregate("points")->getObject(0), in_set);
 
   const size_t before = d.memoryUsed();
+  // One walk past what the walks keep between them, then the small ones again.
+  RoseObject* everything = d.createObject("geometric_set");
+  RoseAggregate* elements = d.newAggregate(RoseAggKind::Set);
+  for (unsigned g = 4; g < groups; ++g)
+    for (unsigned k = 0; k < 9; ++k) elements->addObject(at(g * 9 + 1 + k));
+  ASSERT_TRUE(everything->setValue("elements", RoseValue::aggregate(elements)));
+  d.buildBackPointers();
+  EXPECT_EQ(d.releaseReachedOnlyFrom(everything, [](const RoseObject*) { return true; }), 0u);
+  d.deleteObject(everything);
+  d.buildBackPointers();
   for (unsigned g = 4; g < groups; ++g) {
     RoseObject* line = at(g * 9 + 9);
     EXPECT_EQ(d.releaseReachedOnlyFrom(line), 8u);

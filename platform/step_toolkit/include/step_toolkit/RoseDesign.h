@@ -64,19 +64,13 @@ class RoseBackPointerCursor {
 
  private:
   friend class RoseDesign;
-  const struct RoseUse* m_begin = nullptr;
-  const struct RoseUse* m_pos = nullptr;
-  const struct RoseUse* m_end = nullptr;
-  const std::vector<RoseObject*>* m_instances = nullptr;  // the design's: users are kept by position
+  const RoseDesign* m_design = nullptr;
+  // Positions in the design's index.
+  uint32_t m_begin = 0;
+  uint32_t m_pos = 0;
+  uint32_t m_end = 0;
   const RoseAttribute* m_filter = nullptr;
   const RoseAttribute* m_lastAttr = nullptr;
-};
-
-// One reference in the back-pointer index: 8 bytes, as there is one per
-// reference in the design.
-struct RoseUse {
-  uint32_t user;  // position of the user in the design's instance list
-  uint32_t slot;
 };
 
 class RoseDesign {
@@ -183,7 +177,8 @@ class RoseDesign {
   // placeholder in their place, so positions stay); the text and lists a
   // reader made for them go with them. Text or a list set into two instances
   // must not be released with either. Needs the back pointers (none: nothing
-  // is released). Returns how many were released.
+  // is released). Pages wholly given back go to the system in runs, a few
+  // hundred kilobytes held back at most. Returns how many were released.
   using RoseObjectTest = std::function<bool(const RoseObject*)>;
   size_t releaseReachedOnlyFrom(RoseObject* root, const RoseObjectTest& stays = nullptr,
                                 const RoseObjectTest& usersStay = nullptr);
@@ -197,6 +192,8 @@ class RoseDesign {
   size_t bytesReleased() const;
   // The largest instance number, released instances included.
   uint32_t largestEntityId() const;
+  // Whether an instance refers to `target`: users(target) would give one.
+  bool hasUsers(const RoseObject* target) const;
   // Users of an object, optionally only through one attribute; empty without the index.
   RoseBackPointerCursor users(const RoseObject* target, const RoseAttribute* through = nullptr) const;
   // Instances of `type` (subtypes count) whose `attribute` refers to `target`, appended to `out`.
@@ -241,6 +238,8 @@ class RoseDesign {
   // Takes over the memory of such an arena: it lives as long as the design.
   void adoptArena(RoseArena& arena);
   void appendInstance(RoseObject* o);
+  // Numbers of the types of the instances, each once (those deleted may stay).
+  const std::vector<uint32_t>& typesPresent() const;
   void releaseInstance(RoseObject* o);
   void releaseOwned(const RoseValue& v, int depth);
   // An instance or list written ahead changes: the save writes its instance anew.
@@ -293,18 +292,41 @@ class RoseDesign {
   std::unordered_map<std::string, const RoseEntityType*> m_runtimeByKey;
   std::unordered_map<std::string_view, const char*> m_interned;
   mutable std::unordered_map<uint32_t, RoseObject*> m_byId;
+  // typesPresent: the instances before m_typesSeenUpTo were looked at.
+  mutable std::vector<uint32_t> m_typesPresent;
+  mutable std::vector<bool> m_typeSeen;  // by type number
+  mutable size_t m_typesSeenUpTo = 0;
   mutable bool m_byIdReady = false;
-  // Back pointers in CSR form: users of instance k are m_uses[m_useStart[k] .. m_useStart[k+1]).
-  std::vector<uint32_t> m_useStart;
-  std::vector<RoseUse> m_uses;
+  // Back pointers in CSR form: the users of instance k are at positions
+  // useStart(k) .. useStart(k) + useCount(k) of m_useUser (the user's
+  // position) and m_useSlot (its slot). There is one entry per reference
+  // and one count per instance, so both are kept small: a count or a slot
+  // of kWide or more is looked up in a table (few instances have that many
+  // users, few types that many slots), and the start is kept for every
+  // kStartEvery instances, those between adding their counts to it.
+  static constexpr uint8_t kWide = 255;
+  static constexpr size_t kStartEvery = 16;
+  uint32_t useCount(size_t k) const {
+    return m_useCount[k] != kWide ? m_useCount[k] : m_useCountWide.find(uint32_t(k))->second;
+  }
+  uint32_t useStart(size_t k) const;
+  uint32_t useSlot(uint32_t use) const {
+    return m_useSlot[use] != kWide ? m_useSlot[use] : m_useSlotWide.find(use)->second;
+  }
+  friend class RoseBackPointerCursor;
+  std::vector<uint8_t> m_useCount;  // by instance position
+  std::unordered_map<uint32_t, uint32_t> m_useCountWide;
+  std::vector<uint32_t> m_useBase;  // useStart of every kStartEvery-th instance
+  std::vector<uint32_t> m_useUser;
+  std::vector<uint8_t> m_useSlot;
+  std::unordered_map<uint32_t, uint32_t> m_useSlotWide;  // by position in m_useSlot
   bool m_usersReady = false;
   RoseAggregate* m_empty = nullptr;
   RoseObject* m_placeholder = nullptr;  // in the place of released instances
   size_t m_releasedCount = 0;
   uint32_t m_largestReleasedId = 0;
-  std::vector<uint32_t> m_walkMarks;  // by instance position: the walk that met it
-  uint32_t m_walk = 0;
-  uint16_t m_number;  // in RoseDesignNumbers, for its instances and aggregates
+  std::vector<uint64_t> m_walkMarks;  // of releaseReachedOnlyFrom, kept between its walks
+  uint16_t m_number;                  // in RoseDesignNumbers, for its instances and aggregates
   std::unique_ptr<RoseWriteAhead> m_ahead;
   uint32_t m_aheadCount = 0;  // instance positions written ahead
   // Released after writing ahead: positions below m_releasedAhead were
