@@ -125,6 +125,11 @@ class Rewriter {
     }
   }
 
+  // Between lines, whether lines holding no backslash are copied as they are:
+  // in the data, outside an encoded string being joined.
+  bool CopiesPlainLines() const { return phase_ == kLineBreaks && !joining_ && phase_after_line_ == kNoChange; }
+  void PutLines(std::string_view lines) { Put(lines); }
+
   // A line the toolkit left open at the end of the file still gets its break.
   void Finish() {
     if (joining_) Put("\n");
@@ -265,7 +270,17 @@ int PostProcessStepFile(const char* written_path, const char* copy_path, bool mo
   Rewriter rewriter(output.get(), modify_header, part28);
   LineStream lines(input.get());
   LineStream::Piece piece;
-  while (lines.Next(piece)) rewriter.Take(piece);
+  for (;;) {
+    if (rewriter.CopiesPlainLines()) {
+      const std::string_view plain = lines.WholeLinesWithout('\\');
+      if (!plain.empty()) {
+        rewriter.PutLines(plain);
+        continue;
+      }
+    }
+    if (!lines.Next(piece)) break;
+    rewriter.Take(piece);
+  }
   rewriter.Finish();
   if (lines.Failed()) return kCopyUnreadable;
   if (rewriter.Failed() || std::fflush(output.get()) != 0 || std::ferror(output.get())) return kRewriteFailed;

@@ -337,14 +337,13 @@ RoseOutputStream::RoseOutputStream(FILE* f) : m_file(f) {}
 
 RoseOutputStream::~RoseOutputStream() { flush(); }
 
-void RoseOutputStream::write(const char* p, size_t n) {
-  if (n > sizeof(m_buf) - m_len) {
-    flush();
-    if (n > sizeof(m_buf)) {
-      if (m_file && std::fwrite(p, 1, n, m_file) != n) m_failed = true;
-      m_written += n;
-      return;
-    }
+// What does not fit in the buffer's rest: the buffer goes first.
+void RoseOutputStream::writeLong(const char* p, size_t n) {
+  flush();
+  if (n > sizeof(m_buf)) {
+    if (m_file && std::fwrite(p, 1, n, m_file) != n) m_failed = true;
+    m_written += n;
+    return;
   }
   std::memcpy(m_buf + m_len, p, n);
   m_len += n;

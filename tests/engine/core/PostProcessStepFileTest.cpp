@@ -110,6 +110,9 @@ TEST(PostProcessStepFile, RewritesHeaderAndJoinsEncodedStrings) {
       {"an encoded string left open before the end of the section",
        "DATA;\n#1=PRODUCT('\\X2\\0041\nENDSEC;\nEND-ISO-10303-21;\n", false, false,
        "DATA;\n#1=PRODUCT('\\X2\\0041\nENDSEC;\nEND-ISO-10303-21;\n"},
+      {"lines without a backslash inside an encoded string are joined too",
+       "DATA;\n#1=PRODUCT('\\X2\\0041\n0042\n0043\\X0\\','',$,$);\n#2=PRODUCT('','',$,$);\nENDSEC;\n", false, false,
+       "DATA;\n#1=PRODUCT('\\X2\\004100420043\\X0\\','',$,$);\n#2=PRODUCT('','',$,$);\nENDSEC;\n"},
       {"an encoded string left open at the end of the file", "DATA;\n#1=PRODUCT('\\X2\\0041\n0042", false, false,
        "DATA;\n#1=PRODUCT('\\X2\\00410042\n"},
   };
