@@ -209,7 +209,9 @@ bool RoseArena::release(const void* p, size_t bytes, bool poison) {
     const size_t n = std::min({to - g, 64 - g % 64, to_page_end});
     const uint64_t mask = (n == 64 ? ~uint64_t(0) : ((uint64_t(1) << n) - 1)) << (g % 64);
     uint64_t& word = block->bits[g / 64];
-    const unsigned fresh = unsigned(__builtin_popcountll(mask & ~word));
+    // Mostly nothing of the run was given back yet: no bit count needed.
+    const uint64_t newly = mask & ~word;
+    const unsigned fresh = newly == mask ? unsigned(n) : unsigned(__builtin_popcountll(newly));
     word |= mask;
     g += n;
     if (fresh == 0 || at < first_page || at >= end_page) continue;

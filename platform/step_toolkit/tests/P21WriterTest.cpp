@@ -123,7 +123,9 @@ TEST_F(P21Writer, RealsReadBackToTheSameDoubleAndCarryADecimalPoint) {
   std::string body = text.substr(at + 19, text.find(")", at) - at - 19);
   std::istringstream in(body);
   for (std::string tok; std::getline(in, tok, ',');) EXPECT_NE(tok.find('.'), std::string::npos) << tok;
-  EXPECT_NE(body.find("1.E+20"), std::string::npos) << body;
+  EXPECT_EQ(body,
+            "0.,-0.,1.,-2.5,0.1,0.3333333333333333,1.E+20,1.E-300,5.E-324,123456789012345680.,"
+            "1.7976931348623157E+308,0.017453292519943295,2.2250738585072014E-308");
   RoseReadResult r = step_test::readText(text);
   ASSERT_TRUE(r.design);
   auto* pt = rose_cast<stp_cartesian_point>(r.design->instances()[0]);

@@ -56,6 +56,13 @@ class RoseOutputStream {
     if (m_len == sizeof(m_buf)) flush();
     m_buf[m_len++] = c;
   }
+  // Room for n bytes (at most the buffer's size) to be written in place, then
+  // commit()ted up to where they end: short text made straight where it goes.
+  char* reserve(size_t n) {
+    if (n > sizeof(m_buf) - m_len) flush();
+    return m_buf + m_len;
+  }
+  void commit(const char* end) { m_len = size_t(end - m_buf); }
   uint64_t position() const { return m_written + m_len; }
   bool flush();
   bool failed() const { return m_failed; }
