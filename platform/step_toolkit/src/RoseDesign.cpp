@@ -71,6 +71,27 @@ bool RoseDesign::save(const RoseWriteHooks* hooks) {
   return false;
 }
 
+bool RoseDesign::saveTo(std::FILE* file, const RoseWriteHooks* hooks) {
+  if (!(m_format == "step" || m_format.empty())) {
+    RoseContext::instance().error(ROSE_ERROR, "Save format \"%s\" is written by save() alone", m_format.c_str());
+    return false;
+  }
+  struct SaveHooks {
+    RoseDesign& design;
+    const RoseWriteHooks* outer;
+    ~SaveHooks() { design.m_saveHooks = outer; }
+  } restore{*this, m_saveHooks};
+  m_saveHooks = hooks;
+  bool written = false;
+  {
+    RoseOutputStream out(file);
+    written = RoseP21Writer::write(*this, out) && out.flush();
+  }
+  written = written && std::ferror(file) == 0;
+  if (!written) RoseContext::instance().error(ROSE_ERROR, "Cannot write %s", path().c_str());
+  return written;
+}
+
 void* RoseDesign::allocate(size_t bytes) { return m_current->allocate(bytes); }
 
 void RoseDesign::allocateApart(RoseTypeTest lasting) {
