@@ -182,7 +182,8 @@ inline void Get(Reader& r, DisplayRef& d) {
 }
 // Curves carry a presence byte (an edge use may have no uv curve); surfaces are always present.
 void PutCurve(Writer& w, NbcHandle c);
-NbcHandle GetCurve(Reader& r, bool allow_absent);
+// keep false: the curve is read and checked as it would be made, but not made (null).
+NbcHandle GetCurve(Reader& r, bool allow_absent, bool keep = true);
 void PutSurface(Writer& w, NbfHandle s);
 NbfHandle GetSurface(Reader& r);
 void Put(Writer& w, const MassProperties& m);
