@@ -8,11 +8,12 @@
 
 namespace dravon::gav {
 
-double Reader::finite(const char* what) {
-  double v = f64();
-  if (!std::isfinite(v)) Fail(std::string(what) + " is not a finite number");
-  return v;
+void Reader::EndsEarly(void* out, std::size_t n) {
+  Fail("data ends early");
+  std::memset(out, 0, n);
 }
+
+void Reader::NotFinite(const char* what) { Fail(std::string(what) + " is not a finite number"); }
 
 bool Reader::f64s(std::vector<double>& out, std::size_t n, const char* what) {
   field_ = p_;
