@@ -238,16 +238,21 @@ struct Axis {
 
 bool find_axis(const NbfSurface& s, int d, double ptol, Axis& axis) {
   const int other = 1 - d;
-  auto at = [&](double t, double w) { return d == 0 ? surface_point(s, t, w) : surface_point(s, w, t); };
   const std::vector<double> ts = params_of(s, d, 4, 32), ws = params_of(s, other, 4, 24);
   if (ts.size() < 3) return false;
+  // Each parameter's basis once; the points are those surface_point gives.
+  std::vector<SurfaceBasis> along(ts.size());
+  for (size_t i = 0; i < ts.size(); ++i) surface_basis(s, d, ts[i], false, 0, along[i]);
+  SurfaceBasis across;
+  auto at = [&](size_t i) { return d == 0 ? surface_point(s, along[i], across) : surface_point(s, across, along[i]); };
   bool have = false;
   std::vector<Vec3> meridian, pts;
   meridian.reserve(ws.size());
   pts.reserve(ts.size());
   for (double w : ws) {
+    surface_basis(s, other, w, false, 0, across);
     pts.clear();
-    for (double t : ts) pts.push_back(at(t, w));
+    for (size_t i = 0; i < ts.size(); ++i) pts.push_back(at(i));
     meridian.push_back(pts.front());
     double spread = 0;
     for (const Vec3& p : pts) spread = std::max(spread, dist(p, pts.front()));
