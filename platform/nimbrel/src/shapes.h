@@ -273,5 +273,15 @@ Vec3 curve_point(const NbcCurve& c, double t);
 // out[a][b].
 void surface_derivs(const NbfSurface& s, double u, double v, bool left, int nd, Vec3 out[3][3]);
 Vec3 surface_point(const NbfSurface& s, double u, double v);
+// The basis functions of one direction d of a surface at t (clamped to its
+// range): for many points on a grid, each parameter's basis made once.
+struct SurfaceBasis {
+  int span = 0;
+  double ders[3 * kNbMaxOrder];
+};
+void surface_basis(const NbfSurface& s, int d, double t, bool left, int nd, SurfaceBasis& out);
+// The same as surface_derivs at the parameters the two bases were made at.
+void surface_derivs(const NbfSurface& s, const SurfaceBasis& u, const SurfaceBasis& v, int nd, Vec3 out[3][3]);
+Vec3 surface_point(const NbfSurface& s, const SurfaceBasis& u, const SurfaceBasis& v);
 
 }  // namespace nimbrel

@@ -58,17 +58,45 @@ std::string RoseDesign::path() const {
   return p;
 }
 
+namespace {
+// A save's hooks for as long as it lasts; then those of the save around it again.
+class HooksOfSave {
+ public:
+  HooksOfSave(const RoseWriteHooks*& slot, const RoseWriteHooks* hooks) : m_slot(slot), m_outer(slot) {
+    m_slot = hooks;
+  }
+  HooksOfSave(const HooksOfSave&) = delete;
+  HooksOfSave& operator=(const HooksOfSave&) = delete;
+  ~HooksOfSave() { m_slot = m_outer; }
+
+ private:
+  const RoseWriteHooks*& m_slot;
+  const RoseWriteHooks* m_outer;
+};
+}  // namespace
+
 bool RoseDesign::save(const RoseWriteHooks* hooks) {
-  struct SaveHooks {
-    RoseDesign& design;
-    const RoseWriteHooks* outer;
-    ~SaveHooks() { design.m_saveHooks = outer; }
-  } restore{*this, m_saveHooks};
-  m_saveHooks = hooks;
+  const HooksOfSave scope(m_saveHooks, hooks);
   if (m_format == "step" || m_format.empty()) return RoseP21Writer::writeFile(*this, path());
   if (RoseContext::FormatWriter w = RoseContext::instance().formatWriter(m_format)) return w(*this, path());
   RoseContext::instance().error(ROSE_ERROR, "Save format \"%s\" is not available", m_format.c_str());
   return false;
+}
+
+bool RoseDesign::saveTo(std::FILE* file, const RoseWriteHooks* hooks) {
+  if (!(m_format == "step" || m_format.empty())) {
+    RoseContext::instance().error(ROSE_ERROR, "Save format \"%s\" is written by save() alone", m_format.c_str());
+    return false;
+  }
+  const HooksOfSave scope(m_saveHooks, hooks);
+  bool written = false;
+  {
+    RoseOutputStream out(file);
+    written = RoseP21Writer::write(*this, out) && out.flush();
+  }
+  written = written && std::ferror(file) == 0;
+  if (!written) RoseContext::instance().error(ROSE_ERROR, "Cannot write %s", path().c_str());
+  return written;
 }
 
 void* RoseDesign::allocate(size_t bytes) { return m_current->allocate(bytes); }

@@ -1,5 +1,6 @@
 // A STEP data set: header, instances in creation order, back-pointer index.
 #pragma once
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -103,6 +104,11 @@ class RoseDesign {
   // Writes <dir><name>.<ext> in the save format; errors go to the reporter.
   // The hooks, when given, are this save's; otherwise the context's serve.
   bool save(const RoseWriteHooks* hooks = nullptr);
+  // Writes the Part 21 text to a file the caller made, opened for writing and
+  // names: no file of the toolkit's own, no rename. False (the text may be
+  // partial: the caller removes the file) when the write fails, a hook stops
+  // it or the save format is another.
+  bool saveTo(std::FILE* file, const RoseWriteHooks* hooks = nullptr);
   // The hooks of the save under way, or null.
   const RoseWriteHooks* saveHooks() const { return m_saveHooks; }
 
