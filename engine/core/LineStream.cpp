@@ -59,3 +59,16 @@ bool LineStream::Next(Piece& piece) {
     if (failed_) return false;
   }
 }
+
+std::string_view LineStream::WholeLinesWithout(char byte) {
+  if (failed_ || line_open_ || begin_ == end_) return {};
+  const char* start = buffer_.data() + begin_;
+  const std::size_t available = end_ - begin_;
+  const void* found = std::memchr(start, byte, available);
+  const std::size_t clean = found != nullptr ? static_cast<const char*>(found) - start : available;
+  const void* last_break = clean > 0 ? memrchr(start, '\n', clean) : nullptr;
+  if (last_break == nullptr) return {};
+  const std::size_t length = static_cast<const char*>(last_break) - start + 1;
+  begin_ += length;
+  return {start, length};
+}

@@ -24,6 +24,9 @@ class LineStream {
 
   // False at the end of the file or after a read error (see Failed).
   bool Next(Piece& piece);
+  // Between lines: the whole lines already read, with their breaks, up to the
+  // first that holds `byte`; empty when there is none (Next reads on).
+  std::string_view WholeLinesWithout(char byte);
   bool Failed() const { return failed_; }
 
  private:

@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -29,6 +33,18 @@ struct FileCloser {
   }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// A new file under the name the text was moved from, with the permissions of
+// the file it was (open as `moved`); null when the name was taken meanwhile.
+std::FILE* CreateInPlaceOf(const char* path, int moved) {
+  struct stat info {};
+  if (::fstat(moved, &info) != 0) return nullptr;
+  const int fd = ::open(win32::ToNativePath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fchmod(fd, info.st_mode & 07777) == 0 ? ::fdopen(fd, "w") : nullptr;
+  if (file == nullptr) ::close(fd);
+  return file;
+}
 
 // Finds the encoded-string markers "\X2\" and "\X0\" of one line, which may
 // come in several pieces, and remembers which of them came last.
@@ -109,9 +125,15 @@ class Rewriter {
     }
   }
 
+  // Between lines, whether lines holding no backslash are copied as they are:
+  // in the data, outside an encoded string being joined.
+  bool CopiesPlainLines() const { return phase_ == kLineBreaks && !joining_ && phase_after_line_ == kNoChange; }
+  void PutLines(std::string_view lines) { Put(lines); }
+
   // A line the toolkit left open at the end of the file still gets its break.
   void Finish() {
     if (joining_) Put("\n");
+    Flush();
   }
 
   bool Failed() const { return failed_; }
@@ -185,11 +207,29 @@ class Rewriter {
     }
   }
 
+  // Gathered into large writes: a call per line piece costs more than the copy.
   void Put(std::string_view text) {
+    if (pending_.size() + text.size() > kPendingBytes) Flush();
+    if (text.size() >= kPendingBytes) {
+      Write(text);
+    } else {
+      pending_.append(text);
+    }
+  }
+
+  void Flush() {
+    Write(pending_);
+    pending_.clear();
+  }
+
+  void Write(std::string_view text) {
     if (!text.empty() && std::fwrite(text.data(), 1, text.size(), output_) != text.size()) failed_ = true;
   }
 
+  static constexpr std::size_t kPendingBytes = std::size_t{1} << 16;
+
   std::FILE* output_;
+  std::string pending_;
   Phase phase_;
   Phase phase_after_line_ = kNoChange;
   Action action_ = kCopy;
@@ -204,8 +244,11 @@ class Rewriter {
 int PostProcessStepFile(const char* written_path, const char* copy_path, bool modify_header, bool part28,
                         bool remove_copy) {
   if (written_path == nullptr || copy_path == nullptr) return kNullPath;
-  // The copy is a new file of this run: never one already there, never through a link.
-  if (!win32::CopyToTemporaryFile(written_path, copy_path)) return kCopyFailed;
+  // The copy is a new file of this run: never one already there, never through
+  // a link. The written file itself becomes the copy where it can, and its name
+  // a new file of the same permissions: no text is copied.
+  const bool moved = win32::MoveToTemporaryFile(written_path, copy_path);
+  if (!moved && !win32::CopyToTemporaryFile(written_path, copy_path)) return kCopyFailed;
   struct CopyRelease {
     const char* path;
     bool remove;
@@ -221,13 +264,23 @@ int PostProcessStepFile(const char* written_path, const char* copy_path, bool mo
   // Kept whenever the written file may be incomplete: the copy holds the text then.
   CopyRelease release{copy_path, false};
   if (!input) return kCopyUnreadable;
-  File output(win32::fopen(written_path, "w"));
+  File output(moved ? CreateInPlaceOf(written_path, fileno(input.get())) : win32::fopen(written_path, "w"));
   if (!output) return kRewriteFailed;
 
   Rewriter rewriter(output.get(), modify_header, part28);
   LineStream lines(input.get());
   LineStream::Piece piece;
-  while (lines.Next(piece)) rewriter.Take(piece);
+  for (;;) {
+    if (rewriter.CopiesPlainLines()) {
+      const std::string_view plain = lines.WholeLinesWithout('\\');
+      if (!plain.empty()) {
+        rewriter.PutLines(plain);
+        continue;
+      }
+    }
+    if (!lines.Next(piece)) break;
+    rewriter.Take(piece);
+  }
   rewriter.Finish();
   if (lines.Failed()) return kCopyUnreadable;
   if (rewriter.Failed() || std::fflush(output.get()) != 0 || std::ferror(output.get())) return kRewriteFailed;

@@ -264,8 +264,8 @@ void GetTransformationOperatorMatrix(const stp_cartesian_transformation_operator
   double u[3][3];
   OperatorAxes(op, !two_d, u);
   double scale = 1.0;
-  const RoseValue* scale_value = op->value("scale");
-  if (scale_value != nullptr && scale_value->asReal(scale) && !(scale > 0.0)) scale = 1.0;
+  const std::optional<RoseValue> scale_value = op->value("scale");
+  if (scale_value && scale_value->asReal(scale) && !(scale > 0.0)) scale = 1.0;
   double translation[3] = {0, 0, 0};
   GetCoordinates(origin, translation, -1.0);
   for (int column = 0; column < 3; ++column)

@@ -307,6 +307,7 @@ NbcHandle STEPCurve::LoadPolyline(const stp_polyline* polyline, bool sense, cons
     points[4 * i + 3] = 1.0;
   }
   std::vector<double> knots;
+  knots.reserve(static_cast<std::size_t>(n) + 2);
   knots.push_back(0.0);
   for (int i = 0; i < n; ++i) knots.push_back(static_cast<double>(i));
   knots.push_back(static_cast<double>(n - 1));

@@ -137,11 +137,14 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
       }
     }
   }
-  // Points that nothing refers to are free points of the file.
+  // Points that nothing refers to are free points of the file. Walked in
+  // place: a list of every point would cost as much as the index.
   if (design->hasBackPointers()) {
-    for (RoseObject* object : design->instancesOf(stp_cartesian_point::type())) {
-      RoseBackPointerCursor users = design->users(object);
-      if (users.next() != nullptr || !need_body(1)) continue;
+    const std::size_t count = design->instanceCount();
+    for (std::size_t k = 0; k < count; ++k) {
+      RoseObject* object = design->instances()[k];
+      if (object->isDeleted() || !object->isa(stp_cartesian_point::type())) continue;
+      if (design->hasUsers(object) || !need_body(1)) continue;
       LoadPoint(body, object, true);
       Census.MarkItemTaken(object);
     }

@@ -72,11 +72,15 @@ void STEP2VOD::LoadCurves(dv_Handle body) {
     for (int k = 0; k < pieces; ++k) {
       NbcHandle shape = by_segment ? loaded.GetSegment(k) : loaded.GetCurve();
       if (shape == nullptr) continue;
-      NbcHandle scaled = ScaledCurveCopy(shape, scale);
+      // A curve of its own (scaled, or the whole curve read) is handed over, not copied.
+      NbcHandle owned = ScaledCurveCopy(shape, scale);
+      if (owned == nullptr && !by_segment) owned = loaded.TakeCurve();
       dv_Handle kernel_curve = nullptr;
-      const int rc = dv_crecrv2(record.Layer, record.Visible, 1, &colour, record.LineType, record.LineWidth, 0,
-                                scaled ? scaled : shape, &kernel_curve);
-      if (scaled != nullptr) nwFreNbs(&scaled);
+      const int rc = owned != nullptr ? dv_crecrv2Owned(record.Layer, record.Visible, 1, &colour, record.LineType,
+                                                        record.LineWidth, 0, &owned, &kernel_curve)
+                                      : dv_crecrv2(record.Layer, record.Visible, 1, &colour, record.LineType,
+                                                   record.LineWidth, 0, shape, &kernel_curve);
+      if (owned != nullptr) nwFreNbs(&owned);  // not taken
       if (rc != 0 || kernel_curve == nullptr) {
         ReportEntityFailure(body, 2, curve, "dv_crecrv");
         continue;

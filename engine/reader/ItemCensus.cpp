@@ -1,5 +1,6 @@
 // The census at the end of a design's reading: every shape item either went
 // through a loader or is named here, so that nothing is lost silently.
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <functional>
@@ -110,7 +111,7 @@ struct Group {
 // a placement among a shape's items is its frame, no coordinate system, a
 // face one colour for both sides, and the surfaces and curves under faces
 // and edges no layer. An item in no representation is not read at all.
-void ReportPresentationNotKept(RoseDesign* design, const std::unordered_set<const RoseObject*>& taken,
+void ReportPresentationNotKept(RoseDesign* design, const TakenItems& taken,
                                const std::unordered_set<const RoseObject*>& unheld, ProductWalk& walk,
                                bool convert_layers) {
   struct Kind {
@@ -319,12 +320,25 @@ void ReadCensus::NoteItemsInNoRepresentation(RoseDesign* design) {
   }
 }
 
+bool TakenItems::insert(const RoseObject* item) {
+  const std::size_t at = item->instanceIndex();
+  if (at >= bits_.size()) bits_.resize(std::max<std::size_t>(at + 1, item->design()->instanceCount()));
+  if (bits_[at]) return false;
+  bits_[at] = true;
+  return true;
+}
+
+std::size_t TakenItems::count(const RoseObject* item) const {
+  const std::size_t at = item->instanceIndex();
+  return at < bits_.size() && bits_[at] ? 1 : 0;
+}
+
 void ReadCensus::MarkItemTaken(const RoseObject* item) {
   if (item != nullptr) ItemsTaken[item->design()].insert(item);
 }
 
 void ReadCensus::ReportShapeNotRead(const char* what, RoseObject* item) {
-  if (!ItemsTaken[item->design()].insert(item).second) return;
+  if (!ItemsTaken[item->design()].insert(item)) return;
   ++ShapesNotRead;
   const std::string text =
       std::string(what) + " #" + std::to_string(item->entityId()) + " (" + item->typeName() + ") is not read";
@@ -342,7 +356,7 @@ void ReadCensus::ReportLayerNameNotKept(const char* layer_name, int layer) {
 
 void ReadCensus::ReportItemsNotRead(RoseDesign* design, ProductWalk& walk, bool convert_layers) {
   if (design == nullptr) return;
-  const std::unordered_set<const RoseObject*> taken = std::move(ItemsTaken[design]);
+  const TakenItems taken = std::move(ItemsTaken[design]);
   ItemsTaken.erase(design);
 
   std::vector<Group> groups;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -12,13 +13,26 @@ class RoseDesign;
 class RoseObject;
 struct ProductWalk;
 
+// Items of one design a loader took, a bit each by their position in the
+// design's instance list (released instances keep theirs; the reader deletes
+// none): a file of points and curves takes hundreds of thousands.
+class TakenItems {
+ public:
+  // False when the item was taken already.
+  bool insert(const RoseObject* item);
+  std::size_t count(const RoseObject* item) const;
+
+ private:
+  std::vector<bool> bits_;
+};
+
 // What a read left out, so that nothing is lost silently: the shape items no
 // loader took, the layer names polygon faces cannot keep, and the ids of a
 // selection that select nothing.
 struct ReadCensus {
   // Items of shape representations (of a design without any: items nothing
   // refers to) that a loader took, read or named as not read, by design.
-  std::unordered_map<const RoseDesign*, std::unordered_set<const RoseObject*>> ItemsTaken;
+  std::unordered_map<const RoseDesign*, TakenItems> ItemsTaken;
   // Shape representations and items left out because the reader does not
   // read their kind; each is named in a warning.
   int ShapesNotRead = 0;

@@ -20,21 +20,21 @@ constexpr std::size_t kNameLimit = 512;
 // The analytic kinds whose STEP normal is fixed by the surface itself, so a
 // kernel NURBS running the other way turns same_sense round.
 bool FlipsSameSense(stp_surface* surface, NbfHandle nurbs) {
-  if (surface->isa("surface_of_linear_extrusion")) {
+  if (surface->isa(stp_surface_of_linear_extrusion::type())) {
     int rotation = -1;
     ac_GetNbfRotationParam(nurbs, &rotation);
     return rotation == 0;
   }
-  const bool analytic = surface->isa("conical_surface") || surface->isa("spherical_surface") ||
-                        surface->isa("toroidal_surface") || surface->isa("cylindrical_surface") ||
-                        surface->isa("surface_of_revolution");
+  const bool analytic = surface->isa(stp_conical_surface::type()) || surface->isa(stp_spherical_surface::type()) ||
+                        surface->isa(stp_toroidal_surface::type()) || surface->isa(stp_cylindrical_surface::type()) ||
+                        surface->isa(stp_surface_of_revolution::type());
   if (!analytic) return false;
   bool outer = true;
   if (auto* degenerate = rose_cast<stp_degenerate_toroidal_surface>(surface)) outer = degenerate->select_outer();
   int normal = -1;
   ac_GetNbfNormalDirection(nurbs, &normal);
   bool flip = (normal == 0 && outer) || (normal == 1 && !outer);
-  if (surface->isa("surface_of_revolution")) {
+  if (surface->isa(stp_surface_of_revolution::type())) {
     int rotation = -1;
     ac_GetNbfRotationParam(nurbs, &rotation);
     if (rotation == 1) flip = !flip;
@@ -248,7 +248,7 @@ stp_advanced_face* VOD2STEP::ConvertFace(dv_Handle face, int sense, const char* 
     bounds->add(whole);
   } else {
     bool outer = false;
-    for (std::size_t i = 0; i < bounds->size(); ++i) outer = outer || bounds->get(i)->isa("face_outer_bound");
+    for (std::size_t i = 0; i < bounds->size(); ++i) outer = outer || bounds->get(i)->isa(stp_face_outer_bound::type());
     if (!outer)
       for (stp_face_bound* pole : PoleBounds(CurrentWriterState.Geometry, surface)) bounds->add(pole);
   }

@@ -137,7 +137,7 @@ pellam::Status VOD2STEP::SaveDesign(const char* stem) {
   // The temporary name, beside the output so that the rename is atomic, is
   // short whatever the output's name, and apart from the text pass's copy. It
   // is claimed exclusively and registered, so that an interrupted run removes
-  // it; the toolkit then writes over it.
+  // it; the toolkit then writes into it (Part 28: over it).
   // A name left by an earlier run is passed over.
   const std::string temporary_stem = "gav2stp" + std::to_string(win32::_getpid()) + "_part";
   std::string temporary_path;
@@ -163,7 +163,9 @@ pellam::Status VOD2STEP::SaveDesign(const char* stem) {
 
   CurrentWriterState.CommentOffset = -1;
   const RoseWriteHooks hooks = WriterSaveHooks(CurrentWriterState);
-  if (!design->save(&hooks)) {
+  // Part 21 text goes straight into the claimed file: no file of the
+  // toolkit's own is renamed over it (which would also start its writeback).
+  if (!(Options->ExportP28Xml ? design->save(&hooks) : design->saveTo(claim, &hooks))) {
     win32::RemoveTemporaryFile(temporary_path.c_str());
     design->name(final_name);
     ReportOutputError("Cannot write STEP file " + final_path);

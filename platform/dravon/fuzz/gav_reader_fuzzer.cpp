@@ -1,6 +1,7 @@
 // libFuzzer target: any byte string handed to the GAV decoder either fails cleanly or gives a
-// model that encodes again. The file header's and each chunk's checksum are set right first, so
-// that mutations reach the decoder behind them.
+// model that encodes again, and a read that leaves the uv curves out gives the same verdict.
+// The file header's and each chunk's checksum are set right first, so that mutations reach the
+// decoder behind them.
 #include <zlib.h>
 
 #include <cstddef>
@@ -46,7 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   model.Clear();
   dravon::gav::HeaderValues header;
   std::string error;
-  if (dravon::gav::DecodeModel(file.data(), file.size(), model, header, error)) {
+  std::string error_without_uv;
+  const bool read_without_uv =
+      dravon::gav::DecodeModel(file.data(), file.size(), model, header, error_without_uv, false);
+  model.Clear();
+  const bool read = dravon::gav::DecodeModel(file.data(), file.size(), model, header, error);
+  if (read != read_without_uv || error != error_without_uv) __builtin_trap();
+  if (read) {
     struct Discard : dravon::gav::ByteSink {
       bool Write(const char*, std::size_t size) override { return (position += size), true; }
       bool Patch(std::uint64_t, const char*, std::size_t) override { return true; }

@@ -16,14 +16,12 @@ Body* Current() {
 
 }  // namespace
 
-int dv_crecrv2(int layer, int visible, int, const dv_ColorBlock* colour, int line_type, int line_width, int degenerate,
-               NbcHandle nurbs, dv_Handle* curve) {
-  if (nurbs == nullptr || curve == nullptr) return dv_ErrArgument;
-  Body* b = Current();
-  if (b == nullptr) return dv_ErrState;
-  NbcHandle copy = nwCpyNbs(nurbs);
-  if (copy == nullptr) return dv_ErrArgument;
-  Curve* c = MakeCurve(b, copy);
+namespace {
+// Takes over *owned (null afterwards) once the model holds it.
+Curve* CreateCurve(Body* b, int layer, int visible, const dv_ColorBlock* colour, int line_type, int line_width,
+                   int degenerate, NbcHandle* owned) {
+  Curve* c = MakeCurve(b, *owned);
+  *owned = nullptr;
   c->display.Edit([&](Display& d) {
     d.layer = layer;
     d.visible = visible != 0 ? 1 : 0;
@@ -32,7 +30,32 @@ int dv_crecrv2(int layer, int visible, int, const dv_ColorBlock* colour, int lin
   });
   if (colour != nullptr && colour->HasRgb != 0) dv_SetCurveMaterialColor(c, colour);
   c->degenerate = degenerate != 0 ? 1 : 0;
-  *curve = c;
+  return c;
+}
+}  // namespace
+
+int dv_crecrv2(int layer, int visible, int, const dv_ColorBlock* colour, int line_type, int line_width, int degenerate,
+               NbcHandle nurbs, dv_Handle* curve) {
+  if (nurbs == nullptr || curve == nullptr) return dv_ErrArgument;
+  Body* b = Current();
+  if (b == nullptr) return dv_ErrState;
+  NbcHandle copy = nwCpyNbs(nurbs);
+  if (copy == nullptr) return dv_ErrArgument;
+  try {
+    *curve = CreateCurve(b, layer, visible, colour, line_type, line_width, degenerate, &copy);
+  } catch (...) {
+    nwFreNbs(&copy);  // not yet the model's
+    throw;
+  }
+  return dv_OK;
+}
+
+int dv_crecrv2Owned(int layer, int visible, int, const dv_ColorBlock* colour, int line_type, int line_width,
+                    int degenerate, NbcHandle* nurbs, dv_Handle* curve) {
+  if (nurbs == nullptr || *nurbs == nullptr || curve == nullptr) return dv_ErrArgument;
+  Body* b = Current();
+  if (b == nullptr) return dv_ErrState;
+  *curve = CreateCurve(b, layer, visible, colour, line_type, line_width, degenerate, nurbs);
   return dv_OK;
 }
 

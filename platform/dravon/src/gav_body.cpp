@@ -112,7 +112,7 @@ void PutVertices(Writer& w, const BodyRows& rows) {
     w.i32(v->id);
     w.f64s(v->xyz, 3);
     Put(w, v->display);
-    Put(w, v->point->display);
+    Put(w, v->point != nullptr ? v->point->display : DisplayRef());
     w.MaybeSpill();
   }
 }
@@ -310,8 +310,8 @@ void GetEdgeUse(Reader& r, Model& m, BodyTables& t, Loop* l) {
   u->uv_kind = r.i32();
   if (!r.failed() && u->uv_kind != 0 && u->uv_kind != 4)
     r.Fail("uv kind " + std::to_string(u->uv_kind) + " is undefined");
-  u->uv = GetCurve(r, true);
-  if (!t.uv_curves) nwFreNbs(&u->uv);
+  // Read and checked always; made only when asked for.
+  u->uv = GetCurve(r, true, t.uv_curves);
   if (u->edge) ++u->edge->use_refs;
   l->uses.push_back(u);
 }

@@ -8,11 +8,12 @@
 
 namespace dravon::gav {
 
-double Reader::finite(const char* what) {
-  double v = f64();
-  if (!std::isfinite(v)) Fail(std::string(what) + " is not a finite number");
-  return v;
+void Reader::EndsEarly(void* out, std::size_t n) {
+  Fail("data ends early");
+  std::memset(out, 0, n);
 }
+
+void Reader::NotFinite(const char* what) { Fail(std::string(what) + " is not a finite number"); }
 
 bool Reader::f64s(std::vector<double>& out, std::size_t n, const char* what) {
   field_ = p_;
@@ -135,7 +136,7 @@ void PutCurve(Writer& w, NbcHandle c) {
   w.f64s(d.points.data(), d.points.size());
 }
 
-NbcHandle GetCurve(Reader& r, bool allow_absent) {
+NbcHandle GetCurve(Reader& r, bool allow_absent, bool keep) {
   const std::size_t start = r.offset();
   std::uint8_t present = r.u8();
   if (r.failed()) return nullptr;
@@ -144,7 +145,8 @@ NbcHandle GetCurve(Reader& r, bool allow_absent) {
     if (!allow_absent) r.Fail("a curve element without its curve");
     return nullptr;
   }
-  CurveData d;
+  // The lists of the last curve read are filled anew: no allocation per curve.
+  thread_local CurveData d;
   d.order = r.in_range(1, kNbMaxOrder, "curve order");
   d.count = r.in_range(1, static_cast<int>(kNbMaxControlPoints), "control-point count");
   d.tag = r.i32();
@@ -155,8 +157,11 @@ NbcHandle GetCurve(Reader& r, bool allow_absent) {
   if (!r.f64s(d.knots, static_cast<std::size_t>(d.count) + d.order, "knots") ||
       !r.f64s(d.points, static_cast<std::size_t>(d.count) * 4, "control points"))
     return nullptr;
-  NbcHandle h = BuildCurve(d);
-  if (h == nullptr) r.FailAt(start, "curve data is not a valid NURBS (knots, weights or values)");
+  NbcHandle h = nullptr;
+  const bool valid =
+      keep ? (h = BuildCurve(d)) != nullptr
+           : nwCheckNURB(d.order, d.count, std::span<const double>(d.points), std::span<const double>(d.knots)) == 0;
+  if (!valid) r.FailAt(start, "curve data is not a valid NURBS (knots, weights or values)");
   return h;
 }
 
@@ -178,7 +183,7 @@ void PutSurface(Writer& w, NbfHandle s) {
 
 NbfHandle GetSurface(Reader& r) {
   const std::size_t start = r.offset();
-  SurfaceData d;
+  thread_local SurfaceData d;  // as for curves
   d.order_u = r.in_range(1, kNbMaxOrder, "surface order u");
   d.order_v = r.in_range(1, kNbMaxOrder, "surface order v");
   d.count_u = r.in_range(1, static_cast<int>(kNbMaxControlPoints), "control-point count u");

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -142,7 +143,11 @@ class Reader {
     return v;
   }
   // A finite double (lengths, coordinates, properties).
-  double finite(const char* what);
+  double finite(const char* what) {
+    const double v = f64();
+    if (!std::isfinite(v)) NotFinite(what);
+    return v;
+  }
   bool f64s(std::vector<double>& out, std::size_t n, const char* what);
   std::string str(const char* what);
   // A count of records of at least min_record_size bytes each: never more than the data holds.
@@ -153,16 +158,15 @@ class Reader {
   bool at_end() const { return p_ == end_; }
 
  private:
+  // Read for every field: the failures are kept out of line.
   void Raw(void* out, std::size_t n) {
     field_ = p_;
-    if (remaining() < n) {
-      Fail("data ends early");
-      std::memset(out, 0, n);
-      return;
-    }
+    if (remaining() < n) return EndsEarly(out, n);
     std::memcpy(out, p_, n);
     p_ += n;
   }
+  [[gnu::cold, gnu::noinline]] void EndsEarly(void* out, std::size_t n);
+  [[gnu::cold, gnu::noinline]] void NotFinite(const char* what);
   const unsigned char* begin_;
   const unsigned char* p_;
   const unsigned char* field_ = p_;
@@ -182,7 +186,8 @@ inline void Get(Reader& r, DisplayRef& d) {
 }
 // Curves carry a presence byte (an edge use may have no uv curve); surfaces are always present.
 void PutCurve(Writer& w, NbcHandle c);
-NbcHandle GetCurve(Reader& r, bool allow_absent);
+// keep false: the curve is read and checked as it would be made, but not made (null).
+NbcHandle GetCurve(Reader& r, bool allow_absent, bool keep = true);
 void PutSurface(Writer& w, NbfHandle s);
 NbfHandle GetSurface(Reader& r);
 void Put(Writer& w, const MassProperties& m);

@@ -165,7 +165,7 @@ std::string EncodeEnd(std::uint32_t body_count, std::uint32_t assembly_count) {
 }
 
 bool EncodeModel(Model& m, const HeaderValues& h, ByteSink& sink) {
-  for (auto& e : m.arena) e->serial = 0;
+  m.ForEachElement([](dv_Element* e) { e->serial = 0; });
   std::vector<Body*> bodies;
   for (Body* b : m.bodies)
     if (b->alive) bodies.push_back(b);

@@ -39,7 +39,9 @@ NbcHandle ComputeUvCurve(const TSur& tsur, const Edge& edge);
 
 Curve* MakeCurve(Body* body, NbcHandle owned);
 Surface* MakeSurface(Body* body, NbfHandle owned);
-Vertex* MakeVertex(Body* body, int id, const double xyz[3]);
+// `with_point` false: the vertex's point is made on first use (PointOf).
+Vertex* MakeVertex(Body* body, int id, const double xyz[3], bool with_point = true);
+Point* PointOf(Vertex* vertex);
 FaceUse* AddFaceUse(Face* face, Shell* shell, int direction);
 void NoteEdgeId(int id);  // keeps the model's largest edge id
 

@@ -88,9 +88,8 @@ int MergeVertices(Body& b, double tol) {
     if (gone->notes.empty()) {
       gone->alive = false;
       GeometryChanged(&b);
-      gone->point->alive = false;
-      auto it = b.vertex_ids.find(gone->id);
-      if (it != b.vertex_ids.end() && it->second == gone) it->second = keep;
+      if (gone->point != nullptr) gone->point->alive = false;
+      b.vertex_ids.Replace(gone->id, gone, keep);
     }
   }
   return static_cast<int>(replaced.size());
@@ -269,18 +268,23 @@ int dv_crdgcv(const dv_Tolerance*) {
   int marked = 0;
   for (Body* b : TheModel().bodies) {
     const double limit = b->geometry_in_mm ? short_curve : short_curve / b->org_unit_mm;
-    for (Curve* c : Live(b->curves)) {
-      CurveData d;
-      if (c->degenerate || !ReadCurve(c->shape, d)) continue;
+    for (Curve* c : b->curves) {
+      int count = 0;
+      if (!c->alive || c->degenerate || c->shape == nullptr || ac_GetNbcNumCpt(c->shape, &count) != 0) continue;
+      // The polygon's length only as far as it decides: a model holds many long curves.
       double length = 0;
-      for (int i = 1; i < d.count; ++i) {
+      double before[3], before_w = 1, at[3], at_w = 1;
+      if (count > 0) ac_GetNbcCptHom(c->shape, 0, before, &before_w);
+      for (int i = 1; i < count && !(length >= limit); ++i) {
+        ac_GetNbcCptHom(c->shape, i, at, &at_w);
         double s = 0;
         for (int k = 0; k < 3; ++k) {
-          const double x =
-              d.points[i * 4 + k] / d.points[i * 4 + 3] - d.points[(i - 1) * 4 + k] / d.points[(i - 1) * 4 + 3];
+          const double x = at[k] / at_w - before[k] / before_w;
           s += x * x;
         }
         length += std::sqrt(s);
+        std::copy(at, at + 3, before);
+        before_w = at_w;
       }
       if (length < limit) c->degenerate = 1, ++marked;
     }

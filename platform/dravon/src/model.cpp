@@ -56,7 +56,8 @@ void* Model::Allocate(std::size_t bytes) {
     blocks_.reserve(blocks_.size() + 1);  // so that a failed push cannot lose the block
     auto* memory = static_cast<char*>(std::malloc(size));
     if (memory == nullptr) throw std::bad_alloc();
-    blocks_.push_back({memory, size});
+    if (!blocks_.empty()) blocks_.back().used = static_cast<std::size_t>(next_ - blocks_.back().memory);
+    blocks_.push_back({memory, size, 0});
     next_ = memory;
     end_ = memory + size;
   }
@@ -66,8 +67,7 @@ void* Model::Allocate(std::size_t bytes) {
 }
 
 void Model::ReleaseElements() {
-  for (dv_Element* e : arena) e->~dv_Element();
-  arena.clear();
+  ForEachElement([](dv_Element* e) { e->~dv_Element(); });
   for (const Block& b : blocks_) std::free(b.memory);
   blocks_.clear();
   next_ = end_ = nullptr;

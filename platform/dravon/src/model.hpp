@@ -1,6 +1,7 @@
 // In-memory model: the elements behind the opaque handles.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +56,65 @@ enum class Type : std::uint8_t {
 
 struct Body;
 
+// Elements of a body by id. Ids are mostly handed out in runs (the next is
+// the largest so far plus one), so they are held in a list indexed from the
+// first id while at least half of what it covers is used, with a table for
+// the other ids (numbers taken from a file, far apart): 8 bytes per id
+// instead of a hash node each. The first element given an id keeps it.
+template <class T>
+class IdTable {
+ public:
+  T* Find(int id) const {
+    if (id >= base_ && static_cast<std::size_t>(id - base_) < dense_.size() && dense_[id - base_] != nullptr)
+      return dense_[id - base_];
+    if (sparse_.empty()) return nullptr;
+    auto it = sparse_.find(id);
+    return it == sparse_.end() ? nullptr : it->second;
+  }
+  // Adds e under id unless the id is taken.
+  void emplace(int id, T* e) {
+    if (Find(id) != nullptr) return;
+    if (dense_.empty() && sparse_.empty()) base_ = id;
+    if (id >= base_) {
+      const std::size_t at = static_cast<std::size_t>(id - base_);
+      if (at < dense_.size() || at < 2 * (held_ + 1) + kSlack) {
+        if (at >= dense_.size()) dense_.resize(at + 1, nullptr);
+        dense_[at] = e;
+        ++held_;
+        return;
+      }
+    }
+    sparse_.emplace(id, e);
+  }
+  // Puts `now` in the place of `was` under id.
+  void Replace(int id, const T* was, T* now) {
+    if (now == nullptr) return Erase(id, was);
+    if (id >= base_ && static_cast<std::size_t>(id - base_) < dense_.size() && dense_[id - base_] == was) {
+      dense_[id - base_] = now;
+      return;
+    }
+    auto it = sparse_.find(id);
+    if (it != sparse_.end() && it->second == was) it->second = now;
+  }
+  // Forgets id when it names e.
+  void Erase(int id, const T* e) {
+    if (id >= base_ && static_cast<std::size_t>(id - base_) < dense_.size() && dense_[id - base_] == e) {
+      dense_[id - base_] = nullptr;
+      --held_;
+      return;
+    }
+    auto it = sparse_.find(id);
+    if (it != sparse_.end() && it->second == e) sparse_.erase(it);
+  }
+
+ private:
+  static constexpr std::size_t kSlack = 64;
+  int base_ = 0;
+  std::size_t held_ = 0;  // ids in the list
+  std::vector<T*> dense_;
+  std::unordered_map<int, T*> sparse_;
+};
+
 }  // namespace dravon
 
 struct dv_Element {
@@ -69,6 +129,7 @@ struct dv_Element {
   std::uint32_t position_hint = 0;  // last known index in its owner's list (ring walks)
   dravon::Type type;
   bool alive = true;
+  std::uint16_t span = 0;  // bytes the model's block gives it: the next element follows
 };
 
 namespace dravon {
@@ -191,6 +252,8 @@ struct Vertex : dv_Element {
   Vertex() : dv_Element(kType) {}
   double xyz[3] = {0, 0, 0};
   DisplayRef display;
+  // Made with the vertex, or on first use (PointOf) for a curve's end: most
+  // never have theirs asked for, and none has a display of its own then.
   Point* point = nullptr;
   int edge_refs = 0;
   NoteList notes;
@@ -352,10 +415,10 @@ struct Body : Attributed {
   std::vector<Axis*> axes;
   std::vector<FeatureGroup*> groups;
   std::vector<Instance*> instances;  // instances referring to this body
-  std::unordered_map<int, Vertex*> vertex_ids;
-  std::unordered_map<int, Edge*> edge_ids;
-  std::unordered_map<int, Face*> face_ids;
-  std::unordered_map<int, Shell*> shell_ids;
+  IdTable<Vertex> vertex_ids;
+  IdTable<Edge> edge_ids;
+  IdTable<Face> face_ids;
+  IdTable<Shell> shell_ids;
   int max_volume_index = -1;
   int max_shell_index = -1;
   std::size_t ring_position = 0;  // index in Model::bodies, so walking the ring is linear
@@ -429,18 +492,38 @@ struct Model : dv_Element {
   dv_Element* second_layer = nullptr;      // made on first use, lives in the arena
   dv_Element* last_polygon_set = nullptr;  // the polygon set made last, still being filled
 
-  // Every element, in creation order. Elements are placed in blocks the model owns and are
-  // destroyed together (Clear): one allocation per block instead of one per element.
-  std::vector<dv_Element*> arena;
-
   ~Model() override;
+  // Elements are placed in blocks the model owns, one after the other, and
+  // are destroyed together (Clear): one allocation per block instead of one
+  // per element, and no list of them (each records its own size).
   template <class T>
   T* Make() {
     static_assert(alignof(T) <= kElementAlignment);
-    if (arena.size() == arena.capacity()) arena.reserve(arena.empty() ? 256 : 2 * arena.size());
-    T* e = new (Allocate(sizeof(T))) T();
-    arena.push_back(e);  // cannot throw: room was made
+    constexpr std::size_t bytes = (sizeof(T) + kElementAlignment - 1) & ~(kElementAlignment - 1);
+    static_assert(bytes <= UINT16_MAX);
+    void* memory = Allocate(bytes);
+    T* e = nullptr;
+    try {
+      e = new (memory) T();
+    } catch (...) {
+      next_ -= bytes;  // the last bytes handed out: nothing was made there
+      throw;
+    }
+    e->span = static_cast<std::uint16_t>(bytes);
     return e;
+  }
+  // Every element, in creation order.
+  template <class F>
+  void ForEachElement(F&& f) {
+    for (std::size_t k = 0; k < blocks_.size(); ++k) {
+      char* p = blocks_[k].memory;
+      char* const end = k + 1 == blocks_.size() ? next_ : blocks_[k].memory + blocks_[k].used;
+      while (p < end) {
+        auto* e = reinterpret_cast<dv_Element*>(p);
+        p += e->span;
+        f(e);
+      }
+    }
   }
   void Clear();
 
@@ -451,6 +534,7 @@ struct Model : dv_Element {
   struct Block {
     char* memory;
     std::size_t size;
+    std::size_t used;  // set when the next block is started
   };
   std::vector<Block> blocks_;
   char* next_ = nullptr;

@@ -16,19 +16,19 @@ Body* Current() {
 }
 
 template <class T>
-int Lookup(std::unordered_map<int, T*> Body::*table, int id, dv_Handle* out) {
+int Lookup(IdTable<T> Body::*table, int id, dv_Handle* out) {
   if (out == nullptr) return dv_ErrArgument;
   *out = nullptr;
   Body* b = Current();
   if (b == nullptr || id < 0) return dv_ErrNotFound;
-  auto it = (b->*table).find(id);
-  if (it == (b->*table).end() || !it->second->alive) return dv_ErrNotFound;
-  *out = it->second;
+  T* found = (b->*table).Find(id);
+  if (found == nullptr || !found->alive) return dv_ErrNotFound;
+  *out = found;
   return dv_OK;
 }
 
 template <class T>
-void Register(std::unordered_map<int, T*>& table, int id, T* e) {
+void Register(IdTable<T>& table, int id, T* e) {
   if (id >= 0) table.emplace(id, e);  // the first element made with an id keeps it
 }
 
@@ -269,8 +269,7 @@ int dv_delfac(int, dv_Handle face) {
     list.erase(std::remove(list.begin(), list.end(), u), list.end());
   }
   --f->tsur->face_refs;
-  auto it = f->body->face_ids.find(f->id);
-  if (it != f->body->face_ids.end() && it->second == f) f->body->face_ids.erase(it);
+  f->body->face_ids.Erase(f->id, f);
   f->alive = false;
   return dv_OK;
 }
@@ -450,20 +449,26 @@ int dv_GetUvcEdge(dv_Handle edge_use, dv_Handle* edge) {
 
 // ---- Vertices and edges -----------------------------------------------------------------------
 namespace dravon {
-Vertex* MakeVertex(Body* b, int id, const double xyz[3]) {
+Vertex* MakeVertex(Body* b, int id, const double xyz[3], bool with_point) {
   Model& m = TheModel();
   Vertex* v = m.Make<Vertex>();
   v->body = b;
   v->id = id;
   for (int k = 0; k < 3; ++k) v->xyz[k] = xyz[k];
-  v->point = m.Make<Point>();
-  v->point->body = b;
-  v->point->id = id;
+  if (with_point) PointOf(v);
   m.max_vertex_id = std::max(m.max_vertex_id, id);
   b->vertices.push_back(v);
   GeometryAdded(b);
   Register(b->vertex_ids, id, v);
   return v;
+}
+Point* PointOf(Vertex* v) {
+  if (v->point == nullptr) {
+    v->point = TheModel().Make<Point>();
+    v->point->body = v->body;
+    v->point->id = v->id;
+  }
+  return v->point;
 }
 }  // namespace dravon
 
@@ -498,7 +503,7 @@ int dv_GetVertexGeometry(dv_Handle vertex, double xyz[3]) {
 int dv_GetVertexPoint(dv_Handle vertex, dv_Handle* point) {
   Vertex* v = As<Vertex>(vertex);
   if (v == nullptr || point == nullptr) return dv_ErrArgument;
-  *point = v->point;
+  *point = PointOf(v);
   return dv_OK;
 }
 
@@ -543,8 +548,8 @@ int dv_CreateVertexForEdge(const dv_Tolerance*, dv_Handle edge) {
   if (!CurveEnds(e->curve->shape, a, z)) return dv_ErrArgument;
   int next = 0;
   dv_mxvxid2(&next);
-  Vertex* s = e->start ? nullptr : MakeVertex(e->body, ++next, a);
-  Vertex* t = e->end ? nullptr : MakeVertex(e->body, ++next, z);
+  Vertex* s = e->start ? nullptr : MakeVertex(e->body, ++next, a, false);
+  Vertex* t = e->end ? nullptr : MakeVertex(e->body, ++next, z, false);
   return dv_AttachVertexToEdge(e, s, t);
 }
 

@@ -191,6 +191,8 @@ const Rule kRules[] = {
      Set<std::int32_t>("BODY1.face1.loop1.edge use1.uv kind", 1), "uv kind 1"},
     {"uv curve order", false, "BODY1.face#.loop#.edge use#.uv curve.order",
      Set<std::int32_t>("BODY1.face#.loop#.edge use#.uv curve.order", 33), "curve order 33"},
+    {"uv curve NURBS", false, "BODY1.face#.loop#.edge use#.uv curve.present",
+     Set<double>("BODY1.face#.loop#.edge use#.uv curve.knot", 1e9), "not a valid NURBS"},
     {"face use shell required", false, "BODY1.face use1.shell", Set<std::uint32_t>("BODY1.face use1.shell", 0),
      "face-use shell reference 0"},
     {"face use listed once", false, "BODY1.shell order1.face use2",

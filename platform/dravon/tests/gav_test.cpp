@@ -56,6 +56,37 @@ TEST_F(GavTest, RoundTripKeepsEveryStoredValue) {
   EXPECT_EQ(Bytes(again), Bytes(path));
 }
 
+// The vertices made at a curve's ends get their point only when it is asked
+// for; the file is the same either way.
+TEST_F(GavTest, VertexPointsMadeOnFirstUseWriteTheSameFile) {
+  dv_Handle body = nullptr;
+  ASSERT_EQ(dv_addbdy(1, -1, 1, &body), 0);
+  const double a[3] = {0, 0, 0}, b[3] = {3, 4, 0};
+  NbcHandle line = dravon_test::Line(a, b);
+  dv_Handle curve = nullptr, edge = nullptr;
+  ASSERT_EQ(dv_crecrv2Owned(1, 1, 1, nullptr, 1, 1, 0, &line, &curve), 0);
+  ASSERT_EQ(dv_creedg(1, curve, &edge), 0);
+  ASSERT_EQ(dv_CreateVertexForEdge(nullptr, edge), 0);
+  dv_Handle ends[2] = {nullptr, nullptr};
+  dv_GetEdgeStartVertex(edge, &ends[0]);
+  dv_GetEdgeEndVertex(edge, &ends[1]);
+  for (dv_Handle vertex : ends) dv_SetVertexLayer(vertex, 7);  // the vertex's display, not its point's
+  const std::string without = Path("without.gav");
+  ASSERT_EQ(Write(without), 0);
+  for (dv_Handle vertex : ends) {
+    dv_Handle point = nullptr, again = nullptr, owner = nullptr;
+    ASSERT_EQ(dv_GetVertexPoint(vertex, &point), 0);
+    ASSERT_EQ(dv_GetVertexPoint(vertex, &again), 0);
+    EXPECT_NE(point, nullptr);
+    EXPECT_EQ(point, again);
+    ASSERT_EQ(dv_GetElementBody(point, &owner), 0);
+    EXPECT_EQ(owner, body);
+  }
+  const std::string with = Path("with.gav");
+  ASSERT_EQ(Write(with), 0);
+  EXPECT_EQ(Bytes(with), Bytes(without));
+}
+
 // A read that does not keep the uv curves gives the same model without them.
 TEST_F(GavTest, UvCurvesAreLeftOutOnlyWhenNotAsked) {
   ASSERT_TRUE(BuildSampleModel());

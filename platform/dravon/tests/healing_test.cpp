@@ -11,6 +11,7 @@
 #include "dravon/dravon.h"
 #include "nimbrel/nimbrel.h"
 #include "sample_model.hpp"
+#include "../src/model.hpp"
 
 using dravon_test::Line;
 using dravon_test::Patch;
@@ -99,6 +100,43 @@ TEST_F(HealingTest, FullHealingMergesVerticesAndTypesLoops) {
   ASSERT_EQ(dv_SeparateOuterLoops(), 0);
   EXPECT_EQ(Count(dv_GetShellAllTFace, shell), 2);
   EXPECT_EQ(Count(dv_GetFaceAllLoop, face), 2);
+}
+
+// A curve whose control polygon is shorter than the short-curve tolerance
+// (0.01 mm) is degenerate, however its length is spread over the polygon.
+TEST_F(HealingTest, ShortCurvesAreMarkedDegenerate) {
+  struct Case {
+    const char* name;
+    std::vector<double> hom;  // homogeneous points of a degree-one curve
+    bool degenerate;
+  };
+  const Case cases[] = {
+      {"one long segment", {0, 0, 0, 1, 5, 0, 0, 1}, false},
+      {"one short segment", {0, 0, 0, 1, 0.004, 0.003, 0, 1}, true},
+      {"short segments adding up", {0, 0, 0, 1, 0.004, 0, 0, 1, 0.004, 0.004, 0, 1, 0, 0.004, 0, 1}, false},
+      {"short segments staying short", {0, 0, 0, 1, 0.002, 0, 0, 1, 0.002, 0.002, 0, 1, 0, 0.002, 0, 1}, true},
+      {"long only at the end", {0, 0, 0, 1, 0.001, 0, 0, 1, 0.002, 0, 0, 1, 7, 0, 0, 1}, false},
+      {"weighted, short once divided", {0, 0, 0, 2, 0.008, 0, 0, 2}, true},
+      {"weighted, long once divided", {0, 0, 0, 0.5, 0.008, 0, 0, 0.5}, false},
+  };
+  dv_Handle body = nullptr;
+  ASSERT_EQ(dv_addbdy(1, -1, 1, &body), 0);
+  std::vector<dv_Handle> curves;
+  for (const Case& test : cases) {
+    const int n = static_cast<int>(test.hom.size() / 4);
+    std::vector<double> knots = {0};
+    for (int i = 0; i < n; ++i) knots.push_back(i);
+    knots.push_back(n - 1);
+    NbcHandle shape = nullptr;
+    ASSERT_EQ(nwStNURB(2, n, test.hom.data(), knots.data(), &shape), 0) << test.name;
+    dv_Handle curve = nullptr;
+    ASSERT_EQ(dv_crecrv2Owned(1, 1, 1, nullptr, 1, 1, 0, &shape, &curve), 0) << test.name;
+    curves.push_back(curve);
+  }
+  const dv_Tolerance tolerances{0.001, 0.001, 0.001};
+  ASSERT_EQ(dv_crdgcv(&tolerances), 0);
+  for (std::size_t i = 0; i < curves.size(); ++i)
+    EXPECT_EQ(static_cast<dravon::Curve*>(curves[i])->degenerate, cases[i].degenerate ? 1 : 0) << cases[i].name;
 }
 
 TEST_F(HealingTest, SeamJoinsTheTwoOuterLoopsOfABand) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,33 @@ TEST_F(ModelTest, IdLookupsAreScopedToTheCurrentBody) {
   EXPECT_EQ(max_edge, 5);
 }
 
+// Ids come in runs, but any id may be given: far from the run, below its
+// first id, or twice (the first element made with an id keeps it).
+TEST_F(ModelTest, IdsInRunsFarApartAndTakenTwice) {
+  dv_Handle body = nullptr;
+  ASSERT_EQ(dv_addbdy(1, -1, 1, &body), 0);
+  std::map<int, dv_Handle> first;
+  const auto add = [&](int id) {
+    const double xyz[3] = {double(id), 0, 0};
+    dv_Handle v = nullptr;
+    ASSERT_EQ(dv_addvtx(id, 1, 1, 1, 1, -1, xyz, &v), 0);
+    first.emplace(id, v);
+  };
+  for (int id : {500, 501, 502, 400, 5000000, 3000, 501, 0, 499, 5000000}) add(id);
+  for (int id = 503; id < 4000; ++id) add(id);  // the run grows over 3000, met before it
+  for (int id : {3000, 2000000000, 3500}) add(id);
+  for (int id = 4100; id < 40000; id += 17) add(id);  // numbers from a file, far apart
+  for (const auto& [id, vertex] : first) {
+    dv_Handle found = nullptr;
+    EXPECT_EQ(dv_ckvxid(id, &found), 0) << id;
+    EXPECT_EQ(found, vertex) << id;
+  }
+  for (int id : {1, 399, 401, 498, 4000, 4999999, 5000001, -1}) {
+    dv_Handle found = nullptr;
+    EXPECT_NE(dv_ckvxid(id, &found), 0) << id;
+  }
+}
+
 TEST_F(ModelTest, LoopsMoveToTheFrontAndFacesDelete) {
   Small s = MakeSmall();
   dv_Handle second = nullptr, next = nullptr;
@@ -217,6 +245,11 @@ TEST_F(ModelTest, LoopsMoveToTheFrontAndFacesDelete) {
   EXPECT_EQ(dv_delfac(1, s.face), 0);
   dv_Handle found = nullptr;
   EXPECT_NE(dv_ckfcid(3, &found), 0);
+  // Its id is free again.
+  dv_Handle again = nullptr;
+  ASSERT_EQ(dv_addfac3(s.shell, s.tsur, 3, 1, 1, 1, 1, 1, nullptr, &again), 0);
+  EXPECT_EQ((dv_ckfcid(3, &found), found), again);
+  EXPECT_EQ(dv_delfac(1, again), 0);
   int count = -1;
   dv_Handle* uses = nullptr;
   dv_GetShellAllTFace(s.shell, &count, &uses);
@@ -495,6 +528,35 @@ TEST_F(ModelTest, DisplayChangesStayWithTheirElement) {
   EXPECT_TRUE(std::signbit(rgb[0]));
   dv_GetFaceMaterialColorRgb(t.face, rgb, &has);
   EXPECT_FALSE(std::signbit(rgb[0]));
+}
+
+// A curve handed over becomes the model's own: the caller's handle is
+// cleared, unless the model refused it and the caller still frees it.
+TEST_F(ModelTest, CurvesHandedOverOrCopied) {
+  const double a[3] = {1, 2, 3}, b[3] = {4, 5, 6};
+  NbcHandle line = Line(a, b);
+  dv_Handle curve = nullptr;
+  EXPECT_EQ(dv_crecrv2Owned(1, 1, 1, nullptr, 1, 1, 0, &line, &curve), dv_ErrState) << "no body yet";
+  ASSERT_NE(line, nullptr);
+  dv_Handle body = nullptr;
+  ASSERT_EQ(dv_addbdy(1, -1, 1, &body), 0);
+  NbcHandle none = nullptr;
+  EXPECT_EQ(dv_crecrv2Owned(1, 1, 1, nullptr, 1, 1, 0, &none, &curve), dv_ErrArgument);
+  EXPECT_EQ(dv_crecrv2Owned(1, 1, 1, nullptr, 1, 1, 0, nullptr, &curve), dv_ErrArgument);
+  const NbcHandle given = line;
+  ASSERT_EQ(dv_crecrv2Owned(3, 1, 1, nullptr, 1, 1, 0, &line, &curve), 0);
+  EXPECT_EQ(line, nullptr);
+  NbcHandle held = nullptr;
+  ASSERT_EQ(dv_GetCurveGeometryPtr(curve, &held), 0);
+  EXPECT_EQ(held, given);
+  dv_Handle copied = nullptr;
+  ASSERT_EQ(dv_crecrv2(3, 1, 1, nullptr, 1, 1, 0, held, &copied), 0);
+  NbcHandle copy = nullptr;
+  ASSERT_EQ(dv_GetCurveGeometryPtr(copied, &copy), 0);
+  EXPECT_NE(copy, held);
+  double p[3];
+  ASSERT_EQ(dv_gtptvc(nullptr, 1, 1.0, copy, p, nullptr, nullptr), 0);
+  EXPECT_EQ(p[2], 6.0);
 }
 
 TEST_F(ModelTest, CurveQueriesAndUvCurves) {

@@ -36,8 +36,9 @@ bool valid_points(long count, const double* hom) {
 
 NbcCurve* make_curve(int order, int count, const double* hom, const double* knots) {
   if (!valid_knots(order, count, knots) || !valid_points(count, hom)) return nullptr;
-  auto* c = new NbcCurve;
-  c->set_shape(order, count, hom, knots);
+  NbcCurve* c = NbcCurve::make_block(order, count);
+  std::copy_n(hom, 4 * static_cast<size_t>(count), c->hom().data());
+  std::copy_n(knots, static_cast<size_t>(count) + order, c->knots().data());
   return c;
 }
 
@@ -186,15 +187,25 @@ Vec3 curve_point(const NbcCurve& c, double t) {
   return p[0];
 }
 
+void surface_basis(const NbfSurface& s, int d, double t, bool left, int nd, SurfaceBasis& out) {
+  const int k = s.order[d];
+  t = std::clamp(t, s.start(d), s.end(d));
+  out.span = find_span(k, s.count[d], s.knots[d].data(), t, left);
+  basis_derivs(k, s.knots[d].data(), out.span, t, nd, out.ders);
+}
+
 void surface_derivs(const NbfSurface& s, double u, double v, bool left, int nd, Vec3 out[3][3]) {
+  SurfaceBasis bu, bv;
+  surface_basis(s, 0, u, left, nd, bu);
+  surface_basis(s, 1, v, left, nd, bv);
+  surface_derivs(s, bu, bv, nd, out);
+}
+
+void surface_derivs(const NbfSurface& s, const SurfaceBasis& basis_u, const SurfaceBasis& basis_v, int nd,
+                    Vec3 out[3][3]) {
   const int ku = s.order[0], kv = s.order[1];
-  u = std::clamp(u, s.start(0), s.end(0));
-  v = std::clamp(v, s.start(1), s.end(1));
-  const int su = find_span(ku, s.count[0], s.knots[0].data(), u, left);
-  const int sv = find_span(kv, s.count[1], s.knots[1].data(), v, left);
-  double bu[3 * kNbMaxOrder], bv[3 * kNbMaxOrder];
-  basis_derivs(ku, s.knots[0].data(), su, u, nd, bu);
-  basis_derivs(kv, s.knots[1].data(), sv, v, nd, bv);
+  const int su = basis_u.span, sv = basis_v.span;
+  const double *bu = basis_u.ders, *bv = basis_v.ders;
   double h[3][3][4] = {};
   for (int a = 0; a <= nd; ++a) {
     for (int b = 0; a + b <= nd; ++b) {
@@ -230,6 +241,12 @@ void surface_derivs(const NbfSurface& s, double u, double v, bool left, int nd, 
 Vec3 surface_point(const NbfSurface& s, double u, double v) {
   Vec3 d[3][3];
   surface_derivs(s, u, v, false, 0, d);
+  return d[0][0];
+}
+
+Vec3 surface_point(const NbfSurface& s, const SurfaceBasis& u, const SurfaceBasis& v) {
+  Vec3 d[3][3];
+  surface_derivs(s, u, v, 0, d);
   return d[0][0];
 }
 

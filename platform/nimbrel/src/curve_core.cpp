@@ -24,6 +24,12 @@ int nwStNURB(int order, int n, std::span<const double> hompts, std::span<const d
   return nwStNURB(order, n, hompts.data(), knots.data(), out);
 }
 
+int nwCheckNURB(int order, int n, std::span<const double> hompts, std::span<const double> knots) {
+  if (!sizes_ok(order, n)) return 1;
+  if (hompts.size() < 4 * static_cast<size_t>(n) || knots.size() < static_cast<size_t>(n) + order) return 3;
+  return valid_knots(order, n, knots.data()) && valid_points(n, hompts.data()) ? 0 : 2;
+}
+
 int nwFreNbs(NbcHandle* h) {
   if (h == nullptr) return 1;
   delete *h;
@@ -31,7 +37,7 @@ int nwFreNbs(NbcHandle* h) {
   return 0;
 }
 
-NbcHandle nwCpyNbs(NbcHandle h) { return h ? new NbcCurve(*h) : nullptr; }
+NbcHandle nwCpyNbs(NbcHandle h) { return h ? NbcCurve::copy(*h) : nullptr; }
 
 int ac_GetNbcOrder(NbcHandle h, int* order) {
   if (!h || !order) return 1;

@@ -11,6 +11,7 @@ using namespace nimbrel;
 
 static std::vector<Vec3> curve_samples(const NbcCurve& c) {
   std::vector<Vec3> pts;
+  pts.reserve(8 * static_cast<size_t>(c.count - c.order + 1) + 1);  // one allocation
   for (int i = c.order - 1; i < c.count; ++i) {
     const double a = c.knots()[i], b = c.knots()[i + 1];
     if (!(b > a)) continue;
@@ -137,6 +138,7 @@ int gm_AttachAnalyticCurve(const double* tol, NbcHandle h) {
 static bool recognise_plane(NbfSurface& s, double ptol) {
   std::vector<Vec3> pts;
   const int nu = s.count[0], nv = s.count[1];
+  pts.reserve(static_cast<size_t>(nu) * static_cast<size_t>(nv));
   for (int i = 0; i < nu; ++i)
     for (int j = 0; j < nv; ++j) {
       const double* c = s.cp(i, j);
@@ -215,6 +217,7 @@ static bool circle_through(Vec3 p0, Vec3 p1, Vec3 p2, Vec3& centre, Vec3& normal
 
 static std::vector<double> params_of(const NbfSurface& s, int d, int per_span, size_t cap) {
   std::vector<double> out;
+  out.reserve(cap + per_span + 1);
   const std::vector<double>& k = s.knots[d];
   for (int i = s.order[d] - 1; i < s.count[d] && out.size() < cap; ++i) {
     if (!(k[i + 1] > k[i])) continue;
@@ -235,14 +238,21 @@ struct Axis {
 
 bool find_axis(const NbfSurface& s, int d, double ptol, Axis& axis) {
   const int other = 1 - d;
-  auto at = [&](double t, double w) { return d == 0 ? surface_point(s, t, w) : surface_point(s, w, t); };
   const std::vector<double> ts = params_of(s, d, 4, 32), ws = params_of(s, other, 4, 24);
   if (ts.size() < 3) return false;
+  // Each parameter's basis once; the points are those surface_point gives.
+  std::vector<SurfaceBasis> along(ts.size());
+  for (size_t i = 0; i < ts.size(); ++i) surface_basis(s, d, ts[i], false, 0, along[i]);
+  SurfaceBasis across;
+  auto at = [&](size_t i) { return d == 0 ? surface_point(s, along[i], across) : surface_point(s, across, along[i]); };
   bool have = false;
-  std::vector<Vec3> meridian;
+  std::vector<Vec3> meridian, pts;
+  meridian.reserve(ws.size());
+  pts.reserve(ts.size());
   for (double w : ws) {
-    std::vector<Vec3> pts;
-    for (double t : ts) pts.push_back(at(t, w));
+    surface_basis(s, other, w, false, 0, across);
+    pts.clear();
+    for (size_t i = 0; i < ts.size(); ++i) pts.push_back(at(i));
     meridian.push_back(pts.front());
     double spread = 0;
     for (const Vec3& p : pts) spread = std::max(spread, dist(p, pts.front()));
@@ -275,6 +285,8 @@ bool find_axis(const NbfSurface& s, int d, double ptol, Axis& axis) {
     }
   }
   if (!have || axis.sweep > 2 * kPi + 1e-6) return false;
+  axis.height.reserve(meridian.size());
+  axis.radius.reserve(meridian.size());
   for (const Vec3& p : meridian) {
     const double h = dot(p - axis.o, axis.a);
     axis.height.push_back(h);

@@ -99,30 +99,82 @@ class AnalyticSlot {
 
 // A curve's points and knots share one block: 4 * count homogeneous values,
 // then count + order knots. Only set_shape changes order, count or the block.
+// A curve made by make_block or copy holds its block in the same allocation,
+// right behind it (one allocation per curve instead of two: a model holds
+// many small ones); the block moves out to its own allocation only when a
+// shape is set anew or the curve is moved from.
 struct NbcCurve {
   int order = 0;
   int count = 0;
   int tag = kNbcFreeForm;
   bool closed = false;
   bool has_analytic = false;
+
+ private:
+  bool inline_block_ = false;  // the block follows this object (make_block)
+
+ public:
   AnalyticSlot analytic;  // curve member unused
 
   NbcCurve() = default;
-  NbcCurve(const NbcCurve& other)
-      : order(other.order),
-        count(other.count),
-        tag(other.tag),
-        closed(other.closed),
-        has_analytic(other.has_analytic),
-        analytic(other.analytic) {
+  NbcCurve(const NbcCurve& other) : NbcCurve(other, Header{}) {
     if (other.data_ != nullptr) data_ = copy_block(other.data_.get(), other.block_size());
   }
   NbcCurve& operator=(const NbcCurve& other) {
     if (this != &other) *this = NbcCurve(other);
     return *this;
   }
-  NbcCurve(NbcCurve&&) noexcept = default;
-  NbcCurve& operator=(NbcCurve&&) noexcept = default;
+  NbcCurve(NbcCurve&& other) noexcept { *this = std::move(other); }
+  NbcCurve& operator=(NbcCurve&& other) noexcept {
+    if (this == &other) return *this;
+    drop_block();
+    order = other.order;
+    count = other.count;
+    tag = other.tag;
+    closed = other.closed;
+    has_analytic = other.has_analytic;
+    analytic = std::move(other.analytic);
+    if (other.inline_block_) {
+      // The block lives in the other curve's allocation: this one takes a copy.
+      data_ = copy_block(other.data_.get(), other.block_size());
+      other.drop_block();
+    } else {
+      data_ = std::move(other.data_);
+    }
+    return *this;
+  }
+  ~NbcCurve() { drop_block(); }
+
+  // A curve of `order` and `count` whose block (left unset) follows it in one allocation.
+  static NbcCurve* make_block(int new_order, int new_count) {
+    const size_t doubles = 5 * static_cast<size_t>(new_count) + new_order;
+    void* memory = ::operator new(sizeof(NbcCurve) + doubles * sizeof(double));
+    auto* c = new (memory) NbcCurve;
+    c->order = new_order;
+    c->count = new_count;
+    c->data_.reset(reinterpret_cast<double*>(static_cast<char*>(memory) + sizeof(NbcCurve)));
+    c->inline_block_ = true;
+    return c;
+  }
+  // A deep copy of `other` in one allocation.
+  static NbcCurve* copy(const NbcCurve& other) {
+    if (other.data_ == nullptr) return new NbcCurve(other);
+    NbcCurve* c = make_block(other.order, other.count);
+    c->tag = other.tag;
+    c->closed = other.closed;
+    c->has_analytic = other.has_analytic;
+    try {
+      c->analytic = other.analytic;
+    } catch (...) {
+      delete c;
+      throw;
+    }
+    std::copy_n(other.data_.get(), other.block_size(), c->data_.get());
+    return c;
+  }
+  // Curves made by make_block end with their allocation: the size of the
+  // object alone does not tell how much that was.
+  static void operator delete(void* p) { ::operator delete(p); }
 
   std::span<double> hom() { return {data_.get(), 4 * static_cast<size_t>(count)}; }
   std::span<const double> hom() const { return {data_.get(), 4 * static_cast<size_t>(count)}; }
@@ -131,17 +183,28 @@ struct NbcCurve {
 
   // Copies 4 * count values from hom and count + order from knots.
   void set_shape(int new_order, int new_count, const double* hom, const double* knots) {
+    auto block = std::make_unique_for_overwrite<double[]>(5 * static_cast<size_t>(new_count) + new_order);
+    std::copy_n(hom, 4 * static_cast<size_t>(new_count), block.get());
+    std::copy_n(knots, static_cast<size_t>(new_count) + new_order, block.get() + 4 * static_cast<size_t>(new_count));
+    drop_block();
     order = new_order;
     count = new_count;
-    data_ = std::make_unique_for_overwrite<double[]>(block_size());
-    std::copy_n(hom, 4 * static_cast<size_t>(count), data_.get());
-    std::copy_n(knots, knot_count(), data_.get() + 4 * static_cast<size_t>(count));
+    data_ = std::move(block);
   }
 
   double start() const { return knots()[order - 1]; }
   double end() const { return knots()[count]; }
 
  private:
+  struct Header {};
+  // The fields of `other` without its block.
+  NbcCurve(const NbcCurve& other, Header)
+      : order(other.order),
+        count(other.count),
+        tag(other.tag),
+        closed(other.closed),
+        has_analytic(other.has_analytic),
+        analytic(other.analytic) {}
   size_t knot_count() const { return static_cast<size_t>(count) + order; }
   size_t block_size() const { return 5 * static_cast<size_t>(count) + order; }
   static std::unique_ptr<double[]> copy_block(const double* from, size_t n) {
@@ -149,9 +212,16 @@ struct NbcCurve {
     std::copy_n(from, n, block.get());
     return block;
   }
+  // Frees a block of its own; a block in this allocation is only let go.
+  void drop_block() {
+    if (inline_block_) (void)data_.release();
+    inline_block_ = false;
+    data_.reset();
+  }
 
   std::unique_ptr<double[]> data_;
 };
+static_assert(sizeof(NbcCurve) % alignof(double) == 0);
 
 struct NbfSurface {
   int order[2] = {0, 0};
@@ -203,5 +273,15 @@ Vec3 curve_point(const NbcCurve& c, double t);
 // out[a][b].
 void surface_derivs(const NbfSurface& s, double u, double v, bool left, int nd, Vec3 out[3][3]);
 Vec3 surface_point(const NbfSurface& s, double u, double v);
+// The basis functions of one direction d of a surface at t (clamped to its
+// range): for many points on a grid, each parameter's basis made once.
+struct SurfaceBasis {
+  int span = 0;
+  double ders[3 * kNbMaxOrder];
+};
+void surface_basis(const NbfSurface& s, int d, double t, bool left, int nd, SurfaceBasis& out);
+// The same as surface_derivs at the parameters the two bases were made at.
+void surface_derivs(const NbfSurface& s, const SurfaceBasis& u, const SurfaceBasis& v, int nd, Vec3 out[3][3]);
+Vec3 surface_point(const NbfSurface& s, const SurfaceBasis& u, const SurfaceBasis& v);
 
 }  // namespace nimbrel

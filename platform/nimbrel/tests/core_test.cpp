@@ -3,9 +3,12 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "nimbrel/nimbrel.h"
+#include "../src/shapes.h"
 
 namespace {
 
@@ -98,6 +101,71 @@ TEST(NimbrelCurveCreate, ReadsBackWhatWasGiven) {
   EXPECT_EQ(xyz[0], pts[8]);
   EXPECT_EQ(w, pts[11]);
   nwFreNbs(&copy);
+}
+
+// A curve made or copied holds its block in its own allocation; each way the
+// shape can change hands leaves every curve with its own values, freed once.
+TEST(NimbrelCurveCreate, CurvesWithTheirBlockBesideThemChangeHands) {
+  const std::vector<double> line = {0, 0, 0, 1, 1, 2, 3, 1};
+  const std::vector<double> line_knots = {0, 0, 1, 1};
+  const std::vector<double> arc = QuarterCircle();
+  const std::vector<double> arc_knots = {0, 0, 0, 1, 1, 1};
+  auto made = [&] {
+    NbcHandle h = nullptr;
+    EXPECT_EQ(nwStNURB(2, 2, line.data(), line_knots.data(), &h), 0);
+    return h;
+  };
+  auto holds = [](const NbcCurve& c, const std::vector<double>& hom, const std::vector<double>& knots) {
+    return std::vector<double>(c.hom().begin(), c.hom().end()) == hom &&
+           std::vector<double>(c.knots().begin(), c.knots().end()) == knots;
+  };
+  enum After { kArc, kLine, kNothing };  // what the made curve holds afterwards
+  struct Case {
+    const char* name;
+    void (*change)(NbcCurve& made, const std::vector<double>& hom, const std::vector<double>& knots);
+    After after;
+  };
+  const Case cases[] = {
+      {"new shape", [](NbcCurve& c, auto& h, auto& k) { c.set_shape(3, 3, h.data(), k.data()); }, kArc},
+      {"moved from",
+       [](NbcCurve& c, auto&, auto&) {
+         NbcCurve taken(std::move(c));
+         EXPECT_EQ(taken.count, 2);
+         EXPECT_EQ(taken.knots()[3], 1.0);
+       },
+       kNothing},
+      {"moved to",
+       [](NbcCurve& c, auto& h, auto& k) {
+         NbcCurve other;
+         other.set_shape(3, 3, h.data(), k.data());
+         c = std::move(other);
+       },
+       kArc},
+      {"assigned a copy",
+       [](NbcCurve& c, auto& h, auto& k) {
+         std::unique_ptr<NbcCurve> other(NbcCurve::make_block(3, 3));
+         std::copy(h.begin(), h.end(), other->hom().begin());
+         std::copy(k.begin(), k.end(), other->knots().begin());
+         c = *other;
+       },
+       kArc},
+      {"copied", [](NbcCurve&, auto&, auto&) {}, kLine},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    NbcHandle h = made();
+    NbcHandle copy = nwCpyNbs(h);
+    test.change(*h, arc, arc_knots);
+    EXPECT_TRUE(holds(*copy, line, line_knots));
+    if (test.after != kNothing) {
+      EXPECT_TRUE(test.after == kArc ? holds(*h, arc, arc_knots) : holds(*h, line, line_knots));
+      NbcHandle again = nwCpyNbs(h);
+      EXPECT_TRUE(test.after == kArc ? holds(*again, arc, arc_knots) : holds(*again, line, line_knots));
+      nwFreNbs(&again);
+    }
+    nwFreNbs(&h);
+    nwFreNbs(&copy);
+  }
 }
 
 TEST(NimbrelCurveEval, RationalArcLiesOnCircleWithTangentDerivative) {

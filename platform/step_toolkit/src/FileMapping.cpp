@@ -148,6 +148,10 @@ FileMapping::FileMapping(const std::string& path) {
     return;
   }
   ::madvise(p, m_size, MADV_SEQUENTIAL);
+  // Text mapped 2 MiB at a time stays in the process's memory until all of
+  // it is passed, on each thread reading at once: small pages give it back
+  // as the reader moves on.
+  ::madvise(p, m_size, MADV_NOHUGEPAGE);
   m_data = static_cast<const char*>(p);
   m_mapped = true;
   m_ok = true;
@@ -173,7 +177,7 @@ void FileMapping::release(size_t offset) {
   if (!m_mapped) return;
   const size_t page = size_t(::sysconf(_SC_PAGESIZE));
   size_t end = offset / page * page;
-  if (end <= m_released + (size_t(4) << 20)) return;
+  if (end <= m_released + kReleaseStep) return;
   ::madvise(const_cast<char*>(m_data) + m_released, end - m_released, MADV_DONTNEED);
   m_released = end;
 }

@@ -89,7 +89,9 @@ struct RoseP21Reader::Parser {
     d.m_instances.reserve(n / 48);
     ids.reserve(n / 48);
     RoseArena::adviseHugePages(d.m_instances.data(), d.m_instances.capacity() * sizeof(RoseObject*));
-    RoseArena::adviseHugePages(ids.denseData(), ids.denseBytes());
+    // The number table stays on small pages: it ends at the largest number,
+    // well short of what it reserves, and its last huge page would be mostly
+    // zeros nobody reads (4 MB of it for a million instances: a few faults more).
   }
 
   // Reads `pc` of `whole`'s DATA section: its stop is this parser's end.
@@ -520,7 +522,9 @@ struct RoseP21Reader::Parser {
 
   RoseObject* store(const RoseEntityType* type, size_t first, size_t n, uint32_t id) {
     RoseObject* o = piece ? piece->store->allocateObject(type, unsigned(n)) : design->allocateObject(type, unsigned(n));
-    if (n) std::memcpy(static_cast<void*>(o->values()), &stack[first], n * sizeof(RoseValue));
+    RoseSlot* slots = o->values();
+    for (size_t i = 0; i < n; ++i)
+      slots[i] = made([&](auto& s) { return RoseReaderSupport::slotFor(s, stack[first + i]); });
     stack.resize(first);
     o->m_id = id;
     return o;
@@ -616,7 +620,10 @@ struct RoseP21Reader::Parser {
         else
           ++p;
       }
-      if (mapping && (design->m_instances.size() & 0x3FFF) == 0) mapping->release(size_t(at - begin));
+      if ((design->m_instances.size() & 0xFFF) == 0) {
+        if (mapping) mapping->release(size_t(at - begin));
+        design->arena().progress(size_t(at - begin), size_t(end - begin));
+      }
     }
   }
 
@@ -642,15 +649,16 @@ struct RoseP21Reader::Parser {
       pc.stop = i < starts.size() ? starts[i] : end;
       pc.landing = pc.start;
       pc.store = std::make_unique<RoseReaderStore>(*design, shared, size_t(pc.stop - pc.start));
-      // Sized once, as the instance list is: growing would copy and touch fresh memory twice.
+      // Sized once, as the instance list is: growing would copy and touch fresh
+      // memory twice. On small pages: each piece's log would waste most of its last huge page.
       pc.events.reserve(size_t(pc.stop - pc.start) / 48 + 16);
-      RoseArena::adviseHugePages(pc.events.data(), pc.events.capacity() * sizeof(rose_p21::Piece::Event));
     }
     auto readOne = [this](rose_p21::Piece& pc) {
       try {
         Parser part(*this, pc);
         part.readPiece();
         pc.unresolved = part.unresolved;
+        pc.store->finish();
       } catch (...) {
         // Out of memory or threads: the closing pass reads this piece itself.
         pc.rollBack({0, 0, 0, 0});
@@ -770,7 +778,7 @@ struct RoseP21Reader::Parser {
         pc.landing = top;
         return;
       }
-      if (mapping && size_t(p - released) > (size_t(4) << 20)) {
+      if (mapping && size_t(p - released) > FileMapping::kReleaseStep) {
         mapping->releaseRange(size_t(released - begin), size_t(p - begin));
         released = p;
       }

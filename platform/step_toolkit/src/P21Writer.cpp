@@ -148,7 +148,7 @@ class Writer {
     if (p.agg->changedAfterWrittenAhead()) return true;
     if (p.agg->rep() != RoseAggregate::Rep::Values) return false;
     for (size_t i = 0; i < p.agg->size(); ++i)
-      if (holdsChanged(p.agg->valueData()[i], depth + 1)) return true;
+      if (holdsChanged(p.agg->valueData()[i].get(), depth + 1)) return true;
     return false;
   }
   static bool holdsChanged(const RoseObject* o) {
@@ -214,22 +214,25 @@ class Writer {
       ++m_lost;
       return;
     }
-    char buf[40];
-    auto r = std::to_chars(buf, buf + sizeof buf, x);
-    char* e = std::find(buf, r.ptr, 'e');
-    bool dot = std::find(buf, e, '.') != e;
-    m_out.write(buf, size_t(e - buf));
-    if (!dot) m_out.put('.');
-    if (e != r.ptr) {
-      m_out.put('E');
-      m_out.write(e + 1, size_t(r.ptr - e - 1));
+    // The shortest text that reads back the same, with a point always and
+    // "E" for the exponent: 1 -> "1.", 1e-07 -> "1.E-07".
+    constexpr size_t kLongest = 40;
+    char* const begin = m_out.reserve(kLongest + 1);
+    char* end = std::to_chars(begin, begin + kLongest, x).ptr;
+    char* e = std::find(begin, end, 'e');
+    if (std::find(begin, e, '.') == e) {
+      std::memmove(e + 1, e, size_t(end - e));
+      *e++ = '.';
+      ++end;
     }
+    if (e != end) *e = 'E';
+    m_out.commit(end);
   }
 
   void integer(int64_t i) {
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, i);
-    m_out.write(buf, size_t(r.ptr - buf));
+    constexpr size_t kLongest = 24;
+    char* const begin = m_out.reserve(kLongest);
+    m_out.commit(std::to_chars(begin, begin + kLongest, i).ptr);
   }
 
   void ref(const RoseObject* o) {
@@ -288,9 +291,9 @@ class Writer {
       if (i) m_out.put(',');
       switch (a.rep()) {
         case RoseAggregate::Rep::Reals: real(a.realData()[i]); break;
-        case RoseAggregate::Rep::Integers: integer(a.integerData()[i]); break;
+        case RoseAggregate::Rep::Integers: integer(a.integerAt(i)); break;
         case RoseAggregate::Rep::Objects: ref(a.getObject(i)); break;
-        case RoseAggregate::Rep::Values: value(a.valueData()[i], depth + 1); break;
+        case RoseAggregate::Rep::Values: value(a.valueData()[i].get(), depth + 1); break;
       }
     }
     m_out.put(')');
@@ -337,14 +340,13 @@ RoseOutputStream::RoseOutputStream(FILE* f) : m_file(f) {}
 
 RoseOutputStream::~RoseOutputStream() { flush(); }
 
-void RoseOutputStream::write(const char* p, size_t n) {
-  if (n > sizeof(m_buf) - m_len) {
-    flush();
-    if (n > sizeof(m_buf)) {
-      if (m_file && std::fwrite(p, 1, n, m_file) != n) m_failed = true;
-      m_written += n;
-      return;
-    }
+// What does not fit in the buffer's rest: the buffer goes first.
+void RoseOutputStream::writeLong(const char* p, size_t n) {
+  flush();
+  if (n > sizeof(m_buf)) {
+    if (m_file && std::fwrite(p, 1, n, m_file) != n) m_failed = true;
+    m_written += n;
+    return;
   }
   std::memcpy(m_buf + m_len, p, n);
   m_len += n;

@@ -33,22 +33,23 @@ RoseAggregate::Rep RoseReaderSupport::repOf(const RoseValueStack& stack, size_t 
                 : RoseAggregate::Rep::Values;
 }
 
+bool RoseReaderSupport::fitsNarrow(const RoseValueStack& stack, size_t first) {
+  for (size_t i = first; i < stack.size(); ++i)
+    if (stack[i].i < INT32_MIN || stack[i].i > INT32_MAX) return false;
+  return true;
+}
+
 void RoseReaderSupport::fillAggregate(RoseAggregate& a, RoseAggregate::Rep rep, RoseValueStack& stack, size_t first) {
   const size_t n = stack.size() - first;
   a.m_size = uint32_t(n);
   a.setRep(rep);
-  void* memory = a.storage();
-  if (rep == RoseAggregate::Rep::Values) {
-    std::memcpy(memory, &stack[first], n * sizeof(RoseValue));
-  } else {
-    auto* data = static_cast<uint64_t*>(memory);
-    for (size_t i = 0; i < n; ++i) {
-      const RoseValue& v = stack[first + i];
-      if (rep == RoseAggregate::Rep::Objects)
-        data[i] = v.kind == RoseValueKind::Ref ? reinterpret_cast<uintptr_t>(v.obj) : (uint64_t(v.i) << 1) | 1;
-      else
-        std::memcpy(&data[i], &v.i, 8);
-    }
+  auto* data = static_cast<uint64_t*>(a.storage());
+  for (size_t i = 0; i < n; ++i) {
+    const RoseValue& v = stack[first + i];
+    if (rep == RoseAggregate::Rep::Objects)
+      data[i] = v.kind == RoseValueKind::Ref ? reinterpret_cast<uintptr_t>(v.obj) : (uint64_t(v.i) << 1) | 1;
+    else
+      std::memcpy(&data[i], &v.i, 8);
   }
   stack.resize(first);
 }
@@ -139,10 +140,18 @@ struct Resolver {
   void instances(RoseObject* const* begin, RoseObject* const* end) {
     for (RoseObject* const* it = begin; it != end; ++it) {
       RoseObject* o = *it;
-      RoseValue* v = o->values();
-      for (unsigned i = 0; i < o->slotCount(); ++i)
-        if (v[i].kind >= RoseValueKind::Unresolved) value(v[i], o, 0);
+      RoseSlot* v = o->values();
+      for (unsigned i = 0; i < o->slotCount(); ++i) slot(v[i], o, 0);
     }
+  }
+
+  void slot(RoseSlot& s, const RoseObject* user, int depth) {
+    if (s.tag() < unsigned(RoseValueKind::Unresolved)) return;
+    if (RoseValue* held = s.held()) return value(*held, user, depth);
+    RoseValue x = s.get();
+    value(x, user, depth);
+    // A reference found (the rest change what they point at, not the slot).
+    if (x.kind == RoseValueKind::Ref) RoseSlot::pack(x, s);
   }
 
   void value(RoseValue& v, const RoseObject* user, int depth) {
@@ -173,8 +182,8 @@ struct Resolver {
               noteDangling(user, d[i] >> 1);
           }
         } else if (a->rep() == RoseAggregate::Rep::Values) {
-          RoseValue* d = a->valueData();
-          for (size_t i = 0; i < a->size(); ++i) value(d[i], user, depth + 1);
+          RoseSlot* d = a->valueData();
+          for (size_t i = 0; i < a->size(); ++i) slot(d[i], user, depth + 1);
         }
         break;
       }

@@ -71,15 +71,16 @@ struct RoseReaderSupport {
 
     // Room for numbers up to about `count` without reallocating.
     void reserve(size_t count) { m_dense.reserve(std::min(count, m_denseLimit)); }
-    const void* denseData() const { return m_dense.data(); }
-    size_t denseBytes() const { return m_dense.capacity() * sizeof(uint32_t); }
 
     // Claims `id` for the instance appended next; false when it is taken.
     bool add(uint32_t id) {
       uint32_t pos = uint32_t(m_design.m_instances.size()) + 1;
       if (id < m_denseLimit) {
+        // Grown by an eighth: zeroing touches the table's memory, and a
+        // doubling past the last number would touch up to twice what it needs.
         if (id >= m_dense.size())
-          m_dense.resize(std::min<size_t>(m_denseLimit, std::max<size_t>(id + 1, m_dense.size() * 2)), 0);
+          m_dense.resize(
+              std::min<size_t>(m_denseLimit, std::max<size_t>({id + 1, m_dense.size() + m_dense.size() / 8, 4096})), 0);
         if (m_dense[id]) return false;
         m_dense[id] = pos;
         return true;
@@ -117,6 +118,15 @@ struct RoseReaderSupport {
     return v;
   }
 
+  // The slot an instance keeps `v` in: out of line in the store when it does not fit.
+  template <class Store>
+  static RoseSlot slotFor(Store& store, const RoseValue& v) {
+    RoseSlot slot;
+    if (RoseSlot::pack(v, slot)) [[likely]]
+      return slot;
+    return RoseSlot::outOfLine(new (store.allocate(sizeof(RoseValue))) RoseValue(v));
+  }
+
   // An enumeration value: the name in upper case, shared through the design.
   template <class Store>
   static RoseValue enumValue(Store& store, std::string_view name) {
@@ -135,7 +145,25 @@ struct RoseReaderSupport {
     const size_t n = stack.size() - first;
     if (!n) return store.newAggregate(RoseAggKind::List);
     const RoseAggregate::Rep rep = repOf(stack, first);
-    RoseAggregate* a = store.newPackedAggregate(n * (rep == RoseAggregate::Rep::Values ? sizeof(RoseValue) : 8));
+    if (rep == RoseAggregate::Rep::Integers && fitsNarrow(stack, first)) {
+      RoseAggregate* a = store.newPackedAggregate((n * 4 + 7) & ~size_t(7));
+      a->m_size = uint32_t(n);
+      a->setRep(rep);
+      a->m_kind |= RoseAggregate::kNarrow;
+      auto* data = static_cast<int32_t*>(a->storage());
+      for (size_t i = 0; i < n; ++i) data[i] = int32_t(stack[first + i].i);
+      stack.resize(first);
+      return a;
+    }
+    RoseAggregate* a = store.newPackedAggregate(n * 8);
+    if (rep == RoseAggregate::Rep::Values) {
+      a->m_size = uint32_t(n);
+      a->setRep(rep);
+      RoseSlot* slots = a->valueData();
+      for (size_t i = 0; i < n; ++i) slots[i] = slotFor(store, stack[first + i]);
+      stack.resize(first);
+      return a;
+    }
     fillAggregate(*a, rep, stack, first);
     return a;
   }
@@ -167,7 +195,9 @@ struct RoseReaderSupport {
  private:
   // How an aggregate of stack[first..] is kept: packed (8 bytes an element) or as values.
   static RoseAggregate::Rep repOf(const RoseValueStack& stack, size_t first);
-  // Fills the packed list `a` (room for them in `rep`) from stack[first..] and pops them.
+  // Whether the integers stack[first..] all fit 32 bits (a list of them keeps 4 bytes each).
+  static bool fitsNarrow(const RoseValueStack& stack, size_t first);
+  // Fills the packed list `a` (room for them in `rep`, not Values) from stack[first..] and pops them.
   static void fillAggregate(RoseAggregate& a, RoseAggregate::Rep rep, RoseValueStack& stack, size_t first);
   static bool inlineable(const RoseValue& inner);
   static RoseValue inlineTyped(const RoseTypeInfo& info, const RoseValue& inner);
@@ -194,6 +224,8 @@ class RoseReaderStore {
   const RoseEntityType* lateBoundType(std::string_view upper, unsigned slots);
   const RoseEntityType* complexType(const std::vector<RoseTypeFactory::Partial>& partials);
   void handOver() { m_design.adoptArena(m_arena); }
+  // Nothing more is made here: the pages of the arena's block past what was made go back.
+  void finish() { m_arena.giveBackTail(); }
 
  private:
   RoseDesign& m_design;

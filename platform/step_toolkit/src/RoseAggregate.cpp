@@ -1,5 +1,6 @@
 #include "step_toolkit/RoseAggregate.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -8,10 +9,26 @@
 #include "step_toolkit/RoseDesign.h"
 
 namespace {
-size_t elementSize(RoseAggregate::Rep rep) { return rep == RoseAggregate::Rep::Values ? sizeof(RoseValue) : 8; }
+constexpr size_t kElement = 8;  // every representation
 }  // namespace
 
-RoseAggregate::~RoseAggregate() { freeStorage(); }
+RoseAggregate::~RoseAggregate() {
+  freeHeld();
+  freeStorage();
+}
+
+RoseSlot RoseAggregate::slotFor(const RoseValue& v) {
+  RoseSlot slot;
+  if (RoseSlot::pack(v, slot)) return slot;
+  RoseDesign* d = design();
+  return RoseSlot::outOfLine(d ? new (d->allocateBeside(this, sizeof(RoseValue))) RoseValue(v) : new RoseValue(v));
+}
+
+void RoseAggregate::freeHeld() {
+  // Values out of line in a design go with its arena.
+  if (m_design || rep() != Rep::Values) return;
+  for (size_t i = 0; i < m_size; ++i) delete valueData()[i].held();
+}
 
 uint32_t RoseAggregate::capacity() const {
   if (m_state & (kExact | kPacked)) return m_size;
@@ -24,8 +41,8 @@ void RoseAggregate::setCapacity(uint32_t capacity) {
   if (!(m_state & (kExact | kPacked)) && m_data) static_cast<uint64_t*>(m_data)[-1] = capacity;
 }
 
-void* RoseAggregate::allocateStorage(uint32_t capacity, size_t size) {
-  const size_t bytes = 8 + size_t(capacity) * size;
+void* RoseAggregate::allocateStorage(uint32_t capacity) {
+  const size_t bytes = 8 + size_t(capacity) * kElement;
   RoseDesign* d = design();
   void* block = d ? d->allocateBeside(this, bytes) : std::malloc(bytes);
   if (!block) throw std::bad_alloc();
@@ -49,39 +66,49 @@ RoseAggregate* RoseAggregate::create(RoseAggKind kind, RoseDesign* design) {
   return design ? design->newAggregate(kind) : nullptr;
 }
 
-void RoseAggregate::reserveOne(size_t size) {
+size_t RoseAggregate::packedBytes() const {
+  constexpr size_t header = sizeof(RoseAggregate) - sizeof(void*);  // the elements overlay the data pointer
+  const size_t elements = narrow() ? (size_t(m_size) * 4 + 7) & ~size_t(7) : size_t(m_size) * kElement;
+  return std::max(sizeof(RoseAggregate), header + elements);
+}
+
+void RoseAggregate::widen() {
+  if (!narrow()) return;
+  void* p = allocateStorage(m_size ? m_size : 4);
+  for (uint32_t i = 0; i < m_size; ++i) static_cast<int64_t*>(p)[i] = integerAt(i);
+  m_kind &= uint8_t(~kNarrow);
+  moveTo(p);
+}
+
+void RoseAggregate::reserveOne() {
+  widen();
   const uint32_t old = capacity();
   if (m_size < old) return;
   const uint32_t cap = old ? old * 2 : 4;
-  void* p = allocateStorage(cap, size);
-  if (m_size) std::memcpy(p, storage(), m_size * size);
+  void* p = allocateStorage(cap);
+  if (m_size) std::memcpy(p, storage(), m_size * kElement);
   // Storage outgrown is never read again.
   RoseDesign* d = design();
   if (d && m_data && !(m_state & (kExact | kPacked)))
-    d->releaseStorage(static_cast<uint64_t*>(m_data) - 1, 8 + size_t(old) * size);
+    d->releaseStorage(static_cast<uint64_t*>(m_data) - 1, 8 + size_t(old) * kElement);
   moveTo(p);
 }
 
 void RoseAggregate::convertToValues() {
+  // Elements of every representation are 8 bytes: converted in place.
   if (rep() == Rep::Values) return;
   std::vector<RoseValue> vals(m_size);
   for (uint32_t i = 0; i < m_size; ++i) vals[i] = getValue(i);
-  const Rep old = rep();
+  widen();
   setRep(Rep::Values);
-  const uint32_t capacityBefore = capacity();
-  if ((m_state & (kExact | kPacked)) || capacityBefore * elementSize(old) < m_size * sizeof(RoseValue) || m_size == 0) {
-    moveTo(allocateStorage(m_size ? m_size : 4, sizeof(RoseValue)));
-  } else {
-    setCapacity(uint32_t(capacityBefore * elementSize(old) / sizeof(RoseValue)));
-  }
-  if (m_size) std::memcpy(storage(), vals.data(), m_size * sizeof(RoseValue));
+  for (uint32_t i = 0; i < m_size; ++i) valueData()[i] = slotFor(vals[i]);
 }
 
 RoseValue RoseAggregate::getValue(size_t i) const {
   if (i >= m_size) return RoseValue();
   switch (rep()) {
     case Rep::Reals: return RoseValue::real(realData()[i]);
-    case Rep::Integers: return RoseValue::integer(integerData()[i]);
+    case Rep::Integers: return RoseValue::integer(integerAt(i));
     case Rep::Objects: {
       uintptr_t e = objectData()[i];
       if (isTaggedId(e)) {
@@ -92,7 +119,7 @@ RoseValue RoseAggregate::getValue(size_t i) const {
       }
       return RoseValue::ref(reinterpret_cast<RoseObject*>(e));
     }
-    case Rep::Values: return valueData()[i];
+    case Rep::Values: return valueData()[i].get();
   }
   return RoseValue();
 }
@@ -107,7 +134,7 @@ double RoseAggregate::getReal(size_t i) const {
 
 int64_t RoseAggregate::getInteger(size_t i) const {
   if (i >= m_size) return 0;
-  if (rep() == Rep::Integers) return integerData()[i];
+  if (rep() == Rep::Integers) return integerAt(i);
   int64_t x = 0;
   getValue(i).asInteger(x);
   return x;
@@ -140,7 +167,9 @@ void RoseAggregate::changing() {
 
 void RoseAggregate::clear() {
   if (m_size) changing();
+  freeHeld();
   m_size = 0;
+  m_kind &= uint8_t(~kNarrow);  // no elements: its storage holds as many of any size
 }
 
 void RoseAggregate::addValue(const RoseValue& in) {
@@ -149,26 +178,24 @@ void RoseAggregate::addValue(const RoseValue& in) {
   RoseDesign* d = design();
   RoseValue v = d ? d->adopt(in) : in;
   if (m_size == 0 && !(m_state & kFixedRep)) {
-    const Rep old = rep();
     setRep(v.kind == RoseValueKind::Real      ? Rep::Reals
            : v.kind == RoseValueKind::Integer ? Rep::Integers
            : v.kind == RoseValueKind::Ref     ? Rep::Objects
                                               : Rep::Values);
-    // Storage kept from before a clear() holds fewer elements of a wider kind.
-    setCapacity(uint32_t(capacity() * elementSize(old) / elementSize(rep())));
   }
   const Rep r = rep();
   bool fits = (r == Rep::Reals && v.kind == RoseValueKind::Real) ||
               (r == Rep::Integers && v.kind == RoseValueKind::Integer) ||
               (r == Rep::Objects && v.kind == RoseValueKind::Ref) || r == Rep::Values;
   if (!fits) convertToValues();
-  reserveOne(elementSize(rep()));
+  const RoseSlot slot = rep() == Rep::Values ? slotFor(v) : RoseSlot();
+  reserveOne();
   void* data = storage();
   switch (rep()) {
     case Rep::Reals: static_cast<double*>(data)[m_size] = v.r; break;
     case Rep::Integers: static_cast<int64_t*>(data)[m_size] = v.i; break;
     case Rep::Objects: static_cast<uintptr_t*>(data)[m_size] = reinterpret_cast<uintptr_t>(v.obj); break;
-    case Rep::Values: static_cast<RoseValue*>(data)[m_size] = v; break;
+    case Rep::Values: static_cast<RoseSlot*>(data)[m_size] = slot; break;
   }
   ++m_size;
   if ((m_state & kWrittenAhead) && d) d->referencedAfterWrittenAhead(v);
@@ -184,7 +211,9 @@ bool RoseAggregate::putValue(size_t i, const RoseValue& in) {
   RoseDesign* d = design();
   RoseValue v = d ? d->adopt(in) : in;
   convertToValues();
-  valueData()[i] = v;
+  const RoseSlot slot = slotFor(v);
+  if (!m_design) delete valueData()[i].held();
+  valueData()[i] = slot;
   if ((m_state & kWrittenAhead) && d) d->referencedAfterWrittenAhead(v);
   return true;
 }

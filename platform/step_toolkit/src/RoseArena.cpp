@@ -125,12 +125,19 @@ void* RoseArena::allocateSlow(size_t bytes) {
   } else {
     m_ptr = static_cast<char*>(newBlock(block));
   }
-  if (m_prefaultWanted && block == kAheadBlock && !m_ahead) prepareAhead(block);
   m_end = m_ptr + block;
   m_chained += block;
   char* p = m_ptr;
   m_ptr += bytes;
+  if (m_prefaultWanted && block == kAheadBlock && !m_ahead && aheadNeeded()) prepareAhead(block);
   return p;
+}
+
+bool RoseArena::aheadNeeded() const {
+  if (m_total == 0 || m_done == 0) return true;  // no progress told
+  if (m_done >= m_total) return false;
+  const double perByte = double(bytesUsed()) / double(m_done);
+  return perByte * double(m_total - m_done) > double(m_end - m_ptr);
 }
 
 // The one place block sizes are chosen. A small design (most reads of a
@@ -209,7 +216,8 @@ bool RoseArena::release(const void* p, size_t bytes, bool poison) {
     const size_t n = std::min({to - g, 64 - g % 64, to_page_end});
     const uint64_t mask = (n == 64 ? ~uint64_t(0) : ((uint64_t(1) << n) - 1)) << (g % 64);
     uint64_t& word = block->bits[g / 64];
-    const unsigned fresh = unsigned(__builtin_popcountll(mask & ~word));
+    const uint64_t given = mask & word;  // mostly none: no count needed
+    const unsigned fresh = given == 0 ? unsigned(n) : unsigned(n - size_t(__builtin_popcountll(given)));
     word |= mask;
     g += n;
     if (fresh == 0 || at < first_page || at >= end_page) continue;
@@ -217,7 +225,7 @@ bool RoseArena::release(const void* p, size_t bytes, bool poison) {
     block->given[page] = uint16_t(block->given[page] + fresh);
     if (block->given[page] != kPage / 8) continue;
     const uintptr_t whole = first_page + page * kPage;
-    if (m_holding && whole == m_heldEnd && m_heldEnd != 0) {
+    if (m_holding && whole == m_heldEnd && m_heldEnd != 0 && m_heldEnd - m_heldBegin < kHeldMost) {
       m_heldEnd += kPage;
       continue;
     }
@@ -231,6 +239,12 @@ bool RoseArena::release(const void* p, size_t bytes, bool poison) {
     if (::madvise(reinterpret_cast<void*>(whole), kPage, MADV_DONTNEED) == 0) ++m_releasedPages;
   }
   return true;
+}
+
+void RoseArena::giveBackTail() {
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(m_ptr) + kPage - 1) & ~uintptr_t(kPage - 1);
+  const uintptr_t to = reinterpret_cast<uintptr_t>(m_end) & ~uintptr_t(kPage - 1);
+  if (m_ptr != nullptr && to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 void RoseArena::returnHeld() {

@@ -34,6 +34,14 @@ class RoseArena {
   void expect(size_t bytes, bool helper = true);
   // No more is expected: the helper is joined.
   void expectNoMore();
+  // The reader has read `done` of the `total` bytes it fills the arena from:
+  // a block is made ahead only while the rest of the text, at the rate of
+  // memory per byte so far, looks like it needs more than the current block
+  // holds (a block made ahead and never used is memory for nothing).
+  void progress(size_t done, size_t total) {
+    m_done = done;
+    m_total = total;
+  }
 
   // Asks for transparent huge pages under the whole 2 MiB pages of
   // [begin, begin + bytes) (a big table made elsewhere); a no-op where refused.
@@ -53,9 +61,14 @@ class RoseArena {
   // False when p is not in the arena.
   bool release(const void* p, size_t bytes, bool poison = false);
   // From holdReturns() to returnHeld(), pages wholly given back are returned
-  // together, a run of neighbours in one call, instead of each at once.
+  // together, a run of neighbours (up to kHeldMost bytes) in one call,
+  // instead of each at once.
   void holdReturns() { m_holding = true; }
   void returnHeld();
+  // The whole pages of the current block past what was handed out go back to
+  // the system (they read as zeros if used after all): a block on huge pages
+  // would otherwise keep the rest of its last 2 MiB page.
+  void giveBackTail();
   // Bytes in pages returned to the system.
   size_t bytesReleased() const { return m_releasedPages * kPage; }
 
@@ -69,6 +82,7 @@ class RoseArena {
 
  private:
   static constexpr size_t kPage = 4096;
+  static constexpr size_t kHeldMost = 64 * kPage;
   struct Block {
     void* memory;
     size_t size;
@@ -87,12 +101,14 @@ class RoseArena {
   size_t nextBlockSize() const;
   void* newBlock(size_t size);
   void prepareAhead(size_t size);
+  bool aheadNeeded() const;
 
   // The block made ahead (null: none) and the thread faulting its pages in.
   char* m_ahead = nullptr;
   size_t m_aheadSize = 0;
   std::thread m_prefault;
   bool m_prefaultWanted = false;
+  size_t m_done = 0, m_total = 0;  // the reader's progress
 
   char* m_ptr = nullptr;
   char* m_end = nullptr;

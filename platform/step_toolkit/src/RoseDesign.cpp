@@ -58,17 +58,45 @@ std::string RoseDesign::path() const {
   return p;
 }
 
+namespace {
+// A save's hooks for as long as it lasts; then those of the save around it again.
+class HooksOfSave {
+ public:
+  HooksOfSave(const RoseWriteHooks*& slot, const RoseWriteHooks* hooks) : m_slot(slot), m_outer(slot) {
+    m_slot = hooks;
+  }
+  HooksOfSave(const HooksOfSave&) = delete;
+  HooksOfSave& operator=(const HooksOfSave&) = delete;
+  ~HooksOfSave() { m_slot = m_outer; }
+
+ private:
+  const RoseWriteHooks*& m_slot;
+  const RoseWriteHooks* m_outer;
+};
+}  // namespace
+
 bool RoseDesign::save(const RoseWriteHooks* hooks) {
-  struct SaveHooks {
-    RoseDesign& design;
-    const RoseWriteHooks* outer;
-    ~SaveHooks() { design.m_saveHooks = outer; }
-  } restore{*this, m_saveHooks};
-  m_saveHooks = hooks;
+  const HooksOfSave scope(m_saveHooks, hooks);
   if (m_format == "step" || m_format.empty()) return RoseP21Writer::writeFile(*this, path());
   if (RoseContext::FormatWriter w = RoseContext::instance().formatWriter(m_format)) return w(*this, path());
   RoseContext::instance().error(ROSE_ERROR, "Save format \"%s\" is not available", m_format.c_str());
   return false;
+}
+
+bool RoseDesign::saveTo(std::FILE* file, const RoseWriteHooks* hooks) {
+  if (!(m_format == "step" || m_format.empty())) {
+    RoseContext::instance().error(ROSE_ERROR, "Save format \"%s\" is written by save() alone", m_format.c_str());
+    return false;
+  }
+  const HooksOfSave scope(m_saveHooks, hooks);
+  bool written = false;
+  {
+    RoseOutputStream out(file);
+    written = RoseP21Writer::write(*this, out) && out.flush();
+  }
+  written = written && std::ferror(file) == 0;
+  if (!written) RoseContext::instance().error(ROSE_ERROR, "Cannot write %s", path().c_str());
+  return written;
 }
 
 void* RoseDesign::allocate(size_t bytes) { return m_current->allocate(bytes); }
@@ -98,7 +126,7 @@ void* RoseDesign::allocateBeside(const void* p, size_t bytes) {
 
 size_t RoseDesign::memoryUsed() const {
   return m_arena->bytesUsed() + (m_lasting ? m_lasting->bytesUsed() : 0) + m_instances.capacity() * sizeof(void*) +
-         m_uses.capacity() * sizeof(RoseUse) + m_useStart.capacity() * 4;
+         m_useUser.capacity() * 4 + m_useSlot.capacity() + m_useCount.capacity() + m_useBase.capacity() * 4;
 }
 
 const char* RoseDesign::copyString(std::string_view s) {
@@ -157,6 +185,12 @@ RoseValue RoseDesign::adoptFor(const RoseObject* owner, const RoseValue& in) {
   return v;
 }
 
+RoseSlot RoseDesign::slotFor(const RoseObject* owner, const RoseValue& v) {
+  RoseSlot slot;
+  if (RoseSlot::pack(v, slot)) return slot;
+  return RoseSlot::outOfLine(new (arenaFor(owner->domain()).allocate(sizeof(RoseValue))) RoseValue(v));
+}
+
 RoseValue RoseDesign::adopt(const RoseValue& in) {
   RoseValue v = in;
   if ((v.kind == RoseValueKind::String || v.kind == RoseValueKind::Binary) && (v.flags & RoseValue::kExternal)) {
@@ -193,7 +227,7 @@ RoseObject* RoseDesign::allocateObject(const RoseEntityType* type, unsigned slot
 }
 
 RoseObject* RoseDesign::allocateObject(RoseArena& arena, const RoseEntityType* type, unsigned slots) {
-  void* mem = arena.allocate(sizeof(RoseObject) + slots * sizeof(RoseValue));
+  void* mem = arena.allocate(sizeof(RoseObject) + slots * sizeof(RoseSlot));
   auto* o = new (mem) RoseObject();
   o->m_type = type->number();
   o->m_design = m_number;
@@ -212,9 +246,9 @@ void RoseDesign::appendInstance(RoseObject* o) {
 RoseObject* RoseDesign::createObject(const RoseEntityType* type) {
   if (!type) return nullptr;
   RoseObject* o = allocateObject(type, type->slotCount());
-  RoseValue* v = o->values();
+  RoseSlot* v = o->values();
   for (unsigned i = 0; i < type->slotCount(); ++i)
-    new (&v[i]) RoseValue(type->slotIsDerived(i) ? RoseValue::derived() : RoseValue());
+    new (&v[i]) RoseSlot(type->slotIsDerived(i) ? RoseSlot::derived() : RoseSlot());
   appendInstance(o);
   return o;
 }
@@ -276,6 +310,7 @@ void RoseDesign::deleteObject(RoseObject* o) {
   o->m_design |= RoseObject::kDeleted;
   releaseBackPointers();
   m_instances.erase(m_instances.begin() + o->m_index);
+  m_typesSeenUpTo = std::min<size_t>(m_typesSeenUpTo, o->m_index);  // positions moved down
   for (size_t i = o->m_index; i < m_instances.size(); ++i) m_instances[i]->m_index = uint32_t(i);
   m_byIdReady = false;
 }
@@ -292,11 +327,31 @@ RoseObject* RoseDesign::findById(uint32_t id) const {
   return it == m_byId.end() ? nullptr : it->second;
 }
 
+const std::vector<uint32_t>& RoseDesign::typesPresent() const {
+  for (; m_typesSeenUpTo < m_instances.size(); ++m_typesSeenUpTo) {
+    const uint32_t n = m_instances[m_typesSeenUpTo]->m_type;
+    if (n >= m_typeSeen.size()) m_typeSeen.resize(size_t(n) + 1, false);
+    if (m_typeSeen[n]) continue;
+    m_typeSeen[n] = true;
+    m_typesPresent.push_back(n);
+  }
+  return m_typesPresent;
+}
+
 std::vector<RoseObject*> RoseDesign::instancesOf(const RoseEntityType* type) const {
   std::vector<RoseObject*> out;
   if (!type) return out;
+  // A design holds few distinct types: each is asked once, and a type none
+  // of them is costs no walk through the instances.
+  std::vector<uint8_t> matches;
+  for (uint32_t n : typesPresent())
+    if (RoseEntityTypeNumbers::type(n)->isa(type)) {
+      if (n >= matches.size()) matches.resize(size_t(n) + 1, 0);
+      matches[n] = 1;
+    }
+  if (matches.empty()) return out;
   for (RoseObject* o : m_instances)
-    if (!o->isDeleted() && o->isa(type)) out.push_back(o);
+    if (o->m_type < matches.size() && matches[o->m_type] && !o->isDeleted()) out.push_back(o);
   return out;
 }
 
@@ -330,7 +385,7 @@ void forEachRef(const RoseValue& v, F&& f, int depth = 0) {
         for (size_t i = 0; i < a->size(); ++i)
           if (!RoseAggregate::isTaggedId(a->objectData()[i])) f(reinterpret_cast<RoseObject*>(a->objectData()[i]));
       } else if (a->rep() == RoseAggregate::Rep::Values) {
-        for (size_t i = 0; i < a->size(); ++i) forEachRef(a->valueData()[i], f, depth + 1);
+        for (size_t i = 0; i < a->size(); ++i) forEachRef(a->valueData()[i].get(), f, depth + 1);
       }
       break;
     }
@@ -347,33 +402,78 @@ void forEachList(const RoseValue& v, F&& f, int depth = 0) {
   if ((typed ? v.inner : v.kind) != RoseValueKind::Aggregate || v.agg == nullptr) return;
   f(v.agg);
   if (v.agg->rep() == RoseAggregate::Rep::Values)
-    for (size_t i = 0; i < v.agg->size(); ++i) forEachList(v.agg->valueData()[i], f, depth + 1);
+    for (size_t i = 0; i < v.agg->size(); ++i) forEachList(v.agg->valueData()[i].get(), f, depth + 1);
 }
 }  // namespace
 
 void RoseDesign::buildBackPointers() {
+  releaseBackPointers();
   const size_t n = m_instances.size();
-  m_useStart.assign(n + 1, 0);
   auto live = [this](RoseObject* t) { return t->design() == this && !t->isDeleted(); };
-  for (RoseObject* o : m_instances)
+  // Fresh memory costs more than the walks: it is faulted in on huge pages
+  // where the kernel grants them.
+  auto sized = [](auto& v, size_t size) {
+    v.reserve(size);
+    RoseArena::adviseHugePages(v.data(), size * sizeof(v[0]));
+    v.resize(size);
+  };
+  // Counted in full first, then kept small. The walk notes the types met on
+  // the way, as typesPresent would walk the instances for them.
+  std::vector<uint32_t> fill;
+  sized(fill, n);
+  const bool noteTypes = m_typesSeenUpTo == 0;
+  for (const RoseObject* o : m_instances) {
+    if (noteTypes) {
+      if (o->m_type >= m_typeSeen.size()) m_typeSeen.resize(size_t(o->m_type) + 1, false);
+      if (!m_typeSeen[o->m_type]) {
+        m_typeSeen[o->m_type] = true;
+        m_typesPresent.push_back(o->m_type);
+      }
+    }
     for (unsigned s = 0; s < o->slotCount(); ++s)
       forEachRef(o->slot(s), [&](RoseObject* t) {
-        if (live(t)) ++m_useStart[t->m_index + 1];
+        if (live(t)) ++fill[t->m_index];
       });
-  for (size_t i = 0; i < n; ++i) m_useStart[i + 1] += m_useStart[i];
-  m_uses.assign(m_useStart[n], RoseUse{0, 0});
-  std::vector<uint32_t> fill(m_useStart.begin(), m_useStart.end() - 1);
-  for (RoseObject* o : m_instances)
+  }
+  if (noteTypes) m_typesSeenUpTo = n;
+  sized(m_useCount, n);
+  m_useBase.resize((n + kStartEvery - 1) / kStartEvery);
+  uint32_t total = 0;
+  for (size_t k = 0; k < n; ++k) {
+    if (k % kStartEvery == 0) m_useBase[k / kStartEvery] = total;
+    const uint32_t count = fill[k];
+    m_useCount[k] = uint8_t(std::min<uint32_t>(count, kWide));
+    if (count >= kWide) m_useCountWide.emplace(uint32_t(k), count);
+    fill[k] = total;
+    total += count;
+  }
+  sized(m_useUser, total);
+  sized(m_useSlot, total);
+  for (const RoseObject* o : m_instances)
     for (unsigned s = 0; s < o->slotCount(); ++s)
       forEachRef(o->slot(s), [&](RoseObject* t) {
-        if (live(t)) m_uses[fill[t->m_index]++] = RoseUse{o->m_index, s};
+        if (!live(t)) return;
+        const uint32_t at = fill[t->m_index]++;
+        m_useUser[at] = o->m_index;
+        m_useSlot[at] = uint8_t(std::min<unsigned>(s, kWide));
+        if (s >= kWide) m_useSlotWide.emplace(at, s);
       });
   m_usersReady = true;
 }
 
+uint32_t RoseDesign::useStart(size_t k) const {
+  uint32_t start = m_useBase[k / kStartEvery];
+  for (size_t j = k - k % kStartEvery; j < k; ++j) start += useCount(j);
+  return start;
+}
+
 void RoseDesign::releaseBackPointers() {
-  std::vector<uint32_t>().swap(m_useStart);
-  std::vector<RoseUse>().swap(m_uses);
+  std::vector<uint8_t>().swap(m_useCount);
+  std::unordered_map<uint32_t, uint32_t>().swap(m_useCountWide);
+  std::vector<uint32_t>().swap(m_useBase);
+  std::vector<uint32_t>().swap(m_useUser);
+  std::vector<uint8_t>().swap(m_useSlot);
+  std::unordered_map<uint32_t, uint32_t>().swap(m_useSlotWide);
   m_usersReady = false;
 }
 
@@ -381,24 +481,35 @@ RoseBackPointerCursor RoseDesign::users(const RoseObject* target, const RoseAttr
   RoseBackPointerCursor c;
   if (!m_usersReady || !target || target->design() != this || target->isDeleted()) return c;
   // An instance made after the index was built has no users in it.
-  if (size_t(target->m_index) + 1 >= m_useStart.size()) return c;
-  c.m_instances = &m_instances;
-  c.m_begin = c.m_pos = m_uses.data() + m_useStart[target->m_index];
-  c.m_end = m_uses.data() + m_useStart[target->m_index + 1];
+  if (size_t(target->m_index) >= m_useCount.size()) return c;
+  c.m_design = this;
+  c.m_begin = c.m_pos = useStart(target->m_index);
+  c.m_end = c.m_begin + useCount(target->m_index);
   c.m_filter = through;
   return c;
 }
 
+bool RoseDesign::hasUsers(const RoseObject* target) const {
+  if (!m_usersReady || !target || target->design() != this || target->isDeleted()) return false;
+  if (size_t(target->m_index) >= m_useCount.size()) return false;
+  const uint32_t from = useStart(target->m_index), to = from + useCount(target->m_index);
+  for (uint32_t at = from; at < to; ++at)
+    if (!m_instances[m_useUser[at]]->isDeleted()) return true;
+  return false;
+}
+
 RoseObject* RoseBackPointerCursor::next() {
   while (m_pos != m_end) {
-    const RoseUse& u = *m_pos++;
-    RoseObject* user = (*m_instances)[u.user];
+    const uint32_t at = m_pos++;
+    const uint32_t position = m_design->m_useUser[at];
+    RoseObject* user = m_design->m_instances[position];
     if (user->isDeleted()) continue;  // released since the index was built
-    const RoseAttribute* a = user->domain()->attributeAtSlot(u.slot);
+    const uint32_t slot = m_design->useSlot(at);
+    const RoseAttribute* a = user->domain()->attributeAtSlot(slot);
     if (m_filter && a != m_filter) continue;
     // A user that refers through several slots or elements is met once per reference;
     // skip repeats of the same user and slot.
-    if (m_pos - 1 != m_begin && (m_pos - 2)->user == u.user && (m_pos - 2)->slot == u.slot) continue;
+    if (at != m_begin && m_design->m_useUser[at - 1] == position && m_design->useSlot(at - 1) == slot) continue;
     m_lastAttr = a;
     return user;
   }
@@ -412,7 +523,7 @@ size_t RoseDesign::usedin(const RoseEntityType* type, const RoseAttribute* attri
   const RoseObject* last = nullptr;
   auto check = [&](RoseObject* user) {
     if (user == last || user->isDeleted() || !user->isa(type)) return;
-    const RoseValue* v = user->value(attribute);
+    const std::optional<RoseValue> v = user->value(attribute);
     if (!v) return;
     bool hit = false;
     forEachRef(*v, [&](RoseObject* t) { hit = hit || t == target; });
@@ -469,11 +580,15 @@ void RoseDesign::releaseOwned(const RoseValue& v, int depth) {
   if (a == nullptr || a == m_empty || a->m_design != m_number) return;
   constexpr uint8_t kReaderMade = RoseAggregate::kPacked | RoseAggregate::kExact;
   if ((a->m_state & kReaderMade) != kReaderMade || a->isReadOnly()) return;
-  const bool values = a->rep() == RoseAggregate::Rep::Values;
-  if (values)
-    for (size_t i = 0; i < a->size(); ++i) releaseOwned(a->valueData()[i], depth + 1);
-  constexpr size_t header = sizeof(RoseAggregate) - sizeof(void*);
-  m_arena->release(a, std::max(sizeof(RoseAggregate), header + a->size() * (values ? sizeof(RoseValue) : 8)));
+  if (a->rep() == RoseAggregate::Rep::Values)
+    for (size_t i = 0; i < a->size(); ++i) releaseOwnedSlot(a->valueData()[i], depth + 1);
+  m_arena->release(a, a->packedBytes());
+}
+
+void RoseDesign::releaseOwnedSlot(const RoseSlot& s, int depth) {
+  if (!s.mayOwnMemory()) return;
+  releaseOwned(s.get(), depth);
+  if (const RoseValue* held = s.held()) m_arena->release(held, sizeof(RoseValue));
 }
 
 void RoseDesign::changedAfterWrittenAhead(const RoseObject* o, const RoseValue& v) {
@@ -530,63 +645,121 @@ void RoseDesign::forgetInstance(RoseObject* o) {
 
 void RoseDesign::releaseInstance(RoseObject* o) {
   forgetInstance(o);
-  for (unsigned i = 0; i < o->slotCount(); ++i) releaseOwned(o->slot(i), 0);
+  for (unsigned i = 0; i < o->slotCount(); ++i) releaseOwnedSlot(o->values()[i], 0);
   // A reference met later reads as one to a deleted instance while the page stays.
   o->m_design |= RoseObject::kDeleted;
-  m_arena->release(o, sizeof(RoseObject) + o->slotCount() * sizeof(RoseValue));
+  m_arena->release(o, sizeof(RoseObject) + o->slotCount() * sizeof(RoseSlot));
 }
 
 bool RoseDesign::releaseIfUnused(RoseObject* o) {
   if (!m_usersReady || o == nullptr || o->design() != this || o->isDeleted()) return false;
-  if (users(o).next() != nullptr) return false;
+  if (hasUsers(o)) return false;
   releaseInstance(o);
   return true;
 }
+
+namespace {
+// The marks of one walk by instance position, in an open-addressed table
+// sized to the walk rather than to the design: a walk meets a handful of
+// instances, the design may hold millions. An entry is (position + 1) << 2
+// with the mark in the low bits; 0 is empty.
+class WalkMarks {
+ public:
+  static constexpr uint8_t kNone = 0, kReached = 1, kKept = 2;
+  explicit WalkMarks(std::vector<uint64_t>& table) : m_table(table) {
+    if (m_table.size() < kSmallest) m_table.assign(kSmallest, 0);
+    m_mask = m_table.size() - 1;
+  }
+  uint8_t get(uint32_t position) const { return uint8_t(m_table[find(position)] & 3); }
+  void set(uint32_t position, uint8_t mark) {
+    size_t at = find(position);
+    if (m_table[at] == 0) {
+      if (2 * (m_count + 1) > m_table.size()) {
+        grow();
+        at = find(position);
+      }
+      ++m_count;
+    }
+    m_table[at] = (uint64_t(position) + 1) << 2 | mark;
+  }
+  // Empties the table for the next walk: `positions` holds every position marked.
+  template <class Positions>
+  void clear(const Positions& positions) {
+    if (m_table.size() > kLargestKept) {
+      std::vector<uint64_t>().swap(m_table);  // a big walk's table is not kept
+    } else if (8 * m_count >= m_table.size()) {
+      std::fill(m_table.begin(), m_table.end(), 0);
+    } else {
+      std::vector<size_t> slots;
+      slots.reserve(m_count);
+      for (uint32_t p : positions) slots.push_back(find(p));
+      for (size_t at : slots) m_table[at] = 0;
+    }
+    m_count = 0;
+  }
+
+ private:
+  static constexpr size_t kSmallest = 64, kLargestKept = size_t(1) << 16;
+  size_t find(uint32_t position) const {
+    const uint64_t key = (uint64_t(position) + 1) << 2;
+    size_t at = size_t((uint64_t(position) * 0x9E3779B97F4A7C15ull) >> 20) & m_mask;
+    while (m_table[at] != 0 && (m_table[at] & ~uint64_t(3)) != key) at = (at + 1) & m_mask;
+    return at;
+  }
+  void grow() {
+    std::vector<uint64_t> old(2 * m_table.size(), 0);
+    old.swap(m_table);
+    m_mask = m_table.size() - 1;
+    for (uint64_t e : old)
+      if (e != 0) m_table[find(uint32_t((e >> 2) - 1))] = e;
+  }
+  std::vector<uint64_t>& m_table;
+  size_t m_mask = 0;
+  size_t m_count = 0;
+};
+}  // namespace
 
 size_t RoseDesign::releaseReachedOnlyFrom(RoseObject* root, const RoseObjectTest& stays,
                                           const RoseObjectTest& usersStay) {
   if (!m_usersReady || root == nullptr || root->design() != this || root->isDeleted()) return 0;
   const size_t n = m_instances.size();
-  if (m_walkMarks.size() != n) m_walkMarks.assign(n, 0);
-  if (m_walk > 0xFFFFFFF0u) {
-    std::fill(m_walkMarks.begin(), m_walkMarks.end(), 0);
-    m_walk = 0;
-  }
   // Three walks: what root reaches, what stays of it, and the rest.
-  const uint32_t reached = ++m_walk;
-  const uint32_t kept = ++m_walk;
+  constexpr uint8_t reached = WalkMarks::kReached, kept = WalkMarks::kKept;
+  WalkMarks marks(m_walkMarks);
   auto live = [this, n](const RoseObject* t) {
     return t != nullptr && t->design() == this && !t->isDeleted() && t->m_index < n;
   };
   std::vector<RoseObject*> below{root};
-  m_walkMarks[root->m_index] = reached;
+  marks.set(root->m_index, reached);
   for (size_t i = 0; i < below.size(); ++i) {
     const RoseObject* o = below[i];
     for (unsigned s = 0; s < o->slotCount(); ++s)
       forEachRef(o->slot(s), [&](RoseObject* t) {
-        if (live(t) && m_walkMarks[t->m_index] != reached && m_walkMarks[t->m_index] != kept) {
-          m_walkMarks[t->m_index] = reached;
+        if (live(t) && marks.get(t->m_index) == WalkMarks::kNone) {
+          marks.set(t->m_index, reached);
           below.push_back(t);
         }
       });
   }
   // Instances with a user elsewhere, those asked for, and all they lead to, stay.
   std::vector<RoseObject*> stay;
-  m_walkMarks[root->m_index] = kept;
+  marks.set(root->m_index, kept);
   for (size_t i = 1; i < below.size(); ++i) {
     RoseObject* o = below[i];
     if (stays && stays(o)) {
-      m_walkMarks[o->m_index] = kept;
+      marks.set(o->m_index, kept);
       stay.push_back(o);
       continue;
     }
-    RoseBackPointerCursor users = this->users(o);
-    for (RoseObject* u = users.next(); u != nullptr; u = users.next()) {
-      if (m_walkMarks[u->m_index] == reached || m_walkMarks[u->m_index] == kept) continue;
-      if (m_walkMarks[o->m_index] != kept) {
-        m_walkMarks[o->m_index] = kept;
-        stay.push_back(o);
-      }
+    // Whether a live user lies outside the walk is all that counts here:
+    // users by position, without their attributes.
+    if (size_t(o->m_index) >= m_useCount.size()) continue;
+    const uint32_t from = useStart(o->m_index), to = from + useCount(o->m_index);
+    for (uint32_t at = from; at < to; ++at) {
+      const uint32_t user = m_useUser[at];
+      if (marks.get(user) != WalkMarks::kNone || m_instances[user]->isDeleted()) continue;
+      marks.set(o->m_index, kept);
+      stay.push_back(o);
       break;
     }
   }
@@ -594,8 +767,8 @@ size_t RoseDesign::releaseReachedOnlyFrom(RoseObject* root, const RoseObjectTest
     const RoseObject* o = stay[i];
     for (unsigned s = 0; s < o->slotCount(); ++s)
       forEachRef(o->slot(s), [&](RoseObject* t) {
-        if (live(t) && m_walkMarks[t->m_index] == reached) {
-          m_walkMarks[t->m_index] = kept;
+        if (live(t) && marks.get(t->m_index) == reached) {
+          marks.set(t->m_index, kept);
           stay.push_back(t);
         }
       });
@@ -606,16 +779,23 @@ size_t RoseDesign::releaseReachedOnlyFrom(RoseObject* root, const RoseObjectTest
     if (!usersStay || !usersStay(o)) continue;
     RoseBackPointerCursor users = this->users(o);
     for (RoseObject* u = users.next(); u != nullptr; u = users.next())
-      if (m_walkMarks[u->m_index] == reached) users_kept.push_back(u);
+      if (marks.get(u->m_index) == reached) users_kept.push_back(u);
   }
-  for (RoseObject* u : users_kept) m_walkMarks[u->m_index] = kept;
+  for (RoseObject* u : users_kept) marks.set(u->m_index, kept);
 
+  // Walks follow one another through the file: the pages they give back
+  // are returned in runs rather than one call each.
+  m_arena->holdReturns();
   size_t released = 0;
+  std::vector<uint32_t> positions;
+  positions.reserve(below.size());
+  for (const RoseObject* o : below) positions.push_back(o->m_index);
   for (size_t i = 1; i < below.size(); ++i) {
-    if (m_walkMarks[below[i]->m_index] != reached) continue;
+    if (marks.get(below[i]->m_index) != reached) continue;
     releaseInstance(below[i]);
     ++released;
   }
+  marks.clear(positions);
   return released;
 }
 
@@ -644,13 +824,11 @@ void RoseDesign::releaseWritten(const RoseValue& v, const std::vector<const Rose
   const RoseAggregate* a = v.agg;
   if (a == nullptr || a == m_empty || a->m_design != m_number || a->isReadOnly()) return;
   if (std::binary_search(kept.begin(), kept.end(), a)) return;
-  const bool values = a->rep() == RoseAggregate::Rep::Values;
-  const size_t element = values ? sizeof(RoseValue) : 8;
-  if (values)
-    for (size_t i = 0; i < a->size(); ++i) releaseWritten(a->valueData()[i], kept, depth + 1);
-  constexpr size_t header = sizeof(RoseAggregate) - sizeof(void*);
+  constexpr size_t element = 8;
+  if (a->rep() == RoseAggregate::Rep::Values)
+    for (size_t i = 0; i < a->size(); ++i) releaseWrittenSlot(a->valueData()[i], kept, depth + 1);
   if (a->m_state & RoseAggregate::kPacked) {
-    releaseStorage(a, std::max(sizeof(RoseAggregate), header + a->size() * element));
+    releaseStorage(a, a->packedBytes());
     return;
   }
   if (a->m_data != nullptr) {
@@ -660,6 +838,12 @@ void RoseDesign::releaseWritten(const RoseValue& v, const std::vector<const Rose
       releaseStorage(static_cast<const uint64_t*>(a->m_data) - 1, 8 + a->capacity() * element);
   }
   releaseStorage(a, sizeof(RoseAggregate));
+}
+
+void RoseDesign::releaseWrittenSlot(const RoseSlot& s, const std::vector<const RoseAggregate*>& kept, int depth) {
+  if (!s.mayOwnMemory()) return;
+  releaseWritten(s.get(), kept, depth);
+  if (const RoseValue* held = s.held()) releaseStorage(held, sizeof(RoseValue));
 }
 
 size_t RoseDesign::releaseWrittenAhead(const RoseTypeTest& mayGo, const std::vector<const RoseObject*>& held) {
@@ -691,8 +875,8 @@ size_t RoseDesign::releaseWrittenAhead(const RoseTypeTest& mayGo, const std::vec
   for (uint32_t k = from; k < to; ++k) {
     if (!goes[k - from]) continue;
     RoseObject* o = m_instances[k];
-    for (unsigned i = 0; i < o->slotCount(); ++i) releaseWritten(o->slot(i), kept, 0);
-    const size_t valueBytes = o->slotCount() * sizeof(RoseValue);
+    for (unsigned i = 0; i < o->slotCount(); ++i) releaseWrittenSlot(o->values()[i], kept, 0);
+    const size_t valueBytes = o->slotCount() * sizeof(RoseSlot);
     if (m_referenced[k]) {
       releaseStorage(o->values(), valueBytes);
       o->m_slots = 0;

@@ -10,12 +10,13 @@ bool RoseObject::isExactly(std::string_view typeName) const {
   return !domain()->isComplex() && domain()->name() == rose_lower(typeName);
 }
 
-const RoseValue* RoseObject::value(const RoseAttribute* attribute) const {
+std::optional<RoseValue> RoseObject::value(const RoseAttribute* attribute) const {
   int s = domain()->slotOf(attribute);
-  return s >= 0 && unsigned(s) < m_slots ? &values()[s] : nullptr;
+  if (s >= 0 && unsigned(s) < m_slots) return slot(unsigned(s));
+  return std::nullopt;
 }
 
-const RoseValue* RoseObject::value(std::string_view attributeName) const {
+std::optional<RoseValue> RoseObject::value(std::string_view attributeName) const {
   return value(domain()->findAttribute(rose_lower(attributeName)));
 }
 
@@ -27,8 +28,10 @@ bool RoseObject::setSlot(unsigned slot, const RoseValue& v) {
   }
   if (slot >= m_slots) return false;
   RoseDesign* d = design();
-  values()[slot] = d ? d->adoptFor(this, v) : v;
-  if (d && m_index < d->m_aheadCount) d->changedAfterWrittenAhead(this, values()[slot]);
+  if (!d) return false;
+  const RoseValue stored = d->adoptFor(this, v);
+  values()[slot] = d->slotFor(this, stored);
+  if (m_index < d->m_aheadCount) d->changedAfterWrittenAhead(this, stored);
   return true;
 }
 
@@ -42,36 +45,37 @@ bool RoseObject::setValue(std::string_view attributeName, const RoseValue& v) {
 }
 
 RoseObject* RoseObject::getObject(std::string_view name) const {
-  const RoseValue* v = value(name);
+  const std::optional<RoseValue> v = value(name);
   return v ? v->object() : nullptr;
 }
 
 double RoseObject::getDouble(std::string_view name) const {
   double x = 0;
-  const RoseValue* v = value(name);
+  const std::optional<RoseValue> v = value(name);
   return v && v->asReal(x) ? x : ROSE_NULL_REAL;
 }
 
 int64_t RoseObject::getInteger(std::string_view name) const {
   int64_t x = 0;
-  const RoseValue* v = value(name);
+  const std::optional<RoseValue> v = value(name);
   return v && v->asInteger(x) ? x : ROSE_NULL_INT;
 }
 
 const char* RoseObject::getString(std::string_view name) const {
-  const RoseValue* v = value(name);
+  const std::optional<RoseValue> v = value(name);
   return v ? v->asString() : nullptr;
 }
 
 RoseAggregate* RoseObject::getAggregate(std::string_view name) const {
-  const RoseValue* v = value(name);
+  const std::optional<RoseValue> v = value(name);
   if (v && v->kind == RoseValueKind::Aggregate) return v->agg;
   return v ? design()->emptyAggregate() : nullptr;
 }
 
-const RoseValue* RoseObject::ownValue(int entityIndex, unsigned index) const {
+std::optional<RoseValue> RoseObject::ownValue(int entityIndex, unsigned index) const {
   int s = domain()->slotOf(RoseSchema::merged().entity(entityIndex), index);
-  return s >= 0 && unsigned(s) < m_slots ? &values()[s] : nullptr;
+  if (s >= 0 && unsigned(s) < m_slots) return slot(unsigned(s));
+  return std::nullopt;
 }
 
 void RoseObject::setOwnValue(int entityIndex, unsigned index, const RoseValue& v) {
@@ -81,10 +85,7 @@ void RoseObject::setOwnValue(int entityIndex, unsigned index, const RoseValue& v
 
 namespace rose_gen {
 namespace {
-RoseValue get(const RoseObject* o, int e, unsigned a) {
-  const RoseValue* v = o->ownValue(e, a);
-  return v ? *v : RoseValue();
-}
+RoseValue get(const RoseObject* o, int e, unsigned a) { return o->ownValue(e, a).value_or(RoseValue()); }
 }  // namespace
 
 RoseObject* create(const RoseEntityType* type, RoseDesign* design) {

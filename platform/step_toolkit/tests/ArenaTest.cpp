@@ -52,6 +52,50 @@ TEST_P(BigArena, KeepsEveryAllocationIntact) {
 }
 INSTANTIATE_TEST_SUITE_P(RoseArena, BigArena, testing::Values(size_t(16) << 20, size_t(200) << 20));
 
+// A reader that tells its progress gets a block made ahead only while the
+// rest of its text looks like it needs one: the last block is not doubled by
+// one that would stay unused.
+TEST(RoseArena, NoBlockIsMadeAheadThatTheRestOfTheTextCannotFill) {
+  struct Case {
+    size_t done, total;  // progress told; 0: none
+    bool ahead;
+  } cases[] = {{0, 0, true}, {10, 100, true}, {99, 100, false}, {100, 100, false}};
+  for (const Case& c : cases) {
+    RoseArena arena;
+    arena.expect(size_t(64) << 20);
+    // 12 MiB: the 4 MiB blocks have begun.
+    for (unsigned k = 0; k < (12u << 20) / 64; ++k) arena.allocate(64);
+    arena.progress(size_t(c.done) << 20, size_t(c.total) << 20);
+    const size_t before = arena.bytesReserved();
+    while (arena.bytesReserved() == before) arena.allocate(64);  // the next block
+    arena.expectNoMore();
+    const size_t unused = arena.bytesReserved() - arena.bytesUsed();
+    EXPECT_EQ(unused > (size_t(4) << 20), c.ahead) << c.done << " of " << c.total << ": " << unused;
+  }
+}
+
+// Giving back the rest of the current block keeps every byte handed out,
+// wherever the last one ends in its page, and the arena goes on working.
+TEST(RoseArena, GivingBackTheTailKeepsWhatWasHandedOut) {
+  for (size_t last : {size_t(8), size_t(4096), size_t(4096 - 8), size_t(5000)}) {
+    RoseArena arena;
+    arena.expect(size_t(64) << 20, false);
+    std::vector<unsigned char*> pieces;
+    for (unsigned k = 0; k < 40000; ++k) {  // into the huge-page blocks
+      pieces.push_back(static_cast<unsigned char*>(arena.allocate(64)));
+      std::memset(pieces.back(), 0x5A, 64);
+    }
+    auto* end = static_cast<unsigned char*>(arena.allocate(last));
+    std::memset(end, 0xA5, last);
+    arena.giveBackTail();
+    EXPECT_EQ(end[0] + end[last - 1], 2 * 0xA5) << last;
+    EXPECT_EQ(pieces.back()[63], 0x5A) << last;
+    auto* more = static_cast<unsigned char*>(arena.allocate(100000));
+    std::memset(more, 1, 100000);
+    EXPECT_EQ(end[last - 1], 0xA5) << last;
+  }
+}
+
 // Memory given back returns to the system a page at a time, only where every
 // byte of the page was given back; the rest stays as it was.
 TEST(RoseArena, PagesWhollyGivenBackReturnToTheSystem) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "TestSupport.h"
@@ -204,6 +207,12 @@ TEST_F(ObjectModel, BackPointersUsedinTraversalAndDeletion) {
 
   std::vector<RoseObject*> surfaces = d.instancesOf("elementary_surface");
   EXPECT_EQ(surfaces, (std::vector<RoseObject*>{id(4), id(7)}));
+  // A type first met after a query is found by the next one.
+  EXPECT_TRUE(d.instancesOf("spherical_surface").empty());
+  RoseObject* sphere = d.createObject("spherical_surface");
+  EXPECT_EQ(d.instancesOf("elementary_surface"), (std::vector<RoseObject*>{id(4), id(7), sphere}));
+  d.deleteObject(sphere);
+  d.buildBackPointers();
 
   d.deleteObject(id(4));
   EXPECT_EQ(d.findById(4), nullptr);
@@ -212,6 +221,53 @@ TEST_F(ObjectModel, BackPointersUsedinTraversalAndDeletion) {
   EXPECT_FALSE(d.hasBackPointers());  // deletion drops the stale index
   std::string text = RoseP21Writer::writeString(d);
   EXPECT_NE(text.find("#6=GEOMETRIC_SET('',(#1,$,#1));"), std::string::npos) << text;
+}
+
+// The index keeps counts and slots small: an instance with hundreds of users,
+// and a reference in a slot past the small range, read as any other; so do
+// the instances around them.
+TEST_F(ObjectModel, BackPointersOfManyUsersAndManySlots) {
+  std::string data = "#1=CARTESIAN_POINT('',(0.,0.,0.));\n";
+  const unsigned users = 300;
+  for (unsigned n = 2; n < 2 + users; ++n)
+    data += "#" + std::to_string(n) + "=VERTEX_POINT('',#" + std::to_string(n % 7 == 0 ? n - 1 : 1) + ");\n";
+  // An unknown entity of 300 parameters: its type has a slot for each.
+  data += "#900=MY_WIDE_ENTITY(";
+  for (unsigned k = 0; k < 300; ++k) data += k == 280 || k == 290 ? "#1," : k == 295 ? "#5," : "1,";
+  data.back() = ')';
+  data += ";\n#901=GEOMETRIC_SET('',(#1,#1,#5));\n";
+  RoseReadResult r = step_test::readText(step_test::p21(data));
+  ASSERT_TRUE(r.design) << r.firstError;
+  RoseDesign& d = *r.design;
+  d.buildBackPointers();
+  // What the index answers against a look at every instance: a user once
+  // per slot through which it refers.
+  for (RoseObject* target : d.instances()) {
+    std::vector<RoseObject*> expected;
+    for (RoseObject* o : d.instances())
+      for (unsigned s = 0; s < o->slotCount(); ++s) {
+        const RoseValue& v = o->slot(s);
+        bool refers = v.kind == RoseValueKind::Ref && v.obj == target;
+        if (v.kind == RoseValueKind::Aggregate && v.agg->rep() == RoseAggregate::Rep::Objects)
+          for (size_t i = 0; i < v.agg->size(); ++i) refers = refers || v.agg->getObject(i) == target;
+        if (refers) expected.push_back(o);
+      }
+    std::vector<RoseObject*> found;
+    RoseBackPointerCursor c = d.users(target);
+    while (RoseObject* u = c.next()) found.push_back(u);
+    EXPECT_EQ(found, expected) << "#" << target->entityId();
+    EXPECT_EQ(d.hasUsers(target), !expected.empty()) << "#" << target->entityId();
+  }
+  std::vector<uint32_t> ids;
+  RoseBackPointerCursor c = d.users(d.findById(1));
+  while (RoseObject* u = c.next()) ids.push_back(u->entityId());
+  ASSERT_EQ(ids.size(), 260u);  // the vertices but every seventh, the wide one twice and the set
+  EXPECT_EQ(ids[ids.size() - 3], 900u);
+  EXPECT_EQ(ids[ids.size() - 2], 900u);
+  EXPECT_EQ(ids.back(), 901u);
+  const RoseEntityType* vertex = d.schema()->findType("vertex_point");
+  RosePtrList found;
+  EXPECT_EQ(d.usedin(vertex, vertex->findAttribute("vertex_geometry"), d.findById(1), found), 257u);
 }
 
 // An instance made after the index was built is unknown to it: the index goes, as on deletion,
@@ -266,6 +322,33 @@ TEST_F(ObjectModel, ListsReadFromAFileCanBeEdited) {
   EXPECT_EQ(neighbour->getReal(2), 6.0);
   const std::string text = RoseP21Writer::writeString(d);
   EXPECT_NE(text.find("#3=GEOMETRIC_SET('',(#1,#2,'odd',#2));"), std::string::npos) << text;
+}
+
+// A list of integers that all fit 32 bits is read into 4 bytes each: it reads
+// and writes as any other, and turns to 8 bytes each when it changes.
+TEST_F(ObjectModel, ListsOfSmallIntegersReadWriteAndChangeAsOthers) {
+  RoseReadResult r = step_test::readText(
+      step_test::p21("#1=A((1,-2147483648,2147483647));\n#2=A((1,2147483648));\n#3=A((7,8,9));\n#4=A((4,5));\n"
+                     "#5=A((6));\n#6=A((10,11,12));"));
+  ASSERT_TRUE(r.design) << r.firstError;
+  RoseDesign& d = *r.design;
+  auto list = [&d](size_t k) { return d.instances()[k]->slot(0).agg; };
+  EXPECT_EQ(list(0)->getInteger(1), INT32_MIN);
+  EXPECT_EQ(list(0)->getInteger(2), INT32_MAX);
+  EXPECT_EQ(list(1)->getInteger(1), int64_t(2147483648));
+  for (int i = 0; i < 9; ++i) list(2)->addInteger(int64_t(1) << (40 + i));  // grown past its size
+  EXPECT_TRUE(list(3)->putValue(1, RoseValue::string("s")));
+  list(4)->clear();
+  list(4)->addInteger(-3);
+  EXPECT_EQ(list(2)->getInteger(2), 9);
+  EXPECT_EQ(list(2)->getInteger(11), int64_t(1) << 48);
+  EXPECT_EQ(list(5)->getInteger(2), 12);  // its neighbour untouched
+  const std::string text = RoseP21Writer::writeString(d);
+  EXPECT_NE(text.find("#1=A((1,-2147483648,2147483647));\n#2=A((1,2147483648));\n#3=A((7,8,9,1099511627776,"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(",281474976710656));\n#4=A((4,'s'));\n#5=A((-3));\n#6=A((10,11,12));"), std::string::npos)
+      << text;
 }
 
 // Instances and lists keep their design and type by number: a number freed
@@ -332,6 +415,108 @@ TEST_F(ObjectModel, LateBoundInstancesAndWorkLists) {
   EXPECT_NE(text.find("COORDINATES_LIST($,2,((0.,0.5,1.),(1.,1.5,2.)));"), std::string::npos) << text;
 }
 
+// Values at the edges of the 8 bytes instances and lists keep each in (those
+// that do not fit are kept out of line), `other` and `list` in `design`.
+std::vector<RoseValue> edgeValues(RoseObject* other, RoseAggregate* list) {
+  auto bits = [](uint64_t b) {
+    double x;
+    std::memcpy(&x, &b, 8);
+    return RoseValue::real(x);
+  };
+  RoseValue withNul;  // text with a NUL inside, as "\X2\0000\X0\" decodes
+  withNul.kind = RoseValueKind::String;
+  withNul.flags = RoseValue::kExternal;
+  withNul.s = "a\0b";
+  withNul.aux = 3;
+  RoseValue typed;  // LENGTH_MEASURE(2.5) as the reader keeps it
+  typed.kind = RoseValueKind::Typed;
+  typed.inner = RoseValueKind::Real;
+  typed.aux = 7;
+  typed.r = 2.5;
+  const int64_t edge = int64_t(1) << 46;
+  return {RoseValue(),
+          RoseValue::derived(),
+          RoseValue::real(0.0),
+          RoseValue::real(-0.0),
+          RoseValue::real(1e308),
+          RoseValue::real(-HUGE_VAL),
+          bits(0xFFF8000000000000ull),
+          bits(0xFFFFFFFFFFFFFFFFull),
+          bits(0x7FF8000000000001ull),
+          RoseValue::integer(0),
+          RoseValue::integer(edge - 1),
+          RoseValue::integer(-edge),
+          RoseValue::integer(edge),
+          RoseValue::integer(-edge - 1),
+          RoseValue::integer(INT64_MAX),
+          RoseValue::integer(INT64_MIN),
+          RoseValue::logical(RoseLogical::False),
+          RoseValue::logical(RoseLogical::Unknown),
+          RoseValue::string(""),
+          RoseValue::string("text"),
+          withNul,
+          RoseValue::enumeration("ITEM"),
+          RoseValue::ref(other),
+          RoseValue::aggregate(list),
+          typed};
+}
+
+void expectSameValue(const RoseValue& got, const RoseValue& set, size_t i) {
+  SCOPED_TRACE("case " + std::to_string(i));
+  EXPECT_EQ(got.kind, set.kind);
+  EXPECT_EQ(got.inner, set.inner);
+  EXPECT_EQ(got.aux, set.aux);
+  if (set.kind == RoseValueKind::String || set.kind == RoseValueKind::Enum)
+    EXPECT_EQ(std::string_view(got.s, got.aux), std::string_view(set.s, set.aux));
+  else
+    EXPECT_EQ(got.i, set.i);
+}
+
+TEST_F(ObjectModel, EveryValueReadsBackAsItWasSet) {
+  std::string unset = "$";
+  for (int i = 1; i < 25; ++i) unset += ",$";
+  RoseReadResult r = step_test::readText(step_test::p21("#1=HOLDER(" + unset + ");"));
+  ASSERT_TRUE(r.design && r.design->instanceCount() == 1);
+  RoseObject* holder = r.design->instances()[0];
+  ListOfDouble* list = ListOfDouble::create(r.design.get());
+  list->add(1.0);
+  const std::vector<RoseValue> cases = edgeValues(r.design->createObject(stp_direction::type()), list);
+  ASSERT_EQ(holder->slotCount(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    ASSERT_TRUE(holder->setSlot(unsigned(i), cases[i]));
+    expectSameValue(holder->slot(unsigned(i)), cases[i], i);
+  }
+}
+
+// The same in lists: in a design and standalone (whose values kept out of
+// line go with it), added, put over others, or converted from a list of reals.
+TEST_F(ObjectModel, ListsKeepEveryValueAsAdded) {
+  ListOfDouble* inner = ListOfDouble::create(design);
+  inner->add(1.0);
+  const std::vector<RoseValue> cases = edgeValues(stp_direction::create(), inner);
+  for (bool standalone : {false, true}) {
+    SCOPED_TRACE(standalone ? "standalone" : "in the design");
+    RoseAggregate work;
+    RoseAggregate* list = standalone ? &work : RoseAggregate::create(RoseAggKind::List, design);
+    // Reals first, converted to values by the first value of another kind.
+    for (int pass = 0; pass < 2; ++pass) {
+      list->clear();
+      list->addReal(cases[6].r);
+      list->addReal(0.5);
+      for (const RoseValue& v : cases) list->addValue(v);
+      ASSERT_EQ(list->size(), cases.size() + 2);
+      expectSameValue(list->getValue(0), cases[6], 6);
+      EXPECT_EQ(list->getReal(1), 0.5);
+      for (size_t i = 0; i < cases.size(); ++i) expectSameValue(list->getValue(i + 2), cases[i], i);
+      // Each put over the one before.
+      for (size_t i = 0; i < cases.size(); ++i) {
+        ASSERT_TRUE(list->putValue(1, cases[i]));
+        expectSameValue(list->getValue(1), cases[i], i);
+      }
+    }
+  }
+}
+
 // A reader's design gives back what only a converted shape leads to: text,
 // lists and instances, page by page, keeping whatever is reached otherwise.
 TEST(ObjectModelRelease, WhatOnlyTheRootLeadsToIsGivenBack) {
@@ -389,6 +574,16 @@ TEST(ObjectModelRelease, WhatOnlyTheRootLeadsToIsGivenBack) {
   EXPECT_EQ(line_of_set->getAggregate("points")->getObject(0), in_set);
 
   const size_t before = d.memoryUsed();
+  // One walk past what the walks keep between them, then the small ones again.
+  RoseObject* everything = d.createObject("geometric_set");
+  RoseAggregate* elements = d.newAggregate(RoseAggKind::Set);
+  for (unsigned g = 4; g < groups; ++g)
+    for (unsigned k = 0; k < 9; ++k) elements->addObject(at(g * 9 + 1 + k));
+  ASSERT_TRUE(everything->setValue("elements", RoseValue::aggregate(elements)));
+  d.buildBackPointers();
+  EXPECT_EQ(d.releaseReachedOnlyFrom(everything, [](const RoseObject*) { return true; }), 0u);
+  d.deleteObject(everything);
+  d.buildBackPointers();
   for (unsigned g = 4; g < groups; ++g) {
     RoseObject* line = at(g * 9 + 9);
     EXPECT_EQ(d.releaseReachedOnlyFrom(line), 8u);
@@ -416,6 +611,45 @@ TEST(ObjectModelRelease, WhatOnlyTheRootLeadsToIsGivenBack) {
   EXPECT_NE(saved.find("#19=CARTESIAN_POINT('p0',(2.5,0.25,-1.));"), std::string::npos);
   EXPECT_NE(saved.find("#27=POLYLINE('line',(#19,$,$,$,$,$,$,$));"), std::string::npos) << saved.substr(0, 2000);
   EXPECT_NE(saved.find("#" + std::to_string(last + 2) + "=GEOMETRIC_SET('',(#36));"), std::string::npos);
+}
+
+// Lists of small integers, lists of values and values kept out of line are
+// given back with their instances: every byte of them (so whole pages go) and
+// not one of their neighbours.
+TEST(ObjectModelRelease, CompactListsAndValuesOutOfLineAreGivenBackExactly) {
+  std::string data;
+  const unsigned groups = 20000;
+  for (unsigned g = 0; g < groups; ++g) {
+    const std::string n = std::to_string(g);
+    data += "#" + std::to_string(2 * g + 1) + "=HOLDER('h" + n + "',(" + n + ",2,3),(#" + std::to_string(2 * g + 2) +
+            ",'s',LENGTH_MEASURE(1.5)),#" + std::to_string(2 * g + 2) + ");\n#" + std::to_string(2 * g + 2) +
+            "=LEAF((" + n + "),9223372036854775807,(" + n + ",4294967296));\n";
+  }
+  const RoseP21ReadSplit split = RoseP21Reader::split();
+  RoseP21Reader::split({1, split.minimumPieceBytes, false});
+  RoseReadResult read = step_test::readText(step_test::p21(data));
+  RoseP21Reader::split(split);
+  ASSERT_TRUE(read.design) << read.firstError;
+  RoseDesign& d = *read.design;
+  d.buildBackPointers();
+  const size_t before = d.memoryUsed();
+  auto kept = [](unsigned g) { return g % 1000 == 0; };
+  for (unsigned g = 0; g < groups; ++g) {
+    if (kept(g)) continue;
+    RoseObject* holder = d.findById(2 * g + 1);
+    ASSERT_EQ(d.releaseReachedOnlyFrom(holder), 1u);
+    ASSERT_TRUE(d.releaseIfUnused(holder));
+  }
+  EXPECT_GT(d.bytesReleased(), before * 3 / 4);
+  std::string expected;
+  for (unsigned g = 0; g < groups; g += 1000) {
+    const std::string n = std::to_string(g);
+    expected += "#" + std::to_string(2 * g + 1) + "=HOLDER('h" + n + "',(" + n + ",2,3),(#" +
+                std::to_string(2 * g + 2) + ",'s',LENGTH_MEASURE(1.5)),#" + std::to_string(2 * g + 2) + ");\n#" +
+                std::to_string(2 * g + 2) + "=LEAF((" + n + "),9223372036854775807,(" + n + ",4294967296));\n";
+  }
+  const std::string saved = RoseP21Writer::writeString(d);
+  EXPECT_NE(saved.find(expected), std::string::npos) << saved.substr(0, 3000);
 }
 
 }  // namespace

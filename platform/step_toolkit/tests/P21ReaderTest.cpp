@@ -44,6 +44,25 @@ TEST(P21Reader, ReadsSimpleInstancesWithForwardReferences) {
   EXPECT_EQ(d.p21Edition(), 2);
 }
 
+// Values at the edges of how an instance stores them (integers past 47 bits,
+// text with a NUL, typed values, numbers of no possible instance) are written
+// back as they were read.
+TEST(P21Reader, ValuesAtTheEdgesOfTheirStorageWriteBackAsRead) {
+  const std::string holder =
+      "#1=HOLDER(70368744177663,70368744177664,-70368744177664,-70368744177665,9223372036854775807,"
+      "-9223372036854775808,'','x',\"1F\",.ITEM.,.T.,.U.,*,$,#1,LENGTH_MEASURE(2.5),FOO_TYPE(3),#99999999999,"
+      "'a\\X2\\0000\\X0\\b',-0.,1.E308,#7);";
+  step_test::QuietReporter quiet;
+  RoseReadResult r = readText(p21(holder + "\n#2=HOLDER((1,'',LENGTH_MEASURE(1.),.F.,#9999999999999));"));
+  ASSERT_TRUE(r.design) << r.firstError;
+  const std::string text = RoseP21Writer::writeString(*r.design);
+  EXPECT_NE(text.find("#1=HOLDER(70368744177663,70368744177664,-70368744177664,-70368744177665,9223372036854775807,"
+                      "-9223372036854775808,'','x',\"1F\",.ITEM.,.T.,.U.,*,$,#1,LENGTH_MEASURE(2.5),FOO_TYPE(3),$,"
+                      "'a\\X\\00b',-0.,1.E+308,$);\n#2=HOLDER((1,'',LENGTH_MEASURE(1.),.F.,$));"),
+            std::string::npos)
+      << text;
+}
+
 TEST(P21Reader, DecodesEveryStringEscape) {
   struct Case {
     const char* raw;

@@ -123,7 +123,9 @@ TEST_F(P21Writer, RealsReadBackToTheSameDoubleAndCarryADecimalPoint) {
   std::string body = text.substr(at + 19, text.find(")", at) - at - 19);
   std::istringstream in(body);
   for (std::string tok; std::getline(in, tok, ',');) EXPECT_NE(tok.find('.'), std::string::npos) << tok;
-  EXPECT_NE(body.find("1.E+20"), std::string::npos) << body;
+  EXPECT_EQ(body,
+            "0.,-0.,1.,-2.5,0.1,0.3333333333333333,1.E+20,1.E-300,5.E-324,123456789012345680.,"
+            "1.7976931348623157E+308,0.017453292519943295,2.2250738585072014E-308");
   RoseReadResult r = step_test::readText(text);
   ASSERT_TRUE(r.design);
   auto* pt = rose_cast<stp_cartesian_point>(r.design->instances()[0]);
@@ -552,6 +554,40 @@ TEST_F(P21Writer, ReleasedAfterWritingAheadTheFileIsTheSame) {
 
 // A save stopped part way leaves the file it would replace as it was; where
 // no scratch file can be made, the save writes everything itself.
+// A save into a file the caller opened writes what a save by name writes,
+// the text written ahead included; a full disk, a hook that stops or a
+// format of another kind fails it.
+TEST_F(P21Writer, SavingIntoAnOpenFile) {
+  TestFolder folder;
+  for (int i = 0; i < 10; ++i) stp_direction::create();
+  ASSERT_TRUE(design->writeAhead(folder.path().string()));
+  for (int i = 0; i < 10; ++i) stp_direction::create();
+  design->directory(folder.path().string());
+  ASSERT_TRUE(design->save());
+  const std::string named = folder.Read("written.stp");
+  std::FILE* file = std::fopen(folder.Path("open.stp").c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(design->saveTo(file));
+  std::fclose(file);
+  const std::string into = folder.Read("open.stp");
+  EXPECT_EQ(into.substr(into.find("DATA;")), named.substr(named.find("DATA;")));
+
+  RoseWriteHooks stop;
+  stop.progressInterval = 15;
+  stop.progress = [](RoseOutputStream*, int) { return 1; };
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  ASSERT_NE(full, nullptr);
+  EXPECT_FALSE(design->saveTo(full));
+  std::fclose(full);
+  file = std::fopen(folder.Path("stopped.stp").c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  EXPECT_FALSE(design->saveTo(file, &stop));
+  design->saveFormat("p28-raw");
+  EXPECT_FALSE(design->saveTo(file));
+  std::fclose(file);
+  EXPECT_EQ(design->saveHooks(), nullptr);
+}
+
 TEST_F(P21Writer, WritingAheadKeepsTheOldFileOnFailureAndNeedsNoScratchFile) {
   TestFolder folder;
   for (int i = 0; i < 10; ++i) stp_direction::create();

@@ -3,6 +3,7 @@
 // so the names live in a fixed table of plain character arrays whose entries
 // change state through lock-free atomics.
 #include <fcntl.h>
+#include <stdio.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -211,6 +212,25 @@ bool CopyToTemporaryFile(const char* existing_path, const char* new_path) {
     Forget(native);
   }
   return copied;
+}
+
+bool MoveToTemporaryFile(const char* existing_path, const char* new_path) {
+  if (existing_path == nullptr || new_path == nullptr) return false;
+  const std::string from = ToNativePath(existing_path);
+  const std::string native = ToNativePath(new_path);
+  // A link, or a file of several names, would take its other names' text along.
+  struct stat info {};
+  if (lstat(from.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) return false;
+  if (native.empty() || native.size() >= PATH_MAX) return false;
+  SignalsBlocked blocked;
+  if (!HasFreeEntry()) return false;
+  // RENAME_NOREPLACE refuses any existing name, a dangling link included.
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, native.c_str(), RENAME_NOREPLACE) != 0) return false;
+  if (!Register(native)) {
+    rename(native.c_str(), from.c_str());
+    return false;
+  }
+  return true;
 }
 
 bool RegisterNativeTemporaryFile(const char* native_path) { return native_path != nullptr && Register(native_path); }

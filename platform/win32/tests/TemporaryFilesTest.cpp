@@ -56,6 +56,38 @@ TEST_F(TemporaryFiles, AreCreatedOnlyUnderANewName) {
   EXPECT_TRUE(fs::exists(root_ / "copy.stp"));
 }
 
+// A move takes only a plain file of one name, and only to a free name.
+TEST_F(TemporaryFiles, AreMovedOnlyToANewName) {
+  std::ofstream(root_ / "written.stp") << "text";
+  std::ofstream(root_ / "existing.stp") << "theirs";
+  fs::create_symlink(root_ / "target.stp", root_ / "dangling.stp");
+  fs::create_symlink(root_ / "existing.stp", root_ / "link.stp");
+  std::ofstream(root_ / "linked.stp") << "two names";
+  fs::create_hard_link(root_ / "linked.stp", root_ / "other-name.stp");
+  const struct {
+    const char* from;
+    const char* to;
+  } refused[] = {{"written.stp", "existing.stp"},
+                 {"written.stp", "dangling.stp"},
+                 {"link.stp", "new.stp"},
+                 {"linked.stp", "new.stp"},
+                 {"missing.stp", "new.stp"}};
+  for (const auto& c : refused) {
+    EXPECT_FALSE(win32::MoveToTemporaryFile(Path(c.from).c_str(), Path(c.to).c_str())) << c.from << " " << c.to;
+    EXPECT_FALSE(win32::IsTemporaryFile(Path(c.to).c_str()));
+  }
+  EXPECT_FALSE(fs::exists(root_ / "target.stp"));
+  EXPECT_FALSE(fs::exists(root_ / "new.stp"));
+  EXPECT_TRUE(fs::exists(root_ / "written.stp"));
+
+  ASSERT_TRUE(win32::MoveToTemporaryFile(Path("written.stp").c_str(), Path("moved.stp").c_str()));
+  EXPECT_FALSE(fs::exists(root_ / "written.stp"));
+  std::ifstream moved(root_ / "moved.stp");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(moved), {}), "text");
+  EXPECT_EQ(win32::RemoveTemporaryFile(Path("moved.stp").c_str()), 0);
+  EXPECT_FALSE(fs::exists(root_ / "moved.stp"));
+}
+
 TEST_F(TemporaryFiles, ASignalRemovesThemAndStillEndsTheProcess) {
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     const pid_t child = fork();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -109,6 +110,9 @@ TEST(PostProcessStepFile, RewritesHeaderAndJoinsEncodedStrings) {
       {"an encoded string left open before the end of the section",
        "DATA;\n#1=PRODUCT('\\X2\\0041\nENDSEC;\nEND-ISO-10303-21;\n", false, false,
        "DATA;\n#1=PRODUCT('\\X2\\0041\nENDSEC;\nEND-ISO-10303-21;\n"},
+      {"lines without a backslash inside an encoded string are joined too",
+       "DATA;\n#1=PRODUCT('\\X2\\0041\n0042\n0043\\X0\\','',$,$);\n#2=PRODUCT('','',$,$);\nENDSEC;\n", false, false,
+       "DATA;\n#1=PRODUCT('\\X2\\004100420043\\X0\\','',$,$);\n#2=PRODUCT('','',$,$);\nENDSEC;\n"},
       {"an encoded string left open at the end of the file", "DATA;\n#1=PRODUCT('\\X2\\0041\n0042", false, false,
        "DATA;\n#1=PRODUCT('\\X2\\00410042\n"},
   };
@@ -144,6 +148,26 @@ TEST(PostProcessStepFile, FailuresKeepTheText) {
   // Kept on request (debug level 3 and above).
   ASSERT_EQ(PostProcessStepFile(written.c_str(), copy.c_str(), true, false, false), 0);
   EXPECT_EQ(folder.Read(copy), kToolkitHeader + kData);
+}
+
+// The written name gets the rewritten text with the written file's
+// permissions, past many write buffers; the copy holds the text as written.
+TEST(PostProcessStepFile, RewrittenFileKeepsPermissionsAndEveryLine) {
+  std::string data = "DATA;\n";
+  for (int i = 1; i <= 20000; ++i) data += "#" + std::to_string(i) + "=DIRECTION('',(0.,0.,1.));\n";
+  data += "#20001=PRODUCT('\\X2\\0041\n0042\\X0\\','',$,$);\nENDSEC;\nEND-ISO-10303-21;\n";
+  std::string joined = data;
+  joined.replace(joined.find("0041\n0042"), 9, "00410042");
+  TestFolder folder;
+  const std::string written = folder.Write("out.stp", kToolkitHeader + data);
+  ASSERT_EQ(::chmod(written.c_str(), 0640), 0);
+  const std::string copy = folder.Path("gav2stp1.stp");
+  ASSERT_EQ(PostProcessStepFile(written.c_str(), copy.c_str(), true, false, false), 0);
+  EXPECT_EQ(folder.Read(written), kOurHeader + joined);
+  EXPECT_EQ(folder.Read(copy), kToolkitHeader + data);
+  EXPECT_EQ(std::filesystem::status(written).permissions(), std::filesystem::perms::owner_read |
+                                                                std::filesystem::perms::owner_write |
+                                                                std::filesystem::perms::group_read);
 }
 
 TEST(PostProcessStepFile, ToolkitReadsTheRewrittenFileBack) {

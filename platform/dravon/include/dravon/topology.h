@@ -110,6 +110,10 @@ int dv_GetAllIsoVertex(dv_Handle body, int* count, dv_Handle** vertices);
 // shape. The Get...GeometryPtr calls hand out the kernel's shape: read it, never free it.
 int dv_crecrv2(int layer, int visible, int reserved, const dv_ColorBlock* colour, int line_type, int line_width,
                int degenerate, NbcHandle nurbs, dv_Handle* curve);
+// The same taking over the caller's shape instead of a copy (*nurbs is null
+// after success; on failure the caller still owns it).
+int dv_crecrv2Owned(int layer, int visible, int reserved, const dv_ColorBlock* colour, int line_type, int line_width,
+                    int degenerate, NbcHandle* nurbs, dv_Handle* curve);
 int dv_cresrf(int layer, int visible, int reserved, int colour_id, int line_type, NbfHandle nurbs, dv_Handle* surface);
 int dv_GetCurveGeometryPtr(dv_Handle curve, NbcHandle* nurbs);
 int dv_GetEdgeGeometryPtr(dv_Handle edge, NbcHandle* nurbs);

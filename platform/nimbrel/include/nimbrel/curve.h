@@ -21,6 +21,8 @@ int nwStNURB(int order, int n, const double* hompts, const double* knots, NbcHan
 // The same with the lengths checked: fewer than 4*n doubles or fewer than
 // n + order knots are refused; surplus knots are ignored.
 int nwStNURB(int order, int n, std::span<const double> hompts, std::span<const double> knots, NbcHandle* out);
+// What nwStNURB (the checked form) would answer, without making the curve.
+int nwCheckNURB(int order, int n, std::span<const double> hompts, std::span<const double> knots);
 // Frees the curve and clears the handle; a null handle is fine.
 int nwFreNbs(NbcHandle* h);
 // A deep copy (tag, closed flag and analytic description included), or null.

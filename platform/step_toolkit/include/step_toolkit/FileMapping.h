@@ -21,7 +21,10 @@ class FileMapping {
   const std::string& error() const { return m_error; }
   const char* data() const { return m_data; }
   size_t size() const { return m_size; }
-  // Lets the system drop pages before `offset` that the reader has passed.
+  // Lets the system drop pages before `offset` that the reader has passed,
+  // once kReleaseStep bytes have gathered: pages read and not yet dropped
+  // count in the process's memory, on every thread reading at once.
+  static constexpr size_t kReleaseStep = size_t(1) << 18;
   void release(size_t offset);
   // The same for the pages inside [from, to) only; safe from several threads.
   void releaseRange(size_t from, size_t to) const;

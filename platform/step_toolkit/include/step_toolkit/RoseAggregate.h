@@ -15,7 +15,7 @@ class RoseAggregate {
   enum class Rep : uint8_t { Values, Reals, Integers, Objects };
 
   RoseAggregate() = default;  // standalone work list
-  explicit RoseAggregate(RoseAggKind kind) : m_kind(kind) {}
+  explicit RoseAggregate(RoseAggKind kind) : m_kind(uint8_t(kind)) {}
   RoseAggregate(const RoseAggregate&) = delete;
   RoseAggregate& operator=(const RoseAggregate&) = delete;
   ~RoseAggregate();
@@ -25,8 +25,8 @@ class RoseAggregate {
 
   size_t size() const { return m_size; }
   bool empty() const { return m_size == 0; }
-  RoseAggKind kind() const { return m_kind; }
-  void kind(RoseAggKind k) { m_kind = k; }
+  RoseAggKind kind() const { return RoseAggKind(m_kind & kKindMask); }
+  void kind(RoseAggKind k) { m_kind = uint8_t((m_kind & ~kKindMask) | uint8_t(k)); }
   Rep rep() const { return Rep(m_state & kRepMask); }
   RoseDesign* design() const { return RoseDesignNumbers::design(m_design); }
   // True for the empty aggregate an absent attribute reads as; it stays empty.
@@ -48,13 +48,18 @@ class RoseAggregate {
   bool addIfAbsent(RoseObject* o);  // add-once
   void clear();
 
-  // Raw storage, for the reader and writer.
-  const RoseValue* valueData() const { return static_cast<const RoseValue*>(storage()); }
+  // Raw storage, for the reader and writer: 8 bytes an element, values kept
+  // as instances keep theirs (RoseSlot).
+  const RoseSlot* valueData() const { return static_cast<const RoseSlot*>(storage()); }
   const double* realData() const { return static_cast<const double*>(storage()); }
-  const int64_t* integerData() const { return static_cast<const int64_t*>(storage()); }
+  // Element i of a list of integers (a reader's list of integers that all fit
+  // 32 bits keeps them in 4 bytes each).
+  int64_t integerAt(size_t i) const {
+    return narrow() ? static_cast<const int32_t*>(storage())[i] : static_cast<const int64_t*>(storage())[i];
+  }
   const uintptr_t* objectData() const { return static_cast<const uintptr_t*>(storage()); }
   uintptr_t* objectData() { return static_cast<uintptr_t*>(storage()); }
-  RoseValue* valueData() { return static_cast<RoseValue*>(storage()); }
+  RoseSlot* valueData() { return static_cast<RoseSlot*>(storage()); }
 
   // Unresolved instance numbers in an object list are kept as (id << 1) | 1.
   static bool isTaggedId(uintptr_t e) { return (e & 1) != 0; }
@@ -70,16 +75,25 @@ class RoseAggregate {
   friend class RoseP21Reader;
   friend class RoseP28Reader;
   friend struct RoseReaderSupport;
-  void reserveOne(size_t elementSize);
+  void reserveOne();
+  bool narrow() const { return (m_kind & kNarrow) != 0; }
+  // A narrow list turns to 8 bytes an element before it changes.
+  void widen();
+  // Bytes of a packed list: header and elements.
+  size_t packedBytes() const;
   void convertToValues();
+  // The slot this list keeps `v` in; out of line in its design, or on the
+  // heap for a standalone list (freed with it: freeHeld).
+  RoseSlot slotFor(const RoseValue& v);
+  void freeHeld();
   void setRep(Rep r) { m_state = uint8_t((m_state & ~kRepMask) | uint8_t(r)); }
   void changing();
   // Elements that fit the storage. A list that grows keeps its capacity in
   // the 8 bytes before its first element; a list the reader made holds
   // exactly its elements and has no such word (most lists are never added to).
   uint32_t capacity() const;
-  // Storage for `capacity` elements of `size` bytes, with its capacity word.
-  void* allocateStorage(uint32_t capacity, size_t size);
+  // Storage for `capacity` elements, with its capacity word.
+  void* allocateStorage(uint32_t capacity);
   void freeStorage();
   void setCapacity(uint32_t capacity);
   // Replaces the storage by `data` from allocateStorage.
@@ -96,13 +110,17 @@ class RoseAggregate {
   static constexpr uint8_t kWrittenAhead = 64;
   static constexpr uint8_t kChangedAfterWrittenAhead = 128;
 
+  static constexpr uint8_t kKindMask = 3;
+  static constexpr uint8_t kNarrow = 128;  // in m_kind: integers in 4 bytes each (a reader's packed list)
+
   uint32_t m_size = 0;
-  uint16_t m_design = 0;  // its design's number; 0: standalone, heap storage
-  RoseAggKind m_kind = RoseAggKind::List;
+  uint16_t m_design = 0;                        // its design's number; 0: standalone, heap storage
+  uint8_t m_kind = uint8_t(RoseAggKind::List);  // and kNarrow
   uint8_t m_state = uint8_t(Rep::Values);
   void* m_data = nullptr;
 };
-// One per list in a file: a packed list of n reals takes 8 + 8n bytes.
+// One per list in a file: a packed list of n elements takes 8 + 8n bytes (8 +
+// 4n, rounded up to 8, for integers that fit 32 bits).
 static_assert(sizeof(RoseAggregate) == 16 && alignof(RoseAggregate) == 8);
 
 class ListOfDouble : public RoseAggregate {

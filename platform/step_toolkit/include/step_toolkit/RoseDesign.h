@@ -1,5 +1,6 @@
 // A STEP data set: header, instances in creation order, back-pointer index.
 #pragma once
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,19 +65,13 @@ class RoseBackPointerCursor {
 
  private:
   friend class RoseDesign;
-  const struct RoseUse* m_begin = nullptr;
-  const struct RoseUse* m_pos = nullptr;
-  const struct RoseUse* m_end = nullptr;
-  const std::vector<RoseObject*>* m_instances = nullptr;  // the design's: users are kept by position
+  const RoseDesign* m_design = nullptr;
+  // Positions in the design's index.
+  uint32_t m_begin = 0;
+  uint32_t m_pos = 0;
+  uint32_t m_end = 0;
   const RoseAttribute* m_filter = nullptr;
   const RoseAttribute* m_lastAttr = nullptr;
-};
-
-// One reference in the back-pointer index: 8 bytes, as there is one per
-// reference in the design.
-struct RoseUse {
-  uint32_t user;  // position of the user in the design's instance list
-  uint32_t slot;
 };
 
 class RoseDesign {
@@ -109,6 +104,11 @@ class RoseDesign {
   // Writes <dir><name>.<ext> in the save format; errors go to the reporter.
   // The hooks, when given, are this save's; otherwise the context's serve.
   bool save(const RoseWriteHooks* hooks = nullptr);
+  // Writes the Part 21 text to a file the caller made, opened for writing and
+  // names: no file of the toolkit's own, no rename. False (the text may be
+  // partial: the caller removes the file) when the write fails, a hook stops
+  // it or the save format is another.
+  bool saveTo(std::FILE* file, const RoseWriteHooks* hooks = nullptr);
   // The hooks of the save under way, or null.
   const RoseWriteHooks* saveHooks() const { return m_saveHooks; }
 
@@ -183,7 +183,8 @@ class RoseDesign {
   // placeholder in their place, so positions stay); the text and lists a
   // reader made for them go with them. Text or a list set into two instances
   // must not be released with either. Needs the back pointers (none: nothing
-  // is released). Returns how many were released.
+  // is released). Pages wholly given back go to the system in runs, a few
+  // hundred kilobytes held back at most. Returns how many were released.
   using RoseObjectTest = std::function<bool(const RoseObject*)>;
   size_t releaseReachedOnlyFrom(RoseObject* root, const RoseObjectTest& stays = nullptr,
                                 const RoseObjectTest& usersStay = nullptr);
@@ -197,6 +198,8 @@ class RoseDesign {
   size_t bytesReleased() const;
   // The largest instance number, released instances included.
   uint32_t largestEntityId() const;
+  // Whether an instance refers to `target`: users(target) would give one.
+  bool hasUsers(const RoseObject* target) const;
   // Users of an object, optionally only through one attribute; empty without the index.
   RoseBackPointerCursor users(const RoseObject* target, const RoseAttribute* through = nullptr) const;
   // Instances of `type` (subtypes count) whose `attribute` refers to `target`, appended to `out`.
@@ -241,6 +244,8 @@ class RoseDesign {
   // Takes over the memory of such an arena: it lives as long as the design.
   void adoptArena(RoseArena& arena);
   void appendInstance(RoseObject* o);
+  // Numbers of the types of the instances, each once (those deleted may stay).
+  const std::vector<uint32_t>& typesPresent() const;
   void releaseInstance(RoseObject* o);
   void releaseOwned(const RoseValue& v, int depth);
   // An instance or list written ahead changes: the save writes its instance anew.
@@ -254,6 +259,11 @@ class RoseDesign {
   RoseArena& arenaFor(const RoseEntityType* type);
   // Stores a value set into `owner`: its text beside `owner`.
   RoseValue adoptFor(const RoseObject* owner, const RoseValue& v);
+  // The slot `owner` keeps the adopted value `v` in (out of line beside `owner` when it does not fit).
+  RoseSlot slotFor(const RoseObject* owner, const RoseValue& v);
+  // releaseOwned and releaseWritten for a stored slot: the value and, kept out of line, its place.
+  void releaseOwnedSlot(const RoseSlot& s, int depth);
+  void releaseWrittenSlot(const RoseSlot& s, const std::vector<const RoseAggregate*>& kept, int depth);
   // Bytes in the arena holding `p` (a list's storage beside its header).
   void* allocateBeside(const void* p, size_t bytes);
   // The text, lists and boxes of a value written ahead, lists in `kept` aside.
@@ -288,18 +298,41 @@ class RoseDesign {
   std::unordered_map<std::string, const RoseEntityType*> m_runtimeByKey;
   std::unordered_map<std::string_view, const char*> m_interned;
   mutable std::unordered_map<uint32_t, RoseObject*> m_byId;
+  // typesPresent: the instances before m_typesSeenUpTo were looked at.
+  mutable std::vector<uint32_t> m_typesPresent;
+  mutable std::vector<bool> m_typeSeen;  // by type number
+  mutable size_t m_typesSeenUpTo = 0;
   mutable bool m_byIdReady = false;
-  // Back pointers in CSR form: users of instance k are m_uses[m_useStart[k] .. m_useStart[k+1]).
-  std::vector<uint32_t> m_useStart;
-  std::vector<RoseUse> m_uses;
+  // Back pointers in CSR form: the users of instance k are at positions
+  // useStart(k) .. useStart(k) + useCount(k) of m_useUser (the user's
+  // position) and m_useSlot (its slot). There is one entry per reference
+  // and one count per instance, so both are kept small: a count or a slot
+  // of kWide or more is looked up in a table (few instances have that many
+  // users, few types that many slots), and the start is kept for every
+  // kStartEvery instances, those between adding their counts to it.
+  static constexpr uint8_t kWide = 255;
+  static constexpr size_t kStartEvery = 16;
+  uint32_t useCount(size_t k) const {
+    return m_useCount[k] != kWide ? m_useCount[k] : m_useCountWide.find(uint32_t(k))->second;
+  }
+  uint32_t useStart(size_t k) const;
+  uint32_t useSlot(uint32_t use) const {
+    return m_useSlot[use] != kWide ? m_useSlot[use] : m_useSlotWide.find(use)->second;
+  }
+  friend class RoseBackPointerCursor;
+  std::vector<uint8_t> m_useCount;  // by instance position
+  std::unordered_map<uint32_t, uint32_t> m_useCountWide;
+  std::vector<uint32_t> m_useBase;  // useStart of every kStartEvery-th instance
+  std::vector<uint32_t> m_useUser;
+  std::vector<uint8_t> m_useSlot;
+  std::unordered_map<uint32_t, uint32_t> m_useSlotWide;  // by position in m_useSlot
   bool m_usersReady = false;
   RoseAggregate* m_empty = nullptr;
   RoseObject* m_placeholder = nullptr;  // in the place of released instances
   size_t m_releasedCount = 0;
   uint32_t m_largestReleasedId = 0;
-  std::vector<uint32_t> m_walkMarks;  // by instance position: the walk that met it
-  uint32_t m_walk = 0;
-  uint16_t m_number;  // in RoseDesignNumbers, for its instances and aggregates
+  std::vector<uint64_t> m_walkMarks;  // of releaseReachedOnlyFrom, kept between its walks
+  uint16_t m_number;                  // in RoseDesignNumbers, for its instances and aggregates
   std::unique_ptr<RoseWriteAhead> m_ahead;
   uint32_t m_aheadCount = 0;  // instance positions written ahead
   // Released after writing ahead: positions below m_releasedAhead were

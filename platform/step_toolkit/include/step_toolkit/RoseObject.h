@@ -1,7 +1,8 @@
 // Root of every entity instance. Instances live in their design's arena; the
-// attribute values follow the object in memory.
+// attribute values follow the object in memory, 8 bytes each (RoseSlot).
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include "step_toolkit/RoseSchema.h"
 #include "step_toolkit/RoseValue.h"
@@ -44,10 +45,10 @@ class RoseObject {
 
   // Attribute values by layout slot.
   unsigned slotCount() const { return m_slots; }
-  const RoseValue& slot(unsigned i) const { return values()[i]; }
-  // Attribute values by descriptor or name; null when this instance has no such attribute.
-  const RoseValue* value(const RoseAttribute* attribute) const;
-  const RoseValue* value(std::string_view attributeName) const;
+  RoseValue slot(unsigned i) const { return values()[i].get(); }
+  // Attribute values by descriptor or name; none when this instance has no such attribute.
+  std::optional<RoseValue> value(const RoseAttribute* attribute) const;
+  std::optional<RoseValue> value(std::string_view attributeName) const;
   bool setValue(const RoseAttribute* attribute, const RoseValue& v);
   bool setValue(std::string_view attributeName, const RoseValue& v);
   bool setSlot(unsigned slot, const RoseValue& v);
@@ -61,11 +62,12 @@ class RoseObject {
   RoseAggregate* getAggregate(std::string_view attributeName) const;
 
   // Used by the generated classes: the value of attribute `index` declared by schema entity `entityIndex`.
-  const RoseValue* ownValue(int entityIndex, unsigned index) const;
+  std::optional<RoseValue> ownValue(int entityIndex, unsigned index) const;
   void setOwnValue(int entityIndex, unsigned index, const RoseValue& v);
 
-  RoseValue* values() { return reinterpret_cast<RoseValue*>(this + 1); }
-  const RoseValue* values() const { return reinterpret_cast<const RoseValue*>(this + 1); }
+  // The stored slots, for the readers and the design.
+  RoseSlot* values() { return reinterpret_cast<RoseSlot*>(this + 1); }
+  const RoseSlot* values() const { return reinterpret_cast<const RoseSlot*>(this + 1); }
   uint32_t instanceIndex() const { return m_index; }  // position in the design, for indexes
 
  protected:
@@ -83,7 +85,7 @@ class RoseObject {
   uint16_t m_design = 0;  // its number, kDeleted and kNumberOnly
 };
 // One per instance in a file: kept to two words, its values following.
-static_assert(sizeof(RoseObject) == 16 && sizeof(RoseObject) % alignof(RoseValue) == 0);
+static_assert(sizeof(RoseObject) == 16 && sizeof(RoseObject) % alignof(RoseSlot) == 0);
 
 // Checked downcast to a generated class: null when the object is not of that type.
 template <class T>

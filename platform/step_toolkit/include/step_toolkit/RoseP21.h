@@ -1,5 +1,6 @@
 // ISO 10303-21 reading and writing.
 #pragma once
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -45,18 +46,31 @@ class RoseOutputStream {
  public:
   explicit RoseOutputStream(FILE* f);
   ~RoseOutputStream();
-  void write(const char* p, size_t n);
+  void write(const char* p, size_t n) {
+    if (n > sizeof(m_buf) - m_len) return writeLong(p, n);
+    std::memcpy(m_buf + m_len, p, n);
+    m_len += n;
+  }
   void write(std::string_view s) { write(s.data(), s.size()); }
   void put(char c) {
     if (m_len == sizeof(m_buf)) flush();
     m_buf[m_len++] = c;
   }
+  // Room for n bytes (at most the buffer's size) to be written in place, then
+  // commit()ted up to where they end: short text made straight where it goes.
+  char* reserve(size_t n) {
+    if (n > sizeof(m_buf) - m_len) flush();
+    return m_buf + m_len;
+  }
+  void commit(const char* end) { m_len = size_t(end - m_buf); }
   uint64_t position() const { return m_written + m_len; }
   bool flush();
   bool failed() const { return m_failed; }
   FILE* file() const { return m_file; }
 
  private:
+  void writeLong(const char* p, size_t n);
+
   FILE* m_file;
   char m_buf[1 << 16];
   size_t m_len = 0;

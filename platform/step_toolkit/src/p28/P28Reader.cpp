@@ -239,9 +239,8 @@ RoseObject* RoseP28Reader::Parser::instance(int depth) {
   if (n > kMaxSlots) skip("too many attributes");
 
   RoseObject* o = design->allocateObject(type, n);
-  RoseValue* values = o->values();
-  for (unsigned i = 0; i < n; ++i)
-    new (&values[i]) RoseValue(type->slotIsDerived(i) ? RoseValue::derived() : RoseValue());
+  RoseSlot* values = o->values();
+  for (unsigned i = 0; i < n; ++i) new (&values[i]) RoseSlot(type->slotIsDerived(i) ? RoseSlot::derived() : RoseSlot());
   std::vector<bool> given(n, false);
   for (size_t k = 0; k < keys.size(); ++k) {
     unsigned slot = keys[k].index;
@@ -249,7 +248,7 @@ RoseObject* RoseP28Reader::Parser::instance(int depth) {
     if (slot >= n) skip("attribute outside the instance's layout");
     if (given[slot]) skip("attribute given twice");
     given[slot] = true;
-    values[slot] = stack[first + k];
+    values[slot] = RoseReaderSupport::slotFor(*design, stack[first + k]);
   }
   stack.resize(first);
   uint32_t id = a.id.empty() ? 0 : idNumber(a.id);

@@ -361,8 +361,8 @@ class Writer {
     if (rep == RoseAggregate::Rep::Values && n > 0) {
       reals = ints = true;
       for (size_t i = 0; i < n; ++i) {
-        reals = reals && a.valueData()[i].kind == RoseValueKind::Real;
-        ints = ints && a.valueData()[i].kind == RoseValueKind::Integer;
+        reals = reals && a.valueData()[i].get().kind == RoseValueKind::Real;
+        ints = ints && a.valueData()[i].get().kind == RoseValueKind::Integer;
       }
     }
     if (n > 0 && (reals || ints)) {
@@ -372,9 +372,9 @@ class Writer {
       for (size_t i = 0; i < n; ++i) {
         if (i) m_num += ' ';
         if (reals)
-          p28::appendReal(rep == RoseAggregate::Rep::Reals ? a.realData()[i] : a.valueData()[i].r, m_num);
+          p28::appendReal(rep == RoseAggregate::Rep::Reals ? a.realData()[i] : a.valueData()[i].get().r, m_num);
         else
-          m_num += std::to_string(rep == RoseAggregate::Rep::Integers ? a.integerData()[i] : a.valueData()[i].i);
+          m_num += std::to_string(rep == RoseAggregate::Rep::Integers ? a.integerAt(i) : a.valueData()[i].get().i);
       }
       text(m_num);
       return;
@@ -383,7 +383,7 @@ class Writer {
       if (rep == RoseAggregate::Rep::Objects)
         member(RoseValue::ref(a.getObject(i)), depth + 1);
       else
-        member(a.valueData()[i], depth + 1);
+        member(a.valueData()[i].get(), depth + 1);
     }
   }
 

@@ -95,6 +95,11 @@ std::FILE* CreateTemporaryFile(const char* path);
 // name exists or the copy fails.
 bool CopyToTemporaryFile(const char* existing_path, const char* new_path);
 
+// Gives a plain file of one name (no link) the new name, which must be free
+// (never an existing file or link), and registers it; false, with nothing
+// changed, where the name is taken or the system cannot rename so.
+bool MoveToTemporaryFile(const char* existing_path, const char* new_path);
+
 // For creators outside this library (the kernel's and the toolkit's
 // temporary files), which hold the name as the system opens it (the result of
 // ToNativePath): registers a file the caller has just created itself with
