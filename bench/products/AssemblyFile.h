@@ -14,3 +14,6 @@ void writeTreeAssembly(const std::filesystem::path& path, long count);
 
 // `levels` assemblies, each placing the one below (at the bottom the part) twice.
 void writeSharedAssembly(const std::filesystem::path& path, long levels);
+
+// `parts` distinct parts under one assembly, each a closed tessellated solid of triangulated faces.
+void writeTessellatedAssembly(const std::filesystem::path& path, long parts);

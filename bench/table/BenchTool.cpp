@@ -7,6 +7,8 @@
 //   bench_tool geometry OUT MB      repeated real geometry from the corpus
 //   bench_tool points OUT MB        loose points and polylines
 //   bench_tool flat OUT COUNT       one part placed COUNT times
+//   bench_tool tessellated OUT PARTS  PARTS distinct parts of triangulated
+//                                   faces under one assembly
 //   bench_tool occt-read FILE       Open CASCADE's parse alone
 //   bench_tool occt-transfer FILE   its read and transfer of the roots
 //   bench_tool occt-document FILE   its read into an assembly document
@@ -157,6 +159,7 @@ int main(int argc, char** argv) {
                : 1;
   if (job == "points" && b) return makePointsFile(a, size_t(std::atol(b)) * 1000 * 1000) ? 0 : 1;
   if (job == "flat" && b) return writeFlatAssembly(a, std::atol(b)), 0;
+  if (job == "tessellated" && b) return writeTessellatedAssembly(a, std::atol(b)), 0;
   if (job == "occt-read") {
     STEPControl_Reader reader;
     return reader.ReadFile(a) == IFSelect_RetDone ? 0 : 1;

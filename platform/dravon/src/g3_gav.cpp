@@ -2,6 +2,7 @@
 // occurrences, polygon sets, volumes and faces, annotations and cameras. Every table refers only to
 // tables before it, except the annotation links, which follow the whole annotation table.
 #include <cmath>
+#include <iterator>
 
 #include "camera.hpp"
 #include "g3_model.hpp"
@@ -36,6 +37,18 @@ void PutPolylines(Writer& w, const std::vector<double>& values, const std::vecto
   }
 }
 
+// n indices as u64 values, copied in blocks by copy(first, count, out).
+template <class Copy>
+void PutIndices(Writer& w, std::uint64_t first, std::uint64_t n, Copy copy) {
+  g3_Index buffer[256];
+  for (std::uint64_t done = 0; done < n;) {
+    const std::uint64_t step = std::min<std::uint64_t>(n - done, std::size(buffer));
+    copy(first + done, step, buffer);
+    w.Raw(buffer, 8 * step);
+    done += step;
+  }
+}
+
 void PutSet(Writer& w, const PolygonSet& s) {
   w.i32(s.kind);
   w.u64(s.vertex_count());
@@ -47,17 +60,19 @@ void PutSet(Writer& w, const PolygonSet& s) {
   }
   w.u64(s.polygon_count());
   for (std::uint64_t p = 0; p < s.polygon_count(); ++p) {
-    w.u32(static_cast<std::uint32_t>(s.polygon_begin[p + 1] - s.polygon_begin[p]));
-    for (std::uint64_t k = s.polygon_begin[p]; k < s.polygon_begin[p + 1]; ++k) {
-      w.u32(static_cast<std::uint32_t>(s.loop_begin[k + 1] - s.loop_begin[k]));
-      w.Raw(s.loop_vertices.data() + s.loop_begin[k], 8 * (s.loop_begin[k + 1] - s.loop_begin[k]));
+    w.u32(static_cast<std::uint32_t>(s.first_loop(p + 1) - s.first_loop(p)));
+    for (std::uint64_t k = s.first_loop(p); k < s.first_loop(p + 1); ++k) {
+      const std::uint64_t first = s.first_use(k), n = s.first_use(k + 1) - first;
+      w.u32(static_cast<std::uint32_t>(n));
+      PutIndices(w, first, n, [&s](auto... a) { s.CopyUseVertices(a...); });
     }
     w.MaybeSpill();
   }
   w.u64(s.group_count());
   for (std::uint64_t g = 0; g < s.group_count(); ++g) {
-    w.u32(static_cast<std::uint32_t>(s.group_begin[g + 1] - s.group_begin[g]));
-    w.Raw(s.group_members.data() + s.group_begin[g], 8 * (s.group_begin[g + 1] - s.group_begin[g]));
+    const std::uint64_t first = s.first_member(g), n = s.first_member(g + 1) - first;
+    w.u32(static_cast<std::uint32_t>(n));
+    PutIndices(w, first, n, [&s](auto... a) { s.CopyMembers(a...); });
     w.MaybeSpill();
   }
 }
@@ -259,6 +274,7 @@ std::uint32_t ItemCount(Reader& r, std::size_t item_size, std::uint32_t min_coun
 }
 
 void GetIndices(Reader& r, std::vector<g3_Index>& out, std::uint32_t n, std::uint64_t limit, const char* what) {
+  out.clear();
   for (std::uint32_t i = 0; i < n && !r.failed(); ++i) {
     const std::uint64_t v = r.u64();
     if (!r.failed() && (v == 0 || v > limit))
@@ -277,21 +293,27 @@ void GetSet(Reader& r, PolygonSet& s) {
     if (r.failed()) return;
   }
   const std::uint64_t polygons = Count64(r, 16, "polygon");
+  std::vector<g3_Index> indices;
   for (std::uint64_t p = 0; p < polygons && !r.failed(); ++p) {
     const std::uint32_t loops = ItemCount(r, 12, 1, "polygon loop");
     for (std::uint32_t k = 0; k < loops && !r.failed(); ++k) {
       const std::uint32_t uses = ItemCount(r, 8, 1, "loop vertex");
-      GetIndices(r, s.loop_vertices, uses, vertices, "loop vertex");
-      s.loop_begin.push_back(s.loop_vertices.size());
+      GetIndices(r, indices, uses, vertices, "loop vertex");
+      if (r.failed()) break;
+      if (k == 0)
+        s.AddPolygon(indices.data(), indices.size());
+      else
+        s.AddHoleToLastPolygon(indices.data(), indices.size());
     }
-    s.polygon_begin.push_back(s.loop_begin.size() - 1);
   }
   const std::uint64_t groups = Count64(r, 12, "polygon group");
   for (std::uint64_t g = 0; g < groups && !r.failed(); ++g) {
     const std::uint32_t members = ItemCount(r, 8, 1, "group polygon");
-    GetIndices(r, s.group_members, members, polygons, "group polygon");
-    s.group_begin.push_back(s.group_members.size());
+    GetIndices(r, indices, members, polygons, "group polygon");
+    if (r.failed()) break;
+    s.AddGroup(indices.data(), indices.size());
   }
+  s.Trim();
 }
 
 void GetPolylines(Reader& r, std::vector<double>& values, std::vector<std::uint64_t>& begin, std::uint32_t per_point,

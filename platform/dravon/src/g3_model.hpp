@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dravon/g3.h"
+#include "index_column.hpp"
 #include "model.hpp"
 
 namespace dravon {
@@ -72,21 +73,103 @@ struct ElementReference : dv_Element {
 };
 
 // Vertices, polygons (each an outer loop and holes) and groups of polygons, stored flat so that a
-// mesh of millions of polygons costs a few arrays. Every index handed out is 1-based.
+// mesh of millions of polygons costs a few arrays. Every index handed out is 1-based; the tables
+// hold 0-based offsets and 1-based indices. Meshes are mostly alike loops (triangles), polygons
+// without holes and groups of the polygons made just before them, so each table is kept only from
+// the first entry that breaks its pattern; until then it is computed.
 struct PolygonSet : dv_Element {
   static constexpr Type kType = Type::PolygonSet;
-  PolygonSet() : dv_Element(kType) {}
+  PolygonSet() : dv_Element(kType) { group_begin_.push_back(0); }
   int kind = g3_PolygonSetKindDefault;
-  std::vector<double> coords;                   // 3 per vertex
-  std::vector<g3_Index> loop_vertices;          // vertex indices of every loop, loop after loop
-  std::vector<std::uint64_t> loop_begin{0};     // loop k: loop_vertices[loop_begin[k], loop_begin[k+1])
-  std::vector<std::uint64_t> polygon_begin{0};  // polygon p: loops [polygon_begin[p], polygon_begin[p+1])
-  std::vector<g3_Index> group_members;          // polygon indices, group after group
-  std::vector<std::uint64_t> group_begin{0};
+  std::vector<double> coords;  // 3 per vertex
 
   std::uint64_t vertex_count() const { return coords.size() / 3; }
-  std::uint64_t polygon_count() const { return polygon_begin.size() - 1; }
-  std::uint64_t group_count() const { return group_begin.size() - 1; }
+  std::uint64_t loop_count() const { return alike_ ? alike_loops_ : loop_begin_.size() - 1; }
+  std::uint64_t polygon_count() const { return holes_ ? polygon_begin_.size() - 1 : loop_count(); }
+  std::uint64_t group_count() const { return group_begin_.size() - 1; }
+  // Polygon p (0-based) has the loops [first_loop(p), first_loop(p + 1)); p <= polygon_count().
+  std::uint64_t first_loop(std::uint64_t p) const { return holes_ ? polygon_begin_[p] : p; }
+  // Loop k (0-based) has the vertex uses [first_use(k), first_use(k + 1)); k <= loop_count().
+  std::uint64_t first_use(std::uint64_t k) const { return alike_ ? k * loop_size_ : loop_begin_[k]; }
+  std::uint64_t use_vertex(std::uint64_t use) const { return loop_vertices_[use]; }
+  // Group g (0-based) lists the entries [first_member(g), first_member(g + 1)); g <= group_count().
+  std::uint64_t first_member(std::uint64_t g) const { return group_begin_[g]; }
+
+  // Vertex indices of the uses [first, first + n), and polygon indices of the group entries.
+  void CopyUseVertices(std::uint64_t first, std::uint64_t n, g3_Index* out) const {
+    loop_vertices_.copy(first, n, out);
+  }
+  void CopyMembers(std::uint64_t first, std::uint64_t n, g3_Index* out) const {
+    if (listed_members_)
+      group_members_.copy(first, n, out);
+    else
+      for (std::uint64_t i = 0; i < n; ++i) out[i] = first + i + 1;
+  }
+
+  // count >= 1 valid vertex indices.
+  void AddPolygon(const g3_Index* vertices, std::size_t count) {
+    AddLoop(vertices, count);
+    if (holes_) polygon_begin_.push_back(loop_count());
+  }
+  // A hole of the polygon added last, whose loops are the last of the table.
+  void AddHoleToLastPolygon(const g3_Index* vertices, std::size_t count) {
+    if (!holes_) {
+      for (std::uint64_t k = 0; k <= loop_count(); ++k) polygon_begin_.push_back(k);
+      holes_ = true;
+    }
+    AddLoop(vertices, count);
+    polygon_begin_.set_back(loop_count());
+  }
+  // count >= 1 valid polygon indices.
+  void AddGroup(const g3_Index* polygons, std::size_t count) {
+    const std::uint64_t listed = group_begin_.back();
+    if (!listed_members_)
+      for (std::size_t i = 0; i < count; ++i)
+        if (polygons[i] != listed + i + 1) {
+          for (std::uint64_t m = 1; m <= listed; ++m) group_members_.push_back(m);
+          listed_members_ = true;
+          break;
+        }
+    if (listed_members_) group_members_.append(polygons, count);
+    group_begin_.push_back(listed + count);
+  }
+  // Gives back what growing left unused, once the set is complete.
+  void Trim() {
+    coords.shrink_to_fit();
+    for (IndexColumn* c : {&loop_vertices_, &loop_begin_, &polygon_begin_, &group_members_, &group_begin_})
+      c->shrink_to_fit();
+  }
+
+ private:
+  void AddLoop(const g3_Index* vertices, std::size_t count) {
+    if (alike_ && alike_loops_ == 0) loop_size_ = count;
+    if (alike_ && count != loop_size_) {
+      for (std::uint64_t k = 0; k <= alike_loops_; ++k) loop_begin_.push_back(k * loop_size_);
+      alike_ = false;
+    }
+    loop_vertices_.append(vertices, count);
+    if (alike_)
+      ++alike_loops_;
+    else
+      loop_begin_.push_back(loop_vertices_.size());
+  }
+
+  IndexColumn loop_vertices_;  // vertex indices of every loop, loop after loop
+  // While every loop has loop_size_ uses, loop k starts at k * loop_size_ and alike_loops_ counts
+  // them; from the first loop of another size, loop_begin_ holds where each starts and one past
+  // the last.
+  bool alike_ = true;
+  std::uint64_t loop_size_ = 0, alike_loops_ = 0;
+  IndexColumn loop_begin_;
+  // Polygon p: loops [polygon_begin_[p], polygon_begin_[p+1]), kept from the first hole; until
+  // then polygon p is loop p.
+  bool holes_ = false;
+  IndexColumn polygon_begin_;
+  // Group members, group after group; kept from the first group that is not the run of polygons
+  // after the last group's, until then entry i is polygon i + 1.
+  bool listed_members_ = false;
+  IndexColumn group_members_;
+  IndexColumn group_begin_;
 };
 
 struct PolygonFace : dv_Element {

@@ -12,8 +12,9 @@ namespace {
 
 PolygonSet* AsSet(dv_Handle h) { return As<PolygonSet>(h); }
 
-// Lists of indices handed out to the caller (dv_free releases them).
-int HandOutIndices(std::uint64_t first, std::uint64_t n, const g3_Index* values, int* count, g3_Index** out) {
+// Lists of n indices handed out to the caller (dv_free releases them), filled by fill(array).
+template <class Fill>
+int HandOutIndices(std::uint64_t n, int* count, g3_Index** out, Fill fill) {
   if (count == nullptr || out == nullptr) return dv_ErrArgument;
   if (n > static_cast<std::uint64_t>(INT_MAX)) return dv_ErrState;  // counts are int
   *count = 0;
@@ -21,10 +22,17 @@ int HandOutIndices(std::uint64_t first, std::uint64_t n, const g3_Index* values,
   if (n == 0) return dv_OK;
   auto* array = static_cast<g3_Index*>(std::malloc(n * sizeof(g3_Index)));
   if (array == nullptr) return dv_ErrState;
-  for (std::uint64_t i = 0; i < n; ++i) array[i] = values != nullptr ? values[i] : first + i;
+  fill(array);
   *count = static_cast<int>(n);
   *out = array;
   return dv_OK;
+}
+
+// 1, 2, ..., n.
+int HandOutCount(std::uint64_t n, int* count, g3_Index** out) {
+  return HandOutIndices(n, count, out, [n](g3_Index* array) {
+    for (std::uint64_t i = 0; i < n; ++i) array[i] = i + 1;
+  });
 }
 
 bool ValidPolygon(const PolygonSet& s, g3_Index polygon) { return polygon >= 1 && polygon <= s.polygon_count(); }
@@ -32,7 +40,7 @@ bool ValidPolygon(const PolygonSet& s, g3_Index polygon) { return polygon >= 1 &
 // Loop position inside the set's loop table, or false when the polygon or loop is out of range.
 bool LoopOf(const PolygonSet& s, g3_Index polygon, g3_Index loop, std::uint64_t* position) {
   if (!ValidPolygon(s, polygon) || loop == 0) return false;
-  const std::uint64_t first = s.polygon_begin[polygon - 1], end = s.polygon_begin[polygon];
+  const std::uint64_t first = s.first_loop(polygon - 1), end = s.first_loop(polygon);
   if (loop > end - first) return false;
   *position = first + loop - 1;
   return true;
@@ -45,9 +53,14 @@ bool ValidVertices(const PolygonSet& s, int count, const g3_Index* vertices) {
   return true;
 }
 
-void AppendLoop(PolygonSet& s, int count, const g3_Index* vertices) {
-  s.loop_vertices.insert(s.loop_vertices.end(), vertices, vertices + count);
-  s.loop_begin.push_back(s.loop_vertices.size());
+// Callers fill one set at a time, so the set made before this one is complete: it gives back what
+// growing left unused. Each set is trimmed once, when the next is made, which keeps filling linear.
+PolygonSet* MakeSet() {
+  Model& model = TheModel();
+  if (auto* last = static_cast<PolygonSet*>(model.last_polygon_set)) last->Trim();
+  PolygonSet* set = model.Make<PolygonSet>();
+  model.last_polygon_set = set;
+  return set;
 }
 
 }  // namespace
@@ -66,7 +79,7 @@ int g3_InitializePolygonVolumeByDefaultPolygonSet(dv_Handle volume, int kind, dv
   PolygonVolume* v = As<PolygonVolume>(volume);
   if (v == nullptr || kind != g3_PolygonSetKindDefault || set == nullptr) return dv_ErrArgument;
   if (v->set != nullptr) return dv_ErrState;
-  v->set = TheModel().Make<PolygonSet>();
+  v->set = MakeSet();
   *set = v->set;
   return dv_OK;
 }
@@ -93,7 +106,7 @@ int g3_GetPolygonVolumeAllFace(dv_Handle volume, int* count, dv_Handle** faces) 
 
 int g3_CreateDefaultPolygonSet(int kind, dv_Handle* set) {
   if (kind != g3_PolygonSetKindDefault || set == nullptr) return dv_ErrArgument;
-  *set = TheModel().Make<PolygonSet>();
+  *set = MakeSet();
   return dv_OK;
 }
 
@@ -112,8 +125,7 @@ int g3_AddDefaultPolygonSetPolygon(dv_Handle set, int count, const g3_Index* ver
                                    g3_Index* polygon) {
   PolygonSet* s = AsSet(set);
   if (s == nullptr || reserved != nullptr || !ValidVertices(*s, count, vertices)) return dv_ErrArgument;
-  AppendLoop(*s, count, vertices);
-  s->polygon_begin.push_back(s->loop_begin.size() - 1);
+  s->AddPolygon(vertices, static_cast<std::size_t>(count));
   if (polygon != nullptr) *polygon = s->polygon_count();
   return dv_OK;
 }
@@ -123,10 +135,8 @@ int g3_AddDefaultPolygonSetInnerLoopToLastPolygon(dv_Handle set, int count, cons
   PolygonSet* s = AsSet(set);
   if (s == nullptr || reserved != nullptr || !ValidVertices(*s, count, vertices)) return dv_ErrArgument;
   if (s->polygon_count() == 0) return dv_ErrState;
-  // The last polygon's loops are the last loops of the table, so a hole extends it in place.
-  AppendLoop(*s, count, vertices);
-  s->polygon_begin.back() = s->loop_begin.size() - 1;
-  if (loop != nullptr) *loop = s->polygon_begin.back() - s->polygon_begin[s->polygon_count() - 1];
+  s->AddHoleToLastPolygon(vertices, static_cast<std::size_t>(count));
+  if (loop != nullptr) *loop = s->loop_count() - s->first_loop(s->polygon_count() - 1);
   return dv_OK;
 }
 
@@ -135,8 +145,7 @@ int g3_AddDefaultPolygonSetPolygonGroup(dv_Handle set, int count, const g3_Index
   if (s == nullptr || count < 1 || polygons == nullptr || group == nullptr) return dv_ErrArgument;
   for (int i = 0; i < count; ++i)
     if (!ValidPolygon(*s, polygons[i])) return dv_ErrArgument;
-  s->group_members.insert(s->group_members.end(), polygons, polygons + count);
-  s->group_begin.push_back(s->group_members.size());
+  s->AddGroup(polygons, static_cast<std::size_t>(count));
   *group = s->group_count();
   return dv_OK;
 }
@@ -217,26 +226,27 @@ int g3_GetPolygonFacePolygonGroupIndex(dv_Handle face, g3_Index* group) {
 int g3_GetPolygonSetAllVertexIndex(dv_Handle set, int* count, g3_Index** vertices) {
   PolygonSet* s = AsSet(set);
   if (s == nullptr) return dv_ErrArgument;
-  return HandOutIndices(1, s->vertex_count(), nullptr, count, vertices);
+  return HandOutCount(s->vertex_count(), count, vertices);
 }
 
 int g3_GetPolygonSetAllPolygonIndex(dv_Handle set, int* count, g3_Index** polygons) {
   PolygonSet* s = AsSet(set);
   if (s == nullptr) return dv_ErrArgument;
-  return HandOutIndices(1, s->polygon_count(), nullptr, count, polygons);
+  return HandOutCount(s->polygon_count(), count, polygons);
 }
 
 int g3_GetPolygonSetAllPolygonIndexInPolygonGroup(dv_Handle set, g3_Index group, int* count, g3_Index** polygons) {
   PolygonSet* s = AsSet(set);
   if (s == nullptr || group == 0 || group > s->group_count()) return dv_ErrArgument;
-  const std::uint64_t first = s->group_begin[group - 1], end = s->group_begin[group];
-  return HandOutIndices(0, end - first, s->group_members.data() + first, count, polygons);
+  const std::uint64_t first = s->first_member(group - 1), end = s->first_member(group);
+  return HandOutIndices(end - first, count, polygons,
+                        [&](g3_Index* array) { s->CopyMembers(first, end - first, array); });
 }
 
 int g3_GetPolygonSetAllLoopIndexInPolygon(dv_Handle set, g3_Index polygon, int* count, g3_Index** loops) {
   PolygonSet* s = AsSet(set);
   if (s == nullptr || !ValidPolygon(*s, polygon)) return dv_ErrArgument;
-  return HandOutIndices(1, s->polygon_begin[polygon] - s->polygon_begin[polygon - 1], nullptr, count, loops);
+  return HandOutCount(s->first_loop(polygon) - s->first_loop(polygon - 1), count, loops);
 }
 
 int g3_GetPolygonSetAllTVertexIndexInLoop(dv_Handle set, g3_Index polygon, g3_Index loop, int* count,
@@ -244,7 +254,7 @@ int g3_GetPolygonSetAllTVertexIndexInLoop(dv_Handle set, g3_Index polygon, g3_In
   PolygonSet* s = AsSet(set);
   std::uint64_t k = 0;
   if (s == nullptr || !LoopOf(*s, polygon, loop, &k)) return dv_ErrArgument;
-  return HandOutIndices(1, s->loop_begin[k + 1] - s->loop_begin[k], nullptr, count, vertex_uses);
+  return HandOutCount(s->first_use(k + 1) - s->first_use(k), count, vertex_uses);
 }
 
 int g3_GetPolygonSetTVertexVertexIndex(dv_Handle set, g3_Index polygon, g3_Index loop, g3_Index vertex_use,
@@ -252,8 +262,8 @@ int g3_GetPolygonSetTVertexVertexIndex(dv_Handle set, g3_Index polygon, g3_Index
   PolygonSet* s = AsSet(set);
   std::uint64_t k = 0;
   if (s == nullptr || vertex == nullptr || !LoopOf(*s, polygon, loop, &k)) return dv_ErrArgument;
-  if (vertex_use == 0 || vertex_use > s->loop_begin[k + 1] - s->loop_begin[k]) return dv_ErrArgument;
-  *vertex = s->loop_vertices[s->loop_begin[k] + vertex_use - 1];
+  if (vertex_use == 0 || vertex_use > s->first_use(k + 1) - s->first_use(k)) return dv_ErrArgument;
+  *vertex = s->use_vertex(s->first_use(k) + vertex_use - 1);
   return dv_OK;
 }
 

@@ -83,6 +83,7 @@ void Model::Clear() {
   displays.clear();  // after the elements: nothing points to them any more
   current_body = nullptr;
   second_layer = nullptr;
+  last_polygon_set = nullptr;
   max_vertex_id = max_edge_id = 0;
   rough = ModelRoughBox{};
   org_cad_id = dst_cad_id = execution_type = 0;

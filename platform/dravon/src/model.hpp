@@ -489,7 +489,8 @@ struct Model : dv_Element {
   int max_vertex_id = 0, max_edge_id = 0;  // kept up to date: numbering bases are asked often
   ModelRoughBox rough;
 
-  dv_Element* second_layer = nullptr;  // made on first use, lives in the arena
+  dv_Element* second_layer = nullptr;      // made on first use, lives in the arena
+  dv_Element* last_polygon_set = nullptr;  // the polygon set made last, still being filled
 
   ~Model() override;
   // Elements are placed in blocks the model owns, one after the other, and

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "dravon/dravon.h"
+#include "../src/index_column.hpp"
 
 namespace {
 
@@ -293,6 +295,126 @@ TEST_F(PolygonSetTest, IndicesOutsideTheSetAreRefused) {
   ASSERT_EQ(g3_CreateDefaultPolygonSet(2, &empty), 0);
   EXPECT_EQ(g3_AddDefaultPolygonSetInnerLoopToLastPolygon(empty, 0, nullptr, nullptr, nullptr), dv_ErrArgument);
   EXPECT_NE(g3_CreateDefaultPolygonSet(1, &empty), 0);
+}
+
+// Sets of every shape the tables store differently, built one after another (each new set trims
+// the one before), then read back through the calls; the first grows again after its trim.
+TEST_F(G3Test, PolygonSetsGiveBackThePolygonsAdded) {
+  using Loops = std::vector<std::vector<g3_Index>>;  // outer loop, then holes
+  struct Case {
+    const char* name;
+    int vertices;
+    std::vector<Loops> polygons;
+    std::vector<std::vector<g3_Index>> groups;
+  };
+  const std::vector<Case> cases = {
+      {"triangles", 4, {{{1, 2, 3}}, {{1, 3, 4}}, {{4, 3, 2}}}, {{1, 2}, {3}, {2}}},
+      {"quads", 5, {{{1, 2, 3, 4}}, {{2, 3, 4, 5}}}, {{2}, {1}, {1, 2}}},
+      {"holes first and last",
+       6,
+       {{{1, 2, 3, 4}, {5, 6, 1}, {2, 5, 6}}, {{1, 2, 3}}, {{3, 4, 5}}, {{6, 5, 4, 3}, {1, 2, 3}}},
+       {{4, 1}, {2, 3}}},
+      {"mixed sizes, one-vertex loop", 5, {{{1}}, {{1, 2}}, {{1, 2, 3, 4, 5}}, {{5, 4, 3}}}, {{3, 1, 4, 2}}},
+      {"empty", 0, {}, {}},
+  };
+  std::vector<dv_Handle> sets;
+  for (const Case& c : cases) {
+    dv_Handle set = nullptr;
+    ASSERT_EQ(g3_CreateDefaultPolygonSet(2, &set), 0);
+    g3_Index index = 0;
+    for (int v = 0; v < c.vertices; ++v) {
+      const double xyz[3] = {double(v), 2.0 * v, -1.0};
+      ASSERT_EQ(g3_AddDefaultPolygonSetVertex(set, xyz, &index), 0);
+    }
+    for (std::size_t p = 0; p < c.polygons.size(); ++p)
+      for (std::size_t k = 0; k < c.polygons[p].size(); ++k) {
+        const std::vector<g3_Index>& loop = c.polygons[p][k];
+        const int count = static_cast<int>(loop.size());
+        if (k == 0) {
+          ASSERT_EQ(g3_AddDefaultPolygonSetPolygon(set, count, loop.data(), nullptr, &index), 0) << c.name;
+          EXPECT_EQ(index, p + 1) << c.name;
+        } else {
+          ASSERT_EQ(g3_AddDefaultPolygonSetInnerLoopToLastPolygon(set, count, loop.data(), nullptr, &index), 0);
+          EXPECT_EQ(index, k + 1) << c.name;
+        }
+      }
+    for (std::size_t g = 0; g < c.groups.size(); ++g) {
+      ASSERT_EQ(
+          g3_AddDefaultPolygonSetPolygonGroup(set, static_cast<int>(c.groups[g].size()), c.groups[g].data(), &index),
+          0);
+      EXPECT_EQ(index, g + 1) << c.name;
+    }
+    sets.push_back(set);
+  }
+  std::vector<Case> expected = cases;
+  const g3_Index quad[4] = {4, 3, 2, 1}, hole[3] = {3, 2, 1};
+  ASSERT_EQ(g3_AddDefaultPolygonSetPolygon(sets[0], 4, quad, nullptr, nullptr), 0);
+  ASSERT_EQ(g3_AddDefaultPolygonSetInnerLoopToLastPolygon(sets[0], 3, hole, nullptr, nullptr), 0);
+  expected[0].polygons.push_back({{4, 3, 2, 1}, {3, 2, 1}});
+
+  int n = 0;
+  g3_Index* list = nullptr;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const Case& c = expected[i];
+    const dv_Handle set = sets[i];
+    ASSERT_EQ(g3_GetPolygonSetAllVertexIndex(set, &n, &list), 0);
+    EXPECT_EQ(Take(list, n).size(), static_cast<std::size_t>(c.vertices)) << c.name;
+    ASSERT_EQ(g3_GetPolygonSetAllPolygonIndex(set, &n, &list), 0);
+    ASSERT_EQ(Take(list, n).size(), c.polygons.size()) << c.name;
+    for (std::size_t p = 0; p < c.polygons.size(); ++p) {
+      ASSERT_EQ(g3_GetPolygonSetAllLoopIndexInPolygon(set, p + 1, &n, &list), 0);
+      ASSERT_EQ(Take(list, n).size(), c.polygons[p].size()) << c.name << " polygon " << p + 1;
+      for (std::size_t k = 0; k < c.polygons[p].size(); ++k) {
+        std::vector<g3_Index> loop;
+        ASSERT_EQ(g3_GetPolygonSetAllTVertexIndexInLoop(set, p + 1, k + 1, &n, &list), 0);
+        for (g3_Index use : Take(list, n)) {
+          g3_Index vertex = 0;
+          ASSERT_EQ(g3_GetPolygonSetTVertexVertexIndex(set, p + 1, k + 1, use, &vertex), 0);
+          loop.push_back(vertex);
+        }
+        EXPECT_EQ(loop, c.polygons[p][k]) << c.name << " polygon " << p + 1 << " loop " << k + 1;
+      }
+    }
+    for (std::size_t g = 0; g < c.groups.size(); ++g) {
+      ASSERT_EQ(g3_GetPolygonSetAllPolygonIndexInPolygonGroup(set, g + 1, &n, &list), 0);
+      EXPECT_EQ(Take(list, n), c.groups[g]) << c.name << " group " << g + 1;
+    }
+    EXPECT_EQ(g3_GetPolygonSetAllPolygonIndexInPolygonGroup(set, c.groups.size() + 1, &n, &list), dv_ErrArgument);
+    EXPECT_EQ(g3_GetPolygonSetAllLoopIndexInPolygon(set, c.polygons.size() + 1, &n, &list), dv_ErrArgument);
+  }
+}
+
+// Indices past 32 bits: the column widens and keeps what it held.
+TEST(IndexColumnTest, WidensWhenAnIndexPassesThirtyTwoBits) {
+  constexpr std::uint64_t kPast = std::uint64_t{1} << 32, kLargest = kPast - 1;
+  struct Case {
+    const char* name;
+    std::vector<std::uint64_t> pushed, appended;
+    bool wide;
+  };
+  const std::vector<Case> cases = {
+      {"narrow", {0, 1, kLargest}, {7, kLargest}, false},
+      {"pushed past", {5, kPast, 6}, {}, true},
+      {"appended past", {5}, {1, kPast + 9, 2}, true},
+      {"largest", {}, {UINT64_MAX, 0}, true},
+  };
+  for (const Case& c : cases) {
+    dravon::IndexColumn column;
+    std::vector<std::uint64_t> expected;
+    for (std::uint64_t v : c.pushed) column.push_back(v), expected.push_back(v);
+    column.append(c.appended.data(), c.appended.size());
+    expected.insert(expected.end(), c.appended.begin(), c.appended.end());
+    EXPECT_EQ(column.wide(), c.wide) << c.name;
+    column.set_back(kPast + 1);
+    expected.back() = kPast + 1;
+    column.push_back(3);
+    expected.push_back(3);
+    column.shrink_to_fit();
+    std::vector<std::uint64_t> read(column.size());
+    column.copy(0, column.size(), read.data());
+    EXPECT_EQ(read, expected) << c.name;
+    EXPECT_TRUE(column.wide()) << c.name;
+  }
 }
 
 class AnnotationTest : public G3Test {
