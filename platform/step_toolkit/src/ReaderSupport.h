@@ -143,7 +143,14 @@ struct RoseReaderSupport {
   template <class Store>
   static RoseAggregate* makeAggregate(Store& store, RoseValueStack& stack, size_t first) {
     const size_t n = stack.size() - first;
-    if (!n) return store.newAggregate(RoseAggKind::List);
+    if (!n) {
+      // Packed too, so that it goes with its instance like the reader's other
+      // lists (left behind, the headers of empty lists keep whole pages); the
+      // first element added still chooses its representation.
+      RoseAggregate* a = store.newPackedAggregate(0);
+      a->m_state &= uint8_t(~RoseAggregate::kFixedRep);
+      return a;
+    }
     const RoseAggregate::Rep rep = repOf(stack, first);
     if (rep == RoseAggregate::Rep::Integers && fitsNarrow(stack, first)) {
       RoseAggregate* a = store.newPackedAggregate((n * 4 + 7) & ~size_t(7));

@@ -613,9 +613,9 @@ TEST(ObjectModelRelease, WhatOnlyTheRootLeadsToIsGivenBack) {
   EXPECT_NE(saved.find("#" + std::to_string(last + 2) + "=GEOMETRIC_SET('',(#36));"), std::string::npos);
 }
 
-// Lists of small integers, lists of values and values kept out of line are
-// given back with their instances: every byte of them (so whole pages go) and
-// not one of their neighbours.
+// Lists of small integers, lists of values, empty lists and values kept out of
+// line are given back with their instances: every byte of them (so whole
+// pages go) and not one of their neighbours.
 TEST(ObjectModelRelease, CompactListsAndValuesOutOfLineAreGivenBackExactly) {
   std::string data;
   const unsigned groups = 20000;
@@ -623,7 +623,7 @@ TEST(ObjectModelRelease, CompactListsAndValuesOutOfLineAreGivenBackExactly) {
     const std::string n = std::to_string(g);
     data += "#" + std::to_string(2 * g + 1) + "=HOLDER('h" + n + "',(" + n + ",2,3),(#" + std::to_string(2 * g + 2) +
             ",'s',LENGTH_MEASURE(1.5)),#" + std::to_string(2 * g + 2) + ");\n#" + std::to_string(2 * g + 2) +
-            "=LEAF((" + n + "),9223372036854775807,(" + n + ",4294967296));\n";
+            "=LEAF((" + n + "),9223372036854775807,(" + n + ",4294967296),());\n";
   }
   const RoseP21ReadSplit split = RoseP21Reader::split();
   RoseP21Reader::split({1, split.minimumPieceBytes, false});
@@ -646,7 +646,7 @@ TEST(ObjectModelRelease, CompactListsAndValuesOutOfLineAreGivenBackExactly) {
     const std::string n = std::to_string(g);
     expected += "#" + std::to_string(2 * g + 1) + "=HOLDER('h" + n + "',(" + n + ",2,3),(#" +
                 std::to_string(2 * g + 2) + ",'s',LENGTH_MEASURE(1.5)),#" + std::to_string(2 * g + 2) + ");\n#" +
-                std::to_string(2 * g + 2) + "=LEAF((" + n + "),9223372036854775807,(" + n + ",4294967296));\n";
+                std::to_string(2 * g + 2) + "=LEAF((" + n + "),9223372036854775807,(" + n + ",4294967296),());\n";
   }
   const std::string saved = RoseP21Writer::writeString(d);
   EXPECT_NE(saved.find(expected), std::string::npos) << saved.substr(0, 3000);
