@@ -136,7 +136,13 @@ pellam::Status VOD2STEP::Write(const std::string& output_path) {
         state.Progress.WorkTotal = weights[static_cast<std::size_t>(i)];
         VOD2STEP nested(Options, Output.Directory.c_str(), Output.Extension.c_str(), &state);
         nested.Converters = Converters;
-        nested.WriteExternalReferenceFile(body);
+        // The first body file not saved ends the run (a full disk fails the
+        // rest too); the earlier assembly file stays.
+        if (const pellam::Status saved = nested.WriteExternalReferenceFile(body); !saved) {
+          pellam::Error failure = saved.error();
+          failure.code = kSaveFailed;
+          return failure;
+        }
         state.Progress.MainMeterOverride = (i + 1) * 65 / bodies.count + 33;
       }
     } catch (const ValidationPropertyException&) {
