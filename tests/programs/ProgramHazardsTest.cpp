@@ -469,7 +469,7 @@ ProgramRun RunLimited(long kib, const std::string& program, const std::string& a
 TEST(ProgramHazards, AMemoryLimitGivesADocumentedCodeNeverAnAbort) {
 #ifdef PROGRAMS_SANITIZED
   GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
-#else
+#endif
   ScratchFolder folder;
   MakeGav(folder, "in.gav");
   fs::copy_file(kBlock, folder / "in.stp");
@@ -499,7 +499,6 @@ TEST(ProgramHazards, AMemoryLimitGivesADocumentedCodeNeverAnAbort) {
       EXPECT_EQ(run.console.find("terminate called"), std::string::npos) << run.console;
     }
   }
-#endif
 }
 
 // The status log and the text log are never written through a planted link,
