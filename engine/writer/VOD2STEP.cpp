@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <new>
 
 #include "core/MessageCatalogue.h"
 #include "core/KernelList.h"
@@ -147,6 +148,8 @@ pellam::Status VOD2STEP::Write(const std::string& output_path) {
       }
     } catch (const ValidationPropertyException&) {
       return pellam::Error{pellam::ErrorKind::kValidationFailed, kValidationFailed, output_path, "WriteBody"};
+    } catch (const std::bad_alloc&) {
+      throw;  // out of memory fails the run, not one item
     } catch (const std::exception&) {
       // Any other failure of the toolkit, the kernel or a converter: the body is left out, named.
       std::string name;
@@ -167,6 +170,8 @@ pellam::Status VOD2STEP::Write(const std::string& output_path) {
       WriteAssembly(tops.items[i], &shared);
     } catch (const ValidationPropertyException&) {
       return pellam::Error{pellam::ErrorKind::kValidationFailed, kValidationFailed, output_path, "WriteAssembly"};
+    } catch (const std::bad_alloc&) {
+      throw;  // out of memory fails the run, not one item
     } catch (const std::exception&) {
       // As for a body: the assembly is left out, named.
       std::string name;
