@@ -465,7 +465,8 @@ ProgramRun RunLimited(long kib, const std::string& program, const std::string& a
 // Under a limit of its address space a run takes what it needs, a few MiB
 // past the program and its libraries for a small file, and none it may never
 // use. Short of that it ends with a documented code (30, 40, or 999, which
-// the shell sees as 231), never killed by a signal or an abort (134).
+// the shell sees as 231), never killed by a signal or an abort (134), and
+// never succeeds with a part left out.
 TEST(ProgramHazards, AMemoryLimitGivesADocumentedCodeNeverAnAbort) {
 #ifdef PROGRAMS_SANITIZED
   GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
@@ -497,6 +498,10 @@ TEST(ProgramHazards, AMemoryLimitGivesADocumentedCodeNeverAnAbort) {
           << "limit " << kib << " KiB: exit " << run.exit_status << "\n"
           << run.console;
       EXPECT_EQ(run.console.find("terminate called"), std::string::npos) << run.console;
+      // A run that succeeds lost nothing to the limit: the block converts without a warning.
+      if (run.exit_status == 0) {
+        EXPECT_EQ(run.console.find("WARNING"), std::string::npos) << run.console;
+      }
     }
   }
 }
