@@ -41,12 +41,19 @@ std::vector<std::string> CorpusFiles() {
 }
 
 // Distinct solids, shells and faces of shells of what Open CASCADE transfers
-// (shared parts once), or all -1 when it does not read the file cleanly. Faces
-// outside shells (free surfaces of a geometric set) are the free-element
-// loaders' and not counted: the reader's shells are compared.
-std::array<int, 3> OpenCascadeCounts(const std::string& path) {
+// (shared parts once; none from a file of parts in other files, which its
+// plain reader does not follow, nor from CSG or tessellated shapes), or all -1
+// with the reason in *unread when it does not read the file. Faces outside
+// shells (free surfaces of a geometric set) are the free-element loaders' and
+// not counted: the reader's shells are compared.
+std::array<int, 3> OpenCascadeCounts(const std::string& path, const char** unread) {
   STEPControl_Reader reader;
-  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone || reader.TransferRoots() == 0) return {-1, -1, -1};
+  *unread = nullptr;
+  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) {
+    *unread = "Open CASCADE does not read the file";
+    return {-1, -1, -1};
+  }
+  if (reader.TransferRoots() == 0 || reader.NbShapes() == 0) return {0, 0, 0};
   const TopoDS_Shape shape = reader.OneShape();
   std::set<const void*> solids, shells, faces;
   for (TopExp_Explorer e(shape, TopAbs_SOLID); e.More(); e.Next()) solids.insert(e.Current().TShape().get());
@@ -100,8 +107,9 @@ TEST_P(BrepCorpus, LoopsCloseVerticesLieOnTheirGeometryAndCountsMatch) {
   // shell. A faceted brep is a solid to Open CASCADE and polygons to the reader.
   RoseDesign* d = design.design();
   if (Mentions(d, "faceted_brep")) GTEST_SKIP() << "counts not compared: the file holds a faceted_brep";
-  const std::array<int, 3> occt = OpenCascadeCounts(path);
-  if (occt[0] < 0) GTEST_SKIP() << "counts not compared: Open CASCADE does not read the file cleanly";
+  const char* unread = nullptr;
+  const std::array<int, 3> occt = OpenCascadeCounts(path, &unread);
+  if (unread != nullptr) GTEST_SKIP() << "counts not compared: " << unread;
   EXPECT_EQ(console.find("Failed to convert STEP entity"), std::string::npos) << console.substr(0, 2000);
   const TopologyCounts ours = CountTopology({body});
   EXPECT_EQ(ours.faces, occt[2]);
