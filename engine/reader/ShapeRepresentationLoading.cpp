@@ -2,6 +2,7 @@
 // units, then its items by kind to the loader that converts them.
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -244,6 +245,9 @@ bool ShapeItemLoader::LoadKnown(RoseObject* item) {
 
 void ShapeItemLoader::Load(stp_representation* representation) {
   const SetOfstp_representation_item* items = representation->items();
+  for (std::size_t i = 0; i < items->size(); ++i)
+    if (const RoseObject* item = items->getObject(i); item == nullptr || !item->isa("representation_item"))
+      ReportWrongListEntry(representation, "items", items->getValue(i));
   const ko_QnStepToGavOpt& options = *reader_.Options;
   const auto load_known = [&](RoseObject* item) { return LoadKnown(item); };
   if (representation->isa("advanced_brep_shape_representation")) {
@@ -402,7 +406,13 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
         Census.ReportShapeNotRead("Representation of a kind the reader does not know", object);
       continue;
     }
-    if (representation->items() == nullptr) continue;
+    // Items unset or not a list are named; an empty list is an empty shape.
+    const std::optional<RoseValue> items = representation->value("items");
+    if (!items || items->payload().kind != RoseValueKind::Aggregate || representation->items() == nullptr) {
+      ListHoldsEntries(representation, "items", "items");
+      ++Census.ShapesLeftEmpty;
+      continue;
+    }
     TakeContextUnits(representation->context_of_items(), body);
     // Edge curves converted under another representation's units are not reused.
     Edges.ClearConvertedEdgeCurves();
