@@ -434,8 +434,16 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
   // The shape is in the kernel's model: what only its items lead to is given
   // back, so the design and the model are not both whole at the end.
   if (!Shape.ReleaseConverted) return;
-  for (RoseObject* solid : loader.solids_converted)
-    solid->design()->releaseReachedOnlyFrom(solid, nullptr, ListedByShapeRepresentation);
+  // Each instance is asked once: one shared by many items (a coordinates
+  // list) has as many users, and a release only takes users away, so a
+  // verdict kept errs on keeping.
+  std::unordered_map<const RoseObject*, bool> listed_verdicts;
+  const auto listed = [&listed_verdicts](const RoseObject* item) {
+    auto [entry, added] = listed_verdicts.try_emplace(item, false);
+    if (added) entry->second = ListedByShapeRepresentation(item);
+    return entry->second;
+  };
+  for (RoseObject* solid : loader.solids_converted) solid->design()->releaseReachedOnlyFrom(solid, nullptr, listed);
   // An item no cache answers for goes only where nothing but its part reaches
   // it and the part's body is kept: an empty body is dropped, and its part
   // read again on its next reach.
@@ -444,7 +452,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
   std::unordered_map<const RoseObject*, bool> holder_verdicts;
   for (RoseObject* item : loader.items_read)
     if (ProductWalk::ReachedByOnePartAlone(item, &holder_verdicts))
-      item->design()->releaseReachedOnlyFrom(item, nullptr, ListedByShapeRepresentation);
+      item->design()->releaseReachedOnlyFrom(item, nullptr, listed);
 }
 
 void STEP2VOD::LoadFacetedBrepAsPolygons(RoseObject* brep, dv_Handle polygonVolume, dv_Handle polygonSet) {
