@@ -57,7 +57,8 @@ void ReportFileOddities(RoseDesign* design) {
     // Text is read up to its first NUL.
     for (unsigned slot = 0; slot < object->slotCount(); ++slot) {
       const RoseValue value = object->slot(slot).payload();
-      if (value.kind == RoseValueKind::String && value.s != nullptr && std::memchr(value.s, '\0', value.aux) != nullptr) {
+      if (value.kind == RoseValueKind::String && value.s != nullptr &&
+          std::memchr(value.s, '\0', value.aux) != nullptr) {
         const RoseAttribute* attribute = type->attributeAtSlot(slot);
         nul_strings.Add("#" + std::to_string(object->entityId()) +
                         (attribute != nullptr ? " " + attribute->name : std::string()));
