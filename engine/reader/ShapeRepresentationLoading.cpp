@@ -246,7 +246,9 @@ bool ShapeItemLoader::LoadKnown(RoseObject* item) {
 void ShapeItemLoader::Load(stp_representation* representation) {
   const SetOfstp_representation_item* items = representation->items();
   for (std::size_t i = 0; i < items->size(); ++i)
-    if (const RoseObject* item = items->getObject(i); item == nullptr || !item->isa("representation_item"))
+    // A kind outside the reader's schema is named where it is met.
+    if (const RoseObject* item = items->getObject(i);
+        item == nullptr || (item->isTypeKnown() && !item->isa("representation_item")))
       ReportWrongListEntry(representation, "items", items->getValue(i));
   const ko_QnStepToGavOpt& options = *reader_.Options;
   const auto load_known = [&](RoseObject* item) { return LoadKnown(item); };
