@@ -121,7 +121,9 @@ std::string DescribeAttribute(const RoseObject* item, const char* attribute) {
   return value ? DescribeValue(*value) : "unset";
 }
 
-bool ListHoldsEntries(const RoseObject* item, const char* attribute, const char* entries, bool empty_named) {
+bool ListHoldsEntries(const RoseObject* item, const RoseAggregate* list, const char* attribute, const char* entries,
+                      bool empty_named) {
+  if (list != nullptr && !list->empty()) return true;
   if (item == nullptr) return false;
   const std::optional<RoseValue> value = item->value(attribute);
   const RoseValue payload = value ? value->payload() : RoseValue();

@@ -39,11 +39,12 @@ bool LoopsAreHolesInBoundlessSurface(dv_Handle face);
 std::string DescribeAttribute(const RoseObject* item, const char* attribute);
 std::string DescribeValue(const RoseValue& value);
 
-// Whether a list attribute of an item holds entries. When it does not
-// (unset, "*", not a list, or empty when `empty_named`), a warning names the
-// item, the attribute and what is lost: "closed_shell #126 has no faces
-// (cfs_faces is an empty list): it is not read".
-bool ListHoldsEntries(const RoseObject* item, const char* attribute, const char* entries, bool empty_named = true);
+// Whether a list attribute of an item holds entries, `list` being what its
+// accessor gave. When it does not (unset, "*", not a list, or empty when
+// `empty_named`), a warning names the item, the attribute and what is lost:
+// "closed_shell #126 has no faces (cfs_faces is an empty list): it is not read".
+bool ListHoldsEntries(const RoseObject* item, const RoseAggregate* list, const char* attribute, const char* entries,
+                      bool empty_named = true);
 
 // Names, in a warning, an entry of an item's list that is not of the kind
 // the list takes: "advanced_face #53 lists #52 (plane) among its bounds: the entry is not read".

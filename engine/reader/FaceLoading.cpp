@@ -138,7 +138,7 @@ dv_Handle STEP2VOD::LoadFace(stp_face* face, bool sense, dv_Handle shell, int la
 
   if (auto* face_surface = rose_cast<stp_face_surface>(face)) {
     // A face without bounds is no face: the surface would be read for nothing.
-    if (!ListHoldsEntries(face_surface, "bounds", "bounds")) {
+    if (!ListHoldsEntries(face_surface, face_surface->bounds(), "bounds", "bounds")) {
       CountTranslatedEntity();
       return nullptr;
     }

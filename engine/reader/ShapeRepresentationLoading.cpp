@@ -340,13 +340,20 @@ void LoadDatumPlanes(STEP2VOD& reader, const std::vector<std::pair<RoseObject*, 
 }
 
 // An item the census at the end counts: it walks up from it to its users.
-bool ListedByShapeRepresentation(const RoseObject* item) {
+// The verdict on an item of many users (a coordinates list shared by every
+// item of a shape) is kept, for each walk asks again; a release only takes
+// users away, so a verdict kept errs on keeping.
+bool ListedByShapeRepresentation(const RoseObject* item, std::unordered_map<const RoseObject*, bool>* verdicts) {
+  if (const auto known = verdicts->find(item); known != verdicts->end()) return known->second;
+  constexpr std::size_t kManyUsers = 16;
+  std::size_t count = 0;
+  bool listed = false;
   RoseBackPointerCursor users = item->design()->users(item);
-  for (const RoseObject* user = users.next(); user != nullptr; user = users.next())
-    if (user->isa("shape_representation") && !user->isa("draughting_model") &&
-        !user->isa("definitional_representation"))
-      return true;
-  return false;
+  for (const RoseObject* user = users.next(); user != nullptr && !listed; user = users.next(), ++count)
+    listed = user->isa("shape_representation") && !user->isa("draughting_model") &&
+             !user->isa("definitional_representation");
+  if (count > kManyUsers) verdicts->emplace(item, listed);
+  return listed;
 }
 
 // One saved view per view model holding exactly one camera.
@@ -411,7 +418,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
     // Items unset or not a list are named; an empty list is an empty shape.
     const std::optional<RoseValue> items = representation->value("items");
     if (!items || items->payload().kind != RoseValueKind::Aggregate || representation->items() == nullptr) {
-      ListHoldsEntries(representation, "items", "items");
+      ListHoldsEntries(representation, representation->items(), "items", "items");
       ++Census.ShapesLeftEmpty;
       continue;
     }
@@ -436,14 +443,9 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
   // The shape is in the kernel's model: what only its items lead to is given
   // back, so the design and the model are not both whole at the end.
   if (!Shape.ReleaseConverted) return;
-  // Each instance is asked once: one shared by many items (a coordinates
-  // list) has as many users, and a release only takes users away, so a
-  // verdict kept errs on keeping.
   std::unordered_map<const RoseObject*, bool> listed_verdicts;
   const auto listed = [&listed_verdicts](const RoseObject* item) {
-    auto [entry, added] = listed_verdicts.try_emplace(item, false);
-    if (added) entry->second = ListedByShapeRepresentation(item);
-    return entry->second;
+    return ListedByShapeRepresentation(item, &listed_verdicts);
   };
   for (RoseObject* solid : loader.solids_converted) solid->design()->releaseReachedOnlyFrom(solid, nullptr, listed);
   // An item no cache answers for goes only where nothing but its part reaches

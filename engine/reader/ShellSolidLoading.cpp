@@ -128,7 +128,8 @@ dv_Handle STEP2VOD::LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle 
     }
   }
   // A shell of no face is no shell.
-  if (faces_from != nullptr && !ListHoldsEntries(faces_from, "cfs_faces", "faces")) return nullptr;
+  if (faces_from != nullptr && !ListHoldsEntries(faces_from, faces_from->cfs_faces(), "cfs_faces", "faces"))
+    return nullptr;
   dv_Handle shell = nullptr;
   if (dv_addshl(volume_index, id, kind, &shell) != 0) shell = nullptr;
   if (Options->AttachKey) AttachEntityKey(id, key, shell);
@@ -173,7 +174,7 @@ void STEP2VOD::LoadShellBasedSurfaceModel(stp_shell_based_surface_model* model, 
   if (Shape.DisplaySlots[kDisplaySurface].ColourId < 0)
     Shape.DisplaySlots[kDisplaySurface] = Shape.DisplaySlots[kDisplaySurfaceBoundary];
 
-  if (!ListHoldsEntries(surface_model, "sbsm_boundary", "shells")) {
+  if (!ListHoldsEntries(surface_model, surface_model->sbsm_boundary(), "sbsm_boundary", "shells")) {
     ++Census.ShapesLeftEmpty;
     return;
   }
@@ -189,7 +190,7 @@ void STEP2VOD::LoadShellBasedSurfaceModel(stp_shell_based_surface_model* model, 
         ReportWrongListEntry(surface_model, "open shells", boundary->getValue(i));
         continue;
       }
-      if (!ListHoldsEntries(shell, "cfs_faces", "faces")) continue;
+      if (!ListHoldsEntries(shell, shell->cfs_faces(), "cfs_faces", "faces")) continue;
       DisplayAttributes record;
       record.Layer = static_cast<int>(Options->DefaultLayerNumber);
       STEPUtil::LoadDisplayAttributes(shell, kDisplaySurface, &record, -1, nullptr, false,

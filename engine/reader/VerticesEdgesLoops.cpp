@@ -412,8 +412,8 @@ void STEP2VOD::LoadPolyLoop(stp_poly_loop* poly, bool bound_sense, dv_Handle loo
 // not be (its face is then no face).
 void STEP2VOD::LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_sense, bool file_uv, dv_Handle loop, dv_Handle tsurf,
                             dv_Handle face, int layer, int visible, const char* layerName, bool* made, bool* failed) {
-  if (!ListHoldsEntries(edge_loop, "edge_list", "edges")) return;
   const RoseAggregate* list = edge_loop->getAggregate("edge_list");
+  if (!ListHoldsEntries(edge_loop, list, "edge_list", "edges")) return;
   const std::size_t m = list ? list->size() : 0;
   stp_vertex* previous_end = nullptr;
   for (std::size_t j = 0; j < m; ++j) {
@@ -489,7 +489,15 @@ int STEP2VOD::LoadFaceBounds(const RoseObject* stepFace, const RoseAggregate* bo
   bool outer_given = false;   // by a face_outer_bound
   bool vertex_bound = false;  // a vertex loop: a point of the surface that is the face's
   // A bound listed again is the same bound: read once, each such named once.
+  // Faces list a bound or two: a set only for a long list.
+  constexpr std::size_t kShortList = 16;
   std::unordered_set<const RoseObject*> seen, named;
+  const auto first_time = [&](const RoseObject* bound, std::size_t at) {
+    if (n > kShortList) return seen.insert(bound).second;
+    for (std::size_t k = 0; k < at; ++k)
+      if (aggregate->getObject(k) == bound) return false;
+    return true;
+  };
 
   for (std::size_t i = 0; i < n; ++i) {
     auto* bound = rose_cast<stp_face_bound>(aggregate->getObject(i));
@@ -497,7 +505,7 @@ int STEP2VOD::LoadFaceBounds(const RoseObject* stepFace, const RoseAggregate* bo
       ReportWrongListEntry(stepFace, "bounds", aggregate->getValue(i));
       continue;
     }
-    if (!seen.insert(bound).second) {
+    if (!first_time(bound, i)) {
       if (named.insert(bound).second) {
         const std::string text = "Bound #" + std::to_string(bound->entityId()) + " is listed more than once in #" +
                                  std::to_string(stepFace != nullptr ? stepFace->entityId() : 0) + "; it is read once";
