@@ -2,6 +2,7 @@
 // console and in the XML log, and a file that gives nothing fails.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -121,14 +122,19 @@ const DamageCase kDamageCases[] = {
 
 class DamagedBlock : public ::testing::TestWithParam<DamageCase> {};
 
-// The example block with one attribute damaged: the part that cannot be read
-// is named with why; what is left is read, and nothing left fails the run.
+// The example block with one attribute or value damaged: the part that cannot
+// be read is named with why; what is left is read, and nothing left fails the
+// run.
 TEST_P(DamagedBlock, NamesWhatItCannotRead) {
   const DamageCase& c = GetParam();
   std::string text = Contents(EXAMPLE_STEP_FILE);
-  const std::size_t at = text.find(c.line);
-  ASSERT_NE(at, std::string::npos) << c.line;
-  text.replace(at, std::string(c.line).size(), c.replacement);
+  if (*c.line == '\0') {
+    text = text.substr(0, text.find("DATA;")) + "DATA;\nENDSEC;\nEND-ISO-10303-21;\n";
+  } else {
+    const std::size_t at = text.find(c.line);
+    ASSERT_NE(at, std::string::npos) << c.line;
+    text.replace(at, std::string(c.line).size(), c.replacement);
+  }
   ScratchFolder folder;
   const ProgramRun run = ReadText(folder, text);
   EXPECT_EQ(run.exit_status, c.exit_status) << run.console;
@@ -190,61 +196,50 @@ TEST(ReadLosses, ABoundListedManyTimesIsReadOnce) {
   EXPECT_LT(fs::file_size(folder / "out.gav"), std::uintmax_t(1) << 20);
 }
 
-struct OddityCase {
-  const char* name;
-  const char* line;
-  const char* replacement;
-  int exit_status;
-  const char* shown;
-};
-
-void PrintTo(const OddityCase& c, std::ostream* out) { *out << c.name; }
-
 const char* const kPointAtOrigin = "#14=CARTESIAN_POINT('',(0.0,0.0,0.0));";
 const char* const kLastSection = "ENDSEC;\nEND-ISO-10303-21;";
 
-const OddityCase kOddityCases[] = {
-    {"PointOfNoCoordinate", kPointAtOrigin, "#14=CARTESIAN_POINT('',());", 0,
-     "WARNING: 1 CARTESIAN_POINT with other than 2 or 3 coordinates (#14 with 0): a coordinate missing is read as 0, "
-     "those past the third are left out"},
-    {"PointOfOneCoordinate", kPointAtOrigin, "#14=CARTESIAN_POINT('',(0.0));", 0,
-     "WARNING: 1 CARTESIAN_POINT with other than 2 or 3 coordinates (#14 with 1): a coordinate missing is read as 0, "
-     "those past the third are left out"},
-    {"PointOfFourCoordinates", kPointAtOrigin, "#14=CARTESIAN_POINT('',(0.0,0.0,0.0,7.0));", 0,
-     "WARNING: 1 CARTESIAN_POINT with other than 2 or 3 coordinates (#14 with 4): a coordinate missing is read as 0, "
-     "those past the third are left out"},
-    {"BooleanOfAnotherName", "#53=ADVANCED_FACE('',(#49),#52,.T.);", "#53=ADVANCED_FACE('',(#49),#52,.FOO.);", 0,
-     "WARNING: 1 BOOLEAN or LOGICAL values that are neither .T. nor .F. nor .U. (#53 same_sense .FOO.): each is read "
-     "as .F."},
-    {"NulInAString", "#4=PRODUCT('block',", "#4=PRODUCT('bl\\X\\00ock',", 0,
-     "WARNING: 1 strings holding a NUL character (#4 id): the text after it is not read"},
-    {"SecondDataSection", kLastSection,
-     "ENDSEC;\nDATA;\n#900=CARTESIAN_POINT('',(1.,2.,3.));\nENDSEC;\nEND-ISO-10303-21;", 0,
-     "WARNING: in.stp:141: a second DATA section, its instances read with those of the first"},
-    {"HeaderOnly", "", "", 30, "ERROR  : Nothing could be read from the input STEP file: it holds no instance"},
+// Values no reader takes as written are named with how they are read; a file
+// with no instance at all (no line given) is no design.
+const DamageCase kOddityCases[] = {
+    {"PointOfNoCoordinate",
+     kPointAtOrigin,
+     "#14=CARTESIAN_POINT('',());",
+     0,
+     {"WARNING: 1 CARTESIAN_POINT with other than 2 or 3 coordinates (#14 with 0): a coordinate missing is read as 0, "
+      "those past the third are left out"}},
+    {"PointOfOneCoordinate",
+     kPointAtOrigin,
+     "#14=CARTESIAN_POINT('',(0.0));",
+     0,
+     {"WARNING: 1 CARTESIAN_POINT with other than 2 or 3 coordinates (#14 with 1): a coordinate missing is read as 0, "
+      "those past the third are left out"}},
+    {"PointOfFourCoordinates",
+     kPointAtOrigin,
+     "#14=CARTESIAN_POINT('',(0.0,0.0,0.0,7.0));",
+     0,
+     {"WARNING: 1 CARTESIAN_POINT with other than 2 or 3 coordinates (#14 with 4): a coordinate missing is read as 0, "
+      "those past the third are left out"}},
+    {"BooleanOfAnotherName",
+     "#53=ADVANCED_FACE('',(#49),#52,.T.);",
+     "#53=ADVANCED_FACE('',(#49),#52,.FOO.);",
+     0,
+     {"WARNING: 1 BOOLEAN or LOGICAL values that are neither .T. nor .F. nor .U. (#53 same_sense .FOO.): each is read "
+      "as .F."}},
+    {"NulInAString",
+     "#4=PRODUCT('block',",
+     "#4=PRODUCT('bl\\X\\00ock',",
+     0,
+     {"WARNING: 1 strings holding a NUL character (#4 id): the text after it is not read"}},
+    {"SecondDataSection",
+     kLastSection,
+     "ENDSEC;\nDATA;\n#900=CARTESIAN_POINT('',(1.,2.,3.));\nENDSEC;\nEND-ISO-10303-21;",
+     0,
+     {"WARNING: in.stp:141: a second DATA section, its instances read with those of the first"}},
+    {"HeaderOnly", "", "", 30, {"ERROR  : Nothing could be read from the input STEP file: it holds no instance"}},
 };
 
-class OddBlock : public ::testing::TestWithParam<OddityCase> {};
-
-// Values no reader takes as written are named with how they are read; a file
-// with no instance at all is no design.
-TEST_P(OddBlock, NamesWhatItReadsAsItCan) {
-  const OddityCase& c = GetParam();
-  std::string text = Contents(EXAMPLE_STEP_FILE);
-  if (*c.line == '\0') {
-    text = text.substr(0, text.find("DATA;")) + "DATA;\nENDSEC;\nEND-ISO-10303-21;\n";
-  } else {
-    const std::size_t at = text.find(c.line);
-    ASSERT_NE(at, std::string::npos) << c.line;
-    text.replace(at, std::string(c.line).size(), c.replacement);
-  }
-  ScratchFolder folder;
-  const ProgramRun run = ReadText(folder, text);
-  EXPECT_EQ(run.exit_status, c.exit_status) << run.console;
-  EXPECT_TRUE(run.HasLine(c.shown)) << c.shown << "\n" << run.console;
-}
-
-INSTANTIATE_TEST_SUITE_P(Values, OddBlock, ::testing::ValuesIn(kOddityCases),
+INSTANTIATE_TEST_SUITE_P(Values, DamagedBlock, ::testing::ValuesIn(kOddityCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
