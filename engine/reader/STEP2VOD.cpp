@@ -324,10 +324,23 @@ pellam::Status CheckWhatWasRead(const std::string& step_path, bool unsupported_p
 
 }  // namespace
 
+void STEP2VOD::ReportRawBytes(const PreScanRecord& record) {
+  if (record.raw_byte_instances == 0 || RawBytesTold) return;
+  RawBytesTold = true;
+  const std::string first =
+      record.first_raw_byte_instance == 0 ? "the header" : "#" + std::to_string(record.first_raw_byte_instance);
+  const std::string text = "Strings of " + std::to_string(record.raw_byte_instances) +
+                           (record.raw_byte_instances == 1 ? " instance" : " instances") + " hold bytes outside the 7-bit alphabet of STEP files (the first: " + first +
+                           "): read as text of the local code page, or each byte as its ISO 8859-1 character "
+                           "where they are no such text";
+  ShowMessage(kWarningMessage, 0, text.c_str());
+}
+
 pellam::Status STEP2VOD::Read(const std::string& step_path) {
   const ko_QnStepToGavOpt& options = *Options;
   dv_ShowMessageInStatusLog("Start of reading STEP file.");
   ReportMissingConverters();
+  RawBytesTold = false;
   // Units and the writing system are this file's, never those of an earlier read.
   Geometry.Units = FileUnits{};
   Geometry.OriginatingCadId = kUnknownCadId;
@@ -371,6 +384,7 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
     return finish(ReadFailure(pellam::ErrorKind::kInputNotReadable, kInputNotRead, step_path));
   }
   ReportEntityStatistics(&record);
+  ReportRawBytes(record);
 
   RoseContext& toolkit = rose_context();
   Rules.UnsupportedSchemaMet = false;
