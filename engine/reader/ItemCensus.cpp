@@ -119,8 +119,9 @@ struct Group {
 // Styles and layers the model has no place for: an element keeps one layer,
 // an assembly instance no layer and no style of its own, a shell no style,
 // a placement among a shape's items is its frame, no coordinate system, a
-// face one colour for both sides, and the surfaces and curves under faces
-// and edges no layer. An item in no representation is not read at all.
+// face one colour for both sides, a representation no colour of its own (a
+// style names items), and the surfaces and curves under faces and edges no
+// layer. An item in no representation is not read at all.
 void ReportPresentationNotKept(RoseDesign* design, const TakenItems& taken,
                                const std::unordered_set<const RoseObject*>& unheld, ProductWalk& walk,
                                bool convert_layers) {
@@ -140,6 +141,7 @@ void ReportPresentationNotKept(RoseDesign* design, const TakenItems& taken,
   Kind shells{"Colours and layers of shells not kept, their faces show the colour", {}};
   Kind geometry_layers{"Layers of geometry under faces and edges not kept", {}};
   Kind second_sides{"Colours of the second side of faces not kept, both sides show one colour", {}};
+  Kind representations{"Colours of whole representations not kept, the model colours their items only", {}};
   Kind unplaced{"Coordinate systems in no representation not read, their colours and layers with them", {}};
   Kind orphans{"Geometry in no representation not read, its colours and layers with it", {}};
 
@@ -233,12 +235,17 @@ void ReportPresentationNotKept(RoseDesign* design, const TakenItems& taken,
   // A face's colours by side (positive, negative, both), in the order met.
   std::unordered_map<RoseObject*, std::map<int, std::set<std::array<double, 3>>>> side_colours;
   std::vector<RoseObject*> faces_met;
+  std::unordered_set<const RoseObject*> representation_counted;
   for (RoseObject* object : design->instancesOf(stp_styled_item::type())) {
     auto* styled = rose_cast<stp_styled_item>(object);
     if (styled == nullptr || STEPUtil::StyledOccurrence(styled) != nullptr) continue;
     RoseObject* item = styled->item().object();
     double rgb[3];
     if (item == nullptr || !STEPUtil::StyledItemColour(styled, rgb)) continue;
+    if (item->isa("representation")) {
+      if (representation_counted.insert(item).second) representations.Add(item);
+      continue;
+    }
     if (CountedApart(item)) continue;
     if (item->isa("face")) {
       // The sides this style colours, its colour kept by side.
@@ -267,7 +274,7 @@ void ReportPresentationNotKept(RoseDesign* design, const TakenItems& taken,
       second_sides.Add(face);
   }
   for (const Kind* kind : {&two_layers, &instance_layers, &instance_colours, &frames, &shells, &geometry_layers,
-                           &second_sides, &unplaced, &orphans}) {
+                           &second_sides, &representations, &unplaced, &orphans}) {
     if (kind->count == 0) continue;
     std::string text = std::string(kind->text) + ": " + std::to_string(kind->count) + " (";
     for (std::size_t i = 0; i < kind->numbers.size(); ++i)

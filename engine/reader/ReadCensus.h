@@ -36,6 +36,8 @@ struct ReadCensus {
   // Shape representations and items left out because the reader does not
   // read their kind; each is named in a warning.
   int ShapesNotRead = 0;
+  // Instances of the file the toolkit skipped, as text it could not parse.
+  unsigned InstancesSkipped = 0;
   std::set<std::string> LayerNamesNotKept;
   // The ids of the last selection that select nothing, each with its type
   // (empty for an id no instance has).

@@ -304,6 +304,17 @@ pellam::Status CheckWhatWasRead(const std::string& step_path, bool unsupported_p
     return failure;
   }
 
+  // Text the toolkit could not parse took what the file holds with it: that
+  // is what failed, whatever the census then found unread.
+  if (census.InstancesSkipped > 0 && IsModelEmpty()) {
+    const std::string text =
+        "Nothing could be read from the input STEP file: text of it could not be parsed, and the instances there "
+        "were skipped (" +
+        std::to_string(census.InstancesSkipped) + ", named above)";
+    ReportError(model, kReadingCategory, 0, nullptr, text.c_str());
+    return ReadFailure(pellam::ErrorKind::kInvalidContent, kInputNotRead, step_path);
+  }
+
   // Shapes were there, but none of a kind the reader reads: nothing useful.
   if (census.ShapesNotRead > 0 && IsModelEmpty()) {
     ReportError(model, kReadingCategory, 0, nullptr,
@@ -392,6 +403,8 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
   // The toolkit takes only XML from an archive: Part 21 text in one goes
   // straight to the pre-pass, which unpacks it (and bounds what it unpacks).
   const bool zipped_part21 = !copy_in_use && STEPUtil::ZipHoldsPart21(read_path);
+  // Instances the toolkit skips (text it cannot parse) are its errors while it reads.
+  const unsigned errors_before_read = toolkit.errorReporter()->count(ROSE_ERROR);
   RoseDesign* design = zipped_part21 ? nullptr : toolkit.readDesign(read_path, &ToolkitHooks);
   if (design == nullptr) {
     // A second try on a cleaned copy: a file cut short or holding raw
@@ -420,6 +433,8 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
       return finish(failure);
     }
   }
+
+  Census.InstancesSkipped = toolkit.errorReporter()->count(ROSE_ERROR) - errors_before_read;
 
   // The pre-pass closes a text cut short so that the toolkit reads it, but
   // what was cut off is lost: the read fails rather than give a part of it.
