@@ -108,10 +108,10 @@ std::string QuotedName(const RoseObject* item) {
 // Items of one kind in representations of one kind.
 struct Group {
   std::string item_kind;
-  std::string holder_kind;  // "REPRESENTATION_KIND", or "the file"
+  std::string holder_kind;   // "REPRESENTATION_KIND", or "the file"
   std::uint32_t holder = 0;  // the first item's representation
   bool several_holders = false;
-  std::string reason;  // why such items cannot be read, when the reader knows
+  std::string reason;                                          // why such items cannot be read, when the reader knows
   std::vector<std::pair<std::string, std::uint32_t>> numbers;  // "#item" (with its name) and its representation
   std::size_t count = 0;
 };
@@ -484,16 +484,16 @@ void ReadCensus::ReportItemsNotRead(RoseDesign* design, ProductWalk& walk, bool 
   if (!UsageIdsNotKept.empty()) {
     std::string text = "Ids of assembly usages not kept, their instances are named by the usages' names: " +
                        std::to_string(UsageIdsNotKept.size()) + " (";
-    for (std::size_t i = 0; i < UsageIdsNotKeptFirst.size(); ++i)
-      text += (i > 0 ? ", " : "") + UsageIdsNotKeptFirst[i];
+    for (std::size_t i = 0; i < UsageIdsNotKeptFirst.size(); ++i) text += (i > 0 ? ", " : "") + UsageIdsNotKeptFirst[i];
     text += UsageIdsNotKept.size() > UsageIdsNotKeptFirst.size() ? ", ...)" : ")";
     ShowMessage(kWarningMessage, 0, text.c_str());
     UsageIdsNotKept.clear();
     UsageIdsNotKeptFirst.clear();
   }
   if (SurfaceNamesNotKept != 0) {
-    std::string text = "Names of isolated surfaces not kept, the model names no surface: " +
-                       std::to_string(SurfaceNamesNotKept) + " (";
+    std::string text =
+        "Names of isolated surfaces not kept, the model names no surface: " + std::to_string(SurfaceNamesNotKept) +
+        " (";
     for (std::size_t i = 0; i < SurfaceNamesNotKeptFirst.size(); ++i)
       text += (i > 0 ? ", " : "") + SurfaceNamesNotKeptFirst[i];
     text += SurfaceNamesNotKept > SurfaceNamesNotKeptFirst.size() ? ", ...)" : ")";

@@ -123,7 +123,8 @@ class Scanner {
     const char* q = p + 1;
     if (q >= end_ || !IsDigit(*q)) return nullptr;
     std::uint64_t number = 0;
-    for (; q < end_ && IsDigit(*q); ++q) number = number < (1ull << 40) ? number * 10 + std::uint64_t(*q - '0') : number;
+    for (; q < end_ && IsDigit(*q); ++q)
+      number = number < (1ull << 40) ? number * 10 + std::uint64_t(*q - '0') : number;
     q = SkipWhite(q);
     if (q >= end_ || *q != '=') return nullptr;
     q = SkipWhite(q + 1);

@@ -67,9 +67,10 @@ void FollowUsagesToDefinitions(RoseDesign* design) {
     if (changed) mended.push_back(usage->entityId());
   }
   if (mended.empty()) return;
-  std::string text = "Product definition usages relating the shape of a product definition instead of the "
-                     "definition, read as relating the definition: " +
-                     std::to_string(mended.size()) + " (";
+  std::string text =
+      "Product definition usages relating the shape of a product definition instead of the "
+      "definition, read as relating the definition: " +
+      std::to_string(mended.size()) + " (";
   for (std::size_t i = 0; i < mended.size(); ++i) text += (i > 0 ? ", #" : "#") + std::to_string(mended[i]);
   ShowMessage(kWarningMessage, 0, (text + ")").c_str());
 }

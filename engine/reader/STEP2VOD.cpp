@@ -341,7 +341,8 @@ void STEP2VOD::ReportRawBytes(const PreScanRecord& record) {
   const std::string first =
       record.first_raw_byte_instance == 0 ? "the header" : "#" + std::to_string(record.first_raw_byte_instance);
   const std::string text = "Strings of " + std::to_string(record.raw_byte_instances) +
-                           (record.raw_byte_instances == 1 ? " instance" : " instances") + " hold bytes outside the 7-bit alphabet of STEP files (the first: " + first +
+                           (record.raw_byte_instances == 1 ? " instance" : " instances") +
+                           " hold bytes outside the 7-bit alphabet of STEP files (the first: " + first +
                            "): read as text of the local code page, or each byte as its ISO 8859-1 character "
                            "where they are no such text";
   ShowMessage(kWarningMessage, 0, text.c_str());

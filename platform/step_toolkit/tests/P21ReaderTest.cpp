@@ -100,9 +100,9 @@ TEST(P21Reader, ABrokenDirectiveKeepsItsStringAndInstance) {
     const char* raw;   // the id parameter as written, quotes included
     const char* utf8;  // the id read
   } cases[] = {
-      {"'A\\X2\\0C4\\X0\\'h:'", "A\\X2\\0C4\\X0\\'h:"},     // three digits, its quote swallowed
+      {"'A\\X2\\0C4\\X0\\'h:'", "A\\X2\\0C4\\X0\\'h:"},    // three digits, its quote swallowed
       {"'\\X2\\00E90C4\\X0\\b'", "\\X2\\00E90C4\\X0\\b"},  // a group cut short: none of it decoded
-      {"'A\\X2\\0C4\\X0\\' ", "A\\X2\\0C4\\X0\\"},           // the quote ends a parameter: the string ends
+      {"'A\\X2\\0C4\\X0\\' ", "A\\X2\\0C4\\X0\\"},         // the quote ends a parameter: the string ends
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.raw);

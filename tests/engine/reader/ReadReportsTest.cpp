@@ -3,6 +3,7 @@
 // a warning both in the text log and in the XML log.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -67,8 +68,7 @@ void CollectInstanceNames(dv_Handle assembly, std::vector<std::string>* names) {
     names->push_back(name);
     int kind = -1;
     dv_Handle content = nullptr;
-    if (dv_GetContent(instance, &kind, &content) == 0 && kind == dv_KindAssembly)
-      CollectInstanceNames(content, names);
+    if (dv_GetContent(instance, &kind, &content) == 0 && kind == dv_KindAssembly) CollectInstanceNames(content, names);
   }
 }
 std::vector<std::string> InstanceNames() {
@@ -100,6 +100,7 @@ std::string NoteName(dv_Handle element) {
 std::string Derived(const TestFolder& folder, const std::string& name, const std::string& from, const std::string& text,
                     const std::string& by, const std::string& added = "") {
   std::string data = ReadFile(from);
+  if (data.find("ENDSEC;") == std::string::npos) return std::string();
   if (!text.empty()) {
     const std::size_t at = data.find(text);
     if (at == std::string::npos) return std::string();
@@ -112,10 +113,12 @@ std::string Derived(const TestFolder& folder, const std::string& name, const std
 struct ReportCase {
   const char* name;
   std::function<std::string(const TestFolder&)> file;
-  const char* warning;            // in the text log and in the XML log
-  std::function<void()> kept;     // what the model holds afterwards
-  long result = 0;                // of the read
+  const char* warning;         // in the text log and in the XML log
+  std::function<void()> kept;  // what the model holds afterwards
+  long result = 0;             // of the read
 };
+
+void PrintTo(const ReportCase& c, std::ostream* out) { *out << c.name; }
 
 const std::string kBox = (pellam_test::SharedDir() / "fixtures-occt" / "ap214" / "box.stp").string();
 
@@ -213,8 +216,8 @@ const ReportCase kCases[] = {
     // A colour styled on a whole representation has no place in the model.
     {"ColourOfAWholeRepresentation",
      [](const TestFolder& folder) {
-       return Derived(folder, "styled.stp", kBox, "", "", "#900=STYLED_ITEM('color',(#901),#10);\n" +
-                                                             std::string(kRedStyle));
+       return Derived(folder, "styled.stp", kBox, "", "",
+                      "#900=STYLED_ITEM('color',(#901),#10);\n" + std::string(kRedStyle));
      },
      "Colours of whole representations not kept, the model colours their items only: 1 (#10)",
      [] { EXPECT_EQ(CountFaces(), 6); }},
@@ -241,6 +244,8 @@ class ReadReports : public ::testing::TestWithParam<ReportCase> {
 
 TEST_P(ReadReports, KeepsWhatTheModelHoldsAndNamesTheRestInBothLogs) {
   const ReportCase& c = GetParam();
+  for (const std::string& shared : {kBox, Repro("nauo_pds.stp")})
+    if (!std::filesystem::exists(shared)) SHARED_DATA_ABSENT() << shared;
   const std::string path = c.file(folder_);
   ASSERT_FALSE(path.empty()) << "the fixture changed";
   if (!std::filesystem::exists(path)) SHARED_DATA_ABSENT() << path;
