@@ -105,6 +105,15 @@ std::string QuotedName(const RoseObject* item) {
   return " '" + STEPUtil::StepTextToUtf8(name) + "'";
 }
 
+// "what: count (first, ...)" as a warning, when the count is not 0.
+void WarnCounted(const char* what, std::size_t count, const std::vector<std::string>& first) {
+  if (count == 0) return;
+  std::string text = std::string(what) + ": " + std::to_string(count) + " (";
+  for (std::size_t i = 0; i < first.size(); ++i) text += (i > 0 ? ", " : "") + first[i];
+  text += count > first.size() ? ", ...)" : ")";
+  ShowMessage(kWarningMessage, 0, text.c_str());
+}
+
 // Items of one kind in representations of one kind.
 struct Group {
   std::string item_kind;
@@ -481,25 +490,13 @@ void ReadCensus::ReportItemsNotRead(RoseDesign* design, ProductWalk& walk, bool 
     ShowMessage(kWarningMessage, 0, text.c_str());
     ShapesNotRead += static_cast<int>(group.count);
   }
-  if (!UsageIdsNotKept.empty()) {
-    std::string text = "Ids of assembly usages not kept, their instances are named by the usages' names: " +
-                       std::to_string(UsageIdsNotKept.size()) + " (";
-    for (std::size_t i = 0; i < UsageIdsNotKeptFirst.size(); ++i) text += (i > 0 ? ", " : "") + UsageIdsNotKeptFirst[i];
-    text += UsageIdsNotKept.size() > UsageIdsNotKeptFirst.size() ? ", ...)" : ")";
-    ShowMessage(kWarningMessage, 0, text.c_str());
-    UsageIdsNotKept.clear();
-    UsageIdsNotKeptFirst.clear();
-  }
-  if (SurfaceNamesNotKept != 0) {
-    std::string text =
-        "Names of isolated surfaces not kept, the model names no surface: " + std::to_string(SurfaceNamesNotKept) +
-        " (";
-    for (std::size_t i = 0; i < SurfaceNamesNotKeptFirst.size(); ++i)
-      text += (i > 0 ? ", " : "") + SurfaceNamesNotKeptFirst[i];
-    text += SurfaceNamesNotKept > SurfaceNamesNotKeptFirst.size() ? ", ...)" : ")";
-    ShowMessage(kWarningMessage, 0, text.c_str());
-    SurfaceNamesNotKept = 0;
-    SurfaceNamesNotKeptFirst.clear();
-  }
+  WarnCounted("Ids of assembly usages not kept, their instances are named by the usages' names", UsageIdsNotKept.size(),
+              UsageIdsNotKeptFirst);
+  UsageIdsNotKept.clear();
+  UsageIdsNotKeptFirst.clear();
+  WarnCounted("Names of isolated surfaces not kept, the model names no surface", SurfaceNamesNotKept,
+              SurfaceNamesNotKeptFirst);
+  SurfaceNamesNotKept = 0;
+  SurfaceNamesNotKeptFirst.clear();
   ReportPresentationNotKept(design, taken, ItemsInNoRepresentation[design], walk, convert_layers);
 }
