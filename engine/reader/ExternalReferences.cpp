@@ -356,6 +356,7 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
   record.path = path;
   const int scanned = PreScanReference(process_id, options.DebugLevel, &Files, &record);
   ReportEntityStatistics(&record);
+  ReportRawBytes(record);
   RoseDesign* design = scanned == kPreScanDone ? toolkit.readDesign(path, &ToolkitHooks) : nullptr;
   struct ReleaseDesign {
     RoseContext& toolkit;

@@ -323,6 +323,17 @@ pellam::Status CheckWhatWasRead(const std::string& step_path, bool unsupported_p
     return failure;
   }
 
+  // Text the toolkit could not parse took what the file holds with it: that
+  // is what failed, whatever the census then found unread.
+  if (census.InstancesSkipped > 0 && IsModelEmpty()) {
+    const std::string text =
+        "Nothing could be read from the input STEP file: text of it could not be parsed, and the instances there "
+        "were skipped (" +
+        std::to_string(census.InstancesSkipped) + ", named above)";
+    ReportError(model, kReadingCategory, 0, nullptr, text.c_str());
+    return ReadFailure(pellam::ErrorKind::kInvalidContent, kInputNotRead, step_path);
+  }
+
   // Shapes were there, but none of a kind the reader reads: nothing useful.
   if (census.ShapesNotRead > 0 && IsModelEmpty()) {
     ReportError(model, kReadingCategory, 0, nullptr,
@@ -343,10 +354,24 @@ pellam::Status CheckWhatWasRead(const std::string& step_path, bool unsupported_p
 
 }  // namespace
 
+void STEP2VOD::ReportRawBytes(const PreScanRecord& record) {
+  if (record.raw_byte_instances == 0 || RawBytesTold) return;
+  RawBytesTold = true;
+  const std::string first =
+      record.first_raw_byte_instance == 0 ? "the header" : "#" + std::to_string(record.first_raw_byte_instance);
+  const std::string text = "Strings of " + std::to_string(record.raw_byte_instances) +
+                           (record.raw_byte_instances == 1 ? " instance" : " instances") +
+                           " hold bytes outside the 7-bit alphabet of STEP files (the first: " + first +
+                           "): read as text of the local code page, or each byte as its ISO 8859-1 character "
+                           "where they are no such text";
+  ShowMessage(kWarningMessage, 0, text.c_str());
+}
+
 pellam::Status STEP2VOD::Read(const std::string& step_path) {
   const ko_QnStepToGavOpt& options = *Options;
   dv_ShowMessageInStatusLog("Start of reading STEP file.");
   ReportMissingConverters();
+  RawBytesTold = false;
   // Units and the writing system are this file's, never those of an earlier read.
   Geometry.Units = FileUnits{};
   Geometry.OriginatingCadId = kUnknownCadId;
@@ -393,6 +418,7 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
     return finish(ReadFailure(pellam::ErrorKind::kInputNotReadable, kInputNotRead, step_path));
   }
   ReportEntityStatistics(&record);
+  ReportRawBytes(record);
 
   RoseContext& toolkit = rose_context();
   Rules.UnsupportedSchemaMet = false;
@@ -400,6 +426,8 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
   // The toolkit takes only XML from an archive: Part 21 text in one goes
   // straight to the pre-pass, which unpacks it (and bounds what it unpacks).
   const bool zipped_part21 = !copy_in_use && STEPUtil::ZipHoldsPart21(read_path);
+  // Instances the toolkit skips (text it cannot parse) are its errors while it reads.
+  const unsigned errors_before_read = toolkit.errorReporter()->count(ROSE_ERROR);
   RoseDesign* design = zipped_part21 ? nullptr : toolkit.readDesign(read_path, &ToolkitHooks);
   if (design == nullptr) {
     // A second try on a cleaned copy: a file cut short or holding raw
@@ -439,6 +467,7 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
                 ("The input STEP file changed while it was read: " + step_path).c_str());
     return finish(ReadFailure(pellam::ErrorKind::kInvalidContent, kInputNotRead, step_path));
   }
+  Census.InstancesSkipped = toolkit.errorReporter()->count(ROSE_ERROR) - errors_before_read;
 
   // The pre-pass closes a text cut short so that the toolkit reads it, but
   // what was cut off is lost: the read fails rather than give a part of it.

@@ -752,7 +752,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "#34=POLYLINE('',(#35,#36));\n#35=CARTESIAN_POINT('',(10.,0.,0.));\n"
                  "#36=CARTESIAN_POINT('',(10.,10.,0.));\n",
                  1, 1, 0, ""},
-        BareCase{"Sphere", "SHAPE_REPRESENTATION", ",#30", "#30=SPHERICAL_SURFACE('s',#9,5.);\n", 1, 0, 1, ""},
+        // The model names no surface: its name is told lost.
+        BareCase{"Sphere", "SHAPE_REPRESENTATION", ",#30", "#30=SPHERICAL_SURFACE('s',#9,5.);\n", 1, 0, 1,
+                 "Names of isolated surfaces not kept, the model names no surface: 1 (#30 's')"},
         // The line, listed too, is the trimmed curve's basis: read with it, once.
         BareCase{"BasisOfATrimmedCurve", "SHAPE_REPRESENTATION", ",#30,#31",
                  "#30=TRIMMED_CURVE('',#31,(PARAMETER_VALUE(0.)),(PARAMETER_VALUE(2.)),.T.,.PARAMETER.);\n"

@@ -62,6 +62,7 @@ struct RoseP21Reader::Parser {
   RoseValueStack stack;
   RoseReaderSupport::InstanceTable ids;
   bool unresolved = false;
+  uint32_t currentId = 0;    // the instance being read, 0 in the header
   bool splitTried = false;   // only the first DATA section is read in pieces
   unsigned threadsUsed = 1;  // by the split read, for resolving too
 
@@ -254,9 +255,36 @@ struct RoseP21Reader::Parser {
     ++p;  // closing quote
     if (plain) return made([&](auto& s) { return RoseReaderSupport::copiedText(s, RoseValueKind::String, raw); });
     std::string decoded;
-    if (!rose_text::decode(raw, decoded))
-      message(ROSE_WARNING, start, "bad control directive in string, kept as written");
+    if (!rose_text::decode(raw, decoded)) {
+      // A broken directive is often a writer's broken escaping: when the
+      // apostrophe after it ends no parameter, the string runs on to one
+      // that does on the same line, and the instance is kept.
+      if (const char* close = closingAfterBrokenText(p)) {
+        raw = std::string_view(body, size_t(close - body));
+        p = close + 1;
+        rose_text::decode(raw, decoded);
+      }
+      std::string shown(raw.substr(0, 80));
+      if (raw.size() > shown.size()) shown += "...";
+      message(ROSE_WARNING, start,
+              "bad control directive in string '" + shown + "'" +
+                  (currentId != 0 ? " of #" + std::to_string(currentId) : std::string()) + ", kept as written");
+    }
     return made([&](auto& s) { return RoseReaderSupport::copiedText(s, RoseValueKind::String, decoded); });
+  }
+
+  // From just after a string's closing apostrophe: null when a parameter
+  // ends there (a comma or a parenthesis follows), else the next apostrophe
+  // on the line that is followed by one.
+  const char* closingAfterBrokenText(const char* after) const {
+    const auto ends_parameter = [this](const char* q) {
+      while (q < end && (*q == ' ' || *q == '\t')) ++q;
+      return q < end && (*q == ',' || *q == ')');
+    };
+    if (ends_parameter(after)) return nullptr;
+    for (const char* q = after; q < end && *q != '\n' && *q != '\r'; ++q)
+      if (*q == '\'' && ends_parameter(q + 1)) return q;
+    return nullptr;
   }
 
   RoseValue binaryValue() {
@@ -599,6 +627,7 @@ struct RoseP21Reader::Parser {
       const char* at = p;
       try {
         uint32_t id = instanceNumber();
+        currentId = id;
         expect('=');
         stack.clear();
         RoseObject* o = entityInstance(id, at);
@@ -756,6 +785,7 @@ struct RoseP21Reader::Parser {
         const char* at = p;
         try {
           uint32_t id = instanceNumber();
+          currentId = id;
           expect('=');
           stack.clear();
           RoseObject* o = entityInstance(id, at);

@@ -91,6 +91,30 @@ TEST(P21Reader, DecodesEveryStringEscape) {
   }
 }
 
+// A string whose control directive is broken keeps its text as written,
+// with a warning; where the apostrophe after it ends no parameter, the
+// string runs on to the one that does, and the instance is kept.
+TEST(P21Reader, ABrokenDirectiveKeepsItsStringAndInstance) {
+  step_test::QuietReporter quiet;
+  struct Case {
+    const char* raw;   // the id parameter as written, quotes included
+    const char* utf8;  // the id read
+  } cases[] = {
+      {"'A\\X2\\0C4\\X0\\'h:'", "A\\X2\\0C4\\X0\\'h:"},    // three digits, its quote swallowed
+      {"'\\X2\\00E90C4\\X0\\b'", "\\X2\\00E90C4\\X0\\b"},  // a group cut short: none of it decoded
+      {"'A\\X2\\0C4\\X0\\' ", "A\\X2\\0C4\\X0\\"},         // the quote ends a parameter: the string ends
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.raw);
+    RoseReadResult r = readText(p21(std::string("#7=PRODUCT(") + c.raw + ",'n',$,());\n#8=PRODUCT('x','y',$,());"));
+    ASSERT_TRUE(r.design) << r.firstError;
+    EXPECT_EQ(r.errors, 0u) << r.firstError;
+    EXPECT_EQ(r.warnings, 1u);
+    ASSERT_EQ(r.design->instanceCount(), 2u);
+    EXPECT_STREQ(rose_cast<stp_product>(first(*r.design))->id(), c.utf8);
+  }
+}
+
 // A part selected in one string leaves the next in part 1.
 TEST(P21Reader, EachStringStartsInPartOneOfIso8859) {
   RoseReadResult r = readText(p21("#1=PRODUCT('\\PE\\\\S\\=','\\S\\i',$,());"));
