@@ -140,10 +140,10 @@ bool IsSequenceNumber(const char* text) {
   return true;
 }
 
-// The name of an occurrence: what users see, the usage's name unless it is
-// blank, else its id, else its reference designator, else the name given.
-// Names are kept whole: the kernel takes any length, and a cut could split a
-// character.
+// The name of an occurrence: the usage's id unless it is blank (or a mere
+// sequence number beside a name), else its name, else its reference
+// designator, else the name given. Names are kept whole: the kernel takes
+// any length, and a cut could split a character.
 std::string OccurrenceName(const stp_product_definition_relationship* relationship, const char* instance_name) {
   std::string occurrence_name = instance_name != nullptr ? instance_name : "";
   if (relationship == nullptr) return occurrence_name;
@@ -151,19 +151,20 @@ std::string OccurrenceName(const stp_product_definition_relationship* relationsh
   const char* name = relationship->name();
   const auto* usage = rose_cast<stp_assembly_component_usage>(relationship);
   const char* designator = usage != nullptr ? usage->reference_designator() : nullptr;
-  if (!IsBlank(name)) {
-    occurrence_name = name;
-  } else if (!IsBlank(id)) {
+  const bool named = name != nullptr && *name != '\0';
+  if (!IsBlank(id) && !(named && IsSequenceNumber(id))) {
     occurrence_name = id;
+  } else if (named) {
+    occurrence_name = name;
   } else if (designator != nullptr && *designator != '\0') {
     occurrence_name = designator;
   }
   return occurrence_name;
 }
 
-// An id beside a name that says something else: the instance holds one name,
-// so the id is lost. A bare number only numbers the occurrence.
-bool UsageIdNotKept(const stp_product_definition_relationship* relationship) {
+// A name beside an id that says something else: the instance holds one name,
+// the id's, so the name is lost. Beside a bare number the name is taken.
+bool UsageNameNotKept(const stp_product_definition_relationship* relationship) {
   if (relationship == nullptr) return false;
   const char* id = relationship->id();
   const char* name = relationship->name();
@@ -285,9 +286,9 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
   const std::string product_name = ProductName(product);
 
   const std::string occurrence_name = OccurrenceName(relationship, instance_name);
-  if (UsageIdNotKept(relationship))
-    Census.NoteUsageIdNotKept(relationship, STEPUtil::StepTextToUtf8(relationship->id()),
-                              STEPUtil::StepTextToUtf8(relationship->name()));
+  if (UsageNameNotKept(relationship))
+    Census.NoteUsageNameNotKept(relationship, STEPUtil::StepTextToUtf8(relationship->id()),
+                                STEPUtil::StepTextToUtf8(relationship->name()));
   double frame[12];
   std::memcpy(frame, placement != nullptr ? placement : kIdentity, sizeof frame);
   unsigned visible = 1;

@@ -378,9 +378,10 @@ void ReadCensus::NoteSurfaceNameNotKept(const RoseObject* surface) {
     SurfaceNamesNotKeptFirst.push_back("#" + std::to_string(surface->entityId()) + name);
 }
 
-void ReadCensus::NoteUsageIdNotKept(const RoseObject* usage, const std::string& id, const std::string& name) {
-  if (UsageIdsNotKept.insert(usage).second && UsageIdsNotKeptFirst.size() < kNumbersNamed)
-    UsageIdsNotKeptFirst.push_back("#" + std::to_string(usage->entityId()) + " '" + id + "' named '" + name + "'");
+void ReadCensus::NoteUsageNameNotKept(const RoseObject* usage, const std::string& id, const std::string& name) {
+  if (UsageNamesNotKept.insert(usage).second && UsageNamesNotKeptFirst.size() < kNumbersNamed)
+    UsageNamesNotKeptFirst.push_back("#" + std::to_string(usage->entityId()) + " '" + name + "' beside id '" + id +
+                                     "'");
 }
 
 void ReadCensus::ReportUnboundedSurfaceNotRead(RoseObject* surface, const RoseObject* holder) {
@@ -490,10 +491,10 @@ void ReadCensus::ReportItemsNotRead(RoseDesign* design, ProductWalk& walk, bool 
     ShowMessage(kWarningMessage, 0, text.c_str());
     ShapesNotRead += static_cast<int>(group.count);
   }
-  WarnCounted("Ids of assembly usages not kept, their instances are named by the usages' names", UsageIdsNotKept.size(),
-              UsageIdsNotKeptFirst);
-  UsageIdsNotKept.clear();
-  UsageIdsNotKeptFirst.clear();
+  WarnCounted("Names of assembly usages not kept, their instances are named by the usages' ids",
+              UsageNamesNotKept.size(), UsageNamesNotKeptFirst);
+  UsageNamesNotKept.clear();
+  UsageNamesNotKeptFirst.clear();
   WarnCounted("Names of isolated surfaces not kept, the model names no surface", SurfaceNamesNotKept,
               SurfaceNamesNotKeptFirst);
   SurfaceNamesNotKept = 0;

@@ -57,11 +57,11 @@ struct ReadCensus {
   std::size_t SurfaceNamesNotKept = 0;
   std::vector<std::string> SurfaceNamesNotKeptFirst;
   void NoteSurfaceNameNotKept(const RoseObject* surface);
-  // Usages whose id the instance name could not keep beside their name
-  // (each usage once), told at the census.
-  std::unordered_set<const RoseObject*> UsageIdsNotKept;
-  std::vector<std::string> UsageIdsNotKeptFirst;
-  void NoteUsageIdNotKept(const RoseObject* usage, const std::string& id, const std::string& name);
+  // Usages whose name the instance could not keep beside their id (each
+  // usage once), told at the census.
+  std::unordered_set<const RoseObject*> UsageNamesNotKept;
+  std::vector<std::string> UsageNamesNotKeptFirst;
+  void NoteUsageNameNotKept(const RoseObject* usage, const std::string& id, const std::string& name);
   // Names an unbounded surface of a geometric set (its name too) as not read.
   void ReportUnboundedSurfaceNotRead(RoseObject* surface, const RoseObject* holder);
   // Polygon faces keep a layer's number only: a name that says more is named

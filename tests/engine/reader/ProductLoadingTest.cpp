@@ -283,9 +283,9 @@ TEST_F(ProductLoading, EachPartsLoosePlaneSpansTheModelReadSoFar) {
   }
 }
 
-// The occurrence's name, which users see, names the instance; its id, then
-// its reference designator, stand in when the name is empty or a single blank.
-TEST_F(ProductLoading, InstanceNameComesFromNameThenIdThenDesignator) {
+// The occurrence's id names the instance (its name when the id is blank or a
+// bare sequence number), then its reference designator.
+TEST_F(ProductLoading, InstanceNameComesFromIdThenNameThenDesignator) {
   struct Case {
     const char* id;
     const char* name;
@@ -293,8 +293,8 @@ TEST_F(ProductLoading, InstanceNameComesFromNameThenIdThenDesignator) {
     const char* expected;
   };
   const Case cases[] = {
-      {"A11", "SUB:1", "'R1'", "SUB:1"}, {"3", "SUB:3", "'R1'", "SUB:3"}, {"5", "", "'R1'", "5"},
-      {" ", "SUB:1", "'R1'", "SUB:1"},   {"", "", "'R1'", "R1"},          {"", "", "$", ""},
+      {"A11", "SUB:1", "'R1'", "A11"}, {"3", "SUB:3", "'R1'", "SUB:3"}, {"5", "", "'R1'", "5"},
+      {" ", "SUB:1", "'R1'", "SUB:1"}, {"", "", "'R1'", "R1"},          {"", "", "$", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("id '") + c.id + "' name '" + c.name + "' designator " + c.designator);

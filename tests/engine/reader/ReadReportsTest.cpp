@@ -152,16 +152,16 @@ const ReportCase kCases[] = {
          for (dv_Handle edge : Listed(dv_GetAllIsoEdge, body)) curves.push_back(NoteName(edge));
        EXPECT_EQ(curves, std::vector<std::string>{"CRV"});
      }},
-    // An instance holds one name: the usage's name, which users see.
-    {"UsageIdBesideItsName", [](const TestFolder&) { return Repro("nauo_name.stp"); },
-     "Ids of assembly usages not kept, their instances are named by the usages' names: 1 (#877 'B_1' named "
-     "'BOLT:1')",
+    // An instance holds one name: the usage's id; the name beside it is told.
+    {"UsageNameBesideItsId", [](const TestFolder&) { return Repro("nauo_name.stp"); },
+     "Names of assembly usages not kept, their instances are named by the usages' ids: 1 (#877 'BOLT:1' beside id "
+     "'B_1')",
      [] {
        const std::vector<std::string> names = InstanceNames();
-       EXPECT_TRUE(Has(names, "BOLT:1"));
-       EXPECT_TRUE(Has(names, "BOLT:2"));
-       EXPECT_FALSE(Has(names, "B_1"));
-       EXPECT_TRUE(Has(names, "SUB:1"));  // beside a bare number, the name is all there is
+       EXPECT_TRUE(Has(names, "B_1"));
+       EXPECT_FALSE(Has(names, "BOLT:1"));
+       EXPECT_TRUE(Has(names, "BOLT:2"));  // beside a bare number, the name is taken
+       EXPECT_TRUE(Has(names, "SUB:1"));
      }},
     // Usages relating the shape of a definition: followed to the definition.
     {"UsagesOfAShape", [](const TestFolder&) { return Repro("nauo_pds.stp"); },
