@@ -23,6 +23,7 @@ struct SessionTest : FilePageTest {
     fs::copy_file(NUBRA4RHINO_STRING_POOL, root / "plugin" / "Nubra4Rhino.str", fs::copy_options::overwrite_existing);
     const char* out = std::getenv("PELLAM_GL_TEST_OUTPUT");
     pictures = out != nullptr && *out != '\0' ? fs::path(out) : root;
+    SaveWorkFolder(WorkDir());
   }
   // Runs the script's lines; "" when all ran, else the runner's error. The
   // runner's log (commands, message boxes) is kept in output.
@@ -34,11 +35,11 @@ struct SessionTest : FilePageTest {
     output += log.str();
     return error;
   }
-  // The first lines of a session: a work folder, the plug-in in the given
-  // language, a document in millimetres, the dock bar shown.
+  // The first lines of a session (its work folder saved already): the
+  // plug-in (module, the test's copy unless the test names another) in the
+  // given language, a document in millimetres, the dock bar shown.
   std::string Start(const char* language = "ENG") const {
-    return "folder " + (root / "work").string() + "\nlanguage " + language + "\nload " + module + "\nnew\nshowbar " +
-           kDockBarId + " on\n";
+    return std::string("language ") + language + "\nload " + module + "\nnew\nshowbar " + kDockBarId + " on\n";
   }
   // Where a picture of the session goes, by the test's name and its own.
   std::string Picture(const std::string& name) const {
