@@ -94,7 +94,8 @@ class Nubra4RhinoData : public CNubra4RhinoEventWatcher, public SectionModel {
   std::vector<std::uint8_t> m_unreadChunk;
   std::vector<EventWatcher*> m_listeners;
   // Sections read from a document wait here, by their position, until every
-  // view that owns one has drawn once; then they are made in document order.
+  // view that owns one has taken its share; then they are made in document
+  // order.
   // A document read, new, closed or opened (not merged) brings new views,
   // and they wait no more.
   std::map<int, std::pair<PendingSection, CRhinoView*>> m_sectionScratch;

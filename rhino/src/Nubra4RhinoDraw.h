@@ -65,11 +65,11 @@ class Nubra4RhinoDraw : public CRhinoMouseCallback, public CNubra4RhinoEventWatc
     ResetViews();
     UseUnitsOf(doc);
   }
-  // A merge keeps the open document's views and their settings.
+  // A merge keeps the open document's views and their settings. The views
+  // were forgotten when the last document closed, and the settings the
+  // document read gave its views stay.
   void OnEndOpenDocument(CRhinoDoc& doc, const wchar_t*, BOOL merge, BOOL) override {
-    if (merge) return;
-    ResetViews();
-    UseUnitsOf(doc);
+    if (!merge) UseUnitsOf(doc);
   }
   // The renderer's draw scale and unit text from the document's unit: clouds
   // added before any view has drawn are boxed and fitted in its units.
