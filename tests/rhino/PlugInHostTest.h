@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gl_test_support/Image.h"
@@ -66,7 +68,19 @@ struct PlugInHostTest : ::testing::Test {
   void TearDown() override {
     if (host.PlugIn() != nullptr) host.UnloadPlugIn();
     win32::ReleaseAllKeysForHost();
+    for (const auto& [name, value] : saved_environment) {
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
+    }
     fs::remove_all(root);
+  }
+  // Sets a variable for this test only: the test's folder goes with it.
+  void SetEnvironment(const std::string& name, const std::string& value) {
+    const char* old = std::getenv(name.c_str());
+    saved_environment.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+    ::setenv(name.c_str(), value.c_str(), 1);
   }
   void SaveWorkFolder(const std::wstring& folder) {
     NubraBaseEnv::SetCompanyName(L"KORAVEL");
@@ -214,6 +228,7 @@ struct PlugInHostTest : ::testing::Test {
 
   Host& host = Host::Get();
   fs::path root;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_environment;  // restored in TearDown
   std::string module, load_error;
   std::vector<std::wstring> boxes;
   std::vector<win32::BrowseForFolderRequest> browses;
