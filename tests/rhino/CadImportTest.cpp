@@ -3,7 +3,11 @@
 // STEP file.
 #include <stdlib.h>
 
+#include <chrono>
+#include <sstream>
+
 #include "FilePageTestSupport.h"
+#include "Runner.h"
 
 namespace nubra4rhino_test {
 namespace {
@@ -173,6 +177,22 @@ TEST_F(CadImportTest, HungTranslatorIsStoppedAtTheLimitTheUserIsToldAndTheRestIs
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find(L"(1 s)"), std::wstring::npos);
   EXPECT_NE(boxes[0].find(ModelPath("part.gav")), std::wstring::npos);
+  EXPECT_EQ(imported, (std::vector<std::wstring>{ModelPath("ready.stp")}));
+  EXPECT_FALSE(fs::exists(Native(ModelPath("part.stp"))));
+}
+
+// Escape pressed while a model translates stops that translation only, as a
+// script presses it: the user chose it, so nothing is said.
+TEST_F(CadImportTest, EscapeInAScriptStopsTheTranslationAndTheRestIsImported) {
+  OpenCadProject();
+  setenv("NUBRA4RHINO_FAKE_TRANSLATOR", "hang", 1);
+  std::istringstream script("key escape\nclick 5005\n");
+  std::ostringstream log;
+  std::string error;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(rhino_host::RunHostScript(script, log, &error), 0) << error << log.str();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(log.str().find("message:"), std::string::npos) << log.str();
   EXPECT_EQ(imported, (std::vector<std::wstring>{ModelPath("ready.stp")}));
   EXPECT_FALSE(fs::exists(Native(ModelPath("part.stp"))));
 }

@@ -23,8 +23,7 @@ constexpr char kChildVariable[] = "NUBRA4RHINO_TEST_ONE_PROCESS";
 std::vector<std::string> SelectedTests(const std::string& self, const std::vector<std::string>& args) {
   std::string command = "'" + self + "' --gtest_list_tests";
   for (const std::string& arg : args)
-    if (arg.rfind("--gtest_filter=", 0) == 0 || arg == "--gtest_also_run_disabled_tests")
-      command += " '" + arg + "'";
+    if (arg.rfind("--gtest_filter=", 0) == 0 || arg == "--gtest_also_run_disabled_tests") command += " '" + arg + "'";
   std::vector<std::string> names;
   FILE* listing = ::popen(command.c_str(), "r");
   if (listing == nullptr) return names;
