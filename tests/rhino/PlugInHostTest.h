@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "DeveloperState.h"
 #include "gl_test_support/Image.h"
 #include "nubrabase/NubraBaseEnv.h"
 #include "nubrabase/PocFile.h"
@@ -136,6 +137,10 @@ struct PlugInHostTest : ::testing::Test {
   Nubra4RhinoDraw* PlugInDrawer() const {
     auto* get = PlugInSymbol<Nubra4RhinoDraw*()>("_Z9GetDrawerv");
     return get != nullptr ? get() : nullptr;
+  }
+  // The module's developer state (the plug-in object's).
+  nb4rhino::DeveloperState& Developer() const {
+    return PlugInSymbol<nb4rhino::DeveloperState&()>("_ZN8nb4rhino9DeveloperEv")();
   }
   bool HasCommand(const std::wstring& name) const {
     for (CRhinoCommand* command : host.Commands())
