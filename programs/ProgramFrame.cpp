@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "OptionSources.h"
@@ -371,6 +372,13 @@ void LogArgumentError(int code) {
 int GuardedMain(const std::function<int()>& body) {
   try {
     return body();
+  } catch (const std::bad_alloc&) {
+    // Out of memory where no layer below could fail its step: the same code,
+    // with the reason.
+    std::fprintf(stderr, "ERROR  : Out of memory\n");
+    std::printf("an exception occurred.\n");
+    std::fflush(stdout);
+    return kException;
   } catch (...) {
     // The last guard: whatever the library lets out, of any type, ends as
     // 999 with its message rather than in std::terminate with none.
