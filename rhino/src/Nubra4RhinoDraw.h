@@ -38,6 +38,13 @@ class Nubra4RhinoDraw : public CRhinoMouseCallback, public CNubra4RhinoEventWatc
     int m_iLastCanDraw = -1;       // the last answer of CanDrawView: 0 no, 1 yes, -1 not asked
     int m_iPendingInvalidate = 0;  // 0 none, 1 stopped by the wheel, -1 waiting for the wheel to settle
     int m_iWheelQuietSince = -1;
+    // The drawing policies, read from the user configuration at the first
+    // call that needs them (-1: the default).
+    int m_iOtherViewPolicy = -1;
+    bool m_bOtherViewPolicyRead = false;
+    int m_iButtonPolicy = -1;
+    bool m_bButtonPolicyRead = false;
+    int m_iLastPollTime = 0;
   };
 
   Nubra4RhinoDraw();

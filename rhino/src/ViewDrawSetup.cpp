@@ -190,7 +190,7 @@ void PrepareViewForDraw(CRhinoViewport& viewport) {
       section->SetMarkerView(view, &manager, false);
   }
   if (!has_active) manager.SetClipPlanes(id, nbbase::NbvClipPlanes());
-  if (nb4rhino::SdkCheckMode) {
+  if (nb4rhino::Developer().m_sdkCheckMode) {
     if (const nbbase::NbvClipPlanes* planes = nb4rhino::GetDeveloperClipPlanes()) manager.SetClipPlanes(id, *planes);
     nb4rhino::ApplyColoredCuboids(method);
   }

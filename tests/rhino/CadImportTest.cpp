@@ -3,8 +3,12 @@
 // STEP file.
 #include <stdlib.h>
 
+#include <chrono>
+#include <sstream>
+
 #include "FilePageTestSupport.h"
 #include "SessionTestSupport.h"
+#include "Runner.h"
 
 namespace nubra4rhino_test {
 namespace {
@@ -221,6 +225,22 @@ TEST_F(CadImportSessionTest, MissingModelsAndAMissingTranslatorAreNamed) {
   EXPECT_GT(DrawnPixels(top, last.x - 1, last.y - 1, last.x + 2, last.y + 2), 0);
   EXPECT_EQ(DrawnPixels(top, 0, 0, top.width, first.y - 4) + DrawnPixels(top, 0, first.y + 5, top.width, top.height),
             0);
+}
+
+// Escape pressed while a model translates stops that translation only, as a
+// script presses it: the user chose it, so nothing is said.
+TEST_F(CadImportTest, EscapeInAScriptStopsTheTranslationAndTheRestIsImported) {
+  OpenCadProject();
+  setenv("NUBRA4RHINO_FAKE_TRANSLATOR", "hang", 1);
+  std::istringstream script("key escape\nclick 5005\n");
+  std::ostringstream log;
+  std::string error;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(rhino_host::RunHostScript(script, log, &error), 0) << error << log.str();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(log.str().find("message:"), std::string::npos) << log.str();
+  EXPECT_EQ(imported, (std::vector<std::wstring>{ModelPath("ready.stp")}));
+  EXPECT_FALSE(fs::exists(Native(ModelPath("part.stp"))));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "NbvPointMemory.h"
 #include "nubrabase/Nbu.h"
 #include "nubrabase/ProjectFile.h"
 #include "win32/Files.h"
@@ -43,6 +44,8 @@ bool NbmPointCloud::Open(const wchar_t* path) {
   reader_ = std::move(reader);
   static std::atomic<std::uint64_t> openings{0};
   serial_ = ++openings;
+  // The first frame fills arrays of every point: their pages come now.
+  ReservePointMemory(header_.pointCount);
   return true;
 }
 
