@@ -16,6 +16,7 @@ void ToolkitMessageReporter::report(int severity, const char* text) {
   RoseErrorReporter::report(severity, text);
   minimumSeverity(minimum);
   if (severity < minimum) return;
+  if (filter_ && !filter_(text != nullptr ? text : "")) return;
   std::string line;
   for (const RoseErrorTrace* trace : rose_context().traces()) line.append(trace->context()).append(": ");
   line += text != nullptr ? text : "";

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "step_toolkit/RoseErrorReporter.h"
 
 // The library's error reporter: one per process, made by the first Pellam
@@ -18,4 +21,11 @@ class STEPErrorReporter : public RoseErrorReporter {
 class ToolkitMessageReporter : public RoseErrorReporter {
  public:
   void report(int severity, const char* text) override;
+  // Asked for each message about to be shown (its text as the toolkit gives
+  // it): false leaves it out. Empty: every message is shown.
+  using Filter = std::function<bool(const std::string& text)>;
+  void filter(Filter f) { filter_ = std::move(f); }
+
+ private:
+  Filter filter_;
 };
