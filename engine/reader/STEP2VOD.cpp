@@ -129,17 +129,9 @@ class TemporaryCopy {
 class ReadMessages {
  public:
   explicit ReadMessages(const std::string& step_path)
-      : reporter_(dynamic_cast<ToolkitMessageReporter*>(rose_context().errorReporter())), prefix_(step_path + ":") {
-    if (reporter_ != nullptr) reporter_->filter([this](const std::string& text) { return Show(text); });
-  }
-  ~ReadMessages() { Stop(); }
+      : prefix_(step_path + ":"), filter_([this](std::string& text) { return Show(text); }) {}
   // The file is read: later messages are the loaders' own.
-  void Stop() {
-    if (reporter_ != nullptr) reporter_->filter(nullptr);
-    reporter_ = nullptr;
-  }
-  ReadMessages(const ReadMessages&) = delete;
-  ReadMessages& operator=(const ReadMessages&) = delete;
+  void Stop() { filter_.Stop(); }
   // From here on the copy is read, of which the user's file has `lines` (0: all).
   void ReadingCopy(long lines) { lines_ = lines; }
 
@@ -151,10 +143,10 @@ class ReadMessages {
     }
     return shown_.insert(text).second;
   }
-  ToolkitMessageReporter* reporter_;
   std::string prefix_;
   long lines_ = 0;
   std::set<std::string> shown_;
+  ToolkitMessageFilter filter_;  // last: it goes first, before what it uses
 };
 
 // Drive ("X:"), directory (up to and including the last "\\" or "/"), stem

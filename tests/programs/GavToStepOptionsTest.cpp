@@ -538,9 +538,13 @@ TEST_F(GavToStepScan, ProtocolAndEditionFromTheSwitches) {
     int scan_code = 0;
   };
   const Case cases[] = {
-      {{"-f203", "-E1"}, 2, 2}, {{"-f214", "-v2"}, 3, 1}, {{"-f203"}, 1, 0},
-      {{"-f203", "-v2"}, 2, 2}, {{"-f203", "-v9"}, 1, 0, frame::kIgnoredArgument},
-      {{"-f242"}, 4, 1},        {{"-f999"}, 3, 1, frame::kIgnoredArgument},
+      {{"-f203", "-E1"}, 2, 2},
+      {{"-f214", "-v2"}, 3, 1},
+      {{"-f203"}, 1, 0},
+      {{"-f203", "-v2"}, 2, 2},
+      {{"-f203", "-v9"}, 1, 0, frame::kIgnoredArgument},
+      {{"-f242"}, 4, 1},
+      {{"-f999"}, 3, 1, frame::kIgnoredArgument},
   };
   for (const Case& c : cases) {
     options_ = Options{};

@@ -114,8 +114,18 @@ TEST(ProgramHazards, AFifoIsNeverWaitedOn) {
     std::string line;
   };
   const Case cases[] = {
-      {"output", false, {"-iin.stp", "-ofifo.gav"}, "fifo.gav", 99, "ERROR  : Cannot open output file: fifo.gav: it is not a regular file"},
-      {"G_output", true, {"-iin.gav", "-ofifo.stp"}, "fifo.stp", 99, "ERROR  : Cannot open output file: fifo.stp: it is not a regular file"},
+      {"output",
+       false,
+       {"-iin.stp", "-ofifo.gav"},
+       "fifo.gav",
+       99,
+       "ERROR  : Cannot open output file: fifo.gav: it is not a regular file"},
+      {"G_output",
+       true,
+       {"-iin.gav", "-ofifo.stp"},
+       "fifo.stp",
+       99,
+       "ERROR  : Cannot open output file: fifo.stp: it is not a regular file"},
       {"text log",
        false,
        {"-iin.stp", "-oout.gav", "-lfifo.log"},
@@ -135,8 +145,18 @@ TEST(ProgramHazards, AFifoIsNeverWaitedOn) {
        0,
        "WARNING: The status log GAV2STEP.log is not written: it is not a regular file"},
       // An input that is there but no file the programs can read fails the file check.
-      {"input", false, {"-ififo.stp", "-oout.gav"}, "fifo.stp", 99, "ERROR  : Cannot open input file: fifo.stp: it is not a regular file"},
-      {"G_input", true, {"-ififo", "-oout.stp"}, "fifo.gav", 99, "ERROR  : Cannot open input file: fifo.gav: it is not a regular file"},
+      {"input",
+       false,
+       {"-ififo.stp", "-oout.gav"},
+       "fifo.stp",
+       99,
+       "ERROR  : Cannot open input file: fifo.stp: it is not a regular file"},
+      {"G_input",
+       true,
+       {"-ififo", "-oout.stp"},
+       "fifo.gav",
+       99,
+       "ERROR  : Cannot open input file: fifo.gav: it is not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
