@@ -8,10 +8,12 @@
 
 using option_sources::ConfigSection;
 using option_sources::CutOptionText;
+using option_sources::FlagMode;
 using option_sources::ReadSettings;
 using option_sources::Setting;
 using option_sources::SwitchFlag;
 using option_sources::SwitchLong;
+using option_sources::SwitchMode;
 namespace environment = option_sources::environment;
 
 namespace {
@@ -42,21 +44,6 @@ void SetProtocol(const std::string& source, long value, long& protocol) {
       option_sources::Note(source + ": " + std::to_string(value) + " is not a protocol (203, 214 or 242); " +
                            ProtocolName(protocol) + " is used");
   }
-}
-
-// A mode switch: a number outside the field's values is noted with the one used.
-void SwitchMode(char letter, const char* value, long& field, long (*map)(long)) {
-  long mode = 0;
-  if (!SwitchLong(letter, value, mode)) return;
-  field = map(mode);
-  if (field != mode) option_sources::NoteMapped(std::string("-") + letter + value, mode, field);
-}
-
-// The same for a mode read like a flag: no number means 0.
-void FlagMode(char letter, const char* value, long& field, long (*map)(long)) {
-  const long mode = SwitchFlag(letter, value);
-  field = map(mode);
-  if (field != mode) option_sources::NoteMapped(std::string("-") + letter + value, mode, field);
 }
 
 long FileVersionFromText(const std::string& text) {

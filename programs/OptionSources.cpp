@@ -48,28 +48,65 @@ std::string ShownNumber(double value) {
   return text;
 }
 
-bool SwitchLong(char letter, const char* text, long& value) {
+namespace {
+
+const char* AfterLong(const char* text) {
   char* end = nullptr;
-  const bool read = ScanLong(text, value);
-  if (read) std::strtoll(text, &end, 10);
-  if (!read)
+  std::strtoll(text, &end, 10);
+  return end;
+}
+
+const char* AfterDouble(const char* text) {
+  char* end = nullptr;
+  std::strtod(text, &end);
+  return end;
+}
+
+template <class Number>
+bool SwitchNumber(char letter, const char* text, Number& value, bool (*scan)(const char*, Number&),
+                  const char* (*after)(const char*)) {
+  const bool read = scan(text, value);
+  if (!read) {
     Note(SwitchArgument(letter, text) + ": not a number; " + ShownNumber(value) + " is used");
-  else if (!OnlyBlanks(end))
-    Note(SwitchArgument(letter, text) + ": only the number " + ShownNumber(value) + " is read; " + end +
+  } else if (const char* rest = after(text); !OnlyBlanks(rest)) {
+    Note(SwitchArgument(letter, text) + ": only the number " + ShownNumber(value) + " is read; " + rest +
          " is not understood");
+  }
   return read;
 }
 
+// The number leading an environment variable's value, as atol / atof read
+// it; a value that is not wholly one is noted.
+template <class Number>
+Number EnvironmentNumber(const char* name, const char* text, bool (*scan)(const char*, Number&),
+                         const char* (*after)(const char*)) {
+  Number number = 0;
+  if (!scan(text, number) || !OnlyBlanks(after(text)))
+    Note(environment::Source(name) + ": not a number; " + ShownNumber(number) + " is used");
+  return number;
+}
+
+}  // namespace
+
+bool SwitchLong(char letter, const char* text, long& value) {
+  return SwitchNumber(letter, text, value, ScanLong, AfterLong);
+}
+
 bool SwitchDouble(char letter, const char* text, double& value) {
-  char* end = nullptr;
-  const bool read = ScanDouble(text, value);
-  if (read) std::strtod(text, &end);
-  if (!read)
-    Note(SwitchArgument(letter, text) + ": not a number; " + ShownNumber(value) + " is used");
-  else if (!OnlyBlanks(end))
-    Note(SwitchArgument(letter, text) + ": only the number " + ShownNumber(value) + " is read; " + end +
-         " is not understood");
-  return read;
+  return SwitchNumber(letter, text, value, ScanDouble, AfterDouble);
+}
+
+void SwitchMode(char letter, const char* text, long& field, long (*map)(long)) {
+  long mode = 0;
+  if (!SwitchLong(letter, text, mode)) return;
+  field = map(mode);
+  if (field != mode) NoteMapped(SwitchArgument(letter, text), mode, field);
+}
+
+void FlagMode(char letter, const char* text, long& field, long (*map)(long)) {
+  const long mode = SwitchFlag(letter, text);
+  field = map(mode);
+  if (field != mode) NoteMapped(SwitchArgument(letter, text), mode, field);
 }
 
 long SwitchFlag(char letter, const char* text) {
@@ -202,22 +239,14 @@ bool Text(const char* name, std::string& value) {
 bool Long(const char* name, long& value) {
   const char* text = std::getenv(name);
   if (text == nullptr) return false;
-  long number = 0;
-  char* end = nullptr;
-  if (!ScanLong(text, number) || (std::strtoll(text, &end, 10), !OnlyBlanks(end)))
-    Note(Source(name) + ": not a number; " + ShownNumber(number) + " is used");
-  value = number;
+  value = EnvironmentNumber(name, text, ScanLong, AfterLong);
   return true;
 }
 
 bool Double(const char* name, double& value) {
   const char* text = std::getenv(name);
   if (text == nullptr) return false;
-  double number = 0.0;
-  char* end = nullptr;
-  if (!ScanDouble(text, number) || (std::strtod(text, &end), !OnlyBlanks(end)))
-    Note(Source(name) + ": not a number; " + ShownNumber(number) + " is used");
-  value = number;
+  value = EnvironmentNumber(name, text, ScanDouble, AfterDouble);
   return true;
 }
 

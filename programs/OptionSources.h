@@ -51,6 +51,11 @@ bool SwitchLong(char letter, const char* text, long& value);
 bool SwitchDouble(char letter, const char* text, double& value);
 // A flag switch: no text means 0, silently.
 long SwitchFlag(char letter, const char* text);
+// A mode switch: its number, brought into the field's values by map; a
+// number map changes is noted with the one used. FlagMode reads the number
+// as a flag switch does (no text means 0).
+void SwitchMode(char letter, const char* text, long& field, long (*map)(long));
+void FlagMode(char letter, const char* text, long& field, long (*map)(long));
 
 // Notes that a value read from `source` ("-L7", "KOR_X=5", "Key=5 in the
 // configuration file") became another one.

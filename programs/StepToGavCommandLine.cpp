@@ -1,5 +1,6 @@
 #include "StepToGavCommandLine.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@ using option_sources::Setting;
 using option_sources::SwitchDouble;
 using option_sources::SwitchFlag;
 using option_sources::SwitchLong;
+using option_sources::SwitchMode;
 namespace environment = option_sources::environment;
 
 namespace {
@@ -128,14 +130,6 @@ void SetDefaultOptions(ko_QnStepToGavOpt& options) {
 
 namespace {
 
-// A mode switch: a number outside the field's values is noted with the one used.
-void SwitchMode(char letter, const char* value, long& field, long (*map)(long)) {
-  long mode = 0;
-  if (!SwitchLong(letter, value, mode)) return;
-  field = map(mode);
-  if (field != mode) option_sources::NoteMapped(std::string("-") + letter + value, mode, field);
-}
-
 // An instance number as the programs' messages print it ("#790") or bare; a
 // text that is none selects nothing, and converting the whole file instead
 // would be a success the user did not ask for.
@@ -143,7 +137,7 @@ void SelectInstance(const char* value, ko_QnStepToGavOpt& options) {
   const char* digits = value[0] == '#' ? value + 1 : value;
   char* end = nullptr;
   const long long id = std::strtoll(digits, &end, 10);
-  const bool whole = end != digits && *end == '\0' && digits[0] != '-' && digits[0] != '+' && digits[0] != ' ';
+  const bool whole = std::isdigit(static_cast<unsigned char>(digits[0])) != 0 && *end == '\0';
   if (!whole || id <= 0 || id > INT32_MAX) {
     option_sources::Note(std::string("-e") + value + ": " + value +
                              " is not an instance number (a whole number above 0, '#' before it allowed); "

@@ -74,7 +74,8 @@ TEST_P(ProgramMessages, NameTheUsersFilesAndValues) {
   arguments.push_back("-xrun.xml");
   const ProgramRun run = RunProgram(c.program, arguments, folder.path(), c.environment);
   EXPECT_EQ(run.exit_status, c.exit_code) << run.console;
-  for (const std::string& line : c.lines) EXPECT_TRUE(run.HasLine(line)) << "missing \"" << line << "\" in:\n" << run.console;
+  for (const std::string& line : c.lines)
+    EXPECT_TRUE(run.HasLine(line)) << "missing \"" << line << "\" in:\n" << run.console;
   const std::string xml = folder.Read("run.xml");
   testing_support::ExpectXmlLogHoldsShownMessages(run, xml);
   if (!c.absent.empty()) {
@@ -88,8 +89,7 @@ TEST_P(ProgramMessages, NameTheUsersFilesAndValues) {
     EXPECT_FALSE(fs::exists(folder / "out.gav"));
     EXPECT_FALSE(fs::exists(folder / "out.stp"));
   }
-  const std::string status_log =
-      folder.Read(std::string(c.program) == STEP2GAV_PATH ? "STEP2GAV.log" : "GAV2STEP.log");
+  const std::string status_log = folder.Read(std::string(c.program) == STEP2GAV_PATH ? "STEP2GAV.log" : "GAV2STEP.log");
   const std::size_t last = status_log.rfind('\n', status_log.size() - 2);
   const std::string last_line = status_log.substr(last == std::string::npos ? 0 : last + 1);
   if (c.status_log_end.empty())
@@ -98,8 +98,9 @@ TEST_P(ProgramMessages, NameTheUsersFilesAndValues) {
     EXPECT_EQ(last_line.substr(20), c.status_log_end + "\n") << status_log;
 }
 
-const std::string kNotAnInstance = " is not an instance number (a whole number above 0, '#' before it allowed); "
-                                   "nothing is converted";
+const std::string kNotAnInstance =
+    " is not an instance number (a whole number above 0, '#' before it allowed); "
+    "nothing is converted";
 
 INSTANTIATE_TEST_SUITE_P(
     BothPrograms, ProgramMessages,
@@ -125,17 +126,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "",
                     "Run failed with exit code 30: a command-line value is in error."},
-        MessageCase{"S_EntityAsMessagesPrintIt",
-                    STEP2GAV_PATH,
-                    {"-iblock.stp", "-oout.gav", "-e#30"},
-                    {},
-                    30,
-                    {"ERROR  : No shape selected by -e #30 (DIRECTION): -e takes faces, shells, solids, surface models, "
-                     "edges, curves and the elements of geometric sets"},
-                    "",
-                    "",
-                    "",
-                    "Run failed with exit code 30: reading the input failed."},
+        MessageCase{
+            "S_EntityAsMessagesPrintIt",
+            STEP2GAV_PATH,
+            {"-iblock.stp", "-oout.gav", "-e#30"},
+            {},
+            30,
+            {"ERROR  : No shape selected by -e #30 (DIRECTION): -e takes faces, shells, solids, surface models, "
+             "edges, curves and the elements of geometric sets"},
+            "",
+            "",
+            "",
+            "Run failed with exit code 30: reading the input failed."},
         // One protocol mapping from every source: a number that names none
         // changes nothing, and says so.
         MessageCase{"G_ProtocolSwitch",
@@ -243,16 +245,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "out.gav",
                     "",
                     ""},
-        MessageCase{"S_ConfigurationFileNamed",
-                    STEP2GAV_PATH,
-                    {"-iblock.stp", "-oout.gav", "-cnone.ini"},
-                    {},
-                    0,
-                    {"WARNING: Config file is not found: none.ini: No such file or directory. The argument is ignored."},
-                    "",
-                    "out.gav",
-                    "",
-                    ""},
+        MessageCase{
+            "S_ConfigurationFileNamed",
+            STEP2GAV_PATH,
+            {"-iblock.stp", "-oout.gav", "-cnone.ini"},
+            {},
+            0,
+            {"WARNING: Config file is not found: none.ini: No such file or directory. The argument is ignored."},
+            "",
+            "out.gav",
+            "",
+            ""},
         MessageCase{"S_OutputNamesAFolder",
                     STEP2GAV_PATH,
                     {"-iblock.stp", "-ofold"},
@@ -377,9 +380,9 @@ TEST(ProgramMessages, AFailedSaveNamesTheOutput) {
   ScratchFolder folder;
   WriteInputs(folder);
   // Files may grow to 4 KB only; the shell lets the write fail instead of the signal.
-  const ProgramRun run = RunProgram(
-      "/bin/bash", {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" -iblock.gav -oout.stp", GAV2STEP_PATH},
-      folder.path());
+  const ProgramRun run =
+      RunProgram("/bin/bash", {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" -iblock.gav -oout.stp", GAV2STEP_PATH},
+                 folder.path());
   EXPECT_EQ(run.exit_status, 40) << run.console;
   EXPECT_TRUE(run.HasLine("ERROR  : Cannot write STEP file out.stp")) << run.console;
   EXPECT_EQ(run.console.find(".\\"), std::string::npos) << run.console;
