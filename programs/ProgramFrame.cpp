@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <vector>
 
 #include "OptionSources.h"
@@ -443,6 +444,13 @@ int StatusLog::Record(int exit_code, const char* cause) {
 int GuardedMain(const std::function<int()>& body) {
   try {
     return body();
+  } catch (const std::bad_alloc&) {
+    // Out of memory where no layer below could fail its step: the same code,
+    // with the reason.
+    std::fprintf(stderr, "ERROR  : Out of memory\n");
+    std::printf("an exception occurred.\n");
+    std::fflush(stdout);
+    return kException;
   } catch (...) {
     // The last guard: whatever the library lets out, of any type, ends as
     // 999 with its message rather than in std::terminate with none.

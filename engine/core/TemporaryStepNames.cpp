@@ -56,6 +56,14 @@ long ProcessOfTemporaryName(std::string_view name) {
   long number = 0;
   if (!TakeNumber(name, &process)) return 0;
   if (TakePrefix(name, "_part")) {
+    // A save file the toolkit writes over through a file of its own:
+    // "<save file>.tmp<pid>", or "...tmp<pid>.<n>" when that name was taken.
+    if (const std::size_t tmp = name.rfind(".tmp"); tmp != std::string_view::npos) {
+      std::string_view suffix = name.substr(tmp + 4);
+      if (!TakeNumber(suffix, &number)) return 0;
+      if (!suffix.empty() && !(TakePrefix(suffix, ".") && TakeNumber(suffix, &number) && suffix.empty())) return 0;
+      name = name.substr(0, tmp);
+    }
     if (!IsStepExtension(name) && !TakeNumber(name, &number)) return 0;
   } else if (TakePrefix(name, "_") && !TakeNumber(name, &number)) {
     return 0;

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "core/MessageCatalogue.h"
@@ -232,6 +233,8 @@ void STEP2VOD::LoadAssemblyChildren(stp_product_definition* definition,
     if (child == nullptr) return true;
     try {
       LoadProductDefinition(child, usage, nullptr, nullptr, assembly_handle, read_design);
+    } catch (const std::bad_alloc&) {
+      throw;  // out of memory fails the run, not one item
     } catch (const std::exception&) {
       ReportEntityFailure(nullptr, kInstanceCategory, child, "LoadProductDefinition");
     }
@@ -243,6 +246,8 @@ void STEP2VOD::LoadAssemblyChildren(stp_product_definition* definition,
     if (item == nullptr) continue;
     try {
       if (LoadMappedItem(item, assembly_handle, read_design) != nullptr) Census.MarkItemTaken(item);
+    } catch (const std::bad_alloc&) {
+      throw;  // out of memory fails the run, not one item
     } catch (const std::exception&) {
       ReportEntityFailure(nullptr, kInstanceCategory, item, "LoadMappedItem");
     }
@@ -289,6 +294,8 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
     dv_Handle body = nullptr;
     try {
       body = LoadPart(definition, product_number, product_name.c_str(), false, read_design);
+    } catch (const std::bad_alloc&) {
+      throw;  // out of memory fails the run, not one item
     } catch (const std::exception&) {
       ReportMessage(product_name.c_str(), 20005, nullptr);
       body = nullptr;
@@ -358,6 +365,8 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
   dv_Handle own_shape = nullptr;
   try {
     own_shape = LoadPart(definition, product_number, product_name.c_str(), true, read_design);
+  } catch (const std::bad_alloc&) {
+    throw;  // out of memory fails the run, not one item
   } catch (const std::exception&) {
     ReportMessage(product_name.c_str(), 20005, nullptr);
     ReportEntityFailure(nullptr, kPartCategory, definition, "LoadPart");

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -172,6 +173,8 @@ void ReferencedFiles::CountExternalReferences(ReadProgress* progress) {
         std::string extension = rose_file::extension(tested);
         if (extension.empty() && document->name() != nullptr) extension = rose_file::extension(document->name());
         if (IsStepLike("." + extension)) ++ExternalReferenceCount;
+      } catch (const std::bad_alloc&) {
+        throw;  // out of memory fails the run, not one item
       } catch (const std::exception&) {
         ReportMessage(tested, 20005, nullptr);
       }

@@ -3,6 +3,7 @@
 // holds beside its products (occurrence styles, groups, the census).
 #include <algorithm>
 #include <ctime>
+#include <new>
 #include <utility>
 #include <string>
 #include <vector>
@@ -127,6 +128,8 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
     dv_Handle handle = nullptr;
     try {
       handle = LoadProductDefinition(root, nullptr, nullptr, nullptr, nullptr, read_design);
+    } catch (const std::bad_alloc&) {
+      throw;  // out of memory fails the run, not one item
     } catch (const std::exception&) {
       // One root that fails costs only itself.
       ReportEntityFailure(nullptr, 17, root, "LoadProductDefinition");

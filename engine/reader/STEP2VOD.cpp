@@ -42,6 +42,25 @@ pellam::Error ReadFailure(pellam::ErrorKind kind, long code, const std::string& 
   return {kind, code, step_path};
 }
 
+// What tells one state of the input from another: a file rewritten, grown or
+// put in its place between two of the read's passes differs here.
+struct InputState {
+  bool known = false;
+  struct stat info {};
+
+  static InputState Of(const std::string& path) {
+    InputState state;
+    state.known = ::stat(win32::ToNativePath(path.c_str()).c_str(), &state.info) == 0;
+    return state;
+  }
+  bool SameAs(const InputState& other) const {
+    return known == other.known &&
+           (!known || (info.st_dev == other.info.st_dev && info.st_ino == other.info.st_ino &&
+                       info.st_size == other.info.st_size && info.st_mtim.tv_sec == other.info.st_mtim.tv_sec &&
+                       info.st_mtim.tv_nsec == other.info.st_mtim.tv_nsec));
+  }
+};
+
 // A temporary copy of the input in the working folder. The copy is created
 // under a new name only, never over an existing file or through a link, and
 // only a file this run made itself is ever removed: a file already there
@@ -377,6 +396,9 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
   const bool two_byte = options.DirectConvert2ByteCharacter != 0;
   const TwoByteLocale locale(options.DirectConvert2ByteCharacter == 1);
   TemporaryCopy copy(Files.TemporaryFolder + STEPUtil::PrePassCopyName(process_id));
+  // The input is read more than once (a copy, its pre-scan, the toolkit, a cleaned
+  // copy): a file changed meanwhile gives no design.
+  const InputState input_before = InputState::Of(step_path);
   std::string read_path = step_path;
   bool copy_in_use = false;
   if (two_byte || options.ReadRenamedStepFile)
@@ -448,6 +470,17 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
   }
 
   read_messages.Stop();
+
+  if (!InputState::Of(step_path).SameAs(input_before)) {
+    try {
+      toolkit.deleteAllDesigns();
+    } catch (const std::exception&) {
+      // What the toolkit could not free stays until the process ends.
+    }
+    ReportError(model, kReadingCategory, 0, nullptr,
+                ("The input STEP file changed while it was read: " + step_path).c_str());
+    return finish(ReadFailure(pellam::ErrorKind::kInvalidContent, kInputNotRead, step_path));
+  }
 
   // The pre-pass closes a text cut short so that the toolkit reads it, but
   // what was cut off is lost: the read fails rather than give a part of it.

@@ -32,15 +32,16 @@ bool MayTake(const std::string& path, const std::vector<std::string>& kept) {
 
 }  // namespace
 
-int VOD2STEP::WriteExternalReferenceFile(dv_Handle body) {
-  if (body == nullptr) return 1;
+pellam::Status VOD2STEP::WriteExternalReferenceFile(dv_Handle body) {
+  if (body == nullptr) return pellam::Status();
   WriterState& state = CurrentWriterState;
-  if (state.Files.ExternalFiles.count(body) != 0) return 0;
+  if (state.Files.ExternalFiles.count(body) != 0) return pellam::Status();
   dv_ShowMessageInStatusLog("Start of writing STEP external reference file.");
 
   std::string name;
   if (GetBodyName(body, name) != 0) name.clear();
-  if (const int code = CreateNewDesign(name.c_str()); code != 0) return code;
+  if (const int code = CreateNewDesign(name.c_str()); code != 0)
+    return pellam::Error{pellam::ErrorKind::kToolkitFailure, code, name, "CreateNewDesign"};
   ReportWriteProgress(state.Progress, false, 0);
   ko_QnProductData record;
   WriteBody(body, &record, false);
@@ -55,15 +56,16 @@ int VOD2STEP::WriteExternalReferenceFile(dv_Handle body) {
   const bool replacing = win32::FileExists(path.c_str());
   ReportWriteProgress(state.Progress, false,
                       static_cast<int>(state.Progress.WorkTotal > 0x7fffffff ? 0x7fffffff : state.Progress.WorkTotal));
-  // A file that was not saved is not registered: the assembly file must not
-  // refer to it.
-  if (SaveDesign(stem.c_str()).ok()) {
+  // A body whose file was not saved fails the run: an assembly file without
+  // it would name no body.
+  const pellam::Status saved = SaveDesign(stem.c_str());
+  if (saved.ok()) {
     state.Files.ExternalFiles.emplace(body, stem + "." + Output.Extension);
     // An earlier file of the name is replaced as the main output is, and named.
     if (replacing) ShowMessage(kWarningMessage, 0, ("The earlier file " + path + " is replaced.").c_str());
   }
   dv_ShowMessageInStatusLog("End of writing STEP external reference file.");
-  return 0;
+  return saved;
 }
 
 stp_product* VOD2STEP::WriteBody(dv_Handle body, ko_QnProductData* out, bool external) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <new>
 
 #include "core/MessageCatalogue.h"
 #include "core/KernelList.h"
@@ -137,11 +138,19 @@ pellam::Status VOD2STEP::Write(const std::string& output_path) {
         state.Progress.WorkTotal = weights[static_cast<std::size_t>(i)];
         VOD2STEP nested(Options, Output.Directory.c_str(), Output.Extension.c_str(), &state);
         nested.Converters = Converters;
-        nested.WriteExternalReferenceFile(body);
+        // The first body file not saved ends the run (a full disk fails the
+        // rest too); the earlier assembly file stays.
+        if (const pellam::Status saved = nested.WriteExternalReferenceFile(body); !saved) {
+          pellam::Error failure = saved.error();
+          failure.code = kSaveFailed;
+          return failure;
+        }
         state.Progress.MainMeterOverride = (i + 1) * 65 / bodies.count + 33;
       }
     } catch (const ValidationPropertyException&) {
       return pellam::Error{pellam::ErrorKind::kValidationFailed, kValidationFailed, output_path, "WriteBody"};
+    } catch (const std::bad_alloc&) {
+      throw;  // out of memory fails the run, not one item
     } catch (const std::exception&) {
       // Any other failure of the toolkit, the kernel or a converter: the body is left out, named.
       std::string name;
@@ -162,6 +171,8 @@ pellam::Status VOD2STEP::Write(const std::string& output_path) {
       WriteAssembly(tops.items[i], &shared);
     } catch (const ValidationPropertyException&) {
       return pellam::Error{pellam::ErrorKind::kValidationFailed, kValidationFailed, output_path, "WriteAssembly"};
+    } catch (const std::bad_alloc&) {
+      throw;  // out of memory fails the run, not one item
     } catch (const std::exception&) {
       // As for a body: the assembly is left out, named.
       std::string name;

@@ -239,8 +239,9 @@ class VOD2STEP {
                                           stp_representation_context* context);
 
   // ---- External-reference mode.
-  // 1 null body; the design-creation code; else 0. Run on a nested writer.
-  int WriteExternalReferenceFile(dv_Handle body);
+  // Fails when the body's design cannot be made or its file not saved. Run on
+  // a nested writer.
+  pellam::Status WriteExternalReferenceFile(dv_Handle body);
   void WriteExternalDocument(dv_Handle body, stp_product_definition* definition, stp_representation* shape,
                              bool external);
 

@@ -1,19 +1,24 @@
 // What the programs do when the files around them are hostile: an output that
 // is the input, FIFOs and links where files are expected, a folder that takes
 // no new file, assembly chains deeper than any walk may go.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -321,11 +326,22 @@ TEST(ProgramHazards, TemporaryFilesOfDeadRunsAreRemoved) {
   MakeGav(folder, "in.gav");
   fs::copy_file(kBlock, folder / "in.stp");
   fs::create_directory(folder / "sub");
-  const std::vector<std::string> stale = {"gav2stp" + dead + "_part.stp", "gav2stp" + dead + "_part2.STEP",
-                                          "gav2stp" + dead + ".stp", "stp2gav" + dead + "_1.stp",
-                                          "stp2gav_info_" + dead + ".stp"};
-  const std::vector<std::string> kept = {"gav2stp" + live + "_part.stp", "stp2gav" + live + ".stp",
-                                         "my_stp2gav" + dead + ".stp", "stp2gav" + dead + ".txt"};
+  // A Part 28 save (-X1) writes over its save file through "<save file>.tmp<pid>".
+  const std::vector<std::string> stale = {"gav2stp" + dead + "_part.stp",
+                                          "gav2stp" + dead + "_part2.STEP",
+                                          "gav2stp" + dead + ".stp",
+                                          "stp2gav" + dead + "_1.stp",
+                                          "stp2gav_info_" + dead + ".stp",
+                                          "gav2stp" + dead + "_part.xml.tmp" + dead,
+                                          "gav2stp" + dead + "_part1.p28.tmp" + dead + ".2"};
+  const std::vector<std::string> kept = {"gav2stp" + live + "_part.stp",
+                                         "stp2gav" + live + ".stp",
+                                         "my_stp2gav" + dead + ".stp",
+                                         "stp2gav" + dead + ".txt",
+                                         "gav2stp" + live + "_part.xml.tmp" + live,
+                                         "gav2stp" + dead + "_part.xml.tmp",
+                                         "gav2stp" + dead + "_part.txt.tmp" + dead,
+                                         "stp2gav" + dead + ".stp.tmp" + dead};
   for (const std::string& name : stale) {
     folder.Write(name, "left");
     folder.Write("sub/" + name, "left");
@@ -339,6 +355,175 @@ TEST(ProgramHazards, TemporaryFilesOfDeadRunsAreRemoved) {
     EXPECT_FALSE(fs::exists(folder / "sub" / name)) << name;
   }
   for (const std::string& name : kept) EXPECT_EQ(folder.Read(name), "kept") << name;
+}
+
+// A full disk fails the run and keeps the earlier output, whichever file
+// finds it full: with one file per body (-E1) a body file that is not saved
+// must not leave an assembly file that names no body. A limit on the size of
+// a file stands for the disk: writes past it fail as they would there, and
+// the assembly file, smaller than the body's, still fits.
+TEST(ProgramHazards, AFullDiskFailsTheRunAndKeepsTheEarlierOutput) {
+  ScratchFolder folder;
+  MakeGav(folder, "in.gav");
+  for (const std::vector<std::string>& mode : std::vector<std::vector<std::string>>{{}, {"-E1"}, {"-E1", "-X1"}}) {
+    std::string switches;
+    for (const std::string& item : mode) switches += " " + item;
+    SCOPED_TRACE(switches);
+    const std::string output = mode.size() > 1 ? "out.xml" : "out.stp";
+    folder.Write(output, "earlier");
+    const ProgramRun run = RunProgram(
+        "/bin/bash", {"-c", "trap '' XFSZ; ulimit -f 5; exec \"$0\" -iin.gav -o" + output + switches, GAV2STEP_PATH},
+        folder.path());
+    EXPECT_EQ(run.exit_status, 40) << run.console;
+    EXPECT_NE(run.console.find("ERROR  : Cannot write STEP file"), std::string::npos) << run.console;
+    EXPECT_EQ(folder.Read(output), "earlier");
+    for (const std::string& name : Names(folder.path()))
+      EXPECT_TRUE(name == "in.gav" || name == output || name == "GAV2STEP.log") << name;
+    fs::remove(folder / output);
+  }
+}
+
+// Runs STEP2gav on in.stp with its standard output into a pipe kept full: the
+// run stops at its first message, the pre-scan's count of entities, printed
+// when the pre-scan has read the input and before the toolkit reads it. There
+// `change` is done to the input; then the pipe is drained and the run ends.
+ProgramRun RunChangingTheInputMidway(const ScratchFolder& folder, const std::function<void()>& change) {
+  ProgramRun run;
+  int out[2];
+  if (::pipe(out) != 0) return run;
+  ::fcntl(out[1], F_SETPIPE_SZ, 4096);
+  ::fcntl(out[1], F_SETFL, O_NONBLOCK);
+  std::size_t filled = 0;
+  const std::string block(256, 'x');
+  for (ssize_t n; (n = ::write(out[1], block.data(), block.size())) > 0;) filled += static_cast<std::size_t>(n);
+  for (ssize_t n; (n = ::write(out[1], block.data(), 1)) > 0;) filled += static_cast<std::size_t>(n);
+  ::fcntl(out[1], F_SETFL, 0);
+  const std::string errors = folder.Path("stderr.txt");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int error_fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (error_fd < 0 || ::chdir(folder.path().c_str()) != 0) ::_exit(127);
+    ::dup2(out[1], 1);
+    ::dup2(error_fd, 2);
+    ::close(out[0]);
+    ::execl(STEP2GAV_PATH, STEP2GAV_PATH, "-iin.stp", "-oout.gav", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  // Waiting in a write to its standard output: /proc/<pid>/syscall then
+  // reads "<number of write> 0x1 ...".
+  const std::string blocked = std::to_string(SYS_write) + " 0x1 ";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool stopped = false;
+  int status = 0;
+  bool ended = false;
+  while (!stopped && !ended && std::chrono::steady_clock::now() < deadline) {
+    ended = ::waitpid(child, &status, WNOHANG) == child;
+    std::ifstream syscall_file("/proc/" + std::to_string(child) + "/syscall");
+    std::string state;
+    std::getline(syscall_file, state);
+    stopped = state.rfind(blocked, 0) == 0;
+    if (!stopped) ::usleep(2000);
+  }
+  EXPECT_TRUE(stopped) << "the run never stopped at its first message";
+  if (stopped) change();
+  std::string console;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) console.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  if (!ended) ::waitpid(child, &status, 0);
+  run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.console = console.substr(std::min(filled, console.size())) + Contents(errors);
+  fs::remove(errors);
+  return run;
+}
+
+// A file is read as one state of it: an input rewritten, or completed by the
+// program still writing it, between the read's passes gives no model (30),
+// never one of half the file or of the file the pre-scan did not see.
+TEST(ProgramHazards, AnInputChangedWhileItIsReadFailsTheRead) {
+  const std::string text = Contents(kBlock);
+  const std::size_t cut = text.find("ENDSEC;", text.find("DATA;")) - 200;
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"rewritten", text,
+       text.substr(0, text.find("DATA;") + 5) + "\n/* another model */" + text.substr(text.find("DATA;") + 5)},
+      {"completed", text.substr(0, cut), text},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    folder.Write("in.stp", c.before);
+    const ProgramRun run = RunChangingTheInputMidway(folder, [&] {
+      std::ofstream in(folder / "in.stp", std::ios::binary | std::ios::trunc);
+      in << c.after;
+    });
+    EXPECT_EQ(run.exit_status, 30) << run.console;
+    EXPECT_TRUE(run.HasLine("ERROR  : The input STEP file changed while it was read: in.stp")) << run.console;
+    for (const std::string& name : Names(folder.path())) EXPECT_EQ(name.find("stp2gav"), std::string::npos) << name;
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PROGRAMS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PROGRAMS_SANITIZED 1
+#endif
+#endif
+
+// A run with its address space limited (ulimit -v, in KiB).
+ProgramRun RunLimited(long kib, const std::string& program, const std::string& arguments, const fs::path& folder) {
+  return RunProgram("/bin/bash", {"-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\" " + arguments, program},
+                    folder);
+}
+
+// Under a limit of its address space a run takes what it needs, a few MiB
+// past the program and its libraries for a small file, and none it may never
+// use. Short of that it ends with a documented code (30, 40, or 999, which
+// the shell sees as 231), never killed by a signal or an abort (134), and
+// never succeeds with a part left out.
+TEST(ProgramHazards, AMemoryLimitGivesADocumentedCodeNeverAnAbort) {
+#ifdef PROGRAMS_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
+#endif
+  ScratchFolder folder;
+  MakeGav(folder, "in.gav");
+  fs::copy_file(kBlock, folder / "in.stp");
+  // What the program and its libraries take: the least limit under which the
+  // usage is printed, to 1 MiB.
+  long low = 1024;
+  long high = 1024 * 1024;
+  while (high - low > 1024) {
+    const long middle = (low + high) / 2;
+    (RunLimited(middle, STEP2GAV_PATH, "--help", folder.path()).exit_status == 0 ? high : low) = middle;
+  }
+  constexpr long kSmallFileRoom = 16 * 1024;
+  struct Program {
+    const char* path;
+    const char* arguments;
+  };
+  for (const Program& program :
+       {Program{STEP2GAV_PATH, "-iin.stp -oout.gav"}, Program{GAV2STEP_PATH, "-iin.gav -oout.stp"}}) {
+    SCOPED_TRACE(program.path);
+    ProgramRun run = RunLimited(high + kSmallFileRoom, program.path, program.arguments, folder.path());
+    EXPECT_EQ(run.exit_status, 0) << "limit " << high + kSmallFileRoom << " KiB\n" << run.console;
+    for (long kib = high; kib < high + kSmallFileRoom; kib += 1024) {
+      run = RunLimited(kib, program.path, program.arguments, folder.path());
+      EXPECT_TRUE(run.exit_status == 0 || run.exit_status == 30 || run.exit_status == 40 || run.exit_status == 231)
+          << "limit " << kib << " KiB: exit " << run.exit_status << "\n"
+          << run.console;
+      EXPECT_EQ(run.console.find("terminate called"), std::string::npos) << run.console;
+      // A run that succeeds lost nothing to the limit: the block converts without a warning.
+      if (run.exit_status == 0) {
+        EXPECT_EQ(run.console.find("WARNING"), std::string::npos) << run.console;
+      }
+    }
+  }
 }
 
 // The status log and the text log are never written through a planted link,

@@ -1,6 +1,7 @@
 // Message channel, debug level, warnings, environment, switches and file queries.
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,22 +81,37 @@ namespace {
 // advised to use transparent huge pages, filling it costs one page fault per
 // 2 MiB instead of one per 4 KiB; untouched pages cost nothing. Past the step
 // the heap grows as before. Once per process.
+// The step is kept by every later growth of the heap too, so a process under
+// a limit of its address space or data (ulimit -v, -d) is left as it is: it
+// would fail to grow long before the limit.
 void PrepareModelHeap() {
   static bool done = false;
   if (done) return;
   done = true;
   constexpr size_t kStep = size_t(1) << 30;
+  constexpr size_t kDefaultTopPad = size_t(128) << 10;
   constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+  for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    struct rlimit limit {};
+    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY) return;
+  }
   if (mallopt(M_TOP_PAD, int(kStep)) != 1) return;
   // Blocks under the mapping threshold come from the heap's top: take some
   // until the heap grows (by the step), then give them back.
   void* blocks[4] = {};
   const void* before = sbrk(0);
+  bool refused = false;
   for (void*& block : blocks) {
     if (sbrk(0) != before) break;
     block = std::malloc(size_t(64) << 10);
+    refused = refused || block == nullptr;
   }
   for (void* block : blocks) std::free(block);
+  // A system that commits no such step (strict overcommit) gets the default back.
+  if (refused) {
+    mallopt(M_TOP_PAD, int(kDefaultTopPad));
+    return;
+  }
   const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0));
   const size_t heap = mallinfo2().arena;
   if (heap == 0 || heap > end) return;

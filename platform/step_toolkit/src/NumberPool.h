@@ -21,6 +21,9 @@ class RoseNumberPool {
       n = m_free.back();
       m_free.pop_back();
     } else if (m_next <= last) {
+      // Room for every number out to come back: giving one back (from a
+      // destructor, also while an exception unwinds) never allocates.
+      if (m_free.capacity() < m_next) m_free.reserve(m_next < 16 ? 16 : 2 * m_next);
       n = uint32_t(m_next++);
     } else {
       throw std::length_error(what);
@@ -35,7 +38,7 @@ class RoseNumberPool {
   }
 
   template <class Clear>
-  void give(uint32_t n, Clear&& clear) {
+  void give(uint32_t n, Clear&& clear) noexcept {
     std::lock_guard<std::mutex> lock(m_lock);
     clear(n);
     m_free.push_back(n);
