@@ -7,9 +7,12 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <set>
 
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
+#include "core/STEPErrorReporter.h"
 #include "core/STEPUtilUnits.h"
 #include "core/StepFilePasses.h"
 #include "core/TextEncoding.h"
@@ -97,8 +100,12 @@ class TemporaryCopy {
     }
     const pellam::Result<PrePassText> copied = PrePass(step_path.c_str(), file_, name_.c_str());
     cut_short_ = copied.ok() && copied.value().cut_short;
+    lines_ = copied.ok() ? copied.value().lines : 0;
     return copied.ok() ? pellam::Status() : pellam::Status(copied.error());
   }
+  // Lines of the input the last fill copied; after them come the lines it
+  // added to close a text cut short. 0: not known.
+  long Lines() const { return lines_; }
   // The last fill met a text that ends before its end keyword.
   bool CutShort() const { return cut_short_; }
   // Counts the file as ours when this run created it.
@@ -131,7 +138,34 @@ class TemporaryCopy {
   bool ours_ = false;
   bool kept_ = false;
   bool cut_short_ = false;
+  long lines_ = 0;
   int create_error_ = 0;
+};
+
+// The toolkit's messages while the input is read, told as the user's file's:
+// a second read (of a copy) shows no message the first one showed, and none
+// about lines the copy added after the user's last one.
+class ReadMessages {
+ public:
+  explicit ReadMessages(const std::string& step_path)
+      : prefix_(step_path + ":"), filter_([this](std::string& text) { return Show(text); }) {}
+  // The file is read: later messages are the loaders' own.
+  void Stop() { filter_.Stop(); }
+  // From here on the copy is read, of which the user's file has `lines` (0: all).
+  void ReadingCopy(long lines) { lines_ = lines; }
+
+ private:
+  bool Show(const std::string& text) {
+    if (lines_ > 0 && text.compare(0, prefix_.size(), prefix_) == 0) {
+      const long line = std::strtol(text.c_str() + prefix_.size(), nullptr, 10);
+      if (line > lines_) return false;
+    }
+    return shown_.insert(text).second;
+  }
+  std::string prefix_;
+  long lines_ = 0;
+  std::set<std::string> shown_;
+  ToolkitMessageFilter filter_;  // last: it goes first, before what it uses
 };
 
 // Drive ("X:"), directory (up to and including the last "\\" or "/"), stem
@@ -423,12 +457,17 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
   RoseContext& toolkit = rose_context();
   Rules.UnsupportedSchemaMet = false;
   Census.ShapesNotRead = 0;
+  // Messages name the user's file, whatever copy of it is read.
+  RoseReadHooks hooks = ToolkitHooks;
+  hooks.shownName = step_path;
+  ReadMessages read_messages(step_path);
+  if (copy_in_use) read_messages.ReadingCopy(copy.Lines());
   // The toolkit takes only XML from an archive: Part 21 text in one goes
   // straight to the pre-pass, which unpacks it (and bounds what it unpacks).
   const bool zipped_part21 = !copy_in_use && STEPUtil::ZipHoldsPart21(read_path);
   // Instances the toolkit skips (text it cannot parse) are its errors while it reads.
   const unsigned errors_before_read = toolkit.errorReporter()->count(ROSE_ERROR);
-  RoseDesign* design = zipped_part21 ? nullptr : toolkit.readDesign(read_path, &ToolkitHooks);
+  RoseDesign* design = zipped_part21 ? nullptr : toolkit.readDesign(read_path, &hooks);
   if (design == nullptr) {
     // A second try on a cleaned copy: a file cut short or holding raw
     // multibyte text often reads once it has been through the pre-pass.
@@ -439,7 +478,8 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
       read_path = copy.Name();
       const pellam::Status prepared = copy.Fill(step_path);
       if (prepared) {
-        design = toolkit.readDesign(read_path, &ToolkitHooks);
+        read_messages.ReadingCopy(copy.Lines());
+        design = toolkit.readDesign(read_path, &hooks);
       } else {
         failure = prepared.error();
         failure.code = kInputNotRead;
@@ -456,6 +496,8 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
       return finish(failure);
     }
   }
+
+  read_messages.Stop();
 
   if (!InputState::Of(step_path).SameAs(input_before)) {
     try {
