@@ -173,7 +173,11 @@ void STEP2VOD::LoadIsolatedSurfaces(dv_Handle body) {
       continue;
     }
 
+    // A datum plane's name is its kind, kept as such; a face keeps its
+    // surface's name as asked; no other element of the model has a name.
     const auto* bounded = rose_cast<stp_curve_bounded_surface>(entity);
+    if (!IsNamedDatumPlane(entity) && (bounded == nullptr || !Options->UseAdvancedFaceName))
+      Census.NoteSurfaceNameNotKept(entity);
     if (bounded == nullptr) continue;
     const bool full_boundary = bounded->implicit_outer();
     dv_Handle face = nullptr;

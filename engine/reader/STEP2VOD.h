@@ -58,6 +58,9 @@ class STEP2VOD {
   pellam::Status Read(const std::string& step_path);
   // An error for each kind the options ask for whose converter is missing; Read calls it.
   void ReportMissingConverters() const;
+  // Strings holding bytes outside the 7-bit alphabet of STEP files, as the
+  // pre-scan counted them: told once per run.
+  void ReportRawBytes(const PreScanRecord& record);
 
   // Prints the pre-scan's tally and sets the progress totals; null does nothing.
   void ReportEntityStatistics(const PreScanRecord* record) { Progress.ReportEntityStatistics(record); }
@@ -223,6 +226,7 @@ class STEP2VOD {
   // The console and meters, and what the read left out.
   ReadProgress Progress;
   ReadCensus Census;
+  bool RawBytesTold = false;
   // What the toolkit reports while it reads a file of this run, the main
   // file or a referenced one: the schema decision into Rules, the read
   // progress into Progress, every kReadProgressInterval instances.

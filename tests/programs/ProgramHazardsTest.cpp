@@ -119,8 +119,18 @@ TEST(ProgramHazards, AFifoIsNeverWaitedOn) {
     std::string line;
   };
   const Case cases[] = {
-      {"output", false, {"-iin.stp", "-ofifo.gav"}, "fifo.gav", 99, "ERROR  : Cannot open output file: fifo.gav"},
-      {"G_output", true, {"-iin.gav", "-ofifo.stp"}, "fifo.stp", 99, "ERROR  : Cannot open output file: fifo.stp"},
+      {"output",
+       false,
+       {"-iin.stp", "-ofifo.gav"},
+       "fifo.gav",
+       99,
+       "ERROR  : Cannot open output file: fifo.gav: it is not a regular file"},
+      {"G_output",
+       true,
+       {"-iin.gav", "-ofifo.stp"},
+       "fifo.stp",
+       99,
+       "ERROR  : Cannot open output file: fifo.stp: it is not a regular file"},
       {"text log",
        false,
        {"-iin.stp", "-oout.gav", "-lfifo.log"},
@@ -140,8 +150,18 @@ TEST(ProgramHazards, AFifoIsNeverWaitedOn) {
        0,
        "WARNING: The status log GAV2STEP.log is not written: it is not a regular file"},
       // An input that is there but no file the programs can read fails the file check.
-      {"input", false, {"-ififo.stp", "-oout.gav"}, "fifo.stp", 99, "ERROR  : Cannot open input file: fifo.stp"},
-      {"G_input", true, {"-ififo", "-oout.stp"}, "fifo.gav", 99, "ERROR  : Cannot open input file: fifo.gav"},
+      {"input",
+       false,
+       {"-ififo.stp", "-oout.gav"},
+       "fifo.stp",
+       99,
+       "ERROR  : Cannot open input file: fifo.stp: it is not a regular file"},
+      {"G_input",
+       true,
+       {"-ififo", "-oout.stp"},
+       "fifo.gav",
+       99,
+       "ERROR  : Cannot open input file: fifo.gav: it is not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,14 +212,14 @@ TEST(ProgramHazards, OnlyARegularFileIsReplaced) {
        "out.gav",
        kFifo,
        99,
-       "ERROR  : Cannot open output file: out"},
+       "ERROR  : Cannot open output file: out: it is not a regular file"},
       {"output without extension on a folder",
        false,
        {"-iin.stp", "-oout"},
        "out.gav",
        kFolder,
        99,
-       "ERROR  : Cannot open output file: out"},
+       "ERROR  : Cannot open output file: out: Is a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -573,7 +593,7 @@ TEST(ProgramHazards, AReadOnlyOutputFolderFailsTheFileCheck) {
   ProgramRun run = RunProgram(program, arguments, folder.path());
   fs::permissions(folder / "out", fs::perms::all);
   EXPECT_EQ(run.exit_status, 99) << run.console;
-  EXPECT_TRUE(run.HasLine("ERROR  : Cannot open output file: out/part.gav")) << run.console;
+  EXPECT_TRUE(run.HasLine("ERROR  : Cannot open output file: out/part.gav: Permission denied")) << run.console;
   EXPECT_EQ(Contents(folder / "out" / "part.gav"), "earlier");
 }
 
