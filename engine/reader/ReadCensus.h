@@ -36,6 +36,9 @@ struct ReadCensus {
   // Shape representations and items left out because the reader does not
   // read their kind; each is named in a warning.
   int ShapesNotRead = 0;
+  // Items taken that gave nothing for what they hold (a solid of no face, a
+  // surface that cannot be built); each is named in a warning where met.
+  int ShapesLeftEmpty = 0;
   // Instances of the file the toolkit skipped, as text it could not parse.
   unsigned InstancesSkipped = 0;
   std::set<std::string> LayerNamesNotKept;

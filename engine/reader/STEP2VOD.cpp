@@ -1,4 +1,5 @@
 #include "reader/STEP2VOD.h"
+#include "reader/FileOddities.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -205,6 +206,20 @@ bool IsModelEmpty() {
   return bodies == 0 && assemblies == 0;
 }
 
+// No body holds anything: every one the loaders made was left empty.
+bool AreAllBodiesEmpty() {
+  int bodies = 0;
+  dv_Handle* list = nullptr;
+  if (dv_GetModelAllBody(dv_GetModel(), &bodies, &list) != 0) return false;
+  bool all = true;
+  for (int i = 0; i < bodies && all; ++i) {
+    int empty = 0;
+    all = dv_IsBodyEmpty(list[i], &empty) == 0 && empty != 0;
+  }
+  dv_free(&list);
+  return all;
+}
+
 std::string WorkingFolderUtf8() {
   // Room for any path of this system; a folder that does not fit gives "".
   char folder[4096] = {};
@@ -329,9 +344,9 @@ bool PreScanInput(const std::string& step_path, const std::string& copy_name, lo
 // Whether what the loaders made counts as a read: a failure for each reason
 // it does not, reported as an error (a reference chain too deep was reported
 // where met).
-pellam::Status CheckWhatWasRead(const std::string& step_path, bool unsupported_protocol, bool selected,
-                                const ReadCensus& census, const ReferencedFiles& files, const ProductWalk& walk,
-                                dv_Handle model) {
+pellam::Status CheckWhatWasRead(const std::string& step_path, bool unsupported_protocol, bool no_instances,
+                                bool selected, const ReadCensus& census, const ReferencedFiles& files,
+                                const ProductWalk& walk, dv_Handle model) {
   // A file of a protocol the reader does not know is read as far as the
   // merged schema allows; when that gives nothing, the read failed.
   if (unsupported_protocol && IsModelEmpty()) {
@@ -373,6 +388,19 @@ pellam::Status CheckWhatWasRead(const std::string& step_path, bool unsupported_p
     ReportError(model, kReadingCategory, 0, nullptr,
                 "Nothing could be read from the input STEP file: its shapes are of kinds the reader does not read");
     return ReadFailure(pellam::ErrorKind::kUnsupportedContent, kInputNotRead, step_path);
+  }
+
+  // Shapes were there, but what they held gave nothing: each loss was named.
+  if (census.ShapesLeftEmpty > 0 && AreAllBodiesEmpty()) {
+    ReportError(model, kReadingCategory, 0, nullptr,
+                "Nothing could be read from the input STEP file: its shapes hold nothing that could be read");
+    return ReadFailure(pellam::ErrorKind::kInvalidContent, kInputNotRead, step_path);
+  }
+  // A header and nothing else is no design.
+  if (no_instances && IsModelEmpty()) {
+    ReportError(model, kReadingCategory, 0, nullptr,
+                "Nothing could be read from the input STEP file: it holds no instance");
+    return ReadFailure(pellam::ErrorKind::kInvalidContent, kInputNotRead, step_path);
   }
 
   // The failure names the file that was not read, not the input.
@@ -457,6 +485,7 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
   RoseContext& toolkit = rose_context();
   Rules.UnsupportedSchemaMet = false;
   Census.ShapesNotRead = 0;
+  Census.ShapesLeftEmpty = 0;
   // Messages name the user's file, whatever copy of it is read.
   RoseReadHooks hooks = ToolkitHooks;
   hooks.shownName = step_path;
@@ -524,6 +553,8 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
     return finish(ReadFailure(pellam::ErrorKind::kInvalidContent, kInputNotRead, step_path));
   }
 
+  ReportFileOddities(design);
+  const bool no_instances = design->instanceCount() == 0;
   const bool unsupported_protocol = Rules.UnsupportedSchemaMet;
   Progress.MainMeterOverride = -1;
   LoadOriginatingSystem();
@@ -552,8 +583,8 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
   } catch (const std::exception&) {
     // What the toolkit could not free stays until the process ends.
   }
-  if (pellam::Status enough =
-          CheckWhatWasRead(step_path, unsupported_protocol, !options.EntityID.empty(), Census, Files, Walk, model);
+  if (pellam::Status enough = CheckWhatWasRead(step_path, unsupported_protocol, no_instances, !options.EntityID.empty(),
+                                               Census, Files, Walk, model);
       !enough)
     return finish(enough);
 

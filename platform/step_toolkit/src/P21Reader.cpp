@@ -960,6 +960,7 @@ struct RoseP21Reader::Parser {
       skipSpace();
       if (p >= end) fail(p, "unexpected end of file: END-ISO-10303-21; missing");
       if (atSectionKeyword("DATA")) {
+        if (sawData) message(ROSE_WARNING, p, "a second DATA section, its instances read with those of the first");
         p += 4;
         dataSection();
         sawData = true;
