@@ -8,10 +8,12 @@
 
 using option_sources::ConfigSection;
 using option_sources::CutOptionText;
+using option_sources::FlagMode;
 using option_sources::ReadSettings;
-using option_sources::ScanFlag;
-using option_sources::ScanLong;
 using option_sources::Setting;
+using option_sources::SwitchFlag;
+using option_sources::SwitchLong;
+using option_sources::SwitchMode;
 namespace environment = option_sources::environment;
 
 namespace {
@@ -22,10 +24,27 @@ using Options = ko_QnGavToStepOpt;
 constexpr long kTorusBit = 16;
 constexpr long kDegenerateTorusBit = 32;
 
-// -f names the two newer protocols; every other number means AP203.
-long ProtocolFromSwitch(long value) { return value == 214 ? kAP214 : value == 242 ? kAP242 : kAP203; }
-// The configuration file and the environment name AP203 and AP242; every other number means AP214.
-long ProtocolFromSetting(long value) { return value == 203 ? kAP203 : value == 242 ? kAP242 : kAP214; }
+const char* ProtocolName(long protocol) {
+  switch (protocol) {
+    case kAP203: return "AP203";
+    case kAP203Edition2: return "AP203 second edition";
+    case kAP242: return "AP242";
+    default: return "AP214";
+  }
+}
+
+// One mapping from every source: 203, 214 and 242 name their protocols; any
+// other number changes nothing, with a note naming it and the protocol used.
+void SetProtocol(const std::string& source, long value, long& protocol) {
+  switch (value) {
+    case 203: protocol = kAP203; return;
+    case 214: protocol = kAP214; return;
+    case 242: protocol = kAP242; return;
+    default:
+      option_sources::Note(source + ": " + std::to_string(value) + " is not a protocol (203, 214 or 242); " +
+                           ProtocolName(protocol) + " is used");
+  }
+}
 
 long FileVersionFromText(const std::string& text) {
   if (option_sources::IsEqualNoCase(text.c_str(), "ed2")) return 2;
@@ -163,25 +182,26 @@ bool ScanOwnSwitch(char letter, const char* value, ko_QnGavToStepOpt& options) {
     case 'a': CutOptionText(options.Authorization, frame::LocalToUtf8(value)); return true;
     case 'C': {
       long mask = 0;
-      if (ScanLong(value, mask)) SetMask(mask, options.AnalyticCurveMask, options.ForceUnspecifiedCurveForm);
+      if (SwitchLong(letter, value, mask)) SetMask(mask, options.AnalyticCurveMask, options.ForceUnspecifiedCurveForm);
       return true;
     }
     case 'S': {
       long mask = 0;
-      if (ScanLong(value, mask)) SetMask(mask, options.AnalyticSurfaceMask, options.ForceUnspecifiedSurfaceForm);
+      if (SwitchLong(letter, value, mask))
+        SetMask(mask, options.AnalyticSurfaceMask, options.ForceUnspecifiedSurfaceForm);
       return true;
     }
-    case 'E': options.ExternalReference = ExternalReferenceMode(ScanFlag(value)); return true;
-    case 'L': options.ConvertLayer = LayerMode(ScanFlag(value)); return true;
-    case 'X': options.ExportP28Xml = ScanFlag(value) != 0; return true;
-    case 'e': options.ConvertEmptyPart = ScanFlag(value) != 0; return true;
-    case 'k': options.AttachKey = ScanFlag(value) != 0; return true;
-    case 'f': options.Protocol = ProtocolFromSwitch(ScanFlag(value)); return true;
-    case 'v': {
-      long version = 0;
-      if (ScanLong(value, version)) options.FileVersion = FileVersionFromNumber(version);
+    case 'E': FlagMode(letter, value, options.ExternalReference, ExternalReferenceMode); return true;
+    case 'L': FlagMode(letter, value, options.ConvertLayer, LayerMode); return true;
+    case 'X': options.ExportP28Xml = SwitchFlag(letter, value) != 0; return true;
+    case 'e': options.ConvertEmptyPart = SwitchFlag(letter, value) != 0; return true;
+    case 'k': options.AttachKey = SwitchFlag(letter, value) != 0; return true;
+    case 'f': {
+      long protocol = 0;
+      if (SwitchLong(letter, value, protocol)) SetProtocol(std::string("-f") + value, protocol, options.Protocol);
       return true;
     }
+    case 'v': SwitchMode(letter, value, options.FileVersion, FileVersionFromNumber); return true;
     default: return false;
   }
 }
@@ -213,8 +233,11 @@ void ReadConfigFile(const std::string& config_path, ko_QnGavToStepOpt& options) 
   ReadMask(file, kCurveKeys, options.AnalyticCurveMask);
   ReadMask(file, kSurfaceKeys, options.AnalyticSurfaceMask);
 
-  if (!file.Long("Protocole", options.Protocol, ProtocolFromSetting))
-    file.Long("Protocol", options.Protocol, ProtocolFromSetting);
+  for (const char* key : {"Protocole", "Protocol"}) {
+    if (!file.Long(key, number)) continue;
+    SetProtocol(file.Source(key, number), number, options.Protocol);
+    break;
+  }
   if (file.Text("FileVersion", text)) options.FileVersion = FileVersionFromText(text);
   // A file without these keys resets them: they are rules of the receiving system.
   if (!file.Long("ConvertValidationProperty", options.ConvertValidationProperty)) options.ConvertValidationProperty = 0;
@@ -262,7 +285,8 @@ void ApplyProductProfile(ko_QnGavToStepOpt& options) {
 void ReadEnvironment(ko_QnGavToStepOpt& options) {
   std::string text;
   long number = 0;
-  environment::Long("KOR_2STEP_PROTOCOL", options.Protocol, ProtocolFromSetting);
+  if (environment::Long("KOR_2STEP_PROTOCOL", number))
+    SetProtocol(environment::Source("KOR_2STEP_PROTOCOL"), number, options.Protocol);
   if (environment::Text("KOR_2STEP_FILEVERSION", text)) options.FileVersion = FileVersionFromText(text);
   environment::ReadSettings(kFlags, options);
   environment::ReadSettings(kNumbers, options);

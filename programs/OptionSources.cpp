@@ -4,11 +4,120 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/KernelCalls.h"
 
 namespace option_sources {
+
+namespace {
+// The scan's collector: the programs run one scan at a time, on one thread.
+NoteCollector* Collector = nullptr;
+
+// The text after a number: blanks alone count as nothing.
+bool OnlyBlanks(const char* text) {
+  for (; *text != '\0'; ++text)
+    if (!std::isspace(static_cast<unsigned char>(*text))) return false;
+  return true;
+}
+
+std::string SwitchArgument(char letter, const char* text) { return std::string("-") + letter + (text ? text : ""); }
+}  // namespace
+
+NoteCollector::NoteCollector() : outer_(Collector) { Collector = this; }
+
+NoteCollector::~NoteCollector() { Collector = outer_; }
+
+std::vector<ValueNote> NoteCollector::Take() {
+  std::vector<ValueNote> notes;
+  notes.swap(notes_);
+  return notes;
+}
+
+void Note(const std::string& text, bool error) {
+  if (Collector != nullptr) Collector->notes_.push_back({error, text});
+}
+
+std::string ShownNumber(long value) { return std::to_string(value); }
+
+std::string ShownNumber(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+namespace {
+
+const char* AfterLong(const char* text) {
+  char* end = nullptr;
+  std::strtoll(text, &end, 10);
+  return end;
+}
+
+const char* AfterDouble(const char* text) {
+  char* end = nullptr;
+  std::strtod(text, &end);
+  return end;
+}
+
+template <class Number>
+bool SwitchNumber(char letter, const char* text, Number& value, bool (*scan)(const char*, Number&),
+                  const char* (*after)(const char*)) {
+  const bool read = scan(text, value);
+  if (!read) {
+    Note(SwitchArgument(letter, text) + ": not a number; " + ShownNumber(value) + " is used");
+  } else if (const char* rest = after(text); !OnlyBlanks(rest)) {
+    Note(SwitchArgument(letter, text) + ": only the number " + ShownNumber(value) + " is read; " + rest +
+         " is not understood");
+  }
+  return read;
+}
+
+// The number leading an environment variable's value, as atol / atof read
+// it; a value that is not wholly one is noted.
+template <class Number>
+Number EnvironmentNumber(const char* name, const char* text, bool (*scan)(const char*, Number&),
+                         const char* (*after)(const char*)) {
+  Number number = 0;
+  if (!scan(text, number) || !OnlyBlanks(after(text)))
+    Note(environment::Source(name) + ": not a number; " + ShownNumber(number) + " is used");
+  return number;
+}
+
+}  // namespace
+
+bool SwitchLong(char letter, const char* text, long& value) {
+  return SwitchNumber(letter, text, value, ScanLong, AfterLong);
+}
+
+bool SwitchDouble(char letter, const char* text, double& value) {
+  return SwitchNumber(letter, text, value, ScanDouble, AfterDouble);
+}
+
+void SwitchMode(char letter, const char* text, long& field, long (*map)(long)) {
+  long mode = 0;
+  if (!SwitchLong(letter, text, mode)) return;
+  field = map(mode);
+  if (field != mode) NoteMapped(SwitchArgument(letter, text), mode, field);
+}
+
+void FlagMode(char letter, const char* text, long& field, long (*map)(long)) {
+  const long mode = SwitchFlag(letter, text);
+  field = map(mode);
+  if (field != mode) NoteMapped(SwitchArgument(letter, text), mode, field);
+}
+
+long SwitchFlag(char letter, const char* text) {
+  long value = 0;
+  if (text != nullptr && *text != '\0') SwitchLong(letter, text, value);
+  return value;
+}
+
+void NoteMapped(const std::string& source, long read, long used) {
+  Note(source + ": " + ShownNumber(read) + " is not a value it takes; " + ShownNumber(used) + " is used");
+}
 
 long SaturateLong(long long value) {
   if (value > INT32_MAX) return INT32_MAX;
@@ -82,13 +191,28 @@ bool ConfigSection::Text(const char* key, std::string& value) const {
 
 bool ConfigSection::Long(const char* key, long& value) const {
   long number = 0;
-  if (dv_RecordConfigOptionLong(path_.c_str(), section_, key, &number) != dv_OK) return false;
+  if (dv_RecordConfigOptionLong(path_.c_str(), section_, key, &number) != dv_OK) {
+    NoteUnread(key);
+    return false;
+  }
   value = SaturateLong(number);
   return true;
 }
 
 bool ConfigSection::Double(const char* key, double& value) const {
-  return dv_RecordConfigOptionDouble(path_.c_str(), section_, key, &value) == dv_OK;
+  if (dv_RecordConfigOptionDouble(path_.c_str(), section_, key, &value) == dv_OK) return true;
+  NoteUnread(key);
+  return false;
+}
+
+std::string ConfigSection::Source(const char* key, long value) const {
+  return std::string(key) + "=" + ShownNumber(value) + " in the configuration file " + path_;
+}
+
+void ConfigSection::NoteUnread(const char* key) const {
+  std::string text;
+  if (!Text(key, text) || text.empty()) return;
+  Note(std::string(key) + "=" + text + " in the configuration file " + path_ + ": not a number; the key is ignored");
 }
 
 bool ConfigSection::Flag(const char* key, bool& value) const {
@@ -100,6 +224,11 @@ bool ConfigSection::Flag(const char* key, bool& value) const {
 
 namespace environment {
 
+std::string Source(const char* name) {
+  const char* text = std::getenv(name);
+  return std::string(name) + "=" + (text != nullptr ? text : "");
+}
+
 bool Text(const char* name, std::string& value) {
   const char* text = std::getenv(name);
   if (text == nullptr) return false;
@@ -110,18 +239,14 @@ bool Text(const char* name, std::string& value) {
 bool Long(const char* name, long& value) {
   const char* text = std::getenv(name);
   if (text == nullptr) return false;
-  long number = 0;
-  ScanLong(text, number);
-  value = number;
+  value = EnvironmentNumber(name, text, ScanLong, AfterLong);
   return true;
 }
 
 bool Double(const char* name, double& value) {
   const char* text = std::getenv(name);
   if (text == nullptr) return false;
-  double number = 0.0;
-  ScanDouble(text, number);
-  value = number;
+  value = EnvironmentNumber(name, text, ScanDouble, AfterDouble);
   return true;
 }
 

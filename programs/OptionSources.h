@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <type_traits>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/OptionText.h"
 
@@ -11,6 +13,53 @@
 // configuration file, environment) under one set of rules, so that the two
 // programs' option functions only say which field each value goes to.
 namespace option_sources {
+
+// What a source met that it did not take as given: a value not understood or
+// out of its field's range, said with what is used instead; an error is a
+// value that leaves the run nothing sound to do. Notes are collected while a
+// NoteCollector lives (the scan's, on the programs' one thread); without
+// one they are dropped.
+struct ValueNote {
+  bool error = false;
+  std::string text;
+};
+void Note(const std::string& text, bool error = false);
+class NoteCollector {
+ public:
+  NoteCollector();
+  ~NoteCollector();
+  NoteCollector(const NoteCollector&) = delete;
+  NoteCollector& operator=(const NoteCollector&) = delete;
+  // The notes so far, in order; the collector starts empty again.
+  std::vector<ValueNote> Take();
+
+ private:
+  friend void Note(const std::string& text, bool error);
+  NoteCollector* outer_;
+  std::vector<ValueNote> notes_;
+};
+
+// Numbers as the notes show them ("0.01", "-1").
+std::string ShownNumber(long value);
+std::string ShownNumber(double value);
+
+// A switch's number: the whole text after the letter must be one. A text
+// without a leading number leaves value untouched (false); text after the
+// number is ignored. Either is noted, naming the argument (-<letter><text>)
+// and the value used.
+bool SwitchLong(char letter, const char* text, long& value);
+bool SwitchDouble(char letter, const char* text, double& value);
+// A flag switch: no text means 0, silently.
+long SwitchFlag(char letter, const char* text);
+// A mode switch: its number, brought into the field's values by map; a
+// number map changes is noted with the one used. FlagMode reads the number
+// as a flag switch does (no text means 0).
+void SwitchMode(char letter, const char* text, long& field, long (*map)(long));
+void FlagMode(char letter, const char* text, long& field, long (*map)(long));
+
+// Notes that a value read from `source` ("-L7", "KOR_X=5", "Key=5 in the
+// configuration file") became another one.
+void NoteMapped(const std::string& source, long read, long used);
 
 // Option numbers are 32-bit on every platform the records travel to; a value
 // beyond that range is taken as the nearest end of it.
@@ -51,11 +100,17 @@ class ConfigSection {
   bool Long(const char* key, long& value, Map map) const {
     long number = 0;
     if (!Long(key, number)) return false;
-    value = map(number);
+    const long used = map(number);
+    if (used != number) NoteMapped(Source(key, number), number, used);
+    value = used;
     return true;
   }
+  // How a note names a key of this file: "Key=5 in the configuration file x.ini".
+  std::string Source(const char* key, long value) const;
 
  private:
+  // A key present whose value is no number: noted.
+  void NoteUnread(const char* key) const;
   std::string path_;
   const char* section_;
 };
@@ -63,6 +118,8 @@ class ConfigSection {
 // Environment variables: a variable that is not set changes nothing; a set one
 // is read like atol / atof, so a value without a leading number counts as 0.
 namespace environment {
+// How a note names a variable: "NAME=value".
+std::string Source(const char* name);
 bool Text(const char* name, std::string& value);
 bool Long(const char* name, long& value);
 bool Double(const char* name, double& value);
@@ -71,7 +128,9 @@ template <class Map>
 bool Long(const char* name, long& value, Map map) {
   long number = 0;
   if (!Long(name, number)) return false;
-  value = map(number);
+  const long used = map(number);
+  if (used != number) NoteMapped(Source(name), number, used);
+  value = used;
   return true;
 }
 }  // namespace environment
@@ -96,13 +155,22 @@ inline bool Read(Environment, const char* name, bool& value) { return environmen
 inline bool Read(Environment, const char* name, long& value) { return environment::Long(name, value); }
 inline bool Read(Environment, const char* name, double& value) { return environment::Double(name, value); }
 
+inline std::string SourceName(const ConfigSection& file, const char* key, long value) {
+  return file.Source(key, value);
+}
+inline std::string SourceName(Environment, const char* name, long) { return environment::Source(name); }
 template <class Source, class Options, class Field, std::size_t N>
 void ReadSettings(const Source& source, const char* Setting<Options, Field>::*name,
                   const Setting<Options, Field> (&settings)[N], Options& options) {
   for (const Setting<Options, Field>& setting : settings) {
     Field value{};
     if (setting.*name == nullptr || !Read(source, setting.*name, value)) continue;
-    options.*setting.field = setting.map != nullptr ? setting.map(value) : value;
+    Field used = value;
+    if (setting.map != nullptr) used = setting.map(value);
+    if constexpr (std::is_same_v<Field, long>) {
+      if (used != value) NoteMapped(SourceName(source, setting.*name, value), value, used);
+    }
+    options.*setting.field = used;
   }
 }
 }  // namespace detail

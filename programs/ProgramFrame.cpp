@@ -1,7 +1,12 @@
 #include "ProgramFrame.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <vector>
 
@@ -21,24 +26,48 @@ constexpr const char* kEnvironmentFailure = "Failed to initialize the GAV kernel
 
 void ScanMessage(ScanLog& log, int number, const std::string& text) {
   // A warning lets the run go on; an error ends it.
-  dv_ShowMessageString(number >= kFirstStopCode ? kErrorMessage : kWarningMessage, 0, text.c_str());
-  log.push_back({number, text});
+  const bool error = number >= kFirstStopCode || number == kValueError;
+  dv_ShowMessageString(error ? kErrorMessage : kWarningMessage, 0, text.c_str());
+  log.push_back({number, text, error});
 }
 
 // Once a stop code is set no later event replaces it: a failed kernel set-up
-// or a schema path that is too long must still end the run, whatever follows.
+// or a schema path that is too long must still end the run, whatever follows;
+// a value error gives way to a stop code only.
 void SetScanCode(int& code, int event) {
-  if (code >= kFirstStopCode) return;
+  if (code >= kFirstStopCode || (code == kValueError && event < kFirstStopCode)) return;
   code = event;
 }
 
-// Paths are kept in UTF-8; the kernel converts them to the name the system
-// opens, under the rule every other open of the run follows.
-bool FileExists(const std::string& path) { return dv_CheckFileStatus2(path.c_str()) == 0; }
+// What the option sources noted since the last call: warnings (scan code 10)
+// and value errors.
+void ShowValueNotes(option_sources::NoteCollector& notes, int& code, ScanLog& log) {
+  for (const option_sources::ValueNote& note : notes.Take()) {
+    const int number = note.error ? kValueError : kIgnoredArgument;
+    ScanMessage(log, number, note.text);
+    SetScanCode(code, number);
+  }
+}
 
 // Anything at the name, a FIFO or a folder too: such an input is found, and
-// the file check refuses it as no file it can read.
-bool InputExists(const std::string& path) { return win32::FileExists(path.c_str()); }
+// the file check refuses it as no file it can read. A name the system cannot
+// look up (a folder this user may not enter) may name a file all the same:
+// the file check then says why it cannot be read.
+bool InputExists(const std::string& path) {
+  struct stat info {};
+  if (::stat(win32::ToNativePath(path.c_str()).c_str(), &info) == 0) return true;
+  return errno != ENOENT && errno != ENOTDIR;
+}
+
+// Why a configuration file cannot be read (an errno value); 0 when it can.
+int ConfigFileProblem(const std::string& path) {
+  const std::string native = win32::ToNativePath(path.c_str());
+  struct stat info {};
+  if (::stat(native.c_str(), &info) != 0) return errno;
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  if (::access(native.c_str(), R_OK) != 0) return errno;
+  return 0;
+}
 
 // A path whose last part names no file: "", "dir/", "dir\", ".", "..".
 bool NamesNoFile(const std::string& path) {
@@ -149,6 +178,7 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
     }
   }
 
+  option_sources::NoteCollector notes;
   std::string config_path;
   bool input_seen = false;
   bool output_seen = false;
@@ -257,8 +287,10 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
           unconverted(kConfigFileNotFound, "Config file name");
           config_path.clear();
           SetScanCode(code, kConfigFileNotFound);
-        } else if (!FileExists(config_path)) {
-          ScanMessage(log, kConfigFileNotFound, "Config file is not found. The argument is ignored.");
+        } else if (const int problem = ConfigFileProblem(config_path); problem != 0) {
+          ScanMessage(log, kConfigFileNotFound,
+                      std::string(problem == ENOENT ? "Config file is not found: " : "Config file cannot be read: ") +
+                          config_path + ": " + std::strerror(problem) + ". The argument is ignored.");
           config_path.clear();
           SetScanCode(code, kConfigFileNotFound);
         }
@@ -269,18 +301,20 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
           if (!ArgumentToUtf8(value + 1, name) || !SetOptionText(*direction.ShareProgressInfoName, name)) ignore();
         }
         break;
-      case 'd': option_sources::ScanLong(value, *direction.DebugLevel); break;
-      case 'P': option_sources::ScanLong(value, *direction.ProductId); break;
+      case 'd': option_sources::SwitchLong(letter, value, *direction.DebugLevel); break;
+      case 'P': option_sources::SwitchLong(letter, value, *direction.ProductId); break;
       default:
         if (!direction.own_switch || !direction.own_switch(letter, value)) ignore();
         break;
     }
+    ShowValueNotes(notes, code, log);
   }
 
   direction.read_config_file(config_path);
   if (direction.gav_to_step && direction.apply_product_profile) direction.apply_product_profile();
   direction.read_environment();
   if (direction.gav_to_step) direction.adjust_options(output);
+  ShowValueNotes(notes, code, log);
 
   if (!input_seen) {
     ScanMessage(log, kNoInputName, "Input file name is not specified");
@@ -334,12 +368,15 @@ bool IsFileNameError(int scan_code) {
 bool LogScanCode(int scan_code, const ScanLog& log, const char* xml_log_file_name) {
   if (xml_log_file_name[0] != '\0') {
     // Every message of the scan with its code; the code that ends the run also as its error entry.
-    for (const ScanMessageRecord& message : log)
-      dv_LogMessage(dv_GetModel(), message.number >= kFirstStopCode ? kErrorMessage : kWarningMessage, message.number,
+    for (const ScanMessageRecord& message : log) {
+      dv_LogMessage(dv_GetModel(), message.error ? kErrorMessage : kWarningMessage, message.number,
                     message.text.c_str());
+      if (scan_code == kValueError && message.error && message.number == kValueError)
+        dv_LogErrorInfo(dv_GetModel(), kReadingCategory, 0, nullptr, message.text.c_str());
+    }
     if (scan_code >= kFirstStopCode) LogArgumentError(scan_code);
   }
-  return scan_code >= kFirstStopCode;
+  return scan_code >= kFirstStopCode || scan_code == kValueError;
 }
 
 void LogArgumentError(int code) {
@@ -367,6 +404,41 @@ void LogArgumentError(int code) {
     }
   }
   dv_LogErrorInfo(dv_GetModel(), category, 0, nullptr, text);
+}
+
+StatusLog::StatusLog(const char* name) : name_(name), opened_(dv_InitializeStatusLogFile(name) == 0) {}
+
+StatusLog::~StatusLog() {
+  // An exception on its way to the last guard ends the run with 999.
+  if (!ended_ && std::uncaught_exceptions() > 0) End(kException);
+}
+
+int StatusLog::EndScan(int scan_code) {
+  return Record(scan_code, scan_code == kValueError ? "a command-line value is in error" : nullptr);
+}
+
+int StatusLog::End(int exit_code) { return Record(exit_code, nullptr); }
+
+int StatusLog::Record(int exit_code, const char* cause) {
+  ended_ = true;
+  if (exit_code == kSuccess || !opened_) return exit_code;
+  if (cause == nullptr) {
+    switch (exit_code) {
+      case kReadFailed: cause = "reading the input failed"; break;
+      case kWriteFailed: cause = "writing the output failed"; break;
+      case kFileCheckFailed: cause = "the input or the output file cannot be used"; break;
+      case kEnvironmentFailed: cause = "the GAV kernel's environment could not be set up"; break;
+      case kSchemaPathTooLong: cause = "the schema path is too long"; break;
+      case kException: cause = "an exception occurred"; break;
+      default: cause = "a command-line error"; break;
+    }
+  }
+  // The conversion calls close the log at their end: it is opened again to append.
+  if (dv_InitializeStatusLogFile(name_) != 0) return exit_code;
+  const std::string line = "Run failed with exit code " + std::to_string(exit_code) + ": " + cause + ".";
+  dv_ShowMessageInStatusLog(line.c_str());
+  dv_TerminateStatusLogFile();
+  return exit_code;
 }
 
 int GuardedMain(const std::function<int()>& body) {

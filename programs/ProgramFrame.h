@@ -31,6 +31,10 @@ inline constexpr int kUsageShown = -1;
 // Scan codes below this only warn; from it on they end the run.
 inline constexpr int kFirstStopCode = 100;
 
+// An option value that leaves the run nothing sound to do (an -e that names no
+// instance) ends the run, once its logs are open, as a failed read.
+inline constexpr int kValueError = kReadFailed;
+
 // Scan warnings; never exit codes.
 enum ScanWarning : int { kIgnoredArgument = 10, kTextLogNameTooLong = 20, kConfigFileNotFound = 60 };
 
@@ -62,6 +66,7 @@ struct Direction {
 struct ScanMessageRecord {
   int number;
   std::string text;
+  bool error = false;
 };
 using ScanLog = std::vector<ScanMessageRecord>;
 
@@ -93,6 +98,26 @@ bool IsFileNameError(int scan_code);
 // it set, into the XML log when one is kept (xml_log_file_name not empty), and
 // a stop code as its error entry; true when the code ends the run.
 bool LogScanCode(int scan_code, const ScanLog& log, const char* xml_log_file_name);
+
+// The status log of a run (STEP2GAV.log, GAV2STEP.log): opened for the run's
+// stages; a run that fails ends it with a line naming the failure and its code.
+class StatusLog {
+ public:
+  explicit StatusLog(const char* name);
+  ~StatusLog();
+  StatusLog(const StatusLog&) = delete;
+  StatusLog& operator=(const StatusLog&) = delete;
+  // Records how the run ended; returns exit_code.
+  int End(int exit_code);
+  // The same for the end the scan's code makes.
+  int EndScan(int scan_code);
+
+ private:
+  int Record(int exit_code, const char* cause);
+  const char* name_;
+  bool opened_;
+  bool ended_ = false;
+};
 
 // Runs a program body; an exception that reaches it prints "an exception
 // occurred." and gives 999 (the body's objects are destroyed on the way).

@@ -18,18 +18,18 @@ int Run(int argc, char** argv) {
   if (scan_code == frame::kUsageShown) return frame::kSuccess;
   if (scan_code == frame::kEnvironmentFailed || frame::IsFileNameError(scan_code)) return scan_code;
 
-  dv_InitializeStatusLogFile("STEP2GAV");
+  frame::StatusLog status_log("STEP2GAV");
   Pellam pellam(options.TextLogFileName, dv_StepToGav, false, options.DefaultLayerNumber, options.ConvertLayer,
                 options.ConvertVisibility, options.ConvertLineType, options.ConvertLineWidth,
                 options.Read1byteEncodedCharacter, options.SchemaFilesPath);
   pellam.InitializeLog(options.XmlLogFileName, options.TextLogFileName, input, dv_StepToGav);
-  if (frame::LogScanCode(scan_code, scan_log, options.XmlLogFileName)) return scan_code;
+  if (frame::LogScanCode(scan_code, scan_log, options.XmlLogFileName)) return status_log.EndScan(scan_code);
 
   // Each step has reported its failure; the exit code says which step failed.
-  if (!pellam.CheckFileStatus(input, output, dv_StepToGav)) return frame::kFileCheckFailed;
-  if (!pellam.ReadStep(input, options)) return frame::kReadFailed;
-  if (!pellam.WriteGav(output, options)) return frame::kWriteFailed;
-  return frame::kSuccess;
+  if (!pellam.CheckFileStatus(input, output, dv_StepToGav)) return status_log.End(frame::kFileCheckFailed);
+  if (!pellam.ReadStep(input, options)) return status_log.End(frame::kReadFailed);
+  if (!pellam.WriteGav(output, options)) return status_log.End(frame::kWriteFailed);
+  return status_log.End(frame::kSuccess);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "StepToGavCommandLine.h"
 
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "OptionSources.h"
@@ -9,10 +12,11 @@
 
 using option_sources::ConfigSection;
 using option_sources::ReadSettings;
-using option_sources::ScanDouble;
-using option_sources::ScanFlag;
-using option_sources::ScanLong;
 using option_sources::Setting;
+using option_sources::SwitchDouble;
+using option_sources::SwitchFlag;
+using option_sources::SwitchLong;
+using option_sources::SwitchMode;
 namespace environment = option_sources::environment;
 
 namespace {
@@ -124,40 +128,54 @@ void SetDefaultOptions(ko_QnStepToGavOpt& options) {
   options.EntityID = std::move(ids);
 }
 
+namespace {
+
+// An instance number as the programs' messages print it ("#790") or bare; a
+// text that is none selects nothing, and converting the whole file instead
+// would be a success the user did not ask for.
+void SelectInstance(const char* value, ko_QnStepToGavOpt& options) {
+  const char* digits = value[0] == '#' ? value + 1 : value;
+  char* end = nullptr;
+  const long long id = std::strtoll(digits, &end, 10);
+  const bool whole = std::isdigit(static_cast<unsigned char>(digits[0])) != 0 && *end == '\0';
+  if (!whole || id <= 0 || id > INT32_MAX) {
+    option_sources::Note(std::string("-e") + value + ": " + value +
+                             " is not an instance number (a whole number above 0, '#' before it allowed); "
+                             "nothing is converted",
+                         true);
+    return;
+  }
+  AddEntityId(static_cast<long>(id), options);
+}
+
+}  // namespace
+
 bool ScanOwnSwitch(char letter, const char* value, ko_QnStepToGavOpt& options) {
   switch (letter) {
-    case '1': ScanDouble(value, options.PointTolerance); return true;
-    case '2': ScanDouble(value, options.ApproximationTolerance); return true;
-    case '3': ScanDouble(value, options.AngleTolerance); return true;
-    case '4': ScanDouble(value, options.ShortCurveTolerance); return true;
-    case '5': ScanDouble(value, options.MergeTolerance); return true;
-    case '6': ScanDouble(value, options.ShortSegmentTolerance); return true;
+    case '1': SwitchDouble(letter, value, options.PointTolerance); return true;
+    case '2': SwitchDouble(letter, value, options.ApproximationTolerance); return true;
+    case '3': SwitchDouble(letter, value, options.AngleTolerance); return true;
+    case '4': SwitchDouble(letter, value, options.ShortCurveTolerance); return true;
+    case '5': SwitchDouble(letter, value, options.MergeTolerance); return true;
+    case '6': SwitchDouble(letter, value, options.ShortSegmentTolerance); return true;
     case 'A':
-      if (ScanFlag(value) % 2 != 0) options.XConvertSystemProperty = true;
+      if (SwitchFlag(letter, value) % 2 != 0) options.XConvertSystemProperty = true;
       return true;
-    case 'D': ScanDouble(value, options.CreateSeamTolerance); return true;
-    case 'J': options.DirectConvert2ByteCharacter = OneIfSet(ScanFlag(value)); return true;
-    case 'L': ScanLong(value, options.DefaultLayerNumber); return true;
-    case 'N': ScanLong(value, options.NurbsPromotionSurfaceType); return true;
+    case 'D': SwitchDouble(letter, value, options.CreateSeamTolerance); return true;
+    case 'J': options.DirectConvert2ByteCharacter = OneIfSet(SwitchFlag(letter, value)); return true;
+    case 'L': SwitchLong(letter, value, options.DefaultLayerNumber); return true;
+    case 'N': SwitchLong(letter, value, options.NurbsPromotionSurfaceType); return true;
     case 'R': options.SkipHealing = true; return true;
-    case 'S': {
-      long mode = 0;
-      if (ScanLong(value, mode)) options.CreateSeam = SeamMode(mode);
-      return true;
-    }
-    case 'T': ScanDouble(value, options.MaxAllowableFileTol); return true;
-    case 'Y': {
-      long mode = 0;
-      if (ScanLong(value, mode)) options.ConvertPolyLoop = PolyLoopMode(mode);
-      return true;
-    }
-    case 'e': AddEntityId(ScanFlag(value), options); return true;
+    case 'S': SwitchMode(letter, value, options.CreateSeam, SeamMode); return true;
+    case 'T': SwitchDouble(letter, value, options.MaxAllowableFileTol); return true;
+    case 'Y': SwitchMode(letter, value, options.ConvertPolyLoop, PolyLoopMode); return true;
+    case 'e': SelectInstance(value, options); return true;
     case 'h': options.FullHealing = true; return true;
-    case 'k': options.AttachKey = ScanFlag(value) != 0; return true;
-    case 't': options.ConvertLineType = ScanFlag(value) != 0; return true;
-    case 'w': options.ConvertLineWidth = ScanFlag(value) != 0; return true;
-    case 'r': ScanLong(value, options.WriteOldFileRev); return true;
-    case 'v': ScanLong(value, options.WriteOldFile); return true;
+    case 'k': options.AttachKey = SwitchFlag(letter, value) != 0; return true;
+    case 't': options.ConvertLineType = SwitchFlag(letter, value) != 0; return true;
+    case 'w': options.ConvertLineWidth = SwitchFlag(letter, value) != 0; return true;
+    case 'r': SwitchLong(letter, value, options.WriteOldFileRev); return true;
+    case 'v': SwitchLong(letter, value, options.WriteOldFile); return true;
     default: return false;
   }
 }
@@ -241,7 +259,8 @@ void ShowSettings(const std::string& input, const std::string& output, const ko_
   line("");
   line("Input File\t: " + input);
   line("Output File\t: " + output);
-  line(std::string("Schema path\t: ") + options.SchemaFilesPath);
+  // The reader's schemas are built in: SchemaFilesPath names no folder it reads.
+  line("Schema path\t: built-in schemas (no folder is read)");
   line(std::string("Log File\t: ") + options.TextLogFileName);
   line(std::string("XML Log File\t: ") + options.XmlLogFileName);
   std::snprintf(number, sizeof number, "Product Id\t: %ld", options.ProductId);

@@ -20,18 +20,18 @@ int Run(int argc, char** argv) {
   if (scan_code == frame::kUsageShown) return frame::kSuccess;
   if (frame::IsFileNameError(scan_code)) return scan_code;
 
-  dv_InitializeStatusLogFile("GAV2STEP");
+  frame::StatusLog status_log("GAV2STEP");
   Pellam pellam(options.TextLogFileName, dv_GavToStep, options.ExportP28Xml, 0, false, false, false, false, false,
                 nullptr);
   pellam.InitializeLog(options.XmlLogFileName, options.TextLogFileName, output, dv_GavToStep);
-  if (frame::LogScanCode(scan_code, scan_log, options.XmlLogFileName)) return scan_code;
+  if (frame::LogScanCode(scan_code, scan_log, options.XmlLogFileName)) return status_log.EndScan(scan_code);
 
   // Each step has reported its failure; the exit code says which step failed.
-  if (!pellam.CheckFileStatus(input, output, dv_GavToStep)) return frame::kFileCheckFailed;
+  if (!pellam.CheckFileStatus(input, output, dv_GavToStep)) return status_log.End(frame::kFileCheckFailed);
   long target = 100;
-  if (!pellam.ReadGav(input, output, options, &target)) return frame::kReadFailed;
-  if (!pellam.WriteStep(output, options)) return frame::kWriteFailed;
-  return frame::kSuccess;
+  if (!pellam.ReadGav(input, output, options, &target)) return status_log.End(frame::kReadFailed);
+  if (!pellam.WriteStep(output, options)) return status_log.End(frame::kWriteFailed);
+  return status_log.End(frame::kSuccess);
 }
 
 }  // namespace

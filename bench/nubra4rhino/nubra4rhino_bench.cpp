@@ -2,7 +2,7 @@
 // For each size: writes a cloud (RGBA and intensity, a gently waving
 // surface), opens it in the plug-in inside the headless host, and draws the
 // Top view at 800 x 600 (after a frame without points has made the GL
-// context): the first frame (the cloud read into memory),
+// context): the opening, the first frame (the cloud read into memory),
 // three later frames, a frame at density 0.3, and a frame the host asks to
 // stop 100 ms after it began. The cloud is removed at the end. Each frame
 // shows the CPU time of the process beside its wall time, and the load
@@ -115,11 +115,15 @@ int main(int argc, char** argv) {
     view->Invalidate(true);
     host.DrawView(*view, nullptr, &error);
     auto* cloud = new nbbase::NbmPointCloud();
+    // Opening reserves the arrays the first frame fills (their pages faulted in).
+    start = Clock::now();
+    const double open_cpu = CpuSeconds();
     if (!cloud->Open(win32::Utf8ToWide(path.c_str()).c_str())) {
       std::fprintf(stderr, "cannot open %s\n", path.c_str());
       status = 1;
       break;
     }
+    std::printf("  opened in %.3f s (CPU %.3f s)\n", Seconds(start), CpuSeconds() - open_cpu);
     data->m_files.CreatePointCloud(cloud);
     host.ZoomExtents(*view);
     const int id = view_id(drawer, view);

@@ -1,13 +1,16 @@
 // Volume, area and centroid of bodies and assemblies from their volumes, for
 // the geometric validation properties.
 #include <cmath>
+#include <map>
+#include <utility>
 
 #include "converters/STGeometricVPConverter.h"
+#include "dravon/limits.h"
 
 namespace {
 
-// Deeper nesting is taken as a cycle in the assembly structure.
-constexpr int kMaxAssemblyDepth = 64;
+// Nesting deeper than the kernel keeps is taken as a cycle in the assembly structure.
+constexpr int kMaxAssemblyDepth = dv_MaxAssemblyDepth;
 
 enum class Quantity { kVolume, kArea };
 
@@ -100,28 +103,62 @@ bool ForEachChild(dv_Handle assembly, int depth, Visit visit) {
   return ok;
 }
 
+// What an assembly gave at one depth: a subassembly used many times is
+// summed once (the depth bounds cycles, so it is part of the key).
+template <class Result>
+using Memo = std::map<std::pair<dv_Handle, int>, Result>;
+
+struct SumResult {
+  bool ok = false, found = false, missing = false;
+  double sum = 0.0;
+};
+
 bool SumAssemblyQuantity(dv_Handle assembly, bool closed, Quantity quantity, int depth, bool* found, bool* missing,
-                         double* sum) {
+                         double* sum, Memo<SumResult>* memo) {
+  if (const auto known = memo->find({assembly, depth}); known != memo->end()) {
+    *found = known->second.found;
+    *missing = known->second.missing;
+    *sum = known->second.sum;
+    return known->second.ok;
+  }
   *found = false;
   *missing = false;
   *sum = 0.0;
-  return ForEachChild(assembly, depth, [&](dv_Handle child, bool is_assembly, const dv_Placement&) {
+  const bool ok = ForEachChild(assembly, depth, [&](dv_Handle child, bool is_assembly, const dv_Placement&) {
     bool child_found = false, child_missing = false;
     double child_sum = 0.0;
-    const bool ok =
-        is_assembly ? SumAssemblyQuantity(child, closed, quantity, depth + 1, &child_found, &child_missing, &child_sum)
-                    : SumBodyQuantity(child, closed, quantity, &child_found, &child_missing, &child_sum);
+    const bool child_ok =
+        is_assembly
+            ? SumAssemblyQuantity(child, closed, quantity, depth + 1, &child_found, &child_missing, &child_sum, memo)
+            : SumBodyQuantity(child, closed, quantity, &child_found, &child_missing, &child_sum);
     if (child_found) {
       *found = true;
       *missing = *missing || child_missing;
       *sum += child_sum;
     }
-    return ok;
+    return child_ok;
   });
+  (*memo)[{assembly, depth}] = {ok, *found, *missing, *sum};
+  return ok;
 }
 
+struct CentroidResult {
+  bool ok = false, found = false, missing = false;
+  double centroid[3] = {0.0, 0.0, 0.0};
+  double weight = 0.0;
+};
+
 bool AssemblyCentroid(dv_Handle assembly, bool closed, int depth, bool* found, bool* missing, double centroid[3],
-                      double* weight) {
+                      double* weight, Memo<CentroidResult>* memo) {
+  if (const auto known = memo->find({assembly, depth}); known != memo->end()) {
+    const CentroidResult& r = known->second;
+    *found = r.found;
+    *missing = r.missing;
+    *weight = r.weight;
+    if (r.found)
+      for (int k = 0; k < 3; ++k) centroid[k] = r.centroid[k];
+    return r.ok;
+  }
   *found = false;
   *missing = false;
   *weight = 0.0;
@@ -130,8 +167,9 @@ bool AssemblyCentroid(dv_Handle assembly, bool closed, int depth, bool* found, b
     bool child_found = false, child_missing = false;
     double c[3] = {0.0, 0.0, 0.0};
     double w = 0.0;
-    const bool child_ok = is_assembly ? AssemblyCentroid(child, closed, depth + 1, &child_found, &child_missing, c, &w)
-                                      : ComputeBodyCentroid(child, closed, &child_found, &child_missing, c, &w);
+    const bool child_ok = is_assembly
+                              ? AssemblyCentroid(child, closed, depth + 1, &child_found, &child_missing, c, &w, memo)
+                              : ComputeBodyCentroid(child, closed, &child_found, &child_missing, c, &w);
     *missing = *missing || child_missing;
     if (child_found && IsPositive(w)) {
       *found = true;
@@ -142,6 +180,10 @@ bool AssemblyCentroid(dv_Handle assembly, bool closed, int depth, bool* found, b
   });
   if (*found)
     for (int r = 0; r < 3; ++r) centroid[r] = moment[r] / *weight;
+  CentroidResult& r = (*memo)[{assembly, depth}];
+  r = {ok, *found, *missing, {0.0, 0.0, 0.0}, *weight};
+  if (*found)
+    for (int k = 0; k < 3; ++k) r.centroid[k] = centroid[k];
   return ok;
 }
 
@@ -196,14 +238,17 @@ bool ComputeBodyCentroid(dv_Handle body, bool closed, bool* found, bool* missing
 }
 
 bool SumAssemblyVolumes(dv_Handle assembly, bool closed, bool* found, bool* missing, double* sum) {
-  return SumAssemblyQuantity(assembly, closed, Quantity::kVolume, 0, found, missing, sum);
+  Memo<SumResult> memo;
+  return SumAssemblyQuantity(assembly, closed, Quantity::kVolume, 0, found, missing, sum, &memo);
 }
 
 bool SumAssemblyAreas(dv_Handle assembly, bool closed, bool* found, bool* missing, double* sum) {
-  return SumAssemblyQuantity(assembly, closed, Quantity::kArea, 0, found, missing, sum);
+  Memo<SumResult> memo;
+  return SumAssemblyQuantity(assembly, closed, Quantity::kArea, 0, found, missing, sum, &memo);
 }
 
 bool ComputeAssemblyCentroid(dv_Handle assembly, bool closed, bool* found, bool* missing, double centroid[3],
                              double* weight) {
-  return AssemblyCentroid(assembly, closed, 0, found, missing, centroid, weight);
+  Memo<CentroidResult> memo;
+  return AssemblyCentroid(assembly, closed, 0, found, missing, centroid, weight, &memo);
 }

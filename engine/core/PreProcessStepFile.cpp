@@ -1,3 +1,4 @@
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -7,6 +8,7 @@
 
 #include "core/LineStream.h"
 #include "core/MessageCatalogue.h"
+#include "core/Messages.h"
 #include "core/StepFilePasses.h"
 #include "core/TextEncoding.h"
 #include "core/ZipEntryInput.h"
@@ -122,14 +124,15 @@ constexpr std::string_view kBlanks = " \t\r\f\v";
 // character that is not white space.
 class Ending {
  public:
+  // Keywords are compared in upper case: a file may spell them otherwise.
   void Take(const LineStream::Piece& piece) {
     if (piece.starts_line) line_.clear();
-    if (line_.size() <= kKeep) line_.append(piece.text.substr(0, kKeep + 1 - line_.size()));
+    if (line_.size() <= kKeep) AppendUpper(line_, piece.text.substr(0, kKeep + 1 - line_.size()));
     const std::size_t mark = piece.text.find_last_not_of(kBlanks);
     if (mark != std::string_view::npos) {
       last_mark_ = piece.text[mark];
       line_has_text_ = true;
-      tail_.append(piece.text.substr(0, mark + 1));
+      AppendUpper(tail_, piece.text.substr(0, mark + 1));
       if (tail_.size() > kKeep) tail_.erase(0, tail_.size() - kKeep);
     }
     if (!piece.ends_line) return;
@@ -150,6 +153,9 @@ class Ending {
   bool Ended() const { return ended_; }
 
  private:
+  static void AppendUpper(std::string& to, std::string_view text) {
+    for (const char c : text) to.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  }
   static constexpr std::size_t kKeep = 32;
   std::string line_;
   std::string last_line_;
@@ -164,9 +170,10 @@ pellam::Error UnpackFailure(const STEPUtil::ZipEntryInput& unpacked, const char*
                             const std::string& bound) {
   pellam::Error error = PrePassError(kUnpackFailed, input_path, output_path);
   if (unpacked.PassedLimit()) {
-    const std::string text =
-        "The archive unpacks to more than " + std::to_string(unpacked.Limit()) + " bytes (" + bound + "): not read";
-    ReportMessage(input_path, 1, text.c_str());
+    // The reason the read fails: an error, where errors go.
+    const std::string text = std::string(input_path) + ": the archive unpacks to more than " +
+                             std::to_string(unpacked.Limit()) + " bytes (" + bound + "): not read";
+    ReportError(dv_GetModel(), kReadingCategory, 0, nullptr, text.c_str());
     error.kind = pellam::ErrorKind::kLimitExceeded;
   }
   return error;
@@ -212,8 +219,10 @@ pellam::Result<PrePassText> PrePass(const char* input_path, std::FILE* output, c
       return lines->Failed() ? UnpackFailure(*unpacked, input_path, output_path, bound) : fail(kUnpackedEmpty);
     first = piece.text;
   } else {
-    const std::size_t keyword = piece.text.find(kKeyword);
-    if (keyword == std::string_view::npos) return fail(kNotPart21);
+    std::string upper(piece.text);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::size_t keyword = upper.find(kKeyword);
+    if (keyword == std::string::npos) return fail(kNotPart21);
     first = piece.text.substr(keyword);
   }
 
@@ -252,7 +261,7 @@ pellam::Result<PrePassText> PrePass(const char* input_path, std::FILE* output, c
     writer.Put("\n");
   }
   if (writer.Failed() || std::fflush(output) != 0 || std::ferror(output)) return fail(kOutputUnwritable);
-  return PrePassText{!ending.Ended()};
+  return PrePassText{!ending.Ended(), line_number};
 }
 
 int PreProcessStepFile(const char* input_path, std::FILE* output, const char* output_path, bool* cut_short) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "step_toolkit/RoseErrorReporter.h"
 
 // The library's error reporter: one per process, made by the first Pellam
@@ -18,4 +21,26 @@ class STEPErrorReporter : public RoseErrorReporter {
 class ToolkitMessageReporter : public RoseErrorReporter {
  public:
   void report(int severity, const char* text) override;
+  // Asked for each message about to be shown (its text as the toolkit gives
+  // it, which it may change): false leaves it out. Empty: every message is
+  // shown as it is.
+  using Filter = std::function<bool(std::string& text)>;
+  void filter(Filter f) { filter_ = std::move(f); }
+
+ private:
+  Filter filter_;
+};
+
+// While it lives, the toolkit's messages pass through a filter (when the
+// toolkit reports through the library's reporter).
+class ToolkitMessageFilter {
+ public:
+  explicit ToolkitMessageFilter(ToolkitMessageReporter::Filter filter);
+  ~ToolkitMessageFilter() { Stop(); }
+  ToolkitMessageFilter(const ToolkitMessageFilter&) = delete;
+  ToolkitMessageFilter& operator=(const ToolkitMessageFilter&) = delete;
+  void Stop();
+
+ private:
+  ToolkitMessageReporter* reporter_;
 };

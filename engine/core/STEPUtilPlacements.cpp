@@ -108,7 +108,7 @@ void Frame3D(const stp_axis2_placement_3d* placement, double frame[12]) {
 void GetCoordinates(const stp_cartesian_point* point, double out[3], double scale) {
   if (point == nullptr || out == nullptr) return;
   const ListOfDouble* coordinates = point->coordinates();
-  if (coordinates == nullptr || coordinates->empty()) return;
+  if (coordinates == nullptr) return;
   for (std::size_t i = 0; i < 3; ++i) {
     out[i] = i < coordinates->size() ? coordinates->get(i) : 0.0;
     if (scale > 0.0 && i < coordinates->size()) out[i] *= scale;

@@ -26,6 +26,7 @@ int PreProcessStepFile(const char* input_path, std::FILE* output, const char* ou
 // What a pre-pass copy holds.
 struct PrePassText {
   bool cut_short = false;  // the text ended before its "END-ISO-10303-21;" line
+  long lines = 0;          // of the text read; lines after them were added to close it
 };
 // The same pass as a value: the copy's text, or the error with the code above,
 // naming the input (not readable; no STEP text, a damaged or too large archive,

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "core/KernelCalls.h"
 #include "core/MessageCatalogue.h"
+#include "core/Messages.h"
 #include "core/StepFilePasses.h"
 #include "core/ZipEntryInput.h"
 #include "win32/Files.h"
@@ -41,9 +43,9 @@ int UnzipFirstEntry(const char* archive_path, const char* output_path) {
   const std::uint64_t limit = UnpackLimit(archive_path, output_path, &bound);
   ZipEntryInput entry(archive_path, limit);
   auto report_limit = [&] {
-    const std::string text =
-        "The archive unpacks to more than " + std::to_string(limit) + " bytes (" + bound + "): not unpacked";
-    ReportMessage(archive_path, 1, text.c_str());
+    const std::string text = std::string(archive_path) + ": the archive unpacks to more than " + std::to_string(limit) +
+                             " bytes (" + bound + "): not unpacked";
+    ReportError(dv_GetModel(), kReadingCategory, 0, nullptr, text.c_str());
   };
   if (entry.File() == nullptr) {
     if (entry.PassedLimit()) {

@@ -42,12 +42,13 @@ bool IsOneOf(const std::string& extension, std::initializer_list<const char*> ac
 
 // Whether the folder takes a new file, proved by one of the check's own: the
 // output's name is never created, so a run that finishes meanwhile keeps its
-// file and a concurrent run's file never fails this check.
-bool FolderTakesNewFile(const std::string& folder) {
+// file and a concurrent run's file never fails this check. 0, or why not (an
+// errno value).
+int FolderRefusesNewFile(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd >= 0) {
     ::close(fd);
-    return true;
+    return 0;
   }
   const std::string stem = (folder == "/" ? std::string() : folder) + "/.pellam-check-" + std::to_string(::getpid());
   for (int n = 0; n < 100; ++n) {
@@ -56,34 +57,52 @@ bool FolderTakesNewFile(const std::string& folder) {
     if (made >= 0) {
       ::close(made);
       ::unlink(probe.c_str());
-      return true;
+      return 0;
     }
-    if (errno != EEXIST) return false;
+    if (errno != EEXIST) return errno;
   }
-  return false;
+  return EEXIST;
 }
 
 // Writability without harm: an existing output must be a regular file this
 // user may write (it is opened for appending, never truncated, and a FIFO or
 // device is never opened), and its folder must take a new file, since the
 // writers put the new file in place of the old one through a file beside it.
-bool CanWrite(const std::string& name) {
+// Empty, or why the file cannot be written, in the user's words.
+std::string WhyNotWritable(const std::string& name) {
   const std::string native = win32::ToNativePath(name.c_str());
-  if (native.empty()) return false;
+  if (native.empty()) return "the name cannot be converted to the local code page";
   const std::size_t slash = native.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
   struct stat info {};
   if (::stat(native.c_str(), &info) == 0) {
-    if (!S_ISREG(info.st_mode)) return false;
+    if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+    if (!S_ISREG(info.st_mode)) return "it is not a regular file";
     const int fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return std::strerror(errno);
     const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     ::close(fd);
-    if (!regular) return false;
+    if (!regular) return "it is not a regular file";
   } else if (errno != ENOENT) {
-    return false;
+    return std::strerror(errno);
   }
-  return FolderTakesNewFile(folder);
+  const int refused = FolderRefusesNewFile(folder);
+  if (refused == 0) return std::string();
+  return std::strerror(refused);
+}
+
+// Why an input cannot be read; empty when it can.
+std::string WhyNotReadable(const std::string& input) {
+  // A FIFO or a device is never opened: reading it could wait for ever.
+  struct stat info {};
+  const std::string native = win32::ToNativePath(input.c_str());
+  if (::stat(native.c_str(), &info) != 0) return std::strerror(errno);
+  if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+  if (!S_ISREG(info.st_mode)) return "it is not a regular file";
+  std::FILE* file = win32::fopen(input.c_str(), "rb");
+  if (file == nullptr) return std::strerror(errno);
+  std::fclose(file);
+  return std::string();
 }
 
 }  // namespace
@@ -213,16 +232,11 @@ void Pellam::InitializeLog(const char* xml_log_name, const char* text_log_name, 
 pellam::Status Pellam::CheckFileStatus(const std::string& input, const std::string& output,
                                        __tag_dv_process_type__ process_type) {
   if (!input.empty()) {
-    // A FIFO or a device is never opened: reading it could wait for ever.
-    struct stat info {};
-    const std::string native = win32::ToNativePath(input.c_str());
-    const bool regular = ::stat(native.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-    std::FILE* file = regular ? win32::fopen(input.c_str(), "rb") : nullptr;
-    if (file == nullptr) {
-      ReportError(dv_GetModel(), kInputFileCategory, 0, nullptr, ("Cannot open input file: " + input).c_str());
+    if (const std::string why = WhyNotReadable(input); !why.empty()) {
+      ReportError(dv_GetModel(), kInputFileCategory, 0, nullptr,
+                  ("Cannot open input file: " + input + ": " + why).c_str());
       return pellam::Error{pellam::ErrorKind::kInputNotReadable, kInputNotReadable, input};
     }
-    std::fclose(file);
   }
   if (output.empty()) return pellam::Status();
 
@@ -253,9 +267,18 @@ pellam::Status Pellam::CheckFileStatus(const std::string& input, const std::stri
     }
   }
 
+  // A folder's name gets the extension like any other: the output lands beside the folder.
+  struct stat given {};
+  if (test_name != output && ::stat(win32::ToNativePath(output.c_str()).c_str(), &given) == 0 &&
+      S_ISDIR(given.st_mode)) {
+    const std::string text = "Output file name " + output + " is a folder: the output is written to " + test_name;
+    ShowMessage(kWarningMessage, 0, text.c_str());
+  }
+
   CheckedOutput = test_name;
-  if (!CanWrite(test_name)) {
-    ReportError(dv_GetModel(), kOutputFileCategory, 0, nullptr, ("Cannot open output file: " + output).c_str());
+  if (const std::string why = WhyNotWritable(test_name); !why.empty()) {
+    ReportError(dv_GetModel(), kOutputFileCategory, 0, nullptr,
+                ("Cannot open output file: " + output + ": " + why).c_str());
     return pellam::Error{pellam::ErrorKind::kOutputNotWritable, kOutputNotWritable, test_name};
   }
   return pellam::Status();

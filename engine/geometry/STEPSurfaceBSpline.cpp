@@ -2,9 +2,11 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/MessageCatalogue.h"
+#include "core/Messages.h"
 #include "geometry/GeometryReading.h"
 #include "geometry/STEPPoint.h"
 #include "geometry/STEPSurface.h"
@@ -26,8 +28,16 @@ void ReportKnots(const RoseObject* entity, int direction) {
                 InstanceText(entity).c_str());
 }
 
-// Order from a STEP degree; 0 when the degree is outside what the library takes.
-int OrderOf(long degree) { return degree >= 1 && degree < kNbMaxOrder ? static_cast<int>(degree) + 1 : 0; }
+// Order from a STEP degree; 0, named in a warning, when the degree is
+// outside what the library takes.
+int OrderOf(const RoseObject* entity, long degree, const char* direction) {
+  if (degree >= 1 && degree < kNbMaxOrder) return static_cast<int>(degree) + 1;
+  const std::string text = std::string(direction) + " degree " + std::to_string(degree) + " of bspline surface #" +
+                           InstanceText(entity) + " is outside 1 to " + std::to_string(kNbMaxOrder - 1) +
+                           ": the surface is not read";
+  ShowMessage(kWarningMessage, 0, text.c_str());
+  return 0;
+}
 
 // Knots from distinct values and multiplicities. Stops as soon as more than
 // `wanted` knots are made, so that a huge multiplicity costs nothing.
@@ -181,8 +191,8 @@ NbfHandle BuildSurface(const FileUnits& units, int type_mask, const stp_b_spline
 // when the rule cannot give one for the net.
 NbfHandle LoadGeneratedKnots(const FileUnits& units, int type_mask, const stp_b_spline_surface* entity, bool same_sense,
                              std::vector<double> (*rule)(int n, int k)) {
-  const int u_order = OrderOf(entity->u_degree());
-  const int v_order = OrderOf(entity->v_degree());
+  const int u_order = OrderOf(entity, entity->u_degree(), "U");
+  const int v_order = u_order == 0 ? 0 : OrderOf(entity, entity->v_degree(), "V");
   if (u_order == 0 || v_order == 0) return nullptr;
   int u_count = 0, v_count = 0;
   bool rational = false;
@@ -211,8 +221,8 @@ NbfHandle STEPSurface::LoadBSplineSurfaceWithKnots(const stp_b_spline_surface_wi
   const ListOfInteger* v_multiplicities = entity->v_multiplicities();
   if (u_values == nullptr || v_values == nullptr || u_multiplicities == nullptr || v_multiplicities == nullptr)
     return nullptr;
-  const int u_order = OrderOf(entity->u_degree());
-  const int v_order = OrderOf(entity->v_degree());
+  const int u_order = OrderOf(entity, entity->u_degree(), "U");
+  const int v_order = u_order == 0 ? 0 : OrderOf(entity, entity->v_degree(), "V");
   if (u_order == 0 || v_order == 0) return nullptr;
   int u_count = 0, v_count = 0;
   bool rational = false;

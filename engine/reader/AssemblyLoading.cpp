@@ -162,6 +162,15 @@ std::string OccurrenceName(const stp_product_definition_relationship* relationsh
   return occurrence_name;
 }
 
+// A name beside an id that says something else: the instance holds one name,
+// the id's, so the name is lost. Beside a bare number the name is taken.
+bool UsageNameNotKept(const stp_product_definition_relationship* relationship) {
+  if (relationship == nullptr) return false;
+  const char* id = relationship->id();
+  const char* name = relationship->name();
+  return !IsBlank(id) && !IsBlank(name) && std::string(id) != name && !IsSequenceNumber(id);
+}
+
 }  // namespace
 
 dv_Handle STEP2VOD::PlaceUnderParent(dv_Handle element, dv_Handle parent, const std::string& instance_name,
@@ -277,6 +286,9 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
   const std::string product_name = ProductName(product);
 
   const std::string occurrence_name = OccurrenceName(relationship, instance_name);
+  if (UsageNameNotKept(relationship))
+    Census.NoteUsageNameNotKept(relationship, STEPUtil::StepTextToUtf8(relationship->id()),
+                                STEPUtil::StepTextToUtf8(relationship->name()));
   double frame[12];
   std::memcpy(frame, placement != nullptr ? placement : kIdentity, sizeof frame);
   unsigned visible = 1;

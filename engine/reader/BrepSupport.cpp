@@ -1,5 +1,6 @@
 #include "reader/BrepSupport.h"
 
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -94,13 +95,66 @@ NbfHandle ScaledSurfaceCopy(NbfHandle surface, double scale) {
   return scaled;
 }
 
+std::string DescribeValue(const RoseValue& value) {
+  switch (value.kind) {
+    case RoseValueKind::Unset: return "unset";
+    case RoseValueKind::Derived: return "*";
+    case RoseValueKind::Integer:
+    case RoseValueKind::Real: return "a number";
+    case RoseValueKind::String:
+    case RoseValueKind::Binary: return "a string";
+    case RoseValueKind::Aggregate: return value.agg == nullptr || value.agg->empty() ? "an empty list" : "a list";
+    default: break;
+  }
+  if (value.kind == RoseValueKind::Boxed || value.kind == RoseValueKind::Typed) {
+    const RoseValue inner = value.payload();
+    if (inner.kind != value.kind) return DescribeValue(inner);
+  }
+  if (const RoseObject* object = value.object())
+    return "#" + std::to_string(object->entityId()) + " (" + object->typeName() + ")";
+  if (value.kind == RoseValueKind::Ref) return "a reference to no instance";
+  return "a value of another kind";
+}
+
+std::string DescribeAttribute(const RoseObject* item, const char* attribute) {
+  const std::optional<RoseValue> value = item != nullptr ? item->value(attribute) : std::nullopt;
+  return value ? DescribeValue(*value) : "unset";
+}
+
+bool ListHoldsEntries(const RoseObject* item, const RoseAggregate* list, const char* attribute, const char* entries,
+                      bool empty_named) {
+  if (list != nullptr && !list->empty()) return true;
+  if (item == nullptr) return false;
+  const std::optional<RoseValue> value = item->value(attribute);
+  const RoseValue payload = value ? value->payload() : RoseValue();
+  if (payload.kind == RoseValueKind::Aggregate && payload.agg != nullptr && !payload.agg->empty()) return true;
+  const bool empty = payload.kind == RoseValueKind::Aggregate;
+  if (empty && !empty_named) return false;
+  const std::string text = std::string(item->typeName()) + " #" + std::to_string(item->entityId()) + " has no " +
+                           entries + " (" + attribute + " is " + (value ? DescribeValue(*value) : "unset") +
+                           "): it is not read";
+  ShowMessage(kWarningMessage, 0, text.c_str());
+  return false;
+}
+
+void ReportWrongListEntry(const RoseObject* item, const char* entries, const RoseValue& entry) {
+  const std::string text = (item != nullptr ? std::string(item->typeName()) + " #" + std::to_string(item->entityId())
+                                            : std::string("A list")) +
+                           " lists " + DescribeValue(entry) + " among its " + entries + ": the entry is not read";
+  ShowMessage(kWarningMessage, 0, text.c_str());
+}
+
 std::vector<stp_face*> DistinctFaces(const SetOfstp_face* faces, const RoseObject* set) {
   std::vector<stp_face*> distinct;
   std::unordered_set<const stp_face*> seen;
   std::unordered_set<const stp_face*> named;
   for (std::size_t i = 0; faces != nullptr && i < faces->size(); ++i) {
     stp_face* face = faces->get(i);
-    if (face == nullptr || seen.insert(face).second) {
+    if (face == nullptr) {
+      ReportWrongListEntry(set, "faces", faces->getValue(i));
+      continue;
+    }
+    if (seen.insert(face).second) {
       distinct.push_back(face);
       continue;
     }

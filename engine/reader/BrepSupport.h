@@ -5,6 +5,7 @@
 #include "nimbrel/geometry_types.h"
 #include "step_toolkit/step_toolkit.h"
 
+#include <string>
 #include <vector>
 
 // Small helpers the B-rep loaders share.
@@ -32,6 +33,22 @@ NbfHandle ScaledSurfaceCopy(NbfHandle surface, double scale);
 // surface of revolution closed at both poles): the face is then the surface
 // less those holes, with no outer loop.
 bool LoopsAreHolesInBoundlessSurface(dv_Handle face);
+
+// What an attribute of an item holds, for a message: "unset", "*", "an
+// empty list", "#52 (plane)", "a number", ...
+std::string DescribeAttribute(const RoseObject* item, const char* attribute);
+std::string DescribeValue(const RoseValue& value);
+
+// Whether a list attribute of an item holds entries, `list` being what its
+// accessor gave. When it does not (unset, "*", not a list, or empty when
+// `empty_named`), a warning names the item, the attribute and what is lost:
+// "closed_shell #126 has no faces (cfs_faces is an empty list): it is not read".
+bool ListHoldsEntries(const RoseObject* item, const RoseAggregate* list, const char* attribute, const char* entries,
+                      bool empty_named = true);
+
+// Names, in a warning, an entry of an item's list that is not of the kind
+// the list takes: "advanced_face #53 lists #52 (plane) among its bounds: the entry is not read".
+void ReportWrongListEntry(const RoseObject* item, const char* entries, const RoseValue& entry);
 
 // The faces of a set, each once: a face listed again is the same face, and
 // reading it again would cost time and file size with every repeat. Each face

@@ -356,7 +356,11 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
   record.path = path;
   const int scanned = PreScanReference(process_id, options.DebugLevel, &Files, &record);
   ReportEntityStatistics(&record);
-  RoseDesign* design = scanned == kPreScanDone ? toolkit.readDesign(path, &ToolkitHooks) : nullptr;
+  ReportRawBytes(record);
+  // Messages name the referenced file, not its copy.
+  RoseReadHooks hooks = ToolkitHooks;
+  hooks.shownName = key;
+  RoseDesign* design = scanned == kPreScanDone ? toolkit.readDesign(path, &hooks) : nullptr;
   struct ReleaseDesign {
     RoseContext& toolkit;
     RoseDesign* design;

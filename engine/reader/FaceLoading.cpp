@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/MessageCatalogue.h"
+#include "core/Messages.h"
 #include "core/STEPUtilPlacements.h"
 #include "geometry/STEPPoint.h"
 #include "reader/ItemBoundingBox.h"
@@ -136,6 +137,11 @@ dv_Handle STEP2VOD::LoadFace(stp_face* face, bool sense, dv_Handle shell, int la
   dv_Handle made = nullptr;
 
   if (auto* face_surface = rose_cast<stp_face_surface>(face)) {
+    // A face without bounds is no face: the surface would be read for nothing.
+    if (!ListHoldsEntries(face_surface, face_surface->bounds(), "bounds", "bounds")) {
+      CountTranslatedEntity();
+      return nullptr;
+    }
     DisplayAttributes record;
     record.Layer = static_cast<int>(Options->DefaultLayerNumber);
     record.Visible = visible;
@@ -179,8 +185,19 @@ dv_Handle STEP2VOD::LoadFace(stp_face* face, bool sense, dv_Handle shell, int la
       stp_surface* geometry = face_surface->face_geometry();
       Shape.FaceKeepsStepParameters =
           face_surface->same_sense() && geometry != nullptr && geometry->isa("b_spline_surface");
-      LoadFaceBounds(bounds, &made, record.Layer, record.Visible, record.LayerName);
+      const int read = LoadFaceBounds(face_surface, bounds, &made, record.Layer, record.Visible, record.LayerName);
       Shape.FaceKeepsStepParameters = false;
+      // Polygon bounds are read apart; any other face left without a bound is none.
+      const bool polygons_apart = Options->ConvertPolyLoop != 1 && read == 0 && bounds->size() > 0 &&
+                                  rose_cast<stp_face_bound>(bounds->getObject(0)) != nullptr &&
+                                  rose_cast<stp_poly_loop>(bounds->get(0)->bound()) != nullptr;
+      if (made != nullptr && read == 0 && !polygons_apart) {
+        const std::string text = std::string(face_surface->typeName()) + " #" + std::to_string(id) +
+                                 " has no bound that could be read: it is not read";
+        ShowMessage(kWarningMessage, 0, text.c_str());
+        dv_delfac(1, made);
+        made = nullptr;
+      }
       // The bounds deleted the face: its surface goes with it.
       if (made == nullptr) dv_delsrf(0, surface);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/STEPUtilQueries.h"
 #include "core/TextEncoding.h"
 #include "reader/BrepSupport.h"
 
@@ -80,4 +81,10 @@ bool IsUnboundedSurface(const RoseObject* item) {
       return false;
   }
   return false;
+}
+
+bool IsNamedDatumPlane(const RoseObject* item) {
+  const auto* named = rose_cast<stp_representation_item>(item);
+  const char* name = named != nullptr ? named->name() : nullptr;
+  return STEPUtil::IsEqualN(name, "Datum Plane", 11) || STEPUtil::IsEqualN(name, "Default Plane", 13);
 }

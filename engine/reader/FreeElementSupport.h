@@ -44,6 +44,8 @@ bool IsPartOfAShapeItem(const RoseObject* item);
 // linear extrusion, or an offset or copy of one): read alone, it has no finite
 // face to become, and the reader leaves it out rather than invent bounds.
 bool IsUnboundedSurface(const RoseObject* item);
+// A surface named as the datum planes are that the reader marks by name.
+bool IsNamedDatumPlane(const RoseObject* item);
 
 // The styles of the context item (a geometric set, a styled item), into all
 // six slots; a null item leaves no style behind (every slot back to its

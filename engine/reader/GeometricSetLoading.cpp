@@ -39,6 +39,13 @@ void STEP2VOD::LoadGeometricSet(stp_geometric_set* set, dv_Handle body, long fil
       FreeGeometry.PendingCurveItems.push_back(set);
       FreeGeometry.PendingCurveScales.push_back(Shape.GeometryScale);
     } else if (element.is_surface()) {
+      // A surface with no extent of its own would take one from whatever the
+      // model holds so far: named as not read instead. Datum planes keep no
+      // extent anyway and are read.
+      if (filter == 0 && IsUnboundedSurface(member) && !IsNamedDatumPlane(member)) {
+        Census.ReportUnboundedSurfaceNotRead(member, set);
+        continue;
+      }
       FreeGeometry.PendingSurfaces.push_back(element._surface());
       FreeGeometry.PendingSurfaceItems.push_back(set);
       FreeGeometry.PendingSurfaceScales.push_back(Shape.GeometryScale);

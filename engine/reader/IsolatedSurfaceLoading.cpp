@@ -131,7 +131,11 @@ void STEP2VOD::LoadIsolatedSurfaces(dv_Handle body) {
     for (int c = 0; c < 6; ++c) region[c] = surface_unit_mm > 0.0 ? box[c] / surface_unit_mm : box[c];
     STEPSurface surface(Geometry, entity, true, region, region + 3, 1, have_box);
     NbfHandle shape = surface.GetSurface();
-    if (shape == nullptr) continue;
+    if (shape == nullptr) {
+      ReportEntityFailure(body, 4, entity, "LoadSurface");
+      ++Census.ShapesLeftEmpty;
+      continue;
+    }
     const DisplayAttributes record = FreeElementDisplay(entity, kDisplaySurface, Shape.DisplaySlots[kDisplaySurface],
                                                         Options->DefaultLayerNumber, Geometry.Units.LengthUnitFactor);
     const std::string layer_text = LayerTextOf(record);
@@ -169,7 +173,11 @@ void STEP2VOD::LoadIsolatedSurfaces(dv_Handle body) {
       continue;
     }
 
+    // A datum plane's name is its kind, kept as such; a face keeps its
+    // surface's name as asked; no other element of the model has a name.
     const auto* bounded = rose_cast<stp_curve_bounded_surface>(entity);
+    if (!IsNamedDatumPlane(entity) && (bounded == nullptr || !Options->UseAdvancedFaceName))
+      Census.NoteSurfaceNameNotKept(entity);
     if (bounded == nullptr) continue;
     const bool full_boundary = bounded->implicit_outer();
     dv_Handle face = nullptr;

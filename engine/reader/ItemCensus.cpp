@@ -97,20 +97,40 @@ bool NamedByNumber(const char* name) {
   return true;
 }
 
+// " 'name'" of a named item, else empty: an item left out keeps its name in the warning.
+std::string QuotedName(const RoseObject* item) {
+  const auto* named = rose_cast<stp_representation_item>(const_cast<RoseObject*>(item));
+  const char* name = named != nullptr ? named->name() : nullptr;
+  if (name == nullptr || *name == '\0') return std::string();
+  return " '" + STEPUtil::StepTextToUtf8(name) + "'";
+}
+
+// "what: count (first, ...)" as a warning, when the count is not 0.
+void WarnCounted(const char* what, std::size_t count, const std::vector<std::string>& first) {
+  if (count == 0) return;
+  std::string text = std::string(what) + ": " + std::to_string(count) + " (";
+  for (std::size_t i = 0; i < first.size(); ++i) text += (i > 0 ? ", " : "") + first[i];
+  text += count > first.size() ? ", ...)" : ")";
+  ShowMessage(kWarningMessage, 0, text.c_str());
+}
+
 // Items of one kind in representations of one kind.
 struct Group {
   std::string item_kind;
-  std::string holder;  // "REPRESENTATION_KIND #n" of the first, or "the file"
-  std::string reason;  // why such items cannot be read, when the reader knows
-  std::vector<std::uint32_t> numbers;
+  std::string holder_kind;   // "REPRESENTATION_KIND", or "the file"
+  std::uint32_t holder = 0;  // the first item's representation
+  bool several_holders = false;
+  std::string reason;                                          // why such items cannot be read, when the reader knows
+  std::vector<std::pair<std::string, std::uint32_t>> numbers;  // "#item" (with its name) and its representation
   std::size_t count = 0;
 };
 
 // Styles and layers the model has no place for: an element keeps one layer,
 // an assembly instance no layer and no style of its own, a shell no style,
 // a placement among a shape's items is its frame, no coordinate system, a
-// face one colour for both sides, and the surfaces and curves under faces
-// and edges no layer. An item in no representation is not read at all.
+// face one colour for both sides, a representation no colour of its own (a
+// style names items), and the surfaces and curves under faces and edges no
+// layer. An item in no representation is not read at all.
 void ReportPresentationNotKept(RoseDesign* design, const TakenItems& taken,
                                const std::unordered_set<const RoseObject*>& unheld, ProductWalk& walk,
                                bool convert_layers) {
@@ -130,6 +150,7 @@ void ReportPresentationNotKept(RoseDesign* design, const TakenItems& taken,
   Kind shells{"Colours and layers of shells not kept, their faces show the colour", {}};
   Kind geometry_layers{"Layers of geometry under faces and edges not kept", {}};
   Kind second_sides{"Colours of the second side of faces not kept, both sides show one colour", {}};
+  Kind representations{"Colours of whole representations not kept, the model colours their items only", {}};
   Kind unplaced{"Coordinate systems in no representation not read, their colours and layers with them", {}};
   Kind orphans{"Geometry in no representation not read, its colours and layers with it", {}};
 
@@ -223,12 +244,17 @@ void ReportPresentationNotKept(RoseDesign* design, const TakenItems& taken,
   // A face's colours by side (positive, negative, both), in the order met.
   std::unordered_map<RoseObject*, std::map<int, std::set<std::array<double, 3>>>> side_colours;
   std::vector<RoseObject*> faces_met;
+  std::unordered_set<const RoseObject*> representation_counted;
   for (RoseObject* object : design->instancesOf(stp_styled_item::type())) {
     auto* styled = rose_cast<stp_styled_item>(object);
     if (styled == nullptr || STEPUtil::StyledOccurrence(styled) != nullptr) continue;
     RoseObject* item = styled->item().object();
     double rgb[3];
     if (item == nullptr || !STEPUtil::StyledItemColour(styled, rgb)) continue;
+    if (item->isa("representation")) {
+      if (representation_counted.insert(item).second) representations.Add(item);
+      continue;
+    }
     if (CountedApart(item)) continue;
     if (item->isa("face")) {
       // The sides this style colours, its colour kept by side.
@@ -257,7 +283,7 @@ void ReportPresentationNotKept(RoseDesign* design, const TakenItems& taken,
       second_sides.Add(face);
   }
   for (const Kind* kind : {&two_layers, &instance_layers, &instance_colours, &frames, &shells, &geometry_layers,
-                           &second_sides, &unplaced, &orphans}) {
+                           &second_sides, &representations, &unplaced, &orphans}) {
     if (kind->count == 0) continue;
     std::string text = std::string(kind->text) + ": " + std::to_string(kind->count) + " (";
     for (std::size_t i = 0; i < kind->numbers.size(); ++i)
@@ -345,6 +371,27 @@ void ReadCensus::ReportShapeNotRead(const char* what, RoseObject* item) {
   ShowMessage(kWarningMessage, 0, text.c_str());
 }
 
+void ReadCensus::NoteSurfaceNameNotKept(const RoseObject* surface) {
+  const std::string name = QuotedName(surface);
+  if (name.empty()) return;
+  if (SurfaceNamesNotKept++ < kNumbersNamed)
+    SurfaceNamesNotKeptFirst.push_back("#" + std::to_string(surface->entityId()) + name);
+}
+
+void ReadCensus::NoteUsageNameNotKept(const RoseObject* usage, const std::string& id, const std::string& name) {
+  if (UsageNamesNotKept.insert(usage).second && UsageNamesNotKeptFirst.size() < kNumbersNamed)
+    UsageNamesNotKeptFirst.push_back("#" + std::to_string(usage->entityId()) + " '" + name + "' beside id '" + id +
+                                     "'");
+}
+
+void ReadCensus::ReportUnboundedSurfaceNotRead(RoseObject* surface, const RoseObject* holder) {
+  ++ShapesNotRead;
+  std::string text = "1 " + Upper(surface->typeName()) + " in ";
+  if (holder != nullptr) text += Upper(holder->typeName()) + " #" + std::to_string(holder->entityId()) + " ";
+  text += "not read (unbounded: #" + std::to_string(surface->entityId()) + QuotedName(surface) + ")";
+  ShowMessage(kWarningMessage, 0, text.c_str());
+}
+
 void ReadCensus::ReportLayerNameNotKept(const char* layer_name, int layer) {
   if (layer_name == nullptr || *layer_name == '\0' || std::to_string(layer) == layer_name) return;
   const std::string name = STEPUtil::StepTextToUtf8(layer_name);
@@ -381,14 +428,14 @@ void ReadCensus::ReportItemsNotRead(RoseDesign* design, ProductWalk& walk, bool 
     const bool unbounded = representation != nullptr && !representation->isa("constructive_geometry_representation") &&
                            IsUnboundedSurface(item);
     const char* reason = unbounded ? "unbounded" : "";
+    const std::uint32_t holder = representation != nullptr ? representation->entityId() : 0;
     auto [entry, added] = group_of.try_emplace(item_kind + " " + holder_kind + " " + reason, groups.size());
-    if (added) {
-      groups.push_back({item_kind, holder_kind, reason, {}, 0});
-      if (representation != nullptr) groups.back().holder += " #" + std::to_string(representation->entityId());
-    }
+    if (added) groups.push_back({item_kind, holder_kind, holder, false, reason, {}, 0});
     Group& group = groups[entry->second];
     ++group.count;
-    if (group.numbers.size() < kNumbersNamed) group.numbers.push_back(item->entityId());
+    if (holder != group.holder) group.several_holders = true;
+    if (group.numbers.size() < kNumbersNamed)
+      group.numbers.emplace_back("#" + std::to_string(item->entityId()) + (unbounded ? QuotedName(item) : ""), holder);
   };
 
   const std::vector<RoseObject*> representations = design->instancesOf(stp_shape_representation::type());
@@ -430,13 +477,27 @@ void ReadCensus::ReportItemsNotRead(RoseDesign* design, ProductWalk& walk, bool 
   if (!semantic.empty()) ShowMessage(kWarningMessage, 0, ("Semantic PMI not read: " + semantic).c_str());
 
   for (const Group& group : groups) {
-    std::string text = std::to_string(group.count) + " " + group.item_kind + " in " + group.holder + " not read (";
+    // Items of one representation name it once; items of several, each its own.
+    std::string text = std::to_string(group.count) + " " + group.item_kind + " in " + group.holder_kind;
+    if (!group.several_holders && group.holder != 0) text += " #" + std::to_string(group.holder);
+    text += " not read (";
     if (!group.reason.empty()) text += group.reason + ": ";
-    for (std::size_t i = 0; i < group.numbers.size(); ++i)
-      text += (i > 0 ? ", #" : "#") + std::to_string(group.numbers[i]);
+    for (std::size_t i = 0; i < group.numbers.size(); ++i) {
+      const auto& [number, holder] = group.numbers[i];
+      text += (i > 0 ? ", " : "") + number;
+      if (group.several_holders && holder != 0) text += " in #" + std::to_string(holder);
+    }
     text += group.count > group.numbers.size() ? ", ...)" : ")";
     ShowMessage(kWarningMessage, 0, text.c_str());
     ShapesNotRead += static_cast<int>(group.count);
   }
+  WarnCounted("Names of assembly usages not kept, their instances are named by the usages' ids",
+              UsageNamesNotKept.size(), UsageNamesNotKeptFirst);
+  UsageNamesNotKept.clear();
+  UsageNamesNotKeptFirst.clear();
+  WarnCounted("Names of isolated surfaces not kept, the model names no surface", SurfaceNamesNotKept,
+              SurfaceNamesNotKeptFirst);
+  SurfaceNamesNotKept = 0;
+  SurfaceNamesNotKeptFirst.clear();
   ReportPresentationNotKept(design, taken, ItemsInNoRepresentation[design], walk, convert_layers);
 }

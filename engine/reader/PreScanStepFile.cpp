@@ -122,11 +122,14 @@ class Scanner {
   const char* MatchInstance(const char* p) {
     const char* q = p + 1;
     if (q >= end_ || !IsDigit(*q)) return nullptr;
-    while (q < end_ && IsDigit(*q)) ++q;
+    std::uint64_t number = 0;
+    for (; q < end_ && IsDigit(*q); ++q)
+      number = number < (1ull << 40) ? number * 10 + std::uint64_t(*q - '0') : number;
     q = SkipWhite(q);
     if (q >= end_ || *q != '=') return nullptr;
     q = SkipWhite(q + 1);
     if (q >= end_) return nullptr;
+    instance_ = number;
     if (*q == '(') {
       ++record_->total;
       ++record_->complex;
@@ -206,12 +209,26 @@ class Scanner {
 
   void String() {
     const void* quote = std::memchr(p_, '\'', static_cast<std::size_t>(end_ - p_));
+    const char* stop = quote != nullptr ? static_cast<const char*>(quote) : end_;
+    NoteRawBytes(p_, stop);
     if (quote == nullptr) {
       p_ = end_;
       return;
     }
-    p_ = static_cast<const char*>(quote) + 1;
+    p_ = stop + 1;
     Leave();
+  }
+
+  // Bytes outside the 7-bit alphabet of the exchange structure in a string:
+  // each instance holding such strings counts once.
+  void NoteRawBytes(const char* begin, const char* end) {
+    if (raw_counted_ == instance_ + 1) return;
+    for (const char* c = begin; c < end; ++c) {
+      if (static_cast<unsigned char>(*c) < 0x80) continue;
+      if (record_->raw_byte_instances++ == 0) record_->first_raw_byte_instance = instance_;
+      raw_counted_ = instance_ + 1;
+      return;
+    }
   }
 
   void Comment() {
@@ -254,6 +271,8 @@ class Scanner {
   std::array<Recent, kRecent> recent_{};
   State state_ = State::kTop;
   State remembered_ = State::kTop;
+  std::uint64_t instance_ = 0;     // number of the instance being scanned, 0 in the header
+  std::uint64_t raw_counted_ = 0;  // that number plus 1 once its raw bytes are counted
   // Below this position the rest of the current line holds a quote, an
   // asterisk or an equals sign (or no newline follows): no line token starts there.
   const char* dirty_until_ = p_;

@@ -21,6 +21,10 @@ struct PreScanRecord {
   std::int64_t complex = 0;
   std::int64_t types = 0;               // entries in the type table after the scan
   std::vector<PreScanTypeEntry> table;  // in the order of first appearance
+  // Instances (the header counting as one, numbered 0) whose strings hold
+  // bytes outside the 7-bit alphabet of the exchange structure, and the first.
+  std::int64_t raw_byte_instances = 0;
+  std::uint64_t first_raw_byte_instance = 0;
   // Upper-cased name -> index into table, so that a file with many distinct
   // names does not make tallying quadratic.
   std::unordered_map<std::string, std::size_t> index;

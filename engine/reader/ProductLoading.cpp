@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/MessageCatalogue.h"
+#include "core/Messages.h"
 #include "core/STEPUtilQueries.h"
 #include "core/STEPUtilUnits.h"
 #include "core/TextEncoding.h"
@@ -50,12 +51,38 @@ class Restore {
   T saved_;
 };
 
+// Some writers relate usages to the shape of a product definition instead of
+// the definition itself: the shape names its definition, which the usage
+// then relates, with a warning naming each usage so mended.
+void FollowUsagesToDefinitions(RoseDesign* design) {
+  std::vector<std::uint32_t> mended;
+  for (RoseObject* usage : design->instancesOf(stp_product_definition_relationship::type())) {
+    bool changed = false;
+    for (const char* end : {"relating_product_definition", "related_product_definition"}) {
+      RoseObject* shape = usage->getObject(end);
+      if (shape == nullptr || !shape->isa("property_definition")) continue;
+      RoseObject* definition = shape->getObject("definition");
+      if (rose_cast<stp_product_definition>(definition) == nullptr) continue;
+      changed = usage->setValue(end, RoseValue::ref(definition)) || changed;
+    }
+    if (changed) mended.push_back(usage->entityId());
+  }
+  if (mended.empty()) return;
+  std::string text =
+      "Product definition usages relating the shape of a product definition instead of the "
+      "definition, read as relating the definition: " +
+      std::to_string(mended.size()) + " (";
+  for (std::size_t i = 0; i < mended.size(); ++i) text += (i > 0 ? ", #" : "#") + std::to_string(mended[i]);
+  ShowMessage(kWarningMessage, 0, (text + ")").c_str());
+}
+
 }  // namespace
 
 dv_Handle STEP2VOD::LoadProducts(const char* stem) {
   RoseDesign* design = rose_context().currentDesign();
   if (design == nullptr) return nullptr;
   Progress.TotalEntityCount = SumExpectedEntityCounts();
+  FollowUsagesToDefinitions(design);
   design->buildBackPointers();
   Census.NoteItemsInNoRepresentation(design);
   struct ReleaseIndex {

@@ -36,6 +36,11 @@ struct ReadCensus {
   // Shape representations and items left out because the reader does not
   // read their kind; each is named in a warning.
   int ShapesNotRead = 0;
+  // Items taken that gave nothing for what they hold (a solid of no face, a
+  // surface that cannot be built); each is named in a warning where met.
+  int ShapesLeftEmpty = 0;
+  // Instances of the file the toolkit skipped, as text it could not parse.
+  unsigned InstancesSkipped = 0;
   std::set<std::string> LayerNamesNotKept;
   // The ids of the last selection that select nothing, each with its type
   // (empty for an id no instance has).
@@ -50,6 +55,18 @@ struct ReadCensus {
   void MarkItemTaken(const RoseObject* item);
   // Names an item of a kind the reader does not read in a warning, once.
   void ReportShapeNotRead(const char* what, RoseObject* item);
+  // Named isolated surfaces whose name the model cannot hold (it names no
+  // surface), told at the census: the count and the first few.
+  std::size_t SurfaceNamesNotKept = 0;
+  std::vector<std::string> SurfaceNamesNotKeptFirst;
+  void NoteSurfaceNameNotKept(const RoseObject* surface);
+  // Usages whose name the instance could not keep beside their id (each
+  // usage once), told at the census.
+  std::unordered_set<const RoseObject*> UsageNamesNotKept;
+  std::vector<std::string> UsageNamesNotKeptFirst;
+  void NoteUsageNameNotKept(const RoseObject* usage, const std::string& id, const std::string& name);
+  // Names an unbounded surface of a geometric set (its name too) as not read.
+  void ReportUnboundedSurfaceNotRead(RoseObject* surface, const RoseObject* holder);
   // Polygon faces keep a layer's number only: a name that says more is named
   // in a warning, once per name.
   void ReportLayerNameNotKept(const char* layer_name, int layer);

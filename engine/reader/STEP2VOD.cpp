@@ -1,4 +1,5 @@
 #include "reader/STEP2VOD.h"
+#include "reader/FileOddities.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,9 +8,12 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <set>
 
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
+#include "core/STEPErrorReporter.h"
 #include "core/STEPUtilUnits.h"
 #include "core/StepFilePasses.h"
 #include "core/TextEncoding.h"
@@ -97,8 +101,12 @@ class TemporaryCopy {
     }
     const pellam::Result<PrePassText> copied = PrePass(step_path.c_str(), file_, name_.c_str());
     cut_short_ = copied.ok() && copied.value().cut_short;
+    lines_ = copied.ok() ? copied.value().lines : 0;
     return copied.ok() ? pellam::Status() : pellam::Status(copied.error());
   }
+  // Lines of the input the last fill copied; after them come the lines it
+  // added to close a text cut short. 0: not known.
+  long Lines() const { return lines_; }
   // The last fill met a text that ends before its end keyword.
   bool CutShort() const { return cut_short_; }
   // Counts the file as ours when this run created it.
@@ -131,7 +139,34 @@ class TemporaryCopy {
   bool ours_ = false;
   bool kept_ = false;
   bool cut_short_ = false;
+  long lines_ = 0;
   int create_error_ = 0;
+};
+
+// The toolkit's messages while the input is read, told as the user's file's:
+// a second read (of a copy) shows no message the first one showed, and none
+// about lines the copy added after the user's last one.
+class ReadMessages {
+ public:
+  explicit ReadMessages(const std::string& step_path)
+      : prefix_(step_path + ":"), filter_([this](std::string& text) { return Show(text); }) {}
+  // The file is read: later messages are the loaders' own.
+  void Stop() { filter_.Stop(); }
+  // From here on the copy is read, of which the user's file has `lines` (0: all).
+  void ReadingCopy(long lines) { lines_ = lines; }
+
+ private:
+  bool Show(const std::string& text) {
+    if (lines_ > 0 && text.compare(0, prefix_.size(), prefix_) == 0) {
+      const long line = std::strtol(text.c_str() + prefix_.size(), nullptr, 10);
+      if (line > lines_) return false;
+    }
+    return shown_.insert(text).second;
+  }
+  std::string prefix_;
+  long lines_ = 0;
+  std::set<std::string> shown_;
+  ToolkitMessageFilter filter_;  // last: it goes first, before what it uses
 };
 
 // Drive ("X:"), directory (up to and including the last "\\" or "/"), stem
@@ -169,6 +204,20 @@ bool IsModelEmpty() {
   int assemblies = 0;
   if (dv_CollectTopAssembly(&assemblies, &list) == 0) dv_free(&list);
   return bodies == 0 && assemblies == 0;
+}
+
+// No body holds anything: every one the loaders made was left empty.
+bool AreAllBodiesEmpty() {
+  int bodies = 0;
+  dv_Handle* list = nullptr;
+  if (dv_GetModelAllBody(dv_GetModel(), &bodies, &list) != 0) return false;
+  bool all = true;
+  for (int i = 0; i < bodies && all; ++i) {
+    int empty = 0;
+    all = dv_IsBodyEmpty(list[i], &empty) == 0 && empty != 0;
+  }
+  dv_free(&list);
+  return all;
 }
 
 std::string WorkingFolderUtf8() {
@@ -295,9 +344,9 @@ bool PreScanInput(const std::string& step_path, const std::string& copy_name, lo
 // Whether what the loaders made counts as a read: a failure for each reason
 // it does not, reported as an error (a reference chain too deep was reported
 // where met).
-pellam::Status CheckWhatWasRead(const std::string& step_path, bool unsupported_protocol, bool selected,
-                                const ReadCensus& census, const ReferencedFiles& files, const ProductWalk& walk,
-                                dv_Handle model) {
+pellam::Status CheckWhatWasRead(const std::string& step_path, bool unsupported_protocol, bool no_instances,
+                                bool selected, const ReadCensus& census, const ReferencedFiles& files,
+                                const ProductWalk& walk, dv_Handle model) {
   // A file of a protocol the reader does not know is read as far as the
   // merged schema allows; when that gives nothing, the read failed.
   if (unsupported_protocol && IsModelEmpty()) {
@@ -323,11 +372,35 @@ pellam::Status CheckWhatWasRead(const std::string& step_path, bool unsupported_p
     return failure;
   }
 
+  // Text the toolkit could not parse took what the file holds with it: that
+  // is what failed, whatever the census then found unread.
+  if (census.InstancesSkipped > 0 && IsModelEmpty()) {
+    const std::string text =
+        "Nothing could be read from the input STEP file: text of it could not be parsed, and the instances there "
+        "were skipped (" +
+        std::to_string(census.InstancesSkipped) + ", named above)";
+    ReportError(model, kReadingCategory, 0, nullptr, text.c_str());
+    return ReadFailure(pellam::ErrorKind::kInvalidContent, kInputNotRead, step_path);
+  }
+
   // Shapes were there, but none of a kind the reader reads: nothing useful.
   if (census.ShapesNotRead > 0 && IsModelEmpty()) {
     ReportError(model, kReadingCategory, 0, nullptr,
                 "Nothing could be read from the input STEP file: its shapes are of kinds the reader does not read");
     return ReadFailure(pellam::ErrorKind::kUnsupportedContent, kInputNotRead, step_path);
+  }
+
+  // Shapes were there, but what they held gave nothing: each loss was named.
+  if (census.ShapesLeftEmpty > 0 && AreAllBodiesEmpty()) {
+    ReportError(model, kReadingCategory, 0, nullptr,
+                "Nothing could be read from the input STEP file: its shapes hold nothing that could be read");
+    return ReadFailure(pellam::ErrorKind::kInvalidContent, kInputNotRead, step_path);
+  }
+  // A header and nothing else is no design.
+  if (no_instances && IsModelEmpty()) {
+    ReportError(model, kReadingCategory, 0, nullptr,
+                "Nothing could be read from the input STEP file: it holds no instance");
+    return ReadFailure(pellam::ErrorKind::kInvalidContent, kInputNotRead, step_path);
   }
 
   // The failure names the file that was not read, not the input.
@@ -343,10 +416,24 @@ pellam::Status CheckWhatWasRead(const std::string& step_path, bool unsupported_p
 
 }  // namespace
 
+void STEP2VOD::ReportRawBytes(const PreScanRecord& record) {
+  if (record.raw_byte_instances == 0 || RawBytesTold) return;
+  RawBytesTold = true;
+  const std::string first =
+      record.first_raw_byte_instance == 0 ? "the header" : "#" + std::to_string(record.first_raw_byte_instance);
+  const std::string text = "Strings of " + std::to_string(record.raw_byte_instances) +
+                           (record.raw_byte_instances == 1 ? " instance" : " instances") +
+                           " hold bytes outside the 7-bit alphabet of STEP files (the first: " + first +
+                           "): read as text of the local code page, or each byte as its ISO 8859-1 character "
+                           "where they are no such text";
+  ShowMessage(kWarningMessage, 0, text.c_str());
+}
+
 pellam::Status STEP2VOD::Read(const std::string& step_path) {
   const ko_QnStepToGavOpt& options = *Options;
   dv_ShowMessageInStatusLog("Start of reading STEP file.");
   ReportMissingConverters();
+  RawBytesTold = false;
   // Units and the writing system are this file's, never those of an earlier read.
   Geometry.Units = FileUnits{};
   Geometry.OriginatingCadId = kUnknownCadId;
@@ -393,14 +480,23 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
     return finish(ReadFailure(pellam::ErrorKind::kInputNotReadable, kInputNotRead, step_path));
   }
   ReportEntityStatistics(&record);
+  ReportRawBytes(record);
 
   RoseContext& toolkit = rose_context();
   Rules.UnsupportedSchemaMet = false;
   Census.ShapesNotRead = 0;
+  Census.ShapesLeftEmpty = 0;
+  // Messages name the user's file, whatever copy of it is read.
+  RoseReadHooks hooks = ToolkitHooks;
+  hooks.shownName = step_path;
+  ReadMessages read_messages(step_path);
+  if (copy_in_use) read_messages.ReadingCopy(copy.Lines());
   // The toolkit takes only XML from an archive: Part 21 text in one goes
   // straight to the pre-pass, which unpacks it (and bounds what it unpacks).
   const bool zipped_part21 = !copy_in_use && STEPUtil::ZipHoldsPart21(read_path);
-  RoseDesign* design = zipped_part21 ? nullptr : toolkit.readDesign(read_path, &ToolkitHooks);
+  // Instances the toolkit skips (text it cannot parse) are its errors while it reads.
+  const unsigned errors_before_read = toolkit.errorReporter()->count(ROSE_ERROR);
+  RoseDesign* design = zipped_part21 ? nullptr : toolkit.readDesign(read_path, &hooks);
   if (design == nullptr) {
     // A second try on a cleaned copy: a file cut short or holding raw
     // multibyte text often reads once it has been through the pre-pass.
@@ -411,7 +507,8 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
       read_path = copy.Name();
       const pellam::Status prepared = copy.Fill(step_path);
       if (prepared) {
-        design = toolkit.readDesign(read_path, &ToolkitHooks);
+        read_messages.ReadingCopy(copy.Lines());
+        design = toolkit.readDesign(read_path, &hooks);
       } else {
         failure = prepared.error();
         failure.code = kInputNotRead;
@@ -429,6 +526,8 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
     }
   }
 
+  read_messages.Stop();
+
   if (!InputState::Of(step_path).SameAs(input_before)) {
     try {
       toolkit.deleteAllDesigns();
@@ -439,6 +538,7 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
                 ("The input STEP file changed while it was read: " + step_path).c_str());
     return finish(ReadFailure(pellam::ErrorKind::kInvalidContent, kInputNotRead, step_path));
   }
+  Census.InstancesSkipped = toolkit.errorReporter()->count(ROSE_ERROR) - errors_before_read;
 
   // The pre-pass closes a text cut short so that the toolkit reads it, but
   // what was cut off is lost: the read fails rather than give a part of it.
@@ -453,6 +553,8 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
     return finish(ReadFailure(pellam::ErrorKind::kInvalidContent, kInputNotRead, step_path));
   }
 
+  ReportFileOddities(design);
+  const bool no_instances = design->instanceCount() == 0;
   const bool unsupported_protocol = Rules.UnsupportedSchemaMet;
   Progress.MainMeterOverride = -1;
   LoadOriginatingSystem();
@@ -481,8 +583,8 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
   } catch (const std::exception&) {
     // What the toolkit could not free stays until the process ends.
   }
-  if (pellam::Status enough =
-          CheckWhatWasRead(step_path, unsupported_protocol, !options.EntityID.empty(), Census, Files, Walk, model);
+  if (pellam::Status enough = CheckWhatWasRead(step_path, unsupported_protocol, no_instances, !options.EntityID.empty(),
+                                               Census, Files, Walk, model);
       !enough)
     return finish(enough);
 

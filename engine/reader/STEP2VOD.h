@@ -58,6 +58,9 @@ class STEP2VOD {
   pellam::Status Read(const std::string& step_path);
   // An error for each kind the options ask for whose converter is missing; Read calls it.
   void ReportMissingConverters() const;
+  // Strings holding bytes outside the 7-bit alphabet of STEP files, as the
+  // pre-scan counted them: told once per run.
+  void ReportRawBytes(const PreScanRecord& record);
 
   // Prints the pre-scan's tally and sets the progress totals; null does nothing.
   void ReportEntityStatistics(const PreScanRecord* record) { Progress.ReportEntityStatistics(record); }
@@ -137,6 +140,9 @@ class STEP2VOD {
   // wireframe loaders).
   void LoadManifoldSolidBrep(stp_manifold_solid_brep* brep, dv_Handle body);
   void LoadShellBasedSurfaceModel(stp_shell_based_surface_model* model, dv_Handle body);
+  // Deletes the volume of an item when no face of it could be read, naming
+  // the item; true when it did.
+  bool DropVolumeWithoutFaces(RoseObject* item, dv_Handle volume);
   dv_Handle LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle body, dv_Handle volume, int* layerOut,
                                  bool inSurfaceModel = false);
   dv_Handle LoadFace(stp_face* face, bool sense, dv_Handle shell, int layer, const char* layerName, int visible);
@@ -158,8 +164,10 @@ class STEP2VOD {
   dv_Handle LoadFarEndVertex(const EdgeCaches::FarEnd& end, int layer, int visible, const char* layerName);
   dv_Handle LoadCartesianPointVertex(RoseObject* point, int layer, int visible, const char* layerName);
   dv_Handle LoadEdge(RoseObject* edge, int layer, int visible, const char* layerName);
-  // Clears *face when it deletes the face.
-  void LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int layer, int visible, const char* layerName);
+  // Clears *face when it deletes the face. Gives the number of bounds read
+  // (vertex loops among them); each bound not read is named.
+  int LoadFaceBounds(const RoseObject* stepFace, const RoseAggregate* bounds, dv_Handle* face, int layer, int visible,
+                     const char* layerName);
   // Edge of a poly loop from point p to point q, entered in Edges.PolyLoopEdgeCache.
   dv_Handle MakePolyLoopEdge(RoseObject* p, RoseObject* q, RoseObject* polyLoop, int layer, int visible,
                              const char* layerName);
@@ -218,6 +226,7 @@ class STEP2VOD {
   // The console and meters, and what the read left out.
   ReadProgress Progress;
   ReadCensus Census;
+  bool RawBytesTold = false;
   // What the toolkit reports while it reads a file of this run, the main
   // file or a referenced one: the schema decision into Rules, the read
   // progress into Progress, every kReadProgressInterval instances.

@@ -2,6 +2,7 @@
 // units, then its items by kind to the loader that converts them.
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -244,6 +245,11 @@ bool ShapeItemLoader::LoadKnown(RoseObject* item) {
 
 void ShapeItemLoader::Load(stp_representation* representation) {
   const SetOfstp_representation_item* items = representation->items();
+  for (std::size_t i = 0; i < items->size(); ++i)
+    // A kind outside the reader's schema is named where it is met.
+    if (const RoseObject* item = items->getObject(i);
+        item == nullptr || (item->isTypeKnown() && !item->isa("representation_item")))
+      ReportWrongListEntry(representation, "items", items->getValue(i));
   const ko_QnStepToGavOpt& options = *reader_.Options;
   const auto load_known = [&](RoseObject* item) { return LoadKnown(item); };
   if (representation->isa("advanced_brep_shape_representation")) {
@@ -334,13 +340,20 @@ void LoadDatumPlanes(STEP2VOD& reader, const std::vector<std::pair<RoseObject*, 
 }
 
 // An item the census at the end counts: it walks up from it to its users.
-bool ListedByShapeRepresentation(const RoseObject* item) {
+// The verdict on an item of many users (a coordinates list shared by every
+// item of a shape) is kept, for each walk asks again; a release only takes
+// users away, so a verdict kept errs on keeping.
+bool ListedByShapeRepresentation(const RoseObject* item, std::unordered_map<const RoseObject*, bool>* verdicts) {
+  if (const auto known = verdicts->find(item); known != verdicts->end()) return known->second;
+  constexpr std::size_t kManyUsers = 16;
+  std::size_t count = 0;
+  bool listed = false;
   RoseBackPointerCursor users = item->design()->users(item);
-  for (const RoseObject* user = users.next(); user != nullptr; user = users.next())
-    if (user->isa("shape_representation") && !user->isa("draughting_model") &&
-        !user->isa("definitional_representation"))
-      return true;
-  return false;
+  for (const RoseObject* user = users.next(); user != nullptr && !listed; user = users.next(), ++count)
+    listed = user->isa("shape_representation") && !user->isa("draughting_model") &&
+             !user->isa("definitional_representation");
+  if (count > kManyUsers) verdicts->emplace(item, listed);
+  return listed;
 }
 
 // One saved view per view model holding exactly one camera.
@@ -402,7 +415,13 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
         Census.ReportShapeNotRead("Representation of a kind the reader does not know", object);
       continue;
     }
-    if (representation->items() == nullptr) continue;
+    // Items unset or not a list are named; an empty list is an empty shape.
+    const std::optional<RoseValue> items = representation->value("items");
+    if (!items || items->payload().kind != RoseValueKind::Aggregate || representation->items() == nullptr) {
+      ListHoldsEntries(representation, representation->items(), "items", "items");
+      ++Census.ShapesLeftEmpty;
+      continue;
+    }
     TakeContextUnits(representation->context_of_items(), body);
     // Edge curves converted under another representation's units are not reused.
     Edges.ClearConvertedEdgeCurves();
@@ -424,8 +443,11 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
   // The shape is in the kernel's model: what only its items lead to is given
   // back, so the design and the model are not both whole at the end.
   if (!Shape.ReleaseConverted) return;
-  for (RoseObject* solid : loader.solids_converted)
-    solid->design()->releaseReachedOnlyFrom(solid, nullptr, ListedByShapeRepresentation);
+  std::unordered_map<const RoseObject*, bool> listed_verdicts;
+  const auto listed = [&listed_verdicts](const RoseObject* item) {
+    return ListedByShapeRepresentation(item, &listed_verdicts);
+  };
+  for (RoseObject* solid : loader.solids_converted) solid->design()->releaseReachedOnlyFrom(solid, nullptr, listed);
   // An item no cache answers for goes only where nothing but its part reaches
   // it and the part's body is kept: an empty body is dropped, and its part
   // read again on its next reach.
@@ -434,7 +456,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
   std::unordered_map<const RoseObject*, bool> holder_verdicts;
   for (RoseObject* item : loader.items_read)
     if (ProductWalk::ReachedByOnePartAlone(item, &holder_verdicts))
-      item->design()->releaseReachedOnlyFrom(item, nullptr, ListedByShapeRepresentation);
+      item->design()->releaseReachedOnlyFrom(item, nullptr, listed);
 }
 
 void STEP2VOD::LoadFacetedBrepAsPolygons(RoseObject* brep, dv_Handle polygonVolume, dv_Handle polygonSet) {

@@ -49,7 +49,33 @@ int LayerNumberOf(const char* name, int fallback) {
   return static_cast<int>(value);
 }
 
+// Whether a shell of the volume holds a face.
+bool VolumeHoldsFaces(dv_Handle volume) {
+  int count = 0;
+  dv_Handle* shells = nullptr;
+  if (dv_GetVolAllShell(volume, &count, &shells) != 0) return false;
+  bool holds = false;
+  for (int i = 0; i < count && !holds; ++i) {
+    int uses = 0;
+    dv_Handle* list = nullptr;
+    if (dv_GetShellAllTFace(shells[i], &uses, &list) == 0) dv_free(&list);
+    holds = uses > 0;
+  }
+  dv_free(&shells);
+  return holds;
+}
+
 }  // namespace
+
+bool STEP2VOD::DropVolumeWithoutFaces(RoseObject* item, dv_Handle volume) {
+  if (volume == nullptr || VolumeHoldsFaces(volume) || dv_delvol(0, volume) != 0) return false;
+  const std::string text = std::string(item->typeName()) + " #" + std::to_string(item->entityId()) +
+                           " has no face that could be read: it is not read";
+  ShowMessage(kWarningMessage, 0, text.c_str());
+  ++Census.ShapesLeftEmpty;
+  if (IsEntityMapNeeded()) EntityMap.erase(item);
+  return true;
+}
 
 dv_Handle STEP2VOD::LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle body, dv_Handle volume, int* layerOut,
                                          bool inSurfaceModel) {
@@ -101,6 +127,9 @@ dv_Handle STEP2VOD::LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle 
       face_sense = oriented->orientation();
     }
   }
+  // A shell of no face is no shell.
+  if (faces_from != nullptr && !ListHoldsEntries(faces_from, faces_from->cfs_faces(), "cfs_faces", "faces"))
+    return nullptr;
   dv_Handle shell = nullptr;
   if (dv_addshl(volume_index, id, kind, &shell) != 0) shell = nullptr;
   if (Options->AttachKey) AttachEntityKey(id, key, shell);
@@ -145,6 +174,10 @@ void STEP2VOD::LoadShellBasedSurfaceModel(stp_shell_based_surface_model* model, 
   if (Shape.DisplaySlots[kDisplaySurface].ColourId < 0)
     Shape.DisplaySlots[kDisplaySurface] = Shape.DisplaySlots[kDisplaySurfaceBoundary];
 
+  if (!ListHoldsEntries(surface_model, surface_model->sbsm_boundary(), "sbsm_boundary", "shells")) {
+    ++Census.ShapesLeftEmpty;
+    return;
+  }
   SetOfstp_shell* boundary = surface_model->sbsm_boundary();
   const std::size_t n = boundary ? boundary->size() : 0;
   // The writer keeps a body's isolated faces as a model of this name, one
@@ -153,7 +186,11 @@ void STEP2VOD::LoadShellBasedSurfaceModel(stp_shell_based_surface_model* model, 
   if (model_name != nullptr && std::string(model_name) == "isolated_face") {
     for (std::size_t i = 0; i < n; ++i) {
       auto* shell = rose_cast<stp_open_shell>(boundary->getObject(i));
-      if (shell == nullptr || shell->cfs_faces() == nullptr) continue;
+      if (shell == nullptr) {
+        ReportWrongListEntry(surface_model, "open shells", boundary->getValue(i));
+        continue;
+      }
+      if (!ListHoldsEntries(shell, shell->cfs_faces(), "cfs_faces", "faces")) continue;
       DisplayAttributes record;
       record.Layer = static_cast<int>(Options->DefaultLayerNumber);
       STEPUtil::LoadDisplayAttributes(shell, kDisplaySurface, &record, -1, nullptr, false,
@@ -172,8 +209,12 @@ void STEP2VOD::LoadShellBasedSurfaceModel(stp_shell_based_surface_model* model, 
       ReportEntityFailure(body, 8, element ? element : surface_model, "a Shell Not Found");
       continue;
     }
-    if (element->isa("vertex_shell")) continue;
     const bool face_shell = element->isa("closed_shell") || element->isa("open_shell");
+    if (!face_shell && !element->isa("wire_shell")) {
+      // A vertex shell holds no face, and anything else is no shell.
+      ReportWrongListEntry(surface_model, "shells", boundary->getValue(i));
+      continue;
+    }
     if (element->isa("wire_shell") || (face_shell && IsForcedErrorCategory("WireShell"))) {
       ReportMessage("STEP2VOD", 1001, "wire_shell");
       ReportEntityFailure(body, 8, element, "wire_shell Not Supported");
@@ -196,6 +237,7 @@ void STEP2VOD::LoadShellBasedSurfaceModel(stp_shell_based_surface_model* model, 
     // Without a volume the shells would land in the body's first volume.
     if (face_shell && volume != nullptr) {
       LoadConnectedFaceSet(rose_cast<stp_connected_face_set>(element), body, volume, &shell_layer, true);
+      if (DropVolumeWithoutFaces(element, volume)) continue;
       if (IsEntityMapNeeded()) EntityMap[element] = volume;
     } else if (face_shell) {
       ReportEntityFailure(body, 9, surface_model, "dv_addvol2");
@@ -277,4 +319,5 @@ void STEP2VOD::LoadManifoldSolidBrep(stp_manifold_solid_brep* solid, dv_Handle b
       if (IsForcedErrorCategory("void_shell")) ReportEntityFailure(body, 8, void_shell, "a Void shell Not Found");
     }
   }
+  DropVolumeWithoutFaces(brep, volume);
 }

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -426,11 +427,16 @@ void STEP2VOD::LoadPolyLoop(stp_poly_loop* poly, bool bound_sense, dv_Handle loo
 void STEP2VOD::LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_sense, bool file_uv, dv_Handle loop, dv_Handle tsurf,
                             dv_Handle face, int layer, int visible, const char* layerName, bool* made, bool* failed) {
   const RoseAggregate* list = edge_loop->getAggregate("edge_list");
+  if (!ListHoldsEntries(edge_loop, list, "edge_list", "edges")) return;
   const std::size_t m = list ? list->size() : 0;
   stp_vertex* previous_end = nullptr;
   for (std::size_t j = 0; j < m; ++j) {
-    auto* oriented = rose_cast<stp_oriented_edge>(list->getObject(bound_sense ? j : m - 1 - j));
-    if (oriented == nullptr) continue;
+    const std::size_t at = bound_sense ? j : m - 1 - j;
+    auto* oriented = rose_cast<stp_oriented_edge>(list->getObject(at));
+    if (oriented == nullptr) {
+      ReportWrongListEntry(edge_loop, "edges", list->getValue(at));
+      continue;
+    }
     stp_edge* element = oriented->edge_element();
     if (element == nullptr || IsForcedErrorCategory("no_edge")) {
       ReportEntityFailure(face, 2, oriented, "edge Not Found");
@@ -481,26 +487,58 @@ void STEP2VOD::LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_sense, bool fil
   }
 }
 
-void STEP2VOD::LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int layer, int visible,
-                              const char* layerName) {
+int STEP2VOD::LoadFaceBounds(const RoseObject* stepFace, const RoseAggregate* bounds, dv_Handle* face, int layer,
+                             int visible, const char* layerName) {
   const RoseAggregate* aggregate = bounds;
-  if (face == nullptr || *face == nullptr || aggregate == nullptr) return;
+  if (face == nullptr || *face == nullptr || aggregate == nullptr) return 0;
   const std::size_t n = aggregate->size();
-  if (n < 1) return;
+  if (n < 1) return 0;
   dv_Handle tsurf = nullptr;
   if (dv_GetFaceTSur(*face, &tsurf) != 0) tsurf = nullptr;
   // The file's pcurves are used only where their parameters are the kernel
   // surface's: on b-spline surfaces of the same sense.
   const bool file_uv = Options->UseStepFileUVData && Shape.FaceKeepsStepParameters;
   int outer_count = 0;
+  int read = 0;
   bool outer_given = false;   // by a face_outer_bound
   bool vertex_bound = false;  // a vertex loop: a point of the surface that is the face's
+  // A bound listed again is the same bound: read once, each such named once.
+  // Faces list a bound or two: a set only for a long list.
+  constexpr std::size_t kShortList = 16;
+  std::unordered_set<const RoseObject*> seen, named;
+  const auto first_time = [&](const RoseObject* bound, std::size_t at) {
+    if (n > kShortList) return seen.insert(bound).second;
+    for (std::size_t k = 0; k < at; ++k)
+      if (aggregate->getObject(k) == bound) return false;
+    return true;
+  };
 
   for (std::size_t i = 0; i < n; ++i) {
     auto* bound = rose_cast<stp_face_bound>(aggregate->getObject(i));
-    stp_loop* step_loop = bound ? bound->bound() : nullptr;
-    if (step_loop != nullptr && step_loop->isa("vertex_loop")) vertex_bound = true;
-    if (step_loop == nullptr || step_loop->isa("vertex_loop")) continue;
+    if (bound == nullptr) {
+      ReportWrongListEntry(stepFace, "bounds", aggregate->getValue(i));
+      continue;
+    }
+    if (!first_time(bound, i)) {
+      if (named.insert(bound).second) {
+        const std::string text = "Bound #" + std::to_string(bound->entityId()) + " is listed more than once in #" +
+                                 std::to_string(stepFace != nullptr ? stepFace->entityId() : 0) + "; it is read once";
+        ShowMessage(kWarningMessage, 0, text.c_str());
+      }
+      continue;
+    }
+    stp_loop* step_loop = bound->bound();
+    if (step_loop == nullptr) {
+      const std::string text = std::string(bound->typeName()) + " #" + std::to_string(bound->entityId()) +
+                               " has no loop (bound is " + DescribeAttribute(bound, "bound") + "): it is not read";
+      ShowMessage(kWarningMessage, 0, text.c_str());
+      continue;
+    }
+    if (step_loop->isa("vertex_loop")) {
+      vertex_bound = true;
+      ++read;
+      continue;
+    }
     auto* poly = rose_cast<stp_poly_loop>(step_loop);
     if (poly != nullptr && Options->ConvertPolyLoop != 1) continue;
     dv_Handle loop = nullptr;
@@ -535,11 +573,19 @@ void STEP2VOD::LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int 
 
     if (poly != nullptr) {
       LoadPolyLoop(poly, bound_sense, loop, tsurf, *face, layer, visible, layerName);
+      ++read;
       continue;
     }
 
     auto* edge_loop = rose_cast<stp_edge_loop>(step_loop);
-    if (edge_loop == nullptr) continue;
+    if (edge_loop == nullptr) {
+      dv_dellop(0, loop);
+      const std::string text = std::string(bound->typeName()) + " #" + std::to_string(bound->entityId()) +
+                               " bounds by " + DescribeAttribute(bound, "bound") +
+                               ", a loop of a kind the reader does not read: it is not read";
+      ShowMessage(kWarningMessage, 0, text.c_str());
+      continue;
+    }
     bool made = false;
     bool failed = false;
     LoadEdgeLoop(edge_loop, bound_sense, file_uv, loop, tsurf, *face, layer, visible, layerName, &made, &failed);
@@ -551,8 +597,9 @@ void STEP2VOD::LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int 
       dv_delfac(1, *face);
       // The caller must not use the deleted face.
       *face = nullptr;
-      return;
+      return read;
     }
+    ++read;
   }
   // Plain bounds on a closed surface that all turn the face away from them,
   // beside a vertex loop (a sphere's poles), are holes: the face is the
@@ -565,6 +612,7 @@ void STEP2VOD::LoadFaceBounds(const RoseAggregate* bounds, dv_Handle* face, int 
       for (int i = 0; i < count; ++i) dv_SetLoopType(loops[i], 1);
     dv_free(&loops);
   }
+  return read;
 }
 
 dv_Handle STEP2VOD::MakePolyLoopEdge(RoseObject* p, RoseObject* q, RoseObject* polyLoop, int layer, int visible,

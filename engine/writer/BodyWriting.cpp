@@ -15,7 +15,6 @@ namespace {
 
 // The file as the user named its folder: an output without one is in the current folder.
 std::string FilePath(std::string directory, const std::string& stem, const std::string& extension) {
-  if (directory == ".\\") directory.clear();
   if (!directory.empty() && directory.back() != '/' && directory.back() != '\\') directory += '/';
   return directory + stem + "." + extension;
 }

@@ -62,7 +62,10 @@ std::string UniqueFileStem(const std::string& stem, std::map<std::string, int>& 
   for (;;) {
     auto [entry, added] = registry.emplace(Lower(candidate), 1);
     if (added) return candidate;
-    candidate = candidate + std::to_string(entry->second);
+    // A stem that ends in a digit keeps its own number apart from the one
+    // added: part_8100 and part_8100_1, never part_81001.
+    const bool digit_last = !candidate.empty() && std::isdigit(static_cast<unsigned char>(candidate.back())) != 0;
+    candidate = candidate + (digit_last ? "_" : "") + std::to_string(entry->second);
     ++entry->second;
   }
 }

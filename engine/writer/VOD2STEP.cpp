@@ -89,7 +89,8 @@ pellam::Status VOD2STEP::Write(const std::string& output_path) {
   state.Files.FileStems.clear();
   state.Files.FileStems.emplace("", 1);
   state.Files.FileStems.emplace(Lower(stem), 1);
-  Output.Directory = parts.directory.empty() ? std::string(".\\") : parts.directory;
+  // An output without a folder is in the current one; messages name it as the user did.
+  Output.Directory = parts.directory;
   // Save files and copies left in the output's folder by runs killed outright.
   STEPUtil::RemoveStaleTemporaryFiles(Output.Directory);
 

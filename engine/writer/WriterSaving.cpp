@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "core/STEPErrorReporter.h"
 #include "core/Messages.h"
 #include "core/StepFilePasses.h"
 #include "step_toolkit/RoseP21.h"
@@ -161,6 +162,15 @@ pellam::Status VOD2STEP::SaveDesign(const char* stem) {
     ~CloseClaim() { std::fclose(file); }
   } close_claim{claim};
 
+  // The toolkit names the file it writes, the temporary one: the user's is meant.
+  const std::string temporary_name = design->name();
+  ToolkitMessageFilter user_names([&](std::string& text) {
+    for (const auto& [temporary, user] : {std::pair{temporary_path, final_path}, {temporary_name, final_name}}) {
+      for (std::size_t at = text.find(temporary); at != std::string::npos; at = text.find(temporary, at + user.size()))
+        text.replace(at, temporary.size(), user);
+    }
+    return true;
+  });
   CurrentWriterState.CommentOffset = -1;
   const RoseWriteHooks hooks = WriterSaveHooks(CurrentWriterState);
   // Part 21 text goes straight into the claimed file: no file of the

@@ -102,7 +102,11 @@ void ImportReferenceModels(nbbase::NbmFiles& files, std::vector<ON_UUID>& cadObj
 
   ON_wString pluginFolder;
   GetPlugInFolder(pluginFolder);
-  const std::wstring translator = std::wstring(static_cast<const wchar_t*>(pluginFolder)) + L"STEP\\gav2STEP.exe";
+  const std::wstring folder = static_cast<const wchar_t*>(pluginFolder);
+  const std::wstring translator = folder + L"STEP" + SeparatorOf(folder) + L"gav2STEP.exe";
+  bool translatorLookedFor = false, translatorFound = false;
+  // Models told of at the end, one message for each kind of failure.
+  std::wstring missing, untranslated;
   const std::wstring project = files.GetLastReadProjectFilePath();
   const wchar_t separator = SeparatorOf(project);
   const std::wstring modelFolder = FolderOf(project) + separator + L"CadModel" + separator;
@@ -117,12 +121,23 @@ void ImportReferenceModels(nbbase::NbmFiles& files, std::vector<ON_UUID>& cadObj
     const std::wstring stem = modelFolder + StemOf(model->GetFlgFilePath());
     const std::wstring stepPath = stem + L".stp", gavPath = stem + L".gav";
     if (!IsQuotablePath(stepPath) || !IsQuotablePath(translator)) {
-      NB4RHINO_LOG_ERROR();
+      NB4RHINO_SHOW_FAILURE(L"ImportCAD", L"ImportFailed", stepPath);
       continue;
     }
     // A STEP file already there is reused, however old.
     if (!FileExists(stepPath)) {
-      if (!FileExists(gavPath)) continue;
+      if (!FileExists(gavPath)) {
+        missing += L"\n" + gavPath;
+        continue;
+      }
+      if (!translatorLookedFor) {
+        translatorFound = ProgramExists(translator);
+        translatorLookedFor = true;
+      }
+      if (!translatorFound) {
+        untranslated += L"\n" + gavPath;
+        continue;
+      }
       if (!RunConverterProcess(BuildConverterCommandLine(translator, gavPath, stepPath), modelFolder, gavPath))
         continue;
       if (!FileExists(stepPath)) {
@@ -134,6 +149,11 @@ void ImportReferenceModels(nbbase::NbmFiles& files, std::vector<ON_UUID>& cadObj
     ImportModelFile(doc, *model, stepPath, cadObjectIds);
     RunScript(doc, L"_Cancel _Enter");
   }
+  if (!missing.empty()) NB4RHINO_SHOW_FAILURE(L"ImportCAD", L"ModelMissing", missing.substr(1));
+  if (!untranslated.empty())
+    NB4RHINO_SHOW_FAILURE(
+        L"ImportCAD", L"TranslatorMissing",
+        translator + L"\n" + NubraBaseEnv::LoadStringW(L"ImportCAD", L"ModelsNotTranslated") + untranslated);
 }
 
 }  // namespace nb4rhino

@@ -57,12 +57,14 @@ bool IsPlanarObject(const CRhinoObject* object) {
 class SdkCheckCommand : public CRhinoCommand {
  public:
   SdkCheckCommand(const wchar_t* uuid, const wchar_t* name) : m_uuid(UuidOf(uuid)), m_name(name) {
-    SdkCheckMode = true;
+    Developer().m_sdkCheckMode = true;
   }
   UUID CommandUUID() override { return m_uuid; }
   const wchar_t* EnglishCommandName() override { return m_name.c_str(); }
   const wchar_t* LocalCommandName() const override { return m_name.c_str(); }
-  result RunCommand(const CRhinoCommandContext& context) override { return SdkCheckMode ? Run(context) : nothing; }
+  result RunCommand(const CRhinoCommandContext& context) override {
+    return Developer().m_sdkCheckMode ? Run(context) : nothing;
+  }
 
  protected:
   virtual result Run(const CRhinoCommandContext& context) = 0;
@@ -75,7 +77,7 @@ class CCommandNubra4Rhino_SdkCheck_DebugInfo_On : public SdkCheckCommand {
   CCommandNubra4Rhino_SdkCheck_DebugInfo_On()
       : SdkCheckCommand(L"5d1c0e00-7a2b-4c3d-9e4f-000000000001", L"Nubra4Rhino_SdkCheck_DebugInfo_On") {}
   result Run(const CRhinoCommandContext&) override {
-    DebugInfoMode = true;
+    Developer().m_debugInfoMode = true;
     return success;
   }
 };
@@ -85,7 +87,7 @@ class CCommandNubra4Rhino_SdkCheck_DebugInfo_Off : public SdkCheckCommand {
   CCommandNubra4Rhino_SdkCheck_DebugInfo_Off()
       : SdkCheckCommand(L"5d1c0e00-7a2b-4c3d-9e4f-000000000002", L"Nubra4Rhino_SdkCheck_DebugInfo_Off") {}
   result Run(const CRhinoCommandContext&) override {
-    DebugInfoMode = false;
+    Developer().m_debugInfoMode = false;
     return success;
   }
 };
@@ -126,10 +128,10 @@ class CCommandNubra4Rhino_SdkCheck_ClipPlanes_Set : public SdkCheckCommand, publ
     if (get.GetObjects(1, 6) != CRhinoGet::object) return nothing;
     for (int i = 0; i < 6; ++i) {
       const CRhinoObject* object = i < get.ObjectCount() ? get.Object(i).Object() : nullptr;
-      SdkCheckClipPlaneObjects[i] = IsPlanarObject(object) ? object : nullptr;
+      Developer().m_clipPlaneObjects[i] = IsPlanarObject(object) ? object : nullptr;
     }
-    SdkCheckClipPlanesDirty = true;
-    SdkCheckClipPlanesActive = true;
+    Developer().m_clipPlanesDirty = true;
+    Developer().m_clipPlanesActive = true;
     return success;
   }
   void OnDeleteObject(CRhinoDoc&, CRhinoObject& object) override { Slots().Replace(&object, nullptr); }
@@ -139,7 +141,9 @@ class CCommandNubra4Rhino_SdkCheck_ClipPlanes_Set : public SdkCheckCommand, publ
   void OnCloseDocument(CRhinoDoc&) override { Slots().ClearAll(); }
 
  private:
-  static ObjectSlots<6> Slots() { return ObjectSlots<6>(SdkCheckClipPlaneObjects, &SdkCheckClipPlanesDirty, 1); }
+  static ObjectSlots<6> Slots() {
+    return ObjectSlots<6>(Developer().m_clipPlaneObjects, &Developer().m_clipPlanesDirty, 1);
+  }
 };
 
 class CCommandNubra4Rhino_SdkCheck_ClipPlanes_Clear : public SdkCheckCommand {
@@ -147,9 +151,9 @@ class CCommandNubra4Rhino_SdkCheck_ClipPlanes_Clear : public SdkCheckCommand {
   CCommandNubra4Rhino_SdkCheck_ClipPlanes_Clear()
       : SdkCheckCommand(L"5d1c0e00-7a2b-4c3d-9e4f-000000000004", L"Nubra4Rhino_SdkCheck_ClipPlanes_Clear") {}
   result Run(const CRhinoCommandContext&) override {
-    std::fill(SdkCheckClipPlaneObjects, SdkCheckClipPlaneObjects + 6, nullptr);
-    SdkCheckClipPlanesDirty = true;
-    SdkCheckClipPlanesActive = false;
+    std::fill(Developer().m_clipPlaneObjects, Developer().m_clipPlaneObjects + 6, nullptr);
+    Developer().m_clipPlanesDirty = true;
+    Developer().m_clipPlanesActive = false;
     return success;
   }
 };
@@ -263,9 +267,9 @@ class CCommandNubra4Rhino_SdkCheck_ColoredCuboid_Set : public SdkCheckCommand, p
       picked[i] = i < get.ObjectCount() ? get.Object(i).Object() : nullptr;
       if (!IsPlanarObject(picked[i])) return failure;
     }
-    std::copy(picked, picked + 6, SdkCheckCuboidObjects[m_box]);
-    SdkCheckCuboidDirty[m_box] = true;
-    SdkCheckCuboidActive[m_box] = true;
+    std::copy(picked, picked + 6, Developer().m_cuboidObjects[m_box]);
+    Developer().m_cuboidDirty[m_box] = true;
+    Developer().m_cuboidActive[m_box] = true;
     return success;
   }
   // Box 0 watches the objects of all three boxes.
@@ -281,7 +285,8 @@ class CCommandNubra4Rhino_SdkCheck_ColoredCuboid_Set : public SdkCheckCommand, p
 
  private:
   static ObjectSlots<kCuboidSlotCount * 6> Slots() {
-    return ObjectSlots<kCuboidSlotCount * 6>(&SdkCheckCuboidObjects[0][0], SdkCheckCuboidDirty, kCuboidSlotCount);
+    return ObjectSlots<kCuboidSlotCount * 6>(&Developer().m_cuboidObjects[0][0], Developer().m_cuboidDirty,
+                                             kCuboidSlotCount);
   }
   int m_box;
 };
@@ -476,9 +481,9 @@ class CCommandNubra4Rhino_SdkCheck_ReadActiveClipPlanes : public SdkCheckCommand
     }
     NbvClipPlanes planes;
     if (path.IsEmpty() || !nbbase::NbuProjectFile::ReadActiveClipPlanes(path, planes)) return failure;
-    SdkCheckClipPlanes = planes;
-    SdkCheckClipPlanesDirty = false;  // the planes read stay until the next pick
-    SdkCheckClipPlanesActive = true;
+    Developer().m_clipPlanes = planes;
+    Developer().m_clipPlanesDirty = false;  // the planes read stay until the next pick
+    Developer().m_clipPlanesActive = true;
     InvalidateAndRedraw();
     return success;
   }
@@ -546,5 +551,5 @@ bool KeyDown(int virtual_key) { return ((win32::GetKeyState(virtual_key) >> 8) &
 void RegisterSdkCheckCommands() {
   if (!KeyDown(win32::VK_CONTROL) || !KeyDown(win32::VK_F2)) return;
   static SdkCheckCommands commands;
-  DebugInfoMode = true;
+  Developer().m_debugInfoMode = true;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "DocumentClouds.h"
 #include "Ids.h"
 #include "PlugInServices.h"
 #include "Nubra4RhinoData.h"
@@ -169,6 +170,12 @@ class CCommandNubra4Rhino_ReopenProjectFile : public CRhinoCommand {
       nbbase::g_NbWriteLog(2, text.c_str(), 0, false, nb4rhino::SourceUnit(__FILE__).c_str(), __LINE__);
       RhinoApp().Print((text + L"\n").c_str());
       return failure;
+    }
+    // Read again, with the clouds that opened; those that did not are named.
+    if (const std::wstring unopened = UnopenedProjectClouds(data->m_files); !unopened.empty()) {
+      text = nbbase::NubraBaseEnv::LoadStringW(L"PocFiles", L"ProjectCloudsNotOpened") + L"\n" + unopened;
+      nbbase::g_NbWriteLog(2, text.c_str(), 0, false, nb4rhino::SourceUnit(__FILE__).c_str(), __LINE__);
+      RhinoApp().Print((text + L"\n").c_str());
     }
     InvalidateRendererBuffers();
     InvalidateAllViews(*doc);

@@ -41,6 +41,13 @@ bool IsQuotablePath(const std::wstring& path) {
   return !path.empty() && path.find(L'"') == std::wstring::npos && path.back() != L'\\';
 }
 
+bool ProgramExists(const std::wstring& path) {
+  if (win32::PathFileExistsW(path.c_str())) return true;
+  const std::wstring exe = L".exe";
+  return path.size() > exe.size() && path.compare(path.size() - exe.size(), exe.size(), exe) == 0 &&
+         win32::PathFileExistsW(path.substr(0, path.size() - exe.size()).c_str());
+}
+
 std::wstring BuildConverterCommandLine(const std::wstring& translator, const std::wstring& gavPath,
                                        const std::wstring& stepPath) {
   return Quoted(translator) + L" -i" + Quoted(gavPath) + L" -o" + Quoted(stepPath) + L" -f\"214\" -E\"0\" -L\"1\"";

@@ -11,6 +11,11 @@ namespace nb4rhino {
 // closing quote), cannot be, and is refused rather than split.
 bool IsQuotablePath(const std::wstring& path);
 
+// Whether the program a command line names can be started: the file as
+// named, or for a name ending in ".exe" the file without it, as programs are
+// named here.
+bool ProgramExists(const std::wstring& path);
+
 // "<translator>" -i"<gav>" -o"<step>" -f"214" -E"0" -L"1": AP214, one STEP
 // file, layers written.
 std::wstring BuildConverterCommandLine(const std::wstring& translator, const std::wstring& gavPath,

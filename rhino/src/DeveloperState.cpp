@@ -2,18 +2,15 @@
 
 namespace nb4rhino {
 
-bool SdkCheckMode = false;
-bool DebugInfoMode = false;
+namespace {
 
-const CRhinoObject* SdkCheckClipPlaneObjects[6] = {};
-bool SdkCheckClipPlanesDirty = true;
-bool SdkCheckClipPlanesActive = false;
-nbbase::NbvClipPlanes SdkCheckClipPlanes;
+DeveloperState* g_pDeveloperState = nullptr;
 
-const CRhinoObject* SdkCheckCuboidObjects[kCuboidSlotCount][6] = {};
-bool SdkCheckCuboidDirty[kCuboidSlotCount] = {true, true, true};
-bool SdkCheckCuboidActive[kCuboidSlotCount] = {false, false, false};
+}  // namespace
+
 const std::uint8_t SdkCheckCuboidColors[kCuboidSlotCount][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
-ColoredCuboidSlot SdkCheckCuboidSlots[kCuboidSlotCount];
+
+DeveloperState& Developer() { return *g_pDeveloperState; }
+void SetDeveloperState(DeveloperState* state) { g_pDeveloperState = state; }
 
 }  // namespace nb4rhino

@@ -19,18 +19,31 @@ struct ColoredCuboidSlot {
   nbbase::NbbMatrix4 m_inverse;
 };
 
-extern bool SdkCheckMode;   // developer mode
-extern bool DebugInfoMode;  // the conduit draws its debug overlay
-
-extern const CRhinoObject* SdkCheckClipPlaneObjects[6];
-extern bool SdkCheckClipPlanesDirty;
-extern bool SdkCheckClipPlanesActive;
-extern nbbase::NbvClipPlanes SdkCheckClipPlanes;
-
-extern const CRhinoObject* SdkCheckCuboidObjects[kCuboidSlotCount][6];
-extern bool SdkCheckCuboidDirty[kCuboidSlotCount];
-extern bool SdkCheckCuboidActive[kCuboidSlotCount];
+// The colours of the boxes, by slot.
 extern const std::uint8_t SdkCheckCuboidColors[kCuboidSlotCount][4];
-extern ColoredCuboidSlot SdkCheckCuboidSlots[kCuboidSlotCount];
+
+// What developer mode holds: the plug-in object owns it (built before and
+// gone after everything else of the module), so it lasts while the module is
+// loaded and starts afresh with each load.
+struct DeveloperState {
+  bool m_sdkCheckMode = false;   // developer mode
+  bool m_debugInfoMode = false;  // the conduit draws its debug overlay
+
+  const CRhinoObject* m_clipPlaneObjects[6] = {};
+  bool m_clipPlanesDirty = true;
+  bool m_clipPlanesActive = false;
+  nbbase::NbvClipPlanes m_clipPlanes;
+
+  const CRhinoObject* m_cuboidObjects[kCuboidSlotCount][6] = {};
+  bool m_cuboidDirty[kCuboidSlotCount] = {true, true, true};
+  bool m_cuboidActive[kCuboidSlotCount] = {false, false, false};
+  ColoredCuboidSlot m_cuboidSlots[kCuboidSlotCount];
+
+  int m_testFlag = -1;  // the configuration's test switch: -1 until read
+};
+
+// The plug-in's developer state; installed by the plug-in object.
+DeveloperState& Developer();
+void SetDeveloperState(DeveloperState* state);
 
 }  // namespace nb4rhino

@@ -14,9 +14,6 @@ namespace {
 // openNURBS's zero tolerance, 2^-32.
 constexpr double kPlanarTolerance = 2.3283064365386963e-10;
 
-bool g_bTestFlagRead = false;
-bool g_bTestFlag = false;
-
 double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 void Cross(const double a[3], const double b[3], double out[3]) { nbbase::NubraBaseEnv::FkVecPrd(a, b, out); }
@@ -42,7 +39,7 @@ bool PlaneOf(const CRhinoObject* object, double scale, double origin[3], double 
 bool BuildCuboid(int slot, double scale) {
   double origins[6][3], normals[6][3];
   for (int i = 0; i < 6; ++i)
-    if (!PlaneOf(SdkCheckCuboidObjects[slot][i], scale, origins[i], normals[i], 1e-12)) {
+    if (!PlaneOf(Developer().m_cuboidObjects[slot][i], scale, origins[i], normals[i], 1e-12)) {
       NB4RHINO_LOG_ERROR();
       return false;
     }
@@ -89,7 +86,7 @@ bool BuildCuboid(int slot, double scale) {
   double centre[3];
   for (int c = 0; c < 3; ++c) centre[c] = (d[0] * x12[c] + d[1] * x20[c] + d[2] * x01[c]) / det;
 
-  ColoredCuboidSlot& target = SdkCheckCuboidSlots[slot];
+  ColoredCuboidSlot& target = Developer().m_cuboidSlots[slot];
   for (int j = 0; j < 3; ++j) {
     target.m_box[j] = -sizes[j] / 2;
     target.m_box[j + 3] = sizes[j] / 2;
@@ -115,34 +112,34 @@ bool GetObjectPlane(const CRhinoObject* object, ON_Plane& plane) {
 }
 
 nbbase::NbvClipPlanes* GetDeveloperClipPlanes() {
-  if (!SdkCheckMode) {
+  if (!Developer().m_sdkCheckMode) {
     NB4RHINO_LOG_ERROR();
     return nullptr;
   }
-  if (!SdkCheckClipPlanesActive) return nullptr;
-  if (!SdkCheckClipPlanesDirty) return &SdkCheckClipPlanes;
+  if (!Developer().m_clipPlanesActive) return nullptr;
+  if (!Developer().m_clipPlanesDirty) return &Developer().m_clipPlanes;
   Nubra4RhinoDraw* drawer = GetDrawer();
   const double scale = drawer != nullptr ? drawer->m_manager.GetDrawScale() : 1.0;
-  SdkCheckClipPlanes.SetEnabledPlaneAll(false);
+  Developer().m_clipPlanes.SetEnabledPlaneAll(false);
   for (int i = 0; i < 6; ++i) {
     double o[3], n[3];
-    if (!PlaneOf(SdkCheckClipPlaneObjects[i], scale, o, n, 0)) continue;
+    if (!PlaneOf(Developer().m_clipPlaneObjects[i], scale, o, n, 0)) continue;
     // Moved back by 0.001 along the normal, so points on the plane stay.
     const double back[3] = {o[0] - 0.001 * n[0], o[1] - 0.001 * n[1], o[2] - 0.001 * n[2]};
-    SdkCheckClipPlanes.SetPlane(i, n, -Dot(back, n));
+    Developer().m_clipPlanes.SetPlane(i, n, -Dot(back, n));
   }
-  SdkCheckClipPlanesDirty = false;
-  return &SdkCheckClipPlanes;
+  Developer().m_clipPlanesDirty = false;
+  return &Developer().m_clipPlanes;
 }
 
 void ClearColoredCuboid(int slot) {
-  if (!SdkCheckMode || slot < 0 || slot >= kCuboidSlotCount) {
+  if (!Developer().m_sdkCheckMode || slot < 0 || slot >= kCuboidSlotCount) {
     NB4RHINO_LOG_ERROR();
     return;
   }
-  SdkCheckCuboidDirty[slot] = true;
-  for (const CRhinoObject*& object : SdkCheckCuboidObjects[slot]) object = nullptr;
-  SdkCheckCuboidActive[slot] = false;
+  Developer().m_cuboidDirty[slot] = true;
+  for (const CRhinoObject*& object : Developer().m_cuboidObjects[slot]) object = nullptr;
+  Developer().m_cuboidActive[slot] = false;
 }
 
 bool ApplyColoredCuboid(int slot, nbbase::NbvPointColorOverrideMethod* method, double scale) {
@@ -150,11 +147,13 @@ bool ApplyColoredCuboid(int slot, nbbase::NbvPointColorOverrideMethod* method, d
     NB4RHINO_LOG_ERROR();
     return false;
   }
-  if (!g_bTestFlagRead) {
-    g_bTestFlagRead = true;
-    nbbase::NubraBaseEnv::ReadUserConfig(L"Debug", L"Test9155", g_bTestFlag);
+  DeveloperState& developer = Developer();
+  if (developer.m_testFlag < 0) {
+    bool on = false;
+    nbbase::NubraBaseEnv::ReadUserConfig(L"Debug", L"Test9155", on);
+    developer.m_testFlag = on ? 1 : 0;
   }
-  if (g_bTestFlag && slot == 0) {
+  if (developer.m_testFlag == 1 && slot == 0) {
     const double box[6] = {302, 146, 518, 342, 191, 553};
     const nbbase::NbbMatrix4 identity;
     method->SetSelectBox(0, box, identity, identity);
@@ -162,13 +161,13 @@ bool ApplyColoredCuboid(int slot, nbbase::NbvPointColorOverrideMethod* method, d
     method->SetColorInSelectBox(0, SdkCheckCuboidColors[0]);
     return true;
   }
-  if (!SdkCheckCuboidActive[slot]) {
+  if (!Developer().m_cuboidActive[slot]) {
     method->SetEnabledSelectBox(slot, false);
     return true;
   }
-  if (SdkCheckCuboidDirty[slot] && !BuildCuboid(slot, scale)) return false;
-  SdkCheckCuboidDirty[slot] = false;
-  const ColoredCuboidSlot& cuboid = SdkCheckCuboidSlots[slot];
+  if (Developer().m_cuboidDirty[slot] && !BuildCuboid(slot, scale)) return false;
+  Developer().m_cuboidDirty[slot] = false;
+  const ColoredCuboidSlot& cuboid = Developer().m_cuboidSlots[slot];
   method->SetEnabledSelectBox(slot, true);
   method->SetSelectBox(slot, cuboid.m_box, cuboid.m_matrix, cuboid.m_inverse);
   method->SetColorInSelectBox(slot, SdkCheckCuboidColors[slot]);

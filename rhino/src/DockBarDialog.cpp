@@ -62,7 +62,7 @@ BOOL CNubra4RhinoDockBarDialog::OnInitDialog() {
       {&m_pageSection, NubraBaseEnv::LoadStringW(L"Menu", L"Section")},
       {&m_pageLayer, NubraBaseEnv::LoadStringW(L"Menu", L"Layer")},
       {&m_pageSystem, NubraBaseEnv::LoadStringW(L"Menu", L"System")},
-      {nb4rhino::SdkCheckMode ? &m_pageSdkCheck : nullptr, L"SdkCheck"},
+      {nb4rhino::Developer().m_sdkCheckMode ? &m_pageSdkCheck : nullptr, L"SdkCheck"},
   };
   for (const auto& tab : tabs) {
     if (tab.page == nullptr) continue;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CadImport.h"
+#include "DocumentClouds.h"
 #include "PlugInServices.h"
 #include "PointCounts.h"
 #include "SystemSettings.h"
@@ -254,6 +255,9 @@ void CNubra4RhinoDockBarPropPageFile::OnOpen() {
     NB4RHINO_SHOW_FAILURE(L"PocFiles", L"CannotReadProject",
                           std::wstring(path) + L"\n" + win32::Utf8ToWide(data->m_files.LastError().c_str()));
   } else {
+    // The clouds that opened are listed below; those that did not are named.
+    const std::wstring unopened = UnopenedProjectClouds(data->m_files);
+    if (!unopened.empty()) NB4RHINO_SHOW_FAILURE(L"PocFiles", L"ProjectCloudsNotOpened", unopened);
     bool set_condition = false;
     NubraBaseEnv::ReadUserConfig(L"ReadProject", L"SetCondition", set_condition);
     nbbase::NbvViewCondition condition;

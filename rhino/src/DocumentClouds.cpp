@@ -90,3 +90,12 @@ std::vector<PendingPointCloud> OpenCloudRecords(nbbase::NbmFiles& files, const s
   }
   return unopened;
 }
+
+std::wstring UnopenedProjectClouds(const nbbase::NbmFiles& files) {
+  std::wstring lines;
+  for (const nbbase::NbmFiles::UnopenedCloud& cloud : files.GetUnopenedClouds()) {
+    if (!lines.empty()) lines += L"\n";
+    lines += cloud.path + L": " + win32::Utf8ToWide(cloud.reason.c_str());
+  }
+  return lines;
+}

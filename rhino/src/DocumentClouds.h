@@ -27,3 +27,8 @@ void RelocateCloudFilesToFolder(std::vector<PendingPointCloud>& records, const s
 // when given, gets a line "path: reason" for each of them.
 std::vector<PendingPointCloud> OpenCloudRecords(nbbase::NbmFiles& files, const std::vector<PendingPointCloud>& records,
                                                 std::wstring* failures = nullptr);
+
+// A line "path: reason" for each cloud of the last project read that could
+// not be opened (the reason in the engine's words); empty when every cloud
+// opened.
+std::wstring UnopenedProjectClouds(const nbbase::NbmFiles& files);

@@ -7,6 +7,7 @@
 #include "Nubra4RhinoData.h"
 #include "Nubra4RhinoDraw.h"
 #include "Nubra4RhinoPlugIn.h"
+#include "ViewDrawSetup.h"
 #include "nubrabase/NubraBaseEnv.h"
 #include "win32/Shell.h"
 
@@ -131,8 +132,9 @@ DocumentChunk CollectChunk(const CRhinoDoc& doc, Nubra4RhinoData& data, Nubra4Rh
   return chunk;
 }
 
-// What the Part calls staged: kept until the views and files it belongs to
-// are drawn or reopened.
+// Kept until the views it belongs to take it (when the read ends, or when a
+// view the document did not have yet is first drawn) and the files it names
+// are reopened.
 PendingDocumentState StageChunk(const DocumentChunk& chunk, const wchar_t* document_path) {
   PendingDocumentState pending;
   pending.m_documentPath = document_path != nullptr ? document_path : L"";
@@ -226,7 +228,7 @@ BOOL CNubra4RhinoPlugIn::WriteDocument(CRhinoDoc& doc, ON_BinaryArchive& archive
 //
 // A chunk that cannot be read (damaged, or of a later version) is shown to
 // the user and kept whole, so that saving the document does not lose it.
-BOOL CNubra4RhinoPlugIn::ReadDocument(CRhinoDoc&, ON_BinaryArchive& archive, const CRhinoFileReadOptions& options) {
+BOOL CNubra4RhinoPlugIn::ReadDocument(CRhinoDoc& doc, ON_BinaryArchive& archive, const CRhinoFileReadOptions& options) {
   Nubra4RhinoData* data = GetData();
   Nubra4RhinoDraw* drawer = GetDrawer();
   if (data == nullptr || drawer == nullptr) {
@@ -251,5 +253,9 @@ BOOL CNubra4RhinoPlugIn::ReadDocument(CRhinoDoc&, ON_BinaryArchive& archive, con
   data->m_unreadChunk.clear();
   ApplyChunk(chunk, *data);
   data->m_pending = StageChunk(chunk, options.FilePath());
+  // The views are there: what belongs to them is theirs now, drawn or not.
+  // The clouds wait for the end of the open.
+  drawer->UseUnitsOf(doc);
+  ApplyPendingToViews(doc);
   return TRUE;
 }

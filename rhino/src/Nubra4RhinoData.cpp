@@ -78,7 +78,8 @@ CNubra4RhinoSectionData* Nubra4RhinoData::AddSection(int type, CRhinoView* view)
     NB4RHINO_LOG_ERROR();
     return nullptr;
   }
-  CNubra4RhinoSectionData* section = m_sections.emplace_back(std::make_unique<CNubra4RhinoSectionData>(type)).get();
+  CNubra4RhinoSectionData* section =
+      m_sections.emplace_back(std::make_unique<CNubra4RhinoSectionData>(type, m_iSectionColourOrder)).get();
   section->m_pModel = this;
   section->m_pView = view;
   if (view != nullptr) section->SaveViewState();

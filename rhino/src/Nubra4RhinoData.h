@@ -82,6 +82,7 @@ class Nubra4RhinoData : public CNubra4RhinoEventWatcher, public SectionModel {
   bool GetCloudBox(double box[6]) const override { return m_files.GetMMBox(box, false); }
 
   std::vector<std::unique_ptr<nb4rhino::CNubra4RhinoSectionData>> m_sections;  // creation order
+  int m_iSectionColourOrder = 0;  // the next new section's colour order (CNubra4RhinoSectionData)
   bool m_bUseSectionColor = false;
   std::uint8_t m_sectionColor[4] = {255, 255, 255, 255};
   nbbase::NbmFiles m_files;
@@ -94,7 +95,8 @@ class Nubra4RhinoData : public CNubra4RhinoEventWatcher, public SectionModel {
   std::vector<std::uint8_t> m_unreadChunk;
   std::vector<EventWatcher*> m_listeners;
   // Sections read from a document wait here, by their position, until every
-  // view that owns one has drawn once; then they are made in document order.
+  // view that owns one has taken its share; then they are made in document
+  // order.
   // A document read, new, closed or opened (not merged) brings new views,
   // and they wait no more.
   std::map<int, std::pair<PendingSection, CRhinoView*>> m_sectionScratch;

@@ -160,7 +160,7 @@ void DrawClouds(CRhinoDisplayPipeline& pipeline) {
     ShowOrKeepFrame(*drawer, id, can_draw, drawn, printing);
   }
 
-  if (nb4rhino::DebugInfoMode) DrawDebugOverlay(view, DebugLines(*drawer, id));
+  if (nb4rhino::Developer().m_debugInfoMode) DrawDebugOverlay(view, DebugLines(*drawer, id));
 }
 
 }  // namespace

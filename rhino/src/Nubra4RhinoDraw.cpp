@@ -17,13 +17,6 @@ namespace {
 
 bool g_bDrawerDestroyed = false;
 
-// Read from the user configuration at the first call that needs them.
-int g_otherViewPolicy = -1;
-bool g_bOtherViewPolicyRead = false;
-int g_buttonPolicy = -1;
-bool g_bButtonPolicyRead = false;
-int g_lastPollTime = 0;
-
 int Now() { return static_cast<int>(win32::timeGetTime()); }
 
 bool MessageWaiting(win32::UINT first, win32::UINT last, win32::MSG* message = nullptr) {
@@ -191,15 +184,15 @@ bool Nubra4RhinoDraw::ViewInfoGetter::CanDrawView(int viewId) {
 bool Nubra4RhinoDraw::ViewInfoGetter::MayDraw(int viewId) {
   Nubra4RhinoDraw* drawer = GetDrawer();
   if (GetManager() == nullptr || drawer == nullptr) return false;
-  if (!g_bOtherViewPolicyRead) {
-    g_bOtherViewPolicyRead = true;
+  if (!m_bOtherViewPolicyRead) {
+    m_bOtherViewPolicyRead = true;
     int policy = -1;
-    if (NubraBaseEnv::ReadUserConfig(L"Draw", L"InViewOperatingForAnotherView", policy)) g_otherViewPolicy = policy;
+    if (NubraBaseEnv::ReadUserConfig(L"Draw", L"InViewOperatingForAnotherView", policy)) m_iOtherViewPolicy = policy;
   }
-  if (g_otherViewPolicy != 0) {
+  if (m_iOtherViewPolicy != 0) {
     CRhinoView* active = RhinoApp().ActiveView();
     if (active != nullptr && drawer->GetViewId(active) != viewId) {
-      if (g_otherViewPolicy > 0) return false;
+      if (m_iOtherViewPolicy > 0) return false;
       const nbbase::NbvDrawMethodManagerViewStatus status = GetManager()->GetViewStatus(viewId);
       if (nbbase::NbvDrawMethodManager::IsEnabledPointCloudGLBufferDraw() && status.m_bFlag && status.m_iCount == 0)
         return false;
@@ -221,10 +214,10 @@ bool Nubra4RhinoDraw::ViewInfoGetter::MayDraw(int viewId) {
 }
 
 bool Nubra4RhinoDraw::ViewInfoGetter::ShouldInterruptDraw(int viewId) {
-  if (!g_bButtonPolicyRead) {
-    g_bButtonPolicyRead = true;
+  if (!m_bButtonPolicyRead) {
+    m_bButtonPolicyRead = true;
     bool on = false;
-    if (NubraBaseEnv::ReadUserConfig(L"Draw", L"InterruptByLbuttonDown", on)) g_buttonPolicy = on ? 1 : 0;
+    if (NubraBaseEnv::ReadUserConfig(L"Draw", L"InterruptByLbuttonDown", on)) m_iButtonPolicy = on ? 1 : 0;
   }
   const int now = Now();
   Nubra4RhinoDraw* drawer = GetDrawer();
@@ -234,17 +227,17 @@ bool Nubra4RhinoDraw::ViewInfoGetter::ShouldInterruptDraw(int viewId) {
   if (CRhinoDisplayPipeline* pipeline = view->DisplayPipeline(); pipeline != nullptr && pipeline->InterruptDrawing())
     return true;
   if (GetManager()->GetViewInfo(viewId).m_bFirstFlag) return false;
-  if (std::abs(now - g_lastPollTime) < 20) return false;
-  g_lastPollTime = now;
+  if (std::abs(now - m_iLastPollTime) < 20) return false;
+  m_iLastPollTime = now;
   if (static_cast<unsigned int>(now - m_iDrawStartTime) > 100u &&
       MessageWaiting(win32::WM_MOUSEWHEEL, win32::WM_MOUSEWHEEL)) {
     m_iPendingInvalidate = 1;
     return true;
   }
-  const win32::UINT first = g_buttonPolicy == 0 ? win32::WM_LBUTTONDBLCLK : win32::WM_LBUTTONDOWN;
+  const win32::UINT first = m_iButtonPolicy == 0 ? win32::WM_LBUTTONDBLCLK : win32::WM_LBUTTONDOWN;
   win32::MSG button;
   if (MessageWaiting(first, win32::WM_MBUTTONDBLCLK, &button)) {
-    if (g_buttonPolicy == 0 || g_buttonPolicy == 1) return true;
+    if (m_iButtonPolicy == 0 || m_iButtonPolicy == 1) return true;
     if (GetManager()->IsSucceededAsyncDraw()) return false;
     if (button.message == win32::WM_LBUTTONDOWN && button.hwnd == view->GetSafeHwnd()) return false;
     return true;

@@ -38,6 +38,13 @@ class Nubra4RhinoDraw : public CRhinoMouseCallback, public CNubra4RhinoEventWatc
     int m_iLastCanDraw = -1;       // the last answer of CanDrawView: 0 no, 1 yes, -1 not asked
     int m_iPendingInvalidate = 0;  // 0 none, 1 stopped by the wheel, -1 waiting for the wheel to settle
     int m_iWheelQuietSince = -1;
+    // The drawing policies, read from the user configuration at the first
+    // call that needs them (-1: the default).
+    int m_iOtherViewPolicy = -1;
+    bool m_bOtherViewPolicyRead = false;
+    int m_iButtonPolicy = -1;
+    bool m_bButtonPolicyRead = false;
+    int m_iLastPollTime = 0;
   };
 
   Nubra4RhinoDraw();
@@ -65,11 +72,11 @@ class Nubra4RhinoDraw : public CRhinoMouseCallback, public CNubra4RhinoEventWatc
     ResetViews();
     UseUnitsOf(doc);
   }
-  // A merge keeps the open document's views and their settings.
+  // A merge keeps the open document's views and their settings. The views
+  // were forgotten when the last document closed, and the settings the
+  // document read gave its views stay.
   void OnEndOpenDocument(CRhinoDoc& doc, const wchar_t*, BOOL merge, BOOL) override {
-    if (merge) return;
-    ResetViews();
-    UseUnitsOf(doc);
+    if (!merge) UseUnitsOf(doc);
   }
   // The renderer's draw scale and unit text from the document's unit: clouds
   // added before any view has drawn are boxed and fitted in its units.

@@ -67,9 +67,13 @@ RHINO_PLUG_IN_EXPORT const wchar_t* RhinoPlugInUpdateURL() { return RhinoPlugInD
 CNubra4RhinoPlugIn::CNubra4RhinoPlugIn() {
   m_plugin_version = win32::Utf8ToWide(RhinoPlugInVersion()).c_str();
   SetPlugInObject(this);
+  nb4rhino::SetDeveloperState(&m_developer);
 }
 
-CNubra4RhinoPlugIn::~CNubra4RhinoPlugIn() { SetPlugInObject(nullptr); }
+CNubra4RhinoPlugIn::~CNubra4RhinoPlugIn() {
+  nb4rhino::SetDeveloperState(nullptr);
+  SetPlugInObject(nullptr);
+}
 
 GUID CNubra4RhinoPlugIn::PlugInID() const { return nb4rhino::PlugInId(); }
 const wchar_t* CNubra4RhinoPlugIn::PlugInName() const { return RhinoPlugInName(); }

@@ -1,6 +1,7 @@
 #pragma once
 // The plug-in object: identity, load and unload.
 
+#include "DeveloperState.h"
 #include "rhino_sdk/rhinoSdk.h"
 
 class CNubra4RhinoPlugIn : public CRhinoUtilityPlugIn {
@@ -22,6 +23,7 @@ class CNubra4RhinoPlugIn : public CRhinoUtilityPlugIn {
 
  private:
   ON_wString m_plugin_version;
+  nb4rhino::DeveloperState m_developer;
 };
 
 CNubra4RhinoPlugIn& Nubra4RhinoPlugIn();

@@ -11,10 +11,6 @@ namespace nb4rhino {
 
 namespace {
 
-// Channel order of the next new section's colour, so that sections made in a
-// row look different.
-int g_colourOrder = 0;
-
 ON_3dVector Vec(const double v[3]) { return ON_3dVector(v[0], v[1], v[2]); }
 void Store(double out[3], const ON_3dVector& v) { out[0] = v.x, out[1] = v.y, out[2] = v.z; }
 
@@ -34,8 +30,8 @@ double SectionDrawScale() {
   return drawer != nullptr ? drawer->m_manager.GetDrawScale() : 1.0;
 }
 
-CNubra4RhinoSectionData::CNubra4RhinoSectionData(int type) : m_type(type) {
-  const auto rgba = PickSectionColor([] { return std::rand(); }, g_colourOrder);
+CNubra4RhinoSectionData::CNubra4RhinoSectionData(int type, int& colourOrder) : m_type(type) {
+  const auto rgba = PickSectionColor([] { return std::rand(); }, colourOrder);
   for (int c = 0; c < 4; ++c) m_color[c] = rgba[static_cast<std::size_t>(c)];
 }
 

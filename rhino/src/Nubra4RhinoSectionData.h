@@ -26,7 +26,9 @@ class CNubra4RhinoSectionData {
   // the section owns its markers only as the renderer symbols they are.
   class PairSymbol;
 
-  explicit CNubra4RhinoSectionData(int type);
+  // colourOrder: the channel order of the next new section's colour, which
+  // the construction moves on, so that sections made in a row look different.
+  CNubra4RhinoSectionData(int type, int& colourOrder);
   virtual ~CNubra4RhinoSectionData();
   CNubra4RhinoSectionData(const CNubra4RhinoSectionData&) = delete;
   CNubra4RhinoSectionData& operator=(const CNubra4RhinoSectionData&) = delete;

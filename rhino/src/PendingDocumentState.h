@@ -1,7 +1,8 @@
 #pragma once
 // What was read from a document and waits for its view or its files: the
-// clouds are reopened by the File page, view settings, sections and saved
-// views are applied when their view is first drawn.
+// clouds are reopened when the open ends; view settings, sections and saved
+// views go to their views as soon as the read has them (a view that is not
+// there yet takes its share when it is first drawn).
 
 #include <cstdint>
 #include <map>

@@ -126,6 +126,37 @@ bool MarkerShows(const CNubra4RhinoSectionData& section, CRhinoView& view, const
 
 }  // namespace
 
+bool ApplyPendingToView(Nubra4RhinoData& data, Nubra4RhinoDraw& drawer, CRhinoView& view) {
+  nbbase::NbvDrawMethodManager& manager = drawer.m_manager;
+  const int id = drawer.GetViewId(&view);
+  nbbase::NbvPointColorOverrideMethod* method = manager.GetColorOverrideMethod(id);
+  if (method == nullptr) return false;
+  PendingDocumentState& pending = data.m_pending;
+  const std::wstring id_text = ViewIdText(view);
+  if (auto found = pending.m_viewSettings.find(id_text); found != pending.m_viewSettings.end()) {
+    ApplyViewSettings(manager, id, *method, found->second);
+    pending.m_viewSettings.erase(found);
+    pending.m_bViewSettingsChanged = pending.m_viewSettings.empty();
+  }
+  // The state the document saved is the view's before it showed a section:
+  // it goes in before the sections, which would take the view as it is now.
+  if (auto found = pending.m_savedViews.find(id_text); found != pending.m_savedViews.end()) {
+    data.m_savedViews.emplace(&view, found->second);
+    pending.m_savedViews.erase(found);
+  }
+  return pending.m_sections.empty() || CreatePendingSections(data, view);
+}
+
+void ApplyPendingToViews(const CRhinoDoc& doc) {
+  Nubra4RhinoData* data = GetData();
+  Nubra4RhinoDraw* drawer = GetDrawer();
+  if (data == nullptr || drawer == nullptr) return;
+  ON_SimpleArray<CRhinoView*> views;
+  doc.GetViewList(views, true, true);
+  for (int i = 0; i < views.Count(); ++i)
+    if (views[i] != nullptr && !ApplyPendingToView(*data, *drawer, *views[i])) return;
+}
+
 void PrepareViewForDraw(CRhinoViewport& viewport) {
   const CRhinoDoc* doc = RhinoApp().ActiveDoc();
   const double scale = doc != nullptr ? DrawScaleOf(doc->UnitSystem()) : 1.0;
@@ -142,18 +173,7 @@ void PrepareViewForDraw(CRhinoViewport& viewport) {
   nbbase::NbvPointColorOverrideMethod* method = manager.GetColorOverrideMethod(id);
   if (method == nullptr) return;
 
-  PendingDocumentState& pending = data->m_pending;
-  const std::wstring id_text = ViewIdText(*view);
-  if (auto found = pending.m_viewSettings.find(id_text); found != pending.m_viewSettings.end()) {
-    ApplyViewSettings(manager, id, *method, found->second);
-    pending.m_viewSettings.erase(found);
-    pending.m_bViewSettingsChanged = pending.m_viewSettings.empty();
-  }
-  if (!pending.m_sections.empty() && !CreatePendingSections(*data, *view)) return;
-  if (auto found = pending.m_savedViews.find(id_text); found != pending.m_savedViews.end()) {
-    data->m_savedViews.emplace(view, found->second);
-    pending.m_savedViews.erase(found);
-  }
+  if (!ApplyPendingToView(*data, *drawer, *view)) return;
 
   bool has_active = false;
   double dir[3];
@@ -170,7 +190,7 @@ void PrepareViewForDraw(CRhinoViewport& viewport) {
       section->SetMarkerView(view, &manager, false);
   }
   if (!has_active) manager.SetClipPlanes(id, nbbase::NbvClipPlanes());
-  if (nb4rhino::SdkCheckMode) {
+  if (nb4rhino::Developer().m_sdkCheckMode) {
     if (const nbbase::NbvClipPlanes* planes = nb4rhino::GetDeveloperClipPlanes()) manager.SetClipPlanes(id, *planes);
     nb4rhino::ApplyColoredCuboids(method);
   }

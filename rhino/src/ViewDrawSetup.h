@@ -14,6 +14,15 @@ class Nubra4RhinoDraw;
 // Cosine of 89 degrees: below it a view looks along a section plane.
 inline constexpr double kCos89Degrees = 0.017452406437283376;
 
+class Nubra4RhinoData;
+
+// What a document read left for the view: its display settings, its saved
+// state, and the sections once every view owning one has had its turn. False
+// when a section cannot be made.
+bool ApplyPendingToView(Nubra4RhinoData& data, Nubra4RhinoDraw& drawer, CRhinoView& view);
+// Every view of the document takes what was left for it, so that what the
+// document holds shows, and is saved again, before any view is drawn.
+void ApplyPendingToViews(const CRhinoDoc& doc);
 void PrepareViewForDraw(CRhinoViewport& viewport);
 // Pushes the projection and the modelview matrix of a view; the caller pops
 // both, modelview first. False (nothing pushed) without a getter.

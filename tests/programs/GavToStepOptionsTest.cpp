@@ -350,8 +350,9 @@ TEST(GavToStepOptions, OwnSwitches) {
       {'f', "214", FIELD(Protocol), 3},
       {'f', "242", FIELD(Protocol), 4},
       {'f', "203", FIELD(Protocol), 1},
-      {'f', "0", FIELD(Protocol), 1},
-      {'f', "", FIELD(Protocol), 1},
+      // A number that names no protocol changes nothing (the default is AP214).
+      {'f', "0", FIELD(Protocol), 3},
+      {'f', "", FIELD(Protocol), 3},
       {'v', "2", FIELD(FileVersion), 2},
       {'v', "1", FIELD(FileVersion), 1},
       // The writer knows no other edition; the adjustments must not see one.
@@ -534,14 +535,20 @@ TEST_F(GavToStepScan, ProtocolAndEditionFromTheSwitches) {
   struct Case {
     std::vector<std::string> switches;
     long protocol, file_version;
+    int scan_code = 0;
   };
   const Case cases[] = {
-      {{"-f203", "-E1"}, 2, 2}, {{"-f214", "-v2"}, 3, 1}, {{"-f203"}, 1, 0},
-      {{"-f203", "-v2"}, 2, 2}, {{"-f203", "-v9"}, 1, 0}, {{"-f242"}, 4, 1},
+      {{"-f203", "-E1"}, 2, 2},
+      {{"-f214", "-v2"}, 3, 1},
+      {{"-f203"}, 1, 0},
+      {{"-f203", "-v2"}, 2, 2},
+      {{"-f203", "-v9"}, 1, 0, frame::kIgnoredArgument},
+      {{"-f242"}, 4, 1},
+      {{"-f999"}, 3, 1, frame::kIgnoredArgument},
   };
   for (const Case& c : cases) {
     options_ = Options{};
-    EXPECT_EQ(Scan(c.switches), 0);
+    EXPECT_EQ(Scan(c.switches), c.scan_code) << c.switches.back();
     EXPECT_EQ(options_.Protocol, c.protocol) << c.switches[0];
     EXPECT_EQ(options_.FileVersion, c.file_version) << c.switches[0];
   }

@@ -143,8 +143,9 @@ TEST(ProgramFiles, AnUnreadableInputFailsTheFileCheck) {
   }
   ProgramRun run = RunProgram(program, arguments, folder.path());
   EXPECT_EQ(run.exit_status, 99) << run.console;
-  EXPECT_TRUE(run.HasLine("ERROR  : Cannot open input file: in.stp")) << run.console;
-  EXPECT_NE(folder.Read("run.xml").find("<Text>Cannot open input file: in.stp</Text>"), std::string::npos);
+  EXPECT_TRUE(run.HasLine("ERROR  : Cannot open input file: in.stp: Permission denied")) << run.console;
+  EXPECT_NE(folder.Read("run.xml").find("<Text>Cannot open input file: in.stp: Permission denied</Text>"),
+            std::string::npos);
   EXPECT_FALSE(fs::exists(folder / "out.gav"));
 }
 

@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                  STEP2GAV_PATH,
                  {"-ia.stp", "-onowhere/out.gav"},
                  99,
-                 "ERROR  : Cannot open output file: nowhere/out.gav"},
+                 "ERROR  : Cannot open output file: nowhere/out.gav: No such file or directory"},
         ExitCase{"S_ReaderFails", STEP2GAV_PATH, {"-ia.stp", "-oout.gav"}, 30, "ERROR  : Error in reading input file"},
         ExitCase{"G_NoArguments", GAV2STEP_PATH, {}, 110, "ERROR  : Input file name is not specified"},
         // The usage: asked for, and after a run without an input.
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                  GAV2STEP_PATH,
                  {"-ia.gav", "-onowhere/out.stp"},
                  99,
-                 "ERROR  : Cannot open output file: nowhere/out.stp"},
+                 "ERROR  : Cannot open output file: nowhere/out.stp: No such file or directory"},
         ExitCase{
             "G_GavExtensionTried", GAV2STEP_PATH, {"-ia", "-oout.stp"}, 30, "ERROR  : Error in reading input file"},
         // A warning after a stop code must not let the translation run.
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                  GAV2STEP_PATH,
                  {"-ia.gav", "-oout.stp", "-s" + kLongPath, "-cnone.ini"},
                  320,
-                 "WARNING: Config file is not found. The argument is ignored."},
+                 "WARNING: Config file is not found: none.ini: No such file or directory. The argument is ignored."},
         // Warnings do not end the run: the translation decides the code.
         ExitCase{"S_IgnoredArgument",
                  STEP2GAV_PATH,
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                  GAV2STEP_PATH,
                  {"-ia.gav", "-oout.stp", "-cnone.ini"},
                  30,
-                 "WARNING: Config file is not found. The argument is ignored."},
+                 "WARNING: Config file is not found: none.ini: No such file or directory. The argument is ignored."},
         ExitCase{"S_XmlLogNameTooLong",
                  STEP2GAV_PATH,
                  {"-ia.stp", "-oout.gav", "-x" + kLongPath},
@@ -378,31 +378,33 @@ TEST_P(ProgramXmlLog, HoldsTheScanMessagesAndTheErrors) {
 
 INSTANTIATE_TEST_SUITE_P(
     BothPrograms, ProgramXmlLog,
-    ::testing::Values(XmlLogCase{"SchemaTooLong",
-                                 STEP2GAV_PATH,
-                                 {"-ia.stp", "-oout.gav", "-s" + Repeat('s', 261)},
-                                 320,
-                                 {"<Error category=\"2\" subCode=\"0\">", "<Message severity=\"error\" number=\"320\">",
-                                  "<Text>Schema file path name is too long</Text>", "<NativeFile>a.stp</NativeFile>"}},
-                      XmlLogCase{"IgnoredArgument",
-                                 GAV2STEP_PATH,
-                                 {"-ia.gav", "-oout.stp", "-Z"},
-                                 30,
-                                 {"<Message severity=\"warning\" number=\"10\">",
-                                  "<Text>Ignored an invalid command-line argument -Z</Text>",
-                                  "<NativeFile>out.stp</NativeFile>", "<Text>Error in reading input file</Text>"}},
-                      XmlLogCase{"MissingConfigFile",
-                                 STEP2GAV_PATH,
-                                 {"-ia.stp", "-oout.gav", "-cnone.ini"},
-                                 30,
-                                 {"<Message severity=\"warning\" number=\"60\">",
-                                  "<Text>Config file is not found. The argument is ignored.</Text>"}},
-                      XmlLogCase{"OutputNotWritable",
-                                 STEP2GAV_PATH,
-                                 {"-ia.stp", "-onowhere/out.gav"},
-                                 99,
-                                 {"<Error category=\"5\" subCode=\"0\">",
-                                  "<Text>Cannot open output file: nowhere/out.gav</Text>"}}),
+    ::testing::Values(
+        XmlLogCase{"SchemaTooLong",
+                   STEP2GAV_PATH,
+                   {"-ia.stp", "-oout.gav", "-s" + Repeat('s', 261)},
+                   320,
+                   {"<Error category=\"2\" subCode=\"0\">", "<Message severity=\"error\" number=\"320\">",
+                    "<Text>Schema file path name is too long</Text>", "<NativeFile>a.stp</NativeFile>"}},
+        XmlLogCase{
+            "IgnoredArgument",
+            GAV2STEP_PATH,
+            {"-ia.gav", "-oout.stp", "-Z"},
+            30,
+            {"<Message severity=\"warning\" number=\"10\">", "<Text>Ignored an invalid command-line argument -Z</Text>",
+             "<NativeFile>out.stp</NativeFile>", "<Text>Error in reading input file</Text>"}},
+        XmlLogCase{
+            "MissingConfigFile",
+            STEP2GAV_PATH,
+            {"-ia.stp", "-oout.gav", "-cnone.ini"},
+            30,
+            {"<Message severity=\"warning\" number=\"60\">",
+             "<Text>Config file is not found: none.ini: No such file or directory. The argument is ignored.</Text>"}},
+        XmlLogCase{"OutputNotWritable",
+                   STEP2GAV_PATH,
+                   {"-ia.stp", "-onowhere/out.gav"},
+                   99,
+                   {"<Error category=\"5\" subCode=\"0\">",
+                    "<Text>Cannot open output file: nowhere/out.gav: No such file or directory</Text>"}}),
     [](const ::testing::TestParamInfo<XmlLogCase>& info) { return std::string(info.param.name); });
 
 TEST(ProgramProgress, TheProgressChannelReachesTheKernel) {
@@ -492,24 +494,26 @@ TEST_P(ProgramStreams, WarningsAndErrorsGoToStandardErrorOnce) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramStreams,
-                         ::testing::Values(StreamCase{"S_ScanWarnings",
-                                                      STEP2GAV_PATH,
-                                                      {"-iblock.stp", "-oout.gav", "-cnone.ini", "-Z1"},
-                                                      "WARNING: Config file is not found. The argument is ignored."},
-                                           StreamCase{"S_ToolkitWarning",
-                                                      STEP2GAV_PATH,
-                                                      {"-iodd.stp", "-oout.gav"},
-                                                      ": #999: CARTESIAN_POINT has 3 parameters, the schema 2\n"},
-                                           StreamCase{"S_OutputNotWritable",
-                                                      STEP2GAV_PATH,
-                                                      {"-iblock.stp", "-onowhere/out.gav"},
-                                                      "ERROR  : Cannot open output file: nowhere/out.gav"},
-                                           StreamCase{"G_OutputNotWritable",
-                                                      GAV2STEP_PATH,
-                                                      {"-iblock.gav", "-onowhere/out.stp", "-Z"},
-                                                      "ERROR  : Cannot open output file: nowhere/out.stp"}),
-                         [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    BothPrograms, ProgramStreams,
+    ::testing::Values(
+        StreamCase{"S_ScanWarnings",
+                   STEP2GAV_PATH,
+                   {"-iblock.stp", "-oout.gav", "-cnone.ini", "-Z1"},
+                   "WARNING: Config file is not found: none.ini: No such file or directory. The argument is ignored."},
+        StreamCase{"S_ToolkitWarning",
+                   STEP2GAV_PATH,
+                   {"-iodd.stp", "-oout.gav"},
+                   ": #999: CARTESIAN_POINT has 3 parameters, the schema 2\n"},
+        StreamCase{"S_OutputNotWritable",
+                   STEP2GAV_PATH,
+                   {"-iblock.stp", "-onowhere/out.gav"},
+                   "ERROR  : Cannot open output file: nowhere/out.gav: No such file or directory"},
+        StreamCase{"G_OutputNotWritable",
+                   GAV2STEP_PATH,
+                   {"-iblock.gav", "-onowhere/out.stp", "-Z"},
+                   "ERROR  : Cannot open output file: nowhere/out.stp: No such file or directory"}),
+    [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
 
 namespace {
 

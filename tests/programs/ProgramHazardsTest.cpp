@@ -119,8 +119,18 @@ TEST(ProgramHazards, AFifoIsNeverWaitedOn) {
     std::string line;
   };
   const Case cases[] = {
-      {"output", false, {"-iin.stp", "-ofifo.gav"}, "fifo.gav", 99, "ERROR  : Cannot open output file: fifo.gav"},
-      {"G_output", true, {"-iin.gav", "-ofifo.stp"}, "fifo.stp", 99, "ERROR  : Cannot open output file: fifo.stp"},
+      {"output",
+       false,
+       {"-iin.stp", "-ofifo.gav"},
+       "fifo.gav",
+       99,
+       "ERROR  : Cannot open output file: fifo.gav: it is not a regular file"},
+      {"G_output",
+       true,
+       {"-iin.gav", "-ofifo.stp"},
+       "fifo.stp",
+       99,
+       "ERROR  : Cannot open output file: fifo.stp: it is not a regular file"},
       {"text log",
        false,
        {"-iin.stp", "-oout.gav", "-lfifo.log"},
@@ -140,8 +150,18 @@ TEST(ProgramHazards, AFifoIsNeverWaitedOn) {
        0,
        "WARNING: The status log GAV2STEP.log is not written: it is not a regular file"},
       // An input that is there but no file the programs can read fails the file check.
-      {"input", false, {"-ififo.stp", "-oout.gav"}, "fifo.stp", 99, "ERROR  : Cannot open input file: fifo.stp"},
-      {"G_input", true, {"-ififo", "-oout.stp"}, "fifo.gav", 99, "ERROR  : Cannot open input file: fifo.gav"},
+      {"input",
+       false,
+       {"-ififo.stp", "-oout.gav"},
+       "fifo.stp",
+       99,
+       "ERROR  : Cannot open input file: fifo.stp: it is not a regular file"},
+      {"G_input",
+       true,
+       {"-ififo", "-oout.stp"},
+       "fifo.gav",
+       99,
+       "ERROR  : Cannot open input file: fifo.gav: it is not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,14 +212,14 @@ TEST(ProgramHazards, OnlyARegularFileIsReplaced) {
        "out.gav",
        kFifo,
        99,
-       "ERROR  : Cannot open output file: out"},
+       "ERROR  : Cannot open output file: out: it is not a regular file"},
       {"output without extension on a folder",
        false,
        {"-iin.stp", "-oout"},
        "out.gav",
        kFolder,
        99,
-       "ERROR  : Cannot open output file: out"},
+       "ERROR  : Cannot open output file: out: Is a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -573,7 +593,7 @@ TEST(ProgramHazards, AReadOnlyOutputFolderFailsTheFileCheck) {
   ProgramRun run = RunProgram(program, arguments, folder.path());
   fs::permissions(folder / "out", fs::perms::all);
   EXPECT_EQ(run.exit_status, 99) << run.console;
-  EXPECT_TRUE(run.HasLine("ERROR  : Cannot open output file: out/part.gav")) << run.console;
+  EXPECT_TRUE(run.HasLine("ERROR  : Cannot open output file: out/part.gav: Permission denied")) << run.console;
   EXPECT_EQ(Contents(folder / "out" / "part.gav"), "earlier");
 }
 
@@ -635,6 +655,79 @@ TEST(ProgramHazards, SharedSubassembliesAreReadInLinearTime) {
     EXPECT_TRUE(fs::is_regular_file(folder / "out.gav"));
     fs::remove(folder / "out.gav");
   }
+}
+
+// One coordinates list of `points` points shared by `items` tessellated
+// solids of one triangle each.
+std::string SharedCoordinates(int points, int items) {
+  std::string text =
+      "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
+      "FILE_SCHEMA(('AP242_MANAGED_MODEL_BASED_3D_ENGINEERING_MIM_LF'));\nENDSEC;\nDATA;\n#1=COORDINATES_LIST(''," +
+      std::to_string(points) + ",(";
+  for (int i = 0; i < points; ++i)
+    text += (i > 0 ? ",(" : "(") + std::to_string(i % 1000) + ".," + std::to_string(i / 1000) + ".,0.)";
+  text += "));\n";
+  std::string listed;
+  for (int j = 0; j < items; ++j) {
+    const std::string face = "#" + std::to_string(100 + 2 * j), solid = "#" + std::to_string(101 + 2 * j);
+    text += face + "=TRIANGULATED_FACE('',#1,3,(),$,(),((" + std::to_string(j % points + 1) + "," +
+            std::to_string((j + 1) % points + 1) + "," + std::to_string((j + 1000) % points + 1) + ")));\n";
+    text += solid + "=TESSELLATED_SOLID('',(" + face + "),$);\n";
+    listed += (j > 0 ? "," : "") + solid;
+  }
+  return text +
+         "#20=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
+         "#21=(NAMED_UNIT(*) PLANE_ANGLE_UNIT() SI_UNIT($,.RADIAN.));\n"
+         "#24=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNIT_ASSIGNED_CONTEXT((#20,#21)) "
+         "REPRESENTATION_CONTEXT('',''));\n"
+         "#30=TESSELLATED_SHAPE_REPRESENTATION('',(" +
+         listed +
+         "),#24);\n#40=APPLICATION_CONTEXT('');\n#41=PRODUCT_CONTEXT('',#40,'mechanical');\n"
+         "#42=PRODUCT_DEFINITION_CONTEXT('part definition',#40,'design');\n#43=PRODUCT('p','p','',(#41));\n"
+         "#44=PRODUCT_DEFINITION_FORMATION('1','',#43);\n#45=PRODUCT_DEFINITION('design','',#44,#42);\n"
+         "#46=PRODUCT_DEFINITION_SHAPE('','',#45);\n#47=PROPERTY_DEFINITION_REPRESENTATION(#46,#30);\n"
+         "ENDSEC;\nEND-ISO-10303-21;\n";
+}
+
+// Items sharing one coordinates list are read in time linear in the file,
+// not once over the list per item (8e9 steps here). A run that does not end
+// is ended by this program: exit 124.
+TEST(ProgramHazards, ItemsSharingACoordinatesListAreReadInLinearTime) {
+  ScratchFolder folder;
+  folder.Write("shared.stp", SharedCoordinates(200000, 40000));
+  const ProgramRun run = RunProgram(kTimeout, {"60", STEP2GAV_PATH, "-ishared.stp", "-oout.gav"}, folder.path());
+  EXPECT_EQ(run.exit_status, 0) << run.console.substr(0, 2000);
+  EXPECT_TRUE(fs::is_regular_file(folder / "out.gav"));
+}
+
+// The example block beside products used twice by the one above, 80 levels
+// deep: the validation properties of the assemblies are summed once per
+// subassembly, never once per path from the top (2^80), and so deep a
+// structure is no cycle.
+TEST(ProgramHazards, ValidationPropertiesOfSharedSubassembliesTakeLinearTime) {
+  ScratchFolder folder;
+  std::string text = Contents(kBlock);
+  std::string chain;
+  constexpr int kLevels = 80;
+  for (int i = 0; i <= kLevels; ++i) {
+    const std::string at = std::to_string(900000 + 100 * i), n = std::to_string(i);
+    chain += "#" + at + "=PRODUCT('p" + n + "','p" + n + "','',());\n";
+    chain += "#" + std::to_string(900001 + 100 * i) + "=PRODUCT_DEFINITION_FORMATION('1','',#" + at + ");\n";
+    chain += "#" + std::to_string(900002 + 100 * i) + "=PRODUCT_DEFINITION('design','',#" +
+             std::to_string(900001 + 100 * i) + ",$);\n";
+    for (int use = 0; i > 0 && use < 2; ++use)
+      chain += "#" + std::to_string(900003 + 100 * i + use) + "=NEXT_ASSEMBLY_USAGE_OCCURRENCE('u" + n + "_" +
+               std::to_string(use) + "','','',#" + std::to_string(900002 + 100 * (i - 1)) + ",#" +
+               std::to_string(900002 + 100 * i) + ",'');\n";
+  }
+  text.insert(text.rfind("ENDSEC;"), chain);
+  folder.Write("chain.stp", text);
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-ichain.stp", "-ochain.gav"}, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  run = RunProgram(kTimeout, {"60", GAV2STEP_PATH, "-ichain.gav", "-ochain_out.stp", "-f242"}, folder.path(),
+                   {{"KOR_2STEP_CONV_VALIDATION_PROPERTY", "1"}});
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_TRUE(fs::is_regular_file(folder / "chain_out.stp"));
 }
 
 }  // namespace

@@ -63,9 +63,10 @@ TEST_F(Scan2Gav, SharedSwitchesFillTheRecord) {
 }
 
 TEST_F(Scan2Gav, NumbersKeepTheirValueWithoutDigitsAndOtherProgressSwitchesAreIgnored) {
+  // A number switch without a number keeps its value and says so.
   EXPECT_EQ(Scan({"STEP2gav", "-i" + Path("a.stp"), "-oout.gav", "-d", "-Pabc", "-@2channel", "-@"}, input_, output_,
                  options_),
-            0);
+            frame::kIgnoredArgument);
   EXPECT_EQ(options_.DebugLevel, 0);
   EXPECT_EQ(options_.ProductId, 198001);
   EXPECT_STREQ(options_.ShareProgressInfoName, "");

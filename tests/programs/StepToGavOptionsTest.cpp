@@ -285,10 +285,24 @@ TEST(StepToGavOptions, EntityIdsAboveZeroComeFromEverySource) {
   Options options = Defaults();
   std::string input, output;
   frame::ScanLog log;
-  Arguments arguments({"STEP2gav", "-i" + (folder / "a.stp").string(), "-oout.gav", "-e12", "-e7", "-e0", "-e-4", "-e",
+  // "#7" is how the programs' own messages name an instance.
+  Arguments arguments({"STEP2gav", "-i" + (folder / "a.stp").string(), "-oout.gav", "-e12", "-e#7",
                        "-c" + (folder / "ids.ini").string()});
   EXPECT_EQ(ParseCommandLine(arguments.argc(), arguments.argv(), input, output, options, log), 0);
   EXPECT_EQ(options.EntityID, (std::set<long>{5, 7, 9, 12}));
+
+  // A switch value that is no instance number selects nothing: the run fails
+  // rather than convert the whole file, naming the value.
+  for (const char* value : {"0", "-4", "", "abc", "#", "12x", "#-3"}) {
+    Options refused = Defaults();
+    Arguments bad({"STEP2gav", "-i" + (folder / "a.stp").string(), "-oout.gav", std::string("-e") + value});
+    EXPECT_EQ(ParseCommandLine(bad.argc(), bad.argv(), input, output, refused, log), frame::kValueError) << value;
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().text, std::string("-e") + value + ": " + value +
+                                   " is not an instance number (a whole number above 0, '#' before it allowed); "
+                                   "nothing is converted");
+    EXPECT_TRUE(log.back().error);
+  }
 
   environment.Set("KOR_STEP2_ENTITY_ID", "0");
   Options none = Defaults();

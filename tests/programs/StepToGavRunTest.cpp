@@ -239,6 +239,32 @@ TEST(StepToGavFiles, ZipArchiveIsUnpackedAndItsCopyRemoved) {
   EXPECT_EQ(ReadGavHeader(folder / "out.gav").file_version, 214);
 }
 
+// An archive that would unpack to far more than its size is refused, and the
+// reason is an error, on standard error and in the XML log, not a status line.
+TEST(StepToGavFiles, AZipArchiveRefusedForItsSizeSaysWhyWhereErrorsGo) {
+  ScratchFolder folder;
+  std::string text = folder.Read(EXAMPLE_STEP_FILE);
+  text.insert(text.find("DATA;"), std::string(10'000'000, ' ') + "\n");  // deflates about 1000-fold
+  int error = 0;
+  zip_t* archive = zip_open((folder / "part.stp").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(archive, nullptr);
+  zip_source_t* source = zip_source_buffer(archive, text.data(), text.size(), 0);
+  ASSERT_NE(source, nullptr);
+  ASSERT_GE(zip_file_add(archive, "part.stp", source, ZIP_FL_OVERWRITE), 0);
+  ASSERT_EQ(zip_close(archive), 0);
+  ASSERT_LT(fs::file_size(folder / "part.stp") * 200, text.size());
+
+  const ProgramRun run = RunProgram(
+      "/bin/sh", {"-c", "exec \"$0\" -ipart.stp -oout.gav -xrun.xml 2>err.txt", STEP2GAV_PATH}, folder.path());
+  EXPECT_EQ(run.exit_status, 30) << run.console;
+  const std::string errors = folder.Read("err.txt");
+  const std::string reason = "ERROR  : part.stp: the archive unpacks to more than ";
+  EXPECT_NE(errors.find(reason), std::string::npos) << errors;
+  EXPECT_NE(errors.find(" bytes (200 times the size of the archive): not read\n"), std::string::npos) << errors;
+  EXPECT_NE(folder.Read("run.xml").find("<Text>part.stp: the archive unpacks to more than "), std::string::npos);
+  EXPECT_FALSE(fs::exists(folder / "out.gav"));
+}
+
 // The unpacked copy goes beside the output: a working folder that takes no
 // new file does not stop a zipped input. Root writes anywhere: the run then
 // drops to an unprivileged user.
@@ -752,7 +778,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "#34=POLYLINE('',(#35,#36));\n#35=CARTESIAN_POINT('',(10.,0.,0.));\n"
                  "#36=CARTESIAN_POINT('',(10.,10.,0.));\n",
                  1, 1, 0, ""},
-        BareCase{"Sphere", "SHAPE_REPRESENTATION", ",#30", "#30=SPHERICAL_SURFACE('s',#9,5.);\n", 1, 0, 1, ""},
+        // The model names no surface: its name is told lost.
+        BareCase{"Sphere", "SHAPE_REPRESENTATION", ",#30", "#30=SPHERICAL_SURFACE('s',#9,5.);\n", 1, 0, 1,
+                 "Names of isolated surfaces not kept, the model names no surface: 1 (#30 's')"},
         // The line, listed too, is the trimmed curve's basis: read with it, once.
         BareCase{"BasisOfATrimmedCurve", "SHAPE_REPRESENTATION", ",#30,#31",
                  "#30=TRIMMED_CURVE('',#31,(PARAMETER_VALUE(0.)),(PARAMETER_VALUE(2.)),.T.,.PARAMETER.);\n"

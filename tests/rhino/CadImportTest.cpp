@@ -3,7 +3,12 @@
 // STEP file.
 #include <stdlib.h>
 
+#include <chrono>
+#include <sstream>
+
 #include "FilePageTestSupport.h"
+#include "SessionTestSupport.h"
+#include "Runner.h"
 
 namespace nubra4rhino_test {
 namespace {
@@ -173,6 +178,67 @@ TEST_F(CadImportTest, HungTranslatorIsStoppedAtTheLimitTheUserIsToldAndTheRestIs
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find(L"(1 s)"), std::wstring::npos);
   EXPECT_NE(boxes[0].find(ModelPath("part.gav")), std::wstring::npos);
+  EXPECT_EQ(imported, (std::vector<std::wstring>{ModelPath("ready.stp")}));
+  EXPECT_FALSE(fs::exists(Native(ModelPath("part.stp"))));
+}
+
+// What the import cannot do it says, naming the files: models whose GAV file
+// is missing (and no STEP file beside it), and a translator that is not
+// where the plug-in looks for it, with where that is. Nothing is imported.
+using CadImportSessionTest = SessionTest;
+TEST_F(CadImportSessionTest, MissingModelsAndAMissingTranslatorAreNamed) {
+  const fs::path site = root / "site";
+  WriteCloudFile(site / "grid.poc", 10);
+  WriteProject(site / "site.nbprojx", {"grid.poc"},
+               {RefModel{"CadModel\\nothere.gav"}, RefModel{"CadModel/gone.gav"}, RefModel{"CadModel\\part.gav"}});
+  fs::create_directories(site / "CadModel");
+  std::ofstream(site / "CadModel" / "part.gav") << "gav";
+  ASSERT_FALSE(fs::exists(root / "plugin" / "STEP"));
+  ASSERT_EQ(Run(Start("JPN") + "project " + (site / "site.nbprojx").string() +
+                "\nclick 5004\nactivate Top\nzoom Top\nclick 5005\npage 0 " + Picture("files") + "\ndraw Top " +
+                Picture("top") + "\n"),
+            "")
+      << output;
+
+  auto text = [](const wchar_t* key) {
+    const std::string told = win32::WideToUtf8(NubraBaseEnv::LoadStringW(L"ImportCAD", key));
+    EXPECT_EQ(told.find("ImportCAD."), std::string::npos) << "a text of the pool: " << told;
+    return told;
+  };
+  const std::string models = (site / "CadModel").string() + "/";
+  EXPECT_NE(output.find("message: " + text(L"ModelMissing") + "\n" + models + "nothere.gav\n" + models + "gone.gav\n"),
+            std::string::npos)
+      << output;
+  const std::string translator = (root / "plugin").string() + "/STEP/gav2STEP.exe";
+  EXPECT_NE(output.find("message: " + text(L"TranslatorMissing") + "\n" + translator + "\n" +
+                        text(L"ModelsNotTranslated") + "\n" + models + "part.gav\n"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(output.find("CreateProcess"), std::string::npos) << output;
+  EXPECT_TRUE(host.ActiveDoc()->Objects().empty());
+  EXPECT_TRUE(Data()->m_cadObjectIds.empty());
+  // The cloud is there, alone: its end points drawn, nothing between them.
+  const gl_test_support::Image top = ReadPicture("top");
+  CRhinoView& view = *host.FindView(L"Top");
+  const ON_2iPoint first = Pixel(view, ON_3dPoint(0, 0, 0)), last = Pixel(view, ON_3dPoint(9, 0, 0));
+  EXPECT_GT(DrawnPixels(top, first.x - 1, first.y - 1, first.x + 2, first.y + 2), 0);
+  EXPECT_GT(DrawnPixels(top, last.x - 1, last.y - 1, last.x + 2, last.y + 2), 0);
+  EXPECT_EQ(DrawnPixels(top, 0, 0, top.width, first.y - 4) + DrawnPixels(top, 0, first.y + 5, top.width, top.height),
+            0);
+}
+
+// Escape pressed while a model translates stops that translation only, as a
+// script presses it: the user chose it, so nothing is said.
+TEST_F(CadImportTest, EscapeInAScriptStopsTheTranslationAndTheRestIsImported) {
+  OpenCadProject();
+  setenv("NUBRA4RHINO_FAKE_TRANSLATOR", "hang", 1);
+  std::istringstream script("key escape\nclick 5005\n");
+  std::ostringstream log;
+  std::string error;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(rhino_host::RunHostScript(script, log, &error), 0) << error << log.str();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(log.str().find("message:"), std::string::npos) << log.str();
   EXPECT_EQ(imported, (std::vector<std::wstring>{ModelPath("ready.stp")}));
   EXPECT_FALSE(fs::exists(Native(ModelPath("part.stp"))));
 }

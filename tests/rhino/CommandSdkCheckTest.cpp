@@ -37,12 +37,6 @@ struct CommandSdkCheckTest : PlugInHostTest {
     SetFileDialogResponder(nullptr);
     PlugInHostTest::TearDown();
   }
-  // Developer state of the module by its name in the plug-in's namespace.
-  template <class T>
-  T* State(const char* name) const {
-    const std::string symbol = "_ZN8nb4rhino" + std::to_string(std::strlen(name)) + name + "E";
-    return PlugInSymbol<T>(symbol.c_str());
-  }
   // A 4 x 4 grid of points 10 mm apart at z = 0 in the data singleton's set.
   void AddGridCloud() {
     const std::string path = (root / "grid.poc").string();
@@ -94,8 +88,8 @@ TEST_F(CommandSdkCheckTest, DeveloperModeBringsAllEighteenCommandsAndTheOverlay)
         L"Nubra4Rhino_SdkCheck_FitViewToFilesWithoutNoise", L"Nubra4Rhino_SdkCheck_ReadActiveClipPlanes",
         L"Nubra4Rhino_ShowRefModel", L"Nubra4Rhino_HideRefModel"})
     EXPECT_TRUE(HasCommand(name)) << win32::WideToUtf8(name);
-  EXPECT_TRUE(*State<bool>("SdkCheckMode"));
-  bool& overlay = *State<bool>("DebugInfoMode");
+  EXPECT_TRUE(Developer().m_sdkCheckMode);
+  bool& overlay = Developer().m_debugInfoMode;
   EXPECT_TRUE(overlay);
   EXPECT_EQ(Run(L"Nubra4Rhino_SdkCheck_DebugInfo_Off"), CRhinoCommand::success);
   EXPECT_FALSE(overlay);
@@ -110,10 +104,10 @@ TEST_F(CommandSdkCheckTest, DeveloperModeBringsAllEighteenCommandsAndTheOverlay)
 }
 
 TEST_F(CommandSdkCheckTest, PickedObjectsFollowDeletesAndGoWithTheirDocument) {
-  const CRhinoObject** planes = State<const CRhinoObject*>("SdkCheckClipPlaneObjects");
-  bool& planes_dirty = *State<bool>("SdkCheckClipPlanesDirty");
-  const CRhinoObject** boxes = State<const CRhinoObject*>("SdkCheckCuboidObjects");  // 3 rows of 6
-  bool* boxes_dirty = State<bool>("SdkCheckCuboidDirty");
+  const CRhinoObject** planes = Developer().m_clipPlaneObjects;
+  bool& planes_dirty = Developer().m_clipPlanesDirty;
+  const CRhinoObject** boxes = &Developer().m_cuboidObjects[0][0];  // 3 rows of 6
+  bool* boxes_dirty = Developer().m_cuboidDirty;
   const CRhinoObject* a = AddPlane(ON_3dPoint(0, 0, 0), ON_3dVector(1, 0, 0));
   const CRhinoObject* b = AddPlane(ON_3dPoint(0, 0, 0), ON_3dVector(0, 1, 0));
   planes[0] = a, planes[1] = b;
@@ -137,9 +131,9 @@ TEST_F(CommandSdkCheckTest, PickedObjectsFollowDeletesAndGoWithTheirDocument) {
   EXPECT_TRUE(planes_dirty);
 
   doc = &host.NewDocument();
-  *State<bool>("SdkCheckClipPlanesActive") = true;
+  Developer().m_clipPlanesActive = true;
   EXPECT_EQ(Run(L"Nubra4Rhino_SdkCheck_ClipPlanes_Clear"), CRhinoCommand::success);
-  EXPECT_FALSE(*State<bool>("SdkCheckClipPlanesActive"));
+  EXPECT_FALSE(Developer().m_clipPlanesActive);
 }
 
 TEST_F(CommandSdkCheckTest, InclusionNeedsABuiltTriangleSet) {
@@ -220,7 +214,7 @@ TEST_F(CommandSdkCheckTest, ActiveClipPlanesAreReadFromAProject) {
   EXPECT_EQ(Run(L"Nubra4Rhino_SdkCheck_ReadActiveClipPlanes"), CRhinoCommand::failure);
   file_answer = win32::Utf8ToWide((root / "missing.nbprojx").string().c_str());
   EXPECT_EQ(Run(L"Nubra4Rhino_SdkCheck_ReadActiveClipPlanes"), CRhinoCommand::failure);
-  EXPECT_FALSE(*State<bool>("SdkCheckClipPlanesActive"));
+  EXPECT_FALSE(Developer().m_clipPlanesActive);
 
   nbbase::ProjectData project;
   project.revisions.push_back({0, "first"});
@@ -235,9 +229,9 @@ TEST_F(CommandSdkCheckTest, ActiveClipPlanesAreReadFromAProject) {
   file_answer = win32::Utf8ToWide(path.c_str());
   const int redraws = doc->redraw_count();
   EXPECT_EQ(Run(L"Nubra4Rhino_SdkCheck_ReadActiveClipPlanes"), CRhinoCommand::success);
-  EXPECT_TRUE(*State<bool>("SdkCheckClipPlanesActive"));
-  EXPECT_FALSE(*State<bool>("SdkCheckClipPlanesDirty"));  // kept until the next pick
-  const nbbase::NbvClipPlanes& read = *State<nbbase::NbvClipPlanes>("SdkCheckClipPlanes");
+  EXPECT_TRUE(Developer().m_clipPlanesActive);
+  EXPECT_FALSE(Developer().m_clipPlanesDirty);  // kept until the next pick
+  const nbbase::NbvClipPlanes& read = Developer().m_clipPlanes;
   EXPECT_TRUE(read.IsEnabledPlane(2));
   EXPECT_FALSE(read.IsEnabledPlane(0));
   EXPECT_GT(doc->redraw_count(), redraws);
@@ -300,10 +294,10 @@ TEST_F(CommandSdkCheckTest, PickedPlanesBecomeClipPlanesAndBoxes) {
   EXPECT_EQ(
       Run(L"Nubra4Rhino_SdkCheck_ClipPlanes_Set", {Input::Objects({keep_right->Id(), keep_top->Id(), keep_low->Id()})}),
       CRhinoCommand::success);
-  const CRhinoObject** planes = State<const CRhinoObject*>("SdkCheckClipPlaneObjects");
+  const CRhinoObject** planes = Developer().m_clipPlaneObjects;
   EXPECT_EQ(std::vector<const CRhinoObject*>(planes, planes + 6),
             (std::vector<const CRhinoObject*>{keep_right, keep_top, keep_low, nullptr, nullptr, nullptr}));
-  EXPECT_TRUE(*State<bool>("SdkCheckClipPlanesActive"));
+  EXPECT_TRUE(Developer().m_clipPlanesActive);
 
   const auto written = [this]() {
     const fs::path points = root / "points.txt";
@@ -332,10 +326,10 @@ TEST_F(CommandSdkCheckTest, PickedPlanesBecomeClipPlanesAndBoxes) {
                                                                                       {{0, 0, 1}, {0, 0, -1}}})
     six.push_back(AddPlane(origin, normal)->Id());
   EXPECT_EQ(Run(L"Nubra4Rhino_SdkCheck_ColoredCuboid_Set1", {Input::Objects(six)}), CRhinoCommand::success);
-  const CRhinoObject** boxes_picked = State<const CRhinoObject*>("SdkCheckCuboidObjects");
+  const CRhinoObject** boxes_picked = &Developer().m_cuboidObjects[0][0];
   EXPECT_EQ(boxes_picked[6], doc->LookupObject(six[0]));
-  EXPECT_TRUE(State<bool>("SdkCheckCuboidActive")[1]);
-  EXPECT_FALSE(State<bool>("SdkCheckCuboidActive")[2]);
+  EXPECT_TRUE(Developer().m_cuboidActive[1]);
+  EXPECT_FALSE(Developer().m_cuboidActive[2]);
 
   ON_Mesh mesh;
   for (const ON_3dPoint& p : {ON_3dPoint(0, 0, 0), ON_3dPoint(1, 0, 0), ON_3dPoint(0, 1, 0)}) mesh.AppendVertex(p);
@@ -344,11 +338,11 @@ TEST_F(CommandSdkCheckTest, PickedPlanesBecomeClipPlanesAndBoxes) {
   with_mesh.push_back(doc->AddMeshObject(mesh)->Id());
   EXPECT_NE(Run(L"Nubra4Rhino_SdkCheck_ColoredCuboid_Set2", {Input::Objects(with_mesh)}), CRhinoCommand::success);
   EXPECT_EQ(boxes_picked[12], nullptr);
-  EXPECT_FALSE(State<bool>("SdkCheckCuboidActive")[2]);
+  EXPECT_FALSE(Developer().m_cuboidActive[2]);
 
   EXPECT_EQ(Run(L"Nubra4Rhino_SdkCheck_ColoredCuboid_Clear"), CRhinoCommand::success);
   EXPECT_EQ(boxes_picked[6], nullptr);
-  EXPECT_FALSE(State<bool>("SdkCheckCuboidActive")[1]);
+  EXPECT_FALSE(Developer().m_cuboidActive[1]);
 }
 
 TEST_F(CommandSdkCheckTest, SdkCheckPageSetsTheDrawWay) {

@@ -8,6 +8,7 @@
 #include "Nubra4RhinoData.h"
 #include "Nubra4RhinoDraw.h"
 #include "PlugInHostTest.h"
+#include "SessionTestSupport.h"
 #include "nubrabase/PocFile.h"
 #include "rhino_sdk/DocumentFile.h"
 
@@ -34,6 +35,20 @@ struct Snapshot {
   std::size_t pending_clouds, pending_views, pending_sections, pending_saved;
   bool operator==(const Snapshot&) const = default;
 };
+
+// The plug-in's chunk of a saved host document.
+std::vector<std::uint8_t> PlugInChunkOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  std::string error;
+  const auto file = DecodeDocumentFile(bytes.data(), bytes.size(), &error);
+  EXPECT_TRUE(file) << error;
+  if (file)
+    for (const auto& chunk : file->chunks)
+      if (chunk.plug_in_id == kPlugInId) return chunk.bytes;
+  ADD_FAILURE() << "no chunk of the plug-in in " << path;
+  return {};
+}
 
 struct DocumentDataTest : PlugInHostTest {
   void SetUp() override {
@@ -157,18 +172,7 @@ struct DocumentDataTest : PlugInHostTest {
     return s;
   }
 
-  std::vector<std::uint8_t> SavedChunk(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    std::string error;
-    const auto file = DecodeDocumentFile(bytes.data(), bytes.size(), &error);
-    EXPECT_TRUE(file) << error;
-    if (file)
-      for (const auto& chunk : file->chunks)
-        if (chunk.plug_in_id == kPlugInId) return chunk.bytes;
-    ADD_FAILURE() << "no chunk of the plug-in";
-    return {};
-  }
+  std::vector<std::uint8_t> SavedChunk(const std::string& path) { return PlugInChunkOf(path); }
   // A host document holding the chunk, or no chunk of the plug-in.
   std::string WriteDocument(const char* name, const std::optional<std::vector<std::uint8_t>>& chunk) {
     DocumentFile file;
@@ -237,7 +241,7 @@ TEST_F(DocumentDataTest, WriteThenReadGivesTheSameState) {
   EXPECT_EQ(after.layer_bytes, before.layer_bytes);
   EXPECT_EQ(after.settings, before.settings);
   EXPECT_EQ(data->m_cadObjectIds, (std::vector<ON_UUID>{Id(70), Id(71), Id(72)}));
-  // Staged for the views and files they belong to.
+  // Staged, then taken by the views and files they belong to.
   const PendingDocumentState& pending = data->m_pending;
   EXPECT_EQ(pending.m_documentPath, win32::Utf8ToWide(saved.c_str()));
   // The clouds are open again (their file is where it was).
@@ -250,23 +254,31 @@ TEST_F(DocumentDataTest, WriteThenReadGivesTheSameState) {
   double m[16];
   clouds[1]->GetMatrix(m);
   EXPECT_EQ(m[12], 10.0);
-  ASSERT_EQ(pending.m_viewSettings.size(), 5u);
-  const PendingViewSettings& front = pending.m_viewSettings.at(ViewIdText(view_ids[1]));
-  EXPECT_EQ(front.m_minDrawPixelReciprocal, 3);
-  EXPECT_EQ(front.m_pointSize, 4);
-  EXPECT_TRUE(front.m_bAdaptivePointSize);
-  EXPECT_TRUE(front.m_bColorByHeight);
-  EXPECT_FALSE(front.m_bColorByOriginal);
-  EXPECT_EQ(front.m_heightTop, 750.0f);
-  EXPECT_EQ(front.m_intensityMax, 4000);
-  EXPECT_TRUE(front.m_bShowColorBar);
-  EXPECT_FALSE(pending.m_viewSettings.at(ViewIdText(view_ids[0])).m_bShowColorBar);
-  ASSERT_EQ(pending.m_sections.size(), 1u);
-  EXPECT_EQ(pending.m_sections.at(0).m_viewIdText, ViewIdText(view_ids[1]));
-  EXPECT_EQ(pending.m_sections.at(0).m_origin[0], 1500);
-  EXPECT_EQ(pending.m_sections.at(0).m_distance, 12);
-  ASSERT_EQ(pending.m_savedViews.size(), 1u);
-  const SavedViewState& state = pending.m_savedViews.at(ViewIdText(view_ids[1]));
+  // Given to the document's views at once, drawn or not.
+  EXPECT_TRUE(pending.m_viewSettings.empty());
+  EXPECT_TRUE(pending.m_bViewSettingsChanged);
+  const std::vector<CRhinoView*> views = Views();
+  ASSERT_EQ(views.size(), 5u);
+  const int front = ViewId(views[1]);
+  EXPECT_EQ(drawer->m_manager.GetMinDrawPixelReciprocal(front), 3);
+  EXPECT_EQ(drawer->m_manager.GetPointSize(front), 4.0f);
+  EXPECT_TRUE(drawer->m_manager.IsEnabledAdaptivePointSize(front));
+  const nbbase::NbvPointColorOverrideMethod* method = drawer->m_manager.GetColorOverrideMethod(front);
+  ASSERT_NE(method, nullptr);
+  EXPECT_TRUE(method->IsUseColorByHeight());
+  EXPECT_EQ(method->GetUseColorHeightTop(), 750.0f);
+  EXPECT_EQ(method->GetIntensityRangeMax(), 4000);
+  EXPECT_TRUE(method->m_bShowColorBar);
+  EXPECT_FALSE(drawer->m_manager.GetColorOverrideMethod(ViewId(views[0]))->m_bShowColorBar);
+  EXPECT_TRUE(pending.m_sections.empty());
+  EXPECT_TRUE(pending.m_bSectionsChanged);
+  ASSERT_EQ(data->m_sections.size(), 1u);
+  EXPECT_EQ(data->m_sections[0]->m_pView, views[1]);
+  EXPECT_EQ(data->m_sections[0]->m_origin[0], 1500);
+  EXPECT_EQ(data->m_sections[0]->m_current.distance, 12);
+  EXPECT_TRUE(pending.m_savedViews.empty());
+  ASSERT_EQ(data->m_savedViews.count(views[1]), 1u);
+  const SavedViewState& state = data->m_savedViews.at(views[1]);
   EXPECT_EQ(state.m_name, L"Front");
   EXPECT_EQ(state.m_origin, ON_3dPoint(5, 6, 7));
   EXPECT_EQ(state.m_viewport.CameraLocation(), SampleViewport(3).CameraLocation());
@@ -439,6 +451,47 @@ TEST_F(DocumentDataTest, MergingKeepsTheOpenDocumentsState) {
   ASSERT_TRUE(Open(WriteDocument("future.hostdoc", TestWriter(other, 3, 0)), true));
   EXPECT_EQ(boxes, std::vector<std::wstring>{L"Unknown document data version"});
   EXPECT_EQ(Snap(), before);
+}
+
+// A document opened and saved again before any of its views is drawn keeps
+// all it held, and what it holds shows at once: the section in the Section
+// list and as a marker in the other views, Top's large intensity points.
+using DocumentSessionTest = SessionTest;
+TEST_F(DocumentSessionTest, ADocumentSavedBeforeItsViewsAreDrawnKeepsAllItHeld) {
+  const std::string first = (root / "first.hostdoc").string(), second = (root / "second.hostdoc").string();
+  const std::string made = Start() + "file " EXAMPLES_DIR "/grid.poc\nclick 5002\nactivate Top\nzoom Top\n" +
+                           "tab 1\nclick 5015\nclick 5015\nclick 5015\nclick 5044\n" +  // 8-pixel points by intensity
+                           "command Nubra4Rhino_AddNormalSection\nidle\n";
+  const std::string drawn = "draw Top " + Picture("top-before") + "\ndraw Front " + Picture("front-before") + "\n";
+  const std::string reopened = "save " + first + "\nopen " + first + "\nsave " + second + "\nopen " + second + "\n";
+  ASSERT_EQ(Run(made + drawn + reopened + "idle\npage 2 " + Picture("section-page") + "\n"), "") << output;
+  EXPECT_EQ(PlugInChunkOf(second), PlugInChunkOf(first)) << "saved again as it was";
+  EXPECT_EQ(fs::file_size(second), fs::file_size(first));
+
+  // Not drawn yet, and already listed.
+  Nubra4RhinoData* data = Data();
+  ASSERT_EQ(data->m_sections.size(), 1u);
+  CRhinoView& top = *host.FindView(L"Top");
+  CRhinoView& front = *host.FindView(L"Front");
+  EXPECT_EQ(data->m_sections[0]->m_pView, &top);
+  auto* tabs = dynamic_cast<CRhinoUiTabPageCtrl*>(ShowDockBarTabs());
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_EQ(dynamic_cast<CListCtrl*>(tabs->Page(2)->GetDlgItem(5064))->GetItemCount(), 1);
+
+  ASSERT_EQ(Run("draw Top " + Picture("top-after") + "\ndraw Front " + Picture("front-after") + "\n"), "") << output;
+  const gl_test_support::Image top_before = ReadPicture("top-before"), top_after = ReadPicture("top-after");
+  const gl_test_support::Image front_before = ReadPicture("front-before"), front_after = ReadPicture("front-after");
+  EXPECT_EQ(top_after.rgba, top_before.rgba);
+  EXPECT_EQ(front_after.rgba, front_before.rgba);
+  // The grid's corner points (0 and 5 mm) as 8-pixel squares.
+  for (const ON_3dPoint& corner : {ON_3dPoint(0, 0, 0), ON_3dPoint(5, 5, 0)}) {
+    const ON_2iPoint p = Pixel(top, corner);
+    EXPECT_EQ(DrawnPixels(top_after, p.x - 6, p.y - 6, p.x + 7, p.y + 7), 64) << p.x << ", " << p.y;
+  }
+  // The section's plane seen edge on from Front: its marker crosses the view.
+  const double* origin = data->m_sections[0]->m_origin;
+  const int row = Pixel(front, ON_3dPoint(origin[0], origin[1], origin[2])).y;
+  EXPECT_GT(DrawnPixels(front_after, 0, row - 1, front_after.width, row + 2), front_after.width);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "FilePageTestSupport.h"
+#include "SessionTestSupport.h"
 #include "mfc/CommonDialogs.h"
 
 namespace nubra4rhino_test {
@@ -228,10 +229,13 @@ TEST_F(FilePageTest, ReopenCommandsReadTheFilesAgainAndSurviveAMissingOne) {
   EXPECT_EQ(clouds[0]->GetPointNum(), 25u);
   EXPECT_FALSE(clouds[1]->IsOpen());
 
-  // The project cannot be read again now (b is missing): failure, no notice,
-  // the rows as they were.
-  EXPECT_EQ(host.RunCommand(L"Nubra4Rhino_ReopenProjectFile"), CRhinoCommand::failure);
-  EXPECT_EQ(RowNames(), (std::vector<std::wstring>{L"a", L"b"}));
+  // The project read again without b: a opens, b is named on the command
+  // line with the reason, and comes back when its file does.
+  EXPECT_EQ(host.RunCommand(L"Nubra4Rhino_ReopenProjectFile"), CRhinoCommand::success);
+  EXPECT_EQ(RowNames(), std::vector<std::wstring>{L"a"});
+  const std::wstring printed = host.PromptLog().back();
+  EXPECT_EQ(printed.rfind(L"print: PocFiles.ProjectCloudsNotOpened\n", 0), 0u) << win32::WideToUtf8(printed);
+  EXPECT_NE(printed.find(L"b.poc: "), std::wstring::npos) << win32::WideToUtf8(printed);
   WriteCloudFile(root / "p" / "b.poc", 3);
   EXPECT_EQ(host.RunCommand(L"Nubra4Rhino_ReopenProjectFile"), CRhinoCommand::success);
   EXPECT_EQ(List().GetItemText(1, 1), CString(L"3"));
@@ -341,6 +345,43 @@ TEST_F(FilePageTest, ADamagedBlockIsToldOnceAndTheListShowsThePointsDrawn) {
   EXPECT_NE(boxes[0].find(path + L"): 5,904 / 10,000"), std::wstring::npos) << win32::WideToUtf8(boxes[0]);
   EXPECT_EQ(List().GetItemText(0, 1), CString(L"5,904 / 10,000"));
   SetFileDialogResponder(nullptr);
+}
+
+// A project naming a healthy cloud and one whose first block header fails its
+// checksum opens the healthy one and names the other, in the user's language
+// with the engine's reason.
+using FilePageSessionTest = SessionTest;
+TEST_F(FilePageSessionTest, ADamagedCloudOfAProjectSpoilsOnlyItself) {
+  const fs::path site = root / "site";
+  WriteCloudFile(site / "good.poc", 10);
+  WriteCloudFile(site / "damaged.poc", 10, 100);
+  {
+    std::fstream file(site / "damaged.poc", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(84);  // a box byte of the first block's header
+    file.put('\x7f');
+  }
+  WriteProject(site / "site.nbprojx", {"damaged.poc", "good.poc"});
+  ASSERT_EQ(
+      Run(Start("JPN") + "project " + (site / "site.nbprojx").string() +
+          "\nclick 5004\nactivate Top\nzoom Top\npage 0 " + Picture("files") + "\ndraw Top " + Picture("top") + "\n"),
+      "")
+      << output;
+
+  EXPECT_EQ(RowNames(), std::vector<std::wstring>{L"good"});
+  const std::string told = win32::WideToUtf8(NubraBaseEnv::LoadStringW(L"PocFiles", L"ProjectCloudsNotOpened"));
+  EXPECT_EQ(told.find("PocFiles."), std::string::npos) << "a text of the pool: " << told;
+  EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](char c) { return (c & 0x80) != 0; })) << "Japanese: " << told;
+  const std::string detail = (site / "damaged.poc").string() + ": block header checksum mismatch";
+  EXPECT_NE(output.find("message: " + told + "\n" + detail), std::string::npos) << output;
+  EXPECT_EQ(output.find("good.poc:"), std::string::npos) << output;
+
+  // The healthy cloud is drawn: its first and last points, in Top.
+  const gl_test_support::Image top = ReadPicture("top");
+  CRhinoView& view = *host.FindView(L"Top");
+  for (const ON_3dPoint& point : {ON_3dPoint(0, 0, 0), ON_3dPoint(9, 0, 0)}) {
+    const ON_2iPoint p = Pixel(view, point);
+    EXPECT_GT(DrawnPixels(top, p.x - 1, p.y - 1, p.x + 2, p.y + 2), 0) << p.x << ", " << p.y;
+  }
 }
 
 }  // namespace

@@ -132,10 +132,10 @@ TEST_F(PlugInDataTest, PathCurveEditsRebindAndDeletionRemovesTheSection) {
 TEST_F(PlugInDataTest, DeveloperClipPlanesFollowThePickedPlanesInDeveloperMode) {
   LoadWithDocument(ON::LengthUnitSystem::Meters);
   auto get_planes = PlugInSymbol<nbbase::NbvClipPlanes*()>("_ZN8nb4rhino22GetDeveloperClipPlanesEv");
-  auto* objects = PlugInSymbol<const CRhinoObject*>("_ZN8nb4rhino24SdkCheckClipPlaneObjectsE");
-  bool* mode = PlugInSymbol<bool>("_ZN8nb4rhino12SdkCheckModeE");
-  bool* active = PlugInSymbol<bool>("_ZN8nb4rhino24SdkCheckClipPlanesActiveE");
-  ASSERT_TRUE(get_planes && objects && mode && active);
+  ASSERT_TRUE(get_planes);
+  const CRhinoObject** objects = Developer().m_clipPlaneObjects;
+  bool* mode = &Developer().m_sdkCheckMode;
+  bool* active = &Developer().m_clipPlanesActive;
   objects[1] = PlaneObject({1, 0, 0}, {2, 0, 0});                                 // x >= 1 m
   objects[4] = doc->AddCurveObject(ON_LineCurve(ON_Line({0, 0, 0}, {1, 0, 0})));  // not a plane: skipped
   *active = true;
@@ -168,10 +168,10 @@ TEST_F(PlugInDataTest, ColouredBoxFromSixPlanesColoursThePointsInsideIt) {
   LoadWithDocument();
   auto apply = PlugInSymbol<bool(int, nbbase::NbvPointColorOverrideMethod*, double)>(
       "_ZN8nb4rhino18ApplyColoredCuboidEiPN6nbbase27NbvPointColorOverrideMethodEd");
-  auto* objects = PlugInSymbol<const CRhinoObject* [6]>("_ZN8nb4rhino21SdkCheckCuboidObjectsE");
-  auto* dirty = PlugInSymbol<bool>("_ZN8nb4rhino19SdkCheckCuboidDirtyE");
-  auto* active = PlugInSymbol<bool>("_ZN8nb4rhino20SdkCheckCuboidActiveE");
-  ASSERT_TRUE(apply && objects && dirty && active);
+  ASSERT_TRUE(apply);
+  auto* objects = Developer().m_cuboidObjects;
+  bool* dirty = Developer().m_cuboidDirty;
+  bool* active = Developer().m_cuboidActive;
 
   const double a = ON_PI / 6;
   const ON_3dVector u(std::cos(a), std::sin(a), 0), v(-std::sin(a), std::cos(a), 0), w(0, 0, 1);

@@ -332,7 +332,7 @@ TEST_F(PlugInDrawTest, SectionsAndViewSettingsKeepTheirViewsThroughSaveAndOpen) 
 TEST_F(PlugInDrawTest, DebugOverlayDrawsAGreyBoxWithTextAndLeaksNoHandles) {
   LoadWithDocument();
   OpenCloud("one", {{0, 0, 0, {255, 0, 0, 255}}});
-  *PlugInSymbol<bool>("_ZN8nb4rhino13DebugInfoModeE") = true;
+  Developer().m_debugInfoMode = true;
   CRhinoView& top = *host.FindView(L"Top");
   DrawView(top);
   const std::size_t handles = win32::LiveGdiObjectCountForHost();

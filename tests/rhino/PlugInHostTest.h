@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "DeveloperState.h"
 #include "gl_test_support/Image.h"
 #include "nubrabase/NubraBaseEnv.h"
 #include "nubrabase/PocFile.h"
@@ -66,7 +69,19 @@ struct PlugInHostTest : ::testing::Test {
   void TearDown() override {
     if (host.PlugIn() != nullptr) host.UnloadPlugIn();
     win32::ReleaseAllKeysForHost();
+    for (const auto& [name, value] : saved_environment) {
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
+    }
     fs::remove_all(root);
+  }
+  // Sets a variable for this test only: the test's folder goes with it.
+  void SetEnvironment(const std::string& name, const std::string& value) {
+    const char* old = std::getenv(name.c_str());
+    saved_environment.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+    ::setenv(name.c_str(), value.c_str(), 1);
   }
   void SaveWorkFolder(const std::wstring& folder) {
     NubraBaseEnv::SetCompanyName(L"KORAVEL");
@@ -122,6 +137,10 @@ struct PlugInHostTest : ::testing::Test {
   Nubra4RhinoDraw* PlugInDrawer() const {
     auto* get = PlugInSymbol<Nubra4RhinoDraw*()>("_Z9GetDrawerv");
     return get != nullptr ? get() : nullptr;
+  }
+  // The module's developer state (the plug-in object's).
+  nb4rhino::DeveloperState& Developer() const {
+    return PlugInSymbol<nb4rhino::DeveloperState&()>("_ZN8nb4rhino9DeveloperEv")();
   }
   bool HasCommand(const std::wstring& name) const {
     for (CRhinoCommand* command : host.Commands())
@@ -214,6 +233,7 @@ struct PlugInHostTest : ::testing::Test {
 
   Host& host = Host::Get();
   fs::path root;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_environment;  // restored in TearDown
   std::string module, load_error;
   std::vector<std::wstring> boxes;
   std::vector<win32::BrowseForFolderRequest> browses;

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, PlugInLanguageTest,
 
 TEST_F(PlugInLoadTest, MissingWorkFolderAsksAndStoresTheChosenOne) {
   SaveWorkFolder(WorkDir() + L"/deleted");
-  ::setenv("TEMP", (root / "tmp").c_str(), 1);
+  SetEnvironment("TEMP", (root / "tmp").string());
   browse_answer = WorkDir();
   ASSERT_TRUE(Load()) << load_error;
   ASSERT_EQ(boxes, std::vector<std::wstring>{L"No work folder"});

@@ -100,7 +100,7 @@ TEST_F(PlugInOverlayTest, OverlayTextStartingLeftOfTheViewIsStillDrawn) {
   SaveWorkFolder(WorkDir());
   ASSERT_TRUE(Load()) << load_error;
   host.NewDocument(ON::LengthUnitSystem::Millimeters, 100, 300);
-  *PlugInSymbol<bool>("_ZN8nb4rhino13DebugInfoModeE") = true;
+  Developer().m_debugInfoMode = true;
   CRhinoView& top = *host.FindView(L"Top");
   const gl_test_support::Image image = DrawView(top, "debug_overlay_narrow");
   const int box_top = image.height - (14 * 10 + 8);

@@ -89,6 +89,46 @@ TEST_F(RunnerScriptTest, BarSlidersCombosAndListChecks) {
   EXPECT_NE(visible[2], 0);
 }
 
+// A curve section from a script: the curve picked where it is drawn, the
+// view named; the command line's prompts and printed text are written out.
+TEST_F(RunnerScriptTest, CommandsPickObjectsAndShowTheCommandLine) {
+  LoadWithDocument();
+  ASSERT_NE(Page(), nullptr);
+  // Top sees 100 units around the origin at 400 x 300: the line crosses its middle row.
+  host.ActiveDoc()->AddCurveObject(ON_LineCurve(ON_Line(ON_3dPoint(-40, 0, 0), ON_3dPoint(40, 0, 0))));
+  EXPECT_EQ(Run("pick Top 200 100\n"), "line 1: nothing to pick at 200 100 in Top") << "50 pixels off the line";
+  ASSERT_EQ(Run("pick Top 320 151\npickview Top\ncommand Nubra4Rhino_AddCurveSection\nidle\n"), "") << output;
+  EXPECT_NE(output.find("prompt: Pick path curve\nprompt: Select view\ncommand Nubra4Rhino_AddCurveSection -> 0"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(Rows(2, 5064), 1);
+
+  ASSERT_EQ(Run("command Nubra4Rhino_ReopenProjectFile\n"), "");
+  EXPECT_NE(output.find("print: No project has been opened"), std::string::npos) << output;
+}
+
+// A view renamed, resized and zoomed by the wheel as a person does it; the
+// wheel keeps the point under the pointer where it is.
+TEST_F(RunnerScriptTest, ViewsAreRenamedResizedAndTurnedByTheWheel) {
+  LoadWithDocument();
+  const fs::path png = root / "plan.png";
+  ASSERT_EQ(Run("rename Top Plan\nsize Plan 200 100\nwheel Plan 0 0 2\ndraw Plan " + png.string() + "\n"), "")
+      << output;
+  CRhinoView* view = host.FindView(L"Plan");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(host.FindView(L"Top"), nullptr);
+  EXPECT_NE(output.find("(200 x 100)"), std::string::npos) << output;
+  double l, r, b, t, n, f;
+  ASSERT_TRUE(view->ActiveViewport().VP().GetFrustum(&l, &r, &b, &t, &n, &f));
+  // The height of 100 units kept at 200 x 100 pixels, then 1.1 times larger twice about the top left.
+  EXPECT_NEAR(l, -100, 1e-9);
+  EXPECT_NEAR(t, 50, 1e-9);
+  EXPECT_NEAR(r - l, 200 / 1.21, 1e-9);
+  EXPECT_NEAR(t - b, 100 / 1.21, 1e-9);
+  EXPECT_EQ(Run("rename Front Plan\n"), "line 1: a view is already named Plan");
+  EXPECT_NE(Run("size Front 0 10\n").find("line 1: size VIEW WIDTH HEIGHT"), std::string::npos);
+}
+
 // Lines the runner cannot play name their line and what is wrong.
 TEST_F(RunnerScriptTest, LinesThatCannotBePlayedSayWhy) {
   LoadWithDocument();

@@ -118,6 +118,23 @@ struct StringPoolTest : PlugInHostTest, ::testing::WithParamInterface<std::pair<
     fs::remove(fs::path(cloud));
     host.RunCommand(L"Nubra4Rhino_ReopenProjectFile");
     host.RunCommand(L"Nubra4Rhino_ReopenPocFiles");
+    // A project whose cloud is gone, with a model that is missing and one
+    // that needs the translator, which is not there.
+    const fs::path site = root / "site";
+    fs::create_directories(site / "CadModel");
+    std::ofstream(site / "CadModel" / "part.gav") << "gav";
+    std::ofstream(site / "site.nbprojx")
+        << "NBPROJX 1\nrevision 1 \"one\"\n"
+           "cloud 1 \"gone.poc\" 1 \"a\" 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\n"
+           "refmodel 1 \"CadModel\\gone.gav\" 1 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\n"
+           "refmodel 1 \"CadModel\\part.gav\" 1 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\nend\n";
+    nbbase::SetProjectRevisionResponderForHost([site](std::wstring& path, int& revision) {
+      path = (site / "site.nbprojx").wstring();
+      revision = -1;
+      return true;
+    });
+    Item<CButton>(files, 5004)->TestClick();
+    Item<CButton>(files, 5005)->TestClick();
     // A thickness that is no number.
     Item<CEdit>(ShowPage(2), 5076)->TestType(L"abc", false);
     CWnd* system = ShowPage(4);

@@ -127,12 +127,12 @@ inline const std::vector<FailureCase>& Cases() {
       Case("InputIsAFolder", kStepToGav, "in.stp", "out.gav")
           .Folder("in.stp")
           .Fails("CheckFileStatus", "input not readable", 140, "in.stp")
-          .Ends(99, "ERROR  : Cannot open input file: in.stp"),
+          .Ends(99, "ERROR  : Cannot open input file: in.stp: Is a directory"),
       Case("OutputIsAFolder", kGavToStep, "in.gav", "out.stp")
           .File("in.gav", "GAV")
           .Folder("out.stp")
           .Fails("CheckFileStatus", "output not writable", 240, "out.stp")
-          .Ends(99, "ERROR  : Cannot open output file: out.stp"),
+          .Ends(99, "ERROR  : Cannot open output file: out.stp: Is a directory"),
       Case("NoStepText", kStepToGav, "in.stp", "out.gav")
           .File("in.stp", "this is not a STEP file\n")
           .Fails("ReadStep", "invalid content", 1501, "in.stp")

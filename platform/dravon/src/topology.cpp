@@ -274,6 +274,21 @@ int dv_delfac(int, dv_Handle face) {
   return dv_OK;
 }
 
+int dv_delvol(int, dv_Handle volume) {
+  Volume* v = As<Volume>(volume);
+  if (v == nullptr) return dv_ErrArgument;
+  for (const Shell* s : v->shells)
+    for (const FaceUse* u : s->uses)
+      if (s->alive && u->alive) return dv_ErrState;
+  for (Shell* s : v->shells) {
+    if (!s->alive) continue;
+    v->body->shell_ids.Erase(s->id, s);
+    s->alive = false;
+  }
+  v->alive = false;
+  return dv_OK;
+}
+
 int dv_GetFaceTSur(dv_Handle face, dv_Handle* tsur) {
   Face* f = As<Face>(face);
   if (f == nullptr || tsur == nullptr) return dv_ErrArgument;

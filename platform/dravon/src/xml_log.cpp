@@ -204,7 +204,11 @@ int dv_LogInitialize(const char* xml_path, int process_type, int, int) {
   dravon::FileReplacement probe;
   if (!win32::MayReplaceNative(log.path.c_str())) {
     log.open = false;
-    errno = ::stat(log.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+    // A name that cannot be looked up (a folder this user may not enter) keeps its reason.
+    if (::lstat(log.path.c_str(), &st) == 0) {
+      const bool followed = ::stat(log.path.c_str(), &st) == 0;
+      if (followed || errno == ENOENT) errno = followed && S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+    }
     return dv_ErrIo;
   }
   if (!probe.Open(log.path)) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "NbvPointMemory.h"
 #include "nubrabase/Nbu.h"
 #include "nubrabase/ProjectFile.h"
 #include "win32/Files.h"
@@ -43,6 +44,8 @@ bool NbmPointCloud::Open(const wchar_t* path) {
   reader_ = std::move(reader);
   static std::atomic<std::uint64_t> openings{0};
   serial_ = ++openings;
+  // The first frame fills arrays of every point: their pages come now.
+  ReservePointMemory(header_.pointCount);
   return true;
 }
 
@@ -191,6 +194,7 @@ void NbmFiles::RemoveAllPointCloud() {
 
 void NbmFiles::ClearAll() {
   RemoveAllPointCloud();
+  unopened_.clear();
   for (NbmRefModel* m : refModels_) delete m;
   refModels_.clear();
   projectPath_.clear();
@@ -220,15 +224,18 @@ bool NbmFiles::ReadProject(const wchar_t* path, int revision) {
   const std::wstring p(path);
   const auto slash = p.find_last_of(L"\\/");
   const std::wstring folder = slash == std::wstring::npos ? L"." : p.substr(0, slash);
-  // Open everything first: a project with a missing or damaged cloud changes nothing.
+  // A missing or damaged cloud spoils only itself: the others open, and it
+  // is named with the reason.
   std::vector<std::unique_ptr<NbmPointCloud>> clouds;
+  std::vector<UnopenedCloud> unopened;
   for (const auto& c : project.clouds) {
     if (c.revision != chosen) continue;
     auto cloud = std::make_unique<NbmPointCloud>();
     cloud->SetName(win32::Utf8ToWide(c.name.c_str()).c_str());
-    if (!cloud->Open((folder + L"/" + win32::Utf8ToWide(c.path.c_str())).c_str())) {
-      error_ = "cloud " + c.path + ": " + cloud->LastError();
-      return false;
+    const std::wstring cloud_path = folder + L"/" + win32::Utf8ToWide(c.path.c_str());
+    if (!cloud->Open(cloud_path.c_str())) {
+      unopened.push_back({cloud_path, cloud->LastError()});
+      continue;
     }
     cloud->SetShow(c.show);
     cloud->SetMatrix(c.matrix.data());
@@ -236,6 +243,7 @@ bool NbmFiles::ReadProject(const wchar_t* path, int revision) {
   }
   error_.clear();
   ClearAll();
+  unopened_ = std::move(unopened);
   for (auto& c : clouds) clouds_.push_back(c.release());
   for (const auto& r : project.refModels) {
     if (r.revision != chosen) continue;

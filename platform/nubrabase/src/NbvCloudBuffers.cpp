@@ -1,8 +1,6 @@
 // A cloud's points in memory, filled by several threads from the file.
 #include "NbvCloudBuffers.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 
 #include "nubrabase/NbmModel.h"
 #include "nubrabase/NbvDrawMethodManager.h"
+#include "NbvPointMemory.h"
 #include "nubrabase/PocFile.h"
 
 namespace nbbase {
@@ -35,23 +34,14 @@ void Lerp(const std::uint8_t low[4], const std::uint8_t high[4], double t, std::
   for (int k = 0; k < 3; ++k) out[k] = static_cast<std::uint8_t>(low[k] + (high[k] - low[k]) * t + 0.5);
 }
 
-// Large arrays go on huge pages where the system offers them: the first
-// frame of tens of millions of points otherwise spends much of its time in
-// page faults.
 template <class T>
 NbvPointArray<T> Allocate(std::size_t count) {
-  constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  const std::size_t bytes = count * sizeof(T);
-  if (bytes < 4 * kHugePage) return NbvPointArray<T>(static_cast<T*>(std::malloc(bytes)));
-  const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-  void* memory = std::aligned_alloc(kHugePage, rounded);
-  if (memory != nullptr) ::madvise(memory, rounded, MADV_HUGEPAGE);
-  return NbvPointArray<T>(static_cast<T*>(memory));
+  return NbvPointArray<T>(static_cast<T*>(AllocatePointMemory(count * sizeof(T))));
 }
 
 }  // namespace
 
-void NbvFreeMemory::operator()(void* memory) const { std::free(memory); }
+void NbvFreeMemory::operator()(void* memory) const { ReleasePointMemory(memory); }
 
 std::string NbvPointColouring::Key() const {
   std::string key;

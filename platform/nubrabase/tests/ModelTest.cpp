@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 #include "Fixtures.h"
 #include "TestFolder.h"
@@ -88,18 +89,60 @@ TEST(Model, ProjectRevisionOpensItsCloudsModelsAndLayers) {
   EXPECT_EQ(visitor.points.size(), expected);
   EXPECT_EQ(std::count(visitor.layers.begin(), visitor.layers.end(), 3), 0);
 
-  // Revision 2, then reread; a missing revision or file changes nothing.
+  // Revision 2, then reread; a missing revision or project changes nothing.
   ASSERT_TRUE(files.ReadProject(W(folder.Path("p.nbprojx")).c_str(), -1));
   ASSERT_EQ(files.GetPointCloudArray().size(), 1u);
   EXPECT_STREQ(files.GetPointCloudArray()[0]->GetName(), L"B");
   EXPECT_FALSE(files.GetPointCloudArray()[0]->IsShow());
   EXPECT_STREQ(files.GetPointCloudLayerName(3), L"three");  // layers belong to the project
   EXPECT_TRUE(files.RereadProject());
+  EXPECT_TRUE(files.GetUnopenedClouds().empty());
   EXPECT_FALSE(files.ReadProject(W(folder.Path("p.nbprojx")).c_str(), 5));
   EXPECT_FALSE(files.ReadProject(W(folder.Path("none.nbprojx")).c_str(), 1));
-  std::filesystem::remove(folder / "b.poc");
-  EXPECT_FALSE(files.RereadProject());
   EXPECT_STREQ(files.GetPointCloudArray()[0]->GetName(), L"B");
+}
+
+// A cloud that is missing or damaged spoils only itself: the project opens
+// with the others, and names it with the reason.
+TEST(Model, ProjectCloudsThatCannotOpenAreNamedAndTheOthersOpen) {
+  TestFolder folder;
+  for (const char* name : {"good.poc", "damaged.poc"})
+    ASSERT_TRUE(nbtest::WriteGridCloud(folder.Path(name), 4, 1.0f, 0.0f));
+  {
+    // A box byte of the first block's header: its checksum no longer holds.
+    std::fstream file(folder.Path("damaged.poc"), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(84);
+    file.put('\x7f');
+  }
+  ProjectData p;
+  p.revisions = {{1, "one"}};
+  for (const char* name : {"damaged.poc", "missing.poc", "good.poc"}) {
+    ProjectData::Cloud c;
+    c.revision = 1;
+    c.path = name;
+    c.name = name;
+    p.clouds.push_back(c);
+  }
+  ASSERT_TRUE(WriteProjectFile(folder.Path("p.nbprojx"), p, nullptr));
+
+  NbmFiles files;
+  ASSERT_TRUE(files.ReadProject(W(folder.Path("p.nbprojx")).c_str(), -1)) << files.LastError();
+  ASSERT_EQ(files.GetPointCloudArray().size(), 1u);
+  EXPECT_STREQ(files.GetPointCloudArray()[0]->GetName(), L"good.poc");
+  const auto& unopened = files.GetUnopenedClouds();
+  ASSERT_EQ(unopened.size(), 2u);
+  EXPECT_EQ(unopened[0].path, W(folder.Path("damaged.poc")));
+  EXPECT_NE(unopened[0].reason.find("block header checksum mismatch"), std::string::npos) << unopened[0].reason;
+  EXPECT_EQ(unopened[1].path, W(folder.Path("missing.poc")));
+  EXPECT_FALSE(unopened[1].reason.empty());
+
+  // Read again once mended; cleared with the rest.
+  ASSERT_TRUE(nbtest::WriteGridCloud(folder.Path("damaged.poc"), 4, 1.0f, 0.0f));
+  ASSERT_TRUE(files.RereadProject());
+  EXPECT_EQ(files.GetPointCloudArray().size(), 2u);
+  ASSERT_EQ(files.GetUnopenedClouds().size(), 1u);
+  files.ClearAll();
+  EXPECT_TRUE(files.GetUnopenedClouds().empty());
 }
 
 TEST(Model, LayersAndCloudArray) {

@@ -19,6 +19,7 @@
 #ifdef RHINO_HOST_STEP_IMPORT
 #include "rhino_sdk/StepImport.h"
 #endif
+#include "win32/MessageQueue.h"
 #include "win32/Shell.h"
 
 namespace rhino_host {
@@ -127,6 +128,8 @@ CRhinoUiTabPageCtrl* ShownTabs() {
   return nullptr;
 }
 
+constexpr win32::WPARAM kEscapeKey = 0x1B;
+
 CRhinoMouseCallback::mouse_button Button(const std::string& name) {
   if (name == "right") return CRhinoMouseCallback::right_mouse_button;
   if (name == "middle") return CRhinoMouseCallback::middle_mouse_button;
@@ -154,6 +157,8 @@ class Session {
   std::string Run(const std::vector<std::string>& w, const std::string& line);
   std::string RunControlVerb(const std::vector<std::string>& w, const std::string& line);
   int PlayModal(CDialog& dialog);
+  // Writes out the command line's prompts and printed text since the last call.
+  void ShowCommandLine();
   // The window controls are looked for in: the innermost open dialog, else
   // the client of the first shown dock bar.
   CWnd* Root() const;
@@ -165,11 +170,16 @@ class Session {
   int recording_depth_ = 0;
   std::vector<CDialog*> open_dialogs_;
   std::string pending_error_;  // the first failure in a dialog or menu the line opened
+  // Keys pressed for the next line: what it leaves unread, the host's own
+  // message loop takes after it.
+  bool keys_pressed_ = false;
+  std::size_t prompts_shown_ = 0;  // the command line's lines already written out
 };
 
 Session::Session(std::ostream& log) : log_(log) {
 #ifdef RHINO_HOST_STEP_IMPORT
-  host_.SetImporter(ImportStepEdges);
+  // A test's own importer stays.
+  if (!host_.HasImporter()) host_.SetImporter(ImportStepEdges);
 #endif
   SetFileDialogResponder([this](const FileDialogRequest&) { return Next(answers_.files); });
   win32::SetBrowseForFolderResponder([this](const win32::BrowseForFolderRequest&) { return Next(answers_.folders); });
@@ -233,6 +243,17 @@ int Session::PlayModal(CDialog& dialog) {
   return ok ? IDOK : IDCANCEL;
 }
 
+void Session::ShowCommandLine() {
+  const std::vector<std::wstring>& lines = host_.PromptLog();
+  if (lines.size() < prompts_shown_) prompts_shown_ = 0;
+  for (; prompts_shown_ < lines.size(); ++prompts_shown_) {
+    std::string text = ON_wString(lines[prompts_shown_].c_str()).ToUtf8();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    // Printed text comes marked; the rest are the getters' prompts.
+    log_ << (text.rfind("print: ", 0) == 0 ? "" : "prompt: ") << text << "\n";
+  }
+}
+
 CWnd* Session::Root() const {
   if (!open_dialogs_.empty()) return open_dialogs_.back();
   for (const auto& record : RhinoUiDockBarManager().Bars())
@@ -264,9 +285,16 @@ std::string Session::Line(int number, const std::string& line) {
   }
   // A line run inside a dialog keeps the failures of the line that opened it.
   const std::string outer = std::exchange(pending_error_, std::string());
+  const bool keys_pressed = std::exchange(keys_pressed_, false);
   std::string error = Run(w, line);
   if (error.empty()) error = pending_error_;
   pending_error_ = outer;
+  if (keys_pressed && !keys_pressed_) {
+    win32::MSG unread;
+    while (win32::PeekMessageW(&unread, nullptr, win32::WM_KEYFIRST, win32::WM_KEYLAST, win32::PM_REMOVE)) {
+    }
+  }
+  ShowCommandLine();
   return error;
 }
 
@@ -292,8 +320,26 @@ std::string Session::Run(const std::vector<std::string>& w, const std::string& l
     host_.QueueInput(Input::View(Wide(w[1])));
   } else if (verb == "cancel" && w.size() == 1) {
     host_.QueueInput(Input::Cancel());
+  } else if (verb == "pick" && w.size() >= 4 && w.size() % 2 == 0) {
+    CRhinoView* view = view_named(w[1]);
+    if (view == nullptr) return "no view " + w[1];
+    std::vector<ON_UUID> ids;
+    for (std::size_t i = 2; i + 1 < w.size(); i += 2) {
+      double x = 0, y = 0;
+      if (!Number(w[i], &x) || !Number(w[i + 1], &y)) return "pick VIEW X Y [X Y]...";
+      const CRhinoObject* object = host_.PickObject(*view, ON_2iPoint(static_cast<int>(x), static_cast<int>(y)));
+      if (object == nullptr) return "nothing to pick at " + w[i] + " " + w[i + 1] + " in " + w[1];
+      ids.push_back(object->Id());
+    }
+    host_.QueueInput(Input::Objects(ids));
+  } else if (verb == "key" && w.size() == 2) {
+    if (w[1] != "escape") return "key escape";
+    win32::PostMessageW(nullptr, win32::WM_KEYDOWN, kEscapeKey, 0);
+    win32::PostMessageW(nullptr, win32::WM_KEYUP, kEscapeKey, 0);
+    keys_pressed_ = true;
   } else if (verb == "command" && w.size() == 2) {
     CRhinoCommand::result r = host_.RunCommand(Wide(w[1]));
+    ShowCommandLine();
     log_ << "command " << w[1] << " -> " << static_cast<int>(r) << "\n";
     if (r == CRhinoCommand::unknown_command) return "unknown command " + w[1];
   } else if (verb == "idle" && w.size() <= 2) {
@@ -315,6 +361,27 @@ std::string Session::Run(const std::vector<std::string>& w, const std::string& l
       host_.MouseUp(*view, button, p);
     else
       return "mouse down, move or up";
+  } else if (verb == "wheel" && w.size() == 5) {
+    CRhinoView* view = view_named(w[1]);
+    if (view == nullptr) return "no view " + w[1];
+    double x = 0, y = 0, notches = 0;
+    if (!Number(w[2], &x) || !Number(w[3], &y) || !Number(w[4], &notches) || notches != static_cast<int>(notches))
+      return "wheel VIEW X Y NOTCHES";
+    host_.MouseWheel(*view, ON_2iPoint(static_cast<int>(x), static_cast<int>(y)), static_cast<int>(notches));
+  } else if (verb == "size" && w.size() == 4) {
+    CRhinoView* view = view_named(w[1]);
+    if (view == nullptr) return "no view " + w[1];
+    double width = 0, height = 0;
+    if (!Number(w[2], &width) || !Number(w[3], &height) || width < 1 || height < 1 || width > 8192 || height > 8192 ||
+        width != static_cast<int>(width) || height != static_cast<int>(height))
+      return "size VIEW WIDTH HEIGHT (1 to 8192 pixels)";
+    host_.SetViewSize(*view, static_cast<int>(width), static_cast<int>(height));
+  } else if (verb == "rename" && w.size() >= 3) {
+    CRhinoView* view = view_named(w[1]);
+    if (view == nullptr) return "no view " + w[1];
+    const std::wstring name = Wide(RestOfLine(line, 2));
+    if (host_.FindView(name) != nullptr) return "a view is already named " + RestOfLine(line, 2);
+    host_.RenameView(view, name.c_str());
   } else if (verb == "zoom" && w.size() == 2) {
     CRhinoView* view = view_named(w[1]);
     if (view == nullptr || !host_.ZoomExtents(*view)) return "cannot zoom " + w[1];

@@ -275,6 +275,7 @@ bool Host::HasInput() const { return !registry_->input.empty(); }
 const std::vector<std::wstring>& Host::PromptLog() const { return registry_->prompt_log; }
 const std::vector<std::wstring>& Host::ScriptLog() const { return registry_->script_log; }
 void Host::SetImporter(Importer importer) { registry_->importer = std::move(importer); }
+bool Host::HasImporter() const { return static_cast<bool>(registry_->importer); }
 
 CRhinoCommand::result Host::RunCommand(const std::wstring& english_name, bool interactive) {
   CRhinoCommand* command = FindCommand(english_name);

@@ -5,6 +5,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Registry.h"
@@ -213,6 +214,73 @@ bool Host::ZoomExtents(CRhinoView& view) {
   ON_Viewport vp = viewport.VP();
   if (!vp.Extents(ON_PI / 12, box)) return false;
   viewport.SetVP(vp);
+  view.Invalidate(true);
+  return true;
+}
+
+}  // namespace rhino_host
+
+namespace rhino_host {
+
+namespace {
+struct Pixel {
+  double x, y;
+};
+double SegmentDistance(const Pixel& p, const Pixel& a, const Pixel& b) {
+  const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
+  const double t = length2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
+  return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+}  // namespace
+
+const CRhinoObject* Host::PickObject(const CRhinoView& view, ON_2iPoint pixel, double tolerance) const {
+  ON_Xform to_screen;
+  if (!view.ActiveViewport().VP().GetXform(ON::world_cs, ON::screen_cs, to_screen)) return nullptr;
+  const Pixel at{static_cast<double>(pixel.x), static_cast<double>(pixel.y)};
+  const CRhinoObject* nearest = nullptr;
+  double best = tolerance;
+  for (const CRhinoObject* o : view.Document().Objects()) {
+    std::vector<Pixel> screen;
+    for (const ON_3dPoint& p : OutlinePoints(*o->Geometry())) {
+      const ON_3dPoint s = to_screen * p;
+      screen.push_back({s.x, s.y});
+    }
+    // Drawn as a strip of lines, a cloud as its points.
+    const bool strip = o->ObjectType() != CRhinoObject::point_set && screen.size() > 1;
+    for (std::size_t i = 0; i < screen.size(); ++i) {
+      const double d = strip ? (i + 1 < screen.size() ? SegmentDistance(at, screen[i], screen[i + 1]) : best + 1)
+                             : std::hypot(at.x - screen[i].x, at.y - screen[i].y);
+      if (d <= best) best = d, nearest = o;
+    }
+  }
+  return nearest;
+}
+
+void Host::MouseWheel(CRhinoView& view, ON_2iPoint pixel, int notches) {
+  ON_Viewport vp = view.ActiveViewport().VP();
+  int pl, pr, pb, pt;
+  double l, r, b, t, n, f;
+  if (notches == 0 || !vp.GetScreenPort(&pl, &pr, &pb, &pt) || !vp.GetFrustum(&l, &r, &b, &t, &n, &f) || pr == pl ||
+      pb == pt)
+    return;
+  // The pixel's place in the frustum stays where it is.
+  const double x = l + (pixel.x - pl) * (r - l) / (pr - pl);
+  const double y = b + (pixel.y - pb) * (t - b) / (pt - pb);
+  const double k = std::pow(1.1, -notches);
+  vp.SetFrustum(x + (l - x) * k, x + (r - x) * k, y + (b - y) * k, y + (t - y) * k, n, f);
+  view.ActiveViewport().SetVP(vp);
+  view.Invalidate(true);
+}
+
+bool Host::SetViewSize(CRhinoView& view, int width, int height) {
+  if (width <= 0 || height <= 0) return false;
+  ON_Viewport vp = view.ActiveViewport().VP();
+  double l, r, b, t, n, f;
+  if (!vp.GetFrustum(&l, &r, &b, &t, &n, &f)) return false;
+  const double centre = (l + r) / 2, half_width = (t - b) / 2 * width / height;
+  vp.SetFrustum(centre - half_width, centre + half_width, b, t, n, f);
+  vp.SetScreenPort(0, width, height, 0);
+  view.ActiveViewport().SetVP(vp);
   view.Invalidate(true);
   return true;
 }

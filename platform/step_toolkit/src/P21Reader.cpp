@@ -1,6 +1,7 @@
 // Streaming ISO 10303-21 reader: one pass over the text, values straight into
 // the design's arena, references resolved once at the end.
 #include <bit>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <mutex>
@@ -62,6 +63,7 @@ struct RoseP21Reader::Parser {
   RoseValueStack stack;
   RoseReaderSupport::InstanceTable ids;
   bool unresolved = false;
+  uint32_t currentId = 0;    // the instance being read, 0 in the header
   bool splitTried = false;   // only the first DATA section is read in pieces
   unsigned threadsUsed = 1;  // by the split read, for resolving too
 
@@ -193,6 +195,25 @@ struct RoseP21Reader::Parser {
     return after == end || !isKeywordChar(*after);
   }
 
+  // A keyword of the file's structure (ISO-10303-21, HEADER, DATA, ENDSEC,
+  // ...). Part 21 spells them in upper case; one in another case means the
+  // same and is read, the first with a warning.
+  bool sectionKeywordWarned = false;
+  bool atSectionKeyword(std::string_view k) {
+    if (atKeyword(k)) return true;
+    if (size_t(end - p) < k.size()) return false;
+    for (size_t i = 0; i < k.size(); ++i)
+      if (std::toupper(static_cast<unsigned char>(p[i])) != k[i]) return false;
+    const char* after = p + k.size();
+    if (after != end && isKeywordChar(*after)) return false;
+    if (!sectionKeywordWarned) {
+      sectionKeywordWarned = true;
+      message(ROSE_WARNING, p,
+              "keyword " + std::string(p, k.size()) + " is not in upper case, read as " + std::string(k));
+    }
+    return true;
+  }
+
   uint32_t instanceNumber() {
     // At '#'.
     const char* start = p++;
@@ -254,9 +275,36 @@ struct RoseP21Reader::Parser {
     ++p;  // closing quote
     if (plain) return made([&](auto& s) { return RoseReaderSupport::copiedText(s, RoseValueKind::String, raw); });
     std::string decoded;
-    if (!rose_text::decode(raw, decoded))
-      message(ROSE_WARNING, start, "bad control directive in string, kept as written");
+    if (!rose_text::decode(raw, decoded)) {
+      // A broken directive is often a writer's broken escaping: when the
+      // apostrophe after it ends no parameter, the string runs on to one
+      // that does on the same line, and the instance is kept.
+      if (const char* close = closingAfterBrokenText(p)) {
+        raw = std::string_view(body, size_t(close - body));
+        p = close + 1;
+        rose_text::decode(raw, decoded);
+      }
+      std::string shown(raw.substr(0, 80));
+      if (raw.size() > shown.size()) shown += "...";
+      message(ROSE_WARNING, start,
+              "bad control directive in string '" + shown + "'" +
+                  (currentId != 0 ? " of #" + std::to_string(currentId) : std::string()) + ", kept as written");
+    }
     return made([&](auto& s) { return RoseReaderSupport::copiedText(s, RoseValueKind::String, decoded); });
+  }
+
+  // From just after a string's closing apostrophe: null when a parameter
+  // ends there (a comma or a parenthesis follows), else the next apostrophe
+  // on the line that is followed by one.
+  const char* closingAfterBrokenText(const char* after) const {
+    const auto ends_parameter = [this](const char* q) {
+      while (q < end && (*q == ' ' || *q == '\t')) ++q;
+      return q < end && (*q == ',' || *q == ')');
+    };
+    if (ends_parameter(after)) return nullptr;
+    for (const char* q = after; q < end && *q != '\n' && *q != '\r'; ++q)
+      if (*q == '\'' && ends_parameter(q + 1)) return q;
+    return nullptr;
   }
 
   RoseValue binaryValue() {
@@ -586,7 +634,7 @@ struct RoseP21Reader::Parser {
       if (stopAt && p >= stopAt) return false;
       if (p >= end) fail(p, "unexpected end of file in the DATA section");
       if (*p != '#') {
-        if (atKeyword("ENDSEC")) {
+        if (atSectionKeyword("ENDSEC")) {
           p += 6;
           expect(';');
           return true;
@@ -599,6 +647,7 @@ struct RoseP21Reader::Parser {
       const char* at = p;
       try {
         uint32_t id = instanceNumber();
+        currentId = id;
         expect('=');
         stack.clear();
         RoseObject* o = entityInstance(id, at);
@@ -744,7 +793,7 @@ struct RoseP21Reader::Parser {
       try {
         skipSpace();
         // Offsets in the log are 32 bits: a longer piece leaves the rest to the closing pass.
-        if (p >= end || (*p != '#' && atKeyword("ENDSEC")) || size_t(p - pc.start) > 0xFFFFFFFFu) {
+        if (p >= end || (*p != '#' && atSectionKeyword("ENDSEC")) || size_t(p - pc.start) > 0xFFFFFFFFu) {
           pc.landing = p;
           return;
         }
@@ -756,6 +805,7 @@ struct RoseP21Reader::Parser {
         const char* at = p;
         try {
           uint32_t id = instanceNumber();
+          currentId = id;
           expect('=');
           stack.clear();
           RoseObject* o = entityInstance(id, at);
@@ -839,7 +889,7 @@ struct RoseP21Reader::Parser {
     RoseHeader& h = design->header();
     for (;;) {
       skipSpace();
-      if (atKeyword("ENDSEC")) {
+      if (atSectionKeyword("ENDSEC")) {
         p += 6;
         expect(';');
         return;
@@ -880,7 +930,7 @@ struct RoseP21Reader::Parser {
     // ANCHOR and REFERENCE sections: kept out of the model.
     while (p < end) {
       skipSpace();
-      if (atKeyword("ENDSEC")) {
+      if (atSectionKeyword("ENDSEC")) {
         p += 6;
         expect(';');
         return;
@@ -894,11 +944,11 @@ struct RoseP21Reader::Parser {
     // A UTF-8 byte-order mark before the first keyword is allowed.
     if (end - p >= 3 && std::string_view(p, 3) == "\xEF\xBB\xBF") p += 3;
     skipSpace();
-    if (!atKeyword("ISO-10303-21")) fail(p, "not an ISO 10303-21 file (no ISO-10303-21; at the start)");
+    if (!atSectionKeyword("ISO-10303-21")) fail(p, "not an ISO 10303-21 file (no ISO-10303-21; at the start)");
     p += 12;
     expect(';');
     skipSpace();
-    if (!atKeyword("HEADER")) fail(p, "expected HEADER;");
+    if (!atSectionKeyword("HEADER")) fail(p, "expected HEADER;");
     p += 6;
     expect(';');
     headerSection();
@@ -909,15 +959,16 @@ struct RoseP21Reader::Parser {
     for (;;) {
       skipSpace();
       if (p >= end) fail(p, "unexpected end of file: END-ISO-10303-21; missing");
-      if (atKeyword("DATA")) {
+      if (atSectionKeyword("DATA")) {
+        if (sawData) message(ROSE_WARNING, p, "a second DATA section, its instances read with those of the first");
         p += 4;
         dataSection();
         sawData = true;
-      } else if (atKeyword("ANCHOR") || atKeyword("REFERENCE")) {
+      } else if (atSectionKeyword("ANCHOR") || atSectionKeyword("REFERENCE")) {
         keyword();
         expect(';');
         skipSection();
-      } else if (atKeyword("END-ISO-10303-21")) {
+      } else if (atSectionKeyword("END-ISO-10303-21")) {
         p += 16;
         expect(';');
         break;  // whatever follows is not ours
@@ -968,12 +1019,13 @@ RoseReadResult RoseP21Reader::readBuffer(std::string_view text, const std::strin
 }
 
 RoseReadResult RoseP21Reader::readFile(const std::string& path, const RoseReadHooks* hooks) {
+  const std::string& shown = hooks != nullptr && !hooks->shownName.empty() ? hooks->shownName : path;
   FileMapping map(path);
   if (!map.ok()) {
     RoseReadResult r;
     r.errors = 1;
-    r.firstError = "cannot open " + path + ": " + map.error();
-    RoseContext::instance().error(ROSE_ERROR, "Cannot open %s: %s", path.c_str(), map.error().c_str());
+    r.firstError = "cannot open " + shown + ": " + map.error();
+    RoseContext::instance().error(ROSE_ERROR, "Cannot open %s: %s", shown.c_str(), map.error().c_str());
     return r;
   }
   auto design = std::make_unique<RoseDesign>(rose_file::stem(path));
@@ -981,7 +1033,7 @@ RoseReadResult RoseP21Reader::readFile(const std::string& path, const RoseReadHo
   std::string dir = rose_file::nativePath(path);
   size_t slash = dir.rfind('/');
   design->directory(slash == std::string::npos ? "" : dir.substr(0, slash + 1));
-  Parser parser(map.data(), map.size(), path, *design);
+  Parser parser(map.data(), map.size(), shown, *design);
   parser.mapping = &map;
   parser.hooks = hooks;
   RoseReadResult result = parser.read(std::move(design));
@@ -989,8 +1041,8 @@ RoseReadResult RoseP21Reader::readFile(const std::string& path, const RoseReadHo
     // Bytes read after another process cut or rewrote the file are not the file.
     result.design.reset();
     ++result.errors;
-    result.firstError = path + ": the file changed while it was read";
-    RoseContext::instance().error(ROSE_ERROR, "%s: the file changed while it was read", path.c_str());
+    result.firstError = shown + ": the file changed while it was read";
+    RoseContext::instance().error(ROSE_ERROR, "%s: the file changed while it was read", shown.c_str());
   }
   return result;
 }

@@ -158,7 +158,26 @@ RoseAggregate* RoseAggregate::getAggregate(size_t i) const {
 
 const char* RoseAggregate::getString(size_t i) const { return getValue(i).asString(); }
 
+bool RoseAggregate::mayHoldReferences() const {
+  const Rep r = rep();
+  if (r == Rep::Reals || r == Rep::Integers) return false;
+  if (r == Rep::Objects) return m_size != 0;
+  if (m_kind & kNumbersOnly) return false;
+  const RoseSlot* data = valueData();
+  for (size_t i = 0; i < m_size; ++i) {
+    const RoseValue v = data[i].get().payload();
+    if (v.kind == RoseValueKind::Real || v.kind == RoseValueKind::Integer) continue;
+    if (v.kind != RoseValueKind::Aggregate || v.agg == nullptr) return true;
+    if (v.agg->rep() != Rep::Reals && v.agg->rep() != Rep::Integers) return true;
+  }
+  // Short lists cost less to walk than to remember.
+  constexpr size_t kLongList = 64;
+  if (m_size >= kLongList) m_kind |= kNumbersOnly;
+  return false;
+}
+
 void RoseAggregate::changing() {
+  m_kind &= uint8_t(~kNumbersOnly);
   if ((m_state & kWrittenAhead) && !(m_state & kChangedAfterWrittenAhead)) {
     m_state |= kChangedAfterWrittenAhead;
     if (RoseDesign* d = design()) d->changedAfterWrittenAhead();

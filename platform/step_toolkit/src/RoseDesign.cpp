@@ -384,7 +384,7 @@ void forEachRef(const RoseValue& v, F&& f, int depth = 0) {
       if (a->rep() == RoseAggregate::Rep::Objects) {
         for (size_t i = 0; i < a->size(); ++i)
           if (!RoseAggregate::isTaggedId(a->objectData()[i])) f(reinterpret_cast<RoseObject*>(a->objectData()[i]));
-      } else if (a->rep() == RoseAggregate::Rep::Values) {
+      } else if (a->rep() == RoseAggregate::Rep::Values && a->mayHoldReferences()) {
         for (size_t i = 0; i < a->size(); ++i) forEachRef(a->valueData()[i].get(), f, depth + 1);
       }
       break;

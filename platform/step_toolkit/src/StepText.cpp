@@ -117,6 +117,7 @@ bool decode(std::string_view raw, std::string& out) {
       i += 5;
     } else if (raw.substr(i, 4) == "\\X2\\" || raw.substr(i, 4) == "\\X4\\") {
       const size_t digits = raw[i + 2] == '2' ? 4 : 8;
+      const size_t decoded_from = out.size();
       size_t p = i + 4;
       uint32_t v, high = 0;
       while (true) {
@@ -134,7 +135,10 @@ bool decode(std::string_view raw, std::string& out) {
         putUtf8(v > 0x10FFFF ? 0xFFFD : v, out);
       }
       if (raw.substr(p, 4) != "\\X0\\") {
+        // Kept as written: the group's text, not what its first digits made.
         ok = false;
+        out.resize(decoded_from);
+        out.append(raw.substr(i, p - i));
         i = p;
         continue;
       }

@@ -652,4 +652,28 @@ TEST(ObjectModelRelease, CompactListsAndValuesOutOfLineAreGivenBackExactly) {
   EXPECT_NE(saved.find(expected), std::string::npos) << saved.substr(0, 3000);
 }
 
+// A long list is looked through for references once: one of numbers and
+// lists of numbers is not walked again, one with a reference anywhere in it
+// always is, and a change to the list asks again.
+TEST(ObjectModelRelease, LongListsOfNumbersAreLookedThroughOnce) {
+  std::string numbers;
+  for (int i = 0; i < 100; ++i) numbers += std::string(i ? "," : "") + "(" + std::to_string(i) + ".,1.)";
+  RoseReadResult read = step_test::readText(
+      step_test::p21("#1=HOLDER((" + numbers + "));\n#2=HOLDER((" + numbers + ",#3));\n#3=LEAF(1);\n"));
+  ASSERT_TRUE(read.design) << read.firstError;
+  RoseDesign& d = *read.design;
+  RoseAggregate* plain = d.findById(1)->slot(0).agg;
+  const RoseAggregate* with_reference = d.findById(2)->slot(0).agg;
+  ASSERT_TRUE(plain != nullptr && with_reference != nullptr);
+  EXPECT_FALSE(plain->mayHoldReferences());
+  EXPECT_FALSE(plain->mayHoldReferences());
+  EXPECT_TRUE(with_reference->mayHoldReferences());
+  EXPECT_TRUE(with_reference->mayHoldReferences());
+  d.buildBackPointers();
+  EXPECT_EQ(d.releaseReachedOnlyFrom(d.findById(2)), 1u);
+  EXPECT_EQ(d.findById(3), nullptr);
+  ASSERT_TRUE(plain->putValue(99, RoseValue::ref(d.findById(2))));
+  EXPECT_TRUE(plain->mayHoldReferences());
+}
+
 }  // namespace

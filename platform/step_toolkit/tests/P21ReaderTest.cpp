@@ -91,6 +91,30 @@ TEST(P21Reader, DecodesEveryStringEscape) {
   }
 }
 
+// A string whose control directive is broken keeps its text as written,
+// with a warning; where the apostrophe after it ends no parameter, the
+// string runs on to the one that does, and the instance is kept.
+TEST(P21Reader, ABrokenDirectiveKeepsItsStringAndInstance) {
+  step_test::QuietReporter quiet;
+  struct Case {
+    const char* raw;   // the id parameter as written, quotes included
+    const char* utf8;  // the id read
+  } cases[] = {
+      {"'A\\X2\\0C4\\X0\\'h:'", "A\\X2\\0C4\\X0\\'h:"},    // three digits, its quote swallowed
+      {"'\\X2\\00E90C4\\X0\\b'", "\\X2\\00E90C4\\X0\\b"},  // a group cut short: none of it decoded
+      {"'A\\X2\\0C4\\X0\\' ", "A\\X2\\0C4\\X0\\"},         // the quote ends a parameter: the string ends
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.raw);
+    RoseReadResult r = readText(p21(std::string("#7=PRODUCT(") + c.raw + ",'n',$,());\n#8=PRODUCT('x','y',$,());"));
+    ASSERT_TRUE(r.design) << r.firstError;
+    EXPECT_EQ(r.errors, 0u) << r.firstError;
+    EXPECT_EQ(r.warnings, 1u);
+    ASSERT_EQ(r.design->instanceCount(), 2u);
+    EXPECT_STREQ(rose_cast<stp_product>(first(*r.design))->id(), c.utf8);
+  }
+}
+
 // A part selected in one string leaves the next in part 1.
 TEST(P21Reader, EachStringStartsInPartOneOfIso8859) {
   RoseReadResult r = readText(p21("#1=PRODUCT('\\PE\\\\S\\=','\\S\\i',$,());"));
@@ -333,6 +357,47 @@ TEST(P21Reader, DamagedInputGivesErrorsWithLineNumbers) {
       EXPECT_EQ(r.firstError.rfind(c.line, 0), 0u) << r.firstError;
     }
   }
+}
+
+// Keywords of the file's structure in another case than upper mean the same:
+// the file is read, the first such keyword named in a warning.
+TEST(P21Reader, StructureKeywordsInAnyCaseAreReadWithAWarning) {
+  std::string text = p21("#1=DIRECTION('',(1.,0.,0.));");
+  for (const auto& [from, to] : {std::pair{"HEADER;", "Header;"},
+                                 {"ENDSEC;", "EndSec;"},
+                                 {"DATA;", "data;"},
+                                 {"END-ISO-10303-21;", "End-Iso-10303-21;"}})
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + 1))
+      text.replace(at, std::strlen(from), to);
+  RoseReadResult r = readText(text);
+  ASSERT_TRUE(r.design) << r.firstError;
+  EXPECT_EQ(r.errors, 0u) << r.firstError;
+  EXPECT_EQ(r.warnings, 1u);
+  EXPECT_EQ(r.design->instanceCount(), 1u);
+  // Any other spelling is still no keyword.
+  EXPECT_FALSE(readText(p21("#1=DIRECTION('',(1.,0.,0.));").replace(0, 0, "x")).design);
+}
+
+// A copy read in place of the user's file is named as the user's file.
+TEST(P21Reader, MessagesNameTheShownFileInsteadOfTheCopy) {
+  TestFolder folder;
+  const std::string copy = folder.Write("copy123.stp", p21("#1=DIRECTION('',(1.,0.,0.);"));
+  FILE* messages = std::tmpfile();
+  ASSERT_NE(messages, nullptr);
+  RoseErrorReporter* reporter = RoseContext::instance().errorReporter();
+  FILE* saved = reporter->stream();
+  reporter->stream(messages);
+  RoseReadHooks hooks;
+  hooks.shownName = "part.stp";
+  RoseReadResult r = RoseP21Reader::readFile(copy, &hooks);
+  reporter->stream(saved);
+  std::rewind(messages);
+  char text[512] = {};
+  const std::size_t size = std::fread(text, 1, sizeof text - 1, messages);
+  std::fclose(messages);
+  EXPECT_GT(r.errors, 0u);
+  EXPECT_NE(std::string(text, size).find("part.stp:8:"), std::string::npos) << text;
+  EXPECT_EQ(std::string(text, size).find("copy123"), std::string::npos) << text;
 }
 
 TEST(P21Reader, HooksSeeSchemaNamesAndProgress) {

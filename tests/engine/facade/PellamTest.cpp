@@ -164,7 +164,8 @@ TEST(CheckFileStatus, ChecksTheInputAndKeepsAnExistingOutput) {
   Pellam pellam = MakeFacade(dv_GavToStep);
   MessageCapture capture;
   EXPECT_EQ(pellam.CheckFileStatus(scratch / "missing.gav", scratch / "out.stp", dv_GavToStep).code(), 140);
-  EXPECT_EQ(capture.Text(), "ERROR  : Cannot open input file: " + (scratch / "missing.gav").string() + "\n");
+  EXPECT_EQ(capture.Text(),
+            "ERROR  : Cannot open input file: " + (scratch / "missing.gav").string() + ": No such file or directory\n");
   EXPECT_EQ(pellam.CheckFileStatus(scratch / "in.gav", "", dv_GavToStep).code(), 0);
   EXPECT_EQ(pellam.CheckFileStatus(scratch / "in.gav", scratch / "out.stp", dv_GavToStep).code(), 0);
   EXPECT_EQ(scratch.Read(scratch / "out.stp"), "earlier output");

@@ -178,7 +178,7 @@ TEST(STEPSurfaceBSpline, ContradictedClosureFlagsWarnOnlyWhenKnown) {
                    ",.UNSPECIFIED.,.T.,.U.,.F.,(2,2),(2,2),(0.,1.),(0.,1.),.UNSPECIFIED.);");
   STEPSurface surface(reading, step[10], true, nullptr, nullptr, 127, false);
   EXPECT_NE(surface.GetSurface(), nullptr);
-  EXPECT_EQ(messages.Text(), "WARNING: SetBSplineFlags: Incosistent U-Close flag of bspline surface #10\n");
+  EXPECT_EQ(messages.Text(), "WARNING: SetBSplineFlags: Inconsistent U-Close flag of bspline surface #10\n");
 }
 
 struct MalformedCase {

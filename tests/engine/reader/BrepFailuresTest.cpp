@@ -34,7 +34,8 @@ struct ForcedCase {
 // edge (#111 of edge #112) is the first loaded.
 const ForcedCase kForcedCases[] = {
     {"Vertex", "box", "edge_curve / Entity ID : 112", "LoadVertexPoint", "", 6},
-    {"Loop", "box", "edge_loop / Entity ID : 19", "dv_addlop2", "", 6},
+    // A face whose one bound is lost is no face.
+    {"Loop", "box", "edge_loop / Entity ID : 19", "dv_addlop2", "", 5},
     {"no_edge", "box", "oriented_edge / Entity ID : 111", "edge Not Found", "", 6},
     // An edge lost in a loop that has others loses the whole face.
     {"Edge", "box", "edge_curve / Entity ID : 112", "LoadEdge", "", 5},

@@ -254,16 +254,16 @@ TEST_F(ProductLoading, LonePartsAreReadBeforeAssembliesWhateverTheFileOrder) {
   }
 }
 
-// A loose plane is bounded by the box of the model read so far. That box is kept between the
-// parts and must take in each part read: every plane reaches over the parts before it and its
-// own part's points.
+// A datum plane of a geometric set is bounded by the box of the model read so far. That box is
+// kept between the parts and must take in each part read: every plane reaches over the parts
+// before it and its own part's points.
 TEST_F(ProductLoading, EachPartsLoosePlaneSpansTheModelReadSoFar) {
-  // A geometric set of two points and the plane z = 0 in the part numbered from n.
+  // A geometric set of two points and the datum plane z = 0 in the part numbered from n.
   auto part = [](int n, const std::string& id, const char* a, const char* b) {
     auto ref = [n](int k) { return "#" + std::to_string(n + k); };
     return Product(n, id, "," + ref(6)) + ref(6) + "=GEOMETRIC_SET('',(" + ref(7) + "," + ref(8) + "," + ref(9) +
            "));\n" + ref(7) + "=CARTESIAN_POINT('',(" + a + ",0.));\n" + ref(8) + "=CARTESIAN_POINT('',(" + b +
-           ",0.));\n" + ref(9) + "=PLANE('',#9);\n";
+           ",0.));\n" + ref(9) + "=PLANE('Datum Plane 1',#9);\n";
   };
   const std::string path =
       folder_.Write("loose.stp", StepFile(std::string(kContexts) + part(10, "P1", "0.,0.", "10.,10.") +
@@ -283,9 +283,8 @@ TEST_F(ProductLoading, EachPartsLoosePlaneSpansTheModelReadSoFar) {
   }
 }
 
-// The occurrence's id names the instance; its name, then its reference
-// designator, stand in when the id is empty or a single blank, and the name
-// when the id is a bare number (a place in a sequence, no name).
+// The occurrence's id names the instance (its name when the id is blank or a
+// bare sequence number), then its reference designator.
 TEST_F(ProductLoading, InstanceNameComesFromIdThenNameThenDesignator) {
   struct Case {
     const char* id;

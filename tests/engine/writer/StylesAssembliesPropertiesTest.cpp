@@ -98,9 +98,11 @@ TEST(ExternalFileNames, StemsStayPlainFileNamesInsideTheFolder) {
 TEST(ExternalFileNames, StemsAreUniqueWithoutRegardToCase) {
   std::map<std::string, int> registry = {{"", 1}, {"assy", 1}};
   std::vector<std::string> stems;
-  for (const char* stem : {"Bolt", "Bolt", "Nut", "Assy", "unnamed_", "unnamed_", "bolt"})
+  for (const char* stem : {"Bolt", "Bolt", "Nut", "Assy", "unnamed_", "unnamed_", "bolt", "part_8100", "part_8100"})
     stems.push_back(UniqueFileStem(stem, registry));
-  EXPECT_EQ(stems, (std::vector<std::string>{"Bolt", "Bolt1", "Nut", "Assy1", "unnamed_", "unnamed_1", "bolt2"}));
+  // A stem's own last digits stay apart from the number added.
+  EXPECT_EQ(stems, (std::vector<std::string>{"Bolt", "Bolt1", "Nut", "Assy1", "unnamed_", "unnamed_1", "bolt2",
+                                             "part_8100", "part_8100_1"}));
 }
 
 TEST(PresentationNames, Tables) {

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "FilePageTestSupport.h"
+#include "SessionTestSupport.h"
 #include "SharedDir.h"
 #include "rhino_sdk/StepImport.h"
 
@@ -157,6 +158,40 @@ TEST_F(FilePageTest, ExampleProjectsBoxIsImportedWhereTheProjectPlacesItAndRepla
     EXPECT_LT(box.m_max.DistanceTo(ON_3dPoint(0.35, 0.35, 0.1)), 1e-9) << round;
     for (const ON_UUID& id : before) EXPECT_EQ(host.ActiveDoc()->LookupObject(id), nullptr) << round;
   }
+}
+
+// The plug-in as the build leaves it: its translator in "STEP" beside it.
+// The example project with its box as a GAV file only: the Import button
+// translates it with that translator and the box's edges lie over the grid.
+using BuiltPlugInSessionTest = SessionTest;
+TEST_F(BuiltPlugInSessionTest, TheBuiltPlugInFindsItsTranslatorAndImportsAGavModel) {
+  const fs::path site = root / "site";
+  fs::create_directories(site / "CadModel");
+  for (const char* file : {"site.nbprojx", "grid.poc"}) fs::copy_file(fs::path(EXAMPLES_DIR) / file, site / file);
+  const std::string step2gav = std::string("\"") + STEP2GAV_PROGRAM +
+                               "\" \"-i" EXAMPLES_DIR "/CadModel/box.stp\" \"-o" +
+                               (site / "CadModel" / "box.gav").string() + "\" > /dev/null";
+  ASSERT_EQ(std::system(step2gav.c_str()), 0);
+  module = NUBRA4RHINO_PLUGIN;
+  ASSERT_EQ(Run(Start() + "project " + (site / "site.nbprojx").string() +
+                "\nclick 5004\nclick 5005\nactivate Top\nzoom Top\ndraw Top " + Picture("top") + "\n"),
+            "")
+      << output;
+  EXPECT_TRUE(fs::exists(site / "CadModel" / "box.stp")) << "translated beside its model";
+  EXPECT_EQ(output.find("message:"), std::string::npos) << output;
+  EXPECT_EQ(Data()->m_cadObjectIds.size(), 12u) << "the box's edges";
+
+  // Each corner of the box's top, 2 x 2 mm at (1.5, 1.5, 1), where two of
+  // its edges meet; the middle of the grid's cell under it holds nothing.
+  const gl_test_support::Image top = ReadPicture("top");
+  CRhinoView& view = *host.FindView(L"Top");
+  for (const ON_3dPoint& corner :
+       {ON_3dPoint(1.5, 1.5, 1), ON_3dPoint(3.5, 1.5, 1), ON_3dPoint(1.5, 3.5, 1), ON_3dPoint(3.5, 3.5, 1)}) {
+    const ON_2iPoint p = Pixel(view, corner);
+    EXPECT_GT(DrawnPixels(top, p.x - 1, p.y - 1, p.x + 2, p.y + 2), 0) << p.x << ", " << p.y;
+  }
+  const ON_2iPoint middle = Pixel(view, ON_3dPoint(2.5, 2.5, 0));
+  EXPECT_EQ(DrawnPixels(top, middle.x - 3, middle.y - 3, middle.x + 4, middle.y + 4), 0);
 }
 
 }  // namespace

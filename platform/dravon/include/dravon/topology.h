@@ -42,6 +42,9 @@ int dv_addfac3(dv_Handle shell, dv_Handle tsur, int id, int direction, int layer
 int dv_CreateFullBoundaryFace(const dv_Tolerance* tolerances, dv_Handle tsur, dv_Handle* face);
 int dv_addtfc(dv_Handle face, dv_Handle shell, int direction, dv_Handle* face_use);
 int dv_delfac(int mode, dv_Handle face);
+// Deletes a volume that holds no face, with its empty shells; dv_ErrState
+// when a shell of it holds a face.
+int dv_delvol(int mode, dv_Handle volume);
 int dv_GetFaceTSur(dv_Handle face, dv_Handle* tsur);
 int dv_GetFaceFirstTFace(dv_Handle face, dv_Handle* face_use);
 int dv_GetTFaceDirection(dv_Handle face_use, int* direction);

@@ -137,10 +137,19 @@ class NbmFiles {
 
   const wchar_t* GetLastReadProjectFilePath() const { return projectPath_.c_str(); }
   void SetLastReadProjectFilePath(const wchar_t* path) { projectPath_ = path ? path : L""; }
+  // A cloud of the last project read that could not be opened: its path and
+  // why (the engine's words).
+  struct UnopenedCloud {
+    std::wstring path;
+    std::string reason;
+  };
   // Replaces clouds, reference models and layers with those of one revision
-  // (-1: the last). On failure nothing changes and LastError says why.
+  // (-1: the last). A project that cannot be read, or lacks the revision,
+  // changes nothing and LastError says why; a cloud that cannot be opened is
+  // left out and listed in GetUnopenedClouds.
   bool ReadProject(const wchar_t* path, int revision);
   bool RereadProject();
+  const std::vector<UnopenedCloud>& GetUnopenedClouds() const { return unopened_; }
   const std::string& LastError() const { return error_; }
   int GetLastReadRevision() const { return revision_; }
   const std::vector<NbmRefModel*>& GetRefModelArray() const { return refModels_; }
@@ -169,6 +178,7 @@ class NbmFiles {
   std::vector<NbmPointCloud*> clouds_;
   std::vector<NbmRefModel*> refModels_;
   std::wstring projectPath_;
+  std::vector<UnopenedCloud> unopened_;
   int revision_ = -1;
   std::vector<std::wstring> layerNames_;
   std::vector<std::uint8_t> visible_;

@@ -90,6 +90,7 @@ class Host {
   const std::vector<std::wstring>& PromptLog() const;
   CRhinoCommand::result RunCommand(const std::wstring& english_name, bool interactive = true);
   void SetImporter(Importer importer);
+  bool HasImporter() const;
   // The commands the last RunScript calls ran, as written.
   const std::vector<std::wstring>& ScriptLog() const;
 
@@ -101,6 +102,16 @@ class Host {
   void MouseDown(CRhinoView& view, CRhinoMouseCallback::mouse_button button, ON_2iPoint pixel, unsigned flags = 0);
   void MouseMove(CRhinoView& view, ON_2iPoint pixel, unsigned flags = 0);
   void MouseUp(CRhinoView& view, CRhinoMouseCallback::mouse_button button, ON_2iPoint pixel, unsigned flags = 0);
+  // The wheel turned over a pixel of a view: each notch magnifies the view
+  // 1.1 times about that pixel (a negative number shrinks it); the view is
+  // invalidated.
+  void MouseWheel(CRhinoView& view, ON_2iPoint pixel, int notches);
+  // The object a click at the pixel picks: the one whose outline (as drawn)
+  // passes nearest, within tolerance pixels; null for none.
+  const CRhinoObject* PickObject(const CRhinoView& view, ON_2iPoint pixel, double tolerance = 3) const;
+  // Resizes the view's window: the screen port becomes width x height and
+  // the frustum keeps its height and centre; the view is invalidated.
+  bool SetViewSize(CRhinoView& view, int width, int height);
 
   // Draws a view into a frame buffer of its screen-port size: background,
   // conduit channels 8, 16, 128, 256, then the draw callbacks' hooks; false

@@ -58,6 +58,10 @@ class RoseAggregate {
     return narrow() ? static_cast<const int32_t*>(storage())[i] : static_cast<const int64_t*>(storage())[i];
   }
   const uintptr_t* objectData() const { return static_cast<const uintptr_t*>(storage()); }
+  // Whether a list of values may hold a reference, at any depth. A long list
+  // of numbers and lists of numbers is looked through once: the answer stays
+  // until the list itself changes (its nested lists are not to change after).
+  bool mayHoldReferences() const;
   uintptr_t* objectData() { return static_cast<uintptr_t*>(storage()); }
   RoseSlot* valueData() { return static_cast<RoseSlot*>(storage()); }
 
@@ -111,11 +115,12 @@ class RoseAggregate {
   static constexpr uint8_t kChangedAfterWrittenAhead = 128;
 
   static constexpr uint8_t kKindMask = 3;
-  static constexpr uint8_t kNarrow = 128;  // in m_kind: integers in 4 bytes each (a reader's packed list)
+  static constexpr uint8_t kNarrow = 128;     // in m_kind: integers in 4 bytes each (a reader's packed list)
+  static constexpr uint8_t kNumbersOnly = 4;  // in m_kind: a long list found to hold numbers and their lists only
 
   uint32_t m_size = 0;
-  uint16_t m_design = 0;                        // its design's number; 0: standalone, heap storage
-  uint8_t m_kind = uint8_t(RoseAggKind::List);  // and kNarrow
+  uint16_t m_design = 0;                                // its design's number; 0: standalone, heap storage
+  mutable uint8_t m_kind = uint8_t(RoseAggKind::List);  // and kNarrow, kNumbersOnly
   uint8_t m_state = uint8_t(Rep::Values);
   void* m_data = nullptr;
 };

@@ -26,6 +26,10 @@ struct RoseReadHooks {
   // Every progressInterval instances read; non-zero stops the read.
   std::function<int(RoseDesign* design, unsigned long count)> progress;
   unsigned progressInterval = 100;
+  // The name messages give the file when the path read is a copy of another
+  // file (the user's): the copy's name means nothing to whoever reads them.
+  // Empty: the path.
+  std::string shownName;
 };
 
 // What a save tells its caller and asks of it, given to one save. An empty

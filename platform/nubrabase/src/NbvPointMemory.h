@@ -1,0 +1,25 @@
+#pragma once
+// Memory for the renderer's point arrays. Large arrays come on huge pages,
+// and their pages are faulted in (the kernel zeroes each one) ahead of the
+// frame that fills them: when a cloud is opened, its arrays are reserved, and
+// an array let go is kept for the next one of its size.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace nbbase {
+
+// An array of at least bytes, uninitialised; null when memory runs out.
+// Released with ReleasePointMemory.
+void* AllocatePointMemory(std::size_t bytes);
+void ReleasePointMemory(void* memory);
+
+// Faults in the arrays the first frame of a cloud of that many points fills
+// (positions and one colouring), in parallel, and keeps them for it; nothing
+// for a cloud whose arrays exceed what is kept.
+void ReservePointMemory(std::uint64_t points);
+
+// Bytes held for later arrays (reserved or let go).
+std::size_t KeptPointMemory();
+
+}  // namespace nbbase

@@ -1,0 +1,276 @@
+// Small files whose reading once lost data without a word or named the wrong
+// thing: each read keeps what the model can hold, and names what it cannot in
+// a warning both in the text log and in the XML log.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "KernelLists.h"
+#include "MessageCapture.h"
+#include "SharedDir.h"
+#include "TestFolder.h"
+#include "core/Messages.h"
+#include "core/STEPErrorReporter.h"
+#include "dravon/dravon.h"
+#include "reader/STEP2VOD.h"
+#include "step_toolkit/step_toolkit.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The XML log's text with its entities written out.
+std::string Unescaped(std::string xml) {
+  for (const auto& [entity, text] : {std::pair<std::string, std::string>{"&apos;", "'"},
+                                     {"&quot;", "\""},
+                                     {"&lt;", "<"},
+                                     {"&gt;", ">"},
+                                     {"&amp;", "&"}})
+    for (std::size_t at = 0; (at = xml.find(entity, at)) != std::string::npos; at += text.size())
+      xml.replace(at, entity.size(), text);
+  return xml;
+}
+
+std::string Repro(const char* name) { return (pellam_test::SharedDir() / "repro" / "translator" / name).string(); }
+
+std::vector<dv_Handle> Bodies() { return Listed(dv_GetModelAllBody, dv_GetModel()); }
+
+int CountFaces() {
+  int faces = 0;
+  for (dv_Handle body : Bodies())
+    for (dv_Handle volume : Listed(dv_GetAllVolume, body))
+      for (dv_Handle shell : Listed(dv_GetVolAllShell, volume))
+        faces += static_cast<int>(Listed(dv_GetShellAllTFace, shell).size());
+  return faces;
+}
+
+int CountIsolatedSurfaces() {
+  int surfaces = 0;
+  for (dv_Handle body : Bodies()) surfaces += static_cast<int>(Listed(dv_GetAllIsoTSur, body).size());
+  return surfaces;
+}
+
+// The names of every instance under the top assemblies, depth first.
+void CollectInstanceNames(dv_Handle assembly, std::vector<std::string>* names) {
+  for (dv_Handle instance : Listed(dv_GetAssemblyInstance, assembly)) {
+    std::string name;
+    dv_GetInstanceName(instance, &name);
+    names->push_back(name);
+    int kind = -1;
+    dv_Handle content = nullptr;
+    if (dv_GetContent(instance, &kind, &content) == 0 && kind == dv_KindAssembly) CollectInstanceNames(content, names);
+  }
+}
+std::vector<std::string> InstanceNames() {
+  std::vector<std::string> names;
+  int count = 0;
+  dv_Handle* tops = nullptr;
+  dv_CollectTopAssembly(&count, &tops);
+  for (int i = 0; i < count; ++i) CollectInstanceNames(tops[i], &names);
+  dv_free(&tops);
+  return names;
+}
+
+bool Has(const std::vector<std::string>& names, const std::string& name) {
+  for (const std::string& n : names)
+    if (n == name) return true;
+  return false;
+}
+
+std::string NoteName(dv_Handle element) {
+  std::string name;
+  for (dv_Handle note : Listed(dv_GetElementNote, element)) {
+    int found = 0;
+    if (dv_GetNoteProperty(note, "ID", &found, &name) == 0 && found != 0) break;
+  }
+  return name;
+}
+
+// A copy of a shared fixture with one piece of text replaced, and lines added before the end of its data.
+std::string Derived(const TestFolder& folder, const std::string& name, const std::string& from, const std::string& text,
+                    const std::string& by, const std::string& added = "") {
+  std::string data = ReadFile(from);
+  if (data.find("ENDSEC;") == std::string::npos) return std::string();
+  if (!text.empty()) {
+    const std::size_t at = data.find(text);
+    if (at == std::string::npos) return std::string();
+    data.replace(at, text.size(), by);
+  }
+  data.insert(data.rfind("ENDSEC;"), added);
+  return folder.Write(name, data);
+}
+
+struct ReportCase {
+  const char* name;
+  std::function<std::string(const TestFolder&)> file;
+  const char* warning;         // in the text log and in the XML log
+  std::function<void()> kept;  // what the model holds afterwards
+  long result = 0;             // of the read
+};
+
+void PrintTo(const ReportCase& c, std::ostream* out) { *out << c.name; }
+
+const std::string kBox = (pellam_test::SharedDir() / "fixtures-occt" / "ap214" / "box.stp").string();
+
+const char kRedStyle[] =
+    "#901=PRESENTATION_STYLE_ASSIGNMENT((#902));\n#902=SURFACE_STYLE_USAGE(.BOTH.,#903);\n"
+    "#903=SURFACE_SIDE_STYLE('',(#904));\n#904=SURFACE_STYLE_FILL_AREA(#905);\n#905=FILL_AREA_STYLE('',(#906));\n"
+    "#906=FILL_AREA_STYLE_COLOUR('',#907);\n#907=COLOUR_RGB('',1.,0.,0.);\n"
+    "#908=MECHANICAL_DESIGN_GEOMETRIC_PRESENTATION_REPRESENTATION('',(#900),#345);\n";
+
+const ReportCase kCases[] = {
+    // An unbounded surface of a set would take its extent from the model read so far.
+    {"PlaneInAGeometricSet", [](const TestFolder&) { return Repro("plane_in_geometric_set.stp"); },
+     "1 PLANE in GEOMETRIC_SET #900 not read (unbounded: #901 'PLN')",
+     [] {
+       EXPECT_EQ(CountFaces(), 6);
+       EXPECT_EQ(CountIsolatedSurfaces(), 0);
+     }},
+    {"PlaneInAGeometricCurveSet", [](const TestFolder&) { return Repro("plane_in_geometric_curve_set.stp"); },
+     "1 PLANE in GEOMETRIC_CURVE_SET #900 not read (unbounded: #901 'PLN')",
+     [] {
+       EXPECT_EQ(CountFaces(), 6);
+       EXPECT_EQ(CountIsolatedSurfaces(), 0);
+     }},
+    // The model names curves (their edges) but no surface.
+    {"NamedPatch", [](const TestFolder&) { return Repro("named_patch.stp"); },
+     "Names of isolated surfaces not kept, the model names no surface: 1 (#901 'PATCH')",
+     [] {
+       EXPECT_EQ(CountIsolatedSurfaces(), 1);
+       std::vector<std::string> curves;
+       for (dv_Handle body : Bodies())
+         for (dv_Handle edge : Listed(dv_GetAllIsoEdge, body)) curves.push_back(NoteName(edge));
+       EXPECT_EQ(curves, std::vector<std::string>{"CRV"});
+     }},
+    // An instance holds one name: the usage's id; the name beside it is told.
+    {"UsageNameBesideItsId", [](const TestFolder&) { return Repro("nauo_name.stp"); },
+     "Names of assembly usages not kept, their instances are named by the usages' ids: 1 (#877 'BOLT:1' beside id "
+     "'B_1')",
+     [] {
+       const std::vector<std::string> names = InstanceNames();
+       EXPECT_TRUE(Has(names, "B_1"));
+       EXPECT_FALSE(Has(names, "BOLT:1"));
+       EXPECT_TRUE(Has(names, "BOLT:2"));  // beside a bare number, the name is taken
+       EXPECT_TRUE(Has(names, "SUB:1"));
+     }},
+    // Usages relating the shape of a definition: followed to the definition.
+    {"UsagesOfAShape", [](const TestFolder&) { return Repro("nauo_pds.stp"); },
+     "Product definition usages relating the shape of a product definition instead of the definition, read as "
+     "relating the definition: 3 (#380, #411, #888)",
+     [] {
+       EXPECT_EQ(CountFaces(), 15);  // the plate, the block and the bolt, each once in the model
+       EXPECT_EQ(InstanceNames().size(), 9u);
+     }},
+    // Items of one kind left out in several representations: each named with its own.
+    {"SkippedItemsOfSeveralRepresentations",
+     [](const TestFolder& folder) {
+       std::string data = ReadFile(Repro("nauo_pds.stp"));
+       for (const char* usage : {"#380 = NEXT_ASSEMBLY_USAGE_OCCURRENCE('7','','',#4,",
+                                 "#411 = NEXT_ASSEMBLY_USAGE_OCCURRENCE('11','SUB:1','',#4,",
+                                 "#888 = NEXT_ASSEMBLY_USAGE_OCCURRENCE('12','SUB:2','',#4,"}) {
+         const std::size_t at = data.find(usage);
+         if (at == std::string::npos) return std::string();
+         data.replace(data.find(",#4,", at), 4, ",#3,");  // a shape representation: nothing to follow
+       }
+       return folder.Write("unreached.stp", data);
+     },
+     "3 MANIFOLD_SOLID_BREP in ADVANCED_BREP_SHAPE_REPRESENTATION not read (#41 in #40, #421 in #420, #770 in #769)",
+     [] { EXPECT_EQ(CountFaces(), 0); }},
+    // A broken escape in a string costs neither the string nor its instance.
+    {"BrokenStringDirective", [](const TestFolder&) { return Repro("badstring.stp"); },
+     "bad control directive in string 'A\\X2\\0C4\\X0\\'h:' of #7, kept as written",
+     [] {
+       ASSERT_EQ(Bodies().size(), 1u);
+       std::string name;
+       dv_GetBodyName(Bodies()[0], &name);
+       EXPECT_EQ(name, "A\\X2\\0C4\\X0\\'h:");
+       EXPECT_EQ(CountFaces(), 6);
+     }},
+    // What the parser lost is what failed, not the kinds of the shapes left.
+    {"AnInstanceTheParserSkipped",
+     [](const TestFolder& folder) {
+       return Derived(folder, "skipped.stp", kBox, "PRODUCT('box','box'", "PRODUCT('box' 'box'");
+     },
+     "Nothing could be read from the input STEP file: text of it could not be parsed, and the instances there were "
+     "skipped (1, named above)",
+     [] { EXPECT_EQ(CountFaces(), 0); }, 501},
+    // Raw 8-bit bytes (Windows-1251 Cyrillic) in strings: read, and told once.
+    {"RawBytesInStrings",
+     [](const TestFolder& folder) {
+       return Derived(folder, "raw.stp", kBox, "PRODUCT('box','box'", "PRODUCT('box','\xC1\xEE\xEB\xF2'",
+                      "#900=SHAPE_ASPECT('\xC1','',#4,.F.);\n");
+     },
+     "Strings of 2 instances hold bytes outside the 7-bit alphabet of STEP files (the first: #7): read as text of "
+     "the local code page, or each byte as its ISO 8859-1 character where they are no such text",
+     [] { EXPECT_EQ(CountFaces(), 6); }},
+    // A colour styled on a whole representation has no place in the model.
+    {"ColourOfAWholeRepresentation",
+     [](const TestFolder& folder) {
+       return Derived(folder, "styled.stp", kBox, "", "",
+                      "#900=STYLED_ITEM('color',(#901),#10);\n" + std::string(kRedStyle));
+     },
+     "Colours of whole representations not kept, the model colours their items only: 1 (#10)",
+     [] { EXPECT_EQ(CountFaces(), 6); }},
+};
+
+class ReadReports : public ::testing::TestWithParam<ReportCase> {
+ protected:
+  void SetUp() override {
+    dv_clrall();
+    options_.SkipHealing = true;
+    // The toolkit's messages about the file go the way the facade sends them.
+    rose_context().errorReporter(new ToolkitMessageReporter());
+    rose_context().errorReporter()->minimumSeverity(ROSE_WARNING);
+    KernelLogEnabled = true;  // warnings go to the XML log, as in a run
+  }
+  void TearDown() override {
+    KernelLogEnabled = false;
+    rose_context().errorReporter(nullptr);
+    dv_clrall();
+  }
+  TestFolder folder_;
+  ko_QnStepToGavOpt options_;
+};
+
+TEST_P(ReadReports, KeepsWhatTheModelHoldsAndNamesTheRestInBothLogs) {
+  const ReportCase& c = GetParam();
+  for (const std::string& shared : {kBox, Repro("nauo_pds.stp")})
+    if (!std::filesystem::exists(shared)) SHARED_DATA_ABSENT() << shared;
+  const std::string path = c.file(folder_);
+  ASSERT_FALSE(path.empty()) << "the fixture changed";
+  if (!std::filesystem::exists(path)) SHARED_DATA_ABSENT() << path;
+  const std::string log = folder_ / "read.xml";
+  ASSERT_EQ(dv_LogInitialize(log.c_str(), 1, 1, 0), 0);
+  std::string text;
+  long result = -1;
+  {
+    MessageCapture messages;
+    STEP2VOD reader(&options_);
+    CaptureConsole();
+    result = reader.Read(path).code();
+    GetCapturedConsole();
+    text = messages.Text();
+  }
+  dv_LogWriteAllStoredInfo();
+  dv_LogTerminate();
+  const std::string xml = Unescaped(ReadFile(log));
+  EXPECT_EQ(result, c.result) << text;
+  EXPECT_NE(text.find(c.warning), std::string::npos) << text;
+  EXPECT_NE(xml.find(c.warning), std::string::npos) << xml;
+  c.kept();
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallFiles, ReadReports, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<ReportCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

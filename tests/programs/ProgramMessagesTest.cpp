@@ -1,0 +1,416 @@
+// What a user reads: each message names the user's own files and values, says
+// what is used instead of a value not understood, and reaches the XML log; a
+// failed run ends its status log with the failure.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ProgramRunner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ProgramRun;
+using testing_support::RunProgram;
+using testing_support::ScratchFolder;
+
+const std::string kBlock = std::string(EXAMPLES_DIR) + "/block.stp";
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// The inputs of the cases: the example block and files made from it.
+void WriteInputs(const ScratchFolder& folder) {
+  const std::string block = folder.Read(kBlock);
+  folder.Write("block.stp", block);
+  folder.Write("cut.stp", block.substr(0, 3000));
+  // Section keywords as some writers spell them.
+  std::string mixed = Replaced(Replaced(block, "HEADER;", "Header;"), "ENDSEC;", "EndSec;");
+  folder.Write("mixed.stp", Replaced(mixed, "DATA;", "Data;"));
+  // A B-spline surface flagged closed in u that is not.
+  std::string flagged = Replaced(block, "('block',(#129,#127),#13)", "('block',(#129,#127,#900),#13)");
+  flagged.insert(flagged.rfind("ENDSEC;"),
+                 "#900=GEOMETRIC_SET('',(#901));\n"
+                 "#901=B_SPLINE_SURFACE_WITH_KNOTS('PATCH',1,1,((#904,#905),(#906,#907)),.PLANE_SURF.,.T.,.F.,.F.,"
+                 "(2,2),(2,2),(0.,1.),(0.,1.),.UNSPECIFIED.);\n"
+                 "#904=CARTESIAN_POINT('',(0.,0.,50.));\n#905=CARTESIAN_POINT('',(0.,5.,50.));\n"
+                 "#906=CARTESIAN_POINT('',(5.,0.,50.));\n#907=CARTESIAN_POINT('',(5.,5.,50.));\n");
+  folder.Write("flag.stp", flagged);
+  folder.Write("protocol.ini", "[GAV2STEP]\nProtocol=999\n");
+  fs::create_directory(folder / "fold");
+  ASSERT_EQ(RunProgram(STEP2GAV_PATH, {"-iblock.stp", "-oblock.gav"}, folder.path()).exit_status, 0);
+  fs::remove(folder / "STEP2GAV.log");
+}
+
+struct MessageCase {
+  const char* name;
+  const char* program;
+  std::vector<std::string> arguments;  // the run also keeps an XML log, run.xml
+  std::map<std::string, std::string> environment;
+  int exit_code;
+  std::vector<std::string> lines;  // console lines the run must print
+  std::string absent;              // text neither the console nor the XML log may hold
+  std::string written;             // a file the run writes ("": none)
+  std::string written_holds;       // text that file holds
+  std::string status_log_end;      // the last line of the status log, after its time stamp ("": no failure line)
+};
+
+void PrintTo(const MessageCase& c, std::ostream* out) { *out << c.name; }
+
+class ProgramMessages : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(ProgramMessages, NameTheUsersFilesAndValues) {
+  const MessageCase& c = GetParam();
+  ScratchFolder folder;
+  WriteInputs(folder);
+  std::vector<std::string> arguments = c.arguments;
+  arguments.push_back("-xrun.xml");
+  const ProgramRun run = RunProgram(c.program, arguments, folder.path(), c.environment);
+  EXPECT_EQ(run.exit_status, c.exit_code) << run.console;
+  for (const std::string& line : c.lines)
+    EXPECT_TRUE(run.HasLine(line)) << "missing \"" << line << "\" in:\n" << run.console;
+  const std::string xml = folder.Read("run.xml");
+  testing_support::ExpectXmlLogHoldsShownMessages(run, xml);
+  if (!c.absent.empty()) {
+    EXPECT_EQ(run.console.find(c.absent), std::string::npos) << run.console;
+    EXPECT_EQ(xml.find(c.absent), std::string::npos) << xml;
+  }
+  if (!c.written.empty()) {
+    ASSERT_TRUE(fs::is_regular_file(folder / c.written)) << run.console;
+    EXPECT_NE(folder.Read(c.written).find(c.written_holds), std::string::npos) << c.written;
+  } else if (c.exit_code != 0) {
+    EXPECT_FALSE(fs::exists(folder / "out.gav"));
+    EXPECT_FALSE(fs::exists(folder / "out.stp"));
+  }
+  const std::string status_log = folder.Read(std::string(c.program) == STEP2GAV_PATH ? "STEP2GAV.log" : "GAV2STEP.log");
+  const std::size_t last = status_log.rfind('\n', status_log.size() - 2);
+  const std::string last_line = status_log.substr(last == std::string::npos ? 0 : last + 1);
+  if (c.status_log_end.empty())
+    EXPECT_EQ(status_log.find("Run failed"), std::string::npos) << status_log;
+  else
+    EXPECT_EQ(last_line.substr(20), c.status_log_end + "\n") << status_log;
+}
+
+const std::string kNotAnInstance =
+    " is not an instance number (a whole number above 0, '#' before it allowed); "
+    "nothing is converted";
+
+INSTANTIATE_TEST_SUITE_P(
+    BothPrograms, ProgramMessages,
+    ::testing::Values(
+        // -e takes instance numbers only, also as the messages print them.
+        MessageCase{"S_EntityNotAnInstanceNumber",
+                    STEP2GAV_PATH,
+                    {"-iblock.stp", "-oout.gav", "-eabc"},
+                    {},
+                    30,
+                    {"ERROR  : -eabc: abc" + kNotAnInstance},
+                    "",
+                    "",
+                    "",
+                    "Run failed with exit code 30: a command-line value is in error."},
+        MessageCase{"S_EntityZero",
+                    STEP2GAV_PATH,
+                    {"-iblock.stp", "-oout.gav", "-e0"},
+                    {},
+                    30,
+                    {"ERROR  : -e0: 0" + kNotAnInstance},
+                    "",
+                    "",
+                    "",
+                    "Run failed with exit code 30: a command-line value is in error."},
+        MessageCase{
+            "S_EntityAsMessagesPrintIt",
+            STEP2GAV_PATH,
+            {"-iblock.stp", "-oout.gav", "-e#30"},
+            {},
+            30,
+            {"ERROR  : No shape selected by -e #30 (DIRECTION): -e takes faces, shells, solids, surface models, "
+             "edges, curves and the elements of geometric sets"},
+            "",
+            "",
+            "",
+            "Run failed with exit code 30: reading the input failed."},
+        // One protocol mapping from every source: a number that names none
+        // changes nothing, and says so.
+        MessageCase{"G_ProtocolSwitch",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-oout.stp", "-f999"},
+                    {},
+                    0,
+                    {"WARNING: -f999: 999 is not a protocol (203, 214 or 242); AP214 is used"},
+                    "",
+                    "out.stp",
+                    "AUTOMOTIVE_DESIGN",
+                    ""},
+        MessageCase{"G_ProtocolEnvironment",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-oout.stp"},
+                    {{"KOR_2STEP_PROTOCOL", "999"}},
+                    0,
+                    {"WARNING: KOR_2STEP_PROTOCOL=999: 999 is not a protocol (203, 214 or 242); AP214 is used"},
+                    "",
+                    "out.stp",
+                    "AUTOMOTIVE_DESIGN",
+                    ""},
+        MessageCase{"G_ProtocolConfigurationFile",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-oout.stp", "-cprotocol.ini"},
+                    {},
+                    0,
+                    {"WARNING: Protocol=999 in the configuration file protocol.ini: 999 is not a protocol (203, 214 or "
+                     "242); AP214 is used"},
+                    "",
+                    "out.stp",
+                    "AUTOMOTIVE_DESIGN",
+                    ""},
+        MessageCase{"G_ProtocolKeepsTheEarlierSource",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-oout.stp", "-f203"},
+                    {{"KOR_2STEP_PROTOCOL", "24"}},
+                    0,
+                    {"WARNING: KOR_2STEP_PROTOCOL=24: 24 is not a protocol (203, 214 or 242); AP203 is used"},
+                    "",
+                    "out.stp",
+                    "CONFIG_CONTROL_DESIGN",
+                    ""},
+        // Other values not understood: what is used instead.
+        MessageCase{"S_ToleranceNotANumber",
+                    STEP2GAV_PATH,
+                    {"-iblock.stp", "-oout.gav", "-Tabc"},
+                    {},
+                    0,
+                    {"WARNING: -Tabc: not a number; 0.01 is used"},
+                    "",
+                    "out.gav",
+                    "",
+                    ""},
+        MessageCase{"S_NumberWithText",
+                    STEP2GAV_PATH,
+                    {"-iblock.stp", "-oout.gav", "-T0.5mm", "-kyes"},
+                    {},
+                    0,
+                    {"WARNING: -T0.5mm: only the number 0.5 is read; mm is not understood",
+                     "WARNING: -kyes: not a number; 0 is used"},
+                    "",
+                    "out.gav",
+                    "",
+                    ""},
+        MessageCase{"G_ModeOutOfRange",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-oout.stp", "-L7"},
+                    {{"KOR_2STEP_EXTERNAL_REFERENCE", "5"}},
+                    0,
+                    {"WARNING: -L7: 7 is not a value it takes; 2 is used",
+                     "WARNING: KOR_2STEP_EXTERNAL_REFERENCE=5: 5 is not a value it takes; 0 is used"},
+                    "",
+                    "out.stp",
+                    "",
+                    ""},
+        // The files the messages name are the user's.
+        MessageCase{"S_CutShort",
+                    STEP2GAV_PATH,
+                    {"-icut.stp", "-oout.gav"},
+                    {},
+                    30,
+                    {"ERROR  : The input STEP file is cut short: its text ends before END-ISO-10303-21;"},
+                    "stp2gav",
+                    "",
+                    "",
+                    "Run failed with exit code 30: reading the input failed."},
+        MessageCase{"S_CutShortTwoByteText",
+                    STEP2GAV_PATH,
+                    {"-icut.stp", "-oout.gav", "-J1"},
+                    {},
+                    30,
+                    {"ERROR  : The input STEP file is cut short: its text ends before END-ISO-10303-21;"},
+                    "stp2gav",
+                    "",
+                    "",
+                    "Run failed with exit code 30: reading the input failed."},
+        MessageCase{"S_MixedCaseKeywords",
+                    STEP2GAV_PATH,
+                    {"-imixed.stp", "-oout.gav"},
+                    {},
+                    0,
+                    {"WARNING: mixed.stp:2: keyword Header is not in upper case, read as HEADER"},
+                    "stp2gav",
+                    "out.gav",
+                    "",
+                    ""},
+        MessageCase{
+            "S_ConfigurationFileNamed",
+            STEP2GAV_PATH,
+            {"-iblock.stp", "-oout.gav", "-cnone.ini"},
+            {},
+            0,
+            {"WARNING: Config file is not found: none.ini: No such file or directory. The argument is ignored."},
+            "",
+            "out.gav",
+            "",
+            ""},
+        MessageCase{"S_OutputNamesAFolder",
+                    STEP2GAV_PATH,
+                    {"-iblock.stp", "-ofold"},
+                    {},
+                    0,
+                    {"WARNING: Output file name fold is a folder: the output is written to fold.gav"},
+                    "",
+                    "fold.gav",
+                    "",
+                    ""},
+        MessageCase{"G_OutputNamesAFolder",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-ofold"},
+                    {},
+                    0,
+                    {"WARNING: Output file name fold is a folder: the output is written to fold.stp"},
+                    "",
+                    "fold.stp",
+                    "",
+                    ""},
+        MessageCase{"G_Part28OutputNameKeepsItsExtension",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-oout.stp", "-X1"},
+                    {},
+                    0,
+                    {"STATUS : CheckFileStatus: Output file extension is automatically set as \".xml\""},
+                    "",
+                    "out.stp.xml",
+                    "<",
+                    ""},
+        MessageCase{"S_CatalogueSpelling",
+                    STEP2GAV_PATH,
+                    {"-iflag.stp", "-oout.gav"},
+                    {},
+                    0,
+                    {"WARNING: SetBSplineFlags: Inconsistent U-Close flag of bspline surface #901"},
+                    "Incosistent",
+                    "out.gav",
+                    "",
+                    ""},
+        MessageCase{"S_DebugNamesNoFolderItDoesNotRead",
+                    STEP2GAV_PATH,
+                    {"-iblock.stp", "-oout.gav", "-d1"},
+                    {},
+                    0,
+                    {"INFO   : Schema path\t: built-in schemas (no folder is read)"},
+                    "schemas\n",
+                    "out.gav",
+                    "",
+                    ""},
+        // Each failure that reaches the status log ends it with its code.
+        MessageCase{"S_StatusLogOfAFailedCheck",
+                    STEP2GAV_PATH,
+                    {"-iblock.stp", "-onowhere/out.gav"},
+                    {},
+                    99,
+                    {"ERROR  : Cannot open output file: nowhere/out.gav: No such file or directory"},
+                    "",
+                    "",
+                    "",
+                    "Run failed with exit code 99: the input or the output file cannot be used."},
+        MessageCase{"G_StatusLogOfACommandLineStop",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-oout.stp", "-s" + std::string(261, 's')},
+                    {},
+                    320 & 0xFF,
+                    {"ERROR  : Schema file path name is too long"},
+                    "",
+                    "",
+                    "",
+                    "Run failed with exit code 320: the schema path is too long."},
+        MessageCase{"G_StatusLogOfAFailedRead",
+                    GAV2STEP_PATH,
+                    {"-iprotocol.ini", "-oout.stp"},
+                    {},
+                    30,
+                    {"ERROR  : Error in reading input file"},
+                    "",
+                    "",
+                    "",
+                    "Run failed with exit code 30: reading the input failed."}),
+    [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
+
+// Root may enter every folder: the runs then drop to an unprivileged user. A
+// file in a folder the user cannot enter is there, but cannot be read: the
+// file check fails with the system's reason, and a log there says it too.
+TEST(ProgramMessages, AFolderTheUserCannotEnterGivesItsReason) {
+  ScratchFolder folder;
+  fs::create_directory(folder / "locked");
+  fs::copy_file(kBlock, folder / "locked" / "in.stp");
+  fs::copy_file(kBlock, folder / "in.stp");
+  fs::permissions(folder / "locked", fs::perms::owner_all);
+  fs::permissions(folder.path(), fs::perms::all);
+  std::vector<std::string> prefix;
+  std::string program = STEP2GAV_PATH;
+  if (geteuid() == 0) {
+    ASSERT_TRUE(fs::exists("/usr/bin/setpriv"));
+    prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", program};
+    program = "/usr/bin/setpriv";
+  } else {
+    fs::permissions(folder / "locked", fs::perms::none);
+  }
+  auto run_with = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), prefix.begin(), prefix.end());
+    return RunProgram(program, arguments, folder.path());
+  };
+  ProgramRun run = run_with({"-ilocked/in.stp", "-oout.gav", "-xrun.xml"});
+  EXPECT_EQ(run.exit_status, 99) << run.console;
+  EXPECT_TRUE(run.HasLine("ERROR  : Cannot open input file: locked/in.stp: Permission denied")) << run.console;
+  EXPECT_NE(folder.Read("run.xml").find("<Text>Cannot open input file: locked/in.stp: Permission denied</Text>"),
+            std::string::npos);
+
+  run = run_with({"-iin.stp", "-oout.gav", "-xlocked/run.xml"});
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_TRUE(run.HasLine("WARNING: The XML log locked/run.xml is not written: Permission denied")) << run.console;
+  fs::permissions(folder / "locked", fs::perms::owner_all);
+}
+
+// A save that fails names the output, as the user spelt it: never a temporary
+// file, never a folder the user did not give.
+TEST(ProgramMessages, AFailedSaveNamesTheOutput) {
+  ScratchFolder folder;
+  WriteInputs(folder);
+  // Files may grow to 4 KB only; the shell lets the write fail instead of the signal.
+  const ProgramRun run =
+      RunProgram("/bin/bash", {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" -iblock.gav -oout.stp", GAV2STEP_PATH},
+                 folder.path());
+  EXPECT_EQ(run.exit_status, 40) << run.console;
+  EXPECT_TRUE(run.HasLine("ERROR  : Cannot write STEP file out.stp")) << run.console;
+  EXPECT_EQ(run.console.find(".\\"), std::string::npos) << run.console;
+  EXPECT_EQ(run.console.find("gav2stp"), std::string::npos) << run.console;
+}
+
+// The example script builds only what it runs and fails when a translation does.
+TEST(ProgramMessages, TheExampleScriptEndsWithTheTranslatorsCode) {
+  ScratchFolder folder;
+  const fs::path root = folder / "repo";
+  fs::create_directories(root / "scripts");
+  fs::create_directories(root / "build" / "programs");
+  fs::create_directories(root / "examples");
+  fs::copy_file(std::string(EXAMPLES_DIR) + "/../scripts/run-example", root / "scripts" / "run-example");
+  fs::copy_file(kBlock, root / "examples" / "block.stp");
+  // Stand-ins: installing does nothing, building notes its targets, the
+  // translators are the real ones, gav2STEP behind a wrapper that fails.
+  folder.Write("repo/scripts/install-deps", "#!/bin/sh\nexit 0\n");
+  folder.Write("repo/scripts/build", "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/../built\"\n");
+  fs::create_symlink(STEP2GAV_PATH, root / "build" / "programs" / "STEP2gav");
+  folder.Write("repo/build/programs/gav2STEP", "#!/bin/sh\nexit 40\n");
+  for (const char* script : {"scripts/run-example", "scripts/install-deps", "scripts/build", "build/programs/gav2STEP"})
+    fs::permissions(root / script, fs::perms::owner_all);
+  const ProgramRun run = RunProgram((root / "scripts" / "run-example").string(), {}, folder.path());
+  EXPECT_EQ(run.exit_status, 40) << run.console;
+  EXPECT_TRUE(run.HasLine("STEP2gav examples/block.stp -> build/examples/block.gav: exit 0")) << run.console;
+  EXPECT_TRUE(run.HasLine("gav2STEP build/examples/block.gav -> build/examples/block.stp: exit 40")) << run.console;
+  EXPECT_EQ(folder.Read("repo/built"), "STEP2gav gav2STEP\n");
+}
+
+}  // namespace

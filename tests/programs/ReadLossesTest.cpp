@@ -1,0 +1,245 @@
+// STEP2gav on damaged files: every item it cannot read is named, in the
+// console and in the XML log, and a file that gives nothing fails.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ProgramRunner.h"
+#include "SharedDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ProgramRun;
+using testing_support::RunProgram;
+using testing_support::ScratchFolder;
+
+std::string Contents(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The run of STEP2gav on `text`, with its XML log checked to hold every
+// warning and error the console showed.
+ProgramRun ReadText(const ScratchFolder& folder, const std::string& text) {
+  folder.Write("in.stp", text);
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-iin.stp", "-oout.gav", "-xrun.xml"}, folder.path());
+  testing_support::ExpectXmlLogHoldsShownMessages(run, folder.Read(folder / "run.xml"));
+  return run;
+}
+
+struct DamageCase {
+  const char* name;
+  const char* line;         // a line of the example block
+  const char* replacement;  // what it becomes
+  int exit_status;
+  std::vector<std::string> shown;  // lines the run shows, among others
+};
+
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
+
+const std::string kShellGone =
+    "ERROR  : Nothing could be read from the input STEP file: its shapes hold nothing that "
+    "could be read";
+
+const DamageCase kDamageCases[] = {
+    {"ShellFacesEmpty",
+     "#126=CLOSED_SHELL('',(#53,#75,#91,#106,#116,#125));",
+     "#126=CLOSED_SHELL('',());",
+     30,
+     {"WARNING: closed_shell #126 has no faces (cfs_faces is an empty list): it is not read",
+      "WARNING: manifold_solid_brep #127 has no face that could be read: it is not read", kShellGone}},
+    {"ShellFacesUnset",
+     "#126=CLOSED_SHELL('',(#53,#75,#91,#106,#116,#125));",
+     "#126=CLOSED_SHELL('',$);",
+     30,
+     {"WARNING: closed_shell #126 has no faces (cfs_faces is unset): it is not read", kShellGone}},
+    {"ShellFacesOfAnotherKind",
+     "#126=CLOSED_SHELL('',(#53,#75,#91,#106,#116,#125));",
+     "#126=CLOSED_SHELL('',(#52));",
+     30,
+     {"WARNING: closed_shell #126 lists #52 (plane) among its faces: the entry is not read", kShellGone}},
+    {"FaceBoundsDerived",
+     "#53=ADVANCED_FACE('',(#49),#52,.T.);",
+     "#53=ADVANCED_FACE('',*,#52,.T.);",
+     0,
+     {"WARNING: advanced_face #53 has no bounds (bounds is *): it is not read"}},
+    {"FaceBoundsANumber",
+     "#53=ADVANCED_FACE('',(#49),#52,.T.);",
+     "#53=ADVANCED_FACE('',5,#52,.T.);",
+     0,
+     {"WARNING: advanced_face #53 has no bounds (bounds is a number): it is not read"}},
+    {"FaceBoundsOfAnotherKind",
+     "#53=ADVANCED_FACE('',(#49),#52,.T.);",
+     "#53=ADVANCED_FACE('',(#52),#52,.T.);",
+     0,
+     {"WARNING: advanced_face #53 lists #52 (plane) among its bounds: the entry is not read",
+      "WARNING: advanced_face #53 has no bound that could be read: it is not read"}},
+    {"BoundLoopUnset",
+     "#49=FACE_OUTER_BOUND('',#48,.T.);",
+     "#49=FACE_OUTER_BOUND('',$,.T.);",
+     0,
+     {"WARNING: face_outer_bound #49 has no loop (bound is unset): it is not read",
+      "WARNING: advanced_face #53 has no bound that could be read: it is not read"}},
+    {"BoundLoopOfAnotherKind",
+     "#49=FACE_OUTER_BOUND('',#48,.T.);",
+     "#49=FACE_OUTER_BOUND('',#52,.T.);",
+     0,
+     {"WARNING: face_outer_bound #49 has no loop (bound is #52 (plane)): it is not read"}},
+    {"LoopEdgesUnset",
+     "#48=EDGE_LOOP('',(#34,#39,#43,#47));",
+     "#48=EDGE_LOOP('',$);",
+     0,
+     {"WARNING: edge_loop #48 has no edges (edge_list is unset): it is not read",
+      "WARNING: advanced_face #53 has no bound that could be read: it is not read"}},
+    {"LoopListsItself",
+     "#48=EDGE_LOOP('',(#34,#39,#43,#47));",
+     "#48=EDGE_LOOP('',(#34,#39,#43,#47,#48));",
+     0,
+     {"WARNING: edge_loop #48 lists #48 (edge_loop) among its edges: the entry is not read"}},
+    {"RepresentationItemsUnset",
+     "#130=ADVANCED_BREP_SHAPE_REPRESENTATION('block',(#129,#127),#13);",
+     "#130=ADVANCED_BREP_SHAPE_REPRESENTATION('block',$,#13);",
+     30,
+     {"WARNING: advanced_brep_shape_representation #130 has no items (items is unset): it is not read", kShellGone}},
+    {"RepresentationItemOfAnotherKind",
+     "#130=ADVANCED_BREP_SHAPE_REPRESENTATION('block',(#129,#127),#13);",
+     "#130=ADVANCED_BREP_SHAPE_REPRESENTATION('block',(#129,#127,#8),#13);",
+     0,
+     {"WARNING: advanced_brep_shape_representation #130 lists #8 (product_definition_shape) among its items: the "
+      "entry is not read"}},
+    {"SurfaceModelShellsEmpty",
+     "#127=MANIFOLD_SOLID_BREP('block',#126);",
+     "#127=SHELL_BASED_SURFACE_MODEL('block',());",
+     30,
+     {"WARNING: shell_based_surface_model #127 has no shells (sbsm_boundary is an empty list): it is not read",
+      kShellGone}},
+};
+
+class DamagedBlock : public ::testing::TestWithParam<DamageCase> {};
+
+// The example block with one attribute or value damaged: the part that cannot
+// be read is named with why; what is left is read, and nothing left fails the
+// run.
+TEST_P(DamagedBlock, NamesWhatItCannotRead) {
+  const DamageCase& c = GetParam();
+  std::string text = Contents(EXAMPLE_STEP_FILE);
+  if (*c.line == '\0') {
+    text = text.substr(0, text.find("DATA;")) + "DATA;\nENDSEC;\nEND-ISO-10303-21;\n";
+  } else {
+    const std::size_t at = text.find(c.line);
+    ASSERT_NE(at, std::string::npos) << c.line;
+    text.replace(at, std::string(c.line).size(), c.replacement);
+  }
+  ScratchFolder folder;
+  const ProgramRun run = ReadText(folder, text);
+  EXPECT_EQ(run.exit_status, c.exit_status) << run.console;
+  for (const std::string& line : c.shown) EXPECT_TRUE(run.HasLine(line)) << line << "\n" << run.console;
+  EXPECT_EQ(fs::exists(folder / "out.gav"), c.exit_status == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Attributes, DamagedBlock, ::testing::ValuesIn(kDamageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ReproCase {
+  const char* file;  // in the shared reliability repros
+  int exit_status;
+  std::vector<std::string> shown;
+};
+
+void PrintTo(const ReproCase& c, std::ostream* out) { *out << c.file; }
+
+const ReproCase kReproCases[] = {
+    {"shell-empty.stp", 30, {"WARNING: closed_shell #126 has no faces (cfs_faces is an empty list): it is not read"}},
+    {"face-bounds-unset.stp", 0, {"WARNING: advanced_face #53 has no bounds (bounds is unset): it is not read"}},
+    {"loop-empty.stp", 0, {"WARNING: edge_loop #48 has no edges (edge_list is an empty list): it is not read"}},
+    {"bspline-surface-degree100.stp",
+     30,
+     {"WARNING: U degree 100 of bspline surface #1100 is outside 1 to 31: the surface is not read",
+      "ERROR  : Failed to convert STEP entity. Entity Type : b_spline_surface_with_knots / Entity ID : 1100"}},
+};
+
+class ReliabilityRepro : public ::testing::TestWithParam<ReproCase> {};
+
+TEST_P(ReliabilityRepro, NamesWhatItCannotRead) {
+  const ReproCase& c = GetParam();
+  const fs::path input = pellam_test::SharedDir() / "repro" / "reliability" / c.file;
+  if (!fs::exists(input)) SHARED_DATA_ABSENT() << input;
+  ScratchFolder folder;
+  const ProgramRun run = ReadText(folder, Contents(input));
+  EXPECT_EQ(run.exit_status, c.exit_status) << run.console;
+  for (const std::string& line : c.shown) EXPECT_TRUE(run.HasLine(line)) << line << "\n" << run.console;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReliabilityRepro, ::testing::ValuesIn(kReproCases), [](const auto& info) {
+  std::string name = info.param.file;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+});
+
+// A face that lists one bound 100,000 times is read with the bound once: the
+// GAV holds one loop, not 100,000 copies of it (53 MB), and says why.
+TEST(ReadLosses, ABoundListedManyTimesIsReadOnce) {
+  const fs::path input = pellam_test::SharedDir() / "repro" / "reliability" / "face-100k-bounds.stp.gz";
+  if (!fs::exists(input)) SHARED_DATA_ABSENT() << input;
+  ScratchFolder folder;
+  const ProgramRun unpacked = RunProgram("/bin/gzip", {"-dc", input.string()}, folder.path());
+  ASSERT_EQ(unpacked.exit_status, 0) << unpacked.console.substr(0, 500);
+  const ProgramRun run = ReadText(folder, unpacked.console);
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_TRUE(run.HasLine("WARNING: Bound #49 is listed more than once in #53; it is read once")) << run.console;
+  EXPECT_LT(fs::file_size(folder / "out.gav"), std::uintmax_t(1) << 20);
+}
+
+const char* const kPointAtOrigin = "#14=CARTESIAN_POINT('',(0.0,0.0,0.0));";
+const char* const kLastSection = "ENDSEC;\nEND-ISO-10303-21;";
+
+// Values no reader takes as written are named with how they are read; a file
+// with no instance at all (no line given) is no design.
+const DamageCase kOddityCases[] = {
+    {"PointOfNoCoordinate",
+     kPointAtOrigin,
+     "#14=CARTESIAN_POINT('',());",
+     0,
+     {"WARNING: 1 CARTESIAN_POINT with other than 2 or 3 coordinates (#14 with 0): a coordinate missing is read as 0, "
+      "those past the third are left out"}},
+    {"PointOfOneCoordinate",
+     kPointAtOrigin,
+     "#14=CARTESIAN_POINT('',(0.0));",
+     0,
+     {"WARNING: 1 CARTESIAN_POINT with other than 2 or 3 coordinates (#14 with 1): a coordinate missing is read as 0, "
+      "those past the third are left out"}},
+    {"PointOfFourCoordinates",
+     kPointAtOrigin,
+     "#14=CARTESIAN_POINT('',(0.0,0.0,0.0,7.0));",
+     0,
+     {"WARNING: 1 CARTESIAN_POINT with other than 2 or 3 coordinates (#14 with 4): a coordinate missing is read as 0, "
+      "those past the third are left out"}},
+    {"BooleanOfAnotherName",
+     "#53=ADVANCED_FACE('',(#49),#52,.T.);",
+     "#53=ADVANCED_FACE('',(#49),#52,.FOO.);",
+     0,
+     {"WARNING: 1 BOOLEAN or LOGICAL values that are neither .T. nor .F. nor .U. (#53 same_sense .FOO.): each is read "
+      "as .F."}},
+    {"NulInAString",
+     "#4=PRODUCT('block',",
+     "#4=PRODUCT('bl\\X\\00ock',",
+     0,
+     {"WARNING: 1 strings holding a NUL character (#4 id): the text after it is not read"}},
+    {"SecondDataSection",
+     kLastSection,
+     "ENDSEC;\nDATA;\n#900=CARTESIAN_POINT('',(1.,2.,3.));\nENDSEC;\nEND-ISO-10303-21;",
+     0,
+     {"WARNING: in.stp:141: a second DATA section, its instances read with those of the first"}},
+    {"HeaderOnly", "", "", 30, {"ERROR  : Nothing could be read from the input STEP file: it holds no instance"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, DamagedBlock, ::testing::ValuesIn(kOddityCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
