@@ -31,8 +31,13 @@ function(pellam_add_test name)
   target_compile_definitions(${name} PRIVATE PELLAM_SHARED_DIR_DEFAULT="${PELLAM_SHARED_DIR}")
   # Test code is compiled at -O1 whatever the build type's level: -O3 doubles
   # its compile time and gains the tests nothing (the code under test keeps
-  # the build type's flags).
-  target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
+  # the build type's flags). Under the sanitizers at -O0: clang then compiles
+  # a test file in a third of the time, the checks being the same.
+  if(PELLAM_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  else()
+    target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
+  endif()
   if(TARGET pellam_test_pch)
     target_precompile_headers(${name} REUSE_FROM pellam_test_pch)
     # gcc 12 at -O1 then reports inlined std::string copies as writes out of bounds: the false

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <unordered_set>
@@ -215,9 +216,22 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
   const int id = InstanceNumber(step_edge);
   dv_Handle made = nullptr;
   if (dv_ckegid(id, &made) == 0 && made != nullptr) return made;
-  if (auto* oriented = rose_cast<stp_oriented_edge>(step_edge))
-    return oriented->edge_element() == step_edge ? nullptr
-                                                 : LoadEdge(oriented->edge_element(), layer, visible, layerName);
+  if (rose_cast<stp_oriented_edge>(step_edge) != nullptr) {
+    // The edge used, through any number of oriented edges; a chain that comes
+    // back on itself uses none.
+    std::set<const RoseObject*> chain;
+    RoseObject* used = step_edge;
+    while (auto* oriented = rose_cast<stp_oriented_edge>(used)) {
+      if (!chain.insert(oriented).second) {
+        const std::string text = "oriented_edge #" + std::to_string(id) +
+                                 " names an oriented edge that leads back to itself, and no edge: not read";
+        ShowMessage(kWarningMessage, 0, text.c_str());
+        return nullptr;
+      }
+      used = oriented->edge_element();
+    }
+    return LoadEdge(used, layer, visible, layerName);
+  }
 
   stp_vertex_point* start = EdgeEnd(step_edge, false);
   stp_vertex_point* end = EdgeEnd(step_edge, true);

@@ -111,10 +111,9 @@ TEST_P(SchemaSweep, WrittenFilesKeepToTheirSchemaAndLoadInOpenCascade) {
   ScratchFolder folder;
   const ProgramRun read = RunProgram(STEP2GAV_PATH, {"-i" + source.string(), "-oin.gav"}, folder.path());
   constexpr int kReadingFailed = 30;
-  if (read.exit_status == kReadingFailed) {
-    // Its last error says why; the whole console is long.
-    const std::size_t last_error = read.console.rfind("ERROR");
-    GTEST_SKIP() << "STEP2gav refuses it: " << read.console.substr(last_error == std::string::npos ? 0 : last_error);
+  if (const char* nothing = pellam_test::NothingReadableIn(GetParam())) {
+    ASSERT_EQ(read.exit_status, kReadingFailed) << "STEP2gav now reads it: " << nothing << "\n" << read.console;
+    GTEST_SKIP() << "STEP2gav refuses it: " << nothing;
   }
   ASSERT_EQ(read.exit_status, 0) << read.console;
   const OcctLoad expected = LoadWithOcct(source);

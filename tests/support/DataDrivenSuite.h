@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -36,6 +37,20 @@ inline std::vector<std::string> SharedStepFiles(const std::vector<std::string>& 
   }
   std::sort(files.begin(), files.end());
   return files;
+}
+
+// The shared STEP files in which STEP2gav finds nothing it reads, by path
+// from the shared folder, with what they hold instead: it fails each (exit 30)
+// rather than write an empty file. A sweep skips these alone; any other exit
+// 30 is a failure, and a listed file that reads is one too (off the list).
+inline const char* NothingReadableIn(const std::string& shared_path) {
+  static const std::map<std::string, const char*> kFiles = {
+      {"corpus/brlcad/ap242_pmi.stp",
+       "its one shape is CSG (csg_shape_representation #30: a boolean_result of a rectangular_pyramid and an "
+       "ellipsoid), which the reader does not translate: nothing to read, and the datums and PMI on it go with it"},
+  };
+  const auto found = kFiles.find(shared_path);
+  return found != kFiles.end() ? found->second : nullptr;
 }
 
 }  // namespace pellam_test

@@ -40,20 +40,28 @@ std::vector<std::string> CorpusFiles() {
   return files;
 }
 
-// Distinct solids, shells and faces of what Open CASCADE transfers (shared
-// parts once), or all -1 when it does not read the file cleanly.
-std::array<int, 3> OpenCascadeCounts(const std::string& path) {
+// Distinct solids, shells and faces of shells of what Open CASCADE transfers
+// (shared parts once; none from a file of parts in other files, which its
+// plain reader does not follow, nor from CSG or tessellated shapes), or all -1
+// with the reason in *unread when it does not read the file. Faces outside
+// shells (free surfaces of a geometric set) are the free-element loaders' and
+// not counted: the reader's shells are compared.
+std::array<int, 3> OpenCascadeCounts(const std::string& path, const char** unread) {
   STEPControl_Reader reader;
-  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone || reader.TransferRoots() == 0) return {-1, -1, -1};
-  const TopoDS_Shape shape = reader.OneShape();
-  std::array<int, 3> counts{};
-  const TopAbs_ShapeEnum kinds[3] = {TopAbs_SOLID, TopAbs_SHELL, TopAbs_FACE};
-  for (int k = 0; k < 3; ++k) {
-    std::set<const void*> distinct;
-    for (TopExp_Explorer e(shape, kinds[k]); e.More(); e.Next()) distinct.insert(e.Current().TShape().get());
-    counts[k] = static_cast<int>(distinct.size());
+  *unread = nullptr;
+  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) {
+    *unread = "Open CASCADE does not read the file";
+    return {-1, -1, -1};
   }
-  return counts;
+  if (reader.TransferRoots() == 0 || reader.NbShapes() == 0) return {0, 0, 0};
+  const TopoDS_Shape shape = reader.OneShape();
+  std::set<const void*> solids, shells, faces;
+  for (TopExp_Explorer e(shape, TopAbs_SOLID); e.More(); e.Next()) solids.insert(e.Current().TShape().get());
+  for (TopExp_Explorer e(shape, TopAbs_SHELL); e.More(); e.Next()) {
+    shells.insert(e.Current().TShape().get());
+    for (TopExp_Explorer f(e.Current(), TopAbs_FACE); f.More(); f.Next()) faces.insert(f.Current().TShape().get());
+  }
+  return {static_cast<int>(solids.size()), static_cast<int>(shells.size()), static_cast<int>(faces.size())};
 }
 
 // Vertices of spherical faces that lie beyond the file's uncertainty from the
@@ -93,14 +101,15 @@ TEST_P(BrepCorpus, LoopsCloseVerticesLieOnTheirGeometryAndCountsMatch) {
   const auto known = kSphereCorners.find(GetParam());
   EXPECT_LE(c.vertex_off_surface, known != kSphereCorners.end() ? known->second : tolerance_mm);
 
-  // Faceted and tessellated solids become polygons, and free faces and
-  // wireframes are read by other loaders: counts are compared on files of
-  // b-rep solids and surface models only.
+  // The solids and shells of b-reps and surface models are compared, beside
+  // whatever else a file holds: tessellated items (which Open CASCADE does not
+  // translate) become polygons, and geometric sets free elements, neither in a
+  // shell. A faceted brep is a solid to Open CASCADE and polygons to the reader.
   RoseDesign* d = design.design();
-  for (const char* type : {"faceted_brep", "tessellated_item", "geometric_set"})
-    if (Mentions(d, type)) GTEST_SKIP() << "counts not compared: the file holds a " << type;
-  const std::array<int, 3> occt = OpenCascadeCounts(path);
-  if (occt[0] < 0) GTEST_SKIP() << "counts not compared: Open CASCADE does not read the file cleanly";
+  if (Mentions(d, "faceted_brep")) GTEST_SKIP() << "counts not compared: the file holds a faceted_brep";
+  const char* unread = nullptr;
+  const std::array<int, 3> occt = OpenCascadeCounts(path, &unread);
+  if (unread != nullptr) GTEST_SKIP() << "counts not compared: " << unread;
   EXPECT_EQ(console.find("Failed to convert STEP entity"), std::string::npos) << console.substr(0, 2000);
   const TopologyCounts ours = CountTopology({body});
   EXPECT_EQ(ours.faces, occt[2]);

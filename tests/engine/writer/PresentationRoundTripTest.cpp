@@ -454,7 +454,10 @@ TEST_P(PresentationRoundTrip, ADefaultRoundTripKeepsProductsNamesLayersAndColour
   ScratchFolder folder;
   auto run = RunProgram(STEP2GAV_PATH, {"-i" + source.string(), "-oin.gav"}, folder.path());
   constexpr int kReadingFailed = 30;
-  if (run.exit_status == kReadingFailed) GTEST_SKIP() << "STEP2gav refuses it: " << run.console;
+  if (const char* nothing = pellam_test::NothingReadableIn(GetParam())) {
+    ASSERT_EQ(run.exit_status, kReadingFailed) << "STEP2gav now reads it: " << nothing << "\n" << run.console;
+    GTEST_SKIP() << "STEP2gav refuses it: " << nothing;
+  }
   ASSERT_EQ(run.exit_status, 0) << run.console;
   const std::string read_console = run.console;
   std::set<fs::path> seen;

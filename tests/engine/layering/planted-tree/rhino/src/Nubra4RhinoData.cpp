@@ -3,3 +3,5 @@
 #include "facade/Pellam.h"
 #include "Nubra4RhinoDockBar.h"
 #include "SectionModel.h"
+#include "./Nubra4RhinoPlugIn.h"
+#include "../src/CommandToolBar.h"
