@@ -72,6 +72,11 @@ void Piece::note(int severity, const char* at, std::string text, unsigned shown)
   messages.push_back({at, severity, 1, std::move(text)});
 }
 
+void Piece::noteOnce(const char* at, std::string text) {
+  events.push_back({(uintptr_t(messages.size()) << 1) | 1});
+  messages.push_back({at, ROSE_WARNING, 1, std::move(text), true});
+}
+
 void Piece::rollBack(const Mark& m) {
   events.resize(m.events);
   messages.resize(m.messages);

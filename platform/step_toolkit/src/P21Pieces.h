@@ -30,8 +30,9 @@ struct Piece {
   struct Message {
     const char* at;
     int severity;
-    unsigned count;    // more than one: messages of this severity that are counted only
-    std::string text;  // empty when only counted
+    unsigned count;     // more than one: messages of this severity that are counted only
+    std::string text;   // empty when only counted
+    bool once = false;  // shown only where it is the first of the whole read
   };
   // One word, kept apart from the instances, so putting the pieces together
   // reads a compact list rather than every instance. An instance carries its
@@ -54,6 +55,9 @@ struct Piece {
   // Notes a message; past `shown` of a severity a piece keeps only counts,
   // as no reader shows more than that many of the whole file.
   void note(int severity, const char* at, std::string text, unsigned shown);
+  // Notes a warning the whole read gives once: whether this one is that
+  // first is known only when the pieces are put together in file order.
+  void noteOnce(const char* at, std::string text);
   // Undoes everything noted since the state `mark` described.
   struct Mark {
     size_t events, messages;

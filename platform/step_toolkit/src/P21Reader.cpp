@@ -206,10 +206,12 @@ struct RoseP21Reader::Parser {
       if (std::toupper(static_cast<unsigned char>(p[i])) != k[i]) return false;
     const char* after = p + k.size();
     if (after != end && isKeywordChar(*after)) return false;
-    if (!sectionKeywordWarned) {
+    std::string text = "keyword " + std::string(p, k.size()) + " is not in upper case, read as " + std::string(k);
+    if (piece) {
+      piece->noteOnce(p, std::move(text));
+    } else if (!sectionKeywordWarned) {
       sectionKeywordWarned = true;
-      message(ROSE_WARNING, p,
-              "keyword " + std::string(p, k.size()) + " is not in upper case, read as " + std::string(k));
+      message(ROSE_WARNING, p, text);
     }
     return true;
   }
@@ -845,6 +847,10 @@ struct RoseP21Reader::Parser {
     for (const rose_p21::Piece::Event& e : pc.events) {
       if (e.what & 1) {
         const rose_p21::Piece::Message& m = pc.messages[e.what >> 1];
+        if (m.once) {
+          if (sectionKeywordWarned) continue;
+          sectionKeywordWarned = true;
+        }
         if (m.text.empty())
           RoseReaderSupport::count(result, m.severity, m.count);
         else

@@ -239,6 +239,9 @@ TEST(P21SplitRead, SectionEndsAndDamagedEndsReadAsOnePass) {
       head + points(1, 60) + "/* never closed\n" + points(62, 5),              // comment to the end
       head + points(1, 60) + "#61=A(1,\n",                                     // instance cut short
       head + points(1, 40) + "ENDSEC;\nEND-ISO-10303-21;\n" + points(41, 40),  // text after the end
+      // Keywords not in upper case, in the header and inside pieces: warned once in all.
+      head + points(1, 20) + "EndSec;\nData;\n" + points(21, 20) + "endsec;\nDATA;\n" + points(41, 20) +
+          "ENDSeC;\nEnd-ISO-10303-21;\n",
   };
   for (const std::string& text : cases) {
     SCOPED_TRACE(text.substr(text.size() - 40));
