@@ -54,4 +54,11 @@ inline NbfHandle Transposed(NbfHandle surface) {
   return transposed;
 }
 
+// Whether the curve between t0 and t1, swept without end along `direction`,
+// passes over itself: its shadow on a plane across the sweep comes back within
+// `tolerance_mm` of an earlier stretch of it (a closed curve's seam aside).
+// Such a sweep holds each of those points at two parameters, so a face's edges
+// no longer fix the face on it. True too when the curve cannot be evaluated.
+bool SweepCoversItself(NbcHandle curve, double t0, double t1, const double direction[3], double tolerance_mm);
+
 }  // namespace surface_detail

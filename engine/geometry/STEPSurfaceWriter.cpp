@@ -266,6 +266,16 @@ stp_surface_of_linear_extrusion* STEPSurface::CreateSurfaceOfLinearExtrusion(Geo
   NbcHandle directrix = nullptr;
   if (ac_GetNbfTabCyl(surface, &tabcyl) != 0 || ac_GetTabCylAll(tabcyl, d, &directrix, &s0, &s1, &t0, &t1) != 0)
     return nullptr;
+  // STEP's extrusion runs without end along its vector, where the b-spline
+  // stops: a directrix that winds along the sweep (a thread's flank) meets
+  // itself there, and readers then find another face between the same edges.
+  // Such a surface stays a b-spline.
+  dv_Tolerance kernel;
+  dv_GetTol(&kernel);
+  if (SweepCoversItself(directrix, t0, t1, d, kernel.t0)) {
+    nwFreNbs(&directrix);
+    return nullptr;
+  }
   const double extent[3] = {d[0] * (s1 - s0), d[1] * (s1 - s0), d[2] * (s1 - s0)};
   stp_vector* axis = STEPPoint::CreateVector(writing, extent);
   stp_trimmed_curve* swept = axis != nullptr

@@ -200,6 +200,10 @@ static bool recognise_tabcyl(NbfSurface& s, double ptol) {
   s.analytic->p[1] = norm(shift);
   s.analytic->p[2] = s.start(0);
   s.analytic->p[3] = s.end(0);
+  // u runs along the directrix and v along the sweep, whatever a transposition
+  // made of the net before: Su x Sv is then the extrusion's own normal.
+  s.rotation_param = 1;
+  s.normal_direction = 1;
   return true;
 }
 

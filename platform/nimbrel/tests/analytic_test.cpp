@@ -603,6 +603,27 @@ TEST(NimbrelRecognition, PlainNurbsCirclesLinesPlanesAndExtrusions) {
   EXPECT_LT(Dist(At(directrix, 0.5), At(s, 0.5, 0)), 1e-12);
   nwFreNbs(&directrix);
   nfFreNbf(&s);
+
+  // The same extrusion swept along u, transposed: the net is alike, but the
+  // transposition left u marked as the sweep. Recognised, u is the directrix.
+  std::vector<double> along_u;
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 4; ++i) along_u.insert(along_u.end(), {wavy[4 * i], wavy[4 * i + 1], 5.0 * j, 1});
+  ASSERT_EQ(nfStNURB(2, 4, 2, 4, along_u.data(), k2.data(), k4.data(), &s), 0);
+  NbfHandle t = nfTrpNbf(s);
+  nfFreNbf(&s);
+  ASSERT_EQ(gm_AttachAnalyticSurface(nullptr, t), 0);
+  int rotation = -1, normal = -1;
+  ac_GetNbfRotationParam(t, &rotation);
+  ac_GetNbfNormalDirection(t, &normal);
+  EXPECT_EQ(rotation, 1);
+  EXPECT_EQ(normal, 1);
+  ASSERT_EQ(ac_GetNbfTabCyl(t, &d), 0);
+  ASSERT_EQ(ac_GetTabCylAll(d, dir, &directrix, &s0, &s1, &t0, &t1), 0);
+  EXPECT_EQ(dir[2], 1);
+  for (double u : {0.0, 0.5, 1.0}) EXPECT_LT(Dist(At(directrix, u), At(t, u, 0)), 1e-12) << u;
+  nwFreNbs(&directrix);
+  nfFreNbf(&t);
 }
 
 TEST(NimbrelRecognition, BareRevolvedNetsAreRecognised) {

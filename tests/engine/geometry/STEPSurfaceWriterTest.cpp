@@ -110,6 +110,17 @@ NbfHandle MakeExtrusion() {
   EXPECT_EQ(nfStNURB(3, 2, 3, 2, hom, u, v, &s), 0);
   return s;
 }
+// The same surface made by sweeping the arc along u, then transposed: the
+// net is alike, but the transposition marks u as the sweep.
+NbfHandle MakeTransposedExtrusion() {
+  const double hom[24] = {0, 0, 0, 1, 1, 2, 0, 1, 2, 0, 0, 1, 0, 0, 3, 1, 1, 2, 3, 1, 2, 0, 3, 1};
+  const double u[4] = {0, 0, 1, 1}, v[6] = {0, 0, 0, 1, 1, 1};
+  NbfHandle s = nullptr;
+  EXPECT_EQ(nfStNURB(2, 3, 2, 3, hom, u, v, &s), 0);
+  NbfHandle transposed = nfTrpNbf(s);
+  nfFreNbf(&s);
+  return transposed;
+}
 // A wavy bicubic patch that is no analytic surface; rational when asked.
 NbfHandle MakeFreeForm(bool rational) {
   std::vector<double> hom;
@@ -189,6 +200,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](const Vec& p) {
                                   return std::fabs(p[1] - (2 * p[0] - p[0] * p[0])) + (p[2] < -1e-9 || p[2] > 3 + 1e-9);
                                 }},
+                      RoundTrip{"TransposedExtrusion", MakeTransposedExtrusion, 0xff, "surface_of_linear_extrusion",
+                                [](const Vec& p) {
+                                  return std::fabs(p[1] - (2 * p[0] - p[0] * p[0])) + (p[2] < -1e-9 || p[2] > 3 + 1e-9);
+                                }},
                       RoundTrip{"CylinderWithoutRecognition", MakeCylinder, 0, "b_spline_surface_with_knots",
                                 [](const Vec& p) { return std::fabs(std::hypot(Local(p)[0], Local(p)[1]) - 5); }},
                       RoundTrip{"LemonWithoutItsBit", MakeLemon, 0xdf, "b_spline_surface_with_knots",
@@ -197,6 +212,59 @@ INSTANTIATE_TEST_SUITE_P(
                                   return std::fabs(std::hypot(std::hypot(l[0], l[1]) + 3, l[2]) - 5);
                                 }}),
     [](const ::testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
+
+// A cubic directrix through the corners of a diamond about z (half-width 3,
+// one corner a quarter turn), swept 0.5 along z. It rises `rise_per_corner`
+// at each corner, over `corners` corners from (3, 0).
+NbfHandle MakeDiamondExtrusion(int corners, double rise_per_corner) {
+  const double x[4] = {3, 0, -3, 0}, y[4] = {0, 3, 0, -3};
+  std::vector<double> hom;
+  for (int i = 0; i <= corners; ++i)
+    for (double sweep : {0.0, 0.5}) hom.insert(hom.end(), {x[i % 4], y[i % 4], i * rise_per_corner + sweep, 1});
+  const int count = corners + 1;
+  std::vector<double> u(4, 0.0);
+  for (int k = 1; k < count - 3; ++k) u.push_back(k);
+  u.insert(u.end(), 4, count - 3.0);
+  const double v[4] = {0, 0, 1, 1};
+  NbfHandle s = nullptr;
+  EXPECT_EQ(nfStNURB(4, 2, count, 2, hom.data(), u.data(), v, &s), 0);
+  return s;
+}
+
+// Every ruling of these is the same vector, so each is an extrusion; written
+// as one, it runs without end along the sweep.
+TEST(STEPSurfaceWriter, AnExtrusionThatWouldCoverItselfStaysABSpline) {
+  struct Case {
+    const char* name;
+    int corners;
+    double rise_per_corner;
+    const char* type;
+  } cases[] = {
+      // Twice round the diamond, rising 1 a turn: a thread's flank. Swept
+      // without end, each turn runs over the others.
+      {"winding", 8, 0.25, "b_spline_surface_with_knots"},
+      // Twice round without rising: the second turn lies on the first.
+      {"doubled", 8, 0.0, "b_spline_surface_with_knots"},
+      // Once round, closed: the ends meet at a seam, which is no overlap.
+      {"closed", 4, 0.0, "surface_of_linear_extrusion"},
+      // Three quarters of a turn, rising: nothing comes back.
+      {"open", 3, 0.25, "surface_of_linear_extrusion"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Owned band(MakeDiamondExtrusion(c.corners, c.rise_per_corner));
+    ASSERT_NE(band.s, nullptr);
+    WriterDesign writer;
+    GeometryWriting writing;
+    stp_surface* written = STEPSurface::CreateSurface(writing, band.s, 0xff, false, false, "", 0);
+    ASSERT_NE(written, nullptr);
+    EXPECT_TRUE(written->isa(c.type)) << written->typeName();
+    // Nothing of a refused extrusion is left in the file.
+    if (!written->isa("surface_of_linear_extrusion")) {
+      EXPECT_EQ(writer.Text().find("TRIMMED_CURVE"), std::string::npos);
+    }
+  }
+}
 
 TEST(STEPSurfaceWriter, ConeIsPlacedAtTheEndOfItsRangeWithItsAngleInDegrees) {
   GeometryWriting writing;

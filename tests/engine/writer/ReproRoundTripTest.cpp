@@ -1,0 +1,65 @@
+// Small files cut from real parts, each showing a fault once found: read,
+// written back by default and read by Open CASCADE, they give what their
+// source gives.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ProgramRunner.h"
+#include "WriterTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::RunProgram;
+using testing_support::ScratchFolder;
+using writer_test::OcctShape;
+using writer_test::ReadWithOpenCascade;
+
+struct ReproFile {
+  const char* file;  // below repro/ of the shared data
+  const char* what;
+};
+
+const std::vector<ReproFile> kReproFiles = {
+    // A thread's flank on a b-spline surface that is an extrusion whose
+    // directrix winds along the sweep: written as an extrusion, it covered
+    // itself, and the edges bounded another, larger face.
+    {"translator6/extrusion_face.stp", "one face on a degree 13 x 1 b-spline surface that is an extrusion"},
+};
+
+class ReproRoundTrip : public ::testing::TestWithParam<ReproFile> {};
+
+TEST_P(ReproRoundTrip, OpenCascadeReadsTheWrittenFileAsTheSource) {
+  const std::string source = writer_test::SharedDir() + "/repro/" + GetParam().file;
+  if (!fs::exists(source)) SHARED_DATA_ABSENT() << source;
+  SCOPED_TRACE(GetParam().what);
+  ScratchFolder folder;
+  auto run = RunProgram(STEP2GAV_PATH, {"-i" + source, "-oin.gav"}, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+  const std::string out = folder.Path("out.stp");
+  run = RunProgram(GAV2STEP_PATH, {"-iin.gav", "-o" + out}, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.console;
+
+  const OcctShape expected = ReadWithOpenCascade(source);
+  const OcctShape written = ReadWithOpenCascade(out);
+  ASSERT_TRUE(expected.read && written.read);
+  EXPECT_EQ(written.counts, expected.counts);
+  EXPECT_TRUE(written.valid);
+  EXPECT_NEAR(written.area, expected.area, 1e-5 * expected.area);
+  EXPECT_NEAR(written.volume, expected.volume, 1e-5 * std::abs(expected.volume) + 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Repro, ReproRoundTrip, ::testing::ValuesIn(kReproFiles),
+                         [](const ::testing::TestParamInfo<ReproFile>& info) {
+                           std::string name = fs::path(info.param.file).stem().string();
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
+}  // namespace
