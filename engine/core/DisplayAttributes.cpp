@@ -271,6 +271,9 @@ void LoadDisplayAttributes(RoseObject* item, int kind, DisplayAttributes* record
     }
   }
 
+  // A name without a number reaches the item from its holder as well (the
+  // faces of a solid on layer "-1"), as a numbered layer does.
+  named = named || (layer_name != nullptr && *layer_name != '\0');
   const int count = kind == kDisplayAll ? 6 : 1;
   for (int i = 0; i < count; ++i) {
     DisplayAttributes& target = record[i];

@@ -235,6 +235,8 @@ void AnnotationCollector::CollectAnnotationRecords(RoseObject* draughtingModel, 
 void STEP2VOD::ConvertAnnotationRecords(dv_Handle body) {
   const PmiReadLookup lookup{Geometry.Units.LengthUnitFactor, &EntityMap};
   Annotations.ConvertAnnotationRecords(body, lookup, Converters.Pmi, *Options);
+  // What gave an annotation is read; the census names the rest.
+  for (const auto& [item, annotation] : Annotations.ConvertedAnnotations) Census.MarkItemTaken(item);
 }
 
 void AnnotationCollector::ConvertAnnotationRecords(dv_Handle body, const PmiReadLookup& lookup,

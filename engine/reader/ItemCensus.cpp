@@ -13,6 +13,7 @@
 
 #include "core/DisplayAttributes.h"
 #include "core/Messages.h"
+#include "core/STEPUtilQueries.h"
 #include "core/TextEncoding.h"
 #include "reader/FreeElementSupport.h"
 #include "reader/ProductWalk.h"
@@ -105,6 +106,18 @@ std::string QuotedName(const RoseObject* item) {
   return " '" + STEPUtil::StepTextToUtf8(name) + "'";
 }
 
+// Whether `found` holds for a user of the item; each user looked at adds 1
+// to *work, the census's measure of its own cost.
+template <class Found>
+bool AnyUser(RoseDesign* design, RoseObject* item, std::size_t* work, Found found) {
+  RoseBackPointerCursor users = design->users(item);
+  for (RoseObject* user = users.next(); user != nullptr; user = users.next()) {
+    ++*work;
+    if (found(user)) return true;
+  }
+  return false;
+}
+
 // "what: count (first, ...)" as a warning, when the count is not 0.
 void WarnCounted(const char* what, std::size_t count, const std::vector<std::string>& first) {
   if (count == 0) return;
@@ -133,7 +146,7 @@ struct Group {
 // layer. An item in no representation is not read at all.
 void ReportPresentationNotKept(RoseDesign* design, const TakenItems& taken,
                                const std::unordered_set<const RoseObject*>& unheld, ProductWalk& walk,
-                               bool convert_layers) {
+                               bool convert_layers, std::size_t* work) {
   struct Kind {
     const char* text;
     std::vector<std::uint32_t> numbers;
@@ -153,16 +166,21 @@ void ReportPresentationNotKept(RoseDesign* design, const TakenItems& taken,
   Kind representations{"Colours of whole representations not kept, the model colours their items only", {}};
   Kind unplaced{"Coordinate systems in no representation not read, their colours and layers with them", {}};
   Kind orphans{"Geometry in no representation not read, its colours and layers with it", {}};
+  Kind vertices{"Styles and layers of vertices not kept, the model shows no vertex of a face or an edge", {}};
 
+  // Each item is asked once: thousands of styles and layers may name one item.
+  std::unordered_map<const RoseObject*, bool> instance_memo;
   const auto is_instance = [&](RoseObject* item) {
     if (item == nullptr || !item->isa("mapped_item")) return false;
+    const auto [known, added] = instance_memo.try_emplace(item, false);
+    if (!added) return known->second;
     // One in a draughting model places an annotation: PMI, read as such.
-    RoseBackPointerCursor users = design->users(item);
-    for (RoseObject* user = users.next(); user != nullptr; user = users.next())
-      if (!user->isDeleted() && user->isa("draughting_model")) return false;
+    if (AnyUser(design, item, work,
+                [](RoseObject* user) { return !user->isDeleted() && user->isa("draughting_model"); }))
+      return false;
     const RoseObject* map = item->getObject("mapping_source");
     RoseObject* mapped = map != nullptr ? map->getObject("mapped_representation") : nullptr;
-    return (walk.RepresentationFacts(mapped) & ProductWalk::kProductShape) != 0;
+    return known->second = (walk.RepresentationFacts(mapped) & ProductWalk::kProductShape) != 0;
   };
   // Placements that are items of a shape representation, but for those read
   // as coordinate systems (supplemental geometry).
@@ -180,25 +198,28 @@ void ReportPresentationNotKept(RoseDesign* design, const TakenItems& taken,
   // stay, are told apart this way.)
   const auto in_no_representation = [&](RoseObject* item) {
     if (item->isDeleted() || !item->isa("placement")) return false;
-    RoseBackPointerCursor users = design->users(item);
-    for (RoseObject* user = users.next(); user != nullptr; user = users.next()) {
-      if (user->isDeleted()) return false;
-      if (user->isa("presentation_layer_assignment")) continue;
-      if (!user->isa("styled_item") || user->isa("annotation_occurrence")) return false;
-    }
-    return true;
+    return !AnyUser(design, item, work, [](RoseObject* user) {
+      if (user->isDeleted()) return true;
+      if (user->isa("presentation_layer_assignment")) return false;
+      return !user->isa("styled_item") || user->isa("annotation_occurrence");
+    });
   };
   const auto orphan = [&](const RoseObject* item) { return unheld.count(item) != 0; };
   // The surface of a face or the curve of an edge: its layer is not the face's or the edge's.
   const auto under_face_or_edge = [&](RoseObject* item) {
     if (!item->isa("surface") && !item->isa("curve")) return false;
-    RoseBackPointerCursor users = design->users(item);
-    for (RoseObject* user = users.next(); user != nullptr; user = users.next())
-      if (!user->isDeleted() && (user->isa("face_surface") || user->isa("edge_curve"))) return true;
-    return false;
+    return AnyUser(design, item, work, [](RoseObject* user) {
+      return !user->isDeleted() && (user->isa("face_surface") || user->isa("edge_curve"));
+    });
   };
 
-  std::unordered_set<const RoseObject*> shell_counted, frame_counted;
+  std::unordered_set<const RoseObject*> shell_counted, frame_counted, vertex_counted;
+  // A vertex of a face or an edge is made with no style and no layer of its own.
+  const auto CountedAsVertex = [&](RoseObject* item) {
+    if (!item->isa("vertex")) return false;
+    if (vertex_counted.insert(item).second) vertices.Add(item);
+    return true;
+  };
   // Layers by the item they hold (through its styled item too).
   std::unordered_map<RoseObject*, std::unordered_set<const RoseObject*>> layers_of;
   std::vector<RoseObject*> layered;
@@ -225,17 +246,19 @@ void ReportPresentationNotKept(RoseDesign* design, const TakenItems& taken,
       }
     }
   }
-  std::unordered_set<const RoseObject*> unplaced_counted;
+  std::unordered_map<const RoseObject*, bool> apart_memo;
   // An item no representation holds, or an orphan, is counted once as such
   // and asked nothing more.
   const auto CountedApart = [&](RoseObject* item) {
+    const auto [known, added] = apart_memo.try_emplace(item, false);
+    if (!added) return known->second;
     const bool in_none = in_no_representation(item);
     if (!in_none && !orphan(item)) return false;
-    if (unplaced_counted.insert(item).second) (in_none ? unplaced : orphans).Add(item);
-    return true;
+    (in_none ? unplaced : orphans).Add(item);
+    return known->second = true;
   };
   for (RoseObject* item : layered) {
-    if (CountedApart(item)) continue;
+    if (CountedApart(item) || CountedAsVertex(item)) continue;
     if (under_face_or_edge(item)) geometry_layers.Add(item);
     if (layers_of[item].size() > 1) two_layers.Add(item);
     if (is_instance(item)) instance_layers.Add(item);
@@ -249,6 +272,8 @@ void ReportPresentationNotKept(RoseDesign* design, const TakenItems& taken,
     auto* styled = rose_cast<stp_styled_item>(object);
     if (styled == nullptr || STEPUtil::StyledOccurrence(styled) != nullptr) continue;
     RoseObject* item = styled->item().object();
+    // Whatever the style holds (a point style's marker and colour among them).
+    if (item != nullptr && CountedAsVertex(item)) continue;
     double rgb[3];
     if (item == nullptr || !STEPUtil::StyledItemColour(styled, rgb)) continue;
     if (item->isa("representation")) {
@@ -283,7 +308,7 @@ void ReportPresentationNotKept(RoseDesign* design, const TakenItems& taken,
       second_sides.Add(face);
   }
   for (const Kind* kind : {&two_layers, &instance_layers, &instance_colours, &frames, &shells, &geometry_layers,
-                           &second_sides, &representations, &unplaced, &orphans}) {
+                           &second_sides, &representations, &unplaced, &orphans, &vertices}) {
     if (kind->count == 0) continue;
     std::string text = std::string(kind->text) + ": " + std::to_string(kind->count) + " (";
     for (std::size_t i = 0; i < kind->numbers.size(); ++i)
@@ -310,14 +335,12 @@ void ReadCensus::NoteItemsInNoRepresentation(RoseDesign* design) {
     constexpr int kDeepest = 64;
     if (depth > kDeepest) return true;
     held_memo[item] = true;  // a cycle holds nothing new
-    bool found = false;
-    RoseBackPointerCursor users = design->users(item);
-    for (RoseObject* user = users.next(); user != nullptr && !found; user = users.next()) {
+    const bool found = AnyUser(design, item, &CensusWork, [&](RoseObject* user) {
       if (user->isa("presentation_layer_assignment") ||
           (user->isa("styled_item") && !user->isa("annotation_occurrence")))
-        continue;
-      found = held(user, depth + 1);
-    }
+        return false;
+      return held(user, depth + 1);
+    });
     held_memo[item] = found;
     return found;
   };
@@ -325,13 +348,14 @@ void ReadCensus::NoteItemsInNoRepresentation(RoseDesign* design) {
   // PMI reading's, placements coordinate systems told apart at the census.
   const auto shape_topology = [&](RoseObject* item) {
     if (item->isa("topological_representation_item")) return true;
-    RoseBackPointerCursor users = design->users(item);
-    for (RoseObject* user = users.next(); user != nullptr; user = users.next())
-      if (user->isa("topological_representation_item")) return true;
-    return false;
+    return AnyUser(design, item, &CensusWork,
+                   [](RoseObject* user) { return user->isa("topological_representation_item"); });
   };
+  // Each item once, however many styles and layers name it.
+  std::unordered_set<const RoseObject*> noted;
   const auto note = [&](RoseObject* item) {
-    if (item != nullptr && !item->isa("placement") && shape_topology(item) && !held(item, 0)) unheld.insert(item);
+    if (item == nullptr || !noted.insert(item).second) return;
+    if (!item->isa("placement") && shape_topology(item) && !held(item, 0)) unheld.insert(item);
   };
   for (RoseObject* object : design->instancesOf(stp_styled_item::type()))
     if (auto* styled = rose_cast<stp_styled_item>(object)) note(styled->item().object());
@@ -393,15 +417,17 @@ void ReadCensus::ReportUnboundedSurfaceNotRead(RoseObject* surface, const RoseOb
 }
 
 void ReadCensus::ReportLayerNameNotKept(const char* layer_name, int layer) {
-  if (layer_name == nullptr || *layer_name == '\0' || std::to_string(layer) == layer_name) return;
+  if (layer_name == nullptr || *layer_name == '\0' || (layer >= 0 && std::to_string(layer) == layer_name)) return;
   const std::string name = STEPUtil::StepTextToUtf8(layer_name);
   if (!LayerNamesNotKept.insert(name).second) return;
-  const std::string text = "Layer \"" + name + "\" of polygon faces is kept as layer " + std::to_string(layer) +
-                           ": the model holds only the numbers of their layers";
+  // A name that gives no layer number ("-1") leaves the faces on no layer.
+  const std::string kept = layer >= 0 ? "is kept as layer " + std::to_string(layer) : "is not kept";
+  const std::string text =
+      "Layer \"" + name + "\" of polygon faces " + kept + ": the model holds only the numbers of their layers";
   ShowMessage(kWarningMessage, 0, text.c_str());
 }
 
-void ReadCensus::ReportItemsNotRead(RoseDesign* design, ProductWalk& walk, bool convert_layers) {
+void ReadCensus::ReportItemsNotRead(RoseDesign* design, ProductWalk& walk, bool convert_layers, bool pmi_asked) {
   if (design == nullptr) return;
   const TakenItems taken = std::move(ItemsTaken[design]);
   ItemsTaken.erase(design);
@@ -409,18 +435,9 @@ void ReadCensus::ReportItemsNotRead(RoseDesign* design, ProductWalk& walk, bool 
   std::vector<Group> groups;
   std::unordered_map<std::string, std::size_t> group_of;
   std::unordered_set<const RoseObject*> counted;
-  const auto count = [&](const RoseObject* item, const RoseObject* representation) {
-    if (taken.count(item) != 0 || !IsShapeItem(item) || !counted.insert(item).second) return;
-    // A mapped item placing another product's shape belongs to the product
-    // structure, which reads the placements its own way.
-    if (item->isa("mapped_item")) {
-      if (walk.VisitedItems.count(const_cast<RoseObject*>(item)) != 0) return;
-      const RoseObject* map = item->getObject("mapping_source");
-      RoseObject* mapped = map != nullptr ? map->getObject("mapped_representation") : nullptr;
-      if ((walk.RepresentationFacts(mapped) & ProductWalk::kProductShape) != 0) return;
-    }
-    // A part of a larger item is read with it, or counted with it.
-    if (IsPartOfAShapeItem(item)) return;
+  // Into the group of its kind and its representation's kind; a named item
+  // (an unbounded surface, an annotation) with its name.
+  const auto add = [&](const RoseObject* item, const RoseObject* representation, bool named) {
     const std::string item_kind = Upper(item->typeName());
     const std::string holder_kind = representation != nullptr ? Upper(representation->typeName()) : "the file";
     // Bare geometry is read but for surfaces with no extent; supplemental
@@ -435,7 +452,22 @@ void ReadCensus::ReportItemsNotRead(RoseDesign* design, ProductWalk& walk, bool 
     ++group.count;
     if (holder != group.holder) group.several_holders = true;
     if (group.numbers.size() < kNumbersNamed)
-      group.numbers.emplace_back("#" + std::to_string(item->entityId()) + (unbounded ? QuotedName(item) : ""), holder);
+      group.numbers.emplace_back("#" + std::to_string(item->entityId()) + (unbounded || named ? QuotedName(item) : ""),
+                                 holder);
+  };
+  const auto count = [&](const RoseObject* item, const RoseObject* representation) {
+    if (taken.count(item) != 0 || !IsShapeItem(item) || !counted.insert(item).second) return;
+    // A mapped item placing another product's shape belongs to the product
+    // structure, which reads the placements its own way.
+    if (item->isa("mapped_item")) {
+      if (walk.VisitedItems.count(const_cast<RoseObject*>(item)) != 0) return;
+      const RoseObject* map = item->getObject("mapping_source");
+      RoseObject* mapped = map != nullptr ? map->getObject("mapped_representation") : nullptr;
+      if ((walk.RepresentationFacts(mapped) & ProductWalk::kProductShape) != 0) return;
+    }
+    // A part of a larger item is read with it, or counted with it.
+    if (IsPartOfAShapeItem(item)) return;
+    add(item, representation, false);
   };
 
   const std::vector<RoseObject*> representations = design->instancesOf(stp_shape_representation::type());
@@ -458,6 +490,35 @@ void ReadCensus::ReportItemsNotRead(RoseDesign* design, ProductWalk& walk, bool 
       if (object->isDeleted() || !object->isa("representation_item")) continue;
       RoseBackPointerCursor users = design->users(object);
       if (users.next() == nullptr) count(object, nullptr);
+    }
+  }
+
+  // Presented PMI, when asked for: callouts and annotation occurrences of
+  // draughting models (and of their annotation planes) that gave no
+  // annotation, whether no product leads to the model or no kind reads them.
+  // An occurrence in a callout is counted with its callout.
+  if (pmi_asked) {
+    const auto annotation = [&](RoseObject* item, const RoseObject* model) {
+      if (item == nullptr || item->isDeleted() || taken.count(item) != 0) return;
+      if (!item->isa("draughting_callout") && !item->isa("annotation_occurrence")) return;
+      if (!item->isa("draughting_callout") && STEPUtil::FindUserOfType(item, "draughting_callout") != nullptr) return;
+      if (counted.insert(item).second) add(item, model, true);
+    };
+    for (RoseObject* model : design->instancesOf("draughting_model")) {
+      if (model->isDeleted()) continue;
+      const auto* representation = rose_cast<stp_representation>(model);
+      const SetOfstp_representation_item* items = representation != nullptr ? representation->items() : nullptr;
+      for (std::size_t i = 0; items != nullptr && i < items->size(); ++i) {
+        RoseObject* item = items->getObject(i);
+        if (item == nullptr) continue;
+        if (!item->isa("annotation_plane")) {
+          annotation(item, model);
+          continue;
+        }
+        const RoseAggregate* elements = item->getAggregate("elements");
+        for (std::size_t k = 0; elements != nullptr && k < elements->size(); ++k)
+          annotation(elements->getObject(k), model);
+      }
     }
   }
 
@@ -499,5 +560,5 @@ void ReadCensus::ReportItemsNotRead(RoseDesign* design, ProductWalk& walk, bool 
               SurfaceNamesNotKeptFirst);
   SurfaceNamesNotKept = 0;
   SurfaceNamesNotKeptFirst.clear();
-  ReportPresentationNotKept(design, taken, ItemsInNoRepresentation[design], walk, convert_layers);
+  ReportPresentationNotKept(design, taken, ItemsInNoRepresentation[design], walk, convert_layers, &CensusWork);
 }

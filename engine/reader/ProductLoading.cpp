@@ -195,6 +195,6 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
   }
   LoadOccurrenceStyles();
   if (Options->ConvertGroup) LoadGroups();
-  Census.ReportItemsNotRead(design, Walk, Options->ConvertLayer != 0);
+  Census.ReportItemsNotRead(design, Walk, Options->ConvertLayer != 0, IsPmiAsked());
   return result;
 }

@@ -51,6 +51,10 @@ struct ReadCensus {
   // census names it with its styles and layers.
   std::unordered_map<const RoseDesign*, std::unordered_set<const RoseObject*>> ItemsInNoRepresentation;
   void NoteItemsInNoRepresentation(RoseDesign* design);
+  // Users of items the census looked at, over the whole read: its cost,
+  // which must grow with the file (each item asked once however many styles
+  // and layers name it), not with the square of its styles.
+  std::size_t CensusWork = 0;
 
   void MarkItemTaken(const RoseObject* item);
   // Names an item of a kind the reader does not read in a warning, once.
@@ -74,6 +78,7 @@ struct ReadCensus {
   // named, one warning per kind of item and kind of representation holding
   // it. The walk tells the placements of products, which are not shapes.
   // Then the styles and layers read that the model has no place for (layers
-  // only when they are read).
-  void ReportItemsNotRead(RoseDesign* design, ProductWalk& walk, bool convert_layers);
+  // only when they are read), and the presented PMI that gave no annotation
+  // when PMI is asked for.
+  void ReportItemsNotRead(RoseDesign* design, ProductWalk& walk, bool convert_layers, bool pmi_asked);
 };

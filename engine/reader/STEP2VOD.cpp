@@ -241,10 +241,15 @@ STEP2VOD::STEP2VOD(const ko_QnStepToGavOpt* options) : Options(options) {
 
 STEP2VOD::~STEP2VOD() = default;
 
+bool STEP2VOD::IsPmiAsked() const {
+  const ko_QnStepToGavOpt& o = *Options;
+  return o.XConvertNote || o.XConvertGDT || o.XConvertDimension || o.XConvertSurfFinish || o.XConvertSpotWeld ||
+         o.XConvertLineWeld || o.XConvertLocator || o.XConvertSymbol;
+}
+
 void STEP2VOD::ReportMissingConverters() const {
   const ko_QnStepToGavOpt& o = *Options;
-  const bool pmi = o.XConvertNote || o.XConvertGDT || o.XConvertDimension || o.XConvertSurfFinish ||
-                   o.XConvertSpotWeld || o.XConvertLineWeld || o.XConvertLocator || o.XConvertSymbol;
+  const bool pmi = IsPmiAsked();
   const bool properties = o.CalcMassProperty == 2 || o.XConvertUserProperty;
   if (pmi && Converters.Pmi == nullptr) ShowMessage(kErrorMessage, 0, "No PMI converter: PMI is not read.");
   if (properties && Converters.Properties == nullptr)

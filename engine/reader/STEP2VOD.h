@@ -58,6 +58,8 @@ class STEP2VOD {
   pellam::Status Read(const std::string& step_path);
   // An error for each kind the options ask for whose converter is missing; Read calls it.
   void ReportMissingConverters() const;
+  // Whether any kind of PMI is to be read.
+  bool IsPmiAsked() const;
   // Strings holding bytes outside the 7-bit alphabet of STEP files, as the
   // pre-scan counted them: told once per run.
   void ReportRawBytes(const PreScanRecord& record);

@@ -114,10 +114,8 @@ void STEP2VOD::ApplyPolygonFaceDisplay(RoseObject* face, dv_Handle polygonFace, 
   // A face without a colour of its own shows its solid's.
   if (record.ColourId < 0) TakeSlotKeepingLayer(Shape.DisplaySlots[kDisplaySurface], &record);
   if (record.Layer < 0) record.Layer = layer;
-  if (Options->ConvertLayer && record.Layer >= 0) {
-    g3_SetPolygonFaceLayer(polygonFace, record.Layer);
-    Census.ReportLayerNameNotKept(record.LayerName, record.Layer);
-  }
+  if (Options->ConvertLayer && record.Layer >= 0) g3_SetPolygonFaceLayer(polygonFace, record.Layer);
+  if (Options->ConvertLayer) Census.ReportLayerNameNotKept(record.LayerName, record.Layer);
   if (Options->ConvertVisibility && record.Visible == 0) g3_SetPolygonFaceDisplay(polygonFace, 0);
   const dv_ColorBlock colour = ColourBlockOf(record);
   g3_SetPolygonFaceColor(polygonFace, &colour);

@@ -28,10 +28,10 @@ int ReadLayer(LayerGetter get, dv_Handle element, ko_QnDispAtrr& record) {
 }
 
 // The item onto layer n with the element's layer text: layers of one number
-// and different texts stay apart.
+// and different texts stay apart. An element on no layer number that keeps a
+// text (a layer named "-1" read) is on the layer of that name.
 void AssignLayer(VOD2STEP& writer, stp_representation_item* item, int layer, LayerTextGetter get_text,
                  dv_Handle element) {
-  if (layer < 0) return;
   std::string description;
   char* text = nullptr;
   if (get_text(element, &text) == 0 && text != nullptr) description = text;
@@ -150,8 +150,8 @@ void VOD2STEP::ExportVolumeAttributes(dv_Handle volume, stp_representation_item*
     if (rc == 0 && layer < 0 && fallback_layer >= 0) {
       record.Layer = fallback_layer;
       AddItemToLayer(item, fallback_layer, fallback_name.c_str());
-    } else if (rc == 0 && layer >= 0) {
-      record.Layer = layer;
+    } else if (rc == 0) {
+      if (layer >= 0) record.Layer = layer;
       AssignLayer(*this, item, layer, dv_GetVolLayerText, volume);
     }
   }

@@ -108,8 +108,8 @@ stp_geometric_curve_set* VOD2STEP::ConvertIsolatedWires(dv_Handle body, std::vec
     {
       ko_QnDispAtrr record;
       int layer = -1;
-      if (Options->ConvertLayer != 0 && dv_GetVertexLayer(vertex, &layer) == 0 && layer >= 0) {
-        record.Layer = layer;
+      if (Options->ConvertLayer != 0 && dv_GetVertexLayer(vertex, &layer) == 0) {
+        if (layer >= 0) record.Layer = layer;
         char* text = nullptr;
         if (dv_GetVertexLayerText(vertex, &text) != 0) text = nullptr;
         AddItemToLayer(point, layer, text);

@@ -45,8 +45,10 @@ void VOD2STEP::ReportLeftOutOfFirstEdition() const {
 }
 
 void VOD2STEP::AddItemToLayer(stp_representation_item* item, long layer, const char* description) {
-  if (item == nullptr || layer < 0) return;
   const std::string text = description != nullptr ? description : "";
+  // No layer number and no text: on no layer.
+  if (item == nullptr || (layer < 0 && text.empty())) return;
+  if (layer < 0) layer = -1;
   if (IsAp203FirstEdition()) {
     CurrentWriterState.LeftOut.Layers.emplace(layer, text);
     return;
@@ -83,8 +85,11 @@ void PresentationLayers::AddItem(stp_representation_item* item, long layer, cons
     std::snprintf(fallback, sizeof fallback, "Layer %ld", layer);
     auto* made = stp_presentation_layer_assignment::create();
     // The text is the layer's own name when it reads as the layer's number
-    // ("TARGETS" on layer 0, "001" on layer 1): the reader keeps it so.
-    const bool text_is_name = !text.empty() && STEPUtil::LayerNumber(text.c_str()) == layer;
+    // ("TARGETS" on layer 0, "001" on layer 1), or as no number at all ("-5"
+    // on no layer): the reader keeps it so. Other texts of no layer number
+    // ("Layer -1") describe a layer named "-1".
+    const int read_back = STEPUtil::LayerNumber(text.c_str());
+    const bool text_is_name = !text.empty() && (layer < 0 ? read_back < 0 : read_back == layer);
     made->name(text_is_name ? text.c_str() : name);
     made->description(!text.empty() ? text.c_str() : fallback);
     made->assigned_items(SetOfstp_layered_item::create(nullptr, RoseAggKind::Set));

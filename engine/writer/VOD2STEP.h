@@ -153,7 +153,8 @@ class VOD2STEP {
   void ConvertPolygonRepresentations(dv_Handle body, const char* text, stp_product_definition* product_definition,
                                      stp_representation_context* context);
 
-  // The representation item onto layer n (>= 0) with that text, in Layers.
+  // The representation item onto layer n (>= 0) with that text, in Layers;
+  // with no number (below 0), onto the layer its text names, if any.
   // Under AP203 first edition the layer is only counted as left out.
   void AddItemToLayer(stp_representation_item* item, long layer, const char* description);
   bool IsAp203FirstEdition() const;

@@ -14,6 +14,7 @@
 #include "MessageCapture.h"
 #include "SharedDir.h"
 #include "TestFolder.h"
+#include "core/ConversionFlags.h"
 #include "core/Messages.h"
 #include "core/STEPErrorReporter.h"
 #include "dravon/dravon.h"
@@ -42,6 +43,7 @@ std::string Unescaped(std::string xml) {
 }
 
 std::string Repro(const char* name) { return (pellam_test::SharedDir() / "repro" / "translator" / name).string(); }
+std::string Repro6(const char* name) { return (pellam_test::SharedDir() / "repro" / "translator6" / name).string(); }
 
 std::vector<dv_Handle> Bodies() { return Listed(dv_GetModelAllBody, dv_GetModel()); }
 
@@ -113,9 +115,11 @@ std::string Derived(const TestFolder& folder, const std::string& name, const std
 struct ReportCase {
   const char* name;
   std::function<std::string(const TestFolder&)> file;
-  const char* warning;         // in the text log and in the XML log
+  const char* warning;         // in the text log and in the XML log ("" when all is kept)
   std::function<void()> kept;  // what the model holds afterwards
   long result = 0;             // of the read
+  // Options and process-wide flags set before the read.
+  std::function<void(ko_QnStepToGavOpt&)> options = nullptr;
 };
 
 void PrintTo(const ReportCase& c, std::ostream* out) { *out << c.name; }
@@ -127,6 +131,26 @@ const char kRedStyle[] =
     "#903=SURFACE_SIDE_STYLE('',(#904));\n#904=SURFACE_STYLE_FILL_AREA(#905);\n#905=FILL_AREA_STYLE('',(#906));\n"
     "#906=FILL_AREA_STYLE_COLOUR('',#907);\n#907=COLOUR_RGB('',1.,0.,0.);\n"
     "#908=MECHANICAL_DESIGN_GEOMETRIC_PRESENTATION_REPRESENTATION('',(#900),#345);\n";
+
+// The layer texts of each volume and of its faces ("" for none).
+std::vector<std::string> LayerTexts() {
+  std::vector<std::string> texts;
+  const auto take = [&](int (*get)(dv_Handle, char**), dv_Handle element) {
+    char* text = nullptr;
+    texts.push_back(get(element, &text) == 0 && text != nullptr ? text : "");
+    if (text != nullptr) dv_free(&text);
+  };
+  for (dv_Handle body : Bodies())
+    for (dv_Handle volume : Listed(dv_GetAllVolume, body)) {
+      take(dv_GetVolLayerText, volume);
+      for (dv_Handle shell : Listed(dv_GetVolAllShell, volume))
+        for (dv_Handle use : Listed(dv_GetShellAllTFace, shell)) {
+          dv_Handle face = nullptr;
+          if (dv_GetTFaceFace(use, &face) == 0) take(dv_GetFaceLayerText, face);
+        }
+    }
+  return texts;
+}
 
 const ReportCase kCases[] = {
     // An unbounded surface of a set would take its extent from the model read so far.
@@ -221,12 +245,40 @@ const ReportCase kCases[] = {
      },
      "Colours of whole representations not kept, the model colours their items only: 1 (#10)",
      [] { EXPECT_EQ(CountFaces(), 6); }},
+
+    // Layers, styles and PMI once passed over in silence.
+    // A layer named "-1" (no number: CAD systems so name none) on a solid
+    // reaches the volume and its faces by its name, as a numbered one does.
+    {"LayerNamedMinusOne", [](const TestFolder&) { return Repro6("layer_minus1.stp"); }, "",
+     [] { EXPECT_EQ(LayerTexts(), std::vector<std::string>(7, "-1")); }, 0,
+     [](ko_QnStepToGavOpt&) { CurrentConversionFlags.convert_layer = true; }},
+    // The vertices of faces and edges are made with no style and no layer of their own.
+    {"StyleAndLayerOfVertices",
+     [](const TestFolder& folder) {
+       return Derived(folder, "vertices.stp", kBox, "", "",
+                      "#920=STYLED_ITEM('',(#921),#22);\n#921=PRESENTATION_STYLE_ASSIGNMENT((#922));\n"
+                      "#922=POINT_STYLE('',#923,POSITIVE_LENGTH_MEASURE(1.),#907);\n"
+                      "#923=PRE_DEFINED_MARKER('dot');\n#924=PRESENTATION_LAYER_ASSIGNMENT('V','',(#22,#24));\n"
+                      "#907=COLOUR_RGB('',1.,0.,0.);\n"
+                      "#908=MECHANICAL_DESIGN_GEOMETRIC_PRESENTATION_REPRESENTATION('',(#920),#345);\n");
+     },
+     "Styles and layers of vertices not kept, the model shows no vertex of a face or an edge: 2 (#22, #24)",
+     [] { EXPECT_EQ(CountFaces(), 6); }},
+    // A callout of tessellated PMI in a draughting model that no product
+    // leads to, its occurrence of no known kind: named, with every kind asked.
+    {"PmiCalloutNoProductLeadsTo", [](const TestFolder&) { return Repro6("pmi_callout.stp"); },
+     "1 DRAUGHTING_CALLOUT in DRAUGHTING_MODEL #96 not read (#93 'PMI callout')", [] {}, 0,
+     [](ko_QnStepToGavOpt& o) {
+       o.XConvertNote = o.XConvertGDT = o.XConvertDimension = o.XConvertSurfFinish = o.XConvertSpotWeld =
+           o.XConvertLineWeld = o.XConvertLocator = o.XConvertSymbol = true;
+     }},
 };
 
 class ReadReports : public ::testing::TestWithParam<ReportCase> {
  protected:
   void SetUp() override {
     dv_clrall();
+    flags_ = CurrentConversionFlags;
     options_.SkipHealing = true;
     // The toolkit's messages about the file go the way the facade sends them.
     rose_context().errorReporter(new ToolkitMessageReporter());
@@ -234,12 +286,14 @@ class ReadReports : public ::testing::TestWithParam<ReportCase> {
     KernelLogEnabled = true;  // warnings go to the XML log, as in a run
   }
   void TearDown() override {
+    CurrentConversionFlags = flags_;
     KernelLogEnabled = false;
     rose_context().errorReporter(nullptr);
     dv_clrall();
   }
   TestFolder folder_;
   ko_QnStepToGavOpt options_;
+  ConversionFlags flags_;
 };
 
 TEST_P(ReadReports, KeepsWhatTheModelHoldsAndNamesTheRestInBothLogs) {
@@ -253,6 +307,7 @@ TEST_P(ReadReports, KeepsWhatTheModelHoldsAndNamesTheRestInBothLogs) {
   ASSERT_EQ(dv_LogInitialize(log.c_str(), 1, 1, 0), 0);
   std::string text;
   long result = -1;
+  if (c.options) c.options(options_);
   {
     MessageCapture messages;
     STEP2VOD reader(&options_);
@@ -272,5 +327,48 @@ TEST_P(ReadReports, KeepsWhatTheModelHoldsAndNamesTheRestInBothLogs) {
 
 INSTANTIATE_TEST_SUITE_P(SmallFiles, ReadReports, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ReportCase>& info) { return std::string(info.param.name); });
+
+// The box with `count` styled items on its solid, or `count` layers of it.
+std::string ManyNamesOfOneSolid(const TestFolder& folder, bool layers, int count) {
+  std::string added = kRedStyle;
+  std::string listed;
+  for (int i = 0; i < count; ++i) {
+    const std::string id = "#" + std::to_string(10000 + i);
+    added += layers ? id + "=PRESENTATION_LAYER_ASSIGNMENT('L" + std::to_string(i) + "','',(#15));\n"
+                    : id + "=STYLED_ITEM('',(#901),#15);\n";
+    listed += (i > 0 ? "," : "") + id;
+  }
+  if (!layers) added += "#909=MECHANICAL_DESIGN_GEOMETRIC_PRESENTATION_REPRESENTATION('',(" + listed + "),#345);\n";
+  return Derived(folder, std::string(layers ? "layers" : "styles") + std::to_string(count) + ".stp", kBox, "", "",
+                 added);
+}
+
+// The census asks each item once, however many styles or layers name it: at
+// four times as many it looks at about four times as many users, not sixteen
+// (16,000 styles of one solid once took 25 s, 64,000 over 300 s).
+TEST(ReadCensusGrowth, StylesAndLayersOfOneItemAreLookedAtInLinearWork) {
+  if (!std::filesystem::exists(kBox)) SHARED_DATA_ABSENT() << kBox;
+  for (const bool layers : {false, true}) {
+    SCOPED_TRACE(layers ? "layers" : "styles");
+    std::size_t work[2] = {};
+    for (const int size : {0, 1}) {
+      TestFolder folder;
+      const std::string path = ManyNamesOfOneSolid(folder, layers, size == 0 ? 1000 : 4000);
+      ASSERT_FALSE(path.empty()) << "the fixture changed";
+      dv_clrall();
+      ko_QnStepToGavOpt options;
+      options.SkipHealing = true;
+      STEP2VOD reader(&options);
+      CaptureConsole();
+      EXPECT_EQ(reader.Read(path).code(), 0);
+      GetCapturedConsole();
+      EXPECT_EQ(CountFaces(), 6);
+      work[size] = reader.Census.CensusWork;
+      dv_clrall();
+    }
+    EXPECT_GT(work[0], 1000u);
+    EXPECT_LT(work[1], 5 * work[0]) << work[0] << " then " << work[1];
+  }
+}
 
 }  // namespace

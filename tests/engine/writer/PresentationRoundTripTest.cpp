@@ -157,7 +157,9 @@ constexpr const char* kTwoLayersTold = "Elements on more than one layer keep one
 constexpr const char* kSketches =
     "construction sketches in supplemental geometry are not read (no datum, no shape of the part): their names, "
     "colours and layers with them";
-constexpr const char* kNoLayer = "a layer named -1 is no layer to the reader: CAD systems so name none";
+constexpr const char* kNoLayer =
+    "the layer named -1 (no number) is kept by that name on what is read of it, so its items differ: a sketch goes "
+    "as its curves, and the surfaces of supplemental geometry not read (named as such) leave it";
 constexpr const char* kPmi = "PMI presentation (callouts, annotation curves) is written only when asked";
 
 const std::map<std::string, std::vector<Known>> kKnown = {

@@ -590,16 +590,17 @@ TEST(LayersAndStyles, LayersKeepTheirTextsAndTheFirstEditionCountsWhatItLeavesOu
 
 // A layer is named by its number, or by the text its elements keep when that
 // text reads as the layer's number: the name the layer had in the file read.
+// Elements on no layer number are on the layer their text names ("-5", a
+// name that gives no number) or describes, and on none without a text.
 TEST(LayersAndStyles, ALayerTakesTheNameItsTextHolds) {
   const struct {
     int layer;
     const char* text;
     const char *name, *description;
-  } cases[] = {{0, "TARGETS", "TARGETS", "TARGETS"},
-               {1, "001", "001", "001"},
-               {257, "Layer257", "257", "Layer257"},
-               {3, "3", "3", "3"},
-               {5, nullptr, "5", "Layer 5"}};
+  } cases[] = {{0, "TARGETS", "TARGETS", "TARGETS"}, {1, "001", "001", "001"},
+               {257, "Layer257", "257", "Layer257"}, {3, "3", "3", "3"},
+               {5, nullptr, "5", "Layer 5"},         {-1, "-5", "-5", "-5"},
+               {-1, "Layer -1", "-1", "Layer -1"}};
   dv_clrall();
   dv_SetDefaultTolerance();
   dv_Handle body = nullptr;
@@ -611,6 +612,7 @@ TEST(LayersAndStyles, ALayerTakesTheNameItsTextHolds) {
     if (c.text != nullptr) dv_SetCurveLayerText(curve, c.text);
     id += 10;
   }
+  ASSERT_NE(AddLooseEdge(id, 1.0 + id, -1), nullptr);
   ko_QnGavToStepOpt options;
   options.Protocol = 3;
   const std::string text = WrittenText(options);
@@ -619,6 +621,7 @@ TEST(LayersAndStyles, ALayerTakesTheNameItsTextHolds) {
     EXPECT_EQ(Count(text, std::string("PRESENTATION_LAYER_ASSIGNMENT('") + c.name + "','" + c.description + "',("), 1)
         << text;
   }
+  EXPECT_EQ(Count(text, "PRESENTATION_LAYER_ASSIGNMENT("), static_cast<int>(std::size(cases))) << text;
   dv_clrall();
 }
 
