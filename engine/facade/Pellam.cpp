@@ -186,6 +186,10 @@ Pellam::~Pellam() {
   }
   ErrorReporterInstance.reset();
   rose_context().errorReporter(nullptr);
+  // The conversion's temporary files that were neither put in place nor kept
+  // go with it: a step an exception ended (out of memory in the middle of a
+  // save) never removed its own.
+  win32::RemoveAllTemporaryFiles();
 }
 
 void Pellam::InitializeLog(const char* xml_log_name, const char* text_log_name, const std::string& native_file,

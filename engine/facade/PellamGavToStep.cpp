@@ -158,9 +158,13 @@ pellam::Status Pellam::WriteStep(const std::string& step_path, const ko_QnGavToS
   if (!written) {
     pellam::Error failure = written.error();
     failure.code += kWriterCodeOffset;
-    char text[260];
-    std::snprintf(text, sizeof text, "Qorlin.WriteStep iRc=%ld", failure.code);
-    ReportError(dv_GetModel(), kInternalCategory, 0, nullptr, text);
+    // A file that could not be made, written or put in place was named with
+    // its reason where it failed: the writer's number would tell the user nothing more.
+    if (failure.kind != pellam::ErrorKind::kOutputNotWritable) {
+      char text[260];
+      std::snprintf(text, sizeof text, "Qorlin.WriteStep iRc=%ld", failure.code);
+      ReportError(dv_GetModel(), kInternalCategory, 0, nullptr, text);
+    }
     return failure;
   }
   return plane_result;

@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <new>
@@ -105,15 +109,30 @@ void RemoveTemporary(const std::string& name, long debug_level) {
     win32::ForgetTemporaryFile(name.c_str());
 }
 
+// A descriptor held for its lock on a temporary copy while the copy is in
+// use: another run's sweep of stale temporary files passes the copy over
+// even where it cannot see this process (another process-id namespace).
+struct CopyLock {
+  int fd = -1;
+  CopyLock() = default;
+  CopyLock(const CopyLock&) = delete;
+  CopyLock& operator=(const CopyLock&) = delete;
+  ~CopyLock() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 // A copy of a referenced file with multibyte text re-encoded, made from the
 // file itself (never from a file of the same name in the working folder);
 // empty, with the reason in the status log, when it cannot be made.
-std::string MakePrePassCopy(const std::string& key, int process_id, ReferencedFiles* files) {
+std::string MakePrePassCopy(const std::string& key, int process_id, ReferencedFiles* files, CopyLock* lock) {
   const std::string copy =
       files->TemporaryFolder + STEPUtil::PrePassReferenceCopyName(process_id, files->TemporaryCopyNumber++);
   // Made under a new name only and written through the stream that made it.
   std::FILE* file = win32::CreateTemporaryFile(copy.c_str());
   if (file == nullptr) return std::string();
+  lock->fd = ::dup(fileno(file));
+  if (lock->fd >= 0) ::flock(lock->fd, LOCK_EX | LOCK_NB);
   const int code = PreProcessStepFile(STEPUtil::Utf8ToLocal(key.c_str()).c_str(), file, copy.c_str());
   if (std::fclose(file) == 0 && code == 0) return copy;
   win32::RemoveTemporaryFile(copy.c_str());
@@ -130,6 +149,11 @@ int PreScanReference(int process_id, long debug_level, ReferencedFiles* files, P
   const std::string copy =
       files->TemporaryFolder + STEPUtil::PreScanReferenceCopyName(process_id, files->TemporaryCopyNumber++);
   const bool copied = win32::CopyToTemporaryFile(STEPUtil::Utf8ToLocal(path.c_str()).c_str(), copy.c_str());
+  CopyLock lock;
+  if (copied) {
+    lock.fd = ::open(win32::ToNativePath(copy.c_str()).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (lock.fd >= 0) ::flock(lock.fd, LOCK_EX | LOCK_NB);
+  }
   FreePreScanTable(record);
   record->path = copy;
   scanned = PreScanStepFile(record);
@@ -333,8 +357,9 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
 
   // A copy with multibyte text re-encoded, made from the file itself (never
   // from a file of the same name in the working folder).
+  CopyLock copy_lock;
   const std::string pre_pass_copy =
-      options.DirectConvert2ByteCharacter != 0 ? MakePrePassCopy(key, process_id, &Files) : std::string();
+      options.DirectConvert2ByteCharacter != 0 ? MakePrePassCopy(key, process_id, &Files, &copy_lock) : std::string();
   const std::string path = pre_pass_copy.empty() ? key : pre_pass_copy;
   struct RemoveCopy {
     const std::string& name;
@@ -360,6 +385,7 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
   // Messages name the referenced file, not its copy.
   RoseReadHooks hooks = ToolkitHooks;
   hooks.shownName = key;
+  Progress.PositionsTold = false;
   RoseDesign* design = scanned == kPreScanDone ? toolkit.readDesign(path, &hooks) : nullptr;
   struct ReleaseDesign {
     RoseContext& toolkit;

@@ -32,20 +32,27 @@ struct Oddity {
   }
 };
 
-bool IsTruthValue(const RoseAttribute* attribute) {
+// A slot holding a BOOLEAN or a LOGICAL; only a LOGICAL takes .U.
+struct TruthSlot {
+  unsigned slot;
+  bool boolean;
+};
+
+bool IsTruthValue(const RoseAttribute* attribute, bool* boolean) {
   if (attribute == nullptr) return false;
   std::string type = attribute->typeText;
   if (type.rfind("OPTIONAL ", 0) == 0) type.erase(0, 9);
-  return type == "BOOLEAN" || type == "LOGICAL";
+  *boolean = type == "BOOLEAN";
+  return *boolean || type == "LOGICAL";
 }
 
 }  // namespace
 
 void ReportFileOddities(RoseDesign* design) {
   if (design == nullptr) return;
-  Oddity coordinates, truth_values, nul_strings;
+  Oddity coordinates, truth_values, unknown_booleans, nul_strings;
   // The slots of each type that hold a BOOLEAN or LOGICAL, found once per type.
-  std::unordered_map<const RoseEntityType*, std::vector<unsigned>> truth_slots;
+  std::unordered_map<const RoseEntityType*, std::vector<TruthSlot>> truth_slots;
   const RoseEntityType* point_type = stp_cartesian_point::type();
   for (const RoseObject* object : design->instances()) {
     if (object->isDeleted() || object->isNumberOnly()) continue;
@@ -53,7 +60,8 @@ void ReportFileOddities(RoseDesign* design) {
     auto [entry, added] = truth_slots.try_emplace(type);
     if (added)
       for (unsigned slot = 0; slot < type->slotCount(); ++slot)
-        if (IsTruthValue(type->attributeAtSlot(slot))) entry->second.push_back(slot);
+        if (bool boolean = false; IsTruthValue(type->attributeAtSlot(slot), &boolean))
+          entry->second.push_back({slot, boolean});
     // Text is read up to its first NUL.
     for (unsigned slot = 0; slot < object->slotCount(); ++slot) {
       const RoseValue value = object->slot(slot).payload();
@@ -64,13 +72,17 @@ void ReportFileOddities(RoseDesign* design) {
                         (attribute != nullptr ? " " + attribute->name : std::string()));
       }
     }
-    for (const unsigned slot : entry->second) {
+    for (const auto [slot, boolean] : entry->second) {
       if (slot >= object->slotCount()) continue;
       const RoseValue value = object->slot(slot).payload();
-      if (value.kind != RoseValueKind::Enum) continue;
       const RoseAttribute* attribute = type->attributeAtSlot(slot);
-      truth_values.Add("#" + std::to_string(object->entityId()) + " " + attribute->name + " ." +
-                       std::string(value.s, value.aux) + ".");
+      const std::string where = "#" + std::to_string(object->entityId()) + " " + attribute->name;
+      if (value.kind == RoseValueKind::Enum) {
+        truth_values.Add(where + " ." + std::string(value.s, value.aux) + ".");
+      } else if (boolean && value.kind == RoseValueKind::Logical && RoseLogical(value.i) == RoseLogical::Unknown) {
+        // A BOOLEAN is true or false: the readers take anything but .T. as false.
+        unknown_booleans.Add(where);
+      }
     }
     if (object->isa(point_type)) {
       const ListOfDouble* list = static_cast<const stp_cartesian_point*>(object)->coordinates();
@@ -83,4 +95,5 @@ void ReportFileOddities(RoseDesign* design) {
                      "a coordinate missing is read as 0, those past the third are left out");
   nul_strings.Report("strings holding a NUL character", "the text after it is not read");
   truth_values.Report("BOOLEAN or LOGICAL values that are neither .T. nor .F. nor .U.", "each is read as .F.");
+  unknown_booleans.Report("BOOLEAN values given as .U., which only a LOGICAL takes", "each is read as .F.");
 }

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <map>
 #include <string_view>
+#include <vector>
 
 #include "core/MessageCatalogue.h"
+#include "core/ZipEntryInput.h"
 #include "reader/ReadProgress.h"
 #include "step_toolkit/FileMapping.h"
 #include "step_toolkit/RoseP21.h"
@@ -34,12 +36,25 @@ std::string UpperCase(const char* begin, const char* end) {
 // decided from the bytes in front of it and nothing is copied, so the pass is
 // linear in the file: positions known to be followed by a "dirty" line rest
 // are remembered instead of being looked at again.
+//
+// Text read from a stream comes in pieces that each end at a newline; the
+// scan of a piece that is not the last stops where a rule would look past
+// its end (white space between the parts of an instance start, or after a
+// name), and the next piece starts there.
 class Scanner {
  public:
-  Scanner(const char* begin, const char* end, PreScanRecord* record) : p_(begin), end_(end), record_(record) {}
+  explicit Scanner(PreScanRecord* record) : record_(record) {}
 
-  void Run() {
-    while (p_ < end_) {
+  // Scans [begin, end), the last piece of the text when `last`; returns where
+  // the next piece must start (end, unless a rule looked past it).
+  const char* Scan(const char* begin, const char* end, bool last) {
+    p_ = begin;
+    end_ = end;
+    last_ = last;
+    incomplete_ = false;
+    dirty_until_ = begin;
+    recent_.fill(Recent{});  // spellings point into the text of the piece before
+    while (p_ < end_ && !incomplete_) {
       switch (state_) {
         case State::kTop: Top(); break;
         case State::kComplex: Complex(); break;
@@ -47,6 +62,7 @@ class Scanner {
         case State::kComment: Comment(); break;
       }
     }
+    return p_;
   }
 
  private:
@@ -117,18 +133,26 @@ class Scanner {
     return record_->table.size() - 1;
   }
 
+  // True (the piece's scan stops) when a rule looks past the end of a piece
+  // that is not the last.
+  bool PastPiece(const char* q) {
+    if (q < end_ || last_) return false;
+    incomplete_ = true;
+    return true;
+  }
+
   // "#", digits, white, "=", white, then either "(" (complex) or a name,
   // white and "(" (simple). Null when the text is no instance start.
   const char* MatchInstance(const char* p) {
     const char* q = p + 1;
-    if (q >= end_ || !IsDigit(*q)) return nullptr;
+    if (PastPiece(q) || q >= end_ || !IsDigit(*q)) return nullptr;
     std::uint64_t number = 0;
     for (; q < end_ && IsDigit(*q); ++q)
       number = number < (1ull << 40) ? number * 10 + std::uint64_t(*q - '0') : number;
     q = SkipWhite(q);
-    if (q >= end_ || *q != '=') return nullptr;
+    if (PastPiece(q) || q >= end_ || *q != '=') return nullptr;
     q = SkipWhite(q + 1);
-    if (q >= end_) return nullptr;
+    if (PastPiece(q) || q >= end_) return nullptr;
     instance_ = number;
     if (*q == '(') {
       ++record_->total;
@@ -141,7 +165,7 @@ class Scanner {
     if (q == name) return nullptr;
     const char* name_end = q;
     q = SkipWhite(q);
-    if (q >= end_ || *q != '(') return nullptr;
+    if (PastPiece(q) || q >= end_ || *q != '(') return nullptr;
     ++record_->total;
     ++record_->simple;
     Tally(name, name_end);
@@ -154,6 +178,7 @@ class Scanner {
         p_ = after;
         return;
       }
+      if (incomplete_) return;
     } else if (*p_ == '\'') {
       Enter(State::kString, 1);
       return;
@@ -185,6 +210,7 @@ class Scanner {
     if (IsNameChar(c)) {
       const char* name_end = SkipName(p_);
       const char* after = SkipWhite(name_end);
+      if (PastPiece(after)) return;
       if (after < end_ && *after == '(') {
         Tally(p_, name_end);
         p_ = after + 1;
@@ -265,8 +291,10 @@ class Scanner {
   static constexpr std::size_t kNone = ~std::size_t(0);
   static constexpr std::size_t kRecent = 256;
 
-  const char* p_;
-  const char* end_;
+  const char* p_ = nullptr;
+  const char* end_ = nullptr;
+  bool last_ = true;
+  bool incomplete_ = false;
   PreScanRecord* record_;
   std::array<Recent, kRecent> recent_{};
   State state_ = State::kTop;
@@ -275,8 +303,42 @@ class Scanner {
   std::uint64_t raw_counted_ = 0;  // that number plus 1 once its raw bytes are counted
   // Below this position the rest of the current line holds a quote, an
   // asterisk or an equals sign (or no newline follows): no line token starts there.
-  const char* dirty_until_ = p_;
+  const char* dirty_until_ = nullptr;
 };
+
+// The text of the first entry of a ZIP archive, unpacked as it is scanned:
+// the archive's own bytes are no text. Damaged data, or more than the
+// unpacking bound, ends the scan where it is: the pre-pass, which unpacks the
+// entry again to read it, names the failure.
+void ScanArchiveEntry(PreScanRecord* record) {
+  STEPUtil::ZipEntryInput entry(record->path, STEPUtil::UnpackLimit(record->path, record->path, nullptr));
+  if (entry.File() == nullptr) return;
+  constexpr std::size_t kPiece = std::size_t(1) << 20;
+  Scanner scanner(record);
+  std::vector<char> text;
+  std::size_t held = 0;  // bytes of text not yet scanned
+  for (;;) {
+    if (text.size() < held + kPiece) text.resize(held + kPiece);
+    const std::size_t got = std::fread(text.data() + held, 1, kPiece, entry.File());
+    held += got;
+    const bool last = got < kPiece;
+    std::size_t piece = held;
+    if (!last) {
+      // Up to the last newline; the rest waits for the next read.
+      const char* newline = static_cast<const char*>(memrchr(text.data(), '\n', held));
+      if (newline == nullptr) continue;
+      piece = static_cast<std::size_t>(newline - text.data()) + 1;
+    }
+    const char* next = scanner.Scan(text.data(), text.data() + piece, last);
+    if (last) return;
+    const std::size_t scanned = static_cast<std::size_t>(next - text.data());
+    std::memmove(text.data(), text.data() + scanned, held - scanned);
+    held -= scanned;
+  }
+}
+
+// A ZIP archive begins with the signature of a local file header.
+bool IsArchive(const char* data, std::size_t size) { return size >= 2 && data[0] == 'P' && data[1] == 'K'; }
 
 }  // namespace
 
@@ -285,10 +347,15 @@ int PreScanStepFile(PreScanRecord* record) {
   // The toolkit's mapping: a file cut short by another process while it is
   // scanned reads as zeros and is reported, instead of raising SIGBUS.
   FileMapping file(record->path);
+  record->system_error = file.systemError();
   if (!file.ok()) return kPreScanCannotOpen;
 
   record->total = record->simple = record->complex = 0;
-  Scanner(file.data(), file.data() + file.size(), record).Run();
+  if (IsArchive(file.data(), file.size())) {
+    ScanArchiveEntry(record);
+  } else {
+    Scanner(record).Scan(file.data(), file.data() + file.size(), true);
+  }
   record->types = static_cast<std::int64_t>(record->table.size());
   return file.changed() ? kPreScanReadError : kPreScanDone;
 }

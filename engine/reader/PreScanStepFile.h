@@ -25,6 +25,8 @@ struct PreScanRecord {
   // bytes outside the 7-bit alphabet of the exchange structure, and the first.
   std::int64_t raw_byte_instances = 0;
   std::uint64_t first_raw_byte_instance = 0;
+  // The system's reason (errno) the file could not be opened or mapped; 0 when it was.
+  int system_error = 0;
   // Upper-cased name -> index into table, so that a file with many distinct
   // names does not make tallying quadratic.
   std::unordered_map<std::string, std::size_t> index;
@@ -42,7 +44,8 @@ enum PreScanResult : int {
 // name (typed values inside them included). Names are tallied ignoring case.
 // Text in strings and comments never counts. A file with no instance in this
 // form (an XML file, an empty file) scans with zero totals.
-// Linear in the file size; the file is mapped, not copied.
+// Linear in the file size; the file is mapped, not copied. Of a ZIP archive
+// the text of its first entry is scanned, unpacked piece by piece as it is.
 int PreScanStepFile(PreScanRecord* record);
 
 // Frees the type table.

@@ -28,13 +28,22 @@ struct ReadProgress {
   int LastProgressPercent = -1;
   bool ProgressCompleted = false;
   int MainMeterOverride = 2;  // 0 or more: shown on the main meter instead of the computed value
+  // The toolkit tells how far it has read the text of this read: its counts
+  // of instances then show nothing (a read in pieces gives them only at its end).
+  bool PositionsTold = false;
 
   // Prints the pre-scan's tally and sets the totals from it; null does nothing.
   void ReportEntityStatistics(const PreScanRecord* record);
   // Read progress (design given) and translation progress (design null). Always 0.
   int Report(RoseDesign* design, unsigned long count);
+  // Read progress as the toolkit parses the text: bytes done of total.
+  void ReportPosition(std::uint64_t done, std::uint64_t total);
   // Counts one converted entity; every 100th call reports translation progress.
   long CountTranslatedEntity();
   std::int64_t SumExpectedEntityCounts() const;
   std::int64_t SumTranslatedEntityCounts() const;
+
+ private:
+  // Shows a percentage of the read (reading) or of the translation.
+  int Show(bool reading, int percent);
 };

@@ -27,6 +27,7 @@ void ReportTranslateProgress(STEP2VOD*, int percent) {
 }
 
 int ReadProgress::Report(RoseDesign* design, unsigned long count) {
+  if (design != nullptr && PositionsTold) return 0;
   const std::int64_t total = TotalEntityCount;
   const std::int64_t margin = design != nullptr ? 100 : 1;
   const std::int64_t done = static_cast<std::int64_t>(count);
@@ -44,6 +45,17 @@ int ReadProgress::Report(RoseDesign* design, unsigned long count) {
     }
   }
 
+  return Show(design != nullptr, percent);
+}
+
+void ReadProgress::ReportPosition(std::uint64_t done, std::uint64_t total) {
+  PositionsTold = true;
+  // done * 100 in 64 bits: a text of more than 2^57 bytes is no concern.
+  const int percent = total == 0 || done >= total ? 100 : static_cast<int>(done * 100 / total);
+  Show(true, percent);
+}
+
+int ReadProgress::Show(bool reading, int percent) {
   if (percent == 100 && ProgressCompleted) {
     LastProgressPercent = -1;
     return 0;
@@ -59,7 +71,7 @@ int ReadProgress::Report(RoseDesign* design, unsigned long count) {
   int main_value = 0;
   int sub_value = 0;
   char text[64];
-  if (design != nullptr) {
+  if (reading) {
     std::snprintf(text, sizeof text, "STATUS : Read %3d%c of STEP file      ", percent, '%');
     ShowProgress(text);
     main_value = MainMeterOverride >= 0 ? MainMeterOverride : percent * 9 / 20 + 5;

@@ -1,6 +1,8 @@
 #include "reader/STEP2VOD.h"
 #include "reader/FileOddities.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,6 +98,7 @@ class TemporaryCopy {
         return copy_not_made;
       }
       ours_ = true;
+      Lock(fileno(file_));
     } else if (std::fflush(file_) != 0 || ::ftruncate(fileno(file_), 0) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
       return copy_not_made;
     }
@@ -111,7 +114,10 @@ class TemporaryCopy {
   bool CutShort() const { return cut_short_; }
   // Counts the file as ours when this run created it.
   void Claim() {
-    if (!taken_ && win32::IsTemporaryFile(name_.c_str())) ours_ = true;
+    if (taken_ || !win32::IsTemporaryFile(name_.c_str())) return;
+    ours_ = true;
+    lock_fd_ = ::open(win32::ToNativePath(name_.c_str()).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (lock_fd_ >= 0) Lock(lock_fd_);
   }
   void Remove() {
     Close();
@@ -132,9 +138,16 @@ class TemporaryCopy {
   void Close() {
     if (file_ != nullptr) std::fclose(file_);
     file_ = nullptr;
+    if (lock_fd_ >= 0) ::close(lock_fd_);
+    lock_fd_ = -1;
   }
+  // Held locked while the run lives: another run's sweep of stale temporary
+  // files passes it over even where it cannot see this process (another
+  // process-id namespace on the same folder).
+  static void Lock(int fd) { ::flock(fd, LOCK_EX | LOCK_NB); }
   std::string name_;
   std::FILE* file_ = nullptr;
+  int lock_fd_ = -1;  // a copy made by name (not through file_), held for its lock
   bool taken_;
   bool ours_ = false;
   bool kept_ = false;
@@ -235,6 +248,9 @@ STEP2VOD::STEP2VOD(const ko_QnStepToGavOpt* options) : Options(options) {
   };
   ToolkitHooks.progress = [this](RoseDesign* design, unsigned long count) { return ReportReadProgress(design, count); };
   ToolkitHooks.progressInterval = kReadProgressInterval;
+  // Part 21 text tells how far it is read as it is; a read in pieces tells
+  // its counts only once every piece is read.
+  ToolkitHooks.position = [this](size_t done, size_t total) { Progress.ReportPosition(done, total); };
   Shape.DisplaySlots[kDisplayPoint].LineType = kNoMarker;
   for (DisplayAttributes& slot : Shape.DisplaySlots) STEPUtil::InitDisplayAttributes(&slot);
 }
@@ -332,6 +348,8 @@ bool MakeReadCopy(const std::string& step_path, bool two_byte, const ko_QnStepTo
 // copied (another process may hold it), and the copy (copy_name) scanned.
 bool PreScanInput(const std::string& step_path, const std::string& copy_name, long debug_level, PreScanRecord* record) {
   if (PreScanStepFile(record) == kPreScanDone) return true;
+  // No room to map the file: a copy takes no less.
+  if (record->system_error == ENOMEM) return false;
   bool scanned = false;
   const std::string read_path = record->path;
   TemporaryCopy info(copy_name);
@@ -481,7 +499,10 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
   record.path = read_path;
   if (!PreScanInput(step_path, Files.TemporaryFolder + STEPUtil::PreScanCopyName(process_id), options.DebugLevel,
                     &record)) {
-    ReportError(model, kReadingCategory, 0, nullptr, "Error in reading input file");
+    // Out of memory (a limit on the address space) is the user's to know: the file itself may be sound.
+    ReportError(model, kReadingCategory, 0, nullptr,
+                record.system_error == ENOMEM ? "Error in reading input file: out of memory (it could not be mapped)"
+                                              : "Error in reading input file");
     return finish(ReadFailure(pellam::ErrorKind::kInputNotReadable, kInputNotRead, step_path));
   }
   ReportEntityStatistics(&record);
@@ -501,6 +522,7 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
   const bool zipped_part21 = !copy_in_use && STEPUtil::ZipHoldsPart21(read_path);
   // Instances the toolkit skips (text it cannot parse) are its errors while it reads.
   const unsigned errors_before_read = toolkit.errorReporter()->count(ROSE_ERROR);
+  Progress.PositionsTold = false;
   RoseDesign* design = zipped_part21 ? nullptr : toolkit.readDesign(read_path, &hooks);
   if (design == nullptr) {
     // A second try on a cleaned copy: a file cut short or holding raw

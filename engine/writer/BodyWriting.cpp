@@ -53,17 +53,13 @@ pellam::Status VOD2STEP::WriteExternalReferenceFile(dv_Handle body) {
     stem = UniqueFileStem(base, state.Files.FileStems);
     path = FilePath(Output.Directory, stem, Output.Extension);
   }
-  const bool replacing = win32::FileExists(path.c_str());
   ReportWriteProgress(state.Progress, false,
                       static_cast<int>(state.Progress.WorkTotal > 0x7fffffff ? 0x7fffffff : state.Progress.WorkTotal));
   // A body whose file was not saved fails the run: an assembly file without
-  // it would name no body.
-  const pellam::Status saved = SaveDesign(stem.c_str());
-  if (saved.ok()) {
-    state.Files.ExternalFiles.emplace(body, stem + "." + Output.Extension);
-    // An earlier file of the name is replaced as the main output is, and named.
-    if (replacing) ShowMessage(kWarningMessage, 0, ("The earlier file " + path + " is replaced.").c_str());
-  }
+  // it would name no body. The file waits under its temporary name until the
+  // whole run has succeeded.
+  const pellam::Status saved = SaveDesign(stem.c_str(), false);
+  if (saved.ok()) state.Files.ExternalFiles.emplace(body, stem + "." + Output.Extension);
   dv_ShowMessageInStatusLog("End of writing STEP external reference file.");
   return saved;
 }

@@ -50,6 +50,8 @@ VOD2STEP::VOD2STEP(const ko_QnGavToStepOpt* options, const char* directory, cons
 }
 
 VOD2STEP::~VOD2STEP() {
+  // A write that did not get as far as putting its files in place leaves none.
+  if (&CurrentWriterState == &OwnState) DiscardFilesSavedAside();
   if (CurrentDesign != nullptr) {
     RoseContext& toolkit = rose_context();
     if (toolkit.currentDesign() == CurrentDesign) toolkit.currentDesign(nullptr);
@@ -192,8 +194,11 @@ pellam::Status VOD2STEP::Write(const std::string& output_path) {
   }
   ReportWriteProgress(state.Progress, false,
                       static_cast<int>(state.Progress.WorkTotal > 0x7fffffff ? 0x7fffffff : state.Progress.WorkTotal));
-  // A file that could not be saved or rewritten is a failed run.
-  const pellam::Status saved = SaveDesign(stem.c_str());
+  // A file that could not be saved or rewritten is a failed run. The body
+  // files and the assembly file naming them are put in place together, once
+  // all are saved.
+  pellam::Status saved = SaveDesign(stem.c_str(), !external);
+  if (saved && external) saved = PlaceFilesSavedAside();
   dv_ShowMessageInStatusLog("End of writing STEP file.");
   if (saved) return saved;
   pellam::Error failure = saved.error();

@@ -57,8 +57,15 @@ class VOD2STEP {
   int CreateNewDesign(const char* name);
   void WriteHeader(const char* name);
   // Saves the current design as <directory><stem>.<extension> through a
-  // temporary name: 0 done, else the failure (the earlier file stays).
-  pellam::Status SaveDesign(const char* stem);
+  // temporary name: 0 done, else the failure (the earlier file stays). Not
+  // put in place, the file waits under its temporary name among the files
+  // saved aside.
+  pellam::Status SaveDesign(const char* stem, bool put_in_place = true);
+  // Puts the files saved aside in place, in the order they were saved, each
+  // earlier file replaced named; the first that cannot be fails the run.
+  pellam::Status PlaceFilesSavedAside();
+  // Removes the files saved aside that were not put in place.
+  void DiscardFilesSavedAside();
   // Before the bodies: their geometry is allocated apart from what stays.
   void AllocateBodiesApart();
   // After a body's text is written ahead: gives back what nothing reads again.

@@ -45,7 +45,8 @@ constexpr int kNameTries = 100;  // temporary names tried past files left in the
 constexpr int kCopyFailed = 2;
 constexpr int kCopyUnreadable = 10;
 constexpr int kRewriteFailed = 20;
-constexpr int kKeepCopiesLevel = 3;  // debug level from which the text pass's copy is kept
+constexpr int kKeepCopiesLevel = 3;       // debug level from which the text pass's copy is kept
+constexpr std::size_t kClaimsHeld = 256;  // files saved aside that keep their descriptor and lock
 
 // The maker's comment block: 100 bytes laid over the toolkit's banner of the
 // same size. Only the first 97 are written, so the banner's closing "*/" and
@@ -83,6 +84,27 @@ void KeepPermissions(const std::string& from, const std::string& to) {
   struct stat existing {};
   if (::stat(win32::ToNativePath(from.c_str()).c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
     ::chmod(win32::ToNativePath(to.c_str()).c_str(), existing.st_mode & 07777);
+}
+
+// Renames a saved file over the final name; on failure the temporary file
+// goes and the earlier file stays.
+pellam::Status PutInPlace(const std::string& temporary_path, const std::string& final_path) {
+  KeepPermissions(final_path, temporary_path);
+  // A device, FIFO or socket that took the name since the file check keeps it.
+  if (!win32::MayReplaceNative(win32::ToNativePath(final_path.c_str()).c_str())) {
+    win32::RemoveTemporaryFile(temporary_path.c_str());
+    ReportOutputError("Cannot replace STEP file " + final_path + ": it is not a regular file");
+    return pellam::Error{pellam::ErrorKind::kOutputNotWritable, kRenameFailed, final_path};
+  }
+  if (std::rename(win32::ToNativePath(temporary_path.c_str()).c_str(),
+                  win32::ToNativePath(final_path.c_str()).c_str()) != 0) {
+    const int reason = errno;
+    win32::RemoveTemporaryFile(temporary_path.c_str());
+    ReportOutputError("Cannot replace STEP file " + final_path + ": " + std::strerror(reason));
+    return pellam::Error{pellam::ErrorKind::kOutputNotWritable, kRenameFailed, final_path};
+  }
+  win32::ForgetTemporaryFile(temporary_path.c_str());
+  return pellam::Status();
 }
 
 }  // namespace
@@ -123,7 +145,7 @@ RoseWriteHooks WriterSaveHooks(WriterState& state) {
   return hooks;
 }
 
-pellam::Status VOD2STEP::SaveDesign(const char* stem) {
+pellam::Status VOD2STEP::SaveDesign(const char* stem, bool put_in_place) {
   RoseDesign* design = CurrentDesign;
   if (design == nullptr) return pellam::Error{pellam::ErrorKind::kToolkitFailure, kNoDesign};
   design->name(stem != nullptr ? stem : "");
@@ -143,7 +165,9 @@ pellam::Status VOD2STEP::SaveDesign(const char* stem) {
   const std::string temporary_stem = "gav2stp" + std::to_string(win32::_getpid()) + "_part";
   std::string temporary_path;
   std::FILE* claim = nullptr;
-  for (int n = 0; claim == nullptr && n < kNameTries; ++n) {
+  // Files saved aside keep their names until the end: the next starts past them.
+  const std::size_t first = CurrentWriterState.Files.SavedAside.size();
+  for (std::size_t n = first; claim == nullptr && n < first + static_cast<std::size_t>(kNameTries); ++n) {
     design->name(temporary_stem + (n > 0 ? std::to_string(n) : std::string()));
     temporary_path = design->path();
     claim = win32::CreateTemporaryFile(temporary_path.c_str());
@@ -159,7 +183,9 @@ pellam::Status VOD2STEP::SaveDesign(const char* stem) {
   ::flock(fileno(claim), LOCK_EX | LOCK_NB);
   struct CloseClaim {
     std::FILE* file;
-    ~CloseClaim() { std::fclose(file); }
+    ~CloseClaim() {
+      if (file != nullptr) std::fclose(file);
+    }
   } close_claim{claim};
 
   // The toolkit names the file it writes, the temporary one: the user's is meant.
@@ -178,7 +204,11 @@ pellam::Status VOD2STEP::SaveDesign(const char* stem) {
   if (!(Options->ExportP28Xml ? design->save(&hooks) : design->saveTo(claim, &hooks))) {
     win32::RemoveTemporaryFile(temporary_path.c_str());
     design->name(final_name);
-    ReportOutputError("Cannot write STEP file " + final_path);
+    // The system's reason (a full disk, a file-size limit), as the user can act on it.
+    std::string text = "Cannot write STEP file " + final_path;
+    if (design->writeError() != 0) text += std::string(": ") + std::strerror(design->writeError());
+    if (win32::FileExists(final_path.c_str())) text += "; an earlier file of that name is kept";
+    ReportOutputError(text);
     return pellam::Error{pellam::ErrorKind::kOutputNotWritable, kSaveFailed, final_path};
   }
 
@@ -202,22 +232,45 @@ pellam::Status VOD2STEP::SaveDesign(const char* stem) {
     return pellam::Error{pellam::ErrorKind::kOutputNotWritable, rewritten, final_path};
   }
 
-  KeepPermissions(final_path, temporary_path);
-  // A device, FIFO or socket that took the name since the file check keeps it.
-  if (!win32::MayReplaceNative(win32::ToNativePath(final_path.c_str()).c_str())) {
-    win32::RemoveTemporaryFile(temporary_path.c_str());
-    ReportOutputError("Cannot replace STEP file " + final_path + ": it is not a regular file");
-    return pellam::Error{pellam::ErrorKind::kOutputNotWritable, kRenameFailed, final_path};
+  if (!put_in_place) {
+    std::vector<FileSavedAside>& aside = CurrentWriterState.Files.SavedAside;
+    FileSavedAside file{temporary_path, final_path, nullptr};
+    // Each waiting file holds a descriptor: past the bound they wait unlocked.
+    if (aside.size() < kClaimsHeld) {
+      file.Claim = std::shared_ptr<std::FILE>(claim, [](std::FILE* held) { std::fclose(held); });
+      close_claim.file = nullptr;
+    }
+    aside.push_back(std::move(file));
+    return pellam::Status();
   }
-  if (std::rename(win32::ToNativePath(temporary_path.c_str()).c_str(),
-                  win32::ToNativePath(final_path.c_str()).c_str()) != 0) {
-    const int reason = errno;
-    win32::RemoveTemporaryFile(temporary_path.c_str());
-    ReportOutputError("Cannot replace STEP file " + final_path + ": " + std::strerror(reason));
-    return pellam::Error{pellam::ErrorKind::kOutputNotWritable, kRenameFailed, final_path};
+  return PutInPlace(temporary_path, final_path);
+}
+
+pellam::Status VOD2STEP::PlaceFilesSavedAside() {
+  std::vector<FileSavedAside>& aside = CurrentWriterState.Files.SavedAside;
+  for (std::size_t i = 0; i < aside.size(); ++i) {
+    const bool replacing = win32::FileExists(aside[i].Final.c_str());
+    const pellam::Status placed = PutInPlace(aside[i].Temporary, aside[i].Final);
+    aside[i].Claim.reset();
+    if (!placed) {
+      aside.erase(aside.begin(), aside.begin() + static_cast<std::ptrdiff_t>(i + 1));
+      DiscardFilesSavedAside();
+      return placed;
+    }
+    // An earlier file of the name is replaced as the main output is, and named.
+    if (replacing) ShowMessage(kWarningMessage, 0, ("The earlier file " + aside[i].Final + " is replaced.").c_str());
   }
-  win32::ForgetTemporaryFile(temporary_path.c_str());
+  aside.clear();
   return pellam::Status();
+}
+
+void VOD2STEP::DiscardFilesSavedAside() {
+  std::vector<FileSavedAside>& aside = CurrentWriterState.Files.SavedAside;
+  for (FileSavedAside& file : aside) {
+    file.Claim.reset();
+    win32::RemoveTemporaryFile(file.Temporary.c_str());
+  }
+  aside.clear();
 }
 
 int VOD2STEP::PostProcess() {

@@ -3,6 +3,7 @@
 // no new file, assembly chains deeper than any walk may go.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "ProgramRunner.h"
+#include "SharedDir.h"
 
 namespace {
 
@@ -383,11 +385,63 @@ TEST(ProgramHazards, AFullDiskFailsTheRunAndKeepsTheEarlierOutput) {
   }
 }
 
+// With one file per body (-E1) the body files are outputs too: a run that
+// fails on a full disk replaces none of them and leaves no new one, whether
+// a body file or the assembly file naming them finds the disk full. The
+// failure gives the system's reason, and no number of the writer's.
+TEST(ProgramHazards, AFailedRunWithBodyFilesKeepsEveryEarlierFile) {
+  const fs::path assembly = pellam_test::SharedDir() / "fixtures-occt/ap214/asm.stp";
+  if (!fs::exists(assembly)) SHARED_DATA_ABSENT() << "no " << assembly;
+  ScratchFolder folder;
+  fs::copy_file(assembly, folder / "source.stp");
+  ASSERT_EQ(RunProgram(STEP2GAV_PATH, {"-isource.stp", "-oin.gav"}, folder.path()).exit_status, 0);
+  fs::remove(folder / "source.stp");
+  fs::remove(folder / "STEP2GAV.log");
+  // The block of 1 KiB units a file may grow to: the bodies' files take 3.6
+  // to 6 KiB, the assembly file 9.5 KiB.
+  const struct {
+    const char* name;
+    int limit;
+    std::string line;
+  } cases[] = {
+      {"the first body file", 5, "ERROR  : Cannot write STEP file PLATE.stp: File too large"},
+      {"the assembly file after the bodies' files", 9,
+       "ERROR  : Cannot write STEP file out.stp: File too large; an earlier file of that name is kept"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* earlier : {"BLOCK.stp", "BOLT.stp", "out.stp"}) folder.Write(earlier, "earlier");
+    const ProgramRun run = RunProgram(
+        "/bin/bash",
+        {"-c", "trap '' XFSZ; ulimit -f " + std::to_string(c.limit) + "; exec \"$0\" -iin.gav -oout.stp -E1 -xrun.xml",
+         GAV2STEP_PATH},
+        folder.path());
+    EXPECT_EQ(run.exit_status, 40) << run.console;
+    EXPECT_TRUE(run.HasLine(c.line)) << run.console;
+    EXPECT_EQ(run.console.find("iRc="), std::string::npos) << run.console;
+    EXPECT_EQ(run.console.find("is replaced"), std::string::npos) << run.console;
+    testing_support::ExpectXmlLogHoldsShownMessages(run, folder.Read("run.xml"));
+    for (const char* earlier : {"BLOCK.stp", "BOLT.stp", "out.stp"}) EXPECT_EQ(folder.Read(earlier), "earlier");
+    EXPECT_EQ(Names(folder.path()),
+              (std::set<std::string>{"in.gav", "BLOCK.stp", "BOLT.stp", "out.stp", "GAV2STEP.log", "run.xml"}));
+    fs::remove(folder / "run.xml");
+  }
+  // Without the limit the same run puts every file in place, each earlier one named.
+  const ProgramRun run = RunProgram(GAV2STEP_PATH, {"-iin.gav", "-oout.stp", "-E1"}, folder.path());
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  for (const char* replaced : {"BLOCK.stp", "BOLT.stp"})
+    EXPECT_TRUE(run.HasLine("WARNING: The earlier file " + std::string(replaced) + " is replaced.")) << run.console;
+  for (const char* written : {"BLOCK.stp", "BOLT.stp", "PLATE.stp", "out.stp"})
+    EXPECT_EQ(Contents(folder / written).rfind("ISO-10303-21;", 0), 0u) << written;
+  for (const std::string& name : Names(folder.path())) EXPECT_EQ(name.find("gav2stp"), std::string::npos) << name;
+}
+
 // Runs STEP2gav on in.stp with its standard output into a pipe kept full: the
 // run stops at its first message, the pre-scan's count of entities, printed
 // when the pre-scan has read the input and before the toolkit reads it. There
 // `change` is done to the input; then the pipe is drained and the run ends.
-ProgramRun RunChangingTheInputMidway(const ScratchFolder& folder, const std::function<void()>& change) {
+ProgramRun RunChangingTheInputMidway(const ScratchFolder& folder, const std::function<void()>& change,
+                                     const std::vector<std::string>& switches = {}) {
   ProgramRun run;
   int out[2];
   if (::pipe(out) != 0) return run;
@@ -406,7 +460,12 @@ ProgramRun RunChangingTheInputMidway(const ScratchFolder& folder, const std::fun
     ::dup2(out[1], 1);
     ::dup2(error_fd, 2);
     ::close(out[0]);
-    ::execl(STEP2GAV_PATH, STEP2GAV_PATH, "-iin.stp", "-oout.gav", static_cast<char*>(nullptr));
+    std::vector<std::string> arguments = {STEP2GAV_PATH, "-iin.stp", "-oout.gav"};
+    arguments.insert(arguments.end(), switches.begin(), switches.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::execv(STEP2GAV_PATH, argv.data());
     ::_exit(127);
   }
   ::close(out[1]);
@@ -468,6 +527,47 @@ TEST(ProgramHazards, AnInputChangedWhileItIsReadFailsTheRead) {
   }
 }
 
+// The copies STEP2gav reads in place of its input are locked while the run
+// lives, as gav2STEP's save files are: the sweep of stale temporary files of
+// another run on the same folder, which may not see this process (another
+// process-id namespace), passes them over. The copy is made before the
+// pre-scan for two-byte text (-J1) and for a renamed input.
+TEST(ProgramHazards, TheCopiesARunReadsAreLockedWhileItLives) {
+  const struct {
+    const char* name;
+    std::vector<std::string> switches;
+    const char* variable;
+  } cases[] = {
+      {"pre-pass copy", {"-J1"}, nullptr},
+      {"plain copy", {}, "KOR_STEP2_READ_RENAMED_STEP_FILE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    fs::copy_file(kBlock, folder / "in.stp");
+    if (c.variable != nullptr) ::setenv(c.variable, "1", 1);
+    std::vector<std::string> unlocked;
+    int copies = 0;
+    const ProgramRun run = RunChangingTheInputMidway(
+        folder,
+        [&] {
+          for (const std::string& name : Names(folder.path())) {
+            if (name.rfind("stp2gav", 0) != 0) continue;
+            ++copies;
+            const int fd = ::open((folder / name).c_str(), O_RDONLY);
+            if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) unlocked.push_back(name);
+            if (fd >= 0) ::close(fd);
+          }
+        },
+        c.switches);
+    if (c.variable != nullptr) ::unsetenv(c.variable);
+    EXPECT_EQ(run.exit_status, 0) << run.console;
+    EXPECT_GE(copies, 1);
+    EXPECT_TRUE(unlocked.empty()) << unlocked.front();
+    for (const std::string& name : Names(folder.path())) EXPECT_EQ(name.find("stp2gav"), std::string::npos) << name;
+  }
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 #define PROGRAMS_SANITIZED 1
 #elif defined(__has_feature)
@@ -482,6 +582,18 @@ ProgramRun RunLimited(long kib, const std::string& program, const std::string& a
                     folder);
 }
 
+// What the program and its libraries take: the least limit under which the
+// usage is printed, to 1 MiB.
+long LeastLimitForTheUsage(const fs::path& folder) {
+  long low = 1024;
+  long high = 1024 * 1024;
+  while (high - low > 1024) {
+    const long middle = (low + high) / 2;
+    (RunLimited(middle, STEP2GAV_PATH, "--help", folder).exit_status == 0 ? high : low) = middle;
+  }
+  return high;
+}
+
 // Under a limit of its address space a run takes what it needs, a few MiB
 // past the program and its libraries for a small file, and none it may never
 // use. Short of that it ends with a documented code (30, 40, or 999, which
@@ -494,14 +606,7 @@ TEST(ProgramHazards, AMemoryLimitGivesADocumentedCodeNeverAnAbort) {
   ScratchFolder folder;
   MakeGav(folder, "in.gav");
   fs::copy_file(kBlock, folder / "in.stp");
-  // What the program and its libraries take: the least limit under which the
-  // usage is printed, to 1 MiB.
-  long low = 1024;
-  long high = 1024 * 1024;
-  while (high - low > 1024) {
-    const long middle = (low + high) / 2;
-    (RunLimited(middle, STEP2GAV_PATH, "--help", folder.path()).exit_status == 0 ? high : low) = middle;
-  }
+  const long high = LeastLimitForTheUsage(folder.path());
   constexpr long kSmallFileRoom = 16 * 1024;
   struct Program {
     const char* path;
@@ -524,6 +629,25 @@ TEST(ProgramHazards, AMemoryLimitGivesADocumentedCodeNeverAnAbort) {
       }
     }
   }
+}
+
+// An input the run has no address space left to map fails the read with the
+// reading code, and says that memory was short: the file itself may be sound.
+TEST(ProgramHazards, AnInputTooLargeForTheMemoryLimitSaysSo) {
+#ifdef PROGRAMS_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
+#endif
+  ScratchFolder folder;
+  // 1 GiB, nearly all of it a hole: no disk is taken.
+  folder.Write("in.stp", "ISO-10303-21;\nHEADER;\n");
+  fs::resize_file(folder / "in.stp", std::uintmax_t(1) << 30);
+  const long limit = LeastLimitForTheUsage(folder.path()) + 128 * 1024;
+  const ProgramRun run = RunLimited(limit, STEP2GAV_PATH, "-iin.stp -oout.gav -xrun.xml", folder.path());
+  EXPECT_EQ(run.exit_status, 30) << run.console;
+  EXPECT_TRUE(run.HasLine("ERROR  : Error in reading input file: out of memory (it could not be mapped)"))
+      << run.console;
+  testing_support::ExpectXmlLogHoldsShownMessages(run, folder.Read("run.xml"));
+  for (const std::string& name : Names(folder.path())) EXPECT_EQ(name.find("stp2gav"), std::string::npos) << name;
 }
 
 // The status log and the text log are never written through a planted link,

@@ -226,6 +226,11 @@ const DamageCase kOddityCases[] = {
      0,
      {"WARNING: 1 BOOLEAN or LOGICAL values that are neither .T. nor .F. nor .U. (#53 same_sense .FOO.): each is read "
       "as .F."}},
+    {"BooleanGivenAsUnknown",
+     "#53=ADVANCED_FACE('',(#49),#52,.T.);",
+     "#53=ADVANCED_FACE('',(#49),#52,.U.);",
+     0,
+     {"WARNING: 1 BOOLEAN values given as .U., which only a LOGICAL takes (#53 same_sense): each is read as .F."}},
     {"NulInAString",
      "#4=PRODUCT('block',",
      "#4=PRODUCT('bl\\X\\00ock',",

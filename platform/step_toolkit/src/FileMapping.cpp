@@ -115,7 +115,8 @@ FileMapping::FileMapping(const std::string& path) {
   // Without blocking: a FIFO is refused below rather than waited on.
   m_fd = ::open(rose_file::nativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (m_fd < 0) {
-    m_error = std::strerror(errno);
+    m_errno = errno;
+    m_error = std::strerror(m_errno);
     return;
   }
   struct stat st {};
@@ -132,7 +133,8 @@ FileMapping::FileMapping(const std::string& path) {
   }
   void* p = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, m_fd, 0);
   if (p == MAP_FAILED) {
-    m_error = std::strerror(errno);
+    m_errno = errno;
+    m_error = std::strerror(m_errno);
     return;
   }
   m_slot = guard(static_cast<const char*>(p), m_size);

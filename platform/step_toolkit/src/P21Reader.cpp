@@ -2,7 +2,10 @@
 // the design's arena, references resolved once at the end.
 #include <bit>
 #include <cctype>
+#include <atomic>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -48,6 +51,31 @@ RoseP21ReadSplit g_split;
 void RoseP21Reader::split(const RoseP21ReadSplit& s) { g_split = s; }
 const RoseP21ReadSplit& RoseP21Reader::split() { return g_split; }
 
+namespace {
+
+// How far a read has got, told to the position hook on the caller's thread.
+// Pieces read on other threads add the bytes they parse to `parsed`.
+struct LivePosition {
+  const RoseReadHooks* hooks = nullptr;
+  size_t total = 0;
+  size_t told = 0;
+  size_t base = 0;  // where the pieces start
+  std::atomic<size_t> parsed{0};
+
+  bool wanted() const { return hooks && hooks->position; }
+  void tell(size_t done) {
+    if (!wanted() || done <= told || done > total) return;
+    told = done;
+    hooks->position(done, total);
+  }
+  void tellPieces() { tell(base + parsed.load(std::memory_order_relaxed)); }
+};
+
+// Bytes a piece parses between two reports of its position.
+constexpr size_t kPositionStep = size_t(1) << 16;
+
+}  // namespace
+
 struct RoseP21Reader::Parser {
   const char* begin;
   const char* end;
@@ -74,6 +102,10 @@ struct RoseP21Reader::Parser {
   // Set when this parser reads one piece of the DATA section on a thread of
   // its own: values go to the piece's store, messages to its log.
   rose_p21::Piece* piece = nullptr;
+  // The read's position: the whole text's parser owns it, pieces point to it.
+  LivePosition ownPosition;
+  LivePosition* position = &ownPosition;
+  bool onCallerThread = true;  // a piece read here tells the position as it goes
 
   Parser(const char* b, size_t n, std::string name, RoseDesign& d)
       : begin(b),
@@ -109,7 +141,8 @@ struct RoseP21Reader::Parser {
         hooks(whole.hooks),
         ids(*whole.design, 0),
         lineMark(whole.begin),
-        piece(&pc) {}
+        piece(&pc),
+        position(whole.position) {}
 
   // Where values are made: the design, or the piece's own store.
   template <class F>
@@ -674,6 +707,7 @@ struct RoseP21Reader::Parser {
       if ((design->m_instances.size() & 0xFFF) == 0) {
         if (mapping) mapping->release(size_t(at - begin));
         design->arena().progress(size_t(at - begin), size_t(end - begin));
+        position->tell(size_t(at - begin));
       }
     }
   }
@@ -694,6 +728,7 @@ struct RoseP21Reader::Parser {
 
     std::vector<rose_p21::Piece> pieces(starts.size() + 1);
     std::mutex shared;  // the design's names and run-time types
+    position->base = size_t(p - begin);
     for (size_t i = 0; i < pieces.size(); ++i) {
       rose_p21::Piece& pc = pieces[i];
       pc.start = i ? starts[i - 1] : p;
@@ -704,9 +739,10 @@ struct RoseP21Reader::Parser {
       // memory twice. On small pages: each piece's log would waste most of its last huge page.
       pc.events.reserve(size_t(pc.stop - pc.start) / 48 + 16);
     }
-    auto readOne = [this](rose_p21::Piece& pc) {
+    auto readOne = [this](rose_p21::Piece& pc, bool onCaller) {
       try {
         Parser part(*this, pc);
+        part.onCallerThread = onCaller;
         part.readPiece();
         pc.unresolved = part.unresolved;
         pc.store->finish();
@@ -716,6 +752,16 @@ struct RoseP21Reader::Parser {
         pc.landing = pc.start;
       }
     };
+    // Threads that have read their piece, for the position told meanwhile.
+    std::mutex doneMutex;
+    std::condition_variable doneChanged;
+    size_t threadsDone = 0;
+    auto readOnThread = [&](rose_p21::Piece& pc) {
+      readOne(pc, false);
+      std::lock_guard<std::mutex> lock(doneMutex);
+      ++threadsDone;
+      doneChanged.notify_one();
+    };
     std::vector<std::thread> threads;
     std::vector<rose_p21::Piece*> here;
     threads.reserve(pieces.size());  // nothing may throw while threads run but their start
@@ -724,16 +770,25 @@ struct RoseP21Reader::Parser {
       bool started = false;
       if (split.threads) {
         try {
-          threads.emplace_back(readOne, std::ref(pieces[i]));
+          threads.emplace_back(readOnThread, std::ref(pieces[i]));
           started = true;
         } catch (const std::system_error&) {
         }
       }
       if (!started) here.push_back(&pieces[i]);
     }
-    readOne(pieces[0]);
-    for (rose_p21::Piece* pc : here) readOne(*pc);
+    readOne(pieces[0], true);
+    for (rose_p21::Piece* pc : here) readOne(*pc, true);
+    if (position->wanted()) {
+      // The position follows the threads' parsing until the last is done.
+      std::unique_lock<std::mutex> lock(doneMutex);
+      while (threadsDone < threads.size()) {
+        doneChanged.wait_for(lock, std::chrono::milliseconds(100));
+        position->tellPieces();
+      }
+    }
     for (std::thread& t : threads) t.join();
+    position->tellPieces();
 
     // A piece counts when the text before it ends exactly at its start;
     // whatever the pieces left (a wrong start, an instance across a stop,
@@ -788,10 +843,21 @@ struct RoseP21Reader::Parser {
   void readPiece() {
     rose_p21::Piece& pc = *piece;
     const char* released = p;
+    // What the piece has parsed counts in the read's position as it goes.
+    const char* counted = p;
+    struct CountRest {
+      Parser& parser;
+      const char*& counted;
+      ~CountRest() { parser.countParsed(counted, parser.piece->stop); }
+    } countRest{*this, counted};
     for (;;) {
       const rose_p21::Piece::Mark mark = pc.mark();
       pc.countFloor = mark.events;
       const char* top = p;
+      if (size_t(p - counted) >= kPositionStep) {
+        countParsed(counted, p);
+        if (onCallerThread) position->tellPieces();
+      }
       try {
         skipSpace();
         // Offsets in the log are 32 bits: a longer piece leaves the rest to the closing pass.
@@ -835,6 +901,12 @@ struct RoseP21Reader::Parser {
         released = p;
       }
     }
+  }
+
+  // Adds the bytes from `counted` to `to` to the read's position.
+  void countParsed(const char*& counted, const char* to) {
+    if (to > counted) position->parsed.fetch_add(size_t(to - counted), std::memory_order_relaxed);
+    counted = to;
   }
 
   // Registers the instances of a piece that counts, with its messages and
@@ -967,6 +1039,7 @@ struct RoseP21Reader::Parser {
       if (p >= end) fail(p, "unexpected end of file: END-ISO-10303-21; missing");
       if (atSectionKeyword("DATA")) {
         if (sawData) message(ROSE_WARNING, p, "a second DATA section, its instances read with those of the first");
+        position->tell(size_t(p - begin));
         p += 4;
         dataSection();
         sawData = true;
@@ -983,6 +1056,7 @@ struct RoseP21Reader::Parser {
       }
     }
     if (!sawData) message(ROSE_WARNING, p, "no DATA section");
+    position->tell(size_t(end - begin));
     resolve();
     return true;
   }
@@ -1021,6 +1095,8 @@ RoseReadResult RoseP21Reader::readBuffer(std::string_view text, const std::strin
   design->fileExtension(rose_file::extension(name));
   Parser parser(text.data(), text.size(), name, *design);
   parser.hooks = hooks;
+  parser.ownPosition.hooks = hooks;
+  parser.ownPosition.total = text.size();
   return parser.read(std::move(design));
 }
 
@@ -1042,6 +1118,8 @@ RoseReadResult RoseP21Reader::readFile(const std::string& path, const RoseReadHo
   Parser parser(map.data(), map.size(), shown, *design);
   parser.mapping = &map;
   parser.hooks = hooks;
+  parser.ownPosition.hooks = hooks;
+  parser.ownPosition.total = map.size();
   RoseReadResult result = parser.read(std::move(design));
   if (map.changed()) {
     // Bytes read after another process cut or rewrote the file are not the file.

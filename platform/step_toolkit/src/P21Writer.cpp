@@ -33,8 +33,10 @@ class Writer {
     // instances it held were given back.
     if (RoseWriteAhead* ahead = m_design.writtenAhead(); ahead && !ahead->out->flush()) m_design.dropWriteAhead();
     if (m_design.writtenAheadLost()) {
-      RoseContext::instance().error(ROSE_ERROR, "%s cannot be written: text written ahead of it was lost",
-                                    m_design.name().c_str());
+      const int reason = m_design.writeError();
+      RoseContext::instance().error(ROSE_ERROR, "%s cannot be written: text written ahead of it was lost%s%s",
+                                    m_design.name().c_str(), reason != 0 ? ": " : "",
+                                    reason != 0 ? std::strerror(reason) : "");
       return false;
     }
     rose_write::assignNumbers(m_design);
@@ -344,7 +346,7 @@ RoseOutputStream::~RoseOutputStream() { flush(); }
 void RoseOutputStream::writeLong(const char* p, size_t n) {
   flush();
   if (n > sizeof(m_buf)) {
-    if (m_file && std::fwrite(p, 1, n, m_file) != n) m_failed = true;
+    if (m_file && std::fwrite(p, 1, n, m_file) != n) fail();
     m_written += n;
     return;
   }
@@ -354,12 +356,17 @@ void RoseOutputStream::writeLong(const char* p, size_t n) {
 
 bool RoseOutputStream::flush() {
   if (m_len) {
-    if (m_file && std::fwrite(m_buf, 1, m_len, m_file) != m_len) m_failed = true;
+    if (m_file && std::fwrite(m_buf, 1, m_len, m_file) != m_len) fail();
     m_written += m_len;
     m_len = 0;
   }
-  if (m_file && std::fflush(m_file) != 0) m_failed = true;
+  if (m_file && std::fflush(m_file) != 0) fail();
   return !m_failed;
+}
+
+void RoseOutputStream::fail() {
+  if (!m_failed) m_error = errno;
+  m_failed = true;
 }
 
 bool RoseP21Writer::write(RoseDesign& design, RoseOutputStream& out) { return Writer(design, out).run(); }
@@ -411,6 +418,7 @@ bool RoseDesign::writeAhead(const std::string& directory) {
   m_aheadCount = uint32_t(m_instances.size());
   ahead.changed.resize(m_aheadCount);
   if (!written || ahead.out->failed()) {
+    if (ahead.out->error() != 0) m_writeError = ahead.out->error();
     dropWriteAhead();
     return false;
   }

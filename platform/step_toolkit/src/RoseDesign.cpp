@@ -90,12 +90,22 @@ bool RoseDesign::saveTo(std::FILE* file, const RoseWriteHooks* hooks) {
   }
   const HooksOfSave scope(m_saveHooks, hooks);
   bool written = false;
+  int reason = 0;
   {
     RoseOutputStream out(file);
     written = RoseP21Writer::write(*this, out) && out.flush();
+    reason = out.error();
   }
   written = written && std::ferror(file) == 0;
-  if (!written) RoseContext::instance().error(ROSE_ERROR, "Cannot write %s", path().c_str());
+  // This save's reason; else that of the text written ahead and lost.
+  if (reason == 0 && m_aheadLost) reason = m_writeError;
+  m_writeError = written ? 0 : reason;
+  if (!written) {
+    if (m_writeError != 0)
+      RoseContext::instance().error(ROSE_ERROR, "Cannot write %s: %s", path().c_str(), std::strerror(m_writeError));
+    else
+      RoseContext::instance().error(ROSE_ERROR, "Cannot write %s", path().c_str());
+  }
   return written;
 }
 

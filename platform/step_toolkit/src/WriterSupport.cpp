@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "step_toolkit/RoseContext.h"
 #include "win32/Files.h"
@@ -88,12 +89,17 @@ bool writeFile(const std::string& path, const std::string& target, const std::fu
   }
   if (replacing) ::fchmod(fd, replaced.st_mode & 07777);
   bool ok;
+  int reason = 0;
   {
     RoseOutputStream out(f);
     ok = write(out) && out.flush();
+    reason = out.error();
   }
-  ok = std::fclose(f) == 0 && ok;
-  std::string why;
+  if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    reason = errno;
+  }
+  std::string why = !ok && reason != 0 ? std::strerror(reason) : "";
   if (ok) ok = finish(temp, why);
   if (ok) win32::ForgetNativeTemporaryFile(temp.c_str());  // renamed or removed by finish
   // A finish that makes the file anew (an archive) gets the mode too.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 
@@ -260,6 +261,53 @@ TEST(P21SplitRead, ProgressCallsAndStopsAsOnePass) {
     expectSameInPieces(text, &hooks);
   }
   g_stopAtCall = 0;
+}
+
+// The position is told as the text is parsed, not once it all is: a read in
+// pieces tells it while the pieces are parsed, rising to the text's size. The
+// hook changes the text ahead of the parse (the last point's name) when it
+// is told a position in the middle third: only a parse that has not yet got
+// there reads the new name. Pieces on threads are only watched rising (the
+// text is theirs to read meanwhile).
+TEST(P21SplitRead, PositionIsToldAsTheTextIsParsed) {
+  const std::string original = step_test::p21(points(1, 30000));
+  const std::string last_name = "'p30000'";
+  struct Case {
+    const char* name;
+    RoseP21ReadSplit split;
+    bool change_ahead;
+  } cases[] = {
+      {"one pass", whole(), true},
+      {"pieces in turn", inPieces(8, false), true},
+      {"pieces on threads", inPieces(8, true), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = original;
+    std::vector<size_t> told;
+    bool changed = false;
+    RoseReadHooks hooks;
+    hooks.position = [&](size_t done, size_t total) {
+      EXPECT_EQ(total, text.size());
+      told.push_back(done);
+      if (c.change_ahead && !changed && done > total / 3 && done < total * 2 / 3) {
+        text[text.rfind(last_name) + 1] = 'q';
+        changed = true;
+      }
+    };
+    RoseP21Reader::split(c.split);
+    RoseReadResult r = RoseP21Reader::readBuffer(text, "position.stp", &hooks);
+    RoseP21Reader::split(RoseP21ReadSplit());
+    ASSERT_TRUE(r.design);
+    ASSERT_GE(told.size(), 4u);
+    for (size_t i = 1; i < told.size(); ++i) EXPECT_LT(told[i - 1], told[i]);
+    EXPECT_EQ(told.back(), text.size());
+    if (!c.change_ahead) continue;
+    EXPECT_TRUE(changed);
+    const RoseValue name = r.design->instances().back()->slot(0).payload();
+    ASSERT_EQ(name.kind, RoseValueKind::String);
+    EXPECT_EQ(std::string(name.s, name.aux), "q30000");
+  }
 }
 
 // Every real file, cut in many pieces on threads, reads as in one pass.

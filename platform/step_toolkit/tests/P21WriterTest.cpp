@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -579,9 +580,12 @@ TEST_F(P21Writer, SavingIntoAnOpenFile) {
   ASSERT_NE(full, nullptr);
   EXPECT_FALSE(design->saveTo(full));
   std::fclose(full);
+  // The system's reason is kept for the caller's message, and is this save's only.
+  EXPECT_EQ(design->writeError(), ENOSPC);
   file = std::fopen(folder.Path("stopped.stp").c_str(), "wb");
   ASSERT_NE(file, nullptr);
   EXPECT_FALSE(design->saveTo(file, &stop));
+  EXPECT_EQ(design->writeError(), 0);
   design->saveFormat("p28-raw");
   EXPECT_FALSE(design->saveTo(file));
   std::fclose(file);

@@ -1,7 +1,8 @@
 // The run's temporary files: created exclusively, and removed when a signal
 // ends the process. The signal handler may only make async-signal-safe calls,
-// so the names live in a fixed table of plain character arrays whose entries
-// change state through lock-free atomics.
+// so the names live in tables of plain character arrays whose entries change
+// state through lock-free atomics. A full table is followed by another, made
+// outside the handler and linked in once ready; tables are never freed.
 #include <fcntl.h>
 #include <stdio.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -27,8 +29,36 @@ struct Entry {
   std::atomic<int> state{kFree};
   char name[PATH_MAX];
 };
-Entry entries[kEntries];
+struct Table {
+  Entry entries[kEntries];
+  std::atomic<Table*> next{nullptr};
+};
+Table first_table;
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free atomics");
+static_assert(std::atomic<Table*>::is_always_lock_free, "the signal handler needs lock-free atomics");
+
+// Calls f on every entry of every table, as long as it returns false; true
+// when it stopped there.
+template <typename F>
+bool ForEachEntry(F f) {
+  for (Table* table = &first_table; table != nullptr; table = table->next.load()) {
+    for (Entry& entry : table->entries)
+      if (f(entry)) return true;
+  }
+  return false;
+}
+
+// Links one more table behind the last; false when there is no memory for it.
+bool AddTable() {
+  Table* added = new (std::nothrow) Table;
+  if (added == nullptr) return false;
+  Table* last = &first_table;
+  for (;;) {
+    Table* expected = nullptr;
+    if (last->next.compare_exchange_strong(expected, added)) return true;
+    last = expected;
+  }
+}
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
@@ -39,9 +69,10 @@ struct sigaction previous_actions[kSignalCount];
 
 void RemoveRegisteredFiles(int signal_number) {
   const int saved_errno = errno;
-  for (Entry& entry : entries) {
+  ForEachEntry([](Entry& entry) {
     if (entry.state.load() == kRegistered) unlink(entry.name);
-  }
+    return false;
+  });
   errno = saved_errno;
   for (int i = 0; i < kSignalCount; ++i) {
     if (kSignals[i] != signal_number) continue;
@@ -94,22 +125,25 @@ class SignalsBlocked {
 bool Register(const std::string& native) {
   if (native.empty() || native.size() >= PATH_MAX) return false;
   InstallHandlers();
-  for (Entry& entry : entries) {
+  const auto take = [&native](Entry& entry) {
     int expected = kFree;
-    if (!entry.state.compare_exchange_strong(expected, kBusy)) continue;
+    if (!entry.state.compare_exchange_strong(expected, kBusy)) return false;
     std::memcpy(entry.name, native.c_str(), native.size() + 1);
     entry.state.store(kRegistered);
     return true;
-  }
-  return false;
+  };
+  return ForEachEntry(take) || (AddTable() && ForEachEntry(take));
 }
 
 Entry* Find(const std::string& native) {
   if (native.empty()) return nullptr;
-  for (Entry& entry : entries) {
-    if (entry.state.load() == kRegistered && native == entry.name) return &entry;
-  }
-  return nullptr;
+  Entry* found = nullptr;
+  ForEachEntry([&](Entry& entry) {
+    if (entry.state.load() != kRegistered || native != entry.name) return false;
+    found = &entry;
+    return true;
+  });
+  return found;
 }
 
 void Forget(const std::string& native) {
@@ -122,10 +156,7 @@ void Forget(const std::string& native) {
 // A free entry must exist before the file is made: a file nobody would remove
 // is not made at all.
 bool HasFreeEntry() {
-  for (const Entry& entry : entries) {
-    if (entry.state.load() == kFree) return true;
-  }
-  return false;
+  return ForEachEntry([](Entry& entry) { return entry.state.load() == kFree; }) || AddTable();
 }
 
 int CreateExclusively(const std::string& native) {
@@ -255,6 +286,19 @@ int RemoveTemporaryFile(const char* path) {
   entry->state.store(kBusy);
   entry->state.store(kFree);
   return result == 0 ? 0 : -1;
+}
+
+int RemoveAllTemporaryFiles() {
+  SignalsBlocked blocked;
+  int removed = 0;
+  ForEachEntry([&removed](Entry& entry) {
+    if (entry.state.load() != kRegistered) return false;
+    if (unlink(entry.name) == 0) ++removed;
+    entry.state.store(kBusy);
+    entry.state.store(kFree);
+    return false;
+  });
+  return removed;
 }
 
 }  // namespace win32

@@ -108,4 +108,37 @@ TEST_F(TemporaryFiles, ASignalRemovesThemAndStillEndsTheProcess) {
   }
 }
 
+// A run may hold many files at once (one per body, put in place at its end):
+// every one is made and registered, a signal removes them all, and so does
+// the end of the run; a file kept is left.
+TEST_F(TemporaryFiles, ManyAreHeldAtOnceAndAllGoTogether) {
+  constexpr int kFiles = 100;
+  const auto name = [](int i) { return "body" + std::to_string(i) + ".stp"; };
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    for (int i = 0; i < kFiles; ++i) {
+      std::FILE* made = win32::CreateTemporaryFile(Path(name(i).c_str()).c_str());
+      if (made == nullptr) _exit(2);
+      std::fclose(made);
+    }
+    raise(SIGTERM);
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  for (int i = 0; i < kFiles; ++i) EXPECT_FALSE(fs::exists(root_ / name(i))) << name(i);
+
+  for (int i = 0; i < kFiles; ++i) {
+    std::FILE* made = win32::CreateTemporaryFile(Path(name(i).c_str()).c_str());
+    ASSERT_NE(made, nullptr) << name(i);
+    std::fclose(made);
+  }
+  win32::ForgetTemporaryFile(Path(name(7).c_str()).c_str());
+  EXPECT_EQ(win32::RemoveAllTemporaryFiles(), kFiles - 1);
+  for (int i = 0; i < kFiles; ++i) EXPECT_EQ(fs::exists(root_ / name(i)), i == 7) << name(i);
+  EXPECT_EQ(win32::RemoveAllTemporaryFiles(), 0);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "writer/VOD2STEP.h"
 #include "writer/WriterConverterCalls.h"
 #include "step_toolkit/RoseContext.h"
+#include "win32/Files.h"
 
 namespace {
 
@@ -239,6 +241,28 @@ TEST(InitializeLog, TheTextLogTakesTheMessagesUntilTheFacadeIsGone) {
   }
   EXPECT_EQ(TextLogHandle, nullptr);
   EXPECT_EQ(scratch.Read(log), "INFO   : through the kernel\nERROR  : an error\n");
+}
+
+// A step that an exception ends (out of memory in the middle of a save)
+// leaves its temporary files: they go with the facade, on the way out. A file
+// the run kept (debugging) or put in place stays.
+TEST(Pellam, TheRunsTemporaryFilesGoWithTheFacade) {
+  TestFolder scratch;
+  const std::string left = scratch / "gav2stp1_part.stp";
+  const std::string kept = scratch / "stp2gav1.stp";
+  try {
+    Pellam pellam = MakeFacade(dv_GavToStep);
+    for (const std::string& name : {left, kept}) {
+      std::FILE* file = win32::CreateTemporaryFile(name.c_str());
+      ASSERT_NE(file, nullptr);
+      std::fclose(file);
+    }
+    win32::ForgetTemporaryFile(kept.c_str());
+    throw std::bad_alloc();
+  } catch (const std::bad_alloc&) {
+  }
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::exists(kept));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "reader/PreScanStepFile.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -279,6 +280,77 @@ TEST_F(PreScan, AgreesWithAPlainLongestMatchLexerOnRandomText) {
     ASSERT_EQ(record_.complex, expected.complex) << text;
     ASSERT_EQ(tally, expected.tally) << text;
   }
+}
+
+// A ZIP archive of one entry, deflated.
+std::string Zipped(const std::string& text) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_source_keep(buffer);
+  zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+  zip_file_add(archive, "model.stp", zip_source_buffer(archive, text.data(), text.size(), 0), ZIP_FL_ENC_UTF_8);
+  zip_close(archive);
+  zip_source_open(buffer);
+  zip_source_seek(buffer, 0, SEEK_END);
+  const zip_int64_t size = zip_source_tell(buffer);
+  zip_source_seek(buffer, 0, SEEK_SET);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  zip_source_read(buffer, bytes.data(), size);
+  zip_source_close(buffer);
+  zip_source_free(buffer);
+  return bytes;
+}
+
+// An archive is scanned as the text it holds, not as its own bytes (which
+// hold quotes and bytes past 127 of their own): counts, names and strings
+// with raw bytes as in the text unpacked. The texts are larger than the
+// pieces the entry is unpacked in, and their fragments make instance starts,
+// strings and comments across every piece boundary likely.
+TEST_F(PreScan, AnArchiveIsScannedAsTheTextItHolds) {
+  const char* const pieces[] = {"#",  "#1", "#23", "=",    " = ", "(",       ")",    "'", "''", "/*",    "*/",
+                                "\n", "\n", " ",   "\n\n", "A",   "PRODUCT", "Face", "1", ";",  "'\xE9'"};
+  std::mt19937 random(20261215);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+  for (int round = 0; round < 4; ++round) {
+    std::string text = "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n";
+    while (text.size() < (std::size_t(5) << 19)) text += pieces[pick(random)];
+    FreePreScanTable(&record_);
+    record_ = PreScanRecord();
+    ASSERT_EQ(Scan(text), kPreScanDone);
+    const PreScanRecord plain = record_;
+    FreePreScanTable(&record_);
+    record_ = PreScanRecord();
+    ASSERT_EQ(Scan(Zipped(text)), kPreScanDone);
+    EXPECT_EQ(record_.simple, plain.simple);
+    EXPECT_EQ(record_.complex, plain.complex);
+    EXPECT_EQ(record_.types, plain.types);
+    std::map<std::string, std::int64_t> expected;
+    for (const PreScanTypeEntry& entry : plain.table) expected[entry.name] = entry.count;
+    EXPECT_EQ(Tally(), expected);
+    EXPECT_EQ(record_.raw_byte_instances, plain.raw_byte_instances);
+    EXPECT_EQ(record_.first_raw_byte_instance, plain.first_raw_byte_instance);
+  }
+  // Pure 7-bit text, zipped: no raw byte, whatever the archive's bytes are.
+  const std::string block =
+      "ISO-10303-21;\nHEADER;\nFILE_NAME('block','',(''),(''),'','','');\nENDSEC;\nDATA;\n"
+      "#1=PRODUCT('block','block','',(#2));\n#2=(A()B());\nENDSEC;\nEND-ISO-10303-21;\n";
+  FreePreScanTable(&record_);
+  record_ = PreScanRecord();
+  ASSERT_EQ(Scan(Zipped(block)), kPreScanDone);
+  EXPECT_EQ(record_.simple, 1);
+  EXPECT_EQ(record_.complex, 1);
+  EXPECT_EQ(record_.raw_byte_instances, 0);
+}
+
+// The zipped block a user met: 7-bit text, deflated.
+TEST_F(PreScan, AZippedSevenBitFileHoldsNoRawBytes) {
+  const fs::path archive = SharedDir() / "repro/translator6/ascii_block.zip";
+  if (!fs::exists(archive)) SHARED_DATA_ABSENT() << "no " << archive;
+  record_.path = archive.string();
+  ASSERT_EQ(PreScanStepFile(&record_), kPreScanDone);
+  EXPECT_GT(record_.total, 0);
+  EXPECT_EQ(record_.raw_byte_instances, 0);
 }
 
 TEST_F(PreScan, MissingFileCannotBeOpened) {

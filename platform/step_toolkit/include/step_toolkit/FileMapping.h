@@ -19,6 +19,9 @@ class FileMapping {
   FileMapping& operator=(const FileMapping&) = delete;
   bool ok() const { return m_ok; }
   const std::string& error() const { return m_error; }
+  // The system's reason (errno) the file could not be opened or mapped (out
+  // of address space: ENOMEM); 0 when it was, or the reason is another.
+  int systemError() const { return m_errno; }
   const char* data() const { return m_data; }
   size_t size() const { return m_size; }
   // Lets the system drop pages before `offset` that the reader has passed,
@@ -47,4 +50,5 @@ class FileMapping {
   bool m_ok = false;
   std::string m_buffer;  // the file's bytes when no guard slot was free
   std::string m_error;
+  int m_errno = 0;
 };

@@ -26,6 +26,12 @@ struct RoseReadHooks {
   // Every progressInterval instances read; non-zero stops the read.
   std::function<int(RoseDesign* design, unsigned long count)> progress;
   unsigned progressInterval = 100;
+  // How far the text is read, as it is read, on the caller's thread: the
+  // bytes parsed so far and the text's size, rising, the last call with the
+  // size itself. A read in pieces (RoseP21ReadSplit) calls it while the
+  // pieces are parsed, where the progress calls come only once they all are
+  // (they are those of one pass). Part 21 text only.
+  std::function<void(size_t done, size_t total)> position;
   // The name messages give the file when the path read is a copy of another
   // file (the user's): the copy's name means nothing to whoever reads them.
   // Empty: the path.
@@ -151,6 +157,10 @@ class RoseDesign {
   bool writtenAheadLost() const { return m_aheadLost; }
   // Instances given back after they were written ahead.
   size_t releasedAheadCount() const { return m_releasedAheadCount; }
+  // The system's reason (errno) the last failed write of the design's text
+  // gave, written ahead or saved (a full disk, a file-size limit); 0 when
+  // none failed or the reason is not known.
+  int writeError() const { return m_writeError; }
 
   // Instances in creation (file) order; deleted ones are removed from this list.
   const std::vector<RoseObject*>& instances() const { return m_instances; }
@@ -345,4 +355,5 @@ class RoseDesign {
   std::vector<bool> m_referenced;
   size_t m_releasedAheadCount = 0;
   bool m_aheadLost = false;  // text of released instances was dropped
+  int m_writeError = 0;
 };

@@ -66,16 +66,20 @@ class RoseOutputStream {
   uint64_t position() const { return m_written + m_len; }
   bool flush();
   bool failed() const { return m_failed; }
+  // The system's reason (errno) the first failed write gave; 0 when none or not known.
+  int error() const { return m_error; }
   FILE* file() const { return m_file; }
 
  private:
   void writeLong(const char* p, size_t n);
+  void fail();
 
   FILE* m_file;
   char m_buf[1 << 16];
   size_t m_len = 0;
   uint64_t m_written = 0;
   bool m_failed = false;
+  int m_error = 0;
 };
 
 class RoseP21Writer {

@@ -84,8 +84,8 @@ char* _getcwd(char* buffer, int size);
 // CopyToTemporaryFile is created exclusively (never over an existing file or
 // through a symbolic link) and registered: when the process is ended by
 // SIGINT, SIGTERM or SIGHUP, every registered file is removed before the
-// signal takes its default action. The table has a fixed number of entries;
-// a file that finds no free entry is not created.
+// signal takes its default action. The table grows as files are added; a
+// file for which no entry can be made (no memory) is not created.
 
 // Opens a new file for writing ("wb"); null when the name exists (even as a
 // dangling link) or cannot be created.
@@ -117,5 +117,9 @@ void ForgetTemporaryFile(const char* path);
 // Removes a registered file and takes it off the table; a path that is not
 // registered is left alone (it is not this run's). 0 when removed, else -1.
 int RemoveTemporaryFile(const char* path);
+
+// Removes every file still registered (what the run made and neither kept
+// nor put in place) and empties the table; how many were removed.
+int RemoveAllTemporaryFiles();
 
 }  // namespace win32
