@@ -1,6 +1,6 @@
-// Every point drawn where it lies, in sessions as a person runs them: points
-// on a section's plane on both of its sides, and coordinates far from the
-// origin. The pictures are
+// Every point drawn where it lies, in sessions as a person runs them: a cloud
+// of one point in every view and fitted to it, points on a section's plane
+// on both of its sides, and coordinates far from the origin. The pictures are
 // probed at the positions the views' own transforms give the points.
 #include <cmath>
 #include <vector>
@@ -14,7 +14,9 @@ constexpr std::uint8_t kWhite[4] = {255, 255, 255, 255};
 
 struct PointPlacementTest : SessionTest {
   static PlugInHostTest::CloudPoint At(double x, double y, double z) {
-    return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z),
+    return {static_cast<float>(x),
+            static_cast<float>(y),
+            static_cast<float>(z),
             {kWhite[0], kWhite[1], kWhite[2], kWhite[3]}};
   }
   // "file PATH" and the File page's Add button.
@@ -36,6 +38,40 @@ struct PointPlacementTest : SessionTest {
     return missing;
   }
 };
+
+// The height a view sees at a point's depth (document units).
+double HeightSeenAt(const ON_Viewport& vp, const ON_3dPoint& point) {
+  double l, r, b, t, n, f;
+  EXPECT_TRUE(vp.GetFrustum(&l, &r, &b, &t, &n, &f));
+  if (vp.IsParallelProjection()) return t - b;
+  return (t - b) / n * ((point - vp.CameraLocation()) * vp.CameraDirection());
+}
+
+// A cloud of one point, far from the origin: drawn in Perspective and Top
+// when it is added (each view fitted to it), after the host's zoom and after
+// Fit All; its box is grown to a millimetre cube, so a fitted view sees the
+// point's surroundings and its clipping box has a size.
+TEST_F(PointPlacementTest, ACloudOfOnePointIsDrawnInEveryViewFittedToIt) {
+  const ON_3dPoint point(1000, 2000, 300);
+  const std::wstring cloud = WriteCloud("one", {At(point.x, point.y, point.z)});
+  ASSERT_EQ(Run(Start() + Add(cloud)), "") << output;
+  const char* steps[] = {"added", "zoom Perspective\nzoom Top\n", "command Nubra4Rhino_FitAll\n"};
+  for (const char* step : steps) {
+    SCOPED_TRACE(step);
+    const std::string name = step == steps[0] ? "added" : step == steps[1] ? "zoomed" : "fitted";
+    ASSERT_EQ(Run((step == steps[0] ? "" : std::string(step)) + "draw Perspective " + Picture(name + "-perspective") +
+                  "\ndraw Top " + Picture(name + "-top") + "\n"),
+              "")
+        << output;
+    EXPECT_EQ(Missing(name + "-perspective", L"Perspective", {point}), "");
+    EXPECT_EQ(Missing(name + "-top", L"Top", {point}), "");
+    for (const wchar_t* view : {L"Perspective", L"Top"}) {
+      const CRhinoViewport& viewport = host.FindView(view)->ActiveViewport();
+      EXPECT_GT(HeightSeenAt(viewport.VP(), point), 0.5) << win32::WideToUtf8(view);
+      EXPECT_NEAR(viewport.ClippingBox().Diagonal().Length(), std::sqrt(3.0), 1e-9) << win32::WideToUtf8(view);
+    }
+  }
+}
 
 // A 6 x 6 grid at z = 0.5, written in blocks of 16 column by column (the
 // last block holds the four points at x = 5, y = 2..5), sectioned at
