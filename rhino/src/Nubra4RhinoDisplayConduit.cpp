@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CloudBox.h"
 #include "DeveloperState.h"
 #include "PlugInServices.h"
 #include "Nubra4RhinoApp.h"
@@ -15,11 +16,13 @@
 
 namespace {
 
-// The cloud box in document units; false without drawer, data or clouds.
+// The cloud box in document units, never without size; false without
+// drawer, data or clouds.
 bool ScaledCloudBox(Nubra4RhinoDraw*& drawer, double box[6]) {
   drawer = GetDrawer();
   Nubra4RhinoData* data = GetData();
   if (drawer == nullptr || data == nullptr || !data->m_files.GetMMBox(box, false)) return false;
+  GiveBoxASize(box);
   const double s = drawer->m_manager.GetDrawScale();
   for (int i = 0; i < 6; ++i) box[i] *= s;
   return true;

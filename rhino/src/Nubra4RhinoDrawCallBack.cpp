@@ -1,3 +1,4 @@
+#include "CloudBox.h"
 #include "PlugInServices.h"
 #include "Nubra4RhinoApp.h"
 #include "Nubra4RhinoData.h"
@@ -10,6 +11,7 @@ ON_BoundingBox CNubra4RhinoApp::DrawCallBack::BoundingBox(const CRhinoViewport& 
   Nubra4RhinoData* data = GetData();
   double cloud[6];
   if (drawer == nullptr || data == nullptr || !data->m_files.GetMMBox(cloud, false)) return box;
+  GiveBoxASize(cloud);
   const double s = drawer->m_manager.GetDrawScale();
   box.Union(ON_BoundingBox(ON_3dPoint(cloud[0] * s, cloud[1] * s, cloud[2] * s),
                            ON_3dPoint(cloud[3] * s, cloud[4] * s, cloud[5] * s)));

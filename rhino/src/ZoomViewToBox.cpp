@@ -1,11 +1,17 @@
 #include "ZoomViewToBox.h"
 
+#include <algorithm>
+
+#include "CloudBox.h"
 #include "DrawUnits.h"
 #include "Nubra4RhinoDraw.h"
 
-void ZoomViewToBox(CRhinoView* view, const double box[6]) {
+void ZoomViewToBox(CRhinoView* view, const double given[6]) {
   Nubra4RhinoDraw* drawer = GetDrawer();
   if (view == nullptr || drawer == nullptr) return;
+  double box[6];
+  std::copy(given, given + 6, box);
+  GiveBoxASize(box);
   // The document's scale: the renderer takes it only when a view draws.
   const double s = ActiveDrawScale();
   const ON_BoundingBox bounds(ON_3dPoint(box[0] * s, box[1] * s, box[2] * s),

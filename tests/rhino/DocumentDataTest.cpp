@@ -494,4 +494,32 @@ TEST_F(DocumentSessionTest, ADocumentSavedBeforeItsViewsAreDrawnKeepsAllItHeld) 
   EXPECT_GT(DrawnPixels(front_after, 0, row - 1, front_after.width, row + 2), front_after.width);
 }
 
+// A view renamed to the longest name a document holds (341 Japanese
+// characters, 1023 bytes in UTF-8) saves, opens with it and saves again byte
+// for byte; one character more is refused where it is typed, and the view
+// keeps its name.
+TEST_F(DocumentSessionTest, AViewNameADocumentCannotHoldIsRefusedWhereItIsGiven) {
+  std::string longest, longer;
+  for (int i = 0; i < 341; ++i) longest += "\xe8\xa6\x96";  // U+8996
+  longer = longest + "\xe8\xa6\x96";
+  const std::string first = (root / "first.hostdoc").string(), second = (root / "second.hostdoc").string();
+  ASSERT_EQ(
+      Run(Start() + "rename Front " + longest + "\nsave " + first + "\nopen " + first + "\nsave " + second + "\n"), "")
+      << output;
+  const auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(bytes(second), bytes(first));
+  const std::wstring name = win32::Utf8ToWide(longest.c_str());
+  ASSERT_NE(host.FindView(name), nullptr);
+
+  EXPECT_EQ(Run("rename " + longest + " " + longer + "\n"), "line 1: a view name holds at most 1024 bytes in UTF-8");
+  EXPECT_NE(host.FindView(name), nullptr);
+  EXPECT_EQ(Run("rename Top " + longer + "\n"), "line 1: a view name holds at most 1024 bytes in UTF-8");
+  EXPECT_NE(host.FindView(L"Top"), nullptr);
+  ASSERT_EQ(Run("save " + second + "\nopen " + second + "\n"), "") << output;
+  EXPECT_EQ(bytes(second), bytes(first));
+}
+
 }  // namespace

@@ -374,6 +374,37 @@ void SetAdaptivePointSize(const NbbMatrix4& worldToEye, const NbmFiles& files, N
   t.sizeMax = t.pointSize * 2;
 }
 
+// The view's enabled clip planes (mm). A point on a plane belongs to both of
+// its sides: each plane is moved out by a millionth of its distance from the
+// eye, plus a millionth of a mm, far above the rounding of the plane and of
+// the test and far below a pixel.
+std::vector<std::array<double, 4>> SlackedClipPlanes(const NbvClipPlanes& clip, const NbbMatrix4& worldToEye) {
+  const NbbMatrix4 eyeToWorld = worldToEye.Inverse();
+  const double origin[3] = {0, 0, 0};
+  double eye[3];
+  eyeToWorld.TransformPoint(origin, eye);
+  std::vector<std::array<double, 4>> planes;
+  for (int i = 0; i < NbvClipPlanes::kPlaneCount; ++i) {
+    double n[3], d;
+    if (!clip.IsEnabledPlane(i) || !clip.GetPlane(i, n, d)) continue;
+    const double slack = 1e-6 * (std::fabs(n[0] * eye[0] + n[1] * eye[1] + n[2] * eye[2] + d) + 1);
+    planes.push_back({n[0], n[1], n[2], d + slack});
+  }
+  return planes;
+}
+
+// The planes in a cloud's own coordinates (placed by total), as the raster,
+// the blocks' test and picking all take them.
+void SetCloudPlanes(const std::vector<std::array<double, 4>>& planes, const NbbMatrix4& total, NbvPointTransform& t) {
+  const double* m = total.Data();
+  t.planeCount = 0;
+  for (const auto& q : planes) {
+    double* local = t.planes[t.planeCount++];
+    for (int c = 0; c < 4; ++c) local[c] = q[0] * m[4 * c] + q[1] * m[4 * c + 1] + q[2] * m[4 * c + 2];
+    local[3] += q[3];
+  }
+}
+
 }  // namespace
 
 bool NbvDrawMethodManager::DrawClouds(int viewId, View& view, NbmFiles& files) {
@@ -393,20 +424,7 @@ bool NbvDrawMethodManager::DrawClouds(int viewId, View& view, NbmFiles& files) {
   if (view.adaptive) SetAdaptivePointSize(worldToEye, files, common);
   // Points of hidden layers carry alpha 0.
   common.alphaTest = files.GetPointCloudLayerVisibleArray() != nullptr;
-  // The clip planes are in mm. Points on a plane stay (n . p + d >= 0) in
-  // spite of single-precision rounding: each plane is moved out by a
-  // millionth of its distance from the eye.
-  const NbbMatrix4 eyeToWorld = worldToEye.Inverse();
-  const double origin[3] = {0, 0, 0};
-  double eye[3];
-  eyeToWorld.TransformPoint(origin, eye);
-  std::vector<std::array<double, 4>> planes;
-  for (int i = 0; i < NbvClipPlanes::kPlaneCount; ++i) {
-    double n[3], d;
-    if (!view.clip.IsEnabledPlane(i) || !view.clip.GetPlane(i, n, d)) continue;
-    const double slack = 1e-6 * (std::fabs(n[0] * eye[0] + n[1] * eye[1] + n[2] * eye[2] + d) + 1);
-    planes.push_back({n[0], n[1], n[2], d + slack});
-  }
+  const std::vector<std::array<double, 4>> planes = SlackedClipPlanes(view.clip, worldToEye);
 
   const double fraction = GetDrawnFraction(viewId, files);
   std::uint64_t sincePoll = 0;
@@ -415,19 +433,22 @@ bool NbvDrawMethodManager::DrawClouds(int viewId, View& view, NbmFiles& files) {
   for (NbmPointCloud* cloud : files.GetPointCloudArray()) {
     if (cloud == nullptr || !cloud->IsShow() || !cloud->IsOpen()) continue;
     seen.insert(cloud->GetSerial());
-    // The cloud's own coordinates to clip coordinates, and its planes.
+    // The cloud's own coordinates, less its centre, to clip coordinates, in
+    // double; its planes.
     NbvPointTransform t = common;
+    float box[2][3];
+    cloud->GetLocalBox(box);
+    NbbMatrix4 centre;
+    for (int k = 0; k < 3; ++k) {
+      t.origin[k] = static_cast<float>((static_cast<double>(box[0][k]) + box[1][k]) / 2);
+      centre(k, 3) = t.origin[k];
+    }
     const NbbMatrix4 total = cloud->GetTotalMatrix();
-    const NbbMatrix4 modelview = worldToEye * total;
+    const NbbMatrix4 modelview = worldToEye * total * centre;
     const NbbMatrix4 clip = info.m_projectionMatrix * modelview;
     std::copy(clip.Data(), clip.Data() + 16, t.clip);
     std::copy(modelview.Data(), modelview.Data() + 16, t.eye);
-    const double* m = total.Data();
-    for (const auto& q : planes) {
-      double* local = t.planes[t.planeCount++];
-      for (int c = 0; c < 4; ++c) local[c] = q[0] * m[4 * c] + q[1] * m[4 * c + 1] + q[2] * m[4 * c + 2];
-      local[3] += q[3];
-    }
+    SetCloudPlanes(planes, total, t);
     if (!DrawCloud(viewId, view, files, *cloud, t, fraction, sincePoll, interrupted)) failed = true;
     if (interrupted) break;
   }
@@ -458,7 +479,6 @@ bool NbvDrawMethodManager::DrawCloud(int viewId, View& view, NbmFiles& files, Nb
   colouring.layerH = files.GetPointCloudLayerColorHRGBAArray();
   colouring.layerL = files.GetPointCloudLayerColorLRGBAArray();
   colouring.total = cloud.GetTotalMatrix();
-  const bool clipping = view.clip.IsAnyEnabled();
   const auto& blocks = cloud.Blocks();
   const bool kept = cloud.GetPointNum() <= s_iPointNumLimitForVBO;
   std::unique_ptr<NbvCloudBuffers>& buffers = buffers_[cloud.GetSerial()];
@@ -494,10 +514,8 @@ bool NbvDrawMethodManager::DrawCloud(int viewId, View& view, NbmFiles& files, Nb
     for (std::size_t b = from; b < to && !interrupted; ++b) {
       const std::uint32_t count = buffers->Count(b - from);
       if (count == 0) continue;
-      if (clipping) {
-        int results[6];
-        if (!view.clip.MayInterference(results, colouring.total, blocks[b].box)) continue;
-      }
+      // A block is left out only when the points' own test would drop each of them.
+      if (!NbvPlanesMayKeepBox(transform, blocks[b].box)) continue;
       const auto drawn = static_cast<std::uint32_t>(std::ceil(count * fraction));
       if (drawn == 0) continue;
       const auto first = static_cast<std::size_t>(buffers->First(b - from));
@@ -585,14 +603,18 @@ bool NbvDrawMethodManager::GetRough3DPoint(int viewId, const double screenPoint[
     bool* found;
     double* xyz;
     double* pixel;
+    // The clip planes as the draw takes them: a point drawn is a point found.
+    std::vector<std::array<double, 4>> planes;
+    NbmPointCloud* planesOf = nullptr;
+    NbvPointTransform t;
+    const NbvPointTransform& PlanesOf(NbmPointCloud* cloud) {
+      if (cloud != planesOf) SetCloudPlanes(planes, cloud->GetTotalMatrix(), t), planesOf = cloud;
+      return t;
+    }
     int CheckBlock(NbmPointCloud* cloud, float box[2][3]) override {
-      int results[6];
-      if (view->clip.IsAnyEnabled() && !view->clip.MayInterference(results, cloud->GetTotalMatrix(), box)) return -1;
-      return 0;
+      return NbvPlanesMayKeepBox(PlanesOf(cloud), box) ? 0 : -1;
     }
-    int CheckPoint(NbmPointCloud* cloud, float p[3]) override {
-      return view->clip.IsInterference(cloud->GetTotalMatrix(), p) ? 1 : -1;
-    }
+    int CheckPoint(NbmPointCloud* cloud, float p[3]) override { return NbvPlanesKeep(PlanesOf(cloud), p) ? 1 : -1; }
     void VisitPoint(NbmPointCloud* cloud, float p[3], float*, std::uint8_t*, std::uint8_t*, std::uint16_t*) override {
       double mm[3], world[3], screen[3];
       cloud->GetTotalMatrix().TransformPoint(p, mm);
@@ -607,6 +629,9 @@ bool NbvDrawMethodManager::GetRough3DPoint(int viewId, const double screenPoint[
     }
   } finder;
   finder.view = view;
+  NbbMatrix4 scale;
+  scale(0, 0) = scale(1, 1) = scale(2, 2) = drawScale_;
+  finder.planes = SlackedClipPlanes(view->clip, view->info.m_cameraMatrix * scale);
   finder.drawScale = drawScale_;
   finder.target = screenPoint;
   finder.r2 = r2;

@@ -50,6 +50,18 @@ inline int FirstPixel(float at, int width) {
 
 }  // namespace
 
+bool NbvPlanesMayKeepBox(const NbvPointTransform& t, const float box[2][3]) {
+  for (int k = 0; k < t.planeCount; ++k) {
+    bool any = false;
+    for (int c = 0; c < 8 && !any; ++c) {
+      const float corner[3] = {box[c & 1][0], box[(c >> 1) & 1][1], box[(c >> 2) & 1][2]};
+      any = NbvPlaneValue(t.planes[k], corner) >= 0;
+    }
+    if (!any) return false;
+  }
+  return true;
+}
+
 NbvPointRaster::NbvPointRaster() = default;
 
 NbvPointRaster::~NbvPointRaster() {
@@ -148,6 +160,7 @@ void NbvPointRaster::Project(const NbvPointTransform& t, const std::vector<NbvPo
   float m[16], e[4];
   for (int k = 0; k < 16; ++k) m[k] = static_cast<float>(t.clip[k]);
   for (int k = 0; k < 4; ++k) e[k] = static_cast<float>(t.eye[2 + 4 * k]);
+  const float o[3] = {t.origin[0], t.origin[1], t.origin[2]};
   const float halfWidth = width_ * 0.5f, halfHeight = height_ * 0.5f;
   const int fixedWidth = PointWidth(t.pointSize);
   // The unit's points over the spans.
@@ -166,19 +179,14 @@ void NbvPointRaster::Project(const NbvPointTransform& t, const std::vector<NbvPo
       std::memcpy(&colour, span.colours + i * 4, 4);
       if (t.alphaTest && (colour >> 24) == 0) continue;
       const float* p = span.positions + i * 3;
-      const float x = p[0], y = p[1], z = p[2];
+      const float x = p[0] - o[0], y = p[1] - o[1], z = p[2] - o[2];
       const float cw = m[3] * x + m[7] * y + m[11] * z + m[15];
       const float cx = m[0] * x + m[4] * y + m[8] * z + m[12];
       const float cy = m[1] * x + m[5] * y + m[9] * z + m[13];
       const float cz = m[2] * x + m[6] * y + m[10] * z + m[14];
       // Points are culled by their centre against the view volume.
       if (!(cw > 0) || !(cx >= -cw && cx <= cw && cy >= -cw && cy <= cw && cz >= -cw && cz <= cw)) continue;
-      bool kept = true;
-      for (int k = 0; k < t.planeCount && kept; ++k) {
-        const double* q = t.planes[k];
-        kept = q[0] * x + q[1] * y + q[2] * z + q[3] >= 0;
-      }
-      if (!kept) continue;
+      if (!NbvPlanesKeep(t, p)) continue;
       const float inverse = 1.0f / cw;
       const float xw = (cx * inverse + 1) * halfWidth, yw = (cy * inverse + 1) * halfHeight;
       const float zw = cz * inverse * 0.5f + 0.5f;

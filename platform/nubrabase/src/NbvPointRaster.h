@@ -17,19 +17,40 @@ namespace nbbase {
 
 // How the points of one cloud reach the screen.
 struct NbvPointTransform {
-  double clip[16] = {};  // local to clip coordinates, column-major as GL
-  double eye[16] = {};   // local to eye coordinates (the depth for adaptive sizes)
+  // Subtracted from each position before clip and eye take it: single
+  // precision keeps a point's offset from the cloud's centre where it loses
+  // the sum of a large coordinate and a large translation.
+  float origin[3] = {0, 0, 0};
+  double clip[16] = {};  // local less origin to clip coordinates, column-major as GL
+  double eye[16] = {};   // local less origin to eye coordinates (the depth for adaptive sizes)
   float pointSize = 1;
   // GL's distance attenuation: the size over eye depth d is
   // pointSize / sqrt(a + b d + c d^2), within [sizeMin, sizeMax].
   bool attenuated = false;
   float attenuation[3] = {1, 0, 0};
   float sizeMin = 1, sizeMax = 255;
-  // Clip planes in local coordinates: a point is kept where each is >= 0.
+  // Clip planes in local coordinates (the stored positions, origin not
+  // subtracted): a point is kept where each is >= 0 (NbvPlaneValue).
   int planeCount = 0;
   double planes[6][4] = {};
   bool alphaTest = false;  // points of alpha 0 are dropped
 };
+
+// A plane's value at a stored position, the one expression every clip test
+// of points and of their blocks' boxes evaluates. Rounded arithmetic is
+// monotonic in each coordinate, so over a box it is largest at a corner: a
+// box whose corners are all cut holds no point that is kept.
+inline double NbvPlaneValue(const double q[4], const float p[3]) {
+  return q[0] * p[0] + q[1] * p[1] + q[2] * p[2] + q[3];
+}
+// True when every plane keeps the position.
+inline bool NbvPlanesKeep(const NbvPointTransform& t, const float p[3]) {
+  for (int k = 0; k < t.planeCount; ++k)
+    if (!(NbvPlaneValue(t.planes[k], p) >= 0)) return false;
+  return true;
+}
+// False when some plane cuts away every position of the box (min, max).
+bool NbvPlanesMayKeepBox(const NbvPointTransform& t, const float box[2][3]);
 
 // Points to draw: positions (three floats) and RGBA bytes.
 struct NbvPointSpan {

@@ -14,6 +14,7 @@
 #include "gl_test_support/Image.h"
 #include "mfc/CommonDialogs.h"
 #include "nubrabase/Nbu.h"
+#include "rhino_sdk/DocumentFile.h"
 #include "rhino_sdk/Host.h"
 #include "rhino_sdk/WindowPicture.h"
 #ifdef RHINO_HOST_STEP_IMPORT
@@ -381,7 +382,8 @@ std::string Session::Run(const std::vector<std::string>& w, const std::string& l
     if (view == nullptr) return "no view " + w[1];
     const std::wstring name = Wide(RestOfLine(line, 2));
     if (host_.FindView(name) != nullptr) return "a view is already named " + RestOfLine(line, 2);
-    host_.RenameView(view, name.c_str());
+    if (!host_.RenameView(view, name.c_str()))
+      return "a view name holds at most " + std::to_string(rhino_host::kMaxViewNameBytes) + " bytes in UTF-8";
   } else if (verb == "zoom" && w.size() == 2) {
     CRhinoView* view = view_named(w[1]);
     if (view == nullptr || !host_.ZoomExtents(*view)) return "cannot zoom " + w[1];

@@ -117,6 +117,61 @@ std::vector<std::uint8_t> EncodeDocumentFile(const DocumentFile& file) {
   return out;
 }
 
+namespace {
+// The first characters of a UTF-8 name, for a message: cut before a
+// character, never inside one.
+std::string NameStart(const std::string& name) {
+  constexpr std::size_t kShown = 40;
+  if (name.size() <= kShown) return name;
+  std::size_t end = kShown;
+  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+  return name.substr(0, end) + "...";
+}
+}  // namespace
+
+bool CheckDocumentFile(const DocumentFile& file, std::string* error) {
+  auto fail = [&](const std::string& what) { return *error = what, false; };
+  if (file.version != 1 && file.version != 2) return fail("unknown format version " + std::to_string(file.version));
+  if (file.unit_system < 0 || file.unit_system > 25) return fail("unit system out of range");
+  if (file.version >= 2) {
+    if (file.views.size() > kMaxDocumentViews)
+      return fail(std::to_string(file.views.size()) + " views, more than " + std::to_string(kMaxDocumentViews));
+    if (file.active_view >= file.views.size() && file.active_view != DocumentFile::kNoActiveView)
+      return fail("active view out of range");
+    for (std::size_t i = 0; i < file.views.size(); ++i) {
+      const DocumentView& view = file.views[i];
+      const std::string which = "view " + std::to_string(i) + " (" + NameStart(view.name) + ")";
+      if (view.kind > 1) return fail(which + ": unknown view kind");
+      if (view.name.size() > kMaxViewNameBytes)
+        return fail(which + ": its name is " + std::to_string(view.name.size()) + " bytes in UTF-8, more than " +
+                    std::to_string(kMaxViewNameBytes));
+      if (view.viewport.size() > kMaxViewportBytes)
+        return fail(which + ": its viewport is " + std::to_string(view.viewport.size()) + " bytes, more than " +
+                    std::to_string(kMaxViewportBytes));
+      for (double v : view.construction_plane)
+        if (!std::isfinite(v)) return fail(which + ": construction plane not finite");
+      for (std::size_t j = 0; j < i; ++j)
+        if (file.views[j].id == view.id) return fail(which + ": two views of one id");
+    }
+  }
+  if (file.chunks.size() > kMaxDocumentChunks)
+    return fail(std::to_string(file.chunks.size()) + " chunks, more than " + std::to_string(kMaxDocumentChunks));
+  std::size_t bytes = 8 + 4 + 4 + 4 + 4;  // magic, version, units, chunk count, checksum
+  if (file.version >= 2) {
+    bytes += 8;  // view count, active view
+    for (const DocumentView& view : file.views) bytes += 16 + 4 + 4 + view.name.size() + 4 + view.viewport.size() + 72;
+  }
+  for (std::size_t i = 0; i < file.chunks.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j)
+      if (file.chunks[j].plug_in_id == file.chunks[i].plug_in_id) return fail("two chunks of one plug-in");
+    bytes += 16 + 4 + file.chunks[i].bytes.size();
+  }
+  if (bytes > kMaxDocumentFileBytes)
+    return fail("the file would be " + std::to_string(bytes) + " bytes, more than the " +
+                std::to_string(kMaxDocumentFileBytes) + " a reader reads");
+  return true;
+}
+
 std::optional<DocumentFile> DecodeDocumentFile(const std::uint8_t* data, std::size_t size, std::string* error) {
   Reader in(data, size, error);
   const std::uint8_t* magic = in.Bytes(8);

@@ -13,7 +13,6 @@
 namespace rhino_host {
 
 namespace {
-constexpr std::size_t kMaxDocumentBytes = std::size_t{1} << 30;
 
 bool WriteAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
   // A document never takes the place of a device, FIFO or socket.
@@ -43,7 +42,7 @@ bool ReadAll(const std::string& path, std::vector<std::uint8_t>* bytes, std::str
   std::uint8_t block[65536];
   std::size_t n;
   while ((n = std::fread(block, 1, sizeof block, f)) > 0) {
-    if (bytes->size() + n > kMaxDocumentBytes) break;
+    if (bytes->size() + n > kMaxDocumentFileBytes) break;
     bytes->insert(bytes->end(), block, block + n);
   }
   bool ok = !std::ferror(f) && std::feof(f);
@@ -82,6 +81,8 @@ bool Host::SaveDocument(const std::string& path, std::string* error) {
     plug_in->WriteDocument(*s.doc, archive, options);
     file.chunks.push_back({plug_in->PlugInID(), archive.Buffer()});
   }
+  // Nothing is written that the reader would refuse: the existing file stays.
+  if (!CheckDocumentFile(file, error)) return *error = "cannot save " + path + ": " + *error, false;
   if (!WriteAtomically(path, EncodeDocumentFile(file), error)) return false;
   HostAccess::SetPath(*s.doc, options.m_file_path.Array());
   return true;

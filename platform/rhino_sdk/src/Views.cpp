@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Registry.h"
+#include "rhino_sdk/DocumentFile.h"
 
 using rhino_host::State;
 
@@ -179,9 +180,12 @@ CRhinoView* Host::AddPageView(const wchar_t* name, int width, int height) {
   return views.back().get();
 }
 
-void Host::RenameView(CRhinoView* view, const wchar_t* name) {
+bool Host::RenameView(CRhinoView* view, const wchar_t* name) {
+  // A name a saved document could not hold is refused where it is given.
+  if (ON_wString(name).ToUtf8().size() > kMaxViewNameBytes) return false;
   view->ActiveViewport().SetName(name);
   registry_->Broadcast([&](CRhinoEventWatcher& w) { w.OnRenameView(view); });
+  return true;
 }
 
 void Host::CloseView(CRhinoView* view) {

@@ -2,7 +2,9 @@
 // docs/host-document.md, each with the checksum resealed.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "rhino_sdk/DocumentFile.h"
 
@@ -138,6 +140,76 @@ TEST(DocumentFile, EachRuleRejectsItsBreach) {
   bytes.push_back(0);
   EXPECT_FALSE(DecodeDocumentFile(bytes.data(), bytes.size(), &error));
   EXPECT_NE(error.find("bytes after the checksum"), std::string::npos) << error;
+}
+
+// Writer and reader hold a file to the same limits: at each limit the check
+// passes and the file reads back; one past it, the check refuses what the
+// reader would refuse.
+TEST(DocumentFile, TheWritersCheckKeepsTheReadersLimits) {
+  struct Case {
+    const char* field;
+    std::function<void(DocumentFile&, std::size_t)> set;  // the field at this size
+    std::size_t limit;
+    const char* check_message;
+    const char* read_message;
+  };
+  const auto view = [](DocumentFile& f) -> DocumentView& { return f.views[0]; };
+  const Case cases[] = {
+      {"name", [&](DocumentFile& f, std::size_t n) { view(f).name.assign(n, 'a'); }, kMaxViewNameBytes,
+       "name is 1025 bytes", "view name too long"},
+      {"viewport", [&](DocumentFile& f, std::size_t n) { view(f).viewport.assign(n, 7); }, kMaxViewportBytes,
+       "viewport is 4097 bytes", "viewport too long"},
+      {"views",
+       [](DocumentFile& f, std::size_t n) {
+         f.views.resize(n, f.views[0]);
+         for (std::size_t i = 0; i < n; ++i) f.views[i].id.Data1 = static_cast<std::uint32_t>(i);
+       },
+       kMaxDocumentViews, "1001 views", "too many views"},
+      {"chunks",
+       [](DocumentFile& f, std::size_t n) {
+         f.chunks.resize(n);
+         for (std::size_t i = 0; i < n; ++i) f.chunks[i].plug_in_id.Data1 = static_cast<std::uint32_t>(i);
+       },
+       kMaxDocumentChunks, "4097 chunks", "too many chunks"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    for (const std::size_t size : {c.limit, c.limit + 1}) {
+      DocumentFile file = SampleWithViews();
+      c.set(file, size);
+      std::string checked, read;
+      const bool passes = CheckDocumentFile(file, &checked);
+      const std::vector<std::uint8_t> bytes = EncodeDocumentFile(file);
+      const bool reads = DecodeDocumentFile(bytes.data(), bytes.size(), &read).has_value();
+      EXPECT_EQ(passes, size == c.limit) << checked;
+      EXPECT_EQ(reads, passes) << read;
+      if (size > c.limit) {
+        EXPECT_NE(checked.find(c.check_message), std::string::npos) << checked;
+        EXPECT_NE(read.find(c.read_message), std::string::npos) << read;
+      }
+    }
+  }
+  // The other rules of the reader a writer could break.
+  const struct {
+    const char* rule;
+    std::function<void(DocumentFile&)> breach;
+    const char* message;
+  } rules[] = {
+      {"unit system", [](DocumentFile& f) { f.unit_system = 26; }, "unit system out of range"},
+      {"active view", [](DocumentFile& f) { f.active_view = 2; }, "active view out of range"},
+      {"view kind", [](DocumentFile& f) { f.views[1].kind = 2; }, "view 1 (Page \xc3\xa9): unknown view kind"},
+      {"plane", [](DocumentFile& f) { f.views[0].construction_plane[4] = NAN; }, "construction plane not finite"},
+      {"view ids", [](DocumentFile& f) { f.views[1].id = f.views[0].id; }, "two views of one id"},
+      {"chunk ids", [](DocumentFile& f) { f.chunks[1].plug_in_id = f.chunks[0].plug_in_id; }, "two chunks"},
+  };
+  for (const auto& r : rules) {
+    SCOPED_TRACE(r.rule);
+    DocumentFile file = SampleWithViews();
+    r.breach(file);
+    std::string error;
+    EXPECT_FALSE(CheckDocumentFile(file, &error));
+    EXPECT_NE(error.find(r.message), std::string::npos) << error;
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ namespace {
 
 using rhino_host::Host;
 using rhino_host::Input;
+using rhino_host::kMaxViewNameBytes;
 
 struct HostTest : ::testing::Test {
   void SetUp() override {
@@ -219,6 +220,33 @@ TEST_F(HostTest, ViewsAreSavedAndOpenedWithTheirIds) {
   EXPECT_FALSE(host.OpenDocument(path, &error));
   EXPECT_NE(error.find("view 2 is damaged"), std::string::npos) << error;
   EXPECT_EQ(host.ActiveDoc(), before);
+}
+
+// A view name a document could not hold back: the host refuses it where it
+// is given; one a plug-in set through the SDK stops the save, and the file
+// saved before stays as it was.
+TEST_F(HostTest, NoDocumentIsSavedThatCannotBeOpenedAgain) {
+  CRhinoView* front = host.FindView(L"Front");
+  const std::wstring longest(kMaxViewNameBytes / 3, L'\u8996'), longer = longest + L"\u8996";  // 3 bytes each
+  EXPECT_FALSE(host.RenameView(front, longer.c_str()));
+  EXPECT_EQ(std::wstring(front->ActiveViewport().Name()), L"Front");
+  ASSERT_TRUE(host.RenameView(front, longest.c_str()));
+  const std::string path = TempPath("names.hdoc");
+  std::string error;
+  ASSERT_TRUE(host.SaveDocument(path, &error)) << error;
+  ASSERT_TRUE(host.OpenDocument(path, &error)) << error;
+  ASSERT_NE(host.FindView(longest), nullptr);
+  const auto bytes = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::vector<char> saved = bytes();
+
+  host.FindView(longest)->ActiveViewport().SetName(longer.c_str());
+  EXPECT_FALSE(host.SaveDocument(path, &error));
+  EXPECT_NE(error.find("its name is 1026 bytes in UTF-8, more than 1024"), std::string::npos) << error;
+  EXPECT_EQ(bytes(), saved);
+  EXPECT_TRUE(host.OpenDocument(path, &error)) << error;
 }
 
 TEST_F(HostTest, EventsReachTheWatcher) {

@@ -38,12 +38,17 @@ inline constexpr std::uint32_t kMaxDocumentChunks = 4096;
 inline constexpr std::uint32_t kMaxDocumentViews = 1000;
 inline constexpr std::uint32_t kMaxViewNameBytes = 1024;
 inline constexpr std::uint32_t kMaxViewportBytes = 4096;
+inline constexpr std::size_t kMaxDocumentFileBytes = std::size_t{1} << 30;  // larger files are not read
 
 // Writes file.version's layout (version 1 holds no views).
 std::vector<std::uint8_t> EncodeDocumentFile(const DocumentFile& file);
 // Checks every rule of the format; nothing with a message (and its byte
 // offset) when one is broken.
 std::optional<DocumentFile> DecodeDocumentFile(const std::uint8_t* data, std::size_t size, std::string* error);
+// The reader's rules a writer could break (counts, lengths, ranges, ids,
+// finite planes), checked against the same limits before anything is
+// written: false with what breaks which rule.
+bool CheckDocumentFile(const DocumentFile& file, std::string* error);
 std::uint32_t DocumentFileCrc32(const std::uint8_t* data, std::size_t size);
 
 }  // namespace rhino_host

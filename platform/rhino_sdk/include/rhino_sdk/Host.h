@@ -79,7 +79,9 @@ class Host {
   CRhinoView* FindView(const std::wstring& name) const;
   void SetActiveView(CRhinoView* view);
   CRhinoView* AddPageView(const wchar_t* name, int width, int height);
-  void RenameView(CRhinoView* view, const wchar_t* name);
+  // False, the name kept, for a name longer than a document holds
+  // (kMaxViewNameBytes in UTF-8).
+  bool RenameView(CRhinoView* view, const wchar_t* name);
   void CloseView(CRhinoView* view);
   void ChangeAppSettings();
 
