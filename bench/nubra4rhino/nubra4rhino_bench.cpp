@@ -10,6 +10,8 @@
 #include <dlfcn.h>
 #include <sys/resource.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -140,7 +142,14 @@ int main(int argc, char** argv) {
                   static_cast<unsigned long long>(drawn), s, drawn / s / 1e6, CpuSeconds() - cpu);
       return s;
     };
+    // The first frame's span on the monotonic clock, to cut a profile to it
+    // (perf record -k CLOCK_MONOTONIC, perf report --time FROM,TO).
+    timespec from{}, to{};
+    ::clock_gettime(CLOCK_MONOTONIC, &from);
     const double first = frame("first frame");
+    ::clock_gettime(CLOCK_MONOTONIC, &to);
+    std::printf("  first frame on the monotonic clock: %ld.%06ld,%ld.%06ld\n", static_cast<long>(from.tv_sec),
+                from.tv_nsec / 1000, static_cast<long>(to.tv_sec), to.tv_nsec / 1000);
     double later = 0;
     for (int i = 0; i < 3; ++i) later += frame("later frame") / 3;
     std::printf("  first frame / later frames: %.2f\n", first / later);

@@ -103,7 +103,7 @@ void ImportReferenceModels(nbbase::NbmFiles& files, std::vector<ON_UUID>& cadObj
   ON_wString pluginFolder;
   GetPlugInFolder(pluginFolder);
   const std::wstring folder = static_cast<const wchar_t*>(pluginFolder);
-  const std::wstring translator = folder + L"STEP" + SeparatorOf(folder) + L"gav2STEP.exe";
+  const std::wstring translator = TranslatorProgram(folder);
   bool translatorLookedFor = false, translatorFound = false;
   // Models told of at the end, one message for each kind of failure.
   std::wstring missing, untranslated;
@@ -131,7 +131,7 @@ void ImportReferenceModels(nbbase::NbmFiles& files, std::vector<ON_UUID>& cadObj
         continue;
       }
       if (!translatorLookedFor) {
-        translatorFound = ProgramExists(translator);
+        translatorFound = FileExists(translator);
         translatorLookedFor = true;
       }
       if (!translatorFound) {

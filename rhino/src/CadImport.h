@@ -20,7 +20,7 @@ std::wstring BuildImportScript(const std::wstring& stepPath);
 // Imports every shown reference model of files into the active document.
 // With "ImportCAD" / "ClearCADModels" (default true) the objects listed in
 // cadObjectIds are deleted first and the list emptied; the ids of the objects
-// placed now are appended to it. The translator is "STEP/gav2STEP.exe" in the
+// placed now are appended to it. The translator is TranslatorProgram of the
 // plug-in's folder. Models that are missing, or need the translator when it
 // is missing, are named to the user at the end (with where the translator
 // was looked for).

@@ -45,7 +45,8 @@ CRhinoCommand::result SetPointCloudDrawing(bool show, bool simple_draw) {
 }
 
 // Box of the shown clouds; false (logged only without the data singleton)
-// when there is none.
+// when there is none, which the command line tells: no cloud shown, or none
+// with a point.
 bool ShownCloudsBox(double box[6]) {
   Nubra4RhinoData* data = GetData();
   if (data == nullptr) {
@@ -55,7 +56,9 @@ bool ShownCloudsBox(double box[6]) {
   std::vector<nbbase::NbmPointCloud*> shown;
   for (nbbase::NbmPointCloud* cloud : data->m_files.ModifyPointCloudArray())
     if (cloud != nullptr && cloud->IsShow()) shown.push_back(cloud);
-  return nbbase::NbuCalcMMBox::GetPocFilesMMB(shown, box, data->m_bFitWithoutNoise);
+  if (nbbase::NbuCalcMMBox::GetPocFilesMMB(shown, box, data->m_bFitWithoutNoise)) return true;
+  RhinoApp().Print((nbbase::NubraBaseEnv::LoadStringW(L"PocFiles", L"NothingToFit") + L"\n").c_str());
+  return false;
 }
 
 class CCommandNubra4Rhino_ShowPointCloud : public CRhinoCommand {
@@ -137,7 +140,7 @@ class CCommandNubra4Rhino_ReopenPocFiles : public CRhinoCommand {
     for (nbbase::NbmPointCloud* cloud : data->m_files.ModifyPointCloudArray()) {
       if (cloud == nullptr || *cloud->GetPocFilePath() == 0) continue;
       const std::wstring path = cloud->GetPocFilePath();  // the open below replaces what it points to
-      if (!cloud->Open(path.c_str())) unopened += L"\n" + path + L": " + win32::Utf8ToWide(cloud->LastError().c_str());
+      if (!cloud->Open(path.c_str())) unopened += L"\n" + path + L": " + CloudReasonText(cloud->LastError());
     }
     if (!unopened.empty()) NB4RHINO_SHOW_FAILURE(L"PocFiles", L"CannotReopenPocFile", unopened.substr(1));
     InvalidateRendererBuffers();

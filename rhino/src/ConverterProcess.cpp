@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "PlugInServices.h"
 #include "nubrabase/NubraBaseEnv.h"
@@ -41,11 +42,24 @@ bool IsQuotablePath(const std::wstring& path) {
   return !path.empty() && path.find(L'"') == std::wstring::npos && path.back() != L'\\';
 }
 
-bool ProgramExists(const std::wstring& path) {
-  if (win32::PathFileExistsW(path.c_str())) return true;
-  const std::wstring exe = L".exe";
-  return path.size() > exe.size() && path.compare(path.size() - exe.size(), exe.size(), exe) == 0 &&
-         win32::PathFileExistsW(path.substr(0, path.size() - exe.size()).c_str());
+std::wstring TranslatorProgram(const std::wstring& pluginFolder) {
+  const wchar_t separator = !pluginFolder.empty() && pluginFolder.back() == L'/' ? L'/' : L'\\';
+  return pluginFolder + L"STEP" + separator + L"gav2STEP" + NUBRA4RHINO_PROGRAM_SUFFIX;
+}
+
+std::wstring StartFailureReason(unsigned long systemError) {
+  const wchar_t* key = L"StartFailed";
+  switch (systemError) {
+    case win32::ERROR_FILE_NOT_FOUND:
+    case win32::ERROR_PATH_NOT_FOUND: key = L"StartNotFound"; break;
+    case win32::ERROR_ACCESS_DENIED: key = L"StartDenied"; break;
+    case win32::ERROR_BAD_FORMAT: key = L"StartBadFormat"; break;
+    case win32::ERROR_NOT_ENOUGH_MEMORY: key = L"StartNoMemory"; break;
+    case win32::ERROR_DIRECTORY: key = L"StartBadFolder"; break;
+    case win32::ERROR_NO_UNICODE_TRANSLATION: key = L"StartBadText"; break;
+    default: break;
+  }
+  return NubraBaseEnv::LoadStringW(L"ImportCAD", key) + L" (" + std::to_wstring(systemError) + L")";
 }
 
 std::wstring BuildConverterCommandLine(const std::wstring& translator, const std::wstring& gavPath,
@@ -140,10 +154,14 @@ bool RunConverterProcess(std::wstring commandLine, std::wstring workingFolder, c
     case nb4rhino::ConverterOutcome::kTimedOut:
       NB4RHINO_SHOW_FAILURE(L"ImportCAD", L"TimeOut", model + L" (" + std::to_wstring(seconds) + L" s)");
       break;
-    case nb4rhino::ConverterOutcome::kNotStarted:
+    case nb4rhino::ConverterOutcome::kNotStarted: {
+      // The program as the system was asked to start it.
+      const std::vector<std::wstring> words = win32::SplitCommandLine(commandLine);
       NB4RHINO_SHOW_FAILURE(L"ImportCAD", L"TranslationFailed",
-                            model + L"\nCreateProcess error " + std::to_wstring(startError));
+                            model + L"\n" + (words.empty() ? std::wstring() : words.front()) + L": " +
+                                nb4rhino::StartFailureReason(startError));
       break;
+    }
     case nb4rhino::ConverterOutcome::kFailed:
       NB4RHINO_SHOW_FAILURE(L"ImportCAD", L"TranslationFailed", model + L"\n" + TranslatorFailure(exitCode));
       break;

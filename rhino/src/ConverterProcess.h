@@ -11,10 +11,14 @@ namespace nb4rhino {
 // closing quote), cannot be, and is refused rather than split.
 bool IsQuotablePath(const std::wstring& path);
 
-// Whether the program a command line names can be started: the file as
-// named, or for a name ending in ".exe" the file without it, as programs are
-// named here.
-bool ProgramExists(const std::wstring& path);
+// The translator as this build makes it, in "STEP" of the plug-in's folder
+// (which ends with its separator): "gav2STEP" with the system's extension for
+// programs (none here, ".exe" on Windows).
+std::wstring TranslatorProgram(const std::wstring& pluginFolder);
+
+// Why the system could not start a program, in the user's language, with the
+// system's error code.
+std::wstring StartFailureReason(unsigned long systemError);
 
 // "<translator>" -i"<gav>" -o"<step>" -f"214" -E"0" -L"1": AP214, one STEP
 // file, layers written.
@@ -39,5 +43,6 @@ int TranslationTimeLimitSeconds();
 // Runs the translator with the configured time limit in a folder it can
 // write in; true only when it ended with exit code 0. A failure is told in a
 // message box naming the model and what went wrong (a translator out of time
-// is stopped, and the limit named); the command line goes to the log only.
+// is stopped, and the limit named; one that cannot be started is named by its
+// path, with the system's reason); the command line goes to the log only.
 bool RunConverterProcess(std::wstring commandLine, std::wstring workingFolder, const std::wstring& model = L"");

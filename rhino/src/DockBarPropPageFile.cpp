@@ -309,7 +309,7 @@ void CNubra4RhinoDockBarPropPageFile::OnAdd() {
     NbmPointCloud* cloud = data->m_files.ModifyPointCloudArray()[static_cast<std::size_t>(index)];
     if (cloud == nullptr || !cloud->Open(static_cast<const wchar_t*>(path)) || !cloud->IsOpen()) {
       unopened += std::wstring(L"\n") + static_cast<const wchar_t*>(path) + L": " +
-                  (cloud != nullptr ? win32::Utf8ToWide(cloud->LastError().c_str()) : std::wstring());
+                  (cloud != nullptr ? CloudReasonText(cloud->LastError()) : std::wstring());
       data->m_files.RemovePointCloud(index);
     }
   }

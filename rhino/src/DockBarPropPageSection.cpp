@@ -134,7 +134,7 @@ bool IsFollowing(const CNubra4RhinoSectionData& section) {
 
 }  // namespace
 
-void DDX_ScaledDouble(CDataExchange* dx, int id, double& value, double scale, bool positive_only) {
+void DDX_ScaledDouble(CDataExchange* dx, int id, double& value, double scale, std::optional<std::wstring>* refused) {
   CWnd* control = dx->PrepareCtrl(id);
   if (!dx->m_bSaveAndValidate) {
     double shown = value * scale;
@@ -148,7 +148,7 @@ void DDX_ScaledDouble(CDataExchange* dx, int id, double& value, double scale, bo
   double number = 0;
   if (std::swscanf(chars.c_str(), L"%lf", &number) != 1) number = 0;
   const double read = number / scale;
-  if (!positive_only) {
+  if (refused == nullptr) {
     value = read;
     return;
   }
@@ -159,9 +159,17 @@ void DDX_ScaledDouble(CDataExchange* dx, int id, double& value, double scale, bo
   const double strict = std::wcstod(chars.c_str(), &end);
   while (end != nullptr && (*end == L' ' || *end == L'\t')) ++end;
   if (end == chars.c_str() || *end != 0 || !(strict > 0 && std::isfinite(strict / scale))) {
-    RhinoApp().Print((NubraBaseEnv::LoadStringW(L"Section", L"InvalidNumber") + L" (" + chars + L")\n").c_str());
+    if (chars.empty()) {
+      refused->reset();
+      return;
+    }
+    const bool told = refused->has_value() && (chars.rfind(**refused, 0) == 0 || (*refused)->rfind(chars, 0) == 0);
+    if (!told)
+      RhinoApp().Print((NubraBaseEnv::LoadStringW(L"Section", L"InvalidNumber") + L" (" + chars + L")\n").c_str());
+    *refused = chars;
     return;
   }
+  refused->reset();
   value = strict / scale;
 }
 
@@ -235,8 +243,8 @@ void CNubra4RhinoDockBarPropPageSection::DoDataExchange(CDataExchange* dx) {
   DDX_Radio(dx, kPlusSide, m_sliceMode);
   DDV_MinMaxInt(dx, m_sliceMode, 0, 2);
   const double s = DrawScale();
-  DDX_ScaledDouble(dx, kThicknessEdit, m_sliceThickness, s, true);
-  DDX_ScaledDouble(dx, kStepEdit, m_sliceStep, s, true);
+  DDX_ScaledDouble(dx, kThicknessEdit, m_sliceThickness, s, &m_refusedThickness);
+  DDX_ScaledDouble(dx, kStepEdit, m_sliceStep, s, &m_refusedStep);
   DDX_ScaledDouble(dx, kPositionEdit, m_slicePosition, s);
   DDX_Check(dx, kShowLines, m_bShowSliceLines);
   DDX_Check(dx, kShowBoundary, m_bShowSliceBoundary);
@@ -318,12 +326,16 @@ BOOL CNubra4RhinoDockBarPropPageSection::OnInitDialog() {
     const wchar_t* key;
     int width;
   } columns[] = {{L"ViewName", 86}, {L"Color", 28}, {L"Direction", 116}};
-  for (int i = 0; i < 3; ++i)
-    if (m_list.InsertColumn(i, NubraBaseEnv::LoadStringW(L"Section", columns[i].key).c_str(), LVCFMT_LEFT,
-                            columns[i].width) != i) {
+  for (int i = 0; i < 3; ++i) {
+    // A heading wider than its column in the user's language widens it (the
+    // header's margins take 12 pixels).
+    const std::wstring heading = NubraBaseEnv::LoadStringW(L"Section", columns[i].key);
+    const int width = std::max(columns[i].width, m_list.GetStringWidth(heading.c_str()) + 12);
+    if (m_list.InsertColumn(i, heading.c_str(), LVCFMT_LEFT, width) != i) {
       LogPageFault(__LINE__);
       return FALSE;
     }
+  }
 
   m_spinThickness.SetBuddy(GetDlgItem(kThicknessEdit));
   m_spinThickness.SetRange(-1, 1);

@@ -5,6 +5,8 @@
 // and shown in document units.
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Nubra4RhinoEventWatcher.h"
@@ -122,9 +124,16 @@ class CNubra4RhinoDockBarPropPageSection : public CRhinoUiTabCtrlPage, public CN
   // Whether a listed view name is no longer its view's.
   bool ViewNamesChanged(const Nubra4RhinoData& data);
   CRhinoUiDialogItemResizer m_resizer;
+  // The texts of the thickness and step edits last refused.
+  std::optional<std::wstring> m_refusedThickness, m_refusedStep;
 };
 
 // Exchange of a value held in point-cloud units and shown in document units
-// (value x scale). A text that is no number reads as 0; with positive_only,
-// a value that is not above 0 leaves the member as it was.
-void DDX_ScaledDouble(CDataExchange* dx, int id, double& value, double scale, bool positive_only = false);
+// (value x scale). A text that is no number reads as 0. With refused given,
+// only a number above 0 is taken: another text leaves the member as it was
+// and, unless empty (the edit cleared to type anew), is told on the command
+// line. *refused holds the text last refused (none after a taken one): a text
+// typed on or back from it at its end is not told again, so typing "abc" key
+// by key tells once.
+void DDX_ScaledDouble(CDataExchange* dx, int id, double& value, double scale,
+                      std::optional<std::wstring>* refused = nullptr);

@@ -16,7 +16,49 @@ std::wstring NameOf(const std::wstring& path) {
 
 bool Exists(const std::wstring& path) { return !path.empty() && NubraBaseEnv::IsFileExist(path.c_str()); }
 
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 }  // namespace
+
+std::wstring CloudReasonText(const std::string& reason) {
+  // The engine's words and their keys in the pool.
+  static const struct {
+    const char* engine;
+    const wchar_t* key;
+  } kReasons[] = {
+      {"file shorter than its header", L"ShorterThanHeader"},
+      {"not a .poc file", L"NotPocFile"},
+      {"unsupported .poc version", L"UnsupportedVersion"},
+      {"unexpected header size", L"UnexpectedHeaderSize"},
+      {"header checksum mismatch", L"HeaderChecksum"},
+      {"unknown attributes", L"UnknownAttributes"},
+      {"block capacity out of range", L"BlockCapacity"},
+      {"point count larger than the file", L"PointCountTooLarge"},
+      {"block count does not match the point count", L"BlockCountMismatch"},
+      {"file length does not match its counts", L"LengthMismatch"},
+      {"invalid bounding box", L"InvalidBox"},
+      {"truncated block header", L"TruncatedBlockHeader"},
+      {"block header checksum mismatch", L"BlockHeaderChecksum"},
+      {"block point count does not match the header", L"BlockPointCount"},
+      {"block box outside the cloud's box", L"BlockBoxOutside"},
+      {"truncated block", L"TruncatedBlock"},
+      {"block checksum mismatch", L"BlockChecksum"},
+      {"point outside its block's box", L"PointOutsideBlock"},
+      {"not a regular file", L"NotRegularFile"},
+      {"cannot seek", L"CannotRead"},
+      {"the file has changed since it was opened", L"FileChanged"},
+  };
+  const wchar_t* key = nullptr;
+  for (const auto& known : kReasons)
+    if (reason == known.engine) key = known.key;
+  // "cannot open <path>[: not a regular file]": the line names the path already.
+  if (key == nullptr && reason.rfind("cannot open ", 0) == 0)
+    key = EndsWith(reason, ": not a regular file") ? L"NotRegularFile" : L"CannotOpen";
+  if (key == nullptr) return win32::Utf8ToWide(reason.c_str());
+  return NubraBaseEnv::LoadStringW(L"PocReasons", key);
+}
 
 bool RelocateCloudFiles(std::vector<PendingPointCloud>& records, const std::wstring& documentPath) {
   const auto slash = documentPath.find_last_of(L"\\/");
@@ -75,7 +117,7 @@ std::vector<PendingPointCloud> OpenCloudRecords(nbbase::NbmFiles& files, const s
       break;
     }
     if (!cloud->Open(record.m_path.c_str())) {
-      fail(record, win32::Utf8ToWide(cloud->LastError().c_str()));
+      fail(record, CloudReasonText(cloud->LastError()));
       files.RemovePointCloud(index);
       continue;
     }
@@ -95,7 +137,7 @@ std::wstring UnopenedProjectClouds(const nbbase::NbmFiles& files) {
   std::wstring lines;
   for (const nbbase::NbmFiles::UnopenedCloud& cloud : files.GetUnopenedClouds()) {
     if (!lines.empty()) lines += L"\n";
-    lines += cloud.path + L": " + win32::Utf8ToWide(cloud.reason.c_str());
+    lines += cloud.path + L": " + CloudReasonText(cloud.reason);
   }
   return lines;
 }

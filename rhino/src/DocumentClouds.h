@@ -28,7 +28,11 @@ void RelocateCloudFilesToFolder(std::vector<PendingPointCloud>& records, const s
 std::vector<PendingPointCloud> OpenCloudRecords(nbbase::NbmFiles& files, const std::vector<PendingPointCloud>& records,
                                                 std::wstring* failures = nullptr);
 
+// The engine's reason why a cloud file cannot be opened or read, in the
+// user's language; a reason the pool does not know stays in the engine's
+// words.
+std::wstring CloudReasonText(const std::string& reason);
+
 // A line "path: reason" for each cloud of the last project read that could
-// not be opened (the reason in the engine's words); empty when every cloud
-// opened.
+// not be opened; empty when every cloud opened.
 std::wstring UnopenedProjectClouds(const nbbase::NbmFiles& files);

@@ -45,7 +45,12 @@ class CCommandNubra4Rhino_AddNormalSection : public CRhinoCommand {
   const wchar_t* LocalCommandName() const override { return L"Nubra4Rhino_AddNormalSection"; }
   result RunCommand(const CRhinoCommandContext&) override {
     CRhinoView* active = RhinoApp().ActiveView();
-    if (active == nullptr || !active->ActiveViewport().IsParallelProjection()) return nothing;
+    if (active == nullptr) return nothing;
+    if (!active->ActiveViewport().IsParallelProjection()) {
+      // A perspective view has no plane parallel to it that stays put.
+      RhinoApp().Print((nbbase::NubraBaseEnv::LoadStringW(L"Section", L"NeedsParallelView") + L"\n").c_str());
+      return nothing;
+    }
     Nubra4RhinoData* data = GetData();
     if (data == nullptr) {
       LogCommandFault(__LINE__);

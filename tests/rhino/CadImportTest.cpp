@@ -24,7 +24,7 @@ struct CadImportTest : FilePageTest {
   void SetUp() override {
     FilePageTest::SetUp();
     fs::create_directories(root / "plugin" / "STEP");
-    fs::copy_file(FAKE_GAV2STEP, root / "plugin" / "STEP" / "gav2STEP.exe");
+    fs::copy_file(FAKE_GAV2STEP, root / "plugin" / "STEP" / TRANSLATOR_NAME);
     record = root / "translator-runs.txt";
     setenv("NUBRA4RHINO_FAKE_TRANSLATOR_RECORD", record.c_str(), 1);
     source = root / "made.stp";
@@ -209,7 +209,8 @@ TEST_F(CadImportSessionTest, MissingModelsAndAMissingTranslatorAreNamed) {
   EXPECT_NE(output.find("message: " + text(L"ModelMissing") + "\n" + models + "nothere.gav\n" + models + "gone.gav\n"),
             std::string::npos)
       << output;
-  const std::string translator = (root / "plugin").string() + "/STEP/gav2STEP.exe";
+  // Named as the build makes it.
+  const std::string translator = (root / "plugin").string() + "/STEP/" TRANSLATOR_NAME;
   EXPECT_NE(output.find("message: " + text(L"TranslatorMissing") + "\n" + translator + "\n" +
                         text(L"ModelsNotTranslated") + "\n" + models + "part.gav\n"),
             std::string::npos)
@@ -225,6 +226,30 @@ TEST_F(CadImportSessionTest, MissingModelsAndAMissingTranslatorAreNamed) {
   EXPECT_GT(DrawnPixels(top, last.x - 1, last.y - 1, last.x + 2, last.y + 2), 0);
   EXPECT_EQ(DrawnPixels(top, 0, 0, top.width, first.y - 4) + DrawnPixels(top, 0, first.y + 5, top.width, top.height),
             0);
+}
+
+// A translator that is there but cannot be started is named by its path,
+// with the system's reason in the user's language; nothing is imported.
+TEST_F(CadImportSessionTest, ATranslatorThatCannotStartIsNamedWithTheSystemsReason) {
+  const fs::path site = root / "site", program = root / "plugin" / "STEP" / TRANSLATOR_NAME;
+  WriteProject(site / "site.nbprojx", {}, {RefModel{"CadModel\\part.gav"}});
+  fs::create_directories(site / "CadModel");
+  std::ofstream(site / "CadModel" / "part.gav") << "gav";
+  fs::create_directories(program.parent_path());
+  fs::copy_file(FAKE_GAV2STEP, program);
+  fs::permissions(program, fs::perms::owner_read | fs::perms::owner_write);  // not to be run
+  ASSERT_EQ(Run(Start("JPN") + "project " + (site / "site.nbprojx").string() + "\nclick 5004\nclick 5005\n"), "")
+      << output;
+  const std::string heading = win32::WideToUtf8(NubraBaseEnv::LoadStringW(L"ImportCAD", L"TranslationFailed"));
+  const std::string reason = win32::WideToUtf8(NubraBaseEnv::LoadStringW(L"ImportCAD", L"StartDenied"));
+  EXPECT_EQ(reason.find("ImportCAD."), std::string::npos) << "a text of the pool: " << reason;
+  EXPECT_TRUE(std::any_of(reason.begin(), reason.end(), [](char c) { return (c & 0x80) != 0; })) << reason;
+  EXPECT_NE(output.find("message: " + heading + "\n" + (site / "CadModel").string() + "/part.gav\n" + program.string() +
+                        ": " + reason + " (5)\n"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(output.find("CreateProcess error"), std::string::npos) << output;
+  EXPECT_TRUE(host.ActiveDoc()->Objects().empty());
 }
 
 // Escape pressed while a model translates stops that translation only, as a

@@ -178,7 +178,8 @@ TEST_F(FilePageTest, ACloudThatDoesNotOpenWithItsDocumentIsNamedWithTheReason) {
   std::ofstream(cloud, std::ios::trunc) << "not a cloud";
   nbbase::NbmPointCloud probe;
   ASSERT_FALSE(probe.Open(W(cloud).c_str()));
-  const std::wstring reason = win32::Utf8ToWide(probe.LastError().c_str());
+  // The engine's reason, in the user's words.
+  const std::wstring reason = CloudReasonText(probe.LastError());
   ASSERT_FALSE(reason.empty());
 
   ASSERT_TRUE(host.OpenDocument(doc.string(), &error)) << error;

@@ -2,6 +2,7 @@
 // commands that act on the same clouds.
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -347,20 +348,46 @@ TEST_F(FilePageTest, ADamagedBlockIsToldOnceAndTheListShowsThePointsDrawn) {
   SetFileDialogResponder(nullptr);
 }
 
-// A project naming a healthy cloud and one whose first block header fails its
-// checksum opens the healthy one and names the other, in the user's language
-// with the engine's reason.
+// A project naming a healthy cloud and damaged ones opens the healthy one and
+// names the others, each with the engine's reason, all in the user's
+// language.
 using FilePageSessionTest = SessionTest;
 TEST_F(FilePageSessionTest, ADamagedCloudOfAProjectSpoilsOnlyItself) {
   const fs::path site = root / "site";
   WriteCloudFile(site / "good.poc", 10);
-  WriteCloudFile(site / "damaged.poc", 10, 100);
-  {
-    std::fstream file(site / "damaged.poc", std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp(84);  // a box byte of the first block's header
-    file.put('\x7f');
+  // Each damaged cloud and the reason the user reads.
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> damage;
+    const wchar_t* reason;
+  } damaged[] = {
+      {"block.poc",
+       [](const fs::path& path) {
+         std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+         file.seekp(84);  // a box byte of the first block's header
+         file.put('\x7f');
+       },
+       L"BlockHeaderChecksum"},
+      {"header.poc",
+       [](const fs::path& path) {
+         std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+         file.seekp(50);  // a box byte of the file's header
+         file.put('\x7f');
+       },
+       L"HeaderChecksum"},
+      {"short.poc", [](const fs::path& path) { fs::resize_file(path, fs::file_size(path) - 3); }, L"LengthMismatch"},
+      {"notes.poc", [](const fs::path& path) { std::ofstream(path, std::ios::trunc) << "not a cloud"; },
+       L"ShorterThanHeader"},
+      {"gone.poc", [](const fs::path& path) { fs::remove(path); }, L"CannotOpen"},
+  };
+  std::vector<std::string> clouds;
+  for (const auto& d : damaged) {
+    WriteCloudFile(site / d.name, 10, 100);
+    d.damage(site / d.name);
+    clouds.push_back(d.name);
   }
-  WriteProject(site / "site.nbprojx", {"damaged.poc", "good.poc"});
+  clouds.push_back("good.poc");
+  WriteProject(site / "site.nbprojx", clouds);
   ASSERT_EQ(
       Run(Start("JPN") + "project " + (site / "site.nbprojx").string() +
           "\nclick 5004\nactivate Top\nzoom Top\npage 0 " + Picture("files") + "\ndraw Top " + Picture("top") + "\n"),
@@ -368,12 +395,17 @@ TEST_F(FilePageSessionTest, ADamagedCloudOfAProjectSpoilsOnlyItself) {
       << output;
 
   EXPECT_EQ(RowNames(), std::vector<std::wstring>{L"good"});
-  const std::string told = win32::WideToUtf8(NubraBaseEnv::LoadStringW(L"PocFiles", L"ProjectCloudsNotOpened"));
-  EXPECT_EQ(told.find("PocFiles."), std::string::npos) << "a text of the pool: " << told;
-  EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](char c) { return (c & 0x80) != 0; })) << "Japanese: " << told;
-  const std::string detail = (site / "damaged.poc").string() + ": block header checksum mismatch";
-  EXPECT_NE(output.find("message: " + told + "\n" + detail), std::string::npos) << output;
+  auto japanese = [](const wchar_t* section, const wchar_t* key) {
+    const std::string told = win32::WideToUtf8(NubraBaseEnv::LoadStringW(section, key));
+    EXPECT_EQ(told.find(win32::WideToUtf8(section) + "."), std::string::npos) << "a text of the pool: " << told;
+    EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](char c) { return (c & 0x80) != 0; })) << "Japanese: " << told;
+    return told;
+  };
+  std::string lines = "message: " + japanese(L"PocFiles", L"ProjectCloudsNotOpened");
+  for (const auto& d : damaged) lines += "\n" + (site / d.name).string() + ": " + japanese(L"PocReasons", d.reason);
+  EXPECT_NE(output.find(lines + "\n"), std::string::npos) << output;
   EXPECT_EQ(output.find("good.poc:"), std::string::npos) << output;
+  EXPECT_EQ(output.find("mismatch"), std::string::npos) << output;
 
   // The healthy cloud is drawn: its first and last points, in Top.
   const gl_test_support::Image top = ReadPicture("top");

@@ -268,7 +268,7 @@ TEST_F(PageLayoutTest, BarPictureShowsTheTabStripBesideTheWholeFilePage) {
 // measured as pictures draw text (as wide as the platform's dialog font), in
 // each language: a group's caption between its frame's ends, a check box's
 // beside its box, a button's inside its edges; a caption of more lines than
-// its control holds is cut too.
+// its control holds is cut too; the Section list's headings fit their columns.
 struct CaptionFitTest : PageLayoutTest, ::testing::WithParamInterface<unsigned> {};
 
 TEST_P(CaptionFitTest, EveryCaptionFitsItsControlAtTheDesignSize) {
@@ -285,6 +285,15 @@ TEST_P(CaptionFitTest, EveryCaptionFitsItsControlAtTheDesignSize) {
     for (CWnd* child : page->Children()) {
       CString caption;
       child->GetWindowText(caption);
+      // The Section list's headings between the header's margins (4 pixels
+      // before the text, 2 after).
+      if (auto* list = dynamic_cast<CListCtrl*>(child); list != nullptr && child->GetDlgCtrlID() == 5064)
+        for (int column = 0; column < list->GetColumnCount(); ++column) {
+          const CString heading = list->GetColumnHeading(column);
+          EXPECT_LE(rhino_host::PictureTextWidth(heading.GetString()), list->GetColumnWidth(column) - 6)
+              << "page " << tab << " list " << child->GetDlgCtrlID() << " heading \""
+              << win32::WideToUtf8(heading.GetString()) << "\" is cut";
+        }
       if (caption.IsEmpty() || dynamic_cast<CEdit*>(child) != nullptr) continue;
       const CRect r = RectInParent(*child);
       int room = static_cast<int>(r.Width());

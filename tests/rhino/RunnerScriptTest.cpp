@@ -129,6 +129,34 @@ TEST_F(RunnerScriptTest, ViewsAreRenamedResizedAndTurnedByTheWheel) {
   EXPECT_NE(Run("size Front 0 10\n").find("line 1: size VIEW WIDTH HEIGHT"), std::string::npos);
 }
 
+// A view whose name holds blanks is addressed by its name in double quotes,
+// as a file name with blanks is: the cloud is drawn in it, and it is renamed
+// back. A text typed keeps its quotes as written.
+TEST_F(RunnerScriptTest, AViewNamedWithBlanksIsAddressedInQuotes) {
+  LoadWithDocument();
+  ASSERT_NE(Page(), nullptr);
+  const fs::path png = root / "plan view.png";
+  ASSERT_EQ(Run("file " EXAMPLES_DIR "/grid.poc\nclick 5002\nrename Top Plan  view\nzoom \"Plan  view\"\n"
+                "draw \"Plan  view\" \"" +
+                png.string() + "\"\nrename \"Plan  view\" Top\n"),
+            "")
+      << output;
+  EXPECT_NE(output.find("draw Plan  view -> " + png.string()), std::string::npos) << output;
+  EXPECT_NE(host.FindView(L"Top"), nullptr);
+  std::string error;
+  const auto picture = gl_test_support::ReadPng(png.string(), &error);
+  ASSERT_TRUE(picture.has_value()) << error;
+  int drawn = 0;
+  for (int y = 0; y < picture->height; ++y)
+    for (int x = 0; x < picture->width; ++x) drawn += picture->At(x, y) != gl_test_support::Rgba{160, 160, 160, 255};
+  EXPECT_GE(drawn, 36) << "the 36 points of the grid are drawn in the renamed view";
+
+  ASSERT_EQ(Run("tab 3\nselect 5065 2\nmenu Rename\ndialog\n  type 5068 \"Roof\"  tiles\nok\nrightclick 5065 2 1\n"),
+            "")
+      << output;
+  EXPECT_EQ(std::wstring(Data()->m_files.GetPointCloudLayerName(2)), L"\"Roof\"  tiles");
+}
+
 // Lines the runner cannot play name their line and what is wrong.
 TEST_F(RunnerScriptTest, LinesThatCannotBePlayedSayWhy) {
   LoadWithDocument();

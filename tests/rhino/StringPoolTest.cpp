@@ -1,11 +1,13 @@
 // The string pool that ships beside the module: every text the plug-in asks
 // for exists in each of its three languages.
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 
+#include "DocumentClouds.h"
 #include "PlugInHostTest.h"
 #include "mfc/afxwin.h"
 #include "nubrabase/Nbu.h"
@@ -66,6 +68,10 @@ struct StringPoolTest : PlugInHostTest, ::testing::WithParamInterface<std::pair<
     browse_answer = WorkDir();
     ASSERT_TRUE(Load()) << load_error;
     host.NewDocument();
+    // Commands that cannot act say why: no cloud to zoom to, a section
+    // parallel to the perspective view.
+    host.RunCommand(L"Nubra4Rhino_FitAll");
+    host.RunCommand(L"Nubra4Rhino_AddNormalSection");
     for (int tab = 0; tab < 5; ++tab) {
       CWnd* page = ShowPage(tab);
       ASSERT_NE(page, nullptr);
@@ -169,10 +175,56 @@ TEST_P(StringPoolTest, EveryTextTheUserMeetsIsInThePool) {
                                                {L"ImportCAD", L"StepNotWritten"},    {L"PocFiles", L"DamagedBlocks"},
                                                {L"PocFiles", L"NoProject"},          {L"System", L"CannotSaveSettings"},
                                                {L"System", L"PointNumInvalid"},      {L"WorkFolder", L"CannotWrite"}};
+  // A translator there that cannot be started, with the system's reason.
+  const std::set<Key> not_started = {{L"ImportCAD", L"StartNotFound"},  {L"ImportCAD", L"StartDenied"},
+                                     {L"ImportCAD", L"StartBadFormat"}, {L"ImportCAD", L"StartNoMemory"},
+                                     {L"ImportCAD", L"StartBadFolder"}, {L"ImportCAD", L"StartBadText"},
+                                     {L"ImportCAD", L"StartFailed"}};
   auto keys = PoolKeys();
   for (const Key& key : keys["ENG"])
-    EXPECT_TRUE(asked.count(key) || rare.count(key) || unwritable_or_damaged.count(key))
+    // The engine's reasons a cloud file cannot be read: each a damage of its own.
+    EXPECT_TRUE(asked.count(key) || rare.count(key) || unwritable_or_damaged.count(key) || not_started.count(key) ||
+                key.first == L"PocReasons")
         << Named(key) << " is in the pool but never asked for";
+}
+
+// Every reason the engine gives for a cloud file it cannot open or read
+// reaches a Japanese user in Japanese; a reason the pool does not know yet is
+// shown as the engine gave it rather than dropped.
+TEST_F(StringPoolTest, EveryReasonACloudCannotBeReadIsTranslated) {
+  RhinoApp().AppSettings().AppearanceSettings().m_language_identifier = 1041;
+  SaveWorkFolder(WorkDir());
+  ASSERT_TRUE(Load()) << load_error;
+  for (const char* reason : {"file shorter than its header",
+                             "not a .poc file",
+                             "unsupported .poc version",
+                             "unexpected header size",
+                             "header checksum mismatch",
+                             "unknown attributes",
+                             "block capacity out of range",
+                             "point count larger than the file",
+                             "block count does not match the point count",
+                             "file length does not match its counts",
+                             "invalid bounding box",
+                             "truncated block header",
+                             "block header checksum mismatch",
+                             "block point count does not match the header",
+                             "block box outside the cloud's box",
+                             "truncated block",
+                             "block checksum mismatch",
+                             "point outside its block's box",
+                             "not a regular file",
+                             "cannot seek",
+                             "the file has changed since it was opened",
+                             "cannot open /data/site/a.poc",
+                             "cannot open /data/site/a.poc: not a regular file"}) {
+    const std::string text = win32::WideToUtf8(CloudReasonText(reason).c_str());
+    EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; }))
+        << reason << " -> " << text;
+    EXPECT_EQ(text.find("/data/site"), std::string::npos) << "the line names the file already: " << text;
+  }
+  for (const Key& key : missing) ADD_FAILURE() << Named(key) << " missing";
+  EXPECT_EQ(CloudReasonText("a reason of a later engine"), L"a reason of a later engine");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, StringPoolTest,

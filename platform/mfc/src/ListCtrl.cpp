@@ -47,6 +47,12 @@ int CListCtrl::GetColumnWidth(int column) const {
   return column >= 0 && column < static_cast<int>(widths_.size()) ? widths_[column] : 0;
 }
 
+int CListCtrl::GetStringWidth(const wchar_t* text) const {
+  int width = 0;
+  for (const wchar_t* c = text; c != nullptr && *c != 0; ++c) width += *c >= 0x20 && *c <= 0x7E ? 6 : 12;
+  return width;
+}
+
 CString CListCtrl::GetColumnHeading(int column) const {
   return column >= 0 && column < static_cast<int>(headings_.size()) ? headings_[column] : CString();
 }

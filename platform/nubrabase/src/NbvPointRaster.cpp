@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "NbvPointMemory.h"
 #include "nubrabase/NbvDrawMethodManager.h"
 
 namespace nbbase {
@@ -71,6 +72,7 @@ NbvPointRaster::~NbvPointRaster() {
   }
   wake_.notify_all();
   for (std::thread& w : workers_) w.join();
+  ReleasePointMemory(arena_);
 }
 
 void NbvPointRaster::Begin(int width, int height) {
@@ -129,9 +131,11 @@ void NbvWritePixels(int width, int height, const std::uint8_t* rgba, const float
 
 void NbvPointRaster::End() {
   if (!drawn_ || width_ == 0 || height_ == 0) return;
-  std::vector<float> depth(depth_.size());
-  for (std::size_t i = 0; i < depth.size(); ++i) depth[i] = static_cast<float>(depth_[i] / kDepthScale);
-  NbvWritePixels(width_, height_, reinterpret_cast<const std::uint8_t*>(colour_.data()), depth.data());
+  // Kept from frame to frame: a fresh array of the viewport's size a frame
+  // is pages faulted in every frame.
+  depthOut_.resize(depth_.size());
+  for (std::size_t i = 0; i < depthOut_.size(); ++i) depthOut_[i] = static_cast<float>(depth_[i] / kDepthScale);
+  NbvWritePixels(width_, height_, reinterpret_cast<const std::uint8_t*>(colour_.data()), depthOut_.data());
   drawn_ = false;
 }
 
@@ -142,21 +146,52 @@ void NbvPointRaster::Draw(const NbvPointTransform& t, const std::vector<NbvPoint
   if (points == 0) return;
   if (!read_) Read();
   units_ = static_cast<std::size_t>((points + kUnitPoints - 1) / kUnitPoints);
-  if (bins_.size() < units_ * stripes_) bins_.resize(units_ * stripes_);
+  // One fragment a point and an eighth more, or what the last call needed.
+  const std::size_t wanted = std::max<std::size_t>(static_cast<std::size_t>(points + points / 8), arenaNeeded_);
+  if (arenaCapacity_ < wanted) {
+    ReleasePointMemory(arena_);
+    arenaCapacity_ = wanted + wanted / 4;
+    arena_ = static_cast<Fragment*>(AllocatePointMemory(arenaCapacity_ * sizeof(Fragment)));
+    if (arena_ == nullptr) arenaCapacity_ = 0;
+    for (std::vector<Fragment>& own : overflow_) std::vector<Fragment>().swap(own);
+  }
+  arenaUsed_ = 0;
+  if (unitFragments_.size() < units_) unitFragments_.resize(units_), overflow_.resize(units_);
+  offsets_.resize(units_ * (stripes_ + 1));
   std::atomic<std::size_t> nextUnit{0}, nextStripe{0};
   Run([&] {
     for (std::size_t u = nextUnit++; u < units_; u = nextUnit++) {
       Project(t, spans, u);
     }
   });
+  arenaNeeded_ = arenaUsed_;
   Run([&] {
     for (std::size_t s = nextStripe++; s < stripes_; s = nextStripe++) Fill(s);
   });
   drawn_ = true;
 }
 
+NbvPointRaster::Fragment* NbvPointRaster::Room(std::size_t unit, std::size_t count) {
+  const std::size_t at = arenaUsed_.fetch_add(count);
+  if (at + count <= arenaCapacity_) return arena_ + at;
+  std::vector<Fragment>& own = overflow_[unit];
+  own.resize(count);
+  return own.data();
+}
+
 void NbvPointRaster::Project(const NbvPointTransform& t, const std::vector<NbvPointSpan>& spans, std::size_t unit) {
-  for (std::size_t s = 0; s < stripes_; ++s) bins_[unit * stripes_ + s].clear();
+  // The unit's fragments in projection order with their stripes, then copied
+  // into their room stripe after stripe, each stripe keeping that order. The
+  // scratch arrays belong to the thread and keep their size.
+  thread_local std::vector<Fragment> threadFragments;
+  thread_local std::vector<std::uint32_t> threadStripes, threadCursor;
+  // Looked up once: each use of a thread's own variable in a shared library
+  // is a call.
+  std::vector<Fragment>& fragments = threadFragments;
+  std::vector<std::uint32_t>&stripeOf = threadStripes, &cursor = threadCursor;
+  fragments.clear();
+  stripeOf.clear();
+  cursor.assign(stripes_ + 1, 0);
   float m[16], e[4];
   for (int k = 0; k < 16; ++k) m[k] = static_cast<float>(t.clip[k]);
   for (int k = 0; k < 4; ++k) e[k] = static_cast<float>(t.eye[2 + 4 * k]);
@@ -209,17 +244,34 @@ void NbvPointRaster::Project(const NbvPointTransform& t, const std::vector<NbvPo
                        static_cast<std::uint16_t>(y1),
                        depth,
                        colour};
-      for (int s = y0 / kStripeRows; s <= y1 / kStripeRows; ++s)
-        bins_[unit * stripes_ + static_cast<std::size_t>(s)].push_back(f);
+      for (int s = y0 / kStripeRows; s <= y1 / kStripeRows; ++s) {
+        fragments.push_back(f);
+        stripeOf.push_back(static_cast<std::uint32_t>(s));
+        ++cursor[static_cast<std::size_t>(s)];
+      }
     }
   }
+  std::uint32_t* offsets = &offsets_[unit * (stripes_ + 1)];
+  std::uint32_t sum = 0;
+  for (std::size_t s = 0; s < stripes_; ++s) {
+    offsets[s] = sum;
+    sum += cursor[s];
+    cursor[s] = offsets[s];
+  }
+  offsets[stripes_] = sum;
+  Fragment* out = Room(unit, sum);
+  unitFragments_[unit] = out;
+  for (std::size_t i = 0; i < fragments.size(); ++i) out[cursor[stripeOf[i]]++] = fragments[i];
 }
 
 void NbvPointRaster::Fill(std::size_t stripe) {
   const int top = static_cast<int>(stripe) * kStripeRows, bottom = std::min(height_, top + kStripeRows) - 1;
   const bool lessOrEqual = depthFunc_ == GL_LEQUAL, plain = colourMask_ == 0xffffffffu && depthWrite_;
-  for (std::size_t u = 0; u < units_; ++u)
-    for (const Fragment& f : bins_[u * stripes_ + stripe]) {
+  for (std::size_t u = 0; u < units_; ++u) {
+    const std::uint32_t* offsets = &offsets_[u * (stripes_ + 1)];
+    const Fragment* fragments = unitFragments_[u];
+    for (std::uint32_t k = offsets[stripe]; k < offsets[stripe + 1]; ++k) {
+      const Fragment& f = fragments[k];
       const int y0 = std::max<int>(f.y0, top), y1 = std::min<int>(f.y1, bottom);
       for (int y = y0; y <= y1; ++y) {
         const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
@@ -235,6 +287,7 @@ void NbvPointRaster::Fill(std::size_t stripe) {
         }
       }
     }
+  }
 }
 
 void NbvPointRaster::Run(const std::function<void()>& task) {

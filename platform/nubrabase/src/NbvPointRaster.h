@@ -6,6 +6,7 @@
 // and what was sent before it: the picture is the one GL draws, in the order
 // the points are sent, whatever the number of threads.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -82,6 +83,9 @@ class NbvPointRaster {
     std::uint32_t colour;
   };
   void Project(const NbvPointTransform& t, const std::vector<NbvPointSpan>& spans, std::size_t unit);
+  // Room for count fragments of a unit: in the arena while it lasts, else
+  // in the unit's own overflow array.
+  Fragment* Room(std::size_t unit, std::size_t count);
   void Read();
   void Fill(std::size_t stripe);
   void Run(const std::function<void()>& task);
@@ -90,12 +94,24 @@ class NbvPointRaster {
   int width_ = 0, height_ = 0;
   std::vector<std::uint32_t> depth_;   // 24-bit depths
   std::vector<std::uint32_t> colour_;  // RGBA bytes
+  std::vector<float> depthOut_;        // the depths as GL takes them back
   bool drawn_ = false, read_ = false;
   int depthFunc_ = 0;
   bool depthWrite_ = true;
   std::uint32_t colourMask_ = 0xffffffffu;
-  // Fragments of each unit of points, by stripe of rows: [unit * stripes + stripe].
-  std::vector<std::vector<Fragment>> bins_;
+  // The fragments of each unit of points, sorted by stripe of rows: unit u's
+  // fragments of stripe s are unitFragments_[u][offsets_[u * (stripes_ + 1)
+  // + s] ...]. They lie in one arena of huge pages sized by the points of the
+  // call (a point of up to 8 pixels makes one or two fragments; the arena
+  // grows to what the last call needed), so that the first frame writes
+  // them where later frames do, with no array grown nor page faulted one by
+  // one.
+  Fragment* arena_ = nullptr;
+  std::size_t arenaCapacity_ = 0, arenaNeeded_ = 0;
+  std::atomic<std::size_t> arenaUsed_{0};
+  std::vector<Fragment*> unitFragments_;
+  std::vector<std::uint32_t> offsets_;
+  std::vector<std::vector<Fragment>> overflow_;  // per unit, used when the arena is full
   std::size_t units_ = 0, stripes_ = 0;
 
   // Workers take units of a task until none is left; the caller works too.

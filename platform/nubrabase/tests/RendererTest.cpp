@@ -605,8 +605,10 @@ TEST_F(Renderer, PointsCoverThePixelsGlGivesThem) {
     float size;
     bool perspective;
     bool clipped;
-  } cases[] = {{1, false, false}, {2, false, false}, {3, false, true}, {4.5f, false, false},
-               {1, true, false},  {2, true, true},   {3, true, false}, {6, true, false}};
+  } cases[] = {// First: points of 16 pixels cross two or three stripes of rows each, more
+               // fragments than the renderer makes room for at first.
+               {16, false, false}, {1, false, false}, {2, false, false}, {3, false, true}, {4.5f, false, false},
+               {1, true, false},   {2, true, true},   {3, true, false},  {6, true, false}};
   for (const Case& c : cases) {
     const std::string name =
         std::to_string(c.size) + (c.perspective ? " perspective" : " parallel") + (c.clipped ? " clipped" : "");

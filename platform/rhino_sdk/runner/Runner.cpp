@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <istream>
 #include <optional>
@@ -79,16 +80,50 @@ bool Channel(const std::string& text, int* value) {
   return true;
 }
 
+constexpr const char* kBlanks = " \t\r\n\v\f";
+
+// The word of the line starting at at (not a blank): up to the next blank, or
+// a word in double quotes, which may hold blanks (a view's name), without
+// them. A quote ends the word only before a blank or the line's end; a
+// word whose quote never ends so is read as written. Answers the word, at
+// moved past it.
+std::string WordAt(const std::string& line, std::size_t& at) {
+  if (line[at] == '"') {
+    for (std::size_t close = line.find('"', at + 1); close != std::string::npos; close = line.find('"', close + 1))
+      if (close + 1 == line.size() || std::strchr(kBlanks, line[close + 1]) != nullptr) {
+        std::string word = line.substr(at + 1, close - at - 1);
+        at = close + 1;
+        return word;
+      }
+  }
+  const std::size_t end = std::min(line.size(), line.find_first_of(kBlanks, at));
+  std::string word = line.substr(at, end - at);
+  at = end;
+  return word;
+}
+
+// The line's words; a word starting with "#" (not quoted) begins a comment to
+// the end of the line.
+std::vector<std::string> WordsOf(const std::string& line) {
+  std::vector<std::string> words;
+  for (std::size_t at = line.find_first_not_of(kBlanks); at != std::string::npos;
+       at = line.find_first_not_of(kBlanks, at)) {
+    if (line[at] == '#') break;
+    words.push_back(WordAt(line, at));
+  }
+  return words;
+}
+
 // The text of the line after its first words: blanks inside kept as written,
 // a comment and the blanks at the end dropped.
 std::string RestOfLine(const std::string& line, std::size_t words) {
   std::size_t at = 0;
   for (std::size_t i = 0; i < words; ++i) {
-    at = line.find_first_not_of(" \t", at);
-    at = line.find_first_of(" \t", at);
+    at = line.find_first_not_of(kBlanks, at);
     if (at == std::string::npos) return {};
+    WordAt(line, at);
   }
-  at = line.find_first_not_of(" \t", at);
+  at = line.find_first_not_of(kBlanks, at);
   if (at == std::string::npos) return {};
   std::string rest = line.substr(at);
   if (const auto comment = rest.find(" #"); comment != std::string::npos) rest.erase(comment);
@@ -263,10 +298,7 @@ CWnd* Session::Root() const {
 }
 
 std::string Session::Line(int number, const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> w;
-  // A word starting with "#" begins a comment to the end of the line.
-  for (std::string word; in >> word && word[0] != '#';) w.push_back(word);
+  const std::vector<std::string> w = WordsOf(line);
   if (w.empty()) return {};
   if (recording_) {
     if (w[0] == "dialog" && w.size() == 1) ++recording_depth_;

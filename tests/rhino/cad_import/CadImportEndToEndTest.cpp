@@ -62,7 +62,7 @@ TEST_F(FilePageTest, CorpusSolidIsTranslatedByOurTranslatorImportedAndPlaced) {
                                (models / "bracket.gav").string() + "\" > /dev/null";
   ASSERT_EQ(std::system(step2gav.c_str()), 0);
   fs::create_directories(root / "plugin" / "STEP");
-  fs::copy_file(GAV2STEP_PROGRAM, root / "plugin" / "STEP" / "gav2STEP.exe");
+  fs::copy_file(GAV2STEP_PROGRAM, root / "plugin" / "STEP" / TRANSLATOR_NAME);
   // A quarter turn about z, then (100, -50, 25) mm; the document is in cm.
   RefModel model{"CadModel\\bracket.gav"};
   model.matrix = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 100, -50, 25, 1};

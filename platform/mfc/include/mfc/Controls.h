@@ -250,6 +250,10 @@ class CListCtrl : public CWnd {
   // The column's title; empty for a column that does not exist.
   CString GetColumnHeading(int column) const;
   int GetColumnCount() const { return static_cast<int>(widths_.size()); }
+  // The width of the text in the list's font, in pixels: 6 a printable ASCII
+  // character (its widest), 12 any other (full width); never less than
+  // pictures of the list draw it.
+  int GetStringWidth(const wchar_t* text) const;
   int InsertItem(int index, const wchar_t* text);
   BOOL SetItemText(int item, int sub_item, const wchar_t* text);
   CString GetItemText(int item, int sub_item) const;
