@@ -2,10 +2,12 @@
 // console and in the XML log, and a file that gives nothing fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ProgramRunner.h"
@@ -195,6 +197,72 @@ TEST(ReadLosses, ABoundListedManyTimesIsReadOnce) {
   EXPECT_TRUE(run.HasLine("WARNING: Bound #49 is listed more than once in #53; it is read once")) << run.console;
   EXPECT_LT(fs::file_size(folder / "out.gav"), std::uintmax_t(1) << 20);
 }
+
+// Entries repeated in one list are read once: n repeats give what one gives,
+// named in a warning. The GAV of twice the repeats is that of the repeats,
+// where each once made the output grow by a copy.
+struct RepeatCase {
+  const char* name;
+  const char* line;  // of the example block, which the repeats replace
+  std::string (*repeated)(int n);
+  const char* shown;
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* out) { *out << c.name; }
+
+std::string Repeats(const std::string& entry, int n, const std::string& between = ",") {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += (i > 0 ? between : "") + entry;
+  return text;
+}
+
+const RepeatCase kRepeatCases[] = {
+    {"SegmentOfACompositeCurve", "#130=ADVANCED_BREP_SHAPE_REPRESENTATION('block',(#129,#127),#13);",
+     [](int n) {
+       return "#130=SHAPE_REPRESENTATION('block',(#129,#127,#1003),#13);\n#1000=CIRCLE('',#129,5.);\n"
+              "#1001=COMPOSITE_CURVE_SEGMENT(.CONTINUOUS.,.T.,#1000);\n#1002=COMPOSITE_CURVE('',(" +
+              Repeats("#1001", n) + "),.F.);\n#1003=GEOMETRIC_CURVE_SET('',(#1002));";
+     },
+     "WARNING: Segment #1001 is listed more than once in #1002; it is read once"},
+    {"LoopGoingRoundAgain", "#48=EDGE_LOOP('',(#34,#39,#43,#47));",
+     [](int n) { return "#48=EDGE_LOOP('',(" + Repeats("#34,#39,#43,#47", n / 4) + "));"; },
+     "WARNING: Oriented edge #34 is listed more than once in #48; it is read once"},
+    {"BoundsOfOneLoop", "#53=ADVANCED_FACE('',(#49),#52,.T.);",
+     [](int n) {
+       std::string bounds;
+       std::string names;
+       for (int i = 0; i < n; ++i) {
+         bounds += "#" + std::to_string(2000 + i) + "=FACE_BOUND('',#48,.T.);\n";
+         names += ",#" + std::to_string(2000 + i);
+       }
+       return bounds + "#53=ADVANCED_FACE('',(#49" + names + "),#52,.T.);";
+     },
+     "WARNING: Loop #48 is bounded more than once in #53; it is read once"},
+};
+
+class RepeatedEntries : public ::testing::TestWithParam<RepeatCase> {};
+
+TEST_P(RepeatedEntries, AreReadOnceAtEverySize) {
+  const RepeatCase& c = GetParam();
+  std::uintmax_t gav_size[2] = {0, 0};
+  for (const int n : {200, 400}) {
+    std::string text = Contents(EXAMPLE_STEP_FILE);
+    const std::size_t at = text.find(c.line);
+    ASSERT_NE(at, std::string::npos) << c.line;
+    text.replace(at, std::string(c.line).size(), c.repeated(n));
+    ScratchFolder folder;
+    const ProgramRun run = ReadText(folder, text);
+    EXPECT_EQ(run.exit_status, 0) << run.console;
+    EXPECT_TRUE(run.HasLine(c.shown)) << c.shown << "\n" << run.console;
+    gav_size[n == 400 ? 1 : 0] = fs::exists(folder / "out.gav") ? fs::file_size(folder / "out.gav") : 0;
+  }
+  EXPECT_GT(gav_size[0], 0u);
+  // Room for the input's size as the GAV notes it; one repeat read would take more.
+  EXPECT_LT(gav_size[1] - std::min(gav_size[0], gav_size[1]), 64u) << gav_size[0] << " then " << gav_size[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, RepeatedEntries, ::testing::ValuesIn(kRepeatCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 const char* const kPointAtOrigin = "#14=CARTESIAN_POINT('',(0.0,0.0,0.0));";
 const char* const kLastSection = "ENDSEC;\nEND-ISO-10303-21;";
