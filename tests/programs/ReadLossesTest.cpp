@@ -184,6 +184,149 @@ INSTANTIATE_TEST_SUITE_P(Files, ReliabilityRepro, ::testing::ValuesIn(kReproCase
   return name;
 });
 
+// Losses outside the B-rep loaders: tessellated and faceted items, document
+// references and usages, each damaged in one attribute (rows derived from a
+// shared file replace its text in turn). Nothing left fails the run.
+struct ElsewhereCase {
+  const char* name;
+  const char* file;  // in the shared reliability6 repros; "s1/..." is the HEAD file of its assembly folder
+  std::vector<std::pair<std::string, std::string>> replaced;
+  int exit_status;
+  std::vector<std::string> shown;
+};
+
+void PrintTo(const ElsewhereCase& c, std::ostream* out) { *out << c.name; }
+
+const char* const kFacetedShell = "#72=CLOSED_SHELL('',());";
+const char* const kFacetedShellWhole = "#72=CLOSED_SHELL('',(#73,#74,#75,#76,#77,#78));";
+const char* const kTessIndex = "((1,3,2),(1,2,-4),";
+
+const ElsewhereCase kElsewhereCases[] = {
+    {"TessellatedSolidItemsUnset",
+     "tess-solid-items-unset.stp",
+     {},
+     0,
+     {"WARNING: tessellated_solid #58 has no faces (items is unset): it is not read"}},
+    {"TessellatedShellItemsEmpty",
+     "tess-shell-items-empty.stp",
+     {},
+     0,
+     {"WARNING: tessellated_shell #8 has no faces (items is an empty list): it is not read"}},
+    {"TessellatedFaceCoordinatesUnset",
+     "tess-coords-unset.stp",
+     {},
+     0,
+     {"WARNING: triangulated_face #2 has no coordinates (coordinates is unset): it is not read",
+      "WARNING: tessellated_solid #3 has no face that could be read: it is not read"}},
+    {"TessellatedSolidOfAnotherKind",
+     "tess-solid-wrongref.stp",
+     {},
+     0,
+     {"WARNING: tessellated_solid #3 lists #52 (coordinates_list) among its faces: the entry is not read",
+      "WARNING: tessellated_solid #3 has no face that could be read: it is not read"}},
+    {"TriangleIndexNegative",
+     "tess-index-out-of-range.stp",
+     {},
+     0,
+     {"WARNING: triangulated_face #2 lists 1 triangle with a corner naming no point of its 4 coordinates (-4): it is "
+      "not read"}},
+    {"TriangleIndexPastAnInteger",
+     "tess-index-out-of-range.stp",
+     {{kTessIndex, "((1,3,2),(1,2,2147483648),"}},
+     0,
+     {"WARNING: triangulated_face #2 lists 1 triangle with a corner naming no point of its 4 coordinates "
+      "(2147483648): it is not read"}},
+    {"TriangleIndexAReal",
+     "tess-index-out-of-range.stp",
+     {{kTessIndex, "((1,3,2),(1,2,1.E300),(1.E300,4,3),"}},
+     0,
+     {"WARNING: triangulated_face #2 lists 2 triangles with a corner naming no point of its 4 coordinates (the "
+      "first: a value that is no integer): they are not read"}},
+    {"TessellatedShapeLeftEmpty",
+     "tess-coords-unset.stp",
+     {{"(#3,#5,#8,#19,#58)", "(#3)"}},
+     30,
+     {"WARNING: triangulated_face #2 has no coordinates (coordinates is unset): it is not read", kShellGone}},
+    {"FacetedShellEmpty",
+     "faceted-shell-empty.stp",
+     {},
+     30,
+     {"WARNING: closed_shell #72 has no faces (cfs_faces is an empty list): it is not read",
+      "WARNING: faceted_brep #71 has no face that could be read: it is not read", kShellGone}},
+    {"FacetedFaceBoundsUnset",
+     "faceted-shell-empty.stp",
+     {{kFacetedShell, kFacetedShellWhole}, {"#73=FACE_SURFACE('',(#80),", "#73=FACE_SURFACE('',$,"}},
+     0,
+     {"WARNING: face_surface #73 has no bounds (bounds is unset): it is not read"}},
+    {"FacetedFaceBoundsEmpty",
+     "faceted-shell-empty.stp",
+     {{kFacetedShell, kFacetedShellWhole}, {"#73=FACE_SURFACE('',(#80),", "#73=FACE_SURFACE('',(),"}},
+     0,
+     {"WARNING: face_surface #73 has no bounds (bounds is an empty list): it is not read"}},
+    {"FacetedLoopPointsUnset",
+     "faceted-shell-empty.stp",
+     {{kFacetedShell, kFacetedShellWhole}, {"#90=POLY_LOOP('',(#110,#113,#112,#111));", "#90=POLY_LOOP('',$);"}},
+     0,
+     {"WARNING: poly_loop #90 has no points (polygon is unset): it is not read",
+      "WARNING: face_surface #73 has no bound that could be read: it is not read"}},
+    {"FacetedLoopPointsEmpty",
+     "faceted-shell-empty.stp",
+     {{kFacetedShell, kFacetedShellWhole}, {"#90=POLY_LOOP('',(#110,#113,#112,#111));", "#90=POLY_LOOP('',());"}},
+     0,
+     {"WARNING: poly_loop #90 has no points (polygon is an empty list): it is not read"}},
+    {"DocumentReferenceItemsUnset",
+     "s1/HEAD-adr-unset.stp",
+     {},
+     0,
+     {"WARNING: applied_document_reference #37 has no items (items is unset): it is not read, nor its document #33 "
+      "'HEAD_FRONT.stp' for it"}},
+    {"UsageRelatingNothing",
+     "s1/HEAD-nauo-unset.stp",
+     {},
+     0,
+     {"WARNING: next_assembly_usage_occurrence #88 relates no product definition (relating_product_definition is "
+      "unset): it is not read, nor product_definition #70 (product 'HEAD_BACK'), which no other usage places"}},
+    {"UsageRelatedNothing",
+     "s1/HEAD-nauo-unset.stp",
+     {{"'*DIT38',$,#70,", "'*DIT38',#13,$,"}},
+     0,
+     {"WARNING: next_assembly_usage_occurrence #88 relates no product definition (related_product_definition is "
+      "unset): it is not read"}},
+};
+
+class LossesElsewhere : public ::testing::TestWithParam<ElsewhereCase> {};
+
+TEST_P(LossesElsewhere, NamesWhatItCannotRead) {
+  const ElsewhereCase& c = GetParam();
+  const fs::path input = pellam_test::SharedDir() / "repro" / "reliability6" / c.file;
+  if (!fs::exists(input)) SHARED_DATA_ABSENT() << input;
+  ScratchFolder folder;
+  std::string text = Contents(input);
+  for (const auto& [from, to] : c.replaced) {
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  }
+  std::string name = "in.stp";
+  if (std::string(c.file).rfind("s1/", 0) == 0) {
+    // The HEAD file reads its parts from the files beside it.
+    const fs::path assembly = pellam_test::SharedDir() / "corpus" / "stepcode" / "s1-c5-214";
+    if (!fs::exists(assembly)) SHARED_DATA_ABSENT() << assembly;
+    for (const auto& entry : fs::directory_iterator(assembly))
+      folder.Write(entry.path().filename().string(), Contents(entry.path()));
+    name = "HEAD.stp";
+  }
+  folder.Write(name, text);
+  const ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + name, "-oout.gav", "-xrun.xml"}, folder.path());
+  testing_support::ExpectXmlLogHoldsShownMessages(run, folder.Read(folder / "run.xml"));
+  EXPECT_EQ(run.exit_status, c.exit_status) << run.console;
+  for (const std::string& line : c.shown) EXPECT_TRUE(run.HasLine(line)) << line << "\n" << run.console;
+  EXPECT_EQ(fs::exists(folder / "out.gav"), c.exit_status == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LossesElsewhere, ::testing::ValuesIn(kElsewhereCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A face that lists one bound 100,000 times is read with the bound once: the
 // GAV holds one loop, not 100,000 copies of it (53 MB), and says why.
 TEST(ReadLosses, ABoundListedManyTimesIsReadOnce) {
