@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -250,10 +251,21 @@ NbcHandle STEPCurve::LoadCompositeCurve(const stp_composite_curve* curve, bool s
   std::vector<double> joints;  // joints[i]: tolerance between pieces[i] and pieces[i + 1]
   double reached[3] = {0, 0, 0};
   bool reported = false;
+  // A segment listed again is the same piece of curve: read once, each such
+  // named once, so that a list of repeats costs no output per repeat.
+  std::unordered_set<const stp_composite_curve_segment*> seen, named;
   for (std::size_t i = 0; i < n; ++i) {
     const stp_composite_curve_segment* segment = segments->get(i);
     if (segment == nullptr) {
       CompositeFailure = true;
+      continue;
+    }
+    if (!seen.insert(segment).second) {
+      if (named.insert(segment).second && !ReportMuted) {
+        const std::string text = "Segment #" + std::to_string(segment->entityId()) + " is listed more than once in #" +
+                                 std::to_string(curve->entityId()) + "; it is read once";
+        ShowMessage(kWarningMessage, 0, text.c_str());
+      }
       continue;
     }
     STEPCurve part(Reading, ReadPcurveSurface, segment->parent_curve(), segment->same_sense(), nullptr, nullptr,

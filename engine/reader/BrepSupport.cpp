@@ -137,6 +137,12 @@ bool ListHoldsEntries(const RoseObject* item, const RoseAggregate* list, const c
   return false;
 }
 
+void ReportNothingReadOf(const RoseObject* item, const char* parts) {
+  const std::string text = std::string(item->typeName()) + " #" + std::to_string(item->entityId()) + " has no " +
+                           parts + " that could be read: it is not read";
+  ShowMessage(kWarningMessage, 0, text.c_str());
+}
+
 void ReportWrongListEntry(const RoseObject* item, const char* entries, const RoseValue& entry) {
   const std::string text = (item != nullptr ? std::string(item->typeName()) + " #" + std::to_string(item->entityId())
                                             : std::string("A list")) +

@@ -46,6 +46,10 @@ std::string DescribeValue(const RoseValue& value);
 bool ListHoldsEntries(const RoseObject* item, const RoseAggregate* list, const char* attribute, const char* entries,
                       bool empty_named = true);
 
+// Names, in a warning, an item none of whose parts could be read:
+// "manifold_solid_brep #127 has no face that could be read: it is not read".
+void ReportNothingReadOf(const RoseObject* item, const char* parts);
+
 // Names, in a warning, an entry of an item's list that is not of the kind
 // the list takes: "advanced_face #53 lists #52 (plane) among its bounds: the entry is not read".
 void ReportWrongListEntry(const RoseObject* item, const char* entries, const RoseValue& entry);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <ctime>
 #include <new>
+#include <optional>
 #include <utility>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "core/STEPUtilQueries.h"
 #include "core/STEPUtilUnits.h"
 #include "core/TextEncoding.h"
+#include "reader/BrepSupport.h"
 #include "reader/ProductQueries.h"
 #include "reader/STEP2VOD.h"
 #include "win32/Files.h"
@@ -76,6 +78,47 @@ void FollowUsagesToDefinitions(RoseDesign* design) {
   ShowMessage(kWarningMessage, 0, (text + ")").c_str());
 }
 
+// A usage or document reference that relates nothing is met by no walk: each
+// is named here, with the product definition or document lost with it.
+void ReportLinksRelatingNothing(RoseDesign* design) {
+  const auto named = [](const RoseObject* object) {
+    return std::string(object->typeName()) + " #" + std::to_string(object->entityId());
+  };
+  const RoseAttribute* related = Attribute("product_definition_relationship", "related_product_definition");
+  for (RoseObject* usage : design->instancesOf(stp_product_definition_relationship::type())) {
+    for (const char* end : {"relating_product_definition", "related_product_definition"}) {
+      if (rose_cast<stp_product_definition>(usage->getObject(end)) != nullptr) continue;
+      std::string text = named(usage) + " relates no product definition (" + end + " is " +
+                         DescribeAttribute(usage, end) + "): it is not read";
+      // The definition it relates is no root, and no other usage may reach it.
+      auto* child = rose_cast<stp_product_definition>(usage->getObject("related_product_definition"));
+      bool reached = child == nullptr;
+      ForEachUser(child, related, [&](RoseObject* other) {
+        reached = other != usage && rose_cast<stp_product_definition>(other->getObject("relating_product_definition"));
+        return !reached;
+      });
+      if (!reached)
+        text += ", nor " + named(child) + " (product '" +
+                ProductName(child->formation() != nullptr ? child->formation()->of_product() : nullptr) +
+                "'), which no other usage places";
+      ShowMessage(kWarningMessage, 0, text.c_str());
+      break;
+    }
+  }
+  for (RoseObject* object : design->instancesOf(stp_applied_document_reference::type())) {
+    auto* reference = rose_cast<stp_applied_document_reference>(object);
+    const std::optional<RoseValue> items = reference->value("items");
+    const RoseValue payload = items ? items->payload() : RoseValue();
+    if (payload.kind == RoseValueKind::Aggregate && payload.agg != nullptr && !payload.agg->empty()) continue;
+    std::string text =
+        named(reference) + " has no items (items is " + DescribeAttribute(reference, "items") + "): it is not read";
+    if (const stp_document* document = reference->assigned_document())
+      text += ", nor its document #" + std::to_string(document->entityId()) + " '" +
+              STEPUtil::StepTextToUtf8(IsBlank(document->id()) ? document->name() : document->id()) + "' for it";
+    ShowMessage(kWarningMessage, 0, text.c_str());
+  }
+}
+
 }  // namespace
 
 dv_Handle STEP2VOD::LoadProducts(const char* stem) {
@@ -84,6 +127,7 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
   Progress.TotalEntityCount = SumExpectedEntityCounts();
   FollowUsagesToDefinitions(design);
   design->buildBackPointers();
+  ReportLinksRelatingNothing(design);
   Census.NoteItemsInNoRepresentation(design);
   struct ReleaseIndex {
     RoseDesign* design;

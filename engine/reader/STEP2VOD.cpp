@@ -219,7 +219,8 @@ bool IsModelEmpty() {
   return bodies == 0 && assemblies == 0;
 }
 
-// No body holds anything: every one the loaders made was left empty.
+// No body holds anything: every one the loaders made was left empty, also
+// where an assembly places it.
 bool AreAllBodiesEmpty() {
   int bodies = 0;
   dv_Handle* list = nullptr;
@@ -227,7 +228,7 @@ bool AreAllBodiesEmpty() {
   bool all = true;
   for (int i = 0; i < bodies && all; ++i) {
     int empty = 0;
-    all = dv_IsBodyEmpty(list[i], &empty) == 0 && empty != 0;
+    all = dv_IsBodyContentEmpty(list[i], &empty) == 0 && empty != 0;
   }
   dv_free(&list);
   return all;

@@ -155,9 +155,12 @@ class STEP2VOD {
   void LoadIsolatedSurfaces(dv_Handle body);
   void LoadGroups();
   // The B-rep loaders under the shape loader, and their helpers.
+  // A solid of no face that could be read is named, and counted as left empty.
   void LoadFacetedBrepAsPolygons(RoseObject* brep, dv_Handle polygonVolume, dv_Handle polygonSet);
-  // Faces bounded by poly loops, styled as item is, into a polygon volume.
-  void LoadFacesAsPolygons(RoseObject* item, const SetOfstp_face* faces, dv_Handle polygonVolume, dv_Handle polygonSet);
+  // Faces bounded by poly loops, styled as item is, into a polygon volume;
+  // gives the number of polygon faces made.
+  std::size_t LoadFacesAsPolygons(RoseObject* item, const SetOfstp_face* faces, dv_Handle polygonVolume,
+                                  dv_Handle polygonSet);
   dv_Handle LoadVertexPoint(RoseObject* vertex, int layer, int visible, const char* layerName);
   // The far end of an edge from vertex back to it (EdgeCaches::FarEnd) where
   // a curve trimmed to the vertex (its point given) ends instead; null when none.
@@ -179,7 +182,8 @@ class STEP2VOD {
   void LoadSupplementalCoordinateSystems(RoseObject* representation, dv_Handle body);
   // Loaders of neighbouring kinds called by the shape dispatch.
   void LoadWireframe(RoseObject* model, dv_Handle body);
-  void LoadTessellatedFaces(RoseObject* face, dv_Handle polygonVolume, dv_Handle polygonSet, int layer,
+  // False, the face named, when it gives no polygon face.
+  bool LoadTessellatedFaces(RoseObject* face, dv_Handle polygonVolume, dv_Handle polygonSet, int layer,
                             std::map<RoseObject*, long>* pointMap);
   // A tessellated solid, shell, face or surface set into one polygon volume.
   void LoadTessellatedItem(RoseObject* item, dv_Handle polygonVolume, dv_Handle polygonSet);

@@ -167,7 +167,7 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
       dv_Handle polygon_volume = nullptr;
       dv_Handle polygon_set = nullptr;
       MakeFaceComponent(model, file_stem.empty() ? nullptr : body_name.c_str(), &polygon_volume, &polygon_set);
-      LoadTessellatedFaces(face, polygon_volume, polygon_set, -1, nullptr);
+      if (!LoadTessellatedFaces(face, polygon_volume, polygon_set, -1, nullptr)) ++Census.ShapesLeftEmpty;
     }
 
     RoseObject* topological = nullptr;

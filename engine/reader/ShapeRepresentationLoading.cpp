@@ -166,14 +166,18 @@ void ShapeItemLoader::LoadSurfaceModel(RoseObject* item) {
   items_read.push_back(item);
   if (shells.empty()) return reader_.LoadShellBasedSurfaceModel(model, body_);
   MakePolygonRepresentation(&polygons_, body_, body_name_);
+  std::size_t made = 0;
   for (const SetOfstp_face* faces : shells) {
     dv_Handle volume = nullptr;
     dv_Handle set = nullptr;
     MakePolygonVolume(polygons_, &volume, &set);
     if (set == nullptr) continue;
     if (loaded_as_polygons_ != nullptr) *loaded_as_polygons_ = true;
-    reader_.LoadFacesAsPolygons(model, faces, volume, set);
+    made += reader_.LoadFacesAsPolygons(model, faces, volume, set);
   }
+  if (made > 0 || polygons_.representation == nullptr) return;
+  ReportNothingReadOf(item, "face");
+  ++reader_.Census.ShapesLeftEmpty;
 }
 
 // A tessellated item (no exact shape to fall back on) in a polygon volume of its own.
@@ -461,22 +465,34 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
 
 void STEP2VOD::LoadFacetedBrepAsPolygons(RoseObject* brep, dv_Handle polygonVolume, dv_Handle polygonSet) {
   auto* solid = rose_cast<stp_manifold_solid_brep>(brep);
-  if (solid == nullptr) return;
+  if (solid == nullptr || polygonSet == nullptr) return;
   const stp_closed_shell* outer = solid->outer();
-  LoadFacesAsPolygons(solid, outer ? outer->cfs_faces() : nullptr, polygonVolume, polygonSet);
+  if (outer == nullptr) {
+    const std::string text = std::string(solid->typeName()) + " #" + std::to_string(solid->entityId()) +
+                             " has no shell (outer is " + DescribeAttribute(solid, "outer") + "): it is not read";
+    ShowMessage(kWarningMessage, 0, text.c_str());
+  } else if (ListHoldsEntries(outer, outer->cfs_faces(), "cfs_faces", "faces") &&
+             LoadFacesAsPolygons(solid, outer->cfs_faces(), polygonVolume, polygonSet) > 0) {
+    return;
+  }
+  ReportNothingReadOf(solid, "face");
+  ++Census.ShapesLeftEmpty;
 }
 
-void STEP2VOD::LoadFacesAsPolygons(RoseObject* item, const SetOfstp_face* faces, dv_Handle polygonVolume,
-                                   dv_Handle polygonSet) {
-  if (faces == nullptr || polygonSet == nullptr) return;
+std::size_t STEP2VOD::LoadFacesAsPolygons(RoseObject* item, const SetOfstp_face* faces, dv_Handle polygonVolume,
+                                          dv_Handle polygonSet) {
+  if (faces == nullptr || polygonSet == nullptr) return 0;
   STEPUtil::LoadDisplayAttributes(item, kDisplayAll, Shape.DisplaySlots, -1, nullptr, false,
                                   Geometry.Units.LengthUnitFactor);
   if (Shape.DisplaySlots[kDisplaySurface].ColourId < 0)
     Shape.DisplaySlots[kDisplaySurface] = Shape.DisplaySlots[kDisplaySurfaceBoundary];
   std::map<RoseObject*, long> point_map;
+  std::size_t made = 0;
   for (stp_face* face : DistinctFaces(faces, nullptr)) {
-    LoadTessellatedFaces(face, polygonVolume, polygonSet, Shape.DisplaySlots[kDisplaySurface].Layer, &point_map);
+    if (LoadTessellatedFaces(face, polygonVolume, polygonSet, Shape.DisplaySlots[kDisplaySurface].Layer, &point_map))
+      ++made;
     ++Progress.TranslatedEntityCounts[kFaceCount];
     CountTranslatedEntity();
   }
+  return made;
 }

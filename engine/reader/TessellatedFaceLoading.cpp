@@ -2,8 +2,10 @@
 // layer: as one polygon with holes, or as triangles of our own.
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
+#include "core/Messages.h"
 #include "core/STEPUtilUnits.h"
 #include "dravon/g3.h"
 #include "geometry/STEPPoint.h"
@@ -13,6 +15,12 @@
 
 namespace {
 
+// Names a face that gave no polygon; false, for its loader to return.
+bool NotRead(const RoseObject* face) {
+  ReportNothingReadOf(face, "bound");
+  return false;
+}
+
 // One bound's points as polygon-set vertices, in the bound's direction.
 struct BoundRing {
   std::vector<g3_Index> vertices;
@@ -21,11 +29,11 @@ struct BoundRing {
 
 }  // namespace
 
-void STEP2VOD::LoadTessellatedFaces(RoseObject* face, dv_Handle polygonVolume, dv_Handle polygonSet, int layer,
+bool STEP2VOD::LoadTessellatedFaces(RoseObject* face, dv_Handle polygonVolume, dv_Handle polygonSet, int layer,
                                     std::map<RoseObject*, long>* pointMap) {
   auto* step_face = rose_cast<stp_face>(face);
   const SetOfstp_face_bound* bounds = step_face ? step_face->bounds() : nullptr;
-  if (bounds == nullptr || bounds->size() == 0 || polygonSet == nullptr) return;
+  if (polygonSet == nullptr || !ListHoldsEntries(face, bounds, "bounds", "bounds")) return false;
   const std::size_t n = bounds->size();
   std::size_t outer = 0;
   for (std::size_t i = 0; n > 1 && i < n; ++i) {
@@ -42,6 +50,15 @@ void STEP2VOD::LoadTessellatedFaces(RoseObject* face, dv_Handle polygonVolume, d
     const stp_face_bound* bound = bounds->get(i);
     const auto* poly = rose_cast<stp_poly_loop>(bound ? bound->bound() : nullptr);
     const RoseAggregate* points = poly ? poly->getAggregate("polygon") : nullptr;
+    if (bound == nullptr)
+      ReportWrongListEntry(face, "bounds", bounds->getValue(i));
+    else if (poly == nullptr)
+      ShowMessage(kWarningMessage, 0,
+                  (std::string(bound->typeName()) + " #" + std::to_string(bound->entityId()) +
+                   " has no poly loop (bound is " + DescribeAttribute(bound, "bound") + "): it is not read")
+                      .c_str());
+    else
+      ListHoldsEntries(poly, points, "polygon", "points");
     if (i != outer) rings.emplace_back();
     BoundRing& ring = i == outer ? rings.front() : rings.back();
     const std::size_t m = points ? points->size() : 0;
@@ -60,14 +77,14 @@ void STEP2VOD::LoadTessellatedFaces(RoseObject* face, dv_Handle polygonVolume, d
       }
       if (index == 0) {
         // A vertex the kernel refuses abandons the face.
-        if (g3_AddDefaultPolygonSetVertex(polygonSet, xyz, &index) != 0 || index == 0) return;
+        if (g3_AddDefaultPolygonSetVertex(polygonSet, xyz, &index) != 0 || index == 0) return NotRead(face);
         if (pointMap != nullptr) (*pointMap)[point] = static_cast<long>(index);
       }
       ring.vertices.push_back(index);
       ring.points.push_back({xyz[0], xyz[1], xyz[2]});
     }
   }
-  if (rings.front().vertices.empty()) return;
+  if (rings.front().vertices.empty()) return NotRead(face);
 
   g3_Index group = 0;
   if (Options->ConvertPolyLoop == 2) {
@@ -75,12 +92,12 @@ void STEP2VOD::LoadTessellatedFaces(RoseObject* face, dv_Handle polygonVolume, d
     g3_Index polygon = 0;
     if (g3_AddDefaultPolygonSetPolygon(polygonSet, static_cast<int>(outer_ring.vertices.size()),
                                        outer_ring.vertices.data(), nullptr, &polygon) != 0)
-      return;
+      return NotRead(face);
     for (std::size_t r = 1; r < rings.size(); ++r)
       if (!rings[r].vertices.empty())
         g3_AddDefaultPolygonSetInnerLoopToLastPolygon(polygonSet, static_cast<int>(rings[r].vertices.size()),
                                                       rings[r].vertices.data(), nullptr, nullptr);
-    if (g3_AddDefaultPolygonSetPolygonGroup(polygonSet, 1, &polygon, &group) != 0) return;
+    if (g3_AddDefaultPolygonSetPolygonGroup(polygonSet, 1, &polygon, &group) != 0) return NotRead(face);
   } else {
     std::vector<std::vector<PolygonPoint>> shapes;
     std::vector<g3_Index> numbered;  // vertex of each point, through the rings in order
@@ -90,7 +107,7 @@ void STEP2VOD::LoadTessellatedFaces(RoseObject* face, dv_Handle polygonVolume, d
       numbered.insert(numbered.end(), ring.vertices.begin(), ring.vertices.end());
     }
     const std::vector<PolygonTriangle> triangles = TriangulatePolygon(shapes);
-    if (triangles.empty()) return;
+    if (triangles.empty()) return NotRead(face);
     std::vector<g3_Index> polygons;
     polygons.reserve(triangles.size());
     for (const PolygonTriangle& triangle : triangles) {
@@ -100,11 +117,13 @@ void STEP2VOD::LoadTessellatedFaces(RoseObject* face, dv_Handle polygonVolume, d
     }
     if (polygons.empty() || g3_AddDefaultPolygonSetPolygonGroup(polygonSet, static_cast<int>(polygons.size()),
                                                                 polygons.data(), &group) != 0)
-      return;
+      return NotRead(face);
   }
   dv_Handle polygon_face = nullptr;
-  if (g3_CreatePolygonVolumeFace(polygonVolume, group, &polygon_face) != 0 || polygon_face == nullptr) return;
+  if (g3_CreatePolygonVolumeFace(polygonVolume, group, &polygon_face) != 0 || polygon_face == nullptr)
+    return NotRead(face);
   ApplyPolygonFaceDisplay(face, polygon_face, layer);
+  return true;
 }
 
 void STEP2VOD::ApplyPolygonFaceDisplay(RoseObject* face, dv_Handle polygonFace, int layer) {

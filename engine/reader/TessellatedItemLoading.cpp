@@ -2,18 +2,35 @@
 // coordinates list, given one by one, as strips or as fans) into a polygon
 // volume of the kernel's second layer: one polygon face per tessellated face.
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "core/Messages.h"
 #include "core/STEPUtilUnits.h"
 #include "dravon/g3.h"
+#include "reader/BrepSupport.h"
 #include "reader/STEP2VOD.h"
 
 namespace {
 
 using Triangle = std::array<std::int64_t, 3>;
+
+// A corner given as no integer (a real, say): it names no point.
+constexpr std::int64_t kNotAnInteger = std::numeric_limits<std::int64_t>::min();
+
+std::int64_t Corner(const ListOfInteger* list, std::size_t at) {
+  std::int64_t value = 0;
+  return list->getValue(at).asInteger(value) ? value : kNotAnInteger;
+}
+
+std::string CornerText(std::int64_t corner) {
+  return corner == kNotAnInteger ? std::string("a value that is no integer") : std::to_string(corner);
+}
 
 // Point numbers (1-based, before the pnindex) of the triangles of a face or
 // surface set: listed triangles, strips with alternating winding, and fans.
@@ -21,7 +38,8 @@ using Triangle = std::array<std::int64_t, 3>;
 std::vector<Triangle> TrianglesOf(RoseObject* item) {
   std::vector<Triangle> out;
   const auto add = [&out](std::int64_t a, std::int64_t b, std::int64_t c) {
-    if (a != b && b != c && a != c) out.push_back({a, b, c});
+    const bool malformed = a == kNotAnInteger || b == kNotAnInteger || c == kNotAnInteger;
+    if (malformed || (a != b && b != c && a != c)) out.push_back({a, b, c});
   };
   if (const ListOfListOfInteger* triangles =
           rose_cast<stp_triangulated_face>(item)          ? rose_cast<stp_triangulated_face>(item)->triangles()
@@ -29,7 +47,7 @@ std::vector<Triangle> TrianglesOf(RoseObject* item) {
                                                           : nullptr) {
     for (std::size_t i = 0; i < triangles->size(); ++i) {
       const ListOfInteger* t = triangles->get(i);
-      if (t != nullptr && t->size() == 3) add(t->get(0), t->get(1), t->get(2));
+      if (t != nullptr && t->size() == 3) add(Corner(t, 0), Corner(t, 1), Corner(t, 2));
     }
     return out;
   }
@@ -46,14 +64,15 @@ std::vector<Triangle> TrianglesOf(RoseObject* item) {
     const ListOfInteger* strip = strips->get(s);
     for (std::size_t j = 0; strip != nullptr && j + 2 < strip->size(); ++j) {
       if (j % 2 == 0)
-        add(strip->get(j), strip->get(j + 1), strip->get(j + 2));
+        add(Corner(strip, j), Corner(strip, j + 1), Corner(strip, j + 2));
       else
-        add(strip->get(j + 1), strip->get(j), strip->get(j + 2));
+        add(Corner(strip, j + 1), Corner(strip, j), Corner(strip, j + 2));
     }
   }
   for (std::size_t f = 0; fans != nullptr && f < fans->size(); ++f) {
     const ListOfInteger* fan = fans->get(f);
-    for (std::size_t j = 1; fan != nullptr && j + 1 < fan->size(); ++j) add(fan->get(0), fan->get(j), fan->get(j + 1));
+    for (std::size_t j = 1; fan != nullptr && j + 1 < fan->size(); ++j)
+      add(Corner(fan, 0), Corner(fan, j), Corner(fan, j + 1));
   }
   return out;
 }
@@ -83,6 +102,7 @@ void STEP2VOD::LoadTessellatedItem(RoseObject* item, dv_Handle polygonVolume, dv
   const int layer = Shape.DisplaySlots[kDisplaySurface].Layer;
 
   std::vector<RoseObject*> faces;
+  const bool holder = rose_cast<stp_tessellated_solid>(item) != nullptr || rose_cast<stp_tessellated_shell>(item);
   const SetOfstp_tessellated_structured_item* members = nullptr;
   if (const auto* solid = rose_cast<stp_tessellated_solid>(item))
     members = solid->items();
@@ -90,8 +110,18 @@ void STEP2VOD::LoadTessellatedItem(RoseObject* item, dv_Handle polygonVolume, dv
     members = shell->items();
   else
     faces.push_back(item);
-  for (std::size_t i = 0; members != nullptr && i < members->size(); ++i)
-    if (RoseObject* member = members->getObject(i); member != nullptr) faces.push_back(member);
+  if (holder && !ListHoldsEntries(item, members, "items", "faces")) {
+    ++Census.ShapesLeftEmpty;
+    return;
+  }
+  for (std::size_t i = 0; members != nullptr && i < members->size(); ++i) {
+    RoseObject* member = members->getObject(i);
+    // Edges and vertices of a solid or shell only repeat its faces' borders.
+    if (member != nullptr && (member->isa("tessellated_face") || member->isa("tessellated_surface_set")))
+      faces.push_back(member);
+    else if (member == nullptr || !(member->isa("tessellated_edge") || member->isa("tessellated_vertex")))
+      ReportWrongListEntry(item, "faces", members->getValue(i));
+  }
 
   // Each face's triangles as positions in its coordinates list (0-based), the
   // face left without triangles when it has no list.
@@ -107,7 +137,13 @@ void STEP2VOD::LoadTessellatedItem(RoseObject* item, dv_Handle polygonVolume, dv
   std::vector<const stp_coordinates_list*> lists;  // in the order the faces name them
   for (std::size_t f = 0; f < faces.size(); ++f) {
     const stp_coordinates_list* coordinates = CoordinatesOf(faces[f]);
-    if (coordinates == nullptr) continue;
+    if (coordinates == nullptr) {
+      const std::string text = std::string(faces[f]->typeName()) + " #" + std::to_string(faces[f]->entityId()) +
+                               " has no coordinates (coordinates is " + DescribeAttribute(faces[f], "coordinates") +
+                               "): it is not read";
+      ShowMessage(kWarningMessage, 0, text.c_str());
+      continue;
+    }
     resolved[f].coordinates = coordinates;
     const ListOfListOfDouble* positions = coordinates->position_coords();
     const std::size_t points = positions != nullptr ? positions->size() : 0;
@@ -126,15 +162,28 @@ void STEP2VOD::LoadTessellatedItem(RoseObject* item, dv_Handle polygonVolume, dv
     auto [entry, fresh] = used.try_emplace(coordinates);
     if (fresh) lists.push_back(coordinates);
     std::set<std::size_t>& in_use = entry->second;
+    std::size_t stray = 0;  // triangles with a corner naming no point
+    std::int64_t first_stray = 0;
     for (const Triangle& t : TrianglesOf(faces[f])) {
       const std::int64_t corners[3] = {position_of(t[0]), position_of(t[1]), position_of(t[2])};
-      if (corners[0] < 0 || corners[1] < 0 || corners[2] < 0) continue;
+      if (corners[0] < 0 || corners[1] < 0 || corners[2] < 0) {
+        if (stray++ == 0) first_stray = t[corners[0] < 0 ? 0 : corners[1] < 0 ? 1 : 2];
+        continue;
+      }
       std::array<std::size_t, 3> triangle{};
       for (int c = 0; c < 3; ++c) {
         triangle[static_cast<std::size_t>(c)] = static_cast<std::size_t>(corners[c]);
         in_use.insert(triangle[static_cast<std::size_t>(c)]);
       }
       resolved[f].triangles.push_back(triangle);
+    }
+    if (stray > 0) {
+      const std::string text = std::string(faces[f]->typeName()) + " #" + std::to_string(faces[f]->entityId()) +
+                               " lists " + std::to_string(stray) + (stray == 1 ? " triangle" : " triangles") +
+                               " with a corner naming no point of its " + std::to_string(points) + " coordinates (" +
+                               (stray == 1 ? "" : "the first: ") + CornerText(first_stray) +
+                               "): " + (stray == 1 ? "it is" : "they are") + " not read";
+      ShowMessage(kWarningMessage, 0, text.c_str());
     }
   }
 
@@ -158,6 +207,7 @@ void STEP2VOD::LoadTessellatedItem(RoseObject* item, dv_Handle polygonVolume, dv
     }
   }
 
+  std::size_t made = 0;
   for (std::size_t f = 0; f < faces.size(); ++f) {
     RoseObject* face = faces[f];
     if (resolved[f].coordinates == nullptr) continue;
@@ -181,5 +231,10 @@ void STEP2VOD::LoadTessellatedItem(RoseObject* item, dv_Handle polygonVolume, dv
       continue;
     }
     ApplyPolygonFaceDisplay(face, polygon_face, layer);
+    ++made;
   }
+  if (made > 0) return;
+  // A face alone was named above; a solid or shell of no face is named too.
+  if (holder) ReportNothingReadOf(item, "face");
+  ++Census.ShapesLeftEmpty;
 }

@@ -430,11 +430,31 @@ void STEP2VOD::LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_sense, bool fil
   if (!ListHoldsEntries(edge_loop, list, "edge_list", "edges")) return;
   const std::size_t m = list ? list->size() : 0;
   stp_vertex* previous_end = nullptr;
+  // An edge use listed again runs the loop round again over the same edge
+  // the same way: read once, each such named once. Loops are short but for
+  // a set for a long list.
+  constexpr std::size_t kShortList = 64;
+  std::unordered_set<const RoseObject*> seen, named;
+  const auto first_time = [&](const RoseObject* use, std::size_t at) {
+    if (m > kShortList) return seen.insert(use).second;
+    for (std::size_t k = 0; k < m; ++k)
+      if (k != at && list->getObject(k) == use && (bound_sense ? k < at : k > at)) return false;
+    return true;
+  };
   for (std::size_t j = 0; j < m; ++j) {
     const std::size_t at = bound_sense ? j : m - 1 - j;
     auto* oriented = rose_cast<stp_oriented_edge>(list->getObject(at));
     if (oriented == nullptr) {
       ReportWrongListEntry(edge_loop, "edges", list->getValue(at));
+      continue;
+    }
+    if (!first_time(oriented, at)) {
+      if (named.insert(oriented).second) {
+        const std::string text = "Oriented edge #" + std::to_string(oriented->entityId()) +
+                                 " is listed more than once in #" + std::to_string(edge_loop->entityId()) +
+                                 "; it is read once";
+        ShowMessage(kWarningMessage, 0, text.c_str());
+      }
       continue;
     }
     stp_edge* element = oriented->edge_element();
@@ -512,6 +532,15 @@ int STEP2VOD::LoadFaceBounds(const RoseObject* stepFace, const RoseAggregate* bo
       if (aggregate->getObject(k) == bound) return false;
     return true;
   };
+  // Bounds of one loop are one bound: the loop is read with the first.
+  std::unordered_set<const RoseObject*> loops_seen, loops_named;
+  const auto loop_first_time = [&](const RoseObject* loop, std::size_t at) {
+    if (n > kShortList) return loops_seen.insert(loop).second;
+    for (std::size_t k = 0; k < at; ++k)
+      if (const auto* earlier = rose_cast<stp_face_bound>(aggregate->getObject(k)); earlier && earlier->bound() == loop)
+        return false;
+    return true;
+  };
 
   for (std::size_t i = 0; i < n; ++i) {
     auto* bound = rose_cast<stp_face_bound>(aggregate->getObject(i));
@@ -532,6 +561,14 @@ int STEP2VOD::LoadFaceBounds(const RoseObject* stepFace, const RoseAggregate* bo
       const std::string text = std::string(bound->typeName()) + " #" + std::to_string(bound->entityId()) +
                                " has no loop (bound is " + DescribeAttribute(bound, "bound") + "): it is not read";
       ShowMessage(kWarningMessage, 0, text.c_str());
+      continue;
+    }
+    if (!loop_first_time(step_loop, i)) {
+      if (loops_named.insert(step_loop).second) {
+        const std::string text = "Loop #" + std::to_string(step_loop->entityId()) + " is bounded more than once in #" +
+                                 std::to_string(stepFace != nullptr ? stepFace->entityId() : 0) + "; it is read once";
+        ShowMessage(kWarningMessage, 0, text.c_str());
+      }
       continue;
     }
     if (step_loop->isa("vertex_loop")) {

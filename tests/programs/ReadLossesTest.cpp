@@ -2,10 +2,12 @@
 // console and in the XML log, and a file that gives nothing fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ProgramRunner.h"
@@ -182,6 +184,149 @@ INSTANTIATE_TEST_SUITE_P(Files, ReliabilityRepro, ::testing::ValuesIn(kReproCase
   return name;
 });
 
+// Losses outside the B-rep loaders: tessellated and faceted items, document
+// references and usages, each damaged in one attribute (rows derived from a
+// shared file replace its text in turn). Nothing left fails the run.
+struct ElsewhereCase {
+  const char* name;
+  const char* file;  // in the shared reliability6 repros; "s1/..." is the HEAD file of its assembly folder
+  std::vector<std::pair<std::string, std::string>> replaced;
+  int exit_status;
+  std::vector<std::string> shown;
+};
+
+void PrintTo(const ElsewhereCase& c, std::ostream* out) { *out << c.name; }
+
+const char* const kFacetedShell = "#72=CLOSED_SHELL('',());";
+const char* const kFacetedShellWhole = "#72=CLOSED_SHELL('',(#73,#74,#75,#76,#77,#78));";
+const char* const kTessIndex = "((1,3,2),(1,2,-4),";
+
+const ElsewhereCase kElsewhereCases[] = {
+    {"TessellatedSolidItemsUnset",
+     "tess-solid-items-unset.stp",
+     {},
+     0,
+     {"WARNING: tessellated_solid #58 has no faces (items is unset): it is not read"}},
+    {"TessellatedShellItemsEmpty",
+     "tess-shell-items-empty.stp",
+     {},
+     0,
+     {"WARNING: tessellated_shell #8 has no faces (items is an empty list): it is not read"}},
+    {"TessellatedFaceCoordinatesUnset",
+     "tess-coords-unset.stp",
+     {},
+     0,
+     {"WARNING: triangulated_face #2 has no coordinates (coordinates is unset): it is not read",
+      "WARNING: tessellated_solid #3 has no face that could be read: it is not read"}},
+    {"TessellatedSolidOfAnotherKind",
+     "tess-solid-wrongref.stp",
+     {},
+     0,
+     {"WARNING: tessellated_solid #3 lists #52 (coordinates_list) among its faces: the entry is not read",
+      "WARNING: tessellated_solid #3 has no face that could be read: it is not read"}},
+    {"TriangleIndexNegative",
+     "tess-index-out-of-range.stp",
+     {},
+     0,
+     {"WARNING: triangulated_face #2 lists 1 triangle with a corner naming no point of its 4 coordinates (-4): it is "
+      "not read"}},
+    {"TriangleIndexPastAnInteger",
+     "tess-index-out-of-range.stp",
+     {{kTessIndex, "((1,3,2),(1,2,2147483648),"}},
+     0,
+     {"WARNING: triangulated_face #2 lists 1 triangle with a corner naming no point of its 4 coordinates "
+      "(2147483648): it is not read"}},
+    {"TriangleIndexAReal",
+     "tess-index-out-of-range.stp",
+     {{kTessIndex, "((1,3,2),(1,2,1.E300),(1.E300,4,3),"}},
+     0,
+     {"WARNING: triangulated_face #2 lists 2 triangles with a corner naming no point of its 4 coordinates (the "
+      "first: a value that is no integer): they are not read"}},
+    {"TessellatedShapeLeftEmpty",
+     "tess-coords-unset.stp",
+     {{"(#3,#5,#8,#19,#58)", "(#3)"}},
+     30,
+     {"WARNING: triangulated_face #2 has no coordinates (coordinates is unset): it is not read", kShellGone}},
+    {"FacetedShellEmpty",
+     "faceted-shell-empty.stp",
+     {},
+     30,
+     {"WARNING: closed_shell #72 has no faces (cfs_faces is an empty list): it is not read",
+      "WARNING: faceted_brep #71 has no face that could be read: it is not read", kShellGone}},
+    {"FacetedFaceBoundsUnset",
+     "faceted-shell-empty.stp",
+     {{kFacetedShell, kFacetedShellWhole}, {"#73=FACE_SURFACE('',(#80),", "#73=FACE_SURFACE('',$,"}},
+     0,
+     {"WARNING: face_surface #73 has no bounds (bounds is unset): it is not read"}},
+    {"FacetedFaceBoundsEmpty",
+     "faceted-shell-empty.stp",
+     {{kFacetedShell, kFacetedShellWhole}, {"#73=FACE_SURFACE('',(#80),", "#73=FACE_SURFACE('',(),"}},
+     0,
+     {"WARNING: face_surface #73 has no bounds (bounds is an empty list): it is not read"}},
+    {"FacetedLoopPointsUnset",
+     "faceted-shell-empty.stp",
+     {{kFacetedShell, kFacetedShellWhole}, {"#90=POLY_LOOP('',(#110,#113,#112,#111));", "#90=POLY_LOOP('',$);"}},
+     0,
+     {"WARNING: poly_loop #90 has no points (polygon is unset): it is not read",
+      "WARNING: face_surface #73 has no bound that could be read: it is not read"}},
+    {"FacetedLoopPointsEmpty",
+     "faceted-shell-empty.stp",
+     {{kFacetedShell, kFacetedShellWhole}, {"#90=POLY_LOOP('',(#110,#113,#112,#111));", "#90=POLY_LOOP('',());"}},
+     0,
+     {"WARNING: poly_loop #90 has no points (polygon is an empty list): it is not read"}},
+    {"DocumentReferenceItemsUnset",
+     "s1/HEAD-adr-unset.stp",
+     {},
+     0,
+     {"WARNING: applied_document_reference #37 has no items (items is unset): it is not read, nor its document #33 "
+      "'HEAD_FRONT.stp' for it"}},
+    {"UsageRelatingNothing",
+     "s1/HEAD-nauo-unset.stp",
+     {},
+     0,
+     {"WARNING: next_assembly_usage_occurrence #88 relates no product definition (relating_product_definition is "
+      "unset): it is not read, nor product_definition #70 (product 'HEAD_BACK'), which no other usage places"}},
+    {"UsageRelatedNothing",
+     "s1/HEAD-nauo-unset.stp",
+     {{"'*DIT38',$,#70,", "'*DIT38',#13,$,"}},
+     0,
+     {"WARNING: next_assembly_usage_occurrence #88 relates no product definition (related_product_definition is "
+      "unset): it is not read"}},
+};
+
+class LossesElsewhere : public ::testing::TestWithParam<ElsewhereCase> {};
+
+TEST_P(LossesElsewhere, NamesWhatItCannotRead) {
+  const ElsewhereCase& c = GetParam();
+  const fs::path input = pellam_test::SharedDir() / "repro" / "reliability6" / c.file;
+  if (!fs::exists(input)) SHARED_DATA_ABSENT() << input;
+  ScratchFolder folder;
+  std::string text = Contents(input);
+  for (const auto& [from, to] : c.replaced) {
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  }
+  std::string name = "in.stp";
+  if (std::string(c.file).rfind("s1/", 0) == 0) {
+    // The HEAD file reads its parts from the files beside it.
+    const fs::path assembly = pellam_test::SharedDir() / "corpus" / "stepcode" / "s1-c5-214";
+    if (!fs::exists(assembly)) SHARED_DATA_ABSENT() << assembly;
+    for (const auto& entry : fs::directory_iterator(assembly))
+      folder.Write(entry.path().filename().string(), Contents(entry.path()));
+    name = "HEAD.stp";
+  }
+  folder.Write(name, text);
+  const ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + name, "-oout.gav", "-xrun.xml"}, folder.path());
+  testing_support::ExpectXmlLogHoldsShownMessages(run, folder.Read(folder / "run.xml"));
+  EXPECT_EQ(run.exit_status, c.exit_status) << run.console;
+  for (const std::string& line : c.shown) EXPECT_TRUE(run.HasLine(line)) << line << "\n" << run.console;
+  EXPECT_EQ(fs::exists(folder / "out.gav"), c.exit_status == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LossesElsewhere, ::testing::ValuesIn(kElsewhereCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A face that lists one bound 100,000 times is read with the bound once: the
 // GAV holds one loop, not 100,000 copies of it (53 MB), and says why.
 TEST(ReadLosses, ABoundListedManyTimesIsReadOnce) {
@@ -195,6 +340,72 @@ TEST(ReadLosses, ABoundListedManyTimesIsReadOnce) {
   EXPECT_TRUE(run.HasLine("WARNING: Bound #49 is listed more than once in #53; it is read once")) << run.console;
   EXPECT_LT(fs::file_size(folder / "out.gav"), std::uintmax_t(1) << 20);
 }
+
+// Entries repeated in one list are read once: n repeats give what one gives,
+// named in a warning. The GAV of twice the repeats is that of the repeats,
+// where each once made the output grow by a copy.
+struct RepeatCase {
+  const char* name;
+  const char* line;  // of the example block, which the repeats replace
+  std::string (*repeated)(int n);
+  const char* shown;
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* out) { *out << c.name; }
+
+std::string Repeats(const std::string& entry, int n, const std::string& between = ",") {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += (i > 0 ? between : "") + entry;
+  return text;
+}
+
+const RepeatCase kRepeatCases[] = {
+    {"SegmentOfACompositeCurve", "#130=ADVANCED_BREP_SHAPE_REPRESENTATION('block',(#129,#127),#13);",
+     [](int n) {
+       return "#130=SHAPE_REPRESENTATION('block',(#129,#127,#1003),#13);\n#1000=CIRCLE('',#129,5.);\n"
+              "#1001=COMPOSITE_CURVE_SEGMENT(.CONTINUOUS.,.T.,#1000);\n#1002=COMPOSITE_CURVE('',(" +
+              Repeats("#1001", n) + "),.F.);\n#1003=GEOMETRIC_CURVE_SET('',(#1002));";
+     },
+     "WARNING: Segment #1001 is listed more than once in #1002; it is read once"},
+    {"LoopGoingRoundAgain", "#48=EDGE_LOOP('',(#34,#39,#43,#47));",
+     [](int n) { return "#48=EDGE_LOOP('',(" + Repeats("#34,#39,#43,#47", n / 4) + "));"; },
+     "WARNING: Oriented edge #34 is listed more than once in #48; it is read once"},
+    {"BoundsOfOneLoop", "#53=ADVANCED_FACE('',(#49),#52,.T.);",
+     [](int n) {
+       std::string bounds;
+       std::string names;
+       for (int i = 0; i < n; ++i) {
+         bounds += "#" + std::to_string(2000 + i) + "=FACE_BOUND('',#48,.T.);\n";
+         names += ",#" + std::to_string(2000 + i);
+       }
+       return bounds + "#53=ADVANCED_FACE('',(#49" + names + "),#52,.T.);";
+     },
+     "WARNING: Loop #48 is bounded more than once in #53; it is read once"},
+};
+
+class RepeatedEntries : public ::testing::TestWithParam<RepeatCase> {};
+
+TEST_P(RepeatedEntries, AreReadOnceAtEverySize) {
+  const RepeatCase& c = GetParam();
+  std::uintmax_t gav_size[2] = {0, 0};
+  for (const int n : {200, 400}) {
+    std::string text = Contents(EXAMPLE_STEP_FILE);
+    const std::size_t at = text.find(c.line);
+    ASSERT_NE(at, std::string::npos) << c.line;
+    text.replace(at, std::string(c.line).size(), c.repeated(n));
+    ScratchFolder folder;
+    const ProgramRun run = ReadText(folder, text);
+    EXPECT_EQ(run.exit_status, 0) << run.console;
+    EXPECT_TRUE(run.HasLine(c.shown)) << c.shown << "\n" << run.console;
+    gav_size[n == 400 ? 1 : 0] = fs::exists(folder / "out.gav") ? fs::file_size(folder / "out.gav") : 0;
+  }
+  EXPECT_GT(gav_size[0], 0u);
+  // Room for the input's size as the GAV notes it; one repeat read would take more.
+  EXPECT_LT(gav_size[1] - std::min(gav_size[0], gav_size[1]), 64u) << gav_size[0] << " then " << gav_size[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, RepeatedEntries, ::testing::ValuesIn(kRepeatCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 const char* const kPointAtOrigin = "#14=CARTESIAN_POINT('',(0.0,0.0,0.0));";
 const char* const kLastSection = "ENDSEC;\nEND-ISO-10303-21;";

@@ -62,6 +62,13 @@ int dv_IsBodyEmpty(dv_Handle handle, int* empty) {
   return dv_OK;
 }
 
+int dv_IsBodyContentEmpty(dv_Handle handle, int* empty) {
+  const Body* b = As<Body>(handle);
+  if (b == nullptr || empty == nullptr) return dv_ErrArgument;
+  *empty = b->HasContent() ? 0 : 1;
+  return dv_OK;
+}
+
 int dv_GetModelFirstBody(dv_Handle model, dv_Handle* body) {
   if (model != dv_GetModel() || body == nullptr) return dv_ErrArgument;
   const auto& bodies = TheModel().bodies;

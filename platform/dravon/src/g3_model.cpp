@@ -28,8 +28,10 @@ bool SecondLayerHolds(const Body* body) {
   if (it == layer->body_component.end()) return false;
   const Component* component = it->second;
   if (!component->attributes.empty()) return true;
+  // A polygon volume of no face holds nothing.
   for (const CompRep* rep : component->reps)
-    if (rep->polygon && !rep->volumes.empty()) return true;
+    for (const PolygonVolume* volume : rep->polygon ? rep->volumes : std::vector<PolygonVolume*>{})
+      if (!volume->faces.empty()) return true;
   return false;
 }
 

@@ -163,6 +163,37 @@ TEST_F(G3Test, AttributesLeadFromBodiesToAnnotationsAndCameras) {
   EXPECT_EQ(dv_DeleteBody(&body), dv_ErrNotEmpty);
 }
 
+// Polygons are content only where a volume holds a face; an instance placing
+// a body makes it undeletable, not full.
+TEST_F(G3Test, APolygonVolumeOfNoFaceHoldsNothing) {
+  dv_Handle rep3 = nullptr, component = nullptr, rep = nullptr, volume = nullptr, set = nullptr;
+  ASSERT_EQ(g3_GetBodyGav3CompRep(body_, &rep3), 0);
+  ASSERT_EQ(g3_GetCompRepOwnerComponent(rep3, &component), 0);
+  ASSERT_EQ(g3_CreatePolygonRep(component, &rep), 0);
+  ASSERT_EQ(g3_CreatePolygonRepVolume(rep, &volume), 0);
+  ASSERT_EQ(g3_InitializePolygonVolumeByDefaultPolygonSet(volume, 2, &set), 0);
+  int empty = -1;
+  EXPECT_EQ((dv_IsBodyEmpty(body_, &empty), empty), 1);
+
+  dv_Handle assembly = nullptr, instance = nullptr;
+  const double identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  ASSERT_EQ(dv_CreateAssembly(1, 0, 0, "pair", &assembly), 0);
+  ASSERT_EQ(dv_CreateAssemblyInstance(2, body_, "left", identity, &instance), 0);
+  EXPECT_EQ((dv_IsBodyEmpty(body_, &empty), empty), 0);
+  EXPECT_EQ((dv_IsBodyContentEmpty(body_, &empty), empty), 1);
+
+  const double p[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  g3_Index corners[3] = {0, 0, 0};
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(g3_AddDefaultPolygonSetVertex(set, p[i], &corners[i]), 0);
+  g3_Index polygon = 0, group = 0;
+  dv_Handle face = nullptr;
+  ASSERT_EQ(g3_AddDefaultPolygonSetPolygon(set, 3, corners, nullptr, &polygon), 0);
+  ASSERT_EQ(g3_AddDefaultPolygonSetPolygonGroup(set, 1, &polygon, &group), 0);
+  ASSERT_EQ(g3_CreatePolygonVolumeFace(volume, group, &face), 0);
+  EXPECT_EQ((dv_IsBodyContentEmpty(body_, &empty), empty), 0);
+  EXPECT_NE(dv_IsBodyContentEmpty(nullptr, &empty), 0);
+}
+
 // A set with vertices 1..4, polygon 1 (square with a triangular hole: loops 1 and 2), polygon 2
 // (a triangle) and group 1 = {2, 1}.
 class PolygonSetTest : public G3Test {

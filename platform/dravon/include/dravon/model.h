@@ -97,6 +97,8 @@ int dv_GetCurrentBody(dv_Handle* body);
 int dv_DeleteBody(dv_Handle* body);  // >= 0 deleted and cleared; dv_ErrNotEmpty when it has content
 // *empty 1 when dv_DeleteBody would delete the body, 0 when it has content.
 int dv_IsBodyEmpty(dv_Handle body, int* empty);
+// *empty 1 when the body holds nothing, whatever instances place it.
+int dv_IsBodyContentEmpty(dv_Handle body, int* empty);
 int dv_GetModelFirstBody(dv_Handle model, dv_Handle* body);
 int dv_GetBodyNext(dv_Handle body, dv_Handle* next);  // a ring: the last body gives the first
 int dv_GetModelAllBody(dv_Handle model, int* count, dv_Handle** bodies);
