@@ -137,6 +137,12 @@ bool ListHoldsEntries(const RoseObject* item, const RoseAggregate* list, const c
   return false;
 }
 
+bool ListIsEmpty(const RoseObject* item, const char* attribute) {
+  const std::optional<RoseValue> value = item != nullptr ? item->value(attribute) : std::nullopt;
+  const RoseValue payload = value ? value->payload() : RoseValue();
+  return payload.kind == RoseValueKind::Aggregate && (payload.agg == nullptr || payload.agg->empty());
+}
+
 void ReportWrongListEntry(const RoseObject* item, const char* entries, const RoseValue& entry) {
   const std::string text = (item != nullptr ? std::string(item->typeName()) + " #" + std::to_string(item->entityId())
                                             : std::string("A list")) +
