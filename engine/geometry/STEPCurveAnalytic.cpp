@@ -1,7 +1,6 @@
 // Lines and conics.
 
 #include <algorithm>
-#include <cmath>
 
 #include "core/STEPUtilPlacements.h"
 #include "ferrik/Ferrik.h"
@@ -83,17 +82,21 @@ NbcHandle STEPCurve::LoadLine(const stp_line* line, bool sense, const double* p1
   if (line->pnt() == nullptr || line->dir() == nullptr) return nullptr;
   double origin[3] = {0, 0, 0};
   STEPPoint::GetCoordinates(line->pnt(), origin, -1.0);
-  // The vector's magnitude scales only the line's parameter: a vector of
-  // any length, even none, gives the line its direction.
   double v[3] = {0, 0, 0};
-  STEPUtil::GetDirection(line->dir()->orientation(), v);
-  const double magnitude = line->dir()->magnitude();
-  const bool backwards = (magnitude < 0.0) != !sense;
-  if (backwards)
+  STEPUtil::GetVector(line->dir(), v);
+  if (!sense)
     for (double& c : v) c = -c;
   double u[3] = {0, 0, 0};
-  if (fkVecNrm(kTiny, v, u, nullptr) != 0) return nullptr;
-  const double length = std::isfinite(magnitude) ? std::fabs(magnitude) : 0.0;
+  double length = 0.0;
+  if (fkVecNrm(kTiny, v, u, &length) != 0) {
+    // The vector's magnitude scales only the line's parameter: a vector of
+    // no length still gives the line its direction.
+    STEPUtil::GetDirection(line->dir()->orientation(), v);
+    if (!sense)
+      for (double& c : v) c = -c;
+    if (fkVecNrm(kTiny, v, u, nullptr) != 0) return nullptr;
+    length = 0.0;
+  }
   double s = 0.0;
   double e = length;
   if (p1 != nullptr && p2 != nullptr) {

@@ -165,6 +165,8 @@ void TakePartShape(stp_product_definition_shape* definition_shape, bool as_assem
           const bool plain = relation->isExactly("shape_representation_relationship") ||
                              relation->isa("constructive_geometry_representation_relationship");
           if (!plain && !JoinsInPlace(relation, census)) return true;
+          // The shape's own items stay read beside those joined to it.
+          if (i == 0) AddOnce(&part->representations, representation);
           for (RoseObject* side : {relation->rep_1().object(), relation->rep_2().object()}) {
             if (side == nullptr) continue;
             const bool of_no_product = !IsProductShape(side);

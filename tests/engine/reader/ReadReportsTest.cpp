@@ -305,6 +305,19 @@ const ReportCase kCases[] = {
      [] { ExpectSolids(1, kBlockVolume); }},
     {"ShapeRelationshipWithAnIdentity", [](const TestFolder&) { return Repro6("rrtchain-1.stp"); }, nullptr,
      [] { ExpectSolids(1, kBlockVolume); }},
+    {"ShapeJoinedWithAnIdentityKeepsItsOwnItems",
+     [](const TestFolder& folder) {
+       std::string data = ReadFile(Repro6("rrtchain-1.stp"));
+       for (const auto& [from, to] :
+            {std::pair<std::string, std::string>{"('block',(#129,#127),#13)", "('block',(#129),#13)"},
+             {"#10000=SHAPE_REPRESENTATION('',(#129),#13)", "#10000=SHAPE_REPRESENTATION('',(#129,#127),#13)"}}) {
+         const std::size_t at = data.find(from);
+         if (at == std::string::npos) return std::string();
+         data.replace(at, from.size(), to);
+       }
+       return folder.Write("own.stp", data);
+     },
+     nullptr, [] { ExpectSolids(1, kBlockVolume); }},
     {"MappedItemsDeep", [](const TestFolder& folder) { return BlockChain(folder, "map", 600); }, nullptr,
      [] { ExpectSolids(1, kBlockVolume); }},
     {"ShapeRelationshipsDeep", [](const TestFolder& folder) { return BlockChain(folder, "rel", 3000); }, nullptr,
