@@ -88,7 +88,15 @@ NbcHandle STEPCurve::LoadLine(const stp_line* line, bool sense, const double* p1
     for (double& c : v) c = -c;
   double u[3] = {0, 0, 0};
   double length = 0.0;
-  if (fkVecNrm(kTiny, v, u, &length) != 0) return nullptr;
+  if (fkVecNrm(kTiny, v, u, &length) != 0) {
+    // The vector's magnitude scales only the line's parameter: a vector of
+    // no length still gives the line its direction.
+    STEPUtil::GetDirection(line->dir()->orientation(), v);
+    if (!sense)
+      for (double& c : v) c = -c;
+    if (fkVecNrm(kTiny, v, u, nullptr) != 0) return nullptr;
+    length = 0.0;
+  }
   double s = 0.0;
   double e = length;
   if (p1 != nullptr && p2 != nullptr) {

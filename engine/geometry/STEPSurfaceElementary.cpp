@@ -43,7 +43,8 @@ NbfHandle ToNurbs(int made, AcHandle analytic, Convert convert) {
   return surface;
 }
 
-NbfHandle LoadPlane(const stp_plane* plane, bool same_sense, const double* first, const double* second) {
+NbfHandle LoadPlane(const FileUnits& units, const stp_plane* plane, bool same_sense, const double* first,
+                    const double* second) {
   Frame f;
   if (!ReadFrame(plane, &f)) return nullptr;
   if (!same_sense) {
@@ -63,10 +64,19 @@ NbfHandle LoadPlane(const stp_plane* plane, bool same_sense, const double* first
         vmax = -vmax;
       }
       break;
-    case RegionKind::kSpaceBox:
+    case RegionKind::kSpaceBox: {
       STEPUtil::GetBoxExtentAlongDirection(first, second, f.o, f.x, &umin, &umax);
       STEPUtil::GetBoxExtentAlongDirection(first, second, f.o, f.y, &vmin, &vmax);
+      // Bounds of no width one way (a face of two edges on one line, left
+      // between edges of no length) still have a plane to lie on.
+      const double ptol = DefaultTolerances(units).point();
+      for (auto [low, high] : {std::pair<double*, double*>{&umin, &umax}, {&vmin, &vmax}})
+        if (std::fabs(*high - *low) <= ptol) {
+          *low -= ptol;
+          *high += ptol;
+        }
       break;
+    }
     case RegionKind::kNone: break;
   }
   if (umin > umax) std::swap(umin, umax);
@@ -234,7 +244,7 @@ NbfHandle LoadTorus(const FileUnits& units, const stp_toroidal_surface* torus, b
 NbfHandle STEPSurface::LoadElementarySurface(RoseObject* entity, bool same_sense, const double* region_first,
                                              const double* region_second) {
   if (const auto* plane = rose_cast<stp_plane>(entity))
-    return LoadPlane(plane, same_sense, region_first, region_second);
+    return LoadPlane(Reading.Units, plane, same_sense, region_first, region_second);
   if (const auto* cylinder = rose_cast<stp_cylindrical_surface>(entity))
     return LoadCylinder(Reading.Units, cylinder, same_sense, region_first, region_second);
   if (const auto* cone = rose_cast<stp_conical_surface>(entity))

@@ -1,9 +1,13 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "core/MessageCatalogue.h"
+#include "core/Messages.h"
 #include "core/STEPUtilPlacements.h"
 #include "core/STEPUtilQueries.h"
 #include "core/STEPUtilUnits.h"
@@ -464,7 +468,7 @@ dv_Handle STEP2VOD::LoadMappedItem(stp_mapped_item* item, dv_Handle parent, cons
   if (rose_cast<stp_shape_representation>(representation) == nullptr) return nullptr;
   auto* link = rose_cast<stp_shape_definition_representation>(
       STEPUtil::FindUserOfTypeByAttribute(representation, "shape_definition_representation", "used_representation"));
-  if (link == nullptr) return LoadMappedGeometry(item, representation, frame, parent);
+  if (link == nullptr) return LoadMappedGeometry(item, representation, frame, parent, read_design);
 
   // The product definition whose first shape link leads to this representation:
   // the only candidate is the one the link itself names.
@@ -477,41 +481,170 @@ dv_Handle STEP2VOD::LoadMappedItem(stp_mapped_item* item, dv_Handle parent, cons
   return LoadProductDefinition(definition, nullptr, name, frame, parent, read_design);
 }
 
+namespace {
+
+// The representation of plain geometry (no product's shape) that a mapped
+// item places, or null for any other.
+stp_representation* PlainMappedRepresentation(const RoseObject* object) {
+  auto* item = rose_cast<stp_mapped_item>(const_cast<RoseObject*>(object));
+  stp_representation_map* map = item != nullptr ? item->mapping_source() : nullptr;
+  stp_representation* representation = map != nullptr ? map->mapped_representation() : nullptr;
+  if (rose_cast<stp_shape_representation>(representation) == nullptr) return nullptr;
+  if (STEPUtil::FindUserOfTypeByAttribute(representation, "shape_definition_representation", "used_representation") !=
+      nullptr)
+    return nullptr;
+  return representation;
+}
+
+bool HoldsMappedItems(const stp_representation* representation) {
+  const SetOfstp_representation_item* items = representation->items();
+  for (std::size_t i = 0; items != nullptr && i < items->size(); ++i)
+    if (RoseObject* item = items->getObject(i); item != nullptr && item->isa("mapped_item")) return true;
+  return false;
+}
+
+}  // namespace
+
 dv_Handle STEP2VOD::LoadMappedGeometry(stp_mapped_item* item, stp_representation* representation,
-                                       const double frame[12], dv_Handle parent) {
-  auto [entry, added] = Walk.MappedGeometryBodies.try_emplace(representation, nullptr);
+                                       const double frame[12], dv_Handle parent, const ReadCurrentDesign& read_design) {
   const char* item_name = item->name();
-  const char* representation_name = representation->name();
-  const std::string name = !IsBlank(representation_name) ? representation_name : item_name != nullptr ? item_name : "";
-  if (added) {
-    dv_Handle body = nullptr;
-    if (dv_addbdy(Walk.NextBodyNumber++, -1, -1, &body) != 0 || body == nullptr) {
-      ReportEntityFailure(nullptr, kPartCategory, representation, "dv_addbdy");
-      return nullptr;
-    }
-    LoadContextUnits(representation->context_of_items(), &Geometry.Units.LengthUnitFactor,
-                     &Geometry.Units.AngleUnitFactor, &Geometry.Units.UnitPointTolerance);
-    const double tolerance_mm = Geometry.Units.LengthUnitFactor * Geometry.Units.UnitPointTolerance;
-    dv_SetDefaultTolerance();
-    dv_SetModelTolCoincOrg(dv_GetModel(), tolerance_mm);
-    dv_SetBodyTolLen(body, tolerance_mm);
-    UpdateTolerancesFromModel();
-    double approximation_mm = 0.0;
-    dv_GetTolByIndex(2, &approximation_mm);
-    Geometry.Units.UnitApproximateTolerance = approximation_mm / Geometry.Units.LengthUnitFactor;
-    dv_SetBodyName(body, STEPUtil::StepTextToUtf8(name.c_str()).c_str());
-    RosePtrList representations;
-    representations.add(representation);
-    LoadShapeRepresentation(representations, nullptr, body, name.c_str(), nullptr, nullptr);
-    Walk.SharedShapeBodies.clear();
-    if (!DeleteBody(&body)) {
-      ++Progress.TranslatedEntityCounts[kProductCount];
-      entry->second = body;
-    }
-  }
-  if (entry->second == nullptr) return nullptr;
+  dv_Handle shape = MappedRepresentationShape(representation, item_name, read_design);
+  if (shape == nullptr) return nullptr;
   // The body keeps the unit of its representation; the parent's is the placement's.
   dv_GetAssemblyOrgUnit(parent, &Geometry.Units.LengthUnitFactor);
   dv_SetModelUnit(dv_GetModel(), Geometry.Units.LengthUnitFactor);
-  return PlaceUnderParent(entry->second, parent, item_name != nullptr ? item_name : "", frame, 1, item, "BdyInstances");
+  return PlaceUnderParent(shape, parent, item_name != nullptr ? item_name : "", frame, 1, item, "BdyInstances");
+}
+
+dv_Handle STEP2VOD::MappedRepresentationShape(stp_representation* top, const char* fallback_name,
+                                              const ReadCurrentDesign& read_design) {
+  if (auto found = Walk.MappedGeometryBodies.find(top); found != Walk.MappedGeometryBodies.end()) return found->second;
+  const auto name_of = [&](const stp_representation* representation) {
+    const char* own = representation->name();
+    return std::string(!IsBlank(own) ? own : fallback_name != nullptr ? fallback_name : "");
+  };
+  // Depth first without recursion: a level is read once the levels its
+  // mapped items place are, so that a chain of any length costs no stack.
+  // The kernel holds no deeper tree than its limit, above levels already open.
+  struct Level {
+    stp_representation* representation;
+    std::size_t next_item;
+  };
+  const std::size_t deepest =
+      static_cast<std::size_t>(std::max(1, dv_MaxAssemblyDepth - Walk.AssemblyLevelsLoading - 1));
+  std::vector<Level> path{{top, 0}};
+  std::unordered_set<const RoseObject*> on_path{top};
+  while (!path.empty()) {
+    Level& level = path.back();
+    const SetOfstp_representation_item* items = level.representation->items();
+    stp_representation* below = nullptr;
+    while (below == nullptr && items != nullptr && level.next_item < items->size()) {
+      RoseObject* item = items->getObject(level.next_item++);
+      stp_representation* mapped = PlainMappedRepresentation(item);
+      if (mapped == nullptr || Walk.MappedGeometryBodies.count(mapped) != 0) continue;
+      if (on_path.count(mapped) != 0) {
+        const std::string text = "mapped_item #" + std::to_string(item->entityId()) + " places #" +
+                                 std::to_string(mapped->entityId()) +
+                                 ", which holds it through its own mapped items: it is not read";
+        ShowMessage(kWarningMessage, 0, text.c_str());
+        continue;
+      }
+      if (path.size() >= deepest) {
+        if (!Walk.AssemblyTooDeep) {
+          const std::string text = "mapped_item #" + std::to_string(item->entityId()) +
+                                   " places its representation deeper than the " + std::to_string(dv_MaxAssemblyDepth) +
+                                   " levels of assemblies the model holds: " + "it is not read";
+          ShowMessage(kWarningMessage, 0, text.c_str());
+        }
+        Walk.AssemblyTooDeep = true;
+        continue;
+      }
+      below = mapped;
+    }
+    if (below != nullptr) {
+      path.push_back({below, 0});
+      on_path.insert(below);
+      continue;
+    }
+    stp_representation* done = level.representation;
+    Walk.MappedGeometryBodies[done] = MappedLevelShape(done, name_of(done), read_design);
+    on_path.erase(done);
+    path.pop_back();
+  }
+  return Walk.MappedGeometryBodies[top];
+}
+
+dv_Handle STEP2VOD::MappedLevelShape(stp_representation* representation, const std::string& name,
+                                     const ReadCurrentDesign& read_design) {
+  dv_Handle body = MappedRepresentationBody(representation, name);
+  if (!HoldsMappedItems(representation)) return body;
+  const double length_unit = Geometry.Units.LengthUnitFactor;
+  dv_Handle assembly = nullptr;
+  const auto open = [&]() {
+    if (assembly != nullptr) return true;
+    if (dv_CreateAssembly(Walk.NextAssemblyNumber++, 0, 0, STEPUtil::StepTextToUtf8(name.c_str()).c_str(), &assembly) !=
+            0 ||
+        assembly == nullptr) {
+      assembly = nullptr;
+      ReportEntityFailure(nullptr, kAssemblyCategory, representation, "dv_CreateAssembly");
+      return false;
+    }
+    dv_SetAssemblyOrgUnit(assembly, length_unit);
+    return true;
+  };
+  if (body != nullptr && open())
+    PlaceUnderParent(body, assembly, std::string(), kIdentity, 1, representation, "BdyInstances");
+  const SetOfstp_representation_item* items = representation->items();
+  for (std::size_t i = 0; items != nullptr && i < items->size(); ++i) {
+    auto* item = rose_cast<stp_mapped_item>(items->getObject(i));
+    if (item == nullptr) continue;
+    if (stp_representation* mapped = PlainMappedRepresentation(item)) {
+      // Read before this level, or not read (named where met).
+      const auto found = Walk.MappedGeometryBodies.find(mapped);
+      if (found == Walk.MappedGeometryBodies.end() || found->second == nullptr || !open()) continue;
+      double frame[12];
+      std::memcpy(frame, kIdentity, sizeof frame);
+      stp_representation_map* map = item->mapping_source();
+      MappedItemFrame(map != nullptr ? map->mapping_origin() : nullptr, item->mapping_target(), frame);
+      const char* item_name = item->name();
+      PlaceUnderParent(found->second, assembly, item_name != nullptr ? item_name : "", frame, 1, item, "BdyInstances");
+      Census.MarkItemTaken(item);
+    } else if (open()) {
+      try {
+        if (LoadMappedItem(item, assembly, read_design) != nullptr) Census.MarkItemTaken(item);
+      } catch (const std::bad_alloc&) {
+        throw;  // out of memory fails the run, not one item
+      } catch (const std::exception&) {
+        ReportEntityFailure(nullptr, kInstanceCategory, item, "LoadMappedItem");
+      }
+    }
+  }
+  if (assembly != nullptr) ++Progress.TranslatedEntityCounts[kProductCount];
+  return assembly;
+}
+
+dv_Handle STEP2VOD::MappedRepresentationBody(stp_representation* representation, const std::string& name) {
+  dv_Handle body = nullptr;
+  if (dv_addbdy(Walk.NextBodyNumber++, -1, -1, &body) != 0 || body == nullptr) {
+    ReportEntityFailure(nullptr, kPartCategory, representation, "dv_addbdy");
+    return nullptr;
+  }
+  LoadContextUnits(representation->context_of_items(), &Geometry.Units.LengthUnitFactor,
+                   &Geometry.Units.AngleUnitFactor, &Geometry.Units.UnitPointTolerance);
+  const double tolerance_mm = Geometry.Units.LengthUnitFactor * Geometry.Units.UnitPointTolerance;
+  dv_SetDefaultTolerance();
+  dv_SetModelTolCoincOrg(dv_GetModel(), tolerance_mm);
+  dv_SetBodyTolLen(body, tolerance_mm);
+  UpdateTolerancesFromModel();
+  double approximation_mm = 0.0;
+  dv_GetTolByIndex(2, &approximation_mm);
+  Geometry.Units.UnitApproximateTolerance = approximation_mm / Geometry.Units.LengthUnitFactor;
+  dv_SetBodyName(body, STEPUtil::StepTextToUtf8(name.c_str()).c_str());
+  RosePtrList representations;
+  representations.add(representation);
+  LoadShapeRepresentation(representations, nullptr, body, name.c_str(), nullptr, nullptr);
+  Walk.SharedShapeBodies.clear();
+  if (DeleteBody(&body)) return nullptr;
+  ++Progress.TranslatedEntityCounts[kProductCount];
+  return body;
 }

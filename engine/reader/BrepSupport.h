@@ -34,6 +34,11 @@ NbfHandle ScaledSurfaceCopy(NbfHandle surface, double scale);
 // less those holes, with no outer loop.
 bool LoopsAreHolesInBoundlessSurface(dv_Handle face);
 
+// Whether the surface of a face has no boundary of its own (closed in both
+// directions, or closed in one and collapsing to a point at both ends of the
+// other): a face on it without loops is the whole surface.
+bool FaceSurfaceIsBoundless(dv_Handle face);
+
 // What an attribute of an item holds, for a message: "unset", "*", "an
 // empty list", "#52 (plane)", "a number", ...
 std::string DescribeAttribute(const RoseObject* item, const char* attribute);
@@ -49,6 +54,8 @@ bool ListHoldsEntries(const RoseObject* item, const RoseAggregate* list, const c
 // Names, in a warning, an item none of whose parts could be read:
 // "manifold_solid_brep #127 has no face that could be read: it is not read".
 void ReportNothingReadOf(const RoseObject* item, const char* parts);
+// Whether a list attribute of an item is there and empty: "()", not unset.
+bool ListIsEmpty(const RoseObject* item, const char* attribute);
 
 // Names, in a warning, an entry of an item's list that is not of the kind
 // the list takes: "advanced_face #53 lists #52 (plane) among its bounds: the entry is not read".

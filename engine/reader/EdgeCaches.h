@@ -2,6 +2,7 @@
 
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,12 @@ class EdgeCaches {
   // The far ends of a vertex's edges, found on the first ask (file units,
   // cleared with the converted curves).
   std::unordered_map<const stp_vertex*, std::vector<FarEnd>> FarEnds;
+
+  // The vertex that stands for each vertex joined to others by lines of no
+  // length (cleared with the converted curves): all of them are one corner.
+  std::unordered_map<const stp_vertex_point*, stp_vertex_point*> VertexStandIns;
+  // Edges of no length already named as left out of their loops.
+  std::unordered_set<const RoseObject*> ZeroLengthEdgesNamed;
 
  private:
   struct ConvertedEdgeCurve {

@@ -137,8 +137,11 @@ dv_Handle STEP2VOD::LoadFace(stp_face* face, bool sense, dv_Handle shell, int la
   dv_Handle made = nullptr;
 
   if (auto* face_surface = rose_cast<stp_face_surface>(face)) {
-    // A face without bounds is no face: the surface would be read for nothing.
-    if (!ListHoldsEntries(face_surface, face_surface->bounds(), "bounds", "bounds")) {
+    // A face without bounds is no face: the surface would be read for
+    // nothing. An empty list on a surface closed all round is the whole
+    // surface, which is known only once the surface is read.
+    const bool empty_bounds = ListIsEmpty(face_surface, "bounds");
+    if (!empty_bounds && !ListHoldsEntries(face_surface, face_surface->bounds(), "bounds", "bounds")) {
       CountTranslatedEntity();
       return nullptr;
     }
@@ -176,7 +179,18 @@ dv_Handle STEP2VOD::LoadFace(stp_face* face, bool sense, dv_Handle shell, int la
     if (Options->UseAdvancedFaceName) AttachNameNote(name, made);
     ++Progress.TranslatedEntityCounts[kFaceCount];
     if (Options->AttachKey) AttachEntityKey(id, "face_surface", made);
-    if (const SetOfstp_face_bound* bounds = face_surface->bounds(); bounds != nullptr) {
+    if (empty_bounds) {
+      const bool whole = FaceSurfaceIsBoundless(made);
+      const std::string text = std::string(face_surface->typeName()) + " #" + std::to_string(id) +
+                               " has no bounds (bounds is an empty list): " +
+                               (whole ? "it is read as its whole surface, which is closed" : "it is not read");
+      ShowMessage(kWarningMessage, 0, text.c_str());
+      if (!whole) {
+        dv_delfac(1, made);
+        made = nullptr;
+        dv_delsrf(0, surface);
+      }
+    } else if (const SetOfstp_face_bound* bounds = face_surface->bounds(); bounds != nullptr) {
       // The file's pcurves fit the kernel surface only where both share their
       // parameters: a b-spline surface taken in its own sense. On analytic
       // and swept surfaces the kernel's parameters differ (a sphere's

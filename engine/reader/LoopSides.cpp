@@ -113,19 +113,30 @@ double Turning(const std::vector<Point>& points, const Surface& surface) {
   return turning;
 }
 
-}  // namespace
-
-bool LoopsAreHolesInBoundlessSurface(dv_Handle face) {
+// The surface of a face with its parameter range, or one without a shape.
+Surface SurfaceOf(dv_Handle face) {
   dv_Handle trimmed = nullptr, kernel_surface = nullptr;
   Surface surface;
   if (face == nullptr || dv_GetFaceTSur(face, &trimmed) != 0 || dv_GetTSurSurface(trimmed, &kernel_surface) != 0 ||
       dv_GetSurfGeometryPtr(kernel_surface, &surface.shape) != 0 || surface.shape == nullptr)
-    return false;
+    return Surface{};
   ac_GetNbfStartParam(surface.shape, 0, &surface.u0);
   ac_GetNbfEndParam(surface.shape, 0, &surface.u1);
   ac_GetNbfStartParam(surface.shape, 1, &surface.v0);
   ac_GetNbfEndParam(surface.shape, 1, &surface.v1);
-  if (!surface.Boundless()) return false;
+  return surface;
+}
+
+}  // namespace
+
+bool FaceSurfaceIsBoundless(dv_Handle face) {
+  const Surface surface = SurfaceOf(face);
+  return surface.shape != nullptr && surface.Boundless();
+}
+
+bool LoopsAreHolesInBoundlessSurface(dv_Handle face) {
+  const Surface surface = SurfaceOf(face);
+  if (surface.shape == nullptr || !surface.Boundless()) return false;
   int count = 0;
   dv_Handle* loops = nullptr;
   if (dv_GetFaceAllLoop(face, &count, &loops) != 0) return false;

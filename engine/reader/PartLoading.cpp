@@ -1,11 +1,14 @@
 // The body of one product: its shape, or the referenced file its documents
 // name, and the units of its shape.
 #include <algorithm>
+#include <cmath>
+#include <unordered_set>
 #include <utility>
 #include <string>
 #include <vector>
 
 #include "core/MessageCatalogue.h"
+#include "core/STEPUtilPlacements.h"
 #include "core/STEPUtilQueries.h"
 #include "core/STEPUtilUnits.h"
 #include "core/TextEncoding.h"
@@ -46,6 +49,31 @@ bool IsAssemblyShape(stp_representation* representation) {
 
 void AddOnce(RosePtrList* list, RoseObject* object) {
   if (object != nullptr) list->addIfAbsent(object);
+}
+
+// Whether a representation is the shape of a product (a shape definition
+// representation uses it).
+bool IsProductShape(const RoseObject* representation) {
+  return STEPUtil::FindUserOfTypeByAttribute(const_cast<RoseObject*>(representation), "shape_definition_representation",
+                                             "used_representation") != nullptr;
+}
+
+// Whether a shape relationship with a transformation joins two
+// representations of one shape in place: no occurrence is placed by it and
+// its transformation moves nothing. One that moves its items is named: the
+// body of one part holds no placement.
+bool JoinsInPlace(stp_representation_relationship* relation, ReadCensus& census) {
+  auto* with_transformation = rose_cast<stp_representation_relationship_with_transformation>(relation);
+  if (with_transformation == nullptr || !relation->isa("shape_representation_relationship")) return false;
+  if (STEPUtil::FindUserOfType(relation, "context_dependent_shape_representation") != nullptr) return false;
+  double frame[12];
+  STEPUtil::GetTransformMatrix(with_transformation->transformation_operator(), frame);
+  for (int k = 0; k < 12; ++k)
+    if (std::fabs(frame[k] - kIdentity[k]) > 1e-9) {
+      census.ReportShapeNotRead("Representation joined with a transformation that moves it", relation);
+      return false;
+    }
+  return true;
 }
 
 // The draughting models holding a mapped item of the representation: where
@@ -125,17 +153,35 @@ void TakePartShape(stp_product_definition_shape* definition_shape, bool as_assem
         return true;
       }
       bool collected = false;
-      ForEachUser(representation, nullptr, [&](RoseObject* relation_user) {
-        auto* relation = rose_cast<stp_representation_relationship>(relation_user);
-        if (relation == nullptr) return true;
-        if (relation->isExactly("shape_representation_relationship") ||
-            relation->isa("constructive_geometry_representation_relationship")) {
-          AddOnce(&part->representations, relation->rep_1().object());
-          AddOnce(&part->representations, relation->rep_2().object());
-          collected = true;
-        }
-        return true;
-      });
+      // Shape relationships join representations of the one shape, in chains
+      // of any length; each representation is looked at once. Beyond the
+      // shape's own, only those of no product are followed.
+      std::vector<RoseObject*> joined{representation};
+      std::unordered_set<const RoseObject*> seen{representation};
+      for (std::size_t i = 0; i < joined.size(); ++i) {
+        ForEachUser(joined[i], nullptr, [&](RoseObject* relation_user) {
+          auto* relation = rose_cast<stp_representation_relationship>(relation_user);
+          if (relation == nullptr) return true;
+          const bool plain = relation->isExactly("shape_representation_relationship") ||
+                             relation->isa("constructive_geometry_representation_relationship");
+          if (!plain && !JoinsInPlace(relation, census)) return true;
+          // The shape's own items stay read beside those joined to it.
+          if (i == 0) AddOnce(&part->representations, representation);
+          for (RoseObject* side : {relation->rep_1().object(), relation->rep_2().object()}) {
+            if (side == nullptr) continue;
+            const bool of_no_product = !IsProductShape(side);
+            if (plain && i == 0) {
+              AddOnce(&part->representations, side);
+              collected = true;
+            } else if (of_no_product && seen.count(side) == 0) {
+              AddOnce(&part->representations, side);
+              collected = true;
+            }
+            if (of_no_product && seen.insert(side).second) joined.push_back(side);
+          }
+          return true;
+        });
+      }
       if (!collected && (!as_assembly || IsAssemblyShape(representation)))
         AddOnce(&part->representations, representation);
       // A saved view maps the shape into the draughting model that holds

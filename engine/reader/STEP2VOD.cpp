@@ -219,6 +219,13 @@ bool IsModelEmpty() {
   return bodies == 0 && assemblies == 0;
 }
 
+bool HasNoBody() {
+  int bodies = 0;
+  dv_Handle* list = nullptr;
+  if (dv_GetModelAllBody(dv_GetModel(), &bodies, &list) == 0) dv_free(&list);
+  return bodies == 0;
+}
+
 // No body holds anything: every one the loaders made was left empty, also
 // where an assembly places it.
 bool AreAllBodiesEmpty() {
@@ -407,8 +414,16 @@ pellam::Status CheckWhatWasRead(const std::string& step_path, bool unsupported_p
     return ReadFailure(pellam::ErrorKind::kInvalidContent, kInputNotRead, step_path);
   }
 
+  // What lies deeper than the model holds is not read: that is what failed.
+  if (walk.AssemblyTooDeep) {
+    const std::string text = "The assembly structure is deeper than " + std::to_string(dv_MaxAssemblyDepth) + " levels";
+    ReportError(model, kReadingCategory, 0, nullptr, text.c_str());
+    return ReadFailure(pellam::ErrorKind::kLimitExceeded, kInputNotRead, step_path);
+  }
+
   // Shapes were there, but none of a kind the reader reads: nothing useful.
-  if (census.ShapesNotRead > 0 && IsModelEmpty()) {
+  // Assemblies with no body to place are no more.
+  if (census.ShapesNotRead > 0 && (IsModelEmpty() || HasNoBody())) {
     ReportError(model, kReadingCategory, 0, nullptr,
                 "Nothing could be read from the input STEP file: its shapes are of kinds the reader does not read");
     return ReadFailure(pellam::ErrorKind::kUnsupportedContent, kInputNotRead, step_path);
@@ -430,11 +445,6 @@ pellam::Status CheckWhatWasRead(const std::string& step_path, bool unsupported_p
   // The failure names the file that was not read, not the input.
   if (!files.TooDeepFile.empty())
     return ReadFailure(pellam::ErrorKind::kLimitExceeded, kInputNotRead, files.TooDeepFile);
-  if (walk.AssemblyTooDeep) {
-    const std::string text = "The assembly structure is deeper than " + std::to_string(dv_MaxAssemblyDepth) + " levels";
-    ReportError(model, kReadingCategory, 0, nullptr, text.c_str());
-    return ReadFailure(pellam::ErrorKind::kLimitExceeded, kInputNotRead, step_path);
-  }
   return pellam::Status();
 }
 

@@ -117,9 +117,18 @@ class STEP2VOD {
                                   const ReadCurrentDesign& read_design);
   dv_Handle LoadMappedItem(stp_mapped_item* item, dv_Handle parent, const ReadCurrentDesign& read_design);
   // A mapped item placing geometry that is no product's shape: the geometry
-  // is read once into a body of its own, which each such item places.
+  // is read once into a body of its own, which each such item places. A
+  // representation that holds mapped items itself becomes an assembly
+  // placing what they map, to any depth the kernel holds.
   dv_Handle LoadMappedGeometry(stp_mapped_item* item, stp_representation* representation, const double frame[12],
-                               dv_Handle parent);
+                               dv_Handle parent, const ReadCurrentDesign& read_design);
+  // The body or assembly read for a representation that mapped items place
+  // (null when it gives nothing); each representation is read once.
+  dv_Handle MappedRepresentationShape(stp_representation* representation, const char* fallback_name,
+                                      const ReadCurrentDesign& read_design);
+  dv_Handle MappedLevelShape(stp_representation* representation, const std::string& name,
+                             const ReadCurrentDesign& read_design);
+  dv_Handle MappedRepresentationBody(stp_representation* representation, const std::string& name);
   // Placement (frame form) and visibility of one occurrence.
   void GetOccurrencePlacement(stp_product_definition_relationship* relationship, double placement[12],
                               unsigned* visible);
@@ -162,6 +171,11 @@ class STEP2VOD {
   std::size_t LoadFacesAsPolygons(RoseObject* item, const SetOfstp_face* faces, dv_Handle polygonVolume,
                                   dv_Handle polygonSet);
   dv_Handle LoadVertexPoint(RoseObject* vertex, int layer, int visible, const char* layerName);
+  // Whether an edge is a line whose two vertices lie at one point (degenerate).
+  bool IsZeroLengthLine(const RoseObject* edge);
+  // The vertex whose kernel vertex a vertex takes: the first of those that
+  // lines of no length join to it, or itself.
+  stp_vertex_point* VertexStandIn(stp_vertex_point* vertex);
   // The far end of an edge from vertex back to it (EdgeCaches::FarEnd) where
   // a curve trimmed to the vertex (its point given) ends instead; null when none.
   const EdgeCaches::FarEnd* FarEndOf(stp_vertex* vertex, const double* curve_end, const double* vertex_point);

@@ -142,7 +142,53 @@ std::vector<EdgeCaches::FarEnd> FindFarEnds(GeometryReading& geometry, const ko_
   return found;
 }
 
+// The other end of a line of no length at vertex: a line whose two vertices
+// lie within tolerance (file units) of each other. Such an edge is
+// degenerate, whatever its vector says; null for any other edge.
+stp_vertex_point* ZeroLengthLineEnd(GeometryReading& geometry, const RoseObject* edge, const stp_vertex_point* vertex,
+                                    double tolerance) {
+  auto* edge_curve = rose_cast<stp_edge_curve>(const_cast<RoseObject*>(edge));
+  if (edge_curve == nullptr || rose_cast<stp_line>(edge_curve->edge_geometry()) == nullptr) return nullptr;
+  stp_vertex_point* start = VertexPointOf(edge_curve->edge_start());
+  stp_vertex_point* end = VertexPointOf(edge_curve->edge_end());
+  if (start == nullptr || end == nullptr || (vertex != nullptr && vertex != start && vertex != end)) return nullptr;
+  double p1[3] = {0.0, 0.0, 0.0};
+  double p2[3] = {0.0, 0.0, 0.0};
+  if (STEPPoint::LoadPoint(geometry, start->vertex_geometry(), p1) != 0 ||
+      STEPPoint::LoadPoint(geometry, end->vertex_geometry(), p2) != 0 || vector3::Distance(p1, p2) > tolerance)
+    return nullptr;
+  return vertex == start ? end : start;
+}
+
 }  // namespace
+
+bool STEP2VOD::IsZeroLengthLine(const RoseObject* edge) {
+  return ZeroLengthLineEnd(Geometry, edge, nullptr, Geometry.Units.UnitPointTolerance) != nullptr;
+}
+
+stp_vertex_point* STEP2VOD::VertexStandIn(stp_vertex_point* vertex) {
+  if (vertex == nullptr) return nullptr;
+  auto [at, added] = Edges.VertexStandIns.try_emplace(vertex, vertex);
+  if (!added) return at->second;
+  // The corner's vertices, joined by lines of no length; the first in the
+  // file stands for all. Each vertex is looked at once per representation.
+  const double tolerance = Geometry.Units.UnitPointTolerance;
+  std::vector<stp_vertex_point*> corner{vertex};
+  std::vector<RoseObject*> users;
+  for (std::size_t i = 0; i < corner.size(); ++i) {
+    users.clear();
+    STEPUtil::CollectUsersOfType(corner[i], "edge_curve", &users);
+    for (const RoseObject* user : users) {
+      stp_vertex_point* other = ZeroLengthLineEnd(Geometry, user, corner[i], tolerance);
+      if (other == nullptr || std::find(corner.begin(), corner.end(), other) != corner.end()) continue;
+      corner.push_back(other);
+    }
+  }
+  stp_vertex_point* first = *std::min_element(
+      corner.begin(), corner.end(), [](const auto* a, const auto* b) { return a->entityId() < b->entityId(); });
+  for (stp_vertex_point* member : corner) Edges.VertexStandIns[member] = first;
+  return first;
+}
 
 const EdgeCaches::FarEnd* STEP2VOD::FarEndOf(stp_vertex* vertex, const double* curve_end, const double* vertex_point) {
   const double tolerance = Geometry.Units.UnitPointTolerance;
@@ -167,7 +213,8 @@ dv_Handle STEP2VOD::LoadFarEndVertex(const EdgeCaches::FarEnd& end, int layer, i
 }
 
 dv_Handle STEP2VOD::LoadVertexPoint(RoseObject* vertex, int layer, int visible, const char* layerName) {
-  auto* vertex_point = rose_cast<stp_vertex_point>(vertex);
+  // Vertices joined by a line of no length are one vertex, the kernel's of the first.
+  auto* vertex_point = VertexStandIn(rose_cast<stp_vertex_point>(vertex));
   if (vertex_point == nullptr) return nullptr;
   const int id = InstanceNumber(vertex_point);
   dv_Handle made = nullptr;
@@ -368,6 +415,8 @@ void EdgeCaches::ClearConvertedEdgeCurves() {
     if (record.curve != nullptr) nwFreNbs(&record.curve);
   converted_.clear();
   FarEnds.clear();
+  VertexStandIns.clear();
+  ZeroLengthEdgesNamed.clear();
 }
 
 namespace {
@@ -466,6 +515,17 @@ void STEP2VOD::LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_sense, bool fil
     if (!bound_sense) sense = -sense;
     stp_vertex* a = element->edge_start();
     stp_vertex* z = element->edge_end();
+    // A line of no length is a degenerate edge: the loop runs on without it
+    // (its two vertices are one), as healing would leave it.
+    if (IsZeroLengthLine(element)) {
+      if (Edges.ZeroLengthEdgesNamed.insert(element).second) {
+        const std::string text = "edge_curve #" + std::to_string(InstanceNumber(element)) +
+                                 " is a line between two vertices at one point: it is left out of its loops";
+        ShowMessage(kWarningMessage, 0, text.c_str());
+      }
+      previous_end = previous_end == a ? z : previous_end == z ? a : sense == -1 ? a : z;
+      continue;
+    }
     if (previous_end != nullptr) {
       if (sense == 1) {
         if (previous_end != a && previous_end == z) sense = -1;

@@ -3,6 +3,7 @@
 // a warning both in the text log and in the XML log.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BrepTestSupport.h"
 #include "KernelLists.h"
 #include "MessageCapture.h"
 #include "SharedDir.h"
@@ -115,7 +117,7 @@ std::string Derived(const TestFolder& folder, const std::string& name, const std
 struct ReportCase {
   const char* name;
   std::function<std::string(const TestFolder&)> file;
-  const char* warning;         // in the text log and in the XML log ("" when all is kept)
+  const char* warning;         // in the text log and in the XML log; null: nothing is named not read
   std::function<void()> kept;  // what the model holds afterwards
   long result = 0;             // of the read
   // Options and process-wide flags set before the read.
@@ -151,6 +153,47 @@ std::vector<std::string> LayerTexts() {
     }
   return texts;
 }
+
+// The solids (volumes of a closed shell) of every body, and their volume in mm3.
+void ExpectSolids(int solids, double volume_mm3 = 0.0) {
+  const std::vector<dv_Handle> bodies = Bodies();
+  EXPECT_EQ(brep_test::CountTopology(bodies).solids, solids);
+  if (volume_mm3 > 0.0) {
+    EXPECT_NEAR(brep_test::Measure(bodies).volume, volume_mm3, 1e-3 * volume_mm3);
+  }
+}
+
+// The example block (a 10 mm cube) reached through chains of n levels:
+// mapped items in mapped items, or shape relationships, as the growth inputs
+// of the shared reliability set build them.
+std::string BlockChain(const TestFolder& folder, const std::string& kind, int n) {
+  std::string data = ReadFile(Repro6("mapchain-2.stp"));
+  const std::size_t chain = data.find("#10000=");
+  if (chain == std::string::npos || data.find("#131=SHAPE_DEFINITION_REPRESENTATION(#8,#10005);") == std::string::npos)
+    return std::string();
+  data.erase(chain, data.find("ENDSEC;", chain) - chain);
+  std::string added;
+  int previous = 130;
+  for (int i = 0; i < n; ++i) {
+    const int a = 10000 + 3 * i;
+    const std::string at = "#" + std::to_string(a), before = "#" + std::to_string(previous);
+    if (kind == "map")
+      added += at + "=REPRESENTATION_MAP(#129," + before + ");#" + std::to_string(a + 1) + "=MAPPED_ITEM(''," + at +
+               ",#129);#" + std::to_string(a + 2) + "=SHAPE_REPRESENTATION('',(#" + std::to_string(a + 1) +
+               ",#129),#13);\n";
+    else
+      added += at + "=SHAPE_REPRESENTATION('',(#129),#13);#" + std::to_string(a + 1) +
+               "=SHAPE_REPRESENTATION_RELATIONSHIP('',''," + at + "," + before + ");\n";
+    previous = kind == "map" ? a + 2 : a;
+  }
+  const std::string old_link = "#131=SHAPE_DEFINITION_REPRESENTATION(#8,#10005);";
+  data.replace(data.find(old_link), old_link.size(),
+               "#131=SHAPE_DEFINITION_REPRESENTATION(#8,#" + std::to_string(previous) + ");");
+  data.insert(data.rfind("ENDSEC;"), added);
+  return folder.Write(kind + "chain.stp", data);
+}
+
+constexpr double kBlockVolume = 1000.0;
 
 const ReportCase kCases[] = {
     // An unbounded surface of a set would take its extent from the model read so far.
@@ -272,6 +315,76 @@ const ReportCase kCases[] = {
        o.XConvertNote = o.XConvertGDT = o.XConvertDimension = o.XConvertSurfFinish = o.XConvertSpotWeld =
            o.XConvertLineWeld = o.XConvertLocator = o.XConvertSymbol = true;
      }},
+    // Faces without bounds, lines of tiny or no vectors, chains of mapped items and of shape relationships.
+    // A face with an empty list of bounds on a closed surface is the whole surface; on any other, nothing.
+    {"EmptyBoundsOnASphere", [](const TestFolder&) { return Repro6("sphere_empty_bounds.stp"); },
+     "advanced_face #17 has no bounds (bounds is an empty list): it is read as its whole surface, which is closed",
+     [] { ExpectSolids(1, 4.0 / 3.0 * M_PI * 1000.0); }},
+    {"EmptyBoundsOnATorus",
+     [](const TestFolder& folder) {
+       return Derived(folder, "torus.stp",
+                      (pellam_test::SharedDir() / "fixtures-occt" / "ap214" / "torus.stp").string(),
+                      "#17 = ADVANCED_FACE('',(#18),", "#17 = ADVANCED_FACE('',(),");
+     },
+     "advanced_face #17 has no bounds (bounds is an empty list): it is read as its whole surface, which is closed",
+     [] { ExpectSolids(1, 2.0 * M_PI * M_PI * 20.0 * 25.0); }},
+    {"EmptyBoundsOnAPlane",
+     [](const TestFolder& folder) {
+       return Derived(folder, "plane.stp", kBox, "#17 = ADVANCED_FACE('',(#18),", "#17 = ADVANCED_FACE('',(),");
+     },
+     "advanced_face #17 has no bounds (bounds is an empty list): it is not read", [] { EXPECT_EQ(CountFaces(), 5); }},
+    // A line whose vector has no length still has a direction: its vertices bound it.
+    {"LineOfAVectorOfNoLength",
+     [](const TestFolder& folder) {
+       return Derived(folder, "line.stp", kBox, "#29 = VECTOR('',#30,1.);", "#29 = VECTOR('',#30,0.);");
+     },
+     nullptr, [] { ExpectSolids(1); }},
+    // Lines of vectors of 2.54e-5 mm between vertices at one point are degenerate edges: left
+    // out of their loops, their faces and solids kept (a part of 10 solids, 73 faces).
+    {"LinesBetweenVerticesAtOnePoint", [](const TestFolder&) { return Repro6("tiny_line_vectors.stp"); },
+     "edge_curve #593 is a line between two vertices at one point: it is left out of its loops",
+     [] {
+       EXPECT_EQ(CountFaces(), 73);
+       ExpectSolids(10);
+     }},
+    // The block through mapped items in mapped items, or through chains of shape relationships.
+    {"MappedItemInAMappedItem", [](const TestFolder&) { return Repro6("mapchain-2.stp"); }, nullptr,
+     [] { ExpectSolids(1, kBlockVolume); }},
+    {"ShapeRelationshipsInARow", [](const TestFolder&) { return Repro6("rrchain-2.stp"); }, nullptr,
+     [] { ExpectSolids(1, kBlockVolume); }},
+    {"ShapeRelationshipWithAnIdentity", [](const TestFolder&) { return Repro6("rrtchain-1.stp"); }, nullptr,
+     [] { ExpectSolids(1, kBlockVolume); }},
+    {"ShapeJoinedWithAnIdentityKeepsItsOwnItems",
+     [](const TestFolder& folder) {
+       std::string data = ReadFile(Repro6("rrtchain-1.stp"));
+       for (const auto& [from, to] :
+            {std::pair<std::string, std::string>{"('block',(#129,#127),#13)", "('block',(#129),#13)"},
+             {"#10000=SHAPE_REPRESENTATION('',(#129),#13)", "#10000=SHAPE_REPRESENTATION('',(#129,#127),#13)"}}) {
+         const std::size_t at = data.find(from);
+         if (at == std::string::npos) return std::string();
+         data.replace(at, from.size(), to);
+       }
+       return folder.Write("own.stp", data);
+     },
+     nullptr, [] { ExpectSolids(1, kBlockVolume); }},
+    {"MappedItemsDeep", [](const TestFolder& folder) { return BlockChain(folder, "map", 600); }, nullptr,
+     [] { ExpectSolids(1, kBlockVolume); }},
+    {"ShapeRelationshipsDeep", [](const TestFolder& folder) { return BlockChain(folder, "rel", 3000); }, nullptr,
+     [] { ExpectSolids(1, kBlockVolume); }},
+    // Deeper than the kernel's assemblies go: nothing is placed, and the read fails (30 from the program).
+    {"MappedItemsTooDeep", [](const TestFolder& folder) { return BlockChain(folder, "map", 1200); },
+     "mapped_item #10604 places its representation deeper than the 1000 levels of assemblies the model holds: it "
+     "is not read",
+     [] { ExpectSolids(0); }, 501},
+    // A representation mapping itself: that item is named, the block is read.
+    {"MappedItemInACycle",
+     [](const TestFolder& folder) {
+       return Derived(folder, "cycle.stp", Repro6("mapchain-2.stp"), "#10002=SHAPE_REPRESENTATION('',(#10001,#129)",
+                      "#10002=SHAPE_REPRESENTATION('',(#10001,#10007,#129)",
+                      "#10006=REPRESENTATION_MAP(#129,#10002);#10007=MAPPED_ITEM('',#10006,#129);\n");
+     },
+     "mapped_item #10007 places #10002, which holds it through its own mapped items: it is not read",
+     [] { ExpectSolids(1, kBlockVolume); }},
 };
 
 class ReadReports : public ::testing::TestWithParam<ReportCase> {
@@ -320,8 +433,13 @@ TEST_P(ReadReports, KeepsWhatTheModelHoldsAndNamesTheRestInBothLogs) {
   dv_LogTerminate();
   const std::string xml = Unescaped(ReadFile(log));
   EXPECT_EQ(result, c.result) << text;
-  EXPECT_NE(text.find(c.warning), std::string::npos) << text;
-  EXPECT_NE(xml.find(c.warning), std::string::npos) << xml;
+  if (c.warning != nullptr) {
+    EXPECT_NE(text.find(c.warning), std::string::npos) << text;
+    EXPECT_NE(xml.find(c.warning), std::string::npos) << xml;
+  } else {
+    EXPECT_EQ(text.find("not read"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Could not load"), std::string::npos) << text;
+  }
   c.kept();
 }
 
