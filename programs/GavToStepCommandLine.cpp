@@ -32,9 +32,6 @@ const char* ProtocolName(long protocol) {
   }
 }
 
-// The protocol as a source names it: what a value that is no number keeps.
-std::string KeptProtocol(long protocol) { return ProtocolName(protocol); }
-
 // One mapping from every source: 203, 214 and 242 name their protocols; any
 // other number changes nothing, with a note naming it and the protocol used.
 void SetProtocol(const std::string& source, long value, long& protocol) {
@@ -219,7 +216,7 @@ bool ScanOwnSwitch(char letter, const char* value, ko_QnGavToStepOpt& options) {
     case 'k': SwitchFlag(letter, value, options.AttachKey); return true;
     case 'f': {
       long protocol = 0;
-      if (SwitchLong(letter, value, protocol, KeptProtocol(options.Protocol)))
+      if (SwitchLong(letter, value, protocol, ProtocolName(options.Protocol)))
         SetProtocol(std::string("-f") + value, protocol, options.Protocol);
       return true;
     }
@@ -229,8 +226,8 @@ bool ScanOwnSwitch(char letter, const char* value, ko_QnGavToStepOpt& options) {
 }
 
 void ReadCadmeisterOption(const std::string& config_path, ko_QnGavToStepOpt& options) {
-  bool restrict = false;
-  if (ConfigSection(config_path, "GAV2STEP").Flag("CadmeisterOption", restrict)&& restrict)
+  bool basic_only = false;
+  if (ConfigSection(config_path, "GAV2STEP").Flag("CadmeisterOption", basic_only) && basic_only)
     RestrictToBasicAnalytics(options);
 }
 
@@ -240,7 +237,7 @@ void ReadConfigFile(const std::string& config_path, ko_QnGavToStepOpt& options) 
   std::string text;
   long number = 0;
 
-  if (file.Long("ProductMode", number, KeptProtocol(options.Protocol)) && (number == 0 || number == 1))
+  if (file.Long("ProductMode", number, ProtocolName(options.Protocol)) && (number == 0 || number == 1))
     options.Protocol = kAP214;
   // Paths must be whole to name the right file: one that does not fit is refused.
   if (file.Text("SchemaFilesPath", text) && !text.empty()) SetOptionText(options.SchemaFilesPath, text);
@@ -258,9 +255,9 @@ void ReadConfigFile(const std::string& config_path, ko_QnGavToStepOpt& options) 
 
   // The older key first; one without a number leaves the choice to the newer.
   const bool newer_key = file.Text("Protocol", text);
-  if (file.Long("Protocole", number, newer_key ? "the key Protocol" : KeptProtocol(options.Protocol)))
+  if (file.Long("Protocole", number, newer_key ? "the key Protocol" : ProtocolName(options.Protocol)))
     SetProtocol(file.Source("Protocole", number), number, options.Protocol);
-  else if (newer_key && file.Long("Protocol", number, KeptProtocol(options.Protocol)))
+  else if (newer_key && file.Long("Protocol", number, ProtocolName(options.Protocol)))
     SetProtocol(file.Source("Protocol", number), number, options.Protocol);
   if (file.Text("FileVersion", text))
     SetFileVersion("FileVersion=" + text + " in the configuration file " + config_path, text, options.FileVersion);
@@ -313,7 +310,7 @@ void ApplyProductProfile(ko_QnGavToStepOpt& options) {
 void ReadEnvironment(ko_QnGavToStepOpt& options) {
   std::string text;
   long number = 0;
-  if (environment::Long("KOR_2STEP_PROTOCOL", number, KeptProtocol(options.Protocol)))
+  if (environment::Long("KOR_2STEP_PROTOCOL", number, ProtocolName(options.Protocol)))
     SetProtocol(environment::Source("KOR_2STEP_PROTOCOL"), number, options.Protocol);
   if (environment::Text("KOR_2STEP_FILEVERSION", text))
     SetFileVersion(environment::Source("KOR_2STEP_FILEVERSION"), text, options.FileVersion);
