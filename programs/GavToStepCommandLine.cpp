@@ -8,7 +8,6 @@
 
 using option_sources::ConfigSection;
 using option_sources::CutOptionText;
-using option_sources::FlagMode;
 using option_sources::ReadSettings;
 using option_sources::Setting;
 using option_sources::SwitchFlag;
@@ -51,6 +50,13 @@ long FileVersionFromText(const std::string& text) {
   if (option_sources::IsEqualNoCase(text.c_str(), "tc")) return 1;
   return 0;
 }
+
+// The edition named by a text: ed2 or tc; any other text sets none (0), and says so.
+void SetFileVersion(const std::string& source, const std::string& text, long& version) {
+  version = FileVersionFromText(text);
+  if (version == 0 && !text.empty())
+    option_sources::Note(source + ": " + text + " is not an edition (ed2 or tc); none is set");
+}
 // The writer knows the editions 0, 1 and 2 and takes any other number as 0;
 // the adjustments must see the same value it will.
 long FileVersionFromNumber(long value) { return value == 1 || value == 2 ? value : 0; }
@@ -59,14 +65,23 @@ long ExternalReferenceMode(long value) { return value == 1 || value == 2 || valu
 long LayerMode(long value) { return value == 0 || value == 1 ? value : 2; }
 long VisibilityBits(long value) { return value < 0 ? 15 : value; }
 long NotNegative(long value) { return value < 0 ? 0 : value; }
+// Validation properties: 1 geometric, 2 assembly, 4 user attribute, 8 PMI.
+long ValidationBits(long value) { return value < 0 ? 0 : value & 15; }
 
-// A negative mask asks for the unspecified form instead of any analytic kind.
-void SetMask(long value, long& mask, bool& force_unspecified) {
+// Bits of the curve kinds (line to parabola) and surface kinds (plane to
+// tabulated cylinder) that can be written analytic.
+constexpr long kCurveBits = 31;
+constexpr long kSurfaceBits = 255;
+
+// A negative mask asks for the unspecified form instead of any analytic kind;
+// bits that name no kind are dropped, and said so.
+void SetMask(const std::string& source, long value, long bits, long& mask, bool& force_unspecified) {
   if (value < 0) {
     mask = 0;
     force_unspecified = true;
   } else {
-    mask = value;
+    mask = value & bits;
+    if (mask != value) option_sources::NoteMapped(source, value, mask);
   }
 }
 
@@ -101,11 +116,11 @@ constexpr MaskKeys kSurfaceKeys[] = {
 template <std::size_t N>
 void ReadMask(const ConfigSection& file, const MaskKeys (&keys)[N], long& mask) {
   for (const MaskKeys& pair : keys) {
-    long value = 0;
-    if (!file.Long(pair.key, value) && !file.Long(pair.old_key, value) &&
-        (pair.old_misspelt_key == nullptr || !file.Long(pair.old_misspelt_key, value)))
+    bool value = (mask & pair.bits_set) != 0;
+    if (!file.Flag(pair.key, value) && !file.Flag(pair.old_key, value) &&
+        (pair.old_misspelt_key == nullptr || !file.Flag(pair.old_misspelt_key, value)))
       continue;
-    if (value != 0)
+    if (value)
       mask |= pair.bits_set;
     else
       mask &= ~pair.bits_cleared;
@@ -181,24 +196,28 @@ bool ScanOwnSwitch(char letter, const char* value, ko_QnGavToStepOpt& options) {
     case 'O': CutOptionText(options.Organization, frame::LocalToUtf8(value)); return true;
     case 'a': CutOptionText(options.Authorization, frame::LocalToUtf8(value)); return true;
     case 'C': {
-      long mask = 0;
-      if (SwitchLong(letter, value, mask)) SetMask(mask, options.AnalyticCurveMask, options.ForceUnspecifiedCurveForm);
+      long mask = options.AnalyticCurveMask;
+      if (SwitchLong(letter, value, mask))
+        SetMask(std::string("-C") + value, mask, kCurveBits, options.AnalyticCurveMask,
+                options.ForceUnspecifiedCurveForm);
       return true;
     }
     case 'S': {
-      long mask = 0;
+      long mask = options.AnalyticSurfaceMask;
       if (SwitchLong(letter, value, mask))
-        SetMask(mask, options.AnalyticSurfaceMask, options.ForceUnspecifiedSurfaceForm);
+        SetMask(std::string("-S") + value, mask, kSurfaceBits, options.AnalyticSurfaceMask,
+                options.ForceUnspecifiedSurfaceForm);
       return true;
     }
-    case 'E': FlagMode(letter, value, options.ExternalReference, ExternalReferenceMode); return true;
-    case 'L': FlagMode(letter, value, options.ConvertLayer, LayerMode); return true;
-    case 'X': options.ExportP28Xml = SwitchFlag(letter, value) != 0; return true;
-    case 'e': options.ConvertEmptyPart = SwitchFlag(letter, value) != 0; return true;
-    case 'k': options.AttachKey = SwitchFlag(letter, value) != 0; return true;
+    case 'E': SwitchMode(letter, value, options.ExternalReference, ExternalReferenceMode); return true;
+    case 'L': SwitchMode(letter, value, options.ConvertLayer, LayerMode); return true;
+    case 'X': SwitchFlag(letter, value, options.ExportP28Xml); return true;
+    case 'e': SwitchFlag(letter, value, options.ConvertEmptyPart); return true;
+    case 'k': SwitchFlag(letter, value, options.AttachKey); return true;
     case 'f': {
       long protocol = 0;
-      if (SwitchLong(letter, value, protocol)) SetProtocol(std::string("-f") + value, protocol, options.Protocol);
+      if (SwitchLong(letter, value, protocol, ProtocolName(options.Protocol)))
+        SetProtocol(std::string("-f") + value, protocol, options.Protocol);
       return true;
     }
     case 'v': SwitchMode(letter, value, options.FileVersion, FileVersionFromNumber); return true;
@@ -207,8 +226,8 @@ bool ScanOwnSwitch(char letter, const char* value, ko_QnGavToStepOpt& options) {
 }
 
 void ReadCadmeisterOption(const std::string& config_path, ko_QnGavToStepOpt& options) {
-  long value = 0;
-  if (ConfigSection(config_path, "GAV2STEP").Long("CadmeisterOption", value) && value != 0)
+  bool basic_only = false;
+  if (ConfigSection(config_path, "GAV2STEP").Flag("CadmeisterOption", basic_only) && basic_only)
     RestrictToBasicAnalytics(options);
 }
 
@@ -218,7 +237,8 @@ void ReadConfigFile(const std::string& config_path, ko_QnGavToStepOpt& options) 
   std::string text;
   long number = 0;
 
-  if (file.Long("ProductMode", number) && (number == 0 || number == 1)) options.Protocol = kAP214;
+  if (file.Long("ProductMode", number, ProtocolName(options.Protocol)) && (number == 0 || number == 1))
+    options.Protocol = kAP214;
   // Paths must be whole to name the right file: one that does not fit is refused.
   if (file.Text("SchemaFilesPath", text) && !text.empty()) SetOptionText(options.SchemaFilesPath, text);
   if (file.Text("XmlLogFileName", text) && !text.empty()) SetOptionText(options.XmlLogFileName, text);
@@ -233,16 +253,21 @@ void ReadConfigFile(const std::string& config_path, ko_QnGavToStepOpt& options) 
   ReadMask(file, kCurveKeys, options.AnalyticCurveMask);
   ReadMask(file, kSurfaceKeys, options.AnalyticSurfaceMask);
 
-  for (const char* key : {"Protocole", "Protocol"}) {
-    if (!file.Long(key, number)) continue;
-    SetProtocol(file.Source(key, number), number, options.Protocol);
-    break;
-  }
-  if (file.Text("FileVersion", text)) options.FileVersion = FileVersionFromText(text);
+  // The older key first; one without a number leaves the choice to the newer.
+  const bool newer_key = file.Text("Protocol", text);
+  if (file.Long("Protocole", number, newer_key ? "the key Protocol" : ProtocolName(options.Protocol)))
+    SetProtocol(file.Source("Protocole", number), number, options.Protocol);
+  else if (newer_key && file.Long("Protocol", number, ProtocolName(options.Protocol)))
+    SetProtocol(file.Source("Protocol", number), number, options.Protocol);
+  if (file.Text("FileVersion", text))
+    SetFileVersion("FileVersion=" + text + " in the configuration file " + config_path, text, options.FileVersion);
   // A file without these keys resets them: they are rules of the receiving system.
-  if (!file.Long("ConvertValidationProperty", options.ConvertValidationProperty)) options.ConvertValidationProperty = 0;
-  if (!file.Long("SwapMDADR", options.SwapMDADR)) options.SwapMDADR = 0;
-  if (!file.Long("ViewWindowConversionRule", options.ViewWindowConversionRule)) options.ViewWindowConversionRule = 0;
+  options.ConvertValidationProperty = 0;
+  options.SwapMDADR = 0;
+  options.ViewWindowConversionRule = 0;
+  file.Long("ConvertValidationProperty", options.ConvertValidationProperty, ValidationBits);
+  file.Long("SwapMDADR", options.SwapMDADR);
+  file.Long("ViewWindowConversionRule", options.ViewWindowConversionRule);
 }
 
 void ApplyProductProfile(ko_QnGavToStepOpt& options) {
@@ -285,20 +310,25 @@ void ApplyProductProfile(ko_QnGavToStepOpt& options) {
 void ReadEnvironment(ko_QnGavToStepOpt& options) {
   std::string text;
   long number = 0;
-  if (environment::Long("KOR_2STEP_PROTOCOL", number))
+  if (environment::Long("KOR_2STEP_PROTOCOL", number, ProtocolName(options.Protocol)))
     SetProtocol(environment::Source("KOR_2STEP_PROTOCOL"), number, options.Protocol);
-  if (environment::Text("KOR_2STEP_FILEVERSION", text)) options.FileVersion = FileVersionFromText(text);
+  if (environment::Text("KOR_2STEP_FILEVERSION", text))
+    SetFileVersion(environment::Source("KOR_2STEP_FILEVERSION"), text, options.FileVersion);
   environment::ReadSettings(kFlags, options);
   environment::ReadSettings(kNumbers, options);
   // Names typed by the user arrive in the local code page; the header wants UTF-8.
   if (environment::Text("KOR_2STEP_USER_NAME", text)) CutOptionText(options.User, frame::LocalToUtf8(text.c_str()));
   if (environment::Text("KOR_2STEP_ORGANIZATION_NAME", text))
     CutOptionText(options.Organization, frame::LocalToUtf8(text.c_str()));
+  number = options.AnalyticCurveMask;
   if (environment::Long("KOR_2STEP_ANALYTIC_CURVE", number))
-    SetMask(number, options.AnalyticCurveMask, options.ForceUnspecifiedCurveForm);
+    SetMask(environment::Source("KOR_2STEP_ANALYTIC_CURVE"), number, kCurveBits, options.AnalyticCurveMask,
+            options.ForceUnspecifiedCurveForm);
+  number = options.AnalyticSurfaceMask;
   if (environment::Long("KOR_2STEP_ANALYTIC_SURFACE", number))
-    SetMask(number, options.AnalyticSurfaceMask, options.ForceUnspecifiedSurfaceForm);
-  environment::Long("KOR_2STEP_CONV_VALIDATION_PROPERTY", options.ConvertValidationProperty, NotNegative);
+    SetMask(environment::Source("KOR_2STEP_ANALYTIC_SURFACE"), number, kSurfaceBits, options.AnalyticSurfaceMask,
+            options.ForceUnspecifiedSurfaceForm);
+  environment::Long("KOR_2STEP_CONV_VALIDATION_PROPERTY", options.ConvertValidationProperty, ValidationBits);
   environment::Long("KOR_2STEP_SWAP_MDADR", options.SwapMDADR, NotNegative);
   environment::Long("KOR_2STEP_VIEW_WINDOW_CONVERSION_RULE", options.ViewWindowConversionRule, NotNegative);
 

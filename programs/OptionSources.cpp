@@ -63,11 +63,11 @@ const char* AfterDouble(const char* text) {
 }
 
 template <class Number>
-bool SwitchNumber(char letter, const char* text, Number& value, bool (*scan)(const char*, Number&),
-                  const char* (*after)(const char*)) {
+bool SwitchNumber(char letter, const char* text, Number& value, const std::string& kept,
+                  bool (*scan)(const char*, Number&), const char* (*after)(const char*)) {
   const bool read = scan(text, value);
   if (!read) {
-    Note(SwitchArgument(letter, text) + ": not a number; " + ShownNumber(value) + " is used");
+    Note(SwitchArgument(letter, text) + ": not a number; " + kept + " is used");
   } else if (const char* rest = after(text); !OnlyBlanks(rest)) {
     Note(SwitchArgument(letter, text) + ": only the number " + ShownNumber(value) + " is read; " + rest +
          " is not understood");
@@ -76,43 +76,59 @@ bool SwitchNumber(char letter, const char* text, Number& value, bool (*scan)(con
 }
 
 // The number leading an environment variable's value, as atol / atof read
-// it; a value that is not wholly one is noted.
+// it; a value without one changes nothing (false). Either is noted.
 template <class Number>
-Number EnvironmentNumber(const char* name, const char* text, bool (*scan)(const char*, Number&),
-                         const char* (*after)(const char*)) {
-  Number number = 0;
-  if (!scan(text, number) || !OnlyBlanks(after(text)))
-    Note(environment::Source(name) + ": not a number; " + ShownNumber(number) + " is used");
-  return number;
+bool EnvironmentNumber(const char* name, const char* text, Number& value, const std::string& kept,
+                       bool (*scan)(const char*, Number&), const char* (*after)(const char*)) {
+  if (!scan(text, value)) {
+    Note(environment::Source(name) + ": not a number; " + kept + " is used");
+    return false;
+  }
+  if (const char* rest = after(text); !OnlyBlanks(rest))
+    Note(environment::Source(name) + ": only the number " + ShownNumber(value) + " is read; " + rest +
+         " is not understood");
+  return true;
+}
+
+// A flag's number other than 0 and 1 is taken as 1, and said so.
+bool FlagValue(const std::string& source, long number) {
+  if (number != 0 && number != 1) NoteMapped(source, number, 1);
+  return number != 0;
 }
 
 }  // namespace
 
 bool SwitchLong(char letter, const char* text, long& value) {
-  return SwitchNumber(letter, text, value, ScanLong, AfterLong);
+  return SwitchLong(letter, text, value, ShownNumber(value));
+}
+
+bool SwitchLong(char letter, const char* text, long& value, const std::string& kept) {
+  return SwitchNumber(letter, text, value, kept, ScanLong, AfterLong);
 }
 
 bool SwitchDouble(char letter, const char* text, double& value) {
-  return SwitchNumber(letter, text, value, ScanDouble, AfterDouble);
+  return SwitchNumber(letter, text, value, ShownNumber(value), ScanDouble, AfterDouble);
 }
 
 void SwitchMode(char letter, const char* text, long& field, long (*map)(long)) {
-  long mode = 0;
+  long mode = field;
   if (!SwitchLong(letter, text, mode)) return;
   field = map(mode);
   if (field != mode) NoteMapped(SwitchArgument(letter, text), mode, field);
 }
 
-void FlagMode(char letter, const char* text, long& field, long (*map)(long)) {
-  const long mode = SwitchFlag(letter, text);
-  field = map(mode);
-  if (field != mode) NoteMapped(SwitchArgument(letter, text), mode, field);
+bool SwitchFlagNumber(char letter, const char* text, long& number, const std::string& kept) {
+  if (text == nullptr || *text == '\0') {
+    number = 0;
+    return true;
+  }
+  return SwitchLong(letter, text, number, kept);
 }
 
-long SwitchFlag(char letter, const char* text) {
-  long value = 0;
-  if (text != nullptr && *text != '\0') SwitchLong(letter, text, value);
-  return value;
+void SwitchFlag(char letter, const char* text, bool& field) {
+  long number = 0;
+  if (SwitchFlagNumber(letter, text, number, field ? "1" : "0"))
+    field = FlagValue(SwitchArgument(letter, text), number);
 }
 
 void NoteMapped(const std::string& source, long read, long used) {
@@ -189,10 +205,12 @@ bool ConfigSection::Text(const char* key, std::string& value) const {
   return dv_RecordConfigOption(path_.c_str(), section_, key, &value) == dv_OK;
 }
 
-bool ConfigSection::Long(const char* key, long& value) const {
+bool ConfigSection::Long(const char* key, long& value) const { return Long(key, value, ShownNumber(value)); }
+
+bool ConfigSection::Long(const char* key, long& value, const std::string& kept) const {
   long number = 0;
   if (dv_RecordConfigOptionLong(path_.c_str(), section_, key, &number) != dv_OK) {
-    NoteUnread(key);
+    NoteUnread(key, kept);
     return false;
   }
   value = SaturateLong(number);
@@ -200,8 +218,9 @@ bool ConfigSection::Long(const char* key, long& value) const {
 }
 
 bool ConfigSection::Double(const char* key, double& value) const {
+  const std::string kept = ShownNumber(value);
   if (dv_RecordConfigOptionDouble(path_.c_str(), section_, key, &value) == dv_OK) return true;
-  NoteUnread(key);
+  NoteUnread(key, kept);
   return false;
 }
 
@@ -209,16 +228,22 @@ std::string ConfigSection::Source(const char* key, long value) const {
   return std::string(key) + "=" + ShownNumber(value) + " in the configuration file " + path_;
 }
 
-void ConfigSection::NoteUnread(const char* key) const {
+void ConfigSection::NoteUnread(const char* key, const std::string& kept) const {
   std::string text;
-  if (!Text(key, text) || text.empty()) return;
-  Note(std::string(key) + "=" + text + " in the configuration file " + path_ + ": not a number; the key is ignored");
+  if (!Text(key, text)) return;
+  // The file's reader takes what follows a '#' or ';' as a comment: "Key=#59" arrives empty.
+  if (text.empty())
+    Note(std::string(key) + " in the configuration file " + path_ +
+         " has no value (a '#' or ';' there starts a comment: write the number alone); " + kept + " is used");
+  else
+    Note(std::string(key) + "=" + text + " in the configuration file " + path_ + ": not a number; " + kept +
+         " is used");
 }
 
 bool ConfigSection::Flag(const char* key, bool& value) const {
   long number = 0;
-  if (!Long(key, number)) return false;
-  value = number != 0;
+  if (!Long(key, number, value ? "1" : "0")) return false;
+  value = FlagValue(Source(key, number), number);
   return true;
 }
 
@@ -236,24 +261,22 @@ bool Text(const char* name, std::string& value) {
   return true;
 }
 
-bool Long(const char* name, long& value) {
+bool Long(const char* name, long& value) { return Long(name, value, ShownNumber(value)); }
+
+bool Long(const char* name, long& value, const std::string& kept) {
   const char* text = std::getenv(name);
-  if (text == nullptr) return false;
-  value = EnvironmentNumber(name, text, ScanLong, AfterLong);
-  return true;
+  return text != nullptr && EnvironmentNumber(name, text, value, kept, ScanLong, AfterLong);
 }
 
 bool Double(const char* name, double& value) {
   const char* text = std::getenv(name);
-  if (text == nullptr) return false;
-  value = EnvironmentNumber(name, text, ScanDouble, AfterDouble);
-  return true;
+  return text != nullptr && EnvironmentNumber(name, text, value, ShownNumber(value), ScanDouble, AfterDouble);
 }
 
 bool Flag(const char* name, bool& value) {
   long number = 0;
-  if (!Long(name, number)) return false;
-  value = number != 0;
+  if (!Long(name, number, value ? "1" : "0")) return false;
+  value = FlagValue(Source(name), number);
   return true;
 }
 

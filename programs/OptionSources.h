@@ -43,19 +43,26 @@ class NoteCollector {
 std::string ShownNumber(long value);
 std::string ShownNumber(double value);
 
+// A value that is no number changes nothing, whatever its source: the field
+// keeps the value it has, and the note says which (`kept`, by default the
+// value passed in, so callers pass the field or its value as a number).
+
 // A switch's number: the whole text after the letter must be one. A text
 // without a leading number leaves value untouched (false); text after the
 // number is ignored. Either is noted, naming the argument (-<letter><text>)
 // and the value used.
 bool SwitchLong(char letter, const char* text, long& value);
+bool SwitchLong(char letter, const char* text, long& value, const std::string& kept);
 bool SwitchDouble(char letter, const char* text, double& value);
-// A flag switch: no text means 0, silently.
-long SwitchFlag(char letter, const char* text);
+// A flag switch's number: no text means 0, silently; a text that is no number
+// leaves number untouched (false), noted with kept.
+bool SwitchFlagNumber(char letter, const char* text, long& number, const std::string& kept);
+// A flag switch into its field: not 0 is on, and a number other than 0 and 1
+// is noted as 1.
+void SwitchFlag(char letter, const char* text, bool& field);
 // A mode switch: its number, brought into the field's values by map; a
-// number map changes is noted with the one used. FlagMode reads the number
-// as a flag switch does (no text means 0).
+// number map changes is noted with the one used.
 void SwitchMode(char letter, const char* text, long& field, long (*map)(long));
-void FlagMode(char letter, const char* text, long& field, long (*map)(long));
 
 // Notes that a value read from `source` ("-L7", "KOR_X=5", "Key=5 in the
 // configuration file") became another one.
@@ -92,13 +99,15 @@ class ConfigSection {
   ConfigSection(std::string path, const char* section) : path_(std::move(path)), section_(section) {}
   bool Text(const char* key, std::string& value) const;
   bool Long(const char* key, long& value) const;
+  bool Long(const char* key, long& value, const std::string& kept) const;
   bool Double(const char* key, double& value) const;
-  // A found key stores whether its number is not 0.
+  // A found key stores whether its number is not 0; one other than 0 and 1 is noted as 1.
   bool Flag(const char* key, bool& value) const;
   // A found key stores map(number).
   template <class Map>
+  requires std::is_invocable_r_v<long, Map, long>
   bool Long(const char* key, long& value, Map map) const {
-    long number = 0;
+    long number = value;
     if (!Long(key, number)) return false;
     const long used = map(number);
     if (used != number) NoteMapped(Source(key, number), number, used);
@@ -109,24 +118,29 @@ class ConfigSection {
   std::string Source(const char* key, long value) const;
 
  private:
-  // A key present whose value is no number: noted.
-  void NoteUnread(const char* key) const;
+  // A key present whose value is no number (or none: a '#' or ';' starts a
+  // comment in the file): noted with the value kept.
+  void NoteUnread(const char* key, const std::string& kept) const;
   std::string path_;
   const char* section_;
 };
 
 // Environment variables: a variable that is not set changes nothing; a set one
-// is read like atol / atof, so a value without a leading number counts as 0.
+// is read like atol / atof, but a value without a leading number changes
+// nothing either (noted with the value kept).
 namespace environment {
 // How a note names a variable: "NAME=value".
 std::string Source(const char* name);
 bool Text(const char* name, std::string& value);
 bool Long(const char* name, long& value);
+bool Long(const char* name, long& value, const std::string& kept);
 bool Double(const char* name, double& value);
+// A number other than 0 and 1 is noted as 1.
 bool Flag(const char* name, bool& value);
 template <class Map>
+requires std::is_invocable_r_v<long, Map, long>
 bool Long(const char* name, long& value, Map map) {
-  long number = 0;
+  long number = value;
   if (!Long(name, number)) return false;
   const long used = map(number);
   if (used != number) NoteMapped(Source(name), number, used);
@@ -163,7 +177,7 @@ template <class Source, class Options, class Field, std::size_t N>
 void ReadSettings(const Source& source, const char* Setting<Options, Field>::*name,
                   const Setting<Options, Field> (&settings)[N], Options& options) {
   for (const Setting<Options, Field>& setting : settings) {
-    Field value{};
+    Field value = options.*setting.field;  // what a value that is no number leaves
     if (setting.*name == nullptr || !Read(source, setting.*name, value)) continue;
     Field used = value;
     if (setting.map != nullptr) used = setting.map(value);

@@ -76,6 +76,21 @@ bool NamesNoFile(const std::string& path) {
   return name.empty() || name == "." || name == "..";
 }
 
+// Why an output name names no file the programs can write ("" when it may):
+// they write a file under a temporary name and rename it at the end, which
+// standard output cannot take. (A FIFO or device elsewhere fails the file check.)
+std::string OutputStreamProblem(const std::string& output) {
+  if (output == "-") return "- stands for the standard output, which the programs do not write to";
+  // /dev/stdout redirected into a file is that file: the rename at the end
+  // would replace the link in /dev, and the name with an extension added
+  // would be a new file there. Nothing in /dev or /proc is an output.
+  for (const char* system : {"/dev/", "/proc/"})
+    if (output.rfind(system, 0) == 0)
+      return output + " is no file but a device or a process's stream (standard output, say); the programs write " +
+             "files only";
+  return "";
+}
+
 // The names the output may end up with: the programs add an extension to a
 // name without one.
 std::vector<std::string> OutputNames(const std::string& output, bool gav_to_step) {
@@ -328,6 +343,10 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
                                                 "-o, with no blank (-o<file>)"
                 : output_seen                 ? "Output file name is not specified: " + output + " names no file"
                                               : std::string("Output file name is not specified"));
+    return kNoOutputName;
+  }
+  if (const std::string problem = OutputStreamProblem(output); !problem.empty()) {
+    ScanMessage(log, kNoOutputName, "Output file name is not specified: " + problem);
     return kNoOutputName;
   }
   // The output written over the input would destroy it; the files are

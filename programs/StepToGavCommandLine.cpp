@@ -37,13 +37,16 @@ long OneIfSet(long value) { return value != 0 ? 1 : 0; }
 long TwoByteMode(long value) { return value == 0 || value == 2 ? value : 1; }
 long NotNegative(long value) { return value < 0 ? 0 : value; }
 
+// Bits of the surface kinds a B-spline surface may be promoted to (plane to tabulated cylinder).
+long PromotionBits(long value) { return value & 127; }
+// 0 no healing, 1 normal, 2 full; any other level is the normal one.
+long HealLevelMode(long value) { return value == 0 || value == 2 ? value : 1; }
+
+long HealLevel(const ko_QnStepToGavOpt& options) { return options.SkipHealing ? 0 : options.FullHealing ? 2 : 1; }
+
 void SetHealLevel(long level, ko_QnStepToGavOpt& options) {
   options.SkipHealing = level == 0;
   options.FullHealing = level == 2;
-}
-
-void AddEntityId(long id, ko_QnStepToGavOpt& options) {
-  if (id > 0) options.EntityID.insert(id);
 }
 
 // Paths and the product name must be whole to mean anything: a value that does
@@ -105,7 +108,7 @@ constexpr Setting<Options, long> kNumbers[] = {
     {"ConvertDatumPlane", "KOR_STEP2_CONVERT_DATUM_PLANE", &Options::ConvertDatumPlane, DatumPlaneMode},
     {"DirectConvert2ByteCharacter", "KOR_STEP2_DIRECT_CONVERT_2BYTE_CHARACTER", &Options::DirectConvert2ByteCharacter,
      TwoByteMode},
-    {nullptr, "KOR_STEP2_NURBS_PROMOTION_SURFACE_TYPE", &Options::NurbsPromotionSurfaceType},
+    {nullptr, "KOR_STEP2_NURBS_PROMOTION_SURFACE_TYPE", &Options::NurbsPromotionSurfaceType, PromotionBits},
 };
 
 constexpr Setting<Options, double> kTolerances[] = {
@@ -130,22 +133,31 @@ void SetDefaultOptions(ko_QnStepToGavOpt& options) {
 
 namespace {
 
-// An instance number as the programs' messages print it ("#790") or bare; a
-// text that is none selects nothing, and converting the whole file instead
-// would be a success the user did not ask for.
-void SelectInstance(const char* value, ko_QnStepToGavOpt& options) {
-  const char* digits = value[0] == '#' ? value + 1 : value;
+// An instance number as the programs' messages print it ("#790") or bare,
+// from any source (named by `source`); a text that is none selects nothing,
+// and converting the whole file instead would be a success the user did not
+// ask for.
+void SelectInstance(const std::string& source, const std::string& value, ko_QnStepToGavOpt& options) {
+  const char* digits = value.c_str() + (value[0] == '#' ? 1 : 0);
   char* end = nullptr;
   const long long id = std::strtoll(digits, &end, 10);
   const bool whole = std::isdigit(static_cast<unsigned char>(digits[0])) != 0 && *end == '\0';
   if (!whole || id <= 0 || id > INT32_MAX) {
-    option_sources::Note(std::string("-e") + value + ": " + value +
+    option_sources::Note(source + ": " + value +
                              " is not an instance number (a whole number above 0, '#' before it allowed); "
                              "nothing is converted",
                          true);
     return;
   }
-  AddEntityId(static_cast<long>(id), options);
+  options.EntityID.insert(static_cast<long>(id));
+}
+
+// A number other than 0 and 1 of a flag switch whose field is a number: 1.
+void SwitchOneIfSet(char letter, const char* value, long& field) {
+  long number = 0;
+  if (!option_sources::SwitchFlagNumber(letter, value, number, option_sources::ShownNumber(field))) return;
+  field = OneIfSet(number);
+  if (field != number) option_sources::NoteMapped(std::string("-") + letter + value, number, field);
 }
 
 }  // namespace
@@ -158,22 +170,29 @@ bool ScanOwnSwitch(char letter, const char* value, ko_QnStepToGavOpt& options) {
     case '4': SwitchDouble(letter, value, options.ShortCurveTolerance); return true;
     case '5': SwitchDouble(letter, value, options.MergeTolerance); return true;
     case '6': SwitchDouble(letter, value, options.ShortSegmentTolerance); return true;
-    case 'A':
-      if (SwitchFlag(letter, value) % 2 != 0) options.XConvertSystemProperty = true;
+    case 'A': {
+      // An odd number switches system properties on; an even one leaves them.
+      long number = 0;
+      const long kept = options.XConvertSystemProperty ? 1 : 0;
+      if (!option_sources::SwitchFlagNumber(letter, value, number, std::to_string(kept))) return true;
+      if (number % 2 != 0) options.XConvertSystemProperty = true;
+      if (number != 0 && number != 1)
+        option_sources::NoteMapped(std::string("-A") + value, number, options.XConvertSystemProperty ? 1 : 0);
       return true;
+    }
     case 'D': SwitchDouble(letter, value, options.CreateSeamTolerance); return true;
-    case 'J': options.DirectConvert2ByteCharacter = OneIfSet(SwitchFlag(letter, value)); return true;
+    case 'J': SwitchOneIfSet(letter, value, options.DirectConvert2ByteCharacter); return true;
     case 'L': SwitchLong(letter, value, options.DefaultLayerNumber); return true;
-    case 'N': SwitchLong(letter, value, options.NurbsPromotionSurfaceType); return true;
+    case 'N': SwitchMode(letter, value, options.NurbsPromotionSurfaceType, PromotionBits); return true;
     case 'R': options.SkipHealing = true; return true;
     case 'S': SwitchMode(letter, value, options.CreateSeam, SeamMode); return true;
     case 'T': SwitchDouble(letter, value, options.MaxAllowableFileTol); return true;
     case 'Y': SwitchMode(letter, value, options.ConvertPolyLoop, PolyLoopMode); return true;
-    case 'e': SelectInstance(value, options); return true;
+    case 'e': SelectInstance(std::string("-e") + value, value, options); return true;
     case 'h': options.FullHealing = true; return true;
-    case 'k': options.AttachKey = SwitchFlag(letter, value) != 0; return true;
-    case 't': options.ConvertLineType = SwitchFlag(letter, value) != 0; return true;
-    case 'w': options.ConvertLineWidth = SwitchFlag(letter, value) != 0; return true;
+    case 'k': SwitchFlag(letter, value, options.AttachKey); return true;
+    case 't': SwitchFlag(letter, value, options.ConvertLineType); return true;
+    case 'w': SwitchFlag(letter, value, options.ConvertLineWidth); return true;
     case 'r': SwitchLong(letter, value, options.WriteOldFileRev); return true;
     case 'v': SwitchLong(letter, value, options.WriteOldFile); return true;
     default: return false;
@@ -197,13 +216,24 @@ void ReadConfigFile(const std::string& config_path, ko_QnStepToGavOpt& options) 
   ReadSettings(file, kTolerances, options);
 
   if (file.Text("ConvertStepProductName", text) && !text.empty()) SetText(options.ConvertStepProductName, text);
-  if (file.Long("EntityID", number)) AddEntityId(number, options);
+  // "EntityID=#59" reaches us empty (the '#' starts a comment): that selects nothing either.
+  if (file.Text("EntityID", text)) {
+    if (text.empty())
+      option_sources::Note("EntityID in the configuration file " + config_path +
+                               " has no value (a '#' or ';' there starts a comment: write EntityID=59); nothing is "
+                               "converted",
+                           true);
+    else
+      SelectInstance("EntityID=" + text + " in the configuration file " + config_path, text, options);
+  }
   file.Long("DebugLevel", options.DebugLevel);
-  if (file.Long("HealLevel", number)) SetHealLevel(number, options);
+  number = HealLevel(options);
+  if (file.Long("HealLevel", number, HealLevelMode)) SetHealLevel(number, options);
 
   for (const NurbsPromotionKey& key : kNurbsPromotionKeys) {
-    if (!file.Long(key.key, number)) continue;
-    if (number != 0)
+    bool on = (options.NurbsPromotionSurfaceType & key.bit) != 0;
+    if (!file.Flag(key.key, on)) continue;
+    if (on)
       options.NurbsPromotionSurfaceType |= key.bit;
     else
       options.NurbsPromotionSurfaceType &= ~key.bit;
@@ -212,8 +242,10 @@ void ReadConfigFile(const std::string& config_path, ko_QnStepToGavOpt& options) 
   file.Long("AnalyticCurveMask", options.AnalyticCurveMask, [](long mask) { return mask < 1 ? 7L : mask; });
   file.Long("MakeAssemblyFlat", options.MakeAssemblyFlat, [](long level) { return level < 1 ? 0L : level; });
   // A file without these keys resets them: the view rules are per file.
-  if (!file.Long("SwapMDADR", options.SwapMDADR)) options.SwapMDADR = 0;
-  if (!file.Long("ViewWindowConversionRule", options.ViewWindowConversionRule)) options.ViewWindowConversionRule = 0;
+  options.SwapMDADR = 0;
+  options.ViewWindowConversionRule = 0;
+  file.Long("SwapMDADR", options.SwapMDADR);
+  file.Long("ViewWindowConversionRule", options.ViewWindowConversionRule);
 }
 
 void ReadEnvironment(ko_QnStepToGavOpt& options) {
@@ -223,8 +255,10 @@ void ReadEnvironment(ko_QnStepToGavOpt& options) {
   environment::ReadSettings(kNumbers, options);
   environment::ReadSettings(kTolerances, options);
   if (environment::Text("KOR_STEP2_CONVERT_STEP_PRODUCT_NAME", text)) SetText(options.ConvertStepProductName, text);
-  if (environment::Long("KOR_STEP2_ENTITY_ID", number)) AddEntityId(number, options);
-  if (environment::Long("KOR_STEP2_HEAL_LEVEL", number)) SetHealLevel(number, options);
+  if (environment::Text("KOR_STEP2_ENTITY_ID", text))
+    SelectInstance(environment::Source("KOR_STEP2_ENTITY_ID"), text, options);
+  number = HealLevel(options);
+  if (environment::Long("KOR_STEP2_HEAL_LEVEL", number, HealLevelMode)) SetHealLevel(number, options);
   environment::Long("KOR_STEP2_ANALYTIC_CURVE", options.AnalyticCurveMask, NotNegative);
   environment::Long("KOR_STEP2_MAKE_ASSY_FLAT", options.MakeAssemblyFlat, NotNegative);
   environment::Long("KOR_STEP2_SWAP_MDADR", options.SwapMDADR, NotNegative);
@@ -265,8 +299,7 @@ void ShowSettings(const std::string& input, const std::string& output, const ko_
   line(std::string("XML Log File\t: ") + options.XmlLogFileName);
   std::snprintf(number, sizeof number, "Product Id\t: %ld", options.ProductId);
   line(number);
-  const long heal_level = options.SkipHealing ? 0 : options.FullHealing ? 2 : 1;
-  std::snprintf(number, sizeof number, "Heal level\t: %ld", heal_level);
+  std::snprintf(number, sizeof number, "Heal level\t: %ld", HealLevel(options));
   line(number);
   std::snprintf(number, sizeof number, "Maximum tol.\t: %g", options.MaxAllowableFileTol);
   line(number);

@@ -343,7 +343,14 @@ TEST(GavToStepOptions, OwnSwitches) {
       {'L', "0", FIELD(ConvertLayer), 0},
       {'L', "1", FIELD(ConvertLayer), 1},
       {'L', "7", FIELD(ConvertLayer), 2},
-      {'L', "", FIELD(ConvertLayer), 0},  // no number reads as 0
+      {'L', "", FIELD(ConvertLayer), 1},  // no number changes nothing (noted)
+      {'L', "abc", FIELD(ConvertLayer), 1},
+      {'C', "abc", FIELD(AnalyticCurveMask), 7},
+      {'e', "abc", FIELD(ConvertEmptyPart), 1},
+      {'e', "", FIELD(ConvertEmptyPart), 0},  // a flag switch without a number is 0
+      {'C', "999", FIELD(AnalyticCurveMask), 999 & 31},
+      {'S', "999", FIELD(AnalyticSurfaceMask), 999 & 255},
+      {'X', "2", FIELD(ExportP28Xml), 1},
       {'X', "1", FIELD(ExportP28Xml), 1},
       {'e', "0", FIELD(ConvertEmptyPart), 0},
       {'k', "1", FIELD(AttachKey), 1},

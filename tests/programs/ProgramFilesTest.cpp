@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "OtherUser.h"
 #include "ProgramRunner.h"
 
 namespace {
@@ -121,6 +122,19 @@ INSTANTIATE_TEST_SUITE_P(
                      {"-ia.stp", "-o/"},
                      210,
                      "ERROR  : Output file name is not specified: / names no file"},
+        // Standard output is no output: the programs write a file and rename it at the end.
+        ArgumentCase{"S_OutputIsStandardOutput",
+                     STEP2GAV_PATH,
+                     {"-ia.stp", "-o-"},
+                     210,
+                     "ERROR  : Output file name is not specified: - stands for the standard output, which the "
+                     "programs do not write to"},
+        ArgumentCase{"G_OutputIsStandardOutput",
+                     GAV2STEP_PATH,
+                     {"-ia.gav", "-o/dev/stdout"},
+                     210,
+                     "ERROR  : Output file name is not specified: /dev/stdout is no file but a device or a process's "
+                     "stream (standard output, say); the programs write files only"},
         ArgumentCase{"G_OutputIsAFolder",
                      GAV2STEP_PATH,
                      {"-ia.gav", "-osub\\"},
@@ -134,14 +148,8 @@ TEST(ProgramFiles, AnUnreadableInputFailsTheFileCheck) {
   fs::copy_file(kBlock, folder / "in.stp");
   fs::permissions(folder / "in.stp", fs::perms::none);
   fs::permissions(folder.path(), fs::perms::all);
-  std::string program = STEP2GAV_PATH;
-  std::vector<std::string> arguments = {"-iin.stp", "-oout.gav", "-xrun.xml"};
-  if (geteuid() == 0) {
-    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "running as root without setpriv";
-    arguments.insert(arguments.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", program});
-    program = "/usr/bin/setpriv";
-  }
-  ProgramRun run = RunProgram(program, arguments, folder.path());
+  const testing_support::OtherUserProgram program(STEP2GAV_PATH);
+  ProgramRun run = program.Run({"-iin.stp", "-oout.gav", "-xrun.xml"}, folder.path());
   EXPECT_EQ(run.exit_status, 99) << run.console;
   EXPECT_TRUE(run.HasLine("ERROR  : Cannot open input file: in.stp: Permission denied")) << run.console;
   EXPECT_NE(folder.Read("run.xml").find("<Text>Cannot open input file: in.stp: Permission denied</Text>"),

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "OtherUser.h"
 #include "ProgramRunner.h"
 #include "SharedDir.h"
 
@@ -707,14 +708,8 @@ TEST(ProgramHazards, AReadOnlyOutputFolderFailsTheFileCheck) {
   fs::permissions(folder / "out", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                       fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(folder.path(), fs::perms::all);
-  std::string program = STEP2GAV_PATH;
-  std::vector<std::string> arguments = {"-iin.stp", "-oout/part.gav"};
-  if (geteuid() == 0) {
-    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "running as root without setpriv";
-    arguments.insert(arguments.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", program});
-    program = "/usr/bin/setpriv";
-  }
-  ProgramRun run = RunProgram(program, arguments, folder.path());
+  const testing_support::OtherUserProgram program(STEP2GAV_PATH);
+  ProgramRun run = program.Run({"-iin.stp", "-oout/part.gav"}, folder.path());
   fs::permissions(folder / "out", fs::perms::all);
   EXPECT_EQ(run.exit_status, 99) << run.console;
   EXPECT_TRUE(run.HasLine("ERROR  : Cannot open output file: out/part.gav: Permission denied")) << run.console;

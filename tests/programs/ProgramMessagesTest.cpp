@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "OtherUser.h"
 #include "ProgramRunner.h"
 
 namespace {
@@ -44,6 +46,11 @@ void WriteInputs(const ScratchFolder& folder) {
                  "#906=CARTESIAN_POINT('',(5.,0.,50.));\n#907=CARTESIAN_POINT('',(5.,5.,50.));\n");
   folder.Write("flag.stp", flagged);
   folder.Write("protocol.ini", "[GAV2STEP]\nProtocol=999\n");
+  // Values out of range, and a '#' the file's reader takes for a comment.
+  folder.Write("heal.ini", "[STEP2GAV]\nHealLevel=7\n");
+  folder.Write("entity.ini", "[STEP2GAV]\nEntityID=#59\n");
+  folder.Write("version.ini", "[GAV2STEP]\nFileVersion=xx\nAttachKey=2\n");
+  folder.Write("comment.ini", "[GAV2STEP]\nProtocol=#242\n");
   fs::create_directory(folder / "fold");
   ASSERT_EQ(RunProgram(STEP2GAV_PATH, {"-iblock.stp", "-oblock.gav"}, folder.path()).exit_status, 0);
   fs::remove(folder / "STEP2GAV.log");
@@ -214,6 +221,116 @@ INSTANTIATE_TEST_SUITE_P(
                     "out.stp",
                     "",
                     ""},
+        // A value a program does not take as given is named with the value
+        // used, whatever its source.
+        MessageCase{
+            "S_HealLevelOutOfRange",
+            STEP2GAV_PATH,
+            {"-iblock.stp", "-oout.gav", "-cheal.ini", "-d1"},
+            {{"KOR_STEP2_HEAL_LEVEL", "-1"}},
+            0,
+            {"WARNING: HealLevel=7 in the configuration file heal.ini: 7 is not a value it takes; 1 is used",
+             "WARNING: KOR_STEP2_HEAL_LEVEL=-1: -1 is not a value it takes; 1 is used", "INFO   : Heal level\t: 1"},
+            "",
+            "out.gav",
+            "",
+            ""},
+        MessageCase{
+            "S_FlagAndBitSwitchesOutOfRange",
+            STEP2GAV_PATH,
+            {"-iblock.stp", "-oout.gav", "-k2", "-J5", "-N999"},
+            {{"KOR_STEP2_DIRECT_CONVERT_2BYTE_CHARACTER", ""}},
+            0,
+            {"WARNING: -k2: 2 is not a value it takes; 1 is used", "WARNING: -J5: 5 is not a value it takes; 1 is used",
+             "WARNING: -N999: 999 is not a value it takes; 103 is used"},
+            "",
+            "out.gav",
+            "",
+            ""},
+        // The switch turns any number but 0 into 1; the key and variable take 2 too (the pre-pass only).
+        MessageCase{"S_TwoByteSwitchAndVariable",
+                    STEP2GAV_PATH,
+                    {"-iblock.stp", "-oout.gav", "-J2"},
+                    {{"KOR_STEP2_DIRECT_CONVERT_2BYTE_CHARACTER", "5"}},
+                    0,
+                    {"WARNING: -J2: 2 is not a value it takes; 1 is used",
+                     "WARNING: KOR_STEP2_DIRECT_CONVERT_2BYTE_CHARACTER=5: 5 is not a value it takes; 1 is used"},
+                    "",
+                    "out.gav",
+                    "",
+                    ""},
+        MessageCase{"G_FlagAndBitValuesOutOfRange",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-oout.p28", "-X2", "-C999", "-cversion.ini"},
+                    {{"KOR_2STEP_CONV_VALIDATION_PROPERTY", "99"}, {"KOR_2STEP_FILEVERSION", "xx"}},
+                    0,
+                    {"WARNING: -X2: 2 is not a value it takes; 1 is used",
+                     "WARNING: -C999: 999 is not a value it takes; 7 is used",
+                     "WARNING: AttachKey=2 in the configuration file version.ini: 2 is not a value it takes; 1 is used",
+                     "WARNING: FileVersion=xx in the configuration file version.ini: xx is not an edition (ed2 or tc); "
+                     "none is set",
+                     "WARNING: KOR_2STEP_FILEVERSION=xx: xx is not an edition (ed2 or tc); none is set",
+                     "WARNING: KOR_2STEP_CONV_VALIDATION_PROPERTY=99: 99 is not a value it takes; 3 is used"},
+                    "",
+                    "out.p28",
+                    "<",
+                    ""},
+        MessageCase{"S_EntityIdAfterACommentSign",
+                    STEP2GAV_PATH,
+                    {"-iblock.stp", "-oout.gav", "-centity.ini"},
+                    {},
+                    30,
+                    {"ERROR  : EntityID in the configuration file entity.ini has no value (a '#' or ';' there starts "
+                     "a comment: write EntityID=59); nothing is converted"},
+                    "",
+                    "",
+                    "",
+                    "Run failed with exit code 30: a command-line value is in error."},
+        MessageCase{"G_ProtocolAfterACommentSign",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-oout.stp", "-ccomment.ini"},
+                    {},
+                    0,
+                    {"WARNING: Protocol in the configuration file comment.ini has no value (a '#' or ';' there starts "
+                     "a comment: write the number alone); AP214 is used"},
+                    "",
+                    "out.stp",
+                    "AUTOMOTIVE_DESIGN",
+                    ""},
+        // A value that is no number changes nothing, from every source, and
+        // the message names the value kept.
+        MessageCase{"G_ProtocolNotANumber",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-oout.stp", "-f203", "-fabc", "-f"},
+                    {{"KOR_2STEP_PROTOCOL", "abc"}},
+                    0,
+                    {"WARNING: -fabc: not a number; AP203 is used", "WARNING: -f: not a number; AP203 is used",
+                     "WARNING: KOR_2STEP_PROTOCOL=abc: not a number; AP203 is used"},
+                    "0 is used",
+                    "out.stp",
+                    "CONFIG_CONTROL_DESIGN",
+                    ""},
+        MessageCase{"G_SwitchesNotANumber",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-oout.stp", "-Labc", "-Cabc", "-eabc"},
+                    {},
+                    0,
+                    {"WARNING: -Labc: not a number; 1 is used", "WARNING: -Cabc: not a number; 7 is used",
+                     "WARNING: -eabc: not a number; 1 is used"},
+                    "",
+                    "out.stp",
+                    "",
+                    ""},
+        MessageCase{"S_EntityIdVariableNotANumber",
+                    STEP2GAV_PATH,
+                    {"-iblock.stp", "-oout.gav"},
+                    {{"KOR_STEP2_ENTITY_ID", "abc"}},
+                    30,
+                    {"ERROR  : KOR_STEP2_ENTITY_ID=abc: abc" + kNotAnInstance},
+                    "",
+                    "",
+                    "",
+                    "Run failed with exit code 30: a command-line value is in error."},
         // The files the messages name are the user's.
         MessageCase{"S_CutShort",
                     STEP2GAV_PATH,
@@ -349,19 +466,9 @@ TEST(ProgramMessages, AFolderTheUserCannotEnterGivesItsReason) {
   fs::copy_file(kBlock, folder / "in.stp");
   fs::permissions(folder / "locked", fs::perms::owner_all);
   fs::permissions(folder.path(), fs::perms::all);
-  std::vector<std::string> prefix;
-  std::string program = STEP2GAV_PATH;
-  if (geteuid() == 0) {
-    ASSERT_TRUE(fs::exists("/usr/bin/setpriv"));
-    prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", program};
-    program = "/usr/bin/setpriv";
-  } else {
-    fs::permissions(folder / "locked", fs::perms::none);
-  }
-  auto run_with = [&](std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), prefix.begin(), prefix.end());
-    return RunProgram(program, arguments, folder.path());
-  };
+  const testing_support::OtherUserProgram program(STEP2GAV_PATH);
+  if (!program.switches_user()) fs::permissions(folder / "locked", fs::perms::none);
+  auto run_with = [&](const std::vector<std::string>& arguments) { return program.Run(arguments, folder.path()); };
   ProgramRun run = run_with({"-ilocked/in.stp", "-oout.gav", "-xrun.xml"});
   EXPECT_EQ(run.exit_status, 99) << run.console;
   EXPECT_TRUE(run.HasLine("ERROR  : Cannot open input file: locked/in.stp: Permission denied")) << run.console;
@@ -389,28 +496,90 @@ TEST(ProgramMessages, AFailedSaveNamesTheOutput) {
   EXPECT_EQ(run.console.find("gav2stp"), std::string::npos) << run.console;
 }
 
-// The example script builds only what it runs and fails when a translation does.
-TEST(ProgramMessages, TheExampleScriptEndsWithTheTranslatorsCode) {
-  ScratchFolder folder;
+// A copy of the project's example script with stand-ins: installing does
+// nothing, building notes its targets, the translators are the scripts given
+// ("": the real one).
+fs::path ExampleScript(const ScratchFolder& folder, const std::string& step_to_gav, const std::string& gav_to_step) {
   const fs::path root = folder / "repo";
   fs::create_directories(root / "scripts");
   fs::create_directories(root / "build" / "programs");
   fs::create_directories(root / "examples");
   fs::copy_file(std::string(EXAMPLES_DIR) + "/../scripts/run-example", root / "scripts" / "run-example");
   fs::copy_file(kBlock, root / "examples" / "block.stp");
-  // Stand-ins: installing does nothing, building notes its targets, the
-  // translators are the real ones, gav2STEP behind a wrapper that fails.
   folder.Write("repo/scripts/install-deps", "#!/bin/sh\nexit 0\n");
   folder.Write("repo/scripts/build", "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/../built\"\n");
-  fs::create_symlink(STEP2GAV_PATH, root / "build" / "programs" / "STEP2gav");
-  folder.Write("repo/build/programs/gav2STEP", "#!/bin/sh\nexit 40\n");
-  for (const char* script : {"scripts/run-example", "scripts/install-deps", "scripts/build", "build/programs/gav2STEP"})
+  const std::pair<const char*, const std::string*> programs[] = {{"STEP2gav", &step_to_gav},
+                                                                 {"gav2STEP", &gav_to_step}};
+  for (const auto& [name, script] : programs) {
+    const fs::path program = root / "build" / "programs" / name;
+    if (script->empty()) {
+      fs::create_symlink(std::string(name) == "STEP2gav" ? STEP2GAV_PATH : GAV2STEP_PATH, program);
+    } else {
+      folder.Write(program.lexically_relative(folder.path()).string(), *script);
+      fs::permissions(program, fs::perms::owner_all);
+    }
+  }
+  for (const char* script : {"scripts/run-example", "scripts/install-deps", "scripts/build"})
     fs::permissions(root / script, fs::perms::owner_all);
-  const ProgramRun run = RunProgram((root / "scripts" / "run-example").string(), {}, folder.path());
+  return root / "scripts" / "run-example";
+}
+
+// The example script builds only what it runs and fails when a translation does.
+TEST(ProgramMessages, TheExampleScriptEndsWithTheTranslatorsCode) {
+  ScratchFolder folder;
+  const fs::path script = ExampleScript(folder, "", "#!/bin/sh\nexit 40\n");
+  const ProgramRun run = RunProgram(script.string(), {}, folder.path());
   EXPECT_EQ(run.exit_status, 40) << run.console;
   EXPECT_TRUE(run.HasLine("STEP2gav examples/block.stp -> build/examples/block.gav: exit 0")) << run.console;
   EXPECT_TRUE(run.HasLine("gav2STEP build/examples/block.gav -> build/examples/block.stp: exit 40")) << run.console;
   EXPECT_EQ(folder.Read("repo/built"), "STEP2gav gav2STEP\n");
+}
+
+// After a failed STEP2gav the GAV file of an earlier run is not converted:
+// gav2STEP is not run, and the earlier outputs are gone.
+TEST(ProgramMessages, TheExampleScriptConvertsOnlyWhatItsRunMade) {
+  ScratchFolder folder;
+  const fs::path script = ExampleScript(folder, "#!/bin/sh\nexit 30\n", "#!/bin/sh\ntouch gav2STEP-ran\n");
+  fs::create_directories(folder / "repo" / "build" / "examples");
+  folder.Write("repo/build/examples/block.gav", "earlier");
+  folder.Write("repo/build/examples/block.stp", "earlier");
+  const ProgramRun run = RunProgram(script.string(), {}, folder.path());
+  EXPECT_EQ(run.exit_status, 30) << run.console;
+  EXPECT_TRUE(run.HasLine("STEP2gav examples/block.stp -> build/examples/block.gav: exit 30")) << run.console;
+  EXPECT_TRUE(
+      run.HasLine("gav2STEP build/examples/block.gav -> build/examples/block.stp: not run, STEP2gav wrote "
+                  "no block.gav"))
+      << run.console;
+  EXPECT_FALSE(fs::exists(folder / "repo" / "build" / "examples" / "gav2STEP-ran"));
+  EXPECT_FALSE(fs::exists(folder / "repo" / "build" / "examples" / "block.gav"));
+  EXPECT_FALSE(fs::exists(folder / "repo" / "build" / "examples" / "block.stp"));
+}
+
+// The test script builds what the tests run: no benchmark, unless asked for.
+TEST(ProgramMessages, TheTestScriptBuildsNoBenchmark) {
+  ScratchFolder folder;
+  const fs::path root = folder / "repo";
+  fs::create_directories(root / "scripts");
+  fs::create_directories(folder / "bin");
+  fs::copy_file(std::string(EXAMPLES_DIR) + "/../scripts/test", root / "scripts" / "test");
+  // Stand-ins: installing and listing skips do nothing, building notes what
+  // it was asked for, ctest passes.
+  folder.Write("repo/scripts/install-deps", "#!/bin/sh\nexit 0\n");
+  folder.Write("repo/scripts/list-skips", "#!/bin/sh\nexit 0\n");
+  folder.Write("repo/scripts/build",
+               "#!/bin/sh\necho \"bench=$PELLAM_BUILD_BENCH $*\" >> \"$(dirname \"$0\")/../built\"\n");
+  folder.Write("bin/ctest", "#!/bin/sh\nexit 0\n");
+  for (const char* script :
+       {"repo/scripts/test", "repo/scripts/install-deps", "repo/scripts/list-skips", "repo/scripts/build", "bin/ctest"})
+    fs::permissions(folder / script, fs::perms::owner_all);
+  const std::string path = (folder / "bin").string() + ":" + std::getenv("PATH");
+  ProgramRun run =
+      RunProgram((root / "scripts" / "test").string(), {}, folder.path(), {{"PATH", path}, {"PELLAM_BUILD_BENCH", ""}});
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  run = RunProgram((root / "scripts" / "test").string(), {}, folder.path(),
+                   {{"PATH", path}, {"PELLAM_BUILD_BENCH", "ON"}});
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_EQ(folder.Read("repo/built"), "bench=OFF \nbench=ON \n");
 }
 
 }  // namespace

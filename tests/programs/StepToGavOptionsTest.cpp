@@ -232,11 +232,12 @@ INSTANTIATE_TEST_SUITE_P(
                    1},
         NumberCase{Source::kEnvironment, "KODBG", "3", FIELD(DebugLevel), 3},
         NumberCase{Source::kEnvironment, "KOR_STEP_DEBUG_LEVEL", "2", FIELD(DebugLevel), 2},
-        // Read like atol and atof: no leading number counts as 0.
-        NumberCase{Source::kEnvironment, "KOR_STEP2_CREATE_SEAM", "abc", FIELD(CreateSeam), 0},
+        // Read like atol and atof, but a value without a leading number
+        // changes nothing, as in the other sources.
+        NumberCase{Source::kEnvironment, "KOR_STEP2_CREATE_SEAM", "abc", FIELD(CreateSeam), 1},
         NumberCase{Source::kEnvironment, "KOR_STEP2_WRITE_OLD_FILE", "12abc", FIELD(WriteOldFile), 12},
-        NumberCase{Source::kEnvironment, "KOR_STEP2_DEFAULT_LAYER_NUM", "", FIELD(DefaultLayerNumber), 0},
-        NumberCase{Source::kEnvironment, "KOR_STEP2_CREATE_SEAM_TOLERANCE", "nan", FIELD(CreateSeamTolerance), 0.0},
+        NumberCase{Source::kEnvironment, "KOR_STEP2_DEFAULT_LAYER_NUM", "", FIELD(DefaultLayerNumber), -1},
+        NumberCase{Source::kEnvironment, "KOR_STEP2_CREATE_SEAM_TOLERANCE", "nan", FIELD(CreateSeamTolerance), -1.0},
         NumberCase{Source::kEnvironment, "KODBG", "99999999999", FIELD(DebugLevel), kLargest},
         NumberCase{Source::kEnvironment, "KODBG", "-99999999999999999999999", FIELD(DebugLevel), INT32_MIN}),
     [](const auto& info) { return std::string(info.param.name) + "_" + std::to_string(info.index); });

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "OtherUser.h"
 #include "ProgramRunner.h"
 #include "core/Version.h"
 #include "dravon/dravon.h"
@@ -282,14 +283,8 @@ TEST(StepToGavFiles, AZipArchiveReadsFromAReadOnlyWorkingFolder) {
   fs::permissions(folder / "part.stp", fs::perms::all);
   fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-  std::string program = STEP2GAV_PATH;
-  std::vector<std::string> arguments = {"-ipart.stp", "-oout/part.gav"};
-  if (geteuid() == 0) {
-    ASSERT_TRUE(fs::exists("/usr/bin/setpriv"));
-    arguments.insert(arguments.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", program});
-    program = "/usr/bin/setpriv";
-  }
-  ProgramRun run = RunProgram(program, arguments, folder.path());
+  const testing_support::OtherUserProgram program(STEP2GAV_PATH);
+  ProgramRun run = program.Run({"-ipart.stp", "-oout/part.gav"}, folder.path());
   fs::permissions(folder.path(), fs::perms::owner_all);
   EXPECT_EQ(run.exit_status, 0) << run.console;
   EXPECT_TRUE(fs::is_regular_file(folder / "out" / "part.gav"));
