@@ -351,7 +351,8 @@ TEST(TessellatedGeometryShared, ACoordinatesListSharedByItemsGivesEachOnlyItsPoi
 }
 
 // Polygon faces keep a layer's number only: a layer named by a word goes on
-// layer 0, and the warning names it, once.
+// layer 0, and the warning names it, once; one named "-1" (no number) is not
+// kept, and said so.
 TEST(TessellatedLayers, ANameThePolygonsCannotKeepIsNamedInAWarning) {
   auto design = LoadedDesign::FromText(
       "#1=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNIT_ASSIGNED_CONTEXT((#2)) REPRESENTATION_CONTEXT('',''));\n"
@@ -360,8 +361,10 @@ TEST(TessellatedLayers, ANameThePolygonsCannotKeepIsNamedInAWarning) {
       "#12=COORDINATES_LIST('',3,((0.,0.,0.),(1.,0.,0.),(0.,1.,0.),(0.,0.,1.)));\n"
       "#13=TRIANGULATED_FACE('',#12,0,(),$,(),((1,2,3)));\n"
       "#15=TRIANGULATED_FACE('',#12,0,(),$,(),((1,2,4)));\n"
-      "#14=TESSELLATED_SHELL('',(#13,#15),$);\n"
-      "#16=PRESENTATION_LAYER_ASSIGNMENT('D\\X\\E9faut','',(#13,#15));\n");
+      "#17=TRIANGULATED_FACE('',#12,0,(),$,(),((2,3,4)));\n"
+      "#14=TESSELLATED_SHELL('',(#13,#15,#17),$);\n"
+      "#16=PRESENTATION_LAYER_ASSIGNMENT('D\\X\\E9faut','',(#13,#15));\n"
+      "#18=PRESENTATION_LAYER_ASSIGNMENT('-1','',(#17));\n");
   ASSERT_NE(design->design(), nullptr);
   const ScopedLayerConversion layers(-1);
   MessageCapture messages;
@@ -372,6 +375,10 @@ TEST(TessellatedLayers, ANameThePolygonsCannotKeepIsNamedInAWarning) {
   const std::size_t first = messages.Text().find(warning);
   EXPECT_NE(first, std::string::npos) << messages.Text();
   EXPECT_EQ(messages.Text().find(warning, first + 1), std::string::npos) << messages.Text();
+  EXPECT_NE(messages.Text().find(
+                "Layer \"-1\" of polygon faces is not kept: the model holds only the numbers of their layers"),
+            std::string::npos)
+      << messages.Text();
 }
 
 PolygonSetSummary LoadFacetedSolid(long mode, const std::string& text = kFacetedSolid) {
