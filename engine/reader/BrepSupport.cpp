@@ -141,6 +141,8 @@ void ReportNothingReadOf(const RoseObject* item, const char* parts) {
   const std::string text = std::string(item->typeName()) + " #" + std::to_string(item->entityId()) + " has no " +
                            parts + " that could be read: it is not read";
   ShowMessage(kWarningMessage, 0, text.c_str());
+}
+
 bool ListIsEmpty(const RoseObject* item, const char* attribute) {
   const std::optional<RoseValue> value = item != nullptr ? item->value(attribute) : std::nullopt;
   const RoseValue payload = value ? value->payload() : RoseValue();
