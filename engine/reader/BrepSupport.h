@@ -54,6 +54,7 @@ bool ListHoldsEntries(const RoseObject* item, const RoseAggregate* list, const c
 // Names, in a warning, an item none of whose parts could be read:
 // "manifold_solid_brep #127 has no face that could be read: it is not read".
 void ReportNothingReadOf(const RoseObject* item, const char* parts);
+
 // Whether a list attribute of an item is there and empty: "()", not unset.
 bool ListIsEmpty(const RoseObject* item, const char* attribute);
 
