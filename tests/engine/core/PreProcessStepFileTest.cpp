@@ -11,10 +11,13 @@
 #include "MessageCapture.h"
 #include "ScopedLocale.h"
 #include "TestFolder.h"
+#include "ZipArchive.h"
 #include "core/LineStream.h"
 #include "core/StepFilePasses.h"
 #include "core/ZipEntryInput.h"
 #include "step_toolkit/step_toolkit.h"
+
+using pellam_test::ZipArchive;
 
 namespace {
 
@@ -30,32 +33,6 @@ const std::string kHead =
     "#2=DIRECTION('',(0.,0.,1.));\n";
 const std::string kTail = "ENDSEC;\nEND-ISO-10303-21;\n";
 const std::string kClosing = ";\nENDSEC;\nEND-ISO-10303-21;\n";
-
-std::string ZipArchive(const std::vector<std::pair<std::string, std::string>>& entries) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-  zip_source_keep(buffer);
-  zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-  for (const auto& [name, text] : entries) {
-    if (name.back() == '/') {
-      zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_UTF_8);
-      continue;
-    }
-    zip_source_t* data = zip_source_buffer(archive, text.data(), text.size(), 0);
-    zip_file_add(archive, name.c_str(), data, ZIP_FL_ENC_UTF_8);
-  }
-  zip_close(archive);
-  zip_source_open(buffer);
-  zip_source_seek(buffer, 0, SEEK_END);
-  const zip_int64_t size = zip_source_tell(buffer);
-  zip_source_seek(buffer, 0, SEEK_SET);
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  zip_source_read(buffer, bytes.data(), size);
-  zip_source_close(buffer);
-  zip_source_free(buffer);
-  return bytes;
-}
 
 std::string Deflated(const std::string& text) {
   uLongf size = compressBound(text.size());

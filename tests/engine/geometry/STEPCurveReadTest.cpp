@@ -475,7 +475,7 @@ TEST(CurveReading, CompositeThatDoesNotJoinKeepsItsSegmentsAndReportsOnce) {
       "#23=COMPOSITE_CURVE_SEGMENT(.DISCONTINUOUS.,.T.,#13);\n"
       "#24=COMPOSITE_CURVE_SEGMENT(.DISCONTINUOUS.,.T.,#99);\n"
       "#30=COMPOSITE_CURVE('',(#21,#22,#23),.F.);\n"
-      "#31=COMPOSITE_CURVE('',(#21,#24,#21),.F.);\n");
+      "#31=COMPOSITE_CURVE('',(#21,#24,#22),.F.);\n");
   MessageCapture messages;
   STEPCurve broken(reading, step[30], false, nullptr, nullptr, nullptr);
   ASSERT_NE(broken.GetCurve(), nullptr);

@@ -1,5 +1,6 @@
 #include "MessageCapture.h"
 #include "SharedDir.h"
+#include "ZipArchive.h"
 #include "reader/PreScanStepFile.h"
 
 #include <gtest/gtest.h>
@@ -283,24 +284,7 @@ TEST_F(PreScan, AgreesWithAPlainLongestMatchLexerOnRandomText) {
 }
 
 // A ZIP archive of one entry, deflated.
-std::string Zipped(const std::string& text) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-  zip_source_keep(buffer);
-  zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-  zip_file_add(archive, "model.stp", zip_source_buffer(archive, text.data(), text.size(), 0), ZIP_FL_ENC_UTF_8);
-  zip_close(archive);
-  zip_source_open(buffer);
-  zip_source_seek(buffer, 0, SEEK_END);
-  const zip_int64_t size = zip_source_tell(buffer);
-  zip_source_seek(buffer, 0, SEEK_SET);
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  zip_source_read(buffer, bytes.data(), size);
-  zip_source_close(buffer);
-  zip_source_free(buffer);
-  return bytes;
-}
+std::string Zipped(const std::string& text) { return pellam_test::ZipArchive({{"model.stp", text}}); }
 
 // An archive is scanned as the text it holds, not as its own bytes (which
 // hold quotes and bytes past 127 of their own): counts, names and strings
