@@ -194,9 +194,9 @@ TEST_F(CadImportSessionTest, MissingModelsAndAMissingTranslatorAreNamed) {
   fs::create_directories(site / "CadModel");
   std::ofstream(site / "CadModel" / "part.gav") << "gav";
   ASSERT_FALSE(fs::exists(root / "plugin" / "STEP"));
-  ASSERT_EQ(Run(Start("JPN") + "project " + (site / "site.nbprojx").string() +
-                "\nclick 5004\nactivate Top\nzoom Top\nclick 5005\npage 0 " + Picture("files") + "\ndraw Top " +
-                Picture("top") + "\n"),
+  ASSERT_EQ(Run(Start("JPN") + "project " + Quoted((site / "site.nbprojx").string()) +
+                "\nclick 5004\nactivate Top\nzoom Top\nclick 5005\npage 0 " + Quoted(Picture("files")) + "\ndraw Top " +
+                Quoted(Picture("top")) + "\n"),
             "")
       << output;
 
@@ -238,7 +238,8 @@ TEST_F(CadImportSessionTest, ATranslatorThatCannotStartIsNamedWithTheSystemsReas
   fs::create_directories(program.parent_path());
   fs::copy_file(FAKE_GAV2STEP, program);
   fs::permissions(program, fs::perms::owner_read | fs::perms::owner_write);  // not to be run
-  ASSERT_EQ(Run(Start("JPN") + "project " + (site / "site.nbprojx").string() + "\nclick 5004\nclick 5005\n"), "")
+  ASSERT_EQ(Run(Start("JPN") + "project " + Quoted((site / "site.nbprojx").string()) + "\nclick 5004\nclick 5005\n"),
+            "")
       << output;
   const std::string heading = win32::WideToUtf8(NubraBaseEnv::LoadStringW(L"ImportCAD", L"TranslationFailed"));
   const std::string reason = win32::WideToUtf8(NubraBaseEnv::LoadStringW(L"ImportCAD", L"StartDenied"));

@@ -21,10 +21,10 @@ int Printed(const std::string& output, const std::string& text) {
 // once, not at every key, and a new wrong text is told again.
 TEST_F(CommandLineNoticeTest, CommandsThatCannotActAndRefusedTextsAreToldOnce) {
   WriteCloudFile(root / "empty.poc", 0);
-  ASSERT_EQ(Run(Start() + "file " + (root / "empty.poc").string() +
+  ASSERT_EQ(Run(Start() + "file " + Quoted((root / "empty.poc").string()) +
                 "\nclick 5002\ncommand Nubra4Rhino_FitAll\ncommand Nubra4Rhino_Fit\nactivate Perspective\n"
                 "command Nubra4Rhino_AddNormalSection\ntab 2\ntype 5076 abc\ntype 5076 -2\npage 2 " +
-                Picture("section") + "\n"),
+                Quoted(Picture("section")) + "\n"),
             "")
       << output;
   const std::string nothing = win32::WideToUtf8(NubraBaseEnv::LoadStringW(L"PocFiles", L"NothingToFit"));

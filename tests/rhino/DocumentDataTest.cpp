@@ -459,12 +459,14 @@ TEST_F(DocumentDataTest, MergingKeepsTheOpenDocumentsState) {
 using DocumentSessionTest = SessionTest;
 TEST_F(DocumentSessionTest, ADocumentSavedBeforeItsViewsAreDrawnKeepsAllItHeld) {
   const std::string first = (root / "first.hostdoc").string(), second = (root / "second.hostdoc").string();
-  const std::string made = Start() + "file " EXAMPLES_DIR "/grid.poc\nclick 5002\nactivate Top\nzoom Top\n" +
+  const std::string made = Start() + "file \"" EXAMPLES_DIR "/grid.poc\"\nclick 5002\nactivate Top\nzoom Top\n" +
                            "tab 1\nclick 5015\nclick 5015\nclick 5015\nclick 5044\n" +  // 8-pixel points by intensity
                            "command Nubra4Rhino_AddNormalSection\nidle\n";
-  const std::string drawn = "draw Top " + Picture("top-before") + "\ndraw Front " + Picture("front-before") + "\n";
-  const std::string reopened = "save " + first + "\nopen " + first + "\nsave " + second + "\nopen " + second + "\n";
-  ASSERT_EQ(Run(made + drawn + reopened + "idle\npage 2 " + Picture("section-page") + "\n"), "") << output;
+  const std::string drawn =
+      "draw Top " + Quoted(Picture("top-before")) + "\ndraw Front " + Quoted(Picture("front-before")) + "\n";
+  const std::string reopened = "save " + Quoted(first) + "\nopen " + Quoted(first) + "\nsave " + Quoted(second) +
+                               "\nopen " + Quoted(second) + "\n";
+  ASSERT_EQ(Run(made + drawn + reopened + "idle\npage 2 " + Quoted(Picture("section-page")) + "\n"), "") << output;
   EXPECT_EQ(PlugInChunkOf(second), PlugInChunkOf(first)) << "saved again as it was";
   EXPECT_EQ(fs::file_size(second), fs::file_size(first));
 
@@ -478,7 +480,9 @@ TEST_F(DocumentSessionTest, ADocumentSavedBeforeItsViewsAreDrawnKeepsAllItHeld) 
   ASSERT_NE(tabs, nullptr);
   EXPECT_EQ(dynamic_cast<CListCtrl*>(tabs->Page(2)->GetDlgItem(5064))->GetItemCount(), 1);
 
-  ASSERT_EQ(Run("draw Top " + Picture("top-after") + "\ndraw Front " + Picture("front-after") + "\n"), "") << output;
+  ASSERT_EQ(Run("draw Top " + Quoted(Picture("top-after")) + "\ndraw Front " + Quoted(Picture("front-after")) + "\n"),
+            "")
+      << output;
   const gl_test_support::Image top_before = ReadPicture("top-before"), top_after = ReadPicture("top-after");
   const gl_test_support::Image front_before = ReadPicture("front-before"), front_after = ReadPicture("front-after");
   EXPECT_EQ(top_after.rgba, top_before.rgba);
@@ -503,8 +507,9 @@ TEST_F(DocumentSessionTest, AViewNameADocumentCannotHoldIsRefusedWhereItIsGiven)
   for (int i = 0; i < 341; ++i) longest += "\xe8\xa6\x96";  // U+8996
   longer = longest + "\xe8\xa6\x96";
   const std::string first = (root / "first.hostdoc").string(), second = (root / "second.hostdoc").string();
-  ASSERT_EQ(
-      Run(Start() + "rename Front " + longest + "\nsave " + first + "\nopen " + first + "\nsave " + second + "\n"), "")
+  ASSERT_EQ(Run(Start() + "rename Front " + longest + "\nsave " + Quoted(first) + "\nopen " + Quoted(first) +
+                "\nsave " + Quoted(second) + "\n"),
+            "")
       << output;
   const auto bytes = [](const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -518,7 +523,7 @@ TEST_F(DocumentSessionTest, AViewNameADocumentCannotHoldIsRefusedWhereItIsGiven)
   EXPECT_NE(host.FindView(name), nullptr);
   EXPECT_EQ(Run("rename Top " + longer + "\n"), "line 1: a view name holds at most 1024 bytes in UTF-8");
   EXPECT_NE(host.FindView(L"Top"), nullptr);
-  ASSERT_EQ(Run("save " + second + "\nopen " + second + "\n"), "") << output;
+  ASSERT_EQ(Run("save " + Quoted(second) + "\nopen " + Quoted(second) + "\n"), "") << output;
   EXPECT_EQ(bytes(second), bytes(first));
 }
 

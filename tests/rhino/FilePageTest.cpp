@@ -388,10 +388,10 @@ TEST_F(FilePageSessionTest, ADamagedCloudOfAProjectSpoilsOnlyItself) {
   }
   clouds.push_back("good.poc");
   WriteProject(site / "site.nbprojx", clouds);
-  ASSERT_EQ(
-      Run(Start("JPN") + "project " + (site / "site.nbprojx").string() +
-          "\nclick 5004\nactivate Top\nzoom Top\npage 0 " + Picture("files") + "\ndraw Top " + Picture("top") + "\n"),
-      "")
+  ASSERT_EQ(Run(Start("JPN") + "project " + Quoted((site / "site.nbprojx").string()) +
+                "\nclick 5004\nactivate Top\nzoom Top\npage 0 " + Quoted(Picture("files")) + "\ndraw Top " +
+                Quoted(Picture("top")) + "\n"),
+            "")
       << output;
 
   EXPECT_EQ(RowNames(), std::vector<std::wstring>{L"good"});

@@ -38,7 +38,9 @@ inline const char kDockBarId[] = "8c3e5a72-6e1f-4a3b-b2c4-1d9e7f5a3c86";
 
 struct PlugInHostTest : ::testing::Test {
   void SetUp() override {
-    root = fs::temp_directory_path() / ("nubra4rhino_" + std::to_string(::getpid()));
+    // A blank in every path a session names, as in a user's folders: scripts
+    // must quote them.
+    root = fs::temp_directory_path() / ("nubra4rhino " + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "plugin");
     fs::create_directories(root / "work");
@@ -109,6 +111,8 @@ struct PlugInHostTest : ::testing::Test {
     ASSERT_TRUE(Load()) << load_error;
     win32::ReleaseAllKeysForHost();
   }
+  // A path as a script word: in double quotes, blanks and all.
+  static std::string Quoted(const std::string& path) { return '"' + path + '"'; }
   std::wstring WorkDir() const { return win32::Utf8ToWide((root / "work").string().c_str()); }
   const CRhinoUiDockBarManager::Record* DockBar() const {
     ON_UUID id;

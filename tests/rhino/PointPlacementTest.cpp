@@ -21,7 +21,7 @@ struct PointPlacementTest : SessionTest {
   }
   // "file PATH" and the File page's Add button.
   static std::string Add(const std::wstring& cloud) {
-    return "file " + win32::WideToUtf8(cloud.c_str()) + "\nclick 5002\n";
+    return "file " + Quoted(win32::WideToUtf8(cloud.c_str())) + "\nclick 5002\n";
   }
   // The points of a view's picture missing within a pixel of where the view
   // puts them; each named for the message.
@@ -59,8 +59,8 @@ TEST_F(PointPlacementTest, ACloudOfOnePointIsDrawnInEveryViewFittedToIt) {
   for (const char* step : steps) {
     SCOPED_TRACE(step);
     const std::string name = step == steps[0] ? "added" : step == steps[1] ? "zoomed" : "fitted";
-    ASSERT_EQ(Run((step == steps[0] ? "" : std::string(step)) + "draw Perspective " + Picture(name + "-perspective") +
-                  "\ndraw Top " + Picture(name + "-top") + "\n"),
+    ASSERT_EQ(Run((step == steps[0] ? "" : std::string(step)) + "draw Perspective " +
+                  Quoted(Picture(name + "-perspective")) + "\ndraw Top " + Quoted(Picture(name + "-top")) + "\n"),
               "")
         << output;
     EXPECT_EQ(Missing(name + "-perspective", L"Perspective", {point}), "");
@@ -105,7 +105,7 @@ TEST_F(PointPlacementTest, PointsOnASectionsPlaneShowOnBothSides) {
   };
   for (const auto& m : modes) {
     SCOPED_TRACE(m.mode);
-    ASSERT_EQ(Run(m.lines + std::string("draw Top ") + Picture(m.mode) + "\n"), "") << output;
+    ASSERT_EQ(Run(m.lines + std::string("draw Top ") + Quoted(Picture(m.mode)) + "\n"), "") << output;
     EXPECT_EQ(Missing(m.mode, L"Top", on_plane), "");
     EXPECT_EQ(Missing(m.mode, L"Top", {above}).empty(), m.above);
     EXPECT_EQ(Missing(m.mode, L"Top", {below}).empty(), m.below);
@@ -149,8 +149,8 @@ TEST_F(PointPlacementTest, CoordinatesFarFromTheOriginKeepTheirPlace) {
     ASSERT_TRUE(nbbase::WriteProjectFile(path.string(), project, &error)) << error;
 
     const std::string top = std::string(c.name) + "-top", perspective = std::string(c.name) + "-perspective";
-    ASSERT_EQ(Run("project " + path.string() + "\nclick 5004\nzoom Top\nzoom Perspective\ndraw Top " + Picture(top) +
-                  "\ndraw Perspective " + Picture(perspective) + "\n"),
+    ASSERT_EQ(Run("project " + Quoted(path.string()) + "\nclick 5004\nzoom Top\nzoom Perspective\ndraw Top " +
+                  Quoted(Picture(top)) + "\ndraw Perspective " + Quoted(Picture(perspective)) + "\n"),
               "")
         << output;
     EXPECT_EQ(Missing(top, L"Top", placed), "");

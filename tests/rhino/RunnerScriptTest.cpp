@@ -37,7 +37,7 @@ struct RunnerScriptTest : FilePageTest {
 TEST_F(RunnerScriptTest, ClickPressesTheButtonOfThePageShown) {
   LoadWithDocument();
   ASSERT_NE(Page(), nullptr);
-  ASSERT_EQ(Run("file " EXAMPLES_DIR "/grid.poc\nclick 5002\nselect 5001 0\nactivate Top\nzoom Top\n"
+  ASSERT_EQ(Run("file \"" EXAMPLES_DIR "/grid.poc\"\nclick 5002\nselect 5001 0\nactivate Top\nzoom Top\n"
                 "command Nubra4Rhino_AddNormalSection\nidle\n"),
             "")
       << output;
@@ -67,7 +67,8 @@ TEST_F(RunnerScriptTest, BarSlidersCombosAndListChecks) {
   LoadWithDocument();
   ASSERT_NE(Page(), nullptr);
   const fs::path png = root / "bar.png";
-  ASSERT_EQ(Run("bar 420 700\ntab 1\nslide 5050 3\nchoose 5017 4\ntab 3\ncheck 5065 3\npicture " + png.string()), "")
+  ASSERT_EQ(
+      Run("bar 420 700\ntab 1\nslide 5050 3\nchoose 5017 4\ntab 3\ncheck 5065 3\npicture " + Quoted(png.string())), "")
       << output;
   CRect client;
   DockBar()->bar->DockBarClientWnd()->GetClientRect(&client);
@@ -112,7 +113,7 @@ TEST_F(RunnerScriptTest, CommandsPickObjectsAndShowTheCommandLine) {
 TEST_F(RunnerScriptTest, ViewsAreRenamedResizedAndTurnedByTheWheel) {
   LoadWithDocument();
   const fs::path png = root / "plan.png";
-  ASSERT_EQ(Run("rename Top Plan\nsize Plan 200 100\nwheel Plan 0 0 2\ndraw Plan " + png.string() + "\n"), "")
+  ASSERT_EQ(Run("rename Top Plan\nsize Plan 200 100\nwheel Plan 0 0 2\ndraw Plan " + Quoted(png.string()) + "\n"), "")
       << output;
   CRhinoView* view = host.FindView(L"Plan");
   ASSERT_NE(view, nullptr);
@@ -136,7 +137,7 @@ TEST_F(RunnerScriptTest, AViewNamedWithBlanksIsAddressedInQuotes) {
   LoadWithDocument();
   ASSERT_NE(Page(), nullptr);
   const fs::path png = root / "plan view.png";
-  ASSERT_EQ(Run("file " EXAMPLES_DIR "/grid.poc\nclick 5002\nrename Top Plan  view\nzoom \"Plan  view\"\n"
+  ASSERT_EQ(Run("file \"" EXAMPLES_DIR "/grid.poc\"\nclick 5002\nrename Top Plan  view\nzoom \"Plan  view\"\n"
                 "draw \"Plan  view\" \"" +
                 png.string() + "\"\nrename \"Plan  view\" Top\n"),
             "")

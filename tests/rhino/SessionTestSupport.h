@@ -39,7 +39,7 @@ struct SessionTest : FilePageTest {
   // plug-in (module, the test's copy unless the test names another) in the
   // given language, a document in millimetres, the dock bar shown.
   std::string Start(const char* language = "ENG") const {
-    return std::string("language ") + language + "\nload " + module + "\nnew\nshowbar " + kDockBarId + " on\n";
+    return std::string("language ") + language + "\nload " + Quoted(module) + "\nnew\nshowbar " + kDockBarId + " on\n";
   }
   // Where a picture of the session goes, by the test's name and its own.
   std::string Picture(const std::string& name) const {

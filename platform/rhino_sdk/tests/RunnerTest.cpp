@@ -20,7 +20,7 @@ struct RunResult {
 RunResult RunScript(const fs::path& dir, const std::string& text) {
   fs::path script = dir / "script.txt";
   std::ofstream(script) << text;
-  std::string command = std::string(RHINO_HOST_RUNNER) + " " + script.string() + " 2>&1";
+  std::string command = "'" + std::string(RHINO_HOST_RUNNER) + "' '" + script.string() + "' 2>&1";
   RunResult run{0, {}};
   FILE* pipe = popen(command.c_str(), "r");
   char buffer[512];
@@ -31,14 +31,14 @@ RunResult RunScript(const fs::path& dir, const std::string& text) {
 }
 
 TEST(Runner, DrivesThePlugInAndWritesAPngOfAView) {
-  fs::path dir = fs::temp_directory_path() / ("rhino_runner_" + std::to_string(::getpid()));
+  fs::path dir = fs::temp_directory_path() / ("rhino runner " + std::to_string(::getpid()));
   fs::create_directories(dir);
   fs::path png = dir / "top.png";
   RunResult run =
-      RunScript(dir, std::string("# a session\nload ") + DUMMY_PLUGIN +
-                         "\nnew 2\npoint 1 2 0 Top\ncommand DummyPick\nshowbar "
-                         "7a2b3c4d-1111-2222-3333-444455556666 on\nclick 5005\nidle 2\nzoom Top\ndraw Top " +
-                         png.string() + "\nsave " + (dir / "doc.hdoc").string() + "\n");
+      RunScript(dir, std::string("# a session\nload \"") + DUMMY_PLUGIN +
+                         "\"\nnew 2\npoint 1 2 0 Top\ncommand DummyPick\nshowbar "
+                         "7a2b3c4d-1111-2222-3333-444455556666 on\nclick 5005\nidle 2\nzoom Top\ndraw Top \"" +
+                         png.string() + "\"\nsave \"" + (dir / "doc.hdoc").string() + "\"\n");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("command DummyPick -> 0"), std::string::npos) << run.output;
   std::string error;

@@ -4,6 +4,7 @@
 // the pre-scan or the toolkit has mapped it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -35,11 +36,18 @@ TEST(TruncatedInput, EndsWithTheReadingErrorNotASignal) {
     ScratchFolder folder;
     folder.Write("part.stp", LargeStepFile());
     const std::string input = fs::canonical(folder / "part.stp").string();
-    ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + input, "-o" + (folder / "part.gav").string()}, folder.path(),
-                                {{"LD_PRELOAD", TRUNCATE_SHIM_PATH},
-                                 {"TRUNCATE_AFTER_MAPPING", input},
-                                 {"TRUNCATE_AT_MAPPING", mapping},
-                                 {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}});
+    // Preloaded by name from its folder: LD_PRELOAD splits paths at blanks.
+    const fs::path shim = TRUNCATE_SHIM_PATH;
+    const char* library_path = std::getenv("LD_LIBRARY_PATH");
+    ProgramRun run =
+        RunProgram(STEP2GAV_PATH, {"-i" + input, "-o" + (folder / "part.gav").string()}, folder.path(),
+                   {{"LD_PRELOAD", shim.filename().string()},
+                    {"LD_LIBRARY_PATH", shim.parent_path().string() + (library_path != nullptr && *library_path != '\0'
+                                                                           ? ":" + std::string(library_path)
+                                                                           : std::string())},
+                    {"TRUNCATE_AFTER_MAPPING", input},
+                    {"TRUNCATE_AT_MAPPING", mapping},
+                    {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}});
     EXPECT_EQ(run.exit_status, kReadingFailed) << run.console;
     EXPECT_EQ(fs::file_size(input), 0u) << "the helper did not cut the file";
     EXPECT_FALSE(fs::exists(folder / "part.gav"));

@@ -173,8 +173,8 @@ TEST_F(BuiltPlugInSessionTest, TheBuiltPlugInFindsItsTranslatorAndImportsAGavMod
                                (site / "CadModel" / "box.gav").string() + "\" > /dev/null";
   ASSERT_EQ(std::system(step2gav.c_str()), 0);
   module = NUBRA4RHINO_PLUGIN;
-  ASSERT_EQ(Run(Start() + "project " + (site / "site.nbprojx").string() +
-                "\nclick 5004\nclick 5005\nactivate Top\nzoom Top\ndraw Top " + Picture("top") + "\n"),
+  ASSERT_EQ(Run(Start() + "project " + Quoted((site / "site.nbprojx").string()) +
+                "\nclick 5004\nclick 5005\nactivate Top\nzoom Top\ndraw Top " + Quoted(Picture("top")) + "\n"),
             "")
       << output;
   EXPECT_TRUE(fs::exists(site / "CadModel" / "box.stp")) << "translated beside its model";
