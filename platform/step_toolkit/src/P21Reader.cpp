@@ -24,6 +24,9 @@
 namespace {
 constexpr int kMaxDepth = RoseReaderSupport::kMaxDepth;
 constexpr size_t kMaxSlots = 65535;  // parameters of one entity record
+// Elements of one kind a list starts with before the rest of it is kept
+// compact: shorter lists, nearly all of them, take the plain path.
+constexpr size_t kCompactFrom = 64;
 
 struct ParseError {
   const char* at;
@@ -89,6 +92,7 @@ struct RoseP21Reader::Parser {
   const RoseReadHooks* hooks = nullptr;  // this read's; null: none
 
   RoseValueStack stack;
+  CompactListBuffer longList;  // the innermost list being read, once long and of one kind
   RoseReaderSupport::InstanceTable ids;
   bool unresolved = false;
   uint32_t currentId = 0;    // the instance being read, 0 in the header
@@ -499,8 +503,9 @@ struct RoseP21Reader::Parser {
       case '(': {
         ++p;
         size_t first = stack.size();
-        parameterList(depth + 1);
-        RoseAggregate* a = made([&](auto& s) { return RoseReaderSupport::makeAggregate(s, stack, first); });
+        RoseAggregate* a = aggregateElements(depth + 1, first)
+                               ? made([&](auto& s) { return RoseReaderSupport::makeAggregate(s, longList); })
+                               : made([&](auto& s) { return RoseReaderSupport::makeAggregate(s, stack, first); });
         stack.push_back(RoseValue::aggregate(a));
         return;
       }
@@ -551,6 +556,136 @@ struct RoseP21Reader::Parser {
       }
       fail(p, "expected ',' or ')', found " + describe(p));
     }
+  }
+
+  // After '(' of an aggregate whose elements go on the stack from `first`:
+  // its elements up to and including ')'. True when they ended up in
+  // `longList` instead (a long list of one kind); false: on the stack.
+  bool aggregateElements(int depth, size_t first) {
+    skipSpace();
+    if (p < end && *p == ')') {
+      ++p;
+      return false;
+    }
+    for (;;) {
+      parameter(depth);
+      if (stack.size() - first == kCompactFrom) [[unlikely]] {
+        CompactListBuffer::Kind kind;
+        if (compactKind(first, kind) && compactRest(depth, first, kind)) return true;
+      }
+      skipSpace();
+      if (p >= end) fail(p, "unexpected end of file in a parameter list");
+      if (*p == ',') {
+        ++p;
+        continue;
+      }
+      if (*p == ')') {
+        ++p;
+        return false;
+      }
+      fail(p, "expected ',' or ')', found " + describe(p));
+    }
+  }
+
+  // Whether stack[first..] are all references to possible instances, all
+  // 32-bit integers or all reals, and which.
+  bool compactKind(size_t first, CompactListBuffer::Kind& kind) const {
+    const RoseValueKind k = stack[first].kind;
+    for (size_t i = first; i < stack.size(); ++i) {
+      const RoseValue& v = stack[i];
+      if (v.kind != k) return false;
+      if (k == RoseValueKind::Unresolved && uint64_t(v.i) > 0xFFFFFFFFull) return false;
+      if (k == RoseValueKind::Integer && (v.i < INT32_MIN || v.i > INT32_MAX)) return false;
+    }
+    if (k == RoseValueKind::Unresolved)
+      kind = CompactListBuffer::Kind::References;
+    else if (k == RoseValueKind::Integer)
+      kind = CompactListBuffer::Kind::Integers;
+    else if (k == RoseValueKind::Real)
+      kind = CompactListBuffer::Kind::Reals;
+    else
+      return false;
+    return true;
+  }
+
+  // The rest of a list whose elements stack[first..] are all of `kind`,
+  // moved to `longList` with them, while its elements stay of that kind:
+  // true when the list ends so. Otherwise (false) every element so far is
+  // back on the stack as from parameterList and p is after the last one.
+  // Messages and failures are those of the plain path, at the same places.
+  bool compactRest(int depth, size_t first, CompactListBuffer::Kind kind) {
+    longList.start(kind);
+    for (size_t i = first; i < stack.size(); ++i) {
+      if (kind == CompactListBuffer::Kind::Reals)
+        longList.appendReal(stack[i].r);
+      else
+        longList.append(uint32_t(stack[i].i));
+    }
+    stack.resize(first);
+    // The text of a list that takes megabytes is let go as it is read, as
+    // between instances.
+    const char* released = p;
+    for (;;) {
+      skipSpace();
+      if (p >= end) fail(p, "unexpected end of file in a parameter list");
+      if (*p == ')') {
+        ++p;
+        return true;
+      }
+      if (*p != ',') fail(p, "expected ',' or ')', found " + describe(p));
+      ++p;
+      if (mapping && size_t(p - released) > FileMapping::kReleaseStep) {
+        mapping->releaseRange(size_t(released - begin), size_t(p - begin));
+        released = p;
+      }
+      skipSpace();
+      if (p >= end) fail(p, "unexpected end of file in a parameter list");
+      const char c = *p;
+      if (kind == CompactListBuffer::Kind::References && c == '#') {
+        RoseValue v;
+        v.kind = RoseValueKind::Unresolved;
+        v.i = referenceNumber();
+        if (uint64_t(v.i) <= 0xFFFFFFFFull) [[likely]] {
+          longList.append(uint32_t(v.i));
+          continue;
+        }
+        spill();
+        stack.push_back(v);
+        return false;
+      }
+      if (kind != CompactListBuffer::Kind::References && (isDigit(c) || c == '+' || c == '-')) {
+        const RoseValue v = numberValue();
+        if (kind == CompactListBuffer::Kind::Reals && v.kind == RoseValueKind::Real) {
+          longList.appendReal(v.r);
+          continue;
+        }
+        if (kind == CompactListBuffer::Kind::Integers && v.kind == RoseValueKind::Integer && v.i >= INT32_MIN &&
+            v.i <= INT32_MAX) {
+          longList.append(uint32_t(int32_t(v.i)));
+          continue;
+        }
+        spill();
+        stack.push_back(v);
+        return false;
+      }
+      // Any other element (a nested list may need `longList` itself).
+      spill();
+      parameter(depth);
+      return false;
+    }
+  }
+
+  // Puts the elements of `longList` back on the stack as values.
+  void spill() {
+    const CompactListBuffer::Kind kind = longList.kind();
+    longList.drain([&](uint64_t w) {
+      RoseValue v;
+      v.kind = kind == CompactListBuffer::Kind::References ? RoseValueKind::Unresolved
+               : kind == CompactListBuffer::Kind::Integers ? RoseValueKind::Integer
+                                                           : RoseValueKind::Real;
+      v.i = int64_t(w);
+      stack.push_back(v);
+    });
   }
 
   // ---- instances -----------------------------------------------------------

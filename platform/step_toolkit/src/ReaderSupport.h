@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "CompactListBuffer.h"
 #include "RoseArena.h"
 #include "step_toolkit/RoseContext.h"
 #include "step_toolkit/RoseDesign.h"
@@ -172,6 +173,35 @@ struct RoseReaderSupport {
       return a;
     }
     fillAggregate(*a, rep, stack, first);
+    return a;
+  }
+
+  // The aggregate of the elements in `list`, which is emptied: the packed
+  // list makeAggregate makes of the same elements on the stack.
+  template <class Store>
+  static RoseAggregate* makeAggregate(Store& store, CompactListBuffer& list) {
+    const size_t n = list.size();
+    const CompactListBuffer::Kind kind = list.kind();
+    if (kind == CompactListBuffer::Kind::Integers) {
+      RoseAggregate* a = store.newPackedAggregate((n * 4 + 7) & ~size_t(7));
+      a->m_size = uint32_t(n);
+      a->setRep(RoseAggregate::Rep::Integers);
+      a->m_kind |= RoseAggregate::kNarrow;
+      auto* data = static_cast<int32_t*>(a->storage());
+      list.drain([&](uint64_t w) { *data++ = int32_t(int64_t(w)); });
+      return a;
+    }
+    RoseAggregate* a = store.newPackedAggregate(n * 8);
+    a->m_size = uint32_t(n);
+    auto* data = static_cast<uint64_t*>(a->storage());
+    if (kind == CompactListBuffer::Kind::Reals) {
+      a->setRep(RoseAggregate::Rep::Reals);
+      list.drain([&](uint64_t w) { *data++ = w; });
+    } else {
+      // Instance numbers, unresolved until the whole file is read.
+      a->setRep(RoseAggregate::Rep::Objects);
+      list.drain([&](uint64_t w) { *data++ = (w << 1) | 1; });
+    }
     return a;
   }
 

@@ -316,6 +316,90 @@ TEST(P21Reader, AReferenceBeyondAnyInstanceNumberReadsAsNull) {
   }
 }
 
+// `count` elements `element(i)`, ten to a line.
+template <class F>
+std::string listOf(int count, F element) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += (i == 0 ? "" : i % 10 ? "," : ",\n") + element(i);
+  return out;
+}
+
+// Long lists of references or numbers are kept compact while they are read;
+// every element still reads back as written, whether the list keeps one kind
+// to its end or changes kind anywhere past the start.
+TEST(P21Reader, LongListsReadBackAsWritten) {
+  auto ref = [](int i) { return "#" + std::to_string(2 + i % 3); };
+  auto integer = [](int i) { return std::to_string(i % 2 ? -i * 1000 : i * 77); };
+  auto real = [](int i) { return std::to_string(i % 2 ? -i : i) + ".5"; };
+  auto with = [](auto element, int at, std::string other) {
+    return [=](int i) { return i == at ? other : element(i); };
+  };
+  struct Case {
+    std::string list;
+    RoseAggregate::Rep rep;  // of the list read
+  } cases[] = {
+      {listOf(63, ref), RoseAggregate::Rep::Objects},
+      {listOf(64, ref), RoseAggregate::Rep::Objects},
+      {listOf(65, ref), RoseAggregate::Rep::Objects},
+      {listOf(3000, ref), RoseAggregate::Rep::Objects},
+      {listOf(300, integer) + ",2147483647,-2147483648", RoseAggregate::Rep::Integers},
+      {listOf(300, real), RoseAggregate::Rep::Reals},
+      {listOf(200, with(ref, 150, "$")), RoseAggregate::Rep::Values},
+      {listOf(200, with(ref, 64, "(#2,#3)")), RoseAggregate::Rep::Values},
+      {listOf(200, with(ref, 199, "'text'")), RoseAggregate::Rep::Values},
+      {listOf(200, with(ref, 100, "4")), RoseAggregate::Rep::Values},
+      {listOf(200, with(integer, 120, "70368744177664")), RoseAggregate::Rep::Integers},
+      {listOf(200, with(integer, 100, "2.5")), RoseAggregate::Rep::Values},
+      {listOf(200, with(integer, 100, "#2")), RoseAggregate::Rep::Values},
+      {listOf(200, with(real, 100, "7")), RoseAggregate::Rep::Values},
+      {listOf(200, with(real, 100, "LENGTH_MEASURE(1.5)")), RoseAggregate::Rep::Values},
+      {listOf(200, with(real, 130, ".T.")), RoseAggregate::Rep::Values},
+      {listOf(3, [&](int) { return "(" + listOf(100, real) + ")"; }), RoseAggregate::Rep::Values},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list.substr(0, 60) + "... of " + std::to_string(c.list.size()) + " bytes");
+    const std::string instances = "#1=HOLDER((" + c.list + "));\n#2=A();\n#3=B();\n#4=C();";
+    RoseReadResult r = readText(p21(instances));
+    ASSERT_TRUE(r.design) << r.firstError;
+    EXPECT_EQ(r.errors + r.warnings, 0u) << r.firstError;
+    const RoseValue list = first(*r.design)->slot(0);
+    ASSERT_EQ(list.kind, RoseValueKind::Aggregate);
+    EXPECT_EQ(list.agg->rep(), c.rep);
+    std::string written = RoseP21Writer::writeString(*r.design);
+    std::string expected = instances;
+    for (std::string* text : {&written, &expected}) std::erase(*text, '\n');
+    EXPECT_NE(written.find(expected), std::string::npos);
+  }
+}
+
+// A long list read compactly fails as a short one does: the same message at
+// the same place; a reference to no possible instance is null with a warning.
+TEST(P21Reader, LongListsFailAsShortOnes) {
+  auto ref = [](int i) { return "#" + std::to_string(2 + i % 3); };
+  step_test::QuietReporter quiet;
+  for (int count : {20, 300}) {
+    SCOPED_TRACE(count);
+    const std::string before = "#1=HOLDER((" + listOf(count, ref);
+    RoseReadResult gap = readText(p21(before + " #2));\n#2=A();"));
+    ASSERT_TRUE(gap.design);
+    EXPECT_EQ(gap.design->instanceCount(), 1u);
+    const long line = 8 + (count - 1) / 10;
+    EXPECT_EQ(gap.firstError, "line " + std::to_string(line) + ": expected ',' or ')', found '#', instance skipped");
+
+    RoseReadResult cut = readText(p21(before).substr(0, p21(before).rfind("ENDSEC")));
+    EXPECT_FALSE(cut.design);
+    EXPECT_NE(cut.firstError.find("unexpected end of file"), std::string::npos) << cut.firstError;
+
+    RoseReadResult none = readText(p21(before + ",#99999999999,#2));\n#2=A();\n#3=B();\n#4=C();"));
+    ASSERT_TRUE(none.design) << none.firstError;
+    EXPECT_EQ(none.warnings, 1u);
+    RoseAggregate* list = first(*none.design)->slot(0).agg;
+    ASSERT_EQ(list->size(), size_t(count + 2));
+    EXPECT_EQ(list->getObject(count), nullptr);
+    EXPECT_EQ(list->getObject(count + 1), none.design->instances()[1]);
+  }
+}
+
 // Damaged input: either a clean failure or skipped instances, always with a line number.
 TEST(P21Reader, DamagedInputGivesErrorsWithLineNumbers) {
   struct Case {
