@@ -168,7 +168,7 @@ class CCommandNubra4Rhino_ReopenProjectFile : public CRhinoCommand {
       text = nbbase::NubraBaseEnv::LoadStringW(L"PocFiles", L"NoProject");
     else if (!data->m_files.RereadProject())
       text = nbbase::NubraBaseEnv::LoadStringW(L"PocFiles", L"CannotReadProject") + L" " +
-             data->m_files.GetLastReadProjectFilePath() + L": " + win32::Utf8ToWide(data->m_files.LastError().c_str());
+             data->m_files.GetLastReadProjectFilePath() + L": " + ProjectReasonText(data->m_files.LastError());
     if (!text.empty()) {
       nbbase::g_NbWriteLog(2, text.c_str(), 0, false, nb4rhino::SourceUnit(__FILE__).c_str(), __LINE__);
       RhinoApp().Print((text + L"\n").c_str());

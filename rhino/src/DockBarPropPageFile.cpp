@@ -253,7 +253,7 @@ void CNubra4RhinoDockBarPropPageFile::OnOpen() {
   if (!nbbase::NbuFunc::ShowOpenProjectRevisionDialog(path, revision, data->m_files, 1)) return;
   if (!data->m_files.ReadProject(path, revision)) {
     NB4RHINO_SHOW_FAILURE(L"PocFiles", L"CannotReadProject",
-                          std::wstring(path) + L"\n" + win32::Utf8ToWide(data->m_files.LastError().c_str()));
+                          std::wstring(path) + L"\n" + ProjectReasonText(data->m_files.LastError()));
   } else {
     // The clouds that opened are listed below; those that did not are named.
     const std::wstring unopened = UnopenedProjectClouds(data->m_files);

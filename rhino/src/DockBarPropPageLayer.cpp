@@ -17,7 +17,8 @@ enum : UINT { kList = 5065, kAllButton = 5066, kInvButton = 5067, kAllImage = 50
 enum : UINT { kNameEdit = 5068 };
 // The list's two borders and its vertical scroll bar, in pixels.
 constexpr int kListFrameWidth = 2 * 2 + 17;
-constexpr int kMinNameWidth = 16;
+// A heading's margins in the list's header, in pixels.
+constexpr int kHeadingMargins = 12;
 enum : UINT {
   kMenuChangeName = 200,
   kMenuSetColorH,
@@ -167,7 +168,12 @@ BOOL CNubra4RhinoDockBarPropPageLayer::OnInitDialog() {
     int width;
   } columns[] = {{L"ID", 45}, {L"Name", 60}, {L"ColorH", 32}, {L"ColorL", 32}};
   for (int i = 0; i < 4; ++i) {
-    if (m_list.InsertColumn(i, PoolText(L"Layer", columns[i].key), LVCFMT_LEFT, columns[i].width) != i) {
+    // No column is narrower than its heading in the user's language; the
+    // names keep that width as their least when the page is resized.
+    const CString heading = PoolText(L"Layer", columns[i].key);
+    const int least = m_list.GetStringWidth(heading.GetString()) + kHeadingMargins;
+    if (i == 1) m_nameWidthLeast = least;
+    if (m_list.InsertColumn(i, heading, LVCFMT_LEFT, std::max(columns[i].width, least)) != i) {
       NB4RHINO_LOG_ERROR();
       return FALSE;
     }
@@ -251,12 +257,13 @@ void CNubra4RhinoDockBarPropPageLayer::OnSize(UINT type, int cx, int cy) {
   if (!m_bInitialized) return;
   m_resizer.Resize(cx, cy);
   // The names take what the other columns leave inside the list's borders
-  // and its vertical scroll bar (256 rows never fit).
+  // and its vertical scroll bar (256 rows never fit), never less than their
+  // heading: a narrower list scrolls sideways.
   CRect list;
   m_list.GetClientRect(&list);
   const int name_width = static_cast<int>(list.Width()) - kListFrameWidth - m_list.GetColumnWidth(0) -
                          m_list.GetColumnWidth(2) - m_list.GetColumnWidth(3);
-  m_list.SetColumnWidth(1, std::max(name_width, kMinNameWidth));
+  m_list.SetColumnWidth(1, std::max(name_width, m_nameWidthLeast));
 }
 
 void CNubra4RhinoDockBarPropPageLayer::OnListCustomDraw(NMHDR* header, LRESULT* result) {

@@ -68,6 +68,8 @@ class CNubra4RhinoDockBarPropPageLayer : public CRhinoUiTabCtrlPage,
   bool m_bInitialized = false;
   bool m_bRefreshPending = false;
   bool m_bUpdating = false;
+  // The names' column is never narrower (its heading's width), in pixels.
+  int m_nameWidthLeast = 0;
 
  protected:
   void DoDataExchange(CDataExchange* dx) override;

@@ -1,5 +1,9 @@
 #include "DocumentClouds.h"
 
+#include <algorithm>
+#include <cwchar>
+#include <iterator>
+
 #include "PlugInServices.h"
 #include "nubrabase/NbmModel.h"
 #include "nubrabase/NubraBaseEnv.h"
@@ -18,6 +22,13 @@ bool Exists(const std::wstring& path) { return !path.empty() && NubraBaseEnv::Is
 
 bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// text with its first mark replaced by value.
+std::wstring Substituted(std::wstring text, const wchar_t* mark, const std::wstring& value) {
+  const std::size_t at = text.find(mark);
+  if (at != std::wstring::npos) text.replace(at, std::wcslen(mark), value);
+  return text;
 }
 
 }  // namespace
@@ -58,6 +69,77 @@ std::wstring CloudReasonText(const std::string& reason) {
     key = EndsWith(reason, ": not a regular file") ? L"NotRegularFile" : L"CannotOpen";
   if (key == nullptr) return win32::Utf8ToWide(reason.c_str());
   return NubraBaseEnv::LoadStringW(L"PocReasons", key);
+}
+
+std::wstring ProjectReasonText(const std::string& reason) {
+  // The engine's words and their keys in the pool.
+  static const struct {
+    const char* engine;
+    const wchar_t* key;
+  } kReasons[] = {
+      {"file too large", L"FileTooLarge"},
+      {"line too long", L"LineTooLong"},
+      {"NUL byte", L"NulByte"},
+      {"text after \"end\"", L"TextAfterEnd"},
+      {"not a version 1 .nbprojx file", L"NotVersion1"},
+      {"text not closed by a double quote", L"UnclosedQuote"},
+      {"no blank after a closing double quote", L"NoBlankAfterQuote"},
+      {"double quote inside a word", L"QuoteInWord"},
+      {"too many records", L"TooManyRecords"},
+      {"bad or repeated revision id", L"BadRevision"},
+      {"unknown revision", L"UnknownRevision"},
+      {"cloud path must be relative, inside the project's folder", L"CloudPathNotRelative"},
+      {"model path must be relative, inside the project's folder", L"ModelPathNotRelative"},
+      {"bad shown flag", L"BadShownFlag"},
+      {"bad matrix: 16 finite numbers of at most 1e12", L"BadMatrix"},
+      {"bad or repeated layer", L"BadLayer"},
+      {"bad visible flag", L"BadVisibleFlag"},
+      {"bad colour", L"BadColour"},
+      {"repeated condition", L"RepeatedCondition"},
+      {"bad view condition", L"BadCondition"},
+      {"bad or repeated clip plane", L"BadOrRepeatedClipPlane"},
+      {"bad clip plane", L"BadClipPlane"},
+      {"empty file", L"EmptyFile"},
+      {"missing \"end\": the file is truncated", L"MissingEnd"},
+      {"the project has no revision", L"NoRevision"},
+  };
+  // "line N: " before a reason found on a line; line 0 (an empty or too
+  // large file) is the whole file.
+  std::string why = reason;
+  unsigned long line = 0;
+  if (why.rfind("line ", 0) == 0) {
+    const std::size_t colon = why.find(": ", 5);
+    const std::string digits = colon == std::string::npos ? std::string() : why.substr(5, colon - 5);
+    if (!digits.empty() && digits.size() <= 9 && digits.find_first_not_of("0123456789") == std::string::npos) {
+      line = std::stoul(digits);
+      why = why.substr(colon + 2);
+    }
+  }
+  std::wstring text;
+  // The reasons that name a word of the file or a number: the word stays as
+  // the file has it.
+  const std::string record = "unknown or malformed record ", revision = "the project has no revision ";
+  const auto known =
+      std::find_if(std::begin(kReasons), std::end(kReasons), [&why](const auto& entry) { return why == entry.engine; });
+  if (known != std::end(kReasons)) {
+    text = Substituted(NubraBaseEnv::LoadStringW(L"ProjectReasons", known->key), L"{end}", L"\"end\"");
+  } else if (why.rfind(record, 0) == 0) {
+    text = Substituted(NubraBaseEnv::LoadStringW(L"ProjectReasons", L"UnknownRecord"), L"{record}",
+                       win32::Utf8ToWide(why.substr(record.size()).c_str()));
+  } else if (why.rfind(revision, 0) == 0) {
+    text = Substituted(NubraBaseEnv::LoadStringW(L"ProjectReasons", L"NoSuchRevision"), L"{revision}",
+                       win32::Utf8ToWide(why.substr(revision.size()).c_str()));
+  } else if (why.rfind("cannot open ", 0) == 0) {
+    // The message names the project's path already.
+    text = NubraBaseEnv::LoadStringW(L"PocReasons", L"CannotOpen");
+  } else if (why.rfind("cannot read ", 0) == 0) {
+    text = NubraBaseEnv::LoadStringW(L"PocReasons", L"CannotRead");
+  } else {
+    return win32::Utf8ToWide(reason.c_str());
+  }
+  if (line == 0) return text;
+  return Substituted(NubraBaseEnv::LoadStringW(L"ProjectReasons", L"Line"), L"{line}", std::to_wstring(line)) + L": " +
+         text;
 }
 
 bool RelocateCloudFiles(std::vector<PendingPointCloud>& records, const std::wstring& documentPath) {

@@ -33,6 +33,11 @@ std::vector<PendingPointCloud> OpenCloudRecords(nbbase::NbmFiles& files, const s
 // words.
 std::wstring CloudReasonText(const std::string& reason);
 
+// The engine's reason why a project file cannot be read ("line N: why", or a
+// reason of the whole file), line and reason in the user's language; a
+// reason the pool does not know stays in the engine's words.
+std::wstring ProjectReasonText(const std::string& reason);
+
 // A line "path: reason" for each cloud of the last project read that could
 // not be opened; empty when every cloud opened.
 std::wstring UnopenedProjectClouds(const nbbase::NbmFiles& files);

@@ -253,7 +253,8 @@ TEST_F(FilePageTest, FailuresAreShownWithTheReason) {
       << "NBPROJX 1\nrevision 1 \"r\"\ncloud 1 \"../../etc/passwd\" 1 \"a\" 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\nend\n";
   OpenProject(bad);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find(L"line 3: cloud path must be relative"), std::wstring::npos) << win32::WideToUtf8(boxes[0]);
+  EXPECT_NE(boxes[0].find(L"ProjectReasons.Line: ProjectReasons.CloudPathNotRelative"), std::wstring::npos)
+      << win32::WideToUtf8(boxes[0]);
   EXPECT_NE(boxes[0].find(bad.wstring()), std::wstring::npos);
 
   const fs::path cloud = root / "clouds" / "away.poc";
@@ -415,6 +416,60 @@ TEST_F(FilePageSessionTest, ADamagedCloudOfAProjectSpoilsOnlyItself) {
     EXPECT_GT(DrawnPixels(top, p.x - 1, p.y - 1, p.x + 2, p.y + 2), 0) << p.x << ", " << p.y;
   }
 }
+
+// A project that cannot be read is named with the reason and the line, both
+// in the user's language, whether opened from the page or read again by the
+// command.
+struct ProjectReasonSessionTest : SessionTest, ::testing::WithParamInterface<const char*> {};
+TEST_P(ProjectReasonSessionTest, AProjectThatCannotBeReadIsToldInTheUsersLanguage) {
+  const std::string language = GetParam();
+  const fs::path site = root / "site";
+  fs::create_directories(site);
+  const std::string head = "NBPROJX 1\nrevision 1 \"r\"\n";
+  const std::string matrix = " 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1";
+  std::ofstream(site / "outside.nbprojx") << head << "cloud 1 \"../a.poc\" 1 \"a\"" << matrix << "\nend\n";
+  std::ofstream(site / "odd.nbprojx") << head << "\n# note\ncloudz 1\nend\n";
+  std::ofstream(site / "empty.nbprojx");
+  WriteCloudFile(site / "a.poc", 10);
+  WriteProject(site / "good.nbprojx", {"a.poc"});
+  std::string script = Start(language.c_str());
+  for (const char* name : {"outside", "odd", "empty", "gone"})
+    script += "project " + (site / (std::string(name) + ".nbprojx")).string() + "\nclick 5004\n";
+  // Read again after the file was spoilt: the command tells on the command line.
+  script += "project " + (site / "good.nbprojx").string() + "\nclick 5004\n";
+  ASSERT_EQ(Run(script), "") << output;
+  std::ofstream(site / "good.nbprojx", std::ios::app) << "revision 2 \"late\"\n";
+  ASSERT_EQ(Run("command Nubra4Rhino_ReopenProjectFile\n"), "") << output;
+
+  auto told = [](const wchar_t* section, const wchar_t* key) {
+    const std::string text = win32::WideToUtf8(NubraBaseEnv::LoadStringW(section, key));
+    EXPECT_EQ(text.find(win32::WideToUtf8(section) + "."), std::string::npos) << "a text of the pool: " << text;
+    EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; })) << text;
+    return text;
+  };
+  // "line N" as the language says it.
+  const std::string line3 = language == "JPN" ? "3 行目: " : "第 3 行: ";
+  const std::string line5 = language == "JPN" ? "5 行目: " : "第 5 行: ";
+  std::string record = told(L"ProjectReasons", L"UnknownRecord");
+  record.replace(record.find("{record}"), 8, "\"cloudz\"");
+  std::string after = told(L"ProjectReasons", L"TextAfterEnd");
+  after.replace(after.find("{end}"), 5, "\"end\"");
+  const std::string cannot = "message: " + told(L"PocFiles", L"CannotReadProject") + "\n";
+  const std::string expected[] = {
+      cannot + (site / "outside.nbprojx").string() + "\n" + line3 + told(L"ProjectReasons", L"CloudPathNotRelative"),
+      cannot + (site / "odd.nbprojx").string() + "\n" + line5 + record,
+      // A reason of the whole file has no line.
+      cannot + (site / "empty.nbprojx").string() + "\n" + told(L"ProjectReasons", L"EmptyFile"),
+      cannot + (site / "gone.nbprojx").string() + "\n" + told(L"PocReasons", L"CannotOpen"),
+      told(L"PocFiles", L"CannotReadProject") + " " + (site / "good.nbprojx").string() + ": " + line5 + after,
+  };
+  for (const std::string& text : expected)
+    EXPECT_NE(output.find(text + "\n"), std::string::npos) << text << "\n" << output;
+  for (const char* english : {"line ", "must be", "malformed", "empty file", "cannot open", "after \""})
+    EXPECT_EQ(output.find(english), std::string::npos) << english << "\n" << output;
+}
+INSTANTIATE_TEST_SUITE_P(Languages, ProjectReasonSessionTest, ::testing::Values("JPN", "CHS"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace nubra4rhino_test

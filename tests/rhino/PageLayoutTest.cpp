@@ -80,18 +80,21 @@ TEST_F(PageLayoutTest, EveryControlHasASizeInsideItsPageAndCoversNoOtherAtEveryB
         auto* list = dynamic_cast<CListCtrl*>(child);
         if (list == nullptr) continue;
         EXPECT_LE(client.right - r.right, 20) << name << ": the list does not follow the page's width";
-        if (tab == 0 || tab == 3) {
-          int columns = 0;
-          for (int c = 0; list->GetColumnWidth(c) > 0; ++c) columns += list->GetColumnWidth(c);
+        int columns = 0;
+        for (int c = 0; list->GetColumnWidth(c) > 0; ++c) columns += list->GetColumnWidth(c);
+        if (tab == 0) {
           EXPECT_LE(columns, r.Width()) << name << ": the columns overflow the list";
         }
         // The Layer page's names take what the other columns, the borders
-        // and the scroll bar leave.
-        if (tab == 3 && client.Width() >= 250) {
-          EXPECT_EQ(list->GetColumnWidth(0) + list->GetColumnWidth(1) + list->GetColumnWidth(2) +
-                        list->GetColumnWidth(3) + 21,
-                    r.Width())
-              << name;
+        // and the scroll bar leave, never less than their heading's width
+        // (the list then scrolls sideways).
+        if (tab == 3) {
+          const int others = columns - list->GetColumnWidth(1);
+          const int heading = list->GetStringWidth(list->GetColumnHeading(1).GetString()) + 12;
+          EXPECT_EQ(list->GetColumnWidth(1), std::max(static_cast<int>(r.Width()) - 21 - others, heading)) << name;
+          if (size.width >= 900) {
+            EXPECT_EQ(columns + 21, r.Width()) << name << ": a wide list is filled";
+          }
         }
       }
       // Group boxes frame other controls; they must not cross each other, and
@@ -268,7 +271,8 @@ TEST_F(PageLayoutTest, BarPictureShowsTheTabStripBesideTheWholeFilePage) {
 // measured as pictures draw text (as wide as the platform's dialog font), in
 // each language: a group's caption between its frame's ends, a check box's
 // beside its box, a button's inside its edges; a caption of more lines than
-// its control holds is cut too; the Section list's headings fit their columns.
+// its control holds is cut too; the Section and Layer lists' headings fit their
+// columns.
 struct CaptionFitTest : PageLayoutTest, ::testing::WithParamInterface<unsigned> {};
 
 TEST_P(CaptionFitTest, EveryCaptionFitsItsControlAtTheDesignSize) {
@@ -285,9 +289,10 @@ TEST_P(CaptionFitTest, EveryCaptionFitsItsControlAtTheDesignSize) {
     for (CWnd* child : page->Children()) {
       CString caption;
       child->GetWindowText(caption);
-      // The Section list's headings between the header's margins (4 pixels
-      // before the text, 2 after).
-      if (auto* list = dynamic_cast<CListCtrl*>(child); list != nullptr && child->GetDlgCtrlID() == 5064)
+      // The Section and Layer lists' headings between the header's margins
+      // (4 pixels before the text, 2 after).
+      if (auto* list = dynamic_cast<CListCtrl*>(child);
+          list != nullptr && (child->GetDlgCtrlID() == 5064 || child->GetDlgCtrlID() == 5065))
         for (int column = 0; column < list->GetColumnCount(); ++column) {
           const CString heading = list->GetColumnHeading(column);
           EXPECT_LE(rhino_host::PictureTextWidth(heading.GetString()), list->GetColumnWidth(column) - 6)

@@ -11,6 +11,7 @@
 #include "PlugInHostTest.h"
 #include "mfc/afxwin.h"
 #include "nubrabase/Nbu.h"
+#include "nubrabase/ProjectFile.h"
 
 namespace nubra4rhino_test {
 namespace {
@@ -182,9 +183,9 @@ TEST_P(StringPoolTest, EveryTextTheUserMeetsIsInThePool) {
                                      {L"ImportCAD", L"StartFailed"}};
   auto keys = PoolKeys();
   for (const Key& key : keys["ENG"])
-    // The engine's reasons a cloud file cannot be read: each a damage of its own.
+    // The engine's reasons a cloud or project file cannot be read: each a damage of its own.
     EXPECT_TRUE(asked.count(key) || rare.count(key) || unwritable_or_damaged.count(key) || not_started.count(key) ||
-                key.first == L"PocReasons")
+                key.first == L"PocReasons" || key.first == L"ProjectReasons")
         << Named(key) << " is in the pool but never asked for";
 }
 
@@ -225,6 +226,67 @@ TEST_F(StringPoolTest, EveryReasonACloudCannotBeReadIsTranslated) {
   }
   for (const Key& key : missing) ADD_FAILURE() << Named(key) << " missing";
   EXPECT_EQ(CloudReasonText("a reason of a later engine"), L"a reason of a later engine");
+}
+
+// Every reason the engine gives for a project file it cannot read, as the
+// engine words it for a damaged file, reaches a Chinese user in Chinese, the
+// line as well.
+TEST_F(StringPoolTest, EveryReasonAProjectCannotBeReadIsTranslated) {
+  RhinoApp().AppSettings().AppearanceSettings().m_language_identifier = 2052;
+  SaveWorkFolder(WorkDir());
+  ASSERT_TRUE(Load()) << load_error;
+  const std::string head = "NBPROJX 1\nrevision 1 \"r\"\n", matrix = " 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1";
+  const std::string layer = "layer 1 \"x\" 1 0 0 0 0 0 0 0 0\n";
+  std::vector<std::string> reasons = {"cannot open /data/site/a.nbprojx", "cannot read /data/site/a.nbprojx",
+                                      "the project has no revision", "the project has no revision 7"};
+  for (const std::string& text : {
+           std::string(),
+           std::string(16 * 1024 * 1024 + 1, '#'),
+           head + std::string(9000, '#') + "\nend\n",
+           head + std::string("# a\0b\n", 6) + "end\n",
+           head + "end\nrevision 2 \"x\"\n",
+           std::string("NBPROJX 2\nend\n"),
+           head + "revision 2 \"r\nend\n",
+           head + "revision 2 \"r\"x\nend\n",
+           head + "revision 2 r\"x\nend\n",
+           head + "revision 1 \"again\"\nend\n",
+           head + "cloud 9 \"a.poc\" 1 \"a\"" + matrix + "\nend\n",
+           head + "cloud 1 \"../a.poc\" 1 \"a\"" + matrix + "\nend\n",
+           head + "cloud 1 \"a.poc\" 2 \"a\"" + matrix + "\nend\n",
+           head + "cloud 1 \"a.poc\" 1 \"a\" 1e13 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\nend\n",
+           head + "refmodel 1 \"/S.gav\" 1" + matrix + "\nend\n",
+           head + layer + layer + "end\n",
+           head + "layer 1 \"x\" 2 0 0 0 0 0 0 0 0\nend\n",
+           head + "layer 1 \"x\" 1 300 0 0 0 0 0 0 0\nend\n",
+           head + "condition 1 0 1 0 1\ncondition 1 0 1 0 1\nend\n",
+           head + "condition 0 0 1 0 1\nend\n",
+           head + "clipplane 6 1 0 0 1 0\nend\n",
+           head + "clipplane 1 1 x 0 1 0\nend\n",
+           head + "cloudz 1\nend\n",
+           head,
+       }) {
+    nbbase::ProjectData project;
+    std::string reason;
+    EXPECT_FALSE(nbbase::ParseProject(text, project, &reason)) << text.substr(0, 80);
+    reasons.push_back(reason);
+  }
+  std::string records;
+  for (int i = 0; i <= 100000; ++i) records += "revision " + std::to_string(i) + " \"r\"\n";
+  nbbase::ProjectData project;
+  reasons.emplace_back();
+  EXPECT_FALSE(nbbase::ParseProject("NBPROJX 1\n" + records + "end\n", project, &reasons.back()));
+  for (const std::string& reason : reasons) {
+    const std::string text = win32::WideToUtf8(ProjectReasonText(reason).c_str());
+    EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; }))
+        << reason << " -> " << text;
+    for (const char* english : {"line", "/data/site", "ProjectReasons."})
+      EXPECT_EQ(text.find(english), std::string::npos) << reason << " -> " << text;
+    if (reason.rfind("line ", 0) == 0 && reason.rfind("line 0:", 0) != 0) {
+      EXPECT_EQ(text.rfind("第 ", 0), 0u) << reason << " -> " << text;
+    }
+  }
+  for (const Key& key : missing) ADD_FAILURE() << Named(key) << " missing";
+  EXPECT_EQ(ProjectReasonText("line 4: a reason of a later engine"), L"line 4: a reason of a later engine");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, StringPoolTest,

@@ -41,8 +41,6 @@ NbvPointArray<T> Allocate(std::size_t count) {
 
 }  // namespace
 
-void NbvFreeMemory::operator()(void* memory) const { ReleasePointMemory(memory); }
-
 std::string NbvPointColouring::Key() const {
   std::string key;
   method->AppendKey(key);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "NbvPointMemory.h"
 #include "nubrabase/NbbTypes.h"
 
 namespace nbbase {
@@ -36,13 +37,6 @@ struct NbvPointColouring {
 void ColourPoint(const NbvPointColouring& colouring, std::uint32_t attributes, const float position[3],
                  const std::uint8_t* value, const std::uint8_t* rgba, const std::uint16_t* intensity,
                  std::uint8_t out[4]);
-
-// Memory for a cloud's points, released with std::free.
-struct NbvFreeMemory {
-  void operator()(void* memory) const;
-};
-template <class T>
-using NbvPointArray = std::unique_ptr<T[], NbvFreeMemory>;
 
 class NbvCloudBuffers {
  public:

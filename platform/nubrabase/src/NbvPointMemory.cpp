@@ -14,8 +14,11 @@ namespace nbbase {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
-// Smaller arrays come from malloc as they are: few pages, and malloc reuses them.
-constexpr std::size_t kPooledFrom = 4 * kHugePage;
+// Smaller arrays come from malloc as they are: few pages, and malloc reuses
+// them. From half a huge page (a view's depths or colours, a call's
+// fragments) an array is rounded up to huge pages: one fault where small
+// pages take hundreds.
+constexpr std::size_t kPooledFrom = kHugePage / 2;
 // What is kept beyond the arrays in use: the arrays of a cloud of up to 33 M
 // points, or a few colourings, not every cloud ever closed.
 constexpr std::size_t kKeptLimit = std::size_t{512} << 20;

@@ -1,11 +1,13 @@
 #pragma once
-// Memory for the renderer's point arrays. Large arrays come on huge pages,
-// and their pages are faulted in (the kernel zeroes each one) ahead of the
-// frame that fills them: when a cloud is opened, its arrays are reserved, and
-// an array let go is kept for the next one of its size.
+// Memory for the renderer's point and pixel arrays. Arrays of half a huge
+// page and more come on huge pages (a fresh small page costs the first frame
+// a fault each), and their pages are faulted in (the kernel zeroes each one)
+// ahead of the frame that fills them: when a cloud is opened, its arrays are
+// reserved, and an array let go is kept for the next one of its size.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace nbbase {
 
@@ -21,5 +23,12 @@ void ReservePointMemory(std::uint64_t points);
 
 // Bytes held for later arrays (reserved or let go).
 std::size_t KeptPointMemory();
+
+// An array of AllocatePointMemory, released with it.
+struct NbvFreeMemory {
+  void operator()(void* memory) const { ReleasePointMemory(memory); }
+};
+template <class T>
+using NbvPointArray = std::unique_ptr<T[], NbvFreeMemory>;
 
 }  // namespace nbbase

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "NbvPointMemory.h"
 #include "nubrabase/NbvDrawMethodManager.h"
@@ -85,8 +86,16 @@ void NbvPointRaster::Begin(int width, int height) {
 void NbvPointRaster::Read() {
   read_ = true;
   const std::size_t pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
-  depth_.resize(pixels);
-  colour_.resize(pixels);
+  if (pixels != pixels_) {
+    // Left uninitialised: GL reads the viewport over them.
+    depth_.reset(), colour_.reset(), depthOut_.reset();
+    pixels_ = 0;
+    depth_.reset(static_cast<std::uint32_t*>(AllocatePointMemory(pixels * sizeof(std::uint32_t))));
+    colour_.reset(static_cast<std::uint32_t*>(AllocatePointMemory(pixels * sizeof(std::uint32_t))));
+    depthOut_.reset(static_cast<float*>(AllocatePointMemory(pixels * sizeof(float))));
+    if (depth_ == nullptr || colour_ == nullptr || depthOut_ == nullptr) throw std::bad_alloc();
+    pixels_ = pixels;
+  }
   GLint func = GL_LESS;
   glGetIntegerv(GL_DEPTH_FUNC, &func);
   depthFunc_ = func;
@@ -99,11 +108,11 @@ void NbvPointRaster::Read() {
     if (colourMask[k] == GL_TRUE) colourMask_ |= 0xffu << (8 * k);
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, colour_.data());
+  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, colour_.get());
   // The stored depth in the top 24 bits.
-  glReadPixels(0, 0, width_, height_, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, depth_.data());
+  glReadPixels(0, 0, width_, height_, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, depth_.get());
   glPopClientAttrib();
-  for (std::uint32_t& d : depth_) d >>= 8;
+  for (std::size_t i = 0; i < pixels; ++i) depth_[i] >>= 8;
   stripes_ = static_cast<std::size_t>((height_ + kStripeRows - 1) / kStripeRows);
 }
 
@@ -114,17 +123,28 @@ void NbvWritePixels(int width, int height, const std::uint8_t* rgba, const float
   for (GLenum cap : {GL_ALPHA_TEST, GL_BLEND, GL_STENCIL_TEST, GL_SCISSOR_TEST, GL_FOG, GL_TEXTURE_1D, GL_TEXTURE_2D,
                      GL_TEXTURE_3D, GL_LIGHTING, GL_DITHER, GL_COLOR_LOGIC_OP})
     glDisable(cap);
-  glWindowPos2i(0, 0);
+  // In bands of at most 64 KB: the driver copies each into memory of its
+  // own, which for a whole viewport is fresh pages (a fault each) in the
+  // first frame of a process, for a band memory the last band let go.
+  const std::size_t row = static_cast<std::size_t>(width) * 4;
+  const int rows = static_cast<int>(std::clamp<std::size_t>(std::size_t{65536} / std::max<std::size_t>(row, 1), 1,
+                                                            static_cast<std::size_t>(std::max(height, 1))));
+  auto bands = [&](GLenum format, GLenum type, const std::uint8_t* pixels) {
+    for (int y = 0; y < height; y += rows) {
+      glWindowPos2i(0, y);
+      glDrawPixels(width, std::min(rows, height - y), format, type, pixels + static_cast<std::size_t>(y) * row);
+    }
+  };
   // Depth is written only with the test on.
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_ALWAYS);
   glDepthMask(GL_TRUE);
   glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-  glDrawPixels(width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depth);
+  bands(GL_DEPTH_COMPONENT, GL_FLOAT, reinterpret_cast<const std::uint8_t*>(depth));
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glDrawPixels(width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  bands(GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   glPopClientAttrib();
   glPopAttrib();
 }
@@ -133,9 +153,8 @@ void NbvPointRaster::End() {
   if (!drawn_ || width_ == 0 || height_ == 0) return;
   // Kept from frame to frame: a fresh array of the viewport's size a frame
   // is pages faulted in every frame.
-  depthOut_.resize(depth_.size());
-  for (std::size_t i = 0; i < depthOut_.size(); ++i) depthOut_[i] = static_cast<float>(depth_[i] / kDepthScale);
-  NbvWritePixels(width_, height_, reinterpret_cast<const std::uint8_t*>(colour_.data()), depthOut_.data());
+  for (std::size_t i = 0; i < pixels_; ++i) depthOut_[i] = static_cast<float>(depth_[i] / kDepthScale);
+  NbvWritePixels(width_, height_, reinterpret_cast<const std::uint8_t*>(colour_.get()), depthOut_.get());
   drawn_ = false;
 }
 

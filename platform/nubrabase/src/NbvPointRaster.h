@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "NbvPointMemory.h"
+
 namespace nbbase {
 
 // How the points of one cloud reach the screen.
@@ -92,9 +94,12 @@ class NbvPointRaster {
   void Work(int index);
 
   int width_ = 0, height_ = 0;
-  std::vector<std::uint32_t> depth_;   // 24-bit depths
-  std::vector<std::uint32_t> colour_;  // RGBA bytes
-  std::vector<float> depthOut_;        // the depths as GL takes them back
+  // A pixel each, kept from frame to frame while the viewport keeps its
+  // size (a view's arrays are fresh pages only in its first frame).
+  std::size_t pixels_ = 0;
+  NbvPointArray<std::uint32_t> depth_;   // 24-bit depths
+  NbvPointArray<std::uint32_t> colour_;  // RGBA bytes
+  NbvPointArray<float> depthOut_;        // the depths as GL takes them back
   bool drawn_ = false, read_ = false;
   int depthFunc_ = 0;
   bool depthWrite_ = true;

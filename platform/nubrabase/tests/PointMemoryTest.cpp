@@ -3,6 +3,7 @@
 // one of its size.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -51,6 +52,22 @@ TEST(PointMemory, OpeningACloudReservesTheArraysItsFirstFrameFills) {
   ASSERT_NE(small, nullptr);
   nbbase::ReleasePointMemory(small);
   EXPECT_EQ(nbbase::KeptPointMemory(), before + Rounded(positions) + Rounded(colours));
+}
+
+// A view's depths or colours (800 x 600 of four bytes), and a call's
+// fragments, are arrays of one huge page: pooled and kept like a cloud's, so
+// that the first frame faults one page where small pages take hundreds.
+TEST(PointMemory, AViewsPixelArraysComeOnAHugePage) {
+  const std::size_t before = nbbase::KeptPointMemory();
+  for (const std::size_t bytes : {std::size_t{800} * 600 * 4, std::size_t{1} << 20}) {
+    void* array = nbbase::AllocatePointMemory(bytes);
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(array) % kHugePage, 0u) << bytes;
+    nbbase::ReleasePointMemory(array);
+    EXPECT_EQ(nbbase::KeptPointMemory(), before + kHugePage) << bytes << " bytes are kept for the next frame";
+    EXPECT_EQ(nbbase::AllocatePointMemory(bytes), array);
+    nbbase::ReleasePointMemory(array);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -357,6 +358,46 @@ struct CountingSymbol : NbvSymbol {
   std::vector<int>* log;
   void DrawInView(int id) override { log->push_back(id); }
 };
+// Colours and depths written back over a viewport whose rows the writer
+// takes a band at a time (the last band shorter) are read back as written.
+TEST(RendererWriteBack, EveryPixelOfEveryBandIsWrittenBack) {
+  constexpr int width = 333, height = 257;
+  std::string error;
+  const auto gl = gl_test_support::OffscreenGl::Create(width, height, &error);
+  ASSERT_NE(gl, nullptr) << error;
+  glClearColor(0, 0, 0, 1);
+  glClearDepth(1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  const std::size_t pixels = std::size_t{width} * height;
+  std::vector<std::uint8_t> rgba(pixels * 4);
+  std::vector<std::uint32_t> depth24(pixels);
+  std::vector<float> depth(pixels);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * width + x;
+      const std::uint8_t texel[4] = {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                                     static_cast<std::uint8_t>(x ^ y), 255};
+      std::copy(texel, texel + 4, &rgba[i * 4]);
+      depth24[i] = (static_cast<std::uint32_t>(x) * 65537u + static_cast<std::uint32_t>(y) * 257u) & 0xffffffu;
+      depth[i] = static_cast<float>(depth24[i] / 16777215.0);
+    }
+  NbvWritePixels(width, height, rgba.data(), depth.data());
+  std::vector<std::uint8_t> readColour(pixels * 4);
+  std::vector<std::uint32_t> readDepth(pixels);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, readColour.data());
+  glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, readDepth.data());
+  int wrong = 0;
+  for (std::size_t i = 0; i < pixels && wrong < 10; ++i) {
+    const bool colour = std::equal(&rgba[i * 4], &rgba[i * 4] + 4, &readColour[i * 4]);
+    const bool deep = readDepth[i] >> 8 == depth24[i];
+    if (!colour || !deep)
+      ADD_FAILURE() << "pixel " << i % width << ", " << i / width << (colour ? "" : ": colour")
+                    << (deep ? "" : ": depth") << " " << (readDepth[i] >> 8) << " for " << depth24[i],
+          ++wrong;
+  }
+}
+
 }  // namespace
 
 TEST_F(Renderer, SymbolsDrawAndUnregisterWhenDestroyed) {
