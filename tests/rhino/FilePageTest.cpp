@@ -434,9 +434,9 @@ TEST_P(ProjectReasonSessionTest, AProjectThatCannotBeReadIsToldInTheUsersLanguag
   WriteProject(site / "good.nbprojx", {"a.poc"});
   std::string script = Start(language.c_str());
   for (const char* name : {"outside", "odd", "empty", "gone"})
-    script += "project " + (site / (std::string(name) + ".nbprojx")).string() + "\nclick 5004\n";
+    script += "project " + Quoted((site / (std::string(name) + ".nbprojx")).string()) + "\nclick 5004\n";
   // Read again after the file was spoilt: the command tells on the command line.
-  script += "project " + (site / "good.nbprojx").string() + "\nclick 5004\n";
+  script += "project " + Quoted((site / "good.nbprojx").string()) + "\nclick 5004\n";
   ASSERT_EQ(Run(script), "") << output;
   std::ofstream(site / "good.nbprojx", std::ios::app) << "revision 2 \"late\"\n";
   ASSERT_EQ(Run("command Nubra4Rhino_ReopenProjectFile\n"), "") << output;
