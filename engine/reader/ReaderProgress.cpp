@@ -6,6 +6,7 @@
 namespace {
 
 constexpr int kCountsPerReport = 100;
+constexpr int kPositionStep = 10;  // percent of the text between lines
 
 void SetMeters(int main_value, int sub_value) {
   dv_ActivateProcessMeterMain(1);
@@ -52,7 +53,12 @@ void ReadProgress::ReportPosition(std::uint64_t done, std::uint64_t total) {
   PositionsTold = true;
   // done * 100 in 64 bits: a text of more than 2^57 bytes is no concern.
   const int percent = total == 0 || done >= total ? 100 : static_cast<int>(done * 100 / total);
-  Show(true, percent);
+  if (percent == 100 && ProgressCompleted) return;
+  // Positions come as pieces of the text are parsed, on as many threads as
+  // the machine has: every tenth passed is shown, in order, so that the
+  // lines are the same from run to run.
+  const int from = LastProgressPercent < 0 ? 0 : (LastProgressPercent / kPositionStep + 1) * kPositionStep;
+  for (int step = from; step <= percent; step += kPositionStep) Show(true, step);
 }
 
 int ReadProgress::Show(bool reading, int percent) {

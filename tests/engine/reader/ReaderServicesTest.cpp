@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 
 #include <filesystem>
 #include <list>
@@ -13,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "MessageCapture.h"
 #include "StepSnippet.h"
@@ -52,6 +54,23 @@ TEST_F(Progress, ReadingPrintsOnlyWhenThePercentageGrows) {
   EXPECT_EQ(Report(&design_, 1000), "");
   // Translation starts again from below.
   EXPECT_EQ(Report(nullptr, 400), "STATUS : Translated  30% of STEP file\n");
+}
+
+// However the parse's pieces end, the same lines: each tenth passed, once.
+TEST_F(Progress, PositionsToldShowTheSameTenthsWhateverTheirSteps) {
+  std::string tenths;
+  for (const char* percent : {"  0", " 10", " 20", " 30", " 40", " 50", " 60", " 70", " 80", " 90", "100"})
+    tenths += std::string("STATUS : Read ") + percent + "% of STEP file\n";
+  for (const std::vector<std::uint64_t>& positions :
+       {std::vector<std::uint64_t>{0, 190, 390, 600, 810, 1000},
+        {0, 1, 2, 999, 1000, 1000},
+        {0, 80, 90, 91, 100, 150, 199, 200, 350, 590, 777, 888, 900, 999, 1000}}) {
+    STEP2VOD reader(&options_);
+    reader.Progress.MainMeterOverride = -1;
+    CaptureConsole();
+    for (std::uint64_t done : positions) reader.Progress.ReportPosition(done, 1000);
+    EXPECT_EQ(GetCapturedConsole(), tenths) << positions.size() << " positions";
+  }
 }
 
 TEST_F(Progress, EmptyTotalShowsCompleteWithoutDividing) {
