@@ -5,6 +5,7 @@
 #include "Nubra4RhinoData.h"
 #include "PlugInHostTest.h"
 #include "mfc/afxwin.h"
+#include "rhino_sdk/WindowPicture.h"
 
 namespace nubra4rhino_test {
 namespace {
@@ -215,6 +216,67 @@ TEST_F(LayerPageTest, RenamingGoesThroughTheNameDialog) {
   SetModalResponder([](CDialog&) { return IDCANCEL; });
   ContextMenu(6, 200);
   EXPECT_STREQ(files->GetPointCloudLayerName(6), L"New name");
+}
+
+// At the page's design size the columns are wider than the list: a scroll bar
+// shows along its bottom, scrolling fully right brings the last heading whole
+// into view, and a click at a cell's place on screen reaches that column.
+TEST_F(LayerPageTest, ColumnsWiderThanTheListScrollSideways) {
+  const std::uint8_t high[4] = {9, 9, 9, 255};
+  files->ChangePointCloudLayerColorHRGBA(0, high);
+  ASSERT_NO_FATAL_FAILURE(Open());
+  const CSize design = dynamic_cast<CRhinoUiDialog*>(page)->MinSize();
+  page->MoveWindow(0, 0, design.cx, design.cy);
+  CRect r;
+  list->GetWindowRect(&r);
+  page->ScreenToClient(&r);
+  const int view = static_cast<int>(r.Width()) - 2;  // inside the 1-pixel border
+  int columns = 0;
+  for (int c = 0; c < list->GetColumnCount(); ++c) columns += list->GetColumnWidth(c);
+  ASSERT_GT(columns, view);
+  const int last_left = columns - list->GetColumnWidth(3);
+
+  // Picture coordinates: the bar's middle row, just inside its arrow buttons.
+  const int bar_y = static_cast<int>(r.bottom) - 1 - CListCtrl::kScrollBarSize / 2;
+  const int track_left = static_cast<int>(r.left) + 1 + CListCtrl::kScrollBarSize + 1;
+  const int track_right = static_cast<int>(r.right) - 1 - CListCtrl::kScrollBarSize - 2;
+  const gl_test_support::Rgba thumb{0, 122, 217, 255}, ink{0, 0, 0, 255};
+  auto picture = [&] {
+    gl_test_support::Image image;
+    std::string error;
+    EXPECT_TRUE(rhino_host::DrawWindowPicture(*page, &image, &error)) << error;
+    return image;
+  };
+  const gl_test_support::Image before = picture();
+  EXPECT_EQ(before.At(track_left, bar_y), thumb);
+  EXPECT_NE(before.At(track_right, bar_y), thumb);
+
+  list->Scroll(CSize(10000, 0));
+  ASSERT_EQ(list->GetHorizontalScroll(), columns - view);
+  const gl_test_support::Image after = picture();
+  EXPECT_NE(after.At(track_left, bar_y), thumb);
+  EXPECT_EQ(after.At(track_right, bar_y), thumb);
+  // The heading's text 4 pixels into its column; its last character inked
+  // and inside the view.
+  const std::wstring heading = list->GetColumnHeading(3).GetString();
+  const int text_end = static_cast<int>(r.left) + 1 + last_left - list->GetHorizontalScroll() + 4 +
+                       rhino_host::PictureTextWidth(heading);
+  EXPECT_LE(text_end, r.right - 1);
+  EXPECT_GT(gl_test_support::CountPixelsOfColour(after, text_end - rhino_host::kPictureCharWidth, r.top + 1, text_end,
+                                                 r.top + 1 + CListCtrl::kHeaderHeight, ink),
+            3);
+
+  // A click a little inside the last column's left edge on screen, row 0.
+  colour_answer = RGB(40, 50, 60);
+  const int x = last_left - list->GetHorizontalScroll() + 3, y = CListCtrl::kHeaderHeight + 4;
+  list->SendMessage(WM_LBUTTONDOWN, 0, static_cast<LPARAM>(MAKEWPARAM(x, y)));
+  ASSERT_EQ(colour_requests.size(), 1u);
+  EXPECT_EQ(ColourL(0), (std::vector<std::uint8_t>{40, 50, 60, 255}));
+  EXPECT_EQ(ColourH(0), (std::vector<std::uint8_t>{9, 9, 9, 255}));
+
+  // A click on the scroll bar reaches no row.
+  list->SendMessage(WM_LBUTTONDOWN, 0, static_cast<LPARAM>(MAKEWPARAM(x, r.Height() - 1 - 4)));
+  EXPECT_EQ(colour_requests.size(), 1u);
 }
 
 }  // namespace

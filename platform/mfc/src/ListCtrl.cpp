@@ -161,8 +161,29 @@ BOOL CListCtrl::GetCheck(int item) const {
   return (GetItemState(item, LVIS_STATEIMAGEMASK) == kCheckedImage) ? TRUE : FALSE;
 }
 
+int CListCtrl::ColumnsWidth() const {
+  int width = 0;
+  for (int w : widths_) width += w;
+  return width;
+}
+int CListCtrl::ViewWidth() const {
+  CRect client;
+  GetClientRect(&client);
+  return std::max<int>(0, static_cast<int>(client.Width()) - 2);
+}
+// Kept as asked and clamped when read, so a resize or a column change never
+// leaves the view scrolled past the last column.
+int CListCtrl::GetHorizontalScroll() const {
+  return std::clamp(scroll_x_, 0, std::max(0, ColumnsWidth() - ViewWidth()));
+}
+BOOL CListCtrl::Scroll(CSize size) {
+  scroll_x_ = GetHorizontalScroll() + static_cast<int>(size.cx);
+  scroll_x_ = GetHorizontalScroll();
+  return TRUE;
+}
+
 CRect CListCtrl::CellRect(int item, int sub_item) const {
-  int left = 0;
+  int left = -GetHorizontalScroll();
   for (int c = 0; c < sub_item && c < static_cast<int>(widths_.size()); ++c) left += widths_[c];
   int top = kHeaderHeight + item * kRowHeight;
   return CRect(left, top, left + GetColumnWidth(sub_item), top + kRowHeight);
@@ -172,13 +193,18 @@ int CListCtrl::SubItemHitTest(LVHITTESTINFO* info) const {
   info->iItem = -1, info->iSubItem = 0, info->flags = LVHT_NOWHERE;
   POINT p = info->pt;
   if (p.y < kHeaderHeight || p.x < 0) return -1;
+  if (HasHorizontalScrollBar()) {
+    CRect client;
+    GetClientRect(&client);
+    if (p.y >= client.Height() - 2 - kScrollBarSize) return -1;  // on the scroll bar
+  }
   int item = (p.y - kHeaderHeight) / kRowHeight;
   if (item >= GetItemCount()) return -1;
-  int left = 0;
+  int left = -GetHorizontalScroll();
   for (int c = 0; c < static_cast<int>(widths_.size()); ++c) {
     if (p.x < left + widths_[c]) {
       info->iItem = item, info->iSubItem = c;
-      bool on_box = c == 0 && (ex_style_ & LVS_EX_CHECKBOXES) && p.x < kCheckBoxWidth;
+      bool on_box = c == 0 && (ex_style_ & LVS_EX_CHECKBOXES) && p.x < left + kCheckBoxWidth;
       info->flags = on_box ? LVHT_ONITEMSTATEICON : LVHT_ONITEMLABEL;
       return item;
     }

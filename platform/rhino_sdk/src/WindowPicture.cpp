@@ -427,6 +427,32 @@ void DrawSpin(Canvas& canvas, CSpinButtonCtrl& spin, const CRect& r) {
   Arrow(canvas, cx, static_cast<int>(r.bottom - 3), 2, true, colour);
 }
 
+// The sideways scroll bar: arrow buttons at the ends, the thumb as long as
+// the view's share of the columns and placed at the scroll position.
+void DrawListScrollBar(Canvas& canvas, const CListCtrl& list, const CRect& bar) {
+  const COLORREF colour = list.IsWindowEnabled() ? kText : kGreyText;
+  canvas.Fill(bar, kTrack);
+  const int size = CListCtrl::kScrollBarSize;
+  const CRect left(bar.left, bar.top, bar.left + size, bar.bottom),
+      right(bar.right - size, bar.top, bar.right, bar.bottom);
+  const int mid = static_cast<int>(bar.top + bar.Height() / 2);
+  for (const CRect& button : {left, right}) canvas.Fill(button, kButtonFace);
+  for (int i = 0; i <= 3; ++i) {  // triangles pointing out, tips 5 pixels in from the ends
+    canvas.Fill(CRect(left.left + 5 + i, mid - i, left.left + 6 + i, mid + i + 1), colour);
+    canvas.Fill(CRect(right.right - 6 - i, mid - i, right.right - 5 - i, mid + i + 1), colour);
+  }
+  CRect client;
+  list.GetClientRect(&client);
+  const int view = static_cast<int>(client.Width()) - 2;
+  int columns = 0;
+  for (int c = 0; c < list.GetColumnCount(); ++c) columns += list.GetColumnWidth(c);
+  const int track = static_cast<int>(right.left - left.right);
+  if (track <= 0 || columns <= view) return;
+  const int thumb = std::max(8, track * view / columns);
+  const int at = static_cast<int>(left.right) + (track - thumb) * list.GetHorizontalScroll() / (columns - view);
+  canvas.Fill(CRect(at, bar.top + 2, at + thumb, bar.bottom - 2), list.IsWindowEnabled() ? kThumb : kGreyText);
+}
+
 void DrawList(Canvas& canvas, CListCtrl& list, const CRect& r) {
   canvas.Fill(r, kField);
   const bool checks = (list.GetExtendedStyle() & LVS_EX_CHECKBOXES) != 0;
@@ -440,6 +466,8 @@ void DrawList(Canvas& canvas, CListCtrl& list, const CRect& r) {
     return nullptr;
   };
   const CRect header(r.left + 1, r.top + 1, r.right - 1, r.top + 1 + CListCtrl::kHeaderHeight);
+  const bool scroll_bar = list.HasHorizontalScrollBar();
+  const LONG rows_bottom = r.bottom - 1 - (scroll_bar ? CListCtrl::kScrollBarSize : 0);
   canvas.Fill(header, kField);
   canvas.Fill(CRect(header.left, header.bottom - 1, header.right, header.bottom), kLightBorder);
   for (int row = 0; row < list.GetItemCount(); ++row) {
@@ -450,7 +478,7 @@ void DrawList(Canvas& canvas, CListCtrl& list, const CRect& r) {
       const auto* c = colour_of(row, sub);
       COLORREF back = c != nullptr ? c->background : kField, text = c != nullptr ? c->text : kText;
       if (selected) back = kSelection, text = kField;
-      canvas.Clip(CRect(r.left + 1, header.bottom, r.right - 1, r.bottom - 1));
+      canvas.Clip(CRect(r.left + 1, header.bottom, r.right - 1, rows_bottom));
       canvas.Fill(cell, back);
       int x = static_cast<int>(cell.left) + 2;
       if (sub == 0 && checks) {
@@ -469,7 +497,7 @@ void DrawList(Canvas& canvas, CListCtrl& list, const CRect& r) {
     }
   }
   canvas.Clip(CRect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1));
-  int x = static_cast<int>(header.left);
+  int x = static_cast<int>(header.left) - list.GetHorizontalScroll();
   for (int c = 0; c < columns; ++c) {
     const int width = list.GetColumnWidth(c);
     canvas.Text(x + 4, static_cast<int>(header.top + (header.Height() - kPictureCharHeight) / 2),
@@ -477,6 +505,7 @@ void DrawList(Canvas& canvas, CListCtrl& list, const CRect& r) {
     x += width;
     canvas.Fill(CRect(x - 1, header.top + 2, x, header.bottom - 2), kLightBorder);
   }
+  if (scroll_bar) DrawListScrollBar(canvas, list, CRect(r.left + 1, rows_bottom, r.right - 1, r.bottom - 1));
   canvas.Clip(r);
   canvas.Frame(r, kBorder);
 }

@@ -235,12 +235,15 @@ using POSITION = void*;
 // their widths. Check boxes are the state images 1 (clear) and 2 (checked)
 // drawn in the first 16 pixels of column 0. Every state change (selection,
 // focus, check), whoever makes it, raises LVN_ITEMCHANGING (a non-zero answer
-// vetoes it) and then LVN_ITEMCHANGED.
+// vetoes it) and then LVN_ITEMCHANGED. The view is the window less a
+// 1-pixel border; columns wider than it scroll sideways under a scroll bar
+// along its bottom.
 class CListCtrl : public CWnd {
  public:
   static constexpr int kHeaderHeight = 20;
   static constexpr int kRowHeight = 16;
   static constexpr int kCheckBoxWidth = 16;
+  static constexpr int kScrollBarSize = 17;
 
   DWORD SetExtendedStyle(DWORD style);
   DWORD GetExtendedStyle() const { return ex_style_; }
@@ -274,8 +277,14 @@ class CListCtrl : public CWnd {
   BOOL GetCheck(int item) const;
   int SubItemHitTest(LVHITTESTINFO* info) const;
   BOOL EnsureVisible(int, BOOL) { return TRUE; }
-  // The rectangle of a cell in client pixels.
+  // The rectangle of a cell in client pixels, shifted by the sideways scroll.
   CRect CellRect(int item, int sub_item) const;
+  // Scrolls sideways by size.cx pixels, within what the columns overflow.
+  BOOL Scroll(CSize size);
+  // The sideways scroll in pixels (0 when the columns fit).
+  int GetHorizontalScroll() const;
+  // Whether the columns are wider than the view, so the scroll bar shows.
+  bool HasHorizontalScrollBar() const { return ColumnsWidth() > ViewWidth(); }
 
   // Test verbs.
   // A click on the rows: the old selection is cleared row by row, then each
@@ -312,7 +321,10 @@ class CListCtrl : public CWnd {
   };
   bool ChangeState(int item, UINT state, UINT mask);
   LRESULT Notify(UINT code, void* header);
+  int ColumnsWidth() const;
+  int ViewWidth() const;
   DWORD ex_style_ = 0;
+  int scroll_x_ = 0;  // as asked; GetHorizontalScroll clamps it to the overflow
   std::vector<int> widths_;
   std::vector<CString> headings_;
   std::vector<Row> rows_;
