@@ -45,7 +45,13 @@ std::string OptionValue(const std::string& options, const std::string& key) {
   for (std::size_t at = 0; at <= options.size();) {
     const std::size_t end = std::min(options.find(':', at), options.size());
     const std::string item = options.substr(at, end - at);
-    if (item.rfind(key + "=", 0) == 0) return item.substr(key.size() + 1);
+    if (item.rfind(key + "=", 0) == 0) {
+      std::string value = item.substr(key.size() + 1);
+      // A value in quotes (a path with blanks) without them.
+      if (value.size() >= 2 && (value[0] == '\'' || value[0] == '"') && value.back() == value[0])
+        value = value.substr(1, value.size() - 2);
+      return value;
+    }
     at = end + 1;
   }
   return "";
