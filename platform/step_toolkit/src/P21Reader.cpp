@@ -542,20 +542,17 @@ struct RoseP21Reader::Parser {
       ++p;
       return;
     }
-    for (;;) {
-      parameter(depth);
-      skipSpace();
-      if (p >= end) fail(p, "unexpected end of file in a parameter list");
-      if (*p == ',') {
-        ++p;
-        continue;
-      }
-      if (*p == ')') {
-        ++p;
-        return;
-      }
-      fail(p, "expected ',' or ')', found " + describe(p));
-    }
+    do parameter(depth);
+    while (nextInList());
+  }
+
+  // After a list's element: past ',' (true, another follows) or ')' (false,
+  // the list ends); anything else fails.
+  bool nextInList() {
+    skipSpace();
+    if (p >= end) fail(p, "unexpected end of file in a parameter list");
+    if (*p == ',' || *p == ')') return *p++ == ',';
+    fail(p, "expected ',' or ')', found " + describe(p));
   }
 
   // After '(' of an aggregate whose elements go on the stack from `first`:
@@ -573,17 +570,7 @@ struct RoseP21Reader::Parser {
         CompactListBuffer::Kind kind;
         if (compactKind(first, kind) && compactRest(depth, first, kind)) return true;
       }
-      skipSpace();
-      if (p >= end) fail(p, "unexpected end of file in a parameter list");
-      if (*p == ',') {
-        ++p;
-        continue;
-      }
-      if (*p == ')') {
-        ++p;
-        return false;
-      }
-      fail(p, "expected ',' or ')', found " + describe(p));
+      if (!nextInList()) return false;
     }
   }
 
