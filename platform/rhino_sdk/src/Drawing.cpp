@@ -91,31 +91,45 @@ void DrawObjects(const CRhinoDoc& doc) {
   }
 }
 
-struct FrameBuffer {
-  GLuint fbo = 0, colour = 0, depth = 0;
-  ~FrameBuffer() {
-    if (fbo != 0) glDeleteFramebuffers(1, &fbo);
-    if (colour != 0) glDeleteRenderbuffers(1, &colour);
-    if (depth != 0) glDeleteRenderbuffers(1, &depth);
+// Binds the frame buffer of that size, made anew only when the size changes.
+bool BindFrame(rhino_host::Host::Registry& s, int width, int height) {
+  auto& f = s.frame;
+  if (f.fbo != 0 && f.width == width && f.height == height) {
+    glBindFramebuffer(GL_FRAMEBUFFER, f.fbo);
+    return true;
   }
-  bool Make(int width, int height) {
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glGenRenderbuffers(1, &colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (f.fbo != 0) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &f.fbo);
+    glDeleteRenderbuffers(1, &f.colour);
+    glDeleteRenderbuffers(1, &f.depth);
+    f = {};
   }
-};
+  glGenFramebuffers(1, &f.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, f.fbo);
+  glGenRenderbuffers(1, &f.colour);
+  glBindRenderbuffer(GL_RENDERBUFFER, f.colour);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, f.colour);
+  glGenRenderbuffers(1, &f.depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, f.depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, f.depth);
+  ++s.frames_made;
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+    f.width = width, f.height = height;
+    return true;
+  }
+  // Made again next time.
+  f.width = f.height = 0;
+  return false;
+}
 
 }  // namespace
 
 namespace rhino_host {
+
+int Host::frame_buffers_made() const { return registry_->frames_made; }
 
 void Host::SetInterruptDrawing(std::function<bool()> answer) { registry_->interrupt = std::move(answer); }
 
@@ -135,8 +149,7 @@ bool Host::DrawView(CRhinoView& view, gl_test_support::Image* image, std::string
   CRhinoViewport& viewport = view.ActiveViewport();
   const int width = viewport.VP().ScreenPortWidth(), height = viewport.VP().ScreenPortHeight();
   if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return *error = "bad screen port", false;
-  FrameBuffer frame;
-  if (!frame.Make(width, height)) return *error = "frame buffer incomplete", false;
+  if (!BindFrame(s, width, height)) return *error = "frame buffer incomplete", false;
   glViewport(0, 0, width, height);
   glClearColor(160 / 255.0f, 160 / 255.0f, 160 / 255.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

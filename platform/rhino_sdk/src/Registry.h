@@ -43,6 +43,14 @@ struct Host::Registry {
 
   std::function<bool()> interrupt;
   std::unique_ptr<gl_test_support::OffscreenGl> gl;
+  // The frame buffer views draw into (GL names), kept while the size stays
+  // as the modeller keeps its own: a new one is fresh memory that the
+  // driver's first clear faults in page by page.
+  struct Frame {
+    unsigned int fbo = 0, colour = 0, depth = 0;
+    int width = 0, height = 0;
+  } frame;
+  int frames_made = 0;
   std::map<const CRhinoView*, int> draw_counts;
   bool drawing = false;
 

@@ -340,6 +340,31 @@ TEST_F(HostTest, DrawViewRunsChannelsThenHooksAndTheProbesFindTheSquare) {
   EXPECT_FALSE(top.DisplayPipeline()->IsPrinting());
 }
 
+// Views of one size draw into one frame buffer (a new one a frame is fresh
+// memory each frame); another size gets its own, and each picture is whole.
+TEST_F(HostTest, AFrameBufferIsKeptWhileTheSizeStays) {
+  CRhinoView& top = *host.FindView(L"Top");
+  CRhinoView& front = *host.FindView(L"Front");
+  const gl_test_support::Rgba grey{160, 160, 160, 255};
+  std::string error;
+  const int before = host.frame_buffers_made();
+  struct Step {
+    CRhinoView* view;
+    int width, height, made;
+  };
+  for (const Step& step : {Step{&top, 200, 150, 1}, Step{&top, 200, 150, 1}, Step{&front, 200, 150, 1},
+                           Step{&top, 320, 240, 2}, Step{&front, 200, 150, 3}}) {
+    ASSERT_TRUE(host.SetViewSize(*step.view, step.width, step.height));
+    gl_test_support::Image image;
+    ASSERT_TRUE(host.DrawView(*step.view, &image, &error)) << error;
+    EXPECT_EQ(host.frame_buffers_made() - before, step.made) << step.width << " x " << step.height;
+    ASSERT_EQ(image.width, step.width);
+    ASSERT_EQ(image.height, step.height);
+    EXPECT_EQ(image.At(1, 1), grey);
+    EXPECT_EQ(image.At(step.width - 1, step.height - 1), grey);
+  }
+}
+
 TEST_F(HostTest, ZoomExtentsFitsTheDrawCallbackBox) {
   CRhinoView& top = *host.FindView(L"Top");
   ASSERT_TRUE(host.ZoomExtents(top));

@@ -117,9 +117,12 @@ class Host {
 
   // Draws a view into a frame buffer of its screen-port size: background,
   // conduit channels 8, 16, 128, 256, then the draw callbacks' hooks; false
-  // with a message when no GL context can be had.
+  // with a message when no GL context can be had. The frame buffer is kept
+  // for the next view drawn at that size.
   bool DrawView(CRhinoView& view, gl_test_support::Image* image, std::string* error, bool printing = false);
   int draw_count(const CRhinoView& view) const;
+  // Frame buffers made so far.
+  int frame_buffers_made() const;
   // What InterruptDrawing answers during drawing (default: false).
   void SetInterruptDrawing(std::function<bool()> answer);
   // Fits the view to the document's objects and the draw callbacks' boxes.
