@@ -26,6 +26,7 @@
 
 #include "OtherUser.h"
 #include "ProgramRunner.h"
+#include "Sanitized.h"
 #include "SharedDir.h"
 
 namespace {
@@ -569,14 +570,6 @@ TEST(ProgramHazards, TheCopiesARunReadsAreLockedWhileItLives) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PROGRAMS_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PROGRAMS_SANITIZED 1
-#endif
-#endif
-
 // A run with its address space limited (ulimit -v, in KiB).
 ProgramRun RunLimited(long kib, const std::string& program, const std::string& arguments, const fs::path& folder) {
   return RunProgram("/bin/bash", {"-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\" " + arguments, program},
@@ -601,7 +594,7 @@ long LeastLimitForTheUsage(const fs::path& folder) {
 // the shell sees as 231), never killed by a signal or an abort (134), and
 // never succeeds with a part left out.
 TEST(ProgramHazards, AMemoryLimitGivesADocumentedCodeNeverAnAbort) {
-#ifdef PROGRAMS_SANITIZED
+#if PELLAM_TEST_ASAN
   GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
 #endif
   ScratchFolder folder;
@@ -635,7 +628,7 @@ TEST(ProgramHazards, AMemoryLimitGivesADocumentedCodeNeverAnAbort) {
 // An input the run has no address space left to map fails the read with the
 // reading code, and says that memory was short: the file itself may be sound.
 TEST(ProgramHazards, AnInputTooLargeForTheMemoryLimitSaysSo) {
-#ifdef PROGRAMS_SANITIZED
+#if PELLAM_TEST_ASAN
   GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
 #endif
   ScratchFolder folder;

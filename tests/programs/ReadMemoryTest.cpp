@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ProgramRunner.h"
+#include "Sanitized.h"
 
 extern char** environ;
 
@@ -20,18 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::ScratchFolder;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 struct PeakRun {
   int exit_status = -1;
@@ -80,7 +69,7 @@ std::string LoopGoingRound(size_t rounds) {
 // Each entry takes 4 bytes of text; read into 16-byte values on a stack that
 // doubles, it cost some 46 bytes at the peak (11 times its text).
 TEST(ReadMemory, ALongListAddsLittleMoreThanItsTextToThePeak) {
-  if (kSanitized) GTEST_SKIP() << "the address sanitizer's own memory would be measured";
+  if (PELLAM_TEST_ASAN) GTEST_SKIP() << "the address sanitizer's own memory would be measured";
   ScratchFolder folder;
   const std::string small = LoopGoingRound(50'000), big = LoopGoingRound(200'000);
   ASSERT_FALSE(small.empty()) << "the example has no edge loop #48";

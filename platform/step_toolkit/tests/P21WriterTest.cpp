@@ -13,6 +13,7 @@
 
 #include "TestSupport.h"
 #include "TestFolder.h"
+#include "Sanitized.h"
 
 namespace {
 
@@ -445,14 +446,6 @@ TEST_F(P21Writer, TextWrittenAheadGivesTheFileOfOneSave) {
   EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ROSE_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ROSE_TEST_ASAN 1
-#endif
-#endif
-
 namespace {
 // Points and polylines: what a release after each body gives back.
 bool BelowItems(const RoseEntityType* type) {
@@ -527,7 +520,7 @@ TEST_F(P21Writer, ReleasedAfterWritingAheadTheFileIsTheSame) {
   EXPECT_NE(expected.find("'renamed'"), std::string::npos);
   EXPECT_NE(expected.find("'p32'"), std::string::npos);
   EXPECT_EQ(SavedData(*released, folder), expected);
-#ifdef ROSE_TEST_ASAN
+#if PELLAM_TEST_ASAN
   // An instance given back entirely cannot be read unnoticed.
   EXPECT_DEATH(
       {
