@@ -59,6 +59,7 @@ std::wstring CloudReasonText(const std::string& reason) {
       {"point outside its block's box", L"PointOutsideBlock"},
       {"not a regular file", L"NotRegularFile"},
       {"cannot seek", L"CannotRead"},
+      {"no such block", L"CannotRead"},
       {"the file has changed since it was opened", L"FileChanged"},
   };
   const wchar_t* key = nullptr;

@@ -52,6 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (reader.ReadIndex(index, &error) && !index.empty()) {
         nbbase::PocBlock block;
         reader.ReadAt(index.back(), block, &error);
+        std::vector<std::uint8_t> memory(index.front().count * nbbase::PocPointBytes(reader.header().attributes));
+        nbbase::PocBlockView view;
+        reader.ReadAt(index.front(), memory.data(), view, &error);
       }
       reader.Rewind();
       nbbase::PocBlock block;

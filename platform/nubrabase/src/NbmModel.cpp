@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "NbvCloudBuffers.h"
 #include "NbvPointMemory.h"
 #include "nubrabase/Nbu.h"
 #include "nubrabase/ProjectFile.h"
@@ -44,8 +45,10 @@ bool NbmPointCloud::Open(const wchar_t* path) {
   reader_ = std::move(reader);
   static std::atomic<std::uint64_t> openings{0};
   serial_ = ++openings;
-  // The first frame fills arrays of every point: their pages come now.
-  ReservePointMemory(header_.pointCount);
+  // The first frame fills arrays of every point, read block by block by
+  // several threads: their pages come now.
+  const std::uint64_t largest = std::min<std::uint64_t>(header_.pointCount, header_.blockCapacity);
+  ReservePointMemory(header_.pointCount, largest * PocPointBytes(header_.attributes), NbvReaderCount(index_.size()));
   return true;
 }
 

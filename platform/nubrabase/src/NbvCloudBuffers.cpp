@@ -25,11 +25,6 @@ constexpr std::size_t kPositionBytes = 12, kColourBytes = 4;
 constexpr std::size_t kStrata = 16;
 constexpr std::size_t kStratumOrder[kStrata] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
 
-unsigned WorkerCount(std::size_t blocks) {
-  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<unsigned>(std::min<std::size_t>({hardware, 8, std::max<std::size_t>(1, blocks / 4)}));
-}
-
 void Lerp(const std::uint8_t low[4], const std::uint8_t high[4], double t, std::uint8_t out[4]) {
   for (int k = 0; k < 3; ++k) out[k] = static_cast<std::uint8_t>(low[k] + (high[k] - low[k]) * t + 0.5);
 }
@@ -40,6 +35,11 @@ NbvPointArray<T> Allocate(std::size_t count) {
 }
 
 }  // namespace
+
+unsigned NbvReaderCount(std::size_t blocks) {
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::min<std::size_t>({hardware, 8, std::max<std::size_t>(1, blocks / 4)}));
+}
 
 std::string NbvPointColouring::Key() const {
   std::string key;
@@ -130,11 +130,10 @@ bool NbvCloudBuffers::Prepare(NbmPointCloud& cloud, std::size_t firstBlock, std:
   NbvPointArray<float> positions;
   if (!held_) positions = Allocate<float>(points * 3);
   NbvPointArray<std::uint8_t> rgba = Allocate<std::uint8_t>(points * kColourBytes);
-  if ((!held_ && positions == nullptr) || rgba == nullptr) {
+  if ((!held_ && positions == nullptr) || rgba == nullptr || !Fill(cloud, positions.get(), rgba.get(), colouring)) {
     Clear();
     return false;
   }
-  Fill(cloud, positions.get(), rgba.get(), colouring);
   if (!held_) positions_ = std::move(positions), held_ = true;
   HeldColours& entry = colours_[key];
   entry.rgba = std::move(rgba);
@@ -143,8 +142,9 @@ bool NbvCloudBuffers::Prepare(NbmPointCloud& cloud, std::size_t firstBlock, std:
   return true;
 }
 
-// The workers read the blocks into the arrays (positions only when given).
-void NbvCloudBuffers::Fill(NbmPointCloud& cloud, float* positions, std::uint8_t* colours,
+// The workers read the blocks into the arrays (positions only when given);
+// false when memory runs out.
+bool NbvCloudBuffers::Fill(NbmPointCloud& cloud, float* positions, std::uint8_t* colours,
                            const NbvPointColouring& colouring) {
   const auto& blocks = cloud.Blocks();
   const std::uint32_t attributes = cloud.GetAttributes();
@@ -155,26 +155,30 @@ void NbvCloudBuffers::Fill(NbmPointCloud& cloud, float* positions, std::uint8_t*
                           method.IsUseColorByOriginal();
   std::atomic<std::size_t> next{firstBlock_};
   std::mutex damageLock;
-  auto work = [&] {
+  // Each worker reads a block into memory of its own from the point arrays'
+  // pool: where the blocks of the last cloud were read, not fresh pages.
+  const unsigned count = NbvReaderCount(lastBlock_ - firstBlock_);
+  std::size_t largest = 1;
+  for (std::size_t b = firstBlock_; b < lastBlock_; ++b) largest = std::max<std::size_t>(largest, blocks[b].count);
+  std::vector<NbvPointArray<std::uint8_t>> memory;
+  for (unsigned t = 0; t < count; ++t) {
+    memory.push_back(Allocate<std::uint8_t>(largest * PocPointBytes(attributes)));
+    if (memory.back() == nullptr) return false;
+  }
+  auto work = [&](std::uint8_t* own) {
     PocReader reader;
     std::string error;
     const bool open = cloud.OpenReader(reader, &error);
-    PocBlock block;
+    PocBlockView block;
     for (std::size_t b = next++; b < lastBlock_; b = next++) {
       const std::size_t slot = b - firstBlock_;
-      if (!open || !reader.ReadAt(blocks[b], block, &error)) {
+      if (!open || !reader.ReadAt(blocks[b], own, block, &error)) {
         const std::lock_guard<std::mutex> lock(damageLock);
         damaged_[b] = open ? error : "cannot read the file again: " + error;
         counts_[slot] = 0;
         continue;
       }
-      const std::size_t n = block.size();
-      if (n != blocks[b].count) {
-        const std::lock_guard<std::mutex> lock(damageLock);
-        damaged_[b] = "the block does not hold the points its index gives";
-        counts_[slot] = 0;
-        continue;
-      }
+      const std::size_t n = block.count;
       // Where each stratum starts: point i goes to its stratum's i / 16th
       // place, so the block is read in order.
       std::size_t start[kStrata];
@@ -183,7 +187,7 @@ void NbvCloudBuffers::Fill(NbmPointCloud& cloud, float* positions, std::uint8_t*
         start[stratum] = at;
         at += n > stratum ? (n - stratum + kStrata - 1) / kStrata : 0;
       }
-      const float* p = block.positions.data();
+      const float* p = block.positions;
       // Stratum after stratum, so that the arrays are written in order: one
       // stream each, where a point at a time would write sixteen.
       for (const std::size_t stratum : kStratumOrder) {
@@ -192,14 +196,15 @@ void NbvCloudBuffers::Fill(NbmPointCloud& cloud, float* positions, std::uint8_t*
           if (positions != nullptr) std::memcpy(positions + to * 3, p + i * 3, kPositionBytes);
           std::uint8_t* out = colours + to * kColourBytes;
           if (!ownColours) {
-            ColourPoint(colouring, attributes, p + i * 3, (attributes & kPocValue) ? &block.values[i] : nullptr,
-                        (attributes & kPocRgba) ? &block.rgba[i * 4] : nullptr,
-                        (attributes & kPocIntensity) ? &block.intensities[i] : nullptr, out);
-          } else if (attributes & kPocRgba) {
+            const std::uint16_t intensity = block.intensities != nullptr ? block.Intensity(i) : 0;
+            ColourPoint(colouring, attributes, p + i * 3, block.values != nullptr ? &block.values[i] : nullptr,
+                        block.rgba != nullptr ? &block.rgba[i * 4] : nullptr,
+                        block.intensities != nullptr ? &intensity : nullptr, out);
+          } else if (block.rgba != nullptr) {
             std::memcpy(out, &block.rgba[i * 4], 3);
             out[3] = 255;
-          } else if (attributes & kPocIntensity) {
-            out[0] = out[1] = out[2] = static_cast<std::uint8_t>(block.intensities[i] >> 8), out[3] = 255;
+          } else if (block.intensities != nullptr) {
+            out[0] = out[1] = out[2] = static_cast<std::uint8_t>(block.Intensity(i) >> 8), out[3] = 255;
           } else {
             std::memset(out, 255, 4);
           }
@@ -208,10 +213,10 @@ void NbvCloudBuffers::Fill(NbmPointCloud& cloud, float* positions, std::uint8_t*
     }
   };
   std::vector<std::thread> workers;
-  const unsigned count = WorkerCount(lastBlock_ - firstBlock_);
-  for (unsigned t = 1; t < count; ++t) workers.emplace_back(work);
-  work();
+  for (unsigned t = 1; t < count; ++t) workers.emplace_back(work, memory[t].get());
+  work(memory[0].get());
   for (std::thread& w : workers) w.join();
+  return true;
 }
 
 }  // namespace nbbase

@@ -38,6 +38,10 @@ void ColourPoint(const NbvPointColouring& colouring, std::uint32_t attributes, c
                  const std::uint8_t* value, const std::uint8_t* rgba, const std::uint16_t* intensity,
                  std::uint8_t out[4]);
 
+// The threads that read blocks into the buffers, each into memory of its own
+// of one block's size.
+unsigned NbvReaderCount(std::size_t blocks);
+
 class NbvCloudBuffers {
  public:
   NbvCloudBuffers() = default;
@@ -68,7 +72,7 @@ class NbvCloudBuffers {
     NbvPointArray<std::uint8_t> rgba;
     std::uint64_t lastUse = 0;
   };
-  void Fill(NbmPointCloud& cloud, float* positions, std::uint8_t* colours, const NbvPointColouring& colouring);
+  bool Fill(NbmPointCloud& cloud, float* positions, std::uint8_t* colours, const NbvPointColouring& colouring);
   void Clear();
 
   std::size_t firstBlock_ = 0, lastBlock_ = 0;

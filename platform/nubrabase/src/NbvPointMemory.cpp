@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -84,10 +85,12 @@ class Pool {
     const std::lock_guard<std::mutex> lock(mutex_);
     Keep(memory, Rounded(bytes));
   }
-  bool Holds(std::size_t bytes) {
+  // Kept arrays of that size.
+  std::size_t Holds(std::size_t bytes) {
     const std::size_t rounded = Rounded(bytes);
     const std::lock_guard<std::mutex> lock(mutex_);
-    return std::any_of(kept_.begin(), kept_.end(), [&](const auto& entry) { return entry.second == rounded; });
+    return static_cast<std::size_t>(
+        std::count_if(kept_.begin(), kept_.end(), [&](const auto& entry) { return entry.second == rounded; }));
   }
   std::size_t KeptBytes() {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -134,13 +137,20 @@ void ReleasePointMemory(void* memory) {
   if (!ThePool().Release(memory)) std::free(memory);
 }
 
-void ReservePointMemory(std::uint64_t points) {
-  const std::size_t arrays[] = {points * kPositionBytes, points * kColourBytes};
-  if (Rounded(arrays[0]) + Rounded(arrays[1]) > kKeptLimit) return;
+void ReservePointMemory(std::uint64_t points, std::size_t blockBytes, unsigned readers) {
+  // The pooled arrays wanted, by rounded size, largest first.
+  std::map<std::size_t, std::size_t, std::greater<>> wanted;
+  auto want = [&](std::size_t bytes, std::size_t count) {
+    if (bytes >= kPooledFrom) wanted[Rounded(bytes)] += count;
+  };
+  const std::size_t cloud[] = {points * kPositionBytes, points * kColourBytes};
+  if (Rounded(cloud[0]) + Rounded(cloud[1]) <= kKeptLimit)
+    for (const std::size_t bytes : cloud) want(bytes, 1);
+  want(blockBytes, readers);
   Pool& pool = ThePool();
-  for (const std::size_t bytes : arrays) {
-    if (bytes < kPooledFrom || pool.Holds(bytes)) continue;
-    if (void* memory = pool.Make(bytes, true)) pool.Add(memory, bytes);
+  for (const auto& [bytes, count] : wanted) {
+    for (std::size_t held = pool.Holds(bytes); held < count; ++held)
+      if (void* memory = pool.Make(bytes, true)) pool.Add(memory, bytes);
   }
 }
 

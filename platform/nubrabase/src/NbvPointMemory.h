@@ -17,9 +17,10 @@ void* AllocatePointMemory(std::size_t bytes);
 void ReleasePointMemory(void* memory);
 
 // Faults in the arrays the first frame of a cloud of that many points fills
-// (positions and one colouring), in parallel, and keeps them for it; nothing
-// for a cloud whose arrays exceed what is kept.
-void ReservePointMemory(std::uint64_t points);
+// (positions and one colouring; nothing for a cloud whose arrays exceed what
+// is kept) and those its readers read blocks into (readers arrays of
+// blockBytes), in parallel, and keeps them for it.
+void ReservePointMemory(std::uint64_t points, std::size_t blockBytes, unsigned readers);
 
 // Bytes held for later arrays (reserved or let go).
 std::size_t KeptPointMemory();

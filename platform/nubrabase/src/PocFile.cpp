@@ -278,6 +278,20 @@ void PocReader::Rewind() {
   pointsSeen_ = 0;
 }
 
+bool PocReader::ReadBlockHead(std::uint32_t& count, float box[2][3], std::uint32_t& checksum, std::string* error) {
+  std::uint8_t head[kPocBlockHeaderBytes];
+  if (std::fread(head, 1, sizeof head, file_) != sizeof head) return Fail(error, "truncated block header");
+  if (!ChecksumMatches(Get<std::uint32_t>(head + 32), head, 32)) return Fail(error, "block header checksum mismatch");
+  count = Get<std::uint32_t>(head);
+  const std::uint64_t remaining = header_.pointCount - pointsSeen_;
+  const std::uint64_t expected = std::min<std::uint64_t>(remaining, header_.blockCapacity);
+  if (count != expected) return Fail(error, "block point count does not match the header");
+  std::memcpy(box, head + 4, 24);
+  if (!BoxInside(box, header_.box)) return Fail(error, "block box outside the cloud's box");
+  checksum = Get<std::uint32_t>(head + 28);
+  return true;
+}
+
 int PocReader::Next(PocBlock& block, std::string* error) {
   // The arrays keep their size from block to block (no zeroing before they
   // are read over); a block that fails is left empty.
@@ -290,16 +304,8 @@ int PocReader::Next(PocBlock& block, std::string* error) {
   } guard{block};
   if (file_ == nullptr) return Fail(error, "reader not open") ? 0 : -1;
   if (nextBlock_ == header_.blockCount) return 0;
-  std::uint8_t head[kPocBlockHeaderBytes];
-  if (std::fread(head, 1, sizeof head, file_) != sizeof head) return Fail(error, "truncated block header"), -1;
-  if (!ChecksumMatches(Get<std::uint32_t>(head + 32), head, 32))
-    return Fail(error, "block header checksum mismatch"), -1;
-  const std::uint32_t n = Get<std::uint32_t>(head);
-  const std::uint64_t remaining = header_.pointCount - pointsSeen_;
-  const std::uint64_t expected = std::min<std::uint64_t>(remaining, header_.blockCapacity);
-  if (n != expected) return Fail(error, "block point count does not match the header"), -1;
-  std::memcpy(block.box, head + 4, 24);
-  if (!BoxInside(block.box, header_.box)) return Fail(error, "block box outside the cloud's box"), -1;
+  std::uint32_t n = 0, checksum = 0;
+  if (!ReadBlockHead(n, block.box, checksum, error)) return -1;
   // Each attribute's array is read straight into its vector; the checksum
   // runs over them in file order.
   const std::uint32_t a = header_.attributes;
@@ -324,7 +330,7 @@ int PocReader::Next(PocBlock& block, std::string* error) {
       !take(block.rgba, (a & kPocRgba) != 0, std::size_t{n} * 4) ||
       !take(buffer_, valueBytes + intensityBytes > 0, valueBytes + intensityBytes))
     return Fail(error, "truncated block"), -1;
-  if (sum.Value() != Get<std::uint32_t>(head + 28)) return Fail(error, "block checksum mismatch"), -1;
+  if (sum.Value() != checksum) return Fail(error, "block checksum mismatch"), -1;
   block.values.assign(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(valueBytes));
   block.intensities.resize(intensityBytes / 2);
   if (intensityBytes > 0) std::memcpy(block.intensities.data(), buffer_.data() + valueBytes, intensityBytes);
@@ -362,16 +368,61 @@ bool PocReader::ReadIndex(std::vector<BlockIndex>& index, std::string* error) {
   return true;
 }
 
-bool PocReader::ReadAt(const BlockIndex& entry, PocBlock& block, std::string* error) {
+bool PocReader::SeekBlock(const BlockIndex& entry, std::string* error) {
   if (file_ == nullptr || std::fseek(file_, static_cast<long>(entry.offset), SEEK_SET) != 0)
     return Fail(error, "cannot seek");
-  // Next checks the block against the points still expected; set them so.
+  // The block is checked against the points still expected; set them so.
   const std::uint64_t pointBytes = PocPointBytes(header_.attributes);
   const std::uint64_t blockIndex =
       (entry.offset - kPocHeaderBytes) / (kPocBlockHeaderBytes + std::uint64_t{header_.blockCapacity} * pointBytes);
   nextBlock_ = blockIndex;
   pointsSeen_ = blockIndex * header_.blockCapacity;
+  return true;
+}
+
+bool PocReader::ReadAt(const BlockIndex& entry, PocBlock& block, std::string* error) {
+  if (!SeekBlock(entry, error)) {
+    block.clear();
+    return false;
+  }
   return Next(block, error) == 1;
+}
+
+bool PocReader::ReadAt(const BlockIndex& entry, std::uint8_t* memory, PocBlockView& view, std::string* error) {
+  view = PocBlockView{};
+  PocBlockView read;
+  std::uint32_t checksum = 0;
+  if (!SeekBlock(entry, error)) return false;
+  if (nextBlock_ >= header_.blockCount) return Fail(error, "no such block");
+  if (!ReadBlockHead(read.count, read.box, checksum, error)) return false;
+  // The count was checked against the header; the caller sized memory by the index's.
+  if (read.count != entry.count) return Fail(error, "block point count does not match the header");
+  const std::uint32_t a = header_.attributes;
+  const std::size_t n = read.count, bytes = n * PocPointBytes(a);
+  if (std::fread(memory, 1, bytes, file_) != bytes) return Fail(error, "truncated block");
+  if (Checksum32(memory, bytes) != checksum) return Fail(error, "block checksum mismatch");
+  const std::uint8_t* at = memory;
+  auto take = [&](bool present, std::size_t size) {
+    const std::uint8_t* array = present ? at : nullptr;
+    if (present) at += n * size;
+    return array;
+  };
+  read.positions = reinterpret_cast<const float*>(take(true, 12));
+  read.normals = reinterpret_cast<const float*>(take((a & kPocNormal) != 0, 12));
+  read.rgba = take((a & kPocRgba) != 0, 4);
+  read.values = take((a & kPocValue) != 0, 1);
+  read.intensities = take((a & kPocIntensity) != 0, 2);
+  if (!InsideBox(read.positions, read.count, read.box)) return Fail(error, "point outside its block's box");
+  ++nextBlock_;
+  pointsSeen_ += n;
+  view = read;
+  return true;
+}
+
+std::uint16_t PocBlockView::Intensity(std::size_t i) const {
+  std::uint16_t value;
+  std::memcpy(&value, intensities + 2 * i, 2);
+  return value;
 }
 
 }  // namespace nbbase

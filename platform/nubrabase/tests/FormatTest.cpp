@@ -15,8 +15,8 @@ using namespace nbbase;
 
 namespace {
 
-// Reads a whole file; false at the first fault.
-bool ReadAll(const std::string& path, std::uint64_t& points, std::string& error) {
+// Reads a whole file block by block; false at the first fault.
+bool ReadInOrder(const std::string& path, std::uint64_t& points, std::string& error) {
   PocReader reader;
   points = 0;
   if (!reader.Open(path, &error)) return false;
@@ -24,6 +24,38 @@ bool ReadAll(const std::string& path, std::uint64_t& points, std::string& error)
   int r;
   while ((r = reader.Next(block, &error)) == 1) points += block.size();
   return r == 0;
+}
+
+// Reads a whole file through its index, each block into memory of the
+// caller's; false at the first fault.
+bool ReadByIndex(const std::string& path, std::uint64_t& points, std::string& error) {
+  PocReader reader;
+  std::vector<PocReader::BlockIndex> index;
+  points = 0;
+  if (!reader.Open(path, &error) || !reader.ReadIndex(index, &error)) return false;
+  for (const PocReader::BlockIndex& entry : index) {
+    std::vector<std::uint8_t> memory(entry.count * PocPointBytes(reader.header().attributes));
+    PocBlockView view;
+    if (!reader.ReadAt(entry, memory.data(), view, &error)) {
+      EXPECT_TRUE(view.positions == nullptr && view.count == 0) << "a damaged block is never handed out";
+      return false;
+    }
+    points += view.count;
+  }
+  return true;
+}
+
+// Both ways agree; the error is the one read in order.
+bool ReadAll(const std::string& path, std::uint64_t& points, std::string& error) {
+  std::uint64_t indexed = 0;
+  std::string why;
+  const bool byIndex = ReadByIndex(path, indexed, why);
+  const bool inOrder = ReadInOrder(path, points, error);
+  EXPECT_EQ(byIndex, inOrder) << path << ": " << why << " / " << error;
+  if (byIndex && inOrder) {
+    EXPECT_EQ(indexed, points) << path;
+  }
+  return inOrder;
 }
 
 }  // namespace
@@ -57,9 +89,24 @@ TEST(PocFormat, RoundTripKeepsEveryAttributeAndBlockBoxes) {
   EXPECT_EQ(h.attributes, std::uint32_t{kPocAllAttributes});
   EXPECT_FLOAT_EQ(h.box[1][0], 9.5f);
   EXPECT_FLOAT_EQ(h.box[0][2], 2.0f);
+  std::vector<PocReader::BlockIndex> index;
+  ASSERT_TRUE(reader.ReadIndex(index, &error)) << error;
   PocBlock block;
   std::size_t k = 0;
-  while (reader.Next(block, &error) == 1) {
+  for (std::size_t b = 0; reader.Next(block, &error) == 1; ++b) {
+    // The same block read into memory of the caller's.
+    ASSERT_LT(b, index.size());
+    std::vector<std::uint8_t> memory(index[b].count * PocPointBytes(h.attributes) + 1);
+    PocReader again;
+    PocBlockView view;
+    ASSERT_TRUE(again.Open(path, &error) && again.ReadAt(index[b], memory.data() + 1, view, &error)) << error;
+    ASSERT_EQ(view.count, block.size());
+    EXPECT_EQ(0, std::memcmp(view.box, block.box, sizeof view.box));
+    EXPECT_EQ(0, std::memcmp(view.positions, block.positions.data(), block.positions.size() * 4));
+    EXPECT_EQ(0, std::memcmp(view.normals, block.normals.data(), block.normals.size() * 4));
+    EXPECT_EQ(0, std::memcmp(view.rgba, block.rgba.data(), block.rgba.size()));
+    EXPECT_EQ(0, std::memcmp(view.values, block.values.data(), block.values.size()));
+    for (std::size_t p = 0; p < block.size(); ++p) ASSERT_EQ(view.Intensity(p), block.intensities[p]);
     for (std::size_t p = 0; p < block.size(); ++p, ++k) {
       const int i = static_cast<int>(k) / 20, j = static_cast<int>(k) % 20;
       ASSERT_FLOAT_EQ(block.positions[p * 3], i * 0.5f);
@@ -157,6 +204,8 @@ TEST(PocFormat, APointOutsideItsBlocksBoxIsRefused) {
     std::uint64_t points = 0;
     std::string error;
     EXPECT_FALSE(ReadAll(folder.Write("outside.poc", damaged), points, error)) << c.point;
+    EXPECT_EQ(error, "point outside its block's box") << c.point;
+    EXPECT_FALSE(ReadByIndex(folder.Path("outside.poc"), points, error));
     EXPECT_EQ(error, "point outside its block's box") << c.point;
   }
   std::uint64_t points = 0;

@@ -40,6 +40,20 @@ struct PocBlock {
   void clear();
 };
 
+// One block as read into the caller's memory, its arrays in file order; an
+// absent attribute's array is null. Intensities may lie off their alignment:
+// use Intensity.
+struct PocBlockView {
+  float box[2][3] = {{0, 0, 0}, {0, 0, 0}};
+  std::uint32_t count = 0;
+  const float* positions = nullptr;  // 3 per point
+  const float* normals = nullptr;    // 3 per point
+  const std::uint8_t* rgba = nullptr;
+  const std::uint8_t* values = nullptr;
+  const std::uint8_t* intensities = nullptr;  // 2 bytes per point, little-endian
+  std::uint16_t Intensity(std::size_t i) const;
+};
+
 inline constexpr std::uint32_t kPocFormatVersion = 1;
 inline constexpr std::uint32_t kPocMaxBlockCapacity = 1u << 20;
 
@@ -100,10 +114,16 @@ class PocReader {
   bool ReadIndex(std::vector<BlockIndex>& index, std::string* error);
   // Reads the block at an index entry (from ReadIndex).
   bool ReadAt(const BlockIndex& entry, PocBlock& block, std::string* error);
+  // The same into memory of at least entry.count * PocPointBytes(attributes)
+  // bytes, which the view then points into: no array is made.
+  bool ReadAt(const BlockIndex& entry, std::uint8_t* memory, PocBlockView& view, std::string* error);
   void Rewind();
 
  private:
   bool ReadHeader(std::string* error);
+  bool SeekBlock(const BlockIndex& entry, std::string* error);
+  // The next block's header, checked: its point count, box and checksum.
+  bool ReadBlockHead(std::uint32_t& count, float box[2][3], std::uint32_t& checksum, std::string* error);
   std::FILE* file_ = nullptr;
   bool owned_ = false;
   std::uint64_t size_ = 0;
