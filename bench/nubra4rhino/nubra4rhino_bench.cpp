@@ -131,25 +131,24 @@ int main(int argc, char** argv) {
     const int id = view_id(drawer, view);
     nbbase::NbvDrawMethodManager& manager = drawer->m_manager;
 
+    // Each frame's span on the monotonic clock follows its figures, to cut a
+    // profile to it (perf record -k CLOCK_MONOTONIC, perf report --time FROM,TO).
     auto frame = [&](const char* label) {
       view->Invalidate(true);
+      timespec from{}, to{};
+      ::clock_gettime(CLOCK_MONOTONIC, &from);
       const auto begin = Clock::now();
       const double cpu = CpuSeconds();
       if (!host.DrawView(*view, nullptr, &error)) std::fprintf(stderr, "draw failed: %s\n", error.c_str());
       const double s = Seconds(begin);
+      ::clock_gettime(CLOCK_MONOTONIC, &to);
       const auto drawn = manager.GetViewStatus(id).m_iDrawnPoints;
-      std::printf("  %-22s %10llu points in %6.3f s: %6.1f M points/s (CPU %6.3f s)\n", label,
-                  static_cast<unsigned long long>(drawn), s, drawn / s / 1e6, CpuSeconds() - cpu);
+      std::printf("  %-22s %10llu points in %6.3f s: %6.1f M points/s (CPU %6.3f s) at %ld.%06ld,%ld.%06ld\n", label,
+                  static_cast<unsigned long long>(drawn), s, drawn / s / 1e6, CpuSeconds() - cpu,
+                  static_cast<long>(from.tv_sec), from.tv_nsec / 1000, static_cast<long>(to.tv_sec), to.tv_nsec / 1000);
       return s;
     };
-    // The first frame's span on the monotonic clock, to cut a profile to it
-    // (perf record -k CLOCK_MONOTONIC, perf report --time FROM,TO).
-    timespec from{}, to{};
-    ::clock_gettime(CLOCK_MONOTONIC, &from);
     const double first = frame("first frame");
-    ::clock_gettime(CLOCK_MONOTONIC, &to);
-    std::printf("  first frame on the monotonic clock: %ld.%06ld,%ld.%06ld\n", static_cast<long>(from.tv_sec),
-                from.tv_nsec / 1000, static_cast<long>(to.tv_sec), to.tv_nsec / 1000);
     double later = 0;
     for (int i = 0; i < 3; ++i) later += frame("later frame") / 3;
     std::printf("  first frame / later frames: %.2f\n", first / later);
