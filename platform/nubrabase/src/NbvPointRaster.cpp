@@ -79,6 +79,25 @@ NbvPointRaster::~NbvPointRaster() {
 void NbvPointRaster::Begin(int width, int height) {
   width_ = std::max(0, width), height_ = std::max(0, height);
   drawn_ = false, read_ = false;
+  if (!warmed_ && width_ > 0 && height_ > 0) WarmUp();
+}
+
+// The driver makes its programs for reading and drawing pixels on their
+// first use in a context (tens of ms): the first frame drawn, with or
+// without points (a view opened before any cloud), reads one pixel and
+// writes it back unchanged, so that the first frame with points does not pay
+// for them.
+void NbvPointRaster::WarmUp() {
+  warmed_ = true;
+  std::uint8_t rgba[4] = {0, 0, 0, 0};
+  std::uint32_t stored = 0;
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glReadPixels(0, 0, 1, 1, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &stored);
+  glPopClientAttrib();
+  const float depth = static_cast<float>((stored >> 8) / kDepthScale);
+  NbvWritePixels(1, 1, rgba, &depth);
 }
 
 // The viewport is read when the first points come: a frame without points

@@ -89,6 +89,7 @@ class NbvPointRaster {
   // in the unit's own overflow array.
   Fragment* Room(std::size_t unit, std::size_t count);
   void Read();
+  void WarmUp();
   void Fill(std::size_t stripe);
   void Run(const std::function<void()>& task);
   void Work(int index);
@@ -101,6 +102,7 @@ class NbvPointRaster {
   NbvPointArray<std::uint32_t> colour_;  // RGBA bytes
   NbvPointArray<float> depthOut_;        // the depths as GL takes them back
   bool drawn_ = false, read_ = false;
+  bool warmed_ = false;  // the driver's pixel paths used once in this context
   int depthFunc_ = 0;
   bool depthWrite_ = true;
   std::uint32_t colourMask_ = 0xffffffffu;

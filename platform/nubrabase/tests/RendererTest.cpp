@@ -2,7 +2,9 @@
 // find each point where the camera puts it, in every colour mode.
 #include <gtest/gtest.h>
 
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -358,6 +360,43 @@ struct CountingSymbol : NbvSymbol {
   std::vector<int>* log;
   void DrawInView(int id) override { log->push_back(id); }
 };
+// The first frame, drawn before any cloud is open, writes a pixel back (the
+// driver's pixel programs made ahead of the first frame with points) and
+// leaves the picture as it was; later frames without points write nothing.
+TEST(RendererWarmUp, AFrameWithoutPointsWritesAPixelBackOnlyTheFirstTime) {
+  std::string error;
+  const auto gl = gl_test_support::OffscreenGl::Create(kSize, kSize, &error);
+  ASSERT_NE(gl, nullptr) << error;
+  NbmFiles files;
+  NbvDrawMethodManager manager;
+  manager.SetViewInfoGetter(new FakeGetter(), true);
+  const int view = manager.RegisterNewViewID(false, false);
+  glClearColor(0.2f, 0.4f, 0.6f, 1);
+  glClearDepth(0.3);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  auto depthAtOrigin = [] {
+    std::uint32_t depth = 0;
+    glReadPixels(0, 0, 1, 1, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &depth);
+    return depth >> 8;
+  };
+  const gl_test_support::Image before = gl->ReadPixels();
+  const std::uint32_t depthBefore = depthAtOrigin();
+  GLuint query = 0;
+  glGenQueries(1, &query);
+  for (const GLuint expected : {2u, 0u}) {
+    glBeginQuery(GL_SAMPLES_PASSED, query);
+    EXPECT_TRUE(manager.Draw(view, files, 3));
+    glEndQuery(GL_SAMPLES_PASSED);
+    GLuint samples = 99;
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &samples);
+    EXPECT_EQ(samples, expected) << "depth and colour of one pixel, in the first frame only";
+    const gl_test_support::Image after = gl->ReadPixels();
+    EXPECT_TRUE(after.rgba == before.rgba);
+    EXPECT_EQ(depthAtOrigin(), depthBefore);
+  }
+  glDeleteQueries(1, &query);
+}
+
 // Colours and depths written back over a viewport whose rows the writer
 // takes a band at a time (the last band shorter) are read back as written.
 TEST(RendererWriteBack, EveryPixelOfEveryBandIsWrittenBack) {
