@@ -96,16 +96,19 @@ TEST(PointMemory, TheFirstFrameReadsTheCloudIntoMemoryReservedForIt) {
 // A view's depths or colours (800 x 600 of four bytes), and a call's
 // fragments, are arrays of one huge page: pooled and kept like a cloud's, so
 // that the first frame faults one page where small pages take hundreds.
+// (Arrays kept by earlier tests of the process may serve: only the sizes count.)
 TEST(PointMemory, AViewsPixelArraysComeOnAHugePage) {
-  const std::size_t before = nbbase::KeptPointMemory();
   for (const std::size_t bytes : {std::size_t{800} * 600 * 4, std::size_t{1} << 20}) {
     void* array = nbbase::AllocatePointMemory(bytes);
     ASSERT_NE(array, nullptr);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(array) % kHugePage, 0u) << bytes;
+    const std::size_t held = nbbase::KeptPointMemory();
     nbbase::ReleasePointMemory(array);
-    EXPECT_EQ(nbbase::KeptPointMemory(), before + kHugePage) << bytes << " bytes are kept for the next frame";
-    EXPECT_EQ(nbbase::AllocatePointMemory(bytes), array);
-    nbbase::ReleasePointMemory(array);
+    EXPECT_EQ(nbbase::KeptPointMemory(), held + kHugePage) << bytes << " bytes are kept for the next frame";
+    void* again = nbbase::AllocatePointMemory(bytes);
+    EXPECT_EQ(nbbase::KeptPointMemory(), held) << bytes << " bytes are taken from those kept, not made anew";
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(again) % kHugePage, 0u) << bytes;
+    nbbase::ReleasePointMemory(again);
   }
 }
 

@@ -347,6 +347,10 @@ TEST_F(HostTest, AFrameBufferIsKeptWhileTheSizeStays) {
   CRhinoView& front = *host.FindView(L"Front");
   const gl_test_support::Rgba grey{160, 160, 160, 255};
   std::string error;
+  // A size no other test draws at first: the host keeps its frame buffer
+  // from one document to the next.
+  ASSERT_TRUE(host.SetViewSize(top, 123, 77));
+  ASSERT_TRUE(host.DrawView(top, nullptr, &error)) << error;
   const int before = host.frame_buffers_made();
   struct Step {
     CRhinoView* view;
