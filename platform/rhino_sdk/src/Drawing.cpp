@@ -120,7 +120,8 @@ bool BindFrame(rhino_host::Host::Registry& s, int width, int height) {
     f.width = width, f.height = height;
     return true;
   }
-  // Made again next time.
+  // Made again next time; nothing is drawn into it.
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
   f.width = f.height = 0;
   return false;
 }
