@@ -1,6 +1,8 @@
 // Vertices, edges and the loops of a face: the lowest layer of the B-rep reading.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -142,11 +144,20 @@ std::vector<EdgeCaches::FarEnd> FindFarEnds(GeometryReading& geometry, const ko_
   return found;
 }
 
+// Whether two points are one but for the rounding of their coordinates: a
+// few units in the last place of the largest. The file's uncertainty is no
+// measure of this: an edge shorter than it still has length.
+bool AtOnePoint(const double* p1, const double* p2) {
+  constexpr double kRounding = 64.0 * std::numeric_limits<double>::epsilon();
+  double magnitude = 0.0;
+  for (int k = 0; k < 3; ++k) magnitude = std::max({magnitude, std::fabs(p1[k]), std::fabs(p2[k])});
+  return vector3::Distance(p1, p2) <= kRounding * magnitude;
+}
+
 // The other end of a line of no length at vertex: a line whose two vertices
-// lie within tolerance (file units) of each other. Such an edge is
-// degenerate, whatever its vector says; null for any other edge.
-stp_vertex_point* ZeroLengthLineEnd(GeometryReading& geometry, const RoseObject* edge, const stp_vertex_point* vertex,
-                                    double tolerance) {
+// lie at one point. Such an edge is degenerate, whatever its vector says;
+// null for any other edge.
+stp_vertex_point* ZeroLengthLineEnd(GeometryReading& geometry, const RoseObject* edge, const stp_vertex_point* vertex) {
   auto* edge_curve = rose_cast<stp_edge_curve>(const_cast<RoseObject*>(edge));
   if (edge_curve == nullptr || rose_cast<stp_line>(edge_curve->edge_geometry()) == nullptr) return nullptr;
   stp_vertex_point* start = VertexPointOf(edge_curve->edge_start());
@@ -155,7 +166,7 @@ stp_vertex_point* ZeroLengthLineEnd(GeometryReading& geometry, const RoseObject*
   double p1[3] = {0.0, 0.0, 0.0};
   double p2[3] = {0.0, 0.0, 0.0};
   if (STEPPoint::LoadPoint(geometry, start->vertex_geometry(), p1) != 0 ||
-      STEPPoint::LoadPoint(geometry, end->vertex_geometry(), p2) != 0 || vector3::Distance(p1, p2) > tolerance)
+      STEPPoint::LoadPoint(geometry, end->vertex_geometry(), p2) != 0 || !AtOnePoint(p1, p2))
     return nullptr;
   return vertex == start ? end : start;
 }
@@ -163,7 +174,7 @@ stp_vertex_point* ZeroLengthLineEnd(GeometryReading& geometry, const RoseObject*
 }  // namespace
 
 bool STEP2VOD::IsZeroLengthLine(const RoseObject* edge) {
-  return ZeroLengthLineEnd(Geometry, edge, nullptr, Geometry.Units.UnitPointTolerance) != nullptr;
+  return ZeroLengthLineEnd(Geometry, edge, nullptr) != nullptr;
 }
 
 stp_vertex_point* STEP2VOD::VertexStandIn(stp_vertex_point* vertex) {
@@ -172,14 +183,13 @@ stp_vertex_point* STEP2VOD::VertexStandIn(stp_vertex_point* vertex) {
   if (!added) return at->second;
   // The corner's vertices, joined by lines of no length; the first in the
   // file stands for all. Each vertex is looked at once per representation.
-  const double tolerance = Geometry.Units.UnitPointTolerance;
   std::vector<stp_vertex_point*> corner{vertex};
   std::vector<RoseObject*> users;
   for (std::size_t i = 0; i < corner.size(); ++i) {
     users.clear();
     STEPUtil::CollectUsersOfType(corner[i], "edge_curve", &users);
     for (const RoseObject* user : users) {
-      stp_vertex_point* other = ZeroLengthLineEnd(Geometry, user, corner[i], tolerance);
+      stp_vertex_point* other = ZeroLengthLineEnd(Geometry, user, corner[i]);
       if (other == nullptr || std::find(corner.begin(), corner.end(), other) != corner.end()) continue;
       corner.push_back(other);
     }

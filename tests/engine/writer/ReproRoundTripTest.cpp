@@ -30,6 +30,13 @@ const std::vector<ReproFile> kReproFiles = {
     // directrix winds along the sweep: written as an extrusion, it covered
     // itself, and the edges bounded another, larger face.
     {"translator6/extrusion_face.stp", "one face on a degree 13 x 1 b-spline surface that is an extrusion"},
+    // Edges shorter than the file's uncertainty (0.01 mm) but of some length
+    // are edges: their lines were once left out of their loops and their
+    // vertices made one.
+    {"translator7/short_line.stp", "a block with one edge split off as a line of 0.005 mm: 13 edges, 9 vertices"},
+    {"translator7/short_line_0.00012.stp", "a block with one edge split off as a line of 0.00012 mm"},
+    {"translator7/thin_band.stp", "a cylinder whose side holds a band 0.009 mm high, as a thread's crest"},
+    {"translator7/thin_strip.stp", "a cube whose side holds a strip 0.009 mm wide"},
 };
 
 class ReproRoundTrip : public ::testing::TestWithParam<ReproFile> {};
