@@ -47,7 +47,9 @@ void STEP2VOD::LoadContextUnits(RoseObject* context, double* length, double* ang
   const double uncertainty_mm = *length * *uncertainty;
   const double maximum_mm = Options->MaxAllowableFileTol;
   // An uncertainty equal to the maximum but for rounding (1e-5 m is 0.010000000000000002 mm) is not above it.
-  if (maximum_mm >= kSmallestUncertainty && uncertainty_mm > maximum_mm * (1.0 + kRelativeRounding)) {
+  const bool reset = maximum_mm >= kSmallestUncertainty && uncertainty_mm > maximum_mm * (1.0 + kRelativeRounding);
+  if (uncertainty == &Geometry.Units.UnitPointTolerance) ResetUncertaintyMm = reset ? uncertainty_mm : 0.0;
+  if (reset) {
     char text[128];
     std::snprintf(text, sizeof text, "%g mm > %g mm. Reset to %g mm", uncertainty_mm, maximum_mm, maximum_mm);
     ReportMessage("Translating", 104, text);

@@ -51,6 +51,15 @@ class EdgeCaches {
   // Edges of no length already named as left out of their loops.
   std::unordered_set<const RoseObject*> ZeroLengthEdgesNamed;
 
+  // An end of an edge's curve farther from its vertex than the tolerance in
+  // force, after that tolerance was reset below the file's: the widest of
+  // the edge's two (file units; cleared with the converted curves).
+  struct EndGap {
+    const RoseObject* vertex = nullptr;
+    double gap = 0.0;
+  };
+  std::unordered_map<const RoseObject*, EndGap> EndGaps;
+
  private:
   struct ConvertedEdgeCurve {
     NbcHandle curve = nullptr;  // owned until the edge loader takes it

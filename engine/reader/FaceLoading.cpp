@@ -1,6 +1,7 @@
 // Faces: a face's surface into a kernel surface and trimmed surface, a face
 // (face_surface, advanced_face, oriented_face) into a kernel face with its loops.
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "core/MessageCatalogue.h"
@@ -145,6 +146,15 @@ dv_Handle STEP2VOD::LoadFace(stp_face* face, bool sense, dv_Handle shell, int la
       CountTranslatedEntity();
       return nullptr;
     }
+    // After the file's uncertainty was reset, a face lost is named with it.
+    const auto name_dropped = [&] {
+      if (ResetUncertaintyMm <= 0.0) return;
+      char text[256];
+      std::snprintf(text, sizeof text, "%s #%d is not read, after the file's uncertainty of %g mm was reset to %g mm",
+                    face_surface->typeName(), id, ResetUncertaintyMm,
+                    Geometry.Units.UnitPointTolerance * Geometry.Units.LengthUnitFactor);
+      ShowMessage(kWarningMessage, 0, text);
+    };
     DisplayAttributes record;
     record.Layer = static_cast<int>(Options->DefaultLayerNumber);
     record.Visible = visible;
@@ -158,6 +168,7 @@ dv_Handle STEP2VOD::LoadFace(stp_face* face, bool sense, dv_Handle shell, int la
     if (surface == nullptr || dv_GetSurfTSur(surface, &trimmed) != 0 || trimmed == nullptr) {
       // A surface without its face would stay in the body as a free surface.
       if (surface != nullptr) dv_delsrf(0, surface);
+      name_dropped();
       CountTranslatedEntity();
       return nullptr;
     }
@@ -169,6 +180,7 @@ dv_Handle STEP2VOD::LoadFace(stp_face* face, bool sense, dv_Handle shell, int la
                               &colour, &made);
     if (rc != 0 && made == nullptr) {
       dv_delsrf(0, surface);
+      name_dropped();
       CountTranslatedEntity();
       return nullptr;
     }
@@ -199,8 +211,22 @@ dv_Handle STEP2VOD::LoadFace(stp_face* face, bool sense, dv_Handle shell, int la
       stp_surface* geometry = face_surface->face_geometry();
       Shape.FaceKeepsStepParameters =
           face_surface->same_sense() && geometry != nullptr && geometry->isa("b_spline_surface");
+      Shape.FaceEndGap = 0.0;
       const int read = LoadFaceBounds(face_surface, bounds, &made, record.Layer, record.Visible, record.LayerName);
       Shape.FaceKeepsStepParameters = false;
+      if (made == nullptr) name_dropped();
+      if (made != nullptr && Shape.FaceEndGap > 0.0) {
+        const double unit = Geometry.Units.LengthUnitFactor;
+        char text[320];
+        std::snprintf(text, sizeof text,
+                      "%s #%d may be invalid: edge_curve #%lu ends %g mm from vertex_point #%lu, beyond the %g mm "
+                      "to which the file's uncertainty of %g mm was reset",
+                      face_surface->typeName(), id, static_cast<unsigned long>(Shape.FaceGapEdge->entityId()),
+                      Shape.FaceEndGap * unit,
+                      static_cast<unsigned long>(Shape.FaceGapVertex != nullptr ? Shape.FaceGapVertex->entityId() : 0),
+                      Geometry.Units.UnitPointTolerance * unit, ResetUncertaintyMm);
+        ShowMessage(kWarningMessage, 0, text);
+      }
       // Polygon bounds are read apart; any other face left without a bound is none.
       const bool polygons_apart = Options->ConvertPolyLoop != 1 && read == 0 && bounds->size() > 0 &&
                                   rose_cast<stp_face_bound>(bounds->getObject(0)) != nullptr &&

@@ -227,6 +227,10 @@ class STEP2VOD {
   // Units and originating system of the file being read, and the guards of
   // the geometry conversions; Read starts it afresh.
   GeometryReading Geometry;
+  // The file's uncertainty (mm) where the one in force was reset below it to
+  // the largest allowed; 0 when it stands as the file gives it. Faces that
+  // are dropped or left with gaps beyond the tolerance in force are named.
+  double ResetUncertaintyMm = 0.0;
   // The protocol and originating-system rules of the file being read.
   SourceRules Rules;
   // The main file and the files it references.

@@ -333,6 +333,15 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
       shape = ConvertEdgeCurve(Geometry, edge_curve, Options, far_start ? far_start->point : nullptr,
                                far_end ? far_end->point : nullptr);
     }
+    // Where the file's uncertainty was reset, an end farther from its vertex
+    // than the tolerance in force is told with the faces it bounds.
+    if (ResetUncertaintyMm > 0.0) {
+      EdgeCaches::EndGap widest;
+      if (far_start == nullptr) widest = {start, vector3::Distance(curve_start, p1)};
+      if (const double gap = vector3::Distance(curve_end, p2); far_end == nullptr && gap > widest.gap)
+        widest = {end, gap};
+      if (widest.gap > Geometry.Units.UnitPointTolerance) Edges.EndGaps[edge_curve] = widest;
+    }
   }
   const std::unique_ptr<NbcCurve, void (*)(NbcCurve*)> owned(shape, [](NbcCurve* c) { nwFreNbs(&c); });
   if (shape == nullptr) {
@@ -427,6 +436,7 @@ void EdgeCaches::ClearConvertedEdgeCurves() {
   FarEnds.clear();
   VertexStandIns.clear();
   ZeroLengthEdgesNamed.clear();
+  EndGaps.clear();
 }
 
 namespace {
@@ -550,6 +560,12 @@ void STEP2VOD::LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_sense, bool fil
       continue;
     }
     if (IsEntityMapNeeded()) EntityMap[element] = kernel_edge;
+    if (const auto gap = Edges.EndGaps.find(element);
+        gap != Edges.EndGaps.end() && gap->second.gap > Shape.FaceEndGap) {
+      Shape.FaceEndGap = gap->second.gap;
+      Shape.FaceGapEdge = element;
+      Shape.FaceGapVertex = gap->second.vertex;
+    }
     *made = true;
     previous_end = sense == -1 ? a : z;
     if (tsurf == nullptr) continue;

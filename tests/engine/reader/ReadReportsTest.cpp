@@ -46,6 +46,7 @@ std::string Unescaped(std::string xml) {
 
 std::string Repro(const char* name) { return (pellam_test::SharedDir() / "repro" / "translator" / name).string(); }
 std::string Repro6(const char* name) { return (pellam_test::SharedDir() / "repro" / "translator6" / name).string(); }
+std::string Repro7(const char* name) { return (pellam_test::SharedDir() / "repro" / "translator7" / name).string(); }
 
 std::vector<dv_Handle> Bodies() { return Listed(dv_GetModelAllBody, dv_GetModel()); }
 
@@ -194,6 +195,15 @@ std::string BlockChain(const TestFolder& folder, const std::string& kind, int n)
 }
 
 constexpr double kBlockVolume = 1000.0;
+
+// The block of short_line.stp declaring an uncertainty of 0.16 mm, which the
+// reader resets to 0.01 mm, with one more change.
+std::string ResetBlock(const TestFolder& folder, const std::string& name, const std::string& text,
+                       const std::string& by) {
+  const std::string reset =
+      Derived(folder, "reset.stp", Repro7("short_line.stp"), "LENGTH_MEASURE(1.E-02)", "LENGTH_MEASURE(0.16)");
+  return reset.empty() ? reset : Derived(folder, name, reset, text, by);
+}
 
 const ReportCase kCases[] = {
     // An unbounded surface of a set would take its extent from the model read so far.
@@ -347,6 +357,22 @@ const ReportCase kCases[] = {
        EXPECT_EQ(CountFaces(), 73);
        ExpectSolids(10);
      }},
+    // After the file's uncertainty was reset, a face whose edges end farther
+    // from their vertices than the tolerance in force, or a face lost, is named.
+    {"FaceWithAGapAfterAToleranceReset",
+     [](const TestFolder& folder) {
+       return ResetBlock(folder, "gap.stp", "#21=CARTESIAN_POINT('',(20.0,10.0,5.0));",
+                         "#21=CARTESIAN_POINT('',(20.0,10.0,5.1));");
+     },
+     "advanced_face #75 may be invalid: edge_curve #60 ends 0.1 mm from vertex_point #29, beyond the 0.01 mm to "
+     "which the file's uncertainty of 0.16 mm was reset",
+     [] { ExpectSolids(1); }},
+    {"FaceDroppedAfterAToleranceReset",
+     [](const TestFolder& folder) {
+       return ResetBlock(folder, "dropped.stp", "#32=LINE('',#14,#31);", "#32=LINE('',#14,$);");
+     },
+     "advanced_face #53 is not read, after the file's uncertainty of 0.16 mm was reset to 0.01 mm",
+     [] { EXPECT_EQ(CountFaces(), 4); }},
     // The block through mapped items in mapped items, or through chains of shape relationships.
     {"MappedItemInAMappedItem", [](const TestFolder&) { return Repro6("mapchain-2.stp"); }, nullptr,
      [] { ExpectSolids(1, kBlockVolume); }},
