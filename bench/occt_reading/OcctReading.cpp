@@ -40,7 +40,7 @@ TopoDS_Shape ReadWithReferencedFiles(const char* path) {
   application->NewDocument("MDTV-XCAF", document);
   STEPCAFControl_Reader reader;
   TopoDS_Compound shape;
-  if (reader.ReadFile(path) == IFSelect_RetDone && reader.ExternFiles().Extent() > 0 && reader.Transfer(document)) {
+  if (reader.ReadFile(path) == IFSelect_RetDone && reader.Transfer(document) && reader.ExternFiles().Extent() > 0) {
     TDF_LabelSequence roots;
     XCAFDoc_DocumentTool::ShapeTool(document->Main())->GetFreeShapes(roots);
     BRep_Builder builder;
