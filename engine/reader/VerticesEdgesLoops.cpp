@@ -335,12 +335,17 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
     }
     // Where the file's uncertainty was reset, an end farther from its vertex
     // than the tolerance in force is told with the faces it bounds.
-    if (ResetUncertaintyMm > 0.0) {
+    // A curve that meets its two vertices the other way round is turned
+    // when the edge is made, not torn: no gap.
+    const double tolerance = Geometry.Units.UnitPointTolerance;
+    const bool turned =
+        vector3::Distance(curve_start, p2) <= tolerance && vector3::Distance(curve_end, p1) <= tolerance;
+    if (ResetUncertaintyMm > 0.0 && !turned) {
       EdgeCaches::EndGap widest;
       if (far_start == nullptr) widest = {start, vector3::Distance(curve_start, p1)};
       if (const double gap = vector3::Distance(curve_end, p2); far_end == nullptr && gap > widest.gap)
         widest = {end, gap};
-      if (widest.gap > Geometry.Units.UnitPointTolerance) Edges.EndGaps[edge_curve] = widest;
+      if (widest.gap > tolerance) Edges.EndGaps[edge_curve] = widest;
     }
   }
   const std::unique_ptr<NbcCurve, void (*)(NbcCurve*)> owned(shape, [](NbcCurve* c) { nwFreNbs(&c); });
