@@ -230,11 +230,14 @@ void NbvPointRaster::Project(const NbvPointTransform& t, const std::vector<NbvPo
   fragments.clear();
   stripeOf.clear();
   cursor.assign(stripes_ + 1, 0);
-  float m[16], e[4];
-  for (int k = 0; k < 16; ++k) m[k] = static_cast<float>(t.clip[k]);
-  for (int k = 0; k < 4; ++k) e[k] = static_cast<float>(t.eye[2 + 4 * k]);
-  const float o[3] = {t.origin[0], t.origin[1], t.origin[2]};
-  const float halfWidth = width_ * 0.5f, halfHeight = height_ * 0.5f;
+  // In double up to the window: a position's offset from the origin and its
+  // clip coordinates keep the stored precision, where single precision
+  // snapped points by a far point's share of the cloud's size.
+  double m[16], e[4];
+  std::copy(t.clip, t.clip + 16, m);
+  for (int k = 0; k < 4; ++k) e[k] = t.eye[2 + 4 * k];
+  const double o[3] = {t.origin[0], t.origin[1], t.origin[2]};
+  const double halfWidth = width_ * 0.5, halfHeight = height_ * 0.5;
   const int fixedWidth = PointWidth(t.pointSize);
   // The unit's points over the spans.
   std::uint64_t begin = static_cast<std::uint64_t>(unit) * kUnitPoints, end = begin + kUnitPoints, at = 0;
@@ -252,20 +255,21 @@ void NbvPointRaster::Project(const NbvPointTransform& t, const std::vector<NbvPo
       std::memcpy(&colour, span.colours + i * 4, 4);
       if (t.alphaTest && (colour >> 24) == 0) continue;
       const float* p = span.positions + i * 3;
-      const float x = p[0] - o[0], y = p[1] - o[1], z = p[2] - o[2];
-      const float cw = m[3] * x + m[7] * y + m[11] * z + m[15];
-      const float cx = m[0] * x + m[4] * y + m[8] * z + m[12];
-      const float cy = m[1] * x + m[5] * y + m[9] * z + m[13];
-      const float cz = m[2] * x + m[6] * y + m[10] * z + m[14];
+      const double x = p[0] - o[0], y = p[1] - o[1], z = p[2] - o[2];
+      const double cw = m[3] * x + m[7] * y + m[11] * z + m[15];
+      const double cx = m[0] * x + m[4] * y + m[8] * z + m[12];
+      const double cy = m[1] * x + m[5] * y + m[9] * z + m[13];
+      const double cz = m[2] * x + m[6] * y + m[10] * z + m[14];
       // Points are culled by their centre against the view volume.
       if (!(cw > 0) || !(cx >= -cw && cx <= cw && cy >= -cw && cy <= cw && cz >= -cw && cz <= cw)) continue;
       if (!NbvPlanesKeep(t, p)) continue;
-      const float inverse = 1.0f / cw;
-      const float xw = (cx * inverse + 1) * halfWidth, yw = (cy * inverse + 1) * halfHeight;
-      const float zw = cz * inverse * 0.5f + 0.5f;
+      const double inverse = 1.0 / cw;
+      const auto xw = static_cast<float>((cx * inverse + 1) * halfWidth);
+      const auto yw = static_cast<float>((cy * inverse + 1) * halfHeight);
+      const auto zw = static_cast<float>(cz * inverse * 0.5 + 0.5);
       int size = fixedWidth;
       if (t.attenuated) {
-        const float d = std::fabs(e[0] * x + e[1] * y + e[2] * z + e[3]);
+        const auto d = static_cast<float>(std::fabs(e[0] * x + e[1] * y + e[2] * z + e[3]));
         const float f = t.attenuation[0] + t.attenuation[1] * d + t.attenuation[2] * d * d;
         const float derived = f > 0 ? t.pointSize / std::sqrt(f) : t.sizeMax;
         size = PointWidth(std::clamp(derived, t.sizeMin, t.sizeMax));

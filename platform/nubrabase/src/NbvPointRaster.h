@@ -20,10 +20,10 @@ namespace nbbase {
 
 // How the points of one cloud reach the screen.
 struct NbvPointTransform {
-  // Subtracted from each position before clip and eye take it: single
-  // precision keeps a point's offset from the cloud's centre where it loses
-  // the sum of a large coordinate and a large translation.
-  float origin[3] = {0, 0, 0};
+  // Subtracted from each position before clip and eye take it, in double:
+  // a point keeps the precision it is stored with, near the centre of a
+  // cloud that reaches far as well as far from the origin.
+  double origin[3] = {0, 0, 0};
   double clip[16] = {};  // local less origin to clip coordinates, column-major as GL
   double eye[16] = {};   // local less origin to eye coordinates (the depth for adaptive sizes)
   float pointSize = 1;
