@@ -21,6 +21,8 @@ namespace nbbase {
 namespace {
 
 constexpr std::size_t kUnitPoints = 4096;
+// The index of the thread among the raster's: 0 the caller's, i + 1 worker i.
+thread_local std::size_t t_threadIndex = 0;
 constexpr int kStripeRows = 8;
 constexpr double kDepthScale = 16777215.0;  // 24-bit depth
 
@@ -84,20 +86,19 @@ void NbvPointRaster::Begin(int width, int height) {
 
 // The driver makes its programs for reading and drawing pixels on their
 // first use in a context (tens of ms): the first frame drawn, with or
-// without points (a view opened before any cloud), reads one pixel and
+// without points (a view opened before any cloud), reads the viewport and
 // writes it back unchanged, so that the first frame with points does not pay
 // for them.
+//
+// The whole viewport is read and written back, as a frame with points does:
+// the driver's write-back then has the memory it copies the bands into, and
+// the view's own arrays their pages, before the first frame with points.
 void NbvPointRaster::WarmUp() {
   warmed_ = true;
-  std::uint8_t rgba[4] = {0, 0, 0, 0};
-  std::uint32_t stored = 0;
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  glReadPixels(0, 0, 1, 1, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &stored);
-  glPopClientAttrib();
-  const float depth = static_cast<float>((stored >> 8) / kDepthScale);
-  NbvWritePixels(1, 1, rgba, &depth);
+  Read();
+  for (std::size_t i = 0; i < pixels_; ++i) depthOut_[i] = static_cast<float>(depth_[i] / kDepthScale);
+  NbvWritePixels(width_, height_, reinterpret_cast<const std::uint8_t*>(colour_.get()), depthOut_.get());
+  read_ = false;  // the frame's own reading comes with its first points
 }
 
 // The viewport is read when the first points come: a frame without points
@@ -194,6 +195,20 @@ void NbvPointRaster::Draw(const NbvPointTransform& t, const std::vector<NbvPoint
     for (std::vector<Fragment>& own : overflow_) std::vector<Fragment>().swap(own);
   }
   arenaUsed_ = 0;
+  // A point of w pixels spans at most (w + 6) / 8 + 1 stripes of 8 rows.
+  const float largest = t.attenuated ? std::max(t.sizeMax, t.pointSize) : t.pointSize;
+  const std::size_t perPoint = static_cast<std::size_t>((PointWidth(largest) + kStripeRows - 2) / kStripeRows + 1);
+  StartWorkers();
+  const std::size_t threads = workers_.size() + 1;
+  if (scratchPerThread_ < kUnitPoints * perPoint || scratchThreads_ < threads) {
+    scratch_.reset(), scratchStripes_.reset();
+    scratchPerThread_ = 0, scratchThreads_ = 0;
+    const std::size_t each = kUnitPoints * perPoint;
+    scratch_.reset(static_cast<Fragment*>(AllocatePointMemory(each * threads * sizeof(Fragment))));
+    scratchStripes_.reset(static_cast<std::uint32_t*>(AllocatePointMemory(each * threads * sizeof(std::uint32_t))));
+    if (scratch_ == nullptr || scratchStripes_ == nullptr) throw std::bad_alloc();
+    scratchPerThread_ = each, scratchThreads_ = threads;
+  }
   if (unitFragments_.size() < units_) unitFragments_.resize(units_), overflow_.resize(units_);
   offsets_.resize(units_ * (stripes_ + 1));
   std::atomic<std::size_t> nextUnit{0}, nextStripe{0};
@@ -218,17 +233,17 @@ NbvPointRaster::Fragment* NbvPointRaster::Room(std::size_t unit, std::size_t cou
 }
 
 void NbvPointRaster::Project(const NbvPointTransform& t, const std::vector<NbvPointSpan>& spans, std::size_t unit) {
-  // The unit's fragments in projection order with their stripes, then copied
-  // into their room stripe after stripe, each stripe keeping that order. The
-  // scratch arrays belong to the thread and keep their size.
-  thread_local std::vector<Fragment> threadFragments;
-  thread_local std::vector<std::uint32_t> threadStripes, threadCursor;
+  // The unit's fragments in projection order with their stripes, in the
+  // thread's scratch, then copied into their room stripe after stripe, each
+  // stripe keeping that order.
+  thread_local std::vector<std::uint32_t> threadCursor;
   // Looked up once: each use of a thread's own variable in a shared library
   // is a call.
-  std::vector<Fragment>& fragments = threadFragments;
-  std::vector<std::uint32_t>&stripeOf = threadStripes, &cursor = threadCursor;
-  fragments.clear();
-  stripeOf.clear();
+  const std::size_t thread = t_threadIndex;
+  Fragment* fragments = scratch_.get() + thread * scratchPerThread_;
+  std::uint32_t* stripeOf = scratchStripes_.get() + thread * scratchPerThread_;
+  std::size_t made = 0;
+  std::vector<std::uint32_t>& cursor = threadCursor;
   cursor.assign(stripes_ + 1, 0);
   // In double up to the window: a position's offset from the origin and its
   // clip coordinates keep the stored precision, where single precision
@@ -287,8 +302,8 @@ void NbvPointRaster::Project(const NbvPointTransform& t, const std::vector<NbvPo
                        depth,
                        colour};
       for (int s = y0 / kStripeRows; s <= y1 / kStripeRows; ++s) {
-        fragments.push_back(f);
-        stripeOf.push_back(static_cast<std::uint32_t>(s));
+        fragments[made] = f;
+        stripeOf[made++] = static_cast<std::uint32_t>(s);
         ++cursor[static_cast<std::size_t>(s)];
       }
     }
@@ -303,7 +318,7 @@ void NbvPointRaster::Project(const NbvPointTransform& t, const std::vector<NbvPo
   offsets[stripes_] = sum;
   Fragment* out = Room(unit, sum);
   unitFragments_[unit] = out;
-  for (std::size_t i = 0; i < fragments.size(); ++i) out[cursor[stripeOf[i]]++] = fragments[i];
+  for (std::size_t i = 0; i < made; ++i) out[cursor[stripeOf[i]]++] = fragments[i];
 }
 
 void NbvPointRaster::Fill(std::size_t stripe) {
@@ -332,12 +347,15 @@ void NbvPointRaster::Fill(std::size_t stripe) {
   }
 }
 
+void NbvPointRaster::StartWorkers() {
+  if (!workers_.empty()) return;
+  const unsigned count = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+  for (unsigned i = 1; i < count; ++i) workers_.emplace_back([this, i] { Work(static_cast<int>(i - 1)); });
+  helpers_ = static_cast<int>(workers_.size());
+}
+
 void NbvPointRaster::Run(const std::function<void()>& task) {
-  if (workers_.empty()) {
-    const unsigned count = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
-    for (unsigned i = 1; i < count; ++i) workers_.emplace_back([this, i] { Work(static_cast<int>(i - 1)); });
-    helpers_ = static_cast<int>(workers_.size());
-  }
+  StartWorkers();
   {
     const std::lock_guard<std::mutex> hold(lock_);
     task_ = &task;
@@ -363,6 +381,7 @@ void NbvPointRaster::Run(const std::function<void()>& task) {
 }
 
 void NbvPointRaster::Work(int index) {
+  t_threadIndex = static_cast<std::size_t>(index) + 1;
   std::uint64_t seen = 0;
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
