@@ -5,7 +5,8 @@
 // context): the opening, the first frame (the cloud read into memory),
 // three later frames, a frame at density 0.3, and a frame the host asks to
 // stop 100 ms after it began. The cloud is removed at the end. Each frame
-// shows the CPU time of the process beside its wall time, and the load
+// shows the CPU time of the process and its page faults beside its wall
+// time, and the load
 // average is printed first and last: other work on the machine shows.
 #include <dlfcn.h>
 #include <sys/resource.h>
@@ -38,6 +39,12 @@ double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Cl
 
 // CPU time of the whole process (every thread), in seconds: on a loaded
 // machine the wall time says more about the load than about the code.
+long PageFaults() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
+
 double CpuSeconds() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
@@ -139,13 +146,15 @@ int main(int argc, char** argv) {
       ::clock_gettime(CLOCK_MONOTONIC, &from);
       const auto begin = Clock::now();
       const double cpu = CpuSeconds();
+      const long faults = PageFaults();
       if (!host.DrawView(*view, nullptr, &error)) std::fprintf(stderr, "draw failed: %s\n", error.c_str());
       const double s = Seconds(begin);
       ::clock_gettime(CLOCK_MONOTONIC, &to);
       const auto drawn = manager.GetViewStatus(id).m_iDrawnPoints;
-      std::printf("  %-22s %10llu points in %6.3f s: %6.1f M points/s (CPU %6.3f s) at %ld.%06ld,%ld.%06ld\n", label,
-                  static_cast<unsigned long long>(drawn), s, drawn / s / 1e6, CpuSeconds() - cpu,
-                  static_cast<long>(from.tv_sec), from.tv_nsec / 1000, static_cast<long>(to.tv_sec), to.tv_nsec / 1000);
+      std::printf(
+          "  %-22s %10llu points in %6.3f s: %6.1f M points/s (CPU %6.3f s, %ld page faults) at %ld.%06ld,%ld.%06ld\n",
+          label, static_cast<unsigned long long>(drawn), s, drawn / s / 1e6, CpuSeconds() - cpu, PageFaults() - faults,
+          static_cast<long>(from.tv_sec), from.tv_nsec / 1000, static_cast<long>(to.tv_sec), to.tv_nsec / 1000);
       return s;
     };
     const double first = frame("first frame");

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "PlugInServices.h"
@@ -59,7 +60,9 @@ std::wstring StartFailureReason(unsigned long systemError) {
     case win32::ERROR_NO_UNICODE_TRANSLATION: key = L"StartBadText"; break;
     default: break;
   }
-  return NubraBaseEnv::LoadStringW(L"ImportCAD", key) + L" (" + std::to_wstring(systemError) + L")";
+  // The system's number only where the words say nothing more.
+  const std::wstring text = NubraBaseEnv::LoadStringW(L"ImportCAD", key);
+  return key == std::wstring_view(L"StartFailed") ? text + L" (" + std::to_wstring(systemError) + L")" : text;
 }
 
 std::wstring BuildConverterCommandLine(const std::wstring& translator, const std::wstring& gavPath,
@@ -117,18 +120,38 @@ int TranslationTimeLimitSeconds() {
 
 namespace {
 
-// What the translator's exit code says went wrong, in the user's words; the
-// code itself for the others.
+// What the translator's exit code says went wrong, in the user's words, from
+// the codes it documents (as the shell sees them: 999 and 320 keep their low
+// 8 bits); the code itself only after a code it does not document.
 std::wstring TranslatorFailure(unsigned long exitCode) {
+  // The system's code for a process a signal or an exception ended.
+  if (exitCode >= 0xC0000000ul) return NubraBaseEnv::LoadStringW(L"ImportCAD", L"TranslatorStopped");
+  const wchar_t* key = nullptr;
   switch (exitCode) {
     case 30:   // the model could not be read
     case 130:  // the model file was not found
-      return NubraBaseEnv::LoadStringW(L"ImportCAD", L"ModelNotRead");
+      key = L"ModelNotRead";
+      break;
     case 40:  // the STEP file could not be written
     case 99:  // the files could not be checked, the output's folder not written
-      return NubraBaseEnv::LoadStringW(L"ImportCAD", L"StepNotWritten");
-    default: return L"(" + std::to_wstring(exitCode) + L")";
+      key = L"StepNotWritten";
+      break;
+    case 120: key = L"ModelPathTooLong"; break;
+    case 220: key = L"StepPathTooLong"; break;
+    case 101:  // its kernel's environment
+    case 64:   // 320: its schema's path, from its settings
+    case 320: key = L"TranslatorNotSetUp"; break;
+    case 110:  // no input named
+    case 210:  // no output, or the output is the input
+      key = L"TranslatorArguments";
+      break;
+    case 231:  // 999: an unexpected exception, among them running out of memory
+    case 999: key = L"TranslatorError"; break;
+    default:
+      return NubraBaseEnv::LoadStringW(L"ImportCAD", L"TranslatorUnknownCode") + L" (" + std::to_wstring(exitCode) +
+             L")";
   }
+  return NubraBaseEnv::LoadStringW(L"ImportCAD", key);
 }
 
 }  // namespace

@@ -248,12 +248,14 @@ void CNubra4RhinoDockBarPropPageFile::OnItemChanged(NMHDR* header, LRESULT* resu
 void CNubra4RhinoDockBarPropPageFile::OnOpen() {
   Nubra4RhinoData* data = GetData();
   if (data == nullptr) return;
-  wchar_t path[NubraBaseEnv::kTextLength] = {};
+  // A path of any length: the clouds of a project in a deep folder are far
+  // longer than 260 characters anyway.
+  std::wstring path;
   int revision = -1;
   if (!nbbase::NbuFunc::ShowOpenProjectRevisionDialog(path, revision, data->m_files, 1)) return;
-  if (!data->m_files.ReadProject(path, revision)) {
+  if (!data->m_files.ReadProject(path.c_str(), revision)) {
     NB4RHINO_SHOW_FAILURE(L"PocFiles", L"CannotReadProject",
-                          std::wstring(path) + L"\n" + ProjectReasonText(data->m_files.LastError()));
+                          path + L"\n" + ProjectReasonText(data->m_files.LastError()));
   } else {
     // The clouds that opened are listed below; those that did not are named.
     const std::wstring unopened = UnopenedProjectClouds(data->m_files);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwctype>
 #include <cstdio>
 #include <cwchar>
 #include <set>
@@ -134,7 +135,34 @@ bool IsFollowing(const CNubra4RhinoSectionData& section) {
 
 }  // namespace
 
-void DDX_ScaledDouble(CDataExchange* dx, int id, double& value, double scale, std::optional<std::wstring>* refused) {
+namespace {
+
+// Whether typing on at the end can make the text a number above 0: a prefix
+// of [digits][.digits][e[sign]digits] whose mantissa is not all zeros once
+// the exponent begins.
+bool CanBecomePositiveNumber(const std::wstring& text) {
+  std::size_t i = 0;
+  bool nonzero = false;
+  if (i < text.size() && text[i] == L'+') ++i;
+  for (; i < text.size() && std::iswdigit(text[i]); ++i) nonzero = nonzero || text[i] != L'0';
+  if (i < text.size() && text[i] == L'.')
+    for (++i; i < text.size() && std::iswdigit(text[i]); ++i) nonzero = nonzero || text[i] != L'0';
+  if (i < text.size() && (text[i] == L'e' || text[i] == L'E')) {
+    if (!nonzero) return false;
+    ++i;
+    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) ++i;
+    while (i < text.size() && std::iswdigit(text[i])) ++i;
+  }
+  return i == text.size();
+}
+
+void PrintRefused(const std::wstring& text) {
+  RhinoApp().Print((NubraBaseEnv::LoadStringW(L"Section", L"InvalidNumber") + L" (" + text + L")\n").c_str());
+}
+
+}  // namespace
+
+void DDX_ScaledDouble(CDataExchange* dx, int id, double& value, double scale, RefusedText* refused) {
   CWnd* control = dx->PrepareCtrl(id);
   if (!dx->m_bSaveAndValidate) {
     double shown = value * scale;
@@ -160,17 +188,27 @@ void DDX_ScaledDouble(CDataExchange* dx, int id, double& value, double scale, st
   while (end != nullptr && (*end == L' ' || *end == L'\t')) ++end;
   if (end == chars.c_str() || *end != 0 || !(strict > 0 && std::isfinite(strict / scale))) {
     if (chars.empty()) {
-      refused->reset();
+      *refused = RefusedText{};
       return;
     }
-    const bool told = refused->has_value() && (chars.rfind(**refused, 0) == 0 || (*refused)->rfind(chars, 0) == 0);
-    if (!told)
-      RhinoApp().Print((NubraBaseEnv::LoadStringW(L"Section", L"InvalidNumber") + L" (" + chars + L")\n").c_str());
-    *refused = chars;
+    const std::optional<std::wstring>& last = refused->text;
+    const bool told = refused->told && last.has_value() && (chars.rfind(*last, 0) == 0 || last->rfind(chars, 0) == 0);
+    refused->text = chars;
+    refused->told = told;
+    if (!told && !CanBecomePositiveNumber(chars)) {
+      PrintRefused(chars);
+      refused->told = true;
+    }
     return;
   }
-  refused->reset();
+  *refused = RefusedText{};
   value = strict / scale;
+}
+
+void TellRefusedText(RefusedText& refused) {
+  if (!refused.text.has_value() || refused.told) return;
+  PrintRefused(*refused.text);
+  refused.told = true;
 }
 
 // Message maps
@@ -887,6 +925,9 @@ bool CNubra4RhinoDockBarPropPageSection::ViewNamesChanged(const Nubra4RhinoData&
 
 void CNubra4RhinoDockBarPropPageSection::OnIdle() {
   if (!m_bInitialized) return;
+  // The texts typed are finished: one still refused is told.
+  TellRefusedText(m_refusedThickness);
+  TellRefusedText(m_refusedStep);
   Nubra4RhinoData* data = GetData();
   if (data == nullptr) return;
   if (data->m_pending.m_bSectionsChanged || ViewNamesChanged(*data)) {

@@ -17,6 +17,12 @@ namespace nb4rhino {
 class CNubra4RhinoSectionData;
 }
 
+// A text an edit refused, and whether the command line told it.
+struct RefusedText {
+  std::optional<std::wstring> text;
+  bool told = false;
+};
+
 class CNubra4RhinoDockBarPropPageSection : public CRhinoUiTabCtrlPage, public CNubra4RhinoEventWatcher {
  public:
   enum { IDD = 5010 };
@@ -125,15 +131,19 @@ class CNubra4RhinoDockBarPropPageSection : public CRhinoUiTabCtrlPage, public CN
   bool ViewNamesChanged(const Nubra4RhinoData& data);
   CRhinoUiDialogItemResizer m_resizer;
   // The texts of the thickness and step edits last refused.
-  std::optional<std::wstring> m_refusedThickness, m_refusedStep;
+  RefusedText m_refusedThickness, m_refusedStep;
 };
 
 // Exchange of a value held in point-cloud units and shown in document units
 // (value x scale). A text that is no number reads as 0. With refused given,
 // only a number above 0 is taken: another text leaves the member as it was
 // and, unless empty (the edit cleared to type anew), is told on the command
-// line. *refused holds the text last refused (none after a taken one): a text
-// typed on or back from it at its end is not told again, so typing "abc" key
-// by key tells once.
-void DDX_ScaledDouble(CDataExchange* dx, int id, double& value, double scale,
-                      std::optional<std::wstring>* refused = nullptr);
+// line. The finished text is judged, not each key: a text that typing on can
+// still make a number above 0 ("0", ".", "1e" of "0.25", ".5", "1e3") waits
+// for TellRefusedText at the next idle moment; one no key can mend ("abc",
+// "-") is told at once. refused holds the text last refused (none after a
+// taken one): a text typed on or back from a told one at its end is not
+// told again, so typing "abc" key by key tells once.
+void DDX_ScaledDouble(CDataExchange* dx, int id, double& value, double scale, RefusedText* refused = nullptr);
+// Tells the refused text of an edit that waits for it, once.
+void TellRefusedText(RefusedText& refused);

@@ -220,16 +220,27 @@ void Nubra4RhinoData::OnReplaceObject(CRhinoDoc&, CRhinoObject& old_object, CRhi
 }
 
 void Nubra4RhinoData::ReportDamagedClouds() {
-  std::wstring detail;
+  // A file another program rewrote since it was opened is not damaged: it is
+  // told apart, with the way to open it as it is now.
+  static const std::string kChanged = "the file has changed since it was opened";
+  std::wstring damaged, changed;
   for (const nbbase::NbmPointCloud* cloud : m_files.GetPointCloudArray()) {
     if (cloud == nullptr || cloud->DamagedBlocks().empty() || !m_reportedDamage.insert(cloud->GetSerial()).second)
       continue;
-    detail +=
-        std::wstring(L"\n") + cloud->GetName() + L" (" + cloud->GetPocFilePath() + L"): " + PointCountText(*cloud);
+    const bool replaced = std::all_of(cloud->DamagedBlocks().begin(), cloud->DamagedBlocks().end(), [](const auto& b) {
+      return b.second.size() >= kChanged.size() &&
+             b.second.compare(b.second.size() - kChanged.size(), kChanged.size(), kChanged) == 0;
+    });
+    const std::wstring name = std::wstring(L"\n") + cloud->GetName() + L" (" + cloud->GetPocFilePath() + L"): ";
+    if (replaced)
+      changed += name + CloudReasonText(kChanged);
+    else
+      damaged += name + PointCountText(*cloud);
   }
-  if (detail.empty()) return;
+  if (damaged.empty() && changed.empty()) return;
   NotifyFilesChanged();
-  NB4RHINO_SHOW_FAILURE(L"PocFiles", L"DamagedBlocks", detail.substr(1));
+  if (!changed.empty()) NB4RHINO_SHOW_FAILURE(L"PocFiles", L"ChangedFiles", changed.substr(1));
+  if (!damaged.empty()) NB4RHINO_SHOW_FAILURE(L"PocFiles", L"DamagedBlocks", damaged.substr(1));
 }
 
 bool Nubra4RhinoData::OnDataIdle(long) {

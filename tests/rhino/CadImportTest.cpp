@@ -138,8 +138,8 @@ TEST_F(CadImportTest, FailedOrEmptyTranslationsSkipTheModelAndTouchNothingOfTheU
   // translator's command line; an empty result (success reported, nothing
   // written) only goes to the log.
   ASSERT_EQ(boxes.size(), 3u);
-  // 999 as the system keeps it.
-  const wchar_t* reasons[] = {L"ImportCAD.ModelNotRead", L"ImportCAD.ModelNotRead", L"(231)"};
+  // 999 as the system keeps it (231).
+  const wchar_t* reasons[] = {L"ImportCAD.ModelNotRead", L"ImportCAD.ModelNotRead", L"ImportCAD.TranslatorError"};
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     EXPECT_NE(boxes[i].find(L"ImportCAD.TranslationFailed\n" + ModelPath("part.gav") + L"\n"), std::wstring::npos)
         << win32::WideToUtf8(boxes[i]);
@@ -229,7 +229,8 @@ TEST_F(CadImportSessionTest, MissingModelsAndAMissingTranslatorAreNamed) {
 }
 
 // A translator that is there but cannot be started is named by its path,
-// with the system's reason in the user's language; nothing is imported.
+// with the system's reason in the user's language (its number says no
+// more); nothing is imported.
 TEST_F(CadImportSessionTest, ATranslatorThatCannotStartIsNamedWithTheSystemsReason) {
   const fs::path site = root / "site", program = root / "plugin" / "STEP" / TRANSLATOR_NAME;
   WriteProject(site / "site.nbprojx", {}, {RefModel{"CadModel\\part.gav"}});
@@ -246,7 +247,7 @@ TEST_F(CadImportSessionTest, ATranslatorThatCannotStartIsNamedWithTheSystemsReas
   EXPECT_EQ(reason.find("ImportCAD."), std::string::npos) << "a text of the pool: " << reason;
   EXPECT_TRUE(std::any_of(reason.begin(), reason.end(), [](char c) { return (c & 0x80) != 0; })) << reason;
   EXPECT_NE(output.find("message: " + heading + "\n" + (site / "CadModel").string() + "/part.gav\n" + program.string() +
-                        ": " + reason + " (5)\n"),
+                        ": " + reason + "\n"),
             std::string::npos)
       << output;
   EXPECT_EQ(output.find("CreateProcess error"), std::string::npos) << output;
@@ -268,6 +269,62 @@ TEST_F(CadImportTest, EscapeInAScriptStopsTheTranslationAndTheRestIsImported) {
   EXPECT_EQ(imported, (std::vector<std::wstring>{ModelPath("ready.stp")}));
   EXPECT_FALSE(fs::exists(Native(ModelPath("part.stp"))));
 }
+
+// A translation that fails is told in the user's words and language: a
+// translator ended by a signal stopped unexpectedly, and each code the
+// translator documents says what it means; a number follows only a code it
+// does not document.
+struct TranslatorFailureSessionTest : SessionTest, ::testing::WithParamInterface<const char*> {
+  void TearDown() override {
+    unsetenv("NUBRA4RHINO_FAKE_TRANSLATOR");
+    SessionTest::TearDown();
+  }
+};
+TEST_P(TranslatorFailureSessionTest, EachFailureIsToldInTheUsersWords) {
+  const std::string language = GetParam();
+  const fs::path site = root / "site";
+  WriteProject(site / "site.nbprojx", {}, {RefModel{"CadModel\\part.gav"}});
+  fs::create_directories(site / "CadModel");
+  std::ofstream(site / "CadModel" / "part.gav") << "gav";
+  fs::create_directories(root / "plugin" / "STEP");
+  fs::copy_file(FAKE_GAV2STEP, root / "plugin" / "STEP" / TRANSLATOR_NAME);
+  ASSERT_EQ(Run(Start(language.c_str()) + "project " + Quoted((site / "site.nbprojx").string()) + "\nclick 5004\n"), "")
+      << output;
+  auto told = [&](const wchar_t* key) {
+    const std::string text = win32::WideToUtf8(NubraBaseEnv::LoadStringW(L"ImportCAD", key));
+    EXPECT_EQ(text.find("ImportCAD."), std::string::npos) << "a text of the pool: " << text;
+    EXPECT_EQ(language != "ENG", std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; })) << text;
+    return text;
+  };
+  const struct {
+    const char* mode;
+    const wchar_t* key;
+    const char* number;
+  } cases[] = {
+      {"signal:11", L"TranslatorStopped", ""},  // a crash
+      {"signal:9", L"TranslatorStopped", ""},   // killed
+      {"exit:120", L"ModelPathTooLong", ""},
+      {"exit:220", L"StepPathTooLong", ""},
+      {"exit:101", L"TranslatorNotSetUp", ""},
+      {"exit:110", L"TranslatorArguments", ""},
+      {"exit:999", L"TranslatorError", ""},  // 231 as the system keeps it
+      {"exit:30", L"ModelNotRead", ""},
+      {"exit:40", L"StepNotWritten", ""},
+      {"exit:7", L"TranslatorUnknownCode", " (7)"},
+  };
+  const std::string heading =
+      "message: " + told(L"TranslationFailed") + "\n" + (site / "CadModel").string() + "/part.gav\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    setenv("NUBRA4RHINO_FAKE_TRANSLATOR", c.mode, 1);
+    const std::size_t from = output.size();
+    ASSERT_EQ(Run("click 5005\n"), "") << output;
+    EXPECT_EQ(output.substr(from), heading + told(c.key) + c.number + "\n");
+  }
+  EXPECT_TRUE(host.ActiveDoc()->Objects().empty());
+}
+INSTANTIATE_TEST_SUITE_P(Languages, TranslatorFailureSessionTest, ::testing::Values("ENG", "JPN", "CHS"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace nubra4rhino_test

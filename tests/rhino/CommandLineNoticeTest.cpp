@@ -44,5 +44,30 @@ TEST_F(CommandLineNoticeTest, CommandsThatCannotActAndRefusedTextsAreToldOnce) {
   EXPECT_DOUBLE_EQ(Data()->m_sliceThickness, 500.0);
 }
 
+// Typing a valid thickness key by key ("0.25", ".5", "1e3", each passing a
+// text that is no number above 0 yet) tells nothing and takes the number;
+// a finished text that is none ("0", "1e", whose "1" was taken) is told at
+// the next idle moment, once however long the session stays idle.
+TEST_F(CommandLineNoticeTest, TheThicknessIsJudgedWhenItsTextIsFinished) {
+  ASSERT_EQ(Run(Start() + "tab 2\n"), "") << output;
+  const std::string invalid = win32::WideToUtf8(NubraBaseEnv::LoadStringW(L"Section", L"InvalidNumber"));
+  const struct {
+    const char* typed;
+    double thickness;  // mm, in a document in mm
+    const char* told;  // "" for nothing
+  } cases[] = {
+      {"0.25", 0.25, ""}, {".5", 0.5, ""}, {"1e3", 1000, ""}, {"0", 1000, " (0)"}, {"1e", 1, " (1e)"}, {"2", 2, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::size_t from = host.PromptLog().size();
+    ASSERT_EQ(Run(std::string("type 5076 ") + c.typed + "\nidle\nidle 3\n"), "") << output;
+    EXPECT_DOUBLE_EQ(Data()->m_sliceThickness, c.thickness);
+    std::string told;
+    for (std::size_t i = from; i < host.PromptLog().size(); ++i) told += win32::WideToUtf8(host.PromptLog()[i]);
+    EXPECT_EQ(told, *c.told == 0 ? "" : "print: " + invalid + c.told + "\n");
+  }
+}
+
 }  // namespace
 }  // namespace nubra4rhino_test

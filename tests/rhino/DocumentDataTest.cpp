@@ -1,6 +1,8 @@
 // The plug-in's state in a host document: saved from the document being
 // written, opened back into the data singleton, refused whole when damaged,
 // and left alone by a merge.
+#include <sys/stat.h>
+
 #include <fstream>
 #include <optional>
 
@@ -525,6 +527,32 @@ TEST_F(DocumentSessionTest, AViewNameADocumentCannotHoldIsRefusedWhereItIsGiven)
   EXPECT_NE(host.FindView(L"Top"), nullptr);
   ASSERT_EQ(Run("save " + Quoted(second) + "\nopen " + Quoted(second) + "\n"), "") << output;
   EXPECT_EQ(bytes(second), bytes(first));
+}
+
+// Saving over a document keeps its mode, and a new document takes the
+// umask's; both hold the same bytes. A save that cannot be made names the
+// document, not the temporary file it is written through.
+TEST_F(DocumentSessionTest, SavingKeepsTheDocumentsModeAndARefusalNamesTheDocument) {
+  const fs::path existing = root / "shared.hostdoc", made = root / "made.hostdoc";
+  std::ofstream(existing) << "an earlier document";
+  fs::permissions(existing, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);  // 0640
+  const mode_t mask = umask(022);
+  const std::string saved =
+      Run(Start() + "save " + Quoted(existing.string()) + "\nsave " + Quoted(made.string()) + "\n");
+  umask(mask);
+  ASSERT_EQ(saved, "") << output;
+  EXPECT_EQ(fs::status(existing).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(fs::status(made).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  std::ifstream a(existing, std::ios::binary), b(made, std::ios::binary);
+  const std::string first((std::istreambuf_iterator<char>(a)), {}), second((std::istreambuf_iterator<char>(b)), {});
+  EXPECT_GT(first.size(), 100u);
+  EXPECT_EQ(first, second) << "the same document, byte by byte";
+
+  const fs::path nowhere = root / "no such folder" / "plan.hostdoc";
+  const std::string refused = Run("save " + Quoted(nowhere.string()) + "\n");
+  EXPECT_NE(refused.find("cannot write " + nowhere.string() + ": "), std::string::npos) << refused;
+  EXPECT_EQ(refused.find(".tmp"), std::string::npos) << refused;
 }
 
 }  // namespace

@@ -417,6 +417,31 @@ TEST_F(FilePageSessionTest, ADamagedCloudOfAProjectSpoilsOnlyItself) {
   }
 }
 
+// A project whose path has more than 260 characters opens as any other: its
+// cloud (longer still) is listed and drawn, and the project reads again.
+TEST_F(FilePageSessionTest, AProjectAtAPathOfMoreThan260CharactersOpens) {
+  fs::path site = root;
+  while (site.string().size() < 260) site /= "a folder of a site survey";
+  const fs::path project = site / "site.nbprojx";
+  ASSERT_GE(project.string().size(), 280u);
+  WriteCloudFile(site / "scans" / "row.poc", 10);
+  WriteProject(project, {"scans/row.poc"});
+  ASSERT_EQ(Run(Start() + "project " + Quoted(project.string()) + "\nclick 5004\nzoom Top\ndraw Top " +
+                Quoted(Picture("top")) + "\ncommand Nubra4Rhino_ReopenProjectFile\n"),
+            "")
+      << output;
+  EXPECT_EQ(output.find("message:"), std::string::npos) << output;
+  EXPECT_NE(output.find("command Nubra4Rhino_ReopenProjectFile -> 0"), std::string::npos) << output;
+  EXPECT_EQ(RowNames(), std::vector<std::wstring>{L"row"});
+  EXPECT_EQ(Data()->m_files.GetLastReadProjectFilePath(), win32::Utf8ToWide(project.string().c_str()));
+  const gl_test_support::Image top = ReadPicture("top");
+  CRhinoView& view = *host.FindView(L"Top");
+  for (const ON_3dPoint& point : {ON_3dPoint(0, 0, 0), ON_3dPoint(9, 0, 2)}) {
+    const ON_2iPoint p = Pixel(view, point);
+    EXPECT_GT(DrawnPixels(top, p.x - 1, p.y - 1, p.x + 2, p.y + 2), 0) << p.x << ", " << p.y;
+  }
+}
+
 // A project that cannot be read is named with the reason and the line, both
 // in the user's language, whether opened from the page or read again by the
 // command.
@@ -469,6 +494,53 @@ TEST_P(ProjectReasonSessionTest, AProjectThatCannotBeReadIsToldInTheUsersLanguag
     EXPECT_EQ(output.find(english), std::string::npos) << english << "\n" << output;
 }
 INSTANTIATE_TEST_SUITE_P(Languages, ProjectReasonSessionTest, ::testing::Values("JPN", "CHS"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// A cloud another program rewrote after it was opened (a valid cloud of
+// another size), read again when it is shown again, is not damaged: the user reads that the file has changed
+// since it was opened and how to open it again, in the user's language, and
+// doing so draws the new file.
+struct ChangedCloudSessionTest : SessionTest, ::testing::WithParamInterface<const char*> {};
+TEST_P(ChangedCloudSessionTest, ACloudRewrittenAfterItWasOpenedIsToldAsChangedWithTheWayToReopenIt) {
+  const std::string language = GetParam();
+  const fs::path cloud = root / "clouds" / "site.poc";
+  WriteCloudFile(cloud, 400);
+  const std::string add = "file " + Quoted(cloud.string()) + "\nclick 5002\n";
+  ASSERT_EQ(Run(Start(language.c_str()) + add + "draw Top " + Quoted(Picture("opened")) + "\nidle\n"), "") << output;
+  EXPECT_EQ(output.find("message:"), std::string::npos) << output;
+  // Rewritten, then hidden and shown again: the file is read anew.
+  WriteCloudFile(cloud, 250, 1000);
+  ASSERT_EQ(Run("check 5001 0\ndraw Top " + Quoted(Picture("hidden")) + "\ncheck 5001 0\ndraw Top " +
+                Quoted(Picture("changed")) + "\nidle\nidle\n"),
+            "")
+      << output;
+
+  auto told = [&](const wchar_t* section, const wchar_t* key) {
+    const std::string text = win32::WideToUtf8(NubraBaseEnv::LoadStringW(section, key));
+    EXPECT_EQ(text.find(win32::WideToUtf8(section) + "."), std::string::npos) << "a text of the pool: " << text;
+    EXPECT_EQ(language != "ENG", std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; })) << text;
+    return text;
+  };
+  const std::string expected = "message: " + told(L"PocFiles", L"ChangedFiles") + "\nsite (" + cloud.string() +
+                               "): " + told(L"PocReasons", L"FileChanged") + "\n";
+  EXPECT_NE(output.find(expected), std::string::npos) << expected << "\n" << output;
+  EXPECT_EQ(output.find(told(L"PocFiles", L"DamagedBlocks")), std::string::npos) << output;
+
+  // As the message says: removed from the list and added again, it draws
+  // as it is now, and nothing more is told.
+  const std::size_t told_before = output.size();
+  ASSERT_EQ(Run("select 5001 0\nclick 5003\n" + add + "draw Top " + Quoted(Picture("reopened")) + "\nidle\n"), "")
+      << output;
+  EXPECT_EQ(output.find("message:", told_before), std::string::npos) << output.substr(told_before);
+  EXPECT_EQ(RowNames(), std::vector<std::wstring>{L"site"});
+  const gl_test_support::Image image = ReadPicture("reopened");
+  CRhinoView& view = *host.FindView(L"Top");
+  for (const ON_3dPoint& point : {ON_3dPoint(1000, 0, 0), ON_3dPoint(1249, 0, 4)}) {
+    const ON_2iPoint p = Pixel(view, point);
+    EXPECT_GT(DrawnPixels(image, p.x - 1, p.y - 1, p.x + 2, p.y + 2), 0) << p.x << ", " << p.y;
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Languages, ChangedCloudSessionTest, ::testing::Values("ENG", "JPN", "CHS"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Point clouds drawn by the plug-in in the host's views: where the camera
 // puts them, at the document's unit scale, cut by a section, the debug
 // overlay, and the print density.
+#include <sys/resource.h>
+
 #include <cmath>
 
 #include "Nubra4RhinoData.h"
@@ -416,6 +418,40 @@ TEST_F(PlugInDrawTest, PrintingDrawsAtThePrintDensityAndRestoresTheScreenOne) {
     EXPECT_EQ(seen.density, c.screen) << "the screen draws at its own density";
     EXPECT_FALSE(seen.printing);
   }
+}
+
+// The first frame of a cloud of 2.25 M points, in a view drawn once before
+// (the frame that readies the driver's pixel paths), faults few pages: the
+// cloud is read into memory its opening reserved, the fragments go to
+// arrays reserved with the arena, and the driver writes the viewport back
+// into memory the first frame without points gave it (about 450 faults,
+// the workers' start among them), where growing arrays and the driver's
+// fresh memory made 1,200.
+TEST_F(PlugInDrawTest, TheFirstFrameOfALargeCloudFaultsFewPages) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's own memory would be counted";
+#endif
+  LoadWithDocument();
+  CRhinoView& top = *host.FindView(L"Top");
+  DrawView(top);
+  std::vector<CloudPoint> points;
+  constexpr int kSide = 1500;
+  points.reserve(kSide * kSide);
+  for (int i = 0; i < kSide * kSide; ++i)
+    points.push_back({static_cast<float>(i % kSide) / 30, static_cast<float>(i / kSide) / 30, 0, {200, 50, 50, 255}});
+  OpenCloud("large", points);
+  std::vector<CloudPoint>().swap(points);
+  ASSERT_TRUE(host.ZoomExtents(top));
+  auto faults = [] {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+  };
+  const long before = faults();
+  const Image first = DrawView(top, "large_first");
+  const long taken = faults() - before;
+  EXPECT_GT(gl_test_support::CountLitPixels(first, 0, 0, first.width, first.height, kBackground), first.width);
+  EXPECT_LT(taken, 600) << "page faults of the first frame";
 }
 
 }  // namespace

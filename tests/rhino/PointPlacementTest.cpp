@@ -2,6 +2,7 @@
 // of one point in every view and fitted to it, points on a section's plane
 // on both of its sides, and coordinates far from the origin. The pictures are
 // probed at the positions the views' own transforms give the points.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -159,6 +160,51 @@ TEST_F(PointPlacementTest, CoordinatesFarFromTheOriginKeepTheirPlace) {
   // Far coordinates from the file or from the matrix: the same pictures.
   for (const char* view : {"-top", "-perspective"})
     EXPECT_EQ(ReadPicture(std::string("stored") + view).rgba, ReadPicture(std::string("placed") + view).rgba) << view;
+}
+
+// A 6 x 6 grid of 0.1 mm at the origin and one point 1e7 mm away, in one
+// block of one cloud: fitted to the whole cloud Top and Perspective show the
+// far point and the grid where they lie, and magnified onto the grid with the
+// wheel as a person does (at the grid's pixel, a few notches at a time),
+// Top draws every point of the grid where it lies, none snapped to its
+// neighbours.
+TEST_F(PointPlacementTest, AGridNearTheOriginOfACloudThatReachesFarKeepsItsDetail) {
+  std::vector<PlugInHostTest::CloudPoint> points;
+  std::vector<ON_3dPoint> grid;
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j) {
+      points.push_back(At(0.1 * i, 0.1 * j, 0));
+      grid.emplace_back(points.back().x, points.back().y, 0);
+    }
+  const ON_3dPoint far(1e7, 1e7, 0), centre(0.25, 0.25, 0);
+  points.push_back(At(far.x, far.y, far.z));
+  const std::wstring cloud = WriteCloud("far", points);
+
+  ASSERT_EQ(Run(Start() + Add(cloud) + "zoom Top\nzoom Perspective\ndraw Top " + Quoted(Picture("whole-top")) +
+                "\ndraw Perspective " + Quoted(Picture("whole-perspective")) + "\n"),
+            "")
+      << output;
+  EXPECT_EQ(Missing("whole-top", L"Top", {far, centre}), "");
+  EXPECT_EQ(Missing("whole-perspective", L"Perspective", {far, centre}), "");
+
+  // Ten notches at a time until 0.1 mm spans 12 pixels, each turn at the
+  // pixel of the view that brings the grid towards the view's middle.
+  CRhinoView& top = *host.FindView(L"Top");
+  int left, right, bottom, upper;
+  ASSERT_TRUE(top.ActiveViewport().VP().GetScreenPort(&left, &right, &bottom, &upper));
+  const double middle[2] = {(left + right) / 2.0, (bottom + upper) / 2.0}, grows = std::pow(1.1, 10);
+  for (int round = 0; round < 40; ++round) {
+    const ON_2iPoint at = Pixel(top, centre);
+    if (Pixel(top, ON_3dPoint(centre.x + 10, centre.y, 0)).x - at.x >= 1200) break;
+    // The pixel under the wheel stays; the grid moves away from it.
+    const int wheel_x = static_cast<int>(std::clamp((at.x * grows - middle[0]) / (grows - 1), 0.0, right - 1.0));
+    const int wheel_y = static_cast<int>(std::clamp((at.y * grows - middle[1]) / (grows - 1), 0.0, bottom - 1.0));
+    ASSERT_EQ(Run("wheel Top " + std::to_string(wheel_x) + " " + std::to_string(wheel_y) + " 10\n"), "") << output;
+  }
+  const ON_2iPoint first = Pixel(top, grid.front()), last = Pixel(top, grid.back());
+  ASSERT_GE(std::abs(last.x - first.x) + std::abs(last.y - first.y), 60) << "magnified onto the grid";
+  ASSERT_EQ(Run("draw Top " + Quoted(Picture("grid-top")) + "\n"), "") << output;
+  EXPECT_EQ(Missing("grid-top", L"Top", grid), "");
 }
 
 }  // namespace

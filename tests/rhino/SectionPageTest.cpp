@@ -116,13 +116,16 @@ TEST_F(SectionPageTest, SliceSettingsShowInDocumentUnits) {
   EXPECT_DOUBLE_EQ(data->m_sliceStep, 2000);
 
   // A step or thickness that is no positive number is refused, and the
-  // command line says so.
+  // command line says so (of a text typing on could still mend, at the next
+  // idle moment).
   for (const wchar_t* bad : {L"abc", L"0", L"-3", L"5abc"}) {
     const std::size_t prompts = host.PromptLog().size();
     Item<CEdit>(page, kStepEdit).TestType(bad, false);
     EXPECT_DOUBLE_EQ(data->m_sliceStep, 2000) << win32::WideToUtf8(bad);
+    host.Idle();
     Item<CEdit>(page, kThicknessEdit).TestType(bad, false);
     EXPECT_DOUBLE_EQ(data->m_sliceThickness, 250) << win32::WideToUtf8(bad);
+    host.Idle();
     ASSERT_GE(host.PromptLog().size(), prompts + 2) << win32::WideToUtf8(bad);
     EXPECT_NE(host.PromptLog().back().find(std::wstring(L"(") + bad + L")"), std::wstring::npos)
         << win32::WideToUtf8(host.PromptLog().back());

@@ -44,7 +44,9 @@ struct SessionTest : FilePageTest {
   // Where a picture of the session goes, by the test's name and its own.
   std::string Picture(const std::string& name) const {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    return (pictures / (std::string(test->name()) + "-" + name + ".png")).string();
+    std::string file = std::string(test->name()) + "-" + name + ".png";
+    std::replace(file.begin(), file.end(), '/', '-');  // a parameterised test's name
+    return (pictures / file).string();
   }
   gl_test_support::Image ReadPicture(const std::string& name) const {
     std::string error;

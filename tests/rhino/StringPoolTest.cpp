@@ -172,20 +172,26 @@ TEST_P(StringPoolTest, EveryTextTheUserMeetsIsInThePool) {
                               {L"System", L"ModifyWorkSpaceAndRebootNow"},    {L"Archive", L"DamagedDataMessage"},
                               {L"Archive", L"KeepUnreadDataQuestion"}};
   // Folders that cannot be written, damaged or unreadable files.
-  const std::set<Key> unwritable_or_damaged = {{L"ImportCAD", L"FolderNotWritable"}, {L"ImportCAD", L"ModelNotRead"},
-                                               {L"ImportCAD", L"StepNotWritten"},    {L"PocFiles", L"DamagedBlocks"},
-                                               {L"PocFiles", L"NoProject"},          {L"System", L"CannotSaveSettings"},
-                                               {L"System", L"PointNumInvalid"},      {L"WorkFolder", L"CannotWrite"}};
+  const std::set<Key> unwritable_or_damaged = {
+      {L"ImportCAD", L"FolderNotWritable"}, {L"ImportCAD", L"ModelNotRead"}, {L"ImportCAD", L"StepNotWritten"},
+      {L"PocFiles", L"DamagedBlocks"},      {L"PocFiles", L"ChangedFiles"},  {L"PocFiles", L"NoProject"},
+      {L"System", L"CannotSaveSettings"},   {L"System", L"PointNumInvalid"}, {L"WorkFolder", L"CannotWrite"}};
   // A translator there that cannot be started, with the system's reason.
   const std::set<Key> not_started = {{L"ImportCAD", L"StartNotFound"},  {L"ImportCAD", L"StartDenied"},
                                      {L"ImportCAD", L"StartBadFormat"}, {L"ImportCAD", L"StartNoMemory"},
                                      {L"ImportCAD", L"StartBadFolder"}, {L"ImportCAD", L"StartBadText"},
                                      {L"ImportCAD", L"StartFailed"}};
+  // A translator that fails, by what its exit code means.
+  const std::set<Key> translator_failed = {
+      {L"ImportCAD", L"TranslatorStopped"},    {L"ImportCAD", L"ModelPathTooLong"},
+      {L"ImportCAD", L"StepPathTooLong"},      {L"ImportCAD", L"TranslatorNotSetUp"},
+      {L"ImportCAD", L"TranslatorArguments"},  {L"ImportCAD", L"TranslatorError"},
+      {L"ImportCAD", L"TranslatorUnknownCode"}};
   auto keys = PoolKeys();
   for (const Key& key : keys["ENG"])
     // The engine's reasons a cloud or project file cannot be read: each a damage of its own.
     EXPECT_TRUE(asked.count(key) || rare.count(key) || unwritable_or_damaged.count(key) || not_started.count(key) ||
-                key.first == L"PocReasons" || key.first == L"ProjectReasons")
+                translator_failed.count(key) || key.first == L"PocReasons" || key.first == L"ProjectReasons")
         << Named(key) << " is in the pool but never asked for";
 }
 

@@ -110,12 +110,22 @@ void SetProjectRevisionResponderForHost(ProjectRevisionResponder responder) {
   RevisionResponder() = std::move(responder);
 }
 
-bool NbuFunc::ShowOpenProjectRevisionDialog(wchar_t* path, int& revision, NbmFiles& /*files*/, int /*mode*/) {
-  if (path == nullptr || !RevisionResponder()) return false;
+bool NbuFunc::ShowOpenProjectRevisionDialog(wchar_t* path, int& revision, NbmFiles& files, int mode) {
+  if (path == nullptr) return false;
   std::wstring p = path;
   int r = revision;
-  if (!RevisionResponder()(p, r) || p.size() >= 260) return false;
+  if (!ShowOpenProjectRevisionDialog(p, r, files, mode) || p.size() >= 260) return false;
   std::wcscpy(path, p.c_str());
+  revision = r;
+  return true;
+}
+
+bool NbuFunc::ShowOpenProjectRevisionDialog(std::wstring& path, int& revision, NbmFiles& /*files*/, int /*mode*/) {
+  if (!RevisionResponder()) return false;
+  std::wstring p = path;
+  int r = revision;
+  if (!RevisionResponder()(p, r)) return false;
+  path = std::move(p);
   revision = r;
   return true;
 }

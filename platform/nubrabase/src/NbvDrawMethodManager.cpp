@@ -440,7 +440,7 @@ bool NbvDrawMethodManager::DrawClouds(int viewId, View& view, NbmFiles& files) {
     cloud->GetLocalBox(box);
     NbbMatrix4 centre;
     for (int k = 0; k < 3; ++k) {
-      t.origin[k] = static_cast<float>((static_cast<double>(box[0][k]) + box[1][k]) / 2);
+      t.origin[k] = (static_cast<double>(box[0][k]) + box[1][k]) / 2;
       centre(k, 3) = t.origin[k];
     }
     const NbbMatrix4 total = cloud->GetTotalMatrix();
@@ -530,7 +530,7 @@ bool NbvDrawMethodManager::DrawCloud(int viewId, View& view, NbmFiles& files, Nb
   if (!buffers->Damaged().empty() && reportedDamage_.insert(cloud.GetSerial()).second) {
     const auto& first = *buffers->Damaged().begin();
     const std::wstring text = std::wstring(cloud.GetName()) + L" (" + cloud.GetPocFilePath() + L"): " +
-                              std::to_wstring(buffers->Damaged().size()) + L" damaged block(s) not drawn; block " +
+                              std::to_wstring(buffers->Damaged().size()) + L" block(s) not drawn; block " +
                               std::to_wstring(first.first) + L": " + win32::Utf8ToWide(first.second.c_str());
     g_NbWriteLog(2, text.c_str(), 0, true, "NbvDrawMethodManager", __LINE__);
   }

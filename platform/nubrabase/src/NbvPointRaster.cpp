@@ -21,6 +21,8 @@ namespace nbbase {
 namespace {
 
 constexpr std::size_t kUnitPoints = 4096;
+// The index of the thread among the raster's: 0 the caller's, i + 1 worker i.
+thread_local std::size_t t_threadIndex = 0;
 constexpr int kStripeRows = 8;
 constexpr double kDepthScale = 16777215.0;  // 24-bit depth
 
@@ -84,20 +86,19 @@ void NbvPointRaster::Begin(int width, int height) {
 
 // The driver makes its programs for reading and drawing pixels on their
 // first use in a context (tens of ms): the first frame drawn, with or
-// without points (a view opened before any cloud), reads one pixel and
+// without points (a view opened before any cloud), reads the viewport and
 // writes it back unchanged, so that the first frame with points does not pay
 // for them.
+//
+// The whole viewport is read and written back, as a frame with points does:
+// the driver's write-back then has the memory it copies the bands into, and
+// the view's own arrays their pages, before the first frame with points.
 void NbvPointRaster::WarmUp() {
   warmed_ = true;
-  std::uint8_t rgba[4] = {0, 0, 0, 0};
-  std::uint32_t stored = 0;
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  glReadPixels(0, 0, 1, 1, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &stored);
-  glPopClientAttrib();
-  const float depth = static_cast<float>((stored >> 8) / kDepthScale);
-  NbvWritePixels(1, 1, rgba, &depth);
+  Read();
+  for (std::size_t i = 0; i < pixels_; ++i) depthOut_[i] = static_cast<float>(depth_[i] / kDepthScale);
+  NbvWritePixels(width_, height_, reinterpret_cast<const std::uint8_t*>(colour_.get()), depthOut_.get());
+  read_ = false;  // the frame's own reading comes with its first points
 }
 
 // The viewport is read when the first points come: a frame without points
@@ -194,6 +195,20 @@ void NbvPointRaster::Draw(const NbvPointTransform& t, const std::vector<NbvPoint
     for (std::vector<Fragment>& own : overflow_) std::vector<Fragment>().swap(own);
   }
   arenaUsed_ = 0;
+  // A point of w pixels spans at most (w + 6) / 8 + 1 stripes of 8 rows.
+  const float largest = t.attenuated ? std::max(t.sizeMax, t.pointSize) : t.pointSize;
+  const std::size_t perPoint = static_cast<std::size_t>((PointWidth(largest) + kStripeRows - 2) / kStripeRows + 1);
+  StartWorkers();
+  const std::size_t threads = workers_.size() + 1;
+  if (scratchPerThread_ < kUnitPoints * perPoint || scratchThreads_ < threads) {
+    scratch_.reset(), scratchStripes_.reset();
+    scratchPerThread_ = 0, scratchThreads_ = 0;
+    const std::size_t each = kUnitPoints * perPoint;
+    scratch_.reset(static_cast<Fragment*>(AllocatePointMemory(each * threads * sizeof(Fragment))));
+    scratchStripes_.reset(static_cast<std::uint32_t*>(AllocatePointMemory(each * threads * sizeof(std::uint32_t))));
+    if (scratch_ == nullptr || scratchStripes_ == nullptr) throw std::bad_alloc();
+    scratchPerThread_ = each, scratchThreads_ = threads;
+  }
   if (unitFragments_.size() < units_) unitFragments_.resize(units_), overflow_.resize(units_);
   offsets_.resize(units_ * (stripes_ + 1));
   std::atomic<std::size_t> nextUnit{0}, nextStripe{0};
@@ -218,23 +233,26 @@ NbvPointRaster::Fragment* NbvPointRaster::Room(std::size_t unit, std::size_t cou
 }
 
 void NbvPointRaster::Project(const NbvPointTransform& t, const std::vector<NbvPointSpan>& spans, std::size_t unit) {
-  // The unit's fragments in projection order with their stripes, then copied
-  // into their room stripe after stripe, each stripe keeping that order. The
-  // scratch arrays belong to the thread and keep their size.
-  thread_local std::vector<Fragment> threadFragments;
-  thread_local std::vector<std::uint32_t> threadStripes, threadCursor;
+  // The unit's fragments in projection order with their stripes, in the
+  // thread's scratch, then copied into their room stripe after stripe, each
+  // stripe keeping that order.
+  thread_local std::vector<std::uint32_t> threadCursor;
   // Looked up once: each use of a thread's own variable in a shared library
   // is a call.
-  std::vector<Fragment>& fragments = threadFragments;
-  std::vector<std::uint32_t>&stripeOf = threadStripes, &cursor = threadCursor;
-  fragments.clear();
-  stripeOf.clear();
+  const std::size_t thread = t_threadIndex;
+  Fragment* fragments = scratch_.get() + thread * scratchPerThread_;
+  std::uint32_t* stripeOf = scratchStripes_.get() + thread * scratchPerThread_;
+  std::size_t made = 0;
+  std::vector<std::uint32_t>& cursor = threadCursor;
   cursor.assign(stripes_ + 1, 0);
-  float m[16], e[4];
-  for (int k = 0; k < 16; ++k) m[k] = static_cast<float>(t.clip[k]);
-  for (int k = 0; k < 4; ++k) e[k] = static_cast<float>(t.eye[2 + 4 * k]);
-  const float o[3] = {t.origin[0], t.origin[1], t.origin[2]};
-  const float halfWidth = width_ * 0.5f, halfHeight = height_ * 0.5f;
+  // In double up to the window: a position's offset from the origin and its
+  // clip coordinates keep the stored precision, where single precision
+  // snapped points by a far point's share of the cloud's size.
+  double m[16], e[4];
+  std::copy(t.clip, t.clip + 16, m);
+  for (int k = 0; k < 4; ++k) e[k] = t.eye[2 + 4 * k];
+  const double o[3] = {t.origin[0], t.origin[1], t.origin[2]};
+  const double halfWidth = width_ * 0.5, halfHeight = height_ * 0.5;
   const int fixedWidth = PointWidth(t.pointSize);
   // The unit's points over the spans.
   std::uint64_t begin = static_cast<std::uint64_t>(unit) * kUnitPoints, end = begin + kUnitPoints, at = 0;
@@ -252,20 +270,21 @@ void NbvPointRaster::Project(const NbvPointTransform& t, const std::vector<NbvPo
       std::memcpy(&colour, span.colours + i * 4, 4);
       if (t.alphaTest && (colour >> 24) == 0) continue;
       const float* p = span.positions + i * 3;
-      const float x = p[0] - o[0], y = p[1] - o[1], z = p[2] - o[2];
-      const float cw = m[3] * x + m[7] * y + m[11] * z + m[15];
-      const float cx = m[0] * x + m[4] * y + m[8] * z + m[12];
-      const float cy = m[1] * x + m[5] * y + m[9] * z + m[13];
-      const float cz = m[2] * x + m[6] * y + m[10] * z + m[14];
+      const double x = p[0] - o[0], y = p[1] - o[1], z = p[2] - o[2];
+      const double cw = m[3] * x + m[7] * y + m[11] * z + m[15];
+      const double cx = m[0] * x + m[4] * y + m[8] * z + m[12];
+      const double cy = m[1] * x + m[5] * y + m[9] * z + m[13];
+      const double cz = m[2] * x + m[6] * y + m[10] * z + m[14];
       // Points are culled by their centre against the view volume.
       if (!(cw > 0) || !(cx >= -cw && cx <= cw && cy >= -cw && cy <= cw && cz >= -cw && cz <= cw)) continue;
       if (!NbvPlanesKeep(t, p)) continue;
-      const float inverse = 1.0f / cw;
-      const float xw = (cx * inverse + 1) * halfWidth, yw = (cy * inverse + 1) * halfHeight;
-      const float zw = cz * inverse * 0.5f + 0.5f;
+      const double inverse = 1.0 / cw;
+      const auto xw = static_cast<float>((cx * inverse + 1) * halfWidth);
+      const auto yw = static_cast<float>((cy * inverse + 1) * halfHeight);
+      const auto zw = static_cast<float>(cz * inverse * 0.5 + 0.5);
       int size = fixedWidth;
       if (t.attenuated) {
-        const float d = std::fabs(e[0] * x + e[1] * y + e[2] * z + e[3]);
+        const auto d = static_cast<float>(std::fabs(e[0] * x + e[1] * y + e[2] * z + e[3]));
         const float f = t.attenuation[0] + t.attenuation[1] * d + t.attenuation[2] * d * d;
         const float derived = f > 0 ? t.pointSize / std::sqrt(f) : t.sizeMax;
         size = PointWidth(std::clamp(derived, t.sizeMin, t.sizeMax));
@@ -283,8 +302,8 @@ void NbvPointRaster::Project(const NbvPointTransform& t, const std::vector<NbvPo
                        depth,
                        colour};
       for (int s = y0 / kStripeRows; s <= y1 / kStripeRows; ++s) {
-        fragments.push_back(f);
-        stripeOf.push_back(static_cast<std::uint32_t>(s));
+        fragments[made] = f;
+        stripeOf[made++] = static_cast<std::uint32_t>(s);
         ++cursor[static_cast<std::size_t>(s)];
       }
     }
@@ -299,7 +318,7 @@ void NbvPointRaster::Project(const NbvPointTransform& t, const std::vector<NbvPo
   offsets[stripes_] = sum;
   Fragment* out = Room(unit, sum);
   unitFragments_[unit] = out;
-  for (std::size_t i = 0; i < fragments.size(); ++i) out[cursor[stripeOf[i]]++] = fragments[i];
+  for (std::size_t i = 0; i < made; ++i) out[cursor[stripeOf[i]]++] = fragments[i];
 }
 
 void NbvPointRaster::Fill(std::size_t stripe) {
@@ -328,12 +347,15 @@ void NbvPointRaster::Fill(std::size_t stripe) {
   }
 }
 
+void NbvPointRaster::StartWorkers() {
+  if (!workers_.empty()) return;
+  const unsigned count = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+  for (unsigned i = 1; i < count; ++i) workers_.emplace_back([this, i] { Work(static_cast<int>(i - 1)); });
+  helpers_ = static_cast<int>(workers_.size());
+}
+
 void NbvPointRaster::Run(const std::function<void()>& task) {
-  if (workers_.empty()) {
-    const unsigned count = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
-    for (unsigned i = 1; i < count; ++i) workers_.emplace_back([this, i] { Work(static_cast<int>(i - 1)); });
-    helpers_ = static_cast<int>(workers_.size());
-  }
+  StartWorkers();
   {
     const std::lock_guard<std::mutex> hold(lock_);
     task_ = &task;
@@ -359,6 +381,7 @@ void NbvPointRaster::Run(const std::function<void()>& task) {
 }
 
 void NbvPointRaster::Work(int index) {
+  t_threadIndex = static_cast<std::size_t>(index) + 1;
   std::uint64_t seen = 0;
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {

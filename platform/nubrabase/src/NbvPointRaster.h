@@ -20,10 +20,10 @@ namespace nbbase {
 
 // How the points of one cloud reach the screen.
 struct NbvPointTransform {
-  // Subtracted from each position before clip and eye take it: single
-  // precision keeps a point's offset from the cloud's centre where it loses
-  // the sum of a large coordinate and a large translation.
-  float origin[3] = {0, 0, 0};
+  // Subtracted from each position before clip and eye take it, in double:
+  // a point keeps the precision it is stored with, near the centre of a
+  // cloud that reaches far as well as far from the origin.
+  double origin[3] = {0, 0, 0};
   double clip[16] = {};  // local less origin to clip coordinates, column-major as GL
   double eye[16] = {};   // local less origin to eye coordinates (the depth for adaptive sizes)
   float pointSize = 1;
@@ -92,6 +92,7 @@ class NbvPointRaster {
   void WarmUp();
   void Fill(std::size_t stripe);
   void Run(const std::function<void()>& task);
+  void StartWorkers();
   void Work(int index);
 
   int width_ = 0, height_ = 0;
@@ -120,6 +121,12 @@ class NbvPointRaster {
   std::vector<std::uint32_t> offsets_;
   std::vector<std::vector<Fragment>> overflow_;  // per unit, used when the arena is full
   std::size_t units_ = 0, stripes_ = 0;
+  // Each thread's scratch for one unit's fragments in projection order and
+  // their stripes: as many as a unit's points can make at the call's
+  // largest point size, reserved with the arena (not grown point by point).
+  NbvPointArray<Fragment> scratch_;
+  NbvPointArray<std::uint32_t> scratchStripes_;
+  std::size_t scratchPerThread_ = 0, scratchThreads_ = 0;
 
   // Workers take units of a task until none is left; the caller works too.
   std::vector<std::thread> workers_;

@@ -360,10 +360,11 @@ struct CountingSymbol : NbvSymbol {
   std::vector<int>* log;
   void DrawInView(int id) override { log->push_back(id); }
 };
-// The first frame, drawn before any cloud is open, writes a pixel back (the
-// driver's pixel programs made ahead of the first frame with points) and
-// leaves the picture as it was; later frames without points write nothing.
-TEST(RendererWarmUp, AFrameWithoutPointsWritesAPixelBackOnlyTheFirstTime) {
+// The first frame, drawn before any cloud is open, writes the viewport back
+// (the driver's pixel programs and its write-back memory made ahead of the
+// first frame with points) and leaves the picture as it was; later frames
+// without points write nothing.
+TEST(RendererWarmUp, AFrameWithoutPointsWritesTheViewportBackOnlyTheFirstTime) {
   std::string error;
   const auto gl = gl_test_support::OffscreenGl::Create(kSize, kSize, &error);
   ASSERT_NE(gl, nullptr) << error;
@@ -383,13 +384,13 @@ TEST(RendererWarmUp, AFrameWithoutPointsWritesAPixelBackOnlyTheFirstTime) {
   const std::uint32_t depthBefore = depthAtOrigin();
   GLuint query = 0;
   glGenQueries(1, &query);
-  for (const GLuint expected : {2u, 0u}) {
+  for (const GLuint expected : {2u * kSize * kSize, 0u}) {
     glBeginQuery(GL_SAMPLES_PASSED, query);
     EXPECT_TRUE(manager.Draw(view, files, 3));
     glEndQuery(GL_SAMPLES_PASSED);
     GLuint samples = 99;
     glGetQueryObjectuiv(query, GL_QUERY_RESULT, &samples);
-    EXPECT_EQ(samples, expected) << "depth and colour of one pixel, in the first frame only";
+    EXPECT_EQ(samples, expected) << "depth and colour of every pixel, in the first frame only";
     const gl_test_support::Image after = gl->ReadPixels();
     EXPECT_TRUE(after.rgba == before.rgba);
     EXPECT_EQ(depthAtOrigin(), depthBefore);

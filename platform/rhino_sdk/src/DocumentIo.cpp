@@ -1,5 +1,6 @@
 // Saving and opening documents: the plug-ins' chunks through binary archives.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,9 +19,21 @@ bool WriteAtomically(const std::string& path, const std::vector<std::uint8_t>& b
   // A document never takes the place of a device, FIFO or socket.
   if (!win32::MayReplaceNative(path.c_str()))
     return *error = "cannot write " + path + ": it is not a regular file", false;
+  // The document keeps its mode; a new one gets what the umask leaves of
+  // 0666, as a file made in place would (mkstemp makes 0600).
+  struct stat existing;
+  mode_t mode;
+  if (stat(path.c_str(), &existing) == 0) {
+    mode = existing.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
   std::string temporary = path + ".tmp-XXXXXX";
   int fd = mkstemp(temporary.data());
-  if (fd < 0) return *error = "cannot create " + temporary + ": " + std::strerror(errno), false;
+  // The user knows the document, not its temporary file.
+  if (fd < 0) return *error = "cannot write " + path + ": " + std::strerror(errno), false;
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -28,7 +41,7 @@ bool WriteAtomically(const std::string& path, const std::vector<std::uint8_t>& b
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
-  bool ok = done == bytes.size() && fsync(fd) == 0;
+  bool ok = done == bytes.size() && fchmod(fd, mode) == 0 && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
   *error = "cannot write " + path + ": " + std::strerror(errno);

@@ -1,6 +1,7 @@
 // Stands in for the translator in the CAD import tests. What it does comes
 // from NUBRA4RHINO_FAKE_TRANSLATOR, which the plug-in's child inherits:
 //   "exit:<n>"     writes nothing, exits with n;
+//   "signal:<n>"   writes nothing, is ended by signal n (no core file);
 //   "hang"         never ends on its own (gives up after two minutes);
 //   "hang-with-child:FILE"  the same, with a helper process of its own
 //                  whose id it writes to FILE;
@@ -8,9 +9,11 @@
 //   "copy:<file>"  writes that file as the -o output and exits 0.
 // With NUBRA4RHINO_FAKE_TRANSLATOR_RECORD set it first writes its process id,
 // its working folder and each argument to that file, one a line.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -28,6 +31,14 @@ int main(int argc, char** argv) {
   const char* mode_text = std::getenv("NUBRA4RHINO_FAKE_TRANSLATOR");
   const std::string mode = mode_text != nullptr ? mode_text : "";
   if (mode.rfind("exit:", 0) == 0) return std::atoi(mode.c_str() + 5);
+  if (mode.rfind("signal:", 0) == 0) {
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    const int number = std::atoi(mode.c_str() + 7);
+    std::signal(number, SIG_DFL);
+    std::raise(number);
+    return 998;
+  }
   if (mode == "hang") {
     std::this_thread::sleep_for(std::chrono::minutes(2));
     return 0;

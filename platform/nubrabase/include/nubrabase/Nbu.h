@@ -53,8 +53,11 @@ void SetProjectRevisionResponderForHost(ProjectRevisionResponder responder);
 class NbuFunc {
  public:
   // Asks the host's responder; false (nothing changed) when there is none or
-  // the user cancels. path is a 260-character buffer.
+  // the user cancels. path is a 260-character buffer: a longer path chosen
+  // is refused as a cancel, so callers take the next form.
   static bool ShowOpenProjectRevisionDialog(wchar_t* path, int& revision, NbmFiles& files, int mode);
+  // The same for a path of any length.
+  static bool ShowOpenProjectRevisionDialog(std::wstring& path, int& revision, NbmFiles& files, int mode);
 };
 
 class NbuProjectFile {
