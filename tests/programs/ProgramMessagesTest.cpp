@@ -627,7 +627,7 @@ TEST(ProgramMessages, AFailedSaveNamesTheOutput) {
       RunProgram("/bin/bash", {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" -iblock.gav -oout.stp", GAV2STEP_PATH},
                  folder.path());
   EXPECT_EQ(run.exit_status, 40) << run.console;
-  EXPECT_TRUE(run.HasLine("ERROR  : Cannot write STEP file out.stp")) << run.console;
+  EXPECT_TRUE(run.HasLine("ERROR  : Cannot write STEP file out.stp: File too large")) << run.console;
   EXPECT_EQ(run.console.find(".\\"), std::string::npos) << run.console;
   EXPECT_EQ(run.console.find("gav2stp"), std::string::npos) << run.console;
 }
