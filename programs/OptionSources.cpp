@@ -257,19 +257,16 @@ bool ConfigSection::FreeText(const char* key, std::string& value, const std::str
   return true;
 }
 
-void NoteUnknownKeys(const std::string& path, const char* section) {
+bool NoteUnknownKeys(const std::string& path, const char* section) {
   std::vector<dv_ConfigEntry> entries;
-  if (dv_ConfigSectionEntries(path.c_str(), section, &entries) != dv_OK) return;
-  if (entries.empty()) {
-    Note("The configuration file " + path + " has nothing in the section [" + section +
-         "], the one this program reads: nothing of it is used");
-    return;
-  }
+  if (dv_ConfigSectionEntries(path.c_str(), section, &entries) != dv_OK) return true;
+  if (entries.empty()) return false;
   const std::set<std::string>& known = AskedKeys()[Lower(section)];
   for (const dv_ConfigEntry& entry : entries)
     if (known.count(Lower(entry.key)) == 0)
       Note(entry.key + " in the configuration file " + path + " is no key of the section [" + section +
            "]; it is ignored");
+  return true;
 }
 
 bool ConfigSection::Long(const char* key, long& value) const { return Long(key, value, ShownNumber(value)); }

@@ -143,9 +143,9 @@ class ConfigSection {
 // is read like atol / atof, but a value without a leading number changes
 // nothing either (noted with the value kept).
 // Notes each key of the section the program did not ask for (a misspelt
-// key, one of the other program), or that the file has nothing for the
-// section at all. Called once the file has been read.
-void NoteUnknownKeys(const std::string& path, const char* section);
+// key, one of the other program); false when the file, read, has nothing for
+// the section at all. Called once the file has been read.
+bool NoteUnknownKeys(const std::string& path, const char* section);
 
 namespace environment {
 // How a note names a variable: "NAME=value".

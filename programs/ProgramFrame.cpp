@@ -336,8 +336,14 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
   }
 
   direction.read_config_file(config_path);
-  if (!config_path.empty())
-    option_sources::NoteUnknownKeys(config_path, direction.gav_to_step ? "GAV2STEP" : "STEP2GAV");
+  // A file that gives the program nothing is as good as none: warning 60.
+  const char* section = direction.gav_to_step ? "GAV2STEP" : "STEP2GAV";
+  if (!config_path.empty() && !option_sources::NoteUnknownKeys(config_path, section)) {
+    ScanMessage(log, kConfigFileNotFound,
+                "The configuration file " + config_path + " has nothing in the section [" + section +
+                    "], the one this program reads: nothing of it is used");
+    SetScanCode(code, kConfigFileNotFound);
+  }
   if (direction.gav_to_step && direction.apply_product_profile) direction.apply_product_profile();
   direction.read_environment();
   if (direction.gav_to_step) direction.adjust_options(output);
