@@ -188,13 +188,23 @@ constexpr Setting<Options, long> kNumbers[] = {
 
 bool IsEqualNoCase(const char* a, const char* b) { return option_sources::IsEqualNoCase(a, b); }
 
+namespace {
+// A header name from a switch; one with no text changes nothing.
+void SetName(char letter, const char* value, OptionText& field) {
+  const std::string text = frame::LocalToUtf8(value);
+  if (option_sources::SwitchText(letter, text, field)) CutOptionText(field, text);
+}
+
+const char* FileVersionName(long version) { return version == 2 ? "ed2" : version == 1 ? "tc" : ""; }
+}  // namespace
+
 void SetDefaultOptions(ko_QnGavToStepOpt& options) { options = ko_QnGavToStepOpt{}; }
 
 bool ScanOwnSwitch(char letter, const char* value, ko_QnGavToStepOpt& options) {
   switch (letter) {
-    case 'A': CutOptionText(options.User, frame::LocalToUtf8(value)); return true;
-    case 'O': CutOptionText(options.Organization, frame::LocalToUtf8(value)); return true;
-    case 'a': CutOptionText(options.Authorization, frame::LocalToUtf8(value)); return true;
+    case 'A': SetName(letter, value, options.User); return true;
+    case 'O': SetName(letter, value, options.Organization); return true;
+    case 'a': SetName(letter, value, options.Authorization); return true;
     case 'C': {
       long mask = options.AnalyticCurveMask;
       if (SwitchLong(letter, value, mask))
@@ -240,11 +250,11 @@ void ReadConfigFile(const std::string& config_path, ko_QnGavToStepOpt& options) 
   if (file.Long("ProductMode", number, ProtocolName(options.Protocol)) && (number == 0 || number == 1))
     options.Protocol = kAP214;
   // Paths must be whole to name the right file: one that does not fit is refused.
-  if (file.Text("SchemaFilesPath", text) && !text.empty()) SetOptionText(options.SchemaFilesPath, text);
-  if (file.Text("XmlLogFileName", text) && !text.empty()) SetOptionText(options.XmlLogFileName, text);
-  if (file.Text("TextLogFileName", text) && !text.empty()) SetOptionText(options.TextLogFileName, text);
-  if (file.Text("User", text) && !text.empty()) CutOptionText(options.User, text);
-  if (file.Text("Organization", text) && !text.empty()) CutOptionText(options.Organization, text);
+  if (file.FreeText("SchemaFilesPath", text, options.SchemaFilesPath)) SetOptionText(options.SchemaFilesPath, text);
+  if (file.FreeText("XmlLogFileName", text, options.XmlLogFileName)) SetOptionText(options.XmlLogFileName, text);
+  if (file.FreeText("TextLogFileName", text, options.TextLogFileName)) SetOptionText(options.TextLogFileName, text);
+  if (file.FreeText("User", text, options.User)) CutOptionText(options.User, text);
+  if (file.FreeText("Organization", text, options.Organization)) CutOptionText(options.Organization, text);
   file.Long("DebugLevel", options.DebugLevel);
 
   ReadCadmeisterOption(config_path, options);
@@ -259,7 +269,7 @@ void ReadConfigFile(const std::string& config_path, ko_QnGavToStepOpt& options) 
     SetProtocol(file.Source("Protocole", number), number, options.Protocol);
   else if (newer_key && file.Long("Protocol", number, ProtocolName(options.Protocol)))
     SetProtocol(file.Source("Protocol", number), number, options.Protocol);
-  if (file.Text("FileVersion", text))
+  if (file.FreeText("FileVersion", text, FileVersionName(options.FileVersion), false))
     SetFileVersion("FileVersion=" + text + " in the configuration file " + config_path, text, options.FileVersion);
   // A file without these keys resets them: they are rules of the receiving system.
   options.ConvertValidationProperty = 0;
@@ -312,13 +322,14 @@ void ReadEnvironment(ko_QnGavToStepOpt& options) {
   long number = 0;
   if (environment::Long("KOR_2STEP_PROTOCOL", number, ProtocolName(options.Protocol)))
     SetProtocol(environment::Source("KOR_2STEP_PROTOCOL"), number, options.Protocol);
-  if (environment::Text("KOR_2STEP_FILEVERSION", text))
+  if (environment::FreeText("KOR_2STEP_FILEVERSION", text, FileVersionName(options.FileVersion)))
     SetFileVersion(environment::Source("KOR_2STEP_FILEVERSION"), text, options.FileVersion);
   environment::ReadSettings(kFlags, options);
   environment::ReadSettings(kNumbers, options);
   // Names typed by the user arrive in the local code page; the header wants UTF-8.
-  if (environment::Text("KOR_2STEP_USER_NAME", text)) CutOptionText(options.User, frame::LocalToUtf8(text.c_str()));
-  if (environment::Text("KOR_2STEP_ORGANIZATION_NAME", text))
+  if (environment::FreeText("KOR_2STEP_USER_NAME", text, options.User))
+    CutOptionText(options.User, frame::LocalToUtf8(text.c_str()));
+  if (environment::FreeText("KOR_2STEP_ORGANIZATION_NAME", text, options.Organization))
     CutOptionText(options.Organization, frame::LocalToUtf8(text.c_str()));
   number = options.AnalyticCurveMask;
   if (environment::Long("KOR_2STEP_ANALYTIC_CURVE", number))

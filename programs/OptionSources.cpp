@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "core/KernelCalls.h"
 
@@ -201,13 +203,76 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
   return true;
 }
 
+namespace {
+// The keys each section was asked for, in lower case: those the program knows.
+std::map<std::string, std::set<std::string>>& AskedKeys() {
+  static std::map<std::string, std::set<std::string>> keys;
+  return keys;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+void Asked(const char* section, const char* key) { AskedKeys()[Lower(section)].insert(Lower(key)); }
+}  // namespace
+
+std::string TextUsed(const std::string& text) { return text.empty() ? "nothing is set" : text + " is used"; }
+
+bool SwitchText(char letter, const std::string& text, const std::string& kept) {
+  if (!text.empty()) return true;
+  Note(std::string("-") + letter + " has no value; " + TextUsed(kept));
+  return false;
+}
+
 bool ConfigSection::Text(const char* key, std::string& value) const {
+  Asked(section_, key);
   return dv_RecordConfigOption(path_.c_str(), section_, key, &value) == dv_OK;
+}
+
+bool ConfigSection::FreeText(const char* key, std::string& value, const std::string& kept, bool name_cut) const {
+  std::string text;
+  if (!Text(key, text)) return false;
+  // The text as written: the file's reader ends a value at a '#' or ';'
+  // unless it is quoted.
+  std::string written;
+  std::vector<dv_ConfigEntry> entries;
+  if (dv_ConfigSectionEntries(path_.c_str(), section_, &entries) == dv_OK)
+    for (const dv_ConfigEntry& entry : entries)
+      if (IsEqualNoCase(entry.key.c_str(), key)) written = entry.written;
+  const bool cut =
+      !written.empty() && written[0] != '"' && written[0] != '\'' && written.find_first_of("#;") != std::string::npos;
+  const std::string keep_it = cut ? " (a '#' or ';' there starts a comment: write " + std::string(key) + "=\"" +
+                                        written + "\" to keep the whole text)"
+                                  : std::string();
+  if (text.empty()) {
+    Note(std::string(key) + " in the configuration file " + path_ + " has no value" + keep_it + "; " + TextUsed(kept));
+    return false;
+  }
+  if (cut && name_cut)
+    Note(std::string(key) + "=" + written + " in the configuration file " + path_ + ": only " + text + " is read" +
+         keep_it);
+  value = text;
+  return true;
+}
+
+bool NoteUnknownKeys(const std::string& path, const char* section) {
+  std::vector<dv_ConfigEntry> entries;
+  if (dv_ConfigSectionEntries(path.c_str(), section, &entries) != dv_OK) return true;
+  if (entries.empty()) return false;
+  const std::set<std::string>& known = AskedKeys()[Lower(section)];
+  for (const dv_ConfigEntry& entry : entries)
+    if (known.count(Lower(entry.key)) == 0)
+      Note(entry.key + " in the configuration file " + path + " is no key of the section [" + section +
+           "]; it is ignored");
+  return true;
 }
 
 bool ConfigSection::Long(const char* key, long& value) const { return Long(key, value, ShownNumber(value)); }
 
 bool ConfigSection::Long(const char* key, long& value, const std::string& kept) const {
+  Asked(section_, key);
   long number = 0;
   if (dv_RecordConfigOptionLong(path_.c_str(), section_, key, &number) != dv_OK) {
     NoteUnread(key, kept);
@@ -218,6 +283,7 @@ bool ConfigSection::Long(const char* key, long& value, const std::string& kept) 
 }
 
 bool ConfigSection::Double(const char* key, double& value) const {
+  Asked(section_, key);
   const std::string kept = ShownNumber(value);
   if (dv_RecordConfigOptionDouble(path_.c_str(), section_, key, &value) == dv_OK) return true;
   NoteUnread(key, kept);
@@ -258,6 +324,17 @@ bool Text(const char* name, std::string& value) {
   const char* text = std::getenv(name);
   if (text == nullptr) return false;
   value = text;
+  return true;
+}
+
+bool FreeText(const char* name, std::string& value, const std::string& kept) {
+  std::string text;
+  if (!Text(name, text)) return false;
+  if (text.empty()) {
+    Note(std::string(name) + " has no value; " + TextUsed(kept));
+    return false;
+  }
+  value = std::move(text);
   return true;
 }
 

@@ -92,12 +92,26 @@ void AppendOptionText(OptionText& field, std::string_view suffix);
 bool IsEqualNoCase(const char* a, const char* b);
 bool EndsWithNoCase(std::string_view text, std::string_view suffix);
 
+// How a note names a text kept or used: "Bob is used", or "nothing is set"
+// for an empty one.
+std::string TextUsed(const std::string& text);
+
+// A free text (a name, a path) from a switch or variable: an empty one changes
+// nothing, noted with the text kept, as a number that is none is; false then.
+bool SwitchText(char letter, const std::string& text, const std::string& kept);
+
 // One section of a configuration file, read through the kernel. Each getter
 // returns whether the key was found with a usable value and only then writes.
+// The keys asked for are those the program knows (see NoteUnknownKeys).
 class ConfigSection {
  public:
   ConfigSection(std::string path, const char* section) : path_(std::move(path)), section_(section) {}
+  // The value as the file's reader gives it, empty or not.
   bool Text(const char* key, std::string& value) const;
+  // A free text: a key with no value changes nothing (noted with `kept`); a
+  // text the file's reader cut at a '#' or ';' (which start a comment) is
+  // noted with what is read, when `name_cut`.
+  bool FreeText(const char* key, std::string& value, const std::string& kept, bool name_cut = true) const;
   bool Long(const char* key, long& value) const;
   bool Long(const char* key, long& value, const std::string& kept) const;
   bool Double(const char* key, double& value) const;
@@ -128,10 +142,17 @@ class ConfigSection {
 // Environment variables: a variable that is not set changes nothing; a set one
 // is read like atol / atof, but a value without a leading number changes
 // nothing either (noted with the value kept).
+// Notes each key of the section the program did not ask for (a misspelt
+// key, one of the other program); false when the file, read, has nothing for
+// the section at all. Called once the file has been read.
+bool NoteUnknownKeys(const std::string& path, const char* section);
+
 namespace environment {
 // How a note names a variable: "NAME=value".
 std::string Source(const char* name);
 bool Text(const char* name, std::string& value);
+// A free text: a variable set to nothing changes nothing (noted with `kept`).
+bool FreeText(const char* name, std::string& value, const std::string& kept);
 bool Long(const char* name, long& value);
 bool Long(const char* name, long& value, const std::string& kept);
 bool Double(const char* name, double& value);

@@ -59,6 +59,12 @@ bool InputExists(const std::string& path) {
   return errno != ENOENT && errno != ENOTDIR;
 }
 
+// How long a path argument is, beside the longest taken (the letter and its sign not counted).
+std::string TooLong(std::size_t argument_length) {
+  return ": " + std::to_string(argument_length - 2) + " bytes, at most " + std::to_string(kLongestPathArgument - 2) +
+         " are taken";
+}
+
 // Why a configuration file cannot be read (an errno value); 0 when it can.
 int ConfigFileProblem(const std::string& path) {
   const std::string native = win32::ToNativePath(path.c_str());
@@ -239,7 +245,7 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
       case 'i': {
         input_seen = true;
         if (length > kLongestPathArgument) {
-          ScanMessage(log, kInputNameTooLong, "Input file name is too long");
+          ScanMessage(log, kInputNameTooLong, "Input file name is too long" + TooLong(length));
           return kInputNameTooLong;
         }
         if (!converted) {
@@ -251,7 +257,11 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
           if (direction.gav_to_step && InputExists(input + ".gav")) {
             input += ".gav";
           } else {
-            ScanMessage(log, kInputNotFound, "Input file is not found: " + input);
+            ScanMessage(log, kInputNotFound,
+                        "Input file is not found: " + input +
+                            (input == "-" ? " (- stands for the standard input, which the programs do not read: "
+                                            "name a file)"
+                                          : ""));
             return kInputNotFound;
           }
         }
@@ -260,7 +270,7 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
       case 'o':
         output_seen = true;
         if (length > kLongestPathArgument) {
-          ScanMessage(log, kOutputNameTooLong, "Output file name is too long");
+          ScanMessage(log, kOutputNameTooLong, "Output file name is too long" + TooLong(length));
           return kOutputNameTooLong;
         }
         if (!converted) {
@@ -326,6 +336,14 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
   }
 
   direction.read_config_file(config_path);
+  // A file that gives the program nothing is as good as none: warning 60.
+  const char* section = direction.gav_to_step ? "GAV2STEP" : "STEP2GAV";
+  if (!config_path.empty() && !option_sources::NoteUnknownKeys(config_path, section)) {
+    ScanMessage(log, kConfigFileNotFound,
+                "The configuration file " + config_path + " has nothing in the section [" + section +
+                    "], the one this program reads: nothing of it is used");
+    SetScanCode(code, kConfigFileNotFound);
+  }
   if (direction.gav_to_step && direction.apply_product_profile) direction.apply_product_profile();
   direction.read_environment();
   if (direction.gav_to_step) direction.adjust_options(output);

@@ -207,15 +207,16 @@ void ReadConfigFile(const std::string& config_path, ko_QnStepToGavOpt& options) 
   long number = 0;
 
   file.Long("ProductMode", number);  // read for compatibility; STEP2gav has no use for it
-  if (file.Text("SchemaFilesPath", text) && !text.empty()) SetText(options.SchemaFilesPath, text);
-  if (file.Text("XmlLogFileName", text) && !text.empty()) SetText(options.XmlLogFileName, text);
-  if (file.Text("TextLogFileName", text) && !text.empty()) SetText(options.TextLogFileName, text);
+  if (file.FreeText("SchemaFilesPath", text, options.SchemaFilesPath)) SetText(options.SchemaFilesPath, text);
+  if (file.FreeText("XmlLogFileName", text, options.XmlLogFileName)) SetText(options.XmlLogFileName, text);
+  if (file.FreeText("TextLogFileName", text, options.TextLogFileName)) SetText(options.TextLogFileName, text);
 
   ReadSettings(file, kFlags, options);
   ReadSettings(file, kNumbers, options);
   ReadSettings(file, kTolerances, options);
 
-  if (file.Text("ConvertStepProductName", text) && !text.empty()) SetText(options.ConvertStepProductName, text);
+  if (file.FreeText("ConvertStepProductName", text, options.ConvertStepProductName))
+    SetText(options.ConvertStepProductName, text);
   // "EntityID=#59" reaches us empty (the '#' starts a comment): that selects nothing either.
   if (file.Text("EntityID", text)) {
     if (text.empty())
@@ -254,7 +255,8 @@ void ReadEnvironment(ko_QnStepToGavOpt& options) {
   environment::ReadSettings(kFlags, options);
   environment::ReadSettings(kNumbers, options);
   environment::ReadSettings(kTolerances, options);
-  if (environment::Text("KOR_STEP2_CONVERT_STEP_PRODUCT_NAME", text)) SetText(options.ConvertStepProductName, text);
+  if (environment::FreeText("KOR_STEP2_CONVERT_STEP_PRODUCT_NAME", text, options.ConvertStepProductName))
+    SetText(options.ConvertStepProductName, text);
   if (environment::Text("KOR_STEP2_ENTITY_ID", text))
     SelectInstance(environment::Source("KOR_STEP2_ENTITY_ID"), text, options);
   number = HealLevel(options);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 std::FILE* TextLogHandle = nullptr;
@@ -28,6 +29,8 @@ const char* TagOf(int type) {
 // A progress line on the terminal waits for its next update or its end.
 bool ProgressLineOpen = false;
 
+void LogShownMessage(int type, const char* text);
+
 // On the console, warnings and errors go to standard error and the rest to
 // standard output, so that a pipeline reading one stream sees each message once.
 void WriteLine(int type, const char* text) {
@@ -39,12 +42,18 @@ void WriteLine(int type, const char* text) {
   const bool written = std::fprintf(out, "%s: %s\n", tag, text) >= 0;
   // The console shares stdout with progress lines; keep the order they were made in.
   if ((std::fflush(out) == 0 && written) || out != TextLogHandle) return;
-  // A text log that takes no more (a full disk): said once, and its messages,
-  // this one first, go to the console from here on rather than nowhere.
+  // A text log that takes no more (a full disk): said once, as a warning (the
+  // run goes on and may succeed), and its messages, this one first, go to the
+  // console from here on rather than nowhere.
   const int reason = errno;
   TextLogHandle = nullptr;
-  std::fprintf(stderr, "ERROR  : The log cannot be written (%s); its messages follow here.\n",
-               std::strerror(reason != 0 ? reason : EIO));
+  const std::string warning = std::string("The log cannot be written (") + std::strerror(reason != 0 ? reason : EIO) +
+                              "); its messages follow here.";
+  {
+    const MessageNumbering numbering(kFreeTextMessage);
+    WriteLine(kWarningMessage, warning.c_str());
+    LogShownMessage(kWarningMessage, warning.c_str());
+  }
   WriteLine(type, text);
 }
 

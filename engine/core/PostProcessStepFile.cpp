@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -137,6 +138,8 @@ class Rewriter {
   }
 
   bool Failed() const { return failed_; }
+  // The system's reason the first failed write gave (0: none known).
+  int Error() const { return error_; }
 
  private:
   enum Phase { kNoChange, kBeforeBanner, kDropBanner, kHeader, kLineBreaks, kXmlHeader, kCopyAll };
@@ -223,7 +226,9 @@ class Rewriter {
   }
 
   void Write(std::string_view text) {
-    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), output_) != text.size()) failed_ = true;
+    if (text.empty() || std::fwrite(text.data(), 1, text.size(), output_) == text.size()) return;
+    if (!failed_) error_ = errno;
+    failed_ = true;
   }
 
   static constexpr std::size_t kPendingBytes = std::size_t{1} << 16;
@@ -236,19 +241,26 @@ class Rewriter {
   int banner_lines_left_ = 0;
   bool joining_ = false;
   bool failed_ = false;
+  int error_ = 0;
   MarkerScan markers_;
 };
 
 }  // namespace
 
 int PostProcessStepFile(const char* written_path, const char* copy_path, bool modify_header, bool part28,
-                        bool remove_copy) {
+                        bool remove_copy, int* reason) {
   if (written_path == nullptr || copy_path == nullptr) return kNullPath;
+  int ignored = 0;
+  int& error = reason != nullptr ? *reason : ignored;
+  error = 0;
   // The copy is a new file of this run: never one already there, never through
   // a link. The written file itself becomes the copy where it can, and its name
   // a new file of the same permissions: no text is copied.
   const bool moved = win32::MoveToTemporaryFile(written_path, copy_path);
-  if (!moved && !win32::CopyToTemporaryFile(written_path, copy_path)) return kCopyFailed;
+  if (!moved && !win32::CopyToTemporaryFile(written_path, copy_path)) {
+    error = errno;
+    return kCopyFailed;
+  }
   struct CopyRelease {
     const char* path;
     bool remove;
@@ -263,9 +275,15 @@ int PostProcessStepFile(const char* written_path, const char* copy_path, bool mo
   File input(win32::fopen(copy_path, "r"));
   // Kept whenever the written file may be incomplete: the copy holds the text then.
   CopyRelease release{copy_path, false};
-  if (!input) return kCopyUnreadable;
+  if (!input) {
+    error = errno;
+    return kCopyUnreadable;
+  }
   File output(moved ? CreateInPlaceOf(written_path, fileno(input.get())) : win32::fopen(written_path, "w"));
-  if (!output) return kRewriteFailed;
+  if (!output) {
+    error = errno;
+    return kRewriteFailed;
+  }
 
   Rewriter rewriter(output.get(), modify_header, part28);
   LineStream lines(input.get());
@@ -283,8 +301,15 @@ int PostProcessStepFile(const char* written_path, const char* copy_path, bool mo
   }
   rewriter.Finish();
   if (lines.Failed()) return kCopyUnreadable;
-  if (rewriter.Failed() || std::fflush(output.get()) != 0 || std::ferror(output.get())) return kRewriteFailed;
-  if (std::fclose(output.release()) != 0) return kRewriteFailed;
+  errno = 0;
+  if (rewriter.Failed() || std::fflush(output.get()) != 0 || std::ferror(output.get())) {
+    error = rewriter.Failed() ? rewriter.Error() : errno;
+    return kRewriteFailed;
+  }
+  if (std::fclose(output.release()) != 0) {
+    error = errno;
+    return kRewriteFailed;
+  }
 
   input.reset();
   release.remove = remove_copy;

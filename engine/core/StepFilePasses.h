@@ -43,8 +43,9 @@ pellam::Result<PrePassText> PrePass(const char* input_path, std::FILE* output, c
 // is removed if the process is interrupted before it is removed or kept.
 // 0 done; 1 a path is null; 2 the copy cannot be made; 10 the copy cannot be
 // opened; 20 the written file cannot be written again (the copy is kept).
+// A failure's system reason (errno; 0 when none is known) goes to *reason.
 int PostProcessStepFile(const char* written_path, const char* copy_path, bool modify_header, bool part28,
-                        bool remove_copy);
+                        bool remove_copy, int* reason = nullptr);
 // The error a post-pass code stands for: the copy not made, or the written
 // file not made again, named.
 pellam::Error PostPassError(int code, const std::string& written_path, const std::string& copy_path);

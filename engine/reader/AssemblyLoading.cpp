@@ -307,6 +307,7 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
 
   if (!assembly) {
     if (filtered) return nullptr;
+    if (options.ConvertStepProductName[0] != '\0') Walk.ProductNameMatched = true;
     dv_Handle body = nullptr;
     try {
       body = LoadPart(definition, product_number, product_name.c_str(), false, read_design);

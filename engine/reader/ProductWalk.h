@@ -30,6 +30,10 @@ struct ProductWalk {
   // (dv_MaxAssemblyDepth) was met.
   int AssemblyLevelsLoading = 0;
   bool AssemblyTooDeep = false;
+  // The product name the read is limited to (empty: none), and whether a part
+  // of that name was met.
+  std::string ProductNameAsked;
+  bool ProductNameMatched = false;
   // Mapped items already used as the placement of an occurrence.
   std::set<RoseObject*> VisitedItems;
   // The body each solid of the designs being read went into, and the bodies of

@@ -421,6 +421,15 @@ pellam::Status CheckWhatWasRead(const std::string& step_path, bool unsupported_p
     return ReadFailure(pellam::ErrorKind::kLimitExceeded, kInputNotRead, step_path);
   }
 
+  // The read was limited to a product of a name no part has: that is what
+  // left the shapes unread.
+  if (!selected && !walk.ProductNameAsked.empty() && !walk.ProductNameMatched && (IsModelEmpty() || HasNoBody())) {
+    const std::string text = "Nothing could be read from the input STEP file: no part of it is named " +
+                             walk.ProductNameAsked + ", the product name the read is limited to";
+    ReportError(model, kReadingCategory, 0, nullptr, text.c_str());
+    return ReadFailure(pellam::ErrorKind::kSelectionEmpty, kInputNotRead, step_path);
+  }
+
   // Shapes were there, but none of a kind the reader reads: nothing useful.
   // Assemblies with no body to place are no more.
   if (census.ShapesNotRead > 0 && (IsModelEmpty() || HasNoBody())) {
@@ -607,6 +616,8 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
   ReportMessage("Translating", 1, "started translation...");
   Walk.AssemblyLevelsLoading = 0;
   Walk.AssemblyTooDeep = false;
+  Walk.ProductNameAsked = options.ConvertStepProductName;
+  Walk.ProductNameMatched = false;
   if (!options.EntityID.empty()) {
     LoadSelectedProduct(options.EntityID, file_stem);
   } else {

@@ -218,15 +218,18 @@ pellam::Status VOD2STEP::SaveDesign(const char* stem, bool put_in_place) {
   design->name(final_name);
   if (rewritten != 0) {
     win32::RemoveTemporaryFile(temporary_path.c_str());
+    const int reason = Output.LastPostPassError;
+    const std::string why = reason != 0 ? std::string(": ") + std::strerror(reason) : std::string();
+    const std::string kept = win32::FileExists(final_path.c_str()) ? "; an earlier file of that name is kept" : "";
     if (rewritten == kCopyFailed) {
       ReportOutputError("Cannot rewrite STEP file " + final_path + ": the copy " + Output.LastPostPassCopy +
-                        " cannot be made");
+                        " cannot be made" + why + kept);
     } else {
       // The text pass keeps its copy of a text it broke off; the run made it
       // and the run failed, so it goes too (kept for debugging only).
       const bool copy_made = rewritten == kCopyUnreadable || rewritten == kRewriteFailed;
       if (copy_made && Options->DebugLevel < kKeepCopiesLevel) win32::remove(Output.LastPostPassCopy.c_str());
-      ReportOutputError("Cannot rewrite STEP file " + final_path);
+      ReportOutputError("Cannot rewrite STEP file " + final_path + why + kept);
     }
     if (Options->RemoveStepEncodedStringLineFeed) return PostPassError(rewritten, final_path, Output.LastPostPassCopy);
     return pellam::Error{pellam::ErrorKind::kOutputNotWritable, rewritten, final_path};
@@ -278,23 +281,30 @@ int VOD2STEP::PostProcess() {
   if (design == nullptr) return kNoDesign;
   const std::string path = design->path();
   Output.LastPostPassCopy.clear();
+  Output.LastPostPassError = 0;
   if (Options->RemoveStepEncodedStringLineFeed) {
     // Beside the written file: the working folder may be read-only or full.
     Output.LastPostPassCopy = PostPassCopyPath(design->directory());
     return PostProcessStepFile(path.c_str(), Output.LastPostPassCopy.c_str(), Options->ModifyStepHeader,
-                               Options->ExportP28Xml, Options->DebugLevel < kKeepCopiesLevel);
+                               Options->ExportP28Xml, Options->DebugLevel < kKeepCopiesLevel,
+                               &Output.LastPostPassError);
   }
   const long offset = CurrentWriterState.CommentOffset;
   if (!Options->ModifyStepHeader || offset <= 0) return 0;
   std::FILE* file = win32::fopen(path.c_str(), "r+b");
   if (file == nullptr) {
+    Output.LastPostPassError = errno;
     ReportOutputError("ModifySTEPFormat");
     return kCommentRewriteFailed;
   }
   const std::string block = MakerCommentBlock();
   bool written = std::fseek(file, offset, SEEK_SET) == 0 &&
                  std::fwrite(block.data(), 1, kCommentBytesWritten, file) == kCommentBytesWritten;
-  if (std::fclose(file) != 0) written = false;
+  if (!written) Output.LastPostPassError = errno;
+  if (std::fclose(file) != 0 && written) {
+    written = false;
+    Output.LastPostPassError = errno;
+  }
   if (!written) {
     ReportOutputError("ModifySTEPFormat");
     return kCommentRewriteFailed;

@@ -238,14 +238,16 @@ INSTANTIATE_TEST_SUITE_P(BothPrograms, LogsOverDataFiles,
                          [](const ::testing::TestParamInfo<LogCase>& info) { return std::string(info.param.name); });
 
 // "\" is a separator for every check and every open, so the file checked is
-// the file read and the file written.
+// the file read and the file written; a name that holds one as it is written
+// names that file, where one exists.
 TEST(ProgramFiles, ABackslashSeparatesFoldersForEveryCheckAndOpen) {
   ScratchFolder folder;
   fs::copy_file(kBlock, folder / "back\\slash.stp");
   ProgramRun run = RunProgram(STEP2GAV_PATH, {"-iback\\slash.stp", "-oout.gav"}, folder.path());
-  EXPECT_EQ(run.exit_status, 130) << run.console;
-  EXPECT_TRUE(run.HasLine("ERROR  : Input file is not found: back\\slash.stp")) << run.console;
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_TRUE(fs::is_regular_file(folder / "out.gav"));
 
+  fs::remove(folder / "back\\slash.stp");
   fs::create_directory(folder / "back");
   fs::copy_file(kBlock, folder / "back" / "slash.stp");
   fs::create_directory(folder / "out");

@@ -438,6 +438,42 @@ TEST(ProgramHazards, AFailedRunWithBodyFilesKeepsEveryEarlierFile) {
   for (const std::string& name : Names(folder.path())) EXPECT_EQ(name.find("gav2stp"), std::string::npos) << name;
 }
 
+// Wherever a limit on the size of files stops gav2STEP (the text written
+// ahead, a body's file, the assembly file, Part 28 XML), the failure gives
+// the system's reason: the first write that failed keeps it.
+TEST(ProgramHazards, EveryFailedWriteGivesTheSystemsReason) {
+  const fs::path assembly = pellam_test::SharedDir() / "fixtures-occt/ap214/asm.stp";
+  if (!fs::exists(assembly)) SHARED_DATA_ABSENT() << "no " << assembly;
+  ScratchFolder folder;
+  fs::copy_file(assembly, folder / "source.stp");
+  ASSERT_EQ(RunProgram(STEP2GAV_PATH, {"-isource.stp", "-oin.gav"}, folder.path()).exit_status, 0);
+  int failed_runs = 0;
+  for (const char* mode : {"", " -E1", " -X1"}) {
+    for (int limit = 1; limit <= 12; ++limit) {
+      SCOPED_TRACE(std::string(mode) + " with files of at most " + std::to_string(limit) + " KiB");
+      const ProgramRun run = RunProgram(
+          "/bin/bash",
+          {"-c", "trap '' XFSZ; ulimit -f " + std::to_string(limit) + "; exec \"$0\" -iin.gav -oout.stp" + mode,
+           GAV2STEP_PATH},
+          folder.path());
+      if (run.exit_status == 0) continue;
+      EXPECT_EQ(run.exit_status, 40) << run.console;
+      ++failed_runs;
+      int failures_named = 0;
+      for (const std::string& line : run.Lines()) {
+        if (line.find("Cannot write STEP file") == std::string::npos &&
+            line.find("Cannot rewrite STEP file") == std::string::npos &&
+            line.find("cannot be written: text written ahead of it was lost") == std::string::npos)
+          continue;
+        ++failures_named;
+        EXPECT_NE(line.find(": File too large"), std::string::npos) << run.console;
+      }
+      EXPECT_GT(failures_named, 0) << run.console;
+    }
+  }
+  EXPECT_GT(failed_runs, 10);
+}
+
 // Runs STEP2gav on in.stp with its standard output into a pipe kept full: the
 // run stops at its first message, the pre-scan's count of entities, printed
 // when the pre-scan has read the input and before the toolkit reads it. There

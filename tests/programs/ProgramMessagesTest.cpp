@@ -51,6 +51,10 @@ void WriteInputs(const ScratchFolder& folder) {
   folder.Write("entity.ini", "[STEP2GAV]\nEntityID=#59\n");
   folder.Write("version.ini", "[GAV2STEP]\nFileVersion=xx\nAttachKey=2\n");
   folder.Write("comment.ini", "[GAV2STEP]\nProtocol=#242\n");
+  // A misspelt key, a text with a comment sign in it, a text with none.
+  folder.Write("keys.ini", "[GAV2STEP]\nProtocl=242\nUser=Team #3\nOrganization=\n");
+  // A name that holds a backslash, which is no folder separator here.
+  folder.Write("back\\slash.stp", block);
   fs::create_directory(folder / "fold");
   ASSERT_EQ(RunProgram(STEP2GAV_PATH, {"-iblock.stp", "-oblock.gav"}, folder.path()).exit_status, 0);
   fs::remove(folder / "STEP2GAV.log");
@@ -67,6 +71,7 @@ struct MessageCase {
   std::string written;             // a file the run writes ("": none)
   std::string written_holds;       // text that file holds
   std::string status_log_end;      // the last line of the status log, after its time stamp ("": no failure line)
+  std::string shell = "";          // commands of the shell that runs the program (a file-size limit, say)
 };
 
 void PrintTo(const MessageCase& c, std::ostream* out) { *out << c.name; }
@@ -79,10 +84,24 @@ TEST_P(ProgramMessages, NameTheUsersFilesAndValues) {
   WriteInputs(folder);
   std::vector<std::string> arguments = c.arguments;
   arguments.push_back("-xrun.xml");
-  const ProgramRun run = RunProgram(c.program, arguments, folder.path(), c.environment);
+  if (!c.shell.empty()) {
+    // The shell lets a write past a file-size limit fail instead of the signal.
+    arguments.insert(arguments.begin(), {"-c", "trap '' XFSZ; " + c.shell + "; exec \"$0\" \"$@\"", c.program});
+  }
+  const ProgramRun run = RunProgram(c.shell.empty() ? c.program : "/bin/bash", arguments, folder.path(), c.environment);
   EXPECT_EQ(run.exit_status, c.exit_code) << run.console;
   for (const std::string& line : c.lines)
     EXPECT_TRUE(run.HasLine(line)) << "missing \"" << line << "\" in:\n" << run.console;
+  // A run stopped by a file name it cannot use (110 to 220) opens no log.
+  const bool stopped_early = c.exit_code >= 110 && c.exit_code <= 220;
+  const std::string status_log_name = std::string(c.program) == STEP2GAV_PATH ? "STEP2GAV.log" : "GAV2STEP.log";
+  if (stopped_early) {
+    EXPECT_FALSE(fs::exists(folder / "run.xml"));
+    EXPECT_FALSE(fs::exists(folder / status_log_name));
+    EXPECT_FALSE(fs::exists(folder / "out.gav"));
+    EXPECT_FALSE(fs::exists(folder / "out.stp"));
+    return;
+  }
   const std::string xml = folder.Read("run.xml");
   testing_support::ExpectXmlLogHoldsShownMessages(run, xml);
   if (!c.absent.empty()) {
@@ -96,7 +115,7 @@ TEST_P(ProgramMessages, NameTheUsersFilesAndValues) {
     EXPECT_FALSE(fs::exists(folder / "out.gav"));
     EXPECT_FALSE(fs::exists(folder / "out.stp"));
   }
-  const std::string status_log = folder.Read(std::string(c.program) == STEP2GAV_PATH ? "STEP2GAV.log" : "GAV2STEP.log");
+  const std::string status_log = folder.Read(status_log_name);
   const std::size_t last = status_log.rfind('\n', status_log.size() - 2);
   const std::string last_line = status_log.substr(last == std::string::npos ? 0 : last + 1);
   if (c.status_log_end.empty())
@@ -453,7 +472,124 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "",
                     "",
-                    "Run failed with exit code 30: reading the input failed."}),
+                    "Run failed with exit code 30: reading the input failed."},
+        // A failed write says what is so: no earlier file is there to keep.
+        MessageCase{"S_FailedWriteKeepsNoFileThatIsNotThere",
+                    STEP2GAV_PATH,
+                    {"-iblock.stp", "-oout.gav"},
+                    {},
+                    40,
+                    {"ERROR  : cannot write out.gav: File too large"},
+                    "earlier file",
+                    "",
+                    "",
+                    "Run failed with exit code 40: writing the output failed.",
+                    "ulimit -f 8"},
+        // Nothing a user wrote is dropped in silence: a key the program does
+        // not know, a text cut at a comment sign, a text with no value.
+        MessageCase{"G_UnknownKeyAndTextsCutOrEmpty",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-oout.stp", "-ckeys.ini", "-OAcme"},
+                    {},
+                    0,
+                    {"WARNING: Protocl in the configuration file keys.ini is no key of the section [GAV2STEP]; it is "
+                     "ignored",
+                     "WARNING: User=Team #3 in the configuration file keys.ini: only Team is read (a '#' or ';' there "
+                     "starts a comment: write User=\"Team #3\" to keep the whole text)",
+                     "WARNING: Organization in the configuration file keys.ini has no value; Acme is used"},
+                    "",
+                    "out.stp",
+                    "/* organization */ ('Acme')",
+                    ""},
+        MessageCase{"S_FileWithOnlyTheOtherProgramsSection",
+                    STEP2GAV_PATH,
+                    {"-iblock.stp", "-oout.gav", "-cprotocol.ini"},
+                    {},
+                    0,
+                    {"WARNING: The configuration file protocol.ini has nothing in the section [STEP2GAV], the one this "
+                     "program reads: nothing of it is used"},
+                    "",
+                    "out.gav",
+                    "",
+                    ""},
+        // One rule for an empty text from every source: it changes nothing.
+        MessageCase{"G_EmptyVariableKeepsTheSwitchsText",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-oout.stp", "-ABob"},
+                    {},
+                    0,
+                    {"WARNING: KOR_2STEP_USER_NAME has no value; Bob is used"},
+                    "",
+                    "out.stp",
+                    "/* author */ ('Bob')",
+                    "",
+                    "export KOR_2STEP_USER_NAME="},
+        // Messages a user can act on.
+        MessageCase{"S_InputIsNoStream",
+                    STEP2GAV_PATH,
+                    {"-i-", "-oout.gav"},
+                    {},
+                    130,
+                    {"ERROR  : Input file is not found: - (- stands for the standard input, which the programs do not "
+                     "read: name a file)"},
+                    "",
+                    "",
+                    "",
+                    ""},
+        MessageCase{"G_OutputIsNoStream",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-o-"},
+                    {},
+                    210,
+                    {"ERROR  : Output file name is not specified: - stands for the standard output, which the programs "
+                     "do not write to"},
+                    "",
+                    "",
+                    "",
+                    ""},
+        MessageCase{"S_InputNameOverTheLimit",
+                    STEP2GAV_PATH,
+                    {"-i" + std::string(300, 'a'), "-oout.gav"},
+                    {},
+                    120,
+                    {"ERROR  : Input file name is too long: 300 bytes, at most 260 are taken"},
+                    "",
+                    "",
+                    "",
+                    ""},
+        MessageCase{"S_ProductNameThatNoPartHas",
+                    STEP2GAV_PATH,
+                    {"-iblock.stp", "-oout.gav"},
+                    {{"KOR_STEP2_CONVERT_STEP_PRODUCT_NAME", "nosuch"}},
+                    30,
+                    {"ERROR  : Nothing could be read from the input STEP file: no part of it is named nosuch, the "
+                     "product name the read is limited to"},
+                    "kinds the reader does not read",
+                    "",
+                    "",
+                    "Run failed with exit code 30: reading the input failed."},
+        // What the docs say: a backslash in a name that exists is part of it;
+        // a switch given twice, the last one wins.
+        MessageCase{"S_BackslashInAnExistingName",
+                    STEP2GAV_PATH,
+                    {"-iback\\slash.stp", "-oout.gav"},
+                    {},
+                    0,
+                    {},
+                    "",
+                    "out.gav",
+                    "",
+                    ""},
+        MessageCase{"G_SwitchGivenTwice",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-oout.stp", "-f242", "-f203"},
+                    {},
+                    0,
+                    {},
+                    "",
+                    "out.stp",
+                    "CONFIG_CONTROL_DESIGN",
+                    ""}),
     [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
 
 // Root may enter every folder: the runs then drop to an unprivileged user. A
@@ -491,7 +627,7 @@ TEST(ProgramMessages, AFailedSaveNamesTheOutput) {
       RunProgram("/bin/bash", {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" -iblock.gav -oout.stp", GAV2STEP_PATH},
                  folder.path());
   EXPECT_EQ(run.exit_status, 40) << run.console;
-  EXPECT_TRUE(run.HasLine("ERROR  : Cannot write STEP file out.stp")) << run.console;
+  EXPECT_TRUE(run.HasLine("ERROR  : Cannot write STEP file out.stp: File too large")) << run.console;
   EXPECT_EQ(run.console.find(".\\"), std::string::npos) << run.console;
   EXPECT_EQ(run.console.find("gav2stp"), std::string::npos) << run.console;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "dravon/dravon.h"
 
@@ -27,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       dv_RecordConfigOptionLong(nullptr, section, key, &number);
       dv_RecordConfigOptionDouble(nullptr, section, key, &real);
     }
+    std::vector<dv_ConfigEntry> entries;
+    dv_ConfigSectionEntries(nullptr, section, &entries);
   }
   std::remove(path.c_str());
   return 0;

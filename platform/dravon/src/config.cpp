@@ -8,6 +8,7 @@ extern "C" {
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -15,6 +16,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "dravon/message_channel.h"
 #include "win32/Files.h"
@@ -32,12 +34,14 @@ struct ConfigCache {
   std::string loaded_path;
   bool loaded = false;  // loaded_path was tried; dict null when it could not be read
   dictionary* dict = nullptr;
+  std::string text;  // what the dictionary was parsed from
   ~ConfigCache() { Forget(); }
   void Forget() {
     if (dict != nullptr) iniparser_freedict(dict);
     dict = nullptr;
     loaded = false;
     loaded_path.clear();
+    text.clear();
   }
 };
 
@@ -159,6 +163,7 @@ dictionary* Load(const char* path) {
   c.Forget();
   std::string text;
   if (ReadText(wanted, text)) c.dict = Parse(wanted, text);
+  if (c.dict != nullptr) c.text = std::move(text);
   c.loaded = true;
   c.loaded_path = wanted;
   return c.dict;
@@ -211,5 +216,54 @@ int dv_RecordConfigOptionDouble(const char* path, const char* section, const cha
   double parsed = std::strtod(text.c_str(), &end);
   if (end == text.c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(parsed)) return dv_ErrFormat;
   *value = parsed;
+  return dv_OK;
+}
+
+namespace {
+std::string Stripped(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(" \t\r");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+}  // namespace
+
+int dv_ConfigSectionEntries(const char* path, const char* section, std::vector<dv_ConfigEntry>* entries) {
+  if (section == nullptr || entries == nullptr) return dv_ErrArgument;
+  entries->clear();
+  if (Load(path) == nullptr) return dv_ErrIo;
+  // The lines as the parser takes them: a line ending in a backslash goes on
+  // in the next, a line starting with '#' or ';' is a comment.
+  const std::string& text = Cache().text;
+  bool inside = false;
+  std::string line;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    line += Stripped(std::string_view(text).substr(start, end - start));
+    start = end + 1;
+    if (!line.empty() && line.back() == '\\' && start < text.size()) {
+      line.pop_back();
+      continue;
+    }
+    const std::string whole = Stripped(line);
+    line.clear();
+    if (whole.empty() || whole[0] == '#' || whole[0] == ';') continue;
+    if (whole[0] == '[') {
+      const std::size_t close = whole.find(']');
+      inside = close != std::string::npos && EqualNoCase(Stripped(whole.substr(1, close - 1)), section);
+      continue;
+    }
+    const std::size_t equals = whole.find('=');
+    if (!inside || equals == std::string::npos) continue;
+    entries->push_back({Stripped(whole.substr(0, equals)), Stripped(whole.substr(equals + 1))});
+  }
   return dv_OK;
 }

@@ -166,8 +166,10 @@ int dv_wrtall() {
   if (!gav::EncodeModel(m, s.header, sink) || !s.output.Commit()) {
     const int error = errno;
     DiscardTemp();
+    struct stat earlier {};
+    const bool kept = ::lstat(s.write_path.c_str(), &earlier) == 0;
     return Error("cannot write " + s.write_path + (error != 0 ? std::string(": ") + std::strerror(error) : "") +
-                 "; an earlier file of that name is kept");
+                 (kept ? "; an earlier file of that name is kept" : ""));
   }
   return dv_OK;
 }

@@ -304,9 +304,11 @@ int dv_LogWriteAllStoredInfo() {
   if (!log.open) return dv_ErrState;
   if (!WriteFile(log)) {
     const int error = errno;
+    struct stat earlier {};
+    const bool kept = ::lstat(log.path.c_str(), &earlier) == 0;
     const std::string text = "cannot write the XML log " + log.path +
                              (error != 0 ? ": " + win32::LogRefusalReason(error) : std::string()) +
-                             "; an earlier file of that name is kept";
+                             (kept ? "; an earlier file of that name is kept" : "");
     dv_ShowMessageString(3, 0, text.c_str());
     log.write_failed = true;
     return dv_ErrIo;

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -138,6 +141,39 @@ TEST_F(LogsTest, XmlLogHoldsRunDataAndEntries) {
   EXPECT_NE(Read(path).find("body=\"Part &lt;1&gt;\""), std::string::npos);
   EXPECT_NE(Read(path).find("<Message severity=\"warning\" number=\"1002\">"), std::string::npos);
   dv_clrall();
+}
+
+// An XML log that cannot be written (past a limit on the size of files, in a
+// child process that alone has it) says why, and that an earlier file of its
+// name is kept only when there is one.
+TEST_F(LogsTest, AnXmlLogThatCannotBeWrittenSaysWhatIsKept) {
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "an earlier log" : "no earlier log");
+    const std::string path = (dir_ / "run.xml").string();
+    fs::remove(path);
+    if (earlier) std::ofstream(path) << "earlier";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      static std::string said;
+      dv_SetFuncShowMessageString([](int, int, const char* text) { said += text; });
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{64, 64};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      dv_clrall();
+      bool right = dv_LogInitialize(path.c_str(), 0, 1, 1) == 0;
+      for (int i = 0; i < 50; ++i) dv_LogMessage(dv_GetModel(), 2, 1002, "a warning long enough to pass the limit");
+      right = right && dv_LogWriteAllStoredInfo() != 0 && said.find("File too large") != std::string::npos &&
+              (said.find("an earlier file of that name is kept") != std::string::npos) == earlier;
+      ::_exit(right ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (earlier) {
+      EXPECT_EQ(Read(path), "earlier");
+    }
+  }
 }
 
 TEST_F(LogsTest, ProgressRecordFollowsTheMeters) {

@@ -10,6 +10,7 @@
 #include "step_toolkit/RoseContext.h"
 #include "step_toolkit/RoseP21.h"
 #include "WriteAhead.h"
+#include "WriterSupport.h"
 
 namespace {
 int g_unnamedCounter = 0;
@@ -77,10 +78,19 @@ class HooksOfSave {
 
 bool RoseDesign::save(const RoseWriteHooks* hooks) {
   const HooksOfSave scope(m_saveHooks, hooks);
-  if (m_format == "step" || m_format.empty()) return RoseP21Writer::writeFile(*this, path());
-  if (RoseContext::FormatWriter w = RoseContext::instance().formatWriter(m_format)) return w(*this, path());
-  RoseContext::instance().error(ROSE_ERROR, "Save format \"%s\" is not available", m_format.c_str());
-  return false;
+  bool written = false;
+  if (m_format == "step" || m_format.empty()) {
+    written = RoseP21Writer::writeFile(*this, path());
+  } else if (RoseContext::FormatWriter w = RoseContext::instance().formatWriter(m_format)) {
+    written = w(*this, path());
+  } else {
+    RoseContext::instance().error(ROSE_ERROR, "Save format \"%s\" is not available", m_format.c_str());
+    return false;
+  }
+  // As saveTo: this save's reason, else that of the text written ahead and lost.
+  const int reason = written ? 0 : rose_write::lastWriteError();
+  m_writeError = written ? 0 : reason != 0 || !m_aheadLost ? reason : m_writeError;
+  return written;
 }
 
 bool RoseDesign::saveTo(std::FILE* file, const RoseWriteHooks* hooks) {
@@ -628,6 +638,8 @@ void RoseDesign::changedAfterWrittenAhead() {
 
 void RoseDesign::dropWriteAhead() {
   if (!m_ahead) return;
+  // The first write that failed gives the reason a later save reports.
+  if (m_writeError == 0 && m_ahead->out) m_writeError = m_ahead->out->error();
   if (m_releasedAheadCount > 0) m_aheadLost = true;
   m_releasedAhead = 0;
   std::vector<bool>().swap(m_referenced);

@@ -48,8 +48,15 @@ std::vector<std::string> schemaNames(RoseDesign& design) {
   return schemas;
 }
 
+namespace {
+int LastWriteError = 0;
+}  // namespace
+
+int lastWriteError() { return LastWriteError; }
+
 bool writeFile(const std::string& path, const std::string& target, const std::function<bool(RoseOutputStream&)>& write,
                const Finish& finish) {
+  LastWriteError = 0;
   struct stat replaced {};
   const bool replacing = ::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
   std::string temp;
@@ -80,6 +87,7 @@ bool writeFile(const std::string& path, const std::string& target, const std::fu
   };
   FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "wb");
   if (!f) {
+    LastWriteError = errno;
     if (fd >= 0) {
       ::close(fd);
       drop();
@@ -105,6 +113,7 @@ bool writeFile(const std::string& path, const std::string& target, const std::fu
   // A finish that makes the file anew (an archive) gets the mode too.
   if (ok && replacing) ::chmod(target.c_str(), replaced.st_mode & 07777);
   if (!ok) {
+    if (reason != 0) LastWriteError = reason;  // else a finish that writes (an archive) may have said
     drop();
     RoseContext::instance().error(ROSE_ERROR, "Cannot write %s%s%s", path.c_str(), why.empty() ? "" : ": ",
                                   why.c_str());

@@ -27,6 +27,9 @@ std::vector<std::string> schemaNames(RoseDesign& design);
 using Finish = std::function<bool(const std::string& temp, std::string& why)>;
 bool writeFile(const std::string& path, const std::string& target, const std::function<bool(RoseOutputStream&)>& write,
                const Finish& finish);
+// The system's reason (errno) the last writeFile that failed gave; 0 after
+// one that succeeded, or when the reason is not known.
+int lastWriteError();
 
 std::string writeString(const std::function<void(RoseOutputStream&)>& write);
 }  // namespace rose_write

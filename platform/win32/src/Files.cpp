@@ -17,14 +17,11 @@
 
 namespace win32 {
 
-std::string ToNativePath(const char* path) {
-  if (path == nullptr) return {};
-  std::string utf8(path);
+namespace {
+std::string ToLocalCodePage(std::string utf8) {
   bool ascii = true;
-  for (char& c : utf8) {
-    if (c == '\\') c = '/';  // no byte of a UTF-8 sequence is 0x5C
+  for (char c : utf8)
     if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
-  }
   // Every local code page of this system is ASCII-compatible.
   if (ascii) return utf8;
   const int length = static_cast<int>(utf8.size());
@@ -38,6 +35,20 @@ std::string ToNativePath(const char* path) {
   std::string native(static_cast<std::size_t>(bytes), '\0');
   if (WideCharToMultiByte(CP_ACP, 0, wide.data(), units, native.data(), bytes, nullptr, nullptr) != bytes) return {};
   return native;
+}
+}  // namespace
+
+std::string ToNativePath(const char* path) {
+  if (path == nullptr) return {};
+  std::string utf8(path);
+  if (utf8.find('\\') == std::string::npos) return ToLocalCodePage(std::move(utf8));
+  // A name that holds a "\" as it is written names that file, where one exists.
+  std::string literal = ToLocalCodePage(utf8);
+  struct stat info {};
+  if (!literal.empty() && ::lstat(literal.c_str(), &info) == 0) return literal;
+  for (char& c : utf8)
+    if (c == '\\') c = '/';  // no byte of a UTF-8 sequence is 0x5C
+  return ToLocalCodePage(std::move(utf8));
 }
 
 std::FILE* fopen(const char* path, const char* mode) {

@@ -222,25 +222,32 @@ bool CopyToTemporaryFile(const char* existing_path, const char* new_path) {
     return false;
   }
   bool copied = true;
+  int reason = 0;  // the first failure's, kept in errno for the caller
   std::vector<char> block(1 << 16);
   for (;;) {
     const ssize_t n = read(from, block.data(), block.size());
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
+      reason = errno;
       copied = false;
       break;
     }
     if (!WriteAll(to, block.data(), static_cast<std::size_t>(n))) {
+      reason = errno;
       copied = false;
       break;
     }
   }
-  copied = close(to) == 0 && copied;
+  if (close(to) != 0 && copied) {
+    reason = errno;
+    copied = false;
+  }
   close(from);
   if (!copied) {
     unlink(native.c_str());
     Forget(native);
+    errno = reason;
   }
   return copied;
 }

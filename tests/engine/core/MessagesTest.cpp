@@ -46,7 +46,7 @@ TEST(ReportError, WritesAnErrorLineAndKernelWarningsOfFlagZeroBecomeErrors) {
 }
 
 // A text log on a full disk loses no message: from the first that fails, the
-// console says so and takes them.
+// console says so, as a warning (the run may yet succeed), and takes them.
 TEST(ShowMessage, ATextLogThatTakesNoMoreHandsItsMessagesToTheConsole) {
   std::FILE* full = std::fopen("/dev/full", "w");
   ASSERT_NE(full, nullptr);
@@ -59,7 +59,7 @@ TEST(ShowMessage, ATextLogThatTakesNoMoreHandsItsMessagesToTheConsole) {
   TextLogHandle = nullptr;
   std::fclose(full);
   EXPECT_EQ(console,
-            "ERROR  : The log cannot be written (No space left on device); its messages follow here.\n"
+            "WARNING: The log cannot be written (No space left on device); its messages follow here.\n"
             "WARNING: first\nERROR  : second\n");
 }
 

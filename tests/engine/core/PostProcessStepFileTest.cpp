@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include <filesystem>
 #include <string>
@@ -148,6 +154,38 @@ TEST(PostProcessStepFile, FailuresKeepTheText) {
   // Kept on request (debug level 3 and above).
   ASSERT_EQ(PostProcessStepFile(written.c_str(), copy.c_str(), true, false, false), 0);
   EXPECT_EQ(folder.Read(copy), kToolkitHeader + kData);
+}
+
+// A failure gives the system's reason: the copy that cannot be made, and the
+// written file that cannot be made again past a limit on the size of files
+// (in a child process, which alone has the limit).
+TEST(PostProcessStepFile, FailuresGiveTheSystemsReason) {
+  TestFolder folder;
+  const std::string written = folder.Write("out.stp", kToolkitHeader + kData);
+  int reason = -1;
+  EXPECT_EQ(PostProcessStepFile(written.c_str(), folder.Path("no/folder/copy.stp").c_str(), true, false, true, &reason),
+            2);
+  EXPECT_EQ(reason, ENOENT);
+
+  std::string data = "DATA;\n";
+  for (int i = 1; i <= 2000; ++i) data += "#" + std::to_string(i) + "=DIRECTION('',(0.,0.,1.));\n";
+  data += "ENDSEC;\nEND-ISO-10303-21;\n";
+  const std::string big = folder.Write("big.stp", kToolkitHeader + data);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    int why = 0;
+    const int code = PostProcessStepFile(big.c_str(), folder.Path("copy.stp").c_str(), true, false, true, &why);
+    ::_exit(code == 20 && why == EFBIG ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // The text stays in the copy.
+  EXPECT_EQ(folder.Read(folder.Path("copy.stp")), kToolkitHeader + data);
 }
 
 // The written name gets the rewritten text with the written file's

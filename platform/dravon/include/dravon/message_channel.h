@@ -1,6 +1,8 @@
 // Messages, logs, process meters, progress sharing, environment and configuration.
 #pragma once
 
+#include <vector>
+
 #include "dravon/basic_types.h"
 
 // ---- Message channel and debug level -------------------------------------------------------
@@ -71,3 +73,11 @@ int dv_SetConfigFile(const char* path);
 int dv_RecordConfigOption(const char* path, const char* section, const char* key, std::string* value);
 int dv_RecordConfigOptionLong(const char* path, const char* section, const char* key, long* value);
 int dv_RecordConfigOptionDouble(const char* path, const char* section, const char* key, double* value);
+// The keys of a section in the order the file gives them, each as the file spells it and with the
+// text after its '=' as written (blanks around it dropped, a comment not cut off). 0 with the
+// entries (none when the file has no such section); dv_ErrIo the file is missing or malformed.
+struct dv_ConfigEntry {
+  std::string key;
+  std::string written;
+};
+int dv_ConfigSectionEntries(const char* path, const char* section, std::vector<dv_ConfigEntry>* entries);

@@ -14,7 +14,8 @@
 namespace win32 {
 
 // The one place where a path of the translator becomes the name the system
-// opens: every "\" of the UTF-8 path becomes "/", then the path is converted
+// opens: every "\" of the UTF-8 path becomes "/" (unless something exists at
+// the name as written, "\" and all: that is the file meant), then the path is converted
 // to the local code page (a "\" byte inside a two-byte character of that code
 // page is part of the character). Null gives "". A path that is not valid
 // UTF-8 or has a character the local code page lacks gives "" too, which no
@@ -91,8 +92,8 @@ char* _getcwd(char* buffer, int size);
 // dangling link) or cannot be created.
 std::FILE* CreateTemporaryFile(const char* path);
 
-// A new file holding a copy of existing_path; false (and no file) when the
-// name exists or the copy fails.
+// A new file holding a copy of existing_path; false (and no file, errno the
+// reason) when the name exists or the copy fails.
 bool CopyToTemporaryFile(const char* existing_path, const char* new_path);
 
 // Gives a plain file of one name (no link) the new name, which must be free
