@@ -46,6 +46,7 @@ std::string Unescaped(std::string xml) {
 
 std::string Repro(const char* name) { return (pellam_test::SharedDir() / "repro" / "translator" / name).string(); }
 std::string Repro6(const char* name) { return (pellam_test::SharedDir() / "repro" / "translator6" / name).string(); }
+std::string Repro7(const char* name) { return (pellam_test::SharedDir() / "repro" / "translator7" / name).string(); }
 
 std::vector<dv_Handle> Bodies() { return Listed(dv_GetModelAllBody, dv_GetModel()); }
 
@@ -385,6 +386,20 @@ const ReportCase kCases[] = {
      },
      "mapped_item #10007 places #10002, which holds it through its own mapped items: it is not read",
      [] { ExpectSolids(1, kBlockVolume); }},
+    // A solid selected by number, or its closed shell, is a solid as when
+    // its product is read; a cavity comes with it.
+    {"SelectedSolid", [](const TestFolder&) { return Repro7("box.stp"); }, nullptr, [] { ExpectSolids(1, 6000.0); }, 0,
+     [](ko_QnStepToGavOpt& o) { o.EntityID = {15}; }},
+    {"SelectedClosedShellOfASolid", [](const TestFolder&) { return Repro7("box.stp"); }, nullptr,
+     [] { ExpectSolids(1, 6000.0); }, 0, [](ko_QnStepToGavOpt& o) { o.EntityID = {16}; }},
+    {"SelectedSolidWithAVoid",
+     [](const TestFolder&) { return (pellam_test::SharedDir() / "fixtures-occt" / "ap214" / "void.stp").string(); },
+     nullptr,
+     [] {
+       ExpectSolids(1, 26476.4);
+       EXPECT_EQ(CountFaces(), 7);
+     },
+     0, [](ko_QnStepToGavOpt& o) { o.EntityID = {15}; }},
 };
 
 class ReadReports : public ::testing::TestWithParam<ReportCase> {
@@ -438,6 +453,7 @@ TEST_P(ReadReports, KeepsWhatTheModelHoldsAndNamesTheRestInBothLogs) {
     EXPECT_NE(xml.find(c.warning), std::string::npos) << xml;
   } else {
     EXPECT_EQ(text.find("not read"), std::string::npos) << text;
+    EXPECT_EQ(text.find("not kept"), std::string::npos) << text;
     EXPECT_EQ(text.find("Could not load"), std::string::npos) << text;
   }
   c.kept();
