@@ -386,6 +386,14 @@ const ReportCase kCases[] = {
      },
      "mapped_item #10007 places #10002, which holds it through its own mapped items: it is not read",
      [] { ExpectSolids(1, kBlockVolume); }},
+    // Two products whose shapes both relate to one solid's representation:
+    // one part, placed by both usages of the assembly, as the file has it.
+    {"ProductsSharingARepresentation", [](const TestFolder&) { return Repro7("shared_representation.stp"); }, nullptr,
+     [] {
+       EXPECT_EQ(InstanceNames(), (std::vector<std::string>{"A1", "B1"}));
+       EXPECT_EQ(Bodies().size(), 1u);
+       ExpectSolids(1, 6000.0);
+     }},
     // A solid selected by number, or its closed shell, is a solid as when
     // its product is read; a cavity comes with it.
     {"SelectedSolid", [](const TestFolder&) { return Repro7("box.stp"); }, nullptr, [] { ExpectSolids(1, 6000.0); }, 0,
