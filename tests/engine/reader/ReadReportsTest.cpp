@@ -155,6 +155,21 @@ std::vector<std::string> LayerTexts() {
   return texts;
 }
 
+// The layer numbers of each volume's faces.
+std::vector<int> FaceLayers() {
+  std::vector<int> layers;
+  for (dv_Handle body : Bodies())
+    for (dv_Handle volume : Listed(dv_GetAllVolume, body))
+      for (dv_Handle shell : Listed(dv_GetVolAllShell, volume))
+        for (dv_Handle use : Listed(dv_GetShellAllTFace, shell)) {
+          dv_Handle face = nullptr;
+          int layer = -2;
+          if (dv_GetTFaceFace(use, &face) == 0) dv_GetFaceLayer(face, &layer);
+          layers.push_back(layer);
+        }
+  return layers;
+}
+
 // The solids (volumes of a closed shell) of every body, and their volume in mm3.
 void ExpectSolids(int solids, double volume_mm3 = 0.0) {
   const std::vector<dv_Handle> bodies = Bodies();
@@ -308,6 +323,29 @@ const ReportCase kCases[] = {
      },
      "Styles and layers of vertices not kept, the model shows no vertex of a face or an edge: 2 (#22, #24)",
      [] { EXPECT_EQ(CountFaces(), 6); }},
+    // A shell's own layer reaches its faces by its name, as a solid's does; a
+    // named layer is no "-1" (no number) and is not said to be lost.
+    {"LayerOfAShell", [](const TestFolder&) { return Repro7("shell_layer.stp"); }, nullptr,
+     [] {
+       std::vector<std::string> texts(7, "Blade");
+       texts[0] = "";  // the solid has no layer of its own
+       EXPECT_EQ(LayerTexts(), texts);
+       EXPECT_EQ(FaceLayers(), std::vector<int>(6, 0));
+     },
+     0, [](ko_QnStepToGavOpt&) { CurrentConversionFlags.convert_layer = true; }},
+    // ... but not to faces on layers of their own: there it is lost, and said so.
+    {"LayerOfAShellWhoseFacesHaveTheirOwn",
+     [](const TestFolder& folder) {
+       return Derived(folder, "faces_layer.stp", Repro7("shell_layer.stp"), "", "",
+                      "#5001=PRESENTATION_LAYER_ASSIGNMENT('Faces','',(#53,#75,#91,#106,#116,#125));\n");
+     },
+     "Colours and layers of shells not kept, their faces show the colour: 1 (#126)",
+     [] {
+       std::vector<std::string> texts(7, "Faces");
+       texts[0] = "";
+       EXPECT_EQ(LayerTexts(), texts);
+     },
+     0, [](ko_QnStepToGavOpt&) { CurrentConversionFlags.convert_layer = true; }},
     // A callout of tessellated PMI in a draughting model that no product
     // leads to, its occurrence of no known kind: named, with every kind asked.
     {"PmiCalloutNoProductLeadsTo", [](const TestFolder&) { return Repro6("pmi_callout.stp"); },
