@@ -145,6 +145,14 @@ std::vector<std::string> PartTextsOf(stp_product_definition* definition, const c
           text(definition->id())};
 }
 
+// Whether a usage (or another relationship of product definitions) places the definition.
+bool PlacedByUsage(const stp_product_definition* definition) {
+  static const RoseAttribute* related = Attribute("product_definition_relationship", "related_product_definition");
+  bool used = false;
+  ForEachUser(definition, related, [&](RoseObject*) { return !(used = true); });
+  return used;
+}
+
 // The shape of a part: its product definition shape, the representations
 // that shape links, and the placements of its shape in others (for a part
 // without representations of its own).
@@ -348,8 +356,10 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
 
   // A part whose shape is the solids of one other part's body and nothing
   // else, and whose product says what that part's does, is that part: the
-  // body is placed wherever either is, as the file shares the shape.
-  if (!as_assembly && external == nullptr && shared.size() == 1) {
+  // body is placed wherever either is, as the file shares the shape. Only
+  // where both are placed by usages: a root stays a root of its own.
+  if (!as_assembly && external == nullptr && shared.size() == 1 && Walk.RootResults.count(shared.front()) == 0 &&
+      PlacedByUsage(definition)) {
     const auto other = Walk.PartTexts.find(shared.front());
     const dv_Handle own = body;
     if (other != Walk.PartTexts.end() && other->second == texts && DeleteBody(&body)) {
