@@ -237,6 +237,26 @@ void InitDisplayAttributes(DisplayAttributes* record) {
   record->LineType = line_type;
 }
 
+void TakeLayerAssignment(const stp_presentation_layer_assignment* assignment, int* layer, const char** layer_name) {
+  if (assignment == nullptr) return;
+  // A negative number is no layer number (CAD systems name layers "-1"
+  // when they have none): the caller's number stays, the name is kept.
+  const char* name = assignment->name();
+  const int number = LayerNumber(name);
+  if (number >= 0) *layer = number;
+  // The element keeps one text for its layer: the layer's name where its
+  // number does not say it all ("TARGETS", "001"), else the description,
+  // unless that would read back as the name of the same layer.
+  const char* description = assignment->description();
+  const bool has_description = description != nullptr && *description != '\0';
+  if (name == nullptr || *name == '\0')
+    *layer_name = description;
+  else if (has_description && std::to_string(number) == name && LayerNumber(description) != number)
+    *layer_name = description;
+  else
+    *layer_name = name;
+}
+
 void LoadDisplayAttributes(RoseObject* item, int kind, DisplayAttributes* record, int layer, const char* layer_name,
                            bool curve_style_for_surface, double length_unit_mm) {
   if (item == nullptr || record == nullptr || kind < kDisplayPoint || kind > kDisplayAll) return;
@@ -248,22 +268,7 @@ void LoadDisplayAttributes(RoseObject* item, int kind, DisplayAttributes* record
     RoseObject* found = FindUserOfType(item, "presentation_layer_assignment");
     if (found == nullptr && styled != nullptr) found = FindUserOfType(styled, "presentation_layer_assignment");
     if (const auto* assignment = rose_cast<stp_presentation_layer_assignment>(found)) {
-      // A negative number is no layer number (CAD systems name layers "-1"
-      // when they have none): the caller's number stays, the name is kept.
-      const char* name = assignment->name();
-      const int number = LayerNumber(name);
-      if (number >= 0) layer = number;
-      // The element keeps one text for its layer: the layer's name where its
-      // number does not say it all ("TARGETS", "001"), else the description,
-      // unless that would read back as the name of the same layer.
-      const char* description = assignment->description();
-      const bool has_description = description != nullptr && *description != '\0';
-      if (name == nullptr || *name == '\0')
-        layer_name = description;
-      else if (has_description && std::to_string(number) == name && LayerNumber(description) != number)
-        layer_name = description;
-      else
-        layer_name = name;
+      TakeLayerAssignment(assignment, &layer, &layer_name);
       named = layer_name != nullptr && *layer_name != '\0';
       // A hidden layer hides its items whatever its number.
       if (CurrentConversionFlags.convert_visibility && FindUserOfType(found, "invisibility") != nullptr)

@@ -58,6 +58,13 @@ void LoadDisplayAttributes(RoseObject* item, int kind, DisplayAttributes* record
 // elements keep when that text reads as the layer's number.
 int LayerNumber(const char* name);
 
+// The layer number and text an element keeps of a layer assignment: the
+// number its name reads as, unless that is negative ("-1": no number), when
+// `layer` stays; the text is the name where the number does not say it all
+// ("TARGETS", "001", "-1"), else the description, unless that would read
+// back as the name of the same layer. The text points into the assignment.
+void TakeLayerAssignment(const stp_presentation_layer_assignment* assignment, int* layer, const char** layer_name);
+
 // The assembly occurrence (product_definition_relationship) in whose context
 // every style of a styled item is given, or null for a style of the item itself.
 RoseObject* StyledOccurrence(const stp_styled_item* styled);

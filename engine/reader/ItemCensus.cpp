@@ -88,16 +88,6 @@ std::string Upper(const char* text) {
   return upper;
 }
 
-// A layer named by its number alone ("5", "  0"): the number its faces keep says it all.
-bool NamedByNumber(const char* name) {
-  if (name == nullptr) return false;
-  while (*name == ' ') ++name;
-  if (*name == '\0') return false;
-  for (; *name != '\0'; ++name)
-    if (!std::isdigit(static_cast<unsigned char>(*name))) return false;
-  return true;
-}
-
 // " 'name'" of a named item, else empty: an item left out keeps its name in the warning.
 std::string QuotedName(const RoseObject* item) {
   const auto* named = rose_cast<stp_representation_item>(const_cast<RoseObject*>(item));
@@ -223,6 +213,7 @@ void ReportPresentationNotKept(RoseDesign* design, const TakenItems& taken,
   // Layers by the item they hold (through its styled item too).
   std::unordered_map<RoseObject*, std::unordered_set<const RoseObject*>> layers_of;
   std::vector<RoseObject*> layered;
+  std::vector<RoseObject*> shells_on_layers;
   if (convert_layers) {
     for (RoseObject* object : design->instancesOf(stp_presentation_layer_assignment::type())) {
       auto* assignment = rose_cast<stp_presentation_layer_assignment>(object);
@@ -236,14 +227,27 @@ void ReportPresentationNotKept(RoseDesign* design, const TakenItems& taken,
         }
         if (item == nullptr) continue;
         if (layers_of[item].insert(object).second && layers_of[item].size() == 1) layered.push_back(item);
-        // The shell keeps no layer: its own goes to its faces only, whose
-        // layers are written when asked, and then by number; a layer named
-        // by its number is kept so, any other name and one given through
-        // the shell's style go nowhere.
-        if (is_shell(item) && (through_style || !NamedByNumber(assignment->name())) &&
-            shell_counted.insert(item).second)
+        // The shell keeps no layer: its own goes to its faces that have
+        // none of their own (below); one given through its style goes nowhere.
+        if (!is_shell(item)) continue;
+        if (!through_style) {
+          shells_on_layers.push_back(item);
+        } else if (shell_counted.insert(item).second) {
           shells.Add(item);
+        }
       }
+    }
+    for (RoseObject* shell : shells_on_layers) {
+      RoseObject* faces_from = shell;
+      if (auto* oriented = rose_cast<stp_oriented_closed_shell>(shell)) faces_from = oriented->closed_shell_element();
+      if (auto* oriented = rose_cast<stp_oriented_open_shell>(shell)) faces_from = oriented->open_shell_element();
+      const RoseAggregate* faces = faces_from != nullptr ? faces_from->getAggregate("cfs_faces") : nullptr;
+      bool reaches_a_face = false;
+      for (std::size_t i = 0; faces != nullptr && i < faces->size() && !reaches_a_face; ++i) {
+        RoseObject* face = faces->getObject(i);
+        reaches_a_face = face != nullptr && layers_of.count(face) == 0;
+      }
+      if (!reaches_a_face && shell_counted.insert(shell).second) shells.Add(shell);
     }
   }
   std::unordered_map<const RoseObject*, bool> apart_memo;

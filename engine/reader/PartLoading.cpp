@@ -125,6 +125,34 @@ void ForgetHandle(dv_Handle handle, ReferencedFiles* files, ProductWalk* walk) {
     it = it->second == handle ? walk->LoadedParts.erase(it) : std::next(it);
 }
 
+// What a part's body tells of its product: its name, the product's id, name
+// and description, the version's id, description and source, and the
+// definition's id.
+std::vector<std::string> PartTextsOf(stp_product_definition* definition, const char* name) {
+  const auto text = [](const char* value) { return std::string(value != nullptr ? value : ""); };
+  stp_product_definition_formation* formation = definition->formation();
+  stp_product* product = formation != nullptr ? formation->of_product() : nullptr;
+  std::string source;
+  if (auto* specified = rose_cast<stp_product_definition_formation_with_specified_source>(formation))
+    source = std::to_string(static_cast<int>(specified->make_or_buy()));
+  return {text(name),
+          product != nullptr ? text(product->id()) : "",
+          product != nullptr ? text(product->name()) : "",
+          product != nullptr ? text(product->description()) : "",
+          formation != nullptr ? text(formation->id()) : "",
+          formation != nullptr ? text(formation->description()) : "",
+          source,
+          text(definition->id())};
+}
+
+// Whether a usage (or another relationship of product definitions) places the definition.
+bool PlacedByUsage(const stp_product_definition* definition) {
+  static const RoseAttribute* related = Attribute("product_definition_relationship", "related_product_definition");
+  bool used = false;
+  ForEachUser(definition, related, [&](RoseObject*) { return !(used = true); });
+  return used;
+}
+
 // The shape of a part: its product definition shape, the representations
 // that shape links, and the placements of its shape in others (for a part
 // without representations of its own).
@@ -308,6 +336,11 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
   dv_Handle body = nullptr;
   if (dv_addbdy(Walk.NextBodyNumber++, -1, -1, &body) != 0 || body == nullptr) return external;
   remember(body);
+  std::vector<std::string> texts;
+  if (!as_assembly) {
+    texts = PartTextsOf(definition, name);
+    Walk.PartTexts[body] = texts;
+  }
 
   LoadProductUnits(definition, &Geometry.Units.LengthUnitFactor, &Geometry.Units.AngleUnitFactor,
                    &Geometry.Units.UnitPointTolerance);
@@ -320,6 +353,22 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
 
   const std::vector<dv_Handle> shared = std::move(Walk.SharedShapeBodies);
   Walk.SharedShapeBodies.clear();
+
+  // A part whose shape is the solids of one other part's body and nothing
+  // else, and whose product says what that part's does, is that part: the
+  // body is placed wherever either is, as the file shares the shape. Only
+  // where both are placed by usages: a root stays a root of its own.
+  if (!as_assembly && external == nullptr && shared.size() == 1 && Walk.RootResults.count(shared.front()) == 0 &&
+      PlacedByUsage(definition)) {
+    const auto other = Walk.PartTexts.find(shared.front());
+    const dv_Handle own = body;
+    if (other != Walk.PartTexts.end() && other->second == texts && DeleteBody(&body)) {
+      Walk.PartTexts.erase(own);
+      ++Progress.TranslatedEntityCounts[kProductCount];
+      remember(shared.front());
+      return shared.front();
+    }
+  }
 
   // A deleted body never stays behind in a cache, so it is never placed.
   dv_Handle result = nullptr;

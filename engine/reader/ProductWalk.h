@@ -42,6 +42,10 @@ struct ProductWalk {
   std::vector<dv_Handle> SharedShapeBodies;
   // Assemblies made for products whose solids other products' bodies hold.
   std::set<dv_Handle> SharedShapeAssemblies;
+  // The texts each part's body carries of the product it was made for: a
+  // product saying the same whose shape is that body's solids alone is that
+  // body (two definitions of one part).
+  std::map<dv_Handle, std::vector<std::string>> PartTexts;
   // What the main file's roots read so far gave, until another product's
   // assembly places it.
   std::set<dv_Handle> RootResults;

@@ -201,11 +201,17 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
     ++volume_number;
     const auto* geometric_item = rose_cast<stp_representation_item>(geometric);
     const char* volume_name = geometric_item ? geometric_item->name() : nullptr;
+    // A solid's closed shell, selected through the solid, the shell or not
+    // at all, is closed as on the products path: the volume is a solid.
+    auto* solid = face == nullptr ? rose_cast<stp_manifold_solid_brep>(geometric) : nullptr;
+    const bool closed =
+        solid != nullptr &&
+        (topological == nullptr || (topological->isa("closed_shell") && !topological->isa("oriented_closed_shell")));
     dv_Handle volume = nullptr;
     dv_Handle shell = nullptr;
     if (dv_addvol2(body, volume_number, static_cast<int>(Options->DefaultLayerNumber), 1, 1, 1, -1.0, -1.0,
                    STEPUtil::StepTextToUtf8(volume_name != nullptr ? volume_name : "").c_str(), &volume) != 0 ||
-        volume == nullptr || dv_addshl(volume_number, volume_number, 0, &shell) != 0 || shell == nullptr) {
+        volume == nullptr || dv_addshl(volume_number, volume_number, closed ? 1 : 0, &shell) != 0 || shell == nullptr) {
       // The other selections and the curves collected so far still load.
       ReportEntityFailure(body, 9, geometric, volume == nullptr ? "dv_addvol2" : "dv_addshl");
       continue;
@@ -217,8 +223,13 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
       if (made != nullptr && IsEntityMapNeeded()) EntityMap[face] = made;
     } else if (auto* face_set = rose_cast<stp_connected_face_set>(topological)) {
       LoadFaceList(face_set->cfs_faces(), true, shell);
-    } else if (auto* solid = rose_cast<stp_manifold_solid_brep>(geometric)) {
-      if (stp_closed_shell* outer = solid->outer()) LoadFaceList(outer->cfs_faces(), true, shell);
+    } else if (auto* solid_brep = rose_cast<stp_manifold_solid_brep>(geometric)) {
+      if (stp_closed_shell* outer = solid_brep->outer()) LoadFaceList(outer->cfs_faces(), true, shell);
+      // The cavities of the solid are shells of its volume.
+      const auto* with_voids = rose_cast<stp_brep_with_voids>(solid_brep);
+      const SetOfstp_oriented_closed_shell* voids = with_voids != nullptr ? with_voids->voids() : nullptr;
+      for (std::size_t i = 0; closed && voids != nullptr && i < voids->size(); ++i)
+        LoadConnectedFaceSet(voids->get(i), body, volume, nullptr);
     } else if (auto* surface_model = rose_cast<stp_shell_based_surface_model>(geometric)) {
       const RoseAggregate* boundary = surface_model->getAggregate("sbsm_boundary");
       for (std::size_t i = 0; boundary != nullptr && i < boundary->size(); ++i)

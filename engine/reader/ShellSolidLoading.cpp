@@ -37,18 +37,6 @@ std::string VolumeName(const char* item_name, const stp_connected_face_set* shel
   return item_name ? item_name : "";
 }
 
-// A layer number from a layer assignment's name: its leading decimal digits,
-// and no layer at all when it does not start with a number.
-int LayerNumberOf(const char* name, int fallback) {
-  if (name == nullptr) return fallback;
-  const char* text = name;
-  while (*text == ' ') ++text;
-  char* end = nullptr;
-  const long value = std::strtol(text, &end, 10);
-  if (end == text || value < 0 || value > 0x7fffffffL) return fallback;
-  return static_cast<int>(value);
-}
-
 // Whether a shell of the volume holds a face.
 bool VolumeHoldsFaces(dv_Handle volume) {
   int count = 0;
@@ -94,13 +82,8 @@ dv_Handle STEP2VOD::LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle 
   int visible = slot.Visible;
   if (Options->ConvertLayer) {
     if (RoseObject* assignment = STEPUtil::FindUserOfType(face_set, "presentation_layer_assignment")) {
-      auto* layer_assignment = rose_cast<stp_presentation_layer_assignment>(assignment);
-      if (layer_assignment != nullptr) {
-        layer = LayerNumberOf(layer_assignment->name(), layer);
-        // The description names the layer when it says something, else the name does.
-        const char* description = layer_assignment->description();
-        layer_name = description != nullptr && *description != '\0' ? description : layer_assignment->name();
-      }
+      // The shell's faces keep its layer as an element keeps its own.
+      STEPUtil::TakeLayerAssignment(rose_cast<stp_presentation_layer_assignment>(assignment), &layer, &layer_name);
       if (Options->ConvertVisibility && STEPUtil::FindUserOfType(assignment, "invisibility") != nullptr) visible = 0;
     }
   }

@@ -843,8 +843,8 @@ TEST_F(ProductLoading, AnItemWithoutACacheReachedTwiceReadsTheSame) {
 // What the model has no place for is named, one warning per kind with its
 // count: an element on two layers keeps one, an assembly instance keeps no
 // layer or colour of its own, a placement among the shape's items is its
-// frame, a shell's style and layers stay off it (its own layer too, but
-// for one named by its number, which its faces keep), a face keeps one
+// frame, a shell's style and its layer through the style stay off it (its
+// own layer its faces keep, by number or by name), a face keeps one
 // side's colour, a face's surface no layer, and a coordinate system or
 // geometry no representation holds is not read (nor counted on two layers).
 // An annotation placed by a mapped item is no instance.
@@ -865,8 +865,8 @@ TEST_F(ProductLoading, PresentationTheModelCannotHoldIsNamed) {
                      // A styled mapped item of a draughting model places an annotation, no instance.
                      "#130=DRAUGHTING_MODEL('',(#131,#132),#4);\n#131=MAPPED_ITEM('',#60,#71);\n"
                      "#132=STYLED_ITEM('',(#101),#131);\n"
-                     // The face's plane and a shell on a layer named by its number, which the shell's
-                     // faces keep, and a shell on a named layer; the face red on one side, yellow on the other.
+                     // The face's plane and a shell on a layer named by its number, and a shell on a
+                     // named layer, which the shells' faces keep; the face red on one side, yellow on the other.
                      "#112=PRESENTATION_LAYER_ASSIGNMENT('3','',(#122,#125));\n#125=OPEN_SHELL('',(#121));\n"
                      "#113=PRESENTATION_LAYER_ASSIGNMENT('SHELLS','',(#126));\n#126=OPEN_SHELL('',(#121));\n"
                      "#140=STYLED_ITEM('',(#141),#121);\n#141=PRESENTATION_STYLE_ASSIGNMENT((#142));\n"
@@ -891,7 +891,7 @@ TEST_F(ProductLoading, PresentationTheModelCannotHoldIsNamed) {
                            "Colours of assembly instances (mapped items) not kept: 1 (#70)",
                            "Colours and layers of placements among shape items (frames, no coordinate systems) not "
                            "kept: 1 (#9)",
-                           "Colours and layers of shells not kept, their faces show the colour: 2 (#120, #126)",
+                           "Colours and layers of shells not kept, their faces show the colour: 1 (#120)",
                            "Layers of geometry under faces and edges not kept: 1 (#122)",
                            "Colours of the second side of faces not kept, both sides show one colour: 1 (#121)",
                            "Coordinate systems in no representation not read, their colours and layers with them: "

@@ -155,6 +155,21 @@ std::vector<std::string> LayerTexts() {
   return texts;
 }
 
+// The layer numbers of each volume's faces.
+std::vector<int> FaceLayers() {
+  std::vector<int> layers;
+  for (dv_Handle body : Bodies())
+    for (dv_Handle volume : Listed(dv_GetAllVolume, body))
+      for (dv_Handle shell : Listed(dv_GetVolAllShell, volume))
+        for (dv_Handle use : Listed(dv_GetShellAllTFace, shell)) {
+          dv_Handle face = nullptr;
+          int layer = -2;
+          if (dv_GetTFaceFace(use, &face) == 0) dv_GetFaceLayer(face, &layer);
+          layers.push_back(layer);
+        }
+  return layers;
+}
+
 // The solids (volumes of a closed shell) of every body, and their volume in mm3.
 void ExpectSolids(int solids, double volume_mm3 = 0.0) {
   const std::vector<dv_Handle> bodies = Bodies();
@@ -317,6 +332,29 @@ const ReportCase kCases[] = {
      },
      "Styles and layers of vertices not kept, the model shows no vertex of a face or an edge: 2 (#22, #24)",
      [] { EXPECT_EQ(CountFaces(), 6); }},
+    // A shell's own layer reaches its faces by its name, as a solid's does; a
+    // named layer is no "-1" (no number) and is not said to be lost.
+    {"LayerOfAShell", [](const TestFolder&) { return Repro7("shell_layer.stp"); }, nullptr,
+     [] {
+       std::vector<std::string> texts(7, "Blade");
+       texts[0] = "";  // the solid has no layer of its own
+       EXPECT_EQ(LayerTexts(), texts);
+       EXPECT_EQ(FaceLayers(), std::vector<int>(6, 0));
+     },
+     0, [](ko_QnStepToGavOpt&) { CurrentConversionFlags.convert_layer = true; }},
+    // ... but not to faces on layers of their own: there it is lost, and said so.
+    {"LayerOfAShellWhoseFacesHaveTheirOwn",
+     [](const TestFolder& folder) {
+       return Derived(folder, "faces_layer.stp", Repro7("shell_layer.stp"), "", "",
+                      "#5001=PRESENTATION_LAYER_ASSIGNMENT('Faces','',(#53,#75,#91,#106,#116,#125));\n");
+     },
+     "Colours and layers of shells not kept, their faces show the colour: 1 (#126)",
+     [] {
+       std::vector<std::string> texts(7, "Faces");
+       texts[0] = "";
+       EXPECT_EQ(LayerTexts(), texts);
+     },
+     0, [](ko_QnStepToGavOpt&) { CurrentConversionFlags.convert_layer = true; }},
     // A callout of tessellated PMI in a draughting model that no product
     // leads to, its occurrence of no known kind: named, with every kind asked.
     {"PmiCalloutNoProductLeadsTo", [](const TestFolder&) { return Repro6("pmi_callout.stp"); },
@@ -411,6 +449,28 @@ const ReportCase kCases[] = {
      },
      "mapped_item #10007 places #10002, which holds it through its own mapped items: it is not read",
      [] { ExpectSolids(1, kBlockVolume); }},
+    // Two products whose shapes both relate to one solid's representation:
+    // one part, placed by both usages of the assembly, as the file has it.
+    {"ProductsSharingARepresentation", [](const TestFolder&) { return Repro7("shared_representation.stp"); }, nullptr,
+     [] {
+       EXPECT_EQ(InstanceNames(), (std::vector<std::string>{"A1", "B1"}));
+       EXPECT_EQ(Bodies().size(), 1u);
+       ExpectSolids(1, 6000.0);
+     }},
+    // A solid selected by number, or its closed shell, is a solid as when
+    // its product is read; a cavity comes with it.
+    {"SelectedSolid", [](const TestFolder&) { return Repro7("box.stp"); }, nullptr, [] { ExpectSolids(1, 6000.0); }, 0,
+     [](ko_QnStepToGavOpt& o) { o.EntityID = {15}; }},
+    {"SelectedClosedShellOfASolid", [](const TestFolder&) { return Repro7("box.stp"); }, nullptr,
+     [] { ExpectSolids(1, 6000.0); }, 0, [](ko_QnStepToGavOpt& o) { o.EntityID = {16}; }},
+    {"SelectedSolidWithAVoid",
+     [](const TestFolder&) { return (pellam_test::SharedDir() / "fixtures-occt" / "ap214" / "void.stp").string(); },
+     nullptr,
+     [] {
+       ExpectSolids(1, 26476.4);
+       EXPECT_EQ(CountFaces(), 7);
+     },
+     0, [](ko_QnStepToGavOpt& o) { o.EntityID = {15}; }},
 };
 
 class ReadReports : public ::testing::TestWithParam<ReportCase> {
@@ -464,6 +524,7 @@ TEST_P(ReadReports, KeepsWhatTheModelHoldsAndNamesTheRestInBothLogs) {
     EXPECT_NE(xml.find(c.warning), std::string::npos) << xml;
   } else {
     EXPECT_EQ(text.find("not read"), std::string::npos) << text;
+    EXPECT_EQ(text.find("not kept"), std::string::npos) << text;
     EXPECT_EQ(text.find("Could not load"), std::string::npos) << text;
   }
   c.kept();

@@ -27,6 +27,7 @@ struct Selection {
   const char* name;
   std::set<long> ids;
   int volumes;
+  int solids;  // volumes of a closed shell
   int faces;
   int free_edges;
   int free_vertices;
@@ -65,6 +66,7 @@ TEST_P(SelectedProduct, OneBodyOfTheSelectedInstances) {
   const TopologyCounts topology = CountTopology(bodies);
   EXPECT_EQ(topology.volumes, s.volumes);
   EXPECT_EQ(topology.shells, s.volumes);
+  EXPECT_EQ(topology.solids, s.solids);
   EXPECT_EQ(topology.faces, s.faces);
   EXPECT_EQ(CountListed(dv_GetAllIsoEdge, bodies[0]), s.free_edges);
   EXPECT_EQ(CountListed(dv_GetAllIsoVertex, bodies[0]), s.free_vertices);
@@ -72,14 +74,15 @@ TEST_P(SelectedProduct, OneBodyOfTheSelectedInstances) {
 
 INSTANTIATE_TEST_SUITE_P(
     NistStc07, SelectedProduct,
-    ::testing::Values(Selection{"Nothing", {}, 0, 0, 0, 0}, Selection{"UnknownNumber", {999999}, 0, 0, 0, 0},
-                      Selection{"Face", {261}, 1, 1, 0, 0}, Selection{"ClosedShell", {219}, 1, 304, 0, 0},
-                      Selection{"Solid", {210}, 1, 304, 0, 0}, Selection{"OpenShell", {117}, 1, 1, 0, 0},
-                      Selection{"EdgeCurve", {133}, 0, 0, 1, 0}, Selection{"PointInGeometricSet", {40}, 0, 0, 0, 1},
-                      Selection{"CurveInGeometricSet", {56}, 0, 0, 1, 0},
+    ::testing::Values(Selection{"Nothing", {}, 0, 0, 0, 0, 0}, Selection{"UnknownNumber", {999999}, 0, 0, 0, 0, 0},
+                      Selection{"Face", {261}, 1, 0, 1, 0, 0}, Selection{"ClosedShell", {219}, 1, 1, 304, 0, 0},
+                      Selection{"Solid", {210}, 1, 1, 304, 0, 0}, Selection{"OpenShell", {117}, 1, 0, 1, 0, 0},
+                      Selection{"EdgeCurve", {133}, 0, 0, 0, 1, 0},
+                      Selection{"PointInGeometricSet", {40}, 0, 0, 0, 0, 1},
+                      Selection{"CurveInGeometricSet", {56}, 0, 0, 0, 1, 0},
                       // Numbers above a curve's are still examined.
-                      Selection{"PointCurveAndFace", {40, 133, 261}, 1, 1, 1, 1},
-                      Selection{"TwoSolidsWorth", {117, 210}, 2, 305, 0, 0}),
+                      Selection{"PointCurveAndFace", {40, 133, 261}, 1, 0, 1, 1, 1},
+                      Selection{"TwoSolidsWorth", {117, 210}, 2, 1, 305, 0, 0}),
     [](const ::testing::TestParamInfo<Selection>& info) { return std::string(info.param.name); });
 
 }  // namespace
