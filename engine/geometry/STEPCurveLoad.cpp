@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -36,8 +37,8 @@ constexpr int kInvalidComposite = 2004;
 class NestingGuard {
  public:
   NestingGuard(std::vector<const RoseObject*>& in_progress, const RoseObject* entity) : in_progress_(in_progress) {
-    refused_ = in_progress_.size() >= kMaxNesting ||
-               std::find(in_progress_.begin(), in_progress_.end(), entity) != in_progress_.end();
+    too_deep_ = in_progress_.size() >= kMaxNesting;
+    refused_ = too_deep_ || std::find(in_progress_.begin(), in_progress_.end(), entity) != in_progress_.end();
     if (!refused_) in_progress_.push_back(entity);
   }
   ~NestingGuard() {
@@ -46,11 +47,71 @@ class NestingGuard {
   NestingGuard(const NestingGuard&) = delete;
   NestingGuard& operator=(const NestingGuard&) = delete;
   bool Refused() const { return refused_; }
+  bool TooDeep() const { return too_deep_; }
 
  private:
   std::vector<const RoseObject*>& in_progress_;
   bool refused_ = false;
+  bool too_deep_ = false;
 };
+
+// The curves a curve is read from, as LoadCurve follows them.
+std::vector<const RoseObject*> CurvePartsOf(const RoseObject* entity) {
+  std::vector<const RoseObject*> parts;
+  if (const auto* trimmed = rose_cast<stp_trimmed_curve>(entity)) {
+    parts.push_back(trimmed->basis_curve());
+  } else if (const auto* composite = rose_cast<stp_composite_curve>(entity)) {
+    const ListOfstp_composite_curve_segment* segments = composite->segments();
+    for (std::size_t i = 0; segments != nullptr && i < segments->size(); ++i)
+      if (const stp_composite_curve_segment* segment = segments->get(i)) parts.push_back(segment->parent_curve());
+  } else if (const auto* surface_curve = rose_cast<stp_surface_curve>(entity)) {
+    parts.push_back(surface_curve->curve_3d());
+  } else if (const auto* replica = rose_cast<stp_curve_replica>(entity)) {
+    parts.push_back(replica->parent_curve());
+  } else if (const auto* pcurve = rose_cast<stp_pcurve>(entity)) {
+    const SetOfstp_representation_item* items =
+        pcurve->reference_to_curve() != nullptr ? pcurve->reference_to_curve()->items() : nullptr;
+    for (std::size_t i = 0; items != nullptr && i < items->size(); ++i)
+      if (rose_cast<stp_curve>(items->getObject(i)) != nullptr) parts.push_back(items->getObject(i));
+  }
+  return parts;
+}
+
+// Levels of curves built from curves under a curve, itself the first, counted
+// without recursion: the file may nest them thousands deep. A curve met again
+// on its own path ends that path.
+std::size_t CurveNestingDepth(const RoseObject* curve) {
+  struct Level {
+    const RoseObject* curve;
+    std::vector<const RoseObject*> parts;
+    std::size_t next = 0;
+    std::size_t deepest = 0;  // levels under it
+  };
+  std::unordered_map<const RoseObject*, std::size_t> levels;  // of the curves done
+  std::unordered_set<const RoseObject*> on_path{curve};
+  std::vector<Level> path;
+  path.push_back({curve, CurvePartsOf(curve)});
+  for (;;) {
+    Level& top = path.back();
+    if (top.next < top.parts.size()) {
+      const RoseObject* part = top.parts[top.next++];
+      if (part == nullptr || on_path.count(part) != 0) continue;
+      if (const auto done = levels.find(part); done != levels.end()) {
+        top.deepest = std::max(top.deepest, done->second);
+        continue;
+      }
+      on_path.insert(part);
+      path.push_back({part, CurvePartsOf(part)});
+      continue;
+    }
+    const std::size_t level_count = top.deepest + 1;
+    levels[top.curve] = level_count;
+    on_path.erase(top.curve);
+    path.pop_back();
+    if (path.empty()) return level_count;
+    path.back().deepest = std::max(path.back().deepest, level_count);
+  }
+}
 
 int ShortArcModeOf(const ko_QnStepToGavOpt* options) {
   return options != nullptr ? static_cast<int>(options->ShortArcAsFull) : 0;
@@ -96,6 +157,7 @@ NbcHandle STEPCurve::LoadCurve(RoseObject* entity, bool sense, const double* p1,
     const NestingGuard guard(Reading.CurvesInProgress, entity);
     if (guard.Refused()) {
       TypeName = entity->typeName();
+      if (guard.TooDeep()) Reading.CurveNestingTooDeep = true;
     } else if (const auto* pcurve = rose_cast<stp_pcurve>(entity)) {
       TypeName = "pcurve";
       result = LoadPcurve(pcurve, sense, p1, p2);
@@ -123,6 +185,18 @@ NbcHandle STEPCurve::LoadCurve(RoseObject* entity, bool sense, const double* p1,
     nwFreNbs(&result);
   }
   FileId = entity->entityId();
+  if (Reading.CurveNestingTooDeep) {
+    // Named once, by the outermost curve, with the depth and the limit: the
+    // levels between have nothing to add.
+    if (!Reading.CurvesInProgress.empty()) return result;
+    Reading.CurveNestingTooDeep = false;
+    const std::string argument = std::to_string(FileId) + ", type \"" + TypeName + "\": curves built from curves nest " +
+                                 std::to_string(CurveNestingDepth(entity)) + " levels deep in it, deeper than the " +
+                                 "limit of " + std::to_string(kMaxNesting) +
+                                 (result != nullptr ? "; what lies deeper is not read" : "");
+    ReportMessage("LoadCurve", kCurveNotLoaded, argument.c_str());
+    return result;
+  }
   if (result == nullptr) {
     char argument[320];
     std::snprintf(argument, sizeof argument, "%lu, type \"%s\"", FileId, TypeName.c_str());
