@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -321,13 +322,21 @@ NbcHandle STEPCurve::LoadCompositeCurve(const stp_composite_curve* curve, bool s
   const double e0_start = defaults.record[0];
   // Which segments join, and at which point tolerance each joint closes: a
   // segment whose start lies too far from the end reached so far is left out.
-  std::vector<NbcHandle> pieces;
-  std::vector<double> joints;  // joints[i]: tolerance between pieces[i] and pieces[i + 1]
+  // The segments that join, by their place in Segments: the first level of
+  // joins reads them there, not from copies (a list of half a million
+  // segments would hold each twice).
+  std::vector<std::size_t> joining;
+  std::vector<double> joints;  // joints[i]: tolerance between the i-th and (i + 1)-th of joining
   double reached[3] = {0, 0, 0};
   bool reported = false;
   // A segment listed again is the same piece of curve: read once, each such
   // named once, so that a list of repeats costs no output per repeat.
   std::unordered_set<const stp_composite_curve_segment*> seen, named;
+  // Segments of one curve in one sense are one piece of curve as well (a file
+  // of one curve written as half a million segments): read with the first,
+  // each such curve named once.
+  std::set<std::pair<const RoseObject*, bool>> curves_seen;
+  std::unordered_set<const RoseObject*> curves_named;
   for (std::size_t i = 0; i < n; ++i) {
     const stp_composite_curve_segment* segment = segments->get(i);
     if (segment == nullptr) {
@@ -338,6 +347,16 @@ NbcHandle STEPCurve::LoadCompositeCurve(const stp_composite_curve* curve, bool s
       if (named.insert(segment).second && !ReportMuted) {
         const std::string text = "Segment #" + std::to_string(segment->entityId()) + " is listed more than once in #" +
                                  std::to_string(curve->entityId()) + "; it is read once";
+        ShowMessage(kWarningMessage, 0, text.c_str());
+      }
+      continue;
+    }
+    const RoseObject* parent = segment->parent_curve();
+    if (parent != nullptr && !curves_seen.emplace(parent, segment->same_sense()).second) {
+      if (curves_named.insert(parent).second && !ReportMuted) {
+        const std::string text = "Curve #" + std::to_string(parent->entityId()) +
+                                 " is the curve of more than one segment of #" + std::to_string(curve->entityId()) +
+                                 " in the same sense; it is read once";
         ShowMessage(kWarningMessage, 0, text.c_str());
       }
       continue;
@@ -355,7 +374,7 @@ NbcHandle STEPCurve::LoadCompositeCurve(const stp_composite_curve* curve, bool s
     double start[3];
     double end[3];
     gm_GetNbcTerminals(piece, start, end);
-    if (!pieces.empty()) {
+    if (!joining.empty()) {
       // The tolerance doubles up to the attempt after the one above 0.01 mm.
       double tolerance = e0_start;
       const auto closes = [&](const double* a, const double* b) {
@@ -374,14 +393,13 @@ NbcHandle STEPCurve::LoadCompositeCurve(const stp_composite_curve* curve, bool s
       bool joins = closes(reached, start);
       bool reverse_this = false;
       if (!joins && closes(reached, end)) joins = reverse_this = true;
-      if (!joins && pieces.size() == 1) {
+      if (!joins && joining.size() == 1) {
         double first_start[3];
         double first_end[3];
-        gm_GetNbcTerminals(pieces[0], first_start, first_end);
+        gm_GetNbcTerminals(Segments[joining[0]], first_start, first_end);
         const bool start_meets = closes(first_start, start);
         if (start_meets || closes(first_start, end)) {
-          Reverse(&Segments[0]);
-          Reverse(&pieces[0]);
+          Reverse(&Segments[joining[0]]);
           joins = true;
           reverse_this = !start_meets;
         }
@@ -402,10 +420,31 @@ NbcHandle STEPCurve::LoadCompositeCurve(const stp_composite_curve* curve, bool s
       }
       joints.push_back(tolerance);
     }
-    pieces.push_back(nwCpyNbs(piece));
+    joining.push_back(Segments.size() - 1);
     std::copy(end, end + 3, reached);
   }
   // Joined pairwise, level by level, so that a long composite costs n log n.
+  // The first level joins the segments, which stay; later ones what it made.
+  std::vector<NbcHandle> pieces;
+  {
+    std::vector<double> next_joints;
+    for (std::size_t i = 0; i < joining.size(); i += 2) {
+      NbcHandle first = Segments[joining[i]];
+      if (i + 1 == joining.size()) {
+        pieces.push_back(nwCpyNbs(first));
+        break;
+      }
+      const double record[3] = {joints[i], defaults.record[1], defaults.record[2]};
+      NbcHandle joined = nullptr;
+      if (nwConNbs(record, first, Segments[joining[i + 1]], &joined) != 0 || joined == nullptr) {
+        CompositeFailure = true;
+        joined = nwCpyNbs(first);
+      }
+      pieces.push_back(joined);
+      if (i + 2 < joining.size()) next_joints.push_back(joints[i + 1]);
+    }
+    joints.swap(next_joints);
+  }
   while (pieces.size() > 1) {
     std::vector<NbcHandle> next_pieces;
     std::vector<double> next_joints;
