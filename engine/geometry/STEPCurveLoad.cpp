@@ -191,9 +191,9 @@ NbcHandle STEPCurve::LoadCurve(RoseObject* entity, bool sense, const double* p1,
     // levels between have nothing to add.
     if (!Reading.CurvesInProgress.empty()) return result;
     Reading.CurveNestingTooDeep = false;
-    const std::string argument = std::to_string(FileId) + ", type \"" + TypeName + "\": curves built from curves nest " +
-                                 std::to_string(CurveNestingDepth(entity)) + " levels deep in it, deeper than the " +
-                                 "limit of " + std::to_string(kMaxNesting) +
+    const std::string argument = std::to_string(FileId) + ", type \"" + TypeName +
+                                 "\": curves built from curves nest " + std::to_string(CurveNestingDepth(entity)) +
+                                 " levels deep in it, deeper than the limit of " + std::to_string(kMaxNesting) +
                                  (result != nullptr ? "; what lies deeper is not read" : "");
     ReportMessage("LoadCurve", kCurveNotLoaded, argument.c_str());
     return result;

@@ -184,8 +184,7 @@ void TakePartShape(stp_product_definition_shape* definition_shape, bool as_assem
           return true;
         });
       }
-      if (!collected && (!as_assembly || IsAssemblyShape(representation)))
-        part->Add(representation);
+      if (!collected && (!as_assembly || IsAssemblyShape(representation))) part->Add(representation);
       // A saved view maps the shape into the draughting model that holds
       // the view's camera: that model leads to the views even when no
       // annotation of it names an element of the shape.
