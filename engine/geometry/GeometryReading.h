@@ -28,6 +28,7 @@ struct GeometryReading {
   std::vector<const RoseObject*> PointsBeingLoaded;   // point_replica
   std::vector<const RoseObject*> CurvesBeingLoaded;   // curve_replica
   std::vector<const RoseObject*> CurvesInProgress;    // curves built from curves
+  bool CurveNestingTooDeep = false;                   // a curve under way refused one too deep
   std::vector<const RoseObject*> SurfacesInProgress;  // offset_surface and surface_replica
   int NestingDepth = 0;                               // surfaces nested in surfaces
 };

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -36,8 +38,8 @@ constexpr int kInvalidComposite = 2004;
 class NestingGuard {
  public:
   NestingGuard(std::vector<const RoseObject*>& in_progress, const RoseObject* entity) : in_progress_(in_progress) {
-    refused_ = in_progress_.size() >= kMaxNesting ||
-               std::find(in_progress_.begin(), in_progress_.end(), entity) != in_progress_.end();
+    too_deep_ = in_progress_.size() >= kMaxNesting;
+    refused_ = too_deep_ || std::find(in_progress_.begin(), in_progress_.end(), entity) != in_progress_.end();
     if (!refused_) in_progress_.push_back(entity);
   }
   ~NestingGuard() {
@@ -46,11 +48,71 @@ class NestingGuard {
   NestingGuard(const NestingGuard&) = delete;
   NestingGuard& operator=(const NestingGuard&) = delete;
   bool Refused() const { return refused_; }
+  bool TooDeep() const { return too_deep_; }
 
  private:
   std::vector<const RoseObject*>& in_progress_;
   bool refused_ = false;
+  bool too_deep_ = false;
 };
+
+// The curves a curve is read from, as LoadCurve follows them.
+std::vector<const RoseObject*> CurvePartsOf(const RoseObject* entity) {
+  std::vector<const RoseObject*> parts;
+  if (const auto* trimmed = rose_cast<stp_trimmed_curve>(entity)) {
+    parts.push_back(trimmed->basis_curve());
+  } else if (const auto* composite = rose_cast<stp_composite_curve>(entity)) {
+    const ListOfstp_composite_curve_segment* segments = composite->segments();
+    for (std::size_t i = 0; segments != nullptr && i < segments->size(); ++i)
+      if (const stp_composite_curve_segment* segment = segments->get(i)) parts.push_back(segment->parent_curve());
+  } else if (const auto* surface_curve = rose_cast<stp_surface_curve>(entity)) {
+    parts.push_back(surface_curve->curve_3d());
+  } else if (const auto* replica = rose_cast<stp_curve_replica>(entity)) {
+    parts.push_back(replica->parent_curve());
+  } else if (const auto* pcurve = rose_cast<stp_pcurve>(entity)) {
+    const SetOfstp_representation_item* items =
+        pcurve->reference_to_curve() != nullptr ? pcurve->reference_to_curve()->items() : nullptr;
+    for (std::size_t i = 0; items != nullptr && i < items->size(); ++i)
+      if (rose_cast<stp_curve>(items->getObject(i)) != nullptr) parts.push_back(items->getObject(i));
+  }
+  return parts;
+}
+
+// Levels of curves built from curves under a curve, itself the first, counted
+// without recursion: the file may nest them thousands deep. A curve met again
+// on its own path ends that path.
+std::size_t CurveNestingDepth(const RoseObject* curve) {
+  struct Level {
+    const RoseObject* curve;
+    std::vector<const RoseObject*> parts;
+    std::size_t next = 0;
+    std::size_t deepest = 0;  // levels under it
+  };
+  std::unordered_map<const RoseObject*, std::size_t> levels;  // of the curves done
+  std::unordered_set<const RoseObject*> on_path{curve};
+  std::vector<Level> path;
+  path.push_back({curve, CurvePartsOf(curve)});
+  for (;;) {
+    Level& top = path.back();
+    if (top.next < top.parts.size()) {
+      const RoseObject* part = top.parts[top.next++];
+      if (part == nullptr || on_path.count(part) != 0) continue;
+      if (const auto done = levels.find(part); done != levels.end()) {
+        top.deepest = std::max(top.deepest, done->second);
+        continue;
+      }
+      on_path.insert(part);
+      path.push_back({part, CurvePartsOf(part)});
+      continue;
+    }
+    const std::size_t level_count = top.deepest + 1;
+    levels[top.curve] = level_count;
+    on_path.erase(top.curve);
+    path.pop_back();
+    if (path.empty()) return level_count;
+    path.back().deepest = std::max(path.back().deepest, level_count);
+  }
+}
 
 int ShortArcModeOf(const ko_QnStepToGavOpt* options) {
   return options != nullptr ? static_cast<int>(options->ShortArcAsFull) : 0;
@@ -96,6 +158,7 @@ NbcHandle STEPCurve::LoadCurve(RoseObject* entity, bool sense, const double* p1,
     const NestingGuard guard(Reading.CurvesInProgress, entity);
     if (guard.Refused()) {
       TypeName = entity->typeName();
+      if (guard.TooDeep()) Reading.CurveNestingTooDeep = true;
     } else if (const auto* pcurve = rose_cast<stp_pcurve>(entity)) {
       TypeName = "pcurve";
       result = LoadPcurve(pcurve, sense, p1, p2);
@@ -123,6 +186,18 @@ NbcHandle STEPCurve::LoadCurve(RoseObject* entity, bool sense, const double* p1,
     nwFreNbs(&result);
   }
   FileId = entity->entityId();
+  if (Reading.CurveNestingTooDeep) {
+    // Named once, by the outermost curve, with the depth and the limit: the
+    // levels between have nothing to add.
+    if (!Reading.CurvesInProgress.empty()) return result;
+    Reading.CurveNestingTooDeep = false;
+    const std::string argument = std::to_string(FileId) + ", type \"" + TypeName +
+                                 "\": curves built from curves nest " + std::to_string(CurveNestingDepth(entity)) +
+                                 " levels deep in it, deeper than the limit of " + std::to_string(kMaxNesting) +
+                                 (result != nullptr ? "; what lies deeper is not read" : "");
+    ReportMessage("LoadCurve", kCurveNotLoaded, argument.c_str());
+    return result;
+  }
   if (result == nullptr) {
     char argument[320];
     std::snprintf(argument, sizeof argument, "%lu, type \"%s\"", FileId, TypeName.c_str());
@@ -247,13 +322,21 @@ NbcHandle STEPCurve::LoadCompositeCurve(const stp_composite_curve* curve, bool s
   const double e0_start = defaults.record[0];
   // Which segments join, and at which point tolerance each joint closes: a
   // segment whose start lies too far from the end reached so far is left out.
-  std::vector<NbcHandle> pieces;
-  std::vector<double> joints;  // joints[i]: tolerance between pieces[i] and pieces[i + 1]
+  // The segments that join, by their place in Segments: the first level of
+  // joins reads them there, not from copies (a list of half a million
+  // segments would hold each twice).
+  std::vector<std::size_t> joining;
+  std::vector<double> joints;  // joints[i]: tolerance between the i-th and (i + 1)-th of joining
   double reached[3] = {0, 0, 0};
   bool reported = false;
   // A segment listed again is the same piece of curve: read once, each such
   // named once, so that a list of repeats costs no output per repeat.
   std::unordered_set<const stp_composite_curve_segment*> seen, named;
+  // Segments of one curve in one sense are one piece of curve as well (a file
+  // of one curve written as half a million segments): read with the first,
+  // each such curve named once.
+  std::set<std::pair<const RoseObject*, bool>> curves_seen;
+  std::unordered_set<const RoseObject*> curves_named;
   for (std::size_t i = 0; i < n; ++i) {
     const stp_composite_curve_segment* segment = segments->get(i);
     if (segment == nullptr) {
@@ -264,6 +347,16 @@ NbcHandle STEPCurve::LoadCompositeCurve(const stp_composite_curve* curve, bool s
       if (named.insert(segment).second && !ReportMuted) {
         const std::string text = "Segment #" + std::to_string(segment->entityId()) + " is listed more than once in #" +
                                  std::to_string(curve->entityId()) + "; it is read once";
+        ShowMessage(kWarningMessage, 0, text.c_str());
+      }
+      continue;
+    }
+    const RoseObject* parent = segment->parent_curve();
+    if (parent != nullptr && !curves_seen.emplace(parent, segment->same_sense()).second) {
+      if (curves_named.insert(parent).second && !ReportMuted) {
+        const std::string text = "Curve #" + std::to_string(parent->entityId()) +
+                                 " is the curve of more than one segment of #" + std::to_string(curve->entityId()) +
+                                 " in the same sense; it is read once";
         ShowMessage(kWarningMessage, 0, text.c_str());
       }
       continue;
@@ -281,7 +374,7 @@ NbcHandle STEPCurve::LoadCompositeCurve(const stp_composite_curve* curve, bool s
     double start[3];
     double end[3];
     gm_GetNbcTerminals(piece, start, end);
-    if (!pieces.empty()) {
+    if (!joining.empty()) {
       // The tolerance doubles up to the attempt after the one above 0.01 mm.
       double tolerance = e0_start;
       const auto closes = [&](const double* a, const double* b) {
@@ -300,14 +393,13 @@ NbcHandle STEPCurve::LoadCompositeCurve(const stp_composite_curve* curve, bool s
       bool joins = closes(reached, start);
       bool reverse_this = false;
       if (!joins && closes(reached, end)) joins = reverse_this = true;
-      if (!joins && pieces.size() == 1) {
+      if (!joins && joining.size() == 1) {
         double first_start[3];
         double first_end[3];
-        gm_GetNbcTerminals(pieces[0], first_start, first_end);
+        gm_GetNbcTerminals(Segments[joining[0]], first_start, first_end);
         const bool start_meets = closes(first_start, start);
         if (start_meets || closes(first_start, end)) {
-          Reverse(&Segments[0]);
-          Reverse(&pieces[0]);
+          Reverse(&Segments[joining[0]]);
           joins = true;
           reverse_this = !start_meets;
         }
@@ -328,10 +420,31 @@ NbcHandle STEPCurve::LoadCompositeCurve(const stp_composite_curve* curve, bool s
       }
       joints.push_back(tolerance);
     }
-    pieces.push_back(nwCpyNbs(piece));
+    joining.push_back(Segments.size() - 1);
     std::copy(end, end + 3, reached);
   }
   // Joined pairwise, level by level, so that a long composite costs n log n.
+  // The first level joins the segments, which stay; later ones what it made.
+  std::vector<NbcHandle> pieces;
+  {
+    std::vector<double> next_joints;
+    for (std::size_t i = 0; i < joining.size(); i += 2) {
+      NbcHandle first = Segments[joining[i]];
+      if (i + 1 == joining.size()) {
+        pieces.push_back(nwCpyNbs(first));
+        break;
+      }
+      const double record[3] = {joints[i], defaults.record[1], defaults.record[2]};
+      NbcHandle joined = nullptr;
+      if (nwConNbs(record, first, Segments[joining[i + 1]], &joined) != 0 || joined == nullptr) {
+        CompositeFailure = true;
+        joined = nwCpyNbs(first);
+      }
+      pieces.push_back(joined);
+      if (i + 2 < joining.size()) next_joints.push_back(joints[i + 1]);
+    }
+    joints.swap(next_joints);
+  }
   while (pieces.size() > 1) {
     std::vector<NbcHandle> next_pieces;
     std::vector<double> next_joints;

@@ -84,14 +84,6 @@ bool MappedItemFrame(RoseObject* origin, RoseObject* target, double frame[12]) {
   return true;
 }
 
-bool HoldsItem(RoseObject* representation, RoseObject* item) {
-  auto* holder = rose_cast<stp_representation>(representation);
-  const SetOfstp_representation_item* items = holder != nullptr ? holder->items() : nullptr;
-  for (std::size_t i = 0; items != nullptr && i < items->size(); ++i)
-    if (items->getObject(i) == item) return true;
-  return false;
-}
-
 // The placement given by a representation_relationship_with_transformation:
 // an item-defined transformation or a cartesian transformation operator, read
 // from the child's representation to the parent's. An item-defined
@@ -101,7 +93,7 @@ bool HoldsItem(RoseObject* representation, RoseObject* item) {
 // still give the child's item first). Without that evidence the relationship's
 // order decides: a parent named first gets the transformation inverted.
 void RelationshipFrame(const stp_representation_relationship_with_transformation* relation, bool parent_first,
-                       double frame[12]) {
+                       ProductWalk& walk, double frame[12]) {
   RoseObject* first = relation->rep_1().object();
   RoseObject* second = relation->rep_2().object();
   const stp_transformation transformation = relation->transformation_operator();
@@ -115,8 +107,8 @@ void RelationshipFrame(const stp_representation_relationship_with_transformation
         transformation.is_item_defined_transformation() && transformation._item_defined_transformation() != nullptr
             ? transformation._item_defined_transformation()->transform_item_1()
             : nullptr;
-    const bool in_first = item != nullptr && HoldsItem(first, item);
-    const bool in_second = item != nullptr && HoldsItem(second, item);
+    const bool in_first = item != nullptr && walk.HoldsItem(first, item);
+    const bool in_second = item != nullptr && walk.HoldsItem(second, item);
     if (in_first != in_second) placed = in_first ? first : second;
   }
   RoseObject* child = parent_first ? second : first;
@@ -417,7 +409,7 @@ void STEP2VOD::GetOccurrencePlacement(stp_product_definition_relationship* relat
       auto* child = rose_cast<stp_product_definition>(relationship->related_product_definition().object());
       RoseObject* child_shape = child != nullptr ? Walk.FactsOf(child).shape : nullptr;
       const bool parent_first = child_shape != nullptr && second == child_shape && first != child_shape;
-      RelationshipFrame(with_transformation, parent_first, placement);
+      RelationshipFrame(with_transformation, parent_first, Walk, placement);
       found = true;
       return false;
     });

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
@@ -99,9 +100,16 @@ dv_Handle STEP2VOD::LoadFaceSurface(RoseObject* face, int layer, const char* lay
     // A colour styled on the surface itself stays with it, shown as for a
     // surface of a geometric set; the writer styles the surface again from it.
     DisplayAttributes own;
-    if (geometry != nullptr)
-      STEPUtil::LoadDisplayAttributes(geometry, kDisplaySurface, &own, layer, nullptr, false,
-                                      Geometry.Units.LengthUnitFactor);
+    if (geometry != nullptr) {
+      const std::pair<const RoseObject*, int> key(geometry, layer);
+      if (Shape.SurfaceStyles != nullptr && Shape.SurfaceStyles->count(key) != 0) {
+        own = Shape.SurfaceStyles->at(key);
+      } else {
+        STEPUtil::LoadDisplayAttributes(geometry, kDisplaySurface, &own, layer, nullptr, false,
+                                        Geometry.Units.LengthUnitFactor);
+        if (Shape.SurfaceStyles != nullptr) Shape.SurfaceStyles->emplace(key, own);
+      }
+    }
     const int visible = own.HasRgb != 0 ? own.Visible : 0;
     NbfHandle scaled = ScaledSurfaceCopy(shape, Shape.GeometryScale);
     if (dv_cresrf(layer, visible, 1, -1, 1, scaled ? scaled : shape, &made) != 0) made = nullptr;

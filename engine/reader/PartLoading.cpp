@@ -47,10 +47,6 @@ bool IsAssemblyShape(stp_representation* representation) {
   return false;
 }
 
-void AddOnce(RosePtrList* list, RoseObject* object) {
-  if (object != nullptr) list->addIfAbsent(object);
-}
-
 // Whether a representation is the shape of a product (a shape definition
 // representation uses it).
 bool IsProductShape(const RoseObject* representation) {
@@ -76,15 +72,30 @@ bool JoinsInPlace(stp_representation_relationship* relation, ReadCensus& census)
   return true;
 }
 
+// The shape of a part: its product definition shape, the representations
+// that shape links, and the placements of its shape in others (for a part
+// without representations of its own).
+struct PartShape {
+  stp_product_definition_shape* shape = nullptr;
+  RosePtrList representations;
+  std::unordered_set<const RoseObject*> listed;  // those in representations
+  std::vector<stp_context_dependent_shape_representation*> placements;
+
+  // A chain of thousands of representations is listed in linear time.
+  void Add(RoseObject* representation) {
+    if (representation != nullptr && listed.insert(representation).second) representations.add(representation);
+  }
+};
+
 // The draughting models holding a mapped item of the representation: where
 // the saved views of the shape keep their cameras.
-void AddViewDraughtingModels(const RoseObject* representation, RosePtrList* list) {
+void AddViewDraughtingModels(const RoseObject* representation, PartShape* part) {
   ForEachUser(representation, nullptr, [&](RoseObject* map) {
     if (!map->isa("representation_map")) return true;
     ForEachUser(map, nullptr, [&](RoseObject* mapped) {
       if (!mapped->isa("mapped_item")) return true;
       ForEachUser(mapped, nullptr, [&](RoseObject* holder) {
-        if (holder->isa("draughting_model")) AddOnce(list, holder);
+        if (holder->isa("draughting_model")) part->Add(holder);
         return true;
       });
       return true;
@@ -153,15 +164,6 @@ bool PlacedByUsage(const stp_product_definition* definition) {
   return used;
 }
 
-// The shape of a part: its product definition shape, the representations
-// that shape links, and the placements of its shape in others (for a part
-// without representations of its own).
-struct PartShape {
-  stp_product_definition_shape* shape = nullptr;
-  RosePtrList representations;
-  std::vector<stp_context_dependent_shape_representation*> placements;
-};
-
 // Takes definition_shape as the part's shape, with what its users link: the
 // representations, those of its shape aspects, and (with_views) the
 // draughting models of saved views. An assembly takes only its own shape.
@@ -194,15 +196,15 @@ void TakePartShape(stp_product_definition_shape* definition_shape, bool as_assem
                              relation->isa("constructive_geometry_representation_relationship");
           if (!plain && !JoinsInPlace(relation, census)) return true;
           // The shape's own items stay read beside those joined to it.
-          if (i == 0) AddOnce(&part->representations, representation);
+          if (i == 0) part->Add(representation);
           for (RoseObject* side : {relation->rep_1().object(), relation->rep_2().object()}) {
             if (side == nullptr) continue;
             const bool of_no_product = !IsProductShape(side);
             if (plain && i == 0) {
-              AddOnce(&part->representations, side);
+              part->Add(side);
               collected = true;
             } else if (of_no_product && seen.count(side) == 0) {
-              AddOnce(&part->representations, side);
+              part->Add(side);
               collected = true;
             }
             if (of_no_product && seen.insert(side).second) joined.push_back(side);
@@ -210,12 +212,11 @@ void TakePartShape(stp_product_definition_shape* definition_shape, bool as_assem
           return true;
         });
       }
-      if (!collected && (!as_assembly || IsAssemblyShape(representation)))
-        AddOnce(&part->representations, representation);
+      if (!collected && (!as_assembly || IsAssemblyShape(representation))) part->Add(representation);
       // A saved view maps the shape into the draughting model that holds
       // the view's camera: that model leads to the views even when no
       // annotation of it names an element of the shape.
-      if (with_views) AddViewDraughtingModels(representation, &part->representations);
+      if (with_views) AddViewDraughtingModels(representation, part);
     } else if (user->isa("shape_aspect") && !IsFormFeature(user)) {
       RoseObject* property = STEPUtil::FindUserOfTypeByAttribute(user, "property_definition", "definition");
       stp_representation* used_shape = nullptr;
@@ -226,14 +227,14 @@ void TakePartShape(stp_product_definition_shape* definition_shape, bool as_assem
         if (rose_cast<stp_shape_representation>(used) != nullptr) used_shape = used;
       }
       if (used_shape != nullptr) {
-        AddOnce(&part->representations, used_shape);
+        part->Add(used_shape);
       } else {
         // A shape aspect carrying other properties (a PMI validation
         // property, semantic text) still leads to its draughting model.
         RoseObject* association =
             STEPUtil::FindUserOfTypeByAttribute(user, "draughting_model_item_association", "definition");
         RoseObject* used = association != nullptr ? association->getObject("used_representation") : nullptr;
-        if (used != nullptr && used->isa("draughting_model")) AddOnce(&part->representations, used);
+        if (used != nullptr && used->isa("draughting_model")) part->Add(used);
       }
     } else if (auto* dependent = rose_cast<stp_context_dependent_shape_representation>(user)) {
       if (!as_assembly &&
@@ -327,8 +328,8 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
     for (stp_context_dependent_shape_representation* dependent : part.placements) {
       stp_shape_representation_relationship* relation = dependent->representation_relation();
       if (relation == nullptr) continue;
-      AddOnce(&representations, relation->rep_1().object());
-      AddOnce(&representations, relation->rep_2().object());
+      part.Add(relation->rep_1().object());
+      part.Add(relation->rep_2().object());
     }
   }
   if (representations.size() == 0) return external;

@@ -141,6 +141,9 @@ dv_Handle STEP2VOD::LoadProducts(const char* stem) {
   Walk.DefinitionFactsCache.clear();
   Restore<std::unordered_map<const RoseObject*, unsigned char>> representation_guard(Walk.RepresentationFactsCache);
   Walk.RepresentationFactsCache.clear();
+  Restore<std::unordered_map<const RoseObject*, std::unordered_set<const RoseObject*>>> items_guard(
+      Walk.RepresentationItemsCache);
+  Walk.RepresentationItemsCache.clear();
   Restore<std::map<const RoseObject*, dv_Handle>> mapped_geometry_guard(Walk.MappedGeometryBodies);
   Walk.MappedGeometryBodies.clear();
   Restore<bool> release_guard(Shape.ReleaseConverted);

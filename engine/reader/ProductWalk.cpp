@@ -107,6 +107,22 @@ unsigned char ProductWalk::RepresentationFacts(RoseObject* representation) {
   return facts;
 }
 
+bool ProductWalk::HoldsItem(RoseObject* representation, const RoseObject* item) {
+  auto* holder = rose_cast<stp_representation>(representation);
+  const SetOfstp_representation_item* items = holder != nullptr ? holder->items() : nullptr;
+  if (items == nullptr) return false;
+  constexpr std::size_t kFewItems = 16;
+  if (items->size() <= kFewItems) {
+    for (std::size_t i = 0; i < items->size(); ++i)
+      if (items->getObject(i) == item) return true;
+    return false;
+  }
+  auto [entry, added] = RepresentationItemsCache.try_emplace(representation);
+  if (added)
+    for (std::size_t i = 0; i < items->size(); ++i) entry->second.insert(items->getObject(i));
+  return entry->second.count(item) != 0;
+}
+
 bool ProductWalk::ReachedByOnePartAlone(const RoseObject* item,
                                         std::unordered_map<const RoseObject*, bool>* holder_verdicts) {
   RoseDesign* design = item->design();

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -70,8 +71,15 @@ struct ProductWalk {
   static constexpr unsigned char kProductShape = 4;  // the shape of a product definition
   std::unordered_map<const RoseObject*, unsigned char> RepresentationFactsCache;
 
+  // The items of each representation with many of them, as a set: an
+  // assembly placing thousands of occurrences is asked about an item once per
+  // occurrence.
+  std::unordered_map<const RoseObject*, std::unordered_set<const RoseObject*>> RepresentationItemsCache;
+
   const DefinitionFacts& FactsOf(stp_product_definition* definition);
   unsigned char RepresentationFacts(RoseObject* representation);
+  // Whether the representation lists the item among its items.
+  bool HoldsItem(RoseObject* representation, const RoseObject* item);
   // Whether an item is read once by the walk, as nothing but one part's shape
   // reaches it: its one holder, with the representations plain shape
   // relationships join to it, is linked to the shape of one product

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <map>
+#include <utility>
+
 #include "core/DisplayAttributes.h"
+
+class RoseObject;
 
 // What the shape loaders share about the body being filled and the item
 // being converted: the body's unit, the styles each loader hands to the
@@ -28,4 +33,8 @@ struct ShapeContext {
   // only where no curve is pending twice or read again (a design without
   // representations).
   bool ReleaseConvertedCurves = false;
+  // The styles of each surface itself, by surface and layer, while a shell's
+  // faces are read (null elsewhere): thousands of faces on one plane look
+  // through the plane's users once, not once each.
+  std::map<std::pair<const RoseObject*, int>, DisplayAttributes>* SurfaceStyles = nullptr;
 };

@@ -2,7 +2,9 @@
 // (manifold_solid_brep with its voids, shell_based_surface_model) into volumes.
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
@@ -136,6 +138,12 @@ dv_Handle STEP2VOD::LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle 
     Shape.DisplaySlots[kDisplaySurface].Green = shell_style.Green;
     Shape.DisplaySlots[kDisplaySurface].Blue = shell_style.Blue;
   }
+  std::map<std::pair<const RoseObject*, int>, DisplayAttributes> surface_styles;
+  struct SurfaceStylesKept {
+    ShapeContext& shape;
+    ~SurfaceStylesKept() { shape.SurfaceStyles = nullptr; }
+  } kept{Shape};
+  Shape.SurfaceStyles = &surface_styles;
   for (stp_face* face : DistinctFaces(faces_from->cfs_faces(), faces_from)) {
     dv_Handle made = LoadFace(face, face_sense, shell, layer, layer_name, visible);
     if (made == nullptr || IsForcedErrorCategory("Face")) {

@@ -367,6 +367,18 @@ const RepeatCase kRepeatCases[] = {
               Repeats("#1001", n) + "),.F.);\n#1003=GEOMETRIC_CURVE_SET('',(#1002));";
      },
      "WARNING: Segment #1001 is listed more than once in #1002; it is read once"},
+    {"SegmentsOfOneCurve", "#130=ADVANCED_BREP_SHAPE_REPRESENTATION('block',(#129,#127),#13);",
+     [](int n) {
+       std::string segments;
+       std::string names;
+       for (int i = 0; i < n; ++i) {
+         segments += "#" + std::to_string(2000 + i) + "=COMPOSITE_CURVE_SEGMENT(.CONTINUOUS.,.T.,#1000);\n";
+         names += (i > 0 ? ",#" : "#") + std::to_string(2000 + i);
+       }
+       return "#130=SHAPE_REPRESENTATION('block',(#129,#127,#1003),#13);\n#1000=CIRCLE('',#129,5.);\n" + segments +
+              "#1002=COMPOSITE_CURVE('',(" + names + "),.F.);\n#1003=GEOMETRIC_CURVE_SET('',(#1002));";
+     },
+     "WARNING: Curve #1000 is the curve of more than one segment of #1002 in the same sense; it is read once"},
     {"LoopGoingRoundAgain", "#48=EDGE_LOOP('',(#34,#39,#43,#47));",
      [](int n) { return "#48=EDGE_LOOP('',(" + Repeats("#34,#39,#43,#47", n / 4) + "));"; },
      "WARNING: Oriented edge #34 is listed more than once in #48; it is read once"},
@@ -406,6 +418,58 @@ TEST_P(RepeatedEntries, AreReadOnceAtEverySize) {
 
 INSTANTIATE_TEST_SUITE_P(Lists, RepeatedEntries, ::testing::ValuesIn(kRepeatCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A curve built from curves nested deeper than the reader follows is named
+// once, with its depth and the limit, and the rest of the model is read (each
+// level once printed a line of its own with no reason).
+TEST(ReadLosses, ACurveNestedTooDeepIsNamedOnceWithItsDepthAndTheLimit) {
+  struct NestCase {
+    const char* kind;
+    std::string (*level)(int id, int inner);  // the curve #id, built from #inner
+    int outer;                                // the outermost curve's id
+  };
+  const NestCase cases[] = {
+      {"trimmed_curve",
+       [](int id, int inner) {
+         return "#" + std::to_string(id) + "=TRIMMED_CURVE('',#" + std::to_string(inner) +
+                ",(PARAMETER_VALUE(0.)),(PARAMETER_VALUE(1.)),.T.,.PARAMETER.);\n";
+       },
+       1300},
+      {"composite_curve",
+       [](int id, int inner) {
+         return "#" + std::to_string(id + 5000) + "=COMPOSITE_CURVE_SEGMENT(.CONTINUOUS.,.T.,#" +
+                std::to_string(inner) + ");\n#" + std::to_string(id) + "=COMPOSITE_CURVE('',(#" +
+                std::to_string(id + 5000) + "),.F.);\n";
+       },
+       1300},
+  };
+  const std::string shape = "#130=ADVANCED_BREP_SHAPE_REPRESENTATION('block',(#129,#127),#13);";
+  for (const NestCase& c : cases) {
+    SCOPED_TRACE(c.kind);
+    // A circle under 300 levels: 301 curves deep.
+    std::string curves = "#1000=CIRCLE('',#129,5.);\n";
+    for (int id = 1001; id <= c.outer; ++id) curves += c.level(id, id - 1);
+    std::string text = Contents(EXAMPLE_STEP_FILE);
+    const std::size_t at = text.find(shape);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, shape.size(),
+                 "#130=SHAPE_REPRESENTATION('block',(#129,#127,#999),#13);\n#999=GEOMETRIC_CURVE_SET('',(#" +
+                     std::to_string(c.outer) + "));\n" + curves);
+    ScratchFolder folder;
+    const ProgramRun run = ReadText(folder, text);
+    EXPECT_EQ(run.exit_status, 0) << run.console;
+    const std::vector<std::string> lines = run.Lines();
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& line) { return line.find("Could not load curve") != std::string::npos; }),
+        1)
+        << run.console;
+    const std::string named = "ERROR  : LoadCurve: Could not load curve #" + std::to_string(c.outer) + ", type \"" +
+                              c.kind + "\": curves built from curves nest 301 levels deep in it, deeper than the " +
+                              "limit of 256";
+    EXPECT_TRUE(run.HasLine(named)) << named << "\n" << run.console.substr(0, 2000);
+  }
+}
 
 const char* const kPointAtOrigin = "#14=CARTESIAN_POINT('',(0.0,0.0,0.0));";
 const char* const kLastSection = "ENDSEC;\nEND-ISO-10303-21;";
