@@ -152,7 +152,7 @@ struct Resolver {
       // Each value is checked against the schema as its references are found.
       for (unsigned i = 0; i < o->slotCount(); ++i) {
         slot(v[i], o, 0);
-        if (const RoseValueRule* rule = (*rules)[i]) checker.check(o, i, v[i].get(), *rule);
+        if (const RoseValueRule* rule = (*rules)[i]) checker.check(o, i, v[i], *rule);
       }
     }
   }

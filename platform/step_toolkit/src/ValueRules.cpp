@@ -126,6 +126,7 @@ const RoseValueRule* RoseValueChecker::ruleOf(const RoseAttribute& a) {
 
 const std::vector<const RoseValueRule*>* RoseValueChecker::rules(const RoseObject* o) {
   const RoseEntityType* t = o->domain();
+  if (t == m_lastType) return o->slotCount() == t->slotCount() ? m_lastRules : nullptr;
   const uint32_t n = t->number();
   if (n >= m_typeState.size()) {
     m_typeState.resize(n + 1, 0);
@@ -151,15 +152,15 @@ const std::vector<const RoseValueRule*>* RoseValueChecker::rules(const RoseObjec
       m_typeState[n] = 1;
     }
   }
-  if (m_typeState[n] != 1 || o->slotCount() != t->slotCount()) return nullptr;
-  return m_byType[n];
+  m_lastType = t;
+  m_lastRules = m_typeState[n] == 1 ? m_byType[n] : nullptr;
+  return o->slotCount() == t->slotCount() ? m_lastRules : nullptr;
 }
 
 bool RoseValueChecker::accepts(const RoseValueRule& rule, const RoseObject* target) {
+  if (rule.kind == RoseValueRule::Kind::Entity) return fits(rule, target);
   const RoseEntityType* t = target->domain();
-  // A type the schema does not know all of may be anything.
   if (!t->isKnown()) return true;
-  if (rule.kind == RoseValueRule::Kind::Entity) return t->isa(rule.entity);
   if (rule.kind != RoseValueRule::Kind::Select) return false;
   const uint64_t key = uint64_t(uint32_t(rule.info->index)) << 32 | t->number();
   auto it = m_selectAccepts.find(key);
@@ -184,9 +185,7 @@ void RoseValueChecker::value(const RoseObject* o, unsigned slot, const RoseValue
   switch (rule.kind) {
     case K::Any: return;
     case K::Simple: wrong = v.kind == RoseValueKind::Ref || v.kind == RoseValueKind::Aggregate; break;
-    case K::Entity:
-      wrong = v.kind == RoseValueKind::Ref ? v.obj != nullptr && !accepts(rule, v.obj) : true;
-      break;
+    case K::Entity: wrong = v.kind == RoseValueKind::Ref ? v.obj != nullptr && !accepts(rule, v.obj) : true; break;
     case K::Select:
       if (v.kind == RoseValueKind::Ref)
         wrong = v.obj != nullptr && !accepts(rule, v.obj);
@@ -246,7 +245,9 @@ void RoseValueChecker::aggregate(const RoseObject* o, unsigned slot, const RoseA
       for (size_t i = 0; i < a.size(); ++i) {
         if (d[i] == 0 || RoseAggregate::isTaggedId(d[i])) continue;
         const RoseValue v = RoseValue::ref(reinterpret_cast<RoseObject*>(d[i]));
-        if (element.kind == K::Entity || element.kind == K::Select) {
+        if (element.kind == K::Entity) {
+          if (!fits(element, v.obj)) return note(o, slot, RoseDamage::WrongKind, element, v);
+        } else if (element.kind == K::Select) {
           if (!accepts(element, v.obj)) return note(o, slot, RoseDamage::WrongKind, element, v);
         } else {
           return note(o, slot, RoseDamage::WrongKind, element, v);

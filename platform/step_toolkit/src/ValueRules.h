@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "step_toolkit/RoseAggregate.h"
 #include "step_toolkit/RoseObject.h"
 #include "step_toolkit/RoseSchema.h"
 #include "step_toolkit/RoseValue.h"
@@ -43,13 +44,35 @@ class RoseValueChecker {
   // the schema does not describe (late bound) or an instance whose number
   // of values differs from its type's.
   const std::vector<const RoseValueRule*>* rules(const RoseObject* o);
-  // Checks slot `slot` of `o`, its references resolved, against `rule`.
-  void check(const RoseObject* o, unsigned slot, const RoseValue& v, const RoseValueRule& rule) {
-    if (v.kind == RoseValueKind::Unset) {
-      if (rule.required) note(o, slot, RoseDamage::Unset, rule, v);
+  // Checks slot `slot` of `o`, its references resolved, against `rule`:
+  // the values clean files hold pass on the slot's tag, or one is-a test.
+  void check(const RoseObject* o, unsigned slot, const RoseSlot& s, const RoseValueRule& rule) {
+    using K = RoseValueRule::Kind;
+    const unsigned tag = s.tag();
+    if (tag == unsigned(RoseValueKind::Unset)) {
+      if (rule.required) note(o, slot, RoseDamage::Unset, rule, RoseValue());
       return;
     }
-    if (rule.kind != RoseValueRule::Kind::Any) value(o, slot, v, rule, 0);
+    switch (rule.kind) {
+      case K::Any: return;
+      case K::Simple:
+        if (tag != unsigned(RoseValueKind::Ref) && tag != unsigned(RoseValueKind::Aggregate)) return;
+        break;
+      case K::Logical:
+        if (tag == unsigned(RoseValueKind::Logical)) return;
+        break;
+      case K::Entity:
+        if (tag == unsigned(RoseValueKind::Ref)) {
+          const RoseObject* target = s.get().obj;
+          if (!target || fits(rule, target)) return;
+        }
+        break;
+      case K::Aggregate:
+        if (tag == unsigned(RoseValueKind::Aggregate) && listFits(rule, *s.get().agg)) return;
+        break;
+      default: break;
+    }
+    value(o, slot, s.get(), rule, 0);
   }
 
   struct Finding {
@@ -71,6 +94,31 @@ class RoseValueChecker {
   void value(const RoseObject* o, unsigned slot, const RoseValue& v, const RoseValueRule& rule, int depth);
   void aggregate(const RoseObject* o, unsigned slot, const RoseAggregate& a, const RoseValueRule& element, int depth);
   bool accepts(const RoseValueRule& rule, const RoseObject* target);
+  // Whether a list of numbers, or of references to entities of the type
+  // wanted, of no fewer elements than the bound, is what `rule` allows.
+  bool listFits(const RoseValueRule& rule, const RoseAggregate& a) {
+    if ((rule.bounded && a.size() < rule.lower) || !rule.element) return false;
+    const RoseValueRule::Kind element = rule.element->kind;
+    switch (a.rep()) {
+      case RoseAggregate::Rep::Reals:
+      case RoseAggregate::Rep::Integers:
+        return element == RoseValueRule::Kind::Any || element == RoseValueRule::Kind::Simple;
+      case RoseAggregate::Rep::Objects:
+        if (element != RoseValueRule::Kind::Entity) return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+          const uintptr_t e = a.objectData()[i];
+          if (e != 0 && !RoseAggregate::isTaggedId(e) && !fits(*rule.element, reinterpret_cast<const RoseObject*>(e)))
+            return false;
+        }
+        return true;
+      default: return false;
+    }
+  }
+  bool fits(const RoseValueRule& rule, const RoseObject* target) {
+    const RoseEntityType* t = target->domain();
+    // A type the schema does not know all of may be anything.
+    return !t->isKnown() || t->isa(rule.entity);
+  }
   void note(const RoseObject* o, unsigned slot, RoseDamage what, const RoseValueRule& rule, const RoseValue& v);
   const RoseValueRule* ruleOf(const RoseAttribute& a);
   const RoseValueRule* parse(std::string text, bool required, int depth);
@@ -80,10 +128,12 @@ class RoseValueChecker {
   std::unordered_map<std::string, const RoseValueRule*> m_byText;
   std::vector<std::vector<const RoseValueRule*>*> m_byType;  // by type number
   std::deque<std::vector<const RoseValueRule*>> m_typeRules;
-  std::vector<uint8_t> m_typeState;                     // by type number: 0 unknown, 1 checked, 2 not checked
-  std::unordered_map<uint64_t, bool> m_selectAccepts;   // select index << 32 | type number
-  std::unordered_map<uint64_t, bool> m_itemKnown;       // enumeration index << 48 | interned item
-  std::unordered_map<uint64_t, size_t> m_findingOf;     // type number, slot, damage
+  const RoseEntityType* m_lastType = nullptr;  // instances of a type come in runs
+  const std::vector<const RoseValueRule*>* m_lastRules = nullptr;
+  std::vector<uint8_t> m_typeState;                    // by type number: 0 unknown, 1 checked, 2 not checked
+  std::unordered_map<uint64_t, bool> m_selectAccepts;  // select index << 32 | type number
+  std::unordered_map<uint64_t, bool> m_itemKnown;      // enumeration index << 48 | interned item
+  std::unordered_map<uint64_t, size_t> m_findingOf;    // type number, slot, damage
   std::vector<Finding> m_findings;
   size_t m_findingCount = 0;  // damaged values noted
 };
