@@ -121,6 +121,11 @@ const DamageCase kDamageCases[] = {
      30,
      {"WARNING: shell_based_surface_model #127 has no shells (sbsm_boundary is an empty list): it is not read",
       kShellGone}},
+    {"UnitPrefixOfNoSuchItem",
+     "#9=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));",
+     "#9=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLIX.,.METRE.));",
+     0,
+     {"WARNING: in.stp: SI_UNIT.prefix holds .MILLIX., which SI_PREFIX does not define: 1 instance (#9)"}},
 };
 
 class DamagedBlock : public ::testing::TestWithParam<DamageCase> {};
