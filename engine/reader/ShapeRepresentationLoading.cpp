@@ -426,6 +426,14 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
       ++Census.ShapesLeftEmpty;
       continue;
     }
+    // A representation of a kind that holds geometry (not the plain
+    // shape representation of an assembly node) with no items gives nothing.
+    if (representation->items()->empty() && representation->isa("shape_representation") &&
+        !representation->isExactly("shape_representation")) {
+      ListHoldsEntries(representation, representation->items(), "items", "items", true);
+      ++Census.ShapesLeftEmpty;
+      continue;
+    }
     TakeContextUnits(representation->context_of_items(), body);
     // Edge curves converted under another representation's units are not reused.
     Edges.ClearConvertedEdgeCurves();

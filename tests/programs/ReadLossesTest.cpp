@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -120,6 +121,11 @@ const DamageCase kDamageCases[] = {
      30,
      {"WARNING: shell_based_surface_model #127 has no shells (sbsm_boundary is an empty list): it is not read",
       kShellGone}},
+    {"UnitPrefixOfNoSuchItem",
+     "#9=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));",
+     "#9=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLIX.,.METRE.));",
+     0,
+     {"WARNING: in.stp: SI_UNIT.prefix holds .MILLIX., which SI_PREFIX does not define: 1 instance (#9)"}},
 };
 
 class DamagedBlock : public ::testing::TestWithParam<DamageCase> {};
@@ -325,6 +331,126 @@ TEST_P(LossesElsewhere, NamesWhatItCannotRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LossesElsewhere, ::testing::ValuesIn(kElsewhereCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Damage the schema tells, whichever loader reads the instance (or none):
+// the toolkit names each kind once per entity type and attribute. The shared
+// reliability7 files are damaged in one attribute each.
+struct SchemaDamageCase {
+  const char* name;
+  const char* file;  // "s1/..." is the HEAD file of its assembly folder
+  bool pmi;          // read with the PMI kinds on
+  int exit_status;
+  std::vector<std::string> shown;
+};
+
+void PrintTo(const SchemaDamageCase& c, std::ostream* out) { *out << c.name; }
+
+const SchemaDamageCase kSchemaDamageCases[] = {
+    {"TessellatedRepresentationItemsEmpty",
+     "tess-rep-items-empty.stp",
+     false,
+     30,
+     {"WARNING: in.stp: TESSELLATED_SHAPE_REPRESENTATION.items has fewer elements than the schema's bound of 1: 1 "
+      "instance (#30)",
+      "WARNING: tessellated_shape_representation #30 has no items (items is an empty list): it is not read",
+      kShellGone}},
+    {"FacetedRepresentationItemsEmpty",
+     "faceted-rep-items-empty.stp",
+     false,
+     30,
+     {"WARNING: in.stp: FACETED_BREP_SHAPE_REPRESENTATION.items has fewer elements than the schema's bound of 1: 1 "
+      "instance (#70)",
+      "WARNING: faceted_brep_shape_representation #70 has no items (items is an empty list): it is not read",
+      kShellGone}},
+    {"PolyLoopPointUnset",
+     "polyloop-point-unset.stp",
+     false,
+     0,
+     {"WARNING: in.stp: POLY_LOOP.polygon has an unset element: 1 instance (#90)"}},
+    {"DocumentReferenceDocumentUnset",
+     "s1/HEAD-adr-document-unset.stp",
+     false,
+     0,
+     {"WARNING: HEAD.stp: APPLIED_DOCUMENT_REFERENCE.assigned_document is unset, which the schema requires: 1 "
+      "instance (#37)"}},
+    {"DocumentReferenceItemOfAnotherKind",
+     "s1/HEAD-adr-item-wrongkind.stp",
+     false,
+     0,
+     {"WARNING: HEAD.stp: APPLIED_DOCUMENT_REFERENCE.items holds a reference to PLANE_ANGLE_MEASURE_WITH_UNIT where "
+      "the schema allows a DOCUMENT_REFERENCE_ITEM: 1 instance (#37)"}},
+    {"TessellatedCurveCoordinatesUnset",
+     "pmi-tess-curve-coords-unset.stp",
+     true,
+     0,
+     {"WARNING: in.stp: TESSELLATED_CURVE_SET.coordinates is unset, which the schema requires: 1 instance (#457)"}},
+    {"CurveSetElementsEmpty",
+     "curve-set-elements-empty.stp",
+     false,
+     0,
+     {"WARNING: in.stp: GEOMETRIC_CURVE_SET.elements has fewer elements than the schema's bound of 1: 1 instance "
+      "(#212)"}},
+    {"MappedItemTargetUnset",
+     "mapped-item-target-unset.stp",
+     false,
+     0,
+     {"WARNING: in.stp: MAPPED_ITEM.mapping_target is unset, which the schema requires: 1 instance (#32)"}},
+    {"UnitPrefixANumber",
+     "unit-prefix-number.stp",
+     false,
+     0,
+     {"WARNING: in.stp: SI_UNIT.prefix holds a number where the schema allows an enumeration of SI_PREFIX: 1 "
+      "instance (#9)"}},
+    {"OrientationUnset",
+     "bool-unset.stp",
+     false,
+     0,
+     {"WARNING: in.stp: FACE_OUTER_BOUND.orientation is unset, which the schema requires: 1 instance (#49)"}},
+    {"StylesUnset",
+     "style-styles-unset.stp",
+     false,
+     0,
+     {"WARNING: in.stp: STYLED_ITEM.styles is unset, which the schema requires: 1 instance (#17)"}},
+};
+
+class SchemaDamage : public ::testing::TestWithParam<SchemaDamageCase> {};
+
+TEST_P(SchemaDamage, IsNamedInBothLogs) {
+  const SchemaDamageCase& c = GetParam();
+  const fs::path input = pellam_test::SharedDir() / "repro" / "reliability7" / c.file;
+  if (!fs::exists(input)) SHARED_DATA_ABSENT() << input;
+  ScratchFolder folder;
+  std::string name = "in.stp";
+  if (std::string(c.file).rfind("s1/", 0) == 0) {
+    const fs::path assembly = pellam_test::SharedDir() / "corpus" / "stepcode" / "s1-c5-214";
+    if (!fs::exists(assembly)) SHARED_DATA_ABSENT() << assembly;
+    for (const auto& entry : fs::directory_iterator(assembly))
+      folder.Write(entry.path().filename().string(), Contents(entry.path()));
+    name = "HEAD.stp";
+  }
+  folder.Write(name, Contents(input));
+  std::map<std::string, std::string> set;
+  if (c.pmi)
+    for (const char* kind : {"NOTE", "GDT", "DIMENSION", "SURF_FINISH", "SPOT_WELD", "LINE_WELD", "LOCATOR", "SYMBOL"})
+      set[std::string("KOR_STEP2_CONVERT_") + kind] = "1";
+  const ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + name, "-oout.gav", "-xrun.xml"}, folder.path(), set);
+  const std::string xml = folder.Read(folder / "run.xml");
+  testing_support::ExpectXmlLogHoldsShownMessages(run, xml);
+  EXPECT_EQ(run.exit_status, c.exit_status) << run.console;
+  const std::vector<testing_support::LoggedMessage> logged = testing_support::XmlLogMessages(xml);
+  for (const std::string& line : c.shown) {
+    EXPECT_TRUE(run.HasLine(line)) << line << "\n" << run.console;
+    // "WARNING: " or "ERROR  : " on the console, the text alone in the log.
+    EXPECT_TRUE(std::any_of(logged.begin(), logged.end(),
+                            [&](const testing_support::LoggedMessage& m) { return m.text == line.substr(9); }))
+        << line << "\n"
+        << xml;
+  }
+  EXPECT_EQ(fs::exists(folder / "out.gav"), c.exit_status == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SchemaDamage, ::testing::ValuesIn(kSchemaDamageCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A face that lists one bound 100,000 times is read with the bound once: the

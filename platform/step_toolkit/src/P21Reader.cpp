@@ -1201,7 +1201,7 @@ struct RoseP21Reader::Parser {
 
   // ---- references ---------------------------------------------------------
   void resolve() {
-    if (!unresolved) return;
+    // Every value is checked there, a file without references too.
     RoseReaderSupport::resolve(
         *design, ids, result, *reporter, fileName,
         [this](const RoseObject* user, uint64_t id) {

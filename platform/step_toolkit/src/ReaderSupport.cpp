@@ -4,6 +4,8 @@
 #include <system_error>
 #include <thread>
 
+#include "ValueRules.h"
+
 void RoseReaderSupport::message(RoseReadResult& result, RoseErrorReporter& reporter, const std::string& fileName,
                                 int severity, long line, const std::string& text) {
   std::string full = fileName + ":" + std::to_string(line) + ": " + text;
@@ -128,6 +130,7 @@ constexpr size_t kDanglingShown = 20;
 // instance order, so ranges can be resolved on several threads.
 struct Resolver {
   const RoseReaderSupport::InstanceTable& table;
+  RoseValueChecker checker;
   size_t dangling = 0;
   std::vector<std::pair<const RoseObject*, uint64_t>> shown;
 
@@ -141,7 +144,16 @@ struct Resolver {
     for (RoseObject* const* it = begin; it != end; ++it) {
       RoseObject* o = *it;
       RoseSlot* v = o->values();
-      for (unsigned i = 0; i < o->slotCount(); ++i) slot(v[i], o, 0);
+      const std::vector<const RoseValueRule*>* rules = checker.rules(o);
+      if (!rules) {
+        for (unsigned i = 0; i < o->slotCount(); ++i) slot(v[i], o, 0);
+        continue;
+      }
+      // Each value is checked against the schema as its references are found.
+      for (unsigned i = 0; i < o->slotCount(); ++i) {
+        slot(v[i], o, 0);
+        if (const RoseValueRule* rule = (*rules)[i]) checker.check(o, i, v[i], *rule);
+      }
     }
   }
 
@@ -198,7 +210,9 @@ void RoseReaderSupport::resolve(RoseDesign& design, const InstanceTable& table, 
                                 unsigned threads) {
   const std::vector<RoseObject*>& list = design.m_instances;
   const size_t parts = std::max<size_t>(1, std::min<size_t>(threads, list.size() / 4096));
-  std::vector<Resolver> resolvers(parts, Resolver{table, 0, {}});
+  std::vector<Resolver> resolvers;
+  resolvers.reserve(parts);
+  for (size_t k = 0; k < parts; ++k) resolvers.push_back(Resolver{table, RoseValueChecker(*design.schema()), 0, {}});
   auto range = [&](size_t k) {
     resolvers[k].instances(list.data() + list.size() * k / parts, list.data() + list.size() * (k + 1) / parts);
   };
@@ -225,4 +239,7 @@ void RoseReaderSupport::resolve(RoseDesign& design, const InstanceTable& table, 
   result.warnings += unsigned(dangling);
   if (dangling > kDanglingShown)
     reporter.error(ROSE_WARNING, "%s: %zu references to instances not in the file", fileName.c_str(), dangling);
+  // Damage the schema tells: each kind once per entity type and attribute.
+  for (size_t r = 1; r < resolvers.size(); ++r) resolvers[0].checker.merge(resolvers[r].checker);
+  result.warnings += resolvers[0].checker.report(reporter, fileName);
 }

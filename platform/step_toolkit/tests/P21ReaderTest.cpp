@@ -109,7 +109,7 @@ TEST(P21Reader, ABrokenDirectiveKeepsItsStringAndInstance) {
     RoseReadResult r = readText(p21(std::string("#7=PRODUCT(") + c.raw + ",'n',$,());\n#8=PRODUCT('x','y',$,());"));
     ASSERT_TRUE(r.design) << r.firstError;
     EXPECT_EQ(r.errors, 0u) << r.firstError;
-    EXPECT_EQ(r.warnings, 1u);
+    EXPECT_EQ(r.warnings, 2u);  // the directive, and the products' frame_of_reference holding no context
     ASSERT_EQ(r.design->instanceCount(), 2u);
     EXPECT_STREQ(rose_cast<stp_product>(first(*r.design))->id(), c.utf8);
   }
@@ -289,7 +289,8 @@ TEST(P21Reader, DanglingReferencesReadAsNull) {
   RoseReadResult r = readText(p21("#1=VECTOR('',#99,1.);\n#2=GEOMETRIC_SET('',(#1,#98));"));
   ASSERT_TRUE(r.design);
   EXPECT_EQ(r.errors, 0u);
-  EXPECT_EQ(r.warnings, 2u);
+  // Two references, and a vector where the set takes points, curves and surfaces.
+  EXPECT_EQ(r.warnings, 3u);
   EXPECT_EQ(rose_cast<stp_vector>(r.design->instances()[0])->orientation(), nullptr);
   RoseAggregate* elems = r.design->instances()[1]->getAggregate("elements");
   ASSERT_EQ(elems->size(), 2u);
@@ -308,7 +309,7 @@ TEST(P21Reader, AReferenceBeyondAnyInstanceNumberReadsAsNull) {
     ASSERT_TRUE(r.design);
     ASSERT_EQ(r.design->instanceCount(), 2u) << r.firstError;
     EXPECT_EQ(r.errors, 0u);
-    EXPECT_EQ(r.warnings, 2u);  // one per reference
+    EXPECT_EQ(r.warnings, 3u);  // one per reference, and the vector no geometric set takes
     EXPECT_EQ(rose_cast<stp_vector>(r.design->instances()[0])->orientation(), nullptr);
     RoseAggregate* elems = r.design->instances()[1]->getAggregate("elements");
     ASSERT_EQ(elems->size(), 2u);

@@ -250,6 +250,32 @@ TEST(P21SplitRead, SectionEndsAndDamagedEndsReadAsOnePass) {
   }
 }
 
+// Values the schema does not allow, spread over pieces resolved on several
+// threads: one warning per entity type and attribute, counted over the file,
+// the first instances in file order.
+TEST(P21SplitRead, SchemaDamageIsNamedOnceForTheWholeFile) {
+  std::string damaged;
+  for (int i = 1; i <= 12000; ++i) {
+    const std::string n = std::to_string(i);
+    damaged += i % 3 == 0   ? "#" + n + "=VERTEX_POINT('v',#" + std::to_string(i == 3 ? 6 : i - 3) + ");\n"
+               : i % 3 == 1 ? "#" + n + "=CARTESIAN_POINT($,(0.,0.,0.));\n"
+                            : "#" + n + "=CARTESIAN_POINT('p',());\n";
+  }
+  const std::string text = step_test::p21(damaged);
+  expectSameInPieces(text);
+  const std::string dump = readAndDump(text, inPieces(8, true));
+  for (const char* line : {"CARTESIAN_POINT.name is unset, which the schema requires: 4000 instances (#1, #4, #7, "
+                           "#10, #13, ...)",
+                           "CARTESIAN_POINT.coordinates has fewer elements than the schema's bound of 1: 4000 "
+                           "instances (#2, #5, #8, #11, #14, ...)",
+                           "VERTEX_POINT.vertex_geometry holds a reference to VERTEX_POINT where the schema allows a "
+                           "reference to POINT: 4000 instances (#3, #6, #9, #12, #15, ...)"}) {
+    const size_t at = dump.find(line);
+    EXPECT_NE(at, std::string::npos) << line << "\n" << dump.substr(0, 2000);
+    EXPECT_EQ(dump.find(line, at + 1), std::string::npos) << line;
+  }
+}
+
 TEST(P21SplitRead, ProgressCallsAndStopsAsOnePass) {
   const std::string text = step_test::p21(points(1, 500) + points(100, 20) + points(600, 500));
   RoseReadHooks hooks;

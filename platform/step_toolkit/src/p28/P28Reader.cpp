@@ -386,7 +386,7 @@ void RoseP28Reader::Parser::run() {
 }
 
 void RoseP28Reader::Parser::resolve() {
-  if (!unresolved) return;
+  // Every value is checked there, a file without references too.
   RoseReaderSupport::resolve(*design, ids, result, *reporter, fileName, [this](const RoseObject* user, uint64_t id) {
     std::string target = "i" + std::to_string(id);
     for (const auto& [name, number] : foreign)

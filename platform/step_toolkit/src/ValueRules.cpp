@@ -1,0 +1,341 @@
+#include "ValueRules.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "step_toolkit/RoseAggregate.h"
+#include "step_toolkit/RoseErrorReporter.h"
+
+namespace {
+constexpr size_t kFirstShown = 5;
+constexpr int kMaxRuleDepth = 8;
+
+std::string_view word(std::string_view& s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  size_t n = 0;
+  while (n < s.size() && s[n] != ' ') ++n;
+  std::string_view w = s.substr(0, n);
+  s.remove_prefix(n);
+  return w;
+}
+
+const char* kindText(const RoseValue& v) {
+  switch (v.kind) {
+    case RoseValueKind::Integer:
+    case RoseValueKind::Real: return "a number";
+    case RoseValueKind::String: return "a string";
+    case RoseValueKind::Binary: return "a binary value";
+    case RoseValueKind::Enum:
+    case RoseValueKind::Logical: return "an enumeration";
+    case RoseValueKind::Aggregate: return "a list";
+    case RoseValueKind::Typed:
+    case RoseValueKind::Boxed: return "a typed value";
+    default: return "a value";
+  }
+}
+
+std::string expectedText(const RoseValueRule& r) {
+  switch (r.kind) {
+    case RoseValueRule::Kind::Entity: return "a reference to " + r.entity->upperName();
+    case RoseValueRule::Kind::Select: return "a " + r.info->upper;
+    case RoseValueRule::Kind::Enumeration: return "an enumeration of " + r.info->upper;
+    case RoseValueRule::Kind::Logical: return "a BOOLEAN or LOGICAL";
+    case RoseValueRule::Kind::Aggregate: return "a list";
+    case RoseValueRule::Kind::Simple: return "a number or a string";
+    default: return "";
+  }
+}
+}  // namespace
+
+const RoseValueRule* RoseValueChecker::parse(std::string text, bool required, int depth) {
+  std::string key = (required ? "!" : "?") + text;
+  if (auto it = m_byText.find(key); it != m_byText.end()) return it->second;
+  RoseValueRule r;
+  r.required = required;
+  std::string_view s = text;
+  std::string_view w = word(s);
+  if (w == "OPTIONAL") {
+    r.required = false;
+    w = word(s);
+  }
+  if (depth > kMaxRuleDepth) {
+    // Nothing checked past this depth.
+  } else if (w == "LIST" || w == "SET" || w == "BAG" || w == "ARRAY") {
+    r.kind = RoseValueRule::Kind::Aggregate;
+    r.bounded = w != "ARRAY";
+    std::string_view bounds = word(s);  // [lo:hi]
+    if (bounds.size() > 1 && bounds.front() == '[') r.lower = uint32_t(std::strtoul(bounds.data() + 1, nullptr, 10));
+    if (word(s) == "OF") {
+      bool elementRequired = true;
+      std::string_view rest = s;
+      for (std::string_view m = word(rest); m == "OPTIONAL" || m == "UNIQUE"; m = word(rest)) {
+        if (m == "OPTIONAL") elementRequired = false;
+        s = rest;
+      }
+      while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+      r.element = parse(std::string(s), elementRequired, depth + 1);
+    } else {
+      r.element = parse("", true, depth + 1);
+    }
+  } else {
+    std::string_view name = w.substr(0, w.find('('));
+    if (name == "REAL" || name == "INTEGER" || name == "NUMBER" || name == "STRING" || name == "BINARY") {
+      r.kind = RoseValueRule::Kind::Simple;
+    } else if (name == "BOOLEAN" || name == "LOGICAL") {
+      r.kind = RoseValueRule::Kind::Logical;
+    } else if (!name.empty()) {
+      if (const RoseEntityType* e = m_schema.findType(name); e && e->schemaIndex() >= 0) {
+        r.kind = RoseValueRule::Kind::Entity;
+        r.entity = e;
+      } else if (const RoseTypeInfo* info = m_schema.findTypeInfo(name)) {
+        if (info->kind == RoseTypeInfo::Kind::Defined) {
+          const RoseValueRule* under = parse(info->underlying, r.required, depth + 1);
+          m_byText.emplace(key, under);
+          return under;
+        }
+        r.info = info;
+        if (info->kind == RoseTypeInfo::Kind::Enumeration) {
+          r.kind = RoseValueRule::Kind::Enumeration;
+        } else {
+          r.kind = RoseValueRule::Kind::Select;
+          r.selectOfEntities = true;
+          for (const std::string& m : info->items) {
+            const RoseEntityType* e = m_schema.findType(m);
+            const RoseTypeInfo* nested = e ? nullptr : m_schema.findTypeInfo(m);
+            if (!e && !(nested && nested->kind == RoseTypeInfo::Kind::Select)) r.selectOfEntities = false;
+            if (nested && nested->kind == RoseTypeInfo::Kind::Select) {
+              const RoseValueRule* inner = parse(m, true, depth + 1);
+              if (inner->kind != RoseValueRule::Kind::Select || !inner->selectOfEntities) r.selectOfEntities = false;
+            }
+          }
+        }
+      }
+      // Other names: entities outside the schema, whose instances are late bound; anything is taken.
+    }
+  }
+  m_rules.push_back(r);
+  m_byText.emplace(key, &m_rules.back());
+  return &m_rules.back();
+}
+
+const RoseValueRule* RoseValueChecker::ruleOf(const RoseAttribute& a) {
+  const RoseValueRule* r = parse(a.typeText, !a.optional, 0);
+  // An optional Any rule checks nothing: no rule at all.
+  return r->kind == RoseValueRule::Kind::Any && !r->required ? nullptr : r;
+}
+
+const std::vector<const RoseValueRule*>* RoseValueChecker::rules(const RoseObject* o) {
+  const RoseEntityType* t = o->domain();
+  if (t == m_lastType) return o->slotCount() == t->slotCount() ? m_lastRules : nullptr;
+  const uint32_t n = t->number();
+  if (n >= m_typeState.size()) {
+    m_typeState.resize(n + 1, 0);
+    m_byType.resize(n + 1, nullptr);
+  }
+  if (m_typeState[n] == 0) {
+    m_typeState[n] = 2;
+    bool any = false;
+    std::vector<const RoseValueRule*> slots(t->slotCount(), nullptr);
+    for (const RoseEntityPart& p : t->parts()) {
+      // A partial record of another length than its entity's is not checked.
+      if (!p.entity || p.count != p.entity->ownAttributes().size()) continue;
+      for (unsigned k = 0; k < p.count; ++k) {
+        const unsigned slot = p.firstSlot + k;
+        if (slot >= slots.size() || t->slotIsDerived(slot)) continue;
+        slots[slot] = ruleOf(p.entity->ownAttributes()[k]);
+        any = any || slots[slot] != nullptr;
+      }
+    }
+    if (any) {
+      m_typeRules.push_back(std::move(slots));
+      m_byType[n] = &m_typeRules.back();
+      m_typeState[n] = 1;
+    }
+  }
+  m_lastType = t;
+  m_lastRules = m_typeState[n] == 1 ? m_byType[n] : nullptr;
+  return o->slotCount() == t->slotCount() ? m_lastRules : nullptr;
+}
+
+bool RoseValueChecker::accepts(const RoseValueRule& rule, const RoseObject* target) {
+  if (rule.kind == RoseValueRule::Kind::Entity) return fits(rule, target);
+  const RoseEntityType* t = target->domain();
+  if (!t->isKnown()) return true;
+  if (rule.kind != RoseValueRule::Kind::Select) return false;
+  const uint64_t key = uint64_t(uint32_t(rule.info->index)) << 32 | t->number();
+  auto it = m_selectAccepts.find(key);
+  if (it != m_selectAccepts.end()) return it->second;
+  const bool ok = m_schema.selectAcceptsObject(*rule.info, t);
+  m_selectAccepts.emplace(key, ok);
+  return ok;
+}
+
+void RoseValueChecker::value(const RoseObject* o, unsigned slot, const RoseValue& v, const RoseValueRule& rule,
+                             int depth) {
+  using K = RoseValueRule::Kind;
+  switch (v.kind) {
+    case RoseValueKind::Unset:
+      if (depth > 0 && rule.required) note(o, slot, RoseDamage::UnsetElement, rule, v);
+      return;
+    case RoseValueKind::Derived:
+    case RoseValueKind::Unresolved: return;  // a dangling reference is named where it is resolved
+    default: break;
+  }
+  bool wrong = false;
+  switch (rule.kind) {
+    case K::Any: return;
+    case K::Simple: wrong = v.kind == RoseValueKind::Ref || v.kind == RoseValueKind::Aggregate; break;
+    case K::Entity: wrong = v.kind == RoseValueKind::Ref ? v.obj != nullptr && !accepts(rule, v.obj) : true; break;
+    case K::Select:
+      if (v.kind == RoseValueKind::Ref)
+        wrong = v.obj != nullptr && !accepts(rule, v.obj);
+      else if (v.kind != RoseValueKind::Typed && v.kind != RoseValueKind::Boxed)
+        wrong = rule.selectOfEntities;
+      break;
+    case K::Enumeration:
+      if (v.kind == RoseValueKind::Enum) {
+        const uint64_t key = uint64_t(uint32_t(rule.info->index)) << 48 | uint64_t(uintptr_t(v.s));
+        auto it = m_itemKnown.find(key);
+        if (it == m_itemKnown.end())
+          it = m_itemKnown.emplace(key, rule.info->itemIndex(std::string_view(v.s, v.aux)) >= 0).first;
+        if (!it->second) note(o, slot, RoseDamage::UnknownItem, rule, v);
+        return;
+      }
+      wrong = true;
+      break;
+    case K::Logical:
+      // Another enumeration is read as false and named by the reader of the value.
+      wrong = v.kind != RoseValueKind::Logical && v.kind != RoseValueKind::Enum;
+      break;
+    case K::Aggregate:
+      if (v.kind == RoseValueKind::Aggregate) {
+        if (rule.bounded && v.agg->size() < rule.lower) {
+          note(o, slot, RoseDamage::Short, rule, v);
+          return;
+        }
+        if (rule.element) aggregate(o, slot, *v.agg, *rule.element, depth + 1);
+        return;
+      }
+      wrong = v.kind != RoseValueKind::Typed && v.kind != RoseValueKind::Boxed;
+      break;
+  }
+  if (wrong) note(o, slot, RoseDamage::WrongKind, rule, v);
+}
+
+void RoseValueChecker::aggregate(const RoseObject* o, unsigned slot, const RoseAggregate& a,
+                                 const RoseValueRule& element, int depth) {
+  using K = RoseValueRule::Kind;
+  if (depth > kMaxRuleDepth || a.size() == 0) return;
+  switch (a.rep()) {
+    case RoseAggregate::Rep::Reals:
+    case RoseAggregate::Rep::Integers: {
+      // Numbers all: wrong where the elements are references, enumerations or lists.
+      const bool wrong = element.kind == K::Entity || element.kind == K::Enumeration || element.kind == K::Logical ||
+                         element.kind == K::Aggregate || (element.kind == K::Select && element.selectOfEntities);
+      if (wrong) {
+        RoseValue v;
+        v.kind = RoseValueKind::Real;
+        note(o, slot, RoseDamage::WrongKind, element, v);
+      }
+      return;
+    }
+    case RoseAggregate::Rep::Objects: {
+      if (element.kind == K::Any) return;
+      const uintptr_t* d = a.objectData();
+      for (size_t i = 0; i < a.size(); ++i) {
+        if (d[i] == 0 || RoseAggregate::isTaggedId(d[i])) continue;
+        const RoseValue v = RoseValue::ref(reinterpret_cast<RoseObject*>(d[i]));
+        if (element.kind == K::Entity) {
+          if (!fits(element, v.obj)) return note(o, slot, RoseDamage::WrongKind, element, v);
+        } else if (element.kind == K::Select) {
+          if (!accepts(element, v.obj)) return note(o, slot, RoseDamage::WrongKind, element, v);
+        } else {
+          return note(o, slot, RoseDamage::WrongKind, element, v);
+        }
+      }
+      return;
+    }
+    case RoseAggregate::Rep::Values: {
+      const RoseSlot* d = a.valueData();
+      for (size_t i = 0; i < a.size(); ++i) {
+        const size_t before = m_findingCount;
+        value(o, slot, d[i].get(), element, depth);
+        // One note per attribute of an instance is enough.
+        if (m_findingCount != before) return;
+      }
+      return;
+    }
+  }
+}
+
+void RoseValueChecker::note(const RoseObject* o, unsigned slot, RoseDamage what, const RoseValueRule& rule,
+                            const RoseValue& v) {
+  ++m_findingCount;
+  const RoseEntityType* t = o->domain();
+  const uint64_t key = uint64_t(t->number()) << 24 | uint64_t(slot) << 4 | uint64_t(what);
+  auto it = m_findingOf.find(key);
+  if (it == m_findingOf.end()) {
+    Finding f{t, slot, what, 0, {}, {}, {}};
+    if (what == RoseDamage::WrongKind) {
+      f.found = v.kind == RoseValueKind::Ref && v.obj ? "a reference to " + v.obj->domain()->upperName() : kindText(v);
+      f.expected = expectedText(rule);
+    } else if (what == RoseDamage::UnknownItem) {
+      f.found = "." + std::string(v.s, v.aux) + ".";
+      f.expected = rule.info->upper;
+    } else if (what == RoseDamage::Short) {
+      f.expected = std::to_string(rule.lower);
+    }
+    it = m_findingOf.emplace(key, m_findings.size()).first;
+    m_findings.push_back(std::move(f));
+  }
+  Finding& f = m_findings[it->second];
+  ++f.count;
+  if (f.first.size() < kFirstShown) f.first.push_back(o->entityId());
+}
+
+void RoseValueChecker::merge(const RoseValueChecker& other) {
+  for (const Finding& g : other.m_findings) {
+    const uint64_t key = uint64_t(g.type->number()) << 24 | uint64_t(g.slot) << 4 | uint64_t(g.what);
+    auto it = m_findingOf.find(key);
+    if (it == m_findingOf.end()) {
+      m_findingOf.emplace(key, m_findings.size());
+      m_findings.push_back(g);
+      continue;
+    }
+    Finding& f = m_findings[it->second];
+    f.count += g.count;
+    for (uint32_t id : g.first)
+      if (f.first.size() < kFirstShown) f.first.push_back(id);
+  }
+  m_findingCount += other.m_findingCount;
+}
+
+unsigned RoseValueChecker::report(RoseErrorReporter& reporter, const std::string& fileName) const {
+  for (const Finding& f : m_findings) {
+    // The entity type the attribute belongs to as the file names it: the
+    // instance's own, or in a complex instance the partial type's.
+    std::string where;
+    const RoseAttribute* a = f.type->attributeAtSlot(f.slot);
+    if (f.type->isComplex()) {
+      for (const RoseEntityPart& p : f.type->parts())
+        if (f.slot >= p.firstSlot && f.slot < unsigned(p.firstSlot + p.count)) where = rose_upper(p.name);
+    } else {
+      where = f.type->upperName();
+    }
+    where += "." + (a ? a->name : std::to_string(f.slot));
+    std::string what;
+    switch (f.what) {
+      case RoseDamage::Unset: what = " is unset, which the schema requires"; break;
+      case RoseDamage::WrongKind: what = " holds " + f.found + " where the schema allows " + f.expected; break;
+      case RoseDamage::Short: what = " has fewer elements than the schema's bound of " + f.expected; break;
+      case RoseDamage::UnsetElement: what = " has an unset element"; break;
+      case RoseDamage::UnknownItem: what = " holds " + f.found + ", which " + f.expected + " does not define"; break;
+    }
+    std::string ids;
+    for (uint32_t id : f.first) ids += (ids.empty() ? "#" : ", #") + std::to_string(id);
+    if (f.count > f.first.size()) ids += ", ...";
+    reporter.error(ROSE_WARNING, "%s: %s%s: %zu instance%s (%s)", fileName.c_str(), where.c_str(), what.c_str(),
+                   f.count, f.count == 1 ? "" : "s", ids.c_str());
+  }
+  return unsigned(m_findings.size());
+}

@@ -1,0 +1,139 @@
+// What the schema allows in each attribute of an instance, checked where the
+// reader resolves the instance's references: an unset attribute the schema
+// requires, a value of a kind it does not allow there (a reference to the
+// wrong entity type, a number where a reference or an enumeration belongs),
+// a list shorter than its bound, an unset element and an enumeration item
+// the type does not define. Each kind is tallied per entity type and
+// attribute with the first instance numbers, to be named once per file.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "step_toolkit/RoseAggregate.h"
+#include "step_toolkit/RoseObject.h"
+#include "step_toolkit/RoseSchema.h"
+#include "step_toolkit/RoseValue.h"
+
+class RoseErrorReporter;
+
+struct RoseValueRule {
+  enum class Kind : uint8_t { Any, Simple, Entity, Select, Enumeration, Logical, Aggregate };
+  Kind kind = Kind::Any;
+  bool required = false;          // an unset value is damage
+  bool bounded = false;           // Aggregate: LIST, SET or BAG (an ARRAY's bounds are indices)
+  bool selectOfEntities = false;  // Select: its members are entities only, so no bare value fits
+  uint32_t lower = 0;             // Aggregate: fewest elements
+  const RoseEntityType* entity = nullptr;
+  const RoseTypeInfo* info = nullptr;
+  const RoseValueRule* element = nullptr;
+};
+
+enum class RoseDamage : uint8_t { Unset, WrongKind, Short, UnsetElement, UnknownItem };
+
+class RoseValueChecker {
+ public:
+  explicit RoseValueChecker(const RoseSchema& schema) : m_schema(schema) {}
+  RoseValueChecker(const RoseValueChecker&) = delete;
+  RoseValueChecker& operator=(const RoseValueChecker&) = delete;
+  RoseValueChecker(RoseValueChecker&&) = default;
+
+  // The rules of `type`'s slots (null: none to check), or null for a type
+  // the schema does not describe (late bound) or an instance whose number
+  // of values differs from its type's.
+  const std::vector<const RoseValueRule*>* rules(const RoseObject* o);
+  // Checks slot `slot` of `o`, its references resolved, against `rule`:
+  // the values clean files hold pass on the slot's tag, or one is-a test.
+  void check(const RoseObject* o, unsigned slot, const RoseSlot& s, const RoseValueRule& rule) {
+    using K = RoseValueRule::Kind;
+    const unsigned tag = s.tag();
+    if (tag == unsigned(RoseValueKind::Unset)) {
+      if (rule.required) note(o, slot, RoseDamage::Unset, rule, RoseValue());
+      return;
+    }
+    switch (rule.kind) {
+      case K::Any: return;
+      case K::Simple:
+        if (tag != unsigned(RoseValueKind::Ref) && tag != unsigned(RoseValueKind::Aggregate)) return;
+        break;
+      case K::Logical:
+        if (tag == unsigned(RoseValueKind::Logical)) return;
+        break;
+      case K::Entity:
+        if (tag == unsigned(RoseValueKind::Ref)) {
+          const RoseObject* target = s.get().obj;
+          if (!target || fits(rule, target)) return;
+        }
+        break;
+      case K::Aggregate:
+        if (tag == unsigned(RoseValueKind::Aggregate) && listFits(rule, *s.get().agg)) return;
+        break;
+      default: break;
+    }
+    value(o, slot, s.get(), rule, 0);
+  }
+
+  struct Finding {
+    const RoseEntityType* type;
+    unsigned slot;
+    RoseDamage what;
+    size_t count;
+    std::vector<uint32_t> first;
+    std::string found;     // what the first such value was
+    std::string expected;  // what the schema allows there
+  };
+  // Adds `other`'s findings (of later instances) to these.
+  void merge(const RoseValueChecker& other);
+  // One warning per finding; returns their number.
+  unsigned report(RoseErrorReporter& reporter, const std::string& fileName) const;
+  const std::vector<Finding>& findings() const { return m_findings; }
+
+ private:
+  void value(const RoseObject* o, unsigned slot, const RoseValue& v, const RoseValueRule& rule, int depth);
+  void aggregate(const RoseObject* o, unsigned slot, const RoseAggregate& a, const RoseValueRule& element, int depth);
+  bool accepts(const RoseValueRule& rule, const RoseObject* target);
+  // Whether a list of numbers, or of references to entities of the type
+  // wanted, of no fewer elements than the bound, is what `rule` allows.
+  bool listFits(const RoseValueRule& rule, const RoseAggregate& a) {
+    if ((rule.bounded && a.size() < rule.lower) || !rule.element) return false;
+    const RoseValueRule::Kind element = rule.element->kind;
+    switch (a.rep()) {
+      case RoseAggregate::Rep::Reals:
+      case RoseAggregate::Rep::Integers:
+        return element == RoseValueRule::Kind::Any || element == RoseValueRule::Kind::Simple;
+      case RoseAggregate::Rep::Objects:
+        if (element != RoseValueRule::Kind::Entity) return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+          const uintptr_t e = a.objectData()[i];
+          if (e != 0 && !RoseAggregate::isTaggedId(e) && !fits(*rule.element, reinterpret_cast<const RoseObject*>(e)))
+            return false;
+        }
+        return true;
+      default: return false;
+    }
+  }
+  bool fits(const RoseValueRule& rule, const RoseObject* target) {
+    const RoseEntityType* t = target->domain();
+    // A type the schema does not know all of may be anything.
+    return !t->isKnown() || t->isa(rule.entity);
+  }
+  void note(const RoseObject* o, unsigned slot, RoseDamage what, const RoseValueRule& rule, const RoseValue& v);
+  const RoseValueRule* ruleOf(const RoseAttribute& a);
+  const RoseValueRule* parse(std::string text, bool required, int depth);
+
+  const RoseSchema& m_schema;
+  std::deque<RoseValueRule> m_rules;
+  std::unordered_map<std::string, const RoseValueRule*> m_byText;
+  std::vector<std::vector<const RoseValueRule*>*> m_byType;  // by type number
+  std::deque<std::vector<const RoseValueRule*>> m_typeRules;
+  const RoseEntityType* m_lastType = nullptr;  // instances of a type come in runs
+  const std::vector<const RoseValueRule*>* m_lastRules = nullptr;
+  std::vector<uint8_t> m_typeState;                    // by type number: 0 unknown, 1 checked, 2 not checked
+  std::unordered_map<uint64_t, bool> m_selectAccepts;  // select index << 32 | type number
+  std::unordered_map<uint64_t, bool> m_itemKnown;      // enumeration index << 48 | interned item
+  std::unordered_map<uint64_t, size_t> m_findingOf;    // type number, slot, damage
+  std::vector<Finding> m_findings;
+  size_t m_findingCount = 0;  // damaged values noted
+};
