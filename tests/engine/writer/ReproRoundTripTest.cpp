@@ -30,6 +30,10 @@ const std::vector<ReproFile> kReproFiles = {
     // directrix winds along the sweep: written as an extrusion, it covered
     // itself, and the edges bounded another, larger face.
     {"translator6/extrusion_face.stp", "one face on a degree 13 x 1 b-spline surface that is an extrusion"},
+    // An annulus sector on a quarter-turn net whose profile runs across the
+    // axis: written as a surface of revolution, which turns a full turn, it
+    // met itself, and the edges bounded another face.
+    {"translator7/revolution_over_axis.stp", "one face on a rational b-spline surface that is a quarter turn"},
 };
 
 class ReproRoundTrip : public ::testing::TestWithParam<ReproFile> {};
