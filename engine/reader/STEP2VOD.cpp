@@ -86,8 +86,9 @@ class TemporaryCopy {
   // Fills the copy through the stream it was created with (never reopened
   // by name): the pre-pass of step_path; an error naming the copy when the
   // name is taken or it cannot be written, the pass's error otherwise. A
-  // second fill starts the file afresh.
-  pellam::Status Fill(const std::string& step_path) {
+  // second fill starts the file afresh. as_it_stands: the text unchanged (of
+  // an archive: unpacked), for the toolkit to read as it reads the input.
+  pellam::Status Fill(const std::string& step_path, bool as_it_stands = false) {
     const pellam::Error copy_not_made{pellam::ErrorKind::kOutputNotWritable, 0, name_};
     if (file_ == nullptr) {
       if (taken_) return copy_not_made;
@@ -102,7 +103,7 @@ class TemporaryCopy {
     } else if (std::fflush(file_) != 0 || ::ftruncate(fileno(file_), 0) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
       return copy_not_made;
     }
-    const pellam::Result<PrePassText> copied = PrePass(step_path.c_str(), file_, name_.c_str());
+    const pellam::Result<PrePassText> copied = PrePass(step_path.c_str(), file_, name_.c_str(), as_it_stands);
     cut_short_ = copied.ok() && copied.value().cut_short;
     lines_ = copied.ok() ? copied.value().lines : 0;
     return copied.ok() ? pellam::Status() : pellam::Status(copied.error());
@@ -528,19 +529,37 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
   hooks.shownName = step_path;
   ReadMessages read_messages(step_path);
   if (copy_in_use) read_messages.ReadingCopy(copy.Lines());
-  // The toolkit takes only XML from an archive: Part 21 text in one goes
-  // straight to the pre-pass, which unpacks it (and bounds what it unpacks).
+  // The toolkit takes only XML from an archive: Part 21 text in one is
+  // unpacked into the copy (the pre-pass bounds what it unpacks) and read as
+  // the same text outside an archive is, raw 8-bit bytes and all.
   const bool zipped_part21 = !copy_in_use && STEPUtil::ZipHoldsPart21(read_path);
   // Instances the toolkit skips (text it cannot parse) are its errors while it reads.
   const unsigned errors_before_read = toolkit.errorReporter()->count(ROSE_ERROR);
   Progress.PositionsTold = false;
-  RoseDesign* design = zipped_part21 ? nullptr : toolkit.readDesign(read_path, &hooks);
+  // Why the file is not read: what the pre-pass met, else text the toolkit refused.
+  pellam::Error failure = ReadFailure(pellam::ErrorKind::kInvalidContent, kInputNotRead, step_path);
+  bool second_try = true;
+  RoseDesign* design = nullptr;
+  if (!zipped_part21) {
+    design = toolkit.readDesign(read_path, &hooks);
+  } else if (!copy.Taken()) {
+    copy_in_use = true;
+    read_path = copy.Name();
+    const pellam::Status unpacked = copy.Fill(step_path, true);
+    if (unpacked) {
+      read_messages.ReadingCopy(copy.Lines());
+      design = toolkit.readDesign(read_path, &hooks);
+    } else {
+      // The archive itself failed: the pre-pass would meet the same.
+      failure = unpacked.error();
+      failure.code = kInputNotRead;
+      second_try = false;
+    }
+  }
   if (design == nullptr) {
     // A second try on a cleaned copy: a file cut short or holding raw
     // multibyte text often reads once it has been through the pre-pass.
-    // Why the file is not read: what the pre-pass met, else text the toolkit refused.
-    pellam::Error failure = ReadFailure(pellam::ErrorKind::kInvalidContent, kInputNotRead, step_path);
-    if (!copy.Taken()) {
+    if (second_try && !copy.Taken()) {
       copy_in_use = true;
       read_path = copy.Name();
       const pellam::Status prepared = copy.Fill(step_path);
