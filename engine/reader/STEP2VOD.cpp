@@ -373,6 +373,16 @@ bool PreScanInput(const std::string& step_path, const std::string& copy_name, lo
   return scanned;
 }
 
+// A gzip stream (a ".stpZ", a ".stp.gz") begins with the bytes 1f 8b.
+bool IsGzipFile(const std::string& path) {
+  std::FILE* file = win32::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  unsigned char head[2] = {0, 0};
+  const bool gzip = std::fread(head, 1, 2, file) == 2 && head[0] == 0x1f && head[1] == 0x8b;
+  std::fclose(file);
+  return gzip;
+}
+
 // Whether what the loaders made counts as a read: a failure for each reason
 // it does not, reported as an error (a reference chain too deep was reported
 // where met).
@@ -506,6 +516,16 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
   if (!rose_file::isReadable(read_path)) {
     ReportError(model, kInputFileCategory, 0, nullptr, ("Cannot open input file: " + step_path).c_str());
     return finish(ReadFailure(pellam::ErrorKind::kInputNotReadable, kInputNotOpened, step_path));
+  }
+
+  // Only ZIP archives are unpacked: a gzip file is said to be one, where its
+  // bytes would otherwise be taken for a header of 8-bit text.
+  if (IsGzipFile(read_path)) {
+    const std::string text =
+        "The input STEP file is gzip-compressed and is not read (of compressed files only ZIP archives are read): " +
+        step_path;
+    ReportError(model, kReadingCategory, 0, nullptr, text.c_str());
+    return finish(ReadFailure(pellam::ErrorKind::kUnsupportedContent, kInputNotRead, step_path));
   }
 
   record.path = read_path;

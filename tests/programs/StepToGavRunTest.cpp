@@ -808,6 +808,12 @@ const SmallFileCase kSmallFiles[] = {
      {"WARNING: Strings of 1 instance hold bytes outside the 7-bit alphabet of STEP files (the first: #4): read as "
       "text of the local code page, or each byte as its ISO 8859-1 character where they are no such text"},
      6},
+    // The box, gzip-compressed: no ZIP archive, and no header of 8-bit text either.
+    {"translator7/box.stpZ",
+     30,
+     {"ERROR  : The input STEP file is gzip-compressed and is not read (of compressed files only ZIP archives are "
+      "read): box.stpZ"},
+     0},
 };
 
 class StepToGavSmallFiles : public ::testing::TestWithParam<SmallFileCase> {};
