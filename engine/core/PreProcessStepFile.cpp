@@ -61,10 +61,16 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // multibyte characters; a character cut by a piece boundary waits for the rest.
 class LineWriter {
  public:
-  explicit LineWriter(std::FILE* output) : output_(output) {}
+  // as_it_stands: every byte is written unchanged.
+  LineWriter(std::FILE* output, bool as_it_stands) : output_(output), as_it_stands_(as_it_stands) {}
 
   // False when checking and the text is no valid multibyte text of the locale.
   bool Write(std::string_view piece, bool ends_line, bool check) {
+    if (as_it_stands_) {
+      Put(piece);
+      if (ends_line) Put("\n");
+      return true;
+    }
     std::string_view text = piece;
     if (!pending_.empty()) {
       pending_.append(piece);
@@ -112,6 +118,7 @@ class LineWriter {
 
  private:
   std::FILE* output_;
+  bool as_it_stands_;
   std::string pending_;
   bool failed_ = false;
 };
@@ -192,7 +199,8 @@ int PreProcessStepFile(const char* input_path, const char* output_path) {
   return code;
 }
 
-pellam::Result<PrePassText> PrePass(const char* input_path, std::FILE* output, const char* output_path) {
+pellam::Result<PrePassText> PrePass(const char* input_path, std::FILE* output, const char* output_path,
+                                    bool as_it_stands) {
   if (input_path == nullptr || output == nullptr || output_path == nullptr) return PrePassError(kNullPath, "", "");
   const auto fail = [&](int code) { return PrePassError(code, input_path, output_path); };
   File input(win32::fopen(input_path, "r"));
@@ -202,7 +210,7 @@ pellam::Result<PrePassText> PrePass(const char* input_path, std::FILE* output, c
   LineStream::Piece piece;
   if (!lines->Next(piece)) return fail(lines->Failed() ? kInputUnreadable : kInputEmpty);
 
-  LineWriter writer(output);
+  LineWriter writer(output, as_it_stands);
   std::unique_ptr<STEPUtil::ZipEntryInput> unpacked;
   std::string bound;
   std::string_view first = piece.text;
@@ -218,7 +226,7 @@ pellam::Result<PrePassText> PrePass(const char* input_path, std::FILE* output, c
     if (!lines->Next(piece))
       return lines->Failed() ? UnpackFailure(*unpacked, input_path, output_path, bound) : fail(kUnpackedEmpty);
     first = piece.text;
-  } else {
+  } else if (!as_it_stands) {
     std::string upper(piece.text);
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const std::size_t keyword = upper.find(kKeyword);
@@ -251,7 +259,7 @@ pellam::Result<PrePassText> PrePass(const char* input_path, std::FILE* output, c
   // Close what the file left open: its last instance, its data section and
   // the file. A lone ";" after a finished statement, or a second "ENDSEC;",
   // would be statements the toolkit refuses, so only what is missing is added.
-  if (ending.LastLine() != kFileEnd) {
+  if (!as_it_stands && ending.LastLine() != kFileEnd) {
     if (ending.LastLine() != kSectionEnd) {
       if (ending.LastMark() != ';') writer.Put(";\n");
       writer.Put(kSectionEnd);

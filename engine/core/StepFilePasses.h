@@ -30,8 +30,11 @@ struct PrePassText {
 };
 // The same pass as a value: the copy's text, or the error with the code above,
 // naming the input (not readable; no STEP text, a damaged or too large archive,
-// invalid multibyte text) or the copy (not writable).
-pellam::Result<PrePassText> PrePass(const char* input_path, std::FILE* output, const char* output_path);
+// invalid multibyte text) or the copy (not writable). With as_it_stands the
+// text (of an archive: unpacked) is copied byte for byte, neither converted,
+// checked nor closed, for the toolkit to read as it reads a file of text.
+pellam::Result<PrePassText> PrePass(const char* input_path, std::FILE* output, const char* output_path,
+                                    bool as_it_stands = false);
 
 // Rewrites a file the toolkit has just saved: the toolkit's comment block
 // becomes ours, the preprocessor version reads the translator version (with

@@ -61,4 +61,12 @@ inline NbfHandle Transposed(NbfHandle surface) {
 // no longer fix the face on it. True too when the curve cannot be evaluated.
 bool SweepCoversItself(NbcHandle curve, double t0, double t1, const double direction[3], double tolerance_mm);
 
+// Whether the curve between t0 and t1, turned a full turn about the axis
+// through `origin` along `axis`, meets itself: it reaches the axis anywhere
+// but at its ends (crossing it or touching it), or its shadow on a half-plane
+// through the axis comes back over an earlier stretch of it. True too when
+// the curve cannot be evaluated.
+bool TurnCoversItself(NbcHandle curve, double t0, double t1, const double origin[3], const double axis[3],
+                      double tolerance_mm);
+
 }  // namespace surface_detail

@@ -240,6 +240,22 @@ stp_surface_of_revolution* STEPSurface::CreateSurfaceOfRevolution(GeometryWritin
   if (ac_GetNbfRevolution(surface, &revolution) != 0 ||
       ac_GetRevolutionAll(revolution, origin, direction, &profile) != 0)
     return nullptr;
+  // STEP's surface of revolution turns its profile a full turn, where the
+  // b-spline may turn less: a profile that reaches the axis between its ends
+  // (a face's net running across it) then meets itself, and readers find
+  // another face between the same edges. Such a surface stays a b-spline.
+  int order = 0, count = 0;
+  double t0 = 0.0, t1 = 0.0;
+  ac_GetNbcOrder(profile, &order);
+  ac_GetNbcNumCpt(profile, &count);
+  ac_GetNbcKnot(profile, order - 1, &t0);
+  ac_GetNbcKnot(profile, count, &t1);
+  dv_Tolerance kernel;
+  dv_GetTol(&kernel);
+  if (TurnCoversItself(profile, t0, t1, origin, direction, kernel.t0)) {
+    nwFreNbs(&profile);
+    return nullptr;
+  }
   stp_curve* swept = STEPCurve::CreateCurve(writing, profile, 0, force_unspecified_curve_form, "");
   nwFreNbs(&profile);
   if (swept == nullptr) return nullptr;

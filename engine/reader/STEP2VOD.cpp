@@ -86,8 +86,9 @@ class TemporaryCopy {
   // Fills the copy through the stream it was created with (never reopened
   // by name): the pre-pass of step_path; an error naming the copy when the
   // name is taken or it cannot be written, the pass's error otherwise. A
-  // second fill starts the file afresh.
-  pellam::Status Fill(const std::string& step_path) {
+  // second fill starts the file afresh. as_it_stands: the text unchanged (of
+  // an archive: unpacked), for the toolkit to read as it reads the input.
+  pellam::Status Fill(const std::string& step_path, bool as_it_stands = false) {
     const pellam::Error copy_not_made{pellam::ErrorKind::kOutputNotWritable, 0, name_};
     if (file_ == nullptr) {
       if (taken_) return copy_not_made;
@@ -102,7 +103,7 @@ class TemporaryCopy {
     } else if (std::fflush(file_) != 0 || ::ftruncate(fileno(file_), 0) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
       return copy_not_made;
     }
-    const pellam::Result<PrePassText> copied = PrePass(step_path.c_str(), file_, name_.c_str());
+    const pellam::Result<PrePassText> copied = PrePass(step_path.c_str(), file_, name_.c_str(), as_it_stands);
     cut_short_ = copied.ok() && copied.value().cut_short;
     lines_ = copied.ok() ? copied.value().lines : 0;
     return copied.ok() ? pellam::Status() : pellam::Status(copied.error());
@@ -372,6 +373,16 @@ bool PreScanInput(const std::string& step_path, const std::string& copy_name, lo
   return scanned;
 }
 
+// A gzip stream (a ".stpZ", a ".stp.gz") begins with the bytes 1f 8b.
+bool IsGzipFile(const std::string& path) {
+  std::FILE* file = win32::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  unsigned char head[2] = {0, 0};
+  const bool gzip = std::fread(head, 1, 2, file) == 2 && head[0] == 0x1f && head[1] == 0x8b;
+  std::fclose(file);
+  return gzip;
+}
+
 // Whether what the loaders made counts as a read: a failure for each reason
 // it does not, reported as an error (a reference chain too deep was reported
 // where met).
@@ -517,6 +528,16 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
     return finish(ReadFailure(pellam::ErrorKind::kInputNotReadable, kInputNotOpened, step_path));
   }
 
+  // Only ZIP archives are unpacked: a gzip file is said to be one, where its
+  // bytes would otherwise be taken for a header of 8-bit text.
+  if (IsGzipFile(read_path)) {
+    const std::string text =
+        "The input STEP file is gzip-compressed and is not read (of compressed files only ZIP archives are read): " +
+        step_path;
+    ReportError(model, kReadingCategory, 0, nullptr, text.c_str());
+    return finish(ReadFailure(pellam::ErrorKind::kUnsupportedContent, kInputNotRead, step_path));
+  }
+
   record.path = read_path;
   if (!PreScanInput(step_path, Files.TemporaryFolder + STEPUtil::PreScanCopyName(process_id), options.DebugLevel,
                     &record)) {
@@ -538,19 +559,37 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
   hooks.shownName = step_path;
   ReadMessages read_messages(step_path);
   if (copy_in_use) read_messages.ReadingCopy(copy.Lines());
-  // The toolkit takes only XML from an archive: Part 21 text in one goes
-  // straight to the pre-pass, which unpacks it (and bounds what it unpacks).
+  // The toolkit takes only XML from an archive: Part 21 text in one is
+  // unpacked into the copy (the pre-pass bounds what it unpacks) and read as
+  // the same text outside an archive is, raw 8-bit bytes and all.
   const bool zipped_part21 = !copy_in_use && STEPUtil::ZipHoldsPart21(read_path);
   // Instances the toolkit skips (text it cannot parse) are its errors while it reads.
   const unsigned errors_before_read = toolkit.errorReporter()->count(ROSE_ERROR);
   Progress.PositionsTold = false;
-  RoseDesign* design = zipped_part21 ? nullptr : toolkit.readDesign(read_path, &hooks);
+  // Why the file is not read: what the pre-pass met, else text the toolkit refused.
+  pellam::Error failure = ReadFailure(pellam::ErrorKind::kInvalidContent, kInputNotRead, step_path);
+  bool second_try = true;
+  RoseDesign* design = nullptr;
+  if (!zipped_part21) {
+    design = toolkit.readDesign(read_path, &hooks);
+  } else if (!copy.Taken()) {
+    copy_in_use = true;
+    read_path = copy.Name();
+    const pellam::Status unpacked = copy.Fill(step_path, true);
+    if (unpacked) {
+      read_messages.ReadingCopy(copy.Lines());
+      design = toolkit.readDesign(read_path, &hooks);
+    } else {
+      // The archive itself failed: the pre-pass would meet the same.
+      failure = unpacked.error();
+      failure.code = kInputNotRead;
+      second_try = false;
+    }
+  }
   if (design == nullptr) {
     // A second try on a cleaned copy: a file cut short or holding raw
     // multibyte text often reads once it has been through the pre-pass.
-    // Why the file is not read: what the pre-pass met, else text the toolkit refused.
-    pellam::Error failure = ReadFailure(pellam::ErrorKind::kInvalidContent, kInputNotRead, step_path);
-    if (!copy.Taken()) {
+    if (second_try && !copy.Taken()) {
       copy_in_use = true;
       read_path = copy.Name();
       const pellam::Status prepared = copy.Fill(step_path);

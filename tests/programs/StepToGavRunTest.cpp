@@ -789,4 +789,61 @@ INSTANTIATE_TEST_SUITE_P(
                  "1 OFFSET_SURFACE in MANIFOLD_SURFACE_SHAPE_REPRESENTATION #15 not read (unbounded: #30)"}),
     [](const ::testing::TestParamInfo<BareCase>& info) { return std::string(info.param.name); });
 
+// Small files of real kinds: each read as the same text outside an archive
+// is, or refused with the reason. Every warning and error the run shows is
+// listed, in the console and in the XML log.
+struct SmallFileCase {
+  const char* file;  // below repro/ of the shared data, copied beside the output
+  int exit_status;
+  std::vector<std::string> messages;  // the WARNING and ERROR lines shown, all of them
+  int faces;                          // of the GAV file
+};
+
+void PrintTo(const SmallFileCase& c, std::ostream* out) { *out << c.file; }
+
+const SmallFileCase kSmallFiles[] = {
+    // The example block with a product name in Latin-1, deflated in a ZIP archive.
+    {"translator7/latin1_block.zip",
+     0,
+     {"WARNING: Strings of 1 instance hold bytes outside the 7-bit alphabet of STEP files (the first: #4): read as "
+      "text of the local code page, or each byte as its ISO 8859-1 character where they are no such text"},
+     6},
+    // The box, gzip-compressed: no ZIP archive, and no header of 8-bit text either.
+    {"translator7/box.stpZ",
+     30,
+     {"ERROR  : The input STEP file is gzip-compressed and is not read (of compressed files only ZIP archives are "
+      "read): box.stpZ"},
+     0},
+};
+
+class StepToGavSmallFiles : public ::testing::TestWithParam<SmallFileCase> {};
+
+TEST_P(StepToGavSmallFiles, AreReadOrRefusedWithTheReason) {
+  const SmallFileCase& c = GetParam();
+  const fs::path source = SharedDir() / "repro" / c.file;
+  if (!fs::exists(source)) SHARED_DATA_ABSENT() << source;
+  ScratchFolder folder;
+  const std::string name = source.filename().string();
+  fs::copy_file(source, folder / name);
+  const ProgramRun run = RunProgram(STEP2GAV_PATH, {"-i" + name, "-oout.gav", "-xrun.xml"}, folder.path());
+  EXPECT_EQ(run.exit_status, c.exit_status) << run.console;
+  testing_support::ExpectXmlLogHoldsShownMessages(run, folder.Read("run.xml"));
+  std::vector<std::string> shown;
+  for (const std::string& line : run.Lines())
+    if (line.rfind("WARNING: ", 0) == 0 || line.rfind("ERROR  : ", 0) == 0) shown.push_back(line);
+  EXPECT_EQ(shown, c.messages) << run.console;
+  EXPECT_EQ(fs::exists(folder / "out.gav"), c.exit_status == 0);
+  if (c.exit_status == 0) {
+    EXPECT_EQ(CountGavShapes(folder / "out.gav").faces, c.faces);
+  }
+  EXPECT_TRUE(NoTemporaryFiles(folder.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Repro, StepToGavSmallFiles, ::testing::ValuesIn(kSmallFiles), [](const auto& info) {
+  std::string name = fs::path(info.param.file).filename().string();
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+});
+
 }  // namespace

@@ -183,6 +183,32 @@ TEST(PreProcessStepFile, UnpacksZipArchives) {
   EXPECT_FALSE(std::filesystem::exists(out + ".unzipped"));
 }
 
+// Unpacked as it stands, an archive's text is the text the toolkit would read
+// from a file: 8-bit bytes that are no text of the locale are kept, where the
+// checking pass stops at their line, and nothing is added to a text cut short.
+TEST(PrePass, UnpacksAnArchiveAsItStands) {
+  ScopedCharacterType utf8("C.UTF-8");
+  ASSERT_TRUE(utf8.active());
+  TestFolder folder;
+  const std::string latin1 = kHead +
+                             "#3=PRODUCT('bl\xe9"
+                             "ck','','',());\n" +
+                             kTail;
+  const std::string copy = folder.Path("out.stp");
+  for (const std::string& text : {latin1, kHead}) {
+    const std::string zipped = folder.Write("in.stpZ", ZipArchive({{"part.stp", text}}));
+    std::FILE* stream = std::fopen(copy.c_str(), "w");
+    ASSERT_NE(stream, nullptr);
+    const pellam::Result<PrePassText> copied = PrePass(zipped.c_str(), stream, copy.c_str(), true);
+    std::fclose(stream);
+    ASSERT_TRUE(copied.ok());
+    EXPECT_EQ(copied.value().cut_short, text == kHead);
+    EXPECT_EQ(folder.Read(copy), text);
+  }
+  MessageCapture messages;
+  EXPECT_EQ(PreProcessStepFile(folder.Write("in.stpZ", ZipArchive({{"part.stp", latin1}})).c_str(), copy.c_str()), 100);
+}
+
 // An archive that unpacks to far more than its size (a zip bomb) is refused
 // with a message naming the limit before anything is unpacked (one whose
 // entry understates its size stops at the limit); the text is streamed into

@@ -266,6 +266,58 @@ TEST(STEPSurfaceWriter, AnExtrusionThatWouldCoverItselfStaysABSpline) {
   }
 }
 
+// A quarter turn about z of the quadratic profile with control points
+// (x[i], 0, z[i]): x runs from the axis outwards (negative across it).
+NbfHandle MakeQuarterTurn(const double x[3], const double z[3]) {
+  const double points[12] = {x[0], 0, z[0], 1, x[1], 0, z[1], 1, x[2], 0, z[2], 1};
+  const double knots[6] = {0, 0, 0, 1, 1, 1};
+  NbcHandle profile = nullptr;
+  EXPECT_EQ(nwStNURB(3, 3, points, knots, &profile), 0);
+  const double o[3] = {0, 0, 0}, xa[3] = {1, 0, 0}, ya[3] = {0, 1, 0}, za[3] = {0, 0, 1};
+  AcHandle a = nullptr;
+  EXPECT_EQ(ac_CreateRevolution(o, xa, ya, za, 0, kPi / 2, 0, 1, profile, &a), 0);
+  NbfHandle s = nullptr;
+  EXPECT_EQ(gm_CnvRevolutionToNURB(0, a, &s), 0);
+  nfFreGeo(&a);
+  nwFreNbs(&profile);
+  return s;
+}
+
+// A quarter turn is a revolution, but STEP's surface of revolution turns its
+// profile a full turn: a profile that reaches the axis between its ends then
+// meets itself, and the face's edges bound another face on it.
+TEST(STEPSurfaceWriter, ARevolutionWhoseProfileReachesTheAxisStaysABSpline) {
+  struct Case {
+    const char* name;
+    double x[3], z[3];
+    const char* type;
+  } cases[] = {
+      // Across the axis and back (x from 3 through -1.25 to 2).
+      {"crossing", {3, -5, 2}, {0, 2, 5}, "rational_b_spline_surface"},
+      // Touching it halfway (x = 3 (2t - 1)^2).
+      {"touching", {3, -3, 3}, {0, 2, 5}, "rational_b_spline_surface"},
+      // Starting on it, as a dome's top: every turn meets there only.
+      {"from the axis", {0, 3, 4}, {5, 5, 0}, "surface_of_revolution"},
+      // Clear of it.
+      {"clear", {3, 1, 4}, {0, 2, 5}, "surface_of_revolution"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Owned turn(MakeQuarterTurn(c.x, c.z));
+    ASSERT_NE(turn.s, nullptr);
+    WriterDesign writer;
+    GeometryWriting writing;
+    stp_surface* written = STEPSurface::CreateSurface(writing, turn.s, 0xff, false, false, "", 0);
+    ASSERT_NE(written, nullptr);
+    EXPECT_TRUE(written->isa(c.type)) << written->typeName();
+    // Nothing of a refused revolution is left in the file.
+    if (!written->isa("surface_of_revolution")) {
+      EXPECT_EQ(writer.Text().find("AXIS1_PLACEMENT"), std::string::npos);
+      EXPECT_EQ(writer.Text().find("'profile'"), std::string::npos);
+    }
+  }
+}
+
 TEST(STEPSurfaceWriter, ConeIsPlacedAtTheEndOfItsRangeWithItsAngleInDegrees) {
   GeometryWriting writing;
   Owned cone(MakeCone());

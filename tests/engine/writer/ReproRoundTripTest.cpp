@@ -37,6 +37,10 @@ const std::vector<ReproFile> kReproFiles = {
     {"translator7/short_line_0.00012.stp", "a block with one edge split off as a line of 0.00012 mm"},
     {"translator7/thin_band.stp", "a cylinder whose side holds a band 0.009 mm high, as a thread's crest"},
     {"translator7/thin_strip.stp", "a cube whose side holds a strip 0.009 mm wide"},
+    // An annulus sector on a quarter-turn net whose profile runs across the
+    // axis: written as a surface of revolution, which turns a full turn, it
+    // met itself, and the edges bounded another face.
+    {"translator7/revolution_over_axis.stp", "one face on a rational b-spline surface that is a quarter turn"},
 };
 
 class ReproRoundTrip : public ::testing::TestWithParam<ReproFile> {};
