@@ -158,7 +158,7 @@ std::vector<std::string> PartTextsOf(stp_product_definition* definition, const c
 
 // Whether a usage (or another relationship of product definitions) places the definition.
 bool PlacedByUsage(const stp_product_definition* definition) {
-  static const RoseAttribute* related = Attribute("product_definition_relationship", "related_product_definition");
+  const RoseAttribute* related = Attribute("product_definition_relationship", "related_product_definition");
   bool used = false;
   ForEachUser(definition, related, [&](RoseObject*) { return !(used = true); });
   return used;

@@ -222,12 +222,12 @@ void Nubra4RhinoData::OnReplaceObject(CRhinoDoc&, CRhinoObject& old_object, CRhi
 void Nubra4RhinoData::ReportDamagedClouds() {
   // A file another program rewrote since it was opened is not damaged: it is
   // told apart, with the way to open it as it is now.
-  static const std::string kChanged = "the file has changed since it was opened";
+  const std::string kChanged = "the file has changed since it was opened";
   std::wstring damaged, changed;
   for (const nbbase::NbmPointCloud* cloud : m_files.GetPointCloudArray()) {
     if (cloud == nullptr || cloud->DamagedBlocks().empty() || !m_reportedDamage.insert(cloud->GetSerial()).second)
       continue;
-    const bool replaced = std::all_of(cloud->DamagedBlocks().begin(), cloud->DamagedBlocks().end(), [](const auto& b) {
+    const bool replaced = std::all_of(cloud->DamagedBlocks().begin(), cloud->DamagedBlocks().end(), [&](const auto& b) {
       return b.second.size() >= kChanged.size() &&
              b.second.compare(b.second.size() - kChanged.size(), kChanged.size(), kChanged) == 0;
     });
