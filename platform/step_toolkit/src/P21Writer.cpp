@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "step_toolkit/RoseContext.h"
@@ -125,10 +127,19 @@ class Writer {
 
   // Copies bytes [begin, end) of the write-ahead file.
   bool copy(RoseWriteAhead& ahead, uint64_t begin, uint64_t end) {
-    char buf[1 << 16];
+    // On the heap: under a limit of the address space a stack grown by 64 KiB
+    // faults, where an allocation that fails is told.
+    constexpr size_t kBufferSize = 1 << 16;
+    if (!m_copyBuffer) m_copyBuffer.reset(new (std::nothrow) char[kBufferSize]);
+    if (!m_copyBuffer) {
+      RoseContext::instance().error(ROSE_ERROR, "Cannot read back the text of %s written ahead: %s",
+                                    m_design.name().c_str(), std::strerror(ENOMEM));
+      return false;
+    }
+    char* buf = m_copyBuffer.get();
     const int fd = fileno(ahead.file);
     while (begin < end) {
-      const ssize_t got = ::pread(fd, buf, size_t(std::min<uint64_t>(sizeof buf, end - begin)), off_t(begin));
+      const ssize_t got = ::pread(fd, buf, size_t(std::min<uint64_t>(kBufferSize, end - begin)), off_t(begin));
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) {
         RoseContext::instance().error(ROSE_ERROR, "Cannot read back the text of %s written ahead",
@@ -334,7 +345,8 @@ class Writer {
   RoseOutputStream& m_out;
   std::string m_buf;
   unsigned m_lost = 0;
-  bool m_marking = false;  // lists written are marked as written ahead
+  bool m_marking = false;                // lists written are marked as written ahead
+  std::unique_ptr<char[]> m_copyBuffer;  // for text read back from the write-ahead file
 };
 }  // namespace
 
