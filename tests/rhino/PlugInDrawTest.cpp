@@ -8,6 +8,7 @@
 #include "Nubra4RhinoData.h"
 #include "Nubra4RhinoDraw.h"
 #include "PlugInHostTest.h"
+#include "Sanitized.h"
 #include "nubrabase/NbmModel.h"
 #include "win32/Gdi.h"
 
@@ -428,9 +429,7 @@ TEST_F(PlugInDrawTest, PrintingDrawsAtThePrintDensityAndRestoresTheScreenOne) {
 // the workers' start among them), where growing arrays and the driver's
 // fresh memory made 1,200.
 TEST_F(PlugInDrawTest, TheFirstFrameOfALargeCloudFaultsFewPages) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's own memory would be counted";
-#endif
+  if (PELLAM_TEST_ASAN) GTEST_SKIP() << "the address sanitizer's own memory would be counted";
   LoadWithDocument();
   CRhinoView& top = *host.FindView(L"Top");
   DrawView(top);
