@@ -570,37 +570,31 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
   pellam::Error failure = ReadFailure(pellam::ErrorKind::kInvalidContent, kInputNotRead, step_path);
   bool second_try = true;
   RoseDesign* design = nullptr;
+  // Reads the temporary copy of the input, as it stands or cleaned; false
+  // when the copy could not be made, its reason kept as the failure.
+  const auto read_copy = [&](bool as_it_stands) {
+    copy_in_use = true;
+    read_path = copy.Name();
+    const pellam::Status filled = copy.Fill(step_path, as_it_stands);
+    if (!filled) {
+      failure = filled.error();
+      failure.code = kInputNotRead;
+      return false;
+    }
+    read_messages.ReadingCopy(copy.Lines());
+    design = toolkit.readDesign(read_path, &hooks);
+    return true;
+  };
   if (!zipped_part21) {
     design = toolkit.readDesign(read_path, &hooks);
   } else if (!copy.Taken()) {
-    copy_in_use = true;
-    read_path = copy.Name();
-    const pellam::Status unpacked = copy.Fill(step_path, true);
-    if (unpacked) {
-      read_messages.ReadingCopy(copy.Lines());
-      design = toolkit.readDesign(read_path, &hooks);
-    } else {
-      // The archive itself failed: the pre-pass would meet the same.
-      failure = unpacked.error();
-      failure.code = kInputNotRead;
-      second_try = false;
-    }
+    // An archive that itself failed: the pre-pass would meet the same.
+    second_try = read_copy(true);
   }
   if (design == nullptr) {
     // A second try on a cleaned copy: a file cut short or holding raw
     // multibyte text often reads once it has been through the pre-pass.
-    if (second_try && !copy.Taken()) {
-      copy_in_use = true;
-      read_path = copy.Name();
-      const pellam::Status prepared = copy.Fill(step_path);
-      if (prepared) {
-        read_messages.ReadingCopy(copy.Lines());
-        design = toolkit.readDesign(read_path, &hooks);
-      } else {
-        failure = prepared.error();
-        failure.code = kInputNotRead;
-      }
-    }
+    if (second_try && !copy.Taken()) read_copy(false);
     if (design == nullptr) {
       // A copy that could not be made is named with its reason: the input itself may be sound.
       if (copy.CreateError() != 0) {
