@@ -335,13 +335,16 @@ INSTANTIATE_TEST_SUITE_P(Files, LossesElsewhere, ::testing::ValuesIn(kElsewhereC
 
 // Damage the schema tells, whichever loader reads the instance (or none):
 // the toolkit names each kind once per entity type and attribute. The shared
-// reliability7 files are damaged in one attribute each.
+// reliability7 files are damaged in one attribute each (a row may damage
+// another: its line replaced).
 struct SchemaDamageCase {
   const char* name;
   const char* file;  // "s1/..." is the HEAD file of its assembly folder
   bool pmi;          // read with the PMI kinds on
   int exit_status;
   std::vector<std::string> shown;
+  const char* line = nullptr;
+  const char* replacement = nullptr;
 };
 
 void PrintTo(const SchemaDamageCase& c, std::ostream* out) { *out << c.name; }
@@ -368,6 +371,14 @@ const SchemaDamageCase kSchemaDamageCases[] = {
      false,
      0,
      {"WARNING: in.stp: POLY_LOOP.polygon has an unset element: 1 instance (#90)"}},
+    {"PolyLoopPointOfAnotherKind",
+     "polyloop-point-unset.stp",
+     false,
+     0,
+     {"WARNING: in.stp: POLY_LOOP.polygon holds a reference to DIRECTION where the schema allows a reference to "
+      "CARTESIAN_POINT: 1 instance (#90)"},
+     "#90=POLY_LOOP('',(#110,$,#112,#111));",
+     "#90=POLY_LOOP('',(#110,#53,#112,#111));"},
     {"DocumentReferenceDocumentUnset",
      "s1/HEAD-adr-document-unset.stp",
      false,
@@ -429,7 +440,13 @@ TEST_P(SchemaDamage, IsNamedInBothLogs) {
       folder.Write(entry.path().filename().string(), Contents(entry.path()));
     name = "HEAD.stp";
   }
-  folder.Write(name, Contents(input));
+  std::string text = Contents(input);
+  if (c.line != nullptr) {
+    const size_t at = text.find(c.line);
+    ASSERT_NE(at, std::string::npos) << c.line;
+    text.replace(at, std::string(c.line).size(), c.replacement);
+  }
+  folder.Write(name, text);
   std::map<std::string, std::string> set;
   if (c.pmi)
     for (const char* kind : {"NOTE", "GDT", "DIMENSION", "SURF_FINISH", "SPOT_WELD", "LINE_WELD", "LOCATOR", "SYMBOL"})

@@ -80,7 +80,8 @@ def parse_express(path):
         sub = re.search(r"SUBTYPE\s+OF\s*\(([^)]*)\)", head, re.I)
         if sub:
             e.supertypes = [s.strip().lower() for s in sub.group(1).split(",")]
-        sections = re.split(r"\b(DERIVE|INVERSE|UNIQUE|WHERE)\b", rest, flags=re.I)
+        # A section keyword starts a statement; UNIQUE also qualifies a list's elements.
+        sections = re.split(r"(?:^|;)\s*\b(DERIVE|INVERSE|UNIQUE|WHERE)\b", rest, flags=re.I)
         explicit = sections[0]
         for stmt in explicit.split(";"):
             stmt = stmt.strip()

@@ -365,7 +365,7 @@ ENTITY outer_boundary_curve : boundary_curve ();
 ENTITY over_riding_styled_item : styled_item (over_ridden_style : styled_item);
 ENTITY parabola : conic (focal_dist : length_measure);
 ENTITY parametric_representation_context : representation_context ();
-ENTITY path : topological_representation_item (edge_list : LIST [1:?] OF);
+ENTITY path : topological_representation_item (edge_list : LIST [1:?] OF UNIQUE oriented_edge);
 ENTITY pcurve : curve (basis_surface : surface; reference_to_curve : definitional_representation);
 ENTITY person (id : identifier; last_name : OPTIONAL label; first_name : OPTIONAL label; middle_names : OPTIONAL LIST [1:?] OF label; prefix_titles : OPTIONAL LIST [1:?] OF label; suffix_titles : OPTIONAL LIST [1:?] OF label);
 ENTITY person_and_organization (the_person : person; the_organization : organization);
@@ -383,7 +383,7 @@ ENTITY point_on_curve : point (basis_curve : curve; point_parameter : parameter_
 ENTITY point_on_surface : point (basis_surface : surface; point_parameter_u : parameter_value; point_parameter_v : parameter_value);
 ENTITY point_replica : point (parent_pt : point; transformation : cartesian_transformation_operator);
 ENTITY point_style : founded_item (name : label; marker : OPTIONAL marker_select; marker_size : OPTIONAL size_select; marker_colour : OPTIONAL colour);
-ENTITY poly_loop : loop, geometric_representation_item (polygon : LIST [3:?] OF);
+ENTITY poly_loop : loop, geometric_representation_item (polygon : LIST [3:?] OF UNIQUE cartesian_point);
 ENTITY polyline : bounded_curve (points : LIST [2:?] OF cartesian_point);
 ENTITY positive_length_measure_with_unit : length_measure_with_unit ();
 ENTITY positive_plane_angle_measure_with_unit : plane_angle_measure_with_unit ();
