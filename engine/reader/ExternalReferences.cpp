@@ -379,9 +379,13 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
   RoseDesign* outer_design = toolkit.currentDesign();
   PreScanRecord record;
   record.path = path;
-  const int scanned = PreScanReference(process_id, options.DebugLevel, &Files, &record);
-  ReportEntityStatistics(&record);
-  ReportRawBytes(record);
+  // Only ZIP archives are unpacked: a gzip file is said to be one, not taken for damaged text.
+  const bool gzip = IsGzipFile(STEPUtil::Utf8ToLocal(key.c_str()));
+  const int scanned = gzip ? kPreScanReadError : PreScanReference(process_id, options.DebugLevel, &Files, &record);
+  if (!gzip) {
+    ReportEntityStatistics(&record);
+    ReportRawBytes(record);
+  }
   // Messages name the referenced file, not its copy.
   RoseReadHooks hooks = ToolkitHooks;
   hooks.shownName = key;
@@ -404,8 +408,10 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
     *body = nullptr;
     dv_addbdy(Walk.NextBodyNumber++, -1, -1, body);
     if (*body != nullptr) dv_SetBodyName(*body, STEPUtil::StepTextToUtf8(file_name.c_str()).c_str());
-    const std::string text =
-        "Externally referenced STEP file \"" + file_name + "\" cannot be read as STEP; its part is left empty";
+    const std::string text = "Externally referenced STEP file \"" + file_name +
+                             (gzip ? "\" is gzip-compressed and is not read (of compressed files only ZIP archives "
+                                     "are read); its part is left empty"
+                                   : "\" cannot be read as STEP; its part is left empty");
     ReportError(dv_GetModel(), kReadingCategory, 0, nullptr, text.c_str());
     if (entity != nullptr)
       ReportEntityFailure(nullptr, kExternalCategory, entity, "Externally referenced STEP file corrupt");

@@ -12,6 +12,7 @@
 #include "reader/ReadProgress.h"
 #include "step_toolkit/FileMapping.h"
 #include "step_toolkit/RoseP21.h"
+#include "win32/Files.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -400,4 +401,14 @@ void ReadProgress::ReportEntityStatistics(const PreScanRecord* record) {
     ReportMessage("Preview", 1, line.c_str());
   }
   ReportMessage("Preview", 1, "");
+}
+
+// A gzip stream begins with the bytes 1f 8b.
+bool IsGzipFile(const std::string& path) {
+  std::FILE* file = win32::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  unsigned char head[2] = {0, 0};
+  const bool gzip = std::fread(head, 1, 2, file) == 2 && head[0] == 0x1f && head[1] == 0x8b;
+  std::fclose(file);
+  return gzip;
 }

@@ -50,3 +50,7 @@ int PreScanStepFile(PreScanRecord* record);
 
 // Frees the type table.
 void FreePreScanTable(PreScanRecord* record);
+
+// Whether the file (a local path) is a gzip stream, as a ".stpZ" or ".stp.gz"
+// is: only ZIP archives are unpacked, so it is told apart from damaged text.
+bool IsGzipFile(const std::string& path);

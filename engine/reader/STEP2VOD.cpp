@@ -373,16 +373,6 @@ bool PreScanInput(const std::string& step_path, const std::string& copy_name, lo
   return scanned;
 }
 
-// A gzip stream (a ".stpZ", a ".stp.gz") begins with the bytes 1f 8b.
-bool IsGzipFile(const std::string& path) {
-  std::FILE* file = win32::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  unsigned char head[2] = {0, 0};
-  const bool gzip = std::fread(head, 1, 2, file) == 2 && head[0] == 0x1f && head[1] == 0x8b;
-  std::fclose(file);
-  return gzip;
-}
-
 // Whether what the loaders made counts as a read: a failure for each reason
 // it does not, reported as an error (a reference chain too deep was reported
 // where met).

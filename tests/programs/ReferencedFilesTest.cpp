@@ -172,21 +172,30 @@ TEST(ReferencedFiles, NativeCadFileIsNamedAndLeftOut) {
 }
 
 // A referenced file that is followed but cannot be read as STEP is named in
-// the reader's messages and in the XML log.
+// the reader's messages and in the XML log, a gzip file as one.
 TEST(ReferencedFiles, UnreadableReferencedFileIsNamedInMessagesAndXmlLog) {
   const fs::path source = Fixture("ap214/extref");
   if (!fs::exists(source)) SHARED_DATA_ABSENT() << source;
-  ScratchFolder folder;
-  CopyFixtureFolder(source, folder.path());
-  folder.Write("PLATE.stp", "This is a drawing, not a model.\n");
-  const ProgramRun run = RunProgram(STEP2GAV_PATH, {"-iextref.stp", "-oout.gav", "-xrun.xml"}, folder.path());
-  ASSERT_EQ(run.exit_status, 0) << run.console;
-  EXPECT_TRUE(run.HasLine(
-      "ERROR  : Externally referenced STEP file \"PLATE.stp\" cannot be read as STEP; its part is left empty"))
-      << run.console;
-  EXPECT_NE(folder.Read("run.xml").find("file &quot;PLATE.stp&quot; cannot be read as STEP"), std::string::npos)
-      << folder.Read("run.xml");
-  EXPECT_EQ(PlacedSolidBodies(folder / "out.gav"), 6);
+  const struct {
+    std::string text;
+    std::string said;
+  } cases[] = {
+      {"This is a drawing, not a model.\n", "cannot be read as STEP; its part is left empty"},
+      {std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03\xf3\xf4\x77\xd5\x35\x34", 16),
+       "is gzip-compressed and is not read (of compressed files only ZIP archives are read); its part is left empty"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    ScratchFolder folder;
+    CopyFixtureFolder(source, folder.path());
+    folder.Write("PLATE.stp", c.text);
+    const ProgramRun run = RunProgram(STEP2GAV_PATH, {"-iextref.stp", "-oout.gav", "-xrun.xml"}, folder.path());
+    ASSERT_EQ(run.exit_status, 0) << run.console;
+    EXPECT_TRUE(run.HasLine("ERROR  : Externally referenced STEP file \"PLATE.stp\" " + c.said)) << run.console;
+    EXPECT_NE(folder.Read("run.xml").find("file &quot;PLATE.stp&quot; " + c.said), std::string::npos)
+        << folder.Read("run.xml");
+    EXPECT_EQ(PlacedSolidBodies(folder / "out.gav"), 6);
+  }
 }
 
 // a.stp refers to b.stp, which refers to a.stp again: the main file is not
