@@ -51,9 +51,9 @@ std::set<std::string> Names(const fs::path& folder) {
   return names;
 }
 
-// A GAV file of the block, made by STEP2gav.
-void MakeGav(const ScratchFolder& folder, const std::string& name) {
-  fs::copy_file(kBlock, folder / "source.stp");
+// A GAV file of the block (or of another STEP file), made by STEP2gav.
+void MakeGav(const ScratchFolder& folder, const std::string& name, const fs::path& source = kBlock) {
+  fs::copy_file(source, folder / "source.stp");
   ASSERT_EQ(RunProgram(STEP2GAV_PATH, {"-isource.stp", "-o" + name}, folder.path()).exit_status, 0);
   fs::remove(folder / "source.stp");
   fs::remove(folder / "STEP2GAV.log");
@@ -395,10 +395,7 @@ TEST(ProgramHazards, AFailedRunWithBodyFilesKeepsEveryEarlierFile) {
   const fs::path assembly = pellam_test::SharedDir() / "fixtures-occt/ap214/asm.stp";
   if (!fs::exists(assembly)) SHARED_DATA_ABSENT() << "no " << assembly;
   ScratchFolder folder;
-  fs::copy_file(assembly, folder / "source.stp");
-  ASSERT_EQ(RunProgram(STEP2GAV_PATH, {"-isource.stp", "-oin.gav"}, folder.path()).exit_status, 0);
-  fs::remove(folder / "source.stp");
-  fs::remove(folder / "STEP2GAV.log");
+  ASSERT_NO_FATAL_FAILURE(MakeGav(folder, "in.gav", assembly));
   // The block of 1 KiB units a file may grow to: the bodies' files take 3.6
   // to 6 KiB, the assembly file 9.5 KiB.
   const struct {
@@ -445,8 +442,7 @@ TEST(ProgramHazards, EveryFailedWriteGivesTheSystemsReason) {
   const fs::path assembly = pellam_test::SharedDir() / "fixtures-occt/ap214/asm.stp";
   if (!fs::exists(assembly)) SHARED_DATA_ABSENT() << "no " << assembly;
   ScratchFolder folder;
-  fs::copy_file(assembly, folder / "source.stp");
-  ASSERT_EQ(RunProgram(STEP2GAV_PATH, {"-isource.stp", "-oin.gav"}, folder.path()).exit_status, 0);
+  ASSERT_NO_FATAL_FAILURE(MakeGav(folder, "in.gav", assembly));
   int failed_runs = 0;
   for (const char* mode : {"", " -E1", " -X1"}) {
     for (int limit = 1; limit <= 12; ++limit) {
