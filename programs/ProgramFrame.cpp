@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -479,6 +480,10 @@ int StatusLog::Record(int exit_code, const char* cause) {
 }
 
 int GuardedMain(const std::function<int()>& body) {
+  // A write past the limit on the size of files (ulimit -f) fails with EFBIG
+  // instead of killing the process: the failed write is reported, the run
+  // ends with its step's code and its temporary files are removed.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     return body();
   } catch (const std::bad_alloc&) {

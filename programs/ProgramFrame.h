@@ -120,7 +120,9 @@ class StatusLog {
 };
 
 // Runs a program body; an exception that reaches it prints "an exception
-// occurred." and gives 999 (the body's objects are destroyed on the way).
+// occurred." and gives 999 (the body's objects are destroyed on the way). A
+// write past the limit on the size of files fails, rather than ending the
+// process by its signal.
 int GuardedMain(const std::function<int()>& body);
 
 }  // namespace frame

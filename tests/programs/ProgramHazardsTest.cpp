@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -433,6 +434,66 @@ TEST(ProgramHazards, AFailedRunWithBodyFilesKeepsEveryEarlierFile) {
   for (const char* written : {"BLOCK.stp", "BOLT.stp", "PLATE.stp", "out.stp"})
     EXPECT_EQ(Contents(folder / written).rfind("ISO-10303-21;", 0), 0u) << written;
   for (const std::string& name : Names(folder.path())) EXPECT_EQ(name.find("gav2stp"), std::string::npos) << name;
+}
+
+// A limit on the size of files (in KiB) set in a plain shell, which leaves
+// the signal of a write past it at its default (killing the process): the
+// write fails instead and the run ends as documented, with 40 and the
+// system's reason in both logs, the earlier output and body files kept and
+// no file of its own left. (With -X1 the XML log takes "_log" after its name.)
+TEST(ProgramHazards, AFileSizeLimitFromAPlainShellEndsWith40) {
+  const fs::path assembly = pellam_test::SharedDir() / "fixtures-occt/ap214/asm.stp";
+  if (!fs::exists(assembly)) SHARED_DATA_ABSENT() << "no " << assembly;
+  ScratchFolder folder;
+  fs::copy_file(kBlock, folder / "block.stp");
+  ASSERT_NO_FATAL_FAILURE(MakeGav(folder, "block.gav"));
+  ASSERT_NO_FATAL_FAILURE(MakeGav(folder, "asm.gav", assembly));
+  // The shell's own child dies of the signal (the shell sees 128 + 25): what
+  // the programs met before they ignored it.
+  EXPECT_EQ(RunProgram("/bin/bash", {"-c", "ulimit -f 1; head -c 8192 /dev/zero > big"}, folder.path()).exit_status,
+            128 + SIGXFSZ);
+  fs::remove(folder / "big");
+  const std::set<std::string> inputs = {"block.stp", "block.gav", "asm.gav"};
+  const struct {
+    const char* name;
+    const char* program;
+    std::vector<std::string> arguments;
+    int limit_kib;
+    std::string output;
+    std::string failed_file;  // the file the failure names
+  } cases[] = {
+      {"STEP2gav", STEP2GAV_PATH, {"-iblock.stp"}, 8, "out.gav", "out.gav"},
+      {"gav2STEP", GAV2STEP_PATH, {"-iblock.gav"}, 4, "out.stp", "out.stp"},
+      {"gav2STEP, Part 28", GAV2STEP_PATH, {"-iblock.gav", "-X1"}, 4, "out.xml", "out.xml"},
+      {"gav2STEP, a body file", GAV2STEP_PATH, {"-iasm.gav", "-E1"}, 5, "out.stp", "PLATE.stp"},
+      {"gav2STEP, the assembly file", GAV2STEP_PATH, {"-iasm.gav", "-E1"}, 9, "out.stp", "out.stp"},
+      {"gav2STEP, Part 28 body files", GAV2STEP_PATH, {"-iasm.gav", "-E1", "-X1"}, 5, "out.xml", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> earlier = {c.output, "BLOCK.stp", "BOLT.stp"};
+    for (const std::string& name : earlier) folder.Write(name, "earlier");
+    std::vector<std::string> arguments = {"-c", "ulimit -f " + std::to_string(c.limit_kib) + "; exec \"$0\" \"$@\"",
+                                          c.program};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    for (const std::string& argument : {"-o" + c.output, std::string("-xrun.xml")}) arguments.push_back(argument);
+    const ProgramRun run = RunProgram("/bin/bash", arguments, folder.path());
+    const std::string xml_log = c.output == "out.xml" ? "run.xml_log" : "run.xml";
+    EXPECT_EQ(run.exit_status, 40) << run.console;
+    bool named = false;
+    for (const std::string& line : run.Lines())
+      named = named || (line.rfind("ERROR  : ", 0) == 0 && line.find(": File too large") != std::string::npos &&
+                        line.find(c.failed_file) != std::string::npos);
+    EXPECT_TRUE(named) << run.console;
+    testing_support::ExpectXmlLogHoldsShownMessages(run, folder.Read(xml_log));
+    for (const std::string& name : earlier) EXPECT_EQ(folder.Read(name), "earlier") << name;
+    for (const std::string& name : Names(folder.path()))
+      EXPECT_TRUE(inputs.count(name) != 0 || name == c.output || name == "BLOCK.stp" || name == "BOLT.stp" ||
+                  name == xml_log || name == "STEP2GAV.log" || name == "GAV2STEP.log")
+          << name;
+    for (const std::string& name : earlier) fs::remove(folder / name);
+    fs::remove(folder / xml_log);
+  }
 }
 
 // Wherever a limit on the size of files stops gav2STEP (the text written
