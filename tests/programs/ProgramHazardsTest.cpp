@@ -718,6 +718,44 @@ TEST(ProgramHazards, AMemoryLimitGivesADocumentedCodeNeverAnAbort) {
   }
 }
 
+// A file read in pieces on several threads, under limits from what the
+// program takes to room for the whole read: each run ends with a documented
+// code, a failed read saying that memory was short. (Under a limit the
+// threads share one malloc arena: MallocArenas in program_scan_tests.)
+TEST(ProgramHazards, AFileReadOnThreadsUnderAMemoryLimitEndsAsDocumented) {
+#if PELLAM_TEST_ASAN
+  GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
+#endif
+  ScratchFolder folder;
+  // The block with 200,000 loose points: about 9 MB, four pieces of the toolkit's 2 MiB at least.
+  std::string text = Contents(kBlock);
+  std::string points;
+  for (long i = 0; i < 200000; ++i)
+    points += "#" + std::to_string(100000 + i) + "=CARTESIAN_POINT('',(" + std::to_string(i) + ".,1.,2.));\n";
+  const std::size_t end = text.rfind("ENDSEC;");
+  ASSERT_NE(end, std::string::npos);
+  folder.Write("in.stp", text.insert(end, points));
+  const long high = LeastLimitForTheUsage(folder.path());
+  int failed = 0;
+  for (const long room_mib : {8, 16, 32, 64, 256}) {
+    SCOPED_TRACE("limit " + std::to_string(room_mib) + " MiB past the program's");
+    const ProgramRun run =
+        RunLimited(high + room_mib * 1024, STEP2GAV_PATH, "-iin.stp -oout.gav -xrun.xml", folder.path());
+    EXPECT_TRUE(run.exit_status == 0 || run.exit_status == 30 || run.exit_status == 40 || run.exit_status == 231)
+        << run.console;
+    if (run.exit_status == 30) {
+      ++failed;
+      EXPECT_NE(run.console.find("out of memory"), std::string::npos) << run.console;
+      EXPECT_NE(run.console.find("ERROR  : Error in reading input file"), std::string::npos) << run.console;
+    }
+    if (run.exit_status != 0) continue;
+    EXPECT_EQ(run.console.find("WARNING"), std::string::npos) << run.console;
+  }
+  EXPECT_GT(failed, 0);
+  const ProgramRun run = RunLimited(high + 256 * 1024, STEP2GAV_PATH, "-iin.stp -oout.gav", folder.path());
+  EXPECT_EQ(run.exit_status, 0) << run.console;
+}
+
 // An input the run has no address space left to map fails the read with the
 // reading code, and says that memory was short: the file itself may be sound.
 TEST(ProgramHazards, AnInputTooLargeForTheMemoryLimitSaysSo) {
