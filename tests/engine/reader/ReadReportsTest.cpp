@@ -76,6 +76,14 @@ void CollectInstanceNames(dv_Handle assembly, std::vector<std::string>* names) {
     if (dv_GetContent(instance, &kind, &content) == 0 && kind == dv_KindAssembly) CollectInstanceNames(content, names);
   }
 }
+int CountTopAssemblies() {
+  int count = 0;
+  dv_Handle* tops = nullptr;
+  dv_CollectTopAssembly(&count, &tops);
+  dv_free(&tops);
+  return count;
+}
+
 std::vector<std::string> InstanceNames() {
   std::vector<std::string> names;
   int count = 0;
@@ -457,6 +465,25 @@ const ReportCase kCases[] = {
        EXPECT_EQ(Bodies().size(), 1u);
        ExpectSolids(1, 6000.0);
      }},
+    // Two root products that say the same of one solid: no usage places
+    // either, so each stays a root of its own (the second an assembly
+    // placing the first's body), not one part.
+    {"IdenticalRootProductsSharingARepresentation",
+     [](const TestFolder& folder) {
+       std::string data = ReadFile(Repro7("shared_representation.stp"));
+       for (const char* from : {"#1000 = ", "#1050 = "}) {
+         const std::size_t at = data.find(from);
+         const std::size_t to = data.find(from[3] == '0' ? "#1010 = " : "ENDSEC;", at);
+         if (at == std::string::npos || to == std::string::npos) return std::string();
+         data.erase(at, to - at);
+       }
+       return folder.Write("roots.stp", data);
+     },
+     nullptr,
+     [] {
+       EXPECT_EQ(CountTopAssemblies(), 2);
+       ExpectSolids(1, 6000.0);
+     }},
     // A solid selected by number, or its closed shell, is a solid as when
     // its product is read; a cavity comes with it.
     {"SelectedSolid", [](const TestFolder&) { return Repro7("box.stp"); }, nullptr, [] { ExpectSolids(1, 6000.0); }, 0,
@@ -526,6 +553,7 @@ TEST_P(ReadReports, KeepsWhatTheModelHoldsAndNamesTheRestInBothLogs) {
     EXPECT_EQ(text.find("not read"), std::string::npos) << text;
     EXPECT_EQ(text.find("not kept"), std::string::npos) << text;
     EXPECT_EQ(text.find("Could not load"), std::string::npos) << text;
+    EXPECT_EQ(text.find("may be invalid"), std::string::npos) << text;
   }
   c.kept();
 }
@@ -692,8 +720,7 @@ const GrowthCase kGrowthCases[] = {
      [](const STEP2VOD& reader) { return reader.Walk.ShapeListingWork; }, 6},
     {"PartPlacedManyTimes", BlockPlacedNTimes, 250, [](const STEP2VOD& reader) { return reader.Walk.ItemLookupWork; },
      6},
-    {"FacesOnOnePlane", FacesOnOnePlane, 250, [](const STEP2VOD& reader) { return reader.Shape.SurfaceStyleWork; },
-     -1},
+    {"FacesOnOnePlane", FacesOnOnePlane, 250, [](const STEP2VOD& reader) { return reader.Shape.SurfaceStyleWork; }, -1},
 };
 
 class ReadGrowth : public ::testing::TestWithParam<GrowthCase> {};
