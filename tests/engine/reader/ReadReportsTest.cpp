@@ -576,6 +576,22 @@ std::string ManyNamesOfOneSolid(const TestFolder& folder, bool layers, int count
                  added);
 }
 
+// Reads the file, which succeeds with `faces` faces, and returns the reader's
+// count of work that `work` takes.
+std::size_t WorkOfARead(const std::string& path, int faces, std::size_t (*work)(const STEP2VOD& reader)) {
+  dv_clrall();
+  ko_QnStepToGavOpt options;
+  options.SkipHealing = true;
+  STEP2VOD reader(&options);
+  CaptureConsole();
+  EXPECT_EQ(reader.Read(path).code(), 0);
+  GetCapturedConsole();
+  EXPECT_EQ(CountFaces(), faces);
+  const std::size_t counted = work(reader);
+  dv_clrall();
+  return counted;
+}
+
 // The census asks each item once, however many styles or layers name it: at
 // four times as many it looks at about four times as many users, not sixteen
 // (16,000 styles of one solid once took 25 s, 64,000 over 300 s).
@@ -588,16 +604,7 @@ TEST(ReadCensusGrowth, StylesAndLayersOfOneItemAreLookedAtInLinearWork) {
       TestFolder folder;
       const std::string path = ManyNamesOfOneSolid(folder, layers, size == 0 ? 1000 : 4000);
       ASSERT_FALSE(path.empty()) << "the fixture changed";
-      dv_clrall();
-      ko_QnStepToGavOpt options;
-      options.SkipHealing = true;
-      STEP2VOD reader(&options);
-      CaptureConsole();
-      EXPECT_EQ(reader.Read(path).code(), 0);
-      GetCapturedConsole();
-      EXPECT_EQ(CountFaces(), 6);
-      work[size] = reader.Census.CensusWork;
-      dv_clrall();
+      work[size] = WorkOfARead(path, 6, [](const STEP2VOD& reader) { return reader.Census.CensusWork; });
     }
     EXPECT_GT(work[0], 1000u);
     EXPECT_LT(work[1], 5 * work[0]) << work[0] << " then " << work[1];
@@ -737,17 +744,7 @@ TEST_P(ReadGrowth, FourTimesTheInputTakesAboutFourTimesTheWork) {
     TestFolder folder;
     const std::string text = c.make(n);
     ASSERT_FALSE(text.empty()) << "the example block changed";
-    const std::string path = folder.Write("in.stp", text);
-    dv_clrall();
-    ko_QnStepToGavOpt options;
-    options.SkipHealing = true;
-    STEP2VOD reader(&options);
-    CaptureConsole();
-    EXPECT_EQ(reader.Read(path).code(), 0);
-    GetCapturedConsole();
-    EXPECT_EQ(CountFaces(), c.faces > 0 ? c.faces : n);
-    work[size] = c.work(reader);
-    dv_clrall();
+    work[size] = WorkOfARead(folder.Write("in.stp", text), c.faces > 0 ? c.faces : n, c.work);
   }
   EXPECT_GE(work[0], static_cast<std::size_t>(c.n));
   EXPECT_LT(work[1], 5 * work[0]) << work[0] << " then " << work[1];
