@@ -1,9 +1,12 @@
 #include "ProgramFrame.h"
 
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -478,7 +481,20 @@ int StatusLog::Record(int exit_code, const char* cause) {
   return exit_code;
 }
 
+bool ShareOneMallocArenaUnderAMemoryLimit() {
+  for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    rlimit limit{};
+    if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) return ::mallopt(M_ARENA_MAX, 1) == 1;
+  }
+  return false;
+}
+
 int GuardedMain(const std::function<int()>& body) {
+  // A write past the limit on the size of files (ulimit -f) fails with EFBIG
+  // instead of killing the process: the failed write is reported, the run
+  // ends with its step's code and its temporary files are removed.
+  std::signal(SIGXFSZ, SIG_IGN);
+  ShareOneMallocArenaUnderAMemoryLimit();
   try {
     return body();
   } catch (const std::bad_alloc&) {

@@ -119,8 +119,17 @@ class StatusLog {
   bool ended_ = false;
 };
 
+// Under a limit of the address space or of data (ulimit -v, -d) every thread
+// allocates from the one malloc arena; true when so set. A thread's own arena
+// reserves 128 MiB to place 64 MiB; where the limit refuses that, malloc asks
+// again at each call of the thread: four reader threads so spent minutes of
+// system time before the run ended.
+bool ShareOneMallocArenaUnderAMemoryLimit();
+
 // Runs a program body; an exception that reaches it prints "an exception
-// occurred." and gives 999 (the body's objects are destroyed on the way).
+// occurred." and gives 999 (the body's objects are destroyed on the way). A
+// write past the limit on the size of files fails, rather than ending the
+// process by its signal, and malloc shares one arena under a memory limit.
 int GuardedMain(const std::function<int()>& body);
 
 }  // namespace frame

@@ -102,9 +102,14 @@ dv_Handle STEP2VOD::LoadFaceSurface(RoseObject* face, int layer, const char* lay
     DisplayAttributes own;
     if (geometry != nullptr) {
       const std::pair<const RoseObject*, int> key(geometry, layer);
+      ++Shape.SurfaceStyleWork;
       if (Shape.SurfaceStyles != nullptr && Shape.SurfaceStyles->count(key) != 0) {
         own = Shape.SurfaceStyles->at(key);
       } else {
+        // The styles are found among the surface's users.
+        if (const RoseDesign* design = geometry->design())
+          for (RoseBackPointerCursor users = design->users(geometry); users.next() != nullptr;)
+            ++Shape.SurfaceStyleWork;
         STEPUtil::LoadDisplayAttributes(geometry, kDisplaySurface, &own, layer, nullptr, false,
                                         Geometry.Units.LengthUnitFactor);
         if (Shape.SurfaceStyles != nullptr) Shape.SurfaceStyles->emplace(key, own);

@@ -80,9 +80,11 @@ struct PartShape {
   RosePtrList representations;
   std::unordered_set<const RoseObject*> listed;  // those in representations
   std::vector<stp_context_dependent_shape_representation*> placements;
+  std::size_t* work = nullptr;  // the walk's ShapeListingWork
 
   // A chain of thousands of representations is listed in linear time.
   void Add(RoseObject* representation) {
+    ++*work;
     if (representation != nullptr && listed.insert(representation).second) representations.add(representation);
   }
 };
@@ -190,6 +192,7 @@ void TakePartShape(stp_product_definition_shape* definition_shape, bool as_assem
       std::unordered_set<const RoseObject*> seen{representation};
       for (std::size_t i = 0; i < joined.size(); ++i) {
         ForEachUser(joined[i], nullptr, [&](RoseObject* relation_user) {
+          ++*part->work;
           auto* relation = rose_cast<stp_representation_relationship>(relation_user);
           if (relation == nullptr) return true;
           const bool plain = relation->isExactly("shape_representation_relationship") ||
@@ -262,6 +265,7 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
   dv_Handle external = nullptr;
   stp_product_definition* made_from = nullptr;
   PartShape part;
+  part.work = &Walk.ShapeListingWork;
   const auto take_shape = [&](stp_product_definition_shape* definition_shape) {
     TakePartShape(definition_shape, as_assembly, Options->XConvertView != 0, Census, &part);
   };

@@ -113,13 +113,18 @@ bool ProductWalk::HoldsItem(RoseObject* representation, const RoseObject* item) 
   if (items == nullptr) return false;
   constexpr std::size_t kFewItems = 16;
   if (items->size() <= kFewItems) {
-    for (std::size_t i = 0; i < items->size(); ++i)
+    for (std::size_t i = 0; i < items->size(); ++i) {
+      ++ItemLookupWork;
       if (items->getObject(i) == item) return true;
+    }
     return false;
   }
   auto [entry, added] = RepresentationItemsCache.try_emplace(representation);
-  if (added)
+  if (added) {
     for (std::size_t i = 0; i < items->size(); ++i) entry->second.insert(items->getObject(i));
+    ItemLookupWork += items->size();
+  }
+  ++ItemLookupWork;
   return entry->second.count(item) != 0;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <utility>
 
@@ -37,4 +38,8 @@ struct ShapeContext {
   // faces are read (null elsewhere): thousands of faces on one plane look
   // through the plane's users once, not once each.
   std::map<std::pair<const RoseObject*, int>, DisplayAttributes>* SurfaceStyles = nullptr;
+  // Faces' surface styles looked up, and users of each surface looked through
+  // for them, over the whole read: the cost that grows with the faces, not
+  // with their square, however many faces share one surface.
+  std::size_t SurfaceStyleWork = 0;
 };

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -435,6 +436,66 @@ TEST(ProgramHazards, AFailedRunWithBodyFilesKeepsEveryEarlierFile) {
   for (const std::string& name : Names(folder.path())) EXPECT_EQ(name.find("gav2stp"), std::string::npos) << name;
 }
 
+// A limit on the size of files (in KiB) set in a plain shell, which leaves
+// the signal of a write past it at its default (killing the process): the
+// write fails instead and the run ends as documented, with 40 and the
+// system's reason in both logs, the earlier output and body files kept and
+// no file of its own left. (With -X1 the XML log takes "_log" after its name.)
+TEST(ProgramHazards, AFileSizeLimitFromAPlainShellEndsWith40) {
+  const fs::path assembly = pellam_test::SharedDir() / "fixtures-occt/ap214/asm.stp";
+  if (!fs::exists(assembly)) SHARED_DATA_ABSENT() << "no " << assembly;
+  ScratchFolder folder;
+  fs::copy_file(kBlock, folder / "block.stp");
+  ASSERT_NO_FATAL_FAILURE(MakeGav(folder, "block.gav"));
+  ASSERT_NO_FATAL_FAILURE(MakeGav(folder, "asm.gav", assembly));
+  // The shell's own child dies of the signal (the shell sees 128 + 25): what
+  // the programs met before they ignored it.
+  EXPECT_EQ(RunProgram("/bin/bash", {"-c", "ulimit -f 1; head -c 8192 /dev/zero > big"}, folder.path()).exit_status,
+            128 + SIGXFSZ);
+  fs::remove(folder / "big");
+  const std::set<std::string> inputs = {"block.stp", "block.gav", "asm.gav"};
+  const struct {
+    const char* name;
+    const char* program;
+    std::vector<std::string> arguments;
+    int limit_kib;
+    std::string output;
+    std::string failed_file;  // the file the failure names
+  } cases[] = {
+      {"STEP2gav", STEP2GAV_PATH, {"-iblock.stp"}, 8, "out.gav", "out.gav"},
+      {"gav2STEP", GAV2STEP_PATH, {"-iblock.gav"}, 4, "out.stp", "out.stp"},
+      {"gav2STEP, Part 28", GAV2STEP_PATH, {"-iblock.gav", "-X1"}, 4, "out.xml", "out.xml"},
+      {"gav2STEP, a body file", GAV2STEP_PATH, {"-iasm.gav", "-E1"}, 5, "out.stp", "PLATE.stp"},
+      {"gav2STEP, the assembly file", GAV2STEP_PATH, {"-iasm.gav", "-E1"}, 9, "out.stp", "out.stp"},
+      {"gav2STEP, Part 28 body files", GAV2STEP_PATH, {"-iasm.gav", "-E1", "-X1"}, 5, "out.xml", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> earlier = {c.output, "BLOCK.stp", "BOLT.stp"};
+    for (const std::string& name : earlier) folder.Write(name, "earlier");
+    std::vector<std::string> arguments = {"-c", "ulimit -f " + std::to_string(c.limit_kib) + "; exec \"$0\" \"$@\"",
+                                          c.program};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    for (const std::string& argument : {"-o" + c.output, std::string("-xrun.xml")}) arguments.push_back(argument);
+    const ProgramRun run = RunProgram("/bin/bash", arguments, folder.path());
+    const std::string xml_log = c.output == "out.xml" ? "run.xml_log" : "run.xml";
+    EXPECT_EQ(run.exit_status, 40) << run.console;
+    bool named = false;
+    for (const std::string& line : run.Lines())
+      named = named || (line.rfind("ERROR  : ", 0) == 0 && line.find(": File too large") != std::string::npos &&
+                        line.find(c.failed_file) != std::string::npos);
+    EXPECT_TRUE(named) << run.console;
+    testing_support::ExpectXmlLogHoldsShownMessages(run, folder.Read(xml_log));
+    for (const std::string& name : earlier) EXPECT_EQ(folder.Read(name), "earlier") << name;
+    for (const std::string& name : Names(folder.path()))
+      EXPECT_TRUE(inputs.count(name) != 0 || name == c.output || name == "BLOCK.stp" || name == "BOLT.stp" ||
+                  name == xml_log || name == "STEP2GAV.log" || name == "GAV2STEP.log")
+          << name;
+    for (const std::string& name : earlier) fs::remove(folder / name);
+    fs::remove(folder / xml_log);
+  }
+}
+
 // Wherever a limit on the size of files stops gav2STEP (the text written
 // ahead, a body's file, the assembly file, Part 28 XML), the failure gives
 // the system's reason: the first write that failed keeps it.
@@ -655,6 +716,44 @@ TEST(ProgramHazards, AMemoryLimitGivesADocumentedCodeNeverAnAbort) {
       }
     }
   }
+}
+
+// A file read in pieces on several threads, under limits from what the
+// program takes to room for the whole read: each run ends with a documented
+// code, a failed read saying that memory was short. (Under a limit the
+// threads share one malloc arena: MallocArenas in program_scan_tests.)
+TEST(ProgramHazards, AFileReadOnThreadsUnderAMemoryLimitEndsAsDocumented) {
+#if PELLAM_TEST_ASAN
+  GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
+#endif
+  ScratchFolder folder;
+  // The block with 200,000 loose points: about 9 MB, four pieces of the toolkit's 2 MiB at least.
+  std::string text = Contents(kBlock);
+  std::string points;
+  for (long i = 0; i < 200000; ++i)
+    points += "#" + std::to_string(100000 + i) + "=CARTESIAN_POINT('',(" + std::to_string(i) + ".,1.,2.));\n";
+  const std::size_t end = text.rfind("ENDSEC;");
+  ASSERT_NE(end, std::string::npos);
+  folder.Write("in.stp", text.insert(end, points));
+  const long high = LeastLimitForTheUsage(folder.path());
+  int failed = 0;
+  for (const long room_mib : {8, 16, 32, 64, 256}) {
+    SCOPED_TRACE("limit " + std::to_string(room_mib) + " MiB past the program's");
+    const ProgramRun run =
+        RunLimited(high + room_mib * 1024, STEP2GAV_PATH, "-iin.stp -oout.gav -xrun.xml", folder.path());
+    EXPECT_TRUE(run.exit_status == 0 || run.exit_status == 30 || run.exit_status == 40 || run.exit_status == 231)
+        << run.console;
+    if (run.exit_status == 30) {
+      ++failed;
+      EXPECT_NE(run.console.find("out of memory"), std::string::npos) << run.console;
+      EXPECT_NE(run.console.find("ERROR  : Error in reading input file"), std::string::npos) << run.console;
+    }
+    if (run.exit_status != 0) continue;
+    EXPECT_EQ(run.console.find("WARNING"), std::string::npos) << run.console;
+  }
+  EXPECT_GT(failed, 0);
+  const ProgramRun run = RunLimited(high + 256 * 1024, STEP2GAV_PATH, "-iin.stp -oout.gav", folder.path());
+  EXPECT_EQ(run.exit_status, 0) << run.console;
 }
 
 // An input the run has no address space left to map fails the read with the

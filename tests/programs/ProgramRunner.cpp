@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -165,6 +166,9 @@ ProgramRun RunProgramAs(const std::string& program, const std::string& argv0, co
     if (fd < 0 || ::chdir(working_folder.c_str()) != 0) ::_exit(127);
     ::dup2(fd, 1);
     ::dup2(fd, 2);
+    // A program meets the file-size signal as a login shell leaves it, whatever
+    // the test runner that started this one ignores (an ignored signal is inherited).
+    ::signal(SIGXFSZ, SIG_DFL);
     ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }

@@ -76,6 +76,14 @@ void CollectInstanceNames(dv_Handle assembly, std::vector<std::string>* names) {
     if (dv_GetContent(instance, &kind, &content) == 0 && kind == dv_KindAssembly) CollectInstanceNames(content, names);
   }
 }
+int CountTopAssemblies() {
+  int count = 0;
+  dv_Handle* tops = nullptr;
+  dv_CollectTopAssembly(&count, &tops);
+  dv_free(&tops);
+  return count;
+}
+
 std::vector<std::string> InstanceNames() {
   std::vector<std::string> names;
   int count = 0;
@@ -457,6 +465,25 @@ const ReportCase kCases[] = {
        EXPECT_EQ(Bodies().size(), 1u);
        ExpectSolids(1, 6000.0);
      }},
+    // Two root products that say the same of one solid: no usage places
+    // either, so each stays a root of its own (the second an assembly
+    // placing the first's body), not one part.
+    {"IdenticalRootProductsSharingARepresentation",
+     [](const TestFolder& folder) {
+       std::string data = ReadFile(Repro7("shared_representation.stp"));
+       for (const char* from : {"#1000 = ", "#1050 = "}) {
+         const std::size_t at = data.find(from);
+         const std::size_t to = data.find(from[3] == '0' ? "#1010 = " : "ENDSEC;", at);
+         if (at == std::string::npos || to == std::string::npos) return std::string();
+         data.erase(at, to - at);
+       }
+       return folder.Write("roots.stp", data);
+     },
+     nullptr,
+     [] {
+       EXPECT_EQ(CountTopAssemblies(), 2);
+       ExpectSolids(1, 6000.0);
+     }},
     // A solid selected by number, or its closed shell, is a solid as when
     // its product is read; a cavity comes with it.
     {"SelectedSolid", [](const TestFolder&) { return Repro7("box.stp"); }, nullptr, [] { ExpectSolids(1, 6000.0); }, 0,
@@ -526,6 +553,7 @@ TEST_P(ReadReports, KeepsWhatTheModelHoldsAndNamesTheRestInBothLogs) {
     EXPECT_EQ(text.find("not read"), std::string::npos) << text;
     EXPECT_EQ(text.find("not kept"), std::string::npos) << text;
     EXPECT_EQ(text.find("Could not load"), std::string::npos) << text;
+    EXPECT_EQ(text.find("may be invalid"), std::string::npos) << text;
   }
   c.kept();
 }
@@ -548,6 +576,22 @@ std::string ManyNamesOfOneSolid(const TestFolder& folder, bool layers, int count
                  added);
 }
 
+// Reads the file, which succeeds with `faces` faces, and returns the reader's
+// count of work that `work` takes.
+std::size_t WorkOfARead(const std::string& path, int faces, std::size_t (*work)(const STEP2VOD& reader)) {
+  dv_clrall();
+  ko_QnStepToGavOpt options;
+  options.SkipHealing = true;
+  STEP2VOD reader(&options);
+  CaptureConsole();
+  EXPECT_EQ(reader.Read(path).code(), 0);
+  GetCapturedConsole();
+  EXPECT_EQ(CountFaces(), faces);
+  const std::size_t counted = work(reader);
+  dv_clrall();
+  return counted;
+}
+
 // The census asks each item once, however many styles or layers name it: at
 // four times as many it looks at about four times as many users, not sixteen
 // (16,000 styles of one solid once took 25 s, 64,000 over 300 s).
@@ -560,20 +604,153 @@ TEST(ReadCensusGrowth, StylesAndLayersOfOneItemAreLookedAtInLinearWork) {
       TestFolder folder;
       const std::string path = ManyNamesOfOneSolid(folder, layers, size == 0 ? 1000 : 4000);
       ASSERT_FALSE(path.empty()) << "the fixture changed";
-      dv_clrall();
-      ko_QnStepToGavOpt options;
-      options.SkipHealing = true;
-      STEP2VOD reader(&options);
-      CaptureConsole();
-      EXPECT_EQ(reader.Read(path).code(), 0);
-      GetCapturedConsole();
-      EXPECT_EQ(CountFaces(), 6);
-      work[size] = reader.Census.CensusWork;
-      dv_clrall();
+      work[size] = WorkOfARead(path, 6, [](const STEP2VOD& reader) { return reader.Census.CensusWork; });
     }
     EXPECT_GT(work[0], 1000u);
     EXPECT_LT(work[1], 5 * work[0]) << work[0] << " then " << work[1];
   }
 }
+
+// Files that are mostly one long chain or list of a kind, each a change of
+// the example block.
+std::string ExampleBlockWith(const std::string& line, const std::string& replacement, const std::string& added) {
+  std::string text = ReadFile(std::string(EXAMPLES_DIR) + "/block.stp");
+  const std::size_t at = text.find(line);
+  const std::size_t end = text.rfind("ENDSEC;");
+  if (at == std::string::npos || end == std::string::npos || end < at) return std::string();
+  text.insert(end, added);
+  return text.replace(at, line.size(), replacement);
+}
+
+std::string Id(long id) { return "#" + std::to_string(id); }
+
+const char* const kShapeLink = "#131=SHAPE_DEFINITION_REPRESENTATION(#8,#130);";
+
+// The block's shape joined to the part through a chain of n representations,
+// each link a shape relationship (with a transformation that moves nothing).
+std::string RelationshipChain(int n, bool transformed) {
+  std::string chain;
+  long previous = 130;
+  for (int i = 0; i < n; ++i) {
+    const long at = 10000 + 3L * i;
+    chain += Id(at) + "=SHAPE_REPRESENTATION('',(#129),#13);\n";
+    if (transformed)
+      chain += Id(at + 1) + "=ITEM_DEFINED_TRANSFORMATION('','',#129,#129);\n" + Id(at + 2) +
+               "=(REPRESENTATION_RELATIONSHIP('',''," + Id(previous) + "," + Id(at) +
+               ")REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION(" + Id(at + 1) +
+               ")SHAPE_REPRESENTATION_RELATIONSHIP());\n";
+    else
+      chain += Id(at + 1) + "=SHAPE_REPRESENTATION_RELATIONSHIP('',''," + Id(at) + "," + Id(previous) + ");\n";
+    previous = at;
+  }
+  return ExampleBlockWith(kShapeLink, "#131=SHAPE_DEFINITION_REPRESENTATION(#8," + Id(previous) + ");", chain);
+}
+
+// The block placed n times under one assembly, a usage and a placement each.
+std::string BlockPlacedNTimes(int n) {
+  std::string text =
+      "#900000=PRODUCT('top','top','',(#3));\n#900001=PRODUCT_DEFINITION_FORMATION('1','',#900000);\n"
+      "#900002=PRODUCT_DEFINITION('design','',#900001,#6);\n#900003=PRODUCT_DEFINITION_SHAPE('','',#900002);\n"
+      "#900004=AXIS2_PLACEMENT_3D('',#128,#72,#35);\n"
+      "#900005=PRODUCT_RELATED_PRODUCT_CATEGORY('assembly','',(#900000));\n"
+      "#900006=SHAPE_DEFINITION_REPRESENTATION(#900003,#900007);\n";
+  std::string axes = "#900004";
+  for (long j = 0; j < n; ++j) {
+    const std::string u = "'u" + std::to_string(j) + "'";
+    text += Id(1000000 + j) + "=CARTESIAN_POINT('',(" + std::to_string(30 * j) + ".,0.,0.));\n" + Id(2000000 + j) +
+            "=AXIS2_PLACEMENT_3D(''," + Id(1000000 + j) + ",#72,#35);\n" + Id(3000000 + j) +
+            "=NEXT_ASSEMBLY_USAGE_OCCURRENCE(" + u + "," + u + ",'',#900002,#7,$);\n" + Id(4000000 + j) +
+            "=PRODUCT_DEFINITION_SHAPE('',''," + Id(3000000 + j) + ");\n" + Id(5000000 + j) +
+            "=ITEM_DEFINED_TRANSFORMATION('','',#129," + Id(2000000 + j) + ");\n" + Id(6000000 + j) +
+            "=(REPRESENTATION_RELATIONSHIP('','',#130,#900007)REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION(" +
+            Id(5000000 + j) + ")SHAPE_REPRESENTATION_RELATIONSHIP());\n" + Id(7000000 + j) +
+            "=CONTEXT_DEPENDENT_SHAPE_REPRESENTATION(" + Id(6000000 + j) + "," + Id(4000000 + j) + ");\n";
+    axes += "," + Id(2000000 + j);
+  }
+  text += "#900007=SHAPE_REPRESENTATION('top',(" + axes + "),#13);\n";
+  return ExampleBlockWith(kShapeLink, kShapeLink, text);
+}
+
+// An open shell of n square faces in a row on one plane, sharing their edges,
+// as the block's shape.
+std::string FacesOnOnePlane(int n) {
+  std::string text =
+      "#900000=DIRECTION('',(0.,1.,0.));\n#900001=VECTOR('',#35,1.);\n#900002=VECTOR('',#900000,1.);\n"
+      "#900003=PLANE('',#129);\n";
+  const auto point = [](long i, long j) { return 1000000 + 2 * i + j; };
+  const auto vertex = [](long i, long j) { return 2000000 + 2 * i + j; };
+  const auto rung = [](long i) { return 3000000 + 2 * i; };  // its line one after
+  const auto rail = [](long i, long j) { return 4000000 + 4 * i + 2 * j; };
+  std::string faces;
+  for (long i = 0; i <= n; ++i) {
+    for (long j = 0; j < 2; ++j)
+      text += Id(point(i, j)) + "=CARTESIAN_POINT('',(" + std::to_string(i) + ".," + std::to_string(10 * j) +
+              ".,0.));\n" + Id(vertex(i, j)) + "=VERTEX_POINT(''," + Id(point(i, j)) + ");\n";
+    text += Id(rung(i) + 1) + "=LINE(''," + Id(point(i, 0)) + ",#900002);\n" + Id(rung(i)) + "=EDGE_CURVE(''," +
+            Id(vertex(i, 0)) + "," + Id(vertex(i, 1)) + "," + Id(rung(i) + 1) + ",.T.);\n";
+  }
+  for (long i = 0; i < n; ++i) {
+    for (long j = 0; j < 2; ++j)
+      text += Id(rail(i, j) + 1) + "=LINE(''," + Id(point(i, j)) + ",#900001);\n" + Id(rail(i, j)) + "=EDGE_CURVE(''," +
+              Id(vertex(i, j)) + "," + Id(vertex(i + 1, j)) + "," + Id(rail(i, j) + 1) + ",.T.);\n";
+    const long at = 5000000 + 8 * i;
+    text += Id(at) + "=ORIENTED_EDGE('',*,*," + Id(rail(i, 0)) + ",.T.);\n" + Id(at + 1) + "=ORIENTED_EDGE('',*,*," +
+            Id(rung(i + 1)) + ",.T.);\n" + Id(at + 2) + "=ORIENTED_EDGE('',*,*," + Id(rail(i, 1)) + ",.F.);\n" +
+            Id(at + 3) + "=ORIENTED_EDGE('',*,*," + Id(rung(i)) + ",.F.);\n" + Id(at + 4) + "=EDGE_LOOP('',(" + Id(at) +
+            "," + Id(at + 1) + "," + Id(at + 2) + "," + Id(at + 3) + "));\n" + Id(at + 5) + "=FACE_OUTER_BOUND(''," +
+            Id(at + 4) + ",.T.);\n" + Id(at + 6) + "=ADVANCED_FACE('',(" + Id(at + 5) + "),#900003,.T.);\n";
+    faces += (i > 0 ? "," : "") + Id(at + 6);
+  }
+  text += "#900004=OPEN_SHELL('',(" + faces + "));\n#900005=SHELL_BASED_SURFACE_MODEL('strip',(#900004));\n";
+  return ExampleBlockWith("#130=ADVANCED_BREP_SHAPE_REPRESENTATION('block',(#129,#127),#13);",
+                          "#130=MANIFOLD_SURFACE_SHAPE_REPRESENTATION('block',(#129,#900005),#13);", text);
+}
+
+struct GrowthCase {
+  const char* name;
+  std::string (*make)(int n);
+  int n;  // the smaller size; the larger is four times it
+  // The reader's count of the work the file's kind once made quadratic.
+  std::size_t (*work)(const STEP2VOD& reader);
+  int faces;  // read at either size: the count at n, and per n more
+};
+
+void PrintTo(const GrowthCase& c, std::ostream* out) { *out << c.name; }
+
+// Each was quadratic: a representation listed once by a search of the list so
+// far, the assembly's items searched for each placement's item, the plane's
+// users looked through for each of its faces (4n took 9 to 16 times n).
+const GrowthCase kGrowthCases[] = {
+    {"RelationshipChain", [](int n) { return RelationshipChain(n, false); }, 500,
+     [](const STEP2VOD& reader) { return reader.Walk.ShapeListingWork; }, 6},
+    {"RelationshipChainWithTransformations", [](int n) { return RelationshipChain(n, true); }, 500,
+     [](const STEP2VOD& reader) { return reader.Walk.ShapeListingWork; }, 6},
+    {"PartPlacedManyTimes", BlockPlacedNTimes, 250, [](const STEP2VOD& reader) { return reader.Walk.ItemLookupWork; },
+     6},
+    {"FacesOnOnePlane", FacesOnOnePlane, 250, [](const STEP2VOD& reader) { return reader.Shape.SurfaceStyleWork; }, -1},
+};
+
+class ReadGrowth : public ::testing::TestWithParam<GrowthCase> {};
+
+// The reader's work on the kind of file, counted (not timed): at four times
+// the input about four times the work, not sixteen; and at least a step for
+// each link, placement or face, so that the count is the one that was once
+// quadratic.
+TEST_P(ReadGrowth, FourTimesTheInputTakesAboutFourTimesTheWork) {
+  const GrowthCase& c = GetParam();
+  std::size_t work[2] = {};
+  for (const int size : {0, 1}) {
+    const int n = size == 0 ? c.n : 4 * c.n;
+    TestFolder folder;
+    const std::string text = c.make(n);
+    ASSERT_FALSE(text.empty()) << "the example block changed";
+    work[size] = WorkOfARead(folder.Write("in.stp", text), c.faces > 0 ? c.faces : n, c.work);
+  }
+  EXPECT_GE(work[0], static_cast<std::size_t>(c.n));
+  EXPECT_LT(work[1], 5 * work[0]) << work[0] << " then " << work[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(LongInputs, ReadGrowth, ::testing::ValuesIn(kGrowthCases),
+                         [](const ::testing::TestParamInfo<GrowthCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
