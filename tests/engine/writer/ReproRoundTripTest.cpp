@@ -90,8 +90,10 @@ INSTANTIATE_TEST_SUITE_P(Repro, ReproRoundTrip, ::testing::ValuesIn(kReproFiles)
 // long, every point moved by `at` mm along each axis and the block's far
 // corners at x = `far_x` (before the move). A length below the rounding of
 // coordinates at `at` leaves the line's two ends at one point.
+std::string ShortLineSource() { return writer_test::SharedDir() + "/repro/translator7/short_line.stp"; }
+
 std::string ShortLineVariant(const std::string& folder, double length, double at, double far_x) {
-  std::ifstream in(writer_test::SharedDir() + "/repro/translator7/short_line.stp", std::ios::binary);
+  std::ifstream in(ShortLineSource(), std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (text.empty()) return "";
   const auto number = [](double value) {
@@ -140,7 +142,7 @@ TEST_P(ShortLineRoundTrip, OpenCascadeReadsTheWrittenBlockAsTheSource) {
   const ShortLine& c = GetParam();
   ScratchFolder folder;
   const std::string source = ShortLineVariant(folder.path(), c.length, c.at, c.far_x);
-  if (source.empty()) SHARED_DATA_ABSENT() << "repro/translator7/short_line.stp";
+  if (source.empty()) SHARED_DATA_ABSENT() << ShortLineSource();
   auto run = RunProgram(STEP2GAV_PATH, {"-i" + source, "-oin.gav"}, folder.path());
   ASSERT_EQ(run.exit_status, 0) << run.console;
   EXPECT_EQ(run.console.find("ERROR"), std::string::npos) << run.console;
