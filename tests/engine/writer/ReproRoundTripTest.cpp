@@ -55,6 +55,19 @@ const std::vector<ReproFile> kReproFiles = {
     {"translator8/short_line_1e-9.stp", "a block with one edge split off as a line of 1e-9 mm"},
 };
 
+// What Open CASCADE reads of the written file is what it reads of the
+// source (returned).
+OcctShape ExpectReadAsTheSource(const std::string& source, const std::string& written_file) {
+  const OcctShape expected = ReadWithOpenCascade(source);
+  const OcctShape written = ReadWithOpenCascade(written_file);
+  EXPECT_TRUE(expected.read && written.read);
+  EXPECT_EQ(written.counts, expected.counts);
+  EXPECT_TRUE(written.valid);
+  EXPECT_NEAR(written.area, expected.area, 1e-5 * expected.area);
+  EXPECT_NEAR(written.volume, expected.volume, 1e-5 * std::abs(expected.volume) + 1e-9);
+  return expected;
+}
+
 class ReproRoundTrip : public ::testing::TestWithParam<ReproFile> {};
 
 TEST_P(ReproRoundTrip, OpenCascadeReadsTheWrittenFileAsTheSource) {
@@ -68,13 +81,7 @@ TEST_P(ReproRoundTrip, OpenCascadeReadsTheWrittenFileAsTheSource) {
   run = RunProgram(GAV2STEP_PATH, {"-iin.gav", "-o" + out}, folder.path());
   ASSERT_EQ(run.exit_status, 0) << run.console;
 
-  const OcctShape expected = ReadWithOpenCascade(source);
-  const OcctShape written = ReadWithOpenCascade(out);
-  ASSERT_TRUE(expected.read && written.read);
-  EXPECT_EQ(written.counts, expected.counts);
-  EXPECT_TRUE(written.valid);
-  EXPECT_NEAR(written.area, expected.area, 1e-5 * expected.area);
-  EXPECT_NEAR(written.volume, expected.volume, 1e-5 * std::abs(expected.volume) + 1e-9);
+  ExpectReadAsTheSource(source, out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Repro, ReproRoundTrip, ::testing::ValuesIn(kReproFiles),
@@ -154,14 +161,7 @@ TEST_P(ShortLineRoundTrip, OpenCascadeReadsTheWrittenBlockAsTheSource) {
   run = RunProgram(GAV2STEP_PATH, {"-iin.gav", "-o" + out}, folder.path());
   ASSERT_EQ(run.exit_status, 0) << run.console;
 
-  const OcctShape expected = ReadWithOpenCascade(source);
-  const OcctShape written = ReadWithOpenCascade(out);
-  ASSERT_TRUE(expected.read && written.read);
-  ASSERT_EQ(expected.counts[0], 1);
-  EXPECT_EQ(written.counts, expected.counts);
-  EXPECT_TRUE(written.valid);
-  EXPECT_NEAR(written.area, expected.area, 1e-5 * expected.area);
-  EXPECT_NEAR(written.volume, expected.volume, 1e-5 * expected.volume);
+  EXPECT_EQ(ExpectReadAsTheSource(source, out).counts[0], 1);
 }
 
 // Lengths 0 .. 0.005 mm at the origin, 1, 1e3 and 1e6 mm: the two ends are
