@@ -13,6 +13,14 @@
 
 struct ko_QnStepToGavOpt;
 
+// Whether a line's two vertices (file units) are one point: nearer than the
+// rounding of coordinates as large as the model's largest (a few units in the
+// last place), or than a line the kernel hardly makes (1e-11). The model's
+// magnitude, not the two points', keeps the bound where a point's coordinates
+// are all near 0; a thousandth of the uncertainty caps it, far below any
+// real edge (an edge shorter than the uncertainty still has length).
+bool VerticesAtOnePoint(const double* p1, const double* p2, double model_magnitude, double uncertainty);
+
 // Edges of the representation being read, made or converted once for all
 // the faces that share them.
 class EdgeCaches {
@@ -50,6 +58,11 @@ class EdgeCaches {
   std::unordered_map<const stp_vertex_point*, stp_vertex_point*> VertexStandIns;
   // Edges of no length already named as left out of their loops.
   std::unordered_set<const RoseObject*> ZeroLengthEdgesNamed;
+  // The largest coordinate of the design's vertex points (file units), found
+  // on the first ask; a design is forgotten before it is deleted.
+  double VertexMagnitude(const RoseDesign* design);
+  void ForgetDesign(const RoseDesign* design) { vertex_magnitudes_.erase(design); }
+  void ForgetDesigns() { vertex_magnitudes_.clear(); }
 
   // An end of an edge's curve farther from its vertex than the tolerance in
   // force, after that tolerance was reset below the file's: the widest of
@@ -68,4 +81,5 @@ class EdgeCaches {
     double box[6] = {0, 0, 0, 0, 0, 0};
   };
   std::unordered_map<const RoseObject*, ConvertedEdgeCurve> converted_;
+  std::unordered_map<const RoseDesign*, double> vertex_magnitudes_;
 };

@@ -396,12 +396,14 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
     RoseDesign* design;
     RoseDesign* outer;
     PreScanRecord& record;
+    EdgeCaches& edges;
     ~ReleaseDesign() {
+      edges.ForgetDesign(design);
       if (design != nullptr) toolkit.deleteDesign(design);
       toolkit.currentDesign(outer);
       FreePreScanTable(&record);
     }
-  } release_design{toolkit, design, outer_design, record};
+  } release_design{toolkit, design, outer_design, record, Edges};
 
   bool read = false;
   if (design == nullptr) {

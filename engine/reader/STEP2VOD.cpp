@@ -651,6 +651,7 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
                      static_cast<unsigned long>(Progress.TotalEntityCount < 0 ? 0 : Progress.TotalEntityCount));
   ReportTranslateProgress(this, 75);
   ReportMessage("Translating", 1, "finished translation");
+  Edges.ForgetDesigns();
   try {
     toolkit.deleteAllDesigns();
   } catch (const std::exception&) {

@@ -144,20 +144,11 @@ std::vector<EdgeCaches::FarEnd> FindFarEnds(GeometryReading& geometry, const ko_
   return found;
 }
 
-// Whether two points are one but for the rounding of their coordinates: a
-// few units in the last place of the largest. The file's uncertainty is no
-// measure of this: an edge shorter than it still has length.
-bool AtOnePoint(const double* p1, const double* p2) {
-  constexpr double kRounding = 64.0 * std::numeric_limits<double>::epsilon();
-  double magnitude = 0.0;
-  for (int k = 0; k < 3; ++k) magnitude = std::max({magnitude, std::fabs(p1[k]), std::fabs(p2[k])});
-  return vector3::Distance(p1, p2) <= kRounding * magnitude;
-}
-
 // The other end of a line of no length at vertex: a line whose two vertices
 // lie at one point. Such an edge is degenerate, whatever its vector says;
 // null for any other edge.
-stp_vertex_point* ZeroLengthLineEnd(GeometryReading& geometry, const RoseObject* edge, const stp_vertex_point* vertex) {
+stp_vertex_point* ZeroLengthLineEnd(GeometryReading& geometry, EdgeCaches& edges, const RoseObject* edge,
+                                    const stp_vertex_point* vertex) {
   auto* edge_curve = rose_cast<stp_edge_curve>(const_cast<RoseObject*>(edge));
   if (edge_curve == nullptr || rose_cast<stp_line>(edge_curve->edge_geometry()) == nullptr) return nullptr;
   stp_vertex_point* start = VertexPointOf(edge_curve->edge_start());
@@ -166,7 +157,8 @@ stp_vertex_point* ZeroLengthLineEnd(GeometryReading& geometry, const RoseObject*
   double p1[3] = {0.0, 0.0, 0.0};
   double p2[3] = {0.0, 0.0, 0.0};
   if (STEPPoint::LoadPoint(geometry, start->vertex_geometry(), p1) != 0 ||
-      STEPPoint::LoadPoint(geometry, end->vertex_geometry(), p2) != 0 || !AtOnePoint(p1, p2))
+      STEPPoint::LoadPoint(geometry, end->vertex_geometry(), p2) != 0 ||
+      !VerticesAtOnePoint(p1, p2, edges.VertexMagnitude(edge->design()), geometry.Units.UnitPointTolerance))
     return nullptr;
   return vertex == start ? end : start;
 }
@@ -174,7 +166,7 @@ stp_vertex_point* ZeroLengthLineEnd(GeometryReading& geometry, const RoseObject*
 }  // namespace
 
 bool STEP2VOD::IsZeroLengthLine(const RoseObject* edge) {
-  return ZeroLengthLineEnd(Geometry, edge, nullptr) != nullptr;
+  return ZeroLengthLineEnd(Geometry, Edges, edge, nullptr) != nullptr;
 }
 
 stp_vertex_point* STEP2VOD::VertexStandIn(stp_vertex_point* vertex) {
@@ -189,7 +181,7 @@ stp_vertex_point* STEP2VOD::VertexStandIn(stp_vertex_point* vertex) {
     users.clear();
     STEPUtil::CollectUsersOfType(corner[i], "edge_curve", &users);
     for (const RoseObject* user : users) {
-      stp_vertex_point* other = ZeroLengthLineEnd(Geometry, user, corner[i]);
+      stp_vertex_point* other = ZeroLengthLineEnd(Geometry, Edges, user, corner[i]);
       if (other == nullptr || std::find(corner.begin(), corner.end(), other) != corner.end()) continue;
       corner.push_back(other);
     }
@@ -405,6 +397,34 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
   }
   CountTranslatedEntity();
   return made;
+}
+
+bool VerticesAtOnePoint(const double* p1, const double* p2, double model_magnitude, double uncertainty) {
+  constexpr double kRounding = 64.0 * std::numeric_limits<double>::epsilon();
+  // Ten times the kernel's shortest line (1e-12), so that the rounding of a
+  // line's parameters never decides whether it is made.
+  constexpr double kShortestLine = 1e-11;
+  double magnitude = std::fabs(model_magnitude);
+  for (int k = 0; k < 3; ++k) magnitude = std::max({magnitude, std::fabs(p1[k]), std::fabs(p2[k])});
+  // A vertex far out (a damaged one) does not make real edges one point.
+  const double rounding = std::min(kRounding * magnitude, 1e-3 * uncertainty);
+  return vector3::Distance(p1, p2) <= std::max(rounding, kShortestLine);
+}
+
+double EdgeCaches::VertexMagnitude(const RoseDesign* design) {
+  if (design == nullptr) return 0.0;
+  auto [at, inserted] = vertex_magnitudes_.try_emplace(design, 0.0);
+  if (!inserted) return at->second;
+  for (RoseObject* object : design->instancesOf(stp_vertex_point::type())) {
+    const auto* vertex = rose_cast<stp_vertex_point>(object);
+    const auto* point = vertex != nullptr ? rose_cast<stp_cartesian_point>(vertex->vertex_geometry()) : nullptr;
+    if (point == nullptr) continue;
+    double xyz[3] = {0.0, 0.0, 0.0};
+    STEPPoint::GetCoordinates(point, xyz, -1.0);
+    for (const double c : xyz)
+      if (std::isfinite(c)) at->second = std::max(at->second, std::fabs(c));
+  }
+  return at->second;
 }
 
 bool EdgeCaches::GetEdgeCurveBox(GeometryReading& reading, const ko_QnStepToGavOpt* options, stp_edge_curve* edge,

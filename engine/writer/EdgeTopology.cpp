@@ -11,6 +11,7 @@
 namespace {
 
 constexpr std::size_t kNameLimit = 512;
+constexpr double kDefaultTolerance = 0.01;  // mm, as the body's context has it when the body has none
 
 std::string EdgeName(dv_Handle edge, bool attach_key) {
   if (attach_key) {
@@ -51,6 +52,21 @@ bool IsSeamInLoop(dv_Handle use, dv_Handle edge) {
     if (dv_GetUvcEdge(next, &other) == 0 && other == edge) return true;
   }
   return false;
+}
+
+// An edge's vertices bound its line, so the line's vector need only give the
+// direction. A line shorter than the body's uncertainty keeps a vector of
+// length 1: readers take a shorter vector (1e-9) for none, and lose the line
+// and its faces.
+void KeepShortLineReadable(dv_Handle edge, stp_curve* curve) {
+  auto* line = rose_cast<stp_line>(curve);
+  stp_vector* vector = line != nullptr ? line->dir() : nullptr;
+  if (vector == nullptr) return;
+  double tolerance = kDefaultTolerance;
+  dv_Handle body = nullptr;
+  if (dv_GetElementBody(edge, &body) != 0 || body == nullptr || dv_GetBodyTolCoinc(body, &tolerance) != 0)
+    tolerance = kDefaultTolerance;
+  if (vector->magnitude() < tolerance) vector->magnitude(1.0);
 }
 
 }  // namespace
@@ -151,6 +167,7 @@ stp_edge_curve* VOD2STEP::ConvertEdge(dv_Handle edge, dv_Handle use, stp_surface
   if (dv_GetEdgeGeometryPtr(edge, &nurbs) == 0 && nurbs != nullptr)
     curve3d = STEPCurve::CreateCurve(CurrentWriterState.Geometry, nurbs, mask, Options->ForceUnspecifiedCurveForm, "");
   if (curve3d == nullptr) return nullptr;
+  KeepShortLineReadable(edge, curve3d);
   dv_Handle curve_element = nullptr;
   dv_GetEdgeCurve(edge, &curve_element);
   ExportCurveAttributes(curve_element, curve3d, true);

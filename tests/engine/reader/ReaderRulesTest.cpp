@@ -309,3 +309,69 @@ TEST_F(ContextUnits, NullContextGivesMillimetresAndDegrees) {
 }
 
 }  // namespace
+
+// A line's two vertices are one point when nearer than the rounding of the
+// model's coordinates (64 units in the last place of its largest; at most a
+// thousandth of the uncertainty) or than 1e-11, ten times the kernel's
+// shortest line: never a bound of 0, even where both points lie at the
+// origin.
+struct OnePointCase {
+  const char* name;
+  double at;         // both points' coordinates start here
+  double length;     // the second lies this far along x
+  double magnitude;  // the model's largest coordinate
+  bool one_point;
+  double uncertainty = 0.01;
+};
+
+void PrintTo(const OnePointCase& c, std::ostream* out) { *out << c.name; }
+
+class VerticesAtOnePointRule : public ::testing::TestWithParam<OnePointCase> {};
+
+TEST_P(VerticesAtOnePointRule, HoldsUpToTheModelsRounding) {
+  const OnePointCase& c = GetParam();
+  const double p1[3] = {c.at, c.at, c.at};
+  const double p2[3] = {c.at + c.length, c.at, c.at};
+  EXPECT_EQ(VerticesAtOnePoint(p1, p2, c.magnitude, c.uncertainty), c.one_point);
+  EXPECT_EQ(VerticesAtOnePoint(p2, p1, c.magnitude, c.uncertainty), c.one_point);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LengthsAndPositions, VerticesAtOnePointRule,
+    ::testing::Values(OnePointCase{"NoLengthAtTheOrigin", 0, 0, 0, true},
+                      OnePointCase{"CosineOfARightAngleAtTheOrigin", 0, 6.123e-17, 20, true},
+                      OnePointCase{"CosineOfARightAngleInNoModel", 0, 6.123e-17, 0, true},
+                      OnePointCase{"ShortestLineAtTheOrigin", 0, 1e-11, 20, true},
+                      OnePointCase{"PastTheShortestLine", 0, 1.1e-11, 20, false},
+                      OnePointCase{"NanometreAtTheOrigin", 0, 1e-9, 20, false},
+                      OnePointCase{"NanometreAtTheOriginOfAModelOf1e6", 0, 1e-9, 1e6, true},
+                      OnePointCase{"MicrometreAtTheOriginOfAModelOf1e6", 0, 1e-6, 1e6, false},
+                      OnePointCase{"RoundingOf1e3", 1e3, 1.4e-11, 1e3, true},
+                      OnePointCase{"PastTheRoundingOf1e3", 1e3, 1.5e-11, 1e3, false},
+                      OnePointCase{"NanometreAt1e6", 1e6, 1e-9, 0, true},
+                      OnePointCase{"MicrometreAt1e6", 1e6, 1e-6, 0, false},
+                      OnePointCase{"FiveMicrometresAt1", 1, 5e-3, 20, false},
+                      OnePointCase{"CappedByAThousandthOfTheUncertainty", 0, 9e-6, 1e300, true},
+                      OnePointCase{"PastTheCap", 0, 1.1e-5, 1e300, false},
+                      OnePointCase{"CapOfAFineUncertainty", 0, 1e-8, 1e300, false, 1e-6},
+                      OnePointCase{"ShortestLineUnderAFineUncertainty", 0, 1e-11, 1e300, true, 1e-9}),
+    [](const ::testing::TestParamInfo<OnePointCase>& info) { return std::string(info.param.name); });
+
+// The model's magnitude is that of its vertices, wherever the line lies;
+// other points (a placement far away, a control point) do not count.
+TEST(VertexMagnitude, IsTheLargestCoordinateOfTheDesignsVertexPoints) {
+  const StepSnippet step(
+      "#1=CARTESIAN_POINT('',(0.,0.,0.));\n"
+      "#2=CARTESIAN_POINT('',(6.123E-17,0.,0.));\n"
+      "#3=CARTESIAN_POINT('',(20.,-1.E6,5.));\n"
+      "#4=CARTESIAN_POINT('',(1.E9,0.,0.));\n"
+      "#11=VERTEX_POINT('',#1);\n#12=VERTEX_POINT('',#2);\n#13=VERTEX_POINT('',#3);\n"
+      "#20=DIRECTION('',(0.,0.,1.));\n#21=AXIS2_PLACEMENT_3D('',#4,#20,$);\n");
+  EdgeCaches edges;
+  EXPECT_DOUBLE_EQ(edges.VertexMagnitude(step.design()), 1e6);
+  EXPECT_DOUBLE_EQ(edges.VertexMagnitude(nullptr), 0.0);
+  const double origin[3] = {0, 0, 0};
+  const double cosine[3] = {6.123e-17, 0, 0};
+  EXPECT_TRUE(VerticesAtOnePoint(origin, cosine, edges.VertexMagnitude(step.design()), 0.01));
+  edges.ForgetDesign(step.design());
+}

@@ -103,6 +103,47 @@ TEST_F(GeometryWriters, AClosedIsolatedEdgeIsWrittenWholeAndAnOpenOneTrimmed) {
   EXPECT_TRUE(rose_cast<stp_trimmed_curve>(Of("trimmed_curve")[0])->basis_curve()->isa("line"));
 }
 
+// An edge's line takes its ends from its vertices: one shorter than the
+// body's uncertainty (0.01 mm) gets a vector of magnitude 1, which readers
+// take for a direction where they take one of 1e-9 for none. A line trimmed
+// by its parameters (an isolated wire) keeps the segment's length.
+TEST_F(GeometryWriters, AnEdgesLineShorterThanTheUncertaintyHasAVectorOfOne) {
+  struct Case {
+    double length;
+    double magnitude;
+  };
+  const Case cases[] = {{1e-9, 1.0}, {1e-6, 1.0}, {5e-3, 1.0}, {0.02, 0.02}, {7.0, 7.0}};
+  int id = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    const double start[3] = {1e3, 1e3, 1e3};
+    const double end[3] = {1e3 + c.length, 1e3, 1e3};
+    AcHandle line = nullptr;
+    ASSERT_EQ(ac_CreateLine(start, kX, 0.0, end[0] - start[0], &line), 0);
+    NbcHandle straight = nullptr;
+    gm_CnvLineToNURB(line, &straight);
+    nfFreGeo(&line);
+    const dv_Handle edge = AddEdge(straight, start, end, id += 10);
+
+    VOD2STEP writer(&options_, nullptr, nullptr);
+    stp_edge_curve* written = writer.ConvertEdge(edge, nullptr, nullptr);
+    ASSERT_NE(written, nullptr);
+    auto* as_line = rose_cast<stp_line>(written->edge_geometry());
+    ASSERT_NE(as_line, nullptr);
+    EXPECT_NEAR(as_line->dir()->magnitude(), c.magnitude, 1e-9 * c.magnitude);
+    double from[3];
+    STEPPoint::GetCoordinates(as_line->pnt(), from, 0.0);
+    EXPECT_DOUBLE_EQ(from[0], start[0]);
+  }
+  const std::size_t edge_lines = Of("line").size();
+  std::vector<dv_Handle> handles;
+  VOD2STEP writer(&options_, nullptr, nullptr);
+  ASSERT_NE(writer.ConvertIsolatedWires(body_, &handles), nullptr);
+  const std::vector<RoseObject*> lines = Of("line");
+  ASSERT_EQ(lines.size(), 2 * edge_lines);
+  EXPECT_NEAR(rose_cast<stp_line>(lines[edge_lines])->dir()->magnitude(), 1e-9, 1e-13);
+}
+
 TEST_F(GeometryWriters, NoEmptySetIsWritten) {
   VOD2STEP writer(&options_, nullptr, nullptr);
   std::vector<dv_Handle> handles;
