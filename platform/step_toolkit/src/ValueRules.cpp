@@ -228,9 +228,16 @@ void RoseValueChecker::value(const RoseObject* o, unsigned slot, const RoseValue
         wrong = v.obj != nullptr && !accepts(rule, v.obj);
       } else if (v.kind == RoseValueKind::Typed || v.kind == RoseValueKind::Boxed) {
         // A typed value names its member.
-        const RoseTypeInfo* typed = v.kind == RoseValueKind::Typed ? m_schema.typeInfo(int(v.aux)) : nullptr;
-        wrong = !m_schema.selectAccepts(
-            *rule.info, typed ? std::string_view(typed->name) : std::string_view(rose_lower(v.boxed->typeName)));
+        if (v.kind == RoseValueKind::Typed) {
+          const uint64_t key = uint64_t(uint32_t(rule.info->index)) << 32 | 0x80000000u | v.aux;
+          auto it = m_selectAccepts.find(key);
+          if (it == m_selectAccepts.end())
+            it = m_selectAccepts.emplace(key, m_schema.selectAccepts(*rule.info, m_schema.typeInfo(int(v.aux))->name))
+                     .first;
+          wrong = !it->second;
+        } else {
+          wrong = !m_schema.selectAccepts(*rule.info, rose_lower(v.boxed->typeName));
+        }
       } else {
         wrong = (rule.plain & plainKind(v)) == 0;
       }

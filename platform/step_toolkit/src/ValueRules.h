@@ -153,11 +153,12 @@ class RoseValueChecker {
   const RoseEntityType* m_lastType = nullptr;  // instances of a type come in runs
   const std::vector<const RoseValueRule*>* m_lastRules = nullptr;
   bool m_lastForeign = false;
-  std::vector<uint8_t> m_foreign;                      // by type number: 0 unknown, 1 of a protocol, 2 of none
-  std::vector<uint8_t> m_typeState;                    // by type number: 0 unknown, 1 checked, 2 not checked
-  std::unordered_map<uint64_t, bool> m_selectAccepts;  // select index << 32 | type number
-  std::unordered_map<uint64_t, bool> m_itemKnown;      // enumeration index << 48 | interned item
-  std::unordered_map<uint64_t, size_t> m_findingOf;    // type number, slot, damage
+  std::vector<uint8_t> m_foreign;    // by type number: 0 unknown, 1 of a protocol, 2 of none
+  std::vector<uint8_t> m_typeState;  // by type number: 0 unknown, 1 checked, 2 not checked
+  // select index << 32 | entity type number, or | 1 << 31 | defined type index for a typed value
+  std::unordered_map<uint64_t, bool> m_selectAccepts;
+  std::unordered_map<uint64_t, bool> m_itemKnown;    // enumeration index << 48 | interned item
+  std::unordered_map<uint64_t, size_t> m_findingOf;  // type number, slot, damage
   std::vector<Finding> m_findings;
   size_t m_findingCount = 0;  // damaged values noted
 };
