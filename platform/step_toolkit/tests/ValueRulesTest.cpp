@@ -4,7 +4,6 @@
 // entity types no protocol declares.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,22 +15,9 @@ using step_test::p21;
 
 // The reader's messages on `data`, one a line.
 std::string messagesOf(const std::string& data) {
-  RoseErrorReporter& reporter = *RoseContext::instance().errorReporter();
-  const int savedSeverity = reporter.minimumSeverity();
-  FILE* savedStream = reporter.stream();
-  FILE* log = std::tmpfile();
-  if (!log) return "no temporary file for the messages";
-  reporter.stream(log);
-  reporter.minimumSeverity(1);
+  step_test::CapturedMessages messages;
   RoseReadResult r = RoseP21Reader::readBuffer(p21(data), "t.stp");
-  reporter.stream(savedStream);
-  reporter.minimumSeverity(savedSeverity);
-  std::string text = r.design ? "" : "no design\n";
-  std::rewind(log);
-  char line[4096];
-  while (std::fgets(line, sizeof line, log)) text += line;
-  std::fclose(log);
-  return text;
+  return (r.design ? "" : "no design\n") + messages.lines();
 }
 
 struct RuleCase {
