@@ -51,6 +51,15 @@ const RuleCase kRuleCases[] = {
       "POINT: 1 instance (#1)",
       "CARTESIAN_PIONT: an entity type the schema does not hold, not read: 1 instance (#2)"}},
     {"EntityClean", "#1=VERTEX_POINT('',#2);#2=CARTESIAN_POINT('',(0.,0.,0.));", {}, "VERTEX_POINT.vertex_geometry"},
+    // One entity of the protocols the schema does not describe: any reference but to a type of none.
+    {"UndescribedEntityNumber",
+     "#1=CURVE_STYLE_RENDERING(.CONSTANT_COLOUR.,7.);",
+     {"CURVE_STYLE_RENDERING.rendering_properties holds a number where the schema allows a reference: 1 instance "
+      "(#1)"}},
+    {"UndescribedEntityClean",
+     "#1=CURVE_STYLE_RENDERING(.CONSTANT_COLOUR.,#2);#2=SURFACE_RENDERING_PROPERTIES($);",
+     {},
+     "CURVE_STYLE_RENDERING.rendering_properties"},
     // A SELECT of entities.
     {"SelectOfEntitiesNumber",
      "#1=STYLED_ITEM('',(),7.);",
