@@ -334,12 +334,13 @@ INSTANTIATE_TEST_SUITE_P(Files, LossesElsewhere, ::testing::ValuesIn(kElsewhereC
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Damage the schema tells, whichever loader reads the instance (or none):
-// the toolkit names each kind once per entity type and attribute. The shared
-// reliability7 files are damaged in one attribute each (a row may damage
+// the toolkit names each kind once per entity type and attribute, and each
+// entity type no protocol declares. The shared reliability7 and reliability8
+// files are damaged in one attribute or type name each (a row may damage
 // another: its line replaced).
 struct SchemaDamageCase {
   const char* name;
-  const char* file;  // "s1/..." is the HEAD file of its assembly folder
+  const char* file;  // under repro/; ".../s1/..." is the HEAD file of its assembly folder
   bool pmi;          // read with the PMI kinds on
   int exit_status;
   std::vector<std::string> shown;
@@ -351,7 +352,7 @@ void PrintTo(const SchemaDamageCase& c, std::ostream* out) { *out << c.name; }
 
 const SchemaDamageCase kSchemaDamageCases[] = {
     {"TessellatedRepresentationItemsEmpty",
-     "tess-rep-items-empty.stp",
+     "reliability7/tess-rep-items-empty.stp",
      false,
      30,
      {"WARNING: in.stp: TESSELLATED_SHAPE_REPRESENTATION.items has fewer elements than the schema's bound of 1: 1 "
@@ -359,7 +360,7 @@ const SchemaDamageCase kSchemaDamageCases[] = {
       "WARNING: tessellated_shape_representation #30 has no items (items is an empty list): it is not read",
       kShellGone}},
     {"FacetedRepresentationItemsEmpty",
-     "faceted-rep-items-empty.stp",
+     "reliability7/faceted-rep-items-empty.stp",
      false,
      30,
      {"WARNING: in.stp: FACETED_BREP_SHAPE_REPRESENTATION.items has fewer elements than the schema's bound of 1: 1 "
@@ -367,12 +368,12 @@ const SchemaDamageCase kSchemaDamageCases[] = {
       "WARNING: faceted_brep_shape_representation #70 has no items (items is an empty list): it is not read",
       kShellGone}},
     {"PolyLoopPointUnset",
-     "polyloop-point-unset.stp",
+     "reliability7/polyloop-point-unset.stp",
      false,
      0,
      {"WARNING: in.stp: POLY_LOOP.polygon has an unset element: 1 instance (#90)"}},
     {"PolyLoopPointOfAnotherKind",
-     "polyloop-point-unset.stp",
+     "reliability7/polyloop-point-unset.stp",
      false,
      0,
      {"WARNING: in.stp: POLY_LOOP.polygon holds a reference to DIRECTION where the schema allows a reference to "
@@ -380,60 +381,125 @@ const SchemaDamageCase kSchemaDamageCases[] = {
      "#90=POLY_LOOP('',(#110,$,#112,#111));",
      "#90=POLY_LOOP('',(#110,#53,#112,#111));"},
     {"DocumentReferenceDocumentUnset",
-     "s1/HEAD-adr-document-unset.stp",
+     "reliability7/s1/HEAD-adr-document-unset.stp",
      false,
      0,
      {"WARNING: HEAD.stp: APPLIED_DOCUMENT_REFERENCE.assigned_document is unset, which the schema requires: 1 "
       "instance (#37)"}},
     {"DocumentReferenceItemOfAnotherKind",
-     "s1/HEAD-adr-item-wrongkind.stp",
+     "reliability7/s1/HEAD-adr-item-wrongkind.stp",
      false,
      0,
      {"WARNING: HEAD.stp: APPLIED_DOCUMENT_REFERENCE.items holds a reference to PLANE_ANGLE_MEASURE_WITH_UNIT where "
       "the schema allows a DOCUMENT_REFERENCE_ITEM: 1 instance (#37)"}},
     {"TessellatedCurveCoordinatesUnset",
-     "pmi-tess-curve-coords-unset.stp",
+     "reliability7/pmi-tess-curve-coords-unset.stp",
      true,
      0,
      {"WARNING: in.stp: TESSELLATED_CURVE_SET.coordinates is unset, which the schema requires: 1 instance (#457)"}},
     {"CurveSetElementsEmpty",
-     "curve-set-elements-empty.stp",
+     "reliability7/curve-set-elements-empty.stp",
      false,
      0,
      {"WARNING: in.stp: GEOMETRIC_CURVE_SET.elements has fewer elements than the schema's bound of 1: 1 instance "
       "(#212)"}},
     {"MappedItemTargetUnset",
-     "mapped-item-target-unset.stp",
+     "reliability7/mapped-item-target-unset.stp",
      false,
      0,
      {"WARNING: in.stp: MAPPED_ITEM.mapping_target is unset, which the schema requires: 1 instance (#32)"}},
     {"UnitPrefixANumber",
-     "unit-prefix-number.stp",
+     "reliability7/unit-prefix-number.stp",
      false,
      0,
      {"WARNING: in.stp: SI_UNIT.prefix holds a number where the schema allows an enumeration of SI_PREFIX: 1 "
       "instance (#9)"}},
     {"OrientationUnset",
-     "bool-unset.stp",
+     "reliability7/bool-unset.stp",
      false,
      0,
      {"WARNING: in.stp: FACE_OUTER_BOUND.orientation is unset, which the schema requires: 1 instance (#49)"}},
     {"StylesUnset",
-     "style-styles-unset.stp",
+     "reliability7/style-styles-unset.stp",
      false,
      0,
      {"WARNING: in.stp: STYLED_ITEM.styles is unset, which the schema requires: 1 instance (#17)"}},
+    // A value none of a SELECT's members takes.
+    {"StyleANumber",
+     "reliability8/psa-style-number.stp",
+     false,
+     0,
+     {"WARNING: in.stp: PRESENTATION_STYLE_ASSIGNMENT.styles holds a number where the schema allows a "
+      "PRESENTATION_STYLE_SELECT: 1 instance (#16)"}},
+    {"StyledItemAString",
+     "reliability8/styled-item-string.stp",
+     false,
+     0,
+     {"WARNING: in.stp: STYLED_ITEM.item holds a string where the schema allows a STYLED_ITEM_TARGET: 1 instance "
+      "(#229)"}},
+    {"LayerItemANumber",
+     "reliability8/layer-item-number.stp",
+     false,
+     0,
+     {"WARNING: in.stp: PRESENTATION_LAYER_ASSIGNMENT.assigned_items holds a number where the schema allows a "
+      "LAYERED_ITEM: 1 instance (#221)"}},
+    {"ShapeDefinitionAString",
+     "reliability8/sdr-definition-string.stp",
+     false,
+     0,
+     {"WARNING: in.stp: SHAPE_DEFINITION_REPRESENTATION.definition holds a string where the schema allows a "
+      "REPRESENTED_DEFINITION: 1 instance (#16)"}},
+    {"DocumentReferenceItemANumber",
+     "reliability8/s1/HEAD-adr-item-number.stp",
+     false,
+     0,
+     {"WARNING: HEAD.stp: APPLIED_DOCUMENT_REFERENCE.items holds a number where the schema allows a "
+      "DOCUMENT_REFERENCE_ITEM: 1 instance (#77)"},
+     "#77=APPLIED_DOCUMENT_REFERENCE(#73,'',(#70))",
+     "#77=APPLIED_DOCUMENT_REFERENCE(#73,'',(7.))"},
+    // Entity types no protocol declares, and references to them.
+    {"StyledItemMisspelt",
+     "reliability8/styled-item-misspelt.stp",
+     false,
+     0,
+     {"WARNING: in.stp: STYLED_ITME: an entity type the schema does not hold, not read: 1 instance (#229)"}},
+    {"PointMisspelt",
+     "reliability8/styled-item-misspelt.stp",
+     false,
+     0,
+     {"WARNING: in.stp: CARTESIAN_PIONT: an entity type the schema does not hold, not read: 1 instance (#15)",
+      "WARNING: in.stp: VERTEX_POINT.vertex_geometry holds a reference to CARTESIAN_PIONT where the schema allows a "
+      "reference to POINT: 1 instance (#16)"},
+     "#15=CARTESIAN_POINT(",
+     "#15=CARTESIAN_PIONT("},
+    {"ColourMisspelt",
+     "../corpus/brlcad/ap242_tessellated.stp",
+     false,
+     0,
+     {"WARNING: in.stp: COLOUR_RBG: an entity type the schema does not hold, not read: 1 instance (#10)",
+      "WARNING: in.stp: FILL_AREA_STYLE_COLOUR.fill_colour holds a reference to COLOUR_RBG where the schema allows a "
+      "reference to COLOUR: 1 instance (#11)"},
+     "#10=COLOUR_RGB(",
+     "#10=COLOUR_RBG("},
+    {"UsageMisspelt",
+     "../corpus/brlcad/ap203e2_mapped_assembly.stp",
+     false,
+     0,
+     {"WARNING: in.stp: NEXT_ASSEMBLY_USAGE_OCCURENCE: an entity type the schema does not hold, not read: 1 "
+      "instance (#25)"},
+     "#25=NEXT_ASSEMBLY_USAGE_OCCURRENCE(",
+     "#25=NEXT_ASSEMBLY_USAGE_OCCURENCE("},
 };
 
 class SchemaDamage : public ::testing::TestWithParam<SchemaDamageCase> {};
 
 TEST_P(SchemaDamage, IsNamedInBothLogs) {
   const SchemaDamageCase& c = GetParam();
-  const fs::path input = pellam_test::SharedDir() / "repro" / "reliability7" / c.file;
+  const fs::path input = pellam_test::SharedDir() / "repro" / c.file;
   if (!fs::exists(input)) SHARED_DATA_ABSENT() << input;
   ScratchFolder folder;
   std::string name = "in.stp";
-  if (std::string(c.file).rfind("s1/", 0) == 0) {
+  if (std::string(c.file).find("/s1/") != std::string::npos) {
     const fs::path assembly = pellam_test::SharedDir() / "corpus" / "stepcode" / "s1-c5-214";
     if (!fs::exists(assembly)) SHARED_DATA_ABSENT() << assembly;
     for (const auto& entry : fs::directory_iterator(assembly))

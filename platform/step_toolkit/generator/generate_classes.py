@@ -344,10 +344,14 @@ class Gen:
         for n in self.complex_names:
             t.append(f"    {{\"{n}\", \"{','.join(self.s.complex[n])}\"}},")
         t.append("};")
+        t.append("const char* const kProtocolEntities[] = {")
+        for n in self.protocol_entities:
+            t.append(f"    \"{n}\",")
+        t.append("};")
         t.append("}  // namespace")
         t.append("")
         t.append("const RoseSchemaTables& rose_merged_schema_tables() {")
-        t.append(f"    static const RoseSchemaTables tables{{kEntities, {len(self.entity_names)}, kAttrs, kTypes, {len(self.type_names)}, kComplex, {len(self.complex_names)}}};")
+        t.append(f"    static const RoseSchemaTables tables{{kEntities, {len(self.entity_names)}, kAttrs, kTypes, {len(self.type_names)}, kComplex, {len(self.complex_names)}, kProtocolEntities, {len(self.protocol_entities)}}};")
         t.append("    return tables;")
         t.append("}")
         open(os.path.join(outdir, "stp_schema_tables.cpp"), "w").write("\n".join(t) + "\n")
@@ -355,7 +359,11 @@ class Gen:
 
 def main(schema_path, outdir):
     os.makedirs(outdir, exist_ok=True)
-    Gen(ex.parse_exs(schema_path)).emit(outdir)
+    gen = Gen(ex.parse_exs(schema_path))
+    # Sorted, so the toolkit finds a name by binary search.
+    names = os.path.join(os.path.dirname(schema_path), "protocol_entities.txt")
+    gen.protocol_entities = sorted(l.strip() for l in open(names) if l.strip() and not l.startswith("#"))
+    gen.emit(outdir)
 
 
 if __name__ == "__main__":

@@ -5,7 +5,8 @@ Usage: check_schema.py <schema .exs> <seed list> <express dir>
 Every entity must match one protocol exactly (supertypes in order, explicit
 attribute names and types in order, derived redeclarations); SELECT members
 and ENUMERATION items must come from the protocols, items in their order;
-every seed name must be in the schema. Exits 77 (skipped) without the EXPRESS folder,
+every seed name must be in the schema; protocol_entities.txt beside the
+schema names every entity type of the protocols, no other. Exits 77 (skipped) without the EXPRESS folder,
 1 instead when PELLAM_REQUIRE_SHARED is set (as in CI);
 $PELLAM_SHARED_DIR/express, when that variable is set, replaces the folder given.
 """
@@ -62,6 +63,12 @@ def main(exs_path, seed_path, express_dir):
                 problems.append(f"{name}: ENUMERATION items out of declaration order")
         elif not any(c.body == t.body for c in candidates):
             problems.append(f"{name}: underlying type differs")
+    listed = [l.strip() for l in open(os.path.join(os.path.dirname(exs_path), "protocol_entities.txt"))
+              if l.strip() and not l.startswith("#")]
+    declared = sorted(set(n for r in refs for n in r.entities))
+    if listed != declared:
+        problems.append("protocol_entities.txt: not the sorted entity names of the protocols: "
+                        f"{sorted(set(declared) - set(listed))[:5]} missing, {sorted(set(listed) - set(declared))[:5]} extra")
     for name, parts in ours.complex.items():
         for p in parts:
             if p not in ours.entities:

@@ -5,7 +5,8 @@ Usage: extract_schema.py <express dir> <seed list> <output .exs>
 The seed list names the entity and defined types the system reads, tests or
 creates; their supertypes and the defined, SELECT and ENUMERATION types their
 attributes use are added. Newer protocols win when a name is declared twice;
-SELECT members are the union over all protocols.
+SELECT members are the union over all protocols. Beside the output goes
+protocol_entities.txt: every entity type the protocols declare, by name.
 """
 import os
 import re
@@ -93,6 +94,19 @@ def main(express_dir, seed_path, out_path):
         out.write("\n")
         for name in sorted(complexes):
             out.write(f"COMPLEX {name} = ({', '.join(sorted(complexes[name]))});\n")
+    write_entity_names(schemas, os.path.join(os.path.dirname(out_path), "protocol_entities.txt"))
+
+
+def entity_names(schemas):
+    return sorted(set(n for s in schemas for n in s.entities))
+
+
+def write_entity_names(schemas, path):
+    with open(path, "w") as out:
+        out.write("# Every entity type the protocols declare: an instance of a type not\n"
+                  "# listed here is of no schema the reader knows. Written by extract_schema.py.\n")
+        for name in entity_names(schemas):
+            out.write(name + "\n")
 
 
 if __name__ == "__main__":

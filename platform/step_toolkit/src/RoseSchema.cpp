@@ -217,7 +217,10 @@ std::unique_ptr<RoseEntityType> RoseTypeFactory::complex(const RoseSchema& schem
 
 // ---- RoseSchema --------------------------------------------------------------
 
-RoseSchema::RoseSchema(std::string name, const RoseSchemaTables& tables) : m_name(std::move(name)) {
+RoseSchema::RoseSchema(std::string name, const RoseSchemaTables& tables)
+    : m_name(std::move(name)),
+      m_protocolEntities(tables.protocolEntities),
+      m_protocolEntityCount(tables.protocolEntityCount) {
   for (int i = 0; i < tables.entityCount; ++i) {
     auto t = std::make_unique<RoseEntityType>();
     t->m_name = tables.entities[i].name;
@@ -322,6 +325,13 @@ bool RoseSchema::selectAccepts(const RoseTypeInfo& select, std::string_view lowe
       return true;
   }
   return false;
+}
+
+bool RoseSchema::protocolHoldsEntity(std::string_view lowerName) const {
+  const char* const* end = m_protocolEntities + m_protocolEntityCount;
+  const char* const* it = std::lower_bound(m_protocolEntities, end, lowerName,
+                                           [](const char* a, std::string_view b) { return std::string_view(a) < b; });
+  return it != end && std::string_view(*it) == lowerName;
 }
 
 bool RoseSchema::selectAcceptsObject(const RoseTypeInfo& select, const RoseEntityType* type, int depth) const {

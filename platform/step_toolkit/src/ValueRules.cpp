@@ -1,5 +1,6 @@
 #include "ValueRules.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -34,9 +35,23 @@ const char* kindText(const RoseValue& v) {
   }
 }
 
+// The bit of RoseValueRule::Plain a plain value is of.
+uint8_t plainKind(const RoseValue& v) {
+  switch (v.kind) {
+    case RoseValueKind::Integer:
+    case RoseValueKind::Real: return RoseValueRule::Number;
+    case RoseValueKind::String: return RoseValueRule::String;
+    case RoseValueKind::Binary: return RoseValueRule::Binary;
+    case RoseValueKind::Enum:
+    case RoseValueKind::Logical: return RoseValueRule::Enumeration;
+    case RoseValueKind::Aggregate: return RoseValueRule::List;
+    default: return 0;
+  }
+}
+
 std::string expectedText(const RoseValueRule& r) {
   switch (r.kind) {
-    case RoseValueRule::Kind::Entity: return "a reference to " + r.entity->upperName();
+    case RoseValueRule::Kind::Entity: return r.entity ? "a reference to " + r.entity->upperName() : "a reference";
     case RoseValueRule::Kind::Select: return "a " + r.info->upper;
     case RoseValueRule::Kind::Enumeration: return "an enumeration of " + r.info->upper;
     case RoseValueRule::Kind::Logical: return "a BOOLEAN or LOGICAL";
@@ -98,24 +113,43 @@ const RoseValueRule* RoseValueChecker::parse(std::string text, bool required, in
           r.kind = RoseValueRule::Kind::Enumeration;
         } else {
           r.kind = RoseValueRule::Kind::Select;
-          r.selectOfEntities = true;
-          for (const std::string& m : info->items) {
-            const RoseEntityType* e = m_schema.findType(m);
-            const RoseTypeInfo* nested = e ? nullptr : m_schema.findTypeInfo(m);
-            if (!e && !(nested && nested->kind == RoseTypeInfo::Kind::Select)) r.selectOfEntities = false;
-            if (nested && nested->kind == RoseTypeInfo::Kind::Select) {
-              const RoseValueRule* inner = parse(m, true, depth + 1);
-              if (inner->kind != RoseValueRule::Kind::Select || !inner->selectOfEntities) r.selectOfEntities = false;
-            }
-          }
+          r.plain = plainKinds(info->name, depth);
         }
+      } else if (m_schema.protocolHoldsEntity(rose_lower(name))) {
+        // An entity the schema does not describe: any reference but one to a type of no protocol.
+        r.kind = RoseValueRule::Kind::Entity;
       }
-      // Other names: entities outside the schema, whose instances are late bound; anything is taken.
+      // Other names: anything is taken.
     }
   }
   m_rules.push_back(r);
   m_byText.emplace(key, &m_rules.back());
   return &m_rules.back();
+}
+
+uint8_t RoseValueChecker::plainKinds(const std::string& name, int depth) {
+  using R = RoseValueRule;
+  const RoseTypeInfo* info = m_schema.findTypeInfo(name);
+  // An entity member (described or not) takes references only.
+  if (!info || depth > kMaxRuleDepth) return 0;
+  switch (info->kind) {
+    case RoseTypeInfo::Kind::Enumeration: return R::Enumeration;
+    case RoseTypeInfo::Kind::Select: {
+      uint8_t kinds = 0;
+      for (const std::string& m : info->items) kinds |= plainKinds(m, depth + 1);
+      return kinds;
+    }
+    case RoseTypeInfo::Kind::Defined: break;
+  }
+  std::string_view s = info->underlying;
+  const std::string_view w = word(s);
+  if (w == "LIST" || w == "SET" || w == "BAG" || w == "ARRAY") return R::List;
+  const std::string_view under = w.substr(0, w.find('('));
+  if (under == "REAL" || under == "INTEGER" || under == "NUMBER") return R::Number;
+  if (under == "STRING") return R::String;
+  if (under == "BINARY") return R::Binary;
+  if (under == "BOOLEAN" || under == "LOGICAL") return R::Enumeration;
+  return plainKinds(std::string(under), depth + 1);
 }
 
 const RoseValueRule* RoseValueChecker::ruleOf(const RoseAttribute& a) {
@@ -126,41 +160,44 @@ const RoseValueRule* RoseValueChecker::ruleOf(const RoseAttribute& a) {
 
 const std::vector<const RoseValueRule*>* RoseValueChecker::rules(const RoseObject* o) {
   const RoseEntityType* t = o->domain();
-  if (t == m_lastType) return o->slotCount() == t->slotCount() ? m_lastRules : nullptr;
-  const uint32_t n = t->number();
-  if (n >= m_typeState.size()) {
-    m_typeState.resize(n + 1, 0);
-    m_byType.resize(n + 1, nullptr);
-  }
-  if (m_typeState[n] == 0) {
-    m_typeState[n] = 2;
-    bool any = false;
-    std::vector<const RoseValueRule*> slots(t->slotCount(), nullptr);
-    for (const RoseEntityPart& p : t->parts()) {
-      // A partial record of another length than its entity's is not checked.
-      if (!p.entity || p.count != p.entity->ownAttributes().size()) continue;
-      for (unsigned k = 0; k < p.count; ++k) {
-        const unsigned slot = p.firstSlot + k;
-        if (slot >= slots.size() || t->slotIsDerived(slot)) continue;
-        slots[slot] = ruleOf(p.entity->ownAttributes()[k]);
-        any = any || slots[slot] != nullptr;
+  if (t != m_lastType) {
+    const uint32_t n = t->number();
+    if (n >= m_typeState.size()) {
+      m_typeState.resize(n + 1, 0);
+      m_byType.resize(n + 1, nullptr);
+    }
+    if (m_typeState[n] == 0) {
+      m_typeState[n] = 2;
+      bool any = false;
+      std::vector<const RoseValueRule*> slots(t->slotCount(), nullptr);
+      for (const RoseEntityPart& p : t->parts()) {
+        // A partial record of another length than its entity's is not checked.
+        if (!p.entity || p.count != p.entity->ownAttributes().size()) continue;
+        for (unsigned k = 0; k < p.count; ++k) {
+          const unsigned slot = p.firstSlot + k;
+          if (slot >= slots.size() || t->slotIsDerived(slot)) continue;
+          slots[slot] = ruleOf(p.entity->ownAttributes()[k]);
+          any = any || slots[slot] != nullptr;
+        }
+      }
+      if (any) {
+        m_typeRules.push_back(std::move(slots));
+        m_byType[n] = &m_typeRules.back();
+        m_typeState[n] = 1;
       }
     }
-    if (any) {
-      m_typeRules.push_back(std::move(slots));
-      m_byType[n] = &m_typeRules.back();
-      m_typeState[n] = 1;
-    }
+    m_lastType = t;
+    m_lastRules = m_typeState[n] == 1 ? m_byType[n] : nullptr;
+    m_lastForeign = foreign(t);
   }
-  m_lastType = t;
-  m_lastRules = m_typeState[n] == 1 ? m_byType[n] : nullptr;
+  if (m_lastForeign) note(o, 0, RoseDamage::UnknownType, RoseValueRule(), RoseValue());
   return o->slotCount() == t->slotCount() ? m_lastRules : nullptr;
 }
 
 bool RoseValueChecker::accepts(const RoseValueRule& rule, const RoseObject* target) {
   if (rule.kind == RoseValueRule::Kind::Entity) return fits(rule, target);
   const RoseEntityType* t = target->domain();
-  if (!t->isKnown()) return true;
+  if (!t->isKnown()) return !foreign(t);
   if (rule.kind != RoseValueRule::Kind::Select) return false;
   const uint64_t key = uint64_t(uint32_t(rule.info->index)) << 32 | t->number();
   auto it = m_selectAccepts.find(key);
@@ -187,10 +224,23 @@ void RoseValueChecker::value(const RoseObject* o, unsigned slot, const RoseValue
     case K::Simple: wrong = v.kind == RoseValueKind::Ref || v.kind == RoseValueKind::Aggregate; break;
     case K::Entity: wrong = v.kind == RoseValueKind::Ref ? v.obj != nullptr && !accepts(rule, v.obj) : true; break;
     case K::Select:
-      if (v.kind == RoseValueKind::Ref)
+      if (v.kind == RoseValueKind::Ref) {
         wrong = v.obj != nullptr && !accepts(rule, v.obj);
-      else if (v.kind != RoseValueKind::Typed && v.kind != RoseValueKind::Boxed)
-        wrong = rule.selectOfEntities;
+      } else if (v.kind == RoseValueKind::Typed || v.kind == RoseValueKind::Boxed) {
+        // A typed value names its member.
+        if (v.kind == RoseValueKind::Typed) {
+          const uint64_t key = uint64_t(uint32_t(rule.info->index)) << 32 | 0x80000000u | v.aux;
+          auto it = m_selectAccepts.find(key);
+          if (it == m_selectAccepts.end())
+            it = m_selectAccepts.emplace(key, m_schema.selectAccepts(*rule.info, m_schema.typeInfo(int(v.aux))->name))
+                     .first;
+          wrong = !it->second;
+        } else {
+          wrong = !m_schema.selectAccepts(*rule.info, rose_lower(v.boxed->typeName));
+        }
+      } else {
+        wrong = (rule.plain & plainKind(v)) == 0;
+      }
       break;
     case K::Enumeration:
       if (v.kind == RoseValueKind::Enum) {
@@ -231,7 +281,8 @@ void RoseValueChecker::aggregate(const RoseObject* o, unsigned slot, const RoseA
     case RoseAggregate::Rep::Integers: {
       // Numbers all: wrong where the elements are references, enumerations or lists.
       const bool wrong = element.kind == K::Entity || element.kind == K::Enumeration || element.kind == K::Logical ||
-                         element.kind == K::Aggregate || (element.kind == K::Select && element.selectOfEntities);
+                         element.kind == K::Aggregate ||
+                         (element.kind == K::Select && !(element.plain & RoseValueRule::Number));
       if (wrong) {
         RoseValue v;
         v.kind = RoseValueKind::Real;
@@ -277,7 +328,12 @@ void RoseValueChecker::note(const RoseObject* o, unsigned slot, RoseDamage what,
   if (it == m_findingOf.end()) {
     Finding f{t, slot, what, 0, {}, {}, {}};
     if (what == RoseDamage::WrongKind) {
-      f.found = v.kind == RoseValueKind::Ref && v.obj ? "a reference to " + v.obj->domain()->upperName() : kindText(v);
+      if (v.kind == RoseValueKind::Ref && v.obj)
+        f.found = "a reference to " + v.obj->domain()->upperName();
+      else if (const char* typed = v.typeName())
+        f.found = "a typed value of " + rose_upper(typed);
+      else
+        f.found = kindText(v);
       f.expected = expectedText(rule);
     } else if (what == RoseDamage::UnknownItem) {
       f.found = "." + std::string(v.s, v.aux) + ".";
@@ -311,7 +367,34 @@ void RoseValueChecker::merge(const RoseValueChecker& other) {
 }
 
 unsigned RoseValueChecker::report(RoseErrorReporter& reporter, const std::string& fileName) const {
+  // Types of no protocol by name: instances of one name may differ in their number of values.
+  std::vector<std::pair<std::string, Finding>> foreign;
   for (const Finding& f : m_findings) {
+    if (f.what != RoseDamage::UnknownType) continue;
+    std::string name;
+    for (const RoseEntityPart& p : f.type->parts())
+      if (!p.entity && !m_schema.protocolHoldsEntity(p.name)) name += (name.empty() ? "" : ", ") + rose_upper(p.name);
+    auto same = std::find_if(foreign.begin(), foreign.end(), [&](const auto& g) { return g.first == name; });
+    if (same == foreign.end()) {
+      foreign.emplace_back(name, f);
+      continue;
+    }
+    same->second.count += f.count;
+    for (uint32_t id : f.first) same->second.first.push_back(id);
+    std::sort(same->second.first.begin(), same->second.first.end());
+    if (same->second.first.size() > kFirstShown) same->second.first.resize(kFirstShown);
+  }
+  auto idList = [](const Finding& f) {
+    std::string ids;
+    for (uint32_t id : f.first) ids += (ids.empty() ? "#" : ", #") + std::to_string(id);
+    if (f.count > f.first.size()) ids += ", ...";
+    return ids;
+  };
+  for (const auto& [name, f] : foreign)
+    reporter.error(ROSE_WARNING, "%s: %s: an entity type the schema does not hold, not read: %zu instance%s (%s)",
+                   fileName.c_str(), name.c_str(), f.count, f.count == 1 ? "" : "s", idList(f).c_str());
+  for (const Finding& f : m_findings) {
+    if (f.what == RoseDamage::UnknownType) continue;
     // The entity type the attribute belongs to as the file names it: the
     // instance's own, or in a complex instance the partial type's.
     std::string where;
@@ -330,12 +413,12 @@ unsigned RoseValueChecker::report(RoseErrorReporter& reporter, const std::string
       case RoseDamage::Short: what = " has fewer elements than the schema's bound of " + f.expected; break;
       case RoseDamage::UnsetElement: what = " has an unset element"; break;
       case RoseDamage::UnknownItem: what = " holds " + f.found + ", which " + f.expected + " does not define"; break;
+      case RoseDamage::UnknownType: break;
     }
-    std::string ids;
-    for (uint32_t id : f.first) ids += (ids.empty() ? "#" : ", #") + std::to_string(id);
-    if (f.count > f.first.size()) ids += ", ...";
     reporter.error(ROSE_WARNING, "%s: %s%s: %zu instance%s (%s)", fileName.c_str(), where.c_str(), what.c_str(),
-                   f.count, f.count == 1 ? "" : "s", ids.c_str());
+                   f.count, f.count == 1 ? "" : "s", idList(f).c_str());
   }
-  return unsigned(m_findings.size());
+  return unsigned(foreign.size() + m_findings.size() -
+                  size_t(std::count_if(m_findings.begin(), m_findings.end(),
+                                       [](const Finding& f) { return f.what == RoseDamage::UnknownType; })));
 }

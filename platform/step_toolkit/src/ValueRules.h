@@ -1,10 +1,13 @@
 // What the schema allows in each attribute of an instance, checked where the
 // reader resolves the instance's references: an unset attribute the schema
 // requires, a value of a kind it does not allow there (a reference to the
-// wrong entity type, a number where a reference or an enumeration belongs),
-// a list shorter than its bound, an unset element and an enumeration item
-// the type does not define. Each kind is tallied per entity type and
-// attribute with the first instance numbers, to be named once per file.
+// wrong entity type, a number where a reference or an enumeration belongs, a
+// value that is none of a SELECT's members), a list shorter than its bound,
+// an unset element and an enumeration item the type does not define. Each
+// kind is tallied per entity type and attribute with the first instance
+// numbers, to be named once per file; so is each instance of an entity type
+// no protocol declares (a misspelt name), and a reference to one is a value
+// of the wrong kind.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -22,16 +25,19 @@ class RoseErrorReporter;
 struct RoseValueRule {
   enum class Kind : uint8_t { Any, Simple, Entity, Select, Enumeration, Logical, Aggregate };
   Kind kind = Kind::Any;
-  bool required = false;          // an unset value is damage
-  bool bounded = false;           // Aggregate: LIST, SET or BAG (an ARRAY's bounds are indices)
-  bool selectOfEntities = false;  // Select: its members are entities only, so no bare value fits
-  uint32_t lower = 0;             // Aggregate: fewest elements
+  bool required = false;  // an unset value is damage
+  bool bounded = false;   // Aggregate: LIST, SET or BAG (an ARRAY's bounds are indices)
+  // Select: the kinds of plain (untyped) value one of its members takes.
+  enum Plain : uint8_t { Number = 1, String = 2, Binary = 4, Enumeration = 8, List = 16 };
+  uint8_t plain = 0;
+  uint32_t lower = 0;  // Aggregate: fewest elements
+  // Entity: null for an entity type of the protocols this schema does not describe.
   const RoseEntityType* entity = nullptr;
   const RoseTypeInfo* info = nullptr;
   const RoseValueRule* element = nullptr;
 };
 
-enum class RoseDamage : uint8_t { Unset, WrongKind, Short, UnsetElement, UnknownItem };
+enum class RoseDamage : uint8_t { Unset, WrongKind, Short, UnsetElement, UnknownItem, UnknownType };
 
 class RoseValueChecker {
  public:
@@ -42,7 +48,8 @@ class RoseValueChecker {
 
   // The rules of `type`'s slots (null: none to check), or null for a type
   // the schema does not describe (late bound) or an instance whose number
-  // of values differs from its type's.
+  // of values differs from its type's. An instance of a type no protocol
+  // declares is noted here.
   const std::vector<const RoseValueRule*>* rules(const RoseObject* o);
   // Checks slot `slot` of `o`, its references resolved, against `rule`:
   // the values clean files hold pass on the slot's tag, or one is-a test.
@@ -116,9 +123,24 @@ class RoseValueChecker {
   }
   bool fits(const RoseValueRule& rule, const RoseObject* target) {
     const RoseEntityType* t = target->domain();
-    // A type the schema does not know all of may be anything.
-    return !t->isKnown() || t->isa(rule.entity);
+    // A type of the protocols the schema does not describe may be anything;
+    // a type of none is nothing.
+    if (!t->isKnown()) return !foreign(t);
+    return !rule.entity || t->isa(rule.entity);
   }
+  // Whether `t` (or a partial type of it) is an entity type no protocol declares.
+  bool foreign(const RoseEntityType* t) {
+    if (t->isKnown()) return false;
+    const uint32_t n = t->number();
+    if (n >= m_foreign.size()) m_foreign.resize(n + 1, 0);
+    if (m_foreign[n] == 0) {
+      m_foreign[n] = 1;
+      for (const RoseEntityPart& p : t->parts())
+        if (!p.entity && !m_schema.protocolHoldsEntity(p.name)) m_foreign[n] = 2;
+    }
+    return m_foreign[n] == 2;
+  }
+  uint8_t plainKinds(const std::string& name, int depth);
   void note(const RoseObject* o, unsigned slot, RoseDamage what, const RoseValueRule& rule, const RoseValue& v);
   const RoseValueRule* ruleOf(const RoseAttribute& a);
   const RoseValueRule* parse(std::string text, bool required, int depth);
@@ -130,10 +152,13 @@ class RoseValueChecker {
   std::deque<std::vector<const RoseValueRule*>> m_typeRules;
   const RoseEntityType* m_lastType = nullptr;  // instances of a type come in runs
   const std::vector<const RoseValueRule*>* m_lastRules = nullptr;
-  std::vector<uint8_t> m_typeState;                    // by type number: 0 unknown, 1 checked, 2 not checked
-  std::unordered_map<uint64_t, bool> m_selectAccepts;  // select index << 32 | type number
-  std::unordered_map<uint64_t, bool> m_itemKnown;      // enumeration index << 48 | interned item
-  std::unordered_map<uint64_t, size_t> m_findingOf;    // type number, slot, damage
+  bool m_lastForeign = false;
+  std::vector<uint8_t> m_foreign;    // by type number: 0 unknown, 1 of a protocol, 2 of none
+  std::vector<uint8_t> m_typeState;  // by type number: 0 unknown, 1 checked, 2 not checked
+  // select index << 32 | entity type number, or | 1 << 31 | defined type index for a typed value
+  std::unordered_map<uint64_t, bool> m_selectAccepts;
+  std::unordered_map<uint64_t, bool> m_itemKnown;    // enumeration index << 48 | interned item
+  std::unordered_map<uint64_t, size_t> m_findingOf;  // type number, slot, damage
   std::vector<Finding> m_findings;
   size_t m_findingCount = 0;  // damaged values noted
 };

@@ -362,7 +362,8 @@ TEST(P21Reader, LongListsReadBackAsWritten) {
     const std::string instances = "#1=HOLDER((" + c.list + "));\n#2=A();\n#3=B();\n#4=C();";
     RoseReadResult r = readText(p21(instances));
     ASSERT_TRUE(r.design) << r.firstError;
-    EXPECT_EQ(r.errors + r.warnings, 0u) << r.firstError;
+    EXPECT_EQ(r.errors, 0u) << r.firstError;
+    EXPECT_EQ(r.warnings, 4u);  // HOLDER, A, B and C: types no protocol declares
     const RoseValue list = first(*r.design)->slot(0);
     ASSERT_EQ(list.kind, RoseValueKind::Aggregate);
     EXPECT_EQ(list.agg->rep(), c.rep);
@@ -393,7 +394,7 @@ TEST(P21Reader, LongListsFailAsShortOnes) {
 
     RoseReadResult none = readText(p21(before + ",#99999999999,#2));\n#2=A();\n#3=B();\n#4=C();"));
     ASSERT_TRUE(none.design) << none.firstError;
-    EXPECT_EQ(none.warnings, 1u);
+    EXPECT_EQ(none.warnings, 5u);  // the reference, and HOLDER, A, B and C: types no protocol declares
     RoseAggregate* list = first(*none.design)->slot(0).agg;
     ASSERT_EQ(list->size(), size_t(count + 2));
     EXPECT_EQ(list->getObject(count), nullptr);

@@ -92,27 +92,16 @@ int recordProgress(RoseDesign* d, unsigned long count) {
 std::string readAndDump(const std::string& text, const RoseP21ReadSplit& split, const std::string& path = "",
                         const RoseReadHooks* hooks = nullptr) {
   RoseP21Reader::split(split);
-  RoseErrorReporter& reporter = *RoseContext::instance().errorReporter();
-  const int savedSeverity = reporter.minimumSeverity();
-  FILE* savedStream = reporter.stream();
-  FILE* log = std::tmpfile();
-  if (!log) return "no temporary file for the messages";
-  reporter.stream(log);
-  reporter.minimumSeverity(1);
+  step_test::CapturedMessages messages;
   g_progress.clear();
   RoseReadResult r =
       path.empty() ? RoseP21Reader::readBuffer(text, "split.stp", hooks) : RoseP21Reader::readFile(path, hooks);
-  reporter.stream(savedStream);
-  reporter.minimumSeverity(savedSeverity);
+  const std::string shown = messages.lines("msg ");
   RoseP21Reader::split(RoseP21ReadSplit());
 
   Dump d;
   d.text = "errors " + std::to_string(r.errors) + " warnings " + std::to_string(r.warnings) + " first '" +
-           r.firstError + "'\n";
-  std::rewind(log);
-  char line[4096];
-  while (std::fgets(line, sizeof line, log)) d.text += "msg " + std::string(line);
-  std::fclose(log);
+           r.firstError + "'\n" + shown;
   for (const std::string& p : g_progress) d.text += "progress " + p + "\n";
   if (!r.design) return d.text + "no design\n";
   for (size_t i = 0; i < r.design->instanceCount(); ++i) {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -61,6 +62,46 @@ class QuietReporter {
 
  private:
   int m_saved;
+};
+
+// Every message of the reporter while it lives, kept to be read once.
+class CapturedMessages {
+ public:
+  CapturedMessages()
+      : m_reporter(*RoseContext::instance().errorReporter()),
+        m_savedSeverity(m_reporter.minimumSeverity()),
+        m_savedStream(m_reporter.stream()),
+        m_log(std::tmpfile()) {
+    if (!m_log) return;
+    m_reporter.stream(m_log);
+    m_reporter.minimumSeverity(1);
+  }
+  ~CapturedMessages() {
+    restore();
+    if (m_log) std::fclose(m_log);
+  }
+  CapturedMessages(const CapturedMessages&) = delete;
+  CapturedMessages& operator=(const CapturedMessages&) = delete;
+  // The messages so far, each line after `prefix`; the reporter writes where it did before.
+  std::string lines(const std::string& prefix = "") {
+    restore();
+    if (!m_log) return "no temporary file for the messages\n";
+    std::string text;
+    std::rewind(m_log);
+    char line[4096];
+    while (std::fgets(line, sizeof line, m_log)) text += prefix + line;
+    return text;
+  }
+
+ private:
+  void restore() {
+    m_reporter.stream(m_savedStream);
+    m_reporter.minimumSeverity(m_savedSeverity);
+  }
+  RoseErrorReporter& m_reporter;
+  int m_savedSeverity;
+  FILE* m_savedStream;
+  FILE* m_log;
 };
 
 bool sameValue(const RoseValue& a, const RoseValue& b, std::string& why, int depth = 0);

@@ -147,6 +147,8 @@ struct RoseSchemaTables {
   int typeCount;
   const Complex* complexes;
   int complexCount;
+  const char* const* protocolEntities;  // sorted, lower case
+  int protocolEntityCount;
 };
 
 class RoseSchema {
@@ -172,12 +174,17 @@ class RoseSchema {
   // Whether a select accepts a value of the named type (entity or defined), nested selects included.
   bool selectAccepts(const RoseTypeInfo& select, std::string_view lowerName, int depth = 0) const;
   bool selectAcceptsObject(const RoseTypeInfo& select, const RoseEntityType* type, int depth = 0) const;
+  // Whether any protocol declares an entity type of this (lower-case) name,
+  // whether or not this schema describes it.
+  bool protocolHoldsEntity(std::string_view lowerName) const;
 
  private:
   std::string m_name;
   std::vector<std::unique_ptr<RoseEntityType>> m_entities;
   std::vector<std::unique_ptr<RoseEntityType>> m_complex;
   std::vector<RoseTypeInfo> m_types;
+  const char* const* m_protocolEntities = nullptr;
+  int m_protocolEntityCount = 0;
   struct Hash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
