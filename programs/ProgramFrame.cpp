@@ -107,6 +107,24 @@ std::string TooLong(std::size_t argument_length) {
          " are taken";
 }
 
+// The file name of an -i or -o argument (`which`: "Input", "Output"); 0, or
+// the stop code of a name too long or one that does not convert.
+int PathOfArgument(const char* argument, int too_long, int unconverted, const char* which, std::string& path,
+                   ScanLog& log) {
+  const std::size_t length = std::strlen(argument);
+  if (length > kLongestPathArgument) {
+    ScanMessage(log, too_long, std::string(which) + " file name is too long" + TooLong(length));
+    return too_long;
+  }
+  if (!ArgumentToUtf8(argument + 2, path)) {
+    ScanMessage(
+        log, unconverted,
+        std::string(which) + " file name cannot be converted from the local code page: " + ShownArgument(argument));
+    return unconverted;
+  }
+  return 0;
+}
+
 // Why a configuration file cannot be read (an errno value); 0 when it can.
 int ConfigFileProblem(const std::string& path) {
   const std::string native = win32::ToNativePath(path.c_str());
@@ -356,15 +374,8 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
       std::fputs(direction.usage, stderr);
       return kNoInputName;
     }
-    if (length > kLongestPathArgument) {
-      ScanMessage(log, kInputNameTooLong, "Input file name is too long" + TooLong(length));
-      return kInputNameTooLong;
-    }
-    if (!ArgumentToUtf8(input_argument + 2, input)) {
-      ScanMessage(log, kNoInputName,
-                  "Input file name cannot be converted from the local code page: " + ShownArgument(input_argument));
-      return kNoInputName;
-    }
+    if (const int stop = PathOfArgument(input_argument, kInputNameTooLong, kNoInputName, "Input", input, log))
+      return stop;
     if (!InputExists(input)) {
       if (direction.gav_to_step && InputExists(input + ".gav")) {
         input += ".gav";
@@ -379,16 +390,8 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
     }
   }
   if (output_argument != nullptr) {
-    const std::size_t length = std::strlen(output_argument);
-    if (length > kLongestPathArgument) {
-      ScanMessage(log, kOutputNameTooLong, "Output file name is too long" + TooLong(length));
-      return kOutputNameTooLong;
-    }
-    if (!ArgumentToUtf8(output_argument + 2, output)) {
-      ScanMessage(log, kNoOutputName,
-                  "Output file name cannot be converted from the local code page: " + ShownArgument(output_argument));
-      return kNoOutputName;
-    }
+    if (const int stop = PathOfArgument(output_argument, kOutputNameTooLong, kNoOutputName, "Output", output, log))
+      return stop;
   }
   const bool input_seen = input_argument != nullptr;
   const bool output_seen = output_argument != nullptr;
