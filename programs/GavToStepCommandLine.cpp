@@ -117,9 +117,16 @@ template <std::size_t N>
 void ReadMask(const ConfigSection& file, const MaskKeys (&keys)[N], long& mask) {
   for (const MaskKeys& pair : keys) {
     bool value = (mask & pair.bits_set) != 0;
-    if (!file.Flag(pair.key, value) && !file.Flag(pair.old_key, value) &&
-        (pair.old_misspelt_key == nullptr || !file.Flag(pair.old_misspelt_key, value)))
-      continue;
+    const char* used = nullptr;
+    for (const char* key : {pair.key, pair.old_key, pair.old_misspelt_key}) {
+      if (key == nullptr) continue;
+      if (used != nullptr) {
+        file.NoteOtherSpellingDropped(key, used);
+      } else if (file.Flag(key, value)) {
+        used = key;
+      }
+    }
+    if (used == nullptr) continue;
     if (value)
       mask |= pair.bits_set;
     else
@@ -265,10 +272,12 @@ void ReadConfigFile(const std::string& config_path, ko_QnGavToStepOpt& options) 
 
   // The older key first; one without a number leaves the choice to the newer.
   const bool newer_key = file.Text("Protocol", text);
-  if (file.Long("Protocole", number, newer_key ? "the key Protocol" : ProtocolName(options.Protocol)))
+  if (file.Long("Protocole", number, newer_key ? "the key Protocol" : ProtocolName(options.Protocol))) {
     SetProtocol(file.Source("Protocole", number), number, options.Protocol);
-  else if (newer_key && file.Long("Protocol", number, ProtocolName(options.Protocol)))
+    file.NoteOtherSpellingDropped("Protocol", "Protocole");
+  } else if (newer_key && file.Long("Protocol", number, ProtocolName(options.Protocol))) {
     SetProtocol(file.Source("Protocol", number), number, options.Protocol);
+  }
   if (file.FreeText("FileVersion", text, FileVersionName(options.FileVersion), false))
     SetFileVersion("FileVersion=" + text + " in the configuration file " + config_path, text, options.FileVersion);
   // A file without these keys resets them: they are rules of the receiving system.
@@ -356,11 +365,14 @@ void AdjustOptions(ko_QnGavToStepOpt& options, const std::string& output) {
     ClearBits(options.AnalyticSurfaceMask, kDegenerateTorusBit);
   if ((options.AnalyticSurfaceMask & kTorusBit) == 0) ClearBits(options.AnalyticSurfaceMask, kDegenerateTorusBit);
 
-  // Part 28 output is XML too: unless it goes to a ".p28" file, the XML log
-  // must not take the name the writer may give the output.
-  const bool p28_output = output.size() >= 4 && output.compare(output.size() - 4, 4, ".p28") == 0;
-  if (options.ExportP28Xml && options.XmlLogFileName[0] != '\0' && !p28_output)
-    option_sources::AppendOptionText(options.XmlLogFileName, "_log");
+  // Part 28 output is XML too: the XML log must not take the name the writer
+  // gives the output (".xml" after a name without ".xml" or ".p28").
+  if (options.ExportP28Xml) {
+    const std::size_t separator = output.find_last_of("\\/");
+    const std::string name = separator == std::string::npos ? output : output.substr(separator + 1);
+    const bool xml_name = option_sources::EndsWithNoCase(name, ".xml") || option_sources::EndsWithNoCase(name, ".p28");
+    option_sources::KeepXmlLogApart(options.XmlLogFileName, xml_name ? output : output + ".xml", "the output file");
+  }
 }
 
 namespace {
@@ -396,6 +408,7 @@ int ParseCommandLine(int argc, char** argv, std::string& input, std::string& out
   direction.ShareProgressInfoName = &options.ShareProgressInfoName;
   direction.DebugLevel = &options.DebugLevel;
   direction.ProductId = &options.ProductId;
+  direction.ExportP28Xml = &options.ExportP28Xml;
   direction.set_defaults = [&] { SetDefaultOptions(options); };
   direction.own_switch = [&](char letter, const char* value) { return ScanOwnSwitch(letter, value, options); };
   direction.read_config_file = [&](const std::string& path) { ReadConfigFile(path, options); };

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "core/KernelCalls.h"
+#include "win32/Files.h"
 
 namespace option_sources {
 
@@ -23,6 +24,12 @@ bool OnlyBlanks(const char* text) {
   for (; *text != '\0'; ++text)
     if (!std::isspace(static_cast<unsigned char>(*text))) return false;
   return true;
+}
+
+// How a note says a text gives no value: empty, or blanks only (which a header
+// name or path of nothing but blanks would be no better than).
+std::string NoValue(const std::string& text) {
+  return text.empty() ? " has no value" : " has only blanks, which count as no value";
 }
 
 std::string SwitchArgument(char letter, const char* text) { return std::string("-") + letter + (text ? text : ""); }
@@ -185,6 +192,14 @@ void AppendOptionText(OptionText& field, std::string_view suffix) {
   CutOptionText(field, text);
 }
 
+void KeepXmlLogApart(OptionText& xml_log, const std::string& data_path, const char* data_file) {
+  if (xml_log[0] == '\0' || !win32::IsSameFile(xml_log, data_path.c_str())) return;
+  const std::string given = xml_log;
+  AppendOptionText(xml_log, "_log");
+  Note("The XML log " + given + " would take the place of " + data_file + " " + data_path + ": it is written to " +
+       xml_log);
+}
+
 bool IsEqualNoCase(const char* a, const char* b) {
   if (a == nullptr || b == nullptr) return false;
   for (; *a != '\0' && *b != '\0'; ++a, ++b) {
@@ -221,8 +236,8 @@ void Asked(const char* section, const char* key) { AskedKeys()[Lower(section)].i
 std::string TextUsed(const std::string& text) { return text.empty() ? "nothing is set" : text + " is used"; }
 
 bool SwitchText(char letter, const std::string& text, const std::string& kept) {
-  if (!text.empty()) return true;
-  Note(std::string("-") + letter + " has no value; " + TextUsed(kept));
+  if (!OnlyBlanks(text.c_str())) return true;
+  Note(std::string("-") + letter + NoValue(text) + "; " + TextUsed(kept));
   return false;
 }
 
@@ -246,8 +261,8 @@ bool ConfigSection::FreeText(const char* key, std::string& value, const std::str
   const std::string keep_it = cut ? " (a '#' or ';' there starts a comment: write " + std::string(key) + "=\"" +
                                         written + "\" to keep the whole text)"
                                   : std::string();
-  if (text.empty()) {
-    Note(std::string(key) + " in the configuration file " + path_ + " has no value" + keep_it + "; " + TextUsed(kept));
+  if (OnlyBlanks(text.c_str())) {
+    Note(std::string(key) + " in the configuration file " + path_ + NoValue(text) + keep_it + "; " + TextUsed(kept));
     return false;
   }
   if (cut && name_cut)
@@ -262,11 +277,39 @@ bool NoteUnknownKeys(const std::string& path, const char* section) {
   if (dv_ConfigSectionEntries(path.c_str(), section, &entries) != dv_OK) return true;
   if (entries.empty()) return false;
   const std::set<std::string>& known = AskedKeys()[Lower(section)];
-  for (const dv_ConfigEntry& entry : entries)
-    if (known.count(Lower(entry.key)) == 0)
-      Note(entry.key + " in the configuration file " + path + " is no key of the section [" + section +
-           "]; it is ignored");
+  const std::string in_file = " in the configuration file " + path;
+  // The file's reader keeps the last value of a key given twice.
+  std::map<std::string, std::size_t> last;
+  for (std::size_t i = 0; i < entries.size(); ++i) last[Lower(entries[i].key)] = i;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const dv_ConfigEntry& entry = entries[i];
+    if (known.count(Lower(entry.key)) == 0) {
+      Note(entry.key + in_file + " is no key of the section [" + section + "]; it is ignored");
+      continue;
+    }
+    const dv_ConfigEntry& later = entries[last[Lower(entry.key)]];
+    if (&later != &entry) {
+      Note(entry.key + "=" + entry.written + in_file + " is given again further on (" + later.key + "=" +
+           later.written + "): the later value is read, this one is dropped");
+      continue;
+    }
+    const std::string& written = entry.written;
+    if (!written.empty() && (written[0] == '"' || written[0] == '\'') &&
+        written.find(written[0], 1) == std::string::npos) {
+      std::string value;
+      dv_RecordConfigOption(path.c_str(), section, entry.key.c_str(), &value);
+      Note(entry.key + "=" + written + in_file + ": its quote is not closed; " + value +
+           " is read, as far as the line's end");
+    }
+  }
   return true;
+}
+
+void ConfigSection::NoteOtherSpellingDropped(const char* dropped, const char* used) const {
+  std::string text;
+  if (!Text(dropped, text)) return;
+  Note(std::string(dropped) + "=" + text + " in the configuration file " + path_ + " is not read: " + used +
+       ", which names the same setting, is given beside it and decides");
 }
 
 bool ConfigSection::Long(const char* key, long& value) const { return Long(key, value, ShownNumber(value)); }
@@ -330,8 +373,8 @@ bool Text(const char* name, std::string& value) {
 bool FreeText(const char* name, std::string& value, const std::string& kept) {
   std::string text;
   if (!Text(name, text)) return false;
-  if (text.empty()) {
-    Note(std::string(name) + " has no value; " + TextUsed(kept));
+  if (OnlyBlanks(text.c_str())) {
+    Note(std::string(name) + NoValue(text) + "; " + TextUsed(kept));
     return false;
   }
   value = std::move(text);

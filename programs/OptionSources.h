@@ -89,6 +89,11 @@ void CutOptionText(OptionText& field, std::string_view text);
 // Appends suffix to a text field, keeping at most 260 bytes.
 void AppendOptionText(OptionText& field, std::string_view suffix);
 
+// An XML log that names the same file as an XML data file (an XML input, a
+// Part 28 output) would take its place: it gets "_log" after its name, noted
+// with the name it is written under. `data_file` says which file ("the input file").
+void KeepXmlLogApart(OptionText& xml_log, const std::string& data_path, const char* data_file);
+
 bool IsEqualNoCase(const char* a, const char* b);
 bool EndsWithNoCase(std::string_view text, std::string_view suffix);
 
@@ -128,6 +133,9 @@ class ConfigSection {
     value = used;
     return true;
   }
+  // Notes that `dropped`, when the section has it, is not read because
+  // `used`, another spelling of the same setting beside it, decides.
+  void NoteOtherSpellingDropped(const char* dropped, const char* used) const;
   // How a note names a key of this file: "Key=5 in the configuration file x.ini".
   std::string Source(const char* key, long value) const;
 
@@ -143,8 +151,9 @@ class ConfigSection {
 // is read like atol / atof, but a value without a leading number changes
 // nothing either (noted with the value kept).
 // Notes each key of the section the program did not ask for (a misspelt
-// key, one of the other program); false when the file, read, has nothing for
-// the section at all. Called once the file has been read.
+// key, one of the other program), each value a later line of the same key
+// drops, and a quote that is not closed; false when the file, read, has
+// nothing for the section at all. Called once the file has been read.
 bool NoteUnknownKeys(const std::string& path, const char* section);
 
 namespace environment {

@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <initializer_list>
 #include <new>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "OptionSources.h"
@@ -52,6 +55,45 @@ void ShowValueNotes(option_sources::NoteCollector& notes, int& code, ScanLog& lo
   }
 }
 
+// What the kernel says of a configuration file it reads (a line it ignores, a
+// file it cannot read) goes to its message channel, before any log is open:
+// caught while the file is read, each warning is the scan's, for the XML log too.
+class ConfigFileMessages {
+ public:
+  ConfigFileMessages() {
+    Caught = &caught_;
+    dv_SetFuncShowMessageString(Catch);
+  }
+  ~ConfigFileMessages() { Stop(); }
+  ConfigFileMessages(const ConfigFileMessages&) = delete;
+  ConfigFileMessages& operator=(const ConfigFileMessages&) = delete;
+  // Shows the caught messages, warnings with code 60.
+  void Show(int& code, ScanLog& log) {
+    Stop();
+    for (const auto& [type, text] : caught_) {
+      if (type == kWarningMessage || type == kErrorMessage) {
+        ScanMessage(log, kConfigFileNotFound, text);
+        SetScanCode(code, kConfigFileNotFound);
+      } else {
+        dv_ShowMessageString(type, 0, text.c_str());
+      }
+    }
+    caught_.clear();
+  }
+
+ private:
+  static void Catch(int type, int level, const char* text) {
+    if (level <= dv_GetDebugLevel() && Caught != nullptr) Caught->emplace_back(type, text != nullptr ? text : "");
+  }
+  void Stop() {
+    if (Caught != &caught_) return;
+    Caught = nullptr;
+    dv_SetFuncShowMessageString(nullptr);
+  }
+  static inline std::vector<std::pair<int, std::string>>* Caught = nullptr;
+  std::vector<std::pair<int, std::string>> caught_;
+};
+
 // Anything at the name, a FIFO or a folder too: such an input is found, and
 // the file check refuses it as no file it can read. A name the system cannot
 // look up (a folder this user may not enter) may name a file all the same:
@@ -66,6 +108,24 @@ bool InputExists(const std::string& path) {
 std::string TooLong(std::size_t argument_length) {
   return ": " + std::to_string(argument_length - 2) + " bytes, at most " + std::to_string(kLongestPathArgument - 2) +
          " are taken";
+}
+
+// The file name of an -i or -o argument (`which`: "Input", "Output"); 0, or
+// the stop code of a name too long or one that does not convert.
+int PathOfArgument(const char* argument, int too_long, int unconverted, const char* which, std::string& path,
+                   ScanLog& log) {
+  const std::size_t length = std::strlen(argument);
+  if (length > kLongestPathArgument) {
+    ScanMessage(log, too_long, std::string(which) + " file name is too long" + TooLong(length));
+    return too_long;
+  }
+  if (!ArgumentToUtf8(argument + 2, path)) {
+    ScanMessage(
+        log, unconverted,
+        std::string(which) + " file name cannot be converted from the local code page: " + ShownArgument(argument));
+    return unconverted;
+  }
+  return 0;
 }
 
 // Why a configuration file cannot be read (an errno value); 0 when it can.
@@ -100,25 +160,30 @@ std::string OutputStreamProblem(const std::string& output) {
   return "";
 }
 
-// The names the output may end up with: the programs add an extension to a
-// name without one.
-std::vector<std::string> OutputNames(const std::string& output, bool gav_to_step) {
-  std::vector<std::string> names = {output};
+// The name the output is written under: the programs add their extension to
+// a name without it (gav2STEP: ".stp" to a name not ending in ".stp", ".step"
+// or ".ste", ".xml" for Part 28 to one not ending in ".xml" or ".p28").
+std::vector<std::string> OutputNames(const std::string& output, const Direction& direction) {
   const std::size_t separator = output.find_last_of("\\/");
-  const std::size_t period = output.rfind('.');
-  if (period == std::string::npos || (separator != std::string::npos && period < separator)) {
-    for (const char* extension :
-         gav_to_step ? std::vector<const char*>{".stp", ".xml"} : std::vector<const char*>{".gav"})
-      names.push_back(output + extension);
-  }
-  return names;
+  const std::string name = separator == std::string::npos ? output : output.substr(separator + 1);
+  const std::size_t period = name.rfind('.');
+  const std::string extension = period == std::string::npos ? std::string() : name.substr(period);
+  auto one_of = [&](std::initializer_list<const char*> extensions) {
+    for (const char* candidate : extensions)
+      if (option_sources::IsEqualNoCase(extension.c_str(), candidate)) return true;
+    return false;
+  };
+  if (!direction.gav_to_step) return {output, period == std::string::npos ? output + ".gav" : output};
+  if (direction.ExportP28Xml != nullptr && *direction.ExportP28Xml)
+    return {output, one_of({".xml", ".p28"}) ? output : output + ".xml"};
+  return {output, one_of({".stp", ".step", ".ste"}) ? output : output + ".stp"};
 }
 
 // A log written over the input or the output would destroy it; such a log is
 // not written. The files are compared, not the spellings.
 void RefuseLogsOverDataFiles(const std::string& input, const std::string& output, const Direction& direction, int& code,
                              ScanLog& log) {
-  std::vector<std::string> data_files = OutputNames(output, direction.gav_to_step);
+  std::vector<std::string> data_files = OutputNames(output, direction);
   data_files.push_back(input);
   auto names_data_file = [&](const char* log) {
     for (const std::string& file : data_files)
@@ -204,8 +269,10 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
 
   option_sources::NoteCollector notes;
   std::string config_path;
-  bool input_seen = false;
-  bool output_seen = false;
+  // A switch given twice takes its last value: -i and -o are checked once the
+  // whole line is read.
+  const char* input_argument = nullptr;
+  const char* output_argument = nullptr;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
     const std::size_t length = std::strlen(argument);
@@ -232,10 +299,9 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
     // argument would otherwise be ignored with no word on why.
     if (value[0] == '\0' && std::strchr("ixlcs", letter) != nullptr) {
       if (letter == 'i') {
-        ScanMessage(log, kNoInputName,
-                    "Input file name is not specified: write it right after -i, with no blank (-i<file>)");
-        std::fputs(direction.usage, stderr);
-        return kNoInputName;
+        // The last -i decides: an earlier one, empty or not, is not checked.
+        input_argument = argument;
+        continue;
       }
       const int warning = letter == 'l' ? kTextLogNameTooLong : letter == 'c' ? kConfigFileNotFound : kIgnoredArgument;
       ScanMessage(log, warning,
@@ -245,43 +311,8 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
       continue;
     }
     switch (letter) {
-      case 'i': {
-        input_seen = true;
-        if (length > kLongestPathArgument) {
-          ScanMessage(log, kInputNameTooLong, "Input file name is too long" + TooLong(length));
-          return kInputNameTooLong;
-        }
-        if (!converted) {
-          unconverted(kNoInputName, "Input file name");
-          return kNoInputName;
-        }
-        input = path;
-        if (!InputExists(input)) {
-          if (direction.gav_to_step && InputExists(input + ".gav")) {
-            input += ".gav";
-          } else {
-            ScanMessage(log, kInputNotFound,
-                        "Input file is not found: " + input +
-                            (input == "-" ? " (- stands for the standard input, which the programs do not read: "
-                                            "name a file)"
-                                          : ""));
-            return kInputNotFound;
-          }
-        }
-        break;
-      }
-      case 'o':
-        output_seen = true;
-        if (length > kLongestPathArgument) {
-          ScanMessage(log, kOutputNameTooLong, "Output file name is too long" + TooLong(length));
-          return kOutputNameTooLong;
-        }
-        if (!converted) {
-          unconverted(kNoOutputName, "Output file name");
-          return kNoOutputName;
-        }
-        output = path;
-        break;
+      case 'i': input_argument = argument; break;
+      case 'o': output_argument = argument; break;
       case 's':
         if (!converted) {
           unconverted(kSchemaPathTooLong, "Schema file path name");
@@ -338,10 +369,43 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
     ShowValueNotes(notes, code, log);
   }
 
+  if (input_argument != nullptr) {
+    const std::size_t length = std::strlen(input_argument);
+    if (length == 2) {
+      ScanMessage(log, kNoInputName,
+                  "Input file name is not specified: write it right after -i, with no blank (-i<file>)");
+      std::fputs(direction.usage, stderr);
+      return kNoInputName;
+    }
+    if (const int stop = PathOfArgument(input_argument, kInputNameTooLong, kNoInputName, "Input", input, log))
+      return stop;
+    if (!InputExists(input)) {
+      if (direction.gav_to_step && InputExists(input + ".gav")) {
+        input += ".gav";
+      } else {
+        ScanMessage(log, kInputNotFound,
+                    "Input file is not found: " + input +
+                        (input == "-" ? " (- stands for the standard input, which the programs do not read: "
+                                        "name a file)"
+                                      : ""));
+        return kInputNotFound;
+      }
+    }
+  }
+  if (output_argument != nullptr) {
+    if (const int stop = PathOfArgument(output_argument, kOutputNameTooLong, kNoOutputName, "Output", output, log))
+      return stop;
+  }
+  const bool input_seen = input_argument != nullptr;
+  const bool output_seen = output_argument != nullptr;
+
+  ConfigFileMessages config_messages;
   direction.read_config_file(config_path);
   // A file that gives the program nothing is as good as none: warning 60.
   const char* section = direction.gav_to_step ? "GAV2STEP" : "STEP2GAV";
-  if (!config_path.empty() && !option_sources::NoteUnknownKeys(config_path, section)) {
+  const bool section_used = config_path.empty() || option_sources::NoteUnknownKeys(config_path, section);
+  config_messages.Show(code, log);
+  if (!section_used) {
     ScanMessage(log, kConfigFileNotFound,
                 "The configuration file " + config_path + " has nothing in the section [" + section +
                     "], the one this program reads: nothing of it is used");
@@ -372,13 +436,16 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
   }
   // The output written over the input would destroy it; the files are
   // compared, not the spellings.
-  for (const std::string& name : OutputNames(output, direction.gav_to_step)) {
+  for (const std::string& name : OutputNames(output, direction)) {
     if (win32::IsSameFile(name.c_str(), input.c_str())) {
       ScanMessage(log, kNoOutputName, "Output file name is the name of the input file: " + output);
       return kNoOutputName;
     }
   }
-  if (!direction.gav_to_step) direction.adjust_options(input);
+  if (!direction.gav_to_step) {
+    direction.adjust_options(input);
+    ShowValueNotes(notes, code, log);
+  }
 
   // Paths keep the separators they were given with: messages show them as the
   // user wrote them, and every open takes "\\" and "/" alike.

@@ -49,6 +49,7 @@ struct Direction {
   OptionText* ShareProgressInfoName = nullptr;
   long* DebugLevel = nullptr;
   long* ProductId = nullptr;
+  const bool* ExportP28Xml = nullptr;  // gav2STEP only
 
   std::function<void()> set_defaults;
   // A switch letter of this program only, with the text after it; false when the letter is none of its.

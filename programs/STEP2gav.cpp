@@ -18,12 +18,14 @@ int Run(int argc, char** argv) {
   if (scan_code == frame::kUsageShown) return frame::kSuccess;
   if (scan_code == frame::kEnvironmentFailed || frame::IsFileNameError(scan_code)) return scan_code;
 
-  frame::StatusLog status_log("STEP2GAV");
   Pellam pellam(options.TextLogFileName, dv_StepToGav, false, options.DefaultLayerNumber, options.ConvertLayer,
                 options.ConvertVisibility, options.ConvertLineType, options.ConvertLineWidth,
                 options.Read1byteEncodedCharacter, options.SchemaFilesPath);
   pellam.InitializeLog(options.XmlLogFileName, options.TextLogFileName, input, dv_StepToGav);
-  if (frame::LogScanCode(scan_code, scan_log, options.XmlLogFileName)) return status_log.EndScan(scan_code);
+  const bool scan_ends = frame::LogScanCode(scan_code, scan_log, options.XmlLogFileName);
+  // Opened once the XML log is: a status log that cannot be written is a warning there too.
+  frame::StatusLog status_log("STEP2GAV");
+  if (scan_ends) return status_log.EndScan(scan_code);
 
   // Each step has reported its failure; the exit code says which step failed.
   if (!pellam.CheckFileStatus(input, output, dv_StepToGav)) return status_log.End(frame::kFileCheckFailed);

@@ -283,10 +283,9 @@ void AdjustOptions(ko_QnStepToGavOpt& options, const std::string& input) {
   else if (options.MaxAllowableFileTol < 1e-6)
     options.MaxAllowableFileTol = 0.01;
 
-  // An XML input must never be overwritten by an XML log of the same name;
-  // file names on the target system ignore case, so the test does too.
-  if (options.XmlLogFileName[0] != '\0' && option_sources::EndsWithNoCase(input, ".xml"))
-    option_sources::AppendOptionText(options.XmlLogFileName, "_log");
+  // An XML input must never be overwritten by an XML log of the same name.
+  if (option_sources::EndsWithNoCase(input, ".xml") || option_sources::EndsWithNoCase(input, ".p28"))
+    option_sources::KeepXmlLogApart(options.XmlLogFileName, input, "the input file");
 }
 
 void ShowSettings(const std::string& input, const std::string& output, const ko_QnStepToGavOpt& options) {

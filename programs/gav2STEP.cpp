@@ -20,11 +20,13 @@ int Run(int argc, char** argv) {
   if (scan_code == frame::kUsageShown) return frame::kSuccess;
   if (frame::IsFileNameError(scan_code)) return scan_code;
 
-  frame::StatusLog status_log("GAV2STEP");
   Pellam pellam(options.TextLogFileName, dv_GavToStep, options.ExportP28Xml, 0, false, false, false, false, false,
                 nullptr);
   pellam.InitializeLog(options.XmlLogFileName, options.TextLogFileName, output, dv_GavToStep);
-  if (frame::LogScanCode(scan_code, scan_log, options.XmlLogFileName)) return status_log.EndScan(scan_code);
+  const bool scan_ends = frame::LogScanCode(scan_code, scan_log, options.XmlLogFileName);
+  // Opened once the XML log is: a status log that cannot be written is a warning there too.
+  frame::StatusLog status_log("GAV2STEP");
+  if (scan_ends) return status_log.EndScan(scan_code);
 
   // Each step has reported its failure; the exit code says which step failed.
   if (!pellam.CheckFileStatus(input, output, dv_GavToStep)) return status_log.End(frame::kFileCheckFailed);

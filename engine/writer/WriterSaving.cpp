@@ -195,7 +195,9 @@ pellam::Status VOD2STEP::SaveDesign(const char* stem, bool put_in_place) {
       for (std::size_t at = text.find(temporary); at != std::string::npos; at = text.find(temporary, at + user.size()))
         text.replace(at, temporary.size(), user);
     }
-    return true;
+    // A save that fails is told once, below, with the file's whole name and the system's reason.
+    return text.rfind("Cannot write " + final_path, 0) != 0 &&
+           text.rfind(final_name + " cannot be written: text written ahead of it was lost", 0) != 0;
   });
   CurrentWriterState.CommentOffset = -1;
   const RoseWriteHooks hooks = WriterSaveHooks(CurrentWriterState);

@@ -475,16 +475,19 @@ struct LogNameCase {
   const char* expected;
 };
 
+// Only a log that names the file the Part 28 output is written to is renamed.
 TEST(GavToStepOptions, APart28OutputKeepsItsNameFromTheXmlLog) {
   const LogNameCase cases[] = {
-      {true, "part.stp", "run", "run_log"},
-      {true, "part.p28", "run", "run"},
-      // The writer may keep "part.P28" as it is; renaming the log costs nothing.
-      {true, "part.P28", "run", "run_log"},
-      {true, ".p28", "run", "run"},
-      {true, "p28", "run", "run_log"},
-      {true, "", "run", "run_log"},
-      {false, "part.stp", "run", "run"},
+      {true, "part.stp", "part.stp.xml", "part.stp.xml_log"},
+      {true, "part.stp", "run", "run"},
+      {true, "part.stp", "run.xml", "run.xml"},
+      {true, "part.stp", "part.stp", "part.stp"},
+      {true, "part.p28", "part.p28", "part.p28_log"},
+      {true, "part.P28", "part.P28", "part.P28_log"},
+      {true, "run", "run.xml", "run.xml_log"},
+      {true, "part.xml", "./part.xml", "./part.xml_log"},
+      {true, "dir\\part.xml", "dir/part.xml", "dir/part.xml_log"},
+      {false, "part.xml", "part.xml", "part.xml"},
       {true, "part.xml", "", ""},
   };
   for (const LogNameCase& c : cases) {

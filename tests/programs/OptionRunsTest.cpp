@@ -121,13 +121,13 @@ TEST_P(Part28XmlLog, GetsItsSuffixFromTheFinalSetting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gav2step, Part28XmlLog,
-                         ::testing::Values(Part28Case{"Part21", {"-opart.stp"}, {}, "run.xml"},
-                                           Part28Case{"Part28", {"-opart.stp", "-X1"}, {}, "run.xml_log"},
-                                           Part28Case{"Part28ToP28File", {"-opart.p28", "-X1"}, {}, "run.xml"},
-                                           Part28Case{
-                                               "FileOverSwitch", {"-opart.stp", "-X1", "-coff.ini"}, {}, "run.xml"},
+                         ::testing::Values(Part28Case{"Part21", {"-orun"}, {}, "run.xml"},
+                                           Part28Case{"Part28", {"-orun", "-X1"}, {}, "run.xml_log"},
+                                           Part28Case{"Part28OfAnotherName", {"-opart.stp", "-X1"}, {}, "run.xml"},
+                                           Part28Case{"Part28ToP28File", {"-orun.p28", "-X1"}, {}, "run.xml"},
+                                           Part28Case{"FileOverSwitch", {"-orun", "-X1", "-coff.ini"}, {}, "run.xml"},
                                            Part28Case{"EnvironmentOverFile",
-                                                      {"-opart.stp", "-X1", "-coff.ini"},
+                                                      {"-orun", "-X1", "-coff.ini"},
                                                       {{"KOR_2STEP_EXPORT_P28_XML", "1"}},
                                                       "run.xml_log"}),
                          [](const ::testing::TestParamInfo<Part28Case>& info) { return std::string(info.param.name); });

@@ -194,11 +194,15 @@ TEST(ProgramExit, AFailureEndsWithItsStepsCode) {
   }
 }
 
-TEST(ProgramScan, StopsAtAMissingInputWithoutLookingFurther) {
+// A later -i may name another input: the one used is checked once every
+// argument is read, and the run stops there, before the configuration file.
+TEST(ProgramScan, ChecksTheInputUsedOnceEveryArgumentIsRead) {
   ScratchFolder folder;
-  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-inone.stp", "-Z1"}, folder.path());
+  folder.Write("bad.ini", "[STEP2GAV]\nfoo\n");
+  ProgramRun run = RunProgram(STEP2GAV_PATH, {"-inone.stp", "-Z1", "-cbad.ini"}, folder.path());
   EXPECT_EQ(run.exit_status, 130);
-  EXPECT_EQ(run.console.find("Ignored"), std::string::npos) << run.console;
+  EXPECT_EQ(run.Lines(), (std::vector<std::string>{"WARNING: Ignored an invalid command-line argument -Z1",
+                                                   "ERROR  : Input file is not found: none.stp"}));
 }
 
 TEST(ProgramScan, ProgressChannelSwitchWithoutTheDigitOneIsIgnoredSilently) {

@@ -498,7 +498,7 @@ TEST(ProgramHazards, AFileSizeLimitFromAPlainShellEndsWith40) {
 
 // Wherever a limit on the size of files stops gav2STEP (the text written
 // ahead, a body's file, the assembly file, Part 28 XML), the failure gives
-// the system's reason: the first write that failed keeps it.
+// the system's reason, in one line: the first write that failed keeps it.
 TEST(ProgramHazards, EveryFailedWriteGivesTheSystemsReason) {
   const fs::path assembly = pellam_test::SharedDir() / "fixtures-occt/ap214/asm.stp";
   if (!fs::exists(assembly)) SHARED_DATA_ABSENT() << "no " << assembly;
@@ -518,14 +518,15 @@ TEST(ProgramHazards, EveryFailedWriteGivesTheSystemsReason) {
       ++failed_runs;
       int failures_named = 0;
       for (const std::string& line : run.Lines()) {
-        if (line.find("Cannot write STEP file") == std::string::npos &&
-            line.find("Cannot rewrite STEP file") == std::string::npos &&
-            line.find("cannot be written: text written ahead of it was lost") == std::string::npos)
-          continue;
+        if (line.rfind("ERROR", 0) != 0) continue;
         ++failures_named;
+        EXPECT_TRUE(line.find("Cannot write STEP file") != std::string::npos ||
+                    line.find("Cannot rewrite STEP file") != std::string::npos)
+            << run.console;
         EXPECT_NE(line.find(": File too large"), std::string::npos) << run.console;
       }
-      EXPECT_GT(failures_named, 0) << run.console;
+      // One line: the file as the user named it, with the system's reason.
+      EXPECT_EQ(failures_named, 1) << run.console;
     }
   }
   EXPECT_GT(failed_runs, 10);

@@ -53,6 +53,18 @@ void WriteInputs(const ScratchFolder& folder) {
   folder.Write("comment.ini", "[GAV2STEP]\nProtocol=#242\n");
   // A misspelt key, a text with a comment sign in it, a text with none.
   folder.Write("keys.ini", "[GAV2STEP]\nProtocl=242\nUser=Team #3\nOrganization=\n");
+  // Lines the file's reader cannot take, a key given twice or in two
+  // spellings, a quote not closed: each named, the other lines read.
+  folder.Write("syn.ini", "[GAV2STEP]\nProtocol=242\nfoo\n");
+  folder.Write("long.ini", "[STEP2GAV]\nConvertStepProductName=" + std::string(1100, 'x') + "\nHealLevel=7\n");
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : std::string("[GAV2STEP]\r\nProtocol=203\r\n")) utf16 += std::string{c, '\0'};
+  folder.Write("utf16.ini", utf16);
+  folder.Write("twice.ini", "[GAV2STEP]\nProtocol=242\nUser=Ann\nProtocol=203\n");
+  folder.Write("spellings.ini", "[GAV2STEP]\nProtocol=242\nProtocole=203\nLineSwitch=0\nAnalyticLine=1\n");
+  folder.Write("quote.ini", "[GAV2STEP]\nUser=\"Team #3\n");
+  folder.Write("empty.stp", "");
+  folder.Write("blanks.stp", "  \n\n");
   // A name that holds a backslash, which is no folder separator here.
   folder.Write("back\\slash.stp", block);
   fs::create_directory(folder / "fold");
@@ -589,7 +601,166 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "out.stp",
                     "CONFIG_CONTROL_DESIGN",
-                    ""}),
+                    ""},
+        // -i and -o too: only the name used is checked.
+        MessageCase{"S_InputGivenTwice",
+                    STEP2GAV_PATH,
+                    {"-inosuch.stp", "-iblock.stp", "-oout.gav"},
+                    {},
+                    0,
+                    {},
+                    "nosuch",
+                    "out.gav",
+                    "",
+                    ""},
+        MessageCase{"G_InputGivenTwiceTheFirstEmpty",
+                    GAV2STEP_PATH,
+                    {"-i", "-iblock.gav", "-o" + std::string(300, 'a'), "-oout.stp"},
+                    {},
+                    0,
+                    {},
+                    "not specified",
+                    "out.stp",
+                    "",
+                    ""},
+        MessageCase{"S_LastInputMissing",
+                    STEP2GAV_PATH,
+                    {"-iblock.stp", "-inosuch.stp", "-oout.gav"},
+                    {},
+                    130,
+                    {"ERROR  : Input file is not found: nosuch.stp"},
+                    "",
+                    "",
+                    "",
+                    ""},
+        // What the configuration file's reader cannot take is named, in the
+        // XML log too, and the file's other lines are read.
+        MessageCase{"G_ConfigLineNotUnderstood",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-oout.stp", "-csyn.ini"},
+                    {},
+                    0,
+                    {"WARNING: configuration file syn.ini, line 3 (foo) is neither a [section] nor a key=value line; "
+                     "it is ignored, the other lines are read"},
+                    "iniparser",
+                    "out.stp",
+                    "AP242_MANAGED_MODEL_BASED_3D_ENGINEERING_MIM_LF",
+                    ""},
+        MessageCase{"S_ConfigLineTooLong",
+                    STEP2GAV_PATH,
+                    {"-iblock.stp", "-oout.gav", "-clong.ini"},
+                    {},
+                    0,
+                    {"WARNING: configuration file long.ini, line 2 is longer than 1022 bytes; the line is ignored, the "
+                     "other lines are read",
+                     "WARNING: HealLevel=7 in the configuration file long.ini: 7 is not a value it takes; 1 is used"},
+                    "",
+                    "out.gav",
+                    "",
+                    ""},
+        MessageCase{"G_ConfigFileInUtf16",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-oout.stp", "-cutf16.ini"},
+                    {},
+                    0,
+                    {"WARNING: configuration file utf16.ini is UTF-16 text, which is not read (save it as UTF-8 or "
+                     "ASCII)"},
+                    "NUL",
+                    "out.stp",
+                    "AUTOMOTIVE_DESIGN",
+                    ""},
+        // A key given twice is read from its last line; of two spellings of
+        // one setting, one decides. The value dropped is named.
+        MessageCase{"G_KeyGivenTwice",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-oout.stp", "-ctwice.ini"},
+                    {},
+                    0,
+                    {"WARNING: Protocol=242 in the configuration file twice.ini is given again further on "
+                     "(Protocol=203): the later value is read, this one is dropped"},
+                    "",
+                    "out.stp",
+                    "CONFIG_CONTROL_DESIGN",
+                    ""},
+        MessageCase{"G_TwoSpellingsOfOneKey",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-oout.stp", "-cspellings.ini"},
+                    {},
+                    0,
+                    {"WARNING: Protocol=242 in the configuration file spellings.ini is not read: Protocole, which "
+                     "names the same setting, is given beside it and decides",
+                     "WARNING: LineSwitch=0 in the configuration file spellings.ini is not read: AnalyticLine, which "
+                     "names the same setting, is given beside it and decides"},
+                    "",
+                    "out.stp",
+                    "CONFIG_CONTROL_DESIGN",
+                    ""},
+        MessageCase{"G_QuoteNotClosed",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-oout.stp", "-cquote.ini"},
+                    {},
+                    0,
+                    {"WARNING: User=\"Team #3 in the configuration file quote.ini: its quote is not closed; Team #3 is "
+                     "read, as far as the line's end"},
+                    "",
+                    "out.stp",
+                    "Team #3",
+                    ""},
+        // Blanks only are no value, from every source.
+        MessageCase{"G_BlanksOnly",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-oout.stp", "-ABob", "-A  "},
+                    {{"KOR_2STEP_ORGANIZATION_NAME", " "}},
+                    0,
+                    {"WARNING: -A has only blanks, which count as no value; Bob is used",
+                     "WARNING: KOR_2STEP_ORGANIZATION_NAME has only blanks, which count as no value; nothing is set"},
+                    "",
+                    "out.stp",
+                    "('Bob')",
+                    ""},
+        // The XML log keeps its name beside a Part 28 output of another.
+        MessageCase{"G_XmlLogBesidePart28Output",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-oout.stp", "-X1"},
+                    {},
+                    0,
+                    {},
+                    "_log",
+                    "out.stp.xml",
+                    "<",
+                    ""},
+        // Settings are INFO lines, on the standard output (standard error is dropped here).
+        MessageCase{"S_SettingsOnTheStandardOutput",
+                    STEP2GAV_PATH,
+                    {"-iblock.stp", "-oout.gav", "-d1"},
+                    {},
+                    0,
+                    {"INFO   : Input File\t: block.stp", "INFO   : Heal level\t: 1"},
+                    "",
+                    "out.gav",
+                    "",
+                    "",
+                    "exec 2>/dev/null"},
+        MessageCase{"S_EmptyInput",
+                    STEP2GAV_PATH,
+                    {"-iempty.stp", "-oout.gav"},
+                    {},
+                    30,
+                    {"ERROR  : empty.stp:1: the file is empty"},
+                    "ISO-10303-21;",
+                    "",
+                    "",
+                    "Run failed with exit code 30: reading the input failed."},
+        MessageCase{"S_InputOfBlanksOnly",
+                    STEP2GAV_PATH,
+                    {"-iblanks.stp", "-oout.gav"},
+                    {},
+                    30,
+                    {"ERROR  : blanks.stp:3: the file is empty (it holds nothing but blanks, line ends or comments)"},
+                    "ISO-10303-21;",
+                    "",
+                    "",
+                    "Run failed with exit code 30: reading the input failed."}),
     [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
 
 // Root may enter every folder: the runs then drop to an unprivileged user. A
@@ -628,8 +799,101 @@ TEST(ProgramMessages, AFailedSaveNamesTheOutput) {
                  folder.path());
   EXPECT_EQ(run.exit_status, 40) << run.console;
   EXPECT_TRUE(run.HasLine("ERROR  : Cannot write STEP file out.stp: File too large")) << run.console;
+  // Told once: no word of the toolkit's beside it.
+  int errors = 0;
+  for (const std::string& line : run.Lines()) errors += line.rfind("ERROR", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(errors, 1) << run.console;
   EXPECT_EQ(run.console.find(".\\"), std::string::npos) << run.console;
   EXPECT_EQ(run.console.find("gav2stp"), std::string::npos) << run.console;
+}
+
+// The XML log takes "_log" after its name only where it would take the place
+// of an XML data file (the input of STEP2gav, the Part 28 output of
+// gav2STEP), and says so; any other name is kept.
+TEST(ProgramMessages, TheXmlLogIsRenamedOnlyWhereItWouldTakeADataFilesPlace) {
+  ScratchFolder folder;
+  WriteInputs(folder);
+  ASSERT_EQ(RunProgram(GAV2STEP_PATH, {"-iblock.gav", "-oin.p28", "-X1"}, folder.path()).exit_status, 0);
+  const struct {
+    const char* name;
+    const char* program;
+    std::vector<std::string> arguments;
+    std::string log;   // where the XML log is written
+    std::string line;  // the warning that says so ("": none)
+  } cases[] = {
+      {"G_clash",
+       GAV2STEP_PATH,
+       {"-iblock.gav", "-orun", "-X1", "-xrun.xml"},
+       "run.xml_log",
+       "WARNING: The XML log run.xml would take the place of the output file run.xml: it is written to run.xml_log"},
+      {"G_clash_other_spelling",
+       GAV2STEP_PATH,
+       {"-iblock.gav", "-oout.p28", "-X1", "-x./out.p28"},
+       "out.p28_log",
+       "WARNING: The XML log ./out.p28 would take the place of the output file out.p28: it is written to "
+       "./out.p28_log"},
+      {"G_no_clash", GAV2STEP_PATH, {"-iblock.gav", "-o5.stp", "-X1", "-xrun.xml"}, "run.xml", ""},
+      {"S_clash",
+       STEP2GAV_PATH,
+       {"-iin.p28", "-oout.gav", "-xin.p28"},
+       "in.p28_log",
+       "WARNING: The XML log in.p28 would take the place of the input file in.p28: it is written to in.p28_log"},
+      {"S_no_clash", STEP2GAV_PATH, {"-iin.p28", "-oout.gav", "-xrun.xml"}, "run.xml", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramRun run = RunProgram(c.program, c.arguments, folder.path());
+    EXPECT_EQ(run.exit_status, 0) << run.console;
+    if (!c.line.empty()) {
+      EXPECT_TRUE(run.HasLine(c.line)) << run.console;
+    } else {
+      EXPECT_EQ(run.console.find("_log"), std::string::npos) << run.console;
+    }
+    if (c.log.empty()) continue;
+    ASSERT_TRUE(fs::is_regular_file(folder / c.log)) << run.console;
+    testing_support::ExpectXmlLogHoldsShownMessages(run, folder.Read(c.log));
+    fs::remove(folder / c.log);
+  }
+}
+
+// A status log that cannot be written is a warning of the XML log too.
+TEST(ProgramMessages, AStatusLogThatCannotBeWrittenIsInTheXmlLog) {
+  ScratchFolder folder;
+  WriteInputs(folder);
+  for (const char* program : {STEP2GAV_PATH, GAV2STEP_PATH}) {
+    const bool gav_to_step = std::string(program) == GAV2STEP_PATH;
+    const std::string status_log = gav_to_step ? "GAV2STEP.log" : "STEP2GAV.log";
+    SCOPED_TRACE(status_log);
+    fs::create_directory(folder / status_log);
+    const ProgramRun run =
+        RunProgram(program, {gav_to_step ? "-iblock.gav" : "-iblock.stp", "-oout.x", "-xrun.xml"}, folder.path());
+    EXPECT_EQ(run.exit_status, 0) << run.console;
+    EXPECT_NE(run.console.find("WARNING: The status log " + status_log + " is not written: "), std::string::npos)
+        << run.console;
+    testing_support::ExpectXmlLogHoldsShownMessages(run, folder.Read("run.xml"));
+  }
+}
+
+// An XML log that cannot be written at the end (past a limit on the size of
+// files, as on a full disk) is a warning: the run that converted succeeds.
+TEST(ProgramMessages, AnXmlLogThatCannotBeWrittenIsAWarning) {
+  ScratchFolder folder;
+  WriteInputs(folder);
+  // Keys the program does not know: a warning each, which the XML log holds with its markup:
+  // a log larger than the console (which a file takes here, under the limit too) and the output.
+  std::string keys = "[GAV2STEP]\n";
+  for (int i = 0; i < 150; ++i) keys += "Unknown" + std::to_string(i) + "=1\n";
+  folder.Write("many.ini", keys);
+  const ProgramRun run = RunProgram(
+      "/bin/bash",
+      {"-c", "trap '' XFSZ; ulimit -f 16; exec \"$0\" -iblock.gav -oout.stp -cmany.ini -xrun.xml", GAV2STEP_PATH},
+      folder.path());
+  EXPECT_EQ(run.exit_status, 0) << run.console.substr(run.console.size() - 2000);
+  EXPECT_TRUE(run.HasLine("WARNING: cannot write the XML log run.xml: File too large"))
+      << run.console.substr(run.console.size() - 600);
+  EXPECT_EQ(run.console.find("ERROR"), std::string::npos);
+  EXPECT_FALSE(fs::exists(folder / "run.xml"));
+  EXPECT_EQ(folder.Read("out.stp").rfind("ISO-10303-21;", 0), 0u);
 }
 
 // A copy of the project's example script with stand-ins: installing does

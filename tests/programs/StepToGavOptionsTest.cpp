@@ -447,15 +447,20 @@ struct LogNameCase {
   std::string expected;
 };
 
+// Only a log that names the XML input itself is renamed.
 TEST(StepToGavOptions, AnXmlInputKeepsItsNameFromTheXmlLog) {
+  const std::string long_name = std::string(254, 'r') + ".xml";
   const LogNameCase cases[] = {
-      {"a.xml", "run", "run_log"},
-      {"a.XML", "a.XML", "a.XML_log"},  // file names ignore case on the target system
-      {"dir\\b.Xml", "run", "run_log"},
-      {"a.stp", "run", "run"},
-      {"xml", "run", "run"},
+      {"a.xml", "a.xml", "a.xml_log"},
+      {"a.XML", "a.XML", "a.XML_log"},
+      {"a.p28", "./a.p28", "./a.p28_log"},
+      {"dir\\b.Xml", "dir/b.Xml", "dir/b.Xml_log"},
+      {"a.xml", "run", "run"},
+      {"a.xml", "run.xml", "run.xml"},
+      {"a.stp", "a.stp", "a.stp"},  // not written at all: the scan refuses it
+      {"xml", "xml", "xml"},
       {"a.xml", "", ""},
-      {"a.xml", std::string(258, 'r'), std::string(258, 'r') + "_l"},  // at most 260 bytes
+      {long_name.c_str(), long_name, long_name + "_l"},  // at most 260 bytes
   };
   for (const LogNameCase& c : cases) {
     Options options = Defaults();

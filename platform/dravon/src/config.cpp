@@ -17,6 +17,7 @@ extern "C" {
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dravon/message_channel.h"
 #include "win32/Files.h"
@@ -68,6 +69,67 @@ int CollectParserMessage(const char* format, ...) {
   return 0;
 }
 
+// A line iniparser takes: empty, a comment, a section ("[...]") or a key and '=' (a value or none).
+bool IsIniLine(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(" \t\r\n\v\f");
+  if (first == std::string_view::npos) return true;
+  const std::size_t last = line.find_last_not_of(" \t\r\n\v\f");
+  line = line.substr(first, last - first + 1);
+  if (line[0] == '#' || line[0] == ';') return true;
+  if (line[0] == '[' && line.back() == ']') return true;
+  return line[0] != '=' && line.find('=') != std::string_view::npos;
+}
+
+std::string_view TrimmedEnd(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return text;
+}
+
+// iniparser drops the whole file for one line it does not understand: such a line is named and
+// emptied (the lines a trailing backslash joins to it too), so that the others are read.
+void EmptyLinesNotUnderstood(const std::string& path, std::string& text) {
+  struct Span {
+    std::size_t start, end;
+  };
+  std::vector<Span> parts;  // the physical lines of one logical line
+  std::string joined;
+  int first_line = 0;
+  int line = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    ++line;
+    const std::string_view physical = TrimmedEnd(std::string_view(text).substr(start, end - start));
+    const std::size_t next = end + 1;
+    if (parts.empty()) first_line = line;
+    parts.push_back({start, end});
+    if (!physical.empty() && physical.back() == '\\' && next < text.size()) {
+      joined += physical.substr(0, physical.size() - 1);
+      start = next;
+      continue;
+    }
+    joined += physical;
+    if (!IsIniLine(joined)) {
+      std::string shown = joined.substr(0, 80);
+      if (shown.size() < joined.size()) shown += "...";
+      const std::string lines = parts.size() == 1
+                                    ? "line " + std::to_string(first_line)
+                                    : "lines " + std::to_string(first_line) + " to " + std::to_string(line);
+      Warn("configuration file " + path + ", " + lines + " (" + shown +
+           ") is neither a [section] nor a key=value line; it is ignored, the other lines are read");
+      // Emptied from the last, so that the earlier spans stay where they are; the line feeds stay.
+      for (auto part = parts.rbegin(); part != parts.rend(); ++part) text.erase(part->start, part->end - part->start);
+      std::size_t removed = 0;
+      for (const Span& part : parts) removed += part.end - part.start;
+      start = next - removed;
+    } else {
+      start = next;
+    }
+    parts.clear();
+    joined.clear();
+  }
+}
+
 // The file's text as iniparser can take it: without a UTF-8 byte-order mark, and with each line it
 // would refuse (too long, or holding a NUL byte) emptied, so that line numbers stay. False with a
 // warning when the file cannot be read at all.
@@ -100,6 +162,11 @@ bool ReadText(const std::string& path, std::string& text) {
          " bytes, the limit for a configuration file; it is not read");
     return false;
   }
+  // Every line of UTF-16 text holds NUL bytes: one warning for the file, not one per line.
+  if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) {
+    Warn("configuration file " + path + " is UTF-16 text, which is not read (save it as UTF-8 or ASCII)");
+    return false;
+  }
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   std::size_t start = 0;
   for (int line = 1; start < text.size(); ++line) {
@@ -111,12 +178,14 @@ bool ReadText(const std::string& path, std::string& text) {
     else if (end - start > kMaxLineBytes)
       problem = "is longer than 1022 bytes";
     if (problem != nullptr) {
-      Warn("configuration file " + path + ", line " + std::to_string(line) + " " + problem + "; the line is ignored");
+      Warn("configuration file " + path + ", line " + std::to_string(line) + " " + problem +
+           "; the line is ignored, the other lines are read");
       text.erase(start, end - start);
       end = start;
     }
     start = end + 1;
   }
+  EmptyLinesNotUnderstood(path, text);
   return true;
 }
 
@@ -142,14 +211,7 @@ dictionary* Parse(const std::string& path, const std::string& text) {
     dict = iniparser_load(name.c_str());
   }
   ::close(fd);
-  if (dict == nullptr) {
-    std::string why = ParserMessages().empty() ? std::string("it cannot be parsed") : ParserMessages();
-    for (std::size_t at; (at = why.find(name)) != std::string::npos;) why.replace(at, name.size(), path);
-    for (char& c : why)
-      if (c == '\n') c = ' ';
-    while (!why.empty() && why.back() == ' ') why.pop_back();
-    Warn("configuration file " + path + " is not read: " + why);
-  }
+  if (dict == nullptr) Warn("configuration file " + path + " is not read: its text cannot be parsed");
   return dict;
 }
 

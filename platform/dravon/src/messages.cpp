@@ -60,7 +60,12 @@ int dv_ShowMessageString(int type, int level, const char* text) {
     c.function(type, level, dravon::Text(text));
     return dv_OK;
   }
-  if (level <= c.debug_level) std::fprintf(stderr, "%s: %s\n", Tag(type), dravon::Text(text));
+  // Warnings and errors on standard error, status and information on standard output.
+  if (level <= c.debug_level) {
+    std::FILE* out = type >= 2 ? stderr : stdout;
+    std::fprintf(out, "%s: %s\n", Tag(type), dravon::Text(text));
+    std::fflush(out);
+  }
   return dv_OK;
 }
 

@@ -309,7 +309,8 @@ int dv_LogWriteAllStoredInfo() {
     const std::string text = "cannot write the XML log " + log.path +
                              (error != 0 ? ": " + win32::LogRefusalReason(error) : std::string()) +
                              (kept ? "; an earlier file of that name is kept" : "");
-    dv_ShowMessageString(3, 0, text.c_str());
+    // The run's outcome does not hang on its log: a warning, as for the text log.
+    dv_ShowMessageString(2, 0, text.c_str());
     log.write_failed = true;
     return dv_ErrIo;
   }

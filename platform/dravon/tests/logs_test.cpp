@@ -155,8 +155,13 @@ TEST_F(LogsTest, AnXmlLogThatCannotBeWrittenSaysWhatIsKept) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      // A warning: the run's outcome does not hang on its log.
       static std::string said;
-      dv_SetFuncShowMessageString([](int, int, const char* text) { said += text; });
+      static bool only_warnings = true;
+      dv_SetFuncShowMessageString([](int type, int, const char* text) {
+        said += text;
+        only_warnings = only_warnings && type == 2;
+      });
       ::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{64, 64};
       ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -164,7 +169,7 @@ TEST_F(LogsTest, AnXmlLogThatCannotBeWrittenSaysWhatIsKept) {
       bool right = dv_LogInitialize(path.c_str(), 0, 1, 1) == 0;
       for (int i = 0; i < 50; ++i) dv_LogMessage(dv_GetModel(), 2, 1002, "a warning long enough to pass the limit");
       right = right && dv_LogWriteAllStoredInfo() != 0 && said.find("File too large") != std::string::npos &&
-              (said.find("an earlier file of that name is kept") != std::string::npos) == earlier;
+              (said.find("an earlier file of that name is kept") != std::string::npos) == earlier && only_warnings;
       ::_exit(right ? 0 : 1);
     }
     int status = 0;
@@ -333,10 +338,21 @@ TEST_F(LogsTest, ConfigurationLinesTheParserWouldRefuseAreSkippedWithAWarning) {
       {"byte-order mark", "\xEF\xBB\xBF[STEP2GAV]\nDebugLevel = 3\n", dv_OK, nullptr},
       {"line of 1022 bytes", "[STEP2GAV]\nDebugLevel = 3\nK=" + std::string(1020, 'x') + "\n", dv_OK, nullptr},
       {"long line", "[STEP2GAV]\nSchemaFilesPath = " + std::string(5000, 'x') + "\nDebugLevel = 3\n", dv_OK,
-       ", line 2 is longer than 1022 bytes; the line is ignored"},
+       ", line 2 is longer than 1022 bytes; the line is ignored, the other lines are read"},
       {"NUL byte", std::string("[STEP2GAV]\nName = a") + '\0' + "b\r\nDebugLevel = 3\n", dv_OK,
-       ", line 2 holds a NUL byte; the line is ignored"},
-      {"syntax error", "[STEP2GAV]\nDebugLevel = 3\nnot a setting\n", dv_ErrIo, "syntax error in "},
+       ", line 2 holds a NUL byte; the line is ignored, the other lines are read"},
+      // A line the parser would refuse drops only itself, wherever it stands.
+      {"not a setting, last", "[STEP2GAV]\nDebugLevel = 3\nnot a setting\n", dv_OK,
+       ", line 3 (not a setting) is neither a [section] nor a key=value line; it is ignored, the other lines are read"},
+      {"not a setting, first", "not a setting\n[STEP2GAV]\nDebugLevel = 3\n", dv_OK, ", line 1 (not a setting) is"},
+      {"section with a comment after it", "[STEP2GAV] # ours\nDebugLevel = 3\n", dv_ErrNotFound,
+       ", line 1 ([STEP2GAV] # ours) is neither"},
+      {"no key before '='", "[STEP2GAV]\n= 5\nDebugLevel = 3\n", dv_OK, ", line 2 (= 5) is neither"},
+      {"joined by a backslash", "[STEP2GAV]\nnot \\\n a setting\nDebugLevel = 3\n", dv_OK,
+       ", lines 2 to 3 (not  a setting) is neither"},
+      {"key without a value, comment, blanks", "[STEP2GAV]\nKey =\n; note\n  \t\nKey2 = #1\nDebugLevel = 3\n", dv_OK,
+       nullptr},
+      {"UTF-16", std::string("\xFF\xFE[\0S\0]\0\n\0", 10), dv_ErrIo, " is UTF-16 text, which is not read"},
       {"10000 keys", many_keys, dv_ErrIo, " is larger than 65536 bytes, the limit for a configuration file"},
   };
   int index = 0;
@@ -351,6 +367,7 @@ TEST_F(LogsTest, ConfigurationLinesTheParserWouldRefuseAreSkippedWithAWarning) {
     if (c.result == dv_OK) {
       EXPECT_EQ(number, 3);
     }
+    for (const Message& message : received) EXPECT_EQ(message.text.find("iniparser"), std::string::npos);
     if (c.warning == nullptr) {
       EXPECT_TRUE(received.empty()) << received.front().text;
       continue;

@@ -1144,6 +1144,9 @@ struct RoseP21Reader::Parser {
     // A UTF-8 byte-order mark before the first keyword is allowed.
     if (end - p >= 3 && std::string_view(p, 3) == "\xEF\xBB\xBF") p += 3;
     skipSpace();
+    if (p == end)
+      fail(p,
+           p == begin ? "the file is empty" : "the file is empty (it holds nothing but blanks, line ends or comments)");
     if (!atSectionKeyword("ISO-10303-21")) fail(p, "not an ISO 10303-21 file (no ISO-10303-21; at the start)");
     p += 12;
     expect(';');
