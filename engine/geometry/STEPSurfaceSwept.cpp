@@ -68,7 +68,11 @@ bool OffsetCircularProfile(const DefaultTolerances& tol, const double location[3
   double to_centre[3];
   for (int c = 0; c < 3; ++c) to_centre[c] = centre[c] - location[c];
   if (std::fabs(Dot(n, a)) > 1e-9 || std::fabs(Dot(to_centre, n)) > tol.point()) return false;
-  const double side = Dot(to_centre, x) < 0.0 ? -1.0 : 1.0;
+  // A circle centred on the axis turns into a sphere twice over, once with
+  // either normal: which one the offset follows, the surface cannot tell.
+  const double centre_off_axis = Dot(to_centre, x);
+  if (std::fabs(centre_off_axis) <= tol.point()) return false;
+  const double side = centre_off_axis < 0.0 ? -1.0 : 1.0;
   const double offset_radius = radius - distance * side * Dot(y, n);
   if (!(offset_radius > tol.point()) || !std::isfinite(offset_radius)) return false;
   const double k = offset_radius / radius;

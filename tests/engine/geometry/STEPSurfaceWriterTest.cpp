@@ -318,6 +318,47 @@ TEST(STEPSurfaceWriter, ARevolutionWhoseProfileReachesTheAxisStaysABSpline) {
   }
 }
 
+// A full turn of a rational profile in the plane y = 0: a circle of radius 46
+// about (60, 0, 0) (closed) or its half from the outer to the inner equator
+// (open), as a net without the circle's description.
+NbfHandle MakeFullTurn(bool whole_circle) {
+  const double h = std::sqrt(0.5), c = 60, r = 46;
+  const double circle[36] = {(c + r),     0, 0,     1, (c + r) * h, 0, r * h,  h, c,           0, r,      1,
+                             (c - r) * h, 0, r * h, h, (c - r),     0, 0,      1, (c - r) * h, 0, -r * h, h,
+                             c,           0, -r,    1, (c + r) * h, 0, -r * h, h, (c + r),     0, 0,      1};
+  const double knots[12] = {0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 4};
+  const double half_knots[8] = {0, 0, 0, 1, 1, 2, 2, 2};
+  NbcHandle profile = nullptr;
+  EXPECT_EQ(whole_circle ? nwStNURB(3, 9, circle, knots, &profile) : nwStNURB(3, 5, circle, half_knots, &profile), 0);
+  const double o[3] = {0, 0, 0}, xa[3] = {1, 0, 0}, ya[3] = {0, 1, 0}, za[3] = {0, 0, 1};
+  AcHandle a = nullptr;
+  EXPECT_EQ(ac_CreateRevolution(o, xa, ya, za, 0, 2 * kPi, 0, whole_circle ? 4 : 2, profile, &a), 0);
+  NbfHandle s = nullptr;
+  EXPECT_EQ(gm_CnvRevolutionToNURB(0, a, &s), 0);
+  nfFreGeo(&a);
+  nwFreNbs(&profile);
+  return s;
+}
+
+// A face bounded by two circles of a closed profile alone runs across the
+// profile's seam: readers take it so only when the profile says it closes.
+TEST(STEPSurfaceWriter, ARevolutionsProfileIsDeclaredClosedWhenItCloses) {
+  for (const bool whole : {true, false}) {
+    SCOPED_TRACE(whole ? "whole circle" : "half circle");
+    Owned turn(MakeFullTurn(whole));
+    ASSERT_NE(turn.s, nullptr);
+    WriterDesign writer;
+    GeometryWriting writing;
+    stp_surface* written = STEPSurface::CreateSurface(writing, turn.s, 0xff, false, false, "", 0);
+    ASSERT_NE(written, nullptr);
+    const auto* revolution = rose_cast<stp_surface_of_revolution>(written);
+    ASSERT_NE(revolution, nullptr) << written->typeName();
+    const auto* profile = rose_cast<stp_b_spline_curve>(revolution->swept_curve());
+    ASSERT_NE(profile, nullptr) << revolution->swept_curve()->typeName();
+    EXPECT_EQ(profile->closed_curve(), whole ? RoseLogical::True : RoseLogical::False);
+  }
+}
+
 TEST(STEPSurfaceWriter, ConeIsPlacedAtTheEndOfItsRangeWithItsAngleInDegrees) {
   GeometryWriting writing;
   Owned cone(MakeCone());
