@@ -41,6 +41,10 @@ const std::vector<ReproFile> kReproFiles = {
     // axis: written as a surface of revolution, which turns a full turn, it
     // met itself, and the edges bounded another face.
     {"translator7/revolution_over_axis.stp", "one face on a rational b-spline surface that is a quarter turn"},
+    // A band on an offset of a turned circle bounded by its two circles
+    // alone: written with a profile declared open, readers took the other
+    // band between the circles.
+    {"translator8/offset_ring_two_circles.stp", "a ring whose band of an offset surface has no seam"},
 };
 
 class ReproRoundTrip : public ::testing::TestWithParam<ReproFile> {};
