@@ -266,6 +266,18 @@ TEST(STEPSurfaceWriter, AnExtrusionThatWouldCoverItselfStaysABSpline) {
   }
 }
 
+// The turn about z through `angle` of `profile` over [0, end], which it frees.
+NbfHandle Turn(NbcHandle profile, double angle, double end) {
+  const double o[3] = {0, 0, 0}, xa[3] = {1, 0, 0}, ya[3] = {0, 1, 0}, za[3] = {0, 0, 1};
+  AcHandle a = nullptr;
+  EXPECT_EQ(ac_CreateRevolution(o, xa, ya, za, 0, angle, 0, end, profile, &a), 0);
+  NbfHandle s = nullptr;
+  EXPECT_EQ(gm_CnvRevolutionToNURB(0, a, &s), 0);
+  nfFreGeo(&a);
+  nwFreNbs(&profile);
+  return s;
+}
+
 // A quarter turn about z of the quadratic profile with control points
 // (x[i], 0, z[i]): x runs from the axis outwards (negative across it).
 NbfHandle MakeQuarterTurn(const double x[3], const double z[3]) {
@@ -273,14 +285,7 @@ NbfHandle MakeQuarterTurn(const double x[3], const double z[3]) {
   const double knots[6] = {0, 0, 0, 1, 1, 1};
   NbcHandle profile = nullptr;
   EXPECT_EQ(nwStNURB(3, 3, points, knots, &profile), 0);
-  const double o[3] = {0, 0, 0}, xa[3] = {1, 0, 0}, ya[3] = {0, 1, 0}, za[3] = {0, 0, 1};
-  AcHandle a = nullptr;
-  EXPECT_EQ(ac_CreateRevolution(o, xa, ya, za, 0, kPi / 2, 0, 1, profile, &a), 0);
-  NbfHandle s = nullptr;
-  EXPECT_EQ(gm_CnvRevolutionToNURB(0, a, &s), 0);
-  nfFreGeo(&a);
-  nwFreNbs(&profile);
-  return s;
+  return Turn(profile, kPi / 2, 1);
 }
 
 // A quarter turn is a revolution, but STEP's surface of revolution turns its
@@ -330,14 +335,7 @@ NbfHandle MakeFullTurn(bool whole_circle) {
   const double half_knots[8] = {0, 0, 0, 1, 1, 2, 2, 2};
   NbcHandle profile = nullptr;
   EXPECT_EQ(whole_circle ? nwStNURB(3, 9, circle, knots, &profile) : nwStNURB(3, 5, circle, half_knots, &profile), 0);
-  const double o[3] = {0, 0, 0}, xa[3] = {1, 0, 0}, ya[3] = {0, 1, 0}, za[3] = {0, 0, 1};
-  AcHandle a = nullptr;
-  EXPECT_EQ(ac_CreateRevolution(o, xa, ya, za, 0, 2 * kPi, 0, whole_circle ? 4 : 2, profile, &a), 0);
-  NbfHandle s = nullptr;
-  EXPECT_EQ(gm_CnvRevolutionToNURB(0, a, &s), 0);
-  nfFreGeo(&a);
-  nwFreNbs(&profile);
-  return s;
+  return Turn(profile, 2 * kPi, whole_circle ? 4 : 2);
 }
 
 // A face bounded by two circles of a closed profile alone runs across the

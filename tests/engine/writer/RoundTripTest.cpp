@@ -2121,6 +2121,25 @@ std::string TriangleFaces(int first, const std::vector<std::array<double, 3>>& p
   return text.str();
 }
 
+// A file of one product whose shape representation #9 (context #10, in mm)
+// lists what `data` defines.
+std::string OneProductFile(const std::string& name, const std::string& data) {
+  return "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('" + name +
+         ".stp','2026-01-01T00:00:00',(''),(''),'','','');\n"
+         "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\nENDSEC;\nDATA;\n"
+         "#1=APPLICATION_CONTEXT('');\n#2=PRODUCT_CONTEXT('',#1,'mechanical');\n"
+         "#3=PRODUCT_DEFINITION_CONTEXT('',#1,'design');\n#4=PRODUCT('" +
+         name + "','" + name +
+         "','',(#2));\n"
+         "#5=PRODUCT_DEFINITION_FORMATION('','',#4);\n#6=PRODUCT_DEFINITION('design','',#5,#3);\n"
+         "#7=PRODUCT_DEFINITION_SHAPE('','',#6);\n#8=SHAPE_DEFINITION_REPRESENTATION(#7,#9);\n"
+         "#10=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#12)) "
+         "GLOBAL_UNIT_ASSIGNED_CONTEXT((#11)) REPRESENTATION_CONTEXT('',''));\n"
+         "#11=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
+         "#12=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-07),#11,'','');\n" +
+         data + "ENDSEC;\nEND-ISO-10303-21;\n";
+}
+
 // A representation listing a surface model, a solid and a surface model
 // again: the writer puts each kind in a representation of its own, so the
 // volumes come back kind by kind; written kind by kind, a second pass writes
@@ -2136,19 +2155,7 @@ TEST(RoundTripOrder, VolumesOfTwoKindsComeBackAsTheyWereWritten) {
           "));\n#702=SHELL_BASED_SURFACE_MODEL('second',(#" + std::to_string(second) +
           "));\n#9=SHAPE_REPRESENTATION('',(#701,#700,#702),#10);\n";
   ScratchFolder folder;
-  folder.Write("mixed.stp",
-               "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
-               "FILE_NAME('mixed.stp','2026-01-01T00:00:00',(''),(''),'','','');\n"
-               "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\nENDSEC;\nDATA;\n"
-               "#1=APPLICATION_CONTEXT('');\n#2=PRODUCT_CONTEXT('',#1,'mechanical');\n"
-               "#3=PRODUCT_DEFINITION_CONTEXT('',#1,'design');\n#4=PRODUCT('mixed','mixed','',(#2));\n"
-               "#5=PRODUCT_DEFINITION_FORMATION('','',#4);\n#6=PRODUCT_DEFINITION('design','',#5,#3);\n"
-               "#7=PRODUCT_DEFINITION_SHAPE('','',#6);\n#8=SHAPE_DEFINITION_REPRESENTATION(#7,#9);\n"
-               "#10=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#12)) "
-               "GLOBAL_UNIT_ASSIGNED_CONTEXT((#11)) REPRESENTATION_CONTEXT('',''));\n"
-               "#11=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
-               "#12=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-07),#11,'','');\n" +
-                   data + "ENDSEC;\nEND-ISO-10303-21;\n");
+  folder.Write("mixed.stp", OneProductFile("mixed", data));
   auto run = RunProgram(STEP2GAV_PATH, {"-imixed.stp", "-opass1.gav"}, folder.path());
   ASSERT_EQ(run.exit_status, 0) << run.console;
   run = RunProgram(GAV2STEP_PATH, {"-ipass1.gav", "-oout1.stp", "-f214"}, folder.path());
@@ -2228,19 +2235,7 @@ TEST(RoundTripShells, AClosedShellThatLosesAFaceIsWrittenOpen) {
     }
     data += std::string("#9=SHAPE_REPRESENTATION('',(") + item + "),#10);\n";
     ScratchFolder folder;
-    folder.Write("shells.stp",
-                 "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
-                 "FILE_NAME('shells.stp','2026-01-01T00:00:00',(''),(''),'','','');\n"
-                 "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\nENDSEC;\nDATA;\n"
-                 "#1=APPLICATION_CONTEXT('');\n#2=PRODUCT_CONTEXT('',#1,'mechanical');\n"
-                 "#3=PRODUCT_DEFINITION_CONTEXT('',#1,'design');\n#4=PRODUCT('shells','shells','',(#2));\n"
-                 "#5=PRODUCT_DEFINITION_FORMATION('','',#4);\n#6=PRODUCT_DEFINITION('design','',#5,#3);\n"
-                 "#7=PRODUCT_DEFINITION_SHAPE('','',#6);\n#8=SHAPE_DEFINITION_REPRESENTATION(#7,#9);\n"
-                 "#10=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#12)) "
-                 "GLOBAL_UNIT_ASSIGNED_CONTEXT((#11)) REPRESENTATION_CONTEXT('',''));\n"
-                 "#11=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
-                 "#12=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-07),#11,'','');\n" +
-                     data + "ENDSEC;\nEND-ISO-10303-21;\n");
+    folder.Write("shells.stp", OneProductFile("shells", data));
     auto run = RunProgram(STEP2GAV_PATH, {"-ishells.stp", "-oshells.gav", "-xshells.xml"}, folder.path());
     ASSERT_EQ(run.exit_status, 0) << run.console;
     if (lost != 0) {
