@@ -111,8 +111,16 @@ class STEPSurface {
                                          const double* region_first, const double* region_second,
                                          PcurveSurfaceReader read_surface);
   // The analytic surface of revolution (release with nfFreGeo), or null.
+  // A non-zero normal_offset (same_sense true) turns the profile offset so
+  // that the surface is the revolution's offset by that distance along its
+  // normal: only a circle in a plane through the axis is taken, null otherwise.
   AcHandle LoadSurfaceOfRevolution(const stp_surface_of_revolution* entity, bool same_sense, const double* region_first,
-                                   const double* region_second, PcurveSurfaceReader read_surface);
+                                   const double* region_second, PcurveSurfaceReader read_surface,
+                                   double normal_offset = 0.0);
+  // The offset of a surface of revolution of a circle as the revolution of
+  // the concentric circle, or null for any other basis.
+  NbfHandle LoadOffsetRevolution(const stp_surface_of_revolution* basis, double distance, bool same_sense,
+                                 const double* region_first, const double* region_second);
   NbfHandle LoadOffsetSurface(const stp_offset_surface* entity, bool same_sense, const double* region_first,
                               const double* region_second);
   NbfHandle LoadSurfaceReplica(const stp_surface_replica* entity, bool same_sense, const double* region_first,

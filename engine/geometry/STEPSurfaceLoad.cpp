@@ -231,6 +231,16 @@ NbfHandle STEPSurface::LoadOffsetSurface(const stp_offset_surface* entity, bool 
   if (basis_entity == nullptr) return nullptr;
   double distance = entity->distance();
   if (!std::isfinite(distance) || distance == ROSE_NULL_REAL) return nullptr;
+  // Exact where the basis allows, and where the approximation below fails
+  // anyway: a circle turned across the axis has no normal on the axis.
+  if (const auto* revolution = rose_cast<stp_surface_of_revolution>(basis_entity); revolution != nullptr) {
+    NestingLevel level(Reading.NestingDepth);
+    if (level.TooDeep()) return nullptr;
+    const DefaultTolerances tol(Reading.Units);
+    if (std::fabs(distance) > tol.point())
+      if (NbfHandle exact = LoadOffsetRevolution(revolution, distance, same_sense, region_first, region_second))
+        return exact;
+  }
   NbfHandle basis = LoadSurface(basis_entity, true, region_first, region_second);
   if (basis == nullptr) return nullptr;
   const int side = distance < 0.0 ? -1 : 1;
@@ -259,6 +269,9 @@ NbfHandle STEPSurface::LoadOffsetSurface(const stp_offset_surface* entity, bool 
   if (sfOffSrf2(prepared, side, distance, 0, &offset) != 0) offset = nullptr;
   nfFreNbf(&prepared);
   if (offset == nullptr) return nullptr;
+  // The fit keeps no flags: the offset of a closed basis closes as it does,
+  // and a face bounded by its two circles alone needs the surface to say so.
+  gm_CheckNbfFlagAll(tol.record, tol.point(), offset);
   return same_sense ? offset : Transposed(offset);
 }
 

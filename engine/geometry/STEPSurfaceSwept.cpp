@@ -49,7 +49,53 @@ LineTrim TrimForLine(RoseObject* curve, const double* first, const double* secon
   return trim;
 }
 
+// Makes `profile`, a circle in a plane through the axis (location, a), the
+// concentric circle whose revolution is the offset by `distance` of its own
+// revolution; x is the radial direction of the plane and y = a x x. The
+// revolution's normal there is the circle's radial direction, outward or
+// inward by the way the circle runs against the turn and by the side of the
+// axis the point lies on. A circle that crosses the axis is read whole as the
+// sheet on its centre's side (as a torus read whole is its apple), whose
+// offset is the one taken; the sheet across the axis offsets the other way.
+bool OffsetCircularProfile(const DefaultTolerances& tol, const double location[3], const double a[3], const double x[3],
+                           const double y[3], double distance, NbcHandle profile) {
+  AcHandle circle = nullptr;
+  double centre[3], cx[3], cy[3], radius = 0.0;
+  if (ac_GetNbcCircle(profile, &circle) != 0 || ac_GetCircleParam(circle, centre, cx, cy, &radius) != 0) return false;
+  double across[3], n[3], length = 0.0;
+  Cross(cx, cy, across);
+  if (fkVecNrm(kTiny, across, n, &length) != 0) return false;
+  double to_centre[3];
+  for (int c = 0; c < 3; ++c) to_centre[c] = centre[c] - location[c];
+  if (std::fabs(Dot(n, a)) > 1e-9 || std::fabs(Dot(to_centre, n)) > tol.point()) return false;
+  // A circle centred on the axis turns into a sphere twice over, once with
+  // either normal: which one the offset follows, the surface cannot tell.
+  const double centre_off_axis = Dot(to_centre, x);
+  if (std::fabs(centre_off_axis) <= tol.point()) return false;
+  const double side = centre_off_axis < 0.0 ? -1.0 : 1.0;
+  const double offset_radius = radius - distance * side * Dot(y, n);
+  if (!(offset_radius > tol.point()) || !std::isfinite(offset_radius)) return false;
+  const double k = offset_radius / radius;
+  const double scaling[16] = {k,   0.0, 0.0, (1.0 - k) * centre[0], 0.0, k,   0.0, (1.0 - k) * centre[1],
+                              0.0, 0.0, k,   (1.0 - k) * centre[2], 0.0, 0.0, 0.0, 1.0};
+  return nwMtxNbs(tol.record, scaling, profile) == 0;
+}
+
 }  // namespace
+
+NbfHandle STEPSurface::LoadOffsetRevolution(const stp_surface_of_revolution* basis, double distance, bool same_sense,
+                                            const double* region_first, const double* region_second) {
+  AcHandle analytic = LoadSurfaceOfRevolution(basis, true, region_first, region_second, &ReadPcurveSurface, distance);
+  if (analytic == nullptr) return nullptr;
+  NbfHandle surface = nullptr;
+  if (gm_CnvRevolutionToNURB(0, analytic, &surface) != 0) surface = nullptr;
+  nfFreGeo(&analytic);
+  if (surface == nullptr) return nullptr;
+  ac_SetNbfNormalDirection(surface, 1);
+  const DefaultTolerances tol(Reading.Units);
+  gm_CheckNbfFlagAll(tol.record, tol.point(), surface);
+  return same_sense ? surface : Transposed(surface);
+}
 
 NbfHandle STEPSurface::LoadSweptSurface(RoseObject* entity, bool same_sense, const double* region_first,
                                         const double* region_second, PcurveSurfaceReader read_surface) {
@@ -168,7 +214,7 @@ NbfHandle STEPSurface::LoadSurfaceOfLinearExtrusion(const stp_surface_of_linear_
 
 AcHandle STEPSurface::LoadSurfaceOfRevolution(const stp_surface_of_revolution* entity, bool same_sense,
                                               const double* region_first, const double* region_second,
-                                              PcurveSurfaceReader read_surface) {
+                                              PcurveSurfaceReader read_surface, double normal_offset) {
   RoseObject* swept = entity->swept_curve();
   const stp_axis1_placement* placement = entity->axis_position();
   if (swept == nullptr || placement == nullptr) return nullptr;
@@ -231,6 +277,7 @@ AcHandle STEPSurface::LoadSurfaceOfRevolution(const stp_surface_of_revolution* e
   if (!found) STEPUtil::GetPerpendicularDirection(nullptr, a, x);
   double y[3];
   Cross(a, x, y);
+  if (normal_offset != 0.0 && !OffsetCircularProfile(tol, location, a, x, y, normal_offset, profile)) return nullptr;
 
   // u is the angle of the turn; a rectangular trim's u range is honoured
   // here, where it is exact, rather than by cutting the NURBS later.

@@ -256,6 +256,10 @@ stp_surface_of_revolution* STEPSurface::CreateSurfaceOfRevolution(GeometryWritin
     nwFreNbs(&profile);
     return nullptr;
   }
+  // The profile comes without its closure: a closed one declared open left
+  // readers unable to bound a face by two of its circles alone, across the
+  // profile's seam.
+  gm_CheckNbcOpnCls(nullptr, kernel.t0, profile);
   stp_curve* swept = STEPCurve::CreateCurve(writing, profile, 0, force_unspecified_curve_form, "");
   nwFreNbs(&profile);
   if (swept == nullptr) return nullptr;

@@ -154,8 +154,13 @@ class STEP2VOD {
   // Deletes the volume of an item when no face of it could be read, naming
   // the item; true when it did.
   bool DropVolumeWithoutFaces(RoseObject* item, dv_Handle volume);
+  // A closed shell that loses a face is read as an open shell, named with
+  // `solid`, the solid it bounds, which is then no solid.
   dv_Handle LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle body, dv_Handle volume, int* layerOut,
-                                 bool inSurfaceModel = false);
+                                 bool inSurfaceModel = false, const RoseObject* solid = nullptr);
+  // Marks the shell open and names the faces it lost (and the solid).
+  void ReadAsOpenShell(const RoseObject* shell_entity, const RoseObject* solid, const std::vector<long>& lost,
+                       dv_Handle shell);
   dv_Handle LoadFace(stp_face* face, bool sense, dv_Handle shell, int layer, const char* layerName, int visible);
   void LoadGeometricSet(stp_geometric_set* set, dv_Handle body, long filter);
   // Every face of the aggregate into one shell (null aggregate: nothing).

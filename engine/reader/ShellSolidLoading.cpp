@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
@@ -67,8 +68,21 @@ bool STEP2VOD::DropVolumeWithoutFaces(RoseObject* item, dv_Handle volume) {
   return true;
 }
 
+void STEP2VOD::ReadAsOpenShell(const RoseObject* shell_entity, const RoseObject* solid, const std::vector<long>& lost,
+                               dv_Handle shell) {
+  if (shell != nullptr) dv_SetShellOpenClose(shell, 0);
+  std::string text = std::string(shell_entity->typeName()) + " #" + std::to_string(shell_entity->entityId()) +
+                     " is read as an open shell: " + (lost.size() == 1 ? "its face" : "its faces");
+  for (std::size_t i = 0; i < lost.size(); ++i) text += (i == 0 ? " #" : ", #") + std::to_string(lost[i]);
+  text += lost.size() == 1 ? " is not read" : " are not read";
+  if (solid != nullptr)
+    text +=
+        "; " + std::string(solid->typeName()) + " #" + std::to_string(solid->entityId()) + " is not read as a solid";
+  ShowMessage(kWarningMessage, 0, text.c_str());
+}
+
 dv_Handle STEP2VOD::LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle body, dv_Handle volume, int* layerOut,
-                                         bool inSurfaceModel) {
+                                         bool inSurfaceModel, const RoseObject* solid) {
   auto* face_set = rose_cast<stp_connected_face_set>(set);
   if (face_set == nullptr) return nullptr;
   int id = static_cast<int>(face_set->entityId());
@@ -144,15 +158,20 @@ dv_Handle STEP2VOD::LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle 
     ~SurfaceStylesKept() { shape.SurfaceStyles = nullptr; }
   } kept{Shape};
   Shape.SurfaceStyles = &surface_styles;
+  std::vector<long> lost;
   for (stp_face* face : DistinctFaces(faces_from->cfs_faces(), faces_from)) {
     dv_Handle made = LoadFace(face, face_sense, shell, layer, layer_name, visible);
     if (made == nullptr || IsForcedErrorCategory("Face")) {
       ReportEntityFailure(body, 6, face, "LoadFace");
+      if (face != nullptr) lost.push_back(static_cast<long>(face->entityId()));
       continue;
     }
     if (IsEntityMapNeeded()) EntityMap[face] = made;
   }
   Shape.DisplaySlots[kDisplaySurface] = solid_slot;
+  // A closed shell with a hole bounds nothing: writers and readers would
+  // take it for a solid.
+  if (face_set->isa("closed_shell") && !lost.empty()) ReadAsOpenShell(face_set, solid, lost, shell);
   if (IsForcedErrorCategory("Shell")) ReportEntityFailure(body, 8, face_set, "LoadConnectedFaceSet");
   return shell;
 }
@@ -297,7 +316,7 @@ void STEP2VOD::LoadManifoldSolidBrep(stp_manifold_solid_brep* solid, dv_Handle b
     ReportEntityFailure(body, 8, brep, "a Closed Outer Shell Not Found");
     return;
   }
-  LoadConnectedFaceSet(outer, body, volume, nullptr);
+  LoadConnectedFaceSet(outer, body, volume, nullptr, false, brep);
   if (auto* with_voids = rose_cast<stp_brep_with_voids>(brep)) {
     const SetOfstp_oriented_closed_shell* voids = with_voids->voids();
     for (std::size_t i = 0; voids != nullptr && i < voids->size(); ++i) {
@@ -306,9 +325,20 @@ void STEP2VOD::LoadManifoldSolidBrep(stp_manifold_solid_brep* solid, dv_Handle b
         ReportEntityFailure(body, 8, brep, "a Void shell Not Found");
         continue;
       }
-      LoadConnectedFaceSet(void_shell, body, volume, nullptr);
+      LoadConnectedFaceSet(void_shell, body, volume, nullptr, false, brep);
       if (IsForcedErrorCategory("void_shell")) ReportEntityFailure(body, 8, void_shell, "a Void shell Not Found");
     }
   }
+  // A shell that lost a face leaves the whole solid a set of open shells:
+  // a solid whose cavity is open is no solid either.
+  int closed = 1, count = 0;
+  dv_Handle* shells = nullptr;
+  if (dv_GetVolAllShell(volume, &count, &shells) == 0 && shells != nullptr) {
+    for (int i = 0; i < count; ++i)
+      if (dv_IsClosedShell(shells[i], &closed) == 0 && closed == 0) break;
+    if (closed == 0)
+      for (int i = 0; i < count; ++i) dv_SetShellOpenClose(shells[i], 0);
+  }
+  dv_free(&shells);
   DropVolumeWithoutFaces(brep, volume);
 }

@@ -25,6 +25,15 @@ stp_closed_shell* NewClosedShell(const char* name, SetOfstp_face* faces) {
   return shell;
 }
 
+// A volume is a solid when every shell of it is closed: a cavity's open
+// shell written as a closed one would be a closed shell with a hole.
+bool AllShellsClosed(int count, const dv_Handle* shells) {
+  int closed = 0;
+  for (int i = 0; i < count; ++i)
+    if (dv_IsClosedShell(shells[i], &closed) != 0 || closed != 1) return false;
+  return count >= 1;
+}
+
 }  // namespace
 
 stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* name,
@@ -79,11 +88,10 @@ stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* nam
   // the body does and a second pass writes the same file.
   std::vector<dv_Handle> ordered(volumes, volumes + count);
   const auto solid = [this](dv_Handle volume) {
-    int shells = 0, closed = 0;
+    int shells = 0;
     dv_Handle* list = nullptr;
     if (volume == nullptr || dv_GetVolAllShell(volume, &shells, &list) != 0 || list == nullptr) shells = 0;
-    const bool is_solid =
-        shells >= 1 && ((dv_IsClosedShell(list[0], &closed) == 0 && closed == 1) || Options->ConvertToSolidModelAll);
+    const bool is_solid = shells >= 1 && (AllShellsClosed(shells, list) || Options->ConvertToSolidModelAll);
     dv_free(&list);
     return is_solid;
   };
@@ -155,8 +163,7 @@ stp_representation_item* VOD2STEP::ConvertVolume(dv_Handle volume, const char* n
   std::string text;
   stp_representation_item* item = nullptr;
   if (count >= 1) {
-    int closed = 0;
-    const bool solid = (dv_IsClosedShell(shells[0], &closed) == 0 && closed == 1) || Options->ConvertToSolidModelAll;
+    const bool solid = AllShellsClosed(count, shells) || Options->ConvertToSolidModelAll;
     if (solid && count == 1) {
       item = CreateManifoldSolidBrep(shells[0], name, &layer, &text);
     } else if (solid) {

@@ -198,6 +198,13 @@ int dv_GetShellOpenClose(dv_Handle shell, int* closed) {
 
 int dv_IsClosedShell(dv_Handle shell, int* closed) { return dv_GetShellOpenClose(shell, closed); }
 
+int dv_SetShellOpenClose(dv_Handle shell, int closed) {
+  Shell* s = As<Shell>(shell);
+  if (s == nullptr || (closed != 0 && closed != 1)) return dv_ErrArgument;
+  s->kind = closed;
+  return dv_OK;
+}
+
 int dv_GetVolOpenClose(dv_Handle volume, int* closed) {
   dv_Handle first = nullptr;
   if (dv_GetVolFirstShell(volume, &first) != dv_OK) return dv_ErrNotFound;

@@ -148,6 +148,19 @@ TEST_F(ModelTest, RingsComeBackToTheFirst) {
   EXPECT_NE(dv_addshl(0, 3, 1, &shell), 0) << "the current body (c) has no volume 0";
 }
 
+TEST_F(ModelTest, ShellMarkedOpenOrClosed) {
+  Small s = MakeSmall();
+  int closed = -1;
+  EXPECT_EQ((dv_IsClosedShell(s.shell, &closed), closed), 1);
+  EXPECT_EQ(dv_SetShellOpenClose(s.shell, 0), 0);
+  EXPECT_EQ((dv_IsClosedShell(s.shell, &closed), closed), 0);
+  EXPECT_EQ((dv_GetVolOpenClose(s.volume, &closed), closed), 0);
+  EXPECT_NE(dv_SetShellOpenClose(s.shell, -1), 0) << "only open or closed";
+  EXPECT_NE(dv_SetShellOpenClose(s.body, 1), 0) << "a body is no shell";
+  EXPECT_EQ(dv_SetShellOpenClose(s.shell, 1), 0);
+  EXPECT_EQ((dv_IsClosedShell(s.shell, &closed), closed), 1);
+}
+
 TEST_F(ModelTest, DeleteBodyOnlyWhenEmpty) {
   Small s = MakeSmall();
   dv_Handle full = s.body, empty = nullptr;

@@ -2,6 +2,9 @@
 // extrusion, revolution, offset and replica surfaces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -183,6 +186,66 @@ TEST(STEPSurfaceReplica, ParentKeepsTheCallersSurfaceTypeMask) {
     int tag = 0;
     ac_GetNbfType(surface.GetSurface(), &tag);
     EXPECT_EQ(tag, mask == 1 ? kNbfNone : kNbfCylinder) << mask;
+  }
+}
+
+// The offset of a circle of radius 46 turned about z, its centre r0 from the
+// axis in the plane y = 0: the turn of the concentric circle whose radius is
+// 46 plus the distance, outward where the circle runs so that the normal
+// points away from its centre (circle axis -y) and inward otherwise. A circle
+// crossing the axis (r0 < 46) is read as its sheet on the centre's side.
+struct OffsetTurnedCircle {
+  const char* what;
+  double centre;         // r0, mm from the axis
+  double distance;       // the offset's, mm
+  double axis_y;         // the circle's axis: (0, axis_y, 0)
+  double offset_radius;  // expected; 0: no surface
+};
+
+const OffsetTurnedCircle kOffsetTurnedCircles[] = {
+    {"crossing the axis, outward", 20, 5, -1, 51},
+    {"crossing the axis, negative distance", 20, -5, -1, 41},
+    {"crossing the axis, circle run the other way", 20, 5, 1, 41},
+    {"touching the axis", 46, 5, -1, 51},
+    {"clear of the axis", 60, 5, -1, 51},
+    {"clear of the axis, negative distance", 60, -5, -1, 41},
+    {"centred on the axis: a sphere twice over, either normal", 0, 5, -1, 0},
+};
+
+TEST(STEPSurfaceOffset, OffsetOfATurnedCircleIsTheTurnOfTheOffsetCircle) {
+  for (const OffsetTurnedCircle& c : kOffsetTurnedCircles) {
+    SCOPED_TRACE(c.what);
+    GeometryReading reading;
+    char text[600];
+    std::snprintf(text, sizeof text,
+                  "#41=CARTESIAN_POINT('',(%.17g,0.,0.));#42=DIRECTION('',(0.,%.17g,0.));"
+                  "#43=AXIS2_PLACEMENT_3D('',#41,#42,#23);#44=CIRCLE('',#43,46.);"
+                  "#45=AXIS1_PLACEMENT('',#21,#22);#46=SURFACE_OF_REVOLUTION('',#44,#45);"
+                  "#10=OFFSET_SURFACE('',#46,%.17g,.F.);",
+                  c.centre, c.axis_y, c.distance);
+    StepSnippet step(kBases + text);
+    Owned s(Read(reading, step, 10));
+    if (c.offset_radius == 0) {
+      EXPECT_EQ(s.s, nullptr);
+      continue;
+    }
+    ASSERT_NE(s.s, nullptr);
+    const double r = c.offset_radius, r0 = c.centre;
+    double farthest = 0;
+    Sample(s.s, 9, [&](const Vec& p, const Vec& n) {
+      const double across = std::hypot(p[0], p[1]);
+      const double off_sheet =
+          std::min(std::fabs(std::hypot(across - r0, p[2]) - r), std::fabs(std::hypot(across + r0, p[2]) - r));
+      EXPECT_LT(off_sheet, 1e-9);
+      if (across > farthest + 1e-9) {
+        farthest = across;
+        // The offset's normal is the basis's: away from the circle's centre
+        // when the circle runs with axis -y.
+        const double radial = (n[0] * p[0] + n[1] * p[1]) / (across * Norm(n));
+        EXPECT_NEAR(radial, -c.axis_y, 1e-9);
+      }
+    });
+    EXPECT_NEAR(farthest, r0 + r, 1e-9);
   }
 }
 

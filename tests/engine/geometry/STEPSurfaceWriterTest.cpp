@@ -266,6 +266,18 @@ TEST(STEPSurfaceWriter, AnExtrusionThatWouldCoverItselfStaysABSpline) {
   }
 }
 
+// The turn about z through `angle` of `profile` over [0, end], which it frees.
+NbfHandle Turn(NbcHandle profile, double angle, double end) {
+  const double o[3] = {0, 0, 0}, xa[3] = {1, 0, 0}, ya[3] = {0, 1, 0}, za[3] = {0, 0, 1};
+  AcHandle a = nullptr;
+  EXPECT_EQ(ac_CreateRevolution(o, xa, ya, za, 0, angle, 0, end, profile, &a), 0);
+  NbfHandle s = nullptr;
+  EXPECT_EQ(gm_CnvRevolutionToNURB(0, a, &s), 0);
+  nfFreGeo(&a);
+  nwFreNbs(&profile);
+  return s;
+}
+
 // A quarter turn about z of the quadratic profile with control points
 // (x[i], 0, z[i]): x runs from the axis outwards (negative across it).
 NbfHandle MakeQuarterTurn(const double x[3], const double z[3]) {
@@ -273,14 +285,7 @@ NbfHandle MakeQuarterTurn(const double x[3], const double z[3]) {
   const double knots[6] = {0, 0, 0, 1, 1, 1};
   NbcHandle profile = nullptr;
   EXPECT_EQ(nwStNURB(3, 3, points, knots, &profile), 0);
-  const double o[3] = {0, 0, 0}, xa[3] = {1, 0, 0}, ya[3] = {0, 1, 0}, za[3] = {0, 0, 1};
-  AcHandle a = nullptr;
-  EXPECT_EQ(ac_CreateRevolution(o, xa, ya, za, 0, kPi / 2, 0, 1, profile, &a), 0);
-  NbfHandle s = nullptr;
-  EXPECT_EQ(gm_CnvRevolutionToNURB(0, a, &s), 0);
-  nfFreGeo(&a);
-  nwFreNbs(&profile);
-  return s;
+  return Turn(profile, kPi / 2, 1);
 }
 
 // A quarter turn is a revolution, but STEP's surface of revolution turns its
@@ -315,6 +320,40 @@ TEST(STEPSurfaceWriter, ARevolutionWhoseProfileReachesTheAxisStaysABSpline) {
       EXPECT_EQ(writer.Text().find("AXIS1_PLACEMENT"), std::string::npos);
       EXPECT_EQ(writer.Text().find("'profile'"), std::string::npos);
     }
+  }
+}
+
+// A full turn of a rational profile in the plane y = 0: a circle of radius 46
+// about (60, 0, 0) (closed) or its half from the outer to the inner equator
+// (open), as a net without the circle's description.
+NbfHandle MakeFullTurn(bool whole_circle) {
+  const double h = std::sqrt(0.5), c = 60, r = 46;
+  const double circle[36] = {(c + r),     0, 0,     1, (c + r) * h, 0, r * h,  h, c,           0, r,      1,
+                             (c - r) * h, 0, r * h, h, (c - r),     0, 0,      1, (c - r) * h, 0, -r * h, h,
+                             c,           0, -r,    1, (c + r) * h, 0, -r * h, h, (c + r),     0, 0,      1};
+  const double knots[12] = {0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 4};
+  const double half_knots[8] = {0, 0, 0, 1, 1, 2, 2, 2};
+  NbcHandle profile = nullptr;
+  EXPECT_EQ(whole_circle ? nwStNURB(3, 9, circle, knots, &profile) : nwStNURB(3, 5, circle, half_knots, &profile), 0);
+  return Turn(profile, 2 * kPi, whole_circle ? 4 : 2);
+}
+
+// A face bounded by two circles of a closed profile alone runs across the
+// profile's seam: readers take it so only when the profile says it closes.
+TEST(STEPSurfaceWriter, ARevolutionsProfileIsDeclaredClosedWhenItCloses) {
+  for (const bool whole : {true, false}) {
+    SCOPED_TRACE(whole ? "whole circle" : "half circle");
+    Owned turn(MakeFullTurn(whole));
+    ASSERT_NE(turn.s, nullptr);
+    WriterDesign writer;
+    GeometryWriting writing;
+    stp_surface* written = STEPSurface::CreateSurface(writing, turn.s, 0xff, false, false, "", 0);
+    ASSERT_NE(written, nullptr);
+    const auto* revolution = rose_cast<stp_surface_of_revolution>(written);
+    ASSERT_NE(revolution, nullptr) << written->typeName();
+    const auto* profile = rose_cast<stp_b_spline_curve>(revolution->swept_curve());
+    ASSERT_NE(profile, nullptr) << revolution->swept_curve()->typeName();
+    EXPECT_EQ(profile->closed_curve(), whole ? RoseLogical::True : RoseLogical::False);
   }
 }
 

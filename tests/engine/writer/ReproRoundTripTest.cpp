@@ -53,6 +53,10 @@ const std::vector<ReproFile> kReproFiles = {
     // A line of 1e-9 mm written with a vector of 1e-9, which readers took for
     // none: the written block fell into three shells.
     {"translator8/short_line_1e-9.stp", "a block with one edge split off as a line of 1e-9 mm"},
+    // A band on an offset of a turned circle bounded by its two circles
+    // alone: written with a profile declared open, readers took the other
+    // band between the circles.
+    {"translator8/offset_ring_two_circles.stp", "a ring whose band of an offset surface has no seam"},
 };
 
 // What Open CASCADE reads of the written file is what it reads of the

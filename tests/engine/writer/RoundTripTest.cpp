@@ -2121,6 +2121,25 @@ std::string TriangleFaces(int first, const std::vector<std::array<double, 3>>& p
   return text.str();
 }
 
+// A file of one product whose shape representation #9 (context #10, in mm)
+// lists what `data` defines.
+std::string OneProductFile(const std::string& name, const std::string& data) {
+  return "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('" + name +
+         ".stp','2026-01-01T00:00:00',(''),(''),'','','');\n"
+         "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\nENDSEC;\nDATA;\n"
+         "#1=APPLICATION_CONTEXT('');\n#2=PRODUCT_CONTEXT('',#1,'mechanical');\n"
+         "#3=PRODUCT_DEFINITION_CONTEXT('',#1,'design');\n#4=PRODUCT('" +
+         name + "','" + name +
+         "','',(#2));\n"
+         "#5=PRODUCT_DEFINITION_FORMATION('','',#4);\n#6=PRODUCT_DEFINITION('design','',#5,#3);\n"
+         "#7=PRODUCT_DEFINITION_SHAPE('','',#6);\n#8=SHAPE_DEFINITION_REPRESENTATION(#7,#9);\n"
+         "#10=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#12)) "
+         "GLOBAL_UNIT_ASSIGNED_CONTEXT((#11)) REPRESENTATION_CONTEXT('',''));\n"
+         "#11=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
+         "#12=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-07),#11,'','');\n" +
+         data + "ENDSEC;\nEND-ISO-10303-21;\n";
+}
+
 // A representation listing a surface model, a solid and a surface model
 // again: the writer puts each kind in a representation of its own, so the
 // volumes come back kind by kind; written kind by kind, a second pass writes
@@ -2136,19 +2155,7 @@ TEST(RoundTripOrder, VolumesOfTwoKindsComeBackAsTheyWereWritten) {
           "));\n#702=SHELL_BASED_SURFACE_MODEL('second',(#" + std::to_string(second) +
           "));\n#9=SHAPE_REPRESENTATION('',(#701,#700,#702),#10);\n";
   ScratchFolder folder;
-  folder.Write("mixed.stp",
-               "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
-               "FILE_NAME('mixed.stp','2026-01-01T00:00:00',(''),(''),'','','');\n"
-               "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\nENDSEC;\nDATA;\n"
-               "#1=APPLICATION_CONTEXT('');\n#2=PRODUCT_CONTEXT('',#1,'mechanical');\n"
-               "#3=PRODUCT_DEFINITION_CONTEXT('',#1,'design');\n#4=PRODUCT('mixed','mixed','',(#2));\n"
-               "#5=PRODUCT_DEFINITION_FORMATION('','',#4);\n#6=PRODUCT_DEFINITION('design','',#5,#3);\n"
-               "#7=PRODUCT_DEFINITION_SHAPE('','',#6);\n#8=SHAPE_DEFINITION_REPRESENTATION(#7,#9);\n"
-               "#10=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#12)) "
-               "GLOBAL_UNIT_ASSIGNED_CONTEXT((#11)) REPRESENTATION_CONTEXT('',''));\n"
-               "#11=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
-               "#12=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-07),#11,'','');\n" +
-                   data + "ENDSEC;\nEND-ISO-10303-21;\n");
+  folder.Write("mixed.stp", OneProductFile("mixed", data));
   auto run = RunProgram(STEP2GAV_PATH, {"-imixed.stp", "-opass1.gav"}, folder.path());
   ASSERT_EQ(run.exit_status, 0) << run.console;
   run = RunProgram(GAV2STEP_PATH, {"-ipass1.gav", "-oout1.stp", "-f214"}, folder.path());
@@ -2174,6 +2181,90 @@ TEST(RoundTripOrder, VolumesOfTwoKindsComeBackAsTheyWereWritten) {
   const FileContents a = Contents(folder.Path("out1.stp")), b = Contents(folder.Path("out2.stp"));
   ASSERT_EQ(a.reals.size(), b.reals.size());
   for (std::size_t i = 0; i < a.reals.size(); ++i) EXPECT_TRUE(Near(b.reals[i], a.reals[i], 1e-9)) << i;
+}
+
+// Makes the first face of `text` unreadable (its plane becomes an offset of
+// itself) and returns the face's number.
+int LoseFirstFace(std::string* text) {
+  const std::regex plane("#(\\d+)=PLANE\\('',#\\d+\\);");
+  std::smatch match;
+  if (!std::regex_search(*text, match, plane)) return 0;
+  const std::string id = match[1].str();
+  *text = match.prefix().str() + "#" + id + "=OFFSET_SURFACE('',#" + id + ",1.,.F.);" + match.suffix().str();
+  std::smatch face;
+  if (!std::regex_search(*text, face, std::regex("#(\\d+)=ADVANCED_FACE\\('',\\(#\\d+\\),#" + id + ","))) return 0;
+  return std::stoi(face[1].str());
+}
+
+// A closed shell that loses a face has a hole: every kind of shell is read
+// as an open one, its solid's loss named, and no closed shell is written.
+TEST(RoundTripShells, AClosedShellThatLosesAFaceIsWrittenOpen) {
+  struct Case {
+    const char* what;
+    int lose;            // 0 none, 1 the outer shell's face, 2 the void's
+    bool with_void;      // a brep_with_voids around a small tetrahedron
+    bool surface_model;  // the closed shell in a shell-based surface model
+    int solids, shells, faces;
+  } cases[] = {
+      {"a solid's closed shell whole", 0, false, false, 1, 1, 4},
+      {"a solid's closed shell less a face", 1, false, false, 0, 1, 3},
+      {"a solid with a void, whole", 0, true, false, 1, 2, 8},
+      {"a solid with a void, its outer shell less a face", 1, true, false, 0, 2, 7},
+      {"a solid with a void, the void less a face", 2, true, false, 0, 2, 7},
+      {"a closed shell of a surface model less a face", 1, false, true, 0, 1, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int outer = 0, cavity = 0;
+    std::string outer_text = TriangleFaces(100, {{0, 0, 0}, {30, 0, 0}, {0, 30, 0}, {0, 0, 30}},
+                                           {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}}, true, &outer);
+    std::string void_text = c.with_void ? TriangleFaces(300, {{2, 2, 2}, {5, 2, 2}, {2, 5, 2}, {2, 2, 5}},
+                                                        {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}}, true, &cavity)
+                                        : "";
+    const int lost = c.lose == 1 ? LoseFirstFace(&outer_text) : c.lose == 2 ? LoseFirstFace(&void_text) : 0;
+    ASSERT_EQ(lost != 0, c.lose != 0);
+    std::string data = outer_text + void_text;
+    const char* item = "#700";
+    if (c.surface_model) {
+      data += "#700=SHELL_BASED_SURFACE_MODEL('model',(#" + std::to_string(outer) + "));\n";
+    } else if (c.with_void) {
+      data += "#699=ORIENTED_CLOSED_SHELL('',*,#" + std::to_string(cavity) + ",.F.);\n#700=BREP_WITH_VOIDS('solid',#" +
+              std::to_string(outer) + ",(#699));\n";
+    } else {
+      data += "#700=MANIFOLD_SOLID_BREP('solid',#" + std::to_string(outer) + ");\n";
+    }
+    data += std::string("#9=SHAPE_REPRESENTATION('',(") + item + "),#10);\n";
+    ScratchFolder folder;
+    folder.Write("shells.stp", OneProductFile("shells", data));
+    auto run = RunProgram(STEP2GAV_PATH, {"-ishells.stp", "-oshells.gav", "-xshells.xml"}, folder.path());
+    ASSERT_EQ(run.exit_status, 0) << run.console;
+    if (lost != 0) {
+      // The void is named as the solid lists it.
+      std::string warning =
+          (c.lose == 2 ? std::string("oriented_closed_shell #699") : "closed_shell #" + std::to_string(outer)) +
+          " is read as an open shell: its face #" + std::to_string(lost) + " is not read";
+      if (!c.surface_model)
+        warning += std::string("; ") + (c.with_void ? "brep_with_voids" : "manifold_solid_brep") +
+                   " #700 is not read as a solid";
+      EXPECT_NE(run.console.find("WARNING: " + warning), std::string::npos) << run.console;
+      EXPECT_NE(folder.Read("shells.xml").find(warning), std::string::npos);
+    } else {
+      EXPECT_EQ(run.console.find("WARNING"), std::string::npos) << run.console;
+    }
+    run = RunProgram(GAV2STEP_PATH, {"-ishells.gav", "-oout.stp", "-f214"}, folder.path());
+    ASSERT_EQ(run.exit_status, 0) << run.console;
+    const std::string written = folder.Read("out.stp");
+    EXPECT_EQ(written.find("CLOSED_SHELL") != std::string::npos, c.solids == 1);
+    const OcctShape shape = ReadWithOpenCascade(folder.Path("out.stp"));
+    ASSERT_TRUE(shape.read);
+    EXPECT_EQ(shape.counts[0], c.solids);
+    EXPECT_EQ(shape.counts[1], c.shells);
+    EXPECT_EQ(shape.counts[2], c.faces);
+    if (c.solids == 1) {
+      EXPECT_TRUE(shape.valid);
+      EXPECT_NEAR(shape.volume, 4500.0 - (c.with_void ? 4.5 : 0.0), 1e-6);
+    }
+  }
 }
 
 std::string Name(const ::testing::TestParamInfo<std::string>& info) {

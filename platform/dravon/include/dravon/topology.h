@@ -33,6 +33,8 @@ int dv_GetShellNextInVolume(dv_Handle shell, dv_Handle* next);  // ring
 int dv_GetVolAllShell(dv_Handle volume, int* count, dv_Handle** shells);
 int dv_GetShellOpenClose(dv_Handle shell, int* closed);
 int dv_IsClosedShell(dv_Handle shell, int* closed);
+// Marks a shell open (closed 0) or closed (1): a shell that lost a face is no longer closed.
+int dv_SetShellOpenClose(dv_Handle shell, int closed);
 int dv_GetVolOpenClose(dv_Handle volume, int* closed);  // 1 when its first shell is closed
 int dv_GetShellAllTFace(dv_Handle shell, int* count, dv_Handle** face_uses);
 
