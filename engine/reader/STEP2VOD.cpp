@@ -442,7 +442,10 @@ pellam::Status CheckWhatWasRead(const std::string& step_path, bool unsupported_p
   // Shapes were there, but what they held gave nothing: each loss was named.
   if (census.ShapesLeftEmpty > 0 && AreAllBodiesEmpty()) {
     ReportError(model, kReadingCategory, 0, nullptr,
-                "Nothing could be read from the input STEP file: its shapes hold nothing that could be read");
+                selected
+                    ? "Nothing could be read from the input STEP file: what -e selects holds nothing that could "
+                      "be read"
+                    : "Nothing could be read from the input STEP file: its shapes hold nothing that could be read");
     return ReadFailure(pellam::ErrorKind::kInvalidContent, kInputNotRead, step_path);
   }
   // A header and nothing else is no design.
