@@ -531,6 +531,9 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
     return finish(ReadFailure(pellam::ErrorKind::kUnsupportedContent, kInputNotRead, step_path));
   }
 
+  // An archive's files beside the one read are named, not passed over.
+  ReportZipEntriesNotRead(read_path, step_path);
+
   record.path = read_path;
   if (!PreScanInput(step_path, Files.TemporaryFolder + STEPUtil::PreScanCopyName(process_id), options.DebugLevel,
                     &record)) {
