@@ -69,8 +69,8 @@ struct ShellRow {
   int solids;
   int shells;
   int faces;
-  double volume;  // mm3
-  double area;    // mm2
+  double volume;        // mm3
+  double area;          // mm2
   int orientation = 0;  // sign of the faces' own volume (open shells: their sense); 0 not asked
 };
 
@@ -90,8 +90,8 @@ TEST_P(SelectedShellRoundTrip, OpenCascadeReadsWhatTheSelectionNames) {
     input = writer_test::SharedDir() + "/" + kVoid;
     if (!fs::exists(input)) SHARED_DATA_ABSENT() << input;
   }
-  auto run = RunProgram(STEP2GAV_PATH, {"-i" + input, "-oin.gav", "-xrun.xml", std::string("-e") + row.id},
-                        folder.path());
+  auto run =
+      RunProgram(STEP2GAV_PATH, {"-i" + input, "-oin.gav", "-xrun.xml", std::string("-e") + row.id}, folder.path());
   ASSERT_EQ(run.exit_status, row.exit_code) << run.console;
   testing_support::ExpectXmlLogHoldsShownMessages(run, folder.Read("run.xml"));
   for (const std::string& line : row.lines)
@@ -134,21 +134,59 @@ INSTANTIATE_TEST_SUITE_P(
         ShellRow{"ClosedShellOfASolid", "block.stp", "126", "its CLOSED_SHELL", 0, {}, 1, 1, 6, 1000.0, 700.0},
         // A solid with a void, and its outer shell: the solid with its void.
         ShellRow{"SolidWithAVoid", kVoid.c_str(), "15", "BREP_WITH_VOIDS", 0, {}, 1, 2, 7, kVoidSolid, 5714.16},
-        ShellRow{"OuterShellOfASolidWithAVoid", kVoid.c_str(), "16", "its outer CLOSED_SHELL", 0, {}, 1, 2, 7,
-                 kVoidSolid, 5714.16},
+        ShellRow{"OuterShellOfASolidWithAVoid",
+                 kVoid.c_str(),
+                 "16",
+                 "its outer CLOSED_SHELL",
+                 0,
+                 {},
+                 1,
+                 2,
+                 7,
+                 kVoidSolid,
+                 5714.16},
         // The void, turned or as written: the cavity, a solid of its own.
-        ShellRow{"VoidShell", kVoid.c_str(), "345", "the void's ORIENTED_CLOSED_SHELL", 0, {}, 1, 1, 1, kCavity, 314.159},
-        ShellRow{"ClosedShellUnderAVoid", kVoid.c_str(), "346", "the CLOSED_SHELL the void turns", 0, {}, 1, 1, 1,
-                 kCavity, 314.159},
+        ShellRow{
+            "VoidShell", kVoid.c_str(), "345", "the void's ORIENTED_CLOSED_SHELL", 0, {}, 1, 1, 1, kCavity, 314.159},
+        ShellRow{"ClosedShellUnderAVoid",
+                 kVoid.c_str(),
+                 "346",
+                 "the CLOSED_SHELL the void turns",
+                 0,
+                 {},
+                 1,
+                 1,
+                 1,
+                 kCavity,
+                 314.159},
         // Shells of a surface model: shells, turned as the model turns them.
         ShellRow{"SurfaceModel", "open.stp", "127", "SHELL_BASED_SURFACE_MODEL", 0, {}, 0, 1, 6, kNoVolume, 700.0},
         ShellRow{"OpenShell", "open.stp", "903", "OPEN_SHELL", 0, {}, 0, 1, 3, kNoVolume, 200.0, 1},
-        ShellRow{"OrientedOpenShell", "open.stp", "901", "ORIENTED_OPEN_SHELL (.F.)", 0, {}, 0, 1, 3, kNoVolume, 500.0,
-                 -1},
-        ShellRow{"OpenShellUnderAnOrientedOne", "open.stp", "900", "the OPEN_SHELL it turns", 0, {}, 0, 1, 3, kNoVolume,
-                 500.0, 1},
-        ShellRow{"ClosedShellOfASurfaceModel", "closed.stp", "126", "CLOSED_SHELL of a surface model", 0, {}, 0, 1, 6,
-                 kNoVolume, 700.0},
+        ShellRow{
+            "OrientedOpenShell", "open.stp", "901", "ORIENTED_OPEN_SHELL (.F.)", 0, {}, 0, 1, 3, kNoVolume, 500.0, -1},
+        ShellRow{"OpenShellUnderAnOrientedOne",
+                 "open.stp",
+                 "900",
+                 "the OPEN_SHELL it turns",
+                 0,
+                 {},
+                 0,
+                 1,
+                 3,
+                 kNoVolume,
+                 500.0,
+                 1},
+        ShellRow{"ClosedShellOfASurfaceModel",
+                 "closed.stp",
+                 "126",
+                 "CLOSED_SHELL of a surface model",
+                 0,
+                 {},
+                 0,
+                 1,
+                 6,
+                 kNoVolume,
+                 700.0},
         // A face: an isolated face; one that cannot be read: named, and the
         // run, which read nothing, fails.
         ShellRow{"Face", "block.stp", "53", "ADVANCED_FACE", 0, {}, 0, 1, 1, kNoVolume, 200.0},
