@@ -4,9 +4,12 @@
 #include <sys/statvfs.h>
 #include <zip.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "win32/Files.h"
 
@@ -88,6 +91,38 @@ bool ZipHoldsPart21(const std::string& path) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   const std::size_t start = text.find_first_not_of(" \t\r\n\f\v");
   return start != std::string_view::npos && text.substr(start, 12) == "ISO-10303-21";
+}
+
+ZipEntries ZipEntriesOf(const std::string& path) {
+  int error = 0;
+  zip_t* archive = zip_open(win32::ToNativePath(path.c_str()).c_str(), ZIP_RDONLY, &error);
+  if (archive == nullptr) return {};
+  std::vector<std::string> files;
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
+    if (name != nullptr && *name != '\0' && std::string_view(name).back() != '/') files.emplace_back(name);
+  }
+  zip_discard(archive);
+  if (files.empty()) return {};
+  std::size_t read = 0;
+  if (!ZipHoldsPart21(path)) {
+    const auto is_xml = [](std::string name) {
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      for (const char* extension : {".xml", ".p28", ".stpx"})
+        if (name.size() >= std::strlen(extension) && name.ends_with(extension)) return true;
+      return false;
+    };
+    for (std::size_t i = 0; i < files.size(); ++i)
+      if (is_xml(files[i])) {
+        read = i;
+        break;
+      }
+  }
+  ZipEntries entries{files[read], {}};
+  files.erase(files.begin() + static_cast<std::ptrdiff_t>(read));
+  entries.not_read = std::move(files);
+  return entries;
 }
 
 std::uint64_t UnpackLimit(const std::string& archive_path, const std::string& output_path, std::string* which) {

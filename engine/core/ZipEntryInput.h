@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 struct zip;
 struct zip_file;
@@ -46,6 +47,16 @@ class ZipEntryInput {
 // UTF-8 byte-order mark and white space) with Part 21's "ISO-10303-21": text
 // the pre-pass unpacks, where the toolkit takes only XML from an archive.
 bool ZipHoldsPart21(const std::string& path);
+
+// The file entries of a ZIP archive (folders left out): the one read, and
+// the others. Part 21 text is read from the first file entry, Part 28 XML
+// from the first entry named *.xml, *.p28 or *.stpx (else the first file), as
+// the toolkit chooses it. Nothing for a file that is no archive.
+struct ZipEntries {
+  std::string read;
+  std::vector<std::string> not_read;
+};
+ZipEntries ZipEntriesOf(const std::string& path);
 
 // How many bytes an archive may unpack to when the text lands in
 // `output_path`: 200 times the archive's size (STEP and XML text deflate about

@@ -15,6 +15,7 @@
 #include "core/STEPUtilQueries.h"
 #include "core/StepFilePasses.h"
 #include "core/TextEncoding.h"
+#include "core/ZipEntryInput.h"
 #include "reader/PreScanStepFile.h"
 #include "reader/ProductQueries.h"
 #include "reader/STEP2VOD.h"
@@ -122,10 +123,12 @@ struct CopyLock {
   }
 };
 
-// A copy of a referenced file with multibyte text re-encoded, made from the
-// file itself (never from a file of the same name in the working folder);
-// empty, with the reason in the status log, when it cannot be made.
-std::string MakePrePassCopy(const std::string& key, int process_id, ReferencedFiles* files, CopyLock* lock) {
+// A copy of a referenced file with multibyte text re-encoded (as_it_stands:
+// an archive's text unpacked, byte for byte), made from the file itself
+// (never from a file of the same name in the working folder); empty, with the
+// reason in the status log, when it cannot be made.
+std::string MakePrePassCopy(const std::string& key, int process_id, ReferencedFiles* files, CopyLock* lock,
+                            bool as_it_stands) {
   const std::string copy =
       files->TemporaryFolder + STEPUtil::PrePassReferenceCopyName(process_id, files->TemporaryCopyNumber++);
   // Made under a new name only and written through the stream that made it.
@@ -133,8 +136,8 @@ std::string MakePrePassCopy(const std::string& key, int process_id, ReferencedFi
   if (file == nullptr) return std::string();
   lock->fd = ::dup(fileno(file));
   if (lock->fd >= 0) ::flock(lock->fd, LOCK_EX | LOCK_NB);
-  const int code = PreProcessStepFile(STEPUtil::Utf8ToLocal(key.c_str()).c_str(), file, copy.c_str());
-  if (std::fclose(file) == 0 && code == 0) return copy;
+  const bool made = PrePass(STEPUtil::Utf8ToLocal(key.c_str()).c_str(), file, copy.c_str(), as_it_stands).ok();
+  if (std::fclose(file) == 0 && made) return copy;
   win32::RemoveTemporaryFile(copy.c_str());
   dv_ShowMessageInStatusLog("Fail to read copied file, so 2byte character may not be converted soundly.");
   return std::string();
@@ -356,10 +359,16 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
   Files.CurrentStepFilePath = key;
 
   // A copy with multibyte text re-encoded, made from the file itself (never
-  // from a file of the same name in the working folder).
+  // from a file of the same name in the working folder). The toolkit takes
+  // only XML from an archive: Part 21 text in one is unpacked into the copy,
+  // as the input's is, and read as the same text outside an archive.
+  const std::string local_key = STEPUtil::Utf8ToLocal(key.c_str());
+  const bool zipped_part21 = STEPUtil::ZipHoldsPart21(local_key);
   CopyLock copy_lock;
   const std::string pre_pass_copy =
-      options.DirectConvert2ByteCharacter != 0 ? MakePrePassCopy(key, process_id, &Files, &copy_lock) : std::string();
+      options.DirectConvert2ByteCharacter != 0 || zipped_part21
+          ? MakePrePassCopy(key, process_id, &Files, &copy_lock, options.DirectConvert2ByteCharacter == 0)
+          : std::string();
   const std::string path = pre_pass_copy.empty() ? key : pre_pass_copy;
   struct RemoveCopy {
     const std::string& name;
@@ -380,7 +389,8 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
   PreScanRecord record;
   record.path = path;
   // Only ZIP archives are unpacked: a gzip file is said to be one, not taken for damaged text.
-  const bool gzip = IsGzipFile(STEPUtil::Utf8ToLocal(key.c_str()));
+  const bool gzip = IsGzipFile(local_key);
+  if (!gzip) ReportZipEntriesNotRead(local_key, file_name);
   const int scanned = gzip ? kPreScanReadError : PreScanReference(process_id, options.DebugLevel, &Files, &record);
   if (!gzip) {
     ReportEntityStatistics(&record);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/MessageCatalogue.h"
+#include "core/Messages.h"
 #include "core/ZipEntryInput.h"
 #include "reader/ReadProgress.h"
 #include "step_toolkit/FileMapping.h"
@@ -411,4 +412,18 @@ bool IsGzipFile(const std::string& path) {
   const bool gzip = std::fread(head, 1, 2, file) == 2 && head[0] == 0x1f && head[1] == 0x8b;
   std::fclose(file);
   return gzip;
+}
+
+void ReportZipEntriesNotRead(const std::string& path, const std::string& shown_name) {
+  const STEPUtil::ZipEntries entries = STEPUtil::ZipEntriesOf(path);
+  if (entries.not_read.empty()) return;
+  const std::size_t count = entries.not_read.size() + 1;
+  std::string text = "The archive " + shown_name + " holds " + std::to_string(count) + " files; only " + entries.read +
+                     " is read, " + std::to_string(entries.not_read.size()) +
+                     (entries.not_read.size() == 1 ? " file" : " files") + " not read (";
+  constexpr std::size_t kNamesShown = 5;
+  for (std::size_t i = 0; i < entries.not_read.size() && i < kNamesShown; ++i)
+    text += (i == 0 ? "" : ", ") + entries.not_read[i];
+  text += entries.not_read.size() > kNamesShown ? ", ...)" : ")";
+  ShowMessage(kWarningMessage, 0, text.c_str());
 }

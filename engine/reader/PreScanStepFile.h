@@ -54,3 +54,7 @@ void FreePreScanTable(PreScanRecord* record);
 // Whether the file (a local path) is a gzip stream, as a ".stpZ" or ".stp.gz"
 // is: only ZIP archives are unpacked, so it is told apart from damaged text.
 bool IsGzipFile(const std::string& path);
+
+// Names, in a warning, the files of a ZIP archive (a local path) that are not
+// read beside the one that is; shown_name is the archive as the user knows it.
+void ReportZipEntriesNotRead(const std::string& path, const std::string& shown_name);

@@ -442,7 +442,10 @@ pellam::Status CheckWhatWasRead(const std::string& step_path, bool unsupported_p
   // Shapes were there, but what they held gave nothing: each loss was named.
   if (census.ShapesLeftEmpty > 0 && AreAllBodiesEmpty()) {
     ReportError(model, kReadingCategory, 0, nullptr,
-                "Nothing could be read from the input STEP file: its shapes hold nothing that could be read");
+                selected
+                    ? "Nothing could be read from the input STEP file: what -e selects holds nothing that could "
+                      "be read"
+                    : "Nothing could be read from the input STEP file: its shapes hold nothing that could be read");
     return ReadFailure(pellam::ErrorKind::kInvalidContent, kInputNotRead, step_path);
   }
   // A header and nothing else is no design.
@@ -527,6 +530,9 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
     ReportError(model, kReadingCategory, 0, nullptr, text.c_str());
     return finish(ReadFailure(pellam::ErrorKind::kUnsupportedContent, kInputNotRead, step_path));
   }
+
+  // An archive's files beside the one read are named, not passed over.
+  ReportZipEntriesNotRead(read_path, step_path);
 
   record.path = read_path;
   if (!PreScanInput(step_path, Files.TemporaryFolder + STEPUtil::PreScanCopyName(process_id), options.DebugLevel,

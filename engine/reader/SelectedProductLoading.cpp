@@ -41,6 +41,25 @@ bool HasPolyLoopBound(stp_face* face) {
   return false;
 }
 
+// The faces of a shell and the sense they are read in: an oriented shell's
+// are those of the shell it turns, turned by its orientation.
+struct ShellFaces {
+  const SetOfstp_face* faces = nullptr;
+  bool sense = true;
+};
+ShellFaces FacesOfShell(RoseObject* shell) {
+  if (auto* turned = rose_cast<stp_oriented_closed_shell>(shell)) {
+    const stp_closed_shell* element = turned->closed_shell_element();
+    return {element != nullptr ? element->cfs_faces() : nullptr, turned->orientation() != 0};
+  }
+  if (auto* turned = rose_cast<stp_oriented_open_shell>(shell)) {
+    const stp_open_shell* element = turned->open_shell_element();
+    return {element != nullptr ? element->cfs_faces() : nullptr, turned->orientation() != 0};
+  }
+  const auto* set = rose_cast<stp_connected_face_set>(shell);
+  return {set != nullptr ? set->cfs_faces() : nullptr, true};
+}
+
 // What an id that selects nothing names: the type of its instance (empty
 // when no instance has it).
 pellam::Error SelectionNothing(RoseDesign* design, long id) {
@@ -162,7 +181,8 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
       }
     }
 
-    if (face != nullptr && Options->ConvertPolyLoop >= 2 && HasPolyLoopBound(face)) {
+    const bool as_polygons = face != nullptr && Options->ConvertPolyLoop >= 2 && HasPolyLoopBound(face);
+    if (as_polygons) {
       // Each selected faceted face in a component of its own.
       dv_Handle polygon_volume = nullptr;
       dv_Handle polygon_set = nullptr;
@@ -177,9 +197,16 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
       for (const char* kind : {"closed_shell", "open_shell", "connected_face_set"})
         if (topological == nullptr) topological = InstanceOfType(design, id, kind);
     }
+    // A shell that an oriented shell turns (a void's closed shell, say) is
+    // listed by that shell only: the item is reached through it.
+    RoseObject* listed = topological;
+    if (topological != nullptr && FirstUserOfType(design, topological, "geometric_representation_item") == nullptr) {
+      for (const char* kind : {"oriented_closed_shell", "oriented_open_shell"})
+        if (RoseObject* oriented = FirstUserOfType(design, topological, kind)) listed = oriented;
+    }
     RoseObject* geometric = nullptr;
-    if (topological != nullptr) {
-      geometric = FirstUserOfType(design, topological, "geometric_representation_item");
+    if (listed != nullptr) {
+      geometric = FirstUserOfType(design, listed, "geometric_representation_item");
     } else {
       for (const char* kind : {"manifold_solid_brep", "shell_based_surface_model"})
         if (geometric == nullptr) geometric = InstanceOfType(design, id, kind);
@@ -199,14 +226,17 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
 
     take_units(representation->context_of_items());
     ++volume_number;
-    const auto* geometric_item = rose_cast<stp_representation_item>(geometric);
-    const char* volume_name = geometric_item ? geometric_item->name() : nullptr;
-    // A solid's closed shell, selected through the solid, the shell or not
-    // at all, is closed as on the products path: the volume is a solid.
+    // A solid selected, or its outer shell, is the solid with its voids, as
+    // on the products path; a void's shell (turned or not) is the cavity, a
+    // solid of its own bounded by the closed shell as written.
     auto* solid = face == nullptr ? rose_cast<stp_manifold_solid_brep>(geometric) : nullptr;
-    const bool closed =
-        solid != nullptr &&
-        (topological == nullptr || (topological->isa("closed_shell") && !topological->isa("oriented_closed_shell")));
+    const bool whole_solid = solid != nullptr && (topological == nullptr || topological == solid->outer());
+    auto* turned_closed = rose_cast<stp_oriented_closed_shell>(listed);
+    stp_closed_shell* cavity =
+        solid != nullptr && !whole_solid && turned_closed != nullptr ? turned_closed->closed_shell_element() : nullptr;
+    const bool closed = whole_solid || cavity != nullptr;
+    const auto* named = rose_cast<stp_representation_item>(cavity != nullptr ? cavity : geometric);
+    const char* volume_name = named ? named->name() : nullptr;
     dv_Handle volume = nullptr;
     dv_Handle shell = nullptr;
     if (dv_addvol2(body, volume_number, static_cast<int>(Options->DefaultLayerNumber), 1, 1, 1, -1.0, -1.0,
@@ -221,21 +251,34 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
     if (face != nullptr) {
       dv_Handle made = LoadFace(face, true, shell, static_cast<int>(Options->DefaultLayerNumber), nullptr, 1);
       if (made != nullptr && IsEntityMapNeeded()) EntityMap[face] = made;
-    } else if (auto* face_set = rose_cast<stp_connected_face_set>(topological)) {
-      LoadFaceList(face_set->cfs_faces(), true, shell);
-    } else if (auto* solid_brep = rose_cast<stp_manifold_solid_brep>(geometric)) {
-      if (stp_closed_shell* outer = solid_brep->outer()) LoadFaceList(outer->cfs_faces(), true, shell);
+    } else if (whole_solid) {
+      if (stp_closed_shell* outer = solid->outer()) LoadFaceList(outer->cfs_faces(), true, shell);
       // The cavities of the solid are shells of its volume.
-      const auto* with_voids = rose_cast<stp_brep_with_voids>(solid_brep);
+      const auto* with_voids = rose_cast<stp_brep_with_voids>(solid);
       const SetOfstp_oriented_closed_shell* voids = with_voids != nullptr ? with_voids->voids() : nullptr;
-      for (std::size_t i = 0; closed && voids != nullptr && i < voids->size(); ++i)
+      for (std::size_t i = 0; voids != nullptr && i < voids->size(); ++i)
         LoadConnectedFaceSet(voids->get(i), body, volume, nullptr);
+    } else if (cavity != nullptr) {
+      LoadFaceList(cavity->cfs_faces(), true, shell);
+    } else if (topological != nullptr) {
+      const ShellFaces faces = FacesOfShell(topological);
+      LoadFaceList(faces.faces, faces.sense, shell);
     } else if (auto* surface_model = rose_cast<stp_shell_based_surface_model>(geometric)) {
       const RoseAggregate* boundary = surface_model->getAggregate("sbsm_boundary");
-      for (std::size_t i = 0; boundary != nullptr && i < boundary->size(); ++i)
-        if (auto* set = rose_cast<stp_connected_face_set>(boundary->getObject(i)))
-          LoadFaceList(set->cfs_faces(), true, shell);
+      for (std::size_t i = 0; boundary != nullptr && i < boundary->size(); ++i) {
+        const ShellFaces faces = FacesOfShell(boundary->getObject(i));
+        LoadFaceList(faces.faces, faces.sense, shell);
+      }
     }
+    // A selection of which no face could be read is named, not kept as an
+    // empty part: when it was all, the read fails.
+    if (!as_polygons &&
+        DropVolumeWithoutFaces(face != nullptr          ? face
+                               : topological != nullptr ? topological
+                                                        : geometric,
+                               volume) &&
+        IsEntityMapNeeded())
+      EntityMap.erase(geometric);
   }
   Shape.GeometryScale = 1.0;
   LoadCurves(body);

@@ -61,7 +61,8 @@ bool VolumeHoldsFaces(dv_Handle volume) {
 bool STEP2VOD::DropVolumeWithoutFaces(RoseObject* item, dv_Handle volume) {
   if (volume == nullptr || VolumeHoldsFaces(volume) || dv_delvol(0, volume) != 0) return false;
   const std::string text = std::string(item->typeName()) + " #" + std::to_string(item->entityId()) +
-                           " has no face that could be read: it is not read";
+                           (item->isa("face") ? " could not be read" : " has no face that could be read") +
+                           ": it is not read";
   ShowMessage(kWarningMessage, 0, text.c_str());
   ++Census.ShapesLeftEmpty;
   if (IsEntityMapNeeded()) EntityMap.erase(item);

@@ -45,6 +45,8 @@ void WriteInputs(const ScratchFolder& folder) {
                  "#904=CARTESIAN_POINT('',(0.,0.,50.));\n#905=CARTESIAN_POINT('',(0.,5.,50.));\n"
                  "#906=CARTESIAN_POINT('',(5.,0.,50.));\n#907=CARTESIAN_POINT('',(5.,5.,50.));\n");
   folder.Write("flag.stp", flagged);
+  // The bottom face on a plane without its placement.
+  folder.Write("noplane.stp", Replaced(block, "#52=PLANE('',#51);", "#52=PLANE('',$);"));
   folder.Write("protocol.ini", "[GAV2STEP]\nProtocol=999\n");
   // Values out of range, and a '#' the file's reader takes for a comment.
   folder.Write("heal.ini", "[STEP2GAV]\nHealLevel=7\n");
@@ -176,6 +178,19 @@ INSTANTIATE_TEST_SUITE_P(
             "",
             "",
             "Run failed with exit code 30: reading the input failed."},
+        // A selection of which nothing can be read reads nothing: the run fails.
+        MessageCase{"S_EntityOfNoReadableFace",
+                    STEP2GAV_PATH,
+                    {"-inoplane.stp", "-oout.gav", "-e53"},
+                    {},
+                    30,
+                    {"WARNING: advanced_face #53 could not be read: it is not read",
+                     "ERROR  : Nothing could be read from the input STEP file: what -e selects holds nothing that "
+                     "could be read"},
+                    "",
+                    "",
+                    "",
+                    "Run failed with exit code 30: reading the input failed."},
         // One protocol mapping from every source: a number that names none
         // changes nothing, and says so.
         MessageCase{"G_ProtocolSwitch",

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "ProgramRunner.h"
+#include "ZipArchive.h"
 #include "dravon/dravon.h"
 
 namespace {
@@ -195,6 +196,44 @@ TEST(ReferencedFiles, UnreadableReferencedFileIsNamedInMessagesAndXmlLog) {
     EXPECT_NE(folder.Read("run.xml").find("file &quot;PLATE.stp&quot; " + c.said), std::string::npos)
         << folder.Read("run.xml");
     EXPECT_EQ(PlacedSolidBodies(folder / "out.gav"), 6);
+  }
+}
+
+// A referenced file that is a ZIP archive of Part 21 text is read as a zipped
+// input is: its first file, the others named; its text outside an archive
+// reads the same.
+TEST(ReferencedFiles, AZippedPartFileIsReadAsAZippedInputIs) {
+  const fs::path source = pellam_test::SharedDir() / "repro" / "translator8" / "zipped_part";
+  if (!fs::exists(source)) SHARED_DATA_ABSENT() << source;
+  ScratchFolder folder;
+  const std::string block = folder.Read(EXAMPLE_STEP_FILE);
+  const struct {
+    const char* name;
+    std::string part;                   // "": the shared archive
+    std::vector<std::string> messages;  // the WARNING and ERROR lines shown, all of them
+  } cases[] = {
+      {"SharedArchive", "", {}},
+      {"Unzipped", block, {}},
+      {"ArchiveOfTwoFiles",
+       pellam_test::ZipArchive({{"block.stp", block}, {"other.stp", block}}),
+       {"WARNING: The archive part.stp holds 2 files; only block.stp is read, 1 file not read (other.stp)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder run_folder;
+    CopyFixtureFolder(source, run_folder.path());
+    if (!c.part.empty()) run_folder.Write("part.stp", c.part);
+    const ProgramRun run = RunProgram(STEP2GAV_PATH, {"-iasm.stp", "-oout.gav", "-xrun.xml"}, run_folder.path());
+    ASSERT_EQ(run.exit_status, 0) << run.console;
+    testing_support::ExpectXmlLogHoldsShownMessages(run, run_folder.Read("run.xml"));
+    std::vector<std::string> shown;
+    for (const std::string& line : run.Lines())
+      if (line.rfind("WARNING: ", 0) == 0 || line.rfind("ERROR  : ", 0) == 0) shown.push_back(line);
+    EXPECT_EQ(shown, c.messages) << run.console;
+    EXPECT_EQ(PlacedSolidBodies(run_folder / "out.gav"), 1);
+    const ProgramRun back = RunProgram(GAV2STEP_PATH, {"-iout.gav", "-oout.stp"}, run_folder.path());
+    ASSERT_EQ(back.exit_status, 0) << back.console;
+    EXPECT_EQ(OcctSolids(run_folder / "out.stp"), 1);
   }
 }
 

@@ -808,6 +808,11 @@ const SmallFileCase kSmallFiles[] = {
      {"WARNING: Strings of 1 instance hold bytes outside the 7-bit alphabet of STEP files (the first: #4): read as "
       "text of the local code page, or each byte as its ISO 8859-1 character where they are no such text"},
      6},
+    // The example block and the box in one archive: the block is read, the box named.
+    {"translator8/two_members.zip",
+     0,
+     {"WARNING: The archive two_members.zip holds 2 files; only a_block.stp is read, 1 file not read (b_box.stp)"},
+     6},
     // The box, gzip-compressed: no ZIP archive, and no header of 8-bit text either.
     {"translator7/box.stpZ",
      30,

@@ -183,6 +183,37 @@ TEST(PreProcessStepFile, UnpacksZipArchives) {
   EXPECT_FALSE(std::filesystem::exists(out + ".unzipped"));
 }
 
+// The file an archive gives, and those it holds beside it: Part 21 text from
+// the first file, XML from the first file named as XML, folders no files.
+TEST(ZipEntriesOf, NamesTheFileReadAndTheOthers) {
+  TestFolder folder;
+  const std::string text = kHead + kTail;
+  const std::string xml = "<?xml version=\"1.0\"?>";
+  const struct {
+    const char* name;
+    std::string archive;
+    std::string read;
+    std::vector<std::string> not_read;
+  } cases[] = {
+      {"OneFile", ZipArchive({{"a.stp", text}}), "a.stp", {}},
+      {"AFolderAndOneFile", ZipArchive({{"f/", ""}, {"f/a.stp", text}}), "f/a.stp", {}},
+      {"TwoFiles", ZipArchive({{"a.stp", text}, {"b.stp", text}}), "a.stp", {"b.stp"}},
+      {"Part21BeforeXml", ZipArchive({{"a.stp", text}, {"b.stpx", xml}}), "a.stp", {"b.stpx"}},
+      {"XmlAfterAnotherFile",
+       ZipArchive({{"read.txt", "x"}, {"f/", ""}, {"b.P28", xml}, {"c.xml", xml}}),
+       "b.P28",
+       {"read.txt", "c.xml"}},
+      {"NoFile", ZipArchive({{"f/", ""}}), "", {}},
+      {"NoArchive", text, "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const STEPUtil::ZipEntries entries = STEPUtil::ZipEntriesOf(folder.Write(std::string(c.name) + ".zip", c.archive));
+    EXPECT_EQ(entries.read, c.read);
+    EXPECT_EQ(entries.not_read, c.not_read);
+  }
+}
+
 // Unpacked as it stands, an archive's text is the text the toolkit would read
 // from a file: 8-bit bytes that are no text of the locale are kept, where the
 // checking pass stops at their line, and nothing is added to a text cut short.
