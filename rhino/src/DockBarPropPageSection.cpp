@@ -145,8 +145,8 @@ void PrintRefused(const std::wstring& text) {
 void DDX_ScaledDouble(CDataExchange* dx, int id, double& value, double scale, RefusedText* refused) {
   CWnd* control = dx->PrepareCtrl(id);
   if (!dx->m_bSaveAndValidate) {
-    // The edit shows the value in effect: nothing typed is pending.
-    if (refused != nullptr) *refused = RefusedText{};
+    // The edit shows the value in effect afresh: the typing in it ends.
+    if (refused != nullptr) EndTypedText(*refused, value);
     double shown = value * scale;
     DDX_Text(dx, id, shown);
     return;
@@ -164,13 +164,13 @@ void DDX_ScaledDouble(CDataExchange* dx, int id, double& value, double scale, Re
   }
   if (chars != refused->shown) {
     // A text that another replaces (not typed on, not typed back) was
-    // finished as the user saw it.
+    // finished as the user saw it. After an idle moment that took the text
+    // only keys typed on at its end go on with its typing: a shorter text may
+    // as well be typed over it ("1" over "10").
     const std::wstring& last = refused->shown;
-    if (chars.rfind(last, 0) != 0 && last.rfind(chars, 0) != 0) {
-      FinishTypedText(*refused, value);
-      refused->text.reset();
-      refused->told = false;
-    }
+    const bool typed_on = chars.rfind(last, 0) == 0;
+    if (!typed_on && (refused->taken_at_idle || last.rfind(chars, 0) != 0)) EndTypedText(*refused, value);
+    refused->taken_at_idle = false;
     if (!refused->value_before_typing.has_value()) refused->value_before_typing = value;
     refused->shown = chars;
   }
@@ -195,16 +195,27 @@ void DDX_ScaledDouble(CDataExchange* dx, int id, double& value, double scale, Re
 }
 
 bool FinishTypedText(RefusedText& refused, double& value) {
-  const std::optional<double> before = refused.value_before_typing;
-  refused.value_before_typing.reset();
-  if (!refused.text.has_value()) return false;
+  // A number taken keeps the typing going: a key typed on later ("9" after
+  // "1e99") is judged against the value before it all.
+  if (!refused.text.has_value()) {
+    refused.taken_at_idle = true;
+    return false;
+  }
   if (!refused.told) {
     PrintRefused(*refused.text);
     refused.told = true;
   }
+  const std::optional<double> before = refused.value_before_typing;
+  refused.value_before_typing.reset();
   if (!before.has_value() || *before == value) return false;
   value = *before;
   return true;
+}
+
+bool EndTypedText(RefusedText& refused, double& value) {
+  const bool back = FinishTypedText(refused, value);
+  refused = RefusedText{};
+  return back;
 }
 
 // Message maps
@@ -449,6 +460,10 @@ void CNubra4RhinoDockBarPropPageSection::UpdateControls() {
     LogPageFault(__LINE__);
     return;
   }
+  // The boxes are shown the values in effect afresh: their typing ends, a
+  // refused text going back to the value before it.
+  if (EndTypedText(m_refusedThickness, m_sliceThickness)) data->m_sliceThickness = m_sliceThickness;
+  if (EndTypedText(m_refusedStep, m_sliceStep)) data->m_sliceStep = m_sliceStep;
   m_bUpdating = true;
   const auto& sections = data->m_sections;
   const bool any_selected =
@@ -506,6 +521,8 @@ void CNubra4RhinoDockBarPropPageSection::UpdateControls() {
       control->GetWindowText(old);
       if (text != old.GetString()) control->SetWindowText(text.c_str());
     }
+    // What the changes just made recorded is no typing.
+    m_refusedThickness = m_refusedStep = RefusedText{};
 
     const struct {
       UINT id;
@@ -921,8 +938,8 @@ bool CNubra4RhinoDockBarPropPageSection::ViewNamesChanged(const Nubra4RhinoData&
 
 void CNubra4RhinoDockBarPropPageSection::OnIdle() {
   if (!m_bInitialized) return;
-  // The texts typed are finished: one still refused is told, and the value
-  // in effect before its typing holds.
+  // A text still refused is finished: it is told, and the value in effect
+  // before its typing holds.
   const bool thickness_back = FinishTypedText(m_refusedThickness, m_sliceThickness);
   const bool step_back = FinishTypedText(m_refusedStep, m_sliceStep);
   Nubra4RhinoData* data = GetData();

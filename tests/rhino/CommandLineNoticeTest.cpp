@@ -5,7 +5,18 @@
 namespace nubra4rhino_test {
 namespace {
 
-using CommandLineNoticeTest = SessionTest;
+struct CommandLineNoticeTest : SessionTest {
+  // Types the text on at the end of an edit of the Section page, key by key,
+  // as a person goes on typing after a moment (the runner's "type" types
+  // over the text).
+  void TypeOn(int edit, const std::string& text) {
+    auto* tabs = dynamic_cast<CRhinoUiTabPageCtrl*>(ShowDockBarTabs());
+    ASSERT_NE(tabs, nullptr);
+    auto* box = dynamic_cast<CEdit*>(tabs->Page(2)->GetDlgItem(edit));
+    ASSERT_NE(box, nullptr);
+    box->TestType(std::wstring(text.begin(), text.end()).c_str(), true);
+  }
+};
 
 // Lines of the log that start with "print: " and hold the text.
 int Printed(const std::string& output, const std::string& text) {
@@ -50,7 +61,10 @@ TEST_F(CommandLineNoticeTest, CommandsThatCannotActAndRefusedTextsAreToldOnce) {
 // number; a finished text that is none is told at the next idle moment, once
 // however long the session stays idle, and leaves the value the box had
 // before the typing began, also where a number was taken on the way ("1" of
-// "1e", "1e99" of "1e999", "1e-40" of "1e-400", "5" of "5abc").
+// "1e", "1e99" of "1e999", "1e-40" of "1e-400", "5" of "5abc"), and where an
+// idle moment fell between the keys ("9" typed on "1e99" after a moment). A
+// number typed on a number finished at an idle moment is taken, and the page
+// shown afresh (another tab and back) ends the typing.
 TEST_F(CommandLineNoticeTest, TheThicknessAndStepAreJudgedWhenTheirTextIsFinished) {
   ASSERT_EQ(Run(Start() + "activate Top\ncommand Nubra4Rhino_AddNormalSection\ntab 2\n"), "") << output;
   ASSERT_EQ(Data()->m_sections.size(), 1u) << output;
@@ -58,22 +72,46 @@ TEST_F(CommandLineNoticeTest, TheThicknessAndStepAreJudgedWhenTheirTextIsFinishe
   const struct {
     int edit;  // 5076 thickness, 5094 step
     const char* typed;
-    double value;      // mm, in a document in mm
-    const char* told;  // "" for nothing
+    const char* typed_on;      // after an idle moment; "" for none
+    double value;              // mm, in a document in mm
+    const char* told;          // "" for nothing
+    const char* between = "";  // script lines before typing on
   } cases[] = {
-      {5076, "0.25", 0.25, ""},       {5076, ".5", 0.5, ""},
-      {5076, "1e3", 1000, ""},        {5076, "0", 1000, " (0)"},
-      {5076, "1e", 1000, " (1e)"},    {5076, "2", 2, ""},
-      {5076, "1e999", 2, " (1e999)"}, {5076, "1e-400", 2, " (1e-400)"},
-      {5076, "5abc", 2, " (5abc)"},   {5076, "3.5e+", 2, " (3.5e+)"},
-      {5076, "10", 10, ""},           {5094, "2", 2, ""},
-      {5094, "1e999", 2, " (1e999)"}, {5094, "1e-400", 2, " (1e-400)"},
-      {5094, "7-", 2, " (7-)"},       {5094, "0.5", 0.5, ""},
+      {5076, "0.25", "", 0.25, ""},
+      {5076, ".5", "", 0.5, ""},
+      {5076, "1e3", "", 1000, ""},
+      {5076, "0", "", 1000, " (0)"},
+      {5076, "1e", "", 1000, " (1e)"},
+      {5076, "2", "", 2, ""},
+      {5076, "1e999", "", 2, " (1e999)"},
+      {5076, "1e-400", "", 2, " (1e-400)"},
+      {5076, "5abc", "", 2, " (5abc)"},
+      {5076, "3.5e+", "", 2, " (3.5e+)"},
+      {5076, "10", "", 10, ""},
+      {5076, "1e99", "9", 10, " (1e999)"},
+      {5076, "1e-40", "0", 10, " (1e-400)"},
+      {5076, "2", "5", 25, ""},
+      {5076, "5", "a", 25, " (5a)"},
+      {5076, "3", "e999", 3, " (3e999)", "tab 1\ntab 2\n"},
+      {5094, "2", "", 2, ""},
+      {5094, "1e999", "", 2, " (1e999)"},
+      {5094, "1e-400", "", 2, " (1e-400)"},
+      {5094, "7-", "", 2, " (7-)"},
+      {5094, "0.5", "", 0.5, ""},
+      {5094, "1e99", "9", 0.5, " (1e999)"},
+      {5094, "4", "0", 40, ""},
+      {5094, "3", "-", 40, " (3-)"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.edit) + " " + c.typed);
+    SCOPED_TRACE(std::to_string(c.edit) + " " + c.typed + " " + c.typed_on);
     const std::size_t from = host.PromptLog().size();
-    ASSERT_EQ(Run("type " + std::to_string(c.edit) + " " + c.typed + "\nidle\nidle 3\n"), "") << output;
+    ASSERT_EQ(Run("type " + std::to_string(c.edit) + " " + c.typed + "\nidle\n"), "") << output;
+    if (*c.typed_on != 0) {
+      ASSERT_EQ(Run(c.between), "") << output;
+      TypeOn(c.edit, c.typed_on);
+      ASSERT_EQ(Run("idle\n"), "") << output;
+    }
+    ASSERT_EQ(Run("idle 3\n"), "") << output;
     EXPECT_DOUBLE_EQ(c.edit == 5076 ? Data()->m_sliceThickness : Data()->m_sliceStep, c.value);
     std::string told;
     for (std::size_t i = from; i < host.PromptLog().size(); ++i) told += win32::WideToUtf8(host.PromptLog()[i]);
@@ -85,7 +123,7 @@ TEST_F(CommandLineNoticeTest, TheThicknessAndStepAreJudgedWhenTheirTextIsFinishe
 // 10 mm around the section's height, a row of points rising 1 mm a point
 // shows those within 5 mm of it, and after "1e999" (which passes 1e99) or
 // "1e-400" (which passes 1e-40) is refused it shows the same points, not all
-// or none of them.
+// or none of them, also when the last key was typed on after a moment.
 TEST_F(CommandLineNoticeTest, ARefusedThicknessLeavesTheSectionDrawnAsBefore) {
   const fs::path cloud = root / "slope.poc";
   {
@@ -128,13 +166,17 @@ TEST_F(CommandLineNoticeTest, ARefusedThicknessLeavesTheSectionDrawnAsBefore) {
     return kept;
   };
   EXPECT_EQ(probed(lit(ReadPicture("10"))), slab);
-  for (const char* refused : {"1e999", "1e-400"}) {
-    SCOPED_TRACE(refused);
-    ASSERT_EQ(Run(std::string("type 5076 ") + refused + "\nidle\nidle 3\ndraw Top " + Quoted(Picture(refused)) +
-                  "\ntype 5076 10\nidle\n"),
-              "")
-        << output;
-    EXPECT_EQ(probed(lit(ReadPicture(refused))), slab);
+  const struct {
+    const char* typed;
+    const char* typed_on;  // after an idle moment; "" for none
+  } refused[] = {{"1e999", ""}, {"1e-400", ""}, {"1e99", "9"}, {"1e-40", "0"}};
+  for (const auto& r : refused) {
+    const std::string name = std::string(r.typed) + (*r.typed_on != 0 ? "+" : "") + r.typed_on;
+    SCOPED_TRACE(name);
+    ASSERT_EQ(Run(std::string("type 5076 ") + r.typed + "\nidle\n"), "") << output;
+    if (*r.typed_on != 0) TypeOn(5076, r.typed_on);
+    ASSERT_EQ(Run("idle\nidle 3\ndraw Top " + Quoted(Picture(name)) + "\ntype 5076 10\nidle\n"), "") << output;
+    EXPECT_EQ(probed(lit(ReadPicture(name))), slab);
   }
 }
 
