@@ -176,7 +176,7 @@ class CCommandNubra4Rhino_ReopenProjectFile : public CRhinoCommand {
     }
     // Read again, with the clouds that opened; those that did not are named.
     if (const std::wstring unopened = UnopenedProjectClouds(data->m_files); !unopened.empty()) {
-      text = nbbase::NubraBaseEnv::LoadStringW(L"PocFiles", L"ProjectCloudsNotOpened") + L"\n" + unopened;
+      text = nbbase::NubraBaseEnv::LoadStringW(L"PocFiles", UnopenedProjectCloudsKey(data->m_files)) + L"\n" + unopened;
       nbbase::g_NbWriteLog(2, text.c_str(), 0, false, nb4rhino::SourceUnit(__FILE__).c_str(), __LINE__);
       RhinoApp().Print((text + L"\n").c_str());
     }

@@ -259,7 +259,7 @@ void CNubra4RhinoDockBarPropPageFile::OnOpen() {
   } else {
     // The clouds that opened are listed below; those that did not are named.
     const std::wstring unopened = UnopenedProjectClouds(data->m_files);
-    if (!unopened.empty()) NB4RHINO_SHOW_FAILURE(L"PocFiles", L"ProjectCloudsNotOpened", unopened);
+    if (!unopened.empty()) NB4RHINO_SHOW_FAILURE(L"PocFiles", UnopenedProjectCloudsKey(data->m_files), unopened);
     bool set_condition = false;
     NubraBaseEnv::ReadUserConfig(L"ReadProject", L"SetCondition", set_condition);
     nbbase::NbvViewCondition condition;

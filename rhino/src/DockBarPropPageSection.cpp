@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cwctype>
 #include <cstdio>
 #include <cwchar>
 #include <set>
@@ -88,12 +87,12 @@ const bool template_registered = [] {
            Item(button, kShowLines, L"Show slice lines", 12, 148, 127, 10, BS_AUTOCHECKBOX),
            Item(button, kShowBoundary, L"Show slice boundary lines", 25, 159, 114, 10, BS_AUTOCHECKBOX),
            Item(button, kFixLines, L"Fix slice lines", 12, 170, 122, 10, BS_AUTOCHECKBOX),
-           Item(label, kStepLabel, L"Slice Step", 12, 186, 48, 8),
-           Item(edit, kStepEdit, L"", 61, 183, 34, 14),
+           Item(label, kStepLabel, L"Slice Step", 12, 186, 50, 8),
+           Item(edit, kStepEdit, L"", 63, 183, 32, 14),
            Item(button, kPrev, L"Prev", 98, 180, 17, 19, BS_PUSHBUTTON),
            Item(button, kNext, L"Next", 116, 180, 17, 19, BS_PUSHBUTTON),
-           Item(label, kPositionLabel, L"Slice Position", 12, 204, 49, 8),
-           Item(edit, kPositionEdit, L"", 61, 201, 34, 14),
+           Item(label, kPositionLabel, L"Slice Position", 12, 204, 50, 8),
+           Item(edit, kPositionEdit, L"", 63, 201, 32, 14),
            Item(button, kSetPosition, L"Set", 98, 199, 17, 19, BS_PUSHBUTTON),
            Item(button, kOptionGroup, L"Option", 5, 222, 152, 37, BS_GROUPBOX),
            Item(button, kInterlock, L"Interlock with construction plane", 12, 228, 116, 17,
@@ -137,25 +136,6 @@ bool IsFollowing(const CNubra4RhinoSectionData& section) {
 
 namespace {
 
-// Whether typing on at the end can make the text a number above 0: a prefix
-// of [digits][.digits][e[sign]digits] whose mantissa is not all zeros once
-// the exponent begins.
-bool CanBecomePositiveNumber(const std::wstring& text) {
-  std::size_t i = 0;
-  bool nonzero = false;
-  if (i < text.size() && text[i] == L'+') ++i;
-  for (; i < text.size() && std::iswdigit(text[i]); ++i) nonzero = nonzero || text[i] != L'0';
-  if (i < text.size() && text[i] == L'.')
-    for (++i; i < text.size() && std::iswdigit(text[i]); ++i) nonzero = nonzero || text[i] != L'0';
-  if (i < text.size() && (text[i] == L'e' || text[i] == L'E')) {
-    if (!nonzero) return false;
-    ++i;
-    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) ++i;
-    while (i < text.size() && std::iswdigit(text[i])) ++i;
-  }
-  return i == text.size();
-}
-
 void PrintRefused(const std::wstring& text) {
   RhinoApp().Print((NubraBaseEnv::LoadStringW(L"Section", L"InvalidNumber") + L" (" + text + L")\n").c_str());
 }
@@ -165,6 +145,8 @@ void PrintRefused(const std::wstring& text) {
 void DDX_ScaledDouble(CDataExchange* dx, int id, double& value, double scale, RefusedText* refused) {
   CWnd* control = dx->PrepareCtrl(id);
   if (!dx->m_bSaveAndValidate) {
+    // The edit shows the value in effect afresh: the typing in it ends.
+    if (refused != nullptr) EndTypedText(*refused, value);
     double shown = value * scale;
     DDX_Text(dx, id, shown);
     return;
@@ -180,6 +162,18 @@ void DDX_ScaledDouble(CDataExchange* dx, int id, double& value, double scale, Re
     value = read;
     return;
   }
+  if (chars != refused->shown) {
+    // A text that another replaces (not typed on, not typed back) was
+    // finished as the user saw it. After an idle moment that took the text
+    // only keys typed on at its end go on with its typing: a shorter text may
+    // as well be typed over it ("1" over "10").
+    const std::wstring& last = refused->shown;
+    const bool typed_on = chars.rfind(last, 0) == 0;
+    if (!typed_on && (refused->taken_at_idle || last.rfind(chars, 0) != 0)) EndTypedText(*refused, value);
+    refused->taken_at_idle = false;
+    if (!refused->value_before_typing.has_value()) refused->value_before_typing = value;
+    refused->shown = chars;
+  }
   // A step or thickness of 0 or less would stall or reverse the stepping: the
   // value in effect stays, and the command line says why (not a message box,
   // which would interrupt the typing at every keystroke).
@@ -188,27 +182,40 @@ void DDX_ScaledDouble(CDataExchange* dx, int id, double& value, double scale, Re
   while (end != nullptr && (*end == L' ' || *end == L'\t')) ++end;
   if (end == chars.c_str() || *end != 0 || !(strict > 0 && std::isfinite(strict / scale))) {
     if (chars.empty()) {
-      *refused = RefusedText{};
-      return;
-    }
-    const std::optional<std::wstring>& last = refused->text;
-    const bool told = refused->told && last.has_value() && (chars.rfind(*last, 0) == 0 || last->rfind(chars, 0) == 0);
-    refused->text = chars;
-    refused->told = told;
-    if (!told && !CanBecomePositiveNumber(chars)) {
-      PrintRefused(chars);
-      refused->told = true;
+      refused->text.reset();
+      refused->told = false;
+    } else {
+      refused->text = chars;
     }
     return;
   }
-  *refused = RefusedText{};
+  refused->text.reset();
+  refused->told = false;
   value = strict / scale;
 }
 
-void TellRefusedText(RefusedText& refused) {
-  if (!refused.text.has_value() || refused.told) return;
-  PrintRefused(*refused.text);
-  refused.told = true;
+bool FinishTypedText(RefusedText& refused, double& value) {
+  // A number taken keeps the typing going: a key typed on later ("9" after
+  // "1e99") is judged against the value before it all.
+  if (!refused.text.has_value()) {
+    refused.taken_at_idle = true;
+    return false;
+  }
+  if (!refused.told) {
+    PrintRefused(*refused.text);
+    refused.told = true;
+  }
+  const std::optional<double> before = refused.value_before_typing;
+  refused.value_before_typing.reset();
+  if (!before.has_value() || *before == value) return false;
+  value = *before;
+  return true;
+}
+
+bool EndTypedText(RefusedText& refused, double& value) {
+  const bool back = FinishTypedText(refused, value);
+  refused = RefusedText{};
+  return back;
 }
 
 // Message maps
@@ -453,6 +460,10 @@ void CNubra4RhinoDockBarPropPageSection::UpdateControls() {
     LogPageFault(__LINE__);
     return;
   }
+  // The boxes are shown the values in effect afresh: their typing ends, a
+  // refused text going back to the value before it.
+  if (EndTypedText(m_refusedThickness, m_sliceThickness)) data->m_sliceThickness = m_sliceThickness;
+  if (EndTypedText(m_refusedStep, m_sliceStep)) data->m_sliceStep = m_sliceStep;
   m_bUpdating = true;
   const auto& sections = data->m_sections;
   const bool any_selected =
@@ -510,6 +521,8 @@ void CNubra4RhinoDockBarPropPageSection::UpdateControls() {
       control->GetWindowText(old);
       if (text != old.GetString()) control->SetWindowText(text.c_str());
     }
+    // What the changes just made recorded is no typing.
+    m_refusedThickness = m_refusedStep = RefusedText{};
 
     const struct {
       UINT id;
@@ -925,11 +938,17 @@ bool CNubra4RhinoDockBarPropPageSection::ViewNamesChanged(const Nubra4RhinoData&
 
 void CNubra4RhinoDockBarPropPageSection::OnIdle() {
   if (!m_bInitialized) return;
-  // The texts typed are finished: one still refused is told.
-  TellRefusedText(m_refusedThickness);
-  TellRefusedText(m_refusedStep);
+  // A text still refused is finished: it is told, and the value in effect
+  // before its typing holds.
+  const bool thickness_back = FinishTypedText(m_refusedThickness, m_sliceThickness);
+  const bool step_back = FinishTypedText(m_refusedStep, m_sliceStep);
   Nubra4RhinoData* data = GetData();
   if (data == nullptr) return;
+  if (thickness_back || step_back) {
+    ApplyControls();
+    if (thickness_back) data->m_bRedrawPending = true;
+    if (step_back) RedrawDocument(4);
+  }
   if (data->m_pending.m_bSectionsChanged || ViewNamesChanged(*data)) {
     UpdateControls();
     UpdateControlStates();

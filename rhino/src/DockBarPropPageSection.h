@@ -17,8 +17,14 @@ namespace nb4rhino {
 class CNubra4RhinoSectionData;
 }
 
-// A text an edit refused, and whether the command line told it.
+// An edit's text as it is typed: the text it showed last, the value in
+// effect when the typing began (none until the text changes after the typing
+// ended), whether an idle moment found that text not refused, the text last
+// refused and whether the command line told it.
 struct RefusedText {
+  std::wstring shown;
+  std::optional<double> value_before_typing;
+  bool taken_at_idle = false;
   std::optional<std::wstring> text;
   bool told = false;
 };
@@ -136,14 +142,23 @@ class CNubra4RhinoDockBarPropPageSection : public CRhinoUiTabCtrlPage, public CN
 
 // Exchange of a value held in point-cloud units and shown in document units
 // (value x scale). A text that is no number reads as 0. With refused given,
-// only a number above 0 is taken: another text leaves the member as it was
-// and, unless empty (the edit cleared to type anew), is told on the command
-// line. The finished text is judged, not each key: a text that typing on can
-// still make a number above 0 ("0", ".", "1e" of "0.25", ".5", "1e3") waits
-// for TellRefusedText at the next idle moment; one no key can mend ("abc",
-// "-") is told at once. refused holds the text last refused (none after a
-// taken one): a text typed on or back from a told one at its end is not
-// told again, so typing "abc" key by key tells once.
+// only a number above 0 is taken, key by key so the drawing follows the
+// typing; another text leaves the member as it was. The text is judged by
+// FinishTypedText at the next idle moment: a text typed on or back at its
+// end is the same text still being typed ("1e" of "1e3", told once however
+// long, or "1e999" typed on from "1e99" after an idle moment), one that
+// replaces it ("-" typed over "abc", or after an idle moment that took a
+// number any text but one typed on) ends the one before and begins a typing
+// of its own, and a cleared edit (typed anew) forgets the refused text.
+// Showing the value (not saving) ends the typing.
 void DDX_ScaledDouble(CDataExchange* dx, int id, double& value, double scale, RefusedText* refused = nullptr);
-// Tells the refused text of an edit that waits for it, once.
-void TellRefusedText(RefusedText& refused);
+// A refused text is finished: it is told on the command line as the edit
+// shows it, once, and the value goes back to the one in effect before the
+// typing began (a number taken on the way, as the "1e99" of "1e999", is not
+// kept), which ends the typing. A number taken leaves the typing going on.
+// True when the value changed.
+bool FinishTypedText(RefusedText& refused, double& value);
+// The typing ends, as the edit is shown the value afresh or another text
+// replaces it: a refused text is finished, and nothing typed is remembered.
+// True when the value changed.
+bool EndTypedText(RefusedText& refused, double& value);

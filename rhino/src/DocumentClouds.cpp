@@ -65,9 +65,12 @@ std::wstring CloudReasonText(const std::string& reason) {
   const wchar_t* key = nullptr;
   for (const auto& known : kReasons)
     if (reason == known.engine) key = known.key;
-  // "cannot open <path>[: not a regular file]": the line names the path already.
+  // "cannot open <path>[: not a regular file | : no such file]": the line
+  // names the path already.
   if (key == nullptr && reason.rfind("cannot open ", 0) == 0)
-    key = EndsWith(reason, ": not a regular file") ? L"NotRegularFile" : L"CannotOpen";
+    key = EndsWith(reason, ": not a regular file") ? L"NotRegularFile"
+          : EndsWith(reason, ": no such file")     ? L"NotFound"
+                                                   : L"CannotOpen";
   if (key == nullptr) return win32::Utf8ToWide(reason.c_str());
   return NubraBaseEnv::LoadStringW(L"PocReasons", key);
 }
@@ -214,6 +217,12 @@ std::vector<PendingPointCloud> OpenCloudRecords(nbbase::NbmFiles& files, const s
     }
   }
   return unopened;
+}
+
+const wchar_t* UnopenedProjectCloudsKey(const nbbase::NbmFiles& files) {
+  const auto& clouds = files.GetPointCloudArray();
+  const bool others = std::any_of(clouds.begin(), clouds.end(), [](const auto* cloud) { return cloud != nullptr; });
+  return others ? L"ProjectCloudsNotOpened" : L"ProjectCloudsNoneOpened";
 }
 
 std::wstring UnopenedProjectClouds(const nbbase::NbmFiles& files) {

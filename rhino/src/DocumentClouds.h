@@ -38,6 +38,11 @@ std::wstring CloudReasonText(const std::string& reason);
 // reason the pool does not know stays in the engine's words.
 std::wstring ProjectReasonText(const std::string& reason);
 
+// The key (section "PocFiles") of the heading over the clouds of the last
+// project read that could not be opened: it speaks of the others only when
+// some were opened.
+const wchar_t* UnopenedProjectCloudsKey(const nbbase::NbmFiles& files);
+
 // A line "path: reason" for each cloud of the last project read that could
 // not be opened; empty when every cloud opened.
 std::wstring UnopenedProjectClouds(const nbbase::NbmFiles& files);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "DocumentClouds.h"
 #include "Ids.h"
@@ -219,6 +221,38 @@ void Nubra4RhinoData::OnReplaceObject(CRhinoDoc&, CRhinoObject& old_object, CRhi
   }
 }
 
+namespace {
+
+// Why the damaged blocks of a cloud were left out, each reason once, in the
+// order of the blocks.
+std::wstring DamageReasonsText(const nbbase::NbmPointCloud& cloud) {
+  std::vector<std::string> reasons;
+  for (const auto& [block, reason] : cloud.DamagedBlocks())
+    if (std::find(reasons.begin(), reasons.end(), reason) == reasons.end()) reasons.push_back(reason);
+  std::wstring text;
+  for (const std::string& reason : reasons) text += (text.empty() ? L"" : L"; ") + CloudReasonText(reason);
+  return text;
+}
+
+}  // namespace
+
+// A shown cloud whose file another program rewrote is drawn again at once
+// rather than from the points kept of it: the draw finds the file changed,
+// draws none of the old points and the change is told.
+void Nubra4RhinoData::RedrawCloudsChangedOnDisk() {
+  bool changed = false;
+  for (const nbbase::NbmPointCloud* cloud : m_files.GetPointCloudArray()) {
+    if (cloud == nullptr || !cloud->IsShow() || !cloud->DamagedBlocks().empty() ||
+        m_changedOnDisk.count(cloud->GetSerial()) != 0 || !cloud->FileChangedSinceOpened())
+      continue;
+    m_changedOnDisk.insert(cloud->GetSerial());
+    changed = true;
+  }
+  if (!changed) return;
+  if (Nubra4RhinoDraw* drawer = GetDrawer()) drawer->m_manager.InvalidateGLDepthAndColorBuffer_For_AllViews();
+  if (CRhinoDoc* doc = RhinoApp().ActiveDoc()) doc->Redraw();
+}
+
 void Nubra4RhinoData::ReportDamagedClouds() {
   // A file another program rewrote since it was opened is not damaged: it is
   // told apart, with the way to open it as it is now.
@@ -235,7 +269,7 @@ void Nubra4RhinoData::ReportDamagedClouds() {
     if (replaced)
       changed += name + CloudReasonText(kChanged);
     else
-      damaged += name + PointCountText(*cloud);
+      damaged += name + PointCountText(*cloud) + L": " + DamageReasonsText(*cloud);
   }
   if (damaged.empty() && changed.empty()) return;
   NotifyFilesChanged();
@@ -244,6 +278,7 @@ void Nubra4RhinoData::ReportDamagedClouds() {
 }
 
 bool Nubra4RhinoData::OnDataIdle(long) {
+  RedrawCloudsChangedOnDisk();
   ReportDamagedClouds();
   for (const auto& section : m_sections) section->OnIdleUpdate(0);
   for (const auto& section : m_sections) {

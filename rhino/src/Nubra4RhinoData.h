@@ -62,6 +62,7 @@ class Nubra4RhinoData : public CNubra4RhinoEventWatcher, public SectionModel {
   bool OnDataIdle(long idle_count);
   // Tells the user, once a cloud, of the damaged blocks a draw left out, and
   // has the lists show the points drawn.
+  void RedrawCloudsChangedOnDisk();
   void ReportDamagedClouds();
   void ClearCadObjectIds() { m_cadObjectIds.clear(); }
 
@@ -104,6 +105,7 @@ class Nubra4RhinoData : public CNubra4RhinoEventWatcher, public SectionModel {
   // window layer installs it; without one the clouds keep their paths.
   std::function<std::wstring()> m_askCloudFolder;
   std::set<std::uint64_t> m_reportedDamage;  // serials of the clouds told of
+  std::set<std::uint64_t> m_changedOnDisk;   // serials of the clouds whose file was seen changed
 };
 
 // The singleton, built on the first call; null only once it has been

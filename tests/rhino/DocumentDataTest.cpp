@@ -553,6 +553,16 @@ TEST_F(DocumentSessionTest, SavingKeepsTheDocumentsModeAndARefusalNamesTheDocume
   const std::string refused = Run("save " + Quoted(nowhere.string()) + "\n");
   EXPECT_NE(refused.find("cannot write " + nowhere.string() + ": "), std::string::npos) << refused;
   EXPECT_EQ(refused.find(".tmp"), std::string::npos) << refused;
+
+  // A folder of the path that is a file is named, not the document.
+  const fs::path file = root / "notes.txt";
+  std::ofstream(file) << "notes";
+  for (const fs::path& under : {file / "plan.hostdoc", file / "sub" / "plan.hostdoc"}) {
+    const std::string told = Run("save " + Quoted(under.string()) + "\n");
+    EXPECT_NE(told.find("cannot write " + under.string() + ": " + file.string() + " is a file, not a folder"),
+              std::string::npos)
+        << told;
+  }
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 // The File page driven through its controls, and the display and file
 // commands that act on the same clouds.
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 
 #include "FilePageTestSupport.h"
 #include "SessionTestSupport.h"
 #include "mfc/CommonDialogs.h"
+#include "nubrabase/Checksum.h"
 
 namespace nubra4rhino_test {
 namespace {
@@ -379,7 +382,7 @@ TEST_F(FilePageSessionTest, ADamagedCloudOfAProjectSpoilsOnlyItself) {
       {"short.poc", [](const fs::path& path) { fs::resize_file(path, fs::file_size(path) - 3); }, L"LengthMismatch"},
       {"notes.poc", [](const fs::path& path) { std::ofstream(path, std::ios::trunc) << "not a cloud"; },
        L"ShorterThanHeader"},
-      {"gone.poc", [](const fs::path& path) { fs::remove(path); }, L"CannotOpen"},
+      {"gone.poc", [](const fs::path& path) { fs::remove(path); }, L"NotFound"},
   };
   std::vector<std::string> clouds;
   for (const auto& d : damaged) {
@@ -541,6 +544,134 @@ TEST_P(ChangedCloudSessionTest, ACloudRewrittenAfterItWasOpenedIsToldAsChangedWi
   }
 }
 INSTANTIATE_TEST_SUITE_P(Languages, ChangedCloudSessionTest, ::testing::Values("ENG", "JPN", "CHS"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// A cloud rewritten while it is shown: from the first idle moment after it
+// the view is drawn again with none of its old points, and the user is told
+// that the file has changed.
+TEST_P(ChangedCloudSessionTest, ACloudRewrittenWhileShownIsNotDrawnFromItsOldPoints) {
+  const std::string language = GetParam();
+  const fs::path cloud = root / "clouds" / "site.poc";
+  WriteCloudFile(cloud, 40);
+  ASSERT_EQ(
+      Run(Start(language.c_str()) + "file " + Quoted(cloud.string()) +
+          "\nclick 5002\nactivate Top\ncommand Nubra4Rhino_FitAll\ndraw Top " + Quoted(Picture("opened")) + "\nidle\n"),
+      "")
+      << output;
+  EXPECT_EQ(output.find("message:"), std::string::npos) << output;
+  WriteCloudFile(cloud, 25, 1000);
+  ASSERT_EQ(Run("idle\ndraw Top " + Quoted(Picture("rewritten")) + "\nidle\nidle\n"), "") << output;
+  const std::string expected =
+      "message: " + win32::WideToUtf8(NubraBaseEnv::LoadStringW(L"PocFiles", L"ChangedFiles")) + "\nsite (" +
+      cloud.string() + "): " + win32::WideToUtf8(NubraBaseEnv::LoadStringW(L"PocReasons", L"FileChanged")) + "\n";
+  EXPECT_NE(output.find(expected), std::string::npos) << expected << "\n" << output;
+  CRhinoView& view = *host.FindView(L"Top");
+  const gl_test_support::Image opened = ReadPicture("opened"), rewritten = ReadPicture("rewritten");
+  for (int i : {0, 20, 39}) {
+    const ON_2iPoint p = Pixel(view, ON_3dPoint(i, 0, i % 7));
+    EXPECT_GT(DrawnPixels(opened, p.x - 1, p.y - 1, p.x + 2, p.y + 2), 0) << i;
+  }
+  EXPECT_EQ(DrawnPixels(rewritten, 0, 0, rewritten.width, rewritten.height), 0) << "no old point";
+}
+
+// The clouds of a project that are not where it says are told as not found,
+// in the user's language; "the others were opened" only when some were.
+struct ProjectCloudsSessionTest : SessionTest, ::testing::WithParamInterface<const char*> {};
+TEST_P(ProjectCloudsSessionTest, CloudsThatAreNotThereAreToldAsNotFound) {
+  const std::string language = GetParam();
+  const struct {
+    const char* language;
+    const char* none_opened;
+    const char* others_opened;
+    const char* not_found;
+  } texts[] = {
+      {"ENG", "These point cloud files of the project could not be opened:",
+       "These point cloud files of the project could not be opened; the others were opened:", "cannot be found"},
+      {"JPN", "プロジェクトの次の点群ファイルを開けませんでした:",
+       "プロジェクトの次の点群ファイルを開けませんでした。その他の点群は開きました:", "見つからない"},
+      {"CHS", "无法打开项目中的以下点云文件：", "无法打开项目中的以下点云文件，其他点云已打开：", "找不到"},
+  };
+  const auto& text =
+      *std::find_if(std::begin(texts), std::end(texts), [&](const auto& t) { return t.language == language; });
+  const fs::path moved = root / "moved", site = root / "site";
+  WriteProject(moved / "p.nbprojx", {"site.poc", "scans/row.poc"});
+  WriteCloudFile(site / "good.poc", 10);
+  WriteProject(site / "p.nbprojx", {"good.poc", "gone.poc"});
+  ASSERT_EQ(Run(Start(language.c_str()) + "project " + Quoted((moved / "p.nbprojx").string()) +
+                "\nclick 5004\nproject " + Quoted((site / "p.nbprojx").string()) + "\nclick 5004\n"),
+            "")
+      << output;
+  const std::string not_found = std::string(": ") + text.not_found + "\n";
+  EXPECT_NE(output.find(std::string("message: ") + text.none_opened + "\n" + (moved / "site.poc").string() + not_found +
+                        (moved / "scans" / "row.poc").string() + not_found),
+            std::string::npos)
+      << output;
+  EXPECT_NE(
+      output.find(std::string("message: ") + text.others_opened + "\n" + (site / "gone.poc").string() + not_found),
+      std::string::npos)
+      << output;
+  EXPECT_EQ(RowNames(), std::vector<std::wstring>{L"good"});
+}
+INSTANTIATE_TEST_SUITE_P(Languages, ProjectCloudsSessionTest, ::testing::Values("ENG", "JPN", "CHS"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// A cloud of one block of 36 points, one of them not a number (x NaN, or
+// infinite) inside a finite box: the file opens, the block is left out whole
+// at the first draw, and the message says why and that the whole block is
+// left out, in the user's language.
+struct BadPointSessionTest : SessionTest, ::testing::WithParamInterface<const char*> {};
+TEST_P(BadPointSessionTest, ABlockWithABadPointIsLeftOutWholeWithTheReason) {
+  const std::string language = GetParam();
+  const struct {
+    const char* language;
+    const char* heading;
+    const char* reason;
+  } texts[] = {
+      {"ENG",
+       "Blocks of these point cloud files are damaged. A damaged block is left out whole: none of its points are drawn "
+       "(points drawn / points in the file: why):",
+       "point outside its block's box"},
+      {"JPN",
+       "次の点群ファイルのブロックが破損しています。破損したブロックは丸ごと除かれ、その点は一つも描画されません（描画"
+       "される点数 / ファイルの点数: 理由）:",
+       "点がブロックの範囲の外にある"},
+      {"CHS", "以下点云文件的块已损坏。损坏的块被整体略去，其中的点都不绘制（绘制的点数 / 文件中的点数：原因）：",
+       "点位于其块的边界框之外"},
+  };
+  const auto& text =
+      *std::find_if(std::begin(texts), std::end(texts), [&](const auto& t) { return t.language == language; });
+  const fs::path nan = root / "clouds" / "nan.poc", infinite = root / "clouds" / "infinite.poc";
+  for (const auto& [cloud, bad] : {std::pair{nan, std::numeric_limits<float>::quiet_NaN()},
+                                   std::pair{infinite, std::numeric_limits<float>::infinity()}}) {
+    WriteCloudFile(cloud, 36);
+    // Point 17's x, with the block's checksums sealed again.
+    std::fstream file(cloud, std::ios::in | std::ios::out | std::ios::binary);
+    const std::size_t head = nbbase::kPocHeaderBytes, payload = head + nbbase::kPocBlockHeaderBytes;
+    std::vector<char> bytes(payload + 36 * 12);
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::memcpy(&bytes[payload + 17 * 12], &bad, 4);
+    const std::uint32_t sum = nbbase::Checksum32(&bytes[payload], 36 * 12);
+    std::memcpy(&bytes[head + 28], &sum, 4);
+    const std::uint32_t head_sum = nbbase::Checksum32(&bytes[head], 32);
+    std::memcpy(&bytes[head + 32], &head_sum, 4);
+    file.seekp(0);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  ASSERT_EQ(Run(Start(language.c_str()) + "file " + Quoted(nan.string()) + " " + Quoted(infinite.string()) +
+                "\nclick 5002\nidle\nactivate Top\ncommand Nubra4Rhino_FitAll\ndraw Top " + Quoted(Picture("first")) +
+                "\nidle\nidle\n"),
+            "")
+      << output;
+  EXPECT_EQ(RowNames(), (std::vector<std::wstring>{L"nan", L"infinite"})) << "both open and are listed";
+  const std::string line = std::string(": 0 / 36: ") + text.reason + "\n";
+  EXPECT_NE(output.find(std::string("message: ") + text.heading + "\nnan (" + nan.string() + ")" + line + "infinite (" +
+                        infinite.string() + ")" + line),
+            std::string::npos)
+      << output;
+  const gl_test_support::Image first = ReadPicture("first");
+  EXPECT_EQ(DrawnPixels(first, 0, 0, first.width, first.height), 0) << "nothing of the blocks";
+}
+INSTANTIATE_TEST_SUITE_P(Languages, BadPointSessionTest, ::testing::Values("ENG", "JPN", "CHS"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -267,7 +267,8 @@ TEST_F(PageLayoutTest, BarPictureShowsTheTabStripBesideTheWholeFilePage) {
   }
 }
 
-// Every caption of every page fits its control at the page's design size,
+// Every caption of every page fits its control at the page's design size, and
+// a label's text keeps clear of the control beside it,
 // measured as pictures draw text (as wide as the platform's dialog font), in
 // each language: a group's caption between its frame's ends, a check box's
 // beside its box, a button's inside its edges; a caption of more lines than
@@ -312,6 +313,16 @@ TEST_P(CaptionFitTest, EveryCaptionFitsItsControlAtTheDesignSize) {
       const int width = rhino_host::PictureTextWidth(caption.GetString());
       EXPECT_LE(width, room * lines) << "page " << tab << " control " << child->GetDlgCtrlID() << " \""
                                      << win32::WideToUtf8(caption.GetString()) << "\" is cut";
+      // A label's text ends 2 pixels or more before the control beside it.
+      if (dynamic_cast<CStatic*>(child) == nullptr) continue;
+      for (CWnd* other : page->Children()) {
+        if (other == child || dynamic_cast<CToolTipCtrl*>(other) != nullptr || IsGroupBox(*other)) continue;
+        const CRect o = RectInParent(*other);
+        if (o.top >= r.bottom || r.top >= o.bottom || o.left <= r.left) continue;
+        EXPECT_LE(r.left + std::min(width, room) + 2, o.left)
+            << "page " << tab << " label " << child->GetDlgCtrlID() << " \"" << win32::WideToUtf8(caption.GetString())
+            << "\" runs into control " << other->GetDlgCtrlID();
+      }
     }
   }
 }

@@ -144,6 +144,7 @@ struct StringPoolTest : PlugInHostTest, ::testing::WithParamInterface<std::pair<
     Item<CButton>(files, 5005)->TestClick();
     // A thickness that is no number.
     Item<CEdit>(ShowPage(2), 5076)->TestType(L"abc", false);
+    host.Idle();
     CWnd* system = ShowPage(4);
     Item<CButton>(system, 5054)->TestClick();
   }
@@ -172,10 +173,17 @@ TEST_P(StringPoolTest, EveryTextTheUserMeetsIsInThePool) {
                               {L"System", L"ModifyWorkSpaceAndRebootNow"},    {L"Archive", L"DamagedDataMessage"},
                               {L"Archive", L"KeepUnreadDataQuestion"}};
   // Folders that cannot be written, damaged or unreadable files.
-  const std::set<Key> unwritable_or_damaged = {
-      {L"ImportCAD", L"FolderNotWritable"}, {L"ImportCAD", L"ModelNotRead"}, {L"ImportCAD", L"StepNotWritten"},
-      {L"PocFiles", L"DamagedBlocks"},      {L"PocFiles", L"ChangedFiles"},  {L"PocFiles", L"NoProject"},
-      {L"System", L"CannotSaveSettings"},   {L"System", L"PointNumInvalid"}, {L"WorkFolder", L"CannotWrite"}};
+  const std::set<Key> unwritable_or_damaged = {{L"ImportCAD", L"FolderNotWritable"},
+                                               {L"ImportCAD", L"ModelNotRead"},
+                                               {L"ImportCAD", L"StepNotWritten"},
+                                               {L"PocFiles", L"DamagedBlocks"},
+                                               {L"PocFiles", L"ChangedFiles"},
+                                               {L"PocFiles", L"NoProject"},
+                                               {L"PocFiles", L"ProjectCloudsNoneOpened"},
+                                               {L"PocFiles", L"ProjectCloudsNotOpened"},
+                                               {L"System", L"CannotSaveSettings"},
+                                               {L"System", L"PointNumInvalid"},
+                                               {L"WorkFolder", L"CannotWrite"}};
   // A translator there that cannot be started, with the system's reason.
   const std::set<Key> not_started = {{L"ImportCAD", L"StartNotFound"},  {L"ImportCAD", L"StartDenied"},
                                      {L"ImportCAD", L"StartBadFormat"}, {L"ImportCAD", L"StartNoMemory"},
@@ -224,7 +232,8 @@ TEST_F(StringPoolTest, EveryReasonACloudCannotBeReadIsTranslated) {
                              "cannot seek",
                              "the file has changed since it was opened",
                              "cannot open /data/site/a.poc",
-                             "cannot open /data/site/a.poc: not a regular file"}) {
+                             "cannot open /data/site/a.poc: not a regular file",
+                             "cannot open /data/site/a.poc: no such file"}) {
     const std::string text = win32::WideToUtf8(CloudReasonText(reason).c_str());
     EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; }))
         << reason << " -> " << text;

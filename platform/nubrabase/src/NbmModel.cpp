@@ -90,6 +90,12 @@ bool NbmPointCloud::OpenReader(PocReader& reader, std::string* error) const {
   return false;
 }
 
+bool NbmPointCloud::FileChangedSinceOpened() const {
+  if (reader_ == nullptr) return false;
+  PocReader::FileStamp now;
+  return !PocReader::StampAt(Native(path_), now) || !(now == reader_->stamp());
+}
+
 // Triangle sets
 
 bool NbmTriangleSet::SetSize(int triangles, int vertices) {

@@ -482,7 +482,10 @@ bool NbvDrawMethodManager::DrawCloud(int viewId, View& view, NbmFiles& files, Nb
   const auto& blocks = cloud.Blocks();
   const bool kept = cloud.GetPointNum() <= s_iPointNumLimitForVBO;
   std::unique_ptr<NbvCloudBuffers>& buffers = buffers_[cloud.GetSerial()];
-  if (buffers == nullptr) buffers = std::make_unique<NbvCloudBuffers>();
+  // Points kept from a file rewritten since are not drawn: read again, its
+  // blocks are found changed and told so.
+  if (buffers == nullptr || (kept && buffers->Damaged().size() < blocks.size() && cloud.FileChangedSinceOpened()))
+    buffers = std::make_unique<NbvCloudBuffers>();
   bool ok = true;
   std::vector<NbvPointSpan> spans;
   std::uint64_t pending = 0;

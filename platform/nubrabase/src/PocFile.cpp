@@ -204,6 +204,23 @@ bool PocWriter::Finish(std::string* error) {
 
 // Reader
 
+namespace {
+
+PocReader::FileStamp StampOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+          static_cast<std::uint64_t>(info.st_size),
+          static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+}  // namespace
+
+bool PocReader::StampAt(const std::string& nativePath, FileStamp& stamp) {
+  struct stat info {};
+  if (::stat(nativePath.c_str(), &info) != 0) return false;
+  stamp = StampOf(info);
+  return true;
+}
+
 PocReader::~PocReader() {
   if (file_ != nullptr && owned_) std::fclose(file_);
 }
@@ -213,15 +230,16 @@ bool PocReader::Open(const std::string& nativePath, std::string* error) {
   file_ = nubrabase_detail::OpenRegularFileForReading(nativePath);
   owned_ = true;
   if (file_ == nullptr)
-    return Fail(error, "cannot open " + nativePath + (errno == EINVAL ? ": not a regular file" : ""));
+    return Fail(error, "cannot open " + nativePath +
+                           (errno == EINVAL   ? ": not a regular file"
+                            : errno == ENOENT ? ": no such file"
+                                              : ""));
   if (std::fseek(file_, 0, SEEK_END) != 0) return Fail(error, "not a regular file");
   const long end = std::ftell(file_);
   if (end < 0) return Fail(error, "not a regular file");
   size_ = static_cast<std::uint64_t>(end);
   struct stat info {};
-  if (::fstat(::fileno(file_), &info) == 0)
-    stamp_ = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), size_,
-              static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+  if (::fstat(::fileno(file_), &info) == 0) stamp_ = StampOf(info);
   std::rewind(file_);
   return ReadHeader(error);
 }

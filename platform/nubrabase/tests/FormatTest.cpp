@@ -174,6 +174,7 @@ TEST(PocFormat, EveryDamagedVariantFailsCleanly) {
   }
   EXPECT_TRUE(ReadAll(folder.Write("again.poc", bytes), points, error)) << error;
   EXPECT_FALSE(ReadAll(folder.Path("missing.poc"), points, error));
+  EXPECT_EQ(error, "cannot open " + folder.Path("missing.poc") + ": no such file");
 }
 
 // A point outside its block's box, or not a number, is refused though every

@@ -15,7 +15,23 @@ namespace rhino_host {
 
 namespace {
 
+// The nearest folder of the path that exists when it is no folder (a
+// regular file standing where the path needs a folder); "" otherwise.
+std::string FolderThatIsAFile(const std::string& path) {
+  std::string folder = path;
+  while (true) {
+    const std::size_t slash = folder.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return "";
+    folder.resize(slash);
+    struct stat info;
+    if (stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? "" : folder;
+    if (errno != ENOENT && errno != ENOTDIR) return "";
+  }
+}
+
 bool WriteAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
+  if (const std::string file = FolderThatIsAFile(path); !file.empty())
+    return *error = "cannot write " + path + ": " + file + " is a file, not a folder", false;
   // A document never takes the place of a device, FIFO or socket.
   if (!win32::MayReplaceNative(path.c_str()))
     return *error = "cannot write " + path + ": it is not a regular file", false;

@@ -10,6 +10,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Vertex.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -193,6 +194,58 @@ TEST_F(BuiltPlugInSessionTest, TheBuiltPlugInFindsItsTranslatorAndImportsAGavMod
   const ON_2iPoint middle = Pixel(view, ON_3dPoint(2.5, 2.5, 0));
   EXPECT_EQ(DrawnPixels(top, middle.x - 3, middle.y - 3, middle.x + 4, middle.y + 4), 0);
 }
+
+// Our translator takes a model path of at most 260 bytes: a project whose
+// model path is 260 bytes long imports its model, one of 261 bytes is
+// refused by the translator (code 120), and the user reads the limit it
+// keeps, in the user's language.
+struct ModelPathLimitSessionTest : SessionTest, ::testing::WithParamInterface<const char*> {};
+TEST_P(ModelPathLimitSessionTest, TheTranslatorsLimitIsToldAsItKeepsIt) {
+  const std::string language = GetParam();
+  const struct {
+    const char* language;
+    const char* too_long;
+  } texts[] = {
+      {"ENG", "The path of the CAD model file is too long for the translator (at most 260 bytes)."},
+      {"JPN", "CAD モデルファイルのパスが長すぎて、変換プログラムで扱えません（260 バイトまで）。"},
+      {"CHS", "CAD 模型文件的路径过长，转换程序无法处理（最多 260 字节）。"},
+  };
+  const auto& text =
+      *std::find_if(std::begin(texts), std::end(texts), [&](const auto& t) { return t.language == language; });
+  fs::create_directories(root / "plugin" / "STEP");
+  fs::copy_file(GAV2STEP_PROGRAM, root / "plugin" / "STEP" / TRANSLATOR_NAME);
+  const fs::path gav = root / "box.gav";
+  const std::string step2gav = std::string("\"") + STEP2GAV_PROGRAM +
+                               "\" \"-i" EXAMPLES_DIR "/CadModel/box.stp\" \"-o" + gav.string() + "\" > /dev/null";
+  ASSERT_EQ(std::system(step2gav.c_str()), 0);
+  ASSERT_EQ(Run(Start(language.c_str())), "") << output;
+  for (const std::size_t bytes : {std::size_t{260}, std::size_t{261}}) {
+    SCOPED_TRACE(bytes);
+    // A folder whose name pads "<folder>/CadModel/m.gav" to the length.
+    const std::string prefix = (root / std::to_string(bytes)).string() + "-";
+    ASSERT_LT(prefix.size() + 15, bytes);
+    const fs::path folder = prefix + std::string(bytes - 15 - prefix.size(), 'a');
+    const fs::path model = folder / "CadModel" / "m.gav";
+    ASSERT_EQ(model.string().size(), bytes);
+    WriteProject(folder / "p.nbprojx", {}, {RefModel{"CadModel\\m.gav"}});
+    fs::create_directories(model.parent_path());
+    fs::copy_file(gav, model);
+    const std::size_t from = output.size();
+    ASSERT_EQ(Run("project " + Quoted((folder / "p.nbprojx").string()) + "\nclick 5004\nclick 5005\n"), "") << output;
+    if (bytes == 260) {
+      EXPECT_EQ(output.find("message:", from), std::string::npos) << output.substr(from);
+      EXPECT_TRUE(fs::exists(folder / "CadModel" / "m.stp"));
+      EXPECT_EQ(Data()->m_cadObjectIds.size(), 12u) << "the box's edges";
+    } else {
+      EXPECT_EQ(output.substr(from),
+                "message: " + win32::WideToUtf8(NubraBaseEnv::LoadStringW(L"ImportCAD", L"TranslationFailed")) + "\n" +
+                    model.string() + "\n" + text.too_long + "\n");
+      EXPECT_FALSE(fs::exists(folder / "CadModel" / "m.stp"));
+    }
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Languages, ModelPathLimitSessionTest, ::testing::Values("ENG", "JPN", "CHS"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace nubra4rhino_test

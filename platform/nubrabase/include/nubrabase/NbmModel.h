@@ -54,6 +54,9 @@ class NbmPointCloud {
   // Opens another reader on the cloud's file, for reading blocks on another
   // thread (ReadAt with the entries of Blocks()).
   bool OpenReader(PocReader& reader, std::string* error) const;
+  // Whether the file at the cloud's path is no longer the one opened
+  // (rewritten, replaced or removed): points kept from it are old.
+  bool FileChangedSinceOpened() const;
   // Different for every opening of a file in the process: caches of a
   // cloud's points key on it rather than on the object's address.
   std::uint64_t GetSerial() const { return serial_; }

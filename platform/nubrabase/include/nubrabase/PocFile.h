@@ -101,6 +101,8 @@ class PocReader {
     bool operator==(const FileStamp&) const = default;
   };
   const FileStamp& stamp() const { return stamp_; }
+  // The stamp of the file now at the path; false when there is none.
+  static bool StampAt(const std::string& nativePath, FileStamp& stamp);
 
   // The next block into block: 1 read, 0 end of file, -1 damaged (error says
   // why). A damaged block is never handed out.
