@@ -161,10 +161,14 @@ class STEP2VOD {
   // Marks the shell open and names the faces it lost (and the solid).
   void ReadAsOpenShell(const RoseObject* shell_entity, const RoseObject* solid, const std::vector<long>& lost,
                        dv_Handle shell);
+  // A volume one of whose shells is open bounds nothing: all its shells are
+  // marked open.
+  static void OpenEveryShellOfAnOpenVolume(dv_Handle volume);
   dv_Handle LoadFace(stp_face* face, bool sense, dv_Handle shell, int layer, const char* layerName, int visible);
   void LoadGeometricSet(stp_geometric_set* set, dv_Handle body, long filter);
-  // Every face of the aggregate into one shell (null aggregate: nothing).
-  void LoadFaceList(const SetOfstp_face* faces, bool sense, dv_Handle shell);
+  // Every face of the aggregate into one shell (null aggregate: nothing);
+  // returns the instance numbers of the faces that could not be read.
+  std::vector<long> LoadFaceList(const SetOfstp_face* faces, bool sense, dv_Handle shell, dv_Handle body);
   void LoadCurves(dv_Handle body);
   void LoadIsolatedSurfaces(dv_Handle body);
   void LoadGroups();

@@ -252,22 +252,28 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
       dv_Handle made = LoadFace(face, true, shell, static_cast<int>(Options->DefaultLayerNumber), nullptr, 1);
       if (made != nullptr && IsEntityMapNeeded()) EntityMap[face] = made;
     } else if (whole_solid) {
-      if (stp_closed_shell* outer = solid->outer()) LoadFaceList(outer->cfs_faces(), true, shell);
+      // A closed shell that lost a face is read open, as on the products path.
+      if (stp_closed_shell* outer = solid->outer()) {
+        const std::vector<long> lost = LoadFaceList(outer->cfs_faces(), true, shell, body);
+        if (!lost.empty()) ReadAsOpenShell(outer, solid, lost, shell);
+      }
       // The cavities of the solid are shells of its volume.
       const auto* with_voids = rose_cast<stp_brep_with_voids>(solid);
       const SetOfstp_oriented_closed_shell* voids = with_voids != nullptr ? with_voids->voids() : nullptr;
       for (std::size_t i = 0; voids != nullptr && i < voids->size(); ++i)
-        LoadConnectedFaceSet(voids->get(i), body, volume, nullptr);
+        LoadConnectedFaceSet(voids->get(i), body, volume, nullptr, false, solid);
+      OpenEveryShellOfAnOpenVolume(volume);
     } else if (cavity != nullptr) {
-      LoadFaceList(cavity->cfs_faces(), true, shell);
+      const std::vector<long> lost = LoadFaceList(cavity->cfs_faces(), true, shell, body);
+      if (!lost.empty()) ReadAsOpenShell(cavity, nullptr, lost, shell);
     } else if (topological != nullptr) {
       const ShellFaces faces = FacesOfShell(topological);
-      LoadFaceList(faces.faces, faces.sense, shell);
+      LoadFaceList(faces.faces, faces.sense, shell, body);
     } else if (auto* surface_model = rose_cast<stp_shell_based_surface_model>(geometric)) {
       const RoseAggregate* boundary = surface_model->getAggregate("sbsm_boundary");
       for (std::size_t i = 0; boundary != nullptr && i < boundary->size(); ++i) {
         const ShellFaces faces = FacesOfShell(boundary->getObject(i));
-        LoadFaceList(faces.faces, faces.sense, shell);
+        LoadFaceList(faces.faces, faces.sense, shell, body);
       }
     }
     // A selection of which no face could be read is named, not kept as an
@@ -288,10 +294,17 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
   return 0;
 }
 
-void STEP2VOD::LoadFaceList(const SetOfstp_face* faces, bool sense, dv_Handle shell) {
+std::vector<long> STEP2VOD::LoadFaceList(const SetOfstp_face* faces, bool sense, dv_Handle shell, dv_Handle body) {
+  std::vector<long> lost;
   for (stp_face* face : DistinctFaces(faces, nullptr)) {
     if (face == nullptr) continue;
     dv_Handle made = LoadFace(face, sense, shell, static_cast<int>(Options->DefaultLayerNumber), nullptr, 1);
-    if (made != nullptr && IsEntityMapNeeded()) EntityMap[face] = made;
+    if (made == nullptr) {
+      ReportEntityFailure(body, 6, face, "LoadFace");
+      lost.push_back(static_cast<long>(face->entityId()));
+      continue;
+    }
+    if (IsEntityMapNeeded()) EntityMap[face] = made;
   }
+  return lost;
 }

@@ -330,6 +330,11 @@ void STEP2VOD::LoadManifoldSolidBrep(stp_manifold_solid_brep* solid, dv_Handle b
       if (IsForcedErrorCategory("void_shell")) ReportEntityFailure(body, 8, void_shell, "a Void shell Not Found");
     }
   }
+  OpenEveryShellOfAnOpenVolume(volume);
+  DropVolumeWithoutFaces(brep, volume);
+}
+
+void STEP2VOD::OpenEveryShellOfAnOpenVolume(dv_Handle volume) {
   // A shell that lost a face leaves the whole solid a set of open shells:
   // a solid whose cavity is open is no solid either.
   int closed = 1, count = 0;
@@ -341,5 +346,4 @@ void STEP2VOD::LoadManifoldSolidBrep(stp_manifold_solid_brep* solid, dv_Handle b
       for (int i = 0; i < count; ++i) dv_SetShellOpenClose(shells[i], 0);
   }
   dv_free(&shells);
-  DropVolumeWithoutFaces(brep, volume);
 }

@@ -201,7 +201,33 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  0,
                  kNoVolume,
-                 0.0}),
+                 0.0},
+        // A solid, or its closed shell, that loses a face: an open shell of
+        // the five others, named, never a closed shell with a hole.
+        ShellRow{"SolidLosingAFace",
+                 "unreadable.stp",
+                 "127",
+                 "MANIFOLD_SOLID_BREP with a face that cannot be read",
+                 0,
+                 {"WARNING: closed_shell #126 is read as an open shell: its face #53 is not read; "
+                  "manifold_solid_brep #127 is not read as a solid"},
+                 0,
+                 1,
+                 5,
+                 kNoVolume,
+                 500.0},
+        ShellRow{"ClosedShellLosingAFace",
+                 "unreadable.stp",
+                 "126",
+                 "its CLOSED_SHELL",
+                 0,
+                 {"WARNING: closed_shell #126 is read as an open shell: its face #53 is not read; "
+                  "manifold_solid_brep #127 is not read as a solid"},
+                 0,
+                 1,
+                 5,
+                 kNoVolume,
+                 500.0}),
     [](const ::testing::TestParamInfo<ShellRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
