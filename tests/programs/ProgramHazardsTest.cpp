@@ -478,7 +478,7 @@ TEST(ProgramHazards, AFileSizeLimitFromAPlainShellEndsWith40) {
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     for (const std::string& argument : {"-o" + c.output, std::string("-xrun.xml")}) arguments.push_back(argument);
     const ProgramRun run = RunProgram("/bin/bash", arguments, folder.path());
-    const std::string xml_log = c.output == "out.xml" ? "run.xml_log" : "run.xml";
+    const std::string xml_log = "run.xml";
     EXPECT_EQ(run.exit_status, 40) << run.console;
     bool named = false;
     for (const std::string& line : run.Lines())
