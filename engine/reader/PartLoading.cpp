@@ -82,10 +82,13 @@ struct PartShape {
   std::vector<stp_context_dependent_shape_representation*> placements;
   std::size_t* work = nullptr;  // the walk's ShapeListingWork
 
-  // A chain of thousands of representations is listed in linear time.
+  // A chain of thousands of representations is listed in linear time. The
+  // work counts each listed representation the check compares with: one
+  // lookup here, where a search of the list compares all listed so far.
   void Add(RoseObject* representation) {
+    if (representation == nullptr) return;
     ++*work;
-    if (representation != nullptr && listed.insert(representation).second) representations.add(representation);
+    if (listed.insert(representation).second) representations.add(representation);
   }
 };
 

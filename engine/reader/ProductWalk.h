@@ -77,10 +77,11 @@ struct ProductWalk {
   std::unordered_map<const RoseObject*, std::unordered_set<const RoseObject*>> RepresentationItemsCache;
   // Items looked at by HoldsItem (each compared or put in a set counts one,
   // each lookup in a set one), and representations looked at to list a
-  // part's shape (each lookup, each user of a representation of a chain),
-  // over the whole read: what grows with the file, not with its square, for
-  // an assembly placing thousands of occurrences and for long chains of
-  // shape relationships.
+  // part's shape (each listed one the check for a repeat compares with, a
+  // lookup in a set one; each user of a representation of a chain), over the
+  // whole read: what grows with the file, not with its square, for an
+  // assembly placing thousands of occurrences and for long chains of shape
+  // relationships.
   std::size_t ItemLookupWork = 0;
   std::size_t ShapeListingWork = 0;
 

@@ -413,6 +413,14 @@ const ReportCase kCases[] = {
      "advanced_face #75 may be invalid: edge_curve #60 ends 0.1 mm from vertex_point #29, beyond the 0.01 mm to "
      "which the file's uncertainty of 0.16 mm was reset",
      [] { ExpectSolids(1); }},
+    // A line from the edge's end running back to its start meets the vertices
+    // the other way round: the edge turns it, no gap.
+    {"LineFromTheEndAfterAToleranceReset",
+     [](const TestFolder& folder) {
+       return ResetBlock(folder, "turned.stp", "#58=VECTOR('',#30,1.);\n#59=LINE('',#19,#58);",
+                         "#58=VECTOR('',#88,1.);\n#59=LINE('',#21,#58);");
+     },
+     nullptr, [] { ExpectSolids(1, 1000.0); }},
     {"FaceDroppedAfterAToleranceReset",
      [](const TestFolder& folder) {
        return ResetBlock(folder, "dropped.stp", "#32=LINE('',#14,#31);", "#32=LINE('',#14,$);");
