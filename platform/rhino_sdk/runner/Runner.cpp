@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <istream>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -33,6 +35,11 @@ bool Number(const std::string& text, double* value) {
   char* end = nullptr;
   *value = std::strtod(text.c_str(), &end);
   return !text.empty() && *end == '\0';
+}
+
+// A whole number an int holds (a script's 1e999 or nan is none).
+bool IsInt(double v) {
+  return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max() && v == std::trunc(v);
 }
 
 // A visible control with that id under root, searched depth first: on a tab
@@ -75,7 +82,7 @@ std::optional<T> Next(std::deque<std::optional<T>>& queue) {
 // A number from 0 to 255.
 bool Channel(const std::string& text, int* value) {
   double v = 0;
-  if (!Number(text, &v) || v < 0 || v > 255 || v != static_cast<int>(v)) return false;
+  if (!Number(text, &v) || v < 0 || v > 255 || !IsInt(v)) return false;
   *value = static_cast<int>(v);
   return true;
 }
@@ -398,7 +405,8 @@ std::string Session::Run(const std::vector<std::string>& w, const std::string& l
     CRhinoView* view = view_named(w[1]);
     if (view == nullptr) return "no view " + w[1];
     double x = 0, y = 0, notches = 0;
-    if (!Number(w[2], &x) || !Number(w[3], &y) || !Number(w[4], &notches) || notches != static_cast<int>(notches))
+    if (!Number(w[2], &x) || !Number(w[3], &y) || !Number(w[4], &notches) || !IsInt(std::trunc(x)) ||
+        !IsInt(std::trunc(y)) || !IsInt(notches))
       return "wheel VIEW X Y NOTCHES";
     host_.MouseWheel(*view, ON_2iPoint(static_cast<int>(x), static_cast<int>(y)), static_cast<int>(notches));
   } else if (verb == "size" && w.size() == 4) {
@@ -406,7 +414,7 @@ std::string Session::Run(const std::vector<std::string>& w, const std::string& l
     if (view == nullptr) return "no view " + w[1];
     double width = 0, height = 0;
     if (!Number(w[2], &width) || !Number(w[3], &height) || width < 1 || height < 1 || width > 8192 || height > 8192 ||
-        width != static_cast<int>(width) || height != static_cast<int>(height))
+        !IsInt(width) || !IsInt(height))
       return "size VIEW WIDTH HEIGHT (1 to 8192 pixels)";
     host_.SetViewSize(*view, static_cast<int>(width), static_cast<int>(height));
   } else if (verb == "rename" && w.size() >= 3) {
@@ -466,8 +474,7 @@ std::string Session::Run(const std::vector<std::string>& w, const std::string& l
       return "colour R G B (0 to 255) or colour cancel";
   } else if (verb == "project" && (w.size() == 2 || w.size() == 3)) {
     double revision = -1;
-    if (w.size() == 3 && (!Number(w[2], &revision) || revision != static_cast<int>(revision)))
-      return "bad revision " + w[2];
+    if (w.size() == 3 && (!Number(w[2], &revision) || !IsInt(revision))) return "bad revision " + w[2];
     if (w.size() == 2 && w[1] == "cancel")
       answers_.projects.push_back(std::nullopt);
     else
@@ -521,7 +528,7 @@ std::string Session::RunControlVerb(const std::vector<std::string>& w, const std
   if (shape == std::end(shapes) || w.size() < shape->second) return "?";
   if (verb != "type" && verb != "choose" && verb != "select" && w.size() != shape->second) return "?";
   double id = 0;
-  if (!Number(w[1], &id) || id != static_cast<int>(id)) return "bad control id " + w[1];
+  if (!Number(w[1], &id) || !IsInt(id)) return "bad control id " + w[1];
   CWnd* root = Root();
   CWnd* control = FindVisibleControl(root, static_cast<int>(id));
   const std::string where = open_dialogs_.empty() ? " on the shown page" : " in the dialog";
@@ -532,7 +539,7 @@ std::string Session::RunControlVerb(const std::vector<std::string>& w, const std
   std::vector<int> numbers;
   for (std::size_t i = 2; i < w.size(); ++i) {
     double n = 0;
-    if (!Number(w[i], &n) || n != static_cast<int>(n)) {
+    if (!Number(w[i], &n) || !IsInt(n)) {
       numbers.clear();
       break;
     }
