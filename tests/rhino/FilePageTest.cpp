@@ -591,8 +591,7 @@ TEST_P(ProjectCloudsSessionTest, CloudsThatAreNotThereAreToldAsNotFound) {
        "プロジェクトの次の点群ファイルを開けませんでした。その他の点群は開きました:", "見つからない"},
       {"CHS", "无法打开项目中的以下点云文件：", "无法打开项目中的以下点云文件，其他点云已打开：", "找不到"},
   };
-  const auto& text =
-      *std::find_if(std::begin(texts), std::end(texts), [&](const auto& t) { return t.language == language; });
+  const auto& text = TextsOf(texts, language);
   const fs::path moved = root / "moved", site = root / "site";
   WriteProject(moved / "p.nbprojx", {"site.poc", "scans/row.poc"});
   WriteCloudFile(site / "good.poc", 10);
@@ -638,8 +637,7 @@ TEST_P(BadPointSessionTest, ABlockWithABadPointIsLeftOutWholeWithTheReason) {
       {"CHS", "以下点云文件的块已损坏。损坏的块被整体略去，其中的点都不绘制（绘制的点数 / 文件中的点数：原因）：",
        "点位于其块的边界框之外"},
   };
-  const auto& text =
-      *std::find_if(std::begin(texts), std::end(texts), [&](const auto& t) { return t.language == language; });
+  const auto& text = TextsOf(texts, language);
   const fs::path nan = root / "clouds" / "nan.poc", infinite = root / "clouds" / "infinite.poc";
   for (const auto& [cloud, bad] : {std::pair{nan, std::numeric_limits<float>::quiet_NaN()},
                                    std::pair{infinite, std::numeric_limits<float>::infinity()}}) {

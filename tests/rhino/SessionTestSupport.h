@@ -79,4 +79,10 @@ struct SessionTest : FilePageTest {
   std::string output;
 };
 
+// The row of a table of texts, one row per language, for the language asked.
+template <typename Row, std::size_t N>
+const Row& TextsOf(const Row (&texts)[N], const std::string& language) {
+  return *std::find_if(std::begin(texts), std::end(texts), [&](const Row& row) { return row.language == language; });
+}
+
 }  // namespace nubra4rhino_test

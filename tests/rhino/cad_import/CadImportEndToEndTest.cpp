@@ -210,8 +210,7 @@ TEST_P(ModelPathLimitSessionTest, TheTranslatorsLimitIsToldAsItKeepsIt) {
       {"JPN", "CAD モデルファイルのパスが長すぎて、変換プログラムで扱えません（260 バイトまで）。"},
       {"CHS", "CAD 模型文件的路径过长，转换程序无法处理（最多 260 字节）。"},
   };
-  const auto& text =
-      *std::find_if(std::begin(texts), std::end(texts), [&](const auto& t) { return t.language == language; });
+  const auto& text = TextsOf(texts, language);
   fs::create_directories(root / "plugin" / "STEP");
   fs::copy_file(GAV2STEP_PROGRAM, root / "plugin" / "STEP" / TRANSLATOR_NAME);
   const fs::path gav = root / "box.gav";
