@@ -1,4 +1,5 @@
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -112,15 +113,21 @@ class LineWriter {
   }
 
   void Put(std::string_view text) {
-    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), output_) != text.size()) failed_ = true;
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), output_) != text.size() && !failed_) {
+      failed_ = true;
+      error_ = errno;
+    }
   }
   bool Failed() const { return failed_; }
+  // The system's reason of the first write that failed.
+  int Error() const { return error_; }
 
  private:
   std::FILE* output_;
   bool as_it_stands_;
   std::string pending_;
   bool failed_ = false;
+  int error_ = 0;
 };
 
 constexpr std::string_view kSectionEnd = "ENDSEC;";
@@ -251,7 +258,10 @@ pellam::Result<PrePassText> PrePass(const char* input_path, std::FILE* output, c
       ReportMessage(input_path, kInvalidTextMessage, argument.c_str());
       return fail(kInvalidText);
     }
-    if (writer.Failed()) return fail(kOutputUnwritable);
+    if (writer.Failed()) {
+      errno = writer.Error();
+      return fail(kOutputUnwritable);
+    }
   }
   if (lines->Failed())
     return unpacked ? UnpackFailure(*unpacked, input_path, output_path, bound) : fail(kInputUnreadable);
@@ -268,7 +278,11 @@ pellam::Result<PrePassText> PrePass(const char* input_path, std::FILE* output, c
     writer.Put(kFileEnd);
     writer.Put("\n");
   }
-  if (writer.Failed() || std::fflush(output) != 0 || std::ferror(output)) return fail(kOutputUnwritable);
+  if (writer.Failed()) {
+    errno = writer.Error();
+    return fail(kOutputUnwritable);
+  }
+  if (std::fflush(output) != 0 || std::ferror(output)) return fail(kOutputUnwritable);
   return PrePassText{!ending.Ended(), line_number};
 }
 

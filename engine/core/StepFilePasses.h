@@ -33,6 +33,7 @@ struct PrePassText {
 // invalid multibyte text) or the copy (not writable). With as_it_stands the
 // text (of an archive: unpacked) is copied byte for byte, neither converted,
 // checked nor closed, for the toolkit to read as it reads a file of text.
+// When the copy is not writable, errno holds the system's reason on return.
 pellam::Result<PrePassText> PrePass(const char* input_path, std::FILE* output, const char* output_path,
                                     bool as_it_stands = false);
 

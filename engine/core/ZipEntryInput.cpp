@@ -125,6 +125,49 @@ ZipEntries ZipEntriesOf(const std::string& path) {
   return entries;
 }
 
+ZipContentCheck CheckZipContent(const std::string& path) {
+  int error = 0;
+  zip_t* archive = zip_open(win32::ToNativePath(path.c_str()).c_str(), ZIP_RDONLY, &error);
+  if (archive == nullptr) return {};
+  const bool has_file = FirstFileEntry(archive) >= 0;
+  zip_discard(archive);
+  if (!has_file) return {ZipContent::kNoFile, {}, {}};
+  ZipEntries entries = ZipEntriesOf(path);
+  ZipContentCheck check{ZipContent::kText, entries.read, {}};
+  // The head of the file the reader would take (the limit is no concern here).
+  archive = zip_open(win32::ToNativePath(path.c_str()).c_str(), ZIP_RDONLY, &error);
+  if (archive == nullptr) return check;
+  char head[64];
+  zip_int64_t got = -1;
+  if (zip_file_t* entry = zip_fopen(archive, entries.read.c_str(), 0); entry != nullptr) {
+    got = zip_fread(entry, head, sizeof head);
+    zip_fclose(entry);
+  }
+  zip_discard(archive);
+  // A damaged file is the unpacking's to report, with its reason.
+  if (got < 0) return check;
+  std::string_view text(head, static_cast<std::size_t>(got));
+  if (text.substr(0, 2) == "PK" || text.substr(0, 2) == "\x1f\x8b") {
+    check.content = ZipContent::kArchiveInside;
+    return check;
+  }
+  // UTF-16 XML, as the toolkit takes it.
+  if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF") return check;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  const std::size_t start = text.find_first_not_of(" \t\r\n\f\v");
+  if (start != std::string_view::npos && (text.substr(start, 12) == "ISO-10303-21" || text[start] == '<')) return check;
+  check.content = ZipContent::kNotStep;
+  const auto is_step_named = [](std::string name) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* extension : {".stp", ".step", ".ste", ".p21", ".stpx", ".p28"})
+      if (name.ends_with(extension)) return true;
+    return false;
+  };
+  for (const std::string& name : entries.not_read)
+    if (is_step_named(name)) check.step_named.push_back(name);
+  return check;
+}
+
 std::uint64_t UnpackLimit(const std::string& archive_path, const std::string& output_path, std::string* which) {
   struct stat archive {};
   std::uint64_t limit = UINT64_MAX;

@@ -58,6 +58,22 @@ struct ZipEntries {
 };
 ZipEntries ZipEntriesOf(const std::string& path);
 
+// What the file an archive gives the reader holds, told before it is read:
+// an archive that gives no STEP text is named for what it holds instead.
+enum class ZipContent {
+  kNoArchive,      // not a ZIP archive (or none that opens): read as any file is
+  kText,           // the file read begins as STEP text does (Part 21 or XML)
+  kNoFile,         // no file at all (folders at most)
+  kNotStep,        // the file read is of another kind (a text, a drawing)
+  kArchiveInside,  // the file read is itself a compressed archive (ZIP or gzip)
+};
+struct ZipContentCheck {
+  ZipContent content = ZipContent::kNoArchive;
+  std::string entry;                    // the file read (kNotStep, kArchiveInside)
+  std::vector<std::string> step_named;  // files beside it named as STEP files are (.stp, .step, ...)
+};
+ZipContentCheck CheckZipContent(const std::string& path);
+
 // How many bytes an archive may unpack to when the text lands in
 // `output_path`: 200 times the archive's size (STEP and XML text deflate about
 // tenfold), and no more than the free space where the output goes.

@@ -19,6 +19,7 @@
 #include "reader/PreScanStepFile.h"
 #include "reader/ProductQueries.h"
 #include "reader/STEP2VOD.h"
+#include "reader/StepFileOpening.h"
 #include "win32/Files.h"
 #include "win32/Process.h"
 
@@ -100,70 +101,6 @@ struct ProgressState {
     counters.ProgressCompleted = completed;
   }
 };
-
-// Removes a temporary file this run made, unless the debug level keeps it.
-void RemoveTemporary(const std::string& name, long debug_level) {
-  if (name.empty()) return;
-  if (debug_level < kKeepTemporaryFilesLevel)
-    win32::RemoveTemporaryFile(name.c_str());
-  else
-    win32::ForgetTemporaryFile(name.c_str());
-}
-
-// A descriptor held for its lock on a temporary copy while the copy is in
-// use: another run's sweep of stale temporary files passes the copy over
-// even where it cannot see this process (another process-id namespace).
-struct CopyLock {
-  int fd = -1;
-  CopyLock() = default;
-  CopyLock(const CopyLock&) = delete;
-  CopyLock& operator=(const CopyLock&) = delete;
-  ~CopyLock() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-// A copy of a referenced file with multibyte text re-encoded (as_it_stands:
-// an archive's text unpacked, byte for byte), made from the file itself
-// (never from a file of the same name in the working folder); empty, with the
-// reason in the status log, when it cannot be made.
-std::string MakePrePassCopy(const std::string& key, int process_id, ReferencedFiles* files, CopyLock* lock,
-                            bool as_it_stands) {
-  const std::string copy =
-      files->TemporaryFolder + STEPUtil::PrePassReferenceCopyName(process_id, files->TemporaryCopyNumber++);
-  // Made under a new name only and written through the stream that made it.
-  std::FILE* file = win32::CreateTemporaryFile(copy.c_str());
-  if (file == nullptr) return std::string();
-  lock->fd = ::dup(fileno(file));
-  if (lock->fd >= 0) ::flock(lock->fd, LOCK_EX | LOCK_NB);
-  const bool made = PrePass(STEPUtil::Utf8ToLocal(key.c_str()).c_str(), file, copy.c_str(), as_it_stands).ok();
-  if (std::fclose(file) == 0 && made) return copy;
-  win32::RemoveTemporaryFile(copy.c_str());
-  dv_ShowMessageInStatusLog("Fail to read copied file, so 2byte character may not be converted soundly.");
-  return std::string();
-}
-
-// The pre-scan of a referenced file (record->path), again on a copy when the
-// file itself cannot be scanned; the scan's result.
-int PreScanReference(int process_id, long debug_level, ReferencedFiles* files, PreScanRecord* record) {
-  int scanned = PreScanStepFile(record);
-  if (scanned == kPreScanDone) return scanned;
-  const std::string path = record->path;
-  const std::string copy =
-      files->TemporaryFolder + STEPUtil::PreScanReferenceCopyName(process_id, files->TemporaryCopyNumber++);
-  const bool copied = win32::CopyToTemporaryFile(STEPUtil::Utf8ToLocal(path.c_str()).c_str(), copy.c_str());
-  CopyLock lock;
-  if (copied) {
-    lock.fd = ::open(win32::ToNativePath(copy.c_str()).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (lock.fd >= 0) ::flock(lock.fd, LOCK_EX | LOCK_NB);
-  }
-  FreePreScanTable(record);
-  record->path = copy;
-  scanned = PreScanStepFile(record);
-  if (copied) RemoveTemporary(copy, debug_level);
-  record->path = path;
-  return scanned;
-}
 
 // A design's instances are freed with it: no key of it may stay behind where
 // a later design could reuse the address. Keys are told by where they lie: a
@@ -358,72 +295,53 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
   } restore_outer{Files.CurrentStepFilePath, outer_path, outer_progress};
   Files.CurrentStepFilePath = key;
 
-  // A copy with multibyte text re-encoded, made from the file itself (never
-  // from a file of the same name in the working folder). The toolkit takes
-  // only XML from an archive: Part 21 text in one is unpacked into the copy,
-  // as the input's is, and read as the same text outside an archive.
-  const std::string local_key = STEPUtil::Utf8ToLocal(key.c_str());
-  const bool zipped_part21 = STEPUtil::ZipHoldsPart21(local_key);
-  CopyLock copy_lock;
-  const std::string pre_pass_copy =
-      options.DirectConvert2ByteCharacter != 0 || zipped_part21
-          ? MakePrePassCopy(key, process_id, &Files, &copy_lock, options.DirectConvert2ByteCharacter == 0)
-          : std::string();
-  const std::string path = pre_pass_copy.empty() ? key : pre_pass_copy;
-  struct RemoveCopy {
-    const std::string& name;
-    long level;
-    ~RemoveCopy() { RemoveTemporary(name, level); }
-  } remove_copy{pre_pass_copy, options.DebugLevel};
-
-  if (!rose_file::exists(path)) {
-    ReportMessage("STEP2VOD", 20001, file_name.c_str());
-    if (entity != nullptr)
-      ReportEntityFailure(nullptr, kExternalCategory, entity,
-                          "Externally referenced STEP file not found for the document");
-    return false;
-  }
-
+  // Opened as the input is: the file itself, never one of the same name in
+  // the working folder, is copied.
+  StepFileRole role;
+  role.shown_name = file_name;
+  role.copy_name = Files.TemporaryFolder + STEPUtil::PrePassReferenceCopyName(process_id, Files.TemporaryCopyNumber++);
+  role.scan_copy_name =
+      Files.TemporaryFolder + STEPUtil::PreScanReferenceCopyName(process_id, Files.TemporaryCopyNumber++);
+  role.two_byte = options.DirectConvert2ByteCharacter != 0;
+  role.keep_copies = options.DebugLevel >= kKeepTemporaryFilesLevel;
   RoseContext& toolkit = rose_context();
   RoseDesign* outer_design = toolkit.currentDesign();
-  PreScanRecord record;
-  record.path = path;
-  // Only ZIP archives are unpacked: a gzip file is said to be one, not taken for damaged text.
-  const bool gzip = IsGzipFile(local_key);
-  if (!gzip) ReportZipEntriesNotRead(local_key, file_name);
-  const int scanned = gzip ? kPreScanReadError : PreScanReference(process_id, options.DebugLevel, &Files, &record);
-  if (!gzip) {
-    ReportEntityStatistics(&record);
-    ReportRawBytes(record);
-  }
   // Messages name the referenced file, not its copy.
   RoseReadHooks hooks = ToolkitHooks;
   hooks.shownName = key;
   Progress.PositionsTold = false;
-  RoseDesign* design = scanned == kPreScanDone ? toolkit.readDesign(path, &hooks) : nullptr;
+  const OpenedStepFile opened = OpenStepFile(key, role, hooks, [this](const PreScanRecord& record) {
+    ReportEntityStatistics(&record);
+    ReportRawBytes(record);
+  });
+  if (opened.failure == OpenFailure::kNotFound) {
+    ReportMessage("STEP2VOD", 20001, file_name.c_str());
+    if (entity != nullptr)
+      ReportEntityFailure(nullptr, kExternalCategory, entity,
+                          "Externally referenced STEP file not found for the document");
+    toolkit.currentDesign(outer_design);
+    return false;
+  }
+  RoseDesign* design = opened.design;
   struct ReleaseDesign {
     RoseContext& toolkit;
     RoseDesign* design;
     RoseDesign* outer;
-    PreScanRecord& record;
     EdgeCaches& edges;
     ~ReleaseDesign() {
       edges.ForgetDesign(design);
       if (design != nullptr) toolkit.deleteDesign(design);
       toolkit.currentDesign(outer);
-      FreePreScanTable(&record);
     }
-  } release_design{toolkit, design, outer_design, record, Edges};
+  } release_design{toolkit, design, outer_design, Edges};
 
   bool read = false;
   if (design == nullptr) {
     *body = nullptr;
     dv_addbdy(Walk.NextBodyNumber++, -1, -1, body);
     if (*body != nullptr) dv_SetBodyName(*body, STEPUtil::StepTextToUtf8(file_name.c_str()).c_str());
-    const std::string text = "Externally referenced STEP file \"" + file_name +
-                             (gzip ? "\" is gzip-compressed and is not read (of compressed files only ZIP archives "
-                                     "are read); its part is left empty"
-                                   : "\" cannot be read as STEP; its part is left empty");
+    const std::string text =
+        "Externally referenced STEP file \"" + file_name + "\" " + Reason(opened) + "; its part is left empty";
     ReportError(dv_GetModel(), kReadingCategory, 0, nullptr, text.c_str());
     if (entity != nullptr)
       ReportEntityFailure(nullptr, kExternalCategory, entity, "Externally referenced STEP file corrupt");

@@ -22,6 +22,7 @@
 #include "core/ZipEntryInput.h"
 #include "dravon/limits.h"
 #include "reader/PreScanStepFile.h"
+#include "reader/StepFileOpening.h"
 #include "win32/Files.h"
 #include "win32/Locale.h"
 #include "win32/Process.h"
@@ -44,144 +45,6 @@ constexpr int kKeepTemporaryFilesLevel = 3;
 pellam::Error ReadFailure(pellam::ErrorKind kind, long code, const std::string& step_path) {
   return {kind, code, step_path};
 }
-
-// What tells one state of the input from another: a file rewritten, grown or
-// put in its place between two of the read's passes differs here.
-struct InputState {
-  bool known = false;
-  struct stat info {};
-
-  static InputState Of(const std::string& path) {
-    InputState state;
-    state.known = ::stat(win32::ToNativePath(path.c_str()).c_str(), &state.info) == 0;
-    return state;
-  }
-  bool SameAs(const InputState& other) const {
-    return known == other.known &&
-           (!known || (info.st_dev == other.info.st_dev && info.st_ino == other.info.st_ino &&
-                       info.st_size == other.info.st_size && info.st_mtim.tv_sec == other.info.st_mtim.tv_sec &&
-                       info.st_mtim.tv_nsec == other.info.st_mtim.tv_nsec));
-  }
-};
-
-// A temporary copy of the input in the working folder. The copy is created
-// under a new name only, never over an existing file or through a link, and
-// only a file this run made itself is ever removed: a file already there
-// under the same name belongs to someone else (another process that had the
-// same id) and is neither overwritten, read nor removed.
-class TemporaryCopy {
- public:
-  explicit TemporaryCopy(std::string name) : name_(std::move(name)), taken_(Exists(name_)) {}
-  ~TemporaryCopy() {
-    Close();
-    if (kept_)
-      win32::ForgetTemporaryFile(name_.c_str());
-    else
-      Remove();
-  }
-  TemporaryCopy(const TemporaryCopy&) = delete;
-  TemporaryCopy& operator=(const TemporaryCopy&) = delete;
-  const std::string& Name() const { return name_; }
-  bool Taken() const { return taken_; }
-  // Fills the copy through the stream it was created with (never reopened
-  // by name): the pre-pass of step_path; an error naming the copy when the
-  // name is taken or it cannot be written, the pass's error otherwise. A
-  // second fill starts the file afresh. as_it_stands: the text unchanged (of
-  // an archive: unpacked), for the toolkit to read as it reads the input.
-  pellam::Status Fill(const std::string& step_path, bool as_it_stands = false) {
-    const pellam::Error copy_not_made{pellam::ErrorKind::kOutputNotWritable, 0, name_};
-    if (file_ == nullptr) {
-      if (taken_) return copy_not_made;
-      Remove();  // a plain copy made earlier is made again
-      file_ = win32::CreateTemporaryFile(name_.c_str());
-      if (file_ == nullptr) {
-        create_error_ = errno != 0 ? errno : EIO;
-        return copy_not_made;
-      }
-      ours_ = true;
-      Lock(fileno(file_));
-    } else if (std::fflush(file_) != 0 || ::ftruncate(fileno(file_), 0) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
-      return copy_not_made;
-    }
-    const pellam::Result<PrePassText> copied = PrePass(step_path.c_str(), file_, name_.c_str(), as_it_stands);
-    cut_short_ = copied.ok() && copied.value().cut_short;
-    lines_ = copied.ok() ? copied.value().lines : 0;
-    return copied.ok() ? pellam::Status() : pellam::Status(copied.error());
-  }
-  // Lines of the input the last fill copied; after them come the lines it
-  // added to close a text cut short. 0: not known.
-  long Lines() const { return lines_; }
-  // The last fill met a text that ends before its end keyword.
-  bool CutShort() const { return cut_short_; }
-  // Counts the file as ours when this run created it.
-  void Claim() {
-    if (taken_ || !win32::IsTemporaryFile(name_.c_str())) return;
-    ours_ = true;
-    lock_fd_ = ::open(win32::ToNativePath(name_.c_str()).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (lock_fd_ >= 0) Lock(lock_fd_);
-  }
-  void Remove() {
-    Close();
-    if (ours_) win32::RemoveTemporaryFile(name_.c_str());
-    ours_ = false;
-  }
-  // Left in the folder at the end (for debugging).
-  void Keep() { kept_ = true; }
-  // Why the last Fill could not create the copy; 0 when it could.
-  int CreateError() const { return create_error_; }
-
- private:
-  // A dangling link counts as taken too.
-  static bool Exists(const std::string& name) {
-    struct stat info {};
-    return lstat(win32::ToNativePath(name.c_str()).c_str(), &info) == 0;
-  }
-  void Close() {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
-    if (lock_fd_ >= 0) ::close(lock_fd_);
-    lock_fd_ = -1;
-  }
-  // Held locked while the run lives: another run's sweep of stale temporary
-  // files passes it over even where it cannot see this process (another
-  // process-id namespace on the same folder).
-  static void Lock(int fd) { ::flock(fd, LOCK_EX | LOCK_NB); }
-  std::string name_;
-  std::FILE* file_ = nullptr;
-  int lock_fd_ = -1;  // a copy made by name (not through file_), held for its lock
-  bool taken_;
-  bool ours_ = false;
-  bool kept_ = false;
-  bool cut_short_ = false;
-  long lines_ = 0;
-  int create_error_ = 0;
-};
-
-// The toolkit's messages while the input is read, told as the user's file's:
-// a second read (of a copy) shows no message the first one showed, and none
-// about lines the copy added after the user's last one.
-class ReadMessages {
- public:
-  explicit ReadMessages(const std::string& step_path)
-      : prefix_(step_path + ":"), filter_([this](std::string& text) { return Show(text); }) {}
-  // The file is read: later messages are the loaders' own.
-  void Stop() { filter_.Stop(); }
-  // From here on the copy is read, of which the user's file has `lines` (0: all).
-  void ReadingCopy(long lines) { lines_ = lines; }
-
- private:
-  bool Show(const std::string& text) {
-    if (lines_ > 0 && text.compare(0, prefix_.size(), prefix_) == 0) {
-      const long line = std::strtol(text.c_str() + prefix_.size(), nullptr, 10);
-      if (line > lines_) return false;
-    }
-    return shown_.insert(text).second;
-  }
-  std::string prefix_;
-  long lines_ = 0;
-  std::set<std::string> shown_;
-  ToolkitMessageFilter filter_;  // last: it goes first, before what it uses
-};
 
 // Drive ("X:"), directory (up to and including the last "\\" or "/"), stem
 // and extension (from the last period of the name) of a path, of any length.
@@ -327,50 +190,38 @@ std::string LocateInput(const std::string& step_path, ReferencedFiles* files) {
   return parts.stem;
 }
 
-// The copy read in place of the input: the pre-pass of two-byte text, else
-// (when asked) a plain copy. False, with the reason in the status log, when
-// neither could be made: the input itself is read.
-bool MakeReadCopy(const std::string& step_path, bool two_byte, const ko_QnStepToGavOpt& options, TemporaryCopy* copy,
-                  std::string* read_path) {
-  bool ready = false;
-  if (!copy->Taken()) {
-    if (two_byte) {
-      ready = copy->Fill(step_path).ok();
-      if (!ready) copy->Remove();
-    }
-    if (!ready && options.ReadRenamedStepFile) {
-      ready = win32::CopyToTemporaryFile(step_path.c_str(), copy->Name().c_str());
-      copy->Claim();
-    }
+// Reports why the input gave no design, as an error, and returns the failure
+// with the reader's code.
+pellam::Status ReportInputNotOpened(const OpenedStepFile& opened, const std::string& step_path, dv_Handle model) {
+  pellam::Error failure = opened.error;
+  failure.code = kInputNotRead;
+  std::string text;
+  int category = kReadingCategory;
+  switch (opened.failure) {
+    case OpenFailure::kNotFound:
+      ReportError(model, kInputFileCategory, 0, nullptr, ("Input file is not found: " + step_path).c_str());
+      return ReadFailure(pellam::ErrorKind::kInputNotFound, kInputNotFound, step_path);
+    case OpenFailure::kNotReadable:
+      category = kInputFileCategory;
+      text = "Cannot open input file: " + step_path;
+      failure.code = kInputNotOpened;
+      break;
+    case OpenFailure::kOutOfMemory:
+      // Out of memory (a limit on the address space) is the user's to know: the file itself may be sound.
+      text = "Error in reading input file: out of memory (it could not be mapped)";
+      break;
+    case OpenFailure::kCopyFailed: text = "Error in reading input file: " + opened.detail; break;
+    case OpenFailure::kNone:
+    case OpenFailure::kNotRead: text = "Error in reading input file"; break;
+    case OpenFailure::kCutShort: text = "The input STEP file " + Reason(opened); break;
+    case OpenFailure::kGzip:
+    case OpenFailure::kEmptyArchive:
+    case OpenFailure::kNotStepInside:
+    case OpenFailure::kArchiveInside:
+    case OpenFailure::kChanged: text = "The input STEP file " + Reason(opened) + ": " + step_path; break;
   }
-  if (ready) {
-    *read_path = copy->Name();
-    return true;
-  }
-  copy->Remove();
-  dv_ShowMessageInStatusLog(two_byte ? "Fail to read copied file, so 2byte character may not be converted soundly."
-                                     : "Fail to rename STEP file, so read base specified STEP file.");
-  return false;
-}
-
-// The pre-scan of record->path; a file the scan cannot open may still be
-// copied (another process may hold it), and the copy (copy_name) scanned.
-bool PreScanInput(const std::string& step_path, const std::string& copy_name, long debug_level, PreScanRecord* record) {
-  if (PreScanStepFile(record) == kPreScanDone) return true;
-  // No room to map the file: a copy takes no less.
-  if (record->system_error == ENOMEM) return false;
-  bool scanned = false;
-  const std::string read_path = record->path;
-  TemporaryCopy info(copy_name);
-  if (!info.Taken() && win32::CopyToTemporaryFile(step_path.c_str(), info.Name().c_str())) {
-    info.Claim();
-    FreePreScanTable(record);
-    record->path = info.Name();
-    scanned = PreScanStepFile(record) == kPreScanDone;
-    record->path = read_path;
-    if (debug_level >= kKeepTemporaryFilesLevel) info.Keep();
-  }
-  return scanned;
+  ReportError(model, category, 0, nullptr, text.c_str());
+  return failure;
 }
 
 // Whether what the loaders made counts as a read: a failure for each reason
@@ -487,148 +338,34 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
   Geometry.OriginatingCadId = kUnknownCadId;
   const std::string file_stem = LocateInput(step_path, &Files);
 
-  PreScanRecord record;
   dv_Handle model = dv_GetModel();
   const int process_id = win32::_getpid();
   // Copies left where this run makes its own by runs killed outright.
   STEPUtil::RemoveStaleTemporaryFiles(Files.TemporaryFolder);
 
-  // The file actually read: the input, or a temporary copy of it.
-  const bool two_byte = options.DirectConvert2ByteCharacter != 0;
   const TwoByteLocale locale(options.DirectConvert2ByteCharacter == 1);
-  TemporaryCopy copy(Files.TemporaryFolder + STEPUtil::PrePassCopyName(process_id));
-  // The input is read more than once (a copy, its pre-scan, the toolkit, a cleaned
-  // copy): a file changed meanwhile gives no design.
-  const InputState input_before = InputState::Of(step_path);
-  std::string read_path = step_path;
-  bool copy_in_use = false;
-  if (two_byte || options.ReadRenamedStepFile)
-    copy_in_use = MakeReadCopy(step_path, two_byte, options, &copy, &read_path);
-
-  if (!rose_file::exists(read_path)) {
-    ReportError(model, kInputFileCategory, 0, nullptr, ("Input file is not found: " + step_path).c_str());
-    return ReadFailure(pellam::ErrorKind::kInputNotFound, kInputNotFound, step_path);
-  }
-
-  auto finish = [&](pellam::Status status) {
-    if (copy_in_use && options.DebugLevel >= kKeepTemporaryFilesLevel) copy.Keep();
-    FreePreScanTable(&record);
-    return status;
-  };
-
-  if (!rose_file::isReadable(read_path)) {
-    ReportError(model, kInputFileCategory, 0, nullptr, ("Cannot open input file: " + step_path).c_str());
-    return finish(ReadFailure(pellam::ErrorKind::kInputNotReadable, kInputNotOpened, step_path));
-  }
-
-  // Only ZIP archives are unpacked: a gzip file is said to be one, where its
-  // bytes would otherwise be taken for a header of 8-bit text.
-  if (IsGzipFile(read_path)) {
-    const std::string text =
-        "The input STEP file is gzip-compressed and is not read (of compressed files only ZIP archives are read): " +
-        step_path;
-    ReportError(model, kReadingCategory, 0, nullptr, text.c_str());
-    return finish(ReadFailure(pellam::ErrorKind::kUnsupportedContent, kInputNotRead, step_path));
-  }
-
-  // An archive's files beside the one read are named, not passed over.
-  ReportZipEntriesNotRead(read_path, step_path);
-
-  record.path = read_path;
-  if (!PreScanInput(step_path, Files.TemporaryFolder + STEPUtil::PreScanCopyName(process_id), options.DebugLevel,
-                    &record)) {
-    // Out of memory (a limit on the address space) is the user's to know: the file itself may be sound.
-    ReportError(model, kReadingCategory, 0, nullptr,
-                record.system_error == ENOMEM ? "Error in reading input file: out of memory (it could not be mapped)"
-                                              : "Error in reading input file");
-    return finish(ReadFailure(pellam::ErrorKind::kInputNotReadable, kInputNotRead, step_path));
-  }
-  ReportEntityStatistics(&record);
-  ReportRawBytes(record);
-
-  RoseContext& toolkit = rose_context();
+  StepFileRole role;
+  role.shown_name = step_path;
+  role.copy_name = Files.TemporaryFolder + STEPUtil::PrePassCopyName(process_id);
+  role.scan_copy_name = Files.TemporaryFolder + STEPUtil::PreScanCopyName(process_id);
+  role.two_byte = options.DirectConvert2ByteCharacter != 0;
+  role.plain_copy = options.ReadRenamedStepFile != 0;
+  role.keep_copies = options.DebugLevel >= kKeepTemporaryFilesLevel;
   Rules.UnsupportedSchemaMet = false;
   Census.ShapesNotRead = 0;
   Census.ShapesLeftEmpty = 0;
+  Progress.PositionsTold = false;
   // Messages name the user's file, whatever copy of it is read.
   RoseReadHooks hooks = ToolkitHooks;
   hooks.shownName = step_path;
-  ReadMessages read_messages(step_path);
-  if (copy_in_use) read_messages.ReadingCopy(copy.Lines());
-  // The toolkit takes only XML from an archive: Part 21 text in one is
-  // unpacked into the copy (the pre-pass bounds what it unpacks) and read as
-  // the same text outside an archive is, raw 8-bit bytes and all.
-  const bool zipped_part21 = !copy_in_use && STEPUtil::ZipHoldsPart21(read_path);
-  // Instances the toolkit skips (text it cannot parse) are its errors while it reads.
-  const unsigned errors_before_read = toolkit.errorReporter()->count(ROSE_ERROR);
-  Progress.PositionsTold = false;
-  // Why the file is not read: what the pre-pass met, else text the toolkit refused.
-  pellam::Error failure = ReadFailure(pellam::ErrorKind::kInvalidContent, kInputNotRead, step_path);
-  bool second_try = true;
-  RoseDesign* design = nullptr;
-  // Reads the temporary copy of the input, as it stands or cleaned; false
-  // when the copy could not be made, its reason kept as the failure.
-  const auto read_copy = [&](bool as_it_stands) {
-    copy_in_use = true;
-    read_path = copy.Name();
-    const pellam::Status filled = copy.Fill(step_path, as_it_stands);
-    if (!filled) {
-      failure = filled.error();
-      failure.code = kInputNotRead;
-      return false;
-    }
-    read_messages.ReadingCopy(copy.Lines());
-    design = toolkit.readDesign(read_path, &hooks);
-    return true;
-  };
-  if (!zipped_part21) {
-    design = toolkit.readDesign(read_path, &hooks);
-  } else if (!copy.Taken()) {
-    // An archive that itself failed: the pre-pass would meet the same.
-    second_try = read_copy(true);
-  }
-  if (design == nullptr) {
-    // A second try on a cleaned copy: a file cut short or holding raw
-    // multibyte text often reads once it has been through the pre-pass.
-    if (second_try && !copy.Taken()) read_copy(false);
-    if (design == nullptr) {
-      // A copy that could not be made is named with its reason: the input itself may be sound.
-      if (copy.CreateError() != 0) {
-        const std::string text =
-            "Cannot create the temporary copy " + copy.Name() + ": " + std::strerror(copy.CreateError());
-        ReportError(model, kReadingCategory, 0, nullptr, text.c_str());
-      }
-      ReportError(model, kReadingCategory, 0, nullptr, "Error in reading input file");
-      return finish(failure);
-    }
-  }
-
-  read_messages.Stop();
-
-  if (!InputState::Of(step_path).SameAs(input_before)) {
-    try {
-      toolkit.deleteAllDesigns();
-    } catch (const std::exception&) {
-      // What the toolkit could not free stays until the process ends.
-    }
-    ReportError(model, kReadingCategory, 0, nullptr,
-                ("The input STEP file changed while it was read: " + step_path).c_str());
-    return finish(ReadFailure(pellam::ErrorKind::kInvalidContent, kInputNotRead, step_path));
-  }
-  Census.InstancesSkipped = toolkit.errorReporter()->count(ROSE_ERROR) - errors_before_read;
-
-  // The pre-pass closes a text cut short so that the toolkit reads it, but
-  // what was cut off is lost: the read fails rather than give a part of it.
-  if (copy_in_use && copy.CutShort()) {
-    try {
-      toolkit.deleteAllDesigns();
-    } catch (const std::exception&) {
-      // What the toolkit could not free stays until the process ends.
-    }
-    ReportError(model, kReadingCategory, 0, nullptr,
-                "The input STEP file is cut short: its text ends before END-ISO-10303-21;");
-    return finish(ReadFailure(pellam::ErrorKind::kInvalidContent, kInputNotRead, step_path));
-  }
+  const OpenedStepFile opened = OpenStepFile(step_path, role, hooks, [this](const PreScanRecord& record) {
+    ReportEntityStatistics(&record);
+    ReportRawBytes(record);
+  });
+  if (opened.design == nullptr) return ReportInputNotOpened(opened, step_path, model);
+  RoseDesign* design = opened.design;
+  RoseContext& toolkit = rose_context();
+  Census.InstancesSkipped = opened.instances_skipped;
 
   ReportFileOddities(design);
   const bool no_instances = design->instanceCount() == 0;
@@ -666,7 +403,7 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
   if (pellam::Status enough = CheckWhatWasRead(step_path, unsupported_protocol, no_instances, !options.EntityID.empty(),
                                                Census, Files, Walk, model);
       !enough)
-    return finish(enough);
+    return enough;
 
   dv_ShowMessageInStatusLog("End of reading STEP file.");
   dv_SetModelUnit(model, 1.0);
@@ -677,7 +414,7 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
   ReportTranslateProgress(this, 90);
   if (healing != 0) {
     ReportError(model, kInternalCategory, 0, nullptr, "Error in PostProcess Healing !!");
-    return finish(pellam::Error{pellam::ErrorKind::kKernelFailure, kHealingFailed, step_path, "PostProcessHealing"});
+    return pellam::Error{pellam::ErrorKind::kKernelFailure, kHealingFailed, step_path, "PostProcessHealing"};
   }
-  return finish(pellam::Status());
+  return pellam::Status();
 }
