@@ -235,7 +235,8 @@ std::string Reason(const OpenedStepFile& opened) {
     case OpenFailure::kEmptyArchive: return "is a ZIP archive that holds no file";
     case OpenFailure::kNotStepInside: return "is a ZIP archive whose first file, " + opened.detail;
     case OpenFailure::kArchiveInside:
-      return "is a ZIP archive whose first file, " + opened.detail + ", is an archive itself (archives inside "
+      return "is a ZIP archive whose first file, " + opened.detail +
+             ", is an archive itself (archives inside "
              "an archive are not unpacked)";
     case OpenFailure::kOutOfMemory: return "cannot be read: out of memory (it could not be mapped)";
     case OpenFailure::kCopyFailed: return "cannot be read: " + opened.detail;
@@ -266,8 +267,7 @@ OpenedStepFile OpenStepFile(const std::string& path, const StepFileRole& role, c
   if (role.two_byte || role.plain_copy) copy_in_use = MakeReadCopy(path, role, &copy, &read_path);
 
   if (!rose_file::exists(read_path)) return fail(OpenFailure::kNotFound, pellam::ErrorKind::kInputNotFound);
-  if (!rose_file::isReadable(read_path))
-    return fail(OpenFailure::kNotReadable, pellam::ErrorKind::kInputNotReadable);
+  if (!rose_file::isReadable(read_path)) return fail(OpenFailure::kNotReadable, pellam::ErrorKind::kInputNotReadable);
 
   // Only ZIP archives are unpacked: a gzip file is said to be one, where its
   // bytes would otherwise be taken for a header of 8-bit text.
@@ -277,8 +277,7 @@ OpenedStepFile OpenStepFile(const std::string& path, const StepFileRole& role, c
   // the STEP files beside it are named too.
   const STEPUtil::ZipContentCheck archive = STEPUtil::CheckZipContent(path);
   switch (archive.content) {
-    case STEPUtil::ZipContent::kNoFile:
-      return fail(OpenFailure::kEmptyArchive, pellam::ErrorKind::kInvalidContent);
+    case STEPUtil::ZipContent::kNoFile: return fail(OpenFailure::kEmptyArchive, pellam::ErrorKind::kInvalidContent);
     case STEPUtil::ZipContent::kArchiveInside:
       opened.detail = archive.entry;
       return fail(OpenFailure::kArchiveInside, pellam::ErrorKind::kUnsupportedContent);
@@ -347,12 +346,12 @@ OpenedStepFile OpenStepFile(const std::string& path, const StepFileRole& role, c
       opened.failure = OpenFailure::kNotRead;
       if (copy.CreateError() != 0) {
         opened.failure = OpenFailure::kCopyFailed;
-        opened.detail = std::string("the temporary copy it is read from could not be made: ") +
-                        std::strerror(copy.CreateError());
+        opened.detail =
+            std::string("the temporary copy it is read from could not be made: ") + std::strerror(copy.CreateError());
       } else if (copy.WriteError() != 0) {
         opened.failure = OpenFailure::kCopyFailed;
-        opened.detail = std::string("the temporary copy it is read from could not be written: ") +
-                        std::strerror(copy.WriteError());
+        opened.detail =
+            std::string("the temporary copy it is read from could not be written: ") + std::strerror(copy.WriteError());
       }
       return opened;
     }

@@ -237,6 +237,137 @@ TEST(ReferencedFiles, AZippedPartFileIsReadAsAZippedInputIs) {
   }
 }
 
+// Text no deflate packs much: the unpacked copy of a zipped part grows past a
+// file-size limit long before the archive passes the bound on its ratio.
+std::string WithIncompressibleComment(std::string text, std::size_t bytes) {
+  std::string comment = "/* ";
+  std::uint32_t state = 12345;
+  for (std::size_t i = 0; i < bytes; ++i) {
+    state = state * 1103515245u + 12345u;
+    comment += "0123456789abcdef"[(state >> 16) & 15];
+    if (i % 72 == 71) comment += '\n';
+  }
+  comment += " */\n";
+  return text.insert(text.find("DATA;"), comment);
+}
+
+// The input and a file it references are opened by one pipeline: each form of
+// file gives the same warnings, or fails for the same reason, in either role.
+// The input is refused with 30; a referenced file leaves its part empty, with
+// one line naming it, and the run goes on. Every line is in the XML log too.
+TEST(ReferencedFiles, AReferencedFileIsOpenedAsTheInputIs) {
+  const fs::path source = Fixture("ap214/extref");
+  const fs::path archives = pellam_test::SharedDir() / "repro" / "translator9";
+  for (const fs::path& needed : {source, archives})
+    if (!fs::exists(needed)) SHARED_DATA_ABSENT() << needed;
+  ScratchFolder scratch;
+  const std::string plate = scratch.Read(source / "PLATE.stp");
+  const std::string latin1 = std::regex_replace(plate, std::regex("PRODUCT\\('PLATE'"), "PRODUCT('PL\xC4TE'");
+  const std::string raw_bytes =
+      "WARNING: Strings of 1 instance hold bytes outside the 7-bit alphabet of STEP files (the first: #7): read as "
+      "text of the local code page, or each byte as its ISO 8859-1 character where they are no such text";
+  const std::string input = "ERROR  : The input STEP file ";
+  const std::string reference = "ERROR  : Externally referenced STEP file \"PLATE.stp\" ";
+  const std::string left_empty = "; its part is left empty";
+  const std::string empty_archive = "is a ZIP archive that holds no file";
+  const std::string not_step =
+      "is a ZIP archive whose first file, readme.txt, is not a STEP file (only the first "
+      "file of an archive is read, not block.stp)";
+  const std::string nested =
+      "is a ZIP archive whose first file, inner.zip, is an archive itself (archives inside "
+      "an archive are not unpacked)";
+  const std::string gzip = "is gzip-compressed and is not read (of compressed files only ZIP archives are read)";
+  const std::string too_large = "the temporary copy it is read from could not be written: File too large";
+  const struct {
+    const char* name;
+    std::string file;  // read as part.stp (the input) or as PLATE.stp (referenced)
+    int limit_kib;     // on the size of files the run writes; 0: none
+    std::vector<std::string> input_lines;
+    std::vector<std::string> reference_lines;
+  } cases[] = {
+      {"Part21", plate, 0, {}, {}},
+      {"Zipped", pellam_test::ZipArchive({{"plate.stp", plate}}), 0, {}, {}},
+      {"ArchiveOfTwoFiles",
+       pellam_test::ZipArchive({{"plate.stp", plate}, {"other.stp", plate}}),
+       0,
+       {"WARNING: The archive part.stp holds 2 files; only plate.stp is read, 1 file not read (other.stp)"},
+       {"WARNING: The archive PLATE.stp holds 2 files; only plate.stp is read, 1 file not read (other.stp)"}},
+      // The pre-scan's findings.
+      {"RawBytes", latin1, 0, {raw_bytes}, {raw_bytes}},
+      {"ZippedRawBytes", pellam_test::ZipArchive({{"plate.stp", latin1}}), 0, {raw_bytes}, {raw_bytes}},
+      {"Gzip",
+       std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03\xf3\xf4\x77\xd5\x35\x34", 16),
+       64,
+       {input + gzip + ": part.stp"},
+       {reference + gzip + left_empty}},
+      {"EmptyArchive",
+       scratch.Read(archives / "empty.zip"),
+       0,
+       {input + empty_archive + ": part.stp"},
+       {reference + empty_archive + left_empty}},
+      {"FirstFileNotStep",
+       scratch.Read(archives / "nonstep_first.zip"),
+       0,
+       {input + not_step + ": part.stp"},
+       {reference + not_step + left_empty}},
+      {"ArchiveInside",
+       scratch.Read(archives / "nested.zip"),
+       0,
+       {input + nested + ": part.stp"},
+       {reference + nested + left_empty}},
+      // The unpacked copy is written beside the output, under the run's limit.
+      {"ZippedPastAFileSizeLimit",
+       pellam_test::ZipArchive({{"plate.stp", WithIncompressibleComment(plate, 300000)}}),
+       64,
+       {"ERROR  : Error in reading input file: " + too_large},
+       {reference + "cannot be read: " + too_large + left_empty}},
+      // Read again through the cleaned copy, which closes the text: what was cut off is lost.
+      {"CutShort",
+       plate.substr(0, plate.rfind("ENDSEC;")),
+       0,
+       {"ERROR  : part.stp:414: unexpected end of file in the DATA section",
+        input + "is cut short: its text ends before END-ISO-10303-21;"},
+       {"ERROR  : {folder}/PLATE.stp:414: unexpected end of file in the DATA section",
+        reference + "is cut short: its text ends before END-ISO-10303-21;" + left_empty}},
+  };
+  for (const auto& c : cases) {
+    for (const bool referenced : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (referenced ? ", referenced" : ", the input"));
+      ScratchFolder folder;
+      CopyFixtureFolder(source, folder.path());
+      folder.Write(referenced ? "PLATE.stp" : "part.stp", c.file);
+      std::vector<std::string> arguments = {referenced ? "-iextref.stp" : "-ipart.stp", "-oout.gav", "-xrun.xml"};
+      std::string program = STEP2GAV_PATH;
+      if (c.limit_kib > 0) {
+        arguments.insert(
+            arguments.begin(),
+            {"-c", "trap '' XFSZ; ulimit -f " + std::to_string(c.limit_kib) + "; exec \"$0\" \"$@\"", STEP2GAV_PATH});
+        program = "/bin/bash";
+      }
+      const ProgramRun run = RunProgram(program, arguments, folder.path());
+      // The toolkit names a referenced file by its whole path.
+      std::vector<std::string> expected = referenced ? c.reference_lines : c.input_lines;
+      for (std::string& line : expected)
+        if (const std::size_t at = line.find("{folder}"); at != std::string::npos)
+          line.replace(at, 8, folder.path().string());
+      const bool refused = !expected.empty() && expected.front().rfind("ERROR", 0) == 0;
+      const bool fails = refused && !referenced;
+      EXPECT_EQ(run.exit_status, fails ? 30 : 0) << run.console;
+      std::vector<std::string> shown;
+      for (const std::string& line : run.Lines())
+        if (line.rfind("WARNING: ", 0) == 0 || line.rfind("ERROR  : ", 0) == 0) shown.push_back(line);
+      EXPECT_EQ(shown, expected) << run.console;
+      testing_support::ExpectXmlLogHoldsShownMessages(run, folder.Read("run.xml"));
+      if (referenced)
+        EXPECT_EQ(PlacedSolidBodies(folder / "out.gav"), refused ? 6 : 7);
+      else
+        EXPECT_EQ(fs::exists(folder / "out.gav"), !fails);
+      for (const auto& entry : fs::directory_iterator(folder.path()))
+        EXPECT_EQ(entry.path().filename().string().rfind("stp2gav", 0), std::string::npos) << entry.path();
+    }
+  }
+}
+
 // a.stp refers to b.stp, which refers to a.stp again: the main file is not
 // read a second time, however its path is written on the command line.
 TEST(ReferencedFiles, CycleBackToTheMainFileIsStoppedForEveryFormOfItsPath) {
