@@ -214,6 +214,59 @@ TEST(ZipEntriesOf, NamesTheFileReadAndTheOthers) {
   }
 }
 
+// What the file an archive gives holds, told before it is read: STEP text
+// (Part 21, XML in any encoding the toolkit takes) goes on to be read; no file,
+// a file of another kind, or an archive inside are named, with the STEP files
+// beside the one read.
+TEST(CheckZipContent, NamesWhatAnArchiveHoldsWhenItGivesNoStepText) {
+  TestFolder folder;
+  const std::string text = kHead + kTail;
+  const std::string xml = "<?xml version=\"1.0\"?>";
+  using STEPUtil::ZipContent;
+  const struct {
+    const char* name;
+    std::string archive;
+    ZipContent content;
+    std::string entry;
+    std::vector<std::string> step_named;
+  } cases[] = {
+      {"NoArchive", text, ZipContent::kNoArchive, "", {}},
+      {"NotAnArchiveThatOpens", "PK\x03\x04 and nothing a ZIP archive holds", ZipContent::kNoArchive, "", {}},
+      {"Part21", ZipArchive({{"a.stp", text}}), ZipContent::kText, "a.stp", {}},
+      {"Part21AfterBlanks", ZipArchive({{"a.stp", "\xEF\xBB\xBF \n" + text}}), ZipContent::kText, "a.stp", {}},
+      {"Xml", ZipArchive({{"a.txt", "notes"}, {"b.stpx", xml}}), ZipContent::kText, "b.stpx", {}},
+      {"Utf16Xml", ZipArchive({{"a.stpx", std::string("\xFF\xFE<\0?\0", 6)}}), ZipContent::kText, "a.stpx", {}},
+      {"Empty", std::string("PK\x05\x06", 4) + std::string(18, '\0'), ZipContent::kNoFile, "", {}},
+      {"FoldersOnly", ZipArchive({{"f/", ""}}), ZipContent::kNoFile, "", {}},
+      {"TextFirst",
+       ZipArchive({{"readme.txt", "Unzip me"}, {"f/", ""}, {"f/a.STEP", text}, {"b.igs", "x"}, {"c.stp", text}}),
+       ZipContent::kNotStep,
+       "readme.txt",
+       {"f/a.STEP", "c.stp"}},
+      {"EmptyFileFirst", ZipArchive({{"a.stp", ""}}), ZipContent::kNotStep, "a.stp", {}},
+      {"ZipInside",
+       ZipArchive({{"inner.zip", ZipArchive({{"a.stp", text}})}}),
+       ZipContent::kArchiveInside,
+       "inner.zip",
+       {}},
+      {"GzipInside",
+       ZipArchive({{"a.stp.gz", std::string("\x1f\x8b\x08\0", 4)}}),
+       ZipContent::kArchiveInside,
+       "a.stp.gz",
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const STEPUtil::ZipContentCheck check =
+        STEPUtil::CheckZipContent(folder.Write(std::string(c.name) + ".zip", c.archive));
+    EXPECT_EQ(check.content, c.content);
+    if (c.content == ZipContent::kNotStep || c.content == ZipContent::kArchiveInside) {
+      EXPECT_EQ(check.entry, c.entry);
+    }
+    EXPECT_EQ(check.step_named, c.step_named);
+  }
+}
+
 // Unpacked as it stands, an archive's text is the text the toolkit would read
 // from a file: 8-bit bytes that are no text of the locale are kept, where the
 // checking pass stops at their line, and nothing is added to a text cut short.
