@@ -12,6 +12,7 @@
 
 #include "OtherUser.h"
 #include "ProgramRunner.h"
+#include "ZipArchive.h"
 
 namespace {
 
@@ -65,6 +66,16 @@ void WriteInputs(const ScratchFolder& folder) {
   folder.Write("twice.ini", "[GAV2STEP]\nProtocol=242\nUser=Ann\nProtocol=203\n");
   folder.Write("spellings.ini", "[GAV2STEP]\nProtocol=242\nProtocole=203\nLineSwitch=0\nAnalyticLine=1\n");
   folder.Write("quote.ini", "[GAV2STEP]\nUser=\"Team #3\n");
+  // Archives that give no STEP text, and one that unpacks to more than a
+  // file-size limit lets a run write.
+  folder.Write("empty.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+  folder.Write("text_first.zip", pellam_test::ZipArchive({{"readme.txt", "Unzip me"}, {"block.stp", block}}));
+  folder.Write("nested.zip", pellam_test::ZipArchive({{"inner.zip", pellam_test::ZipArchive({{"block.stp", block}})}}));
+  folder.Write(
+      "padded.zip",
+      pellam_test::ZipArchive(
+          {{"block.stp", std::string(block).insert(block.find("DATA;"), pellam_test::IncompressibleComment(30000))}}));
+  folder.Write("block.stpZ", std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03\xf3\xf4\x77\xd5\x35\x34", 16));
   folder.Write("empty.stp", "");
   folder.Write("blanks.stp", "  \n\n");
   // A name that holds a backslash, which is no folder separator here.
@@ -500,6 +511,64 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "",
                     "Run failed with exit code 30: reading the input failed."},
+        // An archive is named for what it holds when it gives no STEP text.
+        MessageCase{"S_ArchiveOfNoFile",
+                    STEP2GAV_PATH,
+                    {"-iempty.zip", "-oout.gav"},
+                    {},
+                    30,
+                    {"ERROR  : The input STEP file is a ZIP archive that holds no file: empty.zip"},
+                    "not an ISO 10303-28 document",
+                    "",
+                    "",
+                    "Run failed with exit code 30: reading the input failed."},
+        MessageCase{"S_ArchiveWhoseFirstFileIsNoStepFile",
+                    STEP2GAV_PATH,
+                    {"-itext_first.zip", "-oout.gav"},
+                    {},
+                    30,
+                    {"ERROR  : The input STEP file is a ZIP archive whose first file, readme.txt, is not a STEP file "
+                     "(only the first file of an archive is read, not block.stp): text_first.zip"},
+                    "not an ISO 10303",
+                    "",
+                    "",
+                    "Run failed with exit code 30: reading the input failed."},
+        MessageCase{"S_ArchiveInAnArchive",
+                    STEP2GAV_PATH,
+                    {"-inested.zip", "-oout.gav"},
+                    {},
+                    30,
+                    {"ERROR  : The input STEP file is a ZIP archive whose first file, inner.zip, is an archive itself "
+                     "(archives inside an archive are not unpacked): nested.zip"},
+                    "2byte characters",
+                    "",
+                    "",
+                    "Run failed with exit code 30: reading the input failed."},
+        // The copy an archive is unpacked into meets the limit: the reason is named.
+        MessageCase{"S_ZippedInputPastAFileSizeLimit",
+                    STEP2GAV_PATH,
+                    {"-ipadded.zip", "-oout.gav"},
+                    {},
+                    30,
+                    {"ERROR  : Error in reading input file: the temporary copy it is read from could not be written: "
+                     "File too large"},
+                    "",
+                    "",
+                    "",
+                    "Run failed with exit code 30: reading the input failed.",
+                    "ulimit -f 8"},
+        MessageCase{"S_GzipInputUnderAFileSizeLimit",
+                    STEP2GAV_PATH,
+                    {"-iblock.stpZ", "-oout.gav"},
+                    {},
+                    30,
+                    {"ERROR  : The input STEP file is gzip-compressed and is not read (of compressed files only ZIP "
+                     "archives are read): block.stpZ"},
+                    "",
+                    "",
+                    "",
+                    "Run failed with exit code 30: reading the input failed.",
+                    "ulimit -f 8"},
         // A failed write says what is so: no earlier file is there to keep.
         MessageCase{"S_FailedWriteKeepsNoFileThatIsNotThere",
                     STEP2GAV_PATH,

@@ -237,20 +237,6 @@ TEST(ReferencedFiles, AZippedPartFileIsReadAsAZippedInputIs) {
   }
 }
 
-// Text no deflate packs much: the unpacked copy of a zipped part grows past a
-// file-size limit long before the archive passes the bound on its ratio.
-std::string WithIncompressibleComment(std::string text, std::size_t bytes) {
-  std::string comment = "/* ";
-  std::uint32_t state = 12345;
-  for (std::size_t i = 0; i < bytes; ++i) {
-    state = state * 1103515245u + 12345u;
-    comment += "0123456789abcdef"[(state >> 16) & 15];
-    if (i % 72 == 71) comment += '\n';
-  }
-  comment += " */\n";
-  return text.insert(text.find("DATA;"), comment);
-}
-
 // The input and a file it references are opened by one pipeline: each form of
 // file gives the same warnings, or fails for the same reason, in either role.
 // The input is refused with 30; a referenced file leaves its part empty, with
@@ -317,7 +303,8 @@ TEST(ReferencedFiles, AReferencedFileIsOpenedAsTheInputIs) {
        {reference + nested + left_empty}},
       // The unpacked copy is written beside the output, under the run's limit.
       {"ZippedPastAFileSizeLimit",
-       pellam_test::ZipArchive({{"plate.stp", WithIncompressibleComment(plate, 300000)}}),
+       pellam_test::ZipArchive(
+           {{"plate.stp", std::string(plate).insert(plate.find("DATA;"), pellam_test::IncompressibleComment(300000))}}),
        64,
        {"ERROR  : Error in reading input file: " + too_large},
        {reference + "cannot be read: " + too_large + left_empty}},

@@ -3,6 +3,7 @@
 
 #include <zip.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,20 @@ inline std::string ZipArchive(const std::vector<std::pair<std::string, std::stri
   zip_source_close(buffer);
   zip_source_free(buffer);
   return bytes;
+}
+
+// A STEP comment of about `bytes` characters that no deflate packs much: an
+// archive of it unpacks to a file far larger than itself, yet well within
+// the bound on an archive's ratio.
+inline std::string IncompressibleComment(std::size_t bytes) {
+  std::string comment = "/* ";
+  std::uint32_t state = 12345;
+  for (std::size_t i = 0; i < bytes; ++i) {
+    state = state * 1103515245u + 12345u;
+    comment += "0123456789abcdef"[(state >> 16) & 15];
+    if (i % 72 == 71) comment += '\n';
+  }
+  return comment + " */\n";
 }
 
 }  // namespace pellam_test
