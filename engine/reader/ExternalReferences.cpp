@@ -1,6 +1,3 @@
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -306,20 +303,13 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
   role.keep_copies = options.DebugLevel >= kKeepTemporaryFilesLevel;
   RoseContext& toolkit = rose_context();
   RoseDesign* outer_design = toolkit.currentDesign();
-  // Messages name the referenced file, not its copy.
-  RoseReadHooks hooks = ToolkitHooks;
-  hooks.shownName = key;
-  Progress.PositionsTold = false;
-  const OpenedStepFile opened = OpenStepFile(key, role, hooks, [this](const PreScanRecord& record) {
-    ReportEntityStatistics(&record);
-    ReportRawBytes(record);
-  });
+  // The toolkit's messages name the referenced file by its path, not its copy.
+  const OpenedStepFile opened = OpenForLoading(key, key, role);
   if (opened.failure == OpenFailure::kNotFound) {
     ReportMessage("STEP2VOD", 20001, file_name.c_str());
     if (entity != nullptr)
       ReportEntityFailure(nullptr, kExternalCategory, entity,
                           "Externally referenced STEP file not found for the document");
-    toolkit.currentDesign(outer_design);
     return false;
   }
   RoseDesign* design = opened.design;

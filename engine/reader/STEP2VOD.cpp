@@ -1,17 +1,11 @@
 #include "reader/STEP2VOD.h"
 #include "reader/FileOddities.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
-#include <set>
 
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
@@ -327,6 +321,18 @@ void STEP2VOD::ReportRawBytes(const PreScanRecord& record) {
   ShowMessage(kWarningMessage, 0, text.c_str());
 }
 
+OpenedStepFile STEP2VOD::OpenForLoading(const std::string& path, const std::string& toolkit_name,
+                                        const StepFileRole& role) {
+  // Messages name the user's file, whatever copy of it is read.
+  RoseReadHooks hooks = ToolkitHooks;
+  hooks.shownName = toolkit_name;
+  Progress.PositionsTold = false;
+  return OpenStepFile(path, role, hooks, [this](const PreScanRecord& record) {
+    ReportEntityStatistics(&record);
+    ReportRawBytes(record);
+  });
+}
+
 pellam::Status STEP2VOD::Read(const std::string& step_path) {
   const ko_QnStepToGavOpt& options = *Options;
   dv_ShowMessageInStatusLog("Start of reading STEP file.");
@@ -354,14 +360,7 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
   Rules.UnsupportedSchemaMet = false;
   Census.ShapesNotRead = 0;
   Census.ShapesLeftEmpty = 0;
-  Progress.PositionsTold = false;
-  // Messages name the user's file, whatever copy of it is read.
-  RoseReadHooks hooks = ToolkitHooks;
-  hooks.shownName = step_path;
-  const OpenedStepFile opened = OpenStepFile(step_path, role, hooks, [this](const PreScanRecord& record) {
-    ReportEntityStatistics(&record);
-    ReportRawBytes(record);
-  });
+  const OpenedStepFile opened = OpenForLoading(step_path, step_path, role);
   if (opened.design == nullptr) return ReportInputNotOpened(opened, step_path, model);
   RoseDesign* design = opened.design;
   RoseContext& toolkit = rose_context();

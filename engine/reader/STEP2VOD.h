@@ -44,6 +44,9 @@ struct ReaderConverters {
 // stack of Pellam::ReadStep. Its state lives in parts with one job each (the
 // files, the product walk, the shape loaders' state, the annotations, the
 // progress and census); a function that needs one part takes that part.
+struct OpenedStepFile;
+struct StepFileRole;
+
 class STEP2VOD {
  public:
   explicit STEP2VOD(const ko_QnStepToGavOpt* options);
@@ -63,6 +66,10 @@ class STEP2VOD {
   // Strings holding bytes outside the 7-bit alphabet of STEP files, as the
   // pre-scan counted them: told once per run.
   void ReportRawBytes(const PreScanRecord& record);
+
+  // Opens a STEP file for the loaders, the input or a referenced one: the
+  // pre-scan's findings reported, the toolkit's messages naming toolkit_name.
+  OpenedStepFile OpenForLoading(const std::string& path, const std::string& toolkit_name, const StepFileRole& role);
 
   // Prints the pre-scan's tally and sets the progress totals; null does nothing.
   void ReportEntityStatistics(const PreScanRecord* record) { Progress.ReportEntityStatistics(record); }
