@@ -236,8 +236,7 @@ std::string Reason(const OpenedStepFile& opened) {
     case OpenFailure::kNotStepInside: return "is a ZIP archive whose first file, " + opened.detail;
     case OpenFailure::kArchiveInside:
       return "is a ZIP archive whose first file, " + opened.detail +
-             ", is an archive itself (archives inside "
-             "an archive are not unpacked)";
+             ", is an archive itself (archives inside an archive are not unpacked)";
     case OpenFailure::kOutOfMemory: return "cannot be read: out of memory (it could not be mapped)";
     case OpenFailure::kCopyFailed: return "cannot be read: " + opened.detail;
     case OpenFailure::kNotRead: return "cannot be read as STEP";
