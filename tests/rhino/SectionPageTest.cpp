@@ -106,6 +106,8 @@ TEST_F(SectionPageTest, SliceSettingsShowInDocumentUnits) {
   EXPECT_EQ(Text(kThicknessEdit), L"0.5");
   EXPECT_EQ(Text(kStepEdit), L"10");
   Item<CEdit>(page, kThicknessEdit).TestType(L"0.25", false);
+  EXPECT_DOUBLE_EQ(data->m_sliceThickness, 500) << "taken when the typing ends";
+  Item<CEdit>(page, kThicknessEdit).TestPressKey(VK_RETURN);
   EXPECT_DOUBLE_EQ(data->m_sliceThickness, 250);
   EXPECT_FALSE(Enabled(kStepEdit)) << "no section to step";
   host.SetActiveView(&View(L"Top"));
@@ -113,19 +115,18 @@ TEST_F(SectionPageTest, SliceSettingsShowInDocumentUnits) {
   AddNormalSectionInTop();
   ASSERT_TRUE(Enabled(kStepEdit));
   Item<CEdit>(page, kStepEdit).TestType(L"2", false);
+  Item<CEdit>(page, kStepEdit).TestPressKey(VK_RETURN);
   EXPECT_DOUBLE_EQ(data->m_sliceStep, 2000);
 
-  // A step or thickness that is no positive number is refused, and the
-  // command line says so (of a text typing on could still mend, at the next
-  // idle moment).
+  // A step or thickness that is no positive number is refused when the box
+  // is left, and the command line says so.
   for (const wchar_t* bad : {L"abc", L"0", L"-3", L"5abc"}) {
     const std::size_t prompts = host.PromptLog().size();
     Item<CEdit>(page, kStepEdit).TestType(bad, false);
+    Item<CEdit>(page, kThicknessEdit).TestType(bad, false);  // leaves the step
     EXPECT_DOUBLE_EQ(data->m_sliceStep, 2000) << win32::WideToUtf8(bad);
-    host.Idle();
-    Item<CEdit>(page, kThicknessEdit).TestType(bad, false);
+    Item<CEdit>(page, kThicknessEdit).TestPressKey(VK_RETURN);
     EXPECT_DOUBLE_EQ(data->m_sliceThickness, 250) << win32::WideToUtf8(bad);
-    host.Idle();
     ASSERT_GE(host.PromptLog().size(), prompts + 2) << win32::WideToUtf8(bad);
     EXPECT_NE(host.PromptLog().back().find(std::wstring(L"(") + bad + L")"), std::wstring::npos)
         << win32::WideToUtf8(host.PromptLog().back());
@@ -229,6 +230,7 @@ TEST_F(SectionPageTest, TypedPositionMovesCurveSectionsAtIdle) {
   EXPECT_EQ(list->GetItemState(0, LVIS_SELECTED), LVIS_SELECTED) << "listed and selected at once";
   ASSERT_TRUE(Enabled(kPositionEdit));
   Item<CEdit>(page, kPositionEdit).TestType(L"140", false);
+  Item<CEdit>(page, kPositionEdit).TestPressKey(VK_RETURN);
   EXPECT_NEAR(Section(0).m_origin[1], 0, 1e-9) << "not before the next idle";
   host.Idle();
   EXPECT_NEAR(Section(0).m_origin[1], 140, 1e-6);
