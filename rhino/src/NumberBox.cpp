@@ -1,5 +1,6 @@
 #include "NumberBox.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cwchar>
 
@@ -15,6 +16,14 @@ std::optional<double> ReadNumber(const std::wstring& text, const NumberRule& rul
   // "nan", "inf" and hexadecimal.
   const wchar_t* allowed = rule.whole ? L"0123456789" : L"0123456789+-.eE";
   if (number.find_first_not_of(allowed) != std::wstring::npos) return std::nullopt;
+  if (rule.whole) {
+    // Counted exactly: a double would round a number just above the range
+    // into it.
+    errno = 0;
+    const unsigned long long whole = std::wcstoull(number.c_str(), nullptr, 10);
+    if (errno == ERANGE || static_cast<double>(whole) > rule.most || whole > static_cast<unsigned long long>(rule.most))
+      return std::nullopt;
+  }
   wchar_t* end = nullptr;
   const double read = std::wcstod(number.c_str(), &end);
   if (end != number.c_str() + number.size() || !std::isfinite(read)) return std::nullopt;
