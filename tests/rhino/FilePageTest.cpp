@@ -543,6 +543,48 @@ TEST_P(ChangedCloudSessionTest, ACloudRewrittenAfterItWasOpenedIsToldAsChangedWi
     EXPECT_GT(DrawnPixels(image, p.x - 1, p.y - 1, p.x + 2, p.y + 2), 0) << p.x << ", " << p.y;
   }
 }
+
+// A shown cloud whose file is cut short or deleted is not damaged either:
+// drawn again, it is told under the changed files with why, in the user's
+// language (not in the engine's English words).
+TEST_P(ChangedCloudSessionTest, ACloudCutShortOrDeletedWhileShownIsToldWhyInTheUsersLanguage) {
+  const std::string language = GetParam();
+  const struct {
+    const char* name;
+    void (*change)(const fs::path&);
+    const wchar_t* reason;
+  } cases[] = {
+      {"cut", [](const fs::path& path) { fs::resize_file(path, fs::file_size(path) / 2); }, L"FileChanged"},
+      {"gone", [](const fs::path& path) { fs::remove(path); }, L"NotFound"},
+  };
+  const auto told = [](const wchar_t* section, const wchar_t* key) {
+    return win32::WideToUtf8(NubraBaseEnv::LoadStringW(section, key));
+  };
+  ASSERT_EQ(Run(Start(language.c_str())), "") << output;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path cloud = root / "clouds" / (std::string(c.name) + ".poc");
+    WriteCloudFile(cloud, 400);
+    ASSERT_EQ(Run("file " + Quoted(cloud.string()) + "\nclick 5002\ndraw Top " + Quoted(Picture(c.name)) + "\nidle\n"),
+              "")
+        << output;
+    c.change(cloud);
+    const std::size_t from = output.size();
+    // Hidden and shown again: the file is read anew.
+    ASSERT_EQ(Run("check 5001 0\ndraw Top " + Quoted(Picture(std::string(c.name) + "-hidden")) +
+                  "\ncheck 5001 0\ndraw Top " + Quoted(Picture(std::string(c.name) + "-again")) + "\nidle\nidle\n"),
+              "")
+        << output;
+    const std::string told_now = output.substr(from);
+    const std::string expected = "message: " + told(L"PocFiles", L"ChangedFiles") + "\n" + c.name + " (" +
+                                 cloud.string() + "): " + told(L"PocReasons", c.reason) + "\n";
+    EXPECT_NE(told_now.find(expected), std::string::npos) << expected << "\n" << told_now;
+    EXPECT_EQ(told_now.find(told(L"PocFiles", L"DamagedBlocks")), std::string::npos) << told_now;
+    EXPECT_EQ(told_now.find("cannot read the file again"), std::string::npos) << told_now;
+    ASSERT_EQ(Run("select 5001 0\nclick 5003\n"), "") << output;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, ChangedCloudSessionTest, ::testing::Values("ENG", "JPN", "CHS"),
                          [](const auto& info) { return std::string(info.param); });
 

@@ -102,8 +102,8 @@ TEST_P(NumberBoxTest, ATextThatIsNoNumberIsRefusedInTheBoxsOwnWords) {
     int box;
     const char* words;
   } boxes[] = {
-      {2, 5076, words.above_zero}, {2, 5094, words.above_zero},   {2, 5096, words.position},
-      {1, 5017, words.point_size}, {1, 5034, words.top},          {1, 5112, words.edge_width},
+      {2, 5076, words.above_zero},   {2, 5094, words.above_zero}, {2, 5096, words.position},
+      {1, 5017, words.point_size},   {1, 5034, words.top},        {1, 5112, words.edge_width},
       {4, 5103, words.point_number},
   };
   const char* texts[] = {"abc", "nan", "inf", "1e999", "3abc", "1,5", "-1", "1 2"};
@@ -118,8 +118,7 @@ TEST_P(NumberBoxTest, ATextThatIsNoNumberIsRefusedInTheBoxsOwnWords) {
       const std::string text = texts[i], ending = endings[i % std::size(endings)];
       SCOPED_TRACE(std::to_string(b.box) + " \"" + text + "\" " + ending);
       const std::size_t from = host.PromptLog().size();
-      ASSERT_EQ(Run("tab " + std::to_string(b.tab) + "\ntype " + std::to_string(b.box) + " " + text + "\nidle 2\n"),
-                "")
+      ASSERT_EQ(Run("tab " + std::to_string(b.tab) + "\ntype " + std::to_string(b.box) + " " + text + "\nidle 2\n"), "")
           << output;
       EXPECT_EQ(host.PromptLog().size(), from) << "nothing told while typing";
       ASSERT_EQ(Run(ending), "") << output;

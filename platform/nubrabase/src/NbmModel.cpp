@@ -81,7 +81,14 @@ bool NbmPointCloud::ReadBlock(std::size_t i, PocBlock& block) {
 // attributes, so only the same file is read.
 bool NbmPointCloud::OpenReader(PocReader& reader, std::string* error) const {
   if (reader_ == nullptr) return false;
-  if (!reader.Open(Native(path_), error)) return false;
+  if (!reader.Open(Native(path_), error)) {
+    // A file rewritten since (cut short, say) may no longer read at all: it
+    // changed, it is not damaged. A file gone keeps its own reason.
+    PocReader::FileStamp now;
+    if (error != nullptr && PocReader::StampAt(Native(path_), now) && !(now == reader_->stamp()))
+      *error = "the file has changed since it was opened";
+    return false;
+  }
   const PocHeader& h = reader.header();
   if (reader.stamp() == reader_->stamp() && h.attributes == header_.attributes &&
       h.blockCapacity == header_.blockCapacity && h.pointCount == header_.pointCount)
