@@ -94,7 +94,7 @@ const bool template_registered = [] {
            Item(button, kNext, L"Next", 116, 180, 17, 19, BS_PUSHBUTTON),
            Item(label, kPositionLabel, L"Slice Position", 12, 204, 50, 8),
            Item(edit, kPositionEdit, L"", 63, 201, 32, 14),
-           Item(button, kSetPosition, L"Set", 98, 199, 17, 19, BS_PUSHBUTTON),
+           Item(button, kSetPosition, L"Set", 98, 201, 17, 19, BS_PUSHBUTTON),
            Item(button, kOptionGroup, L"Option", 5, 222, 152, 37, BS_GROUPBOX),
            Item(button, kInterlock, L"Interlock with construction plane", 12, 228, 116, 17,
                 BS_AUTOCHECKBOX | BS_MULTILINE),

@@ -100,6 +100,28 @@ TEST_F(SectionPageTest, ListShowsSectionsAndTheirChecksDriveActivity) {
   EXPECT_EQ(list->GetItemCount(), 0);
 }
 
+// A component that rounds to zero shows as 0.000 whatever its sign; one
+// that rounds to a thousandth keeps its sign.
+TEST_F(SectionPageTest, DirectionShowsNoNegativeZero) {
+  Open();
+  AddNormalSectionInTop();
+  ASSERT_EQ(list->GetItemCount(), 1);
+  const struct {
+    double normal[3];
+    const wchar_t* shown;
+  } cases[] = {
+      {{-0.0, -0.0, -1}, L"(0.000,0.000,-1.000)"},
+      {{-0.0004, 0.6, -0.8}, L"(0.000,0.600,-0.800)"},
+      {{-0.0006, 0.0004999, 1}, L"(-0.001,0.000,1.000)"},
+      {{1e-300, -1e-300, 1}, L"(0.000,0.000,1.000)"},
+  };
+  for (const auto& c : cases) {
+    std::copy(std::begin(c.normal), std::end(c.normal), data->m_sections[0]->m_normal);
+    host.ChangeAppSettings();
+    EXPECT_EQ(std::wstring(list->GetItemText(0, 2).GetString()), c.shown);
+  }
+}
+
 TEST_F(SectionPageTest, SliceSettingsShowInDocumentUnits) {
   Open(ON::LengthUnitSystem::Meters);
   EXPECT_EQ(Text(kUnitLabel), L"m");
