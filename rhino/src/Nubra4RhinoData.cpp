@@ -194,7 +194,8 @@ void Nubra4RhinoData::ReopenStagedClouds() {
   NotifyFilesChanged();
   // The records stay for the next save and reopen; the user learns which
   // clouds are missing and why.
-  if (!failures.empty()) NB4RHINO_SHOW_FAILURE(L"PocFiles", L"CannotReopenPocFile", failures);
+  if (!failures.empty())
+    NB4RHINO_SHOW_FAILURE(L"PocFiles", HeadingKey(failures, L"CannotReopenPocFile", L"CannotReopenPocFiles"), failures);
 }
 
 void Nubra4RhinoData::OnDestroyView(CRhinoView* view) {

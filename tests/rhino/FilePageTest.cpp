@@ -295,6 +295,23 @@ TEST_F(FilePageTest, FailuresAreShownWithTheReason) {
   EXPECT_EQ(host.RunCommand(L"Nubra4Rhino_ReopenProjectFile"), CRhinoCommand::failure);
   EXPECT_EQ(boxes.size(), 4u);
   EXPECT_EQ(host.PromptLog().back(), L"print: PocFiles.NoProject\n");
+
+  // A heading over one file speaks of one, over more of them all.
+  EXPECT_EQ(boxes[1].rfind(L"PocFiles.CannotOpenPocFile\n", 0), 0u) << win32::WideToUtf8(boxes[1]);
+  EXPECT_EQ(boxes[3].rfind(L"PocFiles.CannotReopenPocFile\n", 0), 0u) << win32::WideToUtf8(boxes[3]);
+  const fs::path second = root / "clouds" / "second.poc";
+  WriteCloudFile(second, 10);
+  SetFileDialogResponder([&](const FileDialogRequest&) -> std::optional<std::vector<std::wstring>> {
+    return Wide({root / "clouds" / "text.poc", second, root / "clouds" / "none.poc"});
+  });
+  Button(kAdd).TestClick();
+  ASSERT_EQ(boxes.size(), 5u);
+  EXPECT_EQ(boxes[4].rfind(L"PocFiles.CannotOpenPocFiles\n", 0), 0u) << win32::WideToUtf8(boxes[4]);
+  fs::rename(cloud, root / "moved.poc");
+  fs::rename(second, root / "moved-second.poc");
+  host.RunCommand(L"Nubra4Rhino_ReopenPocFiles");
+  ASSERT_EQ(boxes.size(), 6u);
+  EXPECT_EQ(boxes[5].rfind(L"PocFiles.CannotReopenPocFiles\n", 0), 0u) << win32::WideToUtf8(boxes[5]);
   SetFileDialogResponder(nullptr);
 }
 

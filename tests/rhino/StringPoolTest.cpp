@@ -178,6 +178,8 @@ TEST_P(StringPoolTest, EveryTextTheUserMeetsIsInThePool) {
                                                {L"ImportCAD", L"StepNotWritten"},
                                                {L"PocFiles", L"DamagedBlocks"},
                                                {L"PocFiles", L"ChangedFiles"},
+                                               {L"PocFiles", L"CannotOpenPocFiles"},
+                                               {L"PocFiles", L"CannotReopenPocFiles"},
                                                {L"PocFiles", L"NoProject"},
                                                {L"PocFiles", L"ProjectCloudsNoneOpened"},
                                                {L"PocFiles", L"ProjectCloudsNotOpened"},
