@@ -652,7 +652,8 @@ TEST_P(ProjectCloudsSessionTest, CloudsThatAreNotThereAreToldAsNotFound) {
   };
   const auto& text = TextsOf(texts, language);
   const fs::path moved = root / "moved", site = root / "site";
-  WriteProject(moved / "p.nbprojx", {"site.poc", "scans/row.poc"});
+  // A path written with the other separator is named with the folder's.
+  WriteProject(moved / "p.nbprojx", {"site.poc", "scans\\row.poc"});
   WriteCloudFile(site / "good.poc", 10);
   WriteProject(site / "p.nbprojx", {"good.poc", "gone.poc"});
   ASSERT_EQ(Run(Start(language.c_str()) + "project " + Quoted((moved / "p.nbprojx").string()) +
