@@ -260,6 +260,35 @@ TEST_F(SectionPageTest, TypedPositionMovesCurveSectionsAtIdle) {
   EXPECT_STREQ(View(L"Section").ActiveViewport().Name(), L"Section") << "the view follows its section";
 }
 
+// A position typed is drawn where it lies along the curve, in its last part
+// shorter than a step too: on a 2 mm curve stepped by 0.5 mm, and on one
+// shorter than the default step.
+TEST_F(SectionPageTest, ATypedPositionInTheLastStepLiesWhereTyped) {
+  Open();
+  const CRhinoCurveObject* path = host.ActiveDoc()->AddCurveObject(ON_LineCurve(ON_Line({0, 0, 0}, {0, 2, 0})));
+  host.QueueInput(Input::Objects({path->Id()}));
+  host.QueueInput(Input::View(L"Right"));
+  Item<CButton>(page, kAdd2Points + 1).TestClick();  // add a curve section
+  ASSERT_EQ(data->m_sections.size(), 1u);
+  const struct {
+    const wchar_t* step;
+    const wchar_t* position;
+    double y_mm;
+  } cases[] = {
+      {L"0.5", L"0.7", 0.7},   {L"0.5", L"1.2", 1.2},   {L"0.5", L"1.8", 1.8},     {L"0.5", L"2", 2},
+      {L"0.3", L"1.95", 1.95}, {L"10000", L"1.5", 1.5}, {L"10000", L"0.01", 0.01},
+  };
+  for (const auto& c : cases) {
+    Item<CEdit>(page, kStepEdit).TestType(c.step, false);
+    Item<CEdit>(page, kStepEdit).TestPressKey(VK_RETURN);
+    Item<CEdit>(page, kPositionEdit).TestType(c.position, false);
+    Item<CEdit>(page, kPositionEdit).TestPressKey(VK_RETURN);
+    host.Idle();
+    EXPECT_NEAR(Section(0).m_origin[1], c.y_mm, 1e-9)
+        << win32::WideToUtf8(c.step) << " " << win32::WideToUtf8(c.position);
+  }
+}
+
 // The list follows the names the sections give their views: "Section" while
 // a curve section turns its view, the old name once the view is given back.
 TEST_F(SectionPageTest, ListFollowsTheNamesOfTheSectionsViews) {
