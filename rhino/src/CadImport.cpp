@@ -121,7 +121,11 @@ void ImportReferenceModels(nbbase::NbmFiles& files, std::vector<ON_UUID>& cadObj
     const std::wstring stem = modelFolder + StemOf(model->GetFlgFilePath());
     const std::wstring stepPath = stem + L".stp", gavPath = stem + L".gav";
     if (!IsQuotablePath(stepPath) || !IsQuotablePath(translator)) {
-      NB4RHINO_SHOW_FAILURE(L"ImportCAD", L"ImportFailed", stepPath);
+      // A double quote cannot stand in a quoted argument: the path that holds
+      // one is named with why.
+      const std::wstring& unquotable = IsQuotablePath(stepPath) ? translator : stepPath;
+      NB4RHINO_SHOW_FAILURE(L"ImportCAD", L"ImportFailed",
+                            unquotable + L": " + NubraBaseEnv::LoadStringW(L"ImportCAD", L"StartBadText"));
       continue;
     }
     // A STEP file already there is reused, however old.

@@ -142,7 +142,10 @@ class CCommandNubra4Rhino_ReopenPocFiles : public CRhinoCommand {
       const std::wstring path = cloud->GetPocFilePath();  // the open below replaces what it points to
       if (!cloud->Open(path.c_str())) unopened += L"\n" + path + L": " + CloudReasonText(cloud->LastError());
     }
-    if (!unopened.empty()) NB4RHINO_SHOW_FAILURE(L"PocFiles", L"CannotReopenPocFile", unopened.substr(1));
+    if (!unopened.empty())
+      NB4RHINO_SHOW_FAILURE(L"PocFiles",
+                            HeadingKey(unopened.substr(1), L"CannotReopenPocFile", L"CannotReopenPocFiles"),
+                            unopened.substr(1));
     InvalidateRendererBuffers();
     InvalidateAllViews(*doc);
     return success;

@@ -315,7 +315,9 @@ void CNubra4RhinoDockBarPropPageFile::OnAdd() {
       data->m_files.RemovePointCloud(index);
     }
   }
-  if (!unopened.empty()) NB4RHINO_SHOW_FAILURE(L"PocFiles", L"CannotOpenPocFile", unopened.substr(1));
+  if (!unopened.empty())
+    NB4RHINO_SHOW_FAILURE(L"PocFiles", HeadingKey(unopened.substr(1), L"CannotOpenPocFile", L"CannotOpenPocFiles"),
+                          unopened.substr(1));
   UpdateControlStates();
   RefreshFileList();
   ZoomAllViewsToShownClouds();

@@ -1,7 +1,10 @@
 #include "DockBarPropPageSdkCheck.h"
 
+#include <string>
+
 #include "Nubra4RhinoData.h"
 #include "Nubra4RhinoDraw.h"
+#include "SystemSettings.h"
 #include "nubrabase/NubraBaseEnv.h"
 
 namespace {
@@ -32,16 +35,37 @@ ON_WM_SIZE()
 ON_BN_CLICKED(kSpeed, OnDrawWay)
 ON_BN_CLICKED(kAll, OnDrawWay)
 ON_BN_CLICKED(kAuto, OnDrawWay)
+ON_EN_CHANGE(kPointNum, OnPointNumberTyped)
+ON_EN_KILLFOCUS(kPointNum, EndTyping)
 END_MESSAGE_MAP()
 
-CNubra4RhinoDockBarPropPageSdkCheck::CNubra4RhinoDockBarPropPageSdkCheck() : CRhinoUiTabCtrlPage(IDD) {
+CNubra4RhinoDockBarPropPageSdkCheck::CNubra4RhinoDockBarPropPageSdkCheck()
+    : CRhinoUiTabCtrlPage(IDD), m_pointNumber(kPointNum, nb4rhino::kPointNumberRule) {
   (void)template_registered;
 }
 
 void CNubra4RhinoDockBarPropPageSdkCheck::DoDataExchange(CDataExchange* dx) {
   CRhinoUiTabCtrlPage::DoDataExchange(dx);
   DDX_Radio(dx, kSpeed, m_iDrawWay);
-  DDX_Text(dx, kPointNum, m_nFineForSmallPointNum);
+  // What is typed in the point number is taken when the typing ends.
+  dx->PrepareCtrl(kPointNum);
+  if (!dx->m_bSaveAndValidate) m_pointNumber.Show(*this, std::to_wstring(m_nFineForSmallPointNum));
+}
+
+void CNubra4RhinoDockBarPropPageSdkCheck::EndTyping() {
+  Nubra4RhinoDraw* drawer = GetDrawer();
+  const auto number = m_pointNumber.EndTyping(*this, 1, std::to_wstring(m_nFineForSmallPointNum));
+  if (!number.has_value()) return;
+  m_nFineForSmallPointNum = static_cast<unsigned long long>(*number);
+  if (drawer != nullptr) drawer->m_manager.SetDrawWayAuto_NumberForFineForSmallPointNum(m_nFineForSmallPointNum);
+}
+
+BOOL CNubra4RhinoDockBarPropPageSdkCheck::PreTranslateMessage(MSG* message) {
+  if (m_pointNumber.IsEnter(*this, *message)) {
+    EndTyping();
+    return TRUE;
+  }
+  return CRhinoUiTabCtrlPage::PreTranslateMessage(message);
 }
 
 BOOL CNubra4RhinoDockBarPropPageSdkCheck::OnInitDialog() {
@@ -61,6 +85,7 @@ BOOL CNubra4RhinoDockBarPropPageSdkCheck::OnInitDialog() {
 }
 
 BOOL CNubra4RhinoDockBarPropPageSdkCheck::OnSetActive() {
+  EndTyping();
   if (m_bInitialized) LoadDrawWay();
   return TRUE;
 }
@@ -84,6 +109,7 @@ void CNubra4RhinoDockBarPropPageSdkCheck::LoadDrawWay() {
 }
 
 void CNubra4RhinoDockBarPropPageSdkCheck::OnDrawWay() {
+  EndTyping();
   Nubra4RhinoDraw* drawer = GetDrawer();
   if (drawer == nullptr || !UpdateData(TRUE)) return;
   if (m_iDrawWay >= 0 && m_iDrawWay <= 2)

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Nubra4RhinoEventWatcher.h"
+#include "NumberBox.h"
 #include "rhino_sdk/rhinoSdk.h"
 
 class CNubra4RhinoDockBarPropPageSdkCheck : public CRhinoUiTabCtrlPage, public CNubra4RhinoEventWatcher {
@@ -18,6 +19,10 @@ class CNubra4RhinoDockBarPropPageSdkCheck : public CRhinoUiTabCtrlPage, public C
   // Message handlers.
   void OnSize(UINT type, int cx, int cy);
   void OnDrawWay();
+  void OnPointNumberTyped() { m_pointNumber.OnTextChanged(); }
+  // Ends the typing of the point number: a number taken goes to the renderer.
+  void EndTyping();
+  BOOL PreTranslateMessage(MSG* message) override;
 
   bool m_bInitialized = false;
   bool m_bNeedsLoad = false;
@@ -30,4 +35,5 @@ class CNubra4RhinoDockBarPropPageSdkCheck : public CRhinoUiTabCtrlPage, public C
 
  private:
   CRhinoUiDialogItemResizer m_resizer;
+  nb4rhino::NumberBox m_pointNumber;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cfloat>
 #include <cstdio>
 #include <cwchar>
 #include <set>
@@ -93,7 +94,7 @@ const bool template_registered = [] {
            Item(button, kNext, L"Next", 116, 180, 17, 19, BS_PUSHBUTTON),
            Item(label, kPositionLabel, L"Slice Position", 12, 204, 50, 8),
            Item(edit, kPositionEdit, L"", 63, 201, 32, 14),
-           Item(button, kSetPosition, L"Set", 98, 199, 17, 19, BS_PUSHBUTTON),
+           Item(button, kSetPosition, L"Set", 98, 201, 17, 19, BS_PUSHBUTTON),
            Item(button, kOptionGroup, L"Option", 5, 222, 152, 37, BS_GROUPBOX),
            Item(button, kInterlock, L"Interlock with construction plane", 12, 228, 116, 17,
                 BS_AUTOCHECKBOX | BS_MULTILINE),
@@ -109,6 +110,12 @@ std::wstring ShownNumber(double value) {
   wchar_t text[64];
   std::swprintf(text, 64, L"%.*g", 15, value);
   return text;
+}
+
+// A component that rounds to zero shows as 0.000, whatever its sign.
+double ShownComponent(double value) {
+  const double rounded = std::round(value * 1000) / 1000;
+  return rounded == 0 ? 0.0 : rounded;
 }
 
 void RunCommand(const wchar_t* name) {
@@ -128,95 +135,15 @@ void InvalidateSectionView(CRhinoView* view) {
   if (Nubra4RhinoDraw* drawer = GetDrawer()) drawer->m_manager.InvalidateGLDepthAndColorBuffer(drawer->GetViewId(view));
 }
 
+// A thickness or step of 0 or less would stall or reverse the stepping.
+const nb4rhino::NumberRule kAboveZero{0, false, DBL_MAX, false, L"Section", L"InvalidNumber"};
+const nb4rhino::NumberRule kAlongTheCurve{0, true, DBL_MAX, false, L"Section", L"InvalidSlicePosition"};
+
 bool IsFollowing(const CNubra4RhinoSectionData& section) {
   return section.m_type == nb4rhino::SECTION_TWO_POINTS || section.m_type == nb4rhino::SECTION_CURVE;
 }
 
 }  // namespace
-
-namespace {
-
-void PrintRefused(const std::wstring& text) {
-  RhinoApp().Print((NubraBaseEnv::LoadStringW(L"Section", L"InvalidNumber") + L" (" + text + L")\n").c_str());
-}
-
-}  // namespace
-
-void DDX_ScaledDouble(CDataExchange* dx, int id, double& value, double scale, RefusedText* refused) {
-  CWnd* control = dx->PrepareCtrl(id);
-  if (!dx->m_bSaveAndValidate) {
-    // The edit shows the value in effect afresh: the typing in it ends.
-    if (refused != nullptr) EndTypedText(*refused, value);
-    double shown = value * scale;
-    DDX_Text(dx, id, shown);
-    return;
-  }
-  CString text;
-  control->GetWindowText(text);
-  std::wstring chars(text.GetString());
-  if (chars.size() > 400) chars.resize(400);
-  double number = 0;
-  if (std::swscanf(chars.c_str(), L"%lf", &number) != 1) number = 0;
-  const double read = number / scale;
-  if (refused == nullptr) {
-    value = read;
-    return;
-  }
-  if (chars != refused->shown) {
-    // A text that another replaces (not typed on, not typed back) was
-    // finished as the user saw it. After an idle moment that took the text
-    // only keys typed on at its end go on with its typing: a shorter text may
-    // as well be typed over it ("1" over "10").
-    const std::wstring& last = refused->shown;
-    const bool typed_on = chars.rfind(last, 0) == 0;
-    if (!typed_on && (refused->taken_at_idle || last.rfind(chars, 0) != 0)) EndTypedText(*refused, value);
-    refused->taken_at_idle = false;
-    if (!refused->value_before_typing.has_value()) refused->value_before_typing = value;
-    refused->shown = chars;
-  }
-  // A step or thickness of 0 or less would stall or reverse the stepping: the
-  // value in effect stays, and the command line says why (not a message box,
-  // which would interrupt the typing at every keystroke).
-  wchar_t* end = nullptr;
-  const double strict = std::wcstod(chars.c_str(), &end);
-  while (end != nullptr && (*end == L' ' || *end == L'\t')) ++end;
-  if (end == chars.c_str() || *end != 0 || !(strict > 0 && std::isfinite(strict / scale))) {
-    if (chars.empty()) {
-      refused->text.reset();
-      refused->told = false;
-    } else {
-      refused->text = chars;
-    }
-    return;
-  }
-  refused->text.reset();
-  refused->told = false;
-  value = strict / scale;
-}
-
-bool FinishTypedText(RefusedText& refused, double& value) {
-  // A number taken keeps the typing going: a key typed on later ("9" after
-  // "1e99") is judged against the value before it all.
-  if (!refused.text.has_value()) {
-    refused.taken_at_idle = true;
-    return false;
-  }
-  if (!refused.told) {
-    PrintRefused(*refused.text);
-    refused.told = true;
-  }
-  const std::optional<double> before = refused.value_before_typing;
-  refused.value_before_typing.reset();
-  if (!before.has_value() || *before == value) return false;
-  value = *before;
-  return true;
-}
-
-bool EndTypedText(RefusedText& refused, double& value) {
-  const bool back = FinishTypedText(refused, value);
-  refused = RefusedText{};
-  return back;
-}
 
 // Message maps
 
@@ -235,15 +162,18 @@ ON_BN_CLICKED(kPlusSide, OnSliceAreaChanged)
 ON_BN_CLICKED(kMinusSide, OnSliceAreaChanged)
 ON_BN_CLICKED(kWithThickness, OnSliceAreaChanged)
 ON_BN_CLICKED(kUseColor, OnSliceAreaChanged)
-ON_EN_CHANGE(kThicknessEdit, OnSliceAreaChanged)
+ON_EN_CHANGE(kThicknessEdit, OnThicknessTyped)
+ON_EN_KILLFOCUS(kThicknessEdit, OnNumberBoxLeft)
 ON_NOTIFY(UDN_DELTAPOS, kThicknessSpin, OnThicknessSpin)
 ON_BN_CLICKED(kShowLines, OnSliceLineChanged)
 ON_BN_CLICKED(kShowBoundary, OnSliceLineChanged)
 ON_BN_CLICKED(kFixLines, OnSliceLineChanged)
-ON_EN_CHANGE(kStepEdit, OnSliceLineChanged)
+ON_EN_CHANGE(kStepEdit, OnStepTyped)
+ON_EN_KILLFOCUS(kStepEdit, OnNumberBoxLeft)
 ON_BN_CLICKED(kPrev, OnPrevSlice)
 ON_BN_CLICKED(kNext, OnNextSlice)
-ON_EN_CHANGE(kPositionEdit, OnSlicePositionChanged)
+ON_EN_CHANGE(kPositionEdit, OnSlicePositionTyped)
+ON_EN_KILLFOCUS(kPositionEdit, OnNumberBoxLeft)
 ON_BN_CLICKED(kSetPosition, OnSetSlicePosition)
 ON_BN_CLICKED(kInterlock, OnInterlockChanged)
 ON_BN_CLICKED(kColorButton, OnSectionColor)
@@ -257,7 +187,11 @@ END_MESSAGE_MAP()
 
 // Life
 
-CNubra4RhinoDockBarPropPageSection::CNubra4RhinoDockBarPropPageSection() : CRhinoUiTabCtrlPage(IDD) {
+CNubra4RhinoDockBarPropPageSection::CNubra4RhinoDockBarPropPageSection()
+    : CRhinoUiTabCtrlPage(IDD),
+      m_thicknessBox(kThicknessEdit, kAboveZero),
+      m_stepBox(kStepEdit, kAboveZero),
+      m_positionBox(kPositionEdit, kAlongTheCurve) {
   (void)template_registered;
   m_list.m_pPage = this;
   m_pIdleWatcher = new IdleWatcher(nb4rhino::PlugInId(), this);
@@ -287,10 +221,8 @@ void CNubra4RhinoDockBarPropPageSection::DoDataExchange(CDataExchange* dx) {
   DDX_Control(dx, kColorButton, m_btnColor);
   DDX_Radio(dx, kPlusSide, m_sliceMode);
   DDV_MinMaxInt(dx, m_sliceMode, 0, 2);
-  const double s = DrawScale();
-  DDX_ScaledDouble(dx, kThicknessEdit, m_sliceThickness, s, &m_refusedThickness);
-  DDX_ScaledDouble(dx, kStepEdit, m_sliceStep, s, &m_refusedStep);
-  DDX_ScaledDouble(dx, kPositionEdit, m_slicePosition, s);
+  // The number boxes are no part of the exchange: what is typed in them is
+  // taken when the typing ends (EndTyping), and UpdateControls shows them.
   DDX_Check(dx, kShowLines, m_bShowSliceLines);
   DDX_Check(dx, kShowBoundary, m_bShowSliceBoundary);
   DDX_Check(dx, kFixLines, m_bFixSliceLines);
@@ -301,6 +233,11 @@ void CNubra4RhinoDockBarPropPageSection::DoDataExchange(CDataExchange* dx) {
 BOOL CNubra4RhinoDockBarPropPageSection::PreTranslateMessage(MSG* message) {
   if (message->message == WM_MOUSEMOVE || message->message == WM_LBUTTONDOWN || message->message == WM_LBUTTONUP)
     m_toolTip.RelayEvent(message);
+  for (const nb4rhino::NumberBox* box : {&m_thicknessBox, &m_stepBox, &m_positionBox})
+    if (m_bInitialized && box->IsEnter(*this, *message)) {
+      EndTyping();
+      return TRUE;
+    }
   return CRhinoUiTabCtrlPage::PreTranslateMessage(message);
 }
 
@@ -445,6 +382,7 @@ BOOL CNubra4RhinoDockBarPropPageSection::OnInitDialog() {
 
 BOOL CNubra4RhinoDockBarPropPageSection::OnSetActive() {
   if (m_bInitialized) {
+    EndTyping();
     UpdateControls();
     UpdateControlStates();
   }
@@ -460,10 +398,6 @@ void CNubra4RhinoDockBarPropPageSection::UpdateControls() {
     LogPageFault(__LINE__);
     return;
   }
-  // The boxes are shown the values in effect afresh: their typing ends, a
-  // refused text going back to the value before it.
-  if (EndTypedText(m_refusedThickness, m_sliceThickness)) data->m_sliceThickness = m_sliceThickness;
-  if (EndTypedText(m_refusedStep, m_sliceStep)) data->m_sliceStep = m_sliceStep;
   m_bUpdating = true;
   const auto& sections = data->m_sections;
   const bool any_selected =
@@ -482,8 +416,8 @@ void CNubra4RhinoDockBarPropPageSection::UpdateControls() {
     }
     m_list.SetItemData(row, i);
     wchar_t direction[128];
-    std::swprintf(direction, 128, L"(%.3lf,%.3lf,%.3lf)", section->m_normal[0], section->m_normal[1],
-                  section->m_normal[2]);
+    std::swprintf(direction, 128, L"(%.3lf,%.3lf,%.3lf)", ShownComponent(section->m_normal[0]),
+                  ShownComponent(section->m_normal[1]), ShownComponent(section->m_normal[2]));
     if (!m_list.SetItemText(row, 0, section->GetViewName().c_str()) || !m_list.SetItemText(row, 2, direction)) {
       LogPageFault(__LINE__);
       break;
@@ -507,22 +441,17 @@ void CNubra4RhinoDockBarPropPageSection::UpdateControls() {
           radio->SetCheck(i == data->m_sliceMode ? BST_CHECKED : BST_UNCHECKED);
     m_sliceMode = data->m_sliceMode;
 
+    // A box being typed in keeps its text: a refresh by an event is no end
+    // of the typing.
     const double s = DrawScale();
     const struct {
-      UINT id;
+      nb4rhino::NumberBox& box;
       double value;
-    } edits[] = {{kThicknessEdit, data->m_sliceThickness},
-                 {kStepEdit, data->m_sliceStep},
-                 {kPositionEdit, data->m_slicePosition}};
-    for (const auto& e : edits) {
-      CWnd* control = GetDlgItem(static_cast<int>(e.id));
-      const std::wstring text = ShownNumber(e.value * s);
-      CString old;
-      control->GetWindowText(old);
-      if (text != old.GetString()) control->SetWindowText(text.c_str());
-    }
-    // What the changes just made recorded is no typing.
-    m_refusedThickness = m_refusedStep = RefusedText{};
+    } boxes[] = {{m_thicknessBox, data->m_sliceThickness},
+                 {m_stepBox, data->m_sliceStep},
+                 {m_positionBox, data->m_slicePosition}};
+    for (const auto& b : boxes)
+      if (!b.box.IsTyping()) b.box.Show(*this, ShownNumber(b.value * s));
 
     const struct {
       UINT id;
@@ -785,24 +714,54 @@ void CNubra4RhinoDockBarPropPageSection::OnInterlockChanged() {
     if (section != nullptr && section->m_bActive) section->SyncConstructionPlane(true);
 }
 
-void CNubra4RhinoDockBarPropPageSection::OnSlicePositionChanged() {
-  if (!m_bInitialized || m_bUpdating) return;
-  UpdateData(TRUE);
+void CNubra4RhinoDockBarPropPageSection::OnThicknessTyped() { m_thicknessBox.OnTextChanged(); }
+void CNubra4RhinoDockBarPropPageSection::OnStepTyped() { m_stepBox.OnTextChanged(); }
+void CNubra4RhinoDockBarPropPageSection::OnSlicePositionTyped() { m_positionBox.OnTextChanged(); }
+
+void CNubra4RhinoDockBarPropPageSection::OnNumberBoxLeft() {
+  if (m_bInitialized) EndTyping();
+}
+
+void CNubra4RhinoDockBarPropPageSection::EndTyping() {
+  Nubra4RhinoData* data = GetData();
+  if (data == nullptr) {
+    LogPageFault(__LINE__);
+    return;
+  }
+  const double s = DrawScale();
+  bool taken = false;
+  if (const auto thickness = m_thicknessBox.EndTyping(*this, s, ShownNumber(m_sliceThickness * s))) {
+    m_sliceThickness = *thickness;
+    data->m_bRedrawPending = taken = true;
+  }
+  const auto step = m_stepBox.EndTyping(*this, s, ShownNumber(m_sliceStep * s));
+  if (step.has_value()) m_sliceStep = *step;
+  if (const auto position = m_positionBox.EndTyping(*this, s, ShownNumber(m_slicePosition * s))) {
+    m_slicePosition = *position;
+    m_bSlicePositionPending = taken = true;
+  }
+  if (!taken && !step.has_value()) return;
+  // A number taken shows as every value does ("0.5" for ".5").
+  m_thicknessBox.Show(*this, ShownNumber(m_sliceThickness * s));
+  m_stepBox.Show(*this, ShownNumber(m_sliceStep * s));
+  m_positionBox.Show(*this, ShownNumber(m_slicePosition * s));
   ApplyControls();
-  m_bSlicePositionPending = true;
+  if (step.has_value()) RedrawDocument(4);
   UpdateControlStates();
 }
 
 void CNubra4RhinoDockBarPropPageSection::OnThicknessSpin(NMHDR* header, LRESULT* result) {
   *result = 0;
   if (!m_bInitialized) return;
+  // The arrows go on from the thickness typed.
+  EndTyping();
   const auto* spin = reinterpret_cast<const NMUPDOWN*>(header);
   if (spin->iDelta > 0)
     m_sliceThickness *= 1.2;
   else if (spin->iDelta < 0)
     m_sliceThickness /= 1.2;
   m_sliceThickness = std::max(m_sliceThickness, 0.001);
-  if (!UpdateData(FALSE)) return;
+  m_thicknessBox.Show(*this, ShownNumber(m_sliceThickness * DrawScale()));
   ApplyControls();
   if (Nubra4RhinoData* data = GetData()) data->m_bRedrawPending = true;
   UpdateControlStates();
@@ -852,6 +811,8 @@ CNubra4RhinoSectionData* CNubra4RhinoDockBarPropPageSection::BeginSectionEdit(Nu
     LogPageFault(__LINE__);
     return nullptr;
   }
+  // The step or position being typed is judged before it is used.
+  EndTyping();
   CNubra4RhinoSectionData* section = GetCurrentSection();
   if (section == nullptr) return nullptr;
   UpdateData(TRUE);
@@ -938,17 +899,8 @@ bool CNubra4RhinoDockBarPropPageSection::ViewNamesChanged(const Nubra4RhinoData&
 
 void CNubra4RhinoDockBarPropPageSection::OnIdle() {
   if (!m_bInitialized) return;
-  // A text still refused is finished: it is told, and the value in effect
-  // before its typing holds.
-  const bool thickness_back = FinishTypedText(m_refusedThickness, m_sliceThickness);
-  const bool step_back = FinishTypedText(m_refusedStep, m_sliceStep);
   Nubra4RhinoData* data = GetData();
   if (data == nullptr) return;
-  if (thickness_back || step_back) {
-    ApplyControls();
-    if (thickness_back) data->m_bRedrawPending = true;
-    if (step_back) RedrawDocument(4);
-  }
   if (data->m_pending.m_bSectionsChanged || ViewNamesChanged(*data)) {
     UpdateControls();
     UpdateControlStates();

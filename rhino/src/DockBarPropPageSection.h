@@ -10,24 +10,13 @@
 #include <vector>
 
 #include "Nubra4RhinoEventWatcher.h"
+#include "NumberBox.h"
 #include "rhino_sdk/rhinoSdk.h"
 
 class Nubra4RhinoData;
 namespace nb4rhino {
 class CNubra4RhinoSectionData;
 }
-
-// An edit's text as it is typed: the text it showed last, the value in
-// effect when the typing began (none until the text changes after the typing
-// ended), whether an idle moment found that text not refused, the text last
-// refused and whether the command line told it.
-struct RefusedText {
-  std::wstring shown;
-  std::optional<double> value_before_typing;
-  bool taken_at_idle = false;
-  std::optional<std::wstring> text;
-  bool told = false;
-};
 
 class CNubra4RhinoDockBarPropPageSection : public CRhinoUiTabCtrlPage, public CNubra4RhinoEventWatcher {
  public:
@@ -100,7 +89,10 @@ class CNubra4RhinoDockBarPropPageSection : public CRhinoUiTabCtrlPage, public CN
   void OnSliceAreaChanged();
   void OnSliceLineChanged();
   void OnInterlockChanged();
-  void OnSlicePositionChanged();
+  void OnThicknessTyped();
+  void OnStepTyped();
+  void OnSlicePositionTyped();
+  void OnNumberBoxLeft();
   void OnSectionColor();
   void OnThicknessSpin(NMHDR* header, LRESULT* result);
   void OnItemChanging(NMHDR* header, LRESULT* result);
@@ -136,29 +128,9 @@ class CNubra4RhinoDockBarPropPageSection : public CRhinoUiTabCtrlPage, public CN
   // Whether a listed view name is no longer its view's.
   bool ViewNamesChanged(const Nubra4RhinoData& data);
   CRhinoUiDialogItemResizer m_resizer;
-  // The texts of the thickness and step edits last refused.
-  RefusedText m_refusedThickness, m_refusedStep;
+  // Ends the typing in the three number boxes: a number taken is applied (a
+  // thickness redraws, a step redraws the markers, a position moves the
+  // sections at the next idle moment).
+  void EndTyping();
+  nb4rhino::NumberBox m_thicknessBox, m_stepBox, m_positionBox;
 };
-
-// Exchange of a value held in point-cloud units and shown in document units
-// (value x scale). A text that is no number reads as 0. With refused given,
-// only a number above 0 is taken, key by key so the drawing follows the
-// typing; another text leaves the member as it was. The text is judged by
-// FinishTypedText at the next idle moment: a text typed on or back at its
-// end is the same text still being typed ("1e" of "1e3", told once however
-// long, or "1e999" typed on from "1e99" after an idle moment), one that
-// replaces it ("-" typed over "abc", or after an idle moment that took a
-// number any text but one typed on) ends the one before and begins a typing
-// of its own, and a cleared edit (typed anew) forgets the refused text.
-// Showing the value (not saving) ends the typing.
-void DDX_ScaledDouble(CDataExchange* dx, int id, double& value, double scale, RefusedText* refused = nullptr);
-// A refused text is finished: it is told on the command line as the edit
-// shows it, once, and the value goes back to the one in effect before the
-// typing began (a number taken on the way, as the "1e99" of "1e999", is not
-// kept), which ends the typing. A number taken leaves the typing going on.
-// True when the value changed.
-bool FinishTypedText(RefusedText& refused, double& value);
-// The typing ends, as the edit is shown the value afresh or another text
-// replaces it: a refused text is finished, and nothing typed is remembered.
-// True when the value changed.
-bool EndTypedText(RefusedText& refused, double& value);

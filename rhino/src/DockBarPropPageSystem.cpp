@@ -111,10 +111,12 @@ ON_BN_CLICKED(kFine1Poc, ApplySystemSettingChange)
 ON_BN_CLICKED(kMemorySaving, ApplySystemSettingChange)
 ON_BN_CLICKED(kSnap, ApplySystemSettingChange)
 ON_BN_CLICKED(kSnapPrecisely, ApplySystemSettingChange)
-ON_EN_CHANGE(kPointNumEdit, ApplySystemSettingChange)
+ON_EN_CHANGE(kPointNumEdit, OnPointNumberTyped)
+ON_EN_KILLFOCUS(kPointNumEdit, EndTyping)
 END_MESSAGE_MAP()
 
-CNubra4RhinoDockBarPropPageSystem::CNubra4RhinoDockBarPropPageSystem() : CRhinoUiTabCtrlPage(IDD) {
+CNubra4RhinoDockBarPropPageSystem::CNubra4RhinoDockBarPropPageSystem()
+    : CRhinoUiTabCtrlPage(IDD), m_pointNumber(kPointNumEdit, nb4rhino::kPointNumberRule) {
   (void)template_registered;
 }
 
@@ -155,6 +157,7 @@ BOOL CNubra4RhinoDockBarPropPageSystem::OnInitDialog() {
 
 BOOL CNubra4RhinoDockBarPropPageSystem::OnSetActive() {
   if (m_bInitialized) {
+    EndTyping();
     RecordToPageSettings();
     UpdateControlStates();
   }
@@ -237,22 +240,30 @@ void CNubra4RhinoDockBarPropPageSystem::ShowPageSettings() {
   UpdateData(FALSE);
 }
 
-// The point number as typed: a text that is no whole number (a field being
-// typed into, say) keeps the last number and is only marked.
+// The point number is shown here; what is typed is taken when the typing
+// ends.
 void CNubra4RhinoDockBarPropPageSystem::ExchangePointNumber(CDataExchange* dx) {
-  CWnd* edit = dx->PrepareCtrl(kPointNumEdit);
-  if (!dx->m_bSaveAndValidate) {
-    edit->SetWindowText(std::to_wstring(m_nNumberForFineForSmallPointNum).c_str());
-    m_bPointNumberValid = true;
-    return;
+  dx->PrepareCtrl(kPointNumEdit);
+  if (!dx->m_bSaveAndValidate) m_pointNumber.Show(*this, std::to_wstring(m_nNumberForFineForSmallPointNum));
+}
+
+void CNubra4RhinoDockBarPropPageSystem::OnPointNumberTyped() {
+  if (!m_bShowing) m_pointNumber.OnTextChanged();
+}
+
+void CNubra4RhinoDockBarPropPageSystem::EndTyping() {
+  const auto number = m_pointNumber.EndTyping(*this, 1, std::to_wstring(m_nNumberForFineForSmallPointNum));
+  if (!number.has_value() || !m_bInitialized) return;
+  m_nNumberForFineForSmallPointNum = static_cast<unsigned long long>(*number);
+  ApplySystemSettingChange();
+}
+
+BOOL CNubra4RhinoDockBarPropPageSystem::PreTranslateMessage(MSG* message) {
+  if (m_pointNumber.IsEnter(*this, *message)) {
+    EndTyping();
+    return TRUE;
   }
-  CString text;
-  edit->GetWindowText(text);
-  text.Trim();
-  const std::wstring digits = text.GetString();
-  m_bPointNumberValid =
-      !digits.empty() && digits.size() <= 19 && digits.find_first_not_of(L"0123456789") == std::wstring::npos;
-  if (m_bPointNumberValid) m_nNumberForFineForSmallPointNum = std::stoull(digits);
+  return CRhinoUiTabCtrlPage::PreTranslateMessage(message);
 }
 
 void CNubra4RhinoDockBarPropPageSystem::SaveSettings(bool always_tell) {
@@ -265,14 +276,14 @@ void CNubra4RhinoDockBarPropPageSystem::SaveSettings(bool always_tell) {
 }
 
 void CNubra4RhinoDockBarPropPageSystem::OnApplyClicked() {
-  UpdateData(TRUE);  // an unparsable number keeps its last value; the rest still applies
-  if (!m_bPointNumberValid) AfxMessageBox(PoolText(L"System", L"PointNumInvalid"), MB_OK | MB_ICONEXCLAMATION);
+  EndTyping();  // a refused number is told and keeps its last value; the rest still applies
+  UpdateData(TRUE);
   PageSettingsToRecord();
   SaveSettings(true);
 }
 
-// Runs on every click and keystroke: a failure to save is told once until a
-// save works again.
+// Runs on every click and number taken: a failure to save is told once until
+// a save works again.
 void CNubra4RhinoDockBarPropPageSystem::ApplySystemSettingChange() {
   if (!m_bInitialized || m_bShowing || !UpdateData(TRUE)) return;
   PageSettingsToRecord();

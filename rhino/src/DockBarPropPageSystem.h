@@ -24,6 +24,10 @@ class CNubra4RhinoDockBarPropPageSystem : public CRhinoUiTabCtrlPage, public CNu
   void OnSelectPath();
   void OnApplyClicked();
   void ApplySystemSettingChange();
+  void OnPointNumberTyped();
+  // Ends the typing of the point number: a number taken is saved and applied.
+  void EndTyping();
+  BOOL PreTranslateMessage(MSG* message) override;
 
   bool m_bInitialized = false;
   CString m_workFolder;
@@ -50,7 +54,7 @@ class CNubra4RhinoDockBarPropPageSystem : public CRhinoUiTabCtrlPage, public CNu
   void SaveSettings(bool always_tell);
 
   bool m_bShowing = false;
-  bool m_bPointNumberValid = true;
+  nb4rhino::NumberBox m_pointNumber;
   bool m_bSaveFailureTold = false;
   CRhinoUiDialogItemResizer m_resizer;
 };

@@ -1,7 +1,9 @@
 #include "DockBarPropPageView.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include "ColorBarSettingDialog.h"
 #include "CopySettingDialog.h"
@@ -173,6 +175,13 @@ const struct {
     {kEdgePixel, L"Pixel"},
 };
 
+// The renderer keeps these settings as floats. The tint heights' ranges
+// follow each other (EndTyping).
+const nb4rhino::NumberRule kPointSizeRule{0, false, FLT_MAX, false, L"View", L"InvalidPointSize"};
+const nb4rhino::NumberRule kTopRule{-FLT_MAX, true, FLT_MAX, false, L"View", L"InvalidTop"};
+const nb4rhino::NumberRule kBottomRule{-FLT_MAX, true, FLT_MAX, false, L"View", L"InvalidBottom"};
+const nb4rhino::NumberRule kEdgeWidthRule{0, true, FLT_MAX, false, L"View", L"InvalidEdgeWidth"};
+
 ViewSettingMask MaskOf(std::initializer_list<int> flags) {
   ViewSettingMask mask{};
   for (int flag : flags) mask[static_cast<std::size_t>(flag)] = true;
@@ -219,11 +228,20 @@ ON_CBN_SELCHANGE(kDirection, OnDirection)
 ON_EN_CHANGE(kHeightTop, OnHeightTopChanged)
 ON_EN_CHANGE(kHeightBottom, OnHeightBottomChanged)
 ON_EN_CHANGE(kEdgeWidth, OnEdgeWidthChanged)
+ON_CBN_KILLFOCUS(kPointSize, OnNumberBoxLeft)
+ON_EN_KILLFOCUS(kHeightTop, OnNumberBoxLeft)
+ON_EN_KILLFOCUS(kHeightBottom, OnNumberBoxLeft)
+ON_EN_KILLFOCUS(kEdgeWidth, OnNumberBoxLeft)
 ON_BN_CLICKED(kCopy, OnCopySetting)
 ON_BN_CLICKED(kColorBar, OnColorBarSetting)
 END_MESSAGE_MAP()
 
-CNubra4RhinoDockBarPropPageView::CNubra4RhinoDockBarPropPageView() : CRhinoUiTabCtrlPage(IDD) {
+CNubra4RhinoDockBarPropPageView::CNubra4RhinoDockBarPropPageView()
+    : CRhinoUiTabCtrlPage(IDD),
+      m_pointSizeNumber(kPointSize, kPointSizeRule),
+      m_topNumber(kHeightTop, kTopRule),
+      m_bottomNumber(kHeightBottom, kBottomRule),
+      m_edgeWidthNumber(kEdgeWidth, kEdgeWidthRule) {
   (void)template_registered;
   m_pIdleWatcher = std::make_unique<IdleWatcher>(nb4rhino::PlugInId(), this);
   m_pIdleWatcher->Register();
@@ -258,10 +276,11 @@ void CNubra4RhinoDockBarPropPageView::DoDataExchange(CDataExchange* dx) {
   DDX_Control(dx, kRepeat, m_repeatBox);
   DDX_Control(dx, kDirection, m_directionBox);
   DDX_Text(dx, kDensityText, m_strMinDrawPixelReciprocal);
-  DDX_Text(dx, kPointSize, m_strPointSize);
-  DDX_Text(dx, kHeightTop, m_strHeightTop);
-  DDX_Text(dx, kHeightBottom, m_strHeightBottom);
-  DDX_Text(dx, kEdgeWidth, m_strEdgeWidth);
+  // What is typed in the number boxes is taken when the typing ends.
+  ShowNumber(dx, m_pointSizeNumber, m_strPointSize);
+  ShowNumber(dx, m_topNumber, m_strHeightTop);
+  ShowNumber(dx, m_bottomNumber, m_strHeightBottom);
+  ShowNumber(dx, m_edgeWidthNumber, m_strEdgeWidth);
   const struct {
     CSliderCtrl& slider;
     int& value;
@@ -394,10 +413,44 @@ void CNubra4RhinoDockBarPropPageView::LoadFromRenderer(int id, bool with_edge_se
   m_strEdgeWidth = Formatted(L"%.2f", renderer.GetEDLradius(id));
 }
 
+void CNubra4RhinoDockBarPropPageView::ShowNumber(CDataExchange* dx, nb4rhino::NumberBox& box, const CString& value) {
+  if (!dx->m_bSaveAndValidate) box.Show(*this, value.GetString());
+}
+
+void CNubra4RhinoDockBarPropPageView::EndTyping() {
+  if (m_bRefreshing) return;
+  Nubra4RhinoDraw* drawer = GetDrawer();
+  const double scale = drawer != nullptr ? drawer->m_manager.GetDrawScale() : 1;
+  std::vector<int> flags;
+  const auto take = [&](nb4rhino::NumberBox& box, CString& value, double box_scale, int flag) {
+    if (!box.EndTyping(*this, box_scale, value.GetString()).has_value()) return;
+    value = TextOf(*this, box.id());
+    value.Trim();
+    flags.push_back(flag);
+  };
+  take(m_pointSizeNumber, m_strPointSize, 1, 0);
+  // The renderer tints between the heights: the top may not fall below the
+  // bottom (values in the renderer's units, as the box shows value x scale).
+  m_topNumber.SetRange(_wtof(m_strHeightBottom) / scale, FLT_MAX);
+  take(m_topNumber, m_strHeightTop, scale, 10);
+  m_bottomNumber.SetRange(-FLT_MAX, _wtof(m_strHeightTop) / scale);
+  take(m_bottomNumber, m_strHeightBottom, scale, 11);
+  take(m_edgeWidthNumber, m_strEdgeWidth, 1, 19);
+  CRhinoView* view = RhinoApp().ActiveView();
+  if (flags.empty() || view == nullptr) return;
+  ViewSettingMask mask{};
+  for (int flag : flags) mask[static_cast<std::size_t>(flag)] = true;
+  ApplyViewSettings(view, mask);
+  view->Invalidate(true);
+  nb4rhino::ScopedFlag refreshing(m_bRefreshing);
+  UpdateData(FALSE);
+}
+
 bool CNubra4RhinoDockBarPropPageView::RefreshFromActiveView() {
   Nubra4RhinoDraw* drawer = GetDrawer();
   CRhinoView* view = RhinoApp().ActiveView();
   if (!m_bInitialized || drawer == nullptr || view == nullptr) return false;
+  EndTyping();
   {
     nb4rhino::ScopedFlag refreshing(m_bRefreshing);
     LoadFromRenderer(drawer->GetViewId(view), true);
@@ -422,6 +475,11 @@ void CNubra4RhinoDockBarPropPageView::OnIdle() {
 BOOL CNubra4RhinoDockBarPropPageView::PreTranslateMessage(MSG* message) {
   if (message->message == WM_MOUSEMOVE || message->message == WM_LBUTTONDOWN || message->message == WM_LBUTTONUP)
     m_toolTip.RelayEvent(message);
+  for (const nb4rhino::NumberBox* box : {&m_pointSizeNumber, &m_topNumber, &m_bottomNumber, &m_edgeWidthNumber})
+    if (box->IsEnter(*this, *message)) {
+      EndTyping();
+      return TRUE;
+    }
   return CRhinoUiTabCtrlPage::PreTranslateMessage(message);
 }
 
@@ -560,10 +618,7 @@ void CNubra4RhinoDockBarPropPageView::OnPointSizeSelected() {
 }
 
 void CNubra4RhinoDockBarPropPageView::OnPointSizeTyped() {
-  if (m_bRefreshing || _wtof(TextOf(*this, kPointSize)) <= 0) return;
-  ApplyToActiveView({0});
-  nb4rhino::ScopedFlag refreshing(m_bRefreshing);
-  UpdateData(FALSE);
+  if (!m_bRefreshing) m_pointSizeNumber.OnTextChanged();
 }
 
 void CNubra4RhinoDockBarPropPageView::ScalePointSize(bool up) {
@@ -574,7 +629,9 @@ void CNubra4RhinoDockBarPropPageView::ScalePointSize(bool up) {
     m_pointSizeBox.GetLBText(i, text);
     return static_cast<float>(_wtof(text));
   };
-  const float c = static_cast<float>(_wtof(TextOf(*this, kPointSize)));
+  // The arrows go on from the size typed.
+  EndTyping();
+  const float c = static_cast<float>(_wtof(m_strPointSize));
   const float a = item(0), b = item(count - 1);
   int chosen = -1;
   if (up) {
@@ -637,21 +694,15 @@ void CNubra4RhinoDockBarPropPageView::OnRepeat() { ApplyToActiveView({13}); }
 void CNubra4RhinoDockBarPropPageView::OnDirection() { ApplyToActiveView({14}); }
 
 void CNubra4RhinoDockBarPropPageView::OnHeightTopChanged() {
-  if (GetDrawer() == nullptr) return;
-  const float top = static_cast<float>(_wtof(TextOf(*this, kHeightTop)));
-  const float bottom = static_cast<float>(_wtof(TextOf(*this, kHeightBottom)));
-  if (top >= bottom) ApplyToActiveView({10});
+  if (!m_bRefreshing) m_topNumber.OnTextChanged();
 }
 
 void CNubra4RhinoDockBarPropPageView::OnHeightBottomChanged() {
-  if (GetDrawer() == nullptr) return;
-  const float top = static_cast<float>(_wtof(TextOf(*this, kHeightTop)));
-  const float bottom = static_cast<float>(_wtof(TextOf(*this, kHeightBottom)));
-  if (top >= bottom) ApplyToActiveView({11});
+  if (!m_bRefreshing) m_bottomNumber.OnTextChanged();
 }
 
 void CNubra4RhinoDockBarPropPageView::OnEdgeWidthChanged() {
-  if (_wtof(TextOf(*this, kEdgeWidth)) >= 0) ApplyToActiveView({19});
+  if (!m_bRefreshing) m_edgeWidthNumber.OnTextChanged();
 }
 
 void CNubra4RhinoDockBarPropPageView::OnHScroll(UINT code, UINT, CScrollBar* bar) {

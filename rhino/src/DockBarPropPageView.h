@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Nubra4RhinoEventWatcher.h"
+#include "NumberBox.h"
 #include "rhino_sdk/rhinoSdk.h"
 
 // Which settings ApplyViewSettings takes from the page, one flag each.
@@ -68,6 +69,7 @@ class CNubra4RhinoDockBarPropPageView : public CRhinoUiTabCtrlPage, public CNubr
   void OnHeightTopChanged();
   void OnHeightBottomChanged();
   void OnEdgeWidthChanged();
+  void OnNumberBoxLeft() { EndTyping(); }
   void OnCopySetting() { ShowCopySettingDialog(); }
   void OnColorBarSetting() { ShowColorBarDialog(); }
 
@@ -121,6 +123,12 @@ class CNubra4RhinoDockBarPropPageView : public CRhinoUiTabCtrlPage, public CNubr
   // buttons show the one now in force.
   void ShowColouringOfActiveView();
   void ScalePointSize(bool up);
+  // Ends the typing in the number boxes: the numbers taken go to the active
+  // view, a text refused is told and the box shows the value in effect.
+  void EndTyping();
+  void ShowNumber(CDataExchange* dx, nb4rhino::NumberBox& box, const CString& value);
+
+  nb4rhino::NumberBox m_pointSizeNumber, m_topNumber, m_bottomNumber, m_edgeWidthNumber;
 
   CRhinoUiDialogItemResizer m_resizer;
   // The intensity range row at the page's design width: minimum slider, the

@@ -194,7 +194,8 @@ void Nubra4RhinoData::ReopenStagedClouds() {
   NotifyFilesChanged();
   // The records stay for the next save and reopen; the user learns which
   // clouds are missing and why.
-  if (!failures.empty()) NB4RHINO_SHOW_FAILURE(L"PocFiles", L"CannotReopenPocFile", failures);
+  if (!failures.empty())
+    NB4RHINO_SHOW_FAILURE(L"PocFiles", HeadingKey(failures, L"CannotReopenPocFile", L"CannotReopenPocFiles"), failures);
 }
 
 void Nubra4RhinoData::OnDestroyView(CRhinoView* view) {
@@ -254,20 +255,22 @@ void Nubra4RhinoData::RedrawCloudsChangedOnDisk() {
 }
 
 void Nubra4RhinoData::ReportDamagedClouds() {
-  // A file another program rewrote since it was opened is not damaged: it is
-  // told apart, with the way to open it as it is now.
+  // A file another program rewrote, cut short or deleted since it was opened
+  // is not damaged: it is told apart, with why it cannot be read again (in
+  // the user's words) and the way to open it as it is now.
   const std::string kChanged = "the file has changed since it was opened";
+  const std::string kNotAgain = "cannot read the file again: ";
   std::wstring damaged, changed;
   for (const nbbase::NbmPointCloud* cloud : m_files.GetPointCloudArray()) {
     if (cloud == nullptr || cloud->DamagedBlocks().empty() || !m_reportedDamage.insert(cloud->GetSerial()).second)
       continue;
+    const std::string& first = cloud->DamagedBlocks().begin()->second;
     const bool replaced = std::all_of(cloud->DamagedBlocks().begin(), cloud->DamagedBlocks().end(), [&](const auto& b) {
-      return b.second.size() >= kChanged.size() &&
-             b.second.compare(b.second.size() - kChanged.size(), kChanged.size(), kChanged) == 0;
+      return b.second == kChanged || b.second.rfind(kNotAgain, 0) == 0;
     });
     const std::wstring name = std::wstring(L"\n") + cloud->GetName() + L" (" + cloud->GetPocFilePath() + L"): ";
     if (replaced)
-      changed += name + CloudReasonText(kChanged);
+      changed += name + CloudReasonText(first.rfind(kNotAgain, 0) == 0 ? first.substr(kNotAgain.size()) : first);
     else
       damaged += name + PointCountText(*cloud) + L": " + DamageReasonsText(*cloud);
   }

@@ -15,6 +15,12 @@ class CRhinoPlugIn;
 // text as an error entry of the log.
 void ShowFailure(const wchar_t* section, const wchar_t* key, const std::wstring& detail, const char* unit, int line);
 
+// The key of a heading over lines of detail: one over a single line, many
+// over more.
+inline const wchar_t* HeadingKey(const std::wstring& lines, const wchar_t* one, const wchar_t* many) {
+  return lines.find(L'\n') == std::wstring::npos ? one : many;
+}
+
 // Whether a file can be made in the folder (one is made and removed).
 bool FolderIsWritable(const std::wstring& folder);
 

@@ -159,7 +159,6 @@ bool StationAtDistance(const ON_Curve& curve, const std::vector<CurveSample>& sa
       return true;
     }
     if (i == 0) continue;
-    if (i + 1 == samples.size()) break;
     if (d < here) {
       const CurveSample& before = samples[i - 1];
       const double e = scale * before.distance, f = here - e;

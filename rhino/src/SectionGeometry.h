@@ -52,8 +52,8 @@ double CorrectStationParameter(const ON_Curve& curve, double b, double e, double
 std::vector<CurveSample> BuildCurveSamples(const ON_Curve& curve, double step_mm, double scale);
 
 // The station at arc length x (mm) along the curve, interpolated between the
-// stations; the first station for x < 1e-12, the curve end beyond the last
-// full step. False when there are no stations.
+// stations (the last full step to the curve's end too); the first station for
+// x < 1e-12, the last one beyond it. False when there are no stations.
 bool StationAtDistance(const ON_Curve& curve, const std::vector<CurveSample>& samples, double x_mm, double scale,
                        CurveSample& station);
 

@@ -5,6 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "NumberBox.h"
+
+namespace nb4rhino {
+// The point number of the automatic draw way, as a box takes it: a whole
+// number that a double holds exactly.
+inline constexpr NumberRule kPointNumberRule{0, true, 9007199254740992.0, true, L"System", L"PointNumInvalid"};
+}  // namespace nb4rhino
+
 class CNubra4RhinoDockBarPropDataSystem {
  public:
   virtual ~CNubra4RhinoDockBarPropDataSystem() = default;

@@ -323,6 +323,31 @@ TEST_P(TranslatorFailureSessionTest, EachFailureIsToldInTheUsersWords) {
   }
   EXPECT_TRUE(host.ActiveDoc()->Objects().empty());
 }
+
+// A project folder whose name holds a double quote cannot be passed to the
+// translator: the import names the path and says why, in the user's words.
+TEST_P(TranslatorFailureSessionTest, AFolderWithADoubleQuoteIsNamedWithWhy) {
+  const std::string language = GetParam();
+  const fs::path site = root / "si\"te";  // a quote the runner's quoted word keeps
+  WriteProject(site / "site.nbprojx", {}, {RefModel{"CadModel\\part.gav"}});
+  fs::create_directories(site / "CadModel");
+  std::ofstream(site / "CadModel" / "part.gav") << "gav";
+  fs::create_directories(root / "plugin" / "STEP");
+  fs::copy_file(FAKE_GAV2STEP, root / "plugin" / "STEP" / TRANSLATOR_NAME);
+  const std::size_t from = output.size();
+  ASSERT_EQ(Run(Start(language.c_str()) + "project " + Quoted((site / "site.nbprojx").string()) +
+                "\nclick 5004\nclick 5005\n"),
+            "")
+      << output;
+  const auto told = [](const wchar_t* key) { return win32::WideToUtf8(NubraBaseEnv::LoadStringW(L"ImportCAD", key)); };
+  EXPECT_NE(output.find("message: " + told(L"ImportFailed") + "\n" + (site / "CadModel").string() +
+                            "/part.stp: " + told(L"StartBadText") + "\n",
+                        from),
+            std::string::npos)
+      << output;
+  EXPECT_TRUE(host.ActiveDoc()->Objects().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, TranslatorFailureSessionTest, ::testing::Values("ENG", "JPN", "CHS"),
                          [](const auto& info) { return std::string(info.param); });
 

@@ -1,5 +1,7 @@
 // What a session's command line tells when a command cannot act or a typed
 // value is refused: once, in the user's words, and nothing changes.
+#include <vector>
+
 #include "SessionTestSupport.h"
 
 namespace nubra4rhino_test {
@@ -29,13 +31,14 @@ int Printed(const std::string& output, const std::string& text) {
 
 // A cloud without points cannot be zoomed to; a section parallel to the
 // Perspective view cannot be added; a thickness typed as "abc" is refused
-// once, not at every key, quoted as the box shows it when finished, and a
-// new wrong text typed over it is told again.
+// once when the box is left, not at every key, quoted as the box shows it,
+// and a new wrong text typed over it is told again.
 TEST_F(CommandLineNoticeTest, CommandsThatCannotActAndRefusedTextsAreToldOnce) {
   WriteCloudFile(root / "empty.poc", 0);
   ASSERT_EQ(Run(Start() + "file " + Quoted((root / "empty.poc").string()) +
                 "\nclick 5002\ncommand Nubra4Rhino_FitAll\ncommand Nubra4Rhino_Fit\nactivate Perspective\n"
-                "command Nubra4Rhino_AddNormalSection\ntab 2\ntype 5076 abc\ntype 5076 -2\nidle\nidle\npage 2 " +
+                "command Nubra4Rhino_AddNormalSection\ntab 2\ntype 5076 abc\nidle\nkey tab\ntype 5076 -2\nkey "
+                "enter\nidle\nidle\npage 2 " +
                 Quoted(Picture("section")) + "\n"),
             "")
       << output;
@@ -51,71 +54,69 @@ TEST_F(CommandLineNoticeTest, CommandsThatCannotActAndRefusedTextsAreToldOnce) {
 
   const std::string invalid = win32::WideToUtf8(NubraBaseEnv::LoadStringW(L"Section", L"InvalidNumber"));
   EXPECT_EQ(Printed(output, invalid), 2) << output;
-  EXPECT_EQ(Printed(output, invalid + " (abc)"), 1) << output;  // told when "-" replaces it
+  EXPECT_EQ(Printed(output, invalid + " (abc)"), 1) << output;
   EXPECT_EQ(Printed(output, invalid + " (-2)"), 1) << output;
   EXPECT_DOUBLE_EQ(Data()->m_sliceThickness, 500.0);
 }
 
-// Typing a valid thickness or step key by key ("0.25", ".5", "1e3", each
-// passing a text that is no number above 0 yet) tells nothing and takes the
-// number; a finished text that is none is told at the next idle moment, once
-// however long the session stays idle, and leaves the value the box had
-// before the typing began, also where a number was taken on the way ("1" of
-// "1e", "1e99" of "1e999", "1e-40" of "1e-400", "5" of "5abc"), and where an
-// idle moment fell between the keys ("9" typed on "1e99" after a moment). A
-// number typed on a number finished at an idle moment is taken, and the page
-// shown afresh (another tab and back) ends the typing.
+// A text is judged when its typing ends (Enter, the box left, the page
+// shown afresh, Next using the step), not at the idle moments between a
+// person's keys: "0.25", ".5" and "1e3" typed with a pause between keys are
+// taken whole and tell nothing; a refused text is told once, as the box shows
+// it, and the value before it holds ("1e999" is not taken as the "1e99"
+// typed on the way, and Next does not use it).
 TEST_F(CommandLineNoticeTest, TheThicknessAndStepAreJudgedWhenTheirTextIsFinished) {
   ASSERT_EQ(Run(Start() + "activate Top\ncommand Nubra4Rhino_AddNormalSection\ntab 2\n"), "") << output;
   ASSERT_EQ(Data()->m_sections.size(), 1u) << output;
   const std::string invalid = win32::WideToUtf8(NubraBaseEnv::LoadStringW(L"Section", L"InvalidNumber"));
   const struct {
-    int edit;  // 5076 thickness, 5094 step
-    const char* typed;
-    const char* typed_on;      // after an idle moment; "" for none
-    double value;              // mm, in a document in mm
-    const char* told;          // "" for nothing
-    const char* between = "";  // script lines before typing on
+    int edit;                         // 5076 thickness, 5094 step
+    std::vector<std::string> pieces;  // typed with an idle moment between
+    const char* end;                  // the script lines that end the typing
+    double value;                     // mm, in a document in mm
+    const char* told;                 // "" for nothing
   } cases[] = {
-      {5076, "0.25", "", 0.25, ""},
-      {5076, ".5", "", 0.5, ""},
-      {5076, "1e3", "", 1000, ""},
-      {5076, "0", "", 1000, " (0)"},
-      {5076, "1e", "", 1000, " (1e)"},
-      {5076, "2", "", 2, ""},
-      {5076, "1e999", "", 2, " (1e999)"},
-      {5076, "1e-400", "", 2, " (1e-400)"},
-      {5076, "5abc", "", 2, " (5abc)"},
-      {5076, "3.5e+", "", 2, " (3.5e+)"},
-      {5076, "10", "", 10, ""},
-      {5076, "1e99", "9", 10, " (1e999)"},
-      {5076, "1e-40", "0", 10, " (1e-400)"},
-      {5076, "2", "5", 25, ""},
-      {5076, "5", "a", 25, " (5a)"},
-      {5076, "3", "e999", 3, " (3e999)", "tab 1\ntab 2\n"},
-      {5094, "2", "", 2, ""},
-      {5094, "1e999", "", 2, " (1e999)"},
-      {5094, "1e-400", "", 2, " (1e-400)"},
-      {5094, "7-", "", 2, " (7-)"},
-      {5094, "0.5", "", 0.5, ""},
-      {5094, "1e99", "9", 0.5, " (1e999)"},
-      {5094, "4", "0", 40, ""},
-      {5094, "3", "-", 40, " (3-)"},
+      {5076, {"0", ".", "2", "5"}, "key enter\n", 0.25, ""},
+      {5076, {".", "5"}, "key tab\n", 0.5, ""},
+      {5076, {"1", "e", "3"}, "key enter\n", 1000, ""},
+      {5076, {"0"}, "key enter\n", 1000, " (0)"},
+      {5076, {"1", "e"}, "key tab\n", 1000, " (1e)"},
+      {5076, {"1e99", "9"}, "key enter\n", 1000, " (1e999)"},
+      {5076, {"1e-40", "0"}, "key enter\n", 1000, " (1e-400)"},
+      {5076, {"5", "abc"}, "key enter\n", 1000, " (5abc)"},
+      {5076, {"3", "e999"}, "tab 1\ntab 2\n", 1000, " (3e999)"},
+      {5094, {"2"}, "key enter\n", 2, ""},
+      {5094, {"1e99", "9"}, "click 5092\n", 2, " (1e999)"},
+      {5094, {"7-"}, "tab 1\ntab 2\n", 2, " (7-)"},
+      {5094, {"4", "0"}, "click 5097\n", 40, ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.edit) + " " + c.typed + " " + c.typed_on);
+    std::string typed;
+    for (const std::string& piece : c.pieces) typed += piece + " ";
+    SCOPED_TRACE(std::to_string(c.edit) + " " + typed + c.end);
     const std::size_t from = host.PromptLog().size();
-    ASSERT_EQ(Run("type " + std::to_string(c.edit) + " " + c.typed + "\nidle\n"), "") << output;
-    if (*c.typed_on != 0) {
-      ASSERT_EQ(Run(c.between), "") << output;
-      TypeOn(c.edit, c.typed_on);
+    const double origin = Data()->m_sections[0]->m_origin[2];
+    ASSERT_EQ(Run("type " + std::to_string(c.edit) + " " + c.pieces[0] + "\nidle\n"), "") << output;
+    for (std::size_t i = 1; i < c.pieces.size(); ++i) {
+      TypeOn(c.edit, c.pieces[i]);
       ASSERT_EQ(Run("idle\n"), "") << output;
     }
-    ASSERT_EQ(Run("idle 3\n"), "") << output;
+    EXPECT_EQ(host.PromptLog().size(), from) << "nothing is told while the typing goes on";
+    ASSERT_EQ(Run(std::string(c.end) + "idle 3\n"), "") << output;
     EXPECT_DOUBLE_EQ(c.edit == 5076 ? Data()->m_sliceThickness : Data()->m_sliceStep, c.value);
     std::string told;
     for (std::size_t i = from; i < host.PromptLog().size(); ++i) told += win32::WideToUtf8(host.PromptLog()[i]);
     EXPECT_EQ(told, *c.told == 0 ? "" : "print: " + invalid + c.told + "\n");
+    // Next and Prev move the section by the step in effect.
+    if (std::string(c.end).rfind("click", 0) == 0) {
+      EXPECT_NEAR(std::fabs(Data()->m_sections[0]->m_origin[2] - origin), c.value, 1e-9);
+    }
+    auto* tabs = dynamic_cast<CRhinoUiTabPageCtrl*>(ShowDockBarTabs());
+    CString shown;
+    tabs->Page(2)->GetDlgItem(c.edit)->GetWindowText(shown);
+    std::ostringstream in_effect;
+    in_effect << c.value;
+    EXPECT_EQ(win32::WideToUtf8(shown.GetString()), in_effect.str()) << "the value in effect";
   }
 }
 
@@ -137,7 +138,7 @@ TEST_F(CommandLineNoticeTest, ARefusedThicknessLeavesTheSectionDrawnAsBefore) {
   }
   ASSERT_EQ(Run(Start() + "file " + Quoted(cloud.string()) +
                 "\nclick 5002\nidle\nactivate Top\ncommand Nubra4Rhino_FitAll\ncommand "
-                "Nubra4Rhino_AddNormalSection\nidle\ntab 2\ntype 5076 10\nidle\ndraw Top " +
+                "Nubra4Rhino_AddNormalSection\nidle\ntab 2\ntype 5076 10\nkey enter\nidle\ndraw Top " +
                 Quoted(Picture("10")) + "\n"),
             "")
       << output;
@@ -175,7 +176,9 @@ TEST_F(CommandLineNoticeTest, ARefusedThicknessLeavesTheSectionDrawnAsBefore) {
     SCOPED_TRACE(name);
     ASSERT_EQ(Run(std::string("type 5076 ") + r.typed + "\nidle\n"), "") << output;
     if (*r.typed_on != 0) TypeOn(5076, r.typed_on);
-    ASSERT_EQ(Run("idle\nidle 3\ndraw Top " + Quoted(Picture(name)) + "\ntype 5076 10\nidle\n"), "") << output;
+    ASSERT_EQ(Run("idle\nkey enter\nidle 3\ndraw Top " + Quoted(Picture(name)) + "\ntype 5076 10\nkey enter\nidle\n"),
+              "")
+        << output;
     EXPECT_EQ(probed(lit(ReadPicture(name))), slab);
   }
 }

@@ -358,6 +358,24 @@ TEST_F(CommandSdkCheckTest, SdkCheckPageSetsTheDrawWay) {
   EXPECT_EQ(drawer->m_manager.GetDrawWayAuto_NumberForFineForSmallPointNum(), 1234u);
   Item<CButton>(page, 5099)->TestClick();
   EXPECT_EQ(drawer->m_manager.GetDrawWay(), 0);
+
+  // A number that is none is refused as the System page's point number is,
+  // and no longer keeps a draw way from being chosen.
+  for (const wchar_t* refused : {L"12ab", L"5e7", L"-1", L""}) {
+    const std::size_t prompts = host.PromptLog().size();
+    Item<CEdit>(page, 5103)->TestType(refused, false);
+    Item<CButton>(page, 5101)->TestClick();
+    EXPECT_EQ(drawer->m_manager.GetDrawWay(), 2) << win32::WideToUtf8(refused);
+    EXPECT_EQ(drawer->m_manager.GetDrawWayAuto_NumberForFineForSmallPointNum(), 1234u);
+    ASSERT_EQ(host.PromptLog().size(), prompts + 1);
+    EXPECT_EQ(host.PromptLog().back(), L"print: System.PointNumInvalid (" + std::wstring(refused) + L")\n");
+    page->GetDlgItem(5103)->GetWindowText(number);
+    EXPECT_EQ(number, L"1234");
+    Item<CButton>(page, 5099)->TestClick();
+  }
+  Item<CEdit>(page, 5103)->TestType(L"77", false);
+  Item<CEdit>(page, 5103)->TestPressKey(VK_RETURN);
+  EXPECT_EQ(drawer->m_manager.GetDrawWayAuto_NumberForFineForSmallPointNum(), 77u);
 }
 
 }  // namespace

@@ -295,6 +295,23 @@ TEST_F(FilePageTest, FailuresAreShownWithTheReason) {
   EXPECT_EQ(host.RunCommand(L"Nubra4Rhino_ReopenProjectFile"), CRhinoCommand::failure);
   EXPECT_EQ(boxes.size(), 4u);
   EXPECT_EQ(host.PromptLog().back(), L"print: PocFiles.NoProject\n");
+
+  // A heading over one file speaks of one, over more of them all.
+  EXPECT_EQ(boxes[1].rfind(L"PocFiles.CannotOpenPocFile\n", 0), 0u) << win32::WideToUtf8(boxes[1]);
+  EXPECT_EQ(boxes[3].rfind(L"PocFiles.CannotReopenPocFile\n", 0), 0u) << win32::WideToUtf8(boxes[3]);
+  const fs::path second = root / "clouds" / "second.poc";
+  WriteCloudFile(second, 10);
+  SetFileDialogResponder([&](const FileDialogRequest&) -> std::optional<std::vector<std::wstring>> {
+    return Wide({root / "clouds" / "text.poc", second, root / "clouds" / "none.poc"});
+  });
+  Button(kAdd).TestClick();
+  ASSERT_EQ(boxes.size(), 5u);
+  EXPECT_EQ(boxes[4].rfind(L"PocFiles.CannotOpenPocFiles\n", 0), 0u) << win32::WideToUtf8(boxes[4]);
+  fs::rename(cloud, root / "moved.poc");
+  fs::rename(second, root / "moved-second.poc");
+  host.RunCommand(L"Nubra4Rhino_ReopenPocFiles");
+  ASSERT_EQ(boxes.size(), 6u);
+  EXPECT_EQ(boxes[5].rfind(L"PocFiles.CannotReopenPocFiles\n", 0), 0u) << win32::WideToUtf8(boxes[5]);
   SetFileDialogResponder(nullptr);
 }
 
@@ -543,6 +560,48 @@ TEST_P(ChangedCloudSessionTest, ACloudRewrittenAfterItWasOpenedIsToldAsChangedWi
     EXPECT_GT(DrawnPixels(image, p.x - 1, p.y - 1, p.x + 2, p.y + 2), 0) << p.x << ", " << p.y;
   }
 }
+
+// A shown cloud whose file is cut short or deleted is not damaged either:
+// drawn again, it is told under the changed files with why, in the user's
+// language (not in the engine's English words).
+TEST_P(ChangedCloudSessionTest, ACloudCutShortOrDeletedWhileShownIsToldWhyInTheUsersLanguage) {
+  const std::string language = GetParam();
+  const struct {
+    const char* name;
+    void (*change)(const fs::path&);
+    const wchar_t* reason;
+  } cases[] = {
+      {"cut", [](const fs::path& path) { fs::resize_file(path, fs::file_size(path) / 2); }, L"FileChanged"},
+      {"gone", [](const fs::path& path) { fs::remove(path); }, L"NotFound"},
+  };
+  const auto told = [](const wchar_t* section, const wchar_t* key) {
+    return win32::WideToUtf8(NubraBaseEnv::LoadStringW(section, key));
+  };
+  ASSERT_EQ(Run(Start(language.c_str())), "") << output;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path cloud = root / "clouds" / (std::string(c.name) + ".poc");
+    WriteCloudFile(cloud, 400);
+    ASSERT_EQ(Run("file " + Quoted(cloud.string()) + "\nclick 5002\ndraw Top " + Quoted(Picture(c.name)) + "\nidle\n"),
+              "")
+        << output;
+    c.change(cloud);
+    const std::size_t from = output.size();
+    // Hidden and shown again: the file is read anew.
+    ASSERT_EQ(Run("check 5001 0\ndraw Top " + Quoted(Picture(std::string(c.name) + "-hidden")) +
+                  "\ncheck 5001 0\ndraw Top " + Quoted(Picture(std::string(c.name) + "-again")) + "\nidle\nidle\n"),
+              "")
+        << output;
+    const std::string told_now = output.substr(from);
+    const std::string expected = "message: " + told(L"PocFiles", L"ChangedFiles") + "\n" + c.name + " (" +
+                                 cloud.string() + "): " + told(L"PocReasons", c.reason) + "\n";
+    EXPECT_NE(told_now.find(expected), std::string::npos) << expected << "\n" << told_now;
+    EXPECT_EQ(told_now.find(told(L"PocFiles", L"DamagedBlocks")), std::string::npos) << told_now;
+    EXPECT_EQ(told_now.find("cannot read the file again"), std::string::npos) << told_now;
+    ASSERT_EQ(Run("select 5001 0\nclick 5003\n"), "") << output;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, ChangedCloudSessionTest, ::testing::Values("ENG", "JPN", "CHS"),
                          [](const auto& info) { return std::string(info.param); });
 
@@ -593,7 +652,8 @@ TEST_P(ProjectCloudsSessionTest, CloudsThatAreNotThereAreToldAsNotFound) {
   };
   const auto& text = TextsOf(texts, language);
   const fs::path moved = root / "moved", site = root / "site";
-  WriteProject(moved / "p.nbprojx", {"site.poc", "scans/row.poc"});
+  // A path written with the other separator is named with the folder's.
+  WriteProject(moved / "p.nbprojx", {"site.poc", "scans\\row.poc"});
   WriteCloudFile(site / "good.poc", 10);
   WriteProject(site / "p.nbprojx", {"good.poc", "gone.poc"});
   ASSERT_EQ(Run(Start(language.c_str()) + "project " + Quoted((moved / "p.nbprojx").string()) +

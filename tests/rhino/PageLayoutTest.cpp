@@ -107,6 +107,12 @@ TEST_F(PageLayoutTest, EveryControlHasASizeInsideItsPageAndCoversNoOtherAtEveryB
           EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
               << "page " << tab << ": " << boxes[i].first->GetDlgCtrlID() << " and " << boxes[j].first->GetDlgCtrlID()
               << " overlap" << at;
+          // Image buttons without a border between them would read as one.
+          const bool buttons = dynamic_cast<CMFCButton*>(boxes[i].first) != nullptr &&
+                               dynamic_cast<CMFCButton*>(boxes[j].first) != nullptr;
+          EXPECT_FALSE(buttons && a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom)
+              << "page " << tab << ": " << boxes[i].first->GetDlgCtrlID() << " and " << boxes[j].first->GetDlgCtrlID()
+              << " touch" << at;
         }
     }
   }

@@ -153,21 +153,41 @@ struct DistanceCase {
   double expect_mm;
 };
 
+// Every position on the curve is drawn where it lies, in the last part
+// shorter than a step too (a curve shorter than one step is all last part).
 TEST(StationAtDistanceTest, InterpolatesAlongTheCurve) {
-  const ON_PolylineCurve curve({{0, 0, 0}, {75, 0, 0}, {250, 0, 0}});
-  const auto samples = BuildCurveSamples(curve, 100, 1);
-  const DistanceCase cases[] = {
-      {"negative", -5, 0},           {"zero", 0, 0},
-      {"a station", 100, 100},       {"between", 142, 142},
-      {"within first step", 30, 30}, {"beyond last full step", 230, 250},
-      {"beyond the end", 900, 250},
+  const struct {
+    double length_mm;
+    double step_mm;
+    DistanceCase position;
+  } cases[] = {
+      {250, 100, {"negative", -5, 0}},
+      {250, 100, {"zero", 0, 0}},
+      {250, 100, {"a station", 100, 100}},
+      {250, 100, {"between", 142, 142}},
+      {250, 100, {"within first step", 30, 30}},
+      {250, 100, {"within the last part", 230, 230}},
+      {250, 100, {"just short of the end", 249.9, 249.9}},
+      {250, 100, {"the end", 250, 250}},
+      {250, 100, {"beyond the end", 900, 250}},
+      {2, 0.5, {"2 mm, first step", 0.7, 0.7}},
+      {2, 0.5, {"2 mm, a middle step", 1.2, 1.2}},
+      {2, 0.5, {"2 mm, the last step", 1.8, 1.8}},
+      {2, 0.3, {"2 mm, the part after the last step", 1.95, 1.95}},
+      {250, 10000, {"shorter than the step", 100, 100}},
+      {250, 10000, {"shorter than the step, near its end", 249, 249}},
   };
   for (const auto& c : cases) {
+    const DistanceCase& p = c.position;
+    // Two segments of different parameter speed, so stations need correcting.
+    const ON_PolylineCurve curve({{0, 0, 0}, {c.length_mm * 0.3, 0, 0}, {c.length_mm, 0, 0}});
+    const auto samples = BuildCurveSamples(curve, c.step_mm, 1);
     CurveSample station;
-    ASSERT_TRUE(StationAtDistance(curve, samples, c.x_mm, 1, station)) << c.name;
-    EXPECT_NEAR(station.point.x, c.expect_mm, 1e-5) << c.name;
-    EXPECT_NEAR(curve.PointAt(station.t).x, c.expect_mm, 1e-5) << c.name;
+    ASSERT_TRUE(StationAtDistance(curve, samples, p.x_mm, 1, station)) << p.name;
+    EXPECT_NEAR(station.point.x, p.expect_mm, 1e-5) << p.name;
+    EXPECT_NEAR(curve.PointAt(station.t).x, p.expect_mm, 1e-5) << p.name;
   }
+  const ON_PolylineCurve curve({{0, 0, 0}, {250, 0, 0}});
   CurveSample station;
   EXPECT_FALSE(StationAtDistance(curve, {}, 10, 1, station));
 }

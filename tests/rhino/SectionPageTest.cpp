@@ -100,12 +100,36 @@ TEST_F(SectionPageTest, ListShowsSectionsAndTheirChecksDriveActivity) {
   EXPECT_EQ(list->GetItemCount(), 0);
 }
 
+// A component that rounds to zero shows as 0.000 whatever its sign; one
+// that rounds to a thousandth keeps its sign.
+TEST_F(SectionPageTest, DirectionShowsNoNegativeZero) {
+  Open();
+  AddNormalSectionInTop();
+  ASSERT_EQ(list->GetItemCount(), 1);
+  const struct {
+    double normal[3];
+    const wchar_t* shown;
+  } cases[] = {
+      {{-0.0, -0.0, -1}, L"(0.000,0.000,-1.000)"},
+      {{-0.0004, 0.6, -0.8}, L"(0.000,0.600,-0.800)"},
+      {{-0.0006, 0.0004999, 1}, L"(-0.001,0.000,1.000)"},
+      {{1e-300, -1e-300, 1}, L"(0.000,0.000,1.000)"},
+  };
+  for (const auto& c : cases) {
+    std::copy(std::begin(c.normal), std::end(c.normal), data->m_sections[0]->m_normal);
+    host.ChangeAppSettings();
+    EXPECT_EQ(std::wstring(list->GetItemText(0, 2).GetString()), c.shown);
+  }
+}
+
 TEST_F(SectionPageTest, SliceSettingsShowInDocumentUnits) {
   Open(ON::LengthUnitSystem::Meters);
   EXPECT_EQ(Text(kUnitLabel), L"m");
   EXPECT_EQ(Text(kThicknessEdit), L"0.5");
   EXPECT_EQ(Text(kStepEdit), L"10");
   Item<CEdit>(page, kThicknessEdit).TestType(L"0.25", false);
+  EXPECT_DOUBLE_EQ(data->m_sliceThickness, 500) << "taken when the typing ends";
+  Item<CEdit>(page, kThicknessEdit).TestPressKey(VK_RETURN);
   EXPECT_DOUBLE_EQ(data->m_sliceThickness, 250);
   EXPECT_FALSE(Enabled(kStepEdit)) << "no section to step";
   host.SetActiveView(&View(L"Top"));
@@ -113,19 +137,18 @@ TEST_F(SectionPageTest, SliceSettingsShowInDocumentUnits) {
   AddNormalSectionInTop();
   ASSERT_TRUE(Enabled(kStepEdit));
   Item<CEdit>(page, kStepEdit).TestType(L"2", false);
+  Item<CEdit>(page, kStepEdit).TestPressKey(VK_RETURN);
   EXPECT_DOUBLE_EQ(data->m_sliceStep, 2000);
 
-  // A step or thickness that is no positive number is refused, and the
-  // command line says so (of a text typing on could still mend, at the next
-  // idle moment).
+  // A step or thickness that is no positive number is refused when the box
+  // is left, and the command line says so.
   for (const wchar_t* bad : {L"abc", L"0", L"-3", L"5abc"}) {
     const std::size_t prompts = host.PromptLog().size();
     Item<CEdit>(page, kStepEdit).TestType(bad, false);
+    Item<CEdit>(page, kThicknessEdit).TestType(bad, false);  // leaves the step
     EXPECT_DOUBLE_EQ(data->m_sliceStep, 2000) << win32::WideToUtf8(bad);
-    host.Idle();
-    Item<CEdit>(page, kThicknessEdit).TestType(bad, false);
+    Item<CEdit>(page, kThicknessEdit).TestPressKey(VK_RETURN);
     EXPECT_DOUBLE_EQ(data->m_sliceThickness, 250) << win32::WideToUtf8(bad);
-    host.Idle();
     ASSERT_GE(host.PromptLog().size(), prompts + 2) << win32::WideToUtf8(bad);
     EXPECT_NE(host.PromptLog().back().find(std::wstring(L"(") + bad + L")"), std::wstring::npos)
         << win32::WideToUtf8(host.PromptLog().back());
@@ -229,11 +252,41 @@ TEST_F(SectionPageTest, TypedPositionMovesCurveSectionsAtIdle) {
   EXPECT_EQ(list->GetItemState(0, LVIS_SELECTED), LVIS_SELECTED) << "listed and selected at once";
   ASSERT_TRUE(Enabled(kPositionEdit));
   Item<CEdit>(page, kPositionEdit).TestType(L"140", false);
+  Item<CEdit>(page, kPositionEdit).TestPressKey(VK_RETURN);
   EXPECT_NEAR(Section(0).m_origin[1], 0, 1e-9) << "not before the next idle";
   host.Idle();
   EXPECT_NEAR(Section(0).m_origin[1], 140, 1e-6);
   EXPECT_EQ(Text(kPositionEdit), L"140");
   EXPECT_STREQ(View(L"Section").ActiveViewport().Name(), L"Section") << "the view follows its section";
+}
+
+// A position typed is drawn where it lies along the curve, in its last part
+// shorter than a step too: on a 2 mm curve stepped by 0.5 mm, and on one
+// shorter than the default step.
+TEST_F(SectionPageTest, ATypedPositionInTheLastStepLiesWhereTyped) {
+  Open();
+  const CRhinoCurveObject* path = host.ActiveDoc()->AddCurveObject(ON_LineCurve(ON_Line({0, 0, 0}, {0, 2, 0})));
+  host.QueueInput(Input::Objects({path->Id()}));
+  host.QueueInput(Input::View(L"Right"));
+  Item<CButton>(page, kAdd2Points + 1).TestClick();  // add a curve section
+  ASSERT_EQ(data->m_sections.size(), 1u);
+  const struct {
+    const wchar_t* step;
+    const wchar_t* position;
+    double y_mm;
+  } cases[] = {
+      {L"0.5", L"0.7", 0.7},   {L"0.5", L"1.2", 1.2},   {L"0.5", L"1.8", 1.8},     {L"0.5", L"2", 2},
+      {L"0.3", L"1.95", 1.95}, {L"10000", L"1.5", 1.5}, {L"10000", L"0.01", 0.01},
+  };
+  for (const auto& c : cases) {
+    Item<CEdit>(page, kStepEdit).TestType(c.step, false);
+    Item<CEdit>(page, kStepEdit).TestPressKey(VK_RETURN);
+    Item<CEdit>(page, kPositionEdit).TestType(c.position, false);
+    Item<CEdit>(page, kPositionEdit).TestPressKey(VK_RETURN);
+    host.Idle();
+    EXPECT_NEAR(Section(0).m_origin[1], c.y_mm, 1e-9)
+        << win32::WideToUtf8(c.step) << " " << win32::WideToUtf8(c.position);
+  }
 }
 
 // The list follows the names the sections give their views: "Section" while

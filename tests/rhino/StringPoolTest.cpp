@@ -178,11 +178,19 @@ TEST_P(StringPoolTest, EveryTextTheUserMeetsIsInThePool) {
                                                {L"ImportCAD", L"StepNotWritten"},
                                                {L"PocFiles", L"DamagedBlocks"},
                                                {L"PocFiles", L"ChangedFiles"},
+                                               {L"PocFiles", L"CannotOpenPocFiles"},
+                                               {L"PocFiles", L"CannotReopenPocFiles"},
                                                {L"PocFiles", L"NoProject"},
                                                {L"PocFiles", L"ProjectCloudsNoneOpened"},
                                                {L"PocFiles", L"ProjectCloudsNotOpened"},
                                                {L"System", L"CannotSaveSettings"},
                                                {L"System", L"PointNumInvalid"},
+                                               // numbers refused, met in NumberBoxTest
+                                               {L"Section", L"InvalidSlicePosition"},
+                                               {L"View", L"InvalidPointSize"},
+                                               {L"View", L"InvalidTop"},
+                                               {L"View", L"InvalidBottom"},
+                                               {L"View", L"InvalidEdgeWidth"},
                                                {L"WorkFolder", L"CannotWrite"}};
   // A translator there that cannot be started, with the system's reason.
   const std::set<Key> not_started = {{L"ImportCAD", L"StartNotFound"},  {L"ImportCAD", L"StartDenied"},

@@ -112,11 +112,16 @@ TEST_F(SystemPageTest, EachChangeIsWrittenAndAppliedAtOnce) {
   number->TestType(L"", false);
   boxes.clear();
   number->TestType(L"77", true);  // every keystroke is a change
+  number->TestPressKey(VK_RETURN);
   EXPECT_EQ(Renderer().GetDrawWayAuto_NumberForFineForSmallPointNum(), 77u);
-  // "77x" is no number, as a field being typed into often is: nothing is
-  // said at each keystroke and the number stays, the rest still applies.
+  // "77x" is no number: it is refused when the box is left, in the box's
+  // words, and the number stays; the rest still applies.
   number->TestType(L"x", true);
+  number->TestPressKey(VK_TAB);
   EXPECT_TRUE(boxes.empty());
+  CString shown_number;
+  number->GetWindowText(shown_number);
+  EXPECT_EQ(shown_number, L"77");
   EXPECT_EQ(Stored<std::uint64_t>(L"DrawWayAuto_NumberForFineForSmallPointNum",
                                   L"m_bUseDrawWayAuto_NumberForFineForSmallPointNum", 0),
             77u);
@@ -155,14 +160,14 @@ TEST_F(SystemPageTest, ABrowsedWorkFolderIsSavedWithTheNextChangeAndAWarning) {
   EXPECT_EQ(boxes, std::vector<std::wstring>{L"System.ModifyWorkSpaceAndRebootNow"});
   EXPECT_EQ(SavedWorkFolder(), chosen);
 
-  // Apply with an unparsable number says so in the user's language and still
+  // An unparsable number is refused as the box is left and Apply still
   // saves what the page holds; a folder that cannot be written is named.
   boxes.clear();
   Item<CEdit>(page, kPointNum)->TestType(L"many", false);
   Item<CEdit>(page, kWorkEdit)->TestType((WorkDir() + L"3").c_str(), false);
   Item<CButton>(page, kApply)->TestClick();
   EXPECT_EQ(SavedWorkFolder(), WorkDir() + L"3");
-  EXPECT_EQ(boxes, (std::vector<std::wstring>{L"System.PointNumInvalid", L"WorkFolder.CannotWrite\n" + WorkDir() + L"3",
+  EXPECT_EQ(boxes, (std::vector<std::wstring>{L"WorkFolder.CannotWrite\n" + WorkDir() + L"3",
                                               L"System.ModifyWorkSpaceAndRebootNow"}));
 }
 

@@ -140,17 +140,27 @@ TEST_F(ViewPageTest, IntensityRangeSlidersCannotCross) {
   EXPECT_EQ(Colouring().GetUseColorIntensityContrastCoef(), 9);
 }
 
-TEST_F(ViewPageTest, HeightRangeIsSentOnlyWhenTopIsNotBelowBottom) {
+TEST_F(ViewPageTest, HeightRangeIsTakenOnlyWhenTopIsNotBelowBottom) {
   Renderer().SetDrawScale(0.001);  // metres per millimetre
   ASSERT_NO_FATAL_FAILURE(Open());
   Item<CButton>(page, kTints)->TestClick();
-  const float top = Colouring().GetUseColorHeightTop(), bottom = Colouring().GetUseColorHeightBottom();
-  Item<CEdit>(page, kHeightBottom)->TestType(L"5", false);
+  const float bottom = Colouring().GetUseColorHeightBottom();
+  // The bottom above the top is refused; so is the top below the bottom.
   Item<CEdit>(page, kHeightTop)->TestType(L"2", false);
+  Item<CEdit>(page, kHeightTop)->TestPressKey(VK_RETURN);
+  Item<CEdit>(page, kHeightBottom)->TestType(L"5", false);
+  Item<CEdit>(page, kHeightBottom)->TestPressKey(VK_RETURN);
   EXPECT_FLOAT_EQ(Colouring().GetUseColorHeightBottom(), bottom);
-  EXPECT_FLOAT_EQ(Colouring().GetUseColorHeightTop(), top);
+  EXPECT_FLOAT_EQ(Colouring().GetUseColorHeightTop(), 2000);
+  Item<CEdit>(page, kHeightTop)->TestType(L"-1", false);
+  Item<CEdit>(page, kHeightTop)->TestPressKey(VK_RETURN);
+  EXPECT_FLOAT_EQ(Colouring().GetUseColorHeightTop(), 2000);
   Item<CEdit>(page, kHeightTop)->TestType(L"7.5", false);
+  Item<CEdit>(page, kHeightTop)->TestPressKey(VK_RETURN);
   EXPECT_FLOAT_EQ(Colouring().GetUseColorHeightTop(), 7500);  // held in millimetres
+  Item<CEdit>(page, kHeightBottom)->TestType(L"5", false);
+  Item<CEdit>(page, kHeightBottom)->TestPressKey(VK_RETURN);
+  EXPECT_FLOAT_EQ(Colouring().GetUseColorHeightBottom(), 5000);
 }
 
 TEST_F(ViewPageTest, ColouringButtonsSwitchTheirGroups) {
@@ -174,8 +184,11 @@ TEST_F(ViewPageTest, ColouringButtonsSwitchTheirGroups) {
   EXPECT_EQ(Text(kEdgeStrengthValue), L"2.5");
   const float radius = Renderer().GetEDLradius(id);
   Item<CEdit>(page, kEdgeWidth)->TestType(L"-1", false);
+  Item<CEdit>(page, kEdgeWidth)->TestPressKey(VK_RETURN);
   EXPECT_FLOAT_EQ(Renderer().GetEDLradius(id), radius);
   Item<CEdit>(page, kEdgeWidth)->TestType(L"3", false);
+  EXPECT_FLOAT_EQ(Renderer().GetEDLradius(id), radius) << "taken when the typing ends";
+  Item<CEdit>(page, kEdgeWidth)->TestPressKey(VK_RETURN);
   EXPECT_FLOAT_EQ(Renderer().GetEDLradius(id), 3.0f);
 }
 

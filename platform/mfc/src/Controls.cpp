@@ -36,6 +36,7 @@ LRESULT CButton::DefWindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
 
 void CButton::TestClick() {
   if (!Usable(*this)) return;
+  SetFocus();
   DWORD type = GetStyle() & BS_TYPEMASK;
   if (type == BS_AUTOCHECKBOX) check_ = check_ == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
   if (type == BS_AUTORADIOBUTTON && GetParent() != nullptr) {
@@ -88,8 +89,15 @@ void CEdit::ReplaceSel(const wchar_t* text, BOOL) {
 
 void CEdit::LineScroll(int lines, int) { scrolled_lines_ += lines; }
 
+LRESULT CEdit::DefWindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != WM_KILLFOCUS) return CWnd::DefWindowProc(message, wparam, lparam);
+  NotifyCommand(*this, EN_KILLFOCUS);
+  return 0;
+}
+
 void CEdit::TestType(const wchar_t* text, bool per_keystroke) {
   if (!Usable(*this) || (GetStyle() & ES_READONLY)) return;
+  SetFocus();
   std::wstring add = text != nullptr ? text : L"";
   if (!per_keystroke) {
     text_ = add;
@@ -149,11 +157,19 @@ DWORD_PTR CComboBox::GetItemData(int index) const {
 }
 void CComboBox::TestChoose(int index) {
   if (!Usable(*this) || index < 0 || index >= GetCount()) return;
+  SetFocus();
   SetCurSel(index);
   NotifyCommand(*this, CBN_SELCHANGE);
 }
+LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != WM_KILLFOCUS) return CWnd::DefWindowProc(message, wparam, lparam);
+  NotifyCommand(*this, CBN_KILLFOCUS);
+  return 0;
+}
+
 void CComboBox::TestType(const wchar_t* text) {
   if (!Usable(*this)) return;
+  SetFocus();
   text_ = text;
   current_ = CB_ERR;
   NotifyCommand(*this, CBN_EDITUPDATE);
@@ -178,6 +194,7 @@ void CSliderCtrl::SetPos(int pos) { pos_ = std::clamp(pos, min_, max_); }
 
 void CSliderCtrl::TestScroll(UINT code, int thumb_pos) {
   if (!Usable(*this)) return;
+  SetFocus();
   switch (code) {
     case SB_LINELEFT: SetPos(pos_ - line_); break;
     case SB_LINERIGHT: SetPos(pos_ + line_); break;

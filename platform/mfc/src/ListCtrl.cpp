@@ -241,6 +241,7 @@ void CListCtrl::OnLButtonDown(UINT, CPoint point) {
 
 void CListCtrl::TestSelectRows(const std::vector<int>& rows) {
   if (GetSafeHwnd() == nullptr || !IsWindowEnabled()) return;
+  SetFocus();
   for (int i = 0; i < GetItemCount(); ++i)
     if (std::find(rows.begin(), rows.end(), i) == rows.end()) ChangeState(i, 0, LVIS_SELECTED | LVIS_FOCUSED);
   for (std::size_t k = 0; k < rows.size(); ++k)
@@ -250,12 +251,14 @@ void CListCtrl::TestSelectRows(const std::vector<int>& rows) {
 
 void CListCtrl::TestToggleCheck(int item) {
   if (GetSafeHwnd() == nullptr || !IsWindowEnabled() || item < 0 || item >= GetItemCount()) return;
+  SetFocus();
   CRect cell = CellRect(item, 0);
   SendMessage(WM_LBUTTONDOWN, 0, static_cast<LPARAM>(MAKEWPARAM(cell.left + 2, cell.top + 2)));
 }
 
 void CListCtrl::TestClickSubItem(int item, int sub_item) {
   if (GetSafeHwnd() == nullptr || !IsWindowEnabled() || item < 0 || item >= GetItemCount()) return;
+  SetFocus();
   CRect cell = CellRect(item, sub_item);
   // Inside the cell, clear of the check box.
   int x = sub_item == 0 ? std::max<int>(cell.left + kCheckBoxWidth + 2, (cell.left + cell.right) / 2)
@@ -265,6 +268,7 @@ void CListCtrl::TestClickSubItem(int item, int sub_item) {
 
 void CListCtrl::TestRightClick(int item, int sub_item) {
   if (GetSafeHwnd() == nullptr || !IsWindowEnabled()) return;
+  SetFocus();
   CRect cell = CellRect(item, sub_item);
   POINT p{(cell.left + cell.right) / 2, cell.top + kRowHeight / 2};
   NMITEMACTIVATE click;

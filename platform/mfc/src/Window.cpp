@@ -148,8 +148,53 @@ void CWnd::Unlink() {
   }
 }
 
+namespace {
+CWnd*& Focus() {
+  static CWnd* focus = nullptr;
+  return focus;
+}
+bool Contains(const CWnd* outer, const CWnd* inner) {
+  for (const CWnd* w = inner; w != nullptr; w = w->GetParent())
+    if (w == outer) return true;
+  return false;
+}
+}  // namespace
+
+CWnd* CWnd::GetFocus() { return Focus(); }
+
+CWnd* CWnd::SetFocus() {
+  CWnd* old = Focus();
+  if (old == this) return old;
+  Focus() = this;
+  if (old != nullptr) old->SendMessage(WM_KILLFOCUS, reinterpret_cast<WPARAM>(m_hWnd));
+  return old;
+}
+
+void CWnd::TestPressKey(UINT key) {
+  if (m_hWnd == nullptr) return;
+  MSG message;
+  message.hwnd = m_hWnd;
+  message.message = WM_KEYDOWN;
+  message.wParam = key;
+  for (CWnd* w = this; w != nullptr; w = w->GetParent())
+    if (w->PreTranslateMessage(&message)) return;
+  if (key != VK_TAB || parent_ == nullptr) return;
+  const auto& siblings = parent_->children_;
+  const auto self = std::find(siblings.begin(), siblings.end(), this);
+  if (self == siblings.end()) return;
+  const std::size_t at = static_cast<std::size_t>(self - siblings.begin());
+  for (std::size_t i = 1; i < siblings.size(); ++i) {
+    CWnd* next = siblings[(at + i) % siblings.size()];
+    if (next->IsWindowEnabled() && next->IsWindowVisible()) {
+      next->SetFocus();
+      return;
+    }
+  }
+}
+
 BOOL CWnd::DestroyWindow() {
   if (m_hWnd == nullptr) return FALSE;
+  if (Contains(this, Focus())) Focus() = nullptr;
   // Children go first, last created first; those the template made are freed.
   while (!children_.empty()) {
     CWnd* child = children_.back();
@@ -192,6 +237,10 @@ void CWnd::AdoptChild(std::unique_ptr<CWnd> child) { owned_.push_back(std::move(
 BOOL CWnd::ShowWindow(int show) {
   BOOL was = visible_;
   visible_ = show != SW_HIDE;
+  if (CWnd* focus = Focus(); !visible_ && Contains(this, focus)) {
+    Focus() = nullptr;
+    focus->SendMessage(WM_KILLFOCUS);
+  }
   return was;
 }
 

@@ -15,6 +15,8 @@ class RecordingDialog : public CDialog {
  public:
   RecordingDialog() : CDialog(kDialog) {}
   std::vector<std::string> log;
+  std::vector<std::string> focus_log;  // kept apart: every verb may move the focus
+  bool take_enter = false;
   bool veto_changing = false;
   CListCtrl list;
   CSliderCtrl slider;
@@ -34,6 +36,14 @@ class RecordingDialog : public CDialog {
   void OnCheck() { log.push_back("BN_CLICKED check"); }
   void OnRadio(UINT id) { log.push_back("BN_CLICKED radio " + std::to_string(id - kRadio1)); }
   void OnEditChange() { log.push_back("EN_CHANGE"); }
+  void OnEditLeft() { focus_log.push_back("EN_KILLFOCUS"); }
+  void OnComboLeft() { focus_log.push_back("CBN_KILLFOCUS"); }
+  BOOL PreTranslateMessage(MSG* message) override {
+    if (message->message != WM_KEYDOWN) return FALSE;
+    focus_log.push_back("WM_KEYDOWN " + std::to_string(message->wParam) +
+                        (message->hwnd == edit.GetSafeHwnd() ? " edit" : ""));
+    return take_enter && message->wParam == VK_RETURN;
+  }
   void OnComboSel() { log.push_back("CBN_SELCHANGE " + std::to_string(combo.GetCurSel())); }
   void OnComboEdit() { log.push_back("CBN_EDITUPDATE"); }
   void OnItemChanging(NMHDR* h, LRESULT* result) {
@@ -79,6 +89,8 @@ BEGIN_MESSAGE_MAP(RecordingDialog, CDialog)
 ON_BN_CLICKED(kCheck, OnCheck)
 ON_COMMAND_RANGE(kRadio1, kRadio3, OnRadio)
 ON_EN_CHANGE(kEdit, OnEditChange)
+ON_EN_KILLFOCUS(kEdit, OnEditLeft)
+ON_CBN_KILLFOCUS(kCombo, OnComboLeft)
 ON_CBN_SELCHANGE(kCombo, OnComboSel)
 ON_CBN_EDITUPDATE(kCombo, OnComboEdit)
 ON_NOTIFY(LVN_ITEMCHANGING, kList, OnItemChanging)
@@ -121,6 +133,42 @@ struct DialogFixture : ::testing::Test {
   }
   RecordingDialog dialog;
 };
+
+// The focus moves with the verbs as with a person's hands: the control it
+// leaves tells its parent first; a key goes through the parents'
+// PreTranslateMessage, and a Tab no one takes moves the focus on.
+TEST_F(DialogFixture, TheFocusFollowsTheVerbsAndTheControlItLeavesTells) {
+  dialog.ShowWindow(SW_SHOW);
+  dialog.edit.TestType(L"1", false);
+  EXPECT_EQ(CWnd::GetFocus(), &dialog.edit);
+  dialog.edit.TestType(L"2", true);  // typing on: no focus change
+  EXPECT_TRUE(dialog.focus_log.empty());
+  static_cast<CButton*>(dialog.GetDlgItem(kCheck))->TestClick();
+  EXPECT_EQ(dialog.focus_log, std::vector<std::string>{"EN_KILLFOCUS"});
+  EXPECT_EQ(dialog.log.back(), "BN_CLICKED check") << "the click comes after the edit was left";
+  dialog.combo.TestType(L"x");
+  dialog.slider.TestScroll(SB_LINERIGHT);
+  EXPECT_EQ(dialog.focus_log.back(), "CBN_KILLFOCUS");
+
+  dialog.focus_log.clear();
+  dialog.edit.TestType(L"3", false);
+  dialog.take_enter = true;
+  dialog.edit.TestPressKey(VK_RETURN);
+  EXPECT_EQ(dialog.focus_log, std::vector<std::string>{"WM_KEYDOWN 13 edit"});
+  EXPECT_EQ(CWnd::GetFocus(), &dialog.edit) << "Enter leaves the focus where it is";
+  dialog.edit.TestPressKey(VK_TAB);
+  EXPECT_EQ(dialog.focus_log, (std::vector<std::string>{"WM_KEYDOWN 13 edit", "WM_KEYDOWN 9 edit", "EN_KILLFOCUS"}));
+  EXPECT_EQ(CWnd::GetFocus(), &dialog.combo) << "the next control";
+
+  dialog.focus_log.clear();
+  dialog.ShowWindow(SW_HIDE);
+  EXPECT_EQ(dialog.focus_log, std::vector<std::string>{"CBN_KILLFOCUS"}) << "hidden with its page";
+  EXPECT_EQ(CWnd::GetFocus(), nullptr);
+  dialog.edit.TestType(L"4", false);
+  dialog.DestroyWindow();
+  EXPECT_EQ(CWnd::GetFocus(), nullptr);
+  EXPECT_EQ(dialog.focus_log, std::vector<std::string>{"CBN_KILLFOCUS"}) << "destroyed without a word";
+}
 
 TEST_F(DialogFixture, EachVerbRaisesItsNotificationsInOrder) {
   using Log = std::vector<std::string>;

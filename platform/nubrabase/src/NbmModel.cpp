@@ -81,7 +81,14 @@ bool NbmPointCloud::ReadBlock(std::size_t i, PocBlock& block) {
 // attributes, so only the same file is read.
 bool NbmPointCloud::OpenReader(PocReader& reader, std::string* error) const {
   if (reader_ == nullptr) return false;
-  if (!reader.Open(Native(path_), error)) return false;
+  if (!reader.Open(Native(path_), error)) {
+    // A file rewritten since (cut short, say) may no longer read at all: it
+    // changed, it is not damaged. A file gone keeps its own reason.
+    PocReader::FileStamp now;
+    if (error != nullptr && PocReader::StampAt(Native(path_), now) && !(now == reader_->stamp()))
+      *error = "the file has changed since it was opened";
+    return false;
+  }
   const PocHeader& h = reader.header();
   if (reader.stamp() == reader_->stamp() && h.attributes == header_.attributes &&
       h.blockCapacity == header_.blockCapacity && h.pointCount == header_.pointCount)
@@ -233,6 +240,16 @@ bool NbmFiles::ReadProject(const wchar_t* path, int revision) {
   const std::wstring p(path);
   const auto slash = p.find_last_of(L"\\/");
   const std::wstring folder = slash == std::wstring::npos ? L"." : p.substr(0, slash);
+  // A path of the project (written with either separator) joins the folder
+  // with the folder's own, so that a path shown to the user is of one kind.
+  const wchar_t separator = slash == std::wstring::npos ? L'/' : p[slash];
+  const auto inFolder = [&](const std::string& relative) {
+    std::wstring joined = folder + separator + win32::Utf8ToWide(relative.c_str());
+    std::replace_if(
+        joined.begin() + static_cast<std::ptrdiff_t>(folder.size()), joined.end(),
+        [](wchar_t c) { return c == L'\\' || c == L'/'; }, separator);
+    return joined;
+  };
   // A missing or damaged cloud spoils only itself: the others open, and it
   // is named with the reason.
   std::vector<std::unique_ptr<NbmPointCloud>> clouds;
@@ -241,7 +258,7 @@ bool NbmFiles::ReadProject(const wchar_t* path, int revision) {
     if (c.revision != chosen) continue;
     auto cloud = std::make_unique<NbmPointCloud>();
     cloud->SetName(win32::Utf8ToWide(c.name.c_str()).c_str());
-    const std::wstring cloud_path = folder + L"/" + win32::Utf8ToWide(c.path.c_str());
+    const std::wstring cloud_path = inFolder(c.path);
     if (!cloud->Open(cloud_path.c_str())) {
       unopened.push_back({cloud_path, cloud->LastError()});
       continue;
@@ -257,7 +274,7 @@ bool NbmFiles::ReadProject(const wchar_t* path, int revision) {
   for (const auto& r : project.refModels) {
     if (r.revision != chosen) continue;
     auto* model = new NbmRefModel();
-    model->SetFlgFilePath((folder + L"/" + win32::Utf8ToWide(r.gavPath.c_str())).c_str());
+    model->SetFlgFilePath(inFolder(r.gavPath).c_str());
     model->SetShow(r.show);
     model->SetTotalMatrix(r.matrix.data());
     refModels_.push_back(model);

@@ -68,7 +68,8 @@ TEST(Model, ProjectRevisionOpensItsCloudsModelsAndLayers) {
   EXPECT_EQ(cloud->GetFileVersion(), 3);
   EXPECT_EQ(cloud->GetPointCloudType(), 0);
   ASSERT_EQ(files.GetRefModelArray().size(), 1u);
-  EXPECT_EQ(std::wstring(files.GetRefModelArray()[0]->GetFlgFilePath()), W(folder.Path("CadModel\\S.gav")));
+  // Written with a backslash, joined with the folder's separator.
+  EXPECT_EQ(std::wstring(files.GetRefModelArray()[0]->GetFlgFilePath()), W(folder.Path("CadModel/S.gav")));
   EXPECT_STREQ(files.GetPointCloudLayerName(3), L"three");
   ASSERT_NE(files.GetPointCloudLayerVisibleArray(), nullptr);
   EXPECT_EQ(files.GetPointCloudLayerVisibleArray()[3], 0);

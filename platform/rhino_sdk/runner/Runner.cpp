@@ -372,8 +372,13 @@ std::string Session::Run(const std::vector<std::string>& w, const std::string& l
       ids.push_back(object->Id());
     }
     host_.QueueInput(Input::Objects(ids));
+  } else if (verb == "key" && w.size() == 2 && (w[1] == "enter" || w[1] == "tab")) {
+    // Into the control that has the focus, as the keyboard does.
+    CWnd* focus = CWnd::GetFocus();
+    if (focus == nullptr || !focus->IsWindowVisible()) return "no control has the focus";
+    focus->TestPressKey(w[1] == "enter" ? VK_RETURN : VK_TAB);
   } else if (verb == "key" && w.size() == 2) {
-    if (w[1] != "escape") return "key escape";
+    if (w[1] != "escape") return "key escape|enter|tab";
     win32::PostMessageW(nullptr, win32::WM_KEYDOWN, kEscapeKey, 0);
     win32::PostMessageW(nullptr, win32::WM_KEYUP, kEscapeKey, 0);
     keys_pressed_ = true;
@@ -492,10 +497,14 @@ std::string Session::Run(const std::vector<std::string>& w, const std::string& l
     answers_.messages.push_back(found->second);
   } else if (verb == "tab" && w.size() == 2) {
     CRhinoUiTabPageCtrl* tabs = ShownTabs();
-    if (tabs == nullptr || !tabs->SetActivePage(std::atoi(w[1].c_str()))) return "no tab " + w[1];
+    if (tabs == nullptr) return "no tab " + w[1];
+    tabs->SetFocus();  // the tab is clicked
+    if (!tabs->SetActivePage(std::atoi(w[1].c_str()))) return "no tab " + w[1];
   } else if (verb == "page" && w.size() == 3) {
     CRhinoUiTabPageCtrl* tabs = ShownTabs();
-    if (tabs == nullptr || !tabs->SetActivePage(std::atoi(w[1].c_str()))) return "no tab " + w[1];
+    if (tabs == nullptr) return "no tab " + w[1];
+    tabs->SetFocus();
+    if (!tabs->SetActivePage(std::atoi(w[1].c_str()))) return "no tab " + w[1];
     gl_test_support::Image image;
     if (!DrawWindowPicture(*tabs->GetParent(), &image, &message)) return message;
     if (!gl_test_support::WritePng(image, w[2], &message)) return message;

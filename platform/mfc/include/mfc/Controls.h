@@ -17,7 +17,7 @@ class CButton : public CWnd {
   HBITMAP GetBitmap() const { return bitmap_; }
   // A click: an auto check box toggles, an auto radio button checks itself
   // and clears the others of its group; then BN_CLICKED. Disabled buttons
-  // ignore it.
+  // ignore it. The button takes the focus first.
   void TestClick();
   LRESULT DefWindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;
 
@@ -53,8 +53,10 @@ class CEdit : public CWnd {
   void SetWindowText(const wchar_t* text) override;
   // Typing: with per_keystroke each character is appended and raises
   // EN_CHANGE; otherwise the whole text replaces the old at once with one
-  // EN_CHANGE. Read-only or disabled edits ignore it.
+  // EN_CHANGE. Read-only or disabled edits ignore it. The edit takes the
+  // focus first.
   void TestType(const wchar_t* text, bool per_keystroke);
+  LRESULT DefWindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;
 
  private:
   int sel_start_ = 0;
@@ -78,7 +80,9 @@ class CComboBox : public CWnd {
   // The user picks a row of the list: selection, text, CBN_SELCHANGE.
   void TestChoose(int index);
   // The user types into the edit part: CBN_EDITUPDATE then CBN_EDITCHANGE.
+  // Both take the focus first.
   void TestType(const wchar_t* text);
+  LRESULT DefWindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;
 
  private:
   struct Item {

@@ -107,6 +107,8 @@ struct AFX_MSGMAP {
 #define ON_CONTROL(code, id, fn) {WM_COMMAND, code, id, id, AFX_THUNK(AFX_SELF->fn())},
 #define ON_BN_CLICKED(id, fn) ON_CONTROL(BN_CLICKED, id, fn)
 #define ON_EN_CHANGE(id, fn) ON_CONTROL(EN_CHANGE, id, fn)
+#define ON_EN_KILLFOCUS(id, fn) ON_CONTROL(EN_KILLFOCUS, id, fn)
+#define ON_CBN_KILLFOCUS(id, fn) ON_CONTROL(CBN_KILLFOCUS, id, fn)
 #define ON_CBN_SELCHANGE(id, fn) ON_CONTROL(CBN_SELCHANGE, id, fn)
 #define ON_CBN_EDITUPDATE(id, fn) ON_CONTROL(CBN_EDITUPDATE, id, fn)
 #define ON_CBN_EDITCHANGE(id, fn) ON_CONTROL(CBN_EDITCHANGE, id, fn)
@@ -184,6 +186,16 @@ class CWnd : public CCmdTarget {
 
   LRESULT SendMessage(UINT message, WPARAM wparam = 0, LPARAM lparam = 0);
   virtual BOOL PreTranslateMessage(MSG* message);
+  // The keyboard focus, one window for the process: the window it leaves is
+  // sent WM_KILLFOCUS (an edit tells its parent EN_KILLFOCUS, a combo box
+  // CBN_KILLFOCUS). Hiding or destroying the window that has it, or one of
+  // its parents, takes it away (hiding tells, destroying does not).
+  CWnd* SetFocus();
+  static CWnd* GetFocus();
+  // A key pressed in this window: WM_KEYDOWN goes through PreTranslateMessage
+  // of the window and then of each parent until one takes it; a Tab no one
+  // takes moves the focus to the next enabled, visible sibling.
+  void TestPressKey(UINT key);
   // Routes a message through the message maps (most derived first); false
   // when no entry took it.
   bool OnWndMsg(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result);
