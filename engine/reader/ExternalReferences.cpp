@@ -12,6 +12,7 @@
 
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
+#include "core/STEPErrorReporter.h"
 #include "core/STEPUtilQueries.h"
 #include "core/StepFilePasses.h"
 #include "core/TextEncoding.h"
@@ -400,7 +401,21 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
   RoseReadHooks hooks = ToolkitHooks;
   hooks.shownName = key;
   Progress.PositionsTold = false;
+  // What the toolkit says of a part it reads is shown as it comes; of one it
+  // cannot read, it is the reason of the one warning that names the part.
+  ToolkitMessageHold toolkit_messages;
   RoseDesign* design = scanned == kPreScanDone ? toolkit.readDesign(path, &hooks) : nullptr;
+  std::string unread_reason;
+  if (design == nullptr)
+    for (const auto& [severity, line] : toolkit_messages.Take())
+      if (severity >= ROSE_ERROR) {
+        // Named as the reference names it, as the warning does.
+        std::string reason = line;
+        if (reason.rfind(key + ":", 0) == 0) reason.replace(0, key.size(), file_name);
+        unread_reason += (unread_reason.empty() ? " (" : "; ") + reason;
+      }
+  toolkit_messages.Release();
+  if (!unread_reason.empty()) unread_reason += ")";
   struct ReleaseDesign {
     RoseContext& toolkit;
     RoseDesign* design;
@@ -420,11 +435,12 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
     *body = nullptr;
     dv_addbdy(Walk.NextBodyNumber++, -1, -1, body);
     if (*body != nullptr) dv_SetBodyName(*body, STEPUtil::StepTextToUtf8(file_name.c_str()).c_str());
+    // The run goes on without the part, as without a part file that is missing: a warning.
     const std::string text = "Externally referenced STEP file \"" + file_name +
                              (gzip ? "\" is gzip-compressed and is not read (of compressed files only ZIP archives "
                                      "are read); its part is left empty"
-                                   : "\" cannot be read as STEP; its part is left empty");
-    ReportError(dv_GetModel(), kReadingCategory, 0, nullptr, text.c_str());
+                                   : "\" cannot be read as STEP" + unread_reason + "; its part is left empty");
+    ShowMessage(kWarningMessage, 0, text.c_str());
     if (entity != nullptr)
       ReportEntityFailure(nullptr, kExternalCategory, entity, "Externally referenced STEP file corrupt");
   } else {

@@ -84,6 +84,10 @@ void WriteInputs(const ScratchFolder& folder) {
   ASSERT_EQ(RunProgram(GAV2STEP_PATH, {"-i../block.gav", "-oasm.stp", "-E1"}, folder / "ref").exit_status, 0);
   ASSERT_TRUE(fs::is_regular_file(folder / "ref" / "block.stp"));
   fs::remove(folder / "ref" / "GAV2STEP.log");
+  // The same assembly beside a part file that holds no STEP text.
+  fs::create_directory(folder / "bad");
+  fs::copy_file(folder / "ref" / "asm.stp", folder / "bad" / "asm.stp");
+  folder.Write("bad/block.stp", "This is a drawing, not a model.\n");
   fs::remove(folder / "STEP2GAV.log");
 }
 
@@ -1019,6 +1023,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "out.gav",
                     "",
                     ""},
+        // A referenced part that cannot be read is one warning, as a missing one is; the run succeeds.
+        MessageCase{"S_ReferencedPartThatIsNoStepFile",
+                    STEP2GAV_PATH,
+                    {"-ibad/asm.stp", "-oout.gav"},
+                    {},
+                    0,
+                    {"WARNING: Externally referenced STEP file \"block.stp\" cannot be read as STEP (block.stp:1: not "
+                     "an ISO 10303-21 file (no ISO-10303-21; at the start)); its part is left empty"},
+                    "ERROR",
+                    "out.gav",
+                    "",
+                    "",
+                    "",
+                    {"bad/block.stp"}},
         // The XML library's own words never reach the console: a Part 28 save past
         // a file-size limit is told once, in the program's form and in the XML log.
         MessageCase{"G_Part28SavePastTheFileSizeLimit",

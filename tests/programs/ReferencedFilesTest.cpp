@@ -173,7 +173,8 @@ TEST(ReferencedFiles, NativeCadFileIsNamedAndLeftOut) {
 }
 
 // A referenced file that is followed but cannot be read as STEP is named in
-// the reader's messages and in the XML log, a gzip file as one.
+// one warning, with the toolkit's reason, and in the XML log, a gzip file as
+// one: the run goes on without the part, as without a missing one.
 TEST(ReferencedFiles, UnreadableReferencedFileIsNamedInMessagesAndXmlLog) {
   const fs::path source = Fixture("ap214/extref");
   if (!fs::exists(source)) SHARED_DATA_ABSENT() << source;
@@ -181,7 +182,9 @@ TEST(ReferencedFiles, UnreadableReferencedFileIsNamedInMessagesAndXmlLog) {
     std::string text;
     std::string said;
   } cases[] = {
-      {"This is a drawing, not a model.\n", "cannot be read as STEP; its part is left empty"},
+      {"This is a drawing, not a model.\n",
+       "cannot be read as STEP (PLATE.stp:1: not an ISO 10303-21 file (no ISO-10303-21; at the start)); its part is "
+       "left empty"},
       {std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03\xf3\xf4\x77\xd5\x35\x34", 16),
        "is gzip-compressed and is not read (of compressed files only ZIP archives are read); its part is left empty"},
   };
@@ -192,7 +195,8 @@ TEST(ReferencedFiles, UnreadableReferencedFileIsNamedInMessagesAndXmlLog) {
     folder.Write("PLATE.stp", c.text);
     const ProgramRun run = RunProgram(STEP2GAV_PATH, {"-iextref.stp", "-oout.gav", "-xrun.xml"}, folder.path());
     ASSERT_EQ(run.exit_status, 0) << run.console;
-    EXPECT_TRUE(run.HasLine("ERROR  : Externally referenced STEP file \"PLATE.stp\" " + c.said)) << run.console;
+    EXPECT_TRUE(run.HasLine("WARNING: Externally referenced STEP file \"PLATE.stp\" " + c.said)) << run.console;
+    EXPECT_EQ(run.console.find("ERROR"), std::string::npos) << run.console;
     EXPECT_NE(folder.Read("run.xml").find("file &quot;PLATE.stp&quot; " + c.said), std::string::npos)
         << folder.Read("run.xml");
     EXPECT_EQ(PlacedSolidBodies(folder / "out.gav"), 6);
