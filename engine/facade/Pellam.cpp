@@ -159,12 +159,26 @@ void Pellam::KeepLogsOffFilesRead(const std::vector<std::string>& files_read) {
     text_log_name = target;
   }
   std::FILE* held = TextLogFile;
+  // A held log that took no more has sent its messages to the console since
+  // (and said so): what it took goes to its file, as far as that takes it.
+  if (TextLogHandle != held) {
+    if (std::FILE* log = text_log_name.empty() ? nullptr : win32::OpenLogFile(text_log_name.c_str(), "w")) {
+      CopyHeldLog(held, log);
+      std::fclose(log);
+    }
+    std::fclose(held);
+    TextLogFile = nullptr;
+    return;
+  }
   std::FILE* log = text_log_name.empty() ? nullptr : win32::OpenLogFile(text_log_name.c_str(), "w");
-  const int reason = errno;
+  int reason = errno;
+  errno = 0;
+  const bool copied = log != nullptr && CopyHeldLog(held, log);
+  if (log != nullptr && !copied) reason = errno != 0 ? errno : EIO;
   TextLogFile = log;
   TextLogHandle = log;
   ErrorReporterInstance->stream(log);
-  if (log == nullptr || !CopyHeldLog(held, log)) {
+  if (!copied) {
     // The messages held so far come to the console, as every later one.
     if (log != nullptr) std::fclose(log);
     TextLogFile = nullptr;
@@ -174,7 +188,12 @@ void Pellam::KeepLogsOffFilesRead(const std::vector<std::string>& files_read) {
     char block[65536];
     for (std::size_t n; (n = std::fread(block, 1, sizeof block, held)) > 0;) std::fwrite(block, 1, n, stdout);
     std::fflush(stdout);
-    if (!text_log_name.empty()) {
+    if (log != nullptr) {
+      // Opened, but it takes no more (a full disk): as a log that fills up later.
+      const std::string text =
+          std::string("The log cannot be written (") + std::strerror(reason) + "); its messages follow here.";
+      ShowMessage(kWarningMessage, 0, text.c_str());
+    } else if (!text_log_name.empty()) {
       const std::string text = "Error opening Log file " + text_log_name + ": " + win32::LogRefusalReason(reason);
       ShowMessage(kWarningMessage, 0, text.c_str());
     }
@@ -300,12 +319,11 @@ void Pellam::InitializeLog(const char* xml_log_name, const char* text_log_name, 
     // file may refer to a part file of the log's name, which the log must
     // neither empty before it is read nor replace: STEP2gav's log is held
     // apart until the read has found its part files.
-    if (process_type == dv_StepToGav && LogMayBeOpened(text_log_name)) {
-      TextLogFile = std::tmpfile();
-      if (TextLogFile != nullptr) HeldTextLogName = text_log_name;
-    } else {
+    if (process_type == dv_StepToGav && LogMayBeOpened(text_log_name)) TextLogFile = std::tmpfile();
+    if (TextLogFile != nullptr)
+      HeldTextLogName = text_log_name;
+    else
       TextLogFile = win32::OpenLogFile(text_log_name, "w");
-    }
     TextLogHandle = TextLogFile;
     if (TextLogFile != nullptr) {
       ErrorReporterInstance->stream(TextLogFile);
