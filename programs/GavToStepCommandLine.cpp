@@ -5,6 +5,7 @@
 #include "OptionSources.h"
 #include "ProgramFrame.h"
 #include "core/KernelCalls.h"
+#include "facade/Pellam.h"
 
 using option_sources::ConfigSection;
 using option_sources::CutOptionText;
@@ -365,14 +366,10 @@ void AdjustOptions(ko_QnGavToStepOpt& options, const std::string& output) {
     ClearBits(options.AnalyticSurfaceMask, kDegenerateTorusBit);
   if ((options.AnalyticSurfaceMask & kTorusBit) == 0) ClearBits(options.AnalyticSurfaceMask, kDegenerateTorusBit);
 
-  // Part 28 output is XML too: the XML log must not take the name the writer
-  // gives the output (".xml" after a name without ".xml" or ".p28").
-  if (options.ExportP28Xml) {
-    const std::size_t separator = output.find_last_of("\\/");
-    const std::string name = separator == std::string::npos ? output : output.substr(separator + 1);
-    const bool xml_name = option_sources::EndsWithNoCase(name, ".xml") || option_sources::EndsWithNoCase(name, ".p28");
-    option_sources::KeepXmlLogApart(options.XmlLogFileName, xml_name ? output : output + ".xml", "the output file");
-  }
+  // Part 28 output is XML too: the XML log must not take the name the writer gives the output.
+  if (options.ExportP28Xml)
+    option_sources::KeepXmlLogApart(options.XmlLogFileName, Pellam::OutputFileName(output, dv_GavToStep, true),
+                                    "the output file");
 }
 
 namespace {

@@ -249,15 +249,8 @@ bool ConfigSection::Text(const char* key, std::string& value) const {
 bool ConfigSection::FreeText(const char* key, std::string& value, const std::string& kept, bool name_cut) const {
   std::string text;
   if (!Text(key, text)) return false;
-  // The text as written: the file's reader ends a value at a '#' or ';'
-  // unless it is quoted.
-  std::string written;
-  std::vector<dv_ConfigEntry> entries;
-  if (dv_ConfigSectionEntries(path_.c_str(), section_, &entries) == dv_OK)
-    for (const dv_ConfigEntry& entry : entries)
-      if (IsEqualNoCase(entry.key.c_str(), key)) written = entry.written;
-  const bool cut =
-      !written.empty() && written[0] != '"' && written[0] != '\'' && written.find_first_of("#;") != std::string::npos;
+  const std::string written = Written(key);
+  const bool cut = CutAtComment(written);
   const std::string keep_it = cut ? " (a '#' or ';' there starts a comment: write " + std::string(key) + "=\"" +
                                         written + "\" to keep the whole text)"
                                   : std::string();
@@ -337,11 +330,27 @@ std::string ConfigSection::Source(const char* key, long value) const {
   return std::string(key) + "=" + ShownNumber(value) + " in the configuration file " + path_;
 }
 
+std::string ConfigSection::Written(const char* key) const {
+  std::string written;
+  std::vector<dv_ConfigEntry> entries;
+  if (dv_ConfigSectionEntries(path_.c_str(), section_, &entries) == dv_OK)
+    for (const dv_ConfigEntry& entry : entries)
+      if (IsEqualNoCase(entry.key.c_str(), key)) written = entry.written;
+  return written;
+}
+
+bool ConfigSection::CutAtComment(const std::string& written) {
+  return !written.empty() && written[0] != '"' && written[0] != '\'' &&
+         written.find_first_of("#;") != std::string::npos;
+}
+
 void ConfigSection::NoteUnread(const char* key, const std::string& kept) const {
   std::string text;
   if (!Text(key, text)) return;
+  if (text.empty() && !CutAtComment(Written(key)))
+    Note(std::string(key) + " in the configuration file " + path_ + NoValue(Written(key)) + "; " + kept + " is used");
   // The file's reader takes what follows a '#' or ';' as a comment: "Key=#59" arrives empty.
-  if (text.empty())
+  else if (text.empty())
     Note(std::string(key) + " in the configuration file " + path_ +
          " has no value (a '#' or ';' there starts a comment: write the number alone); " + kept + " is used");
   else

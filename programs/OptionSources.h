@@ -138,6 +138,10 @@ class ConfigSection {
   void NoteOtherSpellingDropped(const char* dropped, const char* used) const;
   // How a note names a key of this file: "Key=5 in the configuration file x.ini".
   std::string Source(const char* key, long value) const;
+  // The key's value as the file writes it, comment and all ("" without the key).
+  std::string Written(const char* key) const;
+  // A written value the file's reader cuts at a '#' or ';' (unquoted).
+  static bool CutAtComment(const std::string& written);
 
  private:
   // A key present whose value is no number (or none: a '#' or ';' starts a

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "OptionSources.h"
 #include "core/KernelCalls.h"
 #include "core/LocalText.h"
+#include "facade/Pellam.h"
 #include "win32/Files.h"
 
 namespace frame {
@@ -128,6 +130,12 @@ int PathOfArgument(const char* argument, int too_long, int unconverted, const ch
   return 0;
 }
 
+bool OnlyBlanks(const char* text) {
+  for (; *text != '\0'; ++text)
+    if (!std::isspace(static_cast<unsigned char>(*text))) return false;
+  return true;
+}
+
 // Why a configuration file cannot be read (an errno value); 0 when it can.
 int ConfigFileProblem(const std::string& path) {
   const std::string native = win32::ToNativePath(path.c_str());
@@ -160,50 +168,71 @@ std::string OutputStreamProblem(const std::string& output) {
   return "";
 }
 
-// The name the output is written under: the programs add their extension to
-// a name without it (gav2STEP: ".stp" to a name not ending in ".stp", ".step"
-// or ".ste", ".xml" for Part 28 to one not ending in ".xml" or ".p28").
-std::vector<std::string> OutputNames(const std::string& output, const Direction& direction) {
-  const std::size_t separator = output.find_last_of("\\/");
-  const std::string name = separator == std::string::npos ? output : output.substr(separator + 1);
-  const std::size_t period = name.rfind('.');
-  const std::string extension = period == std::string::npos ? std::string() : name.substr(period);
-  auto one_of = [&](std::initializer_list<const char*> extensions) {
-    for (const char* candidate : extensions)
-      if (option_sources::IsEqualNoCase(extension.c_str(), candidate)) return true;
-    return false;
-  };
-  if (!direction.gav_to_step) return {output, period == std::string::npos ? output + ".gav" : output};
-  if (direction.ExportP28Xml != nullptr && *direction.ExportP28Xml)
-    return {output, one_of({".xml", ".p28"}) ? output : output + ".xml"};
-  return {output, one_of({".stp", ".step", ".ste"}) ? output : output + ".stp"};
+// The file the run writes for the output name given.
+std::string WrittenOutput(const std::string& output, const Direction& direction) {
+  return Pellam::OutputFileName(output, direction.gav_to_step ? dv_GavToStep : dv_StepToGav,
+                                direction.ExportP28Xml != nullptr && *direction.ExportP28Xml);
 }
 
-// A log written over the input or the output would destroy it; such a log is
-// not written. The files are compared, not the spellings.
-void RefuseLogsOverDataFiles(const std::string& input, const std::string& output, const Direction& direction, int& code,
-                             ScanLog& log) {
-  std::vector<std::string> data_files = OutputNames(output, direction);
-  data_files.push_back(input);
-  auto names_data_file = [&](const char* log) {
-    for (const std::string& file : data_files)
-      if (win32::IsSameFile(log, file.c_str())) return true;
-    return false;
+// A file the logs must leave alone, and how a warning names it.
+struct KeptFile {
+  std::string path;
+  std::string role;  // "the input file"
+};
+
+// Where one log is written: never over a file the run reads or writes, and
+// never over another log (the status log keeps its history). A log named as
+// the status log or as a log placed before it is written beside it, with
+// "_log" after its name; one named as a data file, or whose "_log" name is
+// taken too, is not written. Each says so.
+void PlaceLog(OptionText& name, const char* what, int warning, const std::vector<KeptFile>& data_files,
+              std::vector<KeptFile>& logs, int& code, ScanLog& log) {
+  if (name[0] == '\0') return;
+  auto taken = [&](const std::string& path) -> const KeptFile* {
+    for (const std::vector<KeptFile>* files : {&data_files, static_cast<const std::vector<KeptFile>*>(&logs)})
+      for (const KeptFile& file : *files)
+        if (win32::IsSameFile(path.c_str(), file.path.c_str())) return &file;
+    return nullptr;
   };
-  if (direction.XmlLogFileName[0][0] != '\0' && names_data_file(*direction.XmlLogFileName)) {
-    ScanMessage(log, kIgnoredArgument,
-                std::string("XML log file name is the name of the input or output file: ") + *direction.XmlLogFileName +
-                    ". The XML log is not written.");
-    SetOptionText(*direction.XmlLogFileName, "");
-    SetScanCode(code, kIgnoredArgument);
+  const std::string given = name;
+  const KeptFile* clash = taken(given);
+  if (clash == nullptr) {
+    logs.push_back({given, std::string("the ") + what + " " + given});
+    return;
   }
-  if (direction.TextLogFileName[0][0] != '\0' && names_data_file(*direction.TextLogFileName)) {
-    ScanMessage(log, kTextLogNameTooLong,
-                std::string("Log file name is the name of the input or output file: ") + *direction.TextLogFileName +
-                    ". The log is not written.");
-    SetOptionText(*direction.TextLogFileName, "");
-    SetScanCode(code, kTextLogNameTooLong);
+  const bool data_file = clash >= data_files.data() && clash < data_files.data() + data_files.size();
+  std::string text;
+  if (data_file && (clash->role == "the input file" || clash->role == "the output file")) {
+    // The words users and their scripts know for this case.
+    text = std::string(what[0] == 'X' ? "XML log" : "Log") +
+           " file name is the name of the input or output file: " + given +
+           (what[0] == 'X' ? ". The XML log is not written." : ". The log is not written.");
+    SetOptionText(name, "");
+  } else {
+    text = std::string("The ") + what + " " + given + " would take the place of " + clash->role;
+    const std::string beside = given + "_log";
+    if (!data_file && beside.size() < kOptionTextSize && taken(beside) == nullptr) {
+      text += ": it is written to " + beside;
+      SetOptionText(name, beside);
+      logs.push_back({beside, std::string("the ") + what + " " + beside});
+    } else {
+      text += std::string(": the ") + what + " is not written" + (data_file ? "" : " (" + beside + " is taken too)");
+      SetOptionText(name, "");
+    }
   }
+  ScanMessage(log, warning, text);
+  SetScanCode(code, warning);
+}
+
+// The logs of a run apart from its data files and from each other.
+void PlaceLogs(const std::string& input, const std::string& output, const std::string& config_path,
+               const Direction& direction, int& code, ScanLog& log) {
+  std::vector<KeptFile> data_files = {{WrittenOutput(output, direction), "the output file"}, {input, "the input file"}};
+  if (!config_path.empty()) data_files.push_back({config_path, "the configuration file " + config_path});
+  const std::string status_log = std::string(direction.gav_to_step ? "GAV2STEP" : "STEP2GAV") + ".log";
+  std::vector<KeptFile> logs = {{status_log, "the status log " + status_log}};
+  PlaceLog(*direction.TextLogFileName, "text log", kTextLogNameTooLong, data_files, logs, code, log);
+  PlaceLog(*direction.XmlLogFileName, "XML log", kIgnoredArgument, data_files, logs, code, log);
 }
 
 // The folder of the running program followed by "schemas".
@@ -297,7 +326,8 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
     }
     // "-i part.stp": the name belongs right after the letter, and the next
     // argument would otherwise be ignored with no word on why.
-    if (value[0] == '\0' && std::strchr("ixlcs", letter) != nullptr) {
+    // A name of blanks only is no name either, as in the configuration file.
+    if (OnlyBlanks(value) && std::strchr("ixlcs", letter) != nullptr) {
       if (letter == 'i') {
         // The last -i decides: an earlier one, empty or not, is not checked.
         input_argument = argument;
@@ -305,8 +335,10 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
       }
       const int warning = letter == 'l' ? kTextLogNameTooLong : letter == 'c' ? kConfigFileNotFound : kIgnoredArgument;
       ScanMessage(log, warning,
-                  std::string("-") + letter + " has no name: write it right after -" + letter + ", with no blank (-" +
-                      letter + "<file>). The argument is ignored.");
+                  value[0] == '\0' ? std::string("-") + letter + " has no name: write it right after -" + letter +
+                                         ", with no blank (-" + letter + "<file>). The argument is ignored."
+                                   : std::string("-") + letter +
+                                         " has only blanks, which count as no value. The argument is ignored.");
       SetScanCode(code, warning);
       continue;
     }
@@ -371,9 +403,10 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
 
   if (input_argument != nullptr) {
     const std::size_t length = std::strlen(input_argument);
-    if (length == 2) {
+    if (length == 2 || OnlyBlanks(input_argument + 2)) {
       ScanMessage(log, kNoInputName,
-                  "Input file name is not specified: write it right after -i, with no blank (-i<file>)");
+                  length == 2 ? "Input file name is not specified: write it right after -i, with no blank (-i<file>)"
+                              : "Input file name is not specified: -i has only blanks, which count as no value");
       std::fputs(direction.usage, stderr);
       return kNoInputName;
     }
@@ -422,12 +455,14 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
     return kNoInputName;
   }
   // "-o" alone or a folder: there is no output file name.
-  if (!output_seen || NamesNoFile(output)) {
+  if (!output_seen || NamesNoFile(output) || OnlyBlanks(output.c_str())) {
     ScanMessage(log, kNoOutputName,
                 output_seen && output.empty() ? "Output file name is not specified: write it right after "
                                                 "-o, with no blank (-o<file>)"
-                : output_seen                 ? "Output file name is not specified: " + output + " names no file"
-                                              : std::string("Output file name is not specified"));
+                : output_seen && OnlyBlanks(output.c_str())
+                    ? "Output file name is not specified: -o has only blanks, which count as no value"
+                : output_seen ? "Output file name is not specified: " + output + " names no file"
+                              : std::string("Output file name is not specified"));
     return kNoOutputName;
   }
   if (const std::string problem = OutputStreamProblem(output); !problem.empty()) {
@@ -436,11 +471,9 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
   }
   // The output written over the input would destroy it; the files are
   // compared, not the spellings.
-  for (const std::string& name : OutputNames(output, direction)) {
-    if (win32::IsSameFile(name.c_str(), input.c_str())) {
-      ScanMessage(log, kNoOutputName, "Output file name is the name of the input file: " + output);
-      return kNoOutputName;
-    }
+  if (win32::IsSameFile(WrittenOutput(output, direction).c_str(), input.c_str())) {
+    ScanMessage(log, kNoOutputName, "Output file name is the name of the input file: " + output);
+    return kNoOutputName;
   }
   if (!direction.gav_to_step) {
     direction.adjust_options(input);
@@ -454,7 +487,7 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
     // naming a cut, wrong folder; the user did nothing wrong.
     SetOptionText(*direction.SchemaFilesPath, DefaultSchemaDirectory(argc > 0 ? argv[0] : nullptr));
   }
-  RefuseLogsOverDataFiles(input, output, direction, code, log);
+  PlaceLogs(input, output, config_path, direction, code, log);
   dv_stdbfg(static_cast<int>(*direction.DebugLevel));
   if (!direction.gav_to_step && *direction.DebugLevel > 0 && direction.show_settings)
     direction.show_settings(input, output);

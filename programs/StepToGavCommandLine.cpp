@@ -137,7 +137,15 @@ namespace {
 // from any source (named by `source`); a text that is none selects nothing,
 // and converting the whole file instead would be a success the user did not
 // ask for.
-void SelectInstance(const std::string& source, const std::string& value, ko_QnStepToGavOpt& options) {
+// An empty value (or one of blanks) selects nothing and changes nothing, as
+// for every other setting; `name` names the switch, key or variable.
+void SelectInstance(const std::string& name, const std::string& source, const std::string& value,
+                    ko_QnStepToGavOpt& options) {
+  if (value.find_first_not_of(" \t\r\n\v\f") == std::string::npos) {
+    option_sources::Note(name + (value.empty() ? " has no value" : " has only blanks, which count as no value") +
+                         "; it selects no instance and changes nothing");
+    return;
+  }
   const char* digits = value.c_str() + (value[0] == '#' ? 1 : 0);
   char* end = nullptr;
   const long long id = std::strtoll(digits, &end, 10);
@@ -150,6 +158,15 @@ void SelectInstance(const std::string& source, const std::string& value, ko_QnSt
     return;
   }
   options.EntityID.insert(static_cast<long>(id));
+}
+
+// -R and -h take nothing after their letter; what follows is not read, and said so
+// ("-help" is no request for the usage: it switches full healing on).
+void NoteTextAfterBareSwitch(char letter, const char* value, const char* effect) {
+  if (value[0] == '\0') return;
+  option_sources::Note(std::string("-") + letter + value + ": -" + letter + " takes no value; " + value +
+                       " is not read, and -" + letter + " " + effect + " all the same" +
+                       (letter == 'h' ? " (--help prints the usage)" : ""));
 }
 
 // A number other than 0 and 1 of a flag switch whose field is a number: 1.
@@ -184,12 +201,18 @@ bool ScanOwnSwitch(char letter, const char* value, ko_QnStepToGavOpt& options) {
     case 'J': SwitchOneIfSet(letter, value, options.DirectConvert2ByteCharacter); return true;
     case 'L': SwitchLong(letter, value, options.DefaultLayerNumber); return true;
     case 'N': SwitchMode(letter, value, options.NurbsPromotionSurfaceType, PromotionBits); return true;
-    case 'R': options.SkipHealing = true; return true;
+    case 'R':
+      NoteTextAfterBareSwitch(letter, value, "skips healing");
+      options.SkipHealing = true;
+      return true;
     case 'S': SwitchMode(letter, value, options.CreateSeam, SeamMode); return true;
     case 'T': SwitchDouble(letter, value, options.MaxAllowableFileTol); return true;
     case 'Y': SwitchMode(letter, value, options.ConvertPolyLoop, PolyLoopMode); return true;
-    case 'e': SelectInstance(std::string("-e") + value, value, options); return true;
-    case 'h': options.FullHealing = true; return true;
+    case 'e': SelectInstance("-e", std::string("-e") + value, value, options); return true;
+    case 'h':
+      NoteTextAfterBareSwitch(letter, value, "switches full healing on");
+      options.FullHealing = true;
+      return true;
     case 'k': SwitchFlag(letter, value, options.AttachKey); return true;
     case 't': SwitchFlag(letter, value, options.ConvertLineType); return true;
     case 'w': SwitchFlag(letter, value, options.ConvertLineWidth); return true;
@@ -219,13 +242,16 @@ void ReadConfigFile(const std::string& config_path, ko_QnStepToGavOpt& options) 
     SetText(options.ConvertStepProductName, text);
   // "EntityID=#59" reaches us empty (the '#' starts a comment): that selects nothing either.
   if (file.Text("EntityID", text)) {
-    if (text.empty())
+    const std::string in_file = " in the configuration file " + config_path;
+    if (text.empty() && !ConfigSection::CutAtComment(file.Written("EntityID")))
+      SelectInstance("EntityID" + in_file, "", file.Written("EntityID"), options);
+    else if (text.empty())
       option_sources::Note("EntityID in the configuration file " + config_path +
                                " has no value (a '#' or ';' there starts a comment: write EntityID=59); nothing is "
                                "converted",
                            true);
     else
-      SelectInstance("EntityID=" + text + " in the configuration file " + config_path, text, options);
+      SelectInstance("EntityID" + in_file, "EntityID=" + text + in_file, text, options);
   }
   file.Long("DebugLevel", options.DebugLevel);
   number = HealLevel(options);
@@ -258,7 +284,7 @@ void ReadEnvironment(ko_QnStepToGavOpt& options) {
   if (environment::FreeText("KOR_STEP2_CONVERT_STEP_PRODUCT_NAME", text, options.ConvertStepProductName))
     SetText(options.ConvertStepProductName, text);
   if (environment::Text("KOR_STEP2_ENTITY_ID", text))
-    SelectInstance(environment::Source("KOR_STEP2_ENTITY_ID"), text, options);
+    SelectInstance("KOR_STEP2_ENTITY_ID", environment::Source("KOR_STEP2_ENTITY_ID"), text, options);
   number = HealLevel(options);
   if (environment::Long("KOR_STEP2_HEAL_LEVEL", number, HealLevelMode)) SetHealLevel(number, options);
   environment::Long("KOR_STEP2_ANALYTIC_CURVE", options.AnalyticCurveMask, NotNegative);

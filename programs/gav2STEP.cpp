@@ -22,7 +22,9 @@ int Run(int argc, char** argv) {
 
   Pellam pellam(options.TextLogFileName, dv_GavToStep, options.ExportP28Xml, 0, false, false, false, false, false,
                 nullptr);
-  pellam.InitializeLog(options.XmlLogFileName, options.TextLogFileName, output, dv_GavToStep);
+  // The XML log names the file written.
+  pellam.InitializeLog(options.XmlLogFileName, options.TextLogFileName,
+                       Pellam::OutputFileName(output, dv_GavToStep, options.ExportP28Xml), dv_GavToStep);
   const bool scan_ends = frame::LogScanCode(scan_code, scan_log, options.XmlLogFileName);
   // Opened once the XML log is: a status log that cannot be written is a warning there too.
   frame::StatusLog status_log("GAV2STEP");

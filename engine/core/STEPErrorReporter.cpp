@@ -21,11 +21,46 @@ void ToolkitMessageReporter::report(int severity, const char* text) {
   std::string line;
   for (const RoseErrorTrace* trace : rose_context().traces()) line.append(trace->context()).append(": ");
   line += shown;
+  if (held_ != nullptr) {
+    held_->emplace_back(severity, std::move(line));
+    return;
+  }
+  Show(severity, line);
+}
+
+void ToolkitMessageReporter::Show(int severity, const std::string& line) {
   const int type = severity >= ROSE_ERROR     ? kErrorMessage
                    : severity == ROSE_WARNING ? kWarningMessage
                    : severity == ROSE_MINOR   ? kInfoMessage
                                               : kStatusMessage;
   ShowMessage(type, 0, line.c_str());
+}
+
+ToolkitMessageHold::ToolkitMessageHold()
+    : reporter_(dynamic_cast<ToolkitMessageReporter*>(rose_context().errorReporter())) {
+  if (reporter_ != nullptr) outer_ = reporter_->hold(&held_);
+}
+
+void ToolkitMessageHold::Stop() {
+  if (reporter_ != nullptr) reporter_->hold(outer_);
+  reporter_ = nullptr;
+}
+
+void ToolkitMessageHold::Release() {
+  Stop();
+  // An outer hold takes them in turn.
+  for (const auto& [severity, line] : held_) {
+    if (outer_ != nullptr)
+      outer_->emplace_back(severity, line);
+    else
+      ToolkitMessageReporter::Show(severity, line);
+  }
+  held_.clear();
+}
+
+ToolkitMessageReporter::Held ToolkitMessageHold::Take() {
+  Stop();
+  return std::exchange(held_, {});
 }
 
 ToolkitMessageFilter::ToolkitMessageFilter(ToolkitMessageReporter::Filter filter)

@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "step_toolkit/RoseErrorReporter.h"
 
@@ -26,9 +28,36 @@ class ToolkitMessageReporter : public RoseErrorReporter {
   // shown as it is.
   using Filter = std::function<bool(std::string& text)>;
   void filter(Filter f) { filter_ = std::move(f); }
+  // Messages held instead of shown (severity, line as it would be shown);
+  // null shows them. Returns the earlier holder.
+  using Held = std::vector<std::pair<int, std::string>>;
+  Held* hold(Held* held) { return std::exchange(held_, held); }
+  // A line as report shows it, with the toolkit's severity.
+  static void Show(int severity, const std::string& line);
 
  private:
   Filter filter_;
+  Held* held_ = nullptr;
+};
+
+// While it lives, the toolkit's messages are held, to be shown (Release) or
+// told otherwise by the caller (Take).
+class ToolkitMessageHold {
+ public:
+  ToolkitMessageHold();
+  ~ToolkitMessageHold() { Release(); }
+  ToolkitMessageHold(const ToolkitMessageHold&) = delete;
+  ToolkitMessageHold& operator=(const ToolkitMessageHold&) = delete;
+  // Stops holding; what was held is shown.
+  void Release();
+  // Stops holding; what was held is handed over, not shown.
+  ToolkitMessageReporter::Held Take();
+
+ private:
+  void Stop();
+  ToolkitMessageReporter* reporter_;
+  ToolkitMessageReporter::Held held_;
+  ToolkitMessageReporter::Held* outer_ = nullptr;
 };
 
 // While it lives, the toolkit's messages pass through a filter (when the

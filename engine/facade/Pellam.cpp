@@ -24,6 +24,7 @@
 #include "win32/Locale.h"
 #include "win32/Process.h"
 #include "win32/Strings.h"
+#include "writer/WriterPaths.h"
 
 bool Part28Enabled = false;
 std::unique_ptr<STEPErrorReporter> ErrorReporterInstance;
@@ -33,12 +34,6 @@ namespace {
 ConversionFlags& flags = CurrentConversionFlags;
 
 enum FileCheckResult : long { kInputNotReadable = 140, kOutputNotWritable = 240 };
-
-bool IsOneOf(const std::string& extension, std::initializer_list<const char*> accepted) {
-  for (const char* candidate : accepted)
-    if (win32::_stricmp(extension.c_str(), candidate) == 0) return true;
-  return false;
-}
 
 // Whether the folder takes a new file, proved by one of the check's own: the
 // output's name is never created, so a run that finishes meanwhile keeps its
@@ -105,7 +100,106 @@ std::string WhyNotReadable(const std::string& input) {
   return std::string();
 }
 
+// Whether a log may be opened at the name, tried without harm: a file that
+// is there is not emptied, one that is not is not left behind.
+bool LogMayBeOpened(const char* name) {
+  struct stat info {};
+  const bool existed = ::lstat(win32::ToNativePath(name).c_str(), &info) == 0;
+  std::FILE* file = win32::OpenLogFile(name, "a");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  if (!existed) win32::remove(name);
+  return true;
+}
+
+// The held text so far into the log's file; false when it cannot be written.
+bool CopyHeldLog(std::FILE* held, std::FILE* log) {
+  std::rewind(held);
+  char block[65536];
+  for (std::size_t n; (n = std::fread(block, 1, sizeof block, held)) > 0;)
+    if (std::fwrite(block, 1, n, log) != n) return false;
+  return std::fflush(log) == 0;
+}
+
 }  // namespace
+
+void Pellam::KeepLogsOffFilesRead(const std::vector<std::string>& files_read) {
+  auto read = [&](const std::string& name) {
+    for (const std::string& file : files_read)
+      if (win32::IsSameFile(name.c_str(), file.c_str())) return true;
+    return false;
+  };
+  // Beside the part: "_log" after the log's name, unless that is a part too or the other log.
+  auto beside = [&](const std::string& name, const std::string& other_log) {
+    const std::string target = name + "_log";
+    return read(target) || win32::IsSameFile(target.c_str(), other_log.c_str()) ? std::string() : target;
+  };
+  std::string text_log_name = HeldTextLogName;
+  if (LogInitialized && read(XmlLogName)) {
+    const std::string target = beside(XmlLogName, text_log_name);
+    std::string text = "The XML log " + XmlLogName + " is a part file the input refers to, which it would replace";
+    if (!target.empty() && dv_LogMoveTo(target.c_str()) == 0) {
+      text += ": it is written to " + target;
+      XmlLogName = target;
+    } else {
+      text += ": the XML log is not written";
+      dv_LogMoveTo(nullptr);
+      LogInitialized = false;
+      KernelLogEnabled = false;
+    }
+    ShowMessage(kWarningMessage, 0, text.c_str());
+  }
+  if (HeldTextLogName.empty()) return;
+  HeldTextLogName.clear();
+  if (read(text_log_name)) {
+    const std::string target = beside(text_log_name, XmlLogName);
+    std::string text = "The text log " + text_log_name + " is a part file the input refers to, which it would empty";
+    text += target.empty() ? ": its messages follow on the console" : ": it is written to " + target;
+    ShowMessage(kWarningMessage, 0, text.c_str());
+    text_log_name = target;
+  }
+  std::FILE* held = TextLogFile;
+  // A held log that took no more has sent its messages to the console since
+  // (and said so): what it took goes to its file, as far as that takes it.
+  if (TextLogHandle != held) {
+    if (std::FILE* log = text_log_name.empty() ? nullptr : win32::OpenLogFile(text_log_name.c_str(), "w")) {
+      CopyHeldLog(held, log);
+      std::fclose(log);
+    }
+    std::fclose(held);
+    TextLogFile = nullptr;
+    return;
+  }
+  std::FILE* log = text_log_name.empty() ? nullptr : win32::OpenLogFile(text_log_name.c_str(), "w");
+  int reason = errno;
+  errno = 0;
+  const bool copied = log != nullptr && CopyHeldLog(held, log);
+  if (log != nullptr && !copied) reason = errno != 0 ? errno : EIO;
+  TextLogFile = log;
+  TextLogHandle = log;
+  ErrorReporterInstance->stream(log);
+  if (!copied) {
+    // The messages held so far come to the console, as every later one.
+    if (log != nullptr) std::fclose(log);
+    TextLogFile = nullptr;
+    TextLogHandle = nullptr;
+    ErrorReporterInstance->stream(nullptr);
+    std::rewind(held);
+    char block[65536];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, held)) > 0;) std::fwrite(block, 1, n, stdout);
+    std::fflush(stdout);
+    if (log != nullptr) {
+      // Opened, but it takes no more (a full disk): as a log that fills up later.
+      const std::string text =
+          std::string("The log cannot be written (") + std::strerror(reason) + "); its messages follow here.";
+      ShowMessage(kWarningMessage, 0, text.c_str());
+    } else if (!text_log_name.empty()) {
+      const std::string text = "Error opening Log file " + text_log_name + ": " + win32::LogRefusalReason(reason);
+      ShowMessage(kWarningMessage, 0, text.c_str());
+    }
+  }
+  std::fclose(held);
+}
 
 long Pellam::DefaultLayer() { return flags.default_layer; }
 bool Pellam::IsConvertLayer() { return flags.convert_layer; }
@@ -165,6 +259,8 @@ Pellam::Pellam(const char* text_log_name, __tag_dv_process_type__ process_type, 
 }
 
 Pellam::~Pellam() {
+  // A run that ended before its read still puts its text log in place.
+  if (!HeldTextLogName.empty()) KeepLogsOffFilesRead({});
   EndProgressLine();
   ShownCatalogueWarnings.reset();
   if (LogInitialized) {
@@ -201,6 +297,7 @@ void Pellam::InitializeLog(const char* xml_log_name, const char* text_log_name, 
     dv_LogStartTime();
     if (opened == 0) {
       LogInitialized = true;
+      XmlLogName = xml_log_name;
       if (ErrorReporterInstance != nullptr) KernelLogEnabled = true;
     } else {
       const std::string text = std::string("The XML log ") + xml_log_name + " is not written: " +
@@ -218,8 +315,15 @@ void Pellam::InitializeLog(const char* xml_log_name, const char* text_log_name, 
   }
 
   if (text_log_name != nullptr && *text_log_name != '\0' && ErrorReporterInstance != nullptr) {
-    // Never through a link, never another user's file, never a FIFO.
-    TextLogFile = win32::OpenLogFile(text_log_name, "w");
+    // Never through a link, never another user's file, never a FIFO. A STEP
+    // file may refer to a part file of the log's name, which the log must
+    // neither empty before it is read nor replace: STEP2gav's log is held
+    // apart until the read has found its part files.
+    if (process_type == dv_StepToGav && LogMayBeOpened(text_log_name)) TextLogFile = std::tmpfile();
+    if (TextLogFile != nullptr)
+      HeldTextLogName = text_log_name;
+    else
+      TextLogFile = win32::OpenLogFile(text_log_name, "w");
     TextLogHandle = TextLogFile;
     if (TextLogFile != nullptr) {
       ErrorReporterInstance->stream(TextLogFile);
@@ -233,6 +337,12 @@ void Pellam::InitializeLog(const char* xml_log_name, const char* text_log_name, 
   }
 }
 
+std::string Pellam::OutputFileName(const std::string& output, __tag_dv_process_type__ process_type, bool part28) {
+  if (process_type == dv_GavToStep) return NameStepOutput(output, part28).Path();
+  if (process_type == dv_StepToGav) return GavOutputPath(output);
+  return output;
+}
+
 pellam::Status Pellam::CheckFileStatus(const std::string& input, const std::string& output,
                                        __tag_dv_process_type__ process_type) {
   if (!input.empty()) {
@@ -244,31 +354,11 @@ pellam::Status Pellam::CheckFileStatus(const std::string& input, const std::stri
   }
   if (output.empty()) return pellam::Status();
 
-  std::string test_name = output;
-  std::size_t separator = output.rfind('\\');
-  if (separator == std::string::npos) separator = output.rfind('/');
-  if (separator == std::string::npos) separator = output.rfind(':');
-  const std::string name_part = separator == std::string::npos ? output : output.substr(separator + 1);
-  const std::size_t period = name_part.rfind('.');
-  const std::string stem = period == std::string::npos ? name_part : name_part.substr(0, period);
-  const std::string extension = period == std::string::npos ? std::string() : name_part.substr(period + 1);
-
-  const char* added = nullptr;
-  if (process_type == dv_GavToStep && Part28Enabled) {
-    if (!IsOneOf(extension, {"p28", "xml"})) added = ".xml";
-  } else if (process_type == dv_GavToStep) {
-    if (!IsOneOf(extension, {"stp", "step", "ste"})) added = ".stp";
-  } else if (process_type == dv_StepToGav) {
-    // The name the GAV write takes, whatever its extension.
-    test_name = GavOutputPath(output);
-  }
-  if (added != nullptr) {
-    if (output.size() > 256 && stem.size() > 256) test_name.resize(256);
-    test_name += added;
-    if (process_type == dv_GavToStep) {
-      const std::string text = std::string("Output file extension is automatically set as \"") + added + "\"";
-      ReportMessage("CheckFileStatus", 1, text.c_str());
-    }
+  const std::string test_name = OutputFileName(output, process_type, Part28Enabled);
+  if (process_type == dv_GavToStep && test_name != output) {
+    const std::string text =
+        "Output file extension is automatically set as \"." + NameStepOutput(output, Part28Enabled).extension + "\"";
+    ReportMessage("CheckFileStatus", 1, text.c_str());
   }
 
   // A folder's name gets the extension like any other: the output lands beside the folder.

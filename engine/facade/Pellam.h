@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/Error.h"
 #include "core/Export.h"
@@ -39,6 +40,12 @@ class PELLAM_EXPORT Pellam {
                          long* target_system);
   pellam::Status WriteStep(const std::string& step_path, const ko_QnGavToStepOpt& options);
 
+  // The file a run writes for the output name it is given: gav2STEP adds
+  // ".stp" (".xml" for Part 28) to a name whose extension the format does not
+  // take, STEP2gav the GAV extension to a name without one. The file check,
+  // the logs and the programs name this file.
+  static std::string OutputFileName(const std::string& output, __tag_dv_process_type__ process_type, bool part28);
+
   // Process-wide values; the reader, the writer and the text encodings read them.
   static long DefaultLayer();
   static bool IsConvertLayer();
@@ -62,6 +69,9 @@ class PELLAM_EXPORT Pellam {
 
   // Debug level, toolkit reporting and progress sharing of a conversion call.
   void PrepareConversion(long debug_level, const char* progress_channel);
+  // Once the read knows the part files it reached: a log named as one is put
+  // beside it ("_log"), and the text log held so far goes to its file.
+  void KeepLogsOffFilesRead(const std::vector<std::string>& files_read);
 
   bool ProgressShared = false;
   bool LogInitialized = false;
@@ -69,4 +79,8 @@ class PELLAM_EXPORT Pellam {
   std::FILE* TextLogFile = nullptr;
   std::string GavInputPath;   // what ReadGav read: no file the writer makes takes its place
   std::string CheckedOutput;  // the output the file check tested: the reader's copies go beside it
+  std::string XmlLogName;     // where the XML log is written
+  // STEP2gav's text log, held in TextLogFile (an unnamed file) until the read
+  // has found its referenced part files: empty once it is in its file.
+  std::string HeldTextLogName;
 };

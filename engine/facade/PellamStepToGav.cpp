@@ -51,6 +51,9 @@ pellam::Status Pellam::ReadStep(const std::string& step_path, const ko_QnStepToG
   if (separator != std::string::npos) reader.Files.TemporaryFolder = CheckedOutput.substr(0, separator + 1);
   reader.Converters = {ReaderPmiConverters(), ReaderPropertyConverters(), ReaderViewConverters()};
   const pellam::Status read = reader.Read(step_path);
+  std::vector<std::string> part_files;
+  for (const auto& [path, body] : reader.Files.LoadedDocuments) part_files.push_back(path);
+  KeepLogsOffFilesRead(part_files);
   if (read) return read;
   pellam::Error failure = read.error();
   failure.code += kReaderCodeOffset;

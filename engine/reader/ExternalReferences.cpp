@@ -9,6 +9,7 @@
 
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
+#include "core/STEPErrorReporter.h"
 #include "core/STEPUtilQueries.h"
 #include "core/StepFilePasses.h"
 #include "core/TextEncoding.h"
@@ -303,6 +304,9 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
   role.keep_copies = options.DebugLevel >= kKeepTemporaryFilesLevel;
   RoseContext& toolkit = rose_context();
   RoseDesign* outer_design = toolkit.currentDesign();
+  // What the toolkit says of a part it reads is shown as it comes; of one it
+  // cannot read, it is the reason of the one warning that names the part.
+  ToolkitMessageHold toolkit_messages;
   // The toolkit's messages name the referenced file by its path, not its copy.
   const OpenedStepFile opened = OpenForLoading(key, key, role);
   if (opened.failure == OpenFailure::kNotFound) {
@@ -313,6 +317,17 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
     return false;
   }
   RoseDesign* design = opened.design;
+  std::string unread_reason;
+  if (opened.failure == OpenFailure::kNotRead)
+    for (const auto& [severity, line] : toolkit_messages.Take())
+      if (severity >= ROSE_ERROR) {
+        // Named as the reference names it, as the warning does.
+        std::string reason = line;
+        if (reason.rfind(key + ":", 0) == 0) reason.replace(0, key.size(), file_name);
+        unread_reason += (unread_reason.empty() ? " (" : "; ") + reason;
+      }
+  toolkit_messages.Release();
+  if (!unread_reason.empty()) unread_reason += ")";
   struct ReleaseDesign {
     RoseContext& toolkit;
     RoseDesign* design;
@@ -330,9 +345,10 @@ bool STEP2VOD::LoadExternalStepFile(const std::string& file_name, RoseObject* en
     *body = nullptr;
     dv_addbdy(Walk.NextBodyNumber++, -1, -1, body);
     if (*body != nullptr) dv_SetBodyName(*body, STEPUtil::StepTextToUtf8(file_name.c_str()).c_str());
-    const std::string text =
-        "Externally referenced STEP file \"" + file_name + "\" " + Reason(opened) + "; its part is left empty";
-    ReportError(dv_GetModel(), kReadingCategory, 0, nullptr, text.c_str());
+    // The run goes on without the part, as without a part file that is missing: a warning.
+    const std::string text = "Externally referenced STEP file \"" + file_name + "\" " + Reason(opened) + unread_reason +
+                             "; its part is left empty";
+    ShowMessage(kWarningMessage, 0, text.c_str());
     if (entity != nullptr)
       ReportEntityFailure(nullptr, kExternalCategory, entity, "Externally referenced STEP file corrupt");
   } else {

@@ -78,21 +78,15 @@ pellam::Status VOD2STEP::Write(const std::string& output_path) {
   const ko_QnGavToStepOpt& options = *Options;
 
   // 1-4: name, extension and folder of the output.
-  const OutputPathParts parts = SplitOutputPath(output_path);
-  std::string stem = parts.stem.substr(0, 260);
   const bool part28 = options.ExportP28Xml;
-  if (IsAcceptedExtension(parts.extension, part28)) {
-    Output.Extension = parts.extension;
-  } else {
-    if (parts.has_extension) stem += "." + parts.extension.substr(0, 260);
-    Output.Extension = part28 ? "xml" : "stp";
-    if (output_path.size() > 256 && stem.size() > 256) stem.resize(256);
-  }
+  const StepOutputName name = NameStepOutput(output_path, part28);
+  const std::string& stem = name.stem;
+  Output.Extension = name.extension;
   state.Files.FileStems.clear();
   state.Files.FileStems.emplace("", 1);
   state.Files.FileStems.emplace(Lower(stem), 1);
   // An output without a folder is in the current one; messages name it as the user did.
-  Output.Directory = parts.directory;
+  Output.Directory = name.directory;
   // Save files and copies left in the output's folder by runs killed outright.
   STEPUtil::RemoveStaleTemporaryFiles(Output.Directory);
 

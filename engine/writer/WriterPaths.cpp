@@ -28,3 +28,20 @@ bool IsAcceptedExtension(const std::string& extension, bool part28) {
     if (strcasecmp(extension.c_str(), *candidate) == 0) return true;
   return false;
 }
+
+StepOutputName NameStepOutput(const std::string& path, bool part28) {
+  const OutputPathParts parts = SplitOutputPath(path);
+  StepOutputName name;
+  name.directory = parts.directory;
+  name.stem = parts.stem.substr(0, 260);
+  if (IsAcceptedExtension(parts.extension, part28)) {
+    name.extension = parts.extension;
+    return name;
+  }
+  if (parts.has_extension) name.stem += "." + parts.extension.substr(0, 260);
+  name.extension = part28 ? "xml" : "stp";
+  name.extension_added = true;
+  // The toolkit's names hold 256 bytes before their extension.
+  if (path.size() > 256 && name.stem.size() > 256) name.stem.resize(256);
+  return name;
+}

@@ -794,14 +794,17 @@ TEST(ProgramHazards, LogsAreNotWrittenThroughALink) {
   ScratchFolder hard;
   fs::copy_file(kBlock, hard / "in.stp");
   hard.Write("victim.txt", "kept");
+  hard.Write("other-victim.txt", "kept");
+  // Two victims: logs of one file would be told apart before any link is looked at.
   fs::create_hard_link(hard / "victim.txt", hard / "STEP2GAV.log");
-  fs::create_hard_link(hard / "victim.txt", hard / "run.log");
+  fs::create_hard_link(hard / "other-victim.txt", hard / "run.log");
   run = RunProgram(STEP2GAV_PATH, {"-iin.stp", "-oout.gav", "-lrun.log"}, hard.path());
   EXPECT_EQ(run.exit_status, 0) << run.console;
   EXPECT_TRUE(run.HasLine("WARNING: The status log STEP2GAV.log is not written: it has another name (a hard link)"))
       << run.console;
   EXPECT_TRUE(run.HasLine("WARNING: Error opening Log file run.log: it has another name (a hard link)")) << run.console;
   EXPECT_EQ(hard.Read("victim.txt"), "kept");
+  EXPECT_EQ(hard.Read("other-victim.txt"), "kept");
 }
 
 // A working folder deeper than the system can name (past 4,096 bytes) still

@@ -81,7 +81,24 @@ void WriteInputs(const ScratchFolder& folder) {
   // A name that holds a backslash, which is no folder separator here.
   folder.Write("back\\slash.stp", block);
   fs::create_directory(folder / "fold");
+  // Configuration files as users write them.
+  folder.Write("above.ini", "Protocol=242\n[GAV2STEP]\nUser=Ann\n");
+  folder.Write("verylong.ini", "[STEP2GAV]\nConvertStepProductName=" + std::string(70000, 'x') + "\nHealLevel=7\n");
+  std::string utf16_without_mark;
+  for (const char c : std::string("[GAV2STEP]\r\nProtocol=203\r\n")) utf16_without_mark += std::string{c, '\0'};
+  folder.Write("utf16nomark.ini", utf16_without_mark);
+  folder.Write("blankvalue.ini", "[GAV2STEP]\nProtocol=   \n");
+  folder.Write("noentity.ini", "[STEP2GAV]\nEntityID=\n");
   ASSERT_EQ(RunProgram(STEP2GAV_PATH, {"-iblock.stp", "-oblock.gav"}, folder.path()).exit_status, 0);
+  // An assembly whose part lies in a file of its own, ref/block.stp, as gav2STEP -E1 writes it.
+  fs::create_directory(folder / "ref");
+  ASSERT_EQ(RunProgram(GAV2STEP_PATH, {"-i../block.gav", "-oasm.stp", "-E1"}, folder / "ref").exit_status, 0);
+  ASSERT_TRUE(fs::is_regular_file(folder / "ref" / "block.stp"));
+  fs::remove(folder / "ref" / "GAV2STEP.log");
+  // The same assembly beside a part file that holds no STEP text.
+  fs::create_directory(folder / "bad");
+  fs::copy_file(folder / "ref" / "asm.stp", folder / "bad" / "asm.stp");
+  folder.Write("bad/block.stp", "This is a drawing, not a model.\n");
   fs::remove(folder / "STEP2GAV.log");
 }
 
@@ -91,12 +108,15 @@ struct MessageCase {
   std::vector<std::string> arguments;  // the run also keeps an XML log, run.xml
   std::map<std::string, std::string> environment;
   int exit_code;
-  std::vector<std::string> lines;  // console lines the run must print
-  std::string absent;              // text neither the console nor the XML log may hold
-  std::string written;             // a file the run writes ("": none)
-  std::string written_holds;       // text that file holds
-  std::string status_log_end;      // the last line of the status log, after its time stamp ("": no failure line)
-  std::string shell = "";          // commands of the shell that runs the program (a file-size limit, say)
+  std::vector<std::string> lines;      // console lines the run must print
+  std::string absent;                  // text neither the console nor the XML log may hold
+  std::string written;                 // a file the run writes ("": none)
+  std::string written_holds;           // text that file holds
+  std::string status_log_end;          // the last line of the status log, after its time stamp ("": no failure line)
+  std::string shell = "";              // commands of the shell that runs the program (a file-size limit, say)
+  std::vector<std::string> kept = {};  // user files byte-equal after the run
+  std::string xml_log = "run.xml";     // where the XML log lands ("": none); "run.xml" is asked for unless -x is given
+  std::string text_log = "";           // where the text log lands: its messages count as shown
 };
 
 void PrintTo(const MessageCase& c, std::ostream* out) { *out << c.name; }
@@ -108,7 +128,11 @@ TEST_P(ProgramMessages, NameTheUsersFilesAndValues) {
   ScratchFolder folder;
   WriteInputs(folder);
   std::vector<std::string> arguments = c.arguments;
-  arguments.push_back("-xrun.xml");
+  bool xml_log_named = false;
+  for (const std::string& argument : arguments) xml_log_named = xml_log_named || argument.rfind("-x", 0) == 0;
+  if (!xml_log_named) arguments.push_back("-xrun.xml");
+  std::map<std::string, std::string> before;
+  for (const std::string& file : c.kept) before[file] = folder.Read(file);
   if (!c.shell.empty()) {
     // The shell lets a write past a file-size limit fail instead of the signal.
     arguments.insert(arguments.begin(), {"-c", "trap '' XFSZ; " + c.shell + "; exec \"$0\" \"$@\"", c.program});
@@ -127,8 +151,18 @@ TEST_P(ProgramMessages, NameTheUsersFilesAndValues) {
     EXPECT_FALSE(fs::exists(folder / "out.stp"));
     return;
   }
-  const std::string xml = folder.Read("run.xml");
-  testing_support::ExpectXmlLogHoldsShownMessages(run, xml);
+  for (const auto& [file, contents] : before) EXPECT_EQ(folder.Read(file), contents) << file << " changed";
+  // No file is named by blanks.
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder.path()))
+    EXPECT_NE(entry.path().filename().string().find_first_not_of(' '), std::string::npos) << "a file named by blanks";
+  std::string xml;
+  if (!c.xml_log.empty()) {
+    xml = folder.Read(c.xml_log);
+    ProgramRun shown = run;
+    // What the text log took is shown there: the console's lines first (those of the command line), then its own.
+    if (!c.text_log.empty()) shown.console += folder.Read(c.text_log);
+    testing_support::ExpectXmlLogHoldsShownMessages(shown, xml);
+  }
   if (!c.absent.empty()) {
     EXPECT_EQ(run.console.find(c.absent), std::string::npos) << run.console;
     EXPECT_EQ(xml.find(c.absent), std::string::npos) << xml;
@@ -844,7 +878,247 @@ INSTANTIATE_TEST_SUITE_P(
                     "ISO-10303-21;",
                     "",
                     "",
-                    "Run failed with exit code 30: reading the input failed."}),
+                    "Run failed with exit code 30: reading the input failed."},
+        // A log never takes the place of a file the run reads: the configuration file,
+        MessageCase{"S_LogsNamedAsTheConfigurationFile",
+                    STEP2GAV_PATH,
+                    {"-iblock.stp", "-oout.gav", "-cheal.ini", "-lheal.ini", "-xheal.ini"},
+                    {},
+                    0,
+                    {"WARNING: The text log heal.ini would take the place of the configuration file heal.ini: the "
+                     "text log is not written",
+                     "WARNING: The XML log heal.ini would take the place of the configuration file heal.ini: the XML "
+                     "log is not written"},
+                    "",
+                    "out.gav",
+                    "",
+                    "",
+                    "",
+                    {"heal.ini"},
+                    ""},
+        // a part file the input refers to (it is neither emptied before it is read nor replaced),
+        MessageCase{"S_TextLogNamedAsAReferencedPart",
+                    STEP2GAV_PATH,
+                    {"-iref/asm.stp", "-oout.gav", "-lref/block.stp"},
+                    {},
+                    0,
+                    {},
+                    "",
+                    "ref/block.stp_log",
+                    "WARNING: The text log ref/block.stp is a part file the input refers to, which it would empty: "
+                    "it is written to ref/block.stp_log",
+                    "",
+                    "",
+                    {"ref/block.stp"},
+                    "run.xml",
+                    "ref/block.stp_log"},
+        MessageCase{
+            "S_XmlLogNamedAsAReferencedPart",
+            STEP2GAV_PATH,
+            {"-iref/asm.stp", "-oout.gav", "-xref/block.stp"},
+            {},
+            0,
+            {"WARNING: The XML log ref/block.stp is a part file the input refers to, which it would replace: it "
+             "is written to ref/block.stp_log"},
+            "",
+            "out.gav",
+            "",
+            "",
+            "",
+            {"ref/block.stp"},
+            "ref/block.stp_log"},
+        // the GAV input; nor the status log, nor another log.
+        MessageCase{"G_LogsNamedAsTheInputAndTheStatusLog",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-oout.stp", "-lblock.gav", "-xGAV2STEP.log"},
+                    {},
+                    0,
+                    {"WARNING: Log file name is the name of the input or output file: block.gav. The log is not "
+                     "written.",
+                     "WARNING: The XML log GAV2STEP.log would take the place of the status log GAV2STEP.log: it is "
+                     "written to GAV2STEP.log_log"},
+                    "",
+                    "out.stp",
+                    "",
+                    "",
+                    "",
+                    {"block.gav"},
+                    "GAV2STEP.log_log"},
+        MessageCase{"S_TwoLogsOfOneName",
+                    STEP2GAV_PATH,
+                    {"-iblock.stp", "-oout.gav", "-lsame.txt", "-xsame.txt"},
+                    {},
+                    0,
+                    {"WARNING: The XML log same.txt would take the place of the text log same.txt: it is written to "
+                     "same.txt_log"},
+                    "",
+                    "same.txt",
+                    "STATUS : Writing out.gav",
+                    "",
+                    "",
+                    {},
+                    "same.txt_log",
+                    "same.txt"},
+        // A status log that takes no more lines is a warning.
+        MessageCase{"S_StatusLogPastTheFileSizeLimit",
+                    STEP2GAV_PATH,
+                    {"-iblock.stp", "-oout.gav"},
+                    {},
+                    0,
+                    {"WARNING: The status log STEP2GAV.log cannot be written: File too large"},
+                    "",
+                    "out.gav",
+                    "",
+                    "",
+                    "head -c 20000 /dev/zero > STEP2GAV.log; ulimit -f 16"},
+        // Configuration files as users write them: each line not read is named, the others are read.
+        MessageCase{"G_ConfigKeyAboveTheFirstSection",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-oout.stp", "-cabove.ini"},
+                    {},
+                    0,
+                    {"WARNING: configuration file above.ini, line 1 (Protocol=242) lies above the first [section] and "
+                     "so belongs to none; it is ignored, the other lines are read"},
+                    "",
+                    "out.stp",
+                    "('Ann')",
+                    "",
+                    "",
+                    {"above.ini"}},
+        MessageCase{
+            "S_ConfigLineOver64KiB",
+            STEP2GAV_PATH,
+            {"-iblock.stp", "-oout.gav", "-cverylong.ini"},
+            {},
+            0,
+            {"WARNING: configuration file verylong.ini, line 2 is longer than 1022 bytes; the line is ignored, "
+             "the other lines are read",
+             "WARNING: HealLevel=7 in the configuration file verylong.ini: 7 is not a value it takes; 1 is used"},
+            "65536",
+            "out.gav",
+            "",
+            ""},
+        MessageCase{"G_ConfigFileInUtf16WithoutAMark",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-oout.stp", "-cutf16nomark.ini"},
+                    {},
+                    0,
+                    {"WARNING: configuration file utf16nomark.ini is UTF-16 text, which is not read (save it as UTF-8 "
+                     "or ASCII)"},
+                    "NUL",
+                    "out.stp",
+                    "AUTOMOTIVE_DESIGN",
+                    ""},
+        MessageCase{"G_ValueOfBlanksHoldsNoComment",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-oout.stp", "-cblankvalue.ini"},
+                    {},
+                    0,
+                    {"WARNING: Protocol in the configuration file blankvalue.ini has no value; AP214 is used"},
+                    "comment",
+                    "out.stp",
+                    "AUTOMOTIVE_DESIGN",
+                    ""},
+        // Values as the README states them: an empty one changes nothing, from any source,
+        MessageCase{"S_EmptyEntityIdFromEverySource",
+                    STEP2GAV_PATH,
+                    {"-iblock.stp", "-oout.gav", "-e", "-cnoentity.ini"},
+                    {},
+                    0,
+                    {"WARNING: -e has no value; it selects no instance and changes nothing",
+                     "WARNING: EntityID in the configuration file noentity.ini has no value; it selects no instance "
+                     "and changes nothing",
+                     "WARNING: KOR_STEP2_ENTITY_ID has no value; it selects no instance and changes nothing"},
+                    "",
+                    "out.gav",
+                    "",
+                    "",
+                    "export KOR_STEP2_ENTITY_ID="},
+        // a name of blanks is none,
+        MessageCase{"S_OutputNameOfBlanks",
+                    STEP2GAV_PATH,
+                    {"-iblock.stp", "-o "},
+                    {},
+                    210,
+                    {"ERROR  : Output file name is not specified: -o has only blanks, which count as no value"},
+                    "",
+                    "",
+                    "",
+                    ""},
+        MessageCase{"G_LogNamesOfBlanks",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-oout.stp", "-l  ", "-x ", "-xrun.xml"},
+                    {},
+                    0,
+                    {"WARNING: -l has only blanks, which count as no value. The argument is ignored.",
+                     "WARNING: -x has only blanks, which count as no value. The argument is ignored."},
+                    "",
+                    "out.stp",
+                    "",
+                    ""},
+        // the XML log clashes only with the file the run writes, which it names,
+        MessageCase{"G_XmlLogOfTheNameGivenForAPart28Output",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-oout.stp", "-X1", "-xout.stp"},
+                    {},
+                    0,
+                    {},
+                    "_log",
+                    "out.stp",
+                    "<NativeFile>out.stp.xml</NativeFile>",
+                    "",
+                    "",
+                    {},
+                    "out.stp"},
+        MessageCase{"G_NativeFileIsTheFileWritten",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-oout"},
+                    {},
+                    0,
+                    {},
+                    "",
+                    "run.xml",
+                    "<NativeFile>out.stp</NativeFile>",
+                    ""},
+        // and text after a switch that takes none is named.
+        MessageCase{"S_TextAfterASwitchThatTakesNone",
+                    STEP2GAV_PATH,
+                    {"-iblock.stp", "-oout.gav", "-help"},
+                    {},
+                    0,
+                    {"WARNING: -help: -h takes no value; elp is not read, and -h switches full healing on all the "
+                     "same (--help prints the usage)"},
+                    "",
+                    "out.gav",
+                    "",
+                    ""},
+        // A referenced part that cannot be read is one warning, as a missing one is; the run succeeds.
+        MessageCase{"S_ReferencedPartThatIsNoStepFile",
+                    STEP2GAV_PATH,
+                    {"-ibad/asm.stp", "-oout.gav"},
+                    {},
+                    0,
+                    {"WARNING: Externally referenced STEP file \"block.stp\" cannot be read as STEP (block.stp:1: not "
+                     "an ISO 10303-21 file (no ISO-10303-21; at the start)); its part is left empty"},
+                    "ERROR",
+                    "out.gav",
+                    "",
+                    "",
+                    "",
+                    {"bad/block.stp"}},
+        // The XML library's own words never reach the console: a Part 28 save past
+        // a file-size limit is told once, in the program's form and in the XML log.
+        MessageCase{"G_Part28SavePastTheFileSizeLimit",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-oout.stp", "-X1"},
+                    {},
+                    40,
+                    {"ERROR  : Cannot write STEP file out.stp.xml: File too large"},
+                    "I/O error",
+                    "",
+                    "",
+                    "Run failed with exit code 40: writing the output failed.",
+                    "ulimit -f 8"}),
     [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
 
 // Root may enter every folder: the runs then drop to an unprivileged user. A
@@ -955,6 +1229,31 @@ TEST(ProgramMessages, AStatusLogThatCannotBeWrittenIsInTheXmlLog) {
     EXPECT_NE(run.console.find("WARNING: The status log " + status_log + " is not written: "), std::string::npos)
         << run.console;
     testing_support::ExpectXmlLogHoldsShownMessages(run, folder.Read("run.xml"));
+  }
+}
+
+// The status log's history is never replaced: a log named as it is written
+// beside it, and the second log of that name finds "_log" taken too.
+TEST(ProgramMessages, TheStatusLogKeepsItsHistory) {
+  ScratchFolder folder;
+  WriteInputs(folder);
+  for (const char* program : {STEP2GAV_PATH, GAV2STEP_PATH}) {
+    const bool gav_to_step = std::string(program) == GAV2STEP_PATH;
+    const std::string status_log = gav_to_step ? "GAV2STEP.log" : "STEP2GAV.log";
+    SCOPED_TRACE(status_log);
+    folder.Write(status_log, "earlier runs\n");
+    const ProgramRun run = RunProgram(
+        program, {gav_to_step ? "-iblock.gav" : "-iblock.stp", "-oout.x", "-l" + status_log, "-x" + status_log},
+        folder.path());
+    EXPECT_EQ(run.exit_status, 0) << run.console;
+    EXPECT_TRUE(run.HasLine("WARNING: The text log " + status_log + " would take the place of the status log " +
+                            status_log + ": it is written to " + status_log + "_log"))
+        << run.console;
+    EXPECT_TRUE(run.HasLine("WARNING: The XML log " + status_log + " would take the place of the status log " +
+                            status_log + ": the XML log is not written (" + status_log + "_log is taken too)"))
+        << run.console;
+    EXPECT_EQ(folder.Read(status_log).rfind("earlier runs\n", 0), 0u);
+    EXPECT_NE(folder.Read(status_log + "_log").find("STATUS : "), std::string::npos);
   }
 }
 

@@ -2,6 +2,7 @@
 // shapes, and on inputs it cannot use: what is read, what is said about what
 // is not, and the parts carried on through gav2STEP, counted by Open CASCADE.
 #include "SharedDir.h"
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <STEPCAFControl_Reader.hxx>
@@ -173,7 +174,8 @@ TEST(ReferencedFiles, NativeCadFileIsNamedAndLeftOut) {
 }
 
 // A referenced file that is followed but cannot be read as STEP is named in
-// the reader's messages and in the XML log, a gzip file as one.
+// one warning, with the toolkit's reason, and in the XML log, a gzip file as
+// one: the run goes on without the part, as without a missing one.
 TEST(ReferencedFiles, UnreadableReferencedFileIsNamedInMessagesAndXmlLog) {
   const fs::path source = Fixture("ap214/extref");
   if (!fs::exists(source)) SHARED_DATA_ABSENT() << source;
@@ -181,7 +183,9 @@ TEST(ReferencedFiles, UnreadableReferencedFileIsNamedInMessagesAndXmlLog) {
     std::string text;
     std::string said;
   } cases[] = {
-      {"This is a drawing, not a model.\n", "cannot be read as STEP; its part is left empty"},
+      {"This is a drawing, not a model.\n",
+       "cannot be read as STEP (PLATE.stp:1: not an ISO 10303-21 file (no ISO-10303-21; at the start)); its part is "
+       "left empty"},
       {std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03\xf3\xf4\x77\xd5\x35\x34", 16),
        "is gzip-compressed and is not read (of compressed files only ZIP archives are read); its part is left empty"},
   };
@@ -192,7 +196,8 @@ TEST(ReferencedFiles, UnreadableReferencedFileIsNamedInMessagesAndXmlLog) {
     folder.Write("PLATE.stp", c.text);
     const ProgramRun run = RunProgram(STEP2GAV_PATH, {"-iextref.stp", "-oout.gav", "-xrun.xml"}, folder.path());
     ASSERT_EQ(run.exit_status, 0) << run.console;
-    EXPECT_TRUE(run.HasLine("ERROR  : Externally referenced STEP file \"PLATE.stp\" " + c.said)) << run.console;
+    EXPECT_TRUE(run.HasLine("WARNING: Externally referenced STEP file \"PLATE.stp\" " + c.said)) << run.console;
+    EXPECT_EQ(run.console.find("ERROR"), std::string::npos) << run.console;
     EXPECT_NE(folder.Read("run.xml").find("file &quot;PLATE.stp&quot; " + c.said), std::string::npos)
         << folder.Read("run.xml");
     EXPECT_EQ(PlacedSolidBodies(folder / "out.gav"), 6);
@@ -253,7 +258,7 @@ TEST(ReferencedFiles, AReferencedFileIsOpenedAsTheInputIs) {
       "WARNING: Strings of 1 instance hold bytes outside the 7-bit alphabet of STEP files (the first: #7): read as "
       "text of the local code page, or each byte as its ISO 8859-1 character where they are no such text";
   const std::string input = "ERROR  : The input STEP file ";
-  const std::string reference = "ERROR  : Externally referenced STEP file \"PLATE.stp\" ";
+  const std::string reference = "WARNING: Externally referenced STEP file \"PLATE.stp\" ";
   const std::string left_empty = "; its part is left empty";
   const std::string empty_archive = "is a ZIP archive that holds no file";
   const std::string not_step =
@@ -337,8 +342,10 @@ TEST(ReferencedFiles, AReferencedFileIsOpenedAsTheInputIs) {
       for (std::string& line : expected)
         if (const std::size_t at = line.find("{folder}"); at != std::string::npos)
           line.replace(at, 8, folder.path().string());
-      const bool refused = !expected.empty() && expected.front().rfind("ERROR", 0) == 0;
-      const bool fails = refused && !referenced;
+      const bool fails = !referenced && !expected.empty() && expected.front().rfind("ERROR", 0) == 0;
+      const bool part_left_empty =
+          referenced && std::any_of(expected.begin(), expected.end(),
+                                    [&](const std::string& line) { return line.ends_with(left_empty); });
       EXPECT_EQ(run.exit_status, fails ? 30 : 0) << run.console;
       std::vector<std::string> shown;
       for (const std::string& line : run.Lines())
@@ -346,7 +353,7 @@ TEST(ReferencedFiles, AReferencedFileIsOpenedAsTheInputIs) {
       EXPECT_EQ(shown, expected) << run.console;
       testing_support::ExpectXmlLogHoldsShownMessages(run, folder.Read("run.xml"));
       if (referenced)
-        EXPECT_EQ(PlacedSolidBodies(folder / "out.gav"), refused ? 6 : 7);
+        EXPECT_EQ(PlacedSolidBodies(folder / "out.gav"), part_left_empty ? 6 : 7);
       else
         EXPECT_EQ(fs::exists(folder / "out.gav"), !fails);
       for (const auto& entry : fs::directory_iterator(folder.path()))

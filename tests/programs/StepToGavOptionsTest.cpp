@@ -294,7 +294,7 @@ TEST(StepToGavOptions, EntityIdsAboveZeroComeFromEverySource) {
 
   // A switch value that is no instance number selects nothing: the run fails
   // rather than convert the whole file, naming the value.
-  for (const char* value : {"0", "-4", "", "abc", "#", "12x", "#-3"}) {
+  for (const char* value : {"0", "-4", "abc", "#", "12x", "#-3"}) {
     Options refused = Defaults();
     Arguments bad({"STEP2gav", "-i" + (folder / "a.stp").string(), "-oout.gav", std::string("-e") + value});
     EXPECT_EQ(ParseCommandLine(bad.argc(), bad.argv(), input, output, refused, log), frame::kValueError) << value;
@@ -303,6 +303,19 @@ TEST(StepToGavOptions, EntityIdsAboveZeroComeFromEverySource) {
                                    " is not an instance number (a whole number above 0, '#' before it allowed); "
                                    "nothing is converted");
     EXPECT_TRUE(log.back().error);
+  }
+
+  // An empty value selects nothing and changes nothing, from every source.
+  for (const char* value : {"", "  "}) {
+    Options kept = Defaults();
+    Arguments empty({"STEP2gav", "-i" + (folder / "a.stp").string(), "-oout.gav", "-e12", std::string("-e") + value});
+    EXPECT_EQ(ParseCommandLine(empty.argc(), empty.argv(), input, output, kept, log), frame::kIgnoredArgument);
+    EXPECT_EQ(kept.EntityID, (std::set<long>{9, 12}));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().text, std::string("-e ") +
+                                   (*value == '\0' ? "has no value" : "has only blanks, which count as no value") +
+                                   "; it selects no instance and changes nothing");
+    EXPECT_FALSE(log.back().error);
   }
 
   environment.Set("KOR_STEP2_ENTITY_ID", "0");

@@ -14,6 +14,7 @@ extern "C" {
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -86,8 +87,10 @@ std::string_view TrimmedEnd(std::string_view text) {
 }
 
 // iniparser drops the whole file for one line it does not understand: such a line is named and
-// emptied (the lines a trailing backslash joins to it too), so that the others are read.
-void EmptyLinesNotUnderstood(const std::string& path, std::string& text) {
+// emptied (the lines a trailing backslash joins to it too), so that the others are read. A key
+// above the first section belongs to none that a program reads: it is named too.
+void NoteLinesNotRead(const std::string& path, std::string& text) {
+  bool in_section = false;
   struct Span {
     std::size_t start, end;
   };
@@ -109,12 +112,18 @@ void EmptyLinesNotUnderstood(const std::string& path, std::string& text) {
       continue;
     }
     joined += physical;
-    if (!IsIniLine(joined)) {
-      std::string shown = joined.substr(0, 80);
-      if (shown.size() < joined.size()) shown += "...";
-      const std::string lines = parts.size() == 1
-                                    ? "line " + std::to_string(first_line)
-                                    : "lines " + std::to_string(first_line) + " to " + std::to_string(line);
+    std::string shown = joined.substr(0, 80);
+    if (shown.size() < joined.size()) shown += "...";
+    const std::string lines = parts.size() == 1 ? "line " + std::to_string(first_line)
+                                                : "lines " + std::to_string(first_line) + " to " + std::to_string(line);
+    const std::size_t first = joined.find_first_not_of(" \t\r\n\v\f");
+    const char lead = first == std::string::npos ? '\0' : joined[first];
+    const bool understood = IsIniLine(joined);
+    if (understood && lead == '[') in_section = true;
+    if (understood && !in_section && lead != '\0' && lead != '#' && lead != ';')
+      Warn("configuration file " + path + ", " + lines + " (" + shown +
+           ") lies above the first [section] and so belongs to none; it is ignored, the other lines are read");
+    if (!understood) {
       Warn("configuration file " + path + ", " + lines + " (" + shown +
            ") is neither a [section] nor a key=value line; it is ignored, the other lines are read");
       // Emptied from the last, so that the earlier spans stay where they are; the line feeds stay.
@@ -144,6 +153,9 @@ bool ReadText(const std::string& path, std::string& text) {
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   if (!ok) Warn("configuration file " + path + " is not a regular file; it is not read");
   text.clear();
+  // A line too long to take is kept only as far as shows it too long (it is
+  // named and emptied below): one long line does not cost the whole file.
+  std::size_t line_start = 0;
   char block[65536];
   while (ok && text.size() <= kMaxFileBytes) {
     const ssize_t n = ::read(fd, block, sizeof block);
@@ -153,7 +165,18 @@ bool ReadText(const std::string& path, std::string& text) {
       ok = n == 0;
       break;
     }
-    text.append(block, static_cast<std::size_t>(n));
+    for (std::string_view rest(block, static_cast<std::size_t>(n)); !rest.empty();) {
+      const std::size_t feed = rest.find('\n');
+      const std::string_view piece = rest.substr(0, feed == std::string_view::npos ? rest.size() : feed + 1);
+      const std::size_t room = kMaxLineBytes + 1 - std::min(kMaxLineBytes + 1, text.size() - line_start);
+      text.append(piece.substr(
+          0, feed == std::string_view::npos ? std::min(room, piece.size()) : std::min(room, piece.size() - 1)));
+      if (feed != std::string_view::npos) {
+        text.push_back('\n');
+        line_start = text.size();
+      }
+      rest.remove_prefix(piece.size());
+    }
   }
   ::close(fd);
   if (!ok) return false;
@@ -162,8 +185,10 @@ bool ReadText(const std::string& path, std::string& text) {
          " bytes, the limit for a configuration file; it is not read");
     return false;
   }
-  // Every line of UTF-16 text holds NUL bytes: one warning for the file, not one per line.
-  if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) {
+  // Every line of UTF-16 text holds NUL bytes: one warning for the file, not one per line. Without
+  // a byte-order mark its first character, ASCII in any configuration file, shows it.
+  const bool utf16_without_mark = text.size() >= 2 && (text[0] == '\0') != (text[1] == '\0');
+  if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0 || utf16_without_mark) {
     Warn("configuration file " + path + " is UTF-16 text, which is not read (save it as UTF-8 or ASCII)");
     return false;
   }
@@ -185,7 +210,7 @@ bool ReadText(const std::string& path, std::string& text) {
     }
     start = end + 1;
   }
-  EmptyLinesNotUnderstood(path, text);
+  NoteLinesNotRead(path, text);
   return true;
 }
 

@@ -14,6 +14,22 @@ std::FILE*& LogFile() {
   return file;
 }
 
+// The name of the open log, for the warning when a line cannot be added.
+std::string& LogName() {
+  static std::string name;
+  return name;
+}
+
+// A log that takes no more lines (a full disk, a limit on the size of files)
+// is said once a process, however often it is opened again.
+void WarnNotWritten(int reason) {
+  static bool warned = false;
+  if (warned) return;
+  warned = true;
+  const std::string text = "The status log " + LogName() + " cannot be written: " + std::strerror(reason);
+  dv_ShowMessageString(2, 0, text.c_str());
+}
+
 bool SafeName(const std::string& name) {
   if (name.empty() || name.size() > 64) return false;
   for (char c : name)
@@ -28,6 +44,7 @@ int dv_InitializeStatusLogFile(const char* name) {
   dv_TerminateStatusLogFile();
   const std::string file_name = std::string(name) + ".log";
   LogFile() = win32::OpenLogFile(file_name.c_str(), "a");
+  LogName() = file_name;
   if (LogFile() == nullptr) {
     const int reason = errno;
     const std::string text = "The status log " + file_name + " is not written: " + win32::LogRefusalReason(reason);
@@ -48,8 +65,13 @@ int dv_ShowMessageInStatusLog(const char* line) {
   std::string text = line != nullptr ? line : "";
   for (char& c : text)
     if (c == '\n' || c == '\r') c = ' ';  // one call, one line
-  std::fprintf(f, "%s %s\n", stamp, text.c_str());
-  std::fflush(f);
+  errno = 0;
+  const bool written = std::fprintf(f, "%s %s\n", stamp, text.c_str()) >= 0 && std::fflush(f) == 0;
+  if (!written) {
+    WarnNotWritten(errno != 0 ? errno : EIO);
+    std::clearerr(f);
+    return dv_ErrIo;
+  }
   return dv_OK;
 }
 

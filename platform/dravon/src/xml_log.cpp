@@ -319,6 +319,23 @@ int dv_LogWriteAllStoredInfo() {
   return dv_OK;
 }
 
+int dv_LogMoveTo(const char* xml_path) {
+  XmlLog& log = Log();
+  if (!log.open) return dv_ErrState;
+  if (xml_path == nullptr || *xml_path == '\0') {
+    log = XmlLog{};
+    return dv_OK;
+  }
+  // The same checks as at the start, on the new name; the log stays where it was when they fail.
+  const std::string native_path = win32::ToNativePath(xml_path);
+  dravon::FileReplacement probe;
+  if (native_path.empty() || !win32::MayReplaceNative(native_path.c_str()) || !probe.Open(native_path)) return dv_ErrIo;
+  log.path = native_path;
+  log.written = false;
+  log.write_failed = false;
+  return dv_OK;
+}
+
 int dv_LogTerminate() {
   XmlLog& log = Log();
   if (!log.open) return dv_OK;

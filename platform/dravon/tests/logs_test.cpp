@@ -345,14 +345,22 @@ TEST_F(LogsTest, ConfigurationLinesTheParserWouldRefuseAreSkippedWithAWarning) {
       {"not a setting, last", "[STEP2GAV]\nDebugLevel = 3\nnot a setting\n", dv_OK,
        ", line 3 (not a setting) is neither a [section] nor a key=value line; it is ignored, the other lines are read"},
       {"not a setting, first", "not a setting\n[STEP2GAV]\nDebugLevel = 3\n", dv_OK, ", line 1 (not a setting) is"},
-      {"section with a comment after it", "[STEP2GAV] # ours\nDebugLevel = 3\n", dv_ErrNotFound,
+      {"section with a comment after it", "[STEP2GAV] # ours\n", dv_ErrNotFound,
        ", line 1 ([STEP2GAV] # ours) is neither"},
+      // A key above the first section belongs to none: named, as is a line of any length.
+      {"key above the first section", "DebugLevel = 5\n[STEP2GAV]\nDebugLevel = 3\n", dv_OK,
+       ", line 1 (DebugLevel = 5) lies above the first [section] and so belongs to none"},
+      {"line over 64 KiB", "[STEP2GAV]\nK=" + std::string(70000, 'x') + "\nDebugLevel = 3\n", dv_OK,
+       ", line 2 is longer than 1022 bytes; the line is ignored, the other lines are read"},
       {"no key before '='", "[STEP2GAV]\n= 5\nDebugLevel = 3\n", dv_OK, ", line 2 (= 5) is neither"},
       {"joined by a backslash", "[STEP2GAV]\nnot \\\n a setting\nDebugLevel = 3\n", dv_OK,
        ", lines 2 to 3 (not  a setting) is neither"},
       {"key without a value, comment, blanks", "[STEP2GAV]\nKey =\n; note\n  \t\nKey2 = #1\nDebugLevel = 3\n", dv_OK,
        nullptr},
       {"UTF-16", std::string("\xFF\xFE[\0S\0]\0\n\0", 10), dv_ErrIo, " is UTF-16 text, which is not read"},
+      {"UTF-16 without a mark", std::string("[\0S\0]\0\n\0", 8), dv_ErrIo, " is UTF-16 text, which is not read"},
+      {"big-endian UTF-16 without a mark", std::string("\0[\0S\0]\0\n", 8), dv_ErrIo,
+       " is UTF-16 text, which is not read"},
       {"10000 keys", many_keys, dv_ErrIo, " is larger than 65536 bytes, the limit for a configuration file"},
   };
   int index = 0;

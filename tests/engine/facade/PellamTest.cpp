@@ -150,6 +150,35 @@ TEST(CheckFileStatus, NeverCreatesTheOutputsName) {
   EXPECT_TRUE(fs::is_empty(scratch.path()));
 }
 
+// The one rule for the file a run writes, which the file check, the writer,
+// the frame's checks and the XML log all take.
+TEST(OutputFileName, AddsTheExtensionTheFormatTakes) {
+  const struct {
+    const char* given;
+    __tag_dv_process_type__ process;
+    bool part28;
+    const char* written;
+  } cases[] = {
+      {"out", dv_StepToGav, false, "out.gav"},
+      {"out.tesk", dv_StepToGav, false, "out.tesk"},
+      {"out.x", dv_StepToGav, false, "out.x"},                // any extension is STEP2gav's
+      {"dir.v2/out", dv_StepToGav, false, "dir.v2/out.gav"},  // a folder's period is no extension
+      {"part.STEP", dv_GavToStep, false, "part.STEP"},
+      {"part.ste", dv_GavToStep, false, "part.ste"},
+      {"part.igs", dv_GavToStep, false, "part.igs.stp"},
+      {"out", dv_GavToStep, false, "out.stp"},
+      {"dir.x\\out", dv_GavToStep, false, "dir.x\\out.stp"},
+      {"out.", dv_GavToStep, false, "out..stp"},
+      {"C:model", dv_GavToStep, false, "C:model.stp"},
+      {"model.p28", dv_GavToStep, true, "model.p28"},
+      {"model.XML", dv_GavToStep, true, "model.XML"},
+      {"model.stp", dv_GavToStep, true, "model.stp.xml"},
+      {"o3.stpx", dv_GavToStep, true, "o3.stpx.xml"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Pellam::OutputFileName(c.given, c.process, c.part28), c.written) << c.given << (c.part28 ? " -X1" : "");
+}
+
 TEST(CheckFileStatus, ReportsAnAddedStepExtension) {
   TestFolder scratch;
   Part28Enabled = false;

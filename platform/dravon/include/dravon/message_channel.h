@@ -40,6 +40,9 @@ int dv_LogC2EFailedEntity(dv_Handle body, int category, const char* type_text, c
                           const char* context);
 int dv_LogWriteAllStoredInfo();  // writes the file (atomically) with everything stored so far
 int dv_LogTerminate();           // writes when not yet written, then forgets the log
+// The log is written under another name (checked as dv_LogInitialize checks its name; dv_ErrIo
+// leaves it where it was); a null or empty name forgets it unwritten.
+int dv_LogMoveTo(const char* xml_path);
 
 // ---- Process meters and progress sharing ----------------------------------------------------
 int dv_ActivateProcessMeterMain(int on);

@@ -19,6 +19,32 @@ namespace {
 using p28::Expect;
 const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
 
+// For the length of a write, libxml2's own messages come through the toolkit's
+// error reporting, in the caller's form: a failure of the output stream is
+// dropped there (the stream's failure is reported with the system's reason),
+// any other is an error of the write.
+class MessageGuard {
+ public:
+  explicit MessageGuard(const RoseOutputStream& out)
+      : m_structured(xmlStructuredError), m_structuredContext(xmlStructuredErrorContext) {
+    xmlSetStructuredErrorFunc(const_cast<RoseOutputStream*>(&out), &MessageGuard::onError);
+  }
+  ~MessageGuard() { xmlSetStructuredErrorFunc(m_structuredContext, m_structured); }
+  MessageGuard(const MessageGuard&) = delete;
+  MessageGuard& operator=(const MessageGuard&) = delete;
+
+ private:
+  static void onError(void* context, xmlErrorPtr error) {
+    const auto* out = static_cast<const RoseOutputStream*>(context);
+    if (error == nullptr || error->level < XML_ERR_ERROR || out->failed()) return;
+    std::string text = error->message != nullptr ? error->message : "XML writer error";
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    RoseContext::instance().error(ROSE_ERROR, "Writing XML: %s", text.c_str());
+  }
+  xmlStructuredErrorFunc m_structured;
+  void* m_structuredContext;
+};
+
 class Writer {
  public:
   Writer(RoseDesign& d, RoseOutputStream& out) : m_design(d), m_out(out), m_kinds(*d.schema()) {}
@@ -400,6 +426,7 @@ std::string zipEntryName(const std::string& path) { return rose_file::stem(path)
 }  // namespace
 
 bool RoseP28Writer::write(RoseDesign& design, RoseOutputStream& out) {
+  const MessageGuard messages(out);
   bool ok = Writer(design, out).run();
   return ok && out.flush();
 }
