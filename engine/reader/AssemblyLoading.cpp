@@ -351,8 +351,7 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
   dv_Handle assembly_handle = AssemblyOfProduct(definition, product, product_name, &created);
   if (assembly_handle == nullptr) return nullptr;
 
-  const ContextUnits units = LoadContextUnits(ProductShapeContext(definition),
-                                              Geometry.Units.LengthUnitFactor * Geometry.Units.UnitPointTolerance);
+  const ContextUnits units = LoadContextUnits(Walk.ShapeContextOf(definition), Geometry.Units.UncertaintyMm());
   Geometry.Units.LengthUnitFactor = units.length_mm;
   Geometry.Units.AngleUnitFactor = units.angle_rad;
   dv_SetAssemblyOrgUnit(assembly_handle, Geometry.Units.LengthUnitFactor);

@@ -13,7 +13,7 @@ constexpr double kRelativeRounding = 1e-9;
 // approximation tolerance comes back from the kernel in the part's unit.
 void SetBodyTolerances(FileUnits& units, dv_Handle body) {
   dv_Handle model = dv_GetModel();
-  const double tolerance_mm = units.LengthUnitFactor * units.UnitPointTolerance;
+  const double tolerance_mm = units.UncertaintyMm();
   dv_SetDefaultTolerance();
   dv_SetModelTolCoincOrg(model, tolerance_mm);
   dv_SetBodyTolLen(body, tolerance_mm);
@@ -74,8 +74,7 @@ ContextUnits STEP2VOD::LoadContextUnits(RoseObject* context, double inherited_un
 }
 
 ContextUnits STEP2VOD::StartBodyUnits(RoseObject* context, dv_Handle body) {
-  const ContextUnits units =
-      LoadContextUnits(context, Geometry.Units.LengthUnitFactor * Geometry.Units.UnitPointTolerance);
+  const ContextUnits units = LoadContextUnits(context, Geometry.Units.UncertaintyMm());
   Geometry.Units.LengthUnitFactor = units.length_mm;
   Geometry.Units.AngleUnitFactor = units.angle_rad;
   Geometry.Units.UnitPointTolerance = units.uncertainty;

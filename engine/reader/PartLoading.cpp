@@ -334,7 +334,7 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
     Walk.PartTexts[body] = texts;
   }
 
-  const ContextUnits units = StartBodyUnits(ProductShapeContext(definition), body);
+  const ContextUnits units = StartBodyUnits(Walk.ShapeContextOf(definition), body);
 
   dv_SetBodyName(body, STEPUtil::StepTextToUtf8(name).c_str());
 
@@ -430,9 +430,4 @@ dv_Handle STEP2VOD::SharedShapeAssembly(const char* name, dv_Handle own, const s
   }
   Walk.SharedShapeAssemblies.insert(assembly);
   return assembly;
-}
-
-RoseObject* STEP2VOD::ProductShapeContext(stp_product_definition* definition) {
-  stp_representation* representation = definition != nullptr ? Walk.FactsOf(definition).shape : nullptr;
-  return representation != nullptr ? representation->context_of_items() : nullptr;
 }

@@ -116,8 +116,6 @@ class STEP2VOD {
   dv_Handle SharedShapeAssembly(const char* name, dv_Handle own, const std::vector<dv_Handle>& shared);
   // Styles given in the context of one occurrence, as colours of instance paths.
   void LoadOccurrenceStyles();
-  // The representation context of a product definition's shape; null when it has none.
-  RoseObject* ProductShapeContext(stp_product_definition* definition);
   // The assembly or body of a product definition, placed under parent when one is given.
   dv_Handle LoadProductDefinition(stp_product_definition* definition, stp_product_definition_relationship* relationship,
                                   const char* instance_name, const double* placement, dv_Handle parent,
@@ -189,12 +187,13 @@ class STEP2VOD {
   // gives the number of polygon faces made.
   std::size_t LoadFacesAsPolygons(RoseObject* item, const SetOfstp_face* faces, dv_Handle polygonVolume,
                                   dv_Handle polygonSet);
-  dv_Handle LoadVertexPoint(RoseObject* vertex, int layer, int visible, const char* layerName);
+  // uncertainty: the body's (file units), at which vertices are one point.
+  dv_Handle LoadVertexPoint(RoseObject* vertex, int layer, int visible, const char* layerName, double uncertainty);
   // Whether an edge is a line whose two vertices lie at one point (degenerate).
-  bool IsZeroLengthLine(const RoseObject* edge);
+  bool IsZeroLengthLine(const RoseObject* edge, double uncertainty);
   // The vertex whose kernel vertex a vertex takes: the first of those that
   // lines of no length join to it, or itself.
-  stp_vertex_point* VertexStandIn(stp_vertex_point* vertex);
+  stp_vertex_point* VertexStandIn(stp_vertex_point* vertex, double uncertainty);
   // The far end of an edge from vertex back to it (EdgeCaches::FarEnd) where
   // a curve trimmed to the vertex (its point given) ends instead, farther
   // than tolerance (file units) from the vertex; null when none.

@@ -389,8 +389,7 @@ void LoadSavedViews(STEP2VOD& reader, dv_Handle body, const std::vector<RoseObje
 // units.
 void STEP2VOD::TakeContextUnits(RoseObject* context, dv_Handle body) {
   // The uncertainty in force is the body's, taken where the body started.
-  const ContextUnits units =
-      LoadContextUnits(context, Geometry.Units.LengthUnitFactor * Geometry.Units.UnitPointTolerance);
+  const ContextUnits units = LoadContextUnits(context, Geometry.Units.UncertaintyMm());
   Geometry.Units.LengthUnitFactor = units.length_mm;
   Geometry.Units.AngleUnitFactor = units.angle_rad;
   if (Shape.BodyLengthUnit <= 0.0 && Geometry.Units.LengthUnitFactor > 0.0) {

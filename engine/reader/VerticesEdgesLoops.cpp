@@ -148,7 +148,7 @@ std::vector<EdgeCaches::FarEnd> FindFarEnds(GeometryReading& geometry, const ko_
 // lie at one point. Such an edge is degenerate, whatever its vector says;
 // null for any other edge.
 stp_vertex_point* ZeroLengthLineEnd(GeometryReading& geometry, EdgeCaches& edges, const RoseObject* edge,
-                                    const stp_vertex_point* vertex) {
+                                    const stp_vertex_point* vertex, double uncertainty) {
   auto* edge_curve = rose_cast<stp_edge_curve>(const_cast<RoseObject*>(edge));
   if (edge_curve == nullptr || rose_cast<stp_line>(edge_curve->edge_geometry()) == nullptr) return nullptr;
   stp_vertex_point* start = VertexPointOf(edge_curve->edge_start());
@@ -158,18 +158,18 @@ stp_vertex_point* ZeroLengthLineEnd(GeometryReading& geometry, EdgeCaches& edges
   double p2[3] = {0.0, 0.0, 0.0};
   if (STEPPoint::LoadPoint(geometry, start->vertex_geometry(), p1) != 0 ||
       STEPPoint::LoadPoint(geometry, end->vertex_geometry(), p2) != 0 ||
-      !VerticesAtOnePoint(p1, p2, edges.VertexMagnitude(edge->design()), geometry.Units.UnitPointTolerance))
+      !VerticesAtOnePoint(p1, p2, edges.VertexMagnitude(edge->design()), uncertainty))
     return nullptr;
   return vertex == start ? end : start;
 }
 
 }  // namespace
 
-bool STEP2VOD::IsZeroLengthLine(const RoseObject* edge) {
-  return ZeroLengthLineEnd(Geometry, Edges, edge, nullptr) != nullptr;
+bool STEP2VOD::IsZeroLengthLine(const RoseObject* edge, double uncertainty) {
+  return ZeroLengthLineEnd(Geometry, Edges, edge, nullptr, uncertainty) != nullptr;
 }
 
-stp_vertex_point* STEP2VOD::VertexStandIn(stp_vertex_point* vertex) {
+stp_vertex_point* STEP2VOD::VertexStandIn(stp_vertex_point* vertex, double uncertainty) {
   if (vertex == nullptr) return nullptr;
   auto [at, added] = Edges.VertexStandIns.try_emplace(vertex, vertex);
   if (!added) return at->second;
@@ -181,7 +181,7 @@ stp_vertex_point* STEP2VOD::VertexStandIn(stp_vertex_point* vertex) {
     users.clear();
     STEPUtil::CollectUsersOfType(corner[i], "edge_curve", &users);
     for (const RoseObject* user : users) {
-      stp_vertex_point* other = ZeroLengthLineEnd(Geometry, Edges, user, corner[i]);
+      stp_vertex_point* other = ZeroLengthLineEnd(Geometry, Edges, user, corner[i], uncertainty);
       if (other == nullptr || std::find(corner.begin(), corner.end(), other) != corner.end()) continue;
       corner.push_back(other);
     }
@@ -214,9 +214,10 @@ dv_Handle STEP2VOD::LoadFarEndVertex(const EdgeCaches::FarEnd& end, int layer, i
   return made;
 }
 
-dv_Handle STEP2VOD::LoadVertexPoint(RoseObject* vertex, int layer, int visible, const char* layerName) {
+dv_Handle STEP2VOD::LoadVertexPoint(RoseObject* vertex, int layer, int visible, const char* layerName,
+                                    double uncertainty) {
   // Vertices joined by a line of no length are one vertex, the kernel's of the first.
-  auto* vertex_point = VertexStandIn(rose_cast<stp_vertex_point>(vertex));
+  auto* vertex_point = VertexStandIn(rose_cast<stp_vertex_point>(vertex), uncertainty);
   if (vertex_point == nullptr) return nullptr;
   const int id = InstanceNumber(vertex_point);
   dv_Handle made = nullptr;
@@ -352,9 +353,9 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
     if (units.uncertainty >= vector3::Distance(p1, p2)) degenerate = 1;
   }
   dv_Handle k1 = far_start != nullptr ? LoadFarEndVertex(*far_start, layer, visible, layerName)
-                                      : LoadVertexPoint(start, layer, visible, layerName);
+                                      : LoadVertexPoint(start, layer, visible, layerName, units.uncertainty);
   dv_Handle k2 = far_end != nullptr ? LoadFarEndVertex(*far_end, layer, visible, layerName)
-                                    : LoadVertexPoint(end, layer, visible, layerName);
+                                    : LoadVertexPoint(end, layer, visible, layerName, units.uncertainty);
   if (k1 == nullptr || k2 == nullptr || (IsForcedErrorCategory("Vertex"))) {
     dv_Handle body = nullptr;
     dv_GetCurrentBody(&body);
@@ -565,7 +566,7 @@ EdgeCaches::EndGap STEP2VOD::LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_s
     stp_vertex* z = element->edge_end();
     // A line of no length is a degenerate edge: the loop runs on without it
     // (its two vertices are one), as healing would leave it.
-    if (IsZeroLengthLine(element)) {
+    if (IsZeroLengthLine(element, units.uncertainty)) {
       if (Edges.ZeroLengthEdgesNamed.insert(element).second) {
         const std::string text = "edge_curve #" + std::to_string(InstanceNumber(element)) +
                                  " is a line between two vertices at one point: it is left out of its loops";

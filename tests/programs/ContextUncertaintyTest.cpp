@@ -81,9 +81,10 @@ std::string SurfaceModelBlock(std::string text) {
 
 // A corner point of the block as the element of a geometric set.
 std::string BlockWithSet(std::string text) {
-  Replace(&text, "ENDSEC;\nEND-ISO", "#150=GEOMETRIC_SET('',(#14));\n"
-                                    "#151=GEOMETRICALLY_BOUNDED_SURFACE_SHAPE_REPRESENTATION('',(#150),#13);\n"
-                                    "ENDSEC;\nEND-ISO");
+  Replace(&text, "ENDSEC;\nEND-ISO",
+          "#150=GEOMETRIC_SET('',(#14));\n"
+          "#151=GEOMETRICALLY_BOUNDED_SURFACE_SHAPE_REPRESENTATION('',(#150),#13);\n"
+          "ENDSEC;\nEND-ISO");
   return text;
 }
 
@@ -130,17 +131,60 @@ struct BodyPath {
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 const BodyPath kPaths[] = {
-    {"Products", [](const std::string& b) { return Files{{"main.stp", b}}; }, ""},
-    {"MappedItem", [](const std::string& b) { return Files{{"main.stp", MappedBlock(b)}}; }, ""},
-    {"SelectedSolid", [](const std::string& b) { return Files{{"main.stp", b}}; }, "-e127"},
-    {"SelectedClosedShell", [](const std::string& b) { return Files{{"main.stp", b}}; }, "-e126"},
-    {"SelectedFace", [](const std::string& b) { return Files{{"main.stp", b}}; }, "-e53"},
-    {"SelectedEdge", [](const std::string& b) { return Files{{"main.stp", b}}; }, "-e33"},
-    {"SelectedSurfaceModel", [](const std::string& b) { return Files{{"main.stp", SurfaceModelBlock(b)}}; }, "-e127"},
-    {"SelectedOpenShell", [](const std::string& b) { return Files{{"main.stp", SurfaceModelBlock(b)}}; }, "-e126"},
-    {"SelectedSetElement", [](const std::string& b) { return Files{{"main.stp", BlockWithSet(b)}}; }, "-e14"},
-    {"NoProducts", [](const std::string& b) { return Files{{"main.stp", BlockWithoutProducts(b)}}; }, ""},
-    {"ExternalReference", [](const std::string& b) { return Files{{"main.stp", kReferencingFile}, {"part.stp", b}}; },
+    {"Products",
+     [](const std::string& b) {
+       return Files{{"main.stp", b}};
+     },
+     ""},
+    {"MappedItem",
+     [](const std::string& b) {
+       return Files{{"main.stp", MappedBlock(b)}};
+     },
+     ""},
+    {"SelectedSolid",
+     [](const std::string& b) {
+       return Files{{"main.stp", b}};
+     },
+     "-e127"},
+    {"SelectedClosedShell",
+     [](const std::string& b) {
+       return Files{{"main.stp", b}};
+     },
+     "-e126"},
+    {"SelectedFace",
+     [](const std::string& b) {
+       return Files{{"main.stp", b}};
+     },
+     "-e53"},
+    {"SelectedEdge",
+     [](const std::string& b) {
+       return Files{{"main.stp", b}};
+     },
+     "-e33"},
+    {"SelectedSurfaceModel",
+     [](const std::string& b) {
+       return Files{{"main.stp", SurfaceModelBlock(b)}};
+     },
+     "-e127"},
+    {"SelectedOpenShell",
+     [](const std::string& b) {
+       return Files{{"main.stp", SurfaceModelBlock(b)}};
+     },
+     "-e126"},
+    {"SelectedSetElement",
+     [](const std::string& b) {
+       return Files{{"main.stp", BlockWithSet(b)}};
+     },
+     "-e14"},
+    {"NoProducts",
+     [](const std::string& b) {
+       return Files{{"main.stp", BlockWithoutProducts(b)}};
+     },
+     ""},
+    {"ExternalReference",
+     [](const std::string& b) {
+       return Files{{"main.stp", kReferencingFile}, {"part.stp", b}};
+     },
      ""},
     {"ZippedReference",
      [](const std::string& b) {
@@ -218,8 +262,8 @@ TEST_P(ContextUncertainty, EveryBodyKeepsTheSourcesUncertainty) {
 
 INSTANTIATE_TEST_SUITE_P(PathsUnitsAndUncertainties, ContextUncertainty, ::testing::ValuesIn(AllRows()),
                          [](const ::testing::TestParamInfo<Row>& info) {
-                           std::string name = std::string(info.param.path->name) + "_" + info.param.unit->name +
-                                              "_" + info.param.uncertainty->name;
+                           std::string name = std::string(info.param.path->name) + "_" + info.param.unit->name + "_" +
+                                              info.param.uncertainty->name;
                            for (char& c : name)
                              if (c == '.' || c == '-') c = '_';
                            return name;
