@@ -19,7 +19,6 @@ using namespace product_queries;
 
 namespace {
 
-constexpr double kDegreeInRadians = 0.017453292519943295;
 constexpr double kIdentity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
 
 // The representation kinds whose own shape an assembly keeps.

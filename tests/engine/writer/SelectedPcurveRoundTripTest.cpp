@@ -45,7 +45,8 @@ TEST(SelectedPcurveRoundTrip, APcurveIsItsCurveOnItsSurface) {
   ASSERT_EQ(reader.ReadFile(out.c_str()), IFSelect_RetDone);
   reader.TransferRoots();
   std::vector<TopoDS_Edge> edges;
-  for (TopExp_Explorer e(reader.OneShape(), TopAbs_EDGE); e.More(); e.Next()) edges.push_back(TopoDS::Edge(e.Current()));
+  for (TopExp_Explorer e(reader.OneShape(), TopAbs_EDGE); e.More(); e.Next())
+    edges.push_back(TopoDS::Edge(e.Current()));
   ASSERT_EQ(edges.size(), 1u);
   const BRepAdaptor_Curve curve(edges.front());
   const gp_Pnt ends[2] = {curve.Value(curve.FirstParameter()), curve.Value(curve.LastParameter())};
