@@ -64,7 +64,9 @@ void BM_LoadBreps(benchmark::State& state) {
       dv_addbdy(number++, 0, 0, &body);
       RosePtrList list;
       list.add(representation);
-      reader.LoadShapeRepresentation(list, nullptr, body, "body", nullptr, nullptr);
+      const ContextUnits units =
+          reader.StartBodyUnits(rose_cast<stp_representation>(representation)->context_of_items(), body);
+      reader.LoadShapeRepresentation(list, nullptr, body, "body", nullptr, nullptr, units);
     }
     faces = static_cast<long>(reader.Progress.TranslatedEntityCounts[kFaceCount]);
     rose_context().deleteDesign(design);

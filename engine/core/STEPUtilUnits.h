@@ -14,6 +14,8 @@ struct FileUnits {
   double AngleUnitFactor = 1.0;              // rad per plane-angle unit of the file
   double UnitPointTolerance = 0.001;         // length uncertainty in the file's length unit
   double UnitApproximateTolerance = 0.0005;  // approximation tolerance / LengthUnitFactor
+
+  double UncertaintyMm() const { return LengthUnitFactor * UnitPointTolerance; }
 };
 
 namespace STEPUtil {

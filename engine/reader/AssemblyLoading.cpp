@@ -351,8 +351,9 @@ dv_Handle STEP2VOD::LoadProductDefinition(stp_product_definition* definition,
   dv_Handle assembly_handle = AssemblyOfProduct(definition, product, product_name, &created);
   if (assembly_handle == nullptr) return nullptr;
 
-  double uncertainty = 0.0;
-  LoadProductUnits(definition, &Geometry.Units.LengthUnitFactor, &Geometry.Units.AngleUnitFactor, &uncertainty);
+  const ContextUnits units = LoadContextUnits(Walk.ShapeContextOf(definition), Geometry.Units.UncertaintyMm());
+  Geometry.Units.LengthUnitFactor = units.length_mm;
+  Geometry.Units.AngleUnitFactor = units.angle_rad;
   dv_SetAssemblyOrgUnit(assembly_handle, Geometry.Units.LengthUnitFactor);
   if (parent != nullptr) {
     PlaceUnderParent(assembly_handle, parent, occurrence_name, frame, visible, instance_entity, "AsmInstances");
@@ -622,20 +623,11 @@ dv_Handle STEP2VOD::MappedRepresentationBody(stp_representation* representation,
     ReportEntityFailure(nullptr, kPartCategory, representation, "dv_addbdy");
     return nullptr;
   }
-  LoadContextUnits(representation->context_of_items(), &Geometry.Units.LengthUnitFactor,
-                   &Geometry.Units.AngleUnitFactor, &Geometry.Units.UnitPointTolerance);
-  const double tolerance_mm = Geometry.Units.LengthUnitFactor * Geometry.Units.UnitPointTolerance;
-  dv_SetDefaultTolerance();
-  dv_SetModelTolCoincOrg(dv_GetModel(), tolerance_mm);
-  dv_SetBodyTolLen(body, tolerance_mm);
-  UpdateTolerancesFromModel();
-  double approximation_mm = 0.0;
-  dv_GetTolByIndex(2, &approximation_mm);
-  Geometry.Units.UnitApproximateTolerance = approximation_mm / Geometry.Units.LengthUnitFactor;
+  const ContextUnits units = StartBodyUnits(representation->context_of_items(), body);
   dv_SetBodyName(body, STEPUtil::StepTextToUtf8(name.c_str()).c_str());
   RosePtrList representations;
   representations.add(representation);
-  LoadShapeRepresentation(representations, nullptr, body, name.c_str(), nullptr, nullptr);
+  LoadShapeRepresentation(representations, nullptr, body, name.c_str(), nullptr, nullptr, units);
   Walk.SharedShapeBodies.clear();
   if (DeleteBody(&body)) return nullptr;
   ++Progress.TranslatedEntityCounts[kProductCount];

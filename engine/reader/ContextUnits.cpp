@@ -6,24 +6,36 @@
 
 namespace {
 
-constexpr double kDegreeInRadians = 0.017453292519943295;
 constexpr double kSmallestUncertainty = 1e-6;  // mm
 constexpr double kRelativeRounding = 1e-9;
 
+// The model's and the body's tolerances and units from the part's units; the
+// approximation tolerance comes back from the kernel in the part's unit.
+void SetBodyTolerances(FileUnits& units, dv_Handle body) {
+  dv_Handle model = dv_GetModel();
+  const double tolerance_mm = units.UncertaintyMm();
+  dv_SetDefaultTolerance();
+  dv_SetModelTolCoincOrg(model, tolerance_mm);
+  dv_SetBodyTolLen(body, tolerance_mm);
+  UpdateTolerancesFromModel();
+  double approximation_mm = 0.0;
+  dv_GetTolByIndex(2, &approximation_mm);
+  units.UnitApproximateTolerance = approximation_mm / units.LengthUnitFactor;
+  dv_SetBodyOrgUnit(body, units.LengthUnitFactor);
+  dv_SetModelUnit(model, units.LengthUnitFactor);
+}
+
 }  // namespace
 
-void STEP2VOD::LoadContextUnits(RoseObject* context, double* length, double* angle, double* uncertainty) {
-  if (length == nullptr || angle == nullptr || uncertainty == nullptr) return;
+ContextUnits STEP2VOD::LoadContextUnits(RoseObject* context, double inherited_uncertainty_mm) const {
+  ContextUnits units;
   // Without an uncertainty of its own a context keeps the one in force, in
   // millimetres: the units of the context may differ from those it was read in.
-  const double inherited_mm = Geometry.Units.LengthUnitFactor * Geometry.Units.UnitPointTolerance;
-  *length = 1.0;
-  *angle = kDegreeInRadians;
-  *uncertainty = inherited_mm;
-  if (context == nullptr) return;
+  units.uncertainty = inherited_uncertainty_mm;
+  if (context == nullptr) return units;
 
-  if (auto* units = rose_cast<stp_global_unit_assigned_context>(context))
-    STEPUtil::GetContextUnitFactors(units->units(), length, angle);
+  if (auto* assigned_units = rose_cast<stp_global_unit_assigned_context>(context))
+    STEPUtil::GetContextUnitFactors(assigned_units->units(), &units.length_mm, &units.angle_rad);
 
   bool found = false;
   if (auto* assigned = rose_cast<stp_global_uncertainty_assigned_context>(context)) {
@@ -37,24 +49,35 @@ void STEP2VOD::LoadContextUnits(RoseObject* context, double* length, double* ang
       // scales it there and never changes the unit of the geometry.
       int kind = STEPUtil::kOtherUnit;
       const double factor = STEPUtil::GetNamedUnitFactor(measure->unit_component(), &kind);
-      *uncertainty = value._length_measure();
-      if (kind == STEPUtil::kLengthUnit && factor > 0.0 && *length > 0.0) *uncertainty *= factor / *length;
+      units.uncertainty = value._length_measure();
+      if (kind == STEPUtil::kLengthUnit && factor > 0.0 && units.length_mm > 0.0)
+        units.uncertainty *= factor / units.length_mm;
       found = true;
     }
   }
-  if (!found && *length > 0.0) *uncertainty = inherited_mm / *length;
+  if (!found && units.length_mm > 0.0) units.uncertainty = inherited_uncertainty_mm / units.length_mm;
 
-  const double uncertainty_mm = *length * *uncertainty;
+  const double uncertainty_mm = units.UncertaintyMm();
   const double maximum_mm = Options->MaxAllowableFileTol;
   // An uncertainty equal to the maximum but for rounding (1e-5 m is 0.010000000000000002 mm) is not above it.
   const bool reset = maximum_mm >= kSmallestUncertainty && uncertainty_mm > maximum_mm * (1.0 + kRelativeRounding);
-  if (uncertainty == &Geometry.Units.UnitPointTolerance) ResetUncertaintyMm = reset ? uncertainty_mm : 0.0;
   if (reset) {
     char text[128];
     std::snprintf(text, sizeof text, "%g mm > %g mm. Reset to %g mm", uncertainty_mm, maximum_mm, maximum_mm);
     ReportMessage("Translating", 104, text);
-    if (*length > 0.0) *uncertainty = maximum_mm / *length;
-  } else if ((uncertainty_mm < kSmallestUncertainty) && (*length > 0.0)) {
-    *uncertainty = kSmallestUncertainty / *length;
+    units.reset_from_mm = uncertainty_mm;
+    if (units.length_mm > 0.0) units.uncertainty = maximum_mm / units.length_mm;
+  } else if ((uncertainty_mm < kSmallestUncertainty) && (units.length_mm > 0.0)) {
+    units.uncertainty = kSmallestUncertainty / units.length_mm;
   }
+  return units;
+}
+
+ContextUnits STEP2VOD::StartBodyUnits(RoseObject* context, dv_Handle body) {
+  const ContextUnits units = LoadContextUnits(context, Geometry.Units.UncertaintyMm());
+  Geometry.Units.LengthUnitFactor = units.length_mm;
+  Geometry.Units.AngleUnitFactor = units.angle_rad;
+  Geometry.Units.UnitPointTolerance = units.uncertainty;
+  SetBodyTolerances(Geometry.Units, body);
+  return units;
 }

@@ -40,12 +40,19 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
     }
     ++Progress.TranslatedEntityCounts[kProductCount];
     dv_SetBodyName(body, body_name_utf8.c_str());
-    LoadShapeRepresentation(representations, nullptr, body, body_name.c_str(), nullptr, nullptr);
+    // The body takes the units of its first representation, as its shape does.
+    RoseObject* first_context = nullptr;
+    for (std::size_t i = 0; i < representations.size() && first_context == nullptr; ++i)
+      if (const auto* representation = rose_cast<stp_representation>(representations.getObject(i)))
+        first_context = representation->context_of_items();
+    const ContextUnits units = StartBodyUnits(first_context, body);
+    LoadShapeRepresentation(representations, nullptr, body, body_name.c_str(), nullptr, nullptr, units);
     CountTranslatedEntity();
     SetNativeFileData(body, file_time, file_size, native_path);
     return body;
   }
 
+  // Items outside any representation have no context: millimetres and degrees.
   dv_Handle model = dv_GetModel();
   Geometry.Units.LengthUnitFactor = 1.0;
   Geometry.Units.AngleUnitFactor = kDegreeInRadians;
@@ -54,6 +61,7 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
   FreeGeometry.Clear();
 
   dv_Handle body = nullptr;
+  ContextUnits units;
   // flag: 1 for solids, shell models, sets and curves; -1 for face sets and faces.
   auto need_body = [&](int flag) {
     if (body != nullptr) return true;
@@ -62,6 +70,7 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
       return false;
     }
     ++Walk.NextBodyNumber;
+    units = StartBodyUnits(nullptr, body);
     ++Progress.TranslatedEntityCounts[kProductCount];
     dv_SetBodyName(body, body_name_utf8.c_str());
     CountTranslatedEntity();
@@ -79,12 +88,12 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
 
   for (RoseObject* object : design->instancesOf(stp_manifold_solid_brep::type())) {
     if (!need_body(1)) continue;
-    LoadManifoldSolidBrep(rose_cast<stp_manifold_solid_brep>(object), body);
+    LoadManifoldSolidBrep(rose_cast<stp_manifold_solid_brep>(object), body, units);
     Census.MarkItemTaken(object);
   }
   for (RoseObject* object : design->instancesOf(stp_shell_based_surface_model::type())) {
     if (!need_body(1)) continue;
-    LoadShellBasedSurfaceModel(rose_cast<stp_shell_based_surface_model>(object), body);
+    LoadShellBasedSurfaceModel(rose_cast<stp_shell_based_surface_model>(object), body, units);
     Census.MarkItemTaken(object);
   }
 
@@ -97,7 +106,7 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
         if (!need_body(-1)) continue;
         if (new_volume(&volume, &index) && IsEntityMapNeeded()) EntityMap[set] = volume;
       }
-      LoadConnectedFaceSet(set, body, volume, nullptr);
+      LoadConnectedFaceSet(set, body, volume, nullptr, units);
       Census.MarkItemTaken(set);
     }
   }
@@ -115,7 +124,7 @@ dv_Handle STEP2VOD::LoadDesignWithoutProducts(const char* stem, long long file_t
           dv_addshl(index, shell_index, -1, &shell);
         }
       }
-      dv_Handle made = LoadFace(face, true, shell, 0, nullptr, 1);
+      dv_Handle made = LoadFace(face, true, shell, 0, nullptr, 1, units);
       Census.MarkItemTaken(face);
       if (made != nullptr && IsEntityMapNeeded()) EntityMap[face] = made;
     }

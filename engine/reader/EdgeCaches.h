@@ -68,6 +68,7 @@ class EdgeCaches {
   // force, after that tolerance was reset below the file's: the widest of
   // the edge's two (file units; cleared with the converted curves).
   struct EndGap {
+    const RoseObject* edge = nullptr;
     const RoseObject* vertex = nullptr;
     double gap = 0.0;
   };

@@ -143,8 +143,8 @@ dv_Handle STEP2VOD::LoadFaceSurface(RoseObject* face, int layer, const char* lay
   return made;
 }
 
-dv_Handle STEP2VOD::LoadFace(stp_face* face, bool sense, dv_Handle shell, int layer, const char* layerName,
-                             int visible) {
+dv_Handle STEP2VOD::LoadFace(stp_face* face, bool sense, dv_Handle shell, int layer, const char* layerName, int visible,
+                             const ContextUnits& units) {
   // Without a shell a face surface becomes an isolated face of the current body.
   if (face == nullptr || (shell == nullptr && rose_cast<stp_face_surface>(face) == nullptr)) return nullptr;
   const int id = static_cast<int>(face->entityId());
@@ -161,11 +161,11 @@ dv_Handle STEP2VOD::LoadFace(stp_face* face, bool sense, dv_Handle shell, int la
     }
     // After the file's uncertainty was reset, a face lost is named with it.
     const auto name_dropped = [&] {
-      if (ResetUncertaintyMm <= 0.0) return;
+      if (!units.UncertaintyReset()) return;
       char text[256];
       std::snprintf(text, sizeof text, "%s #%d is not read, after the file's uncertainty of %g mm was reset to %g mm",
-                    face_surface->typeName(), id, ResetUncertaintyMm,
-                    Geometry.Units.UnitPointTolerance * Geometry.Units.LengthUnitFactor);
+                    face_surface->typeName(), id, units.reset_from_mm,
+                    units.uncertainty * Geometry.Units.LengthUnitFactor);
       ShowMessage(kWarningMessage, 0, text);
     };
     DisplayAttributes record;
@@ -224,20 +224,22 @@ dv_Handle STEP2VOD::LoadFace(stp_face* face, bool sense, dv_Handle shell, int la
       stp_surface* geometry = face_surface->face_geometry();
       Shape.FaceKeepsStepParameters =
           face_surface->same_sense() && geometry != nullptr && geometry->isa("b_spline_surface");
-      Shape.FaceEndGap = 0.0;
-      const int read = LoadFaceBounds(face_surface, bounds, &made, record.Layer, record.Visible, record.LayerName);
+      const FaceBoundsRead bounds_read =
+          LoadFaceBounds(face_surface, bounds, &made, record.Layer, record.Visible, record.LayerName, units);
+      const int read = bounds_read.read;
+      const EdgeCaches::EndGap& widest = bounds_read.widest;
       Shape.FaceKeepsStepParameters = false;
       if (made == nullptr) name_dropped();
-      if (made != nullptr && Shape.FaceEndGap > 0.0) {
+      if (made != nullptr && widest.gap > 0.0 && widest.edge != nullptr) {
         const double unit = Geometry.Units.LengthUnitFactor;
         char text[320];
         std::snprintf(text, sizeof text,
                       "%s #%d may be invalid: edge_curve #%lu ends %g mm from vertex_point #%lu, beyond the %g mm "
                       "to which the file's uncertainty of %g mm was reset",
-                      face_surface->typeName(), id, static_cast<unsigned long>(Shape.FaceGapEdge->entityId()),
-                      Shape.FaceEndGap * unit,
-                      static_cast<unsigned long>(Shape.FaceGapVertex != nullptr ? Shape.FaceGapVertex->entityId() : 0),
-                      Geometry.Units.UnitPointTolerance * unit, ResetUncertaintyMm);
+                      face_surface->typeName(), id, static_cast<unsigned long>(widest.edge->entityId()),
+                      widest.gap * unit,
+                      static_cast<unsigned long>(widest.vertex != nullptr ? widest.vertex->entityId() : 0),
+                      units.uncertainty * unit, units.reset_from_mm);
         ShowMessage(kWarningMessage, 0, text);
       }
       // Polygon bounds are read apart; any other face left without a bound is none.
@@ -260,11 +262,11 @@ dv_Handle STEP2VOD::LoadFace(stp_face* face, bool sense, dv_Handle shell, int la
     // The face keeps the visibility its caller gives; an oriented face is no
     // reason to show what its shell hides.
     if (dv_ckfcid(id, &made) != 0 || made == nullptr) {
-      made = element == face ? nullptr : LoadFace(element, element_sense, shell, layer, layerName, visible);
+      made = element == face ? nullptr : LoadFace(element, element_sense, shell, layer, layerName, visible, units);
     } else {
       dv_Handle use = nullptr;
       if (dv_GetFaceFirstTFace(made, &use) != 0 || use == nullptr) {
-        made = element == face ? nullptr : LoadFace(element, element_sense, shell, layer, layerName, visible);
+        made = element == face ? nullptr : LoadFace(element, element_sense, shell, layer, layerName, visible, units);
       } else {
         int direction = 0;
         dv_GetTFaceDirection(use, &direction);

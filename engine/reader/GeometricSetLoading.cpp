@@ -90,7 +90,7 @@ void STEP2VOD::LoadPoint(dv_Handle body, RoseObject* point, bool recordInMap) {
   if (recordInMap && IsEntityMapNeeded()) EntityMap[point] = vertex;
 }
 
-void STEP2VOD::LoadWireframe(RoseObject* model, dv_Handle body) {
+void STEP2VOD::LoadWireframe(RoseObject* model, dv_Handle body, const ContextUnits& units) {
   auto* wireframe = rose_cast<stp_edge_based_wireframe_model>(model);
   if (wireframe == nullptr || body == nullptr) return;
   STEPUtil::LoadDisplayAttributes(wireframe, kDisplayAll, Shape.DisplaySlots, -1, nullptr, false,
@@ -109,7 +109,7 @@ void STEP2VOD::LoadWireframe(RoseObject* model, dv_Handle body) {
     for (std::size_t k = 0; edges != nullptr && k < edges->size(); ++k) {
       stp_edge* edge = edges->get(k);
       if (edge == nullptr) continue;
-      dv_Handle made = LoadEdge(edge, -1, 1, nullptr);
+      dv_Handle made = LoadEdge(edge, -1, 1, nullptr, units);
       if (made == nullptr || IsForcedErrorCategory("WireEdge")) {
         ReportEntityFailure(body, 2, edge, "LoadEdge");
         continue;

@@ -19,7 +19,6 @@ using namespace product_queries;
 
 namespace {
 
-constexpr double kDegreeInRadians = 0.017453292519943295;
 constexpr double kIdentity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
 
 // The representation kinds whose own shape an assembly keeps.
@@ -114,22 +113,6 @@ void AddViewDraughtingModels(const RoseObject* representation, PartShape* part) 
 bool IsFormFeature(const RoseObject* aspect) {
   const std::string type = aspect->typeName();
   return type.find("instanced_feature") != std::string::npos || type.find("feature_definition") != std::string::npos;
-}
-
-// The model's and the body's tolerances and units from the part's units; the
-// approximation tolerance comes back from the kernel in the part's unit.
-void SetBodyTolerances(FileUnits& units, dv_Handle body) {
-  dv_Handle model = dv_GetModel();
-  const double tolerance_mm = units.LengthUnitFactor * units.UnitPointTolerance;
-  dv_SetDefaultTolerance();
-  dv_SetModelTolCoincOrg(model, tolerance_mm);
-  dv_SetBodyTolLen(body, tolerance_mm);
-  UpdateTolerancesFromModel();
-  double approximation_mm = 0.0;
-  dv_GetTolByIndex(2, &approximation_mm);
-  units.UnitApproximateTolerance = approximation_mm / units.LengthUnitFactor;
-  dv_SetBodyOrgUnit(body, units.LengthUnitFactor);
-  dv_SetModelUnit(model, units.LengthUnitFactor);
 }
 
 // A deleted body or assembly is never handed out again from the caches.
@@ -350,14 +333,12 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
     Walk.PartTexts[body] = texts;
   }
 
-  LoadProductUnits(definition, &Geometry.Units.LengthUnitFactor, &Geometry.Units.AngleUnitFactor,
-                   &Geometry.Units.UnitPointTolerance);
-  SetBodyTolerances(Geometry.Units, body);
+  const ContextUnits units = StartBodyUnits(Walk.ShapeContextOf(definition), body);
 
   dv_SetBodyName(body, STEPUtil::StepTextToUtf8(name).c_str());
 
   // Polygons read for faceted solids belong to the body, which is kept for them.
-  LoadShapeRepresentation(representations, part.shape, body, name, made_from, nullptr);
+  LoadShapeRepresentation(representations, part.shape, body, name, made_from, nullptr, units);
 
   const std::vector<dv_Handle> shared = std::move(Walk.SharedShapeBodies);
   Walk.SharedShapeBodies.clear();
@@ -448,15 +429,4 @@ dv_Handle STEP2VOD::SharedShapeAssembly(const char* name, dv_Handle own, const s
   }
   Walk.SharedShapeAssemblies.insert(assembly);
   return assembly;
-}
-
-void STEP2VOD::LoadProductUnits(stp_product_definition* definition, double* length, double* angle,
-                                double* uncertainty) {
-  if (length == nullptr || angle == nullptr || uncertainty == nullptr) return;
-  *length = 1.0;
-  *angle = kDegreeInRadians;
-  *uncertainty = *length * Geometry.Units.UnitPointTolerance;
-  stp_representation* representation = definition != nullptr ? Walk.FactsOf(definition).shape : nullptr;
-  if (representation == nullptr) return;
-  LoadContextUnits(representation->context_of_items(), length, angle, uncertainty);
 }

@@ -57,7 +57,7 @@ int STEP2VOD::PostProcessHealing() {
   // Base of the derived tolerances, in mm.
   double base = 0.01;
   if (options.PointTolerance <= -0.5) {
-    base = Geometry.Units.LengthUnitFactor * Geometry.Units.UnitPointTolerance;  // the file's own uncertainty
+    base = Geometry.Units.UncertaintyMm();  // the file's own uncertainty
     SetTolerance(kPointTolerance, base);
     SetTolerance(kApproximationTolerance, base * 0.5);
   } else if (options.PointTolerance >= kSmallestTolerance) {

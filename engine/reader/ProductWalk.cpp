@@ -144,3 +144,8 @@ bool ProductWalk::ReachedByOnePartAlone(const RoseObject* item,
   if (added) verdict->second = HolderReachedByOnePartAlone(holder);
   return verdict->second;
 }
+
+RoseObject* ProductWalk::ShapeContextOf(stp_product_definition* definition) {
+  stp_representation* representation = definition != nullptr ? FactsOf(definition).shape : nullptr;
+  return representation != nullptr ? representation->context_of_items() : nullptr;
+}

@@ -86,6 +86,8 @@ struct ProductWalk {
   std::size_t ShapeListingWork = 0;
 
   const DefinitionFacts& FactsOf(stp_product_definition* definition);
+  // The representation context of a product definition's shape; null when it has none.
+  RoseObject* ShapeContextOf(stp_product_definition* definition);
   unsigned char RepresentationFacts(RoseObject* representation);
   // Whether the representation lists the item among its items.
   bool HoldsItem(RoseObject* representation, const RoseObject* item);

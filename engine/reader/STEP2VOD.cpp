@@ -340,7 +340,6 @@ pellam::Status STEP2VOD::Read(const std::string& step_path) {
   RawBytesTold = false;
   // Units and the writing system are this file's, never those of an earlier read.
   Geometry.Units = FileUnits{};
-  ResetUncertaintyMm = 0.0;
   Geometry.OriginatingCadId = kUnknownCadId;
   const std::string file_stem = LocateInput(step_path, &Files);
 

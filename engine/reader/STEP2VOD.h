@@ -16,6 +16,7 @@
 #include "geometry/GeometryReading.h"
 #include "nimbrel/geometry_types.h"
 #include "reader/AnnotationCollector.h"
+#include "reader/ContextUnits.h"
 #include "reader/EdgeCaches.h"
 #include "reader/FreeElementSupport.h"
 #include "reader/ReadCensus.h"
@@ -81,9 +82,15 @@ class STEP2VOD {
   void ReportBodySummary();
   // True when converted entities are to be recorded in EntityMap.
   bool IsEntityMapNeeded() const;
-  // Length factor (mm), angle factor (rad) and length uncertainty (in the
-  // context's length unit) of a representation context; any pointer null: nothing.
-  void LoadContextUnits(RoseObject* context, double* length, double* angle, double* uncertainty);
+  // The units of a representation context (null: millimetres and degrees).
+  // A context without an uncertainty of its own keeps the inherited one (mm).
+  // An uncertainty above the largest allowed is reset to it, told with
+  // message 104; one below the smallest kept is raised to that.
+  ContextUnits LoadContextUnits(RoseObject* context, double inherited_uncertainty_mm) const;
+  // Every body takes its units here, from the context that starts it: the
+  // units in force for its geometry, and the body's and the model's
+  // tolerances. The result is what the body's shape loaders judge by.
+  ContextUnits StartBodyUnits(RoseObject* context, dv_Handle body);
   // Part source of a body or assembly from a formation with specified source.
   void LoadMakeOrBuy(dv_Handle element, RoseObject* formation);
 
@@ -116,8 +123,6 @@ class STEP2VOD {
   dv_Handle SharedShapeAssembly(const char* name, dv_Handle own, const std::vector<dv_Handle>& shared);
   // Styles given in the context of one occurrence, as colours of instance paths.
   void LoadOccurrenceStyles();
-  // Length factor (mm), angle factor (rad) and uncertainty of a product definition's shape.
-  void LoadProductUnits(stp_product_definition* definition, double* length, double* angle, double* uncertainty);
   // The assembly or body of a product definition, placed under parent when one is given.
   dv_Handle LoadProductDefinition(stp_product_definition* definition, stp_product_definition_relationship* relationship,
                                   const char* instance_name, const double* placement, dv_Handle parent,
@@ -152,30 +157,33 @@ class STEP2VOD {
                             const ReadCurrentDesign& read_design);
 
   // Shape of one body (the shape loaders).
+  // units: those the body was started with (StartBodyUnits).
   void LoadShapeRepresentation(const RosePtrList& representations, RoseObject* productDefinitionShape, dv_Handle body,
-                               const char* bodyName, RoseObject* relatedProductDefinition, bool* loadedAsPolygons);
+                               const char* bodyName, RoseObject* relatedProductDefinition, bool* loadedAsPolygons,
+                               const ContextUnits& units);
   // Solids, shells, faces, sets and groups met outside a product (the topology and
   // wireframe loaders).
-  void LoadManifoldSolidBrep(stp_manifold_solid_brep* brep, dv_Handle body);
-  void LoadShellBasedSurfaceModel(stp_shell_based_surface_model* model, dv_Handle body);
+  void LoadManifoldSolidBrep(stp_manifold_solid_brep* brep, dv_Handle body, const ContextUnits& units);
+  void LoadShellBasedSurfaceModel(stp_shell_based_surface_model* model, dv_Handle body, const ContextUnits& units);
   // Deletes the volume of an item when no face of it could be read, naming
   // the item; true when it did.
   bool DropVolumeWithoutFaces(RoseObject* item, dv_Handle volume);
   // A closed shell that loses a face is read as an open shell, named with
   // `solid`, the solid it bounds, which is then no solid.
   dv_Handle LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle body, dv_Handle volume, int* layerOut,
-                                 bool inSurfaceModel = false, const RoseObject* solid = nullptr);
+                                 const ContextUnits& units, bool inSurfaceModel = false,
+                                 const RoseObject* solid = nullptr);
   // Marks the shell open and names the faces it lost (and the solid).
   void ReadAsOpenShell(const RoseObject* shell_entity, const RoseObject* solid, const std::vector<long>& lost,
                        dv_Handle shell);
   // A volume one of whose shells is open bounds nothing: all its shells are
   // marked open.
   static void OpenEveryShellOfAnOpenVolume(dv_Handle volume);
-  dv_Handle LoadFace(stp_face* face, bool sense, dv_Handle shell, int layer, const char* layerName, int visible);
+  // A face that is dropped, or whose edges end farther from their vertices
+  // than the tolerance in force, is named when units tell a reset uncertainty.
+  dv_Handle LoadFace(stp_face* face, bool sense, dv_Handle shell, int layer, const char* layerName, int visible,
+                     const ContextUnits& units);
   void LoadGeometricSet(stp_geometric_set* set, dv_Handle body, long filter);
-  // Every face of the aggregate into one shell (null aggregate: nothing);
-  // returns the instance numbers of the faces that could not be read.
-  std::vector<long> LoadFaceList(const SetOfstp_face* faces, bool sense, dv_Handle shell, dv_Handle body);
   void LoadCurves(dv_Handle body);
   void LoadIsolatedSurfaces(dv_Handle body);
   void LoadGroups();
@@ -186,23 +194,34 @@ class STEP2VOD {
   // gives the number of polygon faces made.
   std::size_t LoadFacesAsPolygons(RoseObject* item, const SetOfstp_face* faces, dv_Handle polygonVolume,
                                   dv_Handle polygonSet);
-  dv_Handle LoadVertexPoint(RoseObject* vertex, int layer, int visible, const char* layerName);
+  // uncertainty: the body's (file units), at which vertices are one point.
+  dv_Handle LoadVertexPoint(RoseObject* vertex, int layer, int visible, const char* layerName, double uncertainty);
   // Whether an edge is a line whose two vertices lie at one point (degenerate).
-  bool IsZeroLengthLine(const RoseObject* edge);
+  bool IsZeroLengthLine(const RoseObject* edge, double uncertainty);
   // The vertex whose kernel vertex a vertex takes: the first of those that
   // lines of no length join to it, or itself.
-  stp_vertex_point* VertexStandIn(stp_vertex_point* vertex);
+  stp_vertex_point* VertexStandIn(stp_vertex_point* vertex, double uncertainty);
   // The far end of an edge from vertex back to it (EdgeCaches::FarEnd) where
-  // a curve trimmed to the vertex (its point given) ends instead; null when none.
-  const EdgeCaches::FarEnd* FarEndOf(stp_vertex* vertex, const double* curve_end, const double* vertex_point);
+  // a curve trimmed to the vertex (its point given) ends instead, farther
+  // than tolerance (file units) from the vertex; null when none.
+  const EdgeCaches::FarEnd* FarEndOf(stp_vertex* vertex, const double* curve_end, const double* vertex_point,
+                                     double tolerance);
   // The vertex of its own made at a far end, once per body.
   dv_Handle LoadFarEndVertex(const EdgeCaches::FarEnd& end, int layer, int visible, const char* layerName);
   dv_Handle LoadCartesianPointVertex(RoseObject* point, int layer, int visible, const char* layerName);
-  dv_Handle LoadEdge(RoseObject* edge, int layer, int visible, const char* layerName);
-  // Clears *face when it deletes the face. Gives the number of bounds read
-  // (vertex loops among them); each bound not read is named.
-  int LoadFaceBounds(const RoseObject* stepFace, const RoseAggregate* bounds, dv_Handle* face, int layer, int visible,
-                     const char* layerName);
+  // The vertices of an edge are judged at the uncertainty units hold; where it
+  // was reset, an end of the curve beyond it is kept in Edges.EndGaps.
+  dv_Handle LoadEdge(RoseObject* edge, int layer, int visible, const char* layerName, const ContextUnits& units);
+  // What a face's bounds gave: the number read (vertex loops among them) and
+  // the widest gap between an edge's curve and its vertex beyond the
+  // tolerance in force after a reset (none: gap 0).
+  struct FaceBoundsRead {
+    int read = 0;
+    EdgeCaches::EndGap widest;
+  };
+  // Clears *face when it deletes the face; each bound not read is named.
+  FaceBoundsRead LoadFaceBounds(const RoseObject* stepFace, const RoseAggregate* bounds, dv_Handle* face, int layer,
+                                int visible, const char* layerName, const ContextUnits& units);
   // Edge of a poly loop from point p to point q, entered in Edges.PolyLoopEdgeCache.
   dv_Handle MakePolyLoopEdge(RoseObject* p, RoseObject* q, RoseObject* polyLoop, int layer, int visible,
                              const char* layerName);
@@ -211,7 +230,7 @@ class STEP2VOD {
   void LoadCoordinateSystem(RoseObject* placement, dv_Handle body);
   void LoadSupplementalCoordinateSystems(RoseObject* representation, dv_Handle body);
   // Loaders of neighbouring kinds called by the shape dispatch.
-  void LoadWireframe(RoseObject* model, dv_Handle body);
+  void LoadWireframe(RoseObject* model, dv_Handle body, const ContextUnits& units);
   // False, the face named, when it gives no polygon face.
   bool LoadTessellatedFaces(RoseObject* face, dv_Handle polygonVolume, dv_Handle polygonSet, int layer,
                             std::map<RoseObject*, long>* pointMap);
@@ -243,10 +262,6 @@ class STEP2VOD {
   // Units and originating system of the file being read, and the guards of
   // the geometry conversions; Read starts it afresh.
   GeometryReading Geometry;
-  // The file's uncertainty (mm) where the one in force was reset below it to
-  // the largest allowed; 0 when it stands as the file gives it. Faces that
-  // are dropped or left with gaps beyond the tolerance in force are named.
-  double ResetUncertaintyMm = 0.0;
   // The protocol and originating-system rules of the file being read.
   SourceRules Rules;
   // The main file and the files it references.
@@ -283,9 +298,18 @@ class STEP2VOD {
                             dv_Handle assembly_handle, const ReadCurrentDesign& read_design);
   void LoadPolyLoop(stp_poly_loop* poly, bool bound_sense, dv_Handle loop, dv_Handle tsurf, dv_Handle face, int layer,
                     int visible, const char* layerName);
-  void LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_sense, bool file_uv, dv_Handle loop, dv_Handle tsurf,
-                    dv_Handle face, int layer, int visible, const char* layerName, bool* made, bool* failed);
+  // Gives the widest end gap of the loop's edges (EdgeCaches::EndGaps).
+  EdgeCaches::EndGap LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_sense, bool file_uv, dv_Handle loop,
+                                  dv_Handle tsurf, dv_Handle face, int layer, int visible, const char* layerName,
+                                  const ContextUnits& units, bool* made, bool* failed);
   void LoadSelectedSetElement(const std::vector<RoseObject*>& set_representations, dv_Handle body, long id);
+  // One id of -e into body, through the loaders the products path reads the
+  // same items with; an id that is no face, shell, solid, surface model or
+  // curve is sought among the elements of geometric sets. A selected
+  // faceted face goes to a component of its own, named component_name.
+  enum class SelectionRead { kRead, kSetElement, kNothing };
+  SelectionRead LoadSelection(RoseDesign* design, long id, dv_Handle body, const ContextUnits& units,
+                              const char* component_name);
   dv_Handle LoadDesignWithoutProducts(const char* stem, long long file_time, long long file_size,
                                       const std::string& native_path, bool* gave_up);
   dv_Handle PlaceUnderParent(dv_Handle element, dv_Handle parent, const std::string& instance_name,

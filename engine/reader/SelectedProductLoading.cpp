@@ -41,25 +41,6 @@ bool HasPolyLoopBound(stp_face* face) {
   return false;
 }
 
-// The faces of a shell and the sense they are read in: an oriented shell's
-// are those of the shell it turns, turned by its orientation.
-struct ShellFaces {
-  const SetOfstp_face* faces = nullptr;
-  bool sense = true;
-};
-ShellFaces FacesOfShell(RoseObject* shell) {
-  if (auto* turned = rose_cast<stp_oriented_closed_shell>(shell)) {
-    const stp_closed_shell* element = turned->closed_shell_element();
-    return {element != nullptr ? element->cfs_faces() : nullptr, turned->orientation() != 0};
-  }
-  if (auto* turned = rose_cast<stp_oriented_open_shell>(shell)) {
-    const stp_open_shell* element = turned->open_shell_element();
-    return {element != nullptr ? element->cfs_faces() : nullptr, turned->orientation() != 0};
-  }
-  const auto* set = rose_cast<stp_connected_face_set>(shell);
-  return {set != nullptr ? set->cfs_faces() : nullptr, true};
-}
-
 // What an id that selects nothing names: the type of its instance (empty
 // when no instance has it).
 pellam::Error SelectionNothing(RoseDesign* design, long id) {
@@ -135,21 +116,20 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
   design->buildBackPointers();
   LoadContextSlots(nullptr, Shape.DisplaySlots, Geometry.Units.LengthUnitFactor);
 
-  // The body takes the unit of the design's first representation context;
+  // The body takes the units of the design's first representation context;
   // the geometry of a representation in another unit is scaled into it.
-  Shape.BodyLengthUnit = 0.0;
-  Shape.GeometryScale = 1.0;
-  const auto take_units = [&](RoseObject* context) { TakeContextUnits(context, body); };
+  RoseObject* first_context = nullptr;
   for (RoseObject* object : design->instancesOf("representation")) {
     auto* representation = rose_cast<stp_representation>(object);
     if (representation != nullptr && representation->context_of_items() != nullptr &&
         representation->context_of_items()->isa("geometric_representation_context")) {
-      take_units(representation->context_of_items());
+      first_context = representation->context_of_items();
       break;
     }
   }
-  const double design_factor = Geometry.Units.LengthUnitFactor;
-  const double design_angle = Geometry.Units.AngleUnitFactor;
+  const ContextUnits units = StartBodyUnits(first_context, body);
+  Shape.BodyLengthUnit = first_context != nullptr ? units.length_mm : 0.0;
+  Shape.GeometryScale = 1.0;
 
   const std::vector<RoseObject*> set_representations = [&] {
     std::vector<RoseObject*> out = design->instancesOf("geometrically_bounded_surface_shape_representation");
@@ -160,131 +140,15 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
 
   // An id that selects nothing fails the read, named with what it is.
   Census.IdsSelectingNothing.clear();
-  const auto selects_nothing = [&](long id) { Census.IdsSelectingNothing.push_back(SelectionNothing(design, id)); };
-
-  int volume_number = 0;
   for (const long id : entity_ids) {
-    Geometry.Units.LengthUnitFactor = design_factor;
-    Geometry.Units.AngleUnitFactor = design_angle;
+    Geometry.Units.LengthUnitFactor = units.length_mm;
+    Geometry.Units.AngleUnitFactor = units.angle_rad;
     Shape.GeometryScale = 1.0;
-    auto* face = rose_cast<stp_face>(InstanceOfType(design, id, "face"));
-    if (face == nullptr) {
-      RoseObject* curve = nullptr;
-      if (auto* edge = rose_cast<stp_edge_curve>(InstanceOfType(design, id, "edge_curve")))
-        curve = edge->edge_geometry();
-      if (curve == nullptr) curve = InstanceOfType(design, id, "curve");
-      if (curve != nullptr) {
-        FreeGeometry.PendingCurves.push_back(curve);
-        FreeGeometry.PendingCurveItems.push_back(nullptr);
-        FreeGeometry.PendingCurveScales.push_back(1.0);
-        continue;
-      }
+    switch (LoadSelection(design, id, body, units, file_stem.empty() ? nullptr : body_name.c_str())) {
+      case SelectionRead::kNothing: Census.IdsSelectingNothing.push_back(SelectionNothing(design, id)); break;
+      case SelectionRead::kSetElement: LoadSelectedSetElement(set_representations, body, id); break;
+      case SelectionRead::kRead: break;
     }
-
-    const bool as_polygons = face != nullptr && Options->ConvertPolyLoop >= 2 && HasPolyLoopBound(face);
-    if (as_polygons) {
-      // Each selected faceted face in a component of its own.
-      dv_Handle polygon_volume = nullptr;
-      dv_Handle polygon_set = nullptr;
-      MakeFaceComponent(model, file_stem.empty() ? nullptr : body_name.c_str(), &polygon_volume, &polygon_set);
-      if (!LoadTessellatedFaces(face, polygon_volume, polygon_set, -1, nullptr)) ++Census.ShapesLeftEmpty;
-    }
-
-    RoseObject* topological = nullptr;
-    if (face != nullptr) {
-      topological = FirstUserOfType(design, face, "topological_representation_item");
-    } else {
-      for (const char* kind : {"closed_shell", "open_shell", "connected_face_set"})
-        if (topological == nullptr) topological = InstanceOfType(design, id, kind);
-    }
-    // A shell that an oriented shell turns (a void's closed shell, say) is
-    // listed by that shell only: the item is reached through it.
-    RoseObject* listed = topological;
-    if (topological != nullptr && FirstUserOfType(design, topological, "geometric_representation_item") == nullptr) {
-      for (const char* kind : {"oriented_closed_shell", "oriented_open_shell"})
-        if (RoseObject* oriented = FirstUserOfType(design, topological, kind)) listed = oriented;
-    }
-    RoseObject* geometric = nullptr;
-    if (listed != nullptr) {
-      geometric = FirstUserOfType(design, listed, "geometric_representation_item");
-    } else {
-      for (const char* kind : {"manifold_solid_brep", "shell_based_surface_model"})
-        if (geometric == nullptr) geometric = InstanceOfType(design, id, kind);
-    }
-    auto* representation = rose_cast<stp_representation>(FirstUserOfType(design, geometric, "representation"));
-
-    if (geometric == nullptr || representation == nullptr) {
-      // Any other number may name an element of a geometric set.
-      RoseObject* element = InstanceOfType(design, id, "geometric_representation_item");
-      if (face == nullptr && (element == nullptr || FirstUserOfType(design, element, "geometric_set") == nullptr)) {
-        selects_nothing(id);
-        continue;
-      }
-      LoadSelectedSetElement(set_representations, body, id);
-      continue;
-    }
-
-    take_units(representation->context_of_items());
-    ++volume_number;
-    // A solid selected, or its outer shell, is the solid with its voids, as
-    // on the products path; a void's shell (turned or not) is the cavity, a
-    // solid of its own bounded by the closed shell as written.
-    auto* solid = face == nullptr ? rose_cast<stp_manifold_solid_brep>(geometric) : nullptr;
-    const bool whole_solid = solid != nullptr && (topological == nullptr || topological == solid->outer());
-    auto* turned_closed = rose_cast<stp_oriented_closed_shell>(listed);
-    stp_closed_shell* cavity =
-        solid != nullptr && !whole_solid && turned_closed != nullptr ? turned_closed->closed_shell_element() : nullptr;
-    const bool closed = whole_solid || cavity != nullptr;
-    const auto* named = rose_cast<stp_representation_item>(cavity != nullptr ? cavity : geometric);
-    const char* volume_name = named ? named->name() : nullptr;
-    dv_Handle volume = nullptr;
-    dv_Handle shell = nullptr;
-    if (dv_addvol2(body, volume_number, static_cast<int>(Options->DefaultLayerNumber), 1, 1, 1, -1.0, -1.0,
-                   STEPUtil::StepTextToUtf8(volume_name != nullptr ? volume_name : "").c_str(), &volume) != 0 ||
-        volume == nullptr || dv_addshl(volume_number, volume_number, closed ? 1 : 0, &shell) != 0 || shell == nullptr) {
-      // The other selections and the curves collected so far still load.
-      ReportEntityFailure(body, 9, geometric, volume == nullptr ? "dv_addvol2" : "dv_addshl");
-      continue;
-    }
-    dv_SetVolLayer(volume, static_cast<int>(Options->DefaultLayerNumber));
-    if (IsEntityMapNeeded()) EntityMap[geometric] = volume;
-    if (face != nullptr) {
-      dv_Handle made = LoadFace(face, true, shell, static_cast<int>(Options->DefaultLayerNumber), nullptr, 1);
-      if (made != nullptr && IsEntityMapNeeded()) EntityMap[face] = made;
-    } else if (whole_solid) {
-      // A closed shell that lost a face is read open, as on the products path.
-      if (stp_closed_shell* outer = solid->outer()) {
-        const std::vector<long> lost = LoadFaceList(outer->cfs_faces(), true, shell, body);
-        if (!lost.empty()) ReadAsOpenShell(outer, solid, lost, shell);
-      }
-      // The cavities of the solid are shells of its volume.
-      const auto* with_voids = rose_cast<stp_brep_with_voids>(solid);
-      const SetOfstp_oriented_closed_shell* voids = with_voids != nullptr ? with_voids->voids() : nullptr;
-      for (std::size_t i = 0; voids != nullptr && i < voids->size(); ++i)
-        LoadConnectedFaceSet(voids->get(i), body, volume, nullptr, false, solid);
-      OpenEveryShellOfAnOpenVolume(volume);
-    } else if (cavity != nullptr) {
-      const std::vector<long> lost = LoadFaceList(cavity->cfs_faces(), true, shell, body);
-      if (!lost.empty()) ReadAsOpenShell(cavity, nullptr, lost, shell);
-    } else if (topological != nullptr) {
-      const ShellFaces faces = FacesOfShell(topological);
-      LoadFaceList(faces.faces, faces.sense, shell, body);
-    } else if (auto* surface_model = rose_cast<stp_shell_based_surface_model>(geometric)) {
-      const RoseAggregate* boundary = surface_model->getAggregate("sbsm_boundary");
-      for (std::size_t i = 0; boundary != nullptr && i < boundary->size(); ++i) {
-        const ShellFaces faces = FacesOfShell(boundary->getObject(i));
-        LoadFaceList(faces.faces, faces.sense, shell, body);
-      }
-    }
-    // A selection of which no face could be read is named, not kept as an
-    // empty part: when it was all, the read fails.
-    if (!as_polygons &&
-        DropVolumeWithoutFaces(face != nullptr          ? face
-                               : topological != nullptr ? topological
-                                                        : geometric,
-                               volume) &&
-        IsEntityMapNeeded())
-      EntityMap.erase(geometric);
   }
   Shape.GeometryScale = 1.0;
   LoadCurves(body);
@@ -294,17 +158,112 @@ long STEP2VOD::LoadSelectedProduct(const std::set<long>& entity_ids, const std::
   return 0;
 }
 
-std::vector<long> STEP2VOD::LoadFaceList(const SetOfstp_face* faces, bool sense, dv_Handle shell, dv_Handle body) {
-  std::vector<long> lost;
-  for (stp_face* face : DistinctFaces(faces, nullptr)) {
-    if (face == nullptr) continue;
-    dv_Handle made = LoadFace(face, sense, shell, static_cast<int>(Options->DefaultLayerNumber), nullptr, 1);
-    if (made == nullptr) {
-      ReportEntityFailure(body, 6, face, "LoadFace");
-      lost.push_back(static_cast<long>(face->entityId()));
-      continue;
+STEP2VOD::SelectionRead STEP2VOD::LoadSelection(RoseDesign* design, long id, dv_Handle body, const ContextUnits& units,
+                                                const char* component_name) {
+  auto* face = rose_cast<stp_face>(InstanceOfType(design, id, "face"));
+  if (face == nullptr) {
+    RoseObject* curve = nullptr;
+    if (auto* edge = rose_cast<stp_edge_curve>(InstanceOfType(design, id, "edge_curve"))) curve = edge->edge_geometry();
+    if (curve == nullptr) curve = InstanceOfType(design, id, "curve");
+    if (curve != nullptr) {
+      FreeGeometry.PendingCurves.push_back(curve);
+      FreeGeometry.PendingCurveItems.push_back(nullptr);
+      FreeGeometry.PendingCurveScales.push_back(1.0);
+      return SelectionRead::kRead;
     }
-    if (IsEntityMapNeeded()) EntityMap[face] = made;
   }
-  return lost;
+
+  const bool as_polygons = face != nullptr && Options->ConvertPolyLoop >= 2 && HasPolyLoopBound(face);
+  if (as_polygons) {
+    // Each selected faceted face in a component of its own.
+    dv_Handle polygon_volume = nullptr;
+    dv_Handle polygon_set = nullptr;
+    MakeFaceComponent(dv_GetModel(), component_name, &polygon_volume, &polygon_set);
+    if (!LoadTessellatedFaces(face, polygon_volume, polygon_set, -1, nullptr)) ++Census.ShapesLeftEmpty;
+  }
+
+  RoseObject* topological = nullptr;
+  if (face != nullptr) {
+    topological = FirstUserOfType(design, face, "topological_representation_item");
+  } else {
+    for (const char* kind : {"closed_shell", "open_shell", "connected_face_set"})
+      if (topological == nullptr) topological = InstanceOfType(design, id, kind);
+  }
+  // A shell that an oriented shell turns (a void's closed shell, say) is
+  // listed by that shell only: the item is reached through it.
+  RoseObject* listed = topological;
+  if (topological != nullptr && FirstUserOfType(design, topological, "geometric_representation_item") == nullptr) {
+    for (const char* kind : {"oriented_closed_shell", "oriented_open_shell"})
+      if (RoseObject* oriented = FirstUserOfType(design, topological, kind)) listed = oriented;
+  }
+  RoseObject* geometric = nullptr;
+  if (listed != nullptr) {
+    geometric = FirstUserOfType(design, listed, "geometric_representation_item");
+  } else {
+    for (const char* kind : {"manifold_solid_brep", "shell_based_surface_model"})
+      if (geometric == nullptr) geometric = InstanceOfType(design, id, kind);
+  }
+  auto* representation = rose_cast<stp_representation>(FirstUserOfType(design, geometric, "representation"));
+
+  if (geometric == nullptr || representation == nullptr) {
+    // Any other number may name an element of a geometric set.
+    RoseObject* element = InstanceOfType(design, id, "geometric_representation_item");
+    if (face == nullptr && (element == nullptr || FirstUserOfType(design, element, "geometric_set") == nullptr))
+      return SelectionRead::kNothing;
+    return SelectionRead::kSetElement;
+  }
+
+  TakeContextUnits(representation->context_of_items(), body);
+  // A solid selected, or its outer shell, is the solid with its voids, and a
+  // surface model its shells, as the products path reads them; a void's
+  // shell (turned or not) is the cavity, a solid of its own bounded by the
+  // closed shell as written.
+  auto* solid = face == nullptr ? rose_cast<stp_manifold_solid_brep>(geometric) : nullptr;
+  if (solid != nullptr && (topological == nullptr || topological == solid->outer())) {
+    LoadManifoldSolidBrep(solid, body, units);
+    return SelectionRead::kRead;
+  }
+  auto* surface_model = rose_cast<stp_shell_based_surface_model>(geometric);
+  if (surface_model != nullptr && face == nullptr && topological == nullptr) {
+    LoadShellBasedSurfaceModel(surface_model, body, units);
+    return SelectionRead::kRead;
+  }
+  auto* turned_closed = rose_cast<stp_oriented_closed_shell>(listed);
+  stp_closed_shell* cavity =
+      solid != nullptr && turned_closed != nullptr ? turned_closed->closed_shell_element() : nullptr;
+  const auto* named = rose_cast<stp_representation_item>(cavity != nullptr ? cavity : geometric);
+  const char* volume_name = named ? named->name() : nullptr;
+  const int layer = static_cast<int>(Options->DefaultLayerNumber);
+  int index = -1;
+  dv_GetBodyMaxElementIndex(body, 9, &index);
+  ++index;
+  dv_Handle volume = nullptr;
+  if (dv_addvol2(body, index, layer, 1, 1, 1, -1.0, -1.0,
+                 STEPUtil::StepTextToUtf8(volume_name != nullptr ? volume_name : "").c_str(), &volume) != 0 ||
+      volume == nullptr) {
+    // The other selections and the curves collected so far still load.
+    ReportEntityFailure(body, 9, geometric, "dv_addvol2");
+    return SelectionRead::kRead;
+  }
+  dv_SetVolLayer(volume, layer);
+  if (IsEntityMapNeeded()) EntityMap[geometric] = volume;
+  if (face != nullptr) {
+    dv_Handle shell = nullptr;
+    if (dv_addshl(index, index, 0, &shell) != 0 || shell == nullptr) {
+      ReportEntityFailure(body, 9, geometric, "dv_addshl");
+      return SelectionRead::kRead;
+    }
+    dv_Handle made = LoadFace(face, true, shell, layer, nullptr, 1, units);
+    if (made != nullptr && IsEntityMapNeeded()) EntityMap[face] = made;
+  } else {
+    // A shell is read as its solid or its surface model reads it: a cavity
+    // closed, any other shell as a surface, in the sense it is written.
+    auto* shell = rose_cast<stp_connected_face_set>(cavity != nullptr ? cavity : topological);
+    LoadConnectedFaceSet(shell, body, volume, nullptr, units, cavity == nullptr);
+  }
+  // A selection of which no face could be read is named, not kept as an
+  // empty part: when it was all, the read fails.
+  if (!as_polygons && DropVolumeWithoutFaces(face != nullptr ? face : topological, volume) && IsEntityMapNeeded())
+    EntityMap.erase(geometric);
+  return SelectionRead::kRead;
 }

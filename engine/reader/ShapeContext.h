@@ -18,12 +18,6 @@ struct ShapeContext {
   double GeometryScale = 1.0;
   // The face being bounded lies on a surface whose parameters are the file's.
   bool FaceKeepsStepParameters = false;
-  // The widest gap between an edge's curve and its vertex in the face being
-  // bounded, beyond the tolerance in force after a reset (file units; 0 for
-  // none), and its edge and vertex.
-  double FaceEndGap = 0.0;
-  const RoseObject* FaceGapEdge = nullptr;
-  const RoseObject* FaceGapVertex = nullptr;
   // Styles of the item being converted, one slot per DisplayItemKind.
   DisplayAttributes DisplaySlots[6];
   // Whether a solid's (or a surface model's) instances are given back once it

@@ -75,8 +75,9 @@ void MakePolygonVolume(const PolygonTarget& target, dv_Handle* volume, dv_Handle
 // The items of one call's representations to their loaders, each item once.
 class ShapeItemLoader {
  public:
-  ShapeItemLoader(STEP2VOD& reader, dv_Handle body, const char* body_name, bool* loaded_as_polygons)
-      : reader_(reader), body_(body), body_name_(body_name), loaded_as_polygons_(loaded_as_polygons) {}
+  ShapeItemLoader(STEP2VOD& reader, dv_Handle body, const char* body_name, bool* loaded_as_polygons,
+                  const ContextUnits& units)
+      : reader_(reader), body_(body), body_name_(body_name), loaded_as_polygons_(loaded_as_polygons), units_(units) {}
 
   // The items of one representation, by its kind.
   void Load(stp_representation* representation);
@@ -122,6 +123,7 @@ class ShapeItemLoader {
   dv_Handle body_;
   const char* body_name_;
   bool* loaded_as_polygons_;
+  const ContextUnits& units_;
   PolygonTarget polygons_;
 };
 
@@ -149,7 +151,7 @@ void ShapeItemLoader::LoadSolid(RoseObject* item) {
   entry->second = body_;
   int volumes_before = -1;
   dv_GetBodyMaxElementIndex(body_, 9, &volumes_before);
-  reader_.LoadManifoldSolidBrep(rose_cast<stp_manifold_solid_brep>(item), body_);
+  reader_.LoadManifoldSolidBrep(rose_cast<stp_manifold_solid_brep>(item), body_, units_);
   int volumes_after = -1;
   dv_GetBodyMaxElementIndex(body_, 9, &volumes_after);
   // A solid that became a volume keeps its body alive, so the cache above
@@ -164,7 +166,7 @@ void ShapeItemLoader::LoadSurfaceModel(RoseObject* item) {
   const std::vector<const SetOfstp_face*> shells =
       reader_.Options->ConvertPolyLoop >= 2 ? PolyLoopShells(model) : std::vector<const SetOfstp_face*>{};
   items_read.push_back(item);
-  if (shells.empty()) return reader_.LoadShellBasedSurfaceModel(model, body_);
+  if (shells.empty()) return reader_.LoadShellBasedSurfaceModel(model, body_, units_);
   MakePolygonRepresentation(&polygons_, body_, body_name_);
   std::size_t made = 0;
   for (const SetOfstp_face* faces : shells) {
@@ -213,7 +215,7 @@ bool ShapeItemLoader::LoadKnown(RoseObject* item) {
     reader_.LoadGeometricSet(rose_cast<stp_geometric_set>(item), body_, 0);
     items_read.push_back(item);
   } else if (item->isa("edge_based_wireframe_model")) {
-    reader_.LoadWireframe(item, body_);
+    reader_.LoadWireframe(item, body_, units_);
     items_read.push_back(item);
   } else if (item->isa("tessellated_solid") || item->isa("tessellated_shell") || item->isa("tessellated_face") ||
              item->isa("tessellated_surface_set")) {
@@ -386,8 +388,10 @@ void LoadSavedViews(STEP2VOD& reader, dv_Handle body, const std::vector<RoseObje
 // later one in another unit is scaled into it, so that one body never mixes
 // units.
 void STEP2VOD::TakeContextUnits(RoseObject* context, dv_Handle body) {
-  double uncertainty = 0.0;
-  LoadContextUnits(context, &Geometry.Units.LengthUnitFactor, &Geometry.Units.AngleUnitFactor, &uncertainty);
+  // The uncertainty in force is the body's, taken where the body started.
+  const ContextUnits units = LoadContextUnits(context, Geometry.Units.UncertaintyMm());
+  Geometry.Units.LengthUnitFactor = units.length_mm;
+  Geometry.Units.AngleUnitFactor = units.angle_rad;
   if (Shape.BodyLengthUnit <= 0.0 && Geometry.Units.LengthUnitFactor > 0.0) {
     Shape.BodyLengthUnit = Geometry.Units.LengthUnitFactor;
     dv_SetBodyOrgUnit(body, Geometry.Units.LengthUnitFactor);
@@ -400,7 +404,7 @@ void STEP2VOD::TakeContextUnits(RoseObject* context, dv_Handle body) {
 
 void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseObject* productDefinitionShape,
                                        dv_Handle body, const char* bodyName, RoseObject* relatedProductDefinition,
-                                       bool* loadedAsPolygons) {
+                                       bool* loadedAsPolygons, const ContextUnits& units) {
   FreeGeometry.Clear();
   Edges.PolyLoopEdgeCache.clear();
   Annotations.ConvertedAnnotations.clear();
@@ -408,7 +412,7 @@ void STEP2VOD::LoadShapeRepresentation(const RosePtrList& representations, RoseO
   Shape.GeometryScale = 1.0;
   Walk.SharedShapeBodies.clear();
 
-  ShapeItemLoader loader(*this, body, bodyName, loadedAsPolygons);
+  ShapeItemLoader loader(*this, body, bodyName, loadedAsPolygons, units);
   const std::size_t count = representations.size();
   for (std::size_t r = 0; r < count; ++r) {
     RoseObject* object = representations.getObject(r);

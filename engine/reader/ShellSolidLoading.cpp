@@ -83,7 +83,7 @@ void STEP2VOD::ReadAsOpenShell(const RoseObject* shell_entity, const RoseObject*
 }
 
 dv_Handle STEP2VOD::LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle body, dv_Handle volume, int* layerOut,
-                                         bool inSurfaceModel, const RoseObject* solid) {
+                                         const ContextUnits& units, bool inSurfaceModel, const RoseObject* solid) {
   auto* face_set = rose_cast<stp_connected_face_set>(set);
   if (face_set == nullptr) return nullptr;
   int id = static_cast<int>(face_set->entityId());
@@ -161,7 +161,7 @@ dv_Handle STEP2VOD::LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle 
   Shape.SurfaceStyles = &surface_styles;
   std::vector<long> lost;
   for (stp_face* face : DistinctFaces(faces_from->cfs_faces(), faces_from)) {
-    dv_Handle made = LoadFace(face, face_sense, shell, layer, layer_name, visible);
+    dv_Handle made = LoadFace(face, face_sense, shell, layer, layer_name, visible, units);
     if (made == nullptr || IsForcedErrorCategory("Face")) {
       ReportEntityFailure(body, 6, face, "LoadFace");
       if (face != nullptr) lost.push_back(static_cast<long>(face->entityId()));
@@ -177,7 +177,8 @@ dv_Handle STEP2VOD::LoadConnectedFaceSet(stp_connected_face_set* set, dv_Handle 
   return shell;
 }
 
-void STEP2VOD::LoadShellBasedSurfaceModel(stp_shell_based_surface_model* model, dv_Handle body) {
+void STEP2VOD::LoadShellBasedSurfaceModel(stp_shell_based_surface_model* model, dv_Handle body,
+                                          const ContextUnits& units) {
   auto* surface_model = rose_cast<stp_shell_based_surface_model>(model);
   if (body == nullptr || surface_model == nullptr) return;
   STEPUtil::LoadDisplayAttributes(surface_model, kDisplayAll, Shape.DisplaySlots, -1, nullptr, false,
@@ -207,7 +208,7 @@ void STEP2VOD::LoadShellBasedSurfaceModel(stp_shell_based_surface_model* model, 
       STEPUtil::LoadDisplayAttributes(shell, kDisplaySurface, &record, -1, nullptr, false,
                                       Geometry.Units.LengthUnitFactor);
       for (stp_face* face : DistinctFaces(shell->cfs_faces(), shell)) {
-        dv_Handle made = LoadFace(face, true, nullptr, record.Layer, record.LayerName, record.Visible);
+        dv_Handle made = LoadFace(face, true, nullptr, record.Layer, record.LayerName, record.Visible, units);
         if (made != nullptr && IsEntityMapNeeded()) EntityMap[face] = made;
       }
     }
@@ -247,7 +248,7 @@ void STEP2VOD::LoadShellBasedSurfaceModel(stp_shell_based_surface_model* model, 
     int shell_layer = -1;
     // Without a volume the shells would land in the body's first volume.
     if (face_shell && volume != nullptr) {
-      LoadConnectedFaceSet(rose_cast<stp_connected_face_set>(element), body, volume, &shell_layer, true);
+      LoadConnectedFaceSet(rose_cast<stp_connected_face_set>(element), body, volume, &shell_layer, units, true);
       if (DropVolumeWithoutFaces(element, volume)) continue;
       if (IsEntityMapNeeded()) EntityMap[element] = volume;
     } else if (face_shell) {
@@ -263,7 +264,7 @@ void STEP2VOD::LoadShellBasedSurfaceModel(stp_shell_based_surface_model* model, 
   }
 }
 
-void STEP2VOD::LoadManifoldSolidBrep(stp_manifold_solid_brep* solid, dv_Handle body) {
+void STEP2VOD::LoadManifoldSolidBrep(stp_manifold_solid_brep* solid, dv_Handle body, const ContextUnits& units) {
   auto* brep = rose_cast<stp_manifold_solid_brep>(solid);
   if (brep == nullptr || body == nullptr) return;
   STEPUtil::LoadDisplayAttributes(brep, kDisplayAll, Shape.DisplaySlots, -1, nullptr, false,
@@ -317,7 +318,7 @@ void STEP2VOD::LoadManifoldSolidBrep(stp_manifold_solid_brep* solid, dv_Handle b
     ReportEntityFailure(body, 8, brep, "a Closed Outer Shell Not Found");
     return;
   }
-  LoadConnectedFaceSet(outer, body, volume, nullptr, false, brep);
+  LoadConnectedFaceSet(outer, body, volume, nullptr, units, false, brep);
   if (auto* with_voids = rose_cast<stp_brep_with_voids>(brep)) {
     const SetOfstp_oriented_closed_shell* voids = with_voids->voids();
     for (std::size_t i = 0; voids != nullptr && i < voids->size(); ++i) {
@@ -326,7 +327,7 @@ void STEP2VOD::LoadManifoldSolidBrep(stp_manifold_solid_brep* solid, dv_Handle b
         ReportEntityFailure(body, 8, brep, "a Void shell Not Found");
         continue;
       }
-      LoadConnectedFaceSet(void_shell, body, volume, nullptr, false, brep);
+      LoadConnectedFaceSet(void_shell, body, volume, nullptr, units, false, brep);
       if (IsForcedErrorCategory("void_shell")) ReportEntityFailure(body, 8, void_shell, "a Void shell Not Found");
     }
   }

@@ -148,7 +148,7 @@ std::vector<EdgeCaches::FarEnd> FindFarEnds(GeometryReading& geometry, const ko_
 // lie at one point. Such an edge is degenerate, whatever its vector says;
 // null for any other edge.
 stp_vertex_point* ZeroLengthLineEnd(GeometryReading& geometry, EdgeCaches& edges, const RoseObject* edge,
-                                    const stp_vertex_point* vertex) {
+                                    const stp_vertex_point* vertex, double uncertainty) {
   auto* edge_curve = rose_cast<stp_edge_curve>(const_cast<RoseObject*>(edge));
   if (edge_curve == nullptr || rose_cast<stp_line>(edge_curve->edge_geometry()) == nullptr) return nullptr;
   stp_vertex_point* start = VertexPointOf(edge_curve->edge_start());
@@ -158,18 +158,18 @@ stp_vertex_point* ZeroLengthLineEnd(GeometryReading& geometry, EdgeCaches& edges
   double p2[3] = {0.0, 0.0, 0.0};
   if (STEPPoint::LoadPoint(geometry, start->vertex_geometry(), p1) != 0 ||
       STEPPoint::LoadPoint(geometry, end->vertex_geometry(), p2) != 0 ||
-      !VerticesAtOnePoint(p1, p2, edges.VertexMagnitude(edge->design()), geometry.Units.UnitPointTolerance))
+      !VerticesAtOnePoint(p1, p2, edges.VertexMagnitude(edge->design()), uncertainty))
     return nullptr;
   return vertex == start ? end : start;
 }
 
 }  // namespace
 
-bool STEP2VOD::IsZeroLengthLine(const RoseObject* edge) {
-  return ZeroLengthLineEnd(Geometry, Edges, edge, nullptr) != nullptr;
+bool STEP2VOD::IsZeroLengthLine(const RoseObject* edge, double uncertainty) {
+  return ZeroLengthLineEnd(Geometry, Edges, edge, nullptr, uncertainty) != nullptr;
 }
 
-stp_vertex_point* STEP2VOD::VertexStandIn(stp_vertex_point* vertex) {
+stp_vertex_point* STEP2VOD::VertexStandIn(stp_vertex_point* vertex, double uncertainty) {
   if (vertex == nullptr) return nullptr;
   auto [at, added] = Edges.VertexStandIns.try_emplace(vertex, vertex);
   if (!added) return at->second;
@@ -181,7 +181,7 @@ stp_vertex_point* STEP2VOD::VertexStandIn(stp_vertex_point* vertex) {
     users.clear();
     STEPUtil::CollectUsersOfType(corner[i], "edge_curve", &users);
     for (const RoseObject* user : users) {
-      stp_vertex_point* other = ZeroLengthLineEnd(Geometry, Edges, user, corner[i]);
+      stp_vertex_point* other = ZeroLengthLineEnd(Geometry, Edges, user, corner[i], uncertainty);
       if (other == nullptr || std::find(corner.begin(), corner.end(), other) != corner.end()) continue;
       corner.push_back(other);
     }
@@ -192,8 +192,8 @@ stp_vertex_point* STEP2VOD::VertexStandIn(stp_vertex_point* vertex) {
   return first;
 }
 
-const EdgeCaches::FarEnd* STEP2VOD::FarEndOf(stp_vertex* vertex, const double* curve_end, const double* vertex_point) {
-  const double tolerance = Geometry.Units.UnitPointTolerance;
+const EdgeCaches::FarEnd* STEP2VOD::FarEndOf(stp_vertex* vertex, const double* curve_end, const double* vertex_point,
+                                             double tolerance) {
   if (vertex == nullptr || vector3::Distance(curve_end, vertex_point) <= tolerance) return nullptr;
   auto [at, inserted] = Edges.FarEnds.try_emplace(vertex);
   if (inserted) at->second = FindFarEnds(Geometry, Options, vertex, tolerance);
@@ -214,9 +214,10 @@ dv_Handle STEP2VOD::LoadFarEndVertex(const EdgeCaches::FarEnd& end, int layer, i
   return made;
 }
 
-dv_Handle STEP2VOD::LoadVertexPoint(RoseObject* vertex, int layer, int visible, const char* layerName) {
+dv_Handle STEP2VOD::LoadVertexPoint(RoseObject* vertex, int layer, int visible, const char* layerName,
+                                    double uncertainty) {
   // Vertices joined by a line of no length are one vertex, the kernel's of the first.
-  auto* vertex_point = VertexStandIn(rose_cast<stp_vertex_point>(vertex));
+  auto* vertex_point = VertexStandIn(rose_cast<stp_vertex_point>(vertex), uncertainty);
   if (vertex_point == nullptr) return nullptr;
   const int id = InstanceNumber(vertex_point);
   dv_Handle made = nullptr;
@@ -259,7 +260,8 @@ dv_Handle STEP2VOD::LoadCartesianPointVertex(RoseObject* point, int layer, int v
   return made;
 }
 
-dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const char* layerName) {
+dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const char* layerName,
+                             const ContextUnits& units) {
   auto* step_edge = rose_cast<stp_edge>(edge);
   if (step_edge == nullptr) return nullptr;
   const int id = InstanceNumber(step_edge);
@@ -279,7 +281,7 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
       }
       used = oriented->edge_element();
     }
-    return LoadEdge(used, layer, visible, layerName);
+    return LoadEdge(used, layer, visible, layerName, units);
   }
 
   stp_vertex_point* start = EdgeEnd(step_edge, false);
@@ -318,8 +320,8 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
     double curve_start[3];
     double curve_end[3];
     gm_GetNbcTerminals(shape, curve_start, curve_end);
-    far_start = FarEndOf(start, curve_start, p1);
-    far_end = FarEndOf(end, curve_end, p2);
+    far_start = FarEndOf(start, curve_start, p1, units.uncertainty);
+    far_end = FarEndOf(end, curve_end, p2, units.uncertainty);
     if (far_start != nullptr || far_end != nullptr) {
       nwFreNbs(&shape);
       shape = ConvertEdgeCurve(Geometry, edge_curve, Options, far_start ? far_start->point : nullptr,
@@ -329,14 +331,14 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
     // than the tolerance in force is told with the faces it bounds.
     // A curve that meets its two vertices the other way round is turned
     // when the edge is made, not torn: no gap.
-    const double tolerance = Geometry.Units.UnitPointTolerance;
+    const double tolerance = units.uncertainty;
     const bool turned =
         vector3::Distance(curve_start, p2) <= tolerance && vector3::Distance(curve_end, p1) <= tolerance;
-    if (ResetUncertaintyMm > 0.0 && !turned) {
+    if (units.UncertaintyReset() && !turned) {
       EdgeCaches::EndGap widest;
-      if (far_start == nullptr) widest = {start, vector3::Distance(curve_start, p1)};
+      if (far_start == nullptr) widest = {edge_curve, start, vector3::Distance(curve_start, p1)};
       if (const double gap = vector3::Distance(curve_end, p2); far_end == nullptr && gap > widest.gap)
-        widest = {end, gap};
+        widest = {edge_curve, end, gap};
       if (widest.gap > tolerance) Edges.EndGaps[edge_curve] = widest;
     }
   }
@@ -348,12 +350,12 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
   int degenerate = 0;
   if (geometry == nullptr) {
     ReportMessage("STEP2VOD::LoadEdge", 4001, std::to_string(id).c_str());
-    if (Geometry.Units.UnitPointTolerance >= vector3::Distance(p1, p2)) degenerate = 1;
+    if (units.uncertainty >= vector3::Distance(p1, p2)) degenerate = 1;
   }
   dv_Handle k1 = far_start != nullptr ? LoadFarEndVertex(*far_start, layer, visible, layerName)
-                                      : LoadVertexPoint(start, layer, visible, layerName);
+                                      : LoadVertexPoint(start, layer, visible, layerName, units.uncertainty);
   dv_Handle k2 = far_end != nullptr ? LoadFarEndVertex(*far_end, layer, visible, layerName)
-                                    : LoadVertexPoint(end, layer, visible, layerName);
+                                    : LoadVertexPoint(end, layer, visible, layerName, units.uncertainty);
   if (k1 == nullptr || k2 == nullptr || (IsForcedErrorCategory("Vertex"))) {
     dv_Handle body = nullptr;
     dv_GetCurrentBody(&body);
@@ -518,10 +520,12 @@ void STEP2VOD::LoadPolyLoop(stp_poly_loop* poly, bool bound_sense, dv_Handle loo
 // The uses of an edge loop's edges in loop, turned to run on from the edge
 // before. made tells whether any edge was made; failed, whether one could
 // not be (its face is then no face).
-void STEP2VOD::LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_sense, bool file_uv, dv_Handle loop, dv_Handle tsurf,
-                            dv_Handle face, int layer, int visible, const char* layerName, bool* made, bool* failed) {
+EdgeCaches::EndGap STEP2VOD::LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_sense, bool file_uv, dv_Handle loop,
+                                          dv_Handle tsurf, dv_Handle face, int layer, int visible,
+                                          const char* layerName, const ContextUnits& units, bool* made, bool* failed) {
+  EdgeCaches::EndGap widest;
   const RoseAggregate* list = edge_loop->getAggregate("edge_list");
-  if (!ListHoldsEntries(edge_loop, list, "edge_list", "edges")) return;
+  if (!ListHoldsEntries(edge_loop, list, "edge_list", "edges")) return widest;
   const std::size_t m = list ? list->size() : 0;
   stp_vertex* previous_end = nullptr;
   // An edge use listed again runs the loop round again over the same edge
@@ -562,7 +566,7 @@ void STEP2VOD::LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_sense, bool fil
     stp_vertex* z = element->edge_end();
     // A line of no length is a degenerate edge: the loop runs on without it
     // (its two vertices are one), as healing would leave it.
-    if (IsZeroLengthLine(element)) {
+    if (IsZeroLengthLine(element, units.uncertainty)) {
       if (Edges.ZeroLengthEdgesNamed.insert(element).second) {
         const std::string text = "edge_curve #" + std::to_string(InstanceNumber(element)) +
                                  " is a line between two vertices at one point: it is left out of its loops";
@@ -578,19 +582,15 @@ void STEP2VOD::LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_sense, bool fil
         sense = 1;
       }
     }
-    dv_Handle kernel_edge = LoadEdge(element, layer, visible, layerName);
+    dv_Handle kernel_edge = LoadEdge(element, layer, visible, layerName, units);
     if (kernel_edge == nullptr || IsForcedErrorCategory("Edge")) {
       ReportEntityFailure(face, 2, element, "LoadEdge");
       *failed = true;
       continue;
     }
     if (IsEntityMapNeeded()) EntityMap[element] = kernel_edge;
-    if (const auto gap = Edges.EndGaps.find(element);
-        gap != Edges.EndGaps.end() && gap->second.gap > Shape.FaceEndGap) {
-      Shape.FaceEndGap = gap->second.gap;
-      Shape.FaceGapEdge = element;
-      Shape.FaceGapVertex = gap->second.vertex;
-    }
+    if (const auto gap = Edges.EndGaps.find(element); gap != Edges.EndGaps.end() && gap->second.gap > widest.gap)
+      widest = gap->second;
     *made = true;
     previous_end = sense == -1 ? a : z;
     if (tsurf == nullptr) continue;
@@ -616,21 +616,24 @@ void STEP2VOD::LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_sense, bool fil
       ReportEntityFailure(face, 3, oriented, "dv_adduv2");
     }
   }
+  return widest;
 }
 
-int STEP2VOD::LoadFaceBounds(const RoseObject* stepFace, const RoseAggregate* bounds, dv_Handle* face, int layer,
-                             int visible, const char* layerName) {
+STEP2VOD::FaceBoundsRead STEP2VOD::LoadFaceBounds(const RoseObject* stepFace, const RoseAggregate* bounds,
+                                                  dv_Handle* face, int layer, int visible, const char* layerName,
+                                                  const ContextUnits& units) {
   const RoseAggregate* aggregate = bounds;
-  if (face == nullptr || *face == nullptr || aggregate == nullptr) return 0;
+  FaceBoundsRead result;
+  if (face == nullptr || *face == nullptr || aggregate == nullptr) return result;
   const std::size_t n = aggregate->size();
-  if (n < 1) return 0;
+  if (n < 1) return result;
   dv_Handle tsurf = nullptr;
   if (dv_GetFaceTSur(*face, &tsurf) != 0) tsurf = nullptr;
   // The file's pcurves are used only where their parameters are the kernel
   // surface's: on b-spline surfaces of the same sense.
   const bool file_uv = Options->UseStepFileUVData && Shape.FaceKeepsStepParameters;
   int outer_count = 0;
-  int read = 0;
+  int& read = result.read;
   bool outer_given = false;   // by a face_outer_bound
   bool vertex_bound = false;  // a vertex loop: a point of the surface that is the face's
   // A bound listed again is the same bound: read once, each such named once.
@@ -736,7 +739,9 @@ int STEP2VOD::LoadFaceBounds(const RoseObject* stepFace, const RoseAggregate* bo
     }
     bool made = false;
     bool failed = false;
-    LoadEdgeLoop(edge_loop, bound_sense, file_uv, loop, tsurf, *face, layer, visible, layerName, &made, &failed);
+    const EdgeCaches::EndGap loop_gap = LoadEdgeLoop(edge_loop, bound_sense, file_uv, loop, tsurf, *face, layer,
+                                                     visible, layerName, units, &made, &failed);
+    if (loop_gap.gap > result.widest.gap) result.widest = loop_gap;
     if (!made) {
       dv_dellop(0, loop);
       continue;
@@ -745,7 +750,7 @@ int STEP2VOD::LoadFaceBounds(const RoseObject* stepFace, const RoseAggregate* bo
       dv_delfac(1, *face);
       // The caller must not use the deleted face.
       *face = nullptr;
-      return read;
+      return result;
     }
     ++read;
   }
@@ -760,7 +765,7 @@ int STEP2VOD::LoadFaceBounds(const RoseObject* stepFace, const RoseAggregate* bo
       for (int i = 0; i < count; ++i) dv_SetLoopType(loops[i], 1);
     dv_free(&loops);
   }
-  return read;
+  return result;
 }
 
 dv_Handle STEP2VOD::MakePolyLoopEdge(RoseObject* p, RoseObject* q, RoseObject* polyLoop, int layer, int visible,

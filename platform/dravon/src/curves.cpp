@@ -150,6 +150,11 @@ int dv_CalculateCurveFromUV2(const dv_Tolerance* tolerances, double approximatio
     const double u0 = f.knots_u[1], u1 = f.knots_u[2], v0 = f.knots_v[1], v1 = f.knots_v[2];
     if (parallelogram && u1 > u0 && v1 > v0) {
       CurveData c = g;
+      // The uv curve's analytic description lies in the surface's
+      // parameters, not in space: the 3D curve's kind is found again from
+      // its own geometry.
+      c.tag = -1;
+      c.analytic.fill(0.0);
       for (int i = 0; i < g.count; ++i) {
         const double w = g.points[i * 4 + 3];
         const double a = (g.points[i * 4] / w - u0) / (u1 - u0), b = (g.points[i * 4 + 1] / w - v0) / (v1 - v0);

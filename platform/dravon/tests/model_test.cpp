@@ -621,6 +621,49 @@ TEST_F(ModelTest, CurveQueriesAndUvCurves) {
   nfFreNbf(&twisted);
 }
 
+// A uv curve's analytic description is in the surface's parameters: the 3D
+// curve made of it never carries it. A uv line along u, mapped on a patch
+// whose u runs along z, is a line along z (the uv direction would say x).
+TEST_F(ModelTest, AUvCurvesDescriptionStaysInTheSurfacesParameters) {
+  const double o[3] = {1, 2, 3}, u[3] = {0, 0, 10}, v[3] = {0, -20, 0};
+  NbfHandle plane = Patch(o, u, v);
+  const double uv_origin[3] = {0.25, 0.5, 0}, uv_direction[3] = {1, 0, 0};
+  AcHandle analytic = nullptr;
+  ASSERT_EQ(ac_CreateLine(uv_origin, uv_direction, 0.0, 0.5, &analytic), 0);
+  NbcHandle uv = nullptr;
+  ASSERT_EQ(gm_CnvLineToNURB(analytic, &uv), 0);
+  double uv_record[kNbAnalyticRecordSize] = {};
+  ASSERT_EQ(nwGetAnalyticRecord(uv, uv_record), 0);
+  ASSERT_NE(uv_record[0], 0.0);  // the uv line carries its description
+
+  NbcHandle out = nullptr;
+  int points = 0, approximated = -1;
+  ASSERT_EQ(dv_CalculateCurveFromUV2(nullptr, -1.0, 1, plane, uv, &out, &points, &approximated), 0);
+  EXPECT_EQ(approximated, 0);
+  double record[kNbAnalyticRecordSize] = {};
+  if (nwGetAnalyticRecord(out, record) == 0) {
+    EXPECT_EQ(record[0], 0.0);
+  }
+  int tag = 0;
+  ASSERT_EQ(ac_GetNbcType(out, &tag), 0);
+  EXPECT_NE(tag, 1);  // undetermined until recognised from the 3D geometry
+  // The ends: uv (0.25, 0.5) and (0.75, 0.5) on the patch.
+  int count = 0;
+  ASSERT_EQ(ac_GetNbcNumCpt(out, &count), 0);
+  double start[3], end[3], w0 = 0, w1 = 0;
+  ASSERT_EQ(ac_GetNbcCptHom(out, 0, start, &w0), 0);
+  ASSERT_EQ(ac_GetNbcCptHom(out, count - 1, end, &w1), 0);
+  const double expected_start[3] = {1, -8, 5.5}, expected_end[3] = {1, -8, 10.5};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(start[k] / w0, expected_start[k], 1e-12) << k;
+    EXPECT_NEAR(end[k] / w1, expected_end[k], 1e-12) << k;
+  }
+  nwFreNbs(&out);
+  nwFreNbs(&uv);
+  nfFreGeo(&analytic);
+  nfFreNbf(&plane);
+}
+
 }  // namespace
 
 namespace {

@@ -386,7 +386,7 @@ TEST_F(ViewConverter, ReaderMakesOneCameraPerViewModel) {
   const dv_Handle body = NewBody(1);
   RosePtrList representations;
   for (std::uint32_t id : {1u, 4u, 5u}) representations.add(snippet[id]);
-  reader.LoadShapeRepresentation(representations, nullptr, body, "part", nullptr, nullptr);
+  reader.LoadShapeRepresentation(representations, nullptr, body, "part", nullptr, nullptr, ContextUnits{});
   const std::vector<dv_Handle> cameras = CamerasOf(body);
   ASSERT_EQ(cameras.size(), 1u);
   const CameraSeen seen = Seen(cameras[0]);

@@ -90,9 +90,8 @@ TEST_P(BrepCorpus, LoopsCloseVerticesLieOnTheirGeometryAndCountsMatch) {
   options.MaxAllowableFileTol = 0.0;
   double tolerance_mm = 1e-3;
   for (RoseObject* object : design.design()->instancesOf("shape_representation")) {
-    double length = 1.0, angle = 1.0, uncertainty = 0.0;
-    reader.LoadContextUnits(rose_cast<stp_representation>(object)->context_of_items(), &length, &angle, &uncertainty);
-    tolerance_mm = std::max(tolerance_mm, length * uncertainty);
+    const ContextUnits units = reader.LoadContextUnits(rose_cast<stp_representation>(object)->context_of_items(), 0.0);
+    tolerance_mm = std::max(tolerance_mm, units.UncertaintyMm());
   }
 
   const Consistency c = CheckConsistency({body});

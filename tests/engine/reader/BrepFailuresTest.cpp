@@ -205,7 +205,7 @@ TEST(ShapeRepresentationItems, KindsNotReadAreNamedInAWarning) {
   list.add((*design)[10]);
   list.add((*design)[20]);
   MessageCapture messages;
-  reader.LoadShapeRepresentation(list, nullptr, body, "body", nullptr, nullptr);
+  reader.LoadShapeRepresentation(list, nullptr, body, "body", nullptr, nullptr, UnitsInForce(reader));
   EXPECT_EQ(CountTopology({body}).faces, 0);
   EXPECT_NE(messages.Text().find("Representation of a kind the reader does not know #10 (csg_shape_representation) "
                                  "is not read"),
@@ -229,7 +229,7 @@ LoadedEdge LoadEdgeIntoEmptyModel(STEP2VOD& reader, RoseObject* edge) {
   if (dv_addbdy(1, 0, 0, &body) != 0) return loaded;
   dv_SetFuncShowMessageString(ShowMessage);
   CaptureConsole();
-  loaded.edge = reader.LoadEdge(edge, 0, 1, nullptr);
+  loaded.edge = reader.LoadEdge(edge, 0, 1, nullptr, UnitsInForce(reader));
   loaded.console = GetCapturedConsole();
   if (loaded.edge != nullptr) {
     dv_GetEdgeStartVertex(loaded.edge, &loaded.start);
@@ -251,7 +251,7 @@ TEST(VertexPoint, AVertexWithoutAPointIsAFailureNotTheOrigin) {
   EXPECT_EQ(loaded.end, nullptr);
   EXPECT_NE(loaded.console.find("Entity Type : edge_curve / Entity ID : 4"), std::string::npos) << loaded.console;
   // The same edge asked again is the kernel's edge of that instance.
-  EXPECT_EQ(reader.LoadEdge((*design)[4], 0, 1, nullptr), loaded.edge);
+  EXPECT_EQ(reader.LoadEdge((*design)[4], 0, 1, nullptr, UnitsInForce(reader)), loaded.edge);
 }
 
 // An edge whose file names no vertex at one end (#99 is not in the file)

@@ -69,11 +69,16 @@ dv_Handle EmptyModelWithBody() {
   return NewBody(1);
 }
 
+ContextUnits UnitsInForce(const STEP2VOD& reader) {
+  const FileUnits& units = reader.Geometry.Units;
+  return ContextUnits{units.LengthUnitFactor, units.AngleUnitFactor, units.UnitPointTolerance};
+}
+
 dv_Handle LoadAllShapeRepresentations(STEP2VOD* reader) {
   dv_Handle body = EmptyModelWithBody();
   RosePtrList list;
   for (RoseObject* representation : ShapeRepresentations()) list.add(representation);
-  reader->LoadShapeRepresentation(list, nullptr, body, "body", nullptr, nullptr);
+  reader->LoadShapeRepresentation(list, nullptr, body, "body", nullptr, nullptr, UnitsInForce(*reader));
   return body;
 }
 
@@ -86,7 +91,7 @@ std::vector<dv_Handle> LoadEachShapeRepresentation(STEP2VOD* reader) {
     dv_Handle body = NewBody(number++);
     RosePtrList list;
     list.add(representation);
-    reader->LoadShapeRepresentation(list, nullptr, body, "body", nullptr, nullptr);
+    reader->LoadShapeRepresentation(list, nullptr, body, "body", nullptr, nullptr, UnitsInForce(*reader));
     bodies.push_back(body);
   }
   return bodies;

@@ -46,6 +46,9 @@ dv_Handle EmptyModelWithBody();
 // Clears the kernel model, makes one body and loads every shape
 // representation of the current design into it in one call, as the product
 // loader does for one part. Gives the body.
+// The reader's units in force as a body's start gives them, for tests that
+// load shapes into a body of their own.
+ContextUnits UnitsInForce(const STEP2VOD& reader);
 dv_Handle LoadAllShapeRepresentations(STEP2VOD* reader);
 // The same, one representation per call and body (a file of several parts).
 std::vector<dv_Handle> LoadEachShapeRepresentation(STEP2VOD* reader);

@@ -318,7 +318,7 @@ dv_Handle LoadRepresentations(STEP2VOD* reader, LoadedDesign& design, std::initi
   if (body == nullptr) return nullptr;
   RosePtrList list;
   for (std::uint32_t number : numbers) list.add(design[number]);
-  reader->LoadShapeRepresentation(list, nullptr, body, "body", nullptr, nullptr);
+  reader->LoadShapeRepresentation(list, nullptr, body, "body", nullptr, nullptr, UnitsInForce(*reader));
   return body;
 }
 

@@ -302,9 +302,8 @@ TEST_F(PropertyLoading, CorpusInchFileReachesTheGavFileInMillimetres) {
   STEP2VOD reader(&options_);
   reader.Converters.Properties = ReaderPropertyConverters();
   // As the shape loader does: the units of the part's shape, recorded on the body.
-  double angle = 0, uncertainty = 0;
   double& length = reader.Geometry.Units.LengthUnitFactor;
-  reader.LoadContextUnits(design[8], &length, &angle, &uncertainty);
+  length = reader.LoadContextUnits(design[8], 0.0).length_mm;
   ASSERT_DOUBLE_EQ(length, kInch);
   dv_Handle body = NewBody(1);
   dv_SetBodyOrgUnit(body, length);

@@ -227,20 +227,21 @@ const char* const kContexts =
 class ContextUnits : public ::testing::Test {
  protected:
   void SetUp() override { dv_SetFuncShowMessageString(ShowMessage); }
-  // Reads a context into the reader's units, as the product loaders do;
-  // the reader starts from units_ and leaves its units there.
+  // Reads a context as a body's start does, inheriting the uncertainty of
+  // units_, and leaves what it read in units_ and read_.
   std::string Load(std::uint32_t id, double maximum_mm = 0.01) {
     options_.MaxAllowableFileTol = maximum_mm;
     STEP2VOD reader(&options_);
-    FileUnits& units = reader.Geometry.Units;
-    units = units_;
     CaptureConsole();
-    reader.LoadContextUnits(step_[id], &units.LengthUnitFactor, &units.AngleUnitFactor, &units.UnitPointTolerance);
-    units_ = units;
+    read_ = reader.LoadContextUnits(step_[id], units_.LengthUnitFactor * units_.UnitPointTolerance);
+    units_.LengthUnitFactor = read_.length_mm;
+    units_.AngleUnitFactor = read_.angle_rad;
+    units_.UnitPointTolerance = read_.uncertainty;
     return GetCapturedConsole();
   }
   StepSnippet step_{kContexts};
   FileUnits units_;
+  ::ContextUnits read_;
   ko_QnStepToGavOpt options_;
 };
 
@@ -254,9 +255,12 @@ TEST_F(ContextUnits, InchContextKeepsItsUncertaintyInInches) {
 TEST_F(ContextUnits, CoarseUncertaintyIsCutToTheMaximum) {
   EXPECT_EQ(Load(21), "WARNING: Translating: Original STEP file tolerance of 0.5 mm > 0.01 mm. Reset to 0.01 mm\n");
   EXPECT_DOUBLE_EQ(units_.UnitPointTolerance, 0.01);
+  EXPECT_TRUE(read_.UncertaintyReset());
+  EXPECT_DOUBLE_EQ(read_.reset_from_mm, 0.5);
   // A maximum of 0 switches the limit off.
   EXPECT_EQ(Load(21, 0.0), "");
   EXPECT_DOUBLE_EQ(units_.UnitPointTolerance, 0.5);
+  EXPECT_FALSE(read_.UncertaintyReset());
 }
 
 // 1e-5 m is 0.01 mm, though 1000 x 1e-5 is a little more in doubles: no message.
@@ -272,6 +276,7 @@ TEST_F(ContextUnits, TinyUncertaintyIsRaisedToOneMillionthOfAMillimetre) {
   EXPECT_EQ(Load(31), "");
   EXPECT_DOUBLE_EQ(units_.LengthUnitFactor, 1000.0);
   EXPECT_DOUBLE_EQ(units_.UnitPointTolerance, 1e-6 / 1000.0);
+  EXPECT_FALSE(read_.UncertaintyReset());
 }
 
 // An uncertainty stated in another unit than the context's scales into the
@@ -299,13 +304,6 @@ TEST_F(ContextUnits, NullContextGivesMillimetresAndDegrees) {
   EXPECT_DOUBLE_EQ(units_.LengthUnitFactor, 1.0);
   EXPECT_DOUBLE_EQ(units_.AngleUnitFactor, kDegree);
   EXPECT_DOUBLE_EQ(units_.UnitPointTolerance, 0.001);
-  // Any null out-parameter: nothing is touched.
-  STEP2VOD reader(&options_);
-  double angle = 5.0;
-  double uncertainty = 6.0;
-  reader.LoadContextUnits(step_[11], nullptr, &angle, &uncertainty);
-  EXPECT_EQ(angle, 5.0);
-  EXPECT_EQ(uncertainty, 6.0);
 }
 
 }  // namespace

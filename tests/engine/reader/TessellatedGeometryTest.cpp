@@ -178,7 +178,7 @@ TEST_P(TessellatedGeometry, PolygonSetsHoldTheFilesTriangles) {
     ASSERT_NE(body, nullptr);
     RosePtrList list;
     for (RoseObject* representation : design.design()->instancesOf("shape_representation")) list.add(representation);
-    reader.LoadShapeRepresentation(list, nullptr, body, "tessellated", nullptr, &as_polygons);
+    reader.LoadShapeRepresentation(list, nullptr, body, "tessellated", nullptr, &as_polygons, UnitsInForce(reader));
   }
   EXPECT_TRUE(as_polygons);
   const TessellationTotals got = CountInKernel();
@@ -295,7 +295,7 @@ bool LoadRepresentationTen(const LoadedDesign& design, const char* name, long po
   RosePtrList list;
   list.add(design[10]);
   bool as_polygons = false;
-  reader.LoadShapeRepresentation(list, nullptr, body, name, nullptr, &as_polygons);
+  reader.LoadShapeRepresentation(list, nullptr, body, name, nullptr, &as_polygons, UnitsInForce(reader));
   return as_polygons;
 }
 
@@ -401,7 +401,7 @@ TEST(FacetedSolidAsPolygons, LeftOutWithAWarningWhenNeitherPolygonsNorEdgesAreWa
   list.add((*design)[10]);
   bool as_polygons = false;
   MessageCapture messages;
-  reader.LoadShapeRepresentation(list, nullptr, body, "faceted", nullptr, &as_polygons);
+  reader.LoadShapeRepresentation(list, nullptr, body, "faceted", nullptr, &as_polygons, UnitsInForce(reader));
   EXPECT_FALSE(as_polygons);
   EXPECT_EQ(CountTopology({body}).faces, 0);
   EXPECT_NE(messages.Text().find("faceted_brep #20"), std::string::npos) << messages.Text();

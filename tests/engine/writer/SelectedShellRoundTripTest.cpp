@@ -159,8 +159,9 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  kCavity,
                  314.159},
-        // Shells of a surface model: shells, turned as the model turns them.
-        ShellRow{"SurfaceModel", "open.stp", "127", "SHELL_BASED_SURFACE_MODEL", 0, {}, 0, 1, 6, kNoVolume, 700.0},
+        // Shells of a surface model: shells, turned as the model turns them;
+        // the model itself as with its product, one shell of it a shell.
+        ShellRow{"SurfaceModel", "open.stp", "127", "SHELL_BASED_SURFACE_MODEL", 0, {}, 0, 2, 6, kNoVolume, 700.0},
         ShellRow{"OpenShell", "open.stp", "903", "OPEN_SHELL", 0, {}, 0, 1, 3, kNoVolume, 200.0, 1},
         ShellRow{
             "OrientedOpenShell", "open.stp", "901", "ORIENTED_OPEN_SHELL (.F.)", 0, {}, 0, 1, 3, kNoVolume, 500.0, -1},

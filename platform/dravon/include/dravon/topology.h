@@ -138,6 +138,8 @@ int dv_cvprp1(const dv_Tolerance* tolerances, double approximation_tolerance, Nb
 // A 3D curve of a uv curve on a surface: exact on affine (planar 2 x 2) patches, otherwise
 // fitted by Nimbrel within the tolerance (approximation tolerance <= 0: the model's tolerance 2).
 // point_count: control points of the result; approximated: 0 exact, 1 fitted. The caller frees out.
+// The result carries no analytic description of the uv curve's (that one is in the surface's
+// parameters): its kind is undetermined until recognised from its own geometry.
 int dv_CalculateCurveFromUV2(const dv_Tolerance* tolerances, double approximation_tolerance, int mode,
                              NbfHandle surface, NbcHandle uv_curve, NbcHandle* out, int* point_count,
                              int* approximated);
