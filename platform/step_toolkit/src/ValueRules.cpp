@@ -293,17 +293,20 @@ void RoseValueChecker::value(const RoseObject* o, unsigned slot, const RoseValue
   bool wrong = false;
   switch (rule.kind) {
     case K::Any: return;
-    // A typed value in a simple slot is read by its payload.
     case K::Number:
-      wrong = v.kind != RoseValueKind::Integer && v.kind != RoseValueKind::Real && v.kind != RoseValueKind::Typed &&
-              v.kind != RoseValueKind::Boxed;
-      break;
     case K::String:
-      wrong = v.kind != RoseValueKind::String && v.kind != RoseValueKind::Typed && v.kind != RoseValueKind::Boxed;
+    case K::Binary: {
+      // A typed value in a simple slot is read by its payload.
+      RoseValueKind payload = v.kind;
+      if (v.kind == RoseValueKind::Typed) payload = v.inner;
+      if (v.kind == RoseValueKind::Boxed)
+        payload = v.boxed->inner.kind == RoseValueKind::Typed ? v.boxed->inner.inner : v.boxed->inner.kind;
+      if (rule.kind == K::Number)
+        wrong = payload != RoseValueKind::Integer && payload != RoseValueKind::Real;
+      else
+        wrong = payload != (rule.kind == K::String ? RoseValueKind::String : RoseValueKind::Binary);
       break;
-    case K::Binary:
-      wrong = v.kind != RoseValueKind::Binary && v.kind != RoseValueKind::Typed && v.kind != RoseValueKind::Boxed;
-      break;
+    }
     case K::Entity: wrong = v.kind == RoseValueKind::Ref ? v.obj != nullptr && !accepts(rule, v.obj) : true; break;
     case K::Select:
       if (v.kind == RoseValueKind::Ref) {
