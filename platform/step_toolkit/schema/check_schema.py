@@ -13,7 +13,6 @@ schema names every entity type of the protocols, no other. Exits 77 (skipped) wi
 $PELLAM_SHARED_DIR/express, when that variable is set, replaces the folder given.
 """
 import os
-import re
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -59,12 +58,9 @@ def main(exs_path, seed_path, express_dir):
         if given != declared:
             problems.append(f"{name}: narrowed attributes differ from the protocols': {sorted(set(given) ^ set(declared))[:3]}")
         for attr, text in e.attributes:
-            lows = {}
-            for p, r in protocols.items():
-                m = re.match(r"(?:OPTIONAL )?(?:LIST|SET|BAG) \[(\d+):", dict(r.entities[name].attributes).get(attr, "")) \
-                    if name in r.entities else None
-                if m:
-                    lows[p] = int(m.group(1))
+            lows = {p: ex.lower_bound(dict(r.entities[name].attributes).get(attr, ""))
+                    for p, r in protocols.items() if name in r.entities}
+            lows = {p: b for p, b in lows.items() if b is not None}
             want = sorted(lows.items()) if len(set(lows.values())) > 1 else []
             if sorted(dict(e.bounds).get(attr, [])) != want:
                 problems.append(f"{name}.{attr}: lower bounds per protocol should be {want}")

@@ -159,6 +159,12 @@ def parse_exs(path):
     return schema
 
 
+def lower_bound(text):
+    """The lower bound of a LIST, SET or BAG type text; None for other types."""
+    m = re.match(r"(?:OPTIONAL )?(?:LIST|SET|BAG) \[(\d+):", text)
+    return int(m.group(1)) if m else None
+
+
 def format_entity(e):
     line = f"ENTITY {e.name}"
     if e.supertypes:

@@ -105,24 +105,19 @@ def main(express_dir, seed_path, out_path):
     write_entity_names(schemas, os.path.join(os.path.dirname(out_path), "protocol_entities.txt"))
 
 
-def lower_bound(text):
-    m = re.match(r"(?:OPTIONAL )?(?:LIST|SET|BAG) \[(\d+):", text)
-    return int(m.group(1)) if m else None
-
-
 def protocol_bounds(schemas, name, merged):
     """Per own aggregate attribute whose lower bound differs between the
     protocols declaring it: [(attr, [(protocol, bound)])]."""
     out = []
     for attr, text in merged.attributes:
-        if lower_bound(text) is None:
+        if ex.lower_bound(text) is None:
             continue
         bounds = []
         for s in schemas:
             e = s.entities.get(name)
             declared = dict(e.attributes) if e else {}
-            if attr in declared and lower_bound(declared[attr]) is not None:
-                bounds.append((s.protocol, lower_bound(declared[attr])))
+            if attr in declared and ex.lower_bound(declared[attr]) is not None:
+                bounds.append((s.protocol, ex.lower_bound(declared[attr])))
         if len(set(b for _, b in bounds)) > 1:
             out.append((attr, sorted(bounds)))
     return out
