@@ -131,6 +131,8 @@ bool ProductWalk::HoldsItem(RoseObject* representation, const RoseObject* item) 
 bool ProductWalk::ReachedByOnePartAlone(const RoseObject* item,
                                         std::unordered_map<const RoseObject*, bool>* holder_verdicts) {
   RoseDesign* design = item->design();
+  // Released already, with an item read before it that alone reached it (a damaged reference can make one so).
+  if (design == nullptr) return false;
   const RoseObject* holder = nullptr;
   RoseBackPointerCursor item_users = design->users(item);
   for (const RoseObject* user = item_users.next(); user != nullptr; user = item_users.next()) {

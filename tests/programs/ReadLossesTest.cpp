@@ -335,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(Files, LossesElsewhere, ::testing::ValuesIn(kElsewhereC
 
 // Damage the schema tells, whichever loader reads the instance (or none):
 // the toolkit names each kind once per entity type and attribute, and each
-// entity type no protocol declares. The shared reliability7 and reliability8
+// entity type no protocol declares. The shared reliability7, 8 and 9
 // files are damaged in one attribute or type name each (a row may damage
 // another: its line replaced).
 struct SchemaDamageCase {
@@ -457,6 +457,52 @@ const SchemaDamageCase kSchemaDamageCases[] = {
       "DOCUMENT_REFERENCE_ITEM: 1 instance (#77)"},
      "#77=APPLIED_DOCUMENT_REFERENCE(#73,'',(#70))",
      "#77=APPLIED_DOCUMENT_REFERENCE(#73,'',(7.))"},
+    // A value judged by its own type: a string where a number belongs, alone or in a list.
+    {"ColourRedAString",
+     "reliability9/colour-red-string.stp",
+     false,
+     0,
+     {"WARNING: in.stp: COLOUR_RGB.red holds a string where the schema allows a number: 1 instance (#172)"}},
+    {"PointCoordinateAString",
+     "reliability9/block-point-y-string.stp",
+     false,
+     0,
+     {"WARNING: in.stp: CARTESIAN_POINT.coordinates holds a string where the schema allows a number: 1 instance "
+      "(#21)"}},
+    // A bound of the file's own protocol.
+    {"StylesEmptyInAp214",
+     "reliability9/styled-item-styles-empty-ap214.stp",
+     false,
+     0,
+     {"WARNING: in.stp: STYLED_ITEM.styles has fewer elements than the schema's bound of 1: 1 instance (#179)"}},
+    // An attribute a subtype narrows, given what only the wider type takes.
+    {"AnnotationPlaneItemATessellatedSet",
+     "../corpus/nist/nist_ftc_11_asme1_ap242-e2.stp",
+     true,
+     0,
+     {"WARNING: in.stp: ANNOTATION_PLANE.item holds a reference to "
+      "GEOMETRIC_REPRESENTATION_ITEM_AND_REPOSITIONED_TESSELLATED_ITEM_AND_REPRESENTATION_ITEM_AND_TESSELLATED_"
+      "GEOMETRIC_SET_AND_TESSELLATED_ITEM where the schema allows a PLANE_OR_PLANAR_BOX: 1 instance (#325)"},
+     "#325=ANNOTATION_PLANE('PMI PLANE',(#1238),#1177,",
+     "#325=ANNOTATION_PLANE('PMI PLANE',(#1238),#410,"},
+    {"IdentifiedItemAnOrientedEdge",
+     "../corpus/nist/nist_ctc_01_asme1_ap242-e1.stp",
+     true,
+     0,
+     {"WARNING: in.stp: GEOMETRIC_ITEM_SPECIFIC_USAGE.identified_item holds a reference to ORIENTED_EDGE where the "
+      "schema allows a GEOMETRIC_MODEL_ITEM: 1 instance (#237)"},
+     "#237=GEOMETRIC_ITEM_SPECIFIC_USAGE('','DIMENSION',#289,#643,#854)",
+     "#237=GEOMETRIC_ITEM_SPECIFIC_USAGE('','DIMENSION',#289,#643,#1088)"},
+    // A reference that makes the part's own representation reachable from one
+    // of its items only: the items it releases with that one are not read again.
+    {"ItemReachingItsShapeDefinition",
+     "../corpus-projects/03_AnalysisSitus_ANC101-ill.stp",
+     false,
+     0,
+     {"WARNING: in.stp: VECTOR.magnitude holds a reference to SHAPE_DEFINITION_REPRESENTATION where the schema "
+      "allows a number: 1 instance (#8148)"},
+     "#8148 = VECTOR('',#8149,1.);",
+     "#8148 = VECTOR('',#8149,#1);"},
     // Entity types no protocol declares, and references to them.
     {"StyledItemMisspelt",
      "reliability8/styled-item-misspelt.stp",

@@ -327,7 +327,9 @@ class Gen:
             e = self.s.entities[n]
             for a, ty in e.attributes:
                 t.append(f"    {{\"{a}\", \"{ty}\"}},")
-            ents.append(f"    {{\"{n}\", {'true' if e.abstract else 'false'}, \"{','.join(e.supertypes)}\", {pos}, {len(e.attributes)}, \"{','.join(e.derived)}\"}},")
+            redeclared = "; ".join(f"{a} : {ty} @ {' '.join(p)}" for a, ty, p in e.redeclared)
+            bounds = "; ".join(f"{a} : " + ", ".join(f"{p} {k}" for p, k in b) for a, b in e.bounds)
+            ents.append(f"    {{\"{n}\", {'true' if e.abstract else 'false'}, \"{','.join(e.supertypes)}\", {pos}, {len(e.attributes)}, \"{','.join(e.derived)}\", \"{redeclared}\", \"{bounds}\"}},")
             pos += len(e.attributes)
         t.append("    {nullptr, nullptr}};")
         t.append("const RoseSchemaTables::Entity kEntities[] = {")

@@ -3,7 +3,9 @@
 
 Usage: check_schema.py <schema .exs> <seed list> <express dir>
 Every entity must match one protocol exactly (supertypes in order, explicit
-attribute names and types in order, derived redeclarations); SELECT members
+attribute names and types in order, derived redeclarations); each narrowed
+attribute and each lower bound per protocol must be what that protocol
+declares, none left out; SELECT members
 and ENUMERATION items must come from the protocols, items in their order;
 every seed name must be in the schema; protocol_entities.txt beside the
 schema names every entity type of the protocols, no other. Exits 77 (skipped) without the EXPRESS folder,
@@ -37,9 +39,11 @@ def main(exs_path, seed_path, express_dir):
             problems.append(f"{name}: required but not in the schema")
     if not os.path.isdir(express_dir):
         return absent(f"no EXPRESS folder at {express_dir}") if not problems else report(problems)
-    refs = [ex.parse_express(os.path.join(express_dir, f)) for f in sorted(os.listdir(express_dir)) if f.endswith(".exp")]
+    files = [f for f in sorted(os.listdir(express_dir)) if f.endswith(".exp")]
+    refs = [ex.parse_express(os.path.join(express_dir, f)) for f in files]
     if not refs:
         return absent(f"no .exp files in {express_dir}")
+    protocols = {f.split("_")[0]: r for f, r in zip(files, refs)}
     for name, e in ours.entities.items():
         candidates = [r.entities[name] for r in refs if name in r.entities]
         if not candidates:
@@ -48,6 +52,18 @@ def main(exs_path, seed_path, express_dir):
         if not any(c.supertypes == e.supertypes and c.attributes == e.attributes and sorted(c.derived) == sorted(e.derived)
                    for c in candidates):
             problems.append(f"{name}: supertypes or attributes differ from every protocol: {ex.format_entity(e)}")
+        given = sorted((a, t, p) for a, t, ps in e.redeclared for p in ps)
+        declared = sorted((a, t, p) for p, r in protocols.items() if name in r.entities
+                          for a, t in r.entities[name].redeclared)
+        if given != declared:
+            problems.append(f"{name}: narrowed attributes differ from the protocols': {sorted(set(given) ^ set(declared))[:3]}")
+        for attr, text in e.attributes:
+            lows = {p: ex.lower_bound(dict(r.entities[name].attributes).get(attr, ""))
+                    for p, r in protocols.items() if name in r.entities}
+            lows = {p: b for p, b in lows.items() if b is not None}
+            want = sorted(lows.items()) if len(set(lows.values())) > 1 else []
+            if sorted(dict(e.bounds).get(attr, [])) != want:
+                problems.append(f"{name}.{attr}: lower bounds per protocol should be {want}")
     for name, t in ours.types.items():
         candidates = [r.types[name] for r in refs if name in r.types and r.types[name].kind == t.kind]
         if not candidates:

@@ -4,9 +4,16 @@ The compact form keeps one declaration per line:
   TYPE <name> = <underlying type>;
   TYPE <name> = SELECT (<member>, ...);
   TYPE <name> = ENUMERATION (<item>, ...);
-  ENTITY <name> [: <supertype>, ...] [ABSTRACT] (<attr> : <type>; ...) [DERIVED (<entity>.<attr>, ...)];
+  ENTITY <name> [: <supertype>, ...] [ABSTRACT] (<attr> : <type>; ...) [DERIVED (<entity>.<attr>, ...)]
+         [REDECLARED (<entity>.<attr> : <type> @ <protocol> ...; ...)]
+         [BOUNDS (<attr> : <protocol> <lower>, ...; ...)];
   COMPLEX <name> = (<partial entity>, ...);
-Blank lines and lines starting with '#' are ignored.
+Blank lines and lines starting with '#' are ignored. REDECLARED: inherited
+attributes whose type this entity narrows, and the protocols narrowing it so
+(an attribute may be narrowed differently by others). BOUNDS: an own
+aggregate attribute whose lower bound differs between the protocols that
+declare it, with the bound each of them gives. A protocol is named by its
+long form's file name up to the first '_', as ap214e3.
 """
 import re
 
@@ -37,6 +44,9 @@ class Entity:
         self.abstract = False
         self.attributes = []   # (name, type text)
         self.derived = []      # "entity.attr" of inherited attributes redeclared as DERIVE
+        # ("entity.attr", type text[, protocols]) of inherited attributes given a narrower type
+        self.redeclared = []
+        self.bounds = []       # (attr, [(protocol, lower bound)])
 
 
 class Type:
@@ -85,8 +95,15 @@ def parse_express(path):
         explicit = sections[0]
         for stmt in explicit.split(";"):
             stmt = stmt.strip()
-            if not stmt or stmt.upper().startswith("SELF\\"):
+            if not stmt:
                 continue
+            redeclared = re.match(r"SELF\\(\w+)\.(\w+)\s*:\s*(.*)$", stmt, re.S | re.I)
+            if redeclared:
+                e.redeclared.append((f"{redeclared.group(1).lower()}.{redeclared.group(2).lower()}",
+                                     _norm(redeclared.group(3))))
+                continue
+            if stmt.upper().startswith("SELF\\"):
+                continue  # renamed
             names, _, typ = stmt.partition(":")
             for n in names.split(","):
                 e.attributes.append((n.strip().lower(), _norm(typ)))
@@ -120,7 +137,8 @@ def parse_exs(path):
         if m:
             schema.complex[m.group(1)] = [s.strip() for s in m.group(2).split(",")]
             continue
-        m = re.match(r"ENTITY (\w+)(?: : ([\w, ]+?))?( ABSTRACT)? \((.*?)\)(?: DERIVED \((.*)\))?;$", line)
+        m = re.match(r"ENTITY (\w+)(?: : ([\w, ]+?))?( ABSTRACT)? \((.*?)\)(?: DERIVED \(([^)]*)\))?"
+                     r"(?: REDECLARED \(([^)]*)\))?(?: BOUNDS \(([^)]*)\))?;$", line)
         if not m:
             raise ValueError(f"{path}: cannot read line: {line}")
         e = Entity(m.group(1))
@@ -130,8 +148,21 @@ def parse_exs(path):
             n, _, t = a.partition(" : ")
             e.attributes.append((n, t))
         e.derived = [s.strip() for s in m.group(5).split(",")] if m.group(5) else []
+        for r in filter(None, (s.strip() for s in (m.group(6) or "").split(";"))):
+            n, _, t = r.partition(" : ")
+            t, _, protocols = t.partition(" @ ")
+            e.redeclared.append((n, t, protocols.split()))
+        for b in filter(None, (s.strip() for s in (m.group(7) or "").split(";"))):
+            n, _, rest = b.partition(" : ")
+            e.bounds.append((n, [(p, int(k)) for p, k in (x.split() for x in rest.split(", "))]))
         schema.entities[e.name] = e
     return schema
+
+
+def lower_bound(text):
+    """The lower bound of a LIST, SET or BAG type text; None for other types."""
+    m = re.match(r"(?:OPTIONAL )?(?:LIST|SET|BAG) \[(\d+):", text)
+    return int(m.group(1)) if m else None
 
 
 def format_entity(e):
@@ -143,6 +174,10 @@ def format_entity(e):
     line += " (" + "; ".join(f"{n} : {t}" for n, t in e.attributes) + ")"
     if e.derived:
         line += " DERIVED (" + ", ".join(e.derived) + ")"
+    if e.redeclared:
+        line += " REDECLARED (" + "; ".join(f"{n} : {t} @ {' '.join(p)}" for n, t, p in e.redeclared) + ")"
+    if e.bounds:
+        line += " BOUNDS (" + "; ".join(f"{n} : " + ", ".join(f"{p} {k}" for p, k in b) for n, b in e.bounds) + ")"
     return line + ";"
 
 

@@ -26,8 +26,11 @@ def type_names(text):
 
 
 def main(express_dir, seed_path, out_path):
-    schemas = [ex.parse_express(os.path.join(express_dir, f)) for f in PREFERENCE
-               if os.path.exists(os.path.join(express_dir, f))]
+    schemas = []
+    for f in PREFERENCE:
+        if os.path.exists(os.path.join(express_dir, f)):
+            schemas.append(ex.parse_express(os.path.join(express_dir, f)))
+            schemas[-1].protocol = f.split("_")[0]
     seeds, complexes = [], {}
     for line in open(seed_path):
         line = line.split("#")[0].strip()
@@ -55,7 +58,8 @@ def main(express_dir, seed_path, out_path):
         if e:
             entities[name] = e
             pending += e.supertypes
-            for _, t in e.attributes:
+            for _, t in e.attributes + [(r[0], r[1]) for s in schemas if name in s.entities
+                                        for r in s.entities[name].redeclared]:
                 pending += [n for n in type_names(t) if find_type(n)]
             continue
         t = find_type(name)
@@ -82,6 +86,10 @@ def main(express_dir, seed_path, out_path):
             pending += [n for n in type_names(t.body) if find_type(n) or find_entity(n)]
         types[name] = t
 
+    for name, e in entities.items():
+        e.bounds = protocol_bounds(schemas, name, e)
+        e.redeclared = protocol_redeclarations(schemas, name)
+
     with open(out_path, "w") as out:
         out.write("# step_merged_cad_schema: the entity, SELECT and ENUMERATION types this system\n"
                   "# reads, tests or creates, with supertypes and explicit attributes in ISO order.\n"
@@ -95,6 +103,38 @@ def main(express_dir, seed_path, out_path):
         for name in sorted(complexes):
             out.write(f"COMPLEX {name} = ({', '.join(sorted(complexes[name]))});\n")
     write_entity_names(schemas, os.path.join(os.path.dirname(out_path), "protocol_entities.txt"))
+
+
+def protocol_bounds(schemas, name, merged):
+    """Per own aggregate attribute whose lower bound differs between the
+    protocols declaring it: [(attr, [(protocol, bound)])]."""
+    out = []
+    for attr, text in merged.attributes:
+        if ex.lower_bound(text) is None:
+            continue
+        bounds = []
+        for s in schemas:
+            e = s.entities.get(name)
+            declared = dict(e.attributes) if e else {}
+            if attr in declared and ex.lower_bound(declared[attr]) is not None:
+                bounds.append((s.protocol, ex.lower_bound(declared[attr])))
+        if len(set(b for _, b in bounds)) > 1:
+            out.append((attr, sorted(bounds)))
+    return out
+
+
+def protocol_redeclarations(schemas, name):
+    """[(entity.attr, type text, [protocols])]: each narrowing with the protocols giving it."""
+    out = []
+    for s in schemas:
+        e = s.entities.get(name)
+        for attr, text in e.redeclared if e else []:
+            same = next((r for r in out if r[0] == attr and r[1] == text), None)
+            if same:
+                same[2].append(s.protocol)
+            else:
+                out.append((attr, text, [s.protocol]))
+    return [(a, t, sorted(p)) for a, t, p in out]
 
 
 def entity_names(schemas):

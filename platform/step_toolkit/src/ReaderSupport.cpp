@@ -212,7 +212,9 @@ void RoseReaderSupport::resolve(RoseDesign& design, const InstanceTable& table, 
   const size_t parts = std::max<size_t>(1, std::min<size_t>(threads, list.size() / 4096));
   std::vector<Resolver> resolvers;
   resolvers.reserve(parts);
-  for (size_t k = 0; k < parts; ++k) resolvers.push_back(Resolver{table, RoseValueChecker(*design.schema()), 0, {}});
+  const std::vector<std::string> editions = RoseValueChecker::editionsOf(design.header().schemas);
+  for (size_t k = 0; k < parts; ++k)
+    resolvers.push_back(Resolver{table, RoseValueChecker(*design.schema(), editions), 0, {}});
   auto range = [&](size_t k) {
     resolvers[k].instances(list.data() + list.size() * k / parts, list.data() + list.size() * (k + 1) / parts);
   };

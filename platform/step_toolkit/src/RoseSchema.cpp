@@ -61,6 +61,18 @@ std::string rose_upper(std::string_view s) {
 }
 
 namespace {
+// The pieces of `text` between separators, empty ones left out.
+std::vector<std::string_view> splitOn(std::string_view text, std::string_view separator) {
+  std::vector<std::string_view> out;
+  while (!text.empty()) {
+    const size_t end = text.find(separator);
+    if (end != 0) out.push_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + separator.size());
+  }
+  return out;
+}
+
 std::vector<std::string> splitList(const char* text) {
   std::vector<std::string> out;
   std::string cur;
@@ -263,6 +275,22 @@ RoseSchema::RoseSchema(std::string name, const RoseSchemaTables& tables)
     }
   }
   for (int i = 0; i < tables.entityCount; ++i) {
+    RoseEntityType& t = *m_entities[size_t(i)];
+    for (std::string_view b : splitOn(tables.entities[i].bounds, "; ")) {
+      // attr : protocol lower, ...
+      const size_t colon = b.find(" : ");
+      if (colon == std::string_view::npos) continue;
+      for (RoseAttribute& a : t.m_attributes) {
+        if (a.name != b.substr(0, colon)) continue;
+        for (std::string_view p : splitOn(b.substr(colon + 3), ", ")) {
+          const size_t space = p.find(' ');
+          if (space != std::string_view::npos)
+            a.protocolLowerBounds.emplace_back(
+                std::string(p.substr(0, space)),
+                uint32_t(std::strtoul(std::string(p.substr(space + 1)).c_str(), nullptr, 10)));
+        }
+      }
+    }
     for (const std::string& d : splitList(tables.entities[i].derived)) {
       size_t dot = d.find('.');
       const RoseEntityType* owner = findType(d.substr(0, dot));
@@ -272,6 +300,21 @@ RoseSchema::RoseSchema(std::string name, const RoseSchemaTables& tables)
     }
   }
   for (auto& t : m_entities) RoseTypeFactory::layoutSimple(*this, *t);
+  // After the layouts: a narrowed attribute may be named through a subtype of its owner.
+  for (int i = 0; i < tables.entityCount; ++i) {
+    RoseEntityType& t = *m_entities[size_t(i)];
+    for (std::string_view r : splitOn(tables.entities[i].redeclared, "; ")) {
+      // entity.attr : type @ protocol ...
+      const size_t dot = r.find('.'), colon = r.find(" : "), at = r.find(" @ ");
+      if (dot >= colon || colon == std::string_view::npos || at == std::string_view::npos) continue;
+      const RoseEntityType* owner = findType(r.substr(0, dot));
+      const RoseAttribute* a = owner ? owner->findAttribute(r.substr(dot + 1, colon - dot - 1)) : nullptr;
+      if (!a) continue;
+      RoseRedeclaration d{a, std::string(r.substr(colon + 3, at - colon - 3)), {}};
+      for (std::string_view p : splitOn(r.substr(at + 3), " ")) d.protocols.emplace_back(p);
+      t.m_redeclarations.push_back(std::move(d));
+    }
+  }
   for (int i = 0; i < tables.complexCount; ++i) {
     // Partial records: every entity of the partials' closures, ordered by the
     // upper-case names they are written with ('_' sorts after the letters there).

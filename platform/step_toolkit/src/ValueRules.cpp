@@ -26,8 +26,8 @@ const char* kindText(const RoseValue& v) {
     case RoseValueKind::Real: return "a number";
     case RoseValueKind::String: return "a string";
     case RoseValueKind::Binary: return "a binary value";
-    case RoseValueKind::Enum:
-    case RoseValueKind::Logical: return "an enumeration";
+    case RoseValueKind::Enum: return "an enumeration";
+    case RoseValueKind::Logical: return v.i == 2 ? "an unknown logical" : "a logical";
     case RoseValueKind::Aggregate: return "a list";
     case RoseValueKind::Typed:
     case RoseValueKind::Boxed: return "a typed value";
@@ -54,9 +54,12 @@ std::string expectedText(const RoseValueRule& r) {
     case RoseValueRule::Kind::Entity: return r.entity ? "a reference to " + r.entity->upperName() : "a reference";
     case RoseValueRule::Kind::Select: return "a " + r.info->upper;
     case RoseValueRule::Kind::Enumeration: return "an enumeration of " + r.info->upper;
-    case RoseValueRule::Kind::Logical: return "a BOOLEAN or LOGICAL";
+    case RoseValueRule::Kind::Boolean: return "a BOOLEAN";
+    case RoseValueRule::Kind::Logical: return "a LOGICAL";
     case RoseValueRule::Kind::Aggregate: return "a list";
-    case RoseValueRule::Kind::Simple: return "a number or a string";
+    case RoseValueRule::Kind::Number: return "a number";
+    case RoseValueRule::Kind::String: return "a string";
+    case RoseValueRule::Kind::Binary: return "a binary value";
     default: return "";
   }
 }
@@ -94,9 +97,15 @@ const RoseValueRule* RoseValueChecker::parse(std::string text, bool required, in
     }
   } else {
     std::string_view name = w.substr(0, w.find('('));
-    if (name == "REAL" || name == "INTEGER" || name == "NUMBER" || name == "STRING" || name == "BINARY") {
-      r.kind = RoseValueRule::Kind::Simple;
-    } else if (name == "BOOLEAN" || name == "LOGICAL") {
+    if (name == "REAL" || name == "INTEGER" || name == "NUMBER") {
+      r.kind = RoseValueRule::Kind::Number;
+    } else if (name == "STRING") {
+      r.kind = RoseValueRule::Kind::String;
+    } else if (name == "BINARY") {
+      r.kind = RoseValueRule::Kind::Binary;
+    } else if (name == "BOOLEAN") {
+      r.kind = RoseValueRule::Kind::Boolean;
+    } else if (name == "LOGICAL") {
       r.kind = RoseValueRule::Kind::Logical;
     } else if (!name.empty()) {
       if (const RoseEntityType* e = m_schema.findType(name); e && e->schemaIndex() >= 0) {
@@ -152,8 +161,71 @@ uint8_t RoseValueChecker::plainKinds(const std::string& name, int depth) {
   return plainKinds(std::string(under), depth + 1);
 }
 
-const RoseValueRule* RoseValueChecker::ruleOf(const RoseAttribute& a) {
-  const RoseValueRule* r = parse(a.typeText, !a.optional, 0);
+std::vector<std::string> RoseValueChecker::editionsOf(const std::vector<std::string>& fileSchemas) {
+  if (fileSchemas.empty()) return {};
+  const std::string name = rose_upper(fileSchemas.front());
+  auto starts = [&](const char* prefix) { return name.rfind(prefix, 0) == 0; };
+  // An edition-1 file of the configuration-controlled design takes the
+  // second edition's rules where the first declares nothing.
+  if (starts("CONFIG_CONTROL_DESIGN")) return {"ap203e1", "ap203e2"};
+  if (starts("AP203_CONFIGURATION_CONTROLLED_3D_DESIGN") || starts("CONFIGURATION_CONTROL_3D_DESIGN"))
+    return {"ap203e2"};
+  if (starts("AUTOMOTIVE_DESIGN")) return {"ap214e3"};
+  if (starts("AP242_MANAGED_MODEL_BASED_3D_ENGINEERING")) {
+    // { 1 0 10303 442 <edition> 1 4 }
+    const size_t at = name.find("10303 442 ");
+    if (at != std::string::npos) {
+      const char edition = name[at + 10];
+      if (edition >= '1' && edition <= '3') return {std::string("ap242e") + edition};
+    }
+    return {"ap242e1", "ap242e2", "ap242e3"};
+  }
+  return {};
+}
+
+// The redeclaration of `a` the file's protocol gives in `t` or the nearest
+// supertype narrowing it: one that every edition the file may be of gives.
+const RoseRedeclaration* RoseValueChecker::narrowing(const RoseEntityType* t, const RoseAttribute& a, int depth) const {
+  if (m_editions.empty() || depth > kMaxRuleDepth) return nullptr;
+  const RoseRedeclaration* found = nullptr;
+  bool everyEdition = false;
+  for (const RoseRedeclaration& r : t->redeclarations()) {
+    if (r.attribute != &a) continue;
+    found = &r;
+    everyEdition = std::all_of(m_editions.begin(), m_editions.end(), [&](const std::string& e) {
+      return std::find(r.protocols.begin(), r.protocols.end(), e) != r.protocols.end();
+    });
+    if (everyEdition) return found;
+  }
+  // Narrowed here otherwise for some edition: the supertypes' narrowing is not the rule either.
+  if (found) return nullptr;
+  for (const RoseEntityType* s : t->supertypes())
+    if (const RoseRedeclaration* r = narrowing(s, a, depth + 1)) return r;
+  return nullptr;
+}
+
+std::string RoseValueChecker::declaredType(const RoseEntityType* t, const RoseAttribute& a) const {
+  const RoseRedeclaration* narrowed = nullptr;
+  if (t->isComplex()) {
+    for (const RoseEntityPart& p : t->parts())
+      if (p.entity && !narrowed) narrowed = narrowing(p.entity, a, 0);
+  } else {
+    narrowed = narrowing(t, a, 0);
+  }
+  if (narrowed) return narrowed->typeText;
+  std::string text = a.typeText;
+  // The fewest elements any of the editions allows, where they differ.
+  uint32_t lower = UINT32_MAX;
+  for (const auto& [edition, bound] : a.protocolLowerBounds)
+    if (std::find(m_editions.begin(), m_editions.end(), edition) != m_editions.end()) lower = std::min(lower, bound);
+  const size_t open = text.find('['), colon = text.find(':', open);
+  if (lower != UINT32_MAX && open != std::string::npos && colon != std::string::npos)
+    text.replace(open + 1, colon - open - 1, std::to_string(lower));
+  return text;
+}
+
+const RoseValueRule* RoseValueChecker::ruleOf(const RoseEntityType* t, const RoseAttribute& a) {
+  const RoseValueRule* r = parse(declaredType(t, a), !a.optional, 0);
   // An optional Any rule checks nothing: no rule at all.
   return r->kind == RoseValueRule::Kind::Any && !r->required ? nullptr : r;
 }
@@ -176,7 +248,7 @@ const std::vector<const RoseValueRule*>* RoseValueChecker::rules(const RoseObjec
         for (unsigned k = 0; k < p.count; ++k) {
           const unsigned slot = p.firstSlot + k;
           if (slot >= slots.size() || t->slotIsDerived(slot)) continue;
-          slots[slot] = ruleOf(p.entity->ownAttributes()[k]);
+          slots[slot] = ruleOf(t, p.entity->ownAttributes()[k]);
           any = any || slots[slot] != nullptr;
         }
       }
@@ -221,7 +293,20 @@ void RoseValueChecker::value(const RoseObject* o, unsigned slot, const RoseValue
   bool wrong = false;
   switch (rule.kind) {
     case K::Any: return;
-    case K::Simple: wrong = v.kind == RoseValueKind::Ref || v.kind == RoseValueKind::Aggregate; break;
+    case K::Number:
+    case K::String:
+    case K::Binary: {
+      // A typed value in a simple slot is read by its payload.
+      RoseValueKind payload = v.kind;
+      if (v.kind == RoseValueKind::Typed) payload = v.inner;
+      if (v.kind == RoseValueKind::Boxed)
+        payload = v.boxed->inner.kind == RoseValueKind::Typed ? v.boxed->inner.inner : v.boxed->inner.kind;
+      if (rule.kind == K::Number)
+        wrong = payload != RoseValueKind::Integer && payload != RoseValueKind::Real;
+      else
+        wrong = payload != (rule.kind == K::String ? RoseValueKind::String : RoseValueKind::Binary);
+      break;
+    }
     case K::Entity: wrong = v.kind == RoseValueKind::Ref ? v.obj != nullptr && !accepts(rule, v.obj) : true; break;
     case K::Select:
       if (v.kind == RoseValueKind::Ref) {
@@ -253,9 +338,11 @@ void RoseValueChecker::value(const RoseObject* o, unsigned slot, const RoseValue
       }
       wrong = true;
       break;
+    case K::Boolean:
     case K::Logical:
       // Another enumeration is read as false and named by the reader of the value.
-      wrong = v.kind != RoseValueKind::Logical && v.kind != RoseValueKind::Enum;
+      wrong = (v.kind != RoseValueKind::Logical && v.kind != RoseValueKind::Enum) ||
+              (rule.kind == K::Boolean && v.kind == RoseValueKind::Logical && v.i == 2);
       break;
     case K::Aggregate:
       if (v.kind == RoseValueKind::Aggregate) {
@@ -279,10 +366,9 @@ void RoseValueChecker::aggregate(const RoseObject* o, unsigned slot, const RoseA
   switch (a.rep()) {
     case RoseAggregate::Rep::Reals:
     case RoseAggregate::Rep::Integers: {
-      // Numbers all: wrong where the elements are references, enumerations or lists.
-      const bool wrong = element.kind == K::Entity || element.kind == K::Enumeration || element.kind == K::Logical ||
-                         element.kind == K::Aggregate ||
-                         (element.kind == K::Select && !(element.plain & RoseValueRule::Number));
+      // Numbers all: wrong where the elements are anything else.
+      const bool wrong = element.kind != K::Any && element.kind != K::Number &&
+                         (element.kind != K::Select || !(element.plain & RoseValueRule::Number));
       if (wrong) {
         RoseValue v;
         v.kind = RoseValueKind::Real;

@@ -1,13 +1,16 @@
 // What the schema allows in each attribute of an instance, checked where the
 // reader resolves the instance's references: an unset attribute the schema
 // requires, a value of a kind it does not allow there (a reference to the
-// wrong entity type, a number where a reference or an enumeration belongs, a
-// value that is none of a SELECT's members), a list shorter than its bound,
+// wrong entity type, a string where a number belongs, a number where a
+// reference, a string or an enumeration belongs, a value that is none of a
+// SELECT's members), a list shorter than its bound,
 // an unset element and an enumeration item the type does not define. Each
 // kind is tallied per entity type and attribute with the first instance
 // numbers, to be named once per file; so is each instance of an entity type
 // no protocol declares (a misspelt name), and a reference to one is a value
-// of the wrong kind.
+// of the wrong kind. An attribute is judged by the type the file's protocol
+// gives it: narrowed where a subtype redeclares it, bounded as that protocol
+// bounds it.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -23,7 +26,7 @@
 class RoseErrorReporter;
 
 struct RoseValueRule {
-  enum class Kind : uint8_t { Any, Simple, Entity, Select, Enumeration, Logical, Aggregate };
+  enum class Kind : uint8_t { Any, Number, String, Binary, Entity, Select, Enumeration, Boolean, Logical, Aggregate };
   Kind kind = Kind::Any;
   bool required = false;  // an unset value is damage
   bool bounded = false;   // Aggregate: LIST, SET or BAG (an ARRAY's bounds are indices)
@@ -41,7 +44,14 @@ enum class RoseDamage : uint8_t { Unset, WrongKind, Short, UnsetElement, Unknown
 
 class RoseValueChecker {
  public:
-  explicit RoseValueChecker(const RoseSchema& schema) : m_schema(schema) {}
+  // `editions`: the protocol editions the file may be of (editionsOf), none
+  // when unknown: then the merged schema's types are the rule.
+  RoseValueChecker(const RoseSchema& schema, std::vector<std::string> editions)
+      : m_schema(schema), m_editions(std::move(editions)) {}
+  // The editions a file of these FILE_SCHEMA names may be of, as the schema
+  // names them ("ap214e3"): those its name allows, narrowed by the edition
+  // its object identifier gives.
+  static std::vector<std::string> editionsOf(const std::vector<std::string>& fileSchemas);
   RoseValueChecker(const RoseValueChecker&) = delete;
   RoseValueChecker& operator=(const RoseValueChecker&) = delete;
   RoseValueChecker(RoseValueChecker&&) = default;
@@ -62,8 +72,11 @@ class RoseValueChecker {
     }
     switch (rule.kind) {
       case K::Any: return;
-      case K::Simple:
-        if (tag != unsigned(RoseValueKind::Ref) && tag != unsigned(RoseValueKind::Aggregate)) return;
+      case K::Number:
+        if (tag == unsigned(RoseValueKind::Real) || tag == unsigned(RoseValueKind::Integer)) return;
+        break;
+      case K::String:
+        if (tag == unsigned(RoseValueKind::String)) return;
         break;
       case K::Logical:
         if (tag == unsigned(RoseValueKind::Logical)) return;
@@ -109,7 +122,7 @@ class RoseValueChecker {
     switch (a.rep()) {
       case RoseAggregate::Rep::Reals:
       case RoseAggregate::Rep::Integers:
-        return element == RoseValueRule::Kind::Any || element == RoseValueRule::Kind::Simple;
+        return element == RoseValueRule::Kind::Any || element == RoseValueRule::Kind::Number;
       case RoseAggregate::Rep::Objects:
         if (element != RoseValueRule::Kind::Entity) return false;
         for (size_t i = 0; i < a.size(); ++i) {
@@ -142,10 +155,13 @@ class RoseValueChecker {
   }
   uint8_t plainKinds(const std::string& name, int depth);
   void note(const RoseObject* o, unsigned slot, RoseDamage what, const RoseValueRule& rule, const RoseValue& v);
-  const RoseValueRule* ruleOf(const RoseAttribute& a);
+  const RoseValueRule* ruleOf(const RoseEntityType* t, const RoseAttribute& a);
+  std::string declaredType(const RoseEntityType* t, const RoseAttribute& a) const;
+  const RoseRedeclaration* narrowing(const RoseEntityType* t, const RoseAttribute& a, int depth) const;
   const RoseValueRule* parse(std::string text, bool required, int depth);
 
   const RoseSchema& m_schema;
+  std::vector<std::string> m_editions;
   std::deque<RoseValueRule> m_rules;
   std::unordered_map<std::string, const RoseValueRule*> m_byText;
   std::vector<std::vector<const RoseValueRule*>*> m_byType;  // by type number

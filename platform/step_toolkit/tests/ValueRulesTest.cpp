@@ -1,7 +1,8 @@
 // What the schema allows in each kind of slot, as the reader names it: one
-// entity, a SELECT of entities, a SELECT with defined types, an enumeration
-// and an aggregate of each, given each kind of wrong value; and instances of
-// entity types no protocol declares.
+// entity, a SELECT of entities, a SELECT with defined types, an enumeration,
+// each simple type and an aggregate of each, given each kind of wrong value;
+// attributes a subtype narrows and bounds that differ between protocols, by
+// the file's protocol; and instances of entity types no protocol declares.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,9 +15,9 @@ namespace {
 using step_test::p21;
 
 // The reader's messages on `data`, one a line.
-std::string messagesOf(const std::string& data) {
+std::string messagesOf(const std::string& data, const std::string& schema) {
   step_test::CapturedMessages messages;
-  RoseReadResult r = RoseP21Reader::readBuffer(p21(data), "t.stp");
+  RoseReadResult r = RoseP21Reader::readBuffer(p21(data, schema), "t.stp");
   return (r.design ? "" : "no design\n") + messages.lines();
 }
 
@@ -26,7 +27,12 @@ struct RuleCase {
   // Lines that must be there, each once.
   std::vector<const char*> named;
   const char* absent = nullptr;  // text no message may hold
+  const char* schema = "AUTOMOTIVE_DESIGN";
 };
+
+constexpr char kAp242e1[] = "AP242_MANAGED_MODEL_BASED_3D_ENGINEERING_MIM_LF { 1 0 10303 442 1 1 4 }";
+constexpr char kAp242e2[] = "AP242_MANAGED_MODEL_BASED_3D_ENGINEERING_MIM_LF { 1 0 10303 442 2 1 4 }";
+constexpr char kAp242[] = "AP242_MANAGED_MODEL_BASED_3D_ENGINEERING_MIM_LF";
 
 void PrintTo(const RuleCase& c, std::ostream* out) { *out << c.name; }
 
@@ -71,8 +77,11 @@ const RuleCase kRuleCases[] = {
      "#1=STYLED_ITEM('',(),(#2));#2=CARTESIAN_POINT('',(0.,0.,0.));",
      {"STYLED_ITEM.item holds a list where the schema allows a STYLED_ITEM_TARGET"}},
     {"SelectOfEntitiesEnumeration",
-     "#1=STYLED_ITEM('',(),.T.);",
+     "#1=STYLED_ITEM('',(),.X.);",
      {"STYLED_ITEM.item holds an enumeration where the schema allows a STYLED_ITEM_TARGET"}},
+    {"SelectOfEntitiesLogical",
+     "#1=STYLED_ITEM('',(),.T.);",
+     {"STYLED_ITEM.item holds a logical where the schema allows a STYLED_ITEM_TARGET"}},
     {"SelectOfEntitiesTypedValue",
      "#1=STYLED_ITEM('',(),LENGTH_MEASURE(1.));",
      {"STYLED_ITEM.item holds a typed value of LENGTH_MEASURE where the schema allows a STYLED_ITEM_TARGET"}},
@@ -102,8 +111,11 @@ const RuleCase kRuleCases[] = {
      "#1=VALUE_REPRESENTATION_ITEM('',(1.,2.));",
      {"VALUE_REPRESENTATION_ITEM.value_component holds a list where the schema allows a MEASURE_VALUE"}},
     {"SelectOfMeasuresEnumeration",
-     "#1=VALUE_REPRESENTATION_ITEM('',.T.);",
+     "#1=VALUE_REPRESENTATION_ITEM('',.X.);",
      {"VALUE_REPRESENTATION_ITEM.value_component holds an enumeration where the schema allows a MEASURE_VALUE"}},
+    {"SelectOfMeasuresLogical",
+     "#1=VALUE_REPRESENTATION_ITEM('',.T.);",
+     {"VALUE_REPRESENTATION_ITEM.value_component holds a logical where the schema allows a MEASURE_VALUE"}},
     {"SelectOfMeasuresTypedNonMember",
      "#1=VALUE_REPRESENTATION_ITEM('',LABEL('x'));",
      {"VALUE_REPRESENTATION_ITEM.value_component holds a typed value of LABEL where the schema allows a "
@@ -167,6 +179,166 @@ const RuleCase kRuleCases[] = {
      "#1=PRESENTATION_STYLE_ASSIGNMENT((LENGTH_MEASURE(1.)));",
      {"PRESENTATION_STYLE_ASSIGNMENT.styles holds a typed value of LENGTH_MEASURE where the schema allows a "
       "PRESENTATION_STYLE_SELECT"}},
+    // Each simple type by each value of another kind; a typed value is read by its payload.
+    {"RealString",
+     "#1=COLOUR_RGB('','red',0.4,0.6);",
+     {"COLOUR_RGB.red holds a string where the schema allows a number: 1 instance (#1)"}},
+    {"RealEnumeration",
+     "#1=COLOUR_RGB('',.RED.,0.4,0.6);",
+     {"COLOUR_RGB.red holds an enumeration where the schema allows a number"}},
+    {"RealLogical",
+     "#1=COLOUR_RGB('',.T.,0.4,0.6);",
+     {"COLOUR_RGB.red holds a logical where the schema allows a number"}},
+    {"RealBinary",
+     "#1=COLOUR_RGB('',\"0FF\",0.4,0.6);",
+     {"COLOUR_RGB.red holds a binary value where the schema allows a number"}},
+    {"RealList", "#1=COLOUR_RGB('',(0.2),0.4,0.6);", {"COLOUR_RGB.red holds a list where the schema allows a number"}},
+    {"RealReference",
+     "#1=COLOUR_RGB('',#1,0.4,0.6);",
+     {"COLOUR_RGB.red holds a reference to COLOUR_RGB where the schema allows a number"}},
+    {"RealClean",
+     "#1=COLOUR_RGB('',1,0.4,0.6);#2=COLOUR_RGB('',POSITIVE_RATIO_MEASURE(0.2),0.4,0.6);",
+     {},
+     "COLOUR_RGB.red"},
+    {"RealTypedString",
+     "#1=COLOUR_RGB('',LABEL('red'),0.4,0.6);",
+     {"COLOUR_RGB.red holds a typed value of LABEL where the schema allows a number"}},
+    {"IntegerString",
+     "#1=COORDINATED_UNIVERSAL_TIME_OFFSET('one',$,.AHEAD.);",
+     {"COORDINATED_UNIVERSAL_TIME_OFFSET.hour_offset holds a string where the schema allows a number"}},
+    {"IntegerLogical",
+     "#1=COORDINATED_UNIVERSAL_TIME_OFFSET(.F.,$,.AHEAD.);",
+     {"COORDINATED_UNIVERSAL_TIME_OFFSET.hour_offset holds a logical where the schema allows a number"}},
+    {"IntegerClean",
+     "#1=COORDINATED_UNIVERSAL_TIME_OFFSET(1,$,.AHEAD.);",
+     {},
+     "COORDINATED_UNIVERSAL_TIME_OFFSET.hour_offset"},
+    {"NumberString",
+     "#1=INT_LITERAL('seven');",
+     {"INT_LITERAL.the_value holds a string where the schema allows a number"}},
+    {"StringNumber",
+     "#1=APPLICATION_CONTEXT(7.);",
+     {"APPLICATION_CONTEXT.application holds a number where the schema allows a string: 1 instance (#1)"}},
+    {"StringEnumeration",
+     "#1=APPLICATION_CONTEXT(.DESIGN.);",
+     {"APPLICATION_CONTEXT.application holds an enumeration where the schema allows a string"}},
+    {"StringLogical",
+     "#1=APPLICATION_CONTEXT(.U.);",
+     {"APPLICATION_CONTEXT.application holds an unknown logical where the schema allows a string"}},
+    {"StringBinary",
+     "#1=APPLICATION_CONTEXT(\"0FF\");",
+     {"APPLICATION_CONTEXT.application holds a binary value where the schema allows a string"}},
+    {"StringReference",
+     "#1=APPLICATION_CONTEXT(#1);",
+     {"APPLICATION_CONTEXT.application holds a reference to APPLICATION_CONTEXT where the schema allows a string"}},
+    {"StringTypedNumber",
+     "#1=APPLICATION_CONTEXT(LENGTH_MEASURE(1.));",
+     {"APPLICATION_CONTEXT.application holds a typed value of LENGTH_MEASURE where the schema allows a string"}},
+    {"StringClean",
+     "#1=APPLICATION_CONTEXT('design');#2=APPLICATION_CONTEXT(LABEL('design'));",
+     {},
+     "APPLICATION_CONTEXT.application"},
+    {"BooleanString",
+     "#1=FACE_BOUND('',$,'yes');",
+     {"FACE_BOUND.orientation holds a string where the schema allows a BOOLEAN"}},
+    {"BooleanNumber",
+     "#1=FACE_BOUND('',$,1);",
+     {"FACE_BOUND.orientation holds a number where the schema allows a BOOLEAN"}},
+    {"BooleanUnknown",
+     "#1=FACE_BOUND('',$,.U.);",
+     {"FACE_BOUND.orientation holds an unknown logical where the schema allows a BOOLEAN"}},
+    {"BooleanClean", "#1=FACE_BOUND('',$,.F.);", {}, "FACE_BOUND.orientation"},
+    {"LogicalString",
+     "#1=COMPOSITE_CURVE('',(),'no');",
+     {"COMPOSITE_CURVE.self_intersect holds a string where the schema allows a LOGICAL"}},
+    {"LogicalUnknown", "#1=COMPOSITE_CURVE('',(),.U.);", {}, "COMPOSITE_CURVE.self_intersect"},
+    {"EnumerationString",
+     "#1=SURFACE_STYLE_USAGE('BOTH',#2);#2=SURFACE_SIDE_STYLE('',());",
+     {"SURFACE_STYLE_USAGE.side holds a string where the schema allows an enumeration of SURFACE_SIDE"}},
+    {"EnumerationLogical",
+     "#1=SURFACE_STYLE_USAGE(.T.,#2);#2=SURFACE_SIDE_STYLE('',());",
+     {"SURFACE_STYLE_USAGE.side holds a logical where the schema allows an enumeration of SURFACE_SIDE"}},
+    // Each element of a list of numbers.
+    {"ListOfRealsString",
+     "#1=CARTESIAN_POINT('',(20.,'ten',5.));",
+     {"CARTESIAN_POINT.coordinates holds a string where the schema allows a number: 1 instance (#1)"}},
+    {"ListOfRealsLogical",
+     "#1=DIRECTION('',(1.,0.,.T.));",
+     {"DIRECTION.direction_ratios holds a logical where the schema allows a number"}},
+    {"ListOfRealsReference",
+     "#1=DIRECTION('',(1.,#1,0.));",
+     {"DIRECTION.direction_ratios holds a reference to DIRECTION where the schema allows a number"}},
+    {"ListOfIntegersString",
+     "#1=B_SPLINE_CURVE_WITH_KNOTS('',1,(#2,#2),.UNSPECIFIED.,.F.,.F.,(2,'two'),(0.,1.),.UNSPECIFIED.);"
+     "#2=CARTESIAN_POINT('',(0.,0.,0.));",
+     {"B_SPLINE_CURVE_WITH_KNOTS.knot_multiplicities holds a string where the schema allows a number"},
+     "B_SPLINE_CURVE_WITH_KNOTS.knots"},
+    {"ListOfParameterValuesEnumeration",
+     "#1=B_SPLINE_CURVE_WITH_KNOTS('',1,(#2,#2),.UNSPECIFIED.,.F.,.F.,(2,2),(0.,.ONE.),.UNSPECIFIED.);"
+     "#2=CARTESIAN_POINT('',(0.,0.,0.));",
+     {"B_SPLINE_CURVE_WITH_KNOTS.knots holds an enumeration where the schema allows a number"},
+     "B_SPLINE_CURVE_WITH_KNOTS.knot_multiplicities"},
+    {"ListOfStringsNumbers",
+     "#1=COMPOSITE_TEXT('',(1.,2.));",
+     {"COMPOSITE_TEXT.collected_text holds a number where the schema allows a TEXT_OR_CHARACTER"}},
+    // A subtype's narrower type, where every edition the file may be of narrows it so.
+    {"RedeclaredSelectWrongReference",
+     "#1=ANNOTATION_PLANE('',(),#2,$);#2=TESSELLATED_GEOMETRIC_SET('',());",
+     {"ANNOTATION_PLANE.item holds a reference to TESSELLATED_GEOMETRIC_SET where the schema allows a "
+      "PLANE_OR_PLANAR_BOX: 1 instance (#1)"},
+     nullptr,
+     kAp242e2},
+    {"RedeclaredSelectClean",
+     "#1=ANNOTATION_PLANE('',(),#2,$);#2=PLANE('',#3);#3=AXIS2_PLACEMENT_3D('',#4,$,$);"
+     "#4=CARTESIAN_POINT('',(0.,0.,0.));",
+     {},
+     "ANNOTATION_PLANE.item",
+     kAp242e2},
+    {"RedeclaredInAllEditions",
+     "#1=GEOMETRIC_ITEM_SPECIFIC_USAGE('','',$,$,#2);#2=ORIENTED_EDGE('',*,*,$,.T.);",
+     {"GEOMETRIC_ITEM_SPECIFIC_USAGE.identified_item holds a reference to ORIENTED_EDGE where the schema allows a "
+      "GEOMETRIC_MODEL_ITEM"},
+     nullptr,
+     kAp242},
+    {"RedeclaredOtherwiseInAp214",
+     "#1=GEOMETRIC_ITEM_SPECIFIC_USAGE('','',$,$,#2);#2=ORIENTED_EDGE('',*,*,$,.T.);",
+     {"GEOMETRIC_ITEM_SPECIFIC_USAGE.identified_item holds a reference to ORIENTED_EDGE where the schema allows a "
+      "reference to GEOMETRIC_REPRESENTATION_ITEM"}},
+    {"RedeclaredInSomeEditionsOnly",
+     "#1=DRAUGHTING_MODEL_ITEM_ASSOCIATION_WITH_PLACEHOLDER('','',$,$,#2,$);"
+     "#2=CARTESIAN_POINT('',(0.,0.,0.));",
+     {},
+     "identified_item",
+     kAp242},
+    {"RedeclaredOfUnknownProtocol",
+     "#1=ANNOTATION_PLANE('',(),#2,$);#2=TESSELLATED_GEOMETRIC_SET('',());",
+     {},
+     "ANNOTATION_PLANE.item",
+     "SOME_OTHER_SCHEMA"},
+    // A bound by the file's own protocol.
+    {"BoundOfAp214",
+     "#1=STYLED_ITEM('',(),#2);#2=CARTESIAN_POINT('',(0.,0.,0.));",
+     {"STYLED_ITEM.styles has fewer elements than the schema's bound of 1: 1 instance (#1)"}},
+    {"BoundOfAp203",
+     "#1=STYLED_ITEM('',(),#2);#2=CARTESIAN_POINT('',(0.,0.,0.));",
+     {"STYLED_ITEM.styles has fewer elements than the schema's bound of 1"},
+     nullptr,
+     "CONFIG_CONTROL_DESIGN"},
+    {"BoundOfAp242e1",
+     "#1=STYLED_ITEM('',(),#2);#2=CARTESIAN_POINT('',(0.,0.,0.));",
+     {"STYLED_ITEM.styles has fewer elements than the schema's bound of 1"},
+     nullptr,
+     kAp242e1},
+    {"BoundOfAp242e2",
+     "#1=STYLED_ITEM('',(),#2);#2=CARTESIAN_POINT('',(0.,0.,0.));",
+     {},
+     "STYLED_ITEM.styles",
+     kAp242e2},
+    {"BoundOfAp242AnyEdition",
+     "#1=STYLED_ITEM('',(),#2);#2=CARTESIAN_POINT('',(0.,0.,0.));",
+     {},
+     "STYLED_ITEM.styles",
+     kAp242},
     // Entity types of no protocol: once per type, complex instances too.
     {"TypesOfNoProtocol",
      "#1=STYLED_ITME('',(),#4);#2=STYLED_ITME('',(),#4,7.);#3=STYLED_ITME('',(),#4);"
@@ -181,7 +353,7 @@ class ValueRules : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P(ValueRules, NamesWhatTheSlotDoesNotTake) {
   const RuleCase& c = GetParam();
-  const std::string messages = messagesOf(c.data);
+  const std::string messages = messagesOf(c.data, c.schema);
   for (const char* line : c.named) {
     const size_t at = messages.find(line);
     EXPECT_NE(at, std::string::npos) << line << "\n" << messages;

@@ -31,7 +31,17 @@ struct RoseAttribute {
   bool optional = false;
   RoseAttrShape shape = RoseAttrShape::Other;
   uint8_t depth = 0;  // aggregate nesting depth
+  // An aggregate's lower bound in each protocol declaring it, where they differ.
+  std::vector<std::pair<std::string, uint32_t>> protocolLowerBounds;
   const std::string& typeName() const { return typeText; }
+};
+
+// An inherited attribute an entity type narrows, in the protocols listed
+// (lower case, as "ap214e3"); others may narrow it otherwise or not at all.
+struct RoseRedeclaration {
+  const RoseAttribute* attribute;
+  std::string typeText;
+  std::vector<std::string> protocols;
 };
 
 // A part of an instance's attribute layout: the attributes one entity declares.
@@ -79,6 +89,8 @@ class RoseEntityType {
   uint16_t slotCount() const { return m_slotCount; }
   const RoseAttribute* attributeAtSlot(unsigned slot) const;
   bool slotIsDerived(unsigned slot) const { return slot < m_derived.size() && m_derived[slot]; }
+  // Inherited attributes this type (not its supertypes) narrows.
+  const std::vector<RoseRedeclaration>& redeclarations() const { return m_redeclarations; }
   // Slot of an attribute declared by `owner`, -1 when this layout lacks it.
   int slotOf(const RoseEntityType* owner, unsigned index) const;
   int slotOf(const RoseAttribute* attribute) const;
@@ -100,7 +112,8 @@ class RoseEntityType {
   std::vector<RoseEntityPart> m_parts;
   std::vector<bool> m_derived;
   std::vector<std::pair<const RoseEntityType*, unsigned>>
-      m_redeclaredDerived;            // inherited attributes this type derives
+      m_redeclaredDerived;  // inherited attributes this type derives
+  std::vector<RoseRedeclaration> m_redeclarations;
   std::vector<uint64_t> m_ancestors;  // bit per schema entity index
   uint16_t m_slotCount = 0;
   uint32_t m_number;
@@ -129,7 +142,9 @@ struct RoseSchemaTables {
     bool abstract;
     const char* supertypes;  // comma separated
     int firstAttr, attrCount;
-    const char* derived;  // comma separated entity.attr
+    const char* derived;     // comma separated entity.attr
+    const char* redeclared;  // "entity.attr : type @ protocol ...", separated by "; "
+    const char* bounds;      // "attr : protocol lower, ...", separated by "; "
   };
   struct Type {
     const char* name;
