@@ -22,6 +22,7 @@
 #include "nimbrel/curve.h"
 #include "nimbrel/curve_ops.h"
 #include "reader/BrepSupport.h"
+#include "reader/EdgeUseJoins.h"
 #include "reader/STEP2VOD.h"
 
 namespace {
@@ -64,7 +65,8 @@ stp_vertex_point* VertexFromLoop(stp_edge* edge, bool at_end) {
 
 // An edge's vertex at one end: the file's, or the one its loops put there.
 stp_vertex_point* EdgeEnd(stp_edge* edge, bool at_end) {
-  stp_vertex* own = at_end ? edge->edge_end() : edge->edge_start();
+  const EdgeEndsAsRead ends = EndsAsRead(edge);
+  stp_vertex* own = at_end ? ends.end : ends.start;
   if (own != nullptr) return VertexPointOf(own);
   return VertexFromLoop(edge, at_end);
 }
@@ -109,6 +111,7 @@ std::vector<EdgeCaches::FarEnd> FindFarEnds(GeometryReading& geometry, const ko_
   STEPUtil::CollectUsersOfType(vertex, "edge_curve", &users);
   struct EdgeEnds {
     stp_edge_curve* edge;
+    EdgeEndsAsRead vertices;
     double start[3];
     double end[3];
   };
@@ -119,7 +122,7 @@ std::vector<EdgeCaches::FarEnd> FindFarEnds(GeometryReading& geometry, const ko_
     if (edge == nullptr) continue;
     NbcHandle curve = ConvertEdgeCurve(geometry, edge, options);
     if (curve == nullptr) continue;
-    EdgeEnds ends{edge, {}, {}};
+    EdgeEnds ends{edge, EndsAsRead(edge), {}, {}};
     gm_GetNbcTerminals(curve, ends.start, ends.end);
     nwFreNbs(&curve);
     edges.push_back(ends);
@@ -132,8 +135,8 @@ std::vector<EdgeCaches::FarEnd> FindFarEnds(GeometryReading& geometry, const ko_
     if (vector3::Distance(far_at_end ? closed.start : closed.end, at) > tolerance) continue;
     const auto ends_there = [&](const EdgeEnds& other) {
       return other.edge != closed.edge &&
-             ((other.edge->edge_start() == vertex && EndsAtFarEnd(other.start, far, at, tolerance)) ||
-              (other.edge->edge_end() == vertex && EndsAtFarEnd(other.end, far, at, tolerance)));
+             ((other.vertices.start == vertex && EndsAtFarEnd(other.start, far, at, tolerance)) ||
+              (other.vertices.end == vertex && EndsAtFarEnd(other.end, far, at, tolerance)));
     };
     if (std::none_of(edges.begin(), edges.end(), ends_there)) continue;
     EdgeCaches::FarEnd end;
@@ -282,6 +285,8 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
     return LoadEdge(used, layer, visible, layerName);
   }
 
+  if (const EdgeEndsAsRead ends = EndsAsRead(step_edge); ends.swapped)
+    ShowMessage(kWarningMessage, 0, EndsSwappedText(step_edge, ends).c_str());
   stp_vertex_point* start = EdgeEnd(step_edge, false);
   stp_vertex_point* end = EdgeEnd(step_edge, true);
   for (const auto& [own, taken, side] :
@@ -523,7 +528,6 @@ void STEP2VOD::LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_sense, bool fil
   const RoseAggregate* list = edge_loop->getAggregate("edge_list");
   if (!ListHoldsEntries(edge_loop, list, "edge_list", "edges")) return;
   const std::size_t m = list ? list->size() : 0;
-  stp_vertex* previous_end = nullptr;
   // An edge use listed again runs the loop round again over the same edge
   // the same way: read once, each such named once. Loops are short but for
   // a set for a long list.
@@ -535,6 +539,8 @@ void STEP2VOD::LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_sense, bool fil
       if (k != at && list->getObject(k) == use && (bound_sense ? k < at : k > at)) return false;
     return true;
   };
+  // The uses read, in the order the loop runs, each with its file's sense.
+  std::vector<LoopUse> uses;
   for (std::size_t j = 0; j < m; ++j) {
     const std::size_t at = bound_sense ? j : m - 1 - j;
     auto* oriented = rose_cast<stp_oriented_edge>(list->getObject(at));
@@ -556,10 +562,6 @@ void STEP2VOD::LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_sense, bool fil
       ReportEntityFailure(face, 2, oriented, "edge Not Found");
       continue;
     }
-    int sense = oriented->orientation() ? 1 : -1;
-    if (!bound_sense) sense = -sense;
-    stp_vertex* a = element->edge_start();
-    stp_vertex* z = element->edge_end();
     // A line of no length is a degenerate edge: the loop runs on without it
     // (its two vertices are one), as healing would leave it.
     if (IsZeroLengthLine(element)) {
@@ -568,16 +570,25 @@ void STEP2VOD::LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_sense, bool fil
                                  " is a line between two vertices at one point: it is left out of its loops";
         ShowMessage(kWarningMessage, 0, text.c_str());
       }
-      previous_end = previous_end == a ? z : previous_end == z ? a : sense == -1 ? a : z;
       continue;
     }
-    if (previous_end != nullptr) {
-      if (sense == 1) {
-        if (previous_end != a && previous_end == z) sense = -1;
-      } else if (previous_end != z && previous_end == a) {
-        sense = 1;
-      }
-    }
+    const EdgeEndsAsRead ends = EndsAsRead(element);
+    const int sense = oriented->orientation() == bound_sense ? 1 : -1;
+    uses.push_back({oriented, ends.start, ends.end, sense});
+  }
+  // Vertices joined by a line of no length are one.
+  const SameVertex same = [this](const stp_vertex* a, const stp_vertex* b) {
+    if (a == nullptr || b == nullptr) return false;
+    if (a == b) return true;
+    stp_vertex_point* one = VertexStandIn(rose_cast<stp_vertex_point>(const_cast<stp_vertex*>(a)));
+    return one != nullptr && one == VertexStandIn(rose_cast<stp_vertex_point>(const_cast<stp_vertex*>(b)));
+  };
+  const std::vector<int> senses = JoinedSenses(uses, edge_loop, same);
+  for (std::size_t k = 0; k < uses.size(); ++k) {
+    stp_oriented_edge* oriented = uses[k].use;
+    stp_edge* element = oriented->edge_element();
+    const int sense = senses[k];
+    if (sense != uses[k].sense) ShowMessage(kWarningMessage, 0, ReversedUseText(uses[k], edge_loop, sense).c_str());
     dv_Handle kernel_edge = LoadEdge(element, layer, visible, layerName);
     if (kernel_edge == nullptr || IsForcedErrorCategory("Edge")) {
       ReportEntityFailure(face, 2, element, "LoadEdge");
@@ -592,7 +603,6 @@ void STEP2VOD::LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_sense, bool fil
       Shape.FaceGapVertex = gap->second.vertex;
     }
     *made = true;
-    previous_end = sense == -1 ? a : z;
     if (tsurf == nullptr) continue;
     UvData uv;
     if (file_uv) {

@@ -1,0 +1,170 @@
+// How the uses of edges in loops join; see the header.
+#include "reader/EdgeUseJoins.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <tuple>
+
+#include "core/STEPUtilQueries.h"
+
+namespace {
+
+// A use of an edge as a loop lists it: its place in the list and whether it
+// runs along the edge. The loop's own orientation is left out: it turns the
+// run and its neighbours alike, so a use joins or not either way.
+struct ListedUse {
+  const RoseAggregate* list = nullptr;
+  std::size_t at = 0;
+  stp_oriented_edge* use = nullptr;
+  stp_edge_loop* loop = nullptr;
+};
+
+std::vector<ListedUse> ListedUsesOf(stp_edge* edge) {
+  std::vector<ListedUse> found;
+  std::vector<RoseObject*> uses;
+  STEPUtil::CollectUsersOfType(edge, "oriented_edge", &uses);
+  std::vector<RoseObject*> loops;
+  for (RoseObject* object : uses) {
+    auto* use = rose_cast<stp_oriented_edge>(object);
+    if (use == nullptr || use->edge_element() != edge) continue;
+    loops.clear();
+    STEPUtil::CollectUsersOfType(use, "edge_loop", &loops);
+    for (RoseObject* loop_object : loops) {
+      auto* loop = rose_cast<stp_edge_loop>(loop_object);
+      const RoseAggregate* list = loop != nullptr ? loop->getAggregate("edge_list") : nullptr;
+      const std::size_t count = list != nullptr ? list->size() : 0;
+      for (std::size_t k = 0; k < count; ++k)
+        if (list->getObject(k) == use) found.push_back({list, k, use, loop});
+    }
+  }
+  return found;
+}
+
+// The vertex where a listed oriented edge starts (or ends) its run, the
+// file's own ends taken; null where it names no edge.
+stp_vertex* ListedEnd(const RoseObject* entry, bool at_end) {
+  auto* use = rose_cast<stp_oriented_edge>(const_cast<RoseObject*>(entry));
+  stp_edge* edge = use != nullptr ? use->edge_element() : nullptr;
+  if (edge == nullptr) return nullptr;
+  return use->orientation() == at_end ? edge->edge_end() : edge->edge_start();
+}
+
+// Whether a use meets both its neighbours in its list when it runs from
+// start to end.
+bool JoinsNeighbours(const ListedUse& listed, const stp_vertex* start, const stp_vertex* end) {
+  const std::size_t count = listed.list->size();
+  const RoseObject* before = listed.list->getObject((listed.at + count - 1) % count);
+  const RoseObject* after = listed.list->getObject((listed.at + 1) % count);
+  return ListedEnd(before, true) == start && ListedEnd(after, false) == end;
+}
+
+// The loop's run along the use: the oriented edge's flag, turned when the
+// loop's first bound runs it backwards.
+int LoopSense(stp_oriented_edge* use, stp_edge_loop* loop) {
+  std::vector<RoseObject*> bounds;
+  STEPUtil::CollectUsersOfType(loop, "face_bound", &bounds);
+  const auto* bound = bounds.empty() ? nullptr : rose_cast<stp_face_bound>(bounds.front());
+  const bool along = use->orientation() == (bound == nullptr || bound->orientation());
+  return along ? 1 : -1;
+}
+
+// Whether the edge's one other use in a loop runs it against this use, as
+// two faces of a closed shell do; false where it has no single other use.
+bool OppositeToOtherUse(const LoopUse& use, stp_edge_loop* loop) {
+  stp_edge* edge = use.use->edge_element();
+  if (edge == nullptr) return false;
+  const std::vector<ListedUse> listed = ListedUsesOf(edge);
+  const ListedUse* other = nullptr;
+  bool self_skipped = false;
+  for (const ListedUse& candidate : listed) {
+    if (!self_skipped && candidate.use == use.use && candidate.loop == loop) {
+      self_skipped = true;
+      continue;
+    }
+    if (other != nullptr) return false;
+    other = &candidate;
+  }
+  return other != nullptr && self_skipped && LoopSense(other->use, other->loop) == -use.sense;
+}
+
+int InstanceNumber(const RoseObject* entity) { return entity ? static_cast<int>(entity->entityId()) : 0; }
+
+std::string Named(const char* type, const RoseObject* entity) {
+  return std::string(type) + " #" + std::to_string(InstanceNumber(entity));
+}
+
+}  // namespace
+
+EdgeEndsAsRead EndsAsRead(stp_edge* edge) {
+  EdgeEndsAsRead ends;
+  if (edge == nullptr) return ends;
+  ends.start = edge->edge_start();
+  ends.end = edge->edge_end();
+  if (ends.start == nullptr || ends.end == nullptr || ends.start == ends.end ||
+      rose_cast<stp_edge_curve>(edge) == nullptr)
+    return ends;
+  const std::vector<ListedUse> listed = ListedUsesOf(edge);
+  if (listed.size() != 2) return ends;
+  for (const ListedUse& use : listed) {
+    stp_vertex* from = use.use->orientation() ? ends.start : ends.end;
+    stp_vertex* to = use.use->orientation() ? ends.end : ends.start;
+    if (use.list->size() < 2 || JoinsNeighbours(use, from, to) || !JoinsNeighbours(use, to, from)) return ends;
+  }
+  std::swap(ends.start, ends.end);
+  ends.swapped = true;
+  return ends;
+}
+
+std::string EndsSwappedText(stp_edge* edge, const EdgeEndsAsRead& ends) {
+  return Named("edge_curve", edge) + " meets neither of its two loops where they use it: its ends are swapped: " +
+         "read from #" + std::to_string(InstanceNumber(ends.start)) + " to #" + std::to_string(InstanceNumber(ends.end));
+}
+
+std::vector<int> JoinedSenses(const std::vector<LoopUse>& uses, stp_edge_loop* loop, const SameVertex& same) {
+  const std::size_t count = uses.size();
+  std::vector<int> senses(count);
+  for (std::size_t k = 0; k < count; ++k) senses[k] = uses[k].sense;
+  if (count < 2) return senses;
+  const auto from = [&](std::size_t k, int sense) { return sense == 1 ? uses[k].start : uses[k].end; };
+  const auto to = [&](std::size_t k, int sense) { return sense == 1 ? uses[k].end : uses[k].start; };
+  // The anchor: meets the use before it as listed, else runs against its
+  // edge's other use; the lowest instance number among equals.
+  std::size_t anchor = 0;
+  auto best = std::make_tuple(2, std::numeric_limits<std::uint64_t>::max());
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t before = (k + count - 1) % count;
+    const bool joins = same(to(before, uses[before].sense), from(k, uses[k].sense));
+    const auto rank = std::make_tuple(joins ? 0 : 1, static_cast<std::uint64_t>(uses[k].use->entityId()));
+    if (rank < best) {
+      best = rank;
+      anchor = k;
+    }
+  }
+  if (std::get<0>(best) != 0) {
+    best = std::make_tuple(2, std::numeric_limits<std::uint64_t>::max());
+    for (std::size_t k = 0; k < count; ++k) {
+      const auto rank = std::make_tuple(OppositeToOtherUse(uses[k], loop) ? 0 : 1,
+                                        static_cast<std::uint64_t>(uses[k].use->entityId()));
+      if (rank < best) {
+        best = rank;
+        anchor = k;
+      }
+    }
+  }
+  const stp_vertex* reached = to(anchor, senses[anchor]);
+  for (std::size_t step = 1; step < count; ++step) {
+    const std::size_t k = (anchor + step) % count;
+    if (!same(reached, from(k, senses[k])) && same(reached, to(k, senses[k]))) senses[k] = -senses[k];
+    reached = to(k, senses[k]);
+  }
+  return senses;
+}
+
+std::string ReversedUseText(const LoopUse& use, stp_edge_loop* loop, int sense) {
+  const stp_vertex* from = sense == 1 ? use.start : use.end;
+  const stp_vertex* to = sense == 1 ? use.end : use.start;
+  return Named("oriented_edge", use.use) + " of " + Named("edge_loop", loop) +
+         " runs against its loop: it is read reversed, from #" + std::to_string(InstanceNumber(from)) + " to #" +
+         std::to_string(InstanceNumber(to));
+}
