@@ -50,13 +50,25 @@ stp_vertex* ListedEnd(const RoseObject* entry, bool at_end) {
   return use->orientation() == at_end ? edge->edge_end() : edge->edge_start();
 }
 
+// Whether a use meets a neighbour at vertex `at`, its other end being
+// `other`: the neighbour's edge holds the vertex, the neighbour being maybe
+// turned itself; where that edge also holds `other` (a loop of two edges),
+// only the neighbour's end as listed tells.
+bool MeetsAt(const RoseObject* neighbour, bool neighbour_end, const stp_vertex* at, const stp_vertex* other) {
+  auto* use = rose_cast<stp_oriented_edge>(const_cast<RoseObject*>(neighbour));
+  stp_edge* edge = use != nullptr ? use->edge_element() : nullptr;
+  if (edge == nullptr) return false;
+  if (edge->edge_start() == other || edge->edge_end() == other) return ListedEnd(neighbour, neighbour_end) == at;
+  return edge->edge_start() == at || edge->edge_end() == at;
+}
+
 // Whether a use meets both its neighbours in its list when it runs from
 // start to end.
 bool JoinsNeighbours(const ListedUse& listed, const stp_vertex* start, const stp_vertex* end) {
   const std::size_t count = listed.list->size();
   const RoseObject* before = listed.list->getObject((listed.at + count - 1) % count);
   const RoseObject* after = listed.list->getObject((listed.at + 1) % count);
-  return ListedEnd(before, true) == start && ListedEnd(after, false) == end;
+  return MeetsAt(before, true, start, end) && MeetsAt(after, false, end, start);
 }
 
 // The loop's run along the use: the oriented edge's flag, turned when the
@@ -117,8 +129,9 @@ EdgeEndsAsRead EndsAsRead(stp_edge* edge) {
 }
 
 std::string EndsSwappedText(stp_edge* edge, const EdgeEndsAsRead& ends) {
-  return Named("edge_curve", edge) + " meets neither of its two loops where they use it: its ends are swapped: " +
-         "read from #" + std::to_string(InstanceNumber(ends.start)) + " to #" + std::to_string(InstanceNumber(ends.end));
+  return Named("edge_curve", edge) +
+         " meets neither of its two loops where they use it: its ends are swapped: " + "read from #" +
+         std::to_string(InstanceNumber(ends.start)) + " to #" + std::to_string(InstanceNumber(ends.end));
 }
 
 std::vector<int> JoinedSenses(const std::vector<LoopUse>& uses, stp_edge_loop* loop, const SameVertex& same) {
