@@ -9,6 +9,7 @@
 #include "core/KernelCalls.h"
 #include "geometry/GeometryReading.h"
 #include "nimbrel/geometry_types.h"
+#include "reader/EdgeUseJoins.h"
 #include "step_toolkit/step_toolkit.h"
 
 struct ko_QnStepToGavOpt;
@@ -41,6 +42,11 @@ class EdgeCaches {
   // frees it); found false when the edge was never boxed.
   NbcHandle TakeConvertedEdgeCurve(const stp_edge_curve* edge, bool* found);
   void ClearConvertedEdgeCurves();
+
+  // An edge's ends as the reader takes them, found on the first ask (each
+  // edge is asked for from its faces' boxes, curve, vertices and loops);
+  // cleared with the converted curves.
+  const EdgeEndsAsRead& EndsOf(stp_edge* edge);
 
   // The far end of an edge that starts and ends at one vertex on a curve
   // that does not close, where other edges of that vertex end: a vertex of
@@ -81,5 +87,6 @@ class EdgeCaches {
     double box[6] = {0, 0, 0, 0, 0, 0};
   };
   std::unordered_map<const RoseObject*, ConvertedEdgeCurve> converted_;
+  std::unordered_map<const RoseObject*, EdgeEndsAsRead> ends_;
   std::unordered_map<const RoseDesign*, double> vertex_magnitudes_;
 };

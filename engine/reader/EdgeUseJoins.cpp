@@ -6,8 +6,6 @@
 #include <limits>
 #include <tuple>
 
-#include "core/STEPUtilQueries.h"
-
 namespace {
 
 // A use of an edge as a loop lists it: its place in the list and whether it
@@ -20,24 +18,27 @@ struct ListedUse {
   stp_edge_loop* loop = nullptr;
 };
 
+// The instances that refer to entity and are of type T. Edges are looked at
+// several times each: the types are matched by their descriptors, not names.
+template <class T, class Visit>
+void ForEachUser(RoseObject* entity, const Visit& visit) {
+  if (entity == nullptr || entity->design() == nullptr) return;
+  RoseBackPointerCursor cursor = entity->design()->users(entity);
+  for (RoseObject* user; (user = cursor.next()) != nullptr;)
+    if (T* typed = user->isDeleted() ? nullptr : rose_cast<T>(user)) visit(typed);
+}
+
 std::vector<ListedUse> ListedUsesOf(stp_edge* edge) {
   std::vector<ListedUse> found;
-  std::vector<RoseObject*> uses;
-  STEPUtil::CollectUsersOfType(edge, "oriented_edge", &uses);
-  std::vector<RoseObject*> loops;
-  for (RoseObject* object : uses) {
-    auto* use = rose_cast<stp_oriented_edge>(object);
-    if (use == nullptr || use->edge_element() != edge) continue;
-    loops.clear();
-    STEPUtil::CollectUsersOfType(use, "edge_loop", &loops);
-    for (RoseObject* loop_object : loops) {
-      auto* loop = rose_cast<stp_edge_loop>(loop_object);
-      const RoseAggregate* list = loop != nullptr ? loop->getAggregate("edge_list") : nullptr;
+  ForEachUser<stp_oriented_edge>(edge, [&](stp_oriented_edge* use) {
+    if (use->edge_element() != edge) return;
+    ForEachUser<stp_edge_loop>(use, [&](stp_edge_loop* loop) {
+      const RoseAggregate* list = loop->edge_list();
       const std::size_t count = list != nullptr ? list->size() : 0;
       for (std::size_t k = 0; k < count; ++k)
         if (list->getObject(k) == use) found.push_back({list, k, use, loop});
-    }
-  }
+    });
+  });
   return found;
 }
 
@@ -74,9 +75,10 @@ bool JoinsNeighbours(const ListedUse& listed, const stp_vertex* start, const stp
 // The loop's run along the use: the oriented edge's flag, turned when the
 // loop's first bound runs it backwards.
 int LoopSense(stp_oriented_edge* use, stp_edge_loop* loop) {
-  std::vector<RoseObject*> bounds;
-  STEPUtil::CollectUsersOfType(loop, "face_bound", &bounds);
-  const auto* bound = bounds.empty() ? nullptr : rose_cast<stp_face_bound>(bounds.front());
+  const stp_face_bound* bound = nullptr;
+  ForEachUser<stp_face_bound>(loop, [&](stp_face_bound* user) {
+    if (bound == nullptr) bound = user;
+  });
   const bool along = use->orientation() == (bound == nullptr || bound->orientation());
   return along ? 1 : -1;
 }

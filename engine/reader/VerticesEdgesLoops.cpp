@@ -64,9 +64,8 @@ stp_vertex_point* VertexFromLoop(stp_edge* edge, bool at_end) {
 }
 
 // An edge's vertex at one end: the file's, or the one its loops put there.
-stp_vertex_point* EdgeEnd(stp_edge* edge, bool at_end) {
-  const EdgeEndsAsRead ends = EndsAsRead(edge);
-  stp_vertex* own = at_end ? ends.end : ends.start;
+stp_vertex_point* EdgeEnd(stp_edge* edge, const EdgeEndsAsRead& vertices, bool at_end) {
+  stp_vertex* own = at_end ? vertices.end : vertices.start;
   if (own != nullptr) return VertexPointOf(own);
   return VertexFromLoop(edge, at_end);
 }
@@ -74,10 +73,11 @@ stp_vertex_point* EdgeEnd(stp_edge* edge, bool at_end) {
 // The curve of an edge_curve as the kernel takes it (file units), trimmed to
 // its vertices when both can be placed, or at an end to the point given in
 // place of its vertex; null when it cannot be converted.
-NbcHandle ConvertEdgeCurve(GeometryReading& geometry, stp_edge_curve* edge, const ko_QnStepToGavOpt* options,
-                           const double* start_at = nullptr, const double* end_at = nullptr) {
-  stp_vertex_point* start = EdgeEnd(edge, false);
-  stp_vertex_point* end = EdgeEnd(edge, true);
+NbcHandle ConvertEdgeCurve(GeometryReading& geometry, stp_edge_curve* edge, const EdgeEndsAsRead& vertices,
+                           const ko_QnStepToGavOpt* options, const double* start_at = nullptr,
+                           const double* end_at = nullptr) {
+  stp_vertex_point* start = EdgeEnd(edge, vertices, false);
+  stp_vertex_point* end = EdgeEnd(edge, vertices, true);
   double p1[3] = {0.0, 0.0, 0.0};
   double p2[3] = {0.0, 0.0, 0.0};
   const bool ends = start != nullptr && end != nullptr &&
@@ -120,9 +120,10 @@ std::vector<EdgeCaches::FarEnd> FindFarEnds(GeometryReading& geometry, const ko_
   for (RoseObject* user : users) {
     auto* edge = rose_cast<stp_edge_curve>(user);
     if (edge == nullptr) continue;
-    NbcHandle curve = ConvertEdgeCurve(geometry, edge, options);
+    const EdgeEndsAsRead vertices = EndsAsRead(edge);
+    NbcHandle curve = ConvertEdgeCurve(geometry, edge, vertices, options);
     if (curve == nullptr) continue;
-    EdgeEnds ends{edge, EndsAsRead(edge), {}, {}};
+    EdgeEnds ends{edge, vertices, {}, {}};
     gm_GetNbcTerminals(curve, ends.start, ends.end);
     nwFreNbs(&curve);
     edges.push_back(ends);
@@ -285,10 +286,10 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
     return LoadEdge(used, layer, visible, layerName);
   }
 
-  if (const EdgeEndsAsRead ends = EndsAsRead(step_edge); ends.swapped)
-    ShowMessage(kWarningMessage, 0, EndsSwappedText(step_edge, ends).c_str());
-  stp_vertex_point* start = EdgeEnd(step_edge, false);
-  stp_vertex_point* end = EdgeEnd(step_edge, true);
+  const EdgeEndsAsRead& vertices = Edges.EndsOf(step_edge);
+  if (vertices.swapped) ShowMessage(kWarningMessage, 0, EndsSwappedText(step_edge, vertices).c_str());
+  stp_vertex_point* start = EdgeEnd(step_edge, vertices, false);
+  stp_vertex_point* end = EdgeEnd(step_edge, vertices, true);
   for (const auto& [own, taken, side] :
        {std::make_tuple(step_edge->edge_start(), start, "start"), std::make_tuple(step_edge->edge_end(), end, "end")}) {
     if (own != nullptr || taken == nullptr) continue;
@@ -315,7 +316,7 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
   // A curved edge was converted already for the box of its first face.
   bool converted = false;
   NbcHandle shape = Edges.TakeConvertedEdgeCurve(edge_curve, &converted);
-  if (!converted) shape = ConvertEdgeCurve(Geometry, edge_curve, Options);
+  if (!converted) shape = ConvertEdgeCurve(Geometry, edge_curve, vertices, Options);
   // An end at the far end of an edge of its vertex takes that point and its vertex.
   const EdgeCaches::FarEnd* far_start = nullptr;
   const EdgeCaches::FarEnd* far_end = nullptr;
@@ -327,7 +328,7 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
     far_end = FarEndOf(end, curve_end, p2);
     if (far_start != nullptr || far_end != nullptr) {
       nwFreNbs(&shape);
-      shape = ConvertEdgeCurve(Geometry, edge_curve, Options, far_start ? far_start->point : nullptr,
+      shape = ConvertEdgeCurve(Geometry, edge_curve, vertices, Options, far_start ? far_start->point : nullptr,
                                far_end ? far_end->point : nullptr);
     }
     // Where the file's uncertainty was reset, an end farther from its vertex
@@ -441,7 +442,7 @@ bool EdgeCaches::GetEdgeCurveBox(GeometryReading& reading, const ko_QnStepToGavO
     // This is the edge's one conversion: its messages are not muted.
     {
       const ReportMuting heard(false);
-      record.curve = ConvertEdgeCurve(reading, edge, options);
+      record.curve = ConvertEdgeCurve(reading, edge, EndsOf(edge), options);
     }
     double tolerances[3];
     STEPUtil::GetDefaultTolerances(reading.Units, tolerances);
@@ -459,10 +460,17 @@ NbcHandle EdgeCaches::TakeConvertedEdgeCurve(const stp_edge_curve* edge, bool* f
   return std::exchange(at->second.curve, nullptr);
 }
 
+const EdgeEndsAsRead& EdgeCaches::EndsOf(stp_edge* edge) {
+  auto [at, inserted] = ends_.try_emplace(edge);
+  if (inserted) at->second = EndsAsRead(edge);
+  return at->second;
+}
+
 void EdgeCaches::ClearConvertedEdgeCurves() {
   for (auto& [edge, record] : converted_)
     if (record.curve != nullptr) nwFreNbs(&record.curve);
   converted_.clear();
+  ends_.clear();
   FarEnds.clear();
   VertexStandIns.clear();
   ZeroLengthEdgesNamed.clear();
@@ -572,7 +580,7 @@ void STEP2VOD::LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_sense, bool fil
       }
       continue;
     }
-    const EdgeEndsAsRead ends = EndsAsRead(element);
+    const EdgeEndsAsRead& ends = Edges.EndsOf(element);
     const int sense = oriented->orientation() == bound_sense ? 1 : -1;
     uses.push_back({oriented, ends.start, ends.end, sense});
   }

@@ -123,8 +123,8 @@ struct PocketCase {
 };
 
 std::string PocketName(const PocketCase& c) {
-  std::string name = std::string(c.swapped ? "swapped" : "ok") + "_wall" + std::to_string(c.wall_rotation) +
-                     "_floor" + std::to_string(c.floor_rotation) + (c.sense_false ? "_senseF" : "_senseT");
+  std::string name = std::string(c.swapped ? "swapped" : "ok") + "_wall" + std::to_string(c.wall_rotation) + "_floor" +
+                     std::to_string(c.floor_rotation) + (c.sense_false ? "_senseF" : "_senseT");
   if (*c.flipped != '\0') name += std::string("_flip") + (c.flipped + 1);
   return name;
 }
@@ -227,11 +227,11 @@ struct PrismCase {
   int sides;
   int arc_side;  // the side that is a half circle
   double radius_mm, height_mm;
-  Point at;                   // where the base's centre is
-  std::array<Point, 3> axes;  // the prism's frame: x, y and the extrusion
-  int swapped_edge;           // bottom sides, then top sides, then verticals
-  std::vector<int> rotations; // per face
-  double volume_mm3;          // from the profile's own figures
+  Point at;                    // where the base's centre is
+  std::array<Point, 3> axes;   // the prism's frame: x, y and the extrusion
+  int swapped_edge;            // bottom sides, then top sides, then verticals
+  std::vector<int> rotations;  // per face
+  double volume_mm3;           // from the profile's own figures
 };
 
 // A STEP text of the prism, its edges numbered in the order above.
@@ -316,8 +316,8 @@ PrismText WritePrism(const PrismCase& c) {
   };
   const auto edge = [&](int from, int to, int curve) {
     prism.edge_vertices.push_back({from, to});
-    const int id = s.Add("EDGE_CURVE(''," + StepText::Ref(from) + "," + StepText::Ref(to) + "," +
-                         StepText::Ref(curve) + ",.T.)");
+    const int id =
+        s.Add("EDGE_CURVE(''," + StepText::Ref(from) + "," + StepText::Ref(to) + "," + StepText::Ref(curve) + ",.T.)");
     prism.edge_ids.push_back(id);
     return id;
   };
@@ -344,8 +344,8 @@ PrismText WritePrism(const PrismCase& c) {
     const auto& uses = loops[f];
     for (std::size_t u = 0; u < uses.size(); ++u) {
       const auto& [index, along] = uses[(u + c.rotations[f]) % uses.size()];
-      const int use = s.Add("ORIENTED_EDGE('',*,*," + StepText::Ref(prism.edge_ids[index]) + "," +
-                            (along ? ".T." : ".F.") + ")");
+      const int use =
+          s.Add("ORIENTED_EDGE('',*,*," + StepText::Ref(prism.edge_ids[index]) + "," + (along ? ".T." : ".F.") + ")");
       list += (u ? "," : "") + StepText::Ref(use);
     }
     const int loop = s.Add("EDGE_LOOP('',(" + list + "))");
@@ -353,9 +353,8 @@ PrismText WritePrism(const PrismCase& c) {
     int surface = 0;
     if (f < 2) {
       const Point normal = Scale(c.axes[2], f == 0 ? -1.0 : 1.0);
-      surface = s.Add("PLANE(''," + StepText::Ref(s.AddPlacement(place(0, 0, f == 0 ? 0 : c.height_mm), normal,
-                                                              c.axes[0])) +
-                      ")");
+      surface = s.Add("PLANE(''," +
+                      StepText::Ref(s.AddPlacement(place(0, 0, f == 0 ? 0 : c.height_mm), normal, c.axes[0])) + ")");
     } else {
       const int k = static_cast<int>(f) - 2;
       const auto& p = corners[k];
@@ -383,10 +382,10 @@ PrismText WritePrism(const PrismCase& c) {
   const int solid_angle = s.Add("(NAMED_UNIT(*) SI_UNIT($,.STERADIAN.) SOLID_ANGLE_UNIT())");
   const int uncertainty = s.Add("UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-07)," + StepText::Ref(length) +
                                 ",'distance_accuracy_value','')");
-  const int context = s.Add("(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((" +
-                            StepText::Ref(uncertainty) + ")) GLOBAL_UNIT_ASSIGNED_CONTEXT((" + StepText::Ref(length) +
-                            "," + StepText::Ref(angle) + "," + StepText::Ref(solid_angle) +
-                            ")) REPRESENTATION_CONTEXT('',''))");
+  const int context =
+      s.Add("(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((" + StepText::Ref(uncertainty) +
+            ")) GLOBAL_UNIT_ASSIGNED_CONTEXT((" + StepText::Ref(length) + "," + StepText::Ref(angle) + "," +
+            StepText::Ref(solid_angle) + ")) REPRESENTATION_CONTEXT('',''))");
   const int origin = s.AddPlacement({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
   const int representation = s.Add("ADVANCED_BREP_SHAPE_REPRESENTATION('',(" + StepText::Ref(origin) + "," +
                                    StepText::Ref(solid) + ")," + StepText::Ref(context) + ")");
@@ -402,9 +401,10 @@ PrismText WritePrism(const PrismCase& c) {
                                StepText::Ref(definition_context) + ")");
   const int shape = s.Add("PRODUCT_DEFINITION_SHAPE('',''," + StepText::Ref(definition) + ")");
   s.Add("SHAPE_DEFINITION_REPRESENTATION(" + StepText::Ref(shape) + "," + StepText::Ref(representation) + ")");
-  prism.text = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('prism','',(''),(''),'','','');\n"
-               "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\nENDSEC;\nDATA;\n" +
-               s.Lines() + "ENDSEC;\nEND-ISO-10303-21;\n";
+  prism.text =
+      "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('prism','',(''),(''),'','','');\n"
+      "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\nENDSEC;\nDATA;\n" +
+      s.Lines() + "ENDSEC;\nEND-ISO-10303-21;\n";
   return prism;
 }
 
