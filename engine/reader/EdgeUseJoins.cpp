@@ -1,16 +1,13 @@
 // How the uses of edges in loops join; see the header.
 #include "reader/EdgeUseJoins.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <limits>
-#include <tuple>
+#include <utility>
 
 namespace {
 
-// A use of an edge as a loop lists it: its place in the list and whether it
-// runs along the edge. The loop's own orientation is left out: it turns the
-// run and its neighbours alike, so a use joins or not either way.
+// A use of an edge where a loop lists it. The loop's bound may run the list
+// backwards, which turns a use and its neighbours alike: whether it joins
+// them is judged in the list's order.
 struct ListedUse {
   const RoseAggregate* list = nullptr;
   std::size_t at = 0;
@@ -25,7 +22,7 @@ void ForEachUser(RoseObject* entity, const Visit& visit) {
   if (entity == nullptr || entity->design() == nullptr) return;
   RoseBackPointerCursor cursor = entity->design()->users(entity);
   for (RoseObject* user; (user = cursor.next()) != nullptr;)
-    if (T* typed = user->isDeleted() ? nullptr : rose_cast<T>(user)) visit(typed);
+    if (T* typed = rose_cast<T>(user)) visit(typed);
 }
 
 std::vector<ListedUse> ListedUsesOf(stp_edge* edge) {
@@ -132,7 +129,7 @@ EdgeEndsAsRead EndsAsRead(stp_edge* edge) {
 
 std::string EndsSwappedText(stp_edge* edge, const EdgeEndsAsRead& ends) {
   return Named("edge_curve", edge) +
-         " meets neither of its two loops where they use it: its ends are swapped: " + "read from #" +
+         " meets neither of its two loops where they use it: its ends are swapped: read from #" +
          std::to_string(InstanceNumber(ends.start)) + " to #" + std::to_string(InstanceNumber(ends.end));
 }
 
@@ -143,30 +140,21 @@ std::vector<int> JoinedSenses(const std::vector<LoopUse>& uses, stp_edge_loop* l
   if (count < 2) return senses;
   const auto from = [&](std::size_t k, int sense) { return sense == 1 ? uses[k].start : uses[k].end; };
   const auto to = [&](std::size_t k, int sense) { return sense == 1 ? uses[k].end : uses[k].start; };
-  // The anchor: meets the use before it as listed, else runs against its
-  // edge's other use; the lowest instance number among equals.
-  std::size_t anchor = 0;
-  auto best = std::make_tuple(2, std::numeric_limits<std::uint64_t>::max());
-  for (std::size_t k = 0; k < count; ++k) {
+  // The chain starts at a use that meets the one before it as listed, else
+  // at one that runs against its edge's other use, else at the first; the
+  // lowest instance number among equals.
+  const auto first_where = [&](const auto& holds) {
+    std::size_t found = count;
+    for (std::size_t k = 0; k < count; ++k)
+      if (holds(k) && (found == count || uses[k].use->entityId() < uses[found].use->entityId())) found = k;
+    return found;
+  };
+  std::size_t anchor = first_where([&](std::size_t k) {
     const std::size_t before = (k + count - 1) % count;
-    const bool joins = same(to(before, uses[before].sense), from(k, uses[k].sense));
-    const auto rank = std::make_tuple(joins ? 0 : 1, static_cast<std::uint64_t>(uses[k].use->entityId()));
-    if (rank < best) {
-      best = rank;
-      anchor = k;
-    }
-  }
-  if (std::get<0>(best) != 0) {
-    best = std::make_tuple(2, std::numeric_limits<std::uint64_t>::max());
-    for (std::size_t k = 0; k < count; ++k) {
-      const auto rank = std::make_tuple(OppositeToOtherUse(uses[k], loop) ? 0 : 1,
-                                        static_cast<std::uint64_t>(uses[k].use->entityId()));
-      if (rank < best) {
-        best = rank;
-        anchor = k;
-      }
-    }
-  }
+    return same(to(before, uses[before].sense), from(k, uses[k].sense));
+  });
+  if (anchor == count) anchor = first_where([&](std::size_t k) { return OppositeToOtherUse(uses[k], loop); });
+  if (anchor == count) anchor = first_where([](std::size_t) { return true; });
   const stp_vertex* reached = to(anchor, senses[anchor]);
   for (std::size_t step = 1; step < count; ++step) {
     const std::size_t k = (anchor + step) % count;
