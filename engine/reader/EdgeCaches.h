@@ -47,6 +47,10 @@ class EdgeCaches {
   // edge is asked for from its faces' boxes, curve, vertices and loops);
   // cleared with the converted curves.
   const EdgeEndsAsRead& EndsOf(stp_edge* edge);
+  // The senses that join a loop's uses (see JoinedSenses).
+  std::vector<int> JoinedSensesOf(const std::vector<LoopUse>& uses, stp_edge_loop* loop, const SameVertex& same) {
+    return JoinedSenses(uses, loop, same, loop_places_);
+  }
 
   // The far end of an edge that starts and ends at one vertex on a curve
   // that does not close, where other edges of that vertex end: a vertex of
@@ -88,5 +92,6 @@ class EdgeCaches {
   };
   std::unordered_map<const RoseObject*, ConvertedEdgeCurve> converted_;
   std::unordered_map<const RoseObject*, EdgeEndsAsRead> ends_;
+  LoopPlaces loop_places_;
   std::unordered_map<const RoseDesign*, double> vertex_magnitudes_;
 };

@@ -25,15 +25,14 @@ void ForEachUser(RoseObject* entity, const Visit& visit) {
     if (T* typed = rose_cast<T>(user)) visit(typed);
 }
 
-std::vector<ListedUse> ListedUsesOf(stp_edge* edge) {
+std::vector<ListedUse> ListedUsesOf(stp_edge* edge, LoopPlaces& places) {
   std::vector<ListedUse> found;
   ForEachUser<stp_oriented_edge>(edge, [&](stp_oriented_edge* use) {
     if (use->edge_element() != edge) return;
     ForEachUser<stp_edge_loop>(use, [&](stp_edge_loop* loop) {
       const RoseAggregate* list = loop->edge_list();
-      const std::size_t count = list != nullptr ? list->size() : 0;
-      for (std::size_t k = 0; k < count; ++k)
-        if (list->getObject(k) == use) found.push_back({list, k, use, loop});
+      const std::size_t at = places.PlaceOf(loop, use);
+      if (list != nullptr && at < list->size()) found.push_back({list, at, use, loop});
     });
   });
   return found;
@@ -82,10 +81,10 @@ int LoopSense(stp_oriented_edge* use, stp_edge_loop* loop) {
 
 // Whether the edge's one other use in a loop runs it against this use, as
 // two faces of a closed shell do; false where it has no single other use.
-bool OppositeToOtherUse(const LoopUse& use, stp_edge_loop* loop) {
+bool OppositeToOtherUse(const LoopUse& use, stp_edge_loop* loop, LoopPlaces& places) {
   stp_edge* edge = use.use->edge_element();
   if (edge == nullptr) return false;
-  const std::vector<ListedUse> listed = ListedUsesOf(edge);
+  const std::vector<ListedUse> listed = ListedUsesOf(edge, places);
   const ListedUse* other = nullptr;
   bool self_skipped = false;
   for (const ListedUse& candidate : listed) {
@@ -107,7 +106,17 @@ std::string Named(const char* type, const RoseObject* entity) {
 
 }  // namespace
 
-EdgeEndsAsRead EndsAsRead(stp_edge* edge) {
+std::size_t LoopPlaces::PlaceOf(stp_edge_loop* loop, const stp_oriented_edge* use) {
+  const RoseAggregate* list = loop != nullptr ? loop->edge_list() : nullptr;
+  const std::size_t count = list != nullptr ? list->size() : 0;
+  auto [at, inserted] = places_.try_emplace(loop);
+  if (inserted)
+    for (std::size_t k = 0; k < count; ++k) at->second.try_emplace(list->getObject(k), k);
+  const auto place = at->second.find(use);
+  return place != at->second.end() ? place->second : count;
+}
+
+EdgeEndsAsRead EndsAsRead(stp_edge* edge, LoopPlaces& places) {
   EdgeEndsAsRead ends;
   if (edge == nullptr) return ends;
   ends.start = edge->edge_start();
@@ -115,7 +124,7 @@ EdgeEndsAsRead EndsAsRead(stp_edge* edge) {
   if (ends.start == nullptr || ends.end == nullptr || ends.start == ends.end ||
       rose_cast<stp_edge_curve>(edge) == nullptr)
     return ends;
-  const std::vector<ListedUse> listed = ListedUsesOf(edge);
+  const std::vector<ListedUse> listed = ListedUsesOf(edge, places);
   if (listed.size() != 2) return ends;
   for (const ListedUse& use : listed) {
     stp_vertex* from = use.use->orientation() ? ends.start : ends.end;
@@ -133,7 +142,8 @@ std::string EndsSwappedText(stp_edge* edge, const EdgeEndsAsRead& ends) {
          std::to_string(InstanceNumber(ends.start)) + " to #" + std::to_string(InstanceNumber(ends.end));
 }
 
-std::vector<int> JoinedSenses(const std::vector<LoopUse>& uses, stp_edge_loop* loop, const SameVertex& same) {
+std::vector<int> JoinedSenses(const std::vector<LoopUse>& uses, stp_edge_loop* loop, const SameVertex& same,
+                              LoopPlaces& places) {
   const std::size_t count = uses.size();
   std::vector<int> senses(count);
   for (std::size_t k = 0; k < count; ++k) senses[k] = uses[k].sense;
@@ -153,7 +163,7 @@ std::vector<int> JoinedSenses(const std::vector<LoopUse>& uses, stp_edge_loop* l
     const std::size_t before = (k + count - 1) % count;
     return same(to(before, uses[before].sense), from(k, uses[k].sense));
   });
-  if (anchor == count) anchor = first_where([&](std::size_t k) { return OppositeToOtherUse(uses[k], loop); });
+  if (anchor == count) anchor = first_where([&](std::size_t k) { return OppositeToOtherUse(uses[k], loop, places); });
   if (anchor == count) anchor = first_where([](std::size_t) { return true; });
   const stp_vertex* reached = to(anchor, senses[anchor]);
   for (std::size_t step = 1; step < count; ++step) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "step_toolkit/step_toolkit.h"
@@ -12,6 +13,19 @@
 // told: an oriented edge listed the wrong way round in one loop, and an edge
 // whose start and end vertices were written in each other's place, so that
 // neither loop using it joins there. Vertices are compared as entities.
+
+// Where each oriented edge first stands in the list of a loop, each loop's
+// list looked through once (a loop may list thousands of edges, each asked
+// for). A use listed again is read once, at its first place.
+class LoopPlaces {
+ public:
+  // The place of use in loop's list; the list's size when it is not there.
+  std::size_t PlaceOf(stp_edge_loop* loop, const stp_oriented_edge* use);
+  void Clear() { places_.clear(); }
+
+ private:
+  std::unordered_map<const stp_edge_loop*, std::unordered_map<const RoseObject*, std::size_t>> places_;
+};
 
 // The ends of an edge as the reader takes them: the file's, swapped where
 // both of the edge's uses in loops meet their neighbours only that way round.
@@ -23,7 +37,7 @@ struct EdgeEndsAsRead {
   stp_vertex* end = nullptr;
   bool swapped = false;
 };
-EdgeEndsAsRead EndsAsRead(stp_edge* edge);
+EdgeEndsAsRead EndsAsRead(stp_edge* edge, LoopPlaces& places);
 
 // "edge_curve #486 meets neither of its two loops where they use it: its
 // ends are swapped: read from #413 to #411".
@@ -47,7 +61,8 @@ using SameVertex = std::function<bool(const stp_vertex*, const stp_vertex*)>;
 // those), else at one listed opposite to its edge's other use in the shell,
 // so that neither where the list starts nor which of two uses comes first
 // decides which use is turned.
-std::vector<int> JoinedSenses(const std::vector<LoopUse>& uses, stp_edge_loop* loop, const SameVertex& same);
+std::vector<int> JoinedSenses(const std::vector<LoopUse>& uses, stp_edge_loop* loop, const SameVertex& same,
+                              LoopPlaces& places);
 
 // "oriented_edge #485 of edge_loop #484 runs against its loop: it is read
 // reversed, from #411 to #413".

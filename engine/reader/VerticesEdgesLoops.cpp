@@ -102,7 +102,7 @@ bool EndsAtFarEnd(const double* curve_end, const double* far, const double* vert
 // corners there within its uncertainty, which the reader's tolerance (file
 // units) keeps apart.
 std::vector<EdgeCaches::FarEnd> FindFarEnds(GeometryReading& geometry, const ko_QnStepToGavOpt* options,
-                                            stp_vertex* vertex, double tolerance) {
+                                            stp_vertex* vertex, double tolerance, EdgeCaches& edge_caches) {
   std::vector<EdgeCaches::FarEnd> found;
   double at[3] = {0.0, 0.0, 0.0};
   stp_vertex_point* point = VertexPointOf(vertex);
@@ -120,7 +120,7 @@ std::vector<EdgeCaches::FarEnd> FindFarEnds(GeometryReading& geometry, const ko_
   for (RoseObject* user : users) {
     auto* edge = rose_cast<stp_edge_curve>(user);
     if (edge == nullptr) continue;
-    const EdgeEndsAsRead vertices = EndsAsRead(edge);
+    const EdgeEndsAsRead vertices = edge_caches.EndsOf(edge);
     NbcHandle curve = ConvertEdgeCurve(geometry, edge, vertices, options);
     if (curve == nullptr) continue;
     EdgeEnds ends{edge, vertices, {}, {}};
@@ -200,7 +200,7 @@ const EdgeCaches::FarEnd* STEP2VOD::FarEndOf(stp_vertex* vertex, const double* c
   const double tolerance = Geometry.Units.UnitPointTolerance;
   if (vertex == nullptr || vector3::Distance(curve_end, vertex_point) <= tolerance) return nullptr;
   auto [at, inserted] = Edges.FarEnds.try_emplace(vertex);
-  if (inserted) at->second = FindFarEnds(Geometry, Options, vertex, tolerance);
+  if (inserted) at->second = FindFarEnds(Geometry, Options, vertex, tolerance, Edges);
   for (const EdgeCaches::FarEnd& end : at->second)
     if (EndsAtFarEnd(curve_end, end.point, vertex_point, tolerance)) return &end;
   return nullptr;
@@ -462,7 +462,7 @@ NbcHandle EdgeCaches::TakeConvertedEdgeCurve(const stp_edge_curve* edge, bool* f
 
 const EdgeEndsAsRead& EdgeCaches::EndsOf(stp_edge* edge) {
   auto [at, inserted] = ends_.try_emplace(edge);
-  if (inserted) at->second = EndsAsRead(edge);
+  if (inserted) at->second = EndsAsRead(edge, loop_places_);
   return at->second;
 }
 
@@ -471,6 +471,7 @@ void EdgeCaches::ClearConvertedEdgeCurves() {
     if (record.curve != nullptr) nwFreNbs(&record.curve);
   converted_.clear();
   ends_.clear();
+  loop_places_.Clear();
   FarEnds.clear();
   VertexStandIns.clear();
   ZeroLengthEdgesNamed.clear();
@@ -591,7 +592,7 @@ void STEP2VOD::LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_sense, bool fil
     stp_vertex_point* one = VertexStandIn(rose_cast<stp_vertex_point>(const_cast<stp_vertex*>(a)));
     return one != nullptr && one == VertexStandIn(rose_cast<stp_vertex_point>(const_cast<stp_vertex*>(b)));
   };
-  const std::vector<int> senses = JoinedSenses(uses, edge_loop, same);
+  const std::vector<int> senses = Edges.JoinedSensesOf(uses, edge_loop, same);
   for (std::size_t k = 0; k < uses.size(); ++k) {
     stp_oriented_edge* oriented = uses[k].use;
     stp_edge* element = oriented->edge_element();
