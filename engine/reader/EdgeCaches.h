@@ -9,6 +9,7 @@
 #include "core/KernelCalls.h"
 #include "geometry/GeometryReading.h"
 #include "nimbrel/geometry_types.h"
+#include "reader/EdgeUseJoins.h"
 #include "step_toolkit/step_toolkit.h"
 
 struct ko_QnStepToGavOpt;
@@ -41,6 +42,15 @@ class EdgeCaches {
   // frees it); found false when the edge was never boxed.
   NbcHandle TakeConvertedEdgeCurve(const stp_edge_curve* edge, bool* found);
   void ClearConvertedEdgeCurves();
+
+  // An edge's ends as the reader takes them, found on the first ask (each
+  // edge is asked for from its faces' boxes, curve, vertices and loops);
+  // cleared with the converted curves.
+  const EdgeEndsAsRead& EndsOf(stp_edge* edge);
+  // The senses that join a loop's uses (see JoinedSenses).
+  std::vector<int> JoinedSensesOf(const std::vector<LoopUse>& uses, stp_edge_loop* loop, const SameVertex& same) {
+    return JoinedSenses(uses, loop, same, loop_places_);
+  }
 
   // The far end of an edge that starts and ends at one vertex on a curve
   // that does not close, where other edges of that vertex end: a vertex of
@@ -82,5 +92,7 @@ class EdgeCaches {
     double box[6] = {0, 0, 0, 0, 0, 0};
   };
   std::unordered_map<const RoseObject*, ConvertedEdgeCurve> converted_;
+  std::unordered_map<const RoseObject*, EdgeEndsAsRead> ends_;
+  LoopPlaces loop_places_;
   std::unordered_map<const RoseDesign*, double> vertex_magnitudes_;
 };

@@ -22,6 +22,7 @@
 #include "nimbrel/curve.h"
 #include "nimbrel/curve_ops.h"
 #include "reader/BrepSupport.h"
+#include "reader/EdgeUseJoins.h"
 #include "reader/STEP2VOD.h"
 
 namespace {
@@ -63,8 +64,8 @@ stp_vertex_point* VertexFromLoop(stp_edge* edge, bool at_end) {
 }
 
 // An edge's vertex at one end: the file's, or the one its loops put there.
-stp_vertex_point* EdgeEnd(stp_edge* edge, bool at_end) {
-  stp_vertex* own = at_end ? edge->edge_end() : edge->edge_start();
+stp_vertex_point* EdgeEnd(stp_edge* edge, const EdgeEndsAsRead& vertices, bool at_end) {
+  stp_vertex* own = at_end ? vertices.end : vertices.start;
   if (own != nullptr) return VertexPointOf(own);
   return VertexFromLoop(edge, at_end);
 }
@@ -72,10 +73,11 @@ stp_vertex_point* EdgeEnd(stp_edge* edge, bool at_end) {
 // The curve of an edge_curve as the kernel takes it (file units), trimmed to
 // its vertices when both can be placed, or at an end to the point given in
 // place of its vertex; null when it cannot be converted.
-NbcHandle ConvertEdgeCurve(GeometryReading& geometry, stp_edge_curve* edge, const ko_QnStepToGavOpt* options,
-                           const double* start_at = nullptr, const double* end_at = nullptr) {
-  stp_vertex_point* start = EdgeEnd(edge, false);
-  stp_vertex_point* end = EdgeEnd(edge, true);
+NbcHandle ConvertEdgeCurve(GeometryReading& geometry, stp_edge_curve* edge, const EdgeEndsAsRead& vertices,
+                           const ko_QnStepToGavOpt* options, const double* start_at = nullptr,
+                           const double* end_at = nullptr) {
+  stp_vertex_point* start = EdgeEnd(edge, vertices, false);
+  stp_vertex_point* end = EdgeEnd(edge, vertices, true);
   double p1[3] = {0.0, 0.0, 0.0};
   double p2[3] = {0.0, 0.0, 0.0};
   const bool ends = start != nullptr && end != nullptr &&
@@ -100,7 +102,7 @@ bool EndsAtFarEnd(const double* curve_end, const double* far, const double* vert
 // corners there within its uncertainty, which the reader's tolerance (file
 // units) keeps apart.
 std::vector<EdgeCaches::FarEnd> FindFarEnds(GeometryReading& geometry, const ko_QnStepToGavOpt* options,
-                                            stp_vertex* vertex, double tolerance) {
+                                            stp_vertex* vertex, double tolerance, EdgeCaches& edge_caches) {
   std::vector<EdgeCaches::FarEnd> found;
   double at[3] = {0.0, 0.0, 0.0};
   stp_vertex_point* point = VertexPointOf(vertex);
@@ -109,6 +111,7 @@ std::vector<EdgeCaches::FarEnd> FindFarEnds(GeometryReading& geometry, const ko_
   STEPUtil::CollectUsersOfType(vertex, "edge_curve", &users);
   struct EdgeEnds {
     stp_edge_curve* edge;
+    EdgeEndsAsRead vertices;
     double start[3];
     double end[3];
   };
@@ -117,9 +120,10 @@ std::vector<EdgeCaches::FarEnd> FindFarEnds(GeometryReading& geometry, const ko_
   for (RoseObject* user : users) {
     auto* edge = rose_cast<stp_edge_curve>(user);
     if (edge == nullptr) continue;
-    NbcHandle curve = ConvertEdgeCurve(geometry, edge, options);
+    const EdgeEndsAsRead vertices = edge_caches.EndsOf(edge);
+    NbcHandle curve = ConvertEdgeCurve(geometry, edge, vertices, options);
     if (curve == nullptr) continue;
-    EdgeEnds ends{edge, {}, {}};
+    EdgeEnds ends{edge, vertices, {}, {}};
     gm_GetNbcTerminals(curve, ends.start, ends.end);
     nwFreNbs(&curve);
     edges.push_back(ends);
@@ -132,8 +136,8 @@ std::vector<EdgeCaches::FarEnd> FindFarEnds(GeometryReading& geometry, const ko_
     if (vector3::Distance(far_at_end ? closed.start : closed.end, at) > tolerance) continue;
     const auto ends_there = [&](const EdgeEnds& other) {
       return other.edge != closed.edge &&
-             ((other.edge->edge_start() == vertex && EndsAtFarEnd(other.start, far, at, tolerance)) ||
-              (other.edge->edge_end() == vertex && EndsAtFarEnd(other.end, far, at, tolerance)));
+             ((other.vertices.start == vertex && EndsAtFarEnd(other.start, far, at, tolerance)) ||
+              (other.vertices.end == vertex && EndsAtFarEnd(other.end, far, at, tolerance)));
     };
     if (std::none_of(edges.begin(), edges.end(), ends_there)) continue;
     EdgeCaches::FarEnd end;
@@ -196,7 +200,7 @@ const EdgeCaches::FarEnd* STEP2VOD::FarEndOf(stp_vertex* vertex, const double* c
                                              double tolerance) {
   if (vertex == nullptr || vector3::Distance(curve_end, vertex_point) <= tolerance) return nullptr;
   auto [at, inserted] = Edges.FarEnds.try_emplace(vertex);
-  if (inserted) at->second = FindFarEnds(Geometry, Options, vertex, tolerance);
+  if (inserted) at->second = FindFarEnds(Geometry, Options, vertex, tolerance, Edges);
   for (const EdgeCaches::FarEnd& end : at->second)
     if (EndsAtFarEnd(curve_end, end.point, vertex_point, tolerance)) return &end;
   return nullptr;
@@ -284,8 +288,10 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
     return LoadEdge(used, layer, visible, layerName, units);
   }
 
-  stp_vertex_point* start = EdgeEnd(step_edge, false);
-  stp_vertex_point* end = EdgeEnd(step_edge, true);
+  const EdgeEndsAsRead& vertices = Edges.EndsOf(step_edge);
+  if (vertices.swapped) ShowMessage(kWarningMessage, 0, EndsSwappedText(step_edge, vertices).c_str());
+  stp_vertex_point* start = EdgeEnd(step_edge, vertices, false);
+  stp_vertex_point* end = EdgeEnd(step_edge, vertices, true);
   for (const auto& [own, taken, side] :
        {std::make_tuple(step_edge->edge_start(), start, "start"), std::make_tuple(step_edge->edge_end(), end, "end")}) {
     if (own != nullptr || taken == nullptr) continue;
@@ -312,7 +318,7 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
   // A curved edge was converted already for the box of its first face.
   bool converted = false;
   NbcHandle shape = Edges.TakeConvertedEdgeCurve(edge_curve, &converted);
-  if (!converted) shape = ConvertEdgeCurve(Geometry, edge_curve, Options);
+  if (!converted) shape = ConvertEdgeCurve(Geometry, edge_curve, vertices, Options);
   // An end at the far end of an edge of its vertex takes that point and its vertex.
   const EdgeCaches::FarEnd* far_start = nullptr;
   const EdgeCaches::FarEnd* far_end = nullptr;
@@ -324,7 +330,7 @@ dv_Handle STEP2VOD::LoadEdge(RoseObject* edge, int layer, int visible, const cha
     far_end = FarEndOf(end, curve_end, p2, units.uncertainty);
     if (far_start != nullptr || far_end != nullptr) {
       nwFreNbs(&shape);
-      shape = ConvertEdgeCurve(Geometry, edge_curve, Options, far_start ? far_start->point : nullptr,
+      shape = ConvertEdgeCurve(Geometry, edge_curve, vertices, Options, far_start ? far_start->point : nullptr,
                                far_end ? far_end->point : nullptr);
     }
     // Where the file's uncertainty was reset, an end farther from its vertex
@@ -438,7 +444,7 @@ bool EdgeCaches::GetEdgeCurveBox(GeometryReading& reading, const ko_QnStepToGavO
     // This is the edge's one conversion: its messages are not muted.
     {
       const ReportMuting heard(false);
-      record.curve = ConvertEdgeCurve(reading, edge, options);
+      record.curve = ConvertEdgeCurve(reading, edge, EndsOf(edge), options);
     }
     double tolerances[3];
     STEPUtil::GetDefaultTolerances(reading.Units, tolerances);
@@ -456,10 +462,18 @@ NbcHandle EdgeCaches::TakeConvertedEdgeCurve(const stp_edge_curve* edge, bool* f
   return std::exchange(at->second.curve, nullptr);
 }
 
+const EdgeEndsAsRead& EdgeCaches::EndsOf(stp_edge* edge) {
+  auto [at, inserted] = ends_.try_emplace(edge);
+  if (inserted) at->second = EndsAsRead(edge, loop_places_);
+  return at->second;
+}
+
 void EdgeCaches::ClearConvertedEdgeCurves() {
   for (auto& [edge, record] : converted_)
     if (record.curve != nullptr) nwFreNbs(&record.curve);
   converted_.clear();
+  ends_.clear();
+  loop_places_.Clear();
   FarEnds.clear();
   VertexStandIns.clear();
   ZeroLengthEdgesNamed.clear();
@@ -527,7 +541,6 @@ EdgeCaches::EndGap STEP2VOD::LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_s
   const RoseAggregate* list = edge_loop->getAggregate("edge_list");
   if (!ListHoldsEntries(edge_loop, list, "edge_list", "edges")) return widest;
   const std::size_t m = list ? list->size() : 0;
-  stp_vertex* previous_end = nullptr;
   // An edge use listed again runs the loop round again over the same edge
   // the same way: read once, each such named once. Loops are short but for
   // a set for a long list.
@@ -539,6 +552,8 @@ EdgeCaches::EndGap STEP2VOD::LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_s
       if (k != at && list->getObject(k) == use && (bound_sense ? k < at : k > at)) return false;
     return true;
   };
+  // The uses read, in the order the loop runs, each with its file's sense.
+  std::vector<LoopUse> uses;
   for (std::size_t j = 0; j < m; ++j) {
     const std::size_t at = bound_sense ? j : m - 1 - j;
     auto* oriented = rose_cast<stp_oriented_edge>(list->getObject(at));
@@ -560,10 +575,6 @@ EdgeCaches::EndGap STEP2VOD::LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_s
       ReportEntityFailure(face, 2, oriented, "edge Not Found");
       continue;
     }
-    int sense = oriented->orientation() ? 1 : -1;
-    if (!bound_sense) sense = -sense;
-    stp_vertex* a = element->edge_start();
-    stp_vertex* z = element->edge_end();
     // A line of no length is a degenerate edge: the loop runs on without it
     // (its two vertices are one), as healing would leave it.
     if (IsZeroLengthLine(element, units.uncertainty)) {
@@ -572,16 +583,25 @@ EdgeCaches::EndGap STEP2VOD::LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_s
                                  " is a line between two vertices at one point: it is left out of its loops";
         ShowMessage(kWarningMessage, 0, text.c_str());
       }
-      previous_end = previous_end == a ? z : previous_end == z ? a : sense == -1 ? a : z;
       continue;
     }
-    if (previous_end != nullptr) {
-      if (sense == 1) {
-        if (previous_end != a && previous_end == z) sense = -1;
-      } else if (previous_end != z && previous_end == a) {
-        sense = 1;
-      }
-    }
+    const EdgeEndsAsRead& ends = Edges.EndsOf(element);
+    const int sense = oriented->orientation() == bound_sense ? 1 : -1;
+    uses.push_back({oriented, ends.start, ends.end, sense});
+  }
+  // Vertices joined by a line of no length are one.
+  const SameVertex same = [this](const stp_vertex* a, const stp_vertex* b) {
+    if (a == nullptr || b == nullptr) return false;
+    if (a == b) return true;
+    stp_vertex_point* one = VertexStandIn(rose_cast<stp_vertex_point>(const_cast<stp_vertex*>(a)));
+    return one != nullptr && one == VertexStandIn(rose_cast<stp_vertex_point>(const_cast<stp_vertex*>(b)));
+  };
+  const std::vector<int> senses = Edges.JoinedSensesOf(uses, edge_loop, same);
+  for (std::size_t k = 0; k < uses.size(); ++k) {
+    stp_oriented_edge* oriented = uses[k].use;
+    stp_edge* element = oriented->edge_element();
+    const int sense = senses[k];
+    if (sense != uses[k].sense) ShowMessage(kWarningMessage, 0, ReversedUseText(uses[k], edge_loop, sense).c_str());
     dv_Handle kernel_edge = LoadEdge(element, layer, visible, layerName, units);
     if (kernel_edge == nullptr || IsForcedErrorCategory("Edge")) {
       ReportEntityFailure(face, 2, element, "LoadEdge");
@@ -592,7 +612,6 @@ EdgeCaches::EndGap STEP2VOD::LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_s
     if (const auto gap = Edges.EndGaps.find(element); gap != Edges.EndGaps.end() && gap->second.gap > widest.gap)
       widest = gap->second;
     *made = true;
-    previous_end = sense == -1 ? a : z;
     if (tsurf == nullptr) continue;
     UvData uv;
     if (file_uv) {
