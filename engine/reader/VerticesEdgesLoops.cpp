@@ -590,11 +590,11 @@ EdgeCaches::EndGap STEP2VOD::LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_s
     uses.push_back({oriented, ends.start, ends.end, sense});
   }
   // Vertices joined by a line of no length are one.
-  const SameVertex same = [this](const stp_vertex* a, const stp_vertex* b) {
+  const SameVertex same = [this, &units](const stp_vertex* a, const stp_vertex* b) {
     if (a == nullptr || b == nullptr) return false;
     if (a == b) return true;
-    stp_vertex_point* one = VertexStandIn(rose_cast<stp_vertex_point>(const_cast<stp_vertex*>(a)));
-    return one != nullptr && one == VertexStandIn(rose_cast<stp_vertex_point>(const_cast<stp_vertex*>(b)));
+    stp_vertex_point* one = VertexStandIn(rose_cast<stp_vertex_point>(const_cast<stp_vertex*>(a)), units.uncertainty);
+    return one != nullptr && one == VertexStandIn(rose_cast<stp_vertex_point>(const_cast<stp_vertex*>(b)), units.uncertainty);
   };
   const std::vector<int> senses = Edges.JoinedSensesOf(uses, edge_loop, same);
   for (std::size_t k = 0; k < uses.size(); ++k) {
