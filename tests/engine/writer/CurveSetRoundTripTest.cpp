@@ -68,31 +68,31 @@ std::string CurveSetFile(const Unit& unit, double offset_mm, std::vector<double>
       return add("LINE(''," + from + "," + add("VECTOR(''," + along_x + "," + Real(magnitude) + ")") + ")");
     };
     std::string start = point(0, row += 10);
-    items.push_back(add("TRIMMED_CURVE('by parameters'," + line(start, 1.0) + ",(PARAMETER_VALUE(0.)),(PARAMETER_VALUE(" +
-                        Real(l) + ")),.T.,.PARAMETER.)"));
+    items.push_back(add("TRIMMED_CURVE('by parameters'," + line(start, 1.0) +
+                        ",(PARAMETER_VALUE(0.)),(PARAMETER_VALUE(" + Real(l) + ")),.T.,.PARAMETER.)"));
     start = point(0, row += 10);
-    items.push_back(add("TRIMMED_CURVE('by points'," + line(start, 1.0) + ",(" + start + "),(" +
-                        point(length_mm, row) + "),.T.,.CARTESIAN.)"));
+    items.push_back(add("TRIMMED_CURVE('by points'," + line(start, 1.0) + ",(" + start + "),(" + point(length_mm, row) +
+                        "),.T.,.CARTESIAN.)"));
     items.push_back(line(point(0, row += 10), l));
     start = point(0, row += 10);
     items.push_back(add("POLYLINE('polyline',(" + start + "," + point(length_mm, row) + "))"));
     // An arc of radius 10 mm whose length is the length.
     const std::string centre = point(0, row += 10);
-    const std::string circle = add("CIRCLE(''," + add("AXIS2_PLACEMENT_3D(''," + centre + "," + up + "," + along_x + ")") +
-                                   "," + Real(10.0 / unit.mm) + ")");
+    const std::string circle =
+        add("CIRCLE(''," + add("AXIS2_PLACEMENT_3D(''," + centre + "," + up + "," + along_x + ")") + "," +
+            Real(10.0 / unit.mm) + ")");
     items.push_back(add("TRIMMED_CURVE('arc'," + circle + ",(PARAMETER_VALUE(0.)),(PARAMETER_VALUE(" +
                         Real(length_mm / 10.0) + ")),.T.,.PARAMETER.)"));
     // Three control points on a line, the middle one half way: a straight
     // quadratic b-spline.
     start = point(0, row += 10);
     items.push_back(add("B_SPLINE_CURVE_WITH_KNOTS('b-spline',2,(" + start + "," + point(length_mm / 2, row) + "," +
-                        point(length_mm, row) +
-                        "),.UNSPECIFIED.,.F.,.F.,(3,3),(0.,1.),.UNSPECIFIED.)"));
+                        point(length_mm, row) + "),.UNSPECIFIED.,.F.,.F.,(3,3),(0.,1.),.UNSPECIFIED.)"));
     start = point(0, row += 10);
     const std::string middle = point(length_mm / 2, row), end = point(length_mm, row);
     const auto half = [&](const std::string& from, const std::string& to) {
-      const std::string trimmed = add("TRIMMED_CURVE(''," + line(from, 1.0) + ",(" + from + "),(" + to +
-                                      "),.T.,.CARTESIAN.)");
+      const std::string trimmed =
+          add("TRIMMED_CURVE(''," + line(from, 1.0) + ",(" + from + "),(" + to + "),.T.,.CARTESIAN.)");
       return add("COMPOSITE_CURVE_SEGMENT(.CONTINUOUS.,.T.," + trimmed + ")");
     };
     items.push_back(add("COMPOSITE_CURVE('composite',(" + half(start, middle) + "," + half(middle, end) + "),.F.)"));
@@ -116,7 +116,8 @@ std::string CurveSetFile(const Unit& unit, double offset_mm, std::vector<double>
          "),#12,'distance_accuracy_value','');\n"
          "#16=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#15))"
          "GLOBAL_UNIT_ASSIGNED_CONTEXT((#12,#13,#14))REPRESENTATION_CONTEXT('',''));\n" +
-         data + "#90=SHAPE_REPRESENTATION('wire',(" + set_entity + "),#16);\n#91=SHAPE_DEFINITION_REPRESENTATION(#11,#90);\n"
+         data + "#90=SHAPE_REPRESENTATION('wire',(" + set_entity +
+         "),#16);\n#91=SHAPE_DEFINITION_REPRESENTATION(#11,#90);\n"
          "ENDSEC;\nEND-ISO-10303-21;\n";
 }
 
@@ -141,8 +142,7 @@ TEST(CurveSetRoundTrip, EveryCurveKeepsItsLength) {
       ASSERT_EQ(lengths_mm.size(), exact_mm.size());
       // Coordinates carry their own rounding far from the origin.
       const double tolerance_mm = 1e-6 + 1e-15 * offset_mm;
-      for (std::size_t k = 0; k < exact_mm.size(); ++k)
-        EXPECT_NEAR(lengths_mm[k], exact_mm[k], tolerance_mm) << k;
+      for (std::size_t k = 0; k < exact_mm.size(); ++k) EXPECT_NEAR(lengths_mm[k], exact_mm[k], tolerance_mm) << k;
     }
 }
 
