@@ -59,11 +59,11 @@ bool EveryEdgeUsedTwice(dv_Handle shell) {
 // A volume is a solid when every shell of it is closed: a cavity's open
 // shell written as a closed one would be a closed shell with a hole. Asked
 // for solids, a shell declared open whose faces close up is one too.
-bool IsSolid(int count, const dv_Handle* shells, bool every_closed_face_set) {
+bool IsSolid(int count, const dv_Handle* shells, bool solids_asked_for) {
   int closed = 0;
   for (int i = 0; i < count; ++i) {
     if (dv_IsClosedShell(shells[i], &closed) == 0 && closed == 1) continue;
-    if (!every_closed_face_set || !EveryEdgeUsedTwice(shells[i])) return false;
+    if (!solids_asked_for || !EveryEdgeUsedTwice(shells[i])) return false;
   }
   return count >= 1;
 }
@@ -198,12 +198,11 @@ stp_representation_item* VOD2STEP::ConvertVolume(dv_Handle volume, const char* n
   stp_representation_item* item = nullptr;
   if (count >= 1) {
     const bool solid = IsSolid(count, shells, Options->ConvertToSolidModelAll);
-    if (!solid && Options->ConvertToSolidModelAll)
-      ShowMessage(kWarningMessage, 0,
-                  (std::string("Volume ") + name +
-                   " is written as a surface model, not as a solid: its faces do not "
-                   "close up")
-                      .c_str());
+    if (!solid && Options->ConvertToSolidModelAll) {
+      const std::string warning =
+          "Volume " + std::string(name) + " is written as a surface model, not as a solid: its faces do not close up";
+      ShowMessage(kWarningMessage, 0, warning.c_str());
+    }
     if (solid && count == 1) {
       item = CreateManifoldSolidBrep(shells[0], name, &layer, &text);
     } else if (solid) {
