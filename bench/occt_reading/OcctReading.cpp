@@ -183,60 +183,19 @@ class StructureWalk {
   std::map<std::string, std::string> centres_;  // of each part, in its own coordinates
 };
 
-struct Reading {
-  TopoDS_Shape shape;
-  Structure structure;
-};
-
-// The document reader's product structure and, for a file whose parts lie in
-// files it names, its free shapes as read following the names. A structure
-// Open CASCADE fails on is -1 of each count.
-Reading ReadDocument(const char* path) {
-  Handle(XCAFApp_Application) application = XCAFApp_Application::GetApplication();
-  Handle(TDocStd_Document) document;
-  application->NewDocument("MDTV-XCAF", document);
-  Reading reading;
-  try {
-    STEPCAFControl_Reader reader;
-    // Products and their names only: the rest costs time and can fail alone.
-    reader.SetColorMode(false);
-    reader.SetLayerMode(false);
-    reader.SetPropsMode(false);
-    reader.SetGDTMode(false);
-    reader.SetMatMode(false);
-    reader.SetViewMode(false);
-    if (reader.ReadFile(path) == IFSelect_RetDone && reader.Transfer(document)) {
-      TDF_LabelSequence roots;
-      XCAFDoc_DocumentTool::ShapeTool(document->Main())->GetFreeShapes(roots);
-      StructureWalk walk(reading.structure);
-      reading.structure.free = roots.Length();
-      for (int i = 1; i <= roots.Length(); ++i) reading.structure.instances += walk.Leaves(roots.Value(i));
-      for (int i = 1; i <= roots.Length(); ++i) walk.Place(roots.Value(i), gp_Trsf(), 0);
-      std::sort(reading.structure.names.begin(), reading.structure.names.end());
-      std::sort(reading.structure.placed.begin(), reading.structure.placed.end());
-      if (reader.ExternFiles().Extent() > 0) {
-        TopoDS_Compound shape;
-        BRep_Builder builder;
-        builder.MakeCompound(shape);
-        for (int i = 1; i <= roots.Length(); ++i) builder.Add(shape, XCAFDoc_ShapeTool::GetShape(roots.Value(i)));
-        reading.shape = shape;
-      }
-    }
-  } catch (const Standard_Failure& failure) {
-    std::fprintf(stderr, "Open CASCADE failed reading the product structure: %s\n", failure.GetMessageString());
-    reading.structure = Structure{-1, -1, -1, {}, {"failed"}, false};
-  }
-  application->Close(document);
-  return reading;
-}
-
 // Each kind of item and its colour, and each layer, with how many shapes
 // have it: "solid:ff0000*2" (sRGB, kind of the shape coloured), "top*2".
 struct Presentation {
-  std::vector<std::string> colours, layers;
+  std::string colours = "failed", layers = "failed";
 };
 
-std::string Counted(std::map<std::string, int> counts) {
+struct Reading {
+  TopoDS_Shape shape;
+  Structure structure;
+  Presentation presentation;
+};
+
+std::string Counted(const std::map<std::string, int>& counts) {
   std::string text;
   for (const auto& [key, count] : counts) text += (text.empty() ? "" : ",") + key + "*" + std::to_string(count);
   return text;
@@ -256,69 +215,95 @@ const char* KindOf(const TopoDS_Shape& shape) {
   }
 }
 
-// The colours and layers the document reader finds, read apart from the
-// structure so that a failure costs these lists alone.
-Presentation ReadPresentation(const char* path) {
+// The colours of every shape, sub-shape and component of the document, and
+// its layers.
+Presentation ListPresentation(const Handle(TDocStd_Document) & document) {
+  const Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(document->Main());
+  const Handle(XCAFDoc_ColorTool) colours = XCAFDoc_DocumentTool::ColorTool(document->Main());
+  const Handle(XCAFDoc_LayerTool) layers = XCAFDoc_DocumentTool::LayerTool(document->Main());
+  TDF_LabelSequence labels;
+  shapes->GetShapes(labels);
+  for (int i = 1; i <= labels.Length(); ++i) {
+    TDF_LabelSequence more;
+    XCAFDoc_ShapeTool::GetSubShapes(labels.Value(i), more);
+    if (XCAFDoc_ShapeTool::IsAssembly(labels.Value(i))) XCAFDoc_ShapeTool::GetComponents(labels.Value(i), more, false);
+    labels.Append(more);
+  }
+  std::map<std::string, int> coloured;
+  for (int i = 1; i <= labels.Length(); ++i) {
+    Quantity_Color colour;
+    if (!colours->GetColor(labels.Value(i), XCAFDoc_ColorSurf, colour) &&
+        !colours->GetColor(labels.Value(i), XCAFDoc_ColorGen, colour) &&
+        !colours->GetColor(labels.Value(i), XCAFDoc_ColorCurv, colour))
+      continue;
+    double r = 0.0, g = 0.0, b = 0.0;
+    colour.Values(r, g, b, Quantity_TOC_sRGB);
+    char text[32];
+    std::snprintf(text, sizeof text, "%s:%02x%02x%02x", KindOf(XCAFDoc_ShapeTool::GetShape(labels.Value(i))),
+                  static_cast<int>(r * 255.0 + 0.5), static_cast<int>(g * 255.0 + 0.5),
+                  static_cast<int>(b * 255.0 + 0.5));
+    ++coloured[text];
+  }
+  std::map<std::string, int> layered;
+  TDF_LabelSequence layer_labels;
+  layers->GetLayerLabels(layer_labels);
+  for (int i = 1; i <= layer_labels.Length(); ++i) {
+    TCollection_ExtendedString name;
+    layers->GetLayer(layer_labels.Value(i), name);
+    TDF_LabelSequence on_layer;
+    layers->GetShapesOfLayer(layer_labels.Value(i), on_layer);
+    layered[Escaped(TCollection_AsciiString(name).ToCString())] += on_layer.Length();
+  }
+  return Presentation{Counted(coloured), Counted(layered)};
+}
+
+// The document reader's product structure, colours and layers and, for a
+// file whose parts lie in files it names, its free shapes as read following
+// the names. Where Open CASCADE fails on the colours or layers, the structure
+// is read again without them; a structure it fails on is -1 of each count.
+Reading ReadDocument(const char* path, bool with_presentation = true) {
   Handle(XCAFApp_Application) application = XCAFApp_Application::GetApplication();
   Handle(TDocStd_Document) document;
   application->NewDocument("MDTV-XCAF", document);
-  Presentation presentation;
+  Reading reading;
+  bool failed = false;
   try {
     STEPCAFControl_Reader reader;
-    reader.SetColorMode(true);
-    reader.SetLayerMode(true);
-    reader.SetNameMode(false);
+    // Products, names, colours and layers only: the rest costs time.
+    reader.SetColorMode(with_presentation);
+    reader.SetLayerMode(with_presentation);
     reader.SetPropsMode(false);
     reader.SetGDTMode(false);
     reader.SetMatMode(false);
     reader.SetViewMode(false);
     if (reader.ReadFile(path) == IFSelect_RetDone && reader.Transfer(document)) {
-      const Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(document->Main());
-      const Handle(XCAFDoc_ColorTool) colours = XCAFDoc_DocumentTool::ColorTool(document->Main());
-      const Handle(XCAFDoc_LayerTool) layers = XCAFDoc_DocumentTool::LayerTool(document->Main());
-      std::map<std::string, int> coloured;
-      TDF_LabelSequence labels;
-      shapes->GetShapes(labels);
-      for (int i = 1; i <= labels.Length(); ++i) {
-        TDF_LabelSequence more;
-        XCAFDoc_ShapeTool::GetSubShapes(labels.Value(i), more);
-        if (XCAFDoc_ShapeTool::IsAssembly(labels.Value(i)))
-          XCAFDoc_ShapeTool::GetComponents(labels.Value(i), more, false);
-        labels.Append(more);
+      TDF_LabelSequence roots;
+      XCAFDoc_DocumentTool::ShapeTool(document->Main())->GetFreeShapes(roots);
+      StructureWalk walk(reading.structure);
+      reading.structure.free = roots.Length();
+      for (int i = 1; i <= roots.Length(); ++i) reading.structure.instances += walk.Leaves(roots.Value(i));
+      for (int i = 1; i <= roots.Length(); ++i) walk.Place(roots.Value(i), gp_Trsf(), 0);
+      std::sort(reading.structure.names.begin(), reading.structure.names.end());
+      std::sort(reading.structure.placed.begin(), reading.structure.placed.end());
+      if (with_presentation) reading.presentation = ListPresentation(document);
+      if (reader.ExternFiles().Extent() > 0) {
+        TopoDS_Compound shape;
+        BRep_Builder builder;
+        builder.MakeCompound(shape);
+        for (int i = 1; i <= roots.Length(); ++i) builder.Add(shape, XCAFDoc_ShapeTool::GetShape(roots.Value(i)));
+        reading.shape = shape;
       }
-      for (int i = 1; i <= labels.Length(); ++i) {
-        Quantity_Color colour;
-        if (!colours->GetColor(labels.Value(i), XCAFDoc_ColorSurf, colour) &&
-            !colours->GetColor(labels.Value(i), XCAFDoc_ColorGen, colour) &&
-            !colours->GetColor(labels.Value(i), XCAFDoc_ColorCurv, colour))
-          continue;
-        double r = 0.0, g = 0.0, b = 0.0;
-        colour.Values(r, g, b, Quantity_TOC_sRGB);
-        char text[32];
-        std::snprintf(text, sizeof text, "%s:%02x%02x%02x", KindOf(XCAFDoc_ShapeTool::GetShape(labels.Value(i))),
-                      static_cast<int>(r * 255.0 + 0.5), static_cast<int>(g * 255.0 + 0.5),
-                      static_cast<int>(b * 255.0 + 0.5));
-        ++coloured[text];
-      }
-      std::map<std::string, int> layered;
-      TDF_LabelSequence layer_labels;
-      layers->GetLayerLabels(layer_labels);
-      for (int i = 1; i <= layer_labels.Length(); ++i) {
-        TCollection_ExtendedString name;
-        layers->GetLayer(layer_labels.Value(i), name);
-        TDF_LabelSequence on_layer;
-        layers->GetShapesOfLayer(layer_labels.Value(i), on_layer);
-        layered[Escaped(TCollection_AsciiString(name).ToCString())] += on_layer.Length();
-      }
-      presentation.colours = {Counted(coloured)};
-      presentation.layers = {Counted(layered)};
+    } else if (with_presentation) {
+      reading.presentation = Presentation{"", ""};
     }
   } catch (const Standard_Failure& failure) {
-    std::fprintf(stderr, "Open CASCADE failed reading colours and layers: %s\n", failure.GetMessageString());
-    presentation = Presentation{{"failed"}, {"failed"}};
+    std::fprintf(stderr, "Open CASCADE failed reading the product structure%s: %s\n",
+                 with_presentation ? ", colours and layers" : "", failure.GetMessageString());
+    reading.structure = Structure{-1, -1, -1, {}, {"failed"}, false};
+    failed = true;
   }
   application->Close(document);
-  return presentation;
+  return failed && with_presentation ? ReadDocument(path, false) : reading;
 }
 
 // The shape as the plain reader transfers its roots; the document's free
@@ -365,9 +350,8 @@ int main(int argc, char** argv) {
     for (const std::string& name : reading.structure.names) names += (names.empty() ? "" : ",") + name;
     for (const std::string& instance : reading.structure.placed) placed += (placed.empty() ? "" : ",") + instance;
     if (reading.structure.placed_over) placed = "over:" + std::to_string(reading.structure.instances);
-    const Presentation presentation = ReadPresentation(argv[1]);
-    const std::string colours = presentation.colours.empty() ? "" : presentation.colours.front();
-    const std::string layers = presentation.layers.empty() ? "" : presentation.layers.front();
+    const std::string& colours = reading.presentation.colours;
+    const std::string& layers = reading.presentation.layers;
     std::printf(
         "solids=%d shells=%d faces=%d edges=%d vertices=%d volume=%.10g area=%.10g valid=%d "
         "assemblies=%d instances=%lld free=%d products=%zu names=%s placed=%s colours=%s layers=%s\n",
