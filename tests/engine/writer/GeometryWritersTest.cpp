@@ -139,9 +139,27 @@ TEST_F(GeometryWriters, AnEdgesLineShorterThanTheUncertaintyHasAVectorOfOne) {
   std::vector<dv_Handle> handles;
   VOD2STEP writer(&options_, nullptr, nullptr);
   ASSERT_NE(writer.ConvertIsolatedWires(body_, &handles), nullptr);
-  const std::vector<RoseObject*> lines = Of("line");
-  ASSERT_EQ(lines.size(), 2 * edge_lines);
-  EXPECT_NEAR(rose_cast<stp_line>(lines[edge_lines])->dir()->magnitude(), 1e-9, 1e-13);
+  // In a curve set no vertex bounds a line: one whose ends lie within the
+  // point tolerance is written as its b-spline, which keeps its extent, the
+  // others as lines trimmed at their ends.
+  double tolerance = 0.0;
+  dv_GetTolByIndex(0, &tolerance);
+  std::vector<double> short_lengths;
+  for (const Case& c : cases)
+    if (c.length <= tolerance) short_lengths.push_back(c.length);
+  ASSERT_FALSE(short_lengths.empty());
+  EXPECT_EQ(Of("line").size(), edge_lines + std::size(cases) - short_lengths.size());
+  EXPECT_EQ(Of("trimmed_curve").size(), std::size(cases) - short_lengths.size());
+  const std::vector<RoseObject*> bsplines = Of("b_spline_curve_with_knots");
+  ASSERT_EQ(bsplines.size(), short_lengths.size());
+  for (std::size_t k = 0; k < bsplines.size(); ++k) {
+    const ListOfstp_cartesian_point* points = rose_cast<stp_b_spline_curve>(bsplines[k])->control_points_list();
+    ASSERT_EQ(points->size(), 2u);
+    double a[3], b[3];
+    STEPPoint::GetCoordinates(points->get(0), a, 0.0);
+    STEPPoint::GetCoordinates(points->get(1), b, 0.0);
+    EXPECT_NEAR(b[0] - a[0], short_lengths[k], 1e-12) << k;
+  }
 }
 
 TEST_F(GeometryWriters, NoEmptySetIsWritten) {
