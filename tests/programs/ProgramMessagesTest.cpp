@@ -99,6 +99,10 @@ void WriteInputs(const ScratchFolder& folder) {
   fs::create_directory(folder / "bad");
   fs::copy_file(folder / "ref" / "asm.stp", folder / "bad" / "asm.stp");
   folder.Write("bad/block.stp", "This is a drawing, not a model.\n");
+  // The same assembly naming its part by an archive's name, which the reader does not follow.
+  fs::create_directory(folder / "zip");
+  folder.Write("zip/asm.stp", Replaced(folder.Read("ref/asm.stp"), "'block.stp'", "'block.zip'"));
+  folder.Write("zip/block.zip", pellam_test::ZipArchive({{"block.stp", folder.Read("ref/block.stp")}}));
   fs::remove(folder / "STEP2GAV.log");
 }
 
@@ -1106,6 +1110,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "",
                     {"bad/block.stp"}},
+        MessageCase{"S_ReferencedPartOfANameNotFollowed",
+                    STEP2GAV_PATH,
+                    {"-izip/asm.stp", "-oout.gav"},
+                    {},
+                    0,
+                    {"WARNING: Externally referenced file \"block.zip\" is not read (only files named .stp, .step, "
+                     ".ste, .xml or .p28 are); its part is left empty"},
+                    "ERROR",
+                    "out.gav",
+                    "",
+                    "",
+                    "",
+                    {"zip/block.zip"}},
         // The XML library's own words never reach the console: a Part 28 save past
         // a file-size limit is told once, in the program's form and in the XML log.
         MessageCase{"G_Part28SavePastTheFileSizeLimit",
