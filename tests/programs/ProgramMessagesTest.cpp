@@ -89,6 +89,9 @@ void WriteInputs(const ScratchFolder& folder) {
   folder.Write("utf16nomark.ini", utf16_without_mark);
   folder.Write("blankvalue.ini", "[GAV2STEP]\nProtocol=   \n");
   folder.Write("noentity.ini", "[STEP2GAV]\nEntityID=\n");
+  // A configuration file of the name gav2STEP -E1 would give the block's file.
+  fs::create_directory(folder / "settings");
+  folder.Write("settings/block.stp", "[GAV2STEP]\nUser=Ann\n");
   ASSERT_EQ(RunProgram(STEP2GAV_PATH, {"-iblock.stp", "-oblock.gav"}, folder.path()).exit_status, 0);
   // An assembly whose part lies in a file of its own, ref/block.stp, as gav2STEP -E1 writes it.
   fs::create_directory(folder / "ref");
@@ -1123,6 +1126,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "",
                     {"zip/block.zip"}},
+        // A body's file of -E never takes the place of the configuration file the run reads.
+        MessageCase{"G_BodyFileNamedAsTheConfigurationFile",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-osettings/asm.stp", "-E1", "-csettings/block.stp"},
+                    {},
+                    0,
+                    {},
+                    "replaced",
+                    "settings/block1.stp",
+                    "('Ann')",
+                    "",
+                    "",
+                    {"settings/block.stp"}},
         // The XML library's own words never reach the console: a Part 28 save past
         // a file-size limit is told once, in the program's form and in the XML log.
         MessageCase{"G_Part28SavePastTheFileSizeLimit",
