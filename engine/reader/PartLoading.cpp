@@ -39,9 +39,8 @@ constexpr const char* kAssemblyShapeKinds[] = {
 // silence: each is named.
 void ReportUnfollowedDocuments(const std::vector<std::string>& names) {
   for (const std::string& name : names) {
-    const std::string text = "Externally referenced file \"" + name +
-                             "\" is not read (only files named .stp, .step, .ste, .xml or .p28 are); its part is "
-                             "left empty";
+    const std::string text = "Externally referenced file \"" + name + "\" is not read (only files named " +
+                             FollowedExtensionsText() + " are); its part is left empty";
     ShowMessage(kWarningMessage, 0, text.c_str());
   }
 }
