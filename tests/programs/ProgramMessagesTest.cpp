@@ -102,6 +102,9 @@ void WriteInputs(const ScratchFolder& folder) {
   fs::create_directory(folder / "bad");
   fs::copy_file(folder / "ref" / "asm.stp", folder / "bad" / "asm.stp");
   folder.Write("bad/block.stp", "This is a drawing, not a model.\n");
+  // The same assembly beside a folder of the part file's name.
+  fs::create_directories(folder / "dir" / "block.stp");
+  fs::copy_file(folder / "ref" / "asm.stp", folder / "dir" / "asm.stp");
   // The same assembly naming its part by an archive's name, which the reader does not follow.
   fs::create_directory(folder / "zip");
   folder.Write("zip/asm.stp", Replaced(folder.Read("ref/asm.stp"), "'block.stp'", "'block.zip'"));
@@ -1113,6 +1116,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "",
                     {"bad/block.stp"}},
+        MessageCase{"S_ReferencedPartThatIsAFolder",
+                    STEP2GAV_PATH,
+                    {"-idir/asm.stp", "-oout.gav"},
+                    {},
+                    0,
+                    {"WARNING: Externally referenced STEP file \"block.stp\" cannot be opened (Is a directory); its "
+                     "part is left empty"},
+                    "ERROR",
+                    "out.gav",
+                    "",
+                    ""},
         MessageCase{"S_ReferencedPartOfANameNotFollowed",
                     STEP2GAV_PATH,
                     {"-izip/asm.stp", "-oout.gav"},
