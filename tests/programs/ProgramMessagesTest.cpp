@@ -1055,6 +1055,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "",
                     ""},
+        // The output never takes the place of the status log's history.
+        MessageCase{"S_OutputNamedAsTheStatusLog",
+                    STEP2GAV_PATH,
+                    {"-iblock.stp", "-o./STEP2GAV.log"},
+                    {},
+                    210,
+                    {"ERROR  : Output file name is the name of the status log STEP2GAV.log, whose history it would "
+                     "replace: ./STEP2GAV.log"},
+                    "",
+                    "",
+                    "",
+                    ""},
         MessageCase{"G_LogNamesOfBlanks",
                     GAV2STEP_PATH,
                     {"-iblock.gav", "-oout.stp", "-l  ", "-x ", "-xrun.xml"},
