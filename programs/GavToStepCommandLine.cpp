@@ -395,7 +395,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int ParseCommandLine(int argc, char** argv, std::string& input, std::string& output, ko_QnGavToStepOpt& options,
-                     frame::ScanLog& log) {
+                     frame::ScanLog& log, std::string* config_file) {
   frame::Direction direction;
   direction.gav_to_step = true;
   direction.usage = kUsage;
@@ -408,7 +408,10 @@ int ParseCommandLine(int argc, char** argv, std::string& input, std::string& out
   direction.ExportP28Xml = &options.ExportP28Xml;
   direction.set_defaults = [&] { SetDefaultOptions(options); };
   direction.own_switch = [&](char letter, const char* value) { return ScanOwnSwitch(letter, value, options); };
-  direction.read_config_file = [&](const std::string& path) { ReadConfigFile(path, options); };
+  direction.read_config_file = [&](const std::string& path) {
+    ReadConfigFile(path, options);
+    if (config_file != nullptr) *config_file = path;
+  };
   direction.apply_product_profile = [&] { ApplyProductProfile(options); };
   direction.read_environment = [&] { ReadEnvironment(options); };
   direction.adjust_options = [&](const std::string& path) { AdjustOptions(options, path); };

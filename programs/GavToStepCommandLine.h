@@ -22,6 +22,7 @@ void AdjustOptions(ko_QnGavToStepOpt& options, const std::string& output);
 // True when both texts exist and are equal ignoring case.
 bool IsEqualNoCase(const char* a, const char* b);
 
-// The scan code (see frame::ScanCommandLine).
+// The scan code (see frame::ScanCommandLine); config_file, when given, gets
+// the configuration file read ("": none).
 int ParseCommandLine(int argc, char** argv, std::string& input, std::string& output, ko_QnGavToStepOpt& options,
-                     frame::ScanLog& log);
+                     frame::ScanLog& log, std::string* config_file = nullptr);

@@ -174,6 +174,11 @@ std::string WrittenOutput(const std::string& output, const Direction& direction)
                                 direction.ExportP28Xml != nullptr && *direction.ExportP28Xml);
 }
 
+// The status log: in the current folder, one for each program.
+std::string StatusLogName(const Direction& direction) {
+  return std::string(direction.gav_to_step ? "GAV2STEP" : "STEP2GAV") + ".log";
+}
+
 // A file the logs must leave alone, and how a warning names it.
 struct KeptFile {
   std::string path;
@@ -229,7 +234,7 @@ void PlaceLogs(const std::string& input, const std::string& output, const std::s
                const Direction& direction, int& code, ScanLog& log) {
   std::vector<KeptFile> data_files = {{WrittenOutput(output, direction), "the output file"}, {input, "the input file"}};
   if (!config_path.empty()) data_files.push_back({config_path, "the configuration file " + config_path});
-  const std::string status_log = std::string(direction.gav_to_step ? "GAV2STEP" : "STEP2GAV") + ".log";
+  const std::string status_log = StatusLogName(direction);
   std::vector<KeptFile> logs = {{status_log, "the status log " + status_log}};
   PlaceLog(*direction.TextLogFileName, "text log", kTextLogNameTooLong, data_files, logs, code, log);
   PlaceLog(*direction.XmlLogFileName, "XML log", kIgnoredArgument, data_files, logs, code, log);
@@ -473,6 +478,14 @@ int ScanCommandLine(int argc, char** argv, std::string& input, std::string& outp
   // compared, not the spellings.
   if (win32::IsSameFile(WrittenOutput(output, direction).c_str(), input.c_str())) {
     ScanMessage(log, kNoOutputName, "Output file name is the name of the input file: " + output);
+    return kNoOutputName;
+  }
+  // Nor may it replace the status log's history, which the next run would append to it.
+  if (const std::string status_log = StatusLogName(direction);
+      win32::IsSameFile(WrittenOutput(output, direction).c_str(), status_log.c_str())) {
+    ScanMessage(
+        log, kNoOutputName,
+        "Output file name is the name of the status log " + status_log + ", whose history it would replace: " + output);
     return kNoOutputName;
   }
   if (!direction.gav_to_step) {

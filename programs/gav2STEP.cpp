@@ -14,9 +14,10 @@ int Run(int argc, char** argv) {
   ko_QnGavToStepOpt options;
   std::string input;
   std::string output;
+  std::string config_file;
   dv_SetCharacterSetMode(1);
   frame::ScanLog scan_log;
-  const int scan_code = ParseCommandLine(argc, argv, input, output, options, scan_log);
+  const int scan_code = ParseCommandLine(argc, argv, input, output, options, scan_log, &config_file);
   if (scan_code == frame::kUsageShown) return frame::kSuccess;
   if (frame::IsFileNameError(scan_code)) return scan_code;
 
@@ -34,7 +35,7 @@ int Run(int argc, char** argv) {
   if (!pellam.CheckFileStatus(input, output, dv_GavToStep)) return status_log.End(frame::kFileCheckFailed);
   long target = 100;
   if (!pellam.ReadGav(input, output, options, &target)) return status_log.End(frame::kReadFailed);
-  if (!pellam.WriteStep(output, options)) return status_log.End(frame::kWriteFailed);
+  if (!pellam.WriteStep(output, options, config_file)) return status_log.End(frame::kWriteFailed);
   return status_log.End(frame::kSuccess);
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/ConversionFlags.h"
+#include "core/FileReadability.h"
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
 #include "core/STEPErrorReporter.h"
@@ -84,20 +85,6 @@ std::string WhyNotWritable(const std::string& name) {
   const int refused = FolderRefusesNewFile(folder);
   if (refused == 0) return std::string();
   return std::strerror(refused);
-}
-
-// Why an input cannot be read; empty when it can.
-std::string WhyNotReadable(const std::string& input) {
-  // A FIFO or a device is never opened: reading it could wait for ever.
-  struct stat info {};
-  const std::string native = win32::ToNativePath(input.c_str());
-  if (::stat(native.c_str(), &info) != 0) return std::strerror(errno);
-  if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
-  if (!S_ISREG(info.st_mode)) return "it is not a regular file";
-  std::FILE* file = win32::fopen(input.c_str(), "rb");
-  if (file == nullptr) return std::strerror(errno);
-  std::fclose(file);
-  return std::string();
 }
 
 // Whether a log may be opened at the name, tried without harm: a file that

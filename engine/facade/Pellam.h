@@ -38,7 +38,9 @@ class PELLAM_EXPORT Pellam {
   pellam::Status WriteGav(const std::string& gav_path, const ko_QnStepToGavOpt& options);
   pellam::Status ReadGav(const std::string& gav_path, const std::string& step_path, ko_QnGavToStepOpt& options,
                          long* target_system);
-  pellam::Status WriteStep(const std::string& step_path, const ko_QnGavToStepOpt& options);
+  // config_file: the configuration file the run read, which no file it writes takes the place of.
+  pellam::Status WriteStep(const std::string& step_path, const ko_QnGavToStepOpt& options,
+                           const std::string& config_file = std::string());
 
   // The file a run writes for the output name it is given: gav2STEP adds
   // ".stp" (".xml" for Part 28) to a name whose extension the format does not

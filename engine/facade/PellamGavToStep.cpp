@@ -133,7 +133,8 @@ pellam::Status Pellam::ReadGav(const std::string& gav_path, const std::string& s
   return result;
 }
 
-pellam::Status Pellam::WriteStep(const std::string& step_path, const ko_QnGavToStepOpt& options) {
+pellam::Status Pellam::WriteStep(const std::string& step_path, const ko_QnGavToStepOpt& options,
+                                 const std::string& config_file) {
   PrepareConversion(options.DebugLevel, options.ShareProgressInfoName);
   pellam::Status plane_result;
   if ((options.AnalyticSurfaceMask & 1) == 0) {
@@ -148,7 +149,8 @@ pellam::Status Pellam::WriteStep(const std::string& step_path, const ko_QnGavToS
   pellam::Status written;
   {
     VOD2STEP writer(&options, nullptr, nullptr);
-    writer.CurrentWriterState.Files.KeptFiles = {GavInputPath, options.XmlLogFileName, options.TextLogFileName};
+    writer.CurrentWriterState.Files.KeptFiles = {GavInputPath, config_file, options.XmlLogFileName,
+                                                 options.TextLogFileName};
     writer.Converters =
         WriterConverterOverride != nullptr
             ? *WriterConverterOverride

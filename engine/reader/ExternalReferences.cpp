@@ -1,6 +1,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <new>
 #include <string>
 #include <string_view>
@@ -29,6 +30,18 @@ constexpr int kKeepTemporaryFilesLevel = 3;
 constexpr int kExternalCategory = 10;
 constexpr int kFullPathSize = 4096;
 constexpr const char* kStepExtensions[] = {"stp", "step", "ste", "xml", "p28"};
+
+}  // namespace
+
+std::string FollowedExtensionsText() {
+  std::string text;
+  const std::size_t count = std::size(kStepExtensions);
+  for (std::size_t i = 0; i < count; ++i)
+    text += std::string(i == 0 ? "" : i + 1 == count ? " or " : ", ") + "." + kStepExtensions[i];
+  return text;
+}
+
+namespace {
 
 bool HasExtension(const char* text) { return text != nullptr && !rose_file::extension(text).empty(); }
 

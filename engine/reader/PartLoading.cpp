@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/MessageCatalogue.h"
+#include "core/Messages.h"
 #include "core/STEPUtilPlacements.h"
 #include "core/STEPUtilQueries.h"
 #include "core/STEPUtilUnits.h"
@@ -32,6 +33,17 @@ constexpr const char* kAssemblyShapeKinds[] = {
     "shell_based_wireframe_shape_representation",
     "faceted_brep_shape_representation",
 };
+
+// A document whose file the reader does not follow (a name of another
+// extension: an archive, a native CAD file) would leave its part empty in
+// silence: each is named.
+void ReportUnfollowedDocuments(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    const std::string text = "Externally referenced file \"" + name + "\" is not read (only files named " +
+                             FollowedExtensionsText() + " are); its part is left empty";
+    ShowMessage(kWarningMessage, 0, text.c_str());
+  }
+}
 
 bool IsAssemblyShape(stp_representation* representation) {
   for (const char* kind : kAssemblyShapeKinds)
@@ -257,6 +269,7 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
   };
 
   bool done = false;
+  std::vector<std::string> unfollowed;
   ForEachUser(definition, nullptr, [&](RoseObject* user) {
     if (auto* reference = rose_cast<stp_applied_document_reference>(user)) {
       stp_document* document = reference->assigned_document();
@@ -264,6 +277,8 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
           STEPUtil::FindUserOfTypeByAttribute(document, "document_product_equivalence", "relating_document"));
       if (equivalence == nullptr) {
         done = LoadDocumentFile(document, &external, read_design);
+        const std::string named = GetDocumentFileName(document);
+        if (!named.empty() && GetExternalFilePath(named, true).empty()) unfollowed.push_back(named);
         return !done;
       }
       auto* formation = rose_cast<stp_product_definition_formation>(equivalence->related_product().object());
@@ -322,7 +337,10 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
       part.Add(relation->rep_2().object());
     }
   }
-  if (representations.size() == 0) return external;
+  if (representations.size() == 0) {
+    if (external == nullptr) ReportUnfollowedDocuments(unfollowed);
+    return external;
+  }
 
   dv_Handle body = nullptr;
   if (dv_addbdy(Walk.NextBodyNumber++, -1, -1, &body) != 0 || body == nullptr) return external;
@@ -383,6 +401,9 @@ dv_Handle STEP2VOD::LoadPart(stp_product_definition* definition, long product_nu
       result = external;
     }
   }
+  int empty = 0;
+  if (external_before == nullptr && result == body && dv_IsBodyContentEmpty(body, &empty) == 0 && empty != 0)
+    ReportUnfollowedDocuments(unfollowed);
   if (!shared.empty()) result = SharedShapeAssembly(name, result, shared);
   if (result != nullptr) {
     remember(result);

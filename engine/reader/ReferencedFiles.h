@@ -41,3 +41,7 @@ struct ReferencedFiles {
   // are any, the main meter follows the files read instead of the entities.
   void CountExternalReferences(ReadProgress* progress);
 };
+
+// The extensions of the file names a reference is followed to, as a message
+// lists them: ".stp, .step, ... or .p28".
+std::string FollowedExtensionsText();

@@ -12,6 +12,7 @@
 #include <set>
 #include <utility>
 
+#include "core/FileReadability.h"
 #include "core/Messages.h"
 #include "core/STEPErrorReporter.h"
 #include "core/StepFilePasses.h"
@@ -229,7 +230,8 @@ std::string Reason(const OpenedStepFile& opened) {
   switch (opened.failure) {
     case OpenFailure::kNone: return std::string();
     case OpenFailure::kNotFound: return "is not found";
-    case OpenFailure::kNotReadable: return "cannot be opened";
+    case OpenFailure::kNotReadable:
+      return "cannot be opened" + (opened.detail.empty() ? "" : " (" + opened.detail + ")");
     case OpenFailure::kGzip:
       return "is gzip-compressed and is not read (of compressed files only ZIP archives are read)";
     case OpenFailure::kEmptyArchive: return "is a ZIP archive that holds no file";
@@ -266,7 +268,11 @@ OpenedStepFile OpenStepFile(const std::string& path, const StepFileRole& role, c
   if (role.two_byte || role.plain_copy) copy_in_use = MakeReadCopy(path, role, &copy, &read_path);
 
   if (!rose_file::exists(read_path)) return fail(OpenFailure::kNotFound, pellam::ErrorKind::kInputNotFound);
-  if (!rose_file::isReadable(read_path)) return fail(OpenFailure::kNotReadable, pellam::ErrorKind::kInputNotReadable);
+  // A folder, a FIFO or a file this user may not read is named with why.
+  if (const std::string why = WhyNotReadable(read_path); !why.empty()) {
+    opened.detail = why;
+    return fail(OpenFailure::kNotReadable, pellam::ErrorKind::kInputNotReadable);
+  }
 
   // Only ZIP archives are unpacked: a gzip file is said to be one, where its
   // bytes would otherwise be taken for a header of 8-bit text.

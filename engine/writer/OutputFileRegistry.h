@@ -22,7 +22,7 @@ struct FileSavedAside {
 // files and products never share one.
 struct OutputFileRegistry {
   std::map<std::string, int> FileStems;  // lower-case stem -> next number to append
-  // Files of the run a per-body file never takes the name of: the input and the logs.
+  // Files of the run a per-body file never takes the name of: the input, the configuration file and the logs.
   std::vector<std::string> KeptFiles;
   std::map<dv_Handle, std::string> ExternalFiles;  // body -> its file's name
   std::map<std::string, dv_Handle> UniqueNames;    // product names, when they must be unique

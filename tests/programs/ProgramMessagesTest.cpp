@@ -89,6 +89,9 @@ void WriteInputs(const ScratchFolder& folder) {
   folder.Write("utf16nomark.ini", utf16_without_mark);
   folder.Write("blankvalue.ini", "[GAV2STEP]\nProtocol=   \n");
   folder.Write("noentity.ini", "[STEP2GAV]\nEntityID=\n");
+  // A configuration file of the name gav2STEP -E1 would give the block's file.
+  fs::create_directory(folder / "settings");
+  folder.Write("settings/block.stp", "[GAV2STEP]\nUser=Ann\n");
   ASSERT_EQ(RunProgram(STEP2GAV_PATH, {"-iblock.stp", "-oblock.gav"}, folder.path()).exit_status, 0);
   // An assembly whose part lies in a file of its own, ref/block.stp, as gav2STEP -E1 writes it.
   fs::create_directory(folder / "ref");
@@ -99,6 +102,13 @@ void WriteInputs(const ScratchFolder& folder) {
   fs::create_directory(folder / "bad");
   fs::copy_file(folder / "ref" / "asm.stp", folder / "bad" / "asm.stp");
   folder.Write("bad/block.stp", "This is a drawing, not a model.\n");
+  // The same assembly beside a folder of the part file's name.
+  fs::create_directories(folder / "dir" / "block.stp");
+  fs::copy_file(folder / "ref" / "asm.stp", folder / "dir" / "asm.stp");
+  // The same assembly naming its part by an archive's name, which the reader does not follow.
+  fs::create_directory(folder / "zip");
+  folder.Write("zip/asm.stp", Replaced(folder.Read("ref/asm.stp"), "'block.stp'", "'block.zip'"));
+  folder.Write("zip/block.zip", pellam_test::ZipArchive({{"block.stp", folder.Read("ref/block.stp")}}));
   fs::remove(folder / "STEP2GAV.log");
 }
 
@@ -1045,6 +1055,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "",
                     ""},
+        // The output never takes the place of the status log's history.
+        MessageCase{"S_OutputNamedAsTheStatusLog",
+                    STEP2GAV_PATH,
+                    {"-iblock.stp", "-o./STEP2GAV.log"},
+                    {},
+                    210,
+                    {"ERROR  : Output file name is the name of the status log STEP2GAV.log, whose history it would "
+                     "replace: ./STEP2GAV.log"},
+                    "",
+                    "",
+                    "",
+                    ""},
         MessageCase{"G_LogNamesOfBlanks",
                     GAV2STEP_PATH,
                     {"-iblock.gav", "-oout.stp", "-l  ", "-x ", "-xrun.xml"},
@@ -1106,6 +1128,43 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "",
                     {"bad/block.stp"}},
+        MessageCase{"S_ReferencedPartThatIsAFolder",
+                    STEP2GAV_PATH,
+                    {"-idir/asm.stp", "-oout.gav"},
+                    {},
+                    0,
+                    {"WARNING: Externally referenced STEP file \"block.stp\" cannot be opened (Is a directory); its "
+                     "part is left empty"},
+                    "ERROR",
+                    "out.gav",
+                    "",
+                    ""},
+        MessageCase{"S_ReferencedPartOfANameNotFollowed",
+                    STEP2GAV_PATH,
+                    {"-izip/asm.stp", "-oout.gav"},
+                    {},
+                    0,
+                    {"WARNING: Externally referenced file \"block.zip\" is not read (only files named .stp, .step, "
+                     ".ste, .xml or .p28 are); its part is left empty"},
+                    "ERROR",
+                    "out.gav",
+                    "",
+                    "",
+                    "",
+                    {"zip/block.zip"}},
+        // A body's file of -E never takes the place of the configuration file the run reads.
+        MessageCase{"G_BodyFileNamedAsTheConfigurationFile",
+                    GAV2STEP_PATH,
+                    {"-iblock.gav", "-osettings/asm.stp", "-E1", "-csettings/block.stp"},
+                    {},
+                    0,
+                    {},
+                    "replaced",
+                    "settings/block1.stp",
+                    "('Ann')",
+                    "",
+                    "",
+                    {"settings/block.stp"}},
         // The XML library's own words never reach the console: a Part 28 save past
         // a file-size limit is told once, in the program's form and in the XML log.
         MessageCase{"G_Part28SavePastTheFileSizeLimit",
