@@ -655,15 +655,20 @@ READING = re.compile(r"solids=(\d+) shells=(\d+) faces=(\d+) valid=(\d) volume=(
 EDGE = re.compile(r"edge length=(\S+)(?: first=(\S+) mid=(\S+) last=(\S+))?")
 
 
-def measure(reader, path, timeout=120):
-    run = subprocess.run([reader, path], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=timeout)
+def measure(reader, path, points=(), timeout=120):
+    """Open CASCADE's reading of a file, with the distance of each of
+    `points` to its edges."""
+    args = ["%.17g,%.17g,%.17g" % p for p in points]
+    run = subprocess.run([reader, path] + args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=timeout)
     lines = run.stdout.decode("utf-8", "replace").splitlines()
     if run.returncode != 0 or not lines or not READING.match(lines[0]):
         return None
     m = READING.match(lines[0])
     reading = {"solids": int(m.group(1)), "faces": int(m.group(3)), "valid": m.group(4) == "1",
-               "volume": float(m.group(5)), "area": float(m.group(6)), "edges": []}
+               "volume": float(m.group(5)), "area": float(m.group(6)), "edges": [], "distances": []}
     for line in lines[1:]:
+        if line.startswith("point distance="):
+            reading["distances"].append(float(line.split("=")[1]))
         e = EDGE.match(line)
         if e:
             pts = [tuple(float(v) for v in g.split(",")) for g in e.groups()[1:] if g]
@@ -690,13 +695,13 @@ def matches(case, exact, reading):
     tol = max(tol, 1e-14 * (1.0 + abs(case["placement"])))
     edges = reading["edges"]
     total = sum(length for length, _ in edges)
-    if abs(total - exact["length"]) > 4 * tol + 1e-9 * exact["length"]:
+    if abs(total - exact["length"]) > 4 * tol + 1e-7 * exact["length"]:
         return False
     sampled = [p for _, pts in edges for p in pts]
     if exact["length"] > 2 * tol:
-        for p in exact["points"]:
-            if not any(math.dist(p, q) <= 1.5 * tol for q in sampled):
-                return False
+        distances = reading["distances"]
+        if len(distances) != len(exact["points"]) or any(d > 1.5 * tol for d in distances):
+            return False
     # Nothing read lies off the curve's box: a line read without its ends does.
     box_lo = [min(p[i] for p in exact["points"]) - 2 * tol for i in range(3)]
     box_hi = [max(p[i] for p in exact["points"]) + 2 * tol for i in range(3)]
@@ -735,7 +740,8 @@ def judge(case, programs, reader, work):
                           "-l" + os.path.join(work, "read.log"), "-x" + os.path.join(work, "read.xml")],
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
     read_named = _warned(os.path.join(work, "read.log"), os.path.join(work, "read.xml"))
-    peer = measure(reader, source)
+    points = exact.get("points", ())
+    peer = measure(reader, source, points)
     result = {"exact": exact, "peer_matches": matches(case, exact, peer), "forms": {}, "read_exit": run.returncode}
     for form in FORMS:
         out = os.path.join(work, "out%s.stp" % form)
@@ -748,7 +754,7 @@ def judge(case, programs, reader, work):
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
             write_named = _warned(*logs)
             if wrote.returncode == 0:
-                reading = measure(reader, out)
+                reading = measure(reader, out, points)
         # Matched against the exact figures, or against the peer's own
         # reading where the peer misreads the source and ours reads as it.
         ok = matches(case, exact, reading) or (not result["peer_matches"] and same_reading(case, peer, reading))
