@@ -8,8 +8,6 @@
 // "unread" when nothing is transferred. Exit 0 either way, 2 on a wrong
 // call, 3 when measuring throws.
 #include <BRepAdaptor_Curve.hxx>
-#include <BRepBuilderAPI_MakeVertex.hxx>
-#include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepGProp.hxx>
 #include <GCPnts_AbscissaPoint.hxx>
@@ -25,6 +23,7 @@
 #include <TopoDS_Shape.hxx>
 #include <gp_Pnt.hxx>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -61,6 +60,45 @@ void PrintEdges(const TopoDS_Shape& shape) {
   }
 }
 
+// The distance from a point to the nearest edge: the nearest of 2000 samples
+// along each edge, then a ternary search between its neighbours. Extrema of
+// the library itself stop at its confusion (1e-7 mm) and miss the inside of
+// edges a few micrometres long.
+double DistanceToEdges(const TopoDS_Shape& shape, const gp_Pnt& point) {
+  TopTools_IndexedMapOfShape edges;
+  TopExp::MapShapes(shape, TopAbs_EDGE, edges);
+  double best = 1e300;
+  for (int i = 1; i <= edges.Extent(); ++i) {
+    try {
+      BRepAdaptor_Curve curve(TopoDS::Edge(edges(i)));
+      const double first = curve.FirstParameter(), last = curve.LastParameter();
+      if (!(last - first < 1e100)) continue;
+      constexpr int kSamples = 2000;
+      const double step = (last - first) / kSamples;
+      int nearest = 0;
+      double nearest_distance = 1e300;
+      for (int k = 0; k <= kSamples; ++k) {
+        const double d = curve.Value(first + k * step).Distance(point);
+        if (d < nearest_distance) {
+          nearest_distance = d;
+          nearest = k;
+        }
+      }
+      double lo = first + std::max(0, nearest - 1) * step, hi = first + std::min(kSamples, nearest + 1) * step;
+      for (int k = 0; k < 200; ++k) {
+        const double a = lo + (hi - lo) / 3, b = hi - (hi - lo) / 3;
+        if (curve.Value(a).Distance(point) < curve.Value(b).Distance(point))
+          hi = b;
+        else
+          lo = a;
+      }
+      best = std::min({best, nearest_distance, curve.Value((lo + hi) / 2).Distance(point)});
+    } catch (const Standard_Failure&) {
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,9 +129,7 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
       double c[3] = {0, 0, 0};
       if (std::sscanf(argv[i], "%lf,%lf,%lf", &c[0], &c[1], &c[2]) != 3) return 2;
-      const TopoDS_Shape vertex = BRepBuilderAPI_MakeVertex(gp_Pnt(c[0], c[1], c[2])).Shape();
-      BRepExtrema_DistShapeShape distance(vertex, shape);
-      std::printf("point distance=%.17g\n", distance.IsDone() ? distance.Value() : 1e300);
+      std::printf("point distance=%.17g\n", DistanceToEdges(shape, gp_Pnt(c[0], c[1], c[2])));
     }
   } catch (const Standard_Failure& failure) {
     std::fprintf(stderr, "Open CASCADE failed: %s\n", failure.GetMessageString());

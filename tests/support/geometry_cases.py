@@ -718,14 +718,19 @@ def same_reading(case, peer, reading):
         math.isclose(peer["volume"], reading["volume"], rel_tol=1e-5, abs_tol=1e-9)
 
 
+TEXT_NOTICE = re.compile(r"^(WARNING|ERROR)\s*:", re.M)
+XML_NOTICE = re.compile(r'severity="(warning|error)"')
+
+
 def _warned(text_log, xml_log):
-    def has(path):
+    """Whether both logs of a run name a loss: a warning, or an error the run went on after."""
+    def has(path, pattern):
         try:
             with open(path, encoding="utf-8", errors="replace") as f:
-                return "WARNING" in f.read()
+                return pattern.search(f.read()) is not None
         except OSError:
             return False
-    return has(text_log) and has(xml_log)
+    return has(text_log, TEXT_NOTICE) and has(xml_log, XML_NOTICE)
 
 
 def judge(case, programs, reader, work):
