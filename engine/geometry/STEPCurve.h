@@ -113,8 +113,11 @@ class STEPCurve {
   static double GetAxisCoordinate(const double point[3], const double origin[3], const double axis[3]);
 
   // --- Writing (instances in the toolkit's current design; null on failure) --
-  static stp_curve* CreateCurve(GeometryWriting& writing, NbcHandle curve, unsigned mask, bool force_unspecified,
-                                const char* name);
+  // A free-form curve takes an analytic form of the mask only where that
+  // form lies within recognition_tolerance_mm of it everywhere; otherwise it
+  // is written as the b-spline it is.
+  static stp_curve* CreateCurve(GeometryWriting& writing, NbcHandle curve, unsigned mask,
+                                double recognition_tolerance_mm, bool force_unspecified, const char* name);
   static stp_b_spline_curve_with_knots* CreateBSplineCurve(GeometryWriting& writing, NbcHandle curve,
                                                            bool force_unspecified, const char* name);
   static stp_b_spline_curve_with_knots_and_rational_b_spline_curve* CreateRationalBSplineCurve(GeometryWriting& writing,
@@ -131,17 +134,20 @@ class STEPCurve {
   static stp_parabola* CreateParabola(GeometryWriting& writing, NbcHandle curve, const char* name);
   static stp_hyperbola* CreateHyperbola(GeometryWriting& writing, NbcHandle curve, const char* name);
   static stp_trimmed_curve* CreateTrimmedCurveByPoints(GeometryWriting& writing, NbcHandle curve, unsigned mask,
-                                                       bool force_unspecified, bool sense, const double start[3],
-                                                       const double end[3], const char* name);
+                                                       double recognition_tolerance_mm, bool force_unspecified,
+                                                       bool sense, const double start[3], const double end[3],
+                                                       const char* name);
   // Trims are the parameters 0.0 and 1.0.
   static stp_trimmed_curve* CreateUnitTrimmedCurve(GeometryWriting& writing, NbcHandle curve, unsigned mask,
-                                                   bool force_unspecified, bool sense, const char* name);
+                                                   double recognition_tolerance_mm, bool force_unspecified, bool sense,
+                                                   const char* name);
   static stp_trimmed_curve* CreateTrimmedCurveByParameters(GeometryWriting& writing, NbcHandle curve, unsigned mask,
-                                                           bool force_unspecified, bool sense, const char* name);
+                                                           double recognition_tolerance_mm, bool force_unspecified,
+                                                           bool sense, const char* name);
   // Trims t1 and t2; the basis has an empty name.
   static stp_trimmed_curve* CreateTrimmedCurveByParameters(GeometryWriting& writing, NbcHandle curve, unsigned mask,
-                                                           bool force_unspecified, bool sense, double t1, double t2,
-                                                           const char* name);
+                                                           double recognition_tolerance_mm, bool force_unspecified,
+                                                           bool sense, double t1, double t2, const char* name);
   static stp_b_spline_curve_form GetCurveForm(NbcHandle curve);
   static void GetKnotsAndMultiplicities(NbcHandle curve, ListOfDouble** knots, ListOfInteger** multiplicities);
   // Null when a weight is not positive: such a point has no place in space.

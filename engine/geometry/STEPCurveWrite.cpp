@@ -108,13 +108,13 @@ stp_trimmed_curve* NewTrimmedCurve(RoseDesign* design, const char* name, stp_cur
 
 }  // namespace
 
-stp_curve* STEPCurve::CreateCurve(GeometryWriting& writing, NbcHandle curve, unsigned mask, bool force_unspecified,
-                                  const char* name) {
+stp_curve* STEPCurve::CreateCurve(GeometryWriting& writing, NbcHandle curve, unsigned mask,
+                                  double recognition_tolerance_mm, bool force_unspecified, const char* name) {
   if (curve == nullptr || CurrentDesign() == nullptr) return nullptr;
   if ((mask & 7u) != 0) {
     dv_Tolerance kernel;
     dv_GetTol(&kernel);
-    const double record[3] = {kernel.t0, kernel.t1, kernel.t2};
+    const double record[3] = {recognition_tolerance_mm, kernel.t1, kernel.t2};
     if (gm_AttachAnalyticCurve(record, curve) == 0) {
       int tag = 0;
       ac_GetNbcType(curve, &tag);
@@ -313,38 +313,41 @@ stp_hyperbola* STEPCurve::CreateHyperbola(GeometryWriting& writing, NbcHandle cu
 }
 
 stp_trimmed_curve* STEPCurve::CreateTrimmedCurveByPoints(GeometryWriting& writing, NbcHandle curve, unsigned mask,
-                                                         bool force_unspecified, bool sense, const double start[3],
-                                                         const double end[3], const char* name) {
+                                                         double recognition_tolerance_mm, bool force_unspecified,
+                                                         bool sense, const double start[3], const double end[3],
+                                                         const char* name) {
   RoseDesign* design = CurrentDesign();
   if (curve == nullptr || design == nullptr || start == nullptr || end == nullptr) return nullptr;
   SetOfstp_trimming_select* trim_1 = PointTrim(writing, design, start);
   SetOfstp_trimming_select* trim_2 = PointTrim(writing, design, end);
-  stp_curve* basis = CreateCurve(writing, curve, mask, force_unspecified, name);
+  stp_curve* basis = CreateCurve(writing, curve, mask, recognition_tolerance_mm, force_unspecified, name);
   return NewTrimmedCurve(design, name, basis, trim_1, trim_2, sense, stp_trimming_preference::cartesian);
 }
 
 stp_trimmed_curve* STEPCurve::CreateUnitTrimmedCurve(GeometryWriting& writing, NbcHandle curve, unsigned mask,
-                                                     bool force_unspecified, bool sense, const char* name) {
+                                                     double recognition_tolerance_mm, bool force_unspecified,
+                                                     bool sense, const char* name) {
   RoseDesign* design = CurrentDesign();
   if (curve == nullptr || design == nullptr) return nullptr;
   SetOfstp_trimming_select* trim_1 = ParameterTrim(design, 0.0);
   SetOfstp_trimming_select* trim_2 = ParameterTrim(design, 1.0);
-  stp_curve* basis = CreateCurve(writing, curve, mask, force_unspecified, name);
+  stp_curve* basis = CreateCurve(writing, curve, mask, recognition_tolerance_mm, force_unspecified, name);
   return NewTrimmedCurve(design, name, basis, trim_1, trim_2, sense, stp_trimming_preference::parameter);
 }
 
 stp_trimmed_curve* STEPCurve::CreateTrimmedCurveByParameters(GeometryWriting& writing, NbcHandle curve, unsigned mask,
-                                                             bool force_unspecified, bool sense, const char* name) {
-  return CreateUnitTrimmedCurve(writing, curve, mask, force_unspecified, sense, name);
+                                                             double recognition_tolerance_mm, bool force_unspecified,
+                                                             bool sense, const char* name) {
+  return CreateUnitTrimmedCurve(writing, curve, mask, recognition_tolerance_mm, force_unspecified, sense, name);
 }
 
 stp_trimmed_curve* STEPCurve::CreateTrimmedCurveByParameters(GeometryWriting& writing, NbcHandle curve, unsigned mask,
-                                                             bool force_unspecified, bool sense, double t1, double t2,
-                                                             const char* name) {
+                                                             double recognition_tolerance_mm, bool force_unspecified,
+                                                             bool sense, double t1, double t2, const char* name) {
   RoseDesign* design = CurrentDesign();
   if (curve == nullptr || design == nullptr) return nullptr;
   SetOfstp_trimming_select* trim_1 = ParameterTrim(design, t1);
   SetOfstp_trimming_select* trim_2 = ParameterTrim(design, t2);
-  stp_curve* basis = CreateCurve(writing, curve, mask, force_unspecified, "");
+  stp_curve* basis = CreateCurve(writing, curve, mask, recognition_tolerance_mm, force_unspecified, "");
   return NewTrimmedCurve(design, name, basis, trim_1, trim_2, sense, stp_trimming_preference::parameter);
 }

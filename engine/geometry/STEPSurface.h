@@ -54,10 +54,11 @@ class STEPSurface {
   // --- Writing (instances in the toolkit's current design; null on failure) --
   // mask: 1 plane, 2 sphere, 4 cylinder, 8 cone, 16 torus, 32 self-intersecting
   // torus, 64 revolution, 128 linear extrusion; 0 in the low byte writes every
-  // surface as a b-spline surface.
+  // surface as a b-spline surface. A free-form surface takes an analytic form
+  // only where that form lies within recognition_tolerance_mm of it.
   static stp_surface* CreateSurface(GeometryWriting& writing, NbfHandle surface, unsigned mask,
-                                    bool force_unspecified_surface_form, bool force_unspecified_curve_form,
-                                    const char* name, int debug_level);
+                                    double recognition_tolerance_mm, bool force_unspecified_surface_form,
+                                    bool force_unspecified_curve_form, const char* name, int debug_level);
   static stp_plane* CreatePlane(GeometryWriting& writing, NbfHandle surface, const char* name);
   static stp_plane* CreateInfinitePlane(GeometryWriting& writing, NbfHandle surface, const char* name);
   static stp_cylindrical_surface* CreateCylindricalSurface(GeometryWriting& writing, NbfHandle surface,

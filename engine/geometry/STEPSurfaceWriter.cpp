@@ -125,13 +125,13 @@ BSpline* CreateBSpline(GeometryWriting& writing, NbfHandle surface, bool force_u
 }  // namespace
 
 stp_surface* STEPSurface::CreateSurface(GeometryWriting& writing, NbfHandle surface, unsigned mask,
-                                        bool force_unspecified_surface_form, bool force_unspecified_curve_form,
-                                        const char* name, int debug_level) {
+                                        double recognition_tolerance_mm, bool force_unspecified_surface_form,
+                                        bool force_unspecified_curve_form, const char* name, int debug_level) {
   if (surface == nullptr) return nullptr;
   if ((mask & 0xffu) != 0) {
     dv_Tolerance kernel;
     dv_GetTol(&kernel);
-    const double record[3] = {kernel.t0, kernel.t1, kernel.t2};
+    const double record[3] = {recognition_tolerance_mm, kernel.t1, kernel.t2};
     int type = -1;
     if (gm_AttachAnalyticSurface(record, surface) == 0 && ac_GetNbfType(surface, &type) == 0) {
       for (const AnalyticKind& kind : kKinds) {
@@ -260,7 +260,7 @@ stp_surface_of_revolution* STEPSurface::CreateSurfaceOfRevolution(GeometryWritin
   // readers unable to bound a face by two of its circles alone, across the
   // profile's seam.
   gm_CheckNbcOpnCls(nullptr, kernel.t0, profile);
-  stp_curve* swept = STEPCurve::CreateCurve(writing, profile, 0, force_unspecified_curve_form, "");
+  stp_curve* swept = STEPCurve::CreateCurve(writing, profile, 0, 0.0, force_unspecified_curve_form, "");
   nwFreNbs(&profile);
   if (swept == nullptr) return nullptr;
   swept->name("profile");
@@ -300,7 +300,7 @@ stp_surface_of_linear_extrusion* STEPSurface::CreateSurfaceOfLinearExtrusion(Geo
   stp_vector* axis = STEPPoint::CreateVector(writing, extent);
   stp_trimmed_curve* swept = axis != nullptr
                                  ? STEPCurve::CreateTrimmedCurveByParameters(
-                                       writing, directrix, 0, force_unspecified_curve_form, true, t0, t1, "")
+                                       writing, directrix, 0, 0.0, force_unspecified_curve_form, true, t0, t1, "")
                                  : nullptr;
   nwFreNbs(&directrix);
   if (swept == nullptr) return nullptr;

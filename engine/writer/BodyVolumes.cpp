@@ -1,6 +1,8 @@
 // A body's shape representation: one solid or surface model per volume, then
 // its properties, isolated geometry, PMI and views.
 #include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,12 +27,44 @@ stp_closed_shell* NewClosedShell(const char* name, SetOfstp_face* faces) {
   return shell;
 }
 
+// Every edge of the shell's faces bounds two of them (a seam twice in one):
+// the faces enclose a volume, whatever the shell was declared to be.
+bool EveryEdgeUsedTwice(dv_Handle shell) {
+  int count = 0;
+  dv_Handle* uses = nullptr;
+  if (dv_GetShellAllTFace(shell, &count, &uses) != 0 || uses == nullptr) return false;
+  std::map<dv_Handle, int> edge_uses;
+  for (int i = 0; i < count; ++i) {
+    dv_Handle face = nullptr;
+    int loop_count = 0;
+    dv_Handle* loops = nullptr;
+    if (dv_GetTFaceFace(uses[i], &face) != 0 || dv_GetFaceAllLoop(face, &loop_count, &loops) != 0) continue;
+    for (int k = 0; k < loop_count; ++k) {
+      dv_Handle first = nullptr;
+      if (dv_GetLoopFirstUvc(loops[k], &first) != 0 || first == nullptr) continue;
+      std::set<dv_Handle> visited;
+      for (dv_Handle use = first; use != nullptr && visited.insert(use).second;) {
+        dv_Handle edge = nullptr;
+        if (dv_GetUvcEdge(use, &edge) == 0 && edge != nullptr) ++edge_uses[edge];
+        if (dv_GetUvcNextInLoop(use, &use) != 0) break;
+      }
+    }
+    dv_free(&loops);
+  }
+  dv_free(&uses);
+  return !edge_uses.empty() &&
+         std::all_of(edge_uses.begin(), edge_uses.end(), [](const auto& entry) { return entry.second == 2; });
+}
+
 // A volume is a solid when every shell of it is closed: a cavity's open
-// shell written as a closed one would be a closed shell with a hole.
-bool AllShellsClosed(int count, const dv_Handle* shells) {
+// shell written as a closed one would be a closed shell with a hole. Asked
+// for solids, a shell declared open whose faces close up is one too.
+bool IsSolid(int count, const dv_Handle* shells, bool solids_asked_for) {
   int closed = 0;
-  for (int i = 0; i < count; ++i)
-    if (dv_IsClosedShell(shells[i], &closed) != 0 || closed != 1) return false;
+  for (int i = 0; i < count; ++i) {
+    if (dv_IsClosedShell(shells[i], &closed) == 0 && closed == 1) continue;
+    if (!solids_asked_for || !EveryEdgeUsedTwice(shells[i])) return false;
+  }
   return count >= 1;
 }
 
@@ -91,7 +125,7 @@ stp_representation* VOD2STEP::ConvertBodyVolumes(dv_Handle body, const char* nam
     int shells = 0;
     dv_Handle* list = nullptr;
     if (volume == nullptr || dv_GetVolAllShell(volume, &shells, &list) != 0 || list == nullptr) shells = 0;
-    const bool is_solid = shells >= 1 && (AllShellsClosed(shells, list) || Options->ConvertToSolidModelAll);
+    const bool is_solid = IsSolid(shells, list, Options->ConvertToSolidModelAll);
     dv_free(&list);
     return is_solid;
   };
@@ -163,7 +197,12 @@ stp_representation_item* VOD2STEP::ConvertVolume(dv_Handle volume, const char* n
   std::string text;
   stp_representation_item* item = nullptr;
   if (count >= 1) {
-    const bool solid = AllShellsClosed(count, shells) || Options->ConvertToSolidModelAll;
+    const bool solid = IsSolid(count, shells, Options->ConvertToSolidModelAll);
+    if (!solid && Options->ConvertToSolidModelAll) {
+      const std::string warning =
+          "Volume " + std::string(name) + " is written as a surface model, not as a solid: its faces do not close up";
+      ShowMessage(kWarningMessage, 0, warning.c_str());
+    }
     if (solid && count == 1) {
       item = CreateManifoldSolidBrep(shells[0], name, &layer, &text);
     } else if (solid) {

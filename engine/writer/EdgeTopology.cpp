@@ -165,7 +165,8 @@ stp_edge_curve* VOD2STEP::ConvertEdge(dv_Handle edge, dv_Handle use, stp_surface
   NbcHandle nurbs = nullptr;
   stp_curve* curve3d = nullptr;
   if (dv_GetEdgeGeometryPtr(edge, &nurbs) == 0 && nurbs != nullptr)
-    curve3d = STEPCurve::CreateCurve(CurrentWriterState.Geometry, nurbs, mask, Options->ForceUnspecifiedCurveForm, "");
+    curve3d = STEPCurve::CreateCurve(CurrentWriterState.Geometry, nurbs, mask, RecognitionTolerance(edge),
+                                     Options->ForceUnspecifiedCurveForm, "");
   if (curve3d == nullptr) return nullptr;
   KeepShortLineReadable(edge, curve3d);
   dv_Handle curve_element = nullptr;

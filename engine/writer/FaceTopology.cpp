@@ -275,9 +275,9 @@ stp_surface* VOD2STEP::GetStepSurface(dv_Handle surface, const char* name, bool 
   // its extent only as a b-spline, unless the kernel's is unbounded too.
   int type = kNbfNone;
   if (keep_extent && (ac_GetNbfType(nurbs, &type) != 0 || type != kNbfInfinitePlane)) mask = 0;
-  stp_surface* made =
-      STEPSurface::CreateSurface(CurrentWriterState.Geometry, nurbs, mask, Options->ForceUnspecifiedSurfaceForm,
-                                 Options->ForceUnspecifiedCurveForm, name, static_cast<int>(Options->DebugLevel));
+  stp_surface* made = STEPSurface::CreateSurface(
+      CurrentWriterState.Geometry, nurbs, mask, RecognitionTolerance(surface), Options->ForceUnspecifiedSurfaceForm,
+      Options->ForceUnspecifiedCurveForm, name, static_cast<int>(Options->DebugLevel));
   if (made == nullptr) return nullptr;
   Written.SurfaceMap.emplace(surface, made);
   ExportSurfaceAttributes(surface, made, name != nullptr && *name != '\0');

@@ -189,7 +189,7 @@ stp_geometric_set* VOD2STEP::ConvertIsolatedSurfaces(dv_Handle body, stp_represe
       if (dv_GetEdgeGeometryPtr(edges[i], &nurbs) != 0 || nurbs == nullptr) continue;
       stp_trimmed_curve* curve = STEPCurve::CreateTrimmedCurveByParameters(
           CurrentWriterState.Geometry, nurbs, static_cast<unsigned>(Options->AnalyticCurveMask),
-          Options->ForceUnspecifiedCurveForm, true, name.c_str());
+          RecognitionTolerance(edges[i]), Options->ForceUnspecifiedCurveForm, true, name.c_str());
       if (curve == nullptr) {
         ReportWriteFailure(body, edges[i], "an isolated curve", name.c_str(), 0);
         continue;

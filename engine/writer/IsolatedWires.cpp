@@ -10,13 +10,30 @@
 
 namespace {
 
-// Closed within the model's point tolerance: a trimmed curve between two
-// equal points would trim to nothing, so such a curve is written whole.
-bool SamePoint(const double a[3], const double b[3]) {
+double PointTolerance() {
   double tolerance = 1e-6;
   dv_GetTolByIndex(0, &tolerance);
+  return tolerance;
+}
+
+// Ends within the model's point tolerance: a trimmed curve between two equal
+// points would trim to nothing.
+bool SamePoint(const double a[3], const double b[3]) {
   const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-  return std::sqrt(dx * dx + dy * dy + dz * dz) <= tolerance;
+  return std::sqrt(dx * dx + dy * dy + dz * dz) <= PointTolerance();
+}
+
+// A curve whose ends meet after running some way (a circle, a closed
+// b-spline) is written whole. One that is merely shorter than the tolerance (a
+// line of 1 um) would be written whole as a line without end or as a full
+// circle, so it keeps its extent as the b-spline it is.
+bool RunsAround(NbcHandle curve) {
+  int order = 0, count = 0;
+  double t0 = 0.0, t1 = 0.0;
+  if (ac_GetNbcOrder(curve, &order) != 0 || ac_GetNbcNumCpt(curve, &count) != 0 ||
+      ac_GetNbcKnot(curve, order - 1, &t0) != 0 || ac_GetNbcKnot(curve, count, &t1) != 0)
+    return false;
+  return nwLenNbs(nullptr, curve, t0, t1) > 2.0 * PointTolerance();
 }
 
 void AddToSet(stp_geometric_curve_set** set, const char* name, const stp_geometric_set_select& select) {
@@ -64,12 +81,13 @@ stp_geometric_curve_set* VOD2STEP::ConvertIsolatedWires(dv_Handle body, std::vec
                         dv_GetEdgeEndVertex(edge, &end) == 0 && end != nullptr &&
                         dv_GetVertexGeometry(start, p1) == 0 && dv_GetVertexGeometry(end, p2) == 0;
       const unsigned mask = static_cast<unsigned>(Options->AnalyticCurveMask);
+      const double tolerance_mm = RecognitionTolerance(edge);
       if (ends && !SamePoint(p1, p2))
-        curve = STEPCurve::CreateTrimmedCurveByPoints(CurrentWriterState.Geometry, nurbs, mask,
+        curve = STEPCurve::CreateTrimmedCurveByPoints(CurrentWriterState.Geometry, nurbs, mask, tolerance_mm,
                                                       Options->ForceUnspecifiedCurveForm, true, p1, p2, name.c_str());
       else
-        curve = STEPCurve::CreateCurve(CurrentWriterState.Geometry, nurbs, mask, Options->ForceUnspecifiedCurveForm,
-                                       name.c_str());
+        curve = STEPCurve::CreateCurve(CurrentWriterState.Geometry, nurbs, RunsAround(nurbs) ? mask : 0u, tolerance_mm,
+                                       Options->ForceUnspecifiedCurveForm, name.c_str());
     }
     if (curve == nullptr) {
       ReportWriteFailure(body, edge, "an isolated curve", name.c_str(), 0);

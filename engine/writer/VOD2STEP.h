@@ -279,6 +279,10 @@ class VOD2STEP {
 void ReportWriteProgress(WriteProgress& progress, bool toolkit, int count);
 void TickWriteProgress(WriteProgress& progress);
 void ReportWriteFailure(dv_Handle body, dv_Handle element, const char* what, const char* name, int code);
+// The farthest (mm) an element's curves and surfaces may move to be written
+// in an analytic form: the kernel's point tolerance, or the uncertainty of the
+// file the element's body came from where that is finer.
+double RecognitionTolerance(dv_Handle element);
 void EstimateBodyWork(WriteProgress& progress, int count, const dv_Handle* bodies, std::deque<int>& weights);
 // The FILE_SCHEMA name under that protocol choice: the schema's own name
 // outside the four protocols.

@@ -11,6 +11,9 @@
 
 namespace {
 
+// The kernel's point tolerance, the most a written analytic form may move.
+constexpr double kRecognitionMm = 1e-3;
+
 constexpr double kPi = 3.141592653589793;
 
 // Owns a kernel curve for the length of a test.
@@ -114,17 +117,20 @@ TEST_P(CurveWriting, ReadsBackAsTheSameCurve) {
     WriterDesign writer;
     RoseObject* written = nullptr;
     switch (c.writer) {
-      case Writer::Plain: written = STEPCurve::CreateCurve(writing, original.curve, c.mask, false, "plain"); break;
+      case Writer::Plain:
+        written = STEPCurve::CreateCurve(writing, original.curve, c.mask, kRecognitionMm, false, "plain");
+        break;
       case Writer::ByPoints:
-        written = STEPCurve::CreateTrimmedCurveByPoints(writing, original.curve, c.mask, false, true, start.data(),
-                                                        end.data(), "by points");
+        written = STEPCurve::CreateTrimmedCurveByPoints(writing, original.curve, c.mask, kRecognitionMm, false, true,
+                                                        start.data(), end.data(), "by points");
         break;
       case Writer::Unit:
-        written = STEPCurve::CreateUnitTrimmedCurve(writing, original.curve, c.mask, false, true, "unit");
+        written =
+            STEPCurve::CreateUnitTrimmedCurve(writing, original.curve, c.mask, kRecognitionMm, false, true, "unit");
         break;
       case Writer::ByParameters:
         written =
-            STEPCurve::CreateTrimmedCurveByParameters(writing, original.curve, c.mask, false, true,
+            STEPCurve::CreateTrimmedCurveByParameters(writing, original.curve, c.mask, kRecognitionMm, false, true,
                                                       StartOf(original.curve), EndOf(original.curve), "by parameters");
         break;
     }
@@ -167,35 +173,42 @@ TEST(CurveWriting, AttributesOfTheWrittenEntities) {
   WriterDesign writer;
   Kernel line(MakeLine()), circle(MakeCircle()), parabola(MakeParabola()), cubic(MakeCubic());
 
-  auto* written_line = rose_cast<stp_line>(STEPCurve::CreateCurve(writing, line.curve, 7, false, "l"));
+  auto* written_line = rose_cast<stp_line>(STEPCurve::CreateCurve(writing, line.curve, 7, kRecognitionMm, false, "l"));
   ASSERT_NE(written_line, nullptr);
   EXPECT_STREQ(written_line->name(), "l");
   EXPECT_DOUBLE_EQ(written_line->dir()->magnitude(), 3.0);
   EXPECT_DOUBLE_EQ(written_line->pnt()->coordinates()->get(0), 3.0);  // the start of the segment
 
-  auto* written_circle = rose_cast<stp_circle>(STEPCurve::CreateCurve(writing, circle.curve, 7, false, ""));
+  auto* written_circle =
+      rose_cast<stp_circle>(STEPCurve::CreateCurve(writing, circle.curve, 7, kRecognitionMm, false, ""));
   ASSERT_NE(written_circle, nullptr);
   EXPECT_TRUE(written_circle->position().is_axis2_placement_3d());
   EXPECT_EQ(written_circle->radius(), 2.0);
 
-  auto* circular = rose_cast<stp_b_spline_curve>(STEPCurve::CreateCurve(writing, circle.curve, 5, false, ""));
+  auto* circular =
+      rose_cast<stp_b_spline_curve>(STEPCurve::CreateCurve(writing, circle.curve, 5, kRecognitionMm, false, ""));
   ASSERT_NE(circular, nullptr);
   EXPECT_EQ(circular->curve_form(), stp_b_spline_curve_form::circular_arc);
   EXPECT_EQ(circular->self_intersect(), RoseLogical::False);
   EXPECT_EQ(circular->closed_curve(), RoseLogical::True);
-  auto* forced = rose_cast<stp_b_spline_curve>(STEPCurve::CreateCurve(writing, circle.curve, 5, true, ""));
+  auto* forced =
+      rose_cast<stp_b_spline_curve>(STEPCurve::CreateCurve(writing, circle.curve, 5, kRecognitionMm, true, ""));
   EXPECT_EQ(forced->curve_form(), stp_b_spline_curve_form::unspecified);
-  auto* polyline_form = rose_cast<stp_b_spline_curve>(STEPCurve::CreateCurve(writing, line.curve, 6, false, ""));
+  auto* polyline_form =
+      rose_cast<stp_b_spline_curve>(STEPCurve::CreateCurve(writing, line.curve, 6, kRecognitionMm, false, ""));
   EXPECT_EQ(polyline_form->curve_form(), stp_b_spline_curve_form::polyline_form);
   EXPECT_EQ(polyline_form->self_intersect(), RoseLogical::Unknown);
 
-  auto* written_parabola = rose_cast<stp_parabola>(STEPCurve::CreateCurve(writing, parabola.curve, 17, false, ""));
+  auto* written_parabola =
+      rose_cast<stp_parabola>(STEPCurve::CreateCurve(writing, parabola.curve, 17, kRecognitionMm, false, ""));
   ASSERT_NE(written_parabola, nullptr);
   EXPECT_DOUBLE_EQ(written_parabola->focal_dist(), 0.5);
-  EXPECT_EQ(rose_cast<stp_parabola>(STEPCurve::CreateCurve(writing, parabola.curve, 16, false, "")), nullptr);
+  EXPECT_EQ(rose_cast<stp_parabola>(STEPCurve::CreateCurve(writing, parabola.curve, 16, kRecognitionMm, false, "")),
+            nullptr);
 
   ac_SetNbcOpnCls(cubic.curve, 0);
-  auto* open = rose_cast<stp_b_spline_curve_with_knots>(STEPCurve::CreateCurve(writing, cubic.curve, 0, false, ""));
+  auto* open = rose_cast<stp_b_spline_curve_with_knots>(
+      STEPCurve::CreateCurve(writing, cubic.curve, 0, kRecognitionMm, false, ""));
   ASSERT_NE(open, nullptr);
   EXPECT_EQ(open->closed_curve(), RoseLogical::False);
   EXPECT_EQ(open->degree(), 3);
@@ -204,7 +217,8 @@ TEST(CurveWriting, AttributesOfTheWrittenEntities) {
   EXPECT_EQ(open->knot_multiplicities()->get(1), 1);
   // Two curves sharing an end share its point.
   Kernel other(nwRevNbs(cubic.curve));
-  auto* reversed = rose_cast<stp_b_spline_curve>(STEPCurve::CreateCurve(writing, other.curve, 0, false, ""));
+  auto* reversed =
+      rose_cast<stp_b_spline_curve>(STEPCurve::CreateCurve(writing, other.curve, 0, kRecognitionMm, false, ""));
   EXPECT_EQ(reversed->control_points_list()->get(0), open->control_points_list()->get(4));
 
   // Knots closer than 1e-12 are one knot.
@@ -220,7 +234,8 @@ TEST(CurveWriting, AttributesOfTheWrittenEntities) {
   EXPECT_EQ(multiplicities->get(2), 4);
 
   // The unit range whatever the curve's own range.
-  stp_trimmed_curve* unit = STEPCurve::CreateTrimmedCurveByParameters(writing, cubic.curve, 0, false, false, "u");
+  stp_trimmed_curve* unit =
+      STEPCurve::CreateTrimmedCurveByParameters(writing, cubic.curve, 0, kRecognitionMm, false, false, "u");
   ASSERT_NE(unit, nullptr);
   EXPECT_EQ(unit->trim_1()->get(0)._parameter_value(), 0.0);
   EXPECT_EQ(unit->trim_2()->get(0)._parameter_value(), 1.0);
@@ -228,11 +243,11 @@ TEST(CurveWriting, AttributesOfTheWrittenEntities) {
   EXPECT_EQ(unit->master_representation(), stp_trimming_preference::parameter);
   EXPECT_STREQ(unit->basis_curve()->name(), "u");
   stp_trimmed_curve* given =
-      STEPCurve::CreateTrimmedCurveByParameters(writing, cubic.curve, 0, false, true, 0.2, 0.7, "g");
+      STEPCurve::CreateTrimmedCurveByParameters(writing, cubic.curve, 0, kRecognitionMm, false, true, 0.2, 0.7, "g");
   EXPECT_STREQ(given->basis_curve()->name(), "");
   EXPECT_EQ(given->trim_2()->get(0)._parameter_value(), 0.7);
 
-  EXPECT_EQ(STEPCurve::CreateCurve(writing, nullptr, 7, false, ""), nullptr);
+  EXPECT_EQ(STEPCurve::CreateCurve(writing, nullptr, 7, kRecognitionMm, false, ""), nullptr);
   EXPECT_EQ(STEPCurve::CreateCircle(writing, line.curve, ""), nullptr);
 }
 
@@ -277,3 +292,61 @@ TEST(CurveWriting, ParameterSpaceCurvesKeepTheirWeights) {
 }
 
 }  // namespace
+
+// A shallow arc (a quadratic b-spline over a chord of 0.104 mm) is written in
+// an analytic form only where that form lies within the recognition tolerance
+// of it everywhere: sagittas from far below to far above each tolerance, at
+// the origin and far from it, each read back within the tolerance, and never
+// as a line when the sagitta exceeds it.
+TEST(CurveWriting, RecognitionMovesNoPointBeyondItsTolerance) {
+  constexpr double kChordMm = 0.104;
+  for (const double offset_mm : {0.0, 1e3, 1e6})
+    for (const double tolerance_mm : {1e-6, 1e-4, 1e-3})
+      for (const double sagitta_mm : {1e-7, 5e-7, 2e-6, 2e-4, 8e-4, 2e-3}) {
+        SCOPED_TRACE(::testing::Message() << "at " << offset_mm << " mm, tolerance " << tolerance_mm << " mm, sagitta "
+                                          << sagitta_mm << " mm");
+        // The middle point twice the sagitta off the chord: the apex lies
+        // half way to it.
+        const double points[12] = {offset_mm,
+                                   offset_mm,
+                                   0,
+                                   1,
+                                   offset_mm + kChordMm / 2,
+                                   offset_mm + 2 * sagitta_mm,
+                                   0,
+                                   1,
+                                   offset_mm + kChordMm,
+                                   offset_mm,
+                                   0,
+                                   1};
+        const double knots[6] = {0, 0, 0, 1, 1, 1};
+        NbcHandle made = nullptr;
+        ASSERT_EQ(nwStNURB(3, 3, points, knots, &made), 0);
+        Kernel original(made);
+        GeometryWriting writing;
+        GeometryReading reading;
+        Point3 start{}, end{};
+        gm_GetNbcTerminals(original.curve, start.data(), end.data());
+        std::unique_ptr<RoseDesign> back;
+        {
+          WriterDesign writer;
+          ASSERT_NE(STEPCurve::CreateTrimmedCurveByPoints(writing, original.curve, 7, tolerance_mm, false, true,
+                                                          start.data(), end.data(), "arc"),
+                    nullptr);
+          back = writer.ReadBack();
+        }
+        ASSERT_NE(back, nullptr);
+        if (sagitta_mm > tolerance_mm) {
+          EXPECT_TRUE(back->instancesOf("line").empty());
+        }
+        const auto trimmed = back->instancesOf("trimmed_curve");
+        ASSERT_EQ(trimmed.size(), 1u);
+        MessageCapture messages;
+        STEPCurve loaded(reading, trimmed[0], true, nullptr, nullptr, nullptr);
+        ASSERT_NE(loaded.GetCurve(), nullptr) << messages.Text();
+        // Coordinates far from the origin carry their own rounding.
+        const double rounding_mm = 1e-12 * (offset_mm + 1.0);
+        EXPECT_LE(WorstDistance(original.curve, loaded.GetCurve()), tolerance_mm + rounding_mm);
+        EXPECT_LE(WorstDistance(loaded.GetCurve(), original.curve), tolerance_mm + rounding_mm);
+      }
+}

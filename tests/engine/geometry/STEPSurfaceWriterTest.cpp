@@ -15,6 +15,9 @@ using namespace surface_test;
 
 namespace {
 
+// The kernel's point tolerance, the most a written analytic form may move.
+constexpr double kRecognitionMm = 1e-3;
+
 struct Owned {
   NbfHandle s = nullptr;
   Owned() = default;
@@ -157,7 +160,8 @@ TEST_P(SurfaceRoundTrips, WriteTheirKindAndReadBackOntoTheSameShape) {
   {
     WriterDesign writer;
     MessageCapture messages(3);
-    stp_surface* written = STEPSurface::CreateSurface(writing, original.s, c.mask, false, false, "face", 3);
+    stp_surface* written =
+        STEPSurface::CreateSurface(writing, original.s, c.mask, kRecognitionMm, false, false, "face", 3);
     ASSERT_NE(written, nullptr);
     EXPECT_TRUE(written->isa(c.type)) << written->typeName();
     EXPECT_EQ(messages.Text(), "");
@@ -256,7 +260,7 @@ TEST(STEPSurfaceWriter, AnExtrusionThatWouldCoverItselfStaysABSpline) {
     ASSERT_NE(band.s, nullptr);
     WriterDesign writer;
     GeometryWriting writing;
-    stp_surface* written = STEPSurface::CreateSurface(writing, band.s, 0xff, false, false, "", 0);
+    stp_surface* written = STEPSurface::CreateSurface(writing, band.s, 0xff, kRecognitionMm, false, false, "", 0);
     ASSERT_NE(written, nullptr);
     EXPECT_TRUE(written->isa(c.type)) << written->typeName();
     // Nothing of a refused extrusion is left in the file.
@@ -312,7 +316,7 @@ TEST(STEPSurfaceWriter, ARevolutionWhoseProfileReachesTheAxisStaysABSpline) {
     ASSERT_NE(turn.s, nullptr);
     WriterDesign writer;
     GeometryWriting writing;
-    stp_surface* written = STEPSurface::CreateSurface(writing, turn.s, 0xff, false, false, "", 0);
+    stp_surface* written = STEPSurface::CreateSurface(writing, turn.s, 0xff, kRecognitionMm, false, false, "", 0);
     ASSERT_NE(written, nullptr);
     EXPECT_TRUE(written->isa(c.type)) << written->typeName();
     // Nothing of a refused revolution is left in the file.
@@ -347,7 +351,7 @@ TEST(STEPSurfaceWriter, ARevolutionsProfileIsDeclaredClosedWhenItCloses) {
     ASSERT_NE(turn.s, nullptr);
     WriterDesign writer;
     GeometryWriting writing;
-    stp_surface* written = STEPSurface::CreateSurface(writing, turn.s, 0xff, false, false, "", 0);
+    stp_surface* written = STEPSurface::CreateSurface(writing, turn.s, 0xff, kRecognitionMm, false, false, "", 0);
     ASSERT_NE(written, nullptr);
     const auto* revolution = rose_cast<stp_surface_of_revolution>(written);
     ASSERT_NE(revolution, nullptr) << written->typeName();
@@ -361,8 +365,8 @@ TEST(STEPSurfaceWriter, ConeIsPlacedAtTheEndOfItsRangeWithItsAngleInDegrees) {
   GeometryWriting writing;
   Owned cone(MakeCone());
   WriterDesign writer;
-  auto* written =
-      rose_cast<stp_conical_surface>(STEPSurface::CreateSurface(writing, cone.s, 0xff, false, false, "", 0));
+  auto* written = rose_cast<stp_conical_surface>(
+      STEPSurface::CreateSurface(writing, cone.s, 0xff, kRecognitionMm, false, false, "", 0));
   ASSERT_NE(written, nullptr);
   EXPECT_NEAR(written->radius(), 10 * std::tan(kPi / 6), 1e-12);
   EXPECT_NEAR(written->semi_angle(), 30, 1e-12);
@@ -376,7 +380,7 @@ TEST(STEPSurfaceWriter, LemonIsADegenerateTorusWithoutName) {
   Owned lemon(MakeLemon());
   WriterDesign writer;
   auto* written = rose_cast<stp_degenerate_toroidal_surface>(
-      STEPSurface::CreateSurface(writing, lemon.s, 0xff, false, false, "face", 0));
+      STEPSurface::CreateSurface(writing, lemon.s, 0xff, kRecognitionMm, false, false, "face", 0));
   ASSERT_NE(written, nullptr);
   EXPECT_FALSE(written->select_outer());
   EXPECT_STREQ(written->name(), "");
@@ -389,12 +393,12 @@ TEST(STEPSurfaceWriter, ClearedBitWritesTheFormAndSaysSoAboveDebugLevelTwo) {
     GeometryWriting writing;
     MessageCapture messages(level);
     auto* written = rose_cast<stp_b_spline_surface_with_knots>(
-        STEPSurface::CreateSurface(writing, cylinder.s, 0xfb, false, false, "", level));
+        STEPSurface::CreateSurface(writing, cylinder.s, 0xfb, kRecognitionMm, false, false, "", level));
     ASSERT_NE(written, nullptr);
     EXPECT_EQ(written->surface_form(), stp_b_spline_surface_form::cylindrical_surf);
     EXPECT_EQ(messages.Text(), level > 2 ? "STATUS : GAV Cylinder is converted to B_SPLINE_SURFACE_WITH_KNOTS\n" : "");
     auto* forced = rose_cast<stp_b_spline_surface_with_knots>(
-        STEPSurface::CreateSurface(writing, cylinder.s, 0xfb, true, false, "", 0));
+        STEPSurface::CreateSurface(writing, cylinder.s, 0xfb, kRecognitionMm, true, false, "", 0));
     ASSERT_NE(forced, nullptr);
     EXPECT_EQ(forced->surface_form(), stp_b_spline_surface_form::unspecified);
   }
@@ -408,7 +412,8 @@ TEST(STEPSurfaceWriter, FreeFormSurfacesRoundTripExactly) {
     {
       WriterDesign writer;
       GeometryWriting writing;
-      stp_surface* written = STEPSurface::CreateSurface(writing, original.s, 0xff, false, false, "free", 0);
+      stp_surface* written =
+          STEPSurface::CreateSurface(writing, original.s, 0xff, kRecognitionMm, false, false, "free", 0);
       ASSERT_NE(written, nullptr);
       EXPECT_EQ(written->isa("rational_b_spline_surface"), rational);
       if (rational) {
@@ -456,11 +461,61 @@ TEST(STEPSurfaceWriter, FacesShareControlPointsOfTheSamePosition) {
   Owned a(MakeFreeForm(false));
   Owned b(MakeFreeForm(false));
   WriterDesign writer;
-  auto* first = rose_cast<stp_b_spline_surface>(STEPSurface::CreateSurface(writing, a.s, 0, false, false, "", 0));
-  auto* second = rose_cast<stp_b_spline_surface>(STEPSurface::CreateSurface(writing, b.s, 0, false, false, "", 0));
+  auto* first =
+      rose_cast<stp_b_spline_surface>(STEPSurface::CreateSurface(writing, a.s, 0, kRecognitionMm, false, false, "", 0));
+  auto* second =
+      rose_cast<stp_b_spline_surface>(STEPSurface::CreateSurface(writing, b.s, 0, kRecognitionMm, false, false, "", 0));
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(first->control_points_list()->get(2)->get(3), second->control_points_list()->get(2)->get(3));
 }
 
 }  // namespace
+
+// A nearly flat patch (a biquadratic b-spline of 1 mm square whose middle
+// bulges by a given height) is written as a plane only where the plane lies
+// within the recognition tolerance of every point of it: bulges from far below
+// to far above each tolerance, at the origin and far from it.
+TEST(STEPSurfaceWriter, RecognitionMovesNoPointBeyondItsTolerance) {
+  for (const double offset_mm : {0.0, 1e3, 1e6})
+    for (const double tolerance_mm : {1e-6, 1e-4, 1e-3})
+      for (const double bulge_mm : {1e-7, 5e-7, 2e-6, 2e-4, 8e-4, 2e-3}) {
+        SCOPED_TRACE(::testing::Message()
+                     << "at " << offset_mm << " mm, tolerance " << tolerance_mm << " mm, bulge " << bulge_mm << " mm");
+        std::vector<double> hom;
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j) {
+            // The middle point four times the bulge up: the patch's middle
+            // rises a quarter of that.
+            const double z = i == 1 && j == 1 ? 4 * bulge_mm : 0.0;
+            hom.insert(hom.end(), {offset_mm + 0.5 * i, offset_mm + 0.5 * j, offset_mm + z, 1});
+          }
+        const double k[6] = {0, 0, 0, 1, 1, 1};
+        Owned original;
+        ASSERT_EQ(nfStNURB(3, 3, 3, 3, hom.data(), k, k, &original.s), 0);
+        std::string text;
+        {
+          WriterDesign writer;
+          GeometryWriting writing;
+          ASSERT_NE(STEPSurface::CreateSurface(writing, original.s, 0xff, tolerance_mm, false, false, "patch", 0),
+                    nullptr);
+          text = writer.Text();
+        }
+        ReadBack read(text);
+        auto* plane = rose_cast<stp_plane>(read.First("plane"));
+        if (bulge_mm > tolerance_mm) {
+          EXPECT_EQ(plane, nullptr);
+        }
+        if (plane == nullptr) continue;
+        Vec origin{}, normal{};
+        STEPPoint::GetCoordinates(plane->position()->location(), origin.data(), 1.0);
+        const ListOfDouble* ratios = plane->position()->axis()->direction_ratios();
+        for (int c = 0; c < 3; ++c) normal[c] = ratios->get(c);
+        const double length = Norm(normal);
+        double worst_mm = 0.0;
+        Sample(original.s, 9, [&](const Vec& p, const Vec&) {
+          worst_mm = std::max(worst_mm, std::fabs(Dot(Minus(p, origin), normal)) / length);
+        });
+        EXPECT_LE(worst_mm, tolerance_mm + 1e-12 * (offset_mm + 1.0));
+      }
+}
