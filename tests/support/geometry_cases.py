@@ -584,8 +584,12 @@ def curve_cases():
             for placement, unit, uncertainty in itertools.product(PLACEMENTS_MM, UNITS, UNCERTAINTIES):
                 if not _sensible(unit, uncertainty):
                     continue
-                if sagitta is not None and sagitta * uncertainty * UNITS[unit][0] > 0.2:
-                    continue  # deeper than a fifth of the chord: no longer shallow
+                if sagitta is not None:
+                    depth = sagitta * uncertainty * UNITS[unit][0]
+                    if depth > 0.2:
+                        continue  # deeper than a fifth of the chord: no longer shallow
+                    if 1e-15 * (0.25 / depth) > 0.1 * depth:
+                        continue  # a radius whose doubles cannot place the arc to its sagitta
                 case = {"family": "curve", "curve": curve, "length": length, "placement": placement, "unit": unit,
                         "uncertainty": uncertainty}
                 if sagitta is not None:
