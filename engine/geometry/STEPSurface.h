@@ -114,14 +114,17 @@ class STEPSurface {
   // The analytic surface of revolution (release with nfFreGeo), or null.
   // A non-zero normal_offset (same_sense true) turns the profile offset so
   // that the surface is the revolution's offset by that distance along its
-  // normal: only a circle in a plane through the axis is taken, null otherwise.
+  // normal: only a line or circle in a plane through the axis is taken, null
+  // otherwise; *sheet_unknown is set when such a profile crosses the axis
+  // and the region does not tell which sheet the face lies on.
   AcHandle LoadSurfaceOfRevolution(const stp_surface_of_revolution* entity, bool same_sense, const double* region_first,
                                    const double* region_second, PcurveSurfaceReader read_surface,
-                                   double normal_offset = 0.0);
-  // The offset of a surface of revolution of a circle as the revolution of
-  // the concentric circle, or null for any other basis.
+                                   double normal_offset = 0.0, bool* sheet_unknown = nullptr);
+  // The offset of a surface of revolution of a line or circle as the
+  // revolution of the parallel line or concentric circle, or null for any
+  // other basis; *sheet_unknown as LoadSurfaceOfRevolution sets it.
   NbfHandle LoadOffsetRevolution(const stp_surface_of_revolution* basis, double distance, bool same_sense,
-                                 const double* region_first, const double* region_second);
+                                 const double* region_first, const double* region_second, bool* sheet_unknown);
   NbfHandle LoadOffsetSurface(const stp_offset_surface* entity, bool same_sense, const double* region_first,
                               const double* region_second);
   NbfHandle LoadSurfaceReplica(const stp_surface_replica* entity, bool same_sense, const double* region_first,

@@ -237,9 +237,14 @@ NbfHandle STEPSurface::LoadOffsetSurface(const stp_offset_surface* entity, bool 
     NestingLevel level(Reading.NestingDepth);
     if (level.TooDeep()) return nullptr;
     const DefaultTolerances tol(Reading.Units);
-    if (std::fabs(distance) > tol.point())
-      if (NbfHandle exact = LoadOffsetRevolution(revolution, distance, same_sense, region_first, region_second))
+    if (std::fabs(distance) > tol.point()) {
+      bool sheet_unknown = false;
+      if (NbfHandle exact =
+              LoadOffsetRevolution(revolution, distance, same_sense, region_first, region_second, &sheet_unknown))
         return exact;
+      // Either sheet's offset would be a guess: the face is not read (and so named).
+      if (sheet_unknown) return nullptr;
+    }
   }
   NbfHandle basis = LoadSurface(basis_entity, true, region_first, region_second);
   if (basis == nullptr) return nullptr;

@@ -49,16 +49,128 @@ LineTrim TrimForLine(RoseObject* curve, const double* first, const double* secon
   return trim;
 }
 
-// Makes `profile`, a circle in a plane through the axis (location, a), the
-// concentric circle whose revolution is the offset by `distance` of its own
-// revolution; x is the radial direction of the plane and y = a x x. The
-// revolution's normal there is the circle's radial direction, outward or
-// inward by the way the circle runs against the turn and by the side of the
-// axis the point lies on. A circle that crosses the axis is read whole as the
-// sheet on its centre's side (as a torus read whole is its apple), whose
-// offset is the one taken; the sheet across the axis offsets the other way.
-bool OffsetCircularProfile(const DefaultTolerances& tol, const double location[3], const double a[3], const double x[3],
-                           const double y[3], double distance, NbcHandle profile) {
+// The side of the axis a face on the revolution of `profile` lies on: +1
+// the side of x, -1 across the axis, 0 when the region cannot tell. Where the
+// profile crosses the axis its two parts turn into two sheets whose normals
+// point opposite ways, so an offset depends on the sheet. A line's sheets
+// lie on either side of the height where it crosses; a circle's share their
+// heights, and are told apart by how far from the axis the face, on the
+// offset by `distance`, reaches: the part on the centre's side reaches
+// further at every height.
+int SideOfFace(const DefaultTolerances& tol, const double location[3], const double a[3], const double x[3],
+               const double y[3], double distance, NbcHandle profile, int analytic_type, const double* region_first,
+               const double* region_second) {
+  const auto sign = [](double value) { return value < 0.0 ? -1 : 1; };
+  const auto heights = [&](double* low, double* high) {
+    if (KindOf(region_first, region_second) != RegionKind::kSpaceBox) return false;
+    const double box[6] = {region_first[0],  region_first[1],  region_first[2],
+                           region_second[0], region_second[1], region_second[2]};
+    double corners[24];
+    STEPUtil::GetBoxCorners(box, corners);
+    for (int c = 0; c < 8; ++c) {
+      double to_corner[3];
+      for (int k = 0; k < 3; ++k) to_corner[k] = corners[3 * c + k] - location[k];
+      const double h = Dot(to_corner, a);
+      *low = c == 0 ? h : std::min(*low, h);
+      *high = c == 0 ? h : std::max(*high, h);
+    }
+    return true;
+  };
+  if (analytic_type == kNbcLine) {
+    double start[3], end[3], m[3], along[3];
+    double t0 = 0.0, t1 = 0.0;
+    ac_GetNbcStartParam(profile, &t0);
+    ac_GetNbcEndParam(profile, &t1);
+    if (nwGtPtVc(tol.record, 0, t0, profile, start, nullptr, nullptr) != 0 ||
+        nwGtPtVc(tol.record, 0, t1, profile, end, nullptr, nullptr) != 0)
+      return 0;
+    for (int c = 0; c < 3; ++c) along[c] = end[c] - start[c];
+    if (fkVecUnt(kTiny, along, m) != 0) return 0;
+    double to_start[3];
+    for (int c = 0; c < 3; ++c) to_start[c] = start[c] - location[c];
+    const double rho = Dot(to_start, x), mx = Dot(m, x), ma = Dot(m, a);
+    if (std::fabs(mx) <= kTiny) return sign(rho);
+    // A line square to the axis turns into a plane whose two halves face
+    // opposite ways: no offset is one plane.
+    if (std::fabs(ma) <= kTiny) return 0;
+    // Read without a face, the profile's middle (where x points) tells.
+    double low = 0.0, high = 0.0;
+    if (!heights(&low, &high)) return KindOf(region_first, region_second) == RegionKind::kNone ? 1 : 0;
+    const double crossing = Dot(to_start, a) - rho / mx * ma;
+    if (low <= crossing + tol.point() && high >= crossing - tol.point()) return 0;
+    const double middle = (low + high) / 2;
+    return sign(rho + (middle - Dot(to_start, a)) / ma * mx);
+  }
+  AcHandle circle = nullptr;
+  double centre[3], cx[3], cy[3], radius = 0.0;
+  if (ac_GetNbcCircle(profile, &circle) != 0 || ac_GetCircleParam(circle, centre, cx, cy, &radius) != 0) return 0;
+  double to_centre[3], normal[3], n[3], length = 0.0;
+  for (int c = 0; c < 3; ++c) to_centre[c] = centre[c] - location[c];
+  const double c_off = Dot(to_centre, x);
+  if (std::fabs(c_off) >= radius - tol.point()) return sign(c_off);
+  Cross(cx, cy, normal);
+  if (fkVecNrm(kTiny, normal, n, &length) != 0) return 0;
+  // The radii of the offset circles of either part.
+  const double growth = distance * sign(c_off) * Dot(y, n);
+  const double centre_radius = radius - growth, across_radius = radius + growth;
+  // Read without a face, the circle is the sheet on its centre's side, as a
+  // torus read whole is its apple. Radii a face reaches: at most the farthest
+  // corner of its box, at least the box's extent across an axis that runs
+  // along a coordinate axis.
+  double low = 0.0, high = 0.0;
+  if (!heights(&low, &high)) return KindOf(region_first, region_second) == RegionKind::kNone ? sign(c_off) : 0;
+  int along_axis = -1;
+  for (int k = 0; k < 3; ++k)
+    if (std::fabs(a[k]) > 1.0 - 1e-12) along_axis = k;
+  if (along_axis < 0) return 0;
+  double reach_over = 0.0, reach_under = 0.0;
+  for (int k = 0; k < 3; ++k) {
+    if (k == along_axis) continue;
+    const double extent = std::max(std::fabs(region_first[k] - location[k]), std::fabs(region_second[k] - location[k]));
+    reach_under = std::max(reach_under, extent);
+    reach_over += extent * extent;
+  }
+  reach_over = std::sqrt(reach_over);
+  const double hc = Dot(to_centre, a);
+  const auto half_chord = [](double r, double dh) { return std::sqrt(std::max(0.0, r * r - dh * dh)); };
+  const double far_dh = std::max(std::fabs(low - hc), std::fabs(high - hc));
+  const double near_dh = (low <= hc && hc <= high) ? 0.0 : std::min(std::fabs(low - hc), std::fabs(high - hc));
+  const double nearest_centre_side = std::fabs(c_off) + half_chord(centre_radius, far_dh);
+  const double farthest_across = half_chord(across_radius, near_dh) - std::fabs(c_off);
+  const bool across = reach_over < nearest_centre_side - tol.point();
+  const bool centre_side = reach_under > farthest_across + tol.point();
+  if (across == centre_side) return 0;
+  return across ? -sign(c_off) : sign(c_off);
+}
+
+// Makes `profile`, a line or circle in a plane through the axis (location,
+// a), the curve whose revolution is the offset by `distance` of its own
+// revolution on the sheet `side` (see SideOfFace); x is the radial direction
+// of the plane and y = a x x. There the revolution's normal is side times
+// the profile's tangent turned a quarter towards x from a: a line moves
+// parallel to itself, a circle grows or shrinks about its centre.
+bool OffsetProfile(const DefaultTolerances& tol, const double location[3], const double a[3], const double x[3],
+                   const double y[3], int side, double distance, int analytic_type, NbcHandle profile) {
+  if (side == 0) return false;
+  if (analytic_type == kNbcLine) {
+    double t0 = 0.0, t1 = 0.0, start[3], end[3], along[3], m[3];
+    ac_GetNbcStartParam(profile, &t0);
+    ac_GetNbcEndParam(profile, &t1);
+    if (nwGtPtVc(tol.record, 0, t0, profile, start, nullptr, nullptr) != 0 ||
+        nwGtPtVc(tol.record, 0, t1, profile, end, nullptr, nullptr) != 0)
+      return false;
+    for (int c = 0; c < 3; ++c) along[c] = end[c] - start[c];
+    double to_start[3];
+    for (int c = 0; c < 3; ++c) to_start[c] = start[c] - location[c];
+    if (fkVecUnt(kTiny, along, m) != 0 || std::fabs(Dot(m, y)) > 1e-9 || std::fabs(Dot(to_start, y)) > tol.point())
+      return false;
+    const double mx = Dot(m, x), ma = Dot(m, a);
+    double shift[3];
+    for (int c = 0; c < 3; ++c) shift[c] = distance * side * (ma * x[c] - mx * a[c]);
+    const double translation[16] = {1.0, 0.0, 0.0, shift[0], 0.0, 1.0, 0.0, shift[1],
+                                    0.0, 0.0, 1.0, shift[2], 0.0, 0.0, 0.0, 1.0};
+    return nwMtxNbs(tol.record, translation, profile) == 0;
+  }
   AcHandle circle = nullptr;
   double centre[3], cx[3], cy[3], radius = 0.0;
   if (ac_GetNbcCircle(profile, &circle) != 0 || ac_GetCircleParam(circle, centre, cx, cy, &radius) != 0) return false;
@@ -70,9 +182,7 @@ bool OffsetCircularProfile(const DefaultTolerances& tol, const double location[3
   if (std::fabs(Dot(n, a)) > 1e-9 || std::fabs(Dot(to_centre, n)) > tol.point()) return false;
   // A circle centred on the axis turns into a sphere twice over, once with
   // either normal: which one the offset follows, the surface cannot tell.
-  const double centre_off_axis = Dot(to_centre, x);
-  if (std::fabs(centre_off_axis) <= tol.point()) return false;
-  const double side = centre_off_axis < 0.0 ? -1.0 : 1.0;
+  if (std::fabs(Dot(to_centre, x)) <= tol.point()) return false;
   const double offset_radius = radius - distance * side * Dot(y, n);
   if (!(offset_radius > tol.point()) || !std::isfinite(offset_radius)) return false;
   const double k = offset_radius / radius;
@@ -84,8 +194,10 @@ bool OffsetCircularProfile(const DefaultTolerances& tol, const double location[3
 }  // namespace
 
 NbfHandle STEPSurface::LoadOffsetRevolution(const stp_surface_of_revolution* basis, double distance, bool same_sense,
-                                            const double* region_first, const double* region_second) {
-  AcHandle analytic = LoadSurfaceOfRevolution(basis, true, region_first, region_second, &ReadPcurveSurface, distance);
+                                            const double* region_first, const double* region_second,
+                                            bool* sheet_unknown) {
+  AcHandle analytic =
+      LoadSurfaceOfRevolution(basis, true, region_first, region_second, &ReadPcurveSurface, distance, sheet_unknown);
   if (analytic == nullptr) return nullptr;
   NbfHandle surface = nullptr;
   if (gm_CnvRevolutionToNURB(0, analytic, &surface) != 0) surface = nullptr;
@@ -214,7 +326,8 @@ NbfHandle STEPSurface::LoadSurfaceOfLinearExtrusion(const stp_surface_of_linear_
 
 AcHandle STEPSurface::LoadSurfaceOfRevolution(const stp_surface_of_revolution* entity, bool same_sense,
                                               const double* region_first, const double* region_second,
-                                              PcurveSurfaceReader read_surface, double normal_offset) {
+                                              PcurveSurfaceReader read_surface, double normal_offset,
+                                              bool* sheet_unknown) {
   RoseObject* swept = entity->swept_curve();
   const stp_axis1_placement* placement = entity->axis_position();
   if (swept == nullptr || placement == nullptr) return nullptr;
@@ -277,7 +390,13 @@ AcHandle STEPSurface::LoadSurfaceOfRevolution(const stp_surface_of_revolution* e
   if (!found) STEPUtil::GetPerpendicularDirection(nullptr, a, x);
   double y[3];
   Cross(a, x, y);
-  if (normal_offset != 0.0 && !OffsetCircularProfile(tol, location, a, x, y, normal_offset, profile)) return nullptr;
+  if (normal_offset != 0.0) {
+    const int type = curve.GetAnalyticType();
+    if (type != kNbcLine && type != kNbcCircle) return nullptr;
+    const int side = SideOfFace(tol, location, a, x, y, normal_offset, profile, type, region_first, region_second);
+    if (side == 0 && sheet_unknown != nullptr) *sheet_unknown = true;
+    if (!OffsetProfile(tol, location, a, x, y, side, normal_offset, type, profile)) return nullptr;
+  }
 
   // u is the angle of the turn; a rectangular trim's u range is honoured
   // here, where it is exact, rather than by cutting the NURBS later.

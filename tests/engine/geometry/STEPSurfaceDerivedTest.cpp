@@ -249,6 +249,75 @@ TEST(STEPSurfaceOffset, OffsetOfATurnedCircleIsTheTurnOfTheOffsetCircle) {
   }
 }
 
+// The offset of a turned profile under a face's box, which tells the sheet
+// the face lies on where the profile crosses the axis: a line (through
+// (x0, 0, 0) along (slope, 0, 1)) moves parallel to itself, a circle (radius
+// 46 about (x0, 0, 0), axis -y) grows or shrinks, each by the sheet's side.
+struct OffsetOnASheet {
+  const char* what;
+  bool circle;
+  double x0, slope, distance;
+  double box_radius, box_low, box_high;  // the face's box: |x|, |y| <= radius, z in [low, high]
+  double expected;  // circle: offset radius; line: signed shift of the line along (1, 0, -slope)/|.| ; 0: none
+};
+
+const OffsetOnASheet kOffsetsOnASheet[] = {
+    {"circle crossing the axis, face on the inner sheet", true, 20, 0, 5, 21, -20.5, 20.5, 41},
+    {"circle crossing the axis, face on the inner sheet, negative distance", true, 20, 0, -5, 31, -20.5, 20.5, 51},
+    {"circle crossing the axis, face on the outer sheet", true, 20, 0, 5, 67, -20, 20, 51},
+    {"circle crossing the axis, box that fits either sheet: not read", true, 20, 0, 5, 40, -20, 20, 0},
+    {"circle clear of the axis, any box", true, 60, 0, -5, 101, -20, 20, 41},
+    {"line parallel to the axis (a cylinder), inwards", false, 20, 0, -5, 20, -15, 15, -5},
+    {"line clear of the axis (a cone)", false, 20, 0.3, 3, 25, -15, 15, 3},
+    {"line crossing the axis, face above the crossing", false, 10, 1, 3, 41, 10, 30, 3},
+    {"line crossing the axis, face below it: the other sheet", false, 10, 1, 3, 31, -40, -20, -3},
+    {"line crossing the axis, face across the crossing: not read", false, 10, 1, 3, 21, -20, 10, 0},
+};
+
+TEST(STEPSurfaceOffset, OffsetOfATurnedProfileFollowsTheSheetOfTheFace) {
+  for (const OffsetOnASheet& c : kOffsetsOnASheet) {
+    SCOPED_TRACE(c.what);
+    GeometryReading reading;
+    char text[700];
+    const double n = std::hypot(c.slope, 1.0);
+    if (c.circle)
+      std::snprintf(text, sizeof text,
+                    "#41=CARTESIAN_POINT('',(%.17g,0.,0.));#42=DIRECTION('',(0.,-1.,0.));"
+                    "#43=AXIS2_PLACEMENT_3D('',#41,#42,#23);#44=CIRCLE('',#43,46.);",
+                    c.x0);
+    else
+      std::snprintf(text, sizeof text,
+                    "#41=CARTESIAN_POINT('',(%.17g,0.,0.));#42=DIRECTION('',(%.17g,0.,%.17g));"
+                    "#43=VECTOR('',#42,1.);#44=LINE('',#41,#43);",
+                    c.x0, c.slope / n, 1.0 / n);
+    StepSnippet step(kBases + text +
+                     "#45=AXIS1_PLACEMENT('',#21,#22);#46=SURFACE_OF_REVOLUTION('',#44,#45);"
+                     "#10=OFFSET_SURFACE('',#46," +
+                     std::to_string(c.distance) + ",.F.);");
+    const double low[3] = {-c.box_radius, -c.box_radius, c.box_low};
+    const double high[3] = {c.box_radius, c.box_radius, c.box_high};
+    STEPSurface surface(reading, step[10], true, low, high, 127, true);
+    Owned s(surface.TakeSurface());
+    if (c.expected == 0) {
+      EXPECT_EQ(s.s, nullptr);
+      continue;
+    }
+    ASSERT_NE(s.s, nullptr);
+    // Each point, at its signed distance r from the axis in its own plane,
+    // lies on the expected profile for one sign of r.
+    Sample(s.s, 9, [&](const Vec& p, const Vec&) {
+      const double r = std::hypot(p[0], p[1]);
+      double off = 1e300;
+      for (double signed_r : {r, -r}) {
+        const double d = c.circle ? std::fabs(std::hypot(signed_r - c.x0, p[2]) - c.expected)
+                                  : std::fabs(((signed_r - c.x0) * 1.0 - p[2] * c.slope) / n - c.expected);
+        off = std::min(off, d);
+      }
+      EXPECT_LT(off, 1e-9);
+    });
+  }
+}
+
 TEST(STEPSurfaceCycles, SelfReferencesGiveNoSurface) {
   GeometryReading reading;
   StepSnippet step(kBases +
