@@ -594,7 +594,8 @@ EdgeCaches::EndGap STEP2VOD::LoadEdgeLoop(stp_edge_loop* edge_loop, bool bound_s
     if (a == nullptr || b == nullptr) return false;
     if (a == b) return true;
     stp_vertex_point* one = VertexStandIn(rose_cast<stp_vertex_point>(const_cast<stp_vertex*>(a)), units.uncertainty);
-    return one != nullptr && one == VertexStandIn(rose_cast<stp_vertex_point>(const_cast<stp_vertex*>(b)), units.uncertainty);
+    return one != nullptr &&
+           one == VertexStandIn(rose_cast<stp_vertex_point>(const_cast<stp_vertex*>(b)), units.uncertainty);
   };
   const std::vector<int> senses = Edges.JoinedSensesOf(uses, edge_loop, same);
   for (std::size_t k = 0; k < uses.size(); ++k) {
