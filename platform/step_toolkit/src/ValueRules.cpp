@@ -323,6 +323,11 @@ void RoseValueChecker::value(const RoseObject* o, unsigned slot, const RoseValue
         } else {
           wrong = !m_schema.selectAccepts(*rule.info, rose_lower(v.boxed->typeName));
         }
+        // A member taken holds what its own type allows: LENGTH_MEASURE('x') is no length.
+        if (!wrong) {
+          if (const RoseValueRule* member = typedRule(v, depth))
+            value(o, slot, v.kind == RoseValueKind::Typed ? v.payload() : v.boxed->inner, *member, depth + 1);
+        }
       } else {
         wrong = (rule.plain & plainKind(v)) == 0;
       }
@@ -357,6 +362,16 @@ void RoseValueChecker::value(const RoseObject* o, unsigned slot, const RoseValue
       break;
   }
   if (wrong) note(o, slot, RoseDamage::WrongKind, rule, v);
+}
+
+const RoseValueRule* RoseValueChecker::typedRule(const RoseValue& v, int depth) {
+  const RoseTypeInfo* info = v.kind == RoseValueKind::Typed ? m_schema.typeInfo(int(v.aux))
+                                                            : m_schema.findTypeInfo(rose_lower(v.boxed->typeName));
+  if (!info || info->index < 0) return nullptr;
+  const size_t n = size_t(info->index);
+  if (n >= m_typedRules.size()) m_typedRules.resize(n + 1, nullptr);
+  if (!m_typedRules[n]) m_typedRules[n] = parse(info->name, true, depth + 1);
+  return m_typedRules[n];
 }
 
 void RoseValueChecker::aggregate(const RoseObject* o, unsigned slot, const RoseAggregate& a,
