@@ -224,8 +224,21 @@ std::string RoseValueChecker::declaredType(const RoseEntityType* t, const RoseAt
   return text;
 }
 
+// Required as every edition the file may be of declares it, where protocols
+// differ (CURVE_STYLE.curve_colour: OPTIONAL in AP242, not in AP214).
+bool RoseValueChecker::required(const RoseAttribute& a) const {
+  if (a.protocolsRequiring.empty() || m_editions.empty()) return !a.optional;
+  return std::all_of(m_editions.begin(), m_editions.end(), [&](const std::string& e) {
+    return std::find(a.protocolsRequiring.begin(), a.protocolsRequiring.end(), e) != a.protocolsRequiring.end();
+  });
+}
+
 const RoseValueRule* RoseValueChecker::ruleOf(const RoseEntityType* t, const RoseAttribute& a) {
-  const RoseValueRule* r = parse(declaredType(t, a), !a.optional, 0);
+  std::string text = declaredType(t, a);
+  const bool needed = required(a);
+  // The merged type's OPTIONAL is not the rule for a file of a protocol requiring it.
+  if (needed && text.rfind("OPTIONAL ", 0) == 0) text.erase(0, 9);
+  const RoseValueRule* r = parse(std::move(text), needed, 0);
   // An optional Any rule checks nothing: no rule at all.
   return r->kind == RoseValueRule::Kind::Any && !r->required ? nullptr : r;
 }

@@ -160,6 +160,7 @@ class RoseValueChecker {
   void note(const RoseObject* o, unsigned slot, RoseDamage what, const RoseValueRule& rule, const RoseValue& v);
   const RoseValueRule* ruleOf(const RoseEntityType* t, const RoseAttribute& a);
   std::string declaredType(const RoseEntityType* t, const RoseAttribute& a) const;
+  bool required(const RoseAttribute& a) const;
   const RoseRedeclaration* narrowing(const RoseEntityType* t, const RoseAttribute& a, int depth) const;
   const RoseValueRule* parse(std::string text, bool required, int depth);
 
