@@ -6,13 +6,16 @@ The compact form keeps one declaration per line:
   TYPE <name> = ENUMERATION (<item>, ...);
   ENTITY <name> [: <supertype>, ...] [ABSTRACT] (<attr> : <type>; ...) [DERIVED (<entity>.<attr>, ...)]
          [REDECLARED (<entity>.<attr> : <type> @ <protocol> ...; ...)]
-         [BOUNDS (<attr> : <protocol> <lower>, ...; ...)];
+         [BOUNDS (<attr> : <protocol> <lower>, ...; ...)]
+         [REQUIRED (<attr> : <protocol> ...; ...)];
   COMPLEX <name> = (<partial entity>, ...);
 Blank lines and lines starting with '#' are ignored. REDECLARED: inherited
 attributes whose type this entity narrows, and the protocols narrowing it so
 (an attribute may be narrowed differently by others). BOUNDS: an own
 aggregate attribute whose lower bound differs between the protocols that
-declare it, with the bound each of them gives. A protocol is named by its
+declare it, with the bound each of them gives. REQUIRED: an own attribute
+that some of the protocols declaring it make OPTIONAL and others do not, with
+the protocols requiring it. A protocol is named by its
 long form's file name up to the first '_', as ap214e3.
 """
 import re
@@ -47,6 +50,7 @@ class Entity:
         # ("entity.attr", type text[, protocols]) of inherited attributes given a narrower type
         self.redeclared = []
         self.bounds = []       # (attr, [(protocol, lower bound)])
+        self.required = []     # (attr, [protocol]): where protocols differ on OPTIONAL
 
 
 class Type:
@@ -138,7 +142,7 @@ def parse_exs(path):
             schema.complex[m.group(1)] = [s.strip() for s in m.group(2).split(",")]
             continue
         m = re.match(r"ENTITY (\w+)(?: : ([\w, ]+?))?( ABSTRACT)? \((.*?)\)(?: DERIVED \(([^)]*)\))?"
-                     r"(?: REDECLARED \(([^)]*)\))?(?: BOUNDS \(([^)]*)\))?;$", line)
+                     r"(?: REDECLARED \(([^)]*)\))?(?: BOUNDS \(([^)]*)\))?(?: REQUIRED \(([^)]*)\))?;$", line)
         if not m:
             raise ValueError(f"{path}: cannot read line: {line}")
         e = Entity(m.group(1))
@@ -155,6 +159,9 @@ def parse_exs(path):
         for b in filter(None, (s.strip() for s in (m.group(7) or "").split(";"))):
             n, _, rest = b.partition(" : ")
             e.bounds.append((n, [(p, int(k)) for p, k in (x.split() for x in rest.split(", "))]))
+        for r in filter(None, (s.strip() for s in (m.group(8) or "").split(";"))):
+            n, _, protocols = r.partition(" : ")
+            e.required.append((n, protocols.split()))
         schema.entities[e.name] = e
     return schema
 
@@ -178,6 +185,8 @@ def format_entity(e):
         line += " REDECLARED (" + "; ".join(f"{n} : {t} @ {' '.join(p)}" for n, t, p in e.redeclared) + ")"
     if e.bounds:
         line += " BOUNDS (" + "; ".join(f"{n} : " + ", ".join(f"{p} {k}" for p, k in b) for n, b in e.bounds) + ")"
+    if e.required:
+        line += " REQUIRED (" + "; ".join(f"{n} : {' '.join(p)}" for n, p in e.required) + ")"
     return line + ";"
 
 

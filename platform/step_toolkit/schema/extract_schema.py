@@ -89,6 +89,7 @@ def main(express_dir, seed_path, out_path):
     for name, e in entities.items():
         e.bounds = protocol_bounds(schemas, name, e)
         e.redeclared = protocol_redeclarations(schemas, name)
+        e.required = protocol_required(schemas, name, e)
 
     with open(out_path, "w") as out:
         out.write("# step_merged_cad_schema: the entity, SELECT and ENUMERATION types this system\n"
@@ -120,6 +121,26 @@ def protocol_bounds(schemas, name, merged):
                 bounds.append((s.protocol, ex.lower_bound(declared[attr])))
         if len(set(b for _, b in bounds)) > 1:
             out.append((attr, sorted(bounds)))
+    return out
+
+
+def protocol_required(schemas, name, merged):
+    """Per own attribute that some protocols declaring it make OPTIONAL and
+    others do not: [(attr, [protocols requiring it])]."""
+    out = []
+    for attr, _ in merged.attributes:
+        required, optional = [], False
+        for s in schemas:
+            e = s.entities.get(name)
+            declared = dict(e.attributes) if e else {}
+            if attr not in declared:
+                continue
+            if declared[attr].startswith("OPTIONAL "):
+                optional = True
+            else:
+                required.append(s.protocol)
+        if optional and required:
+            out.append((attr, sorted(required)))
     return out
 
 

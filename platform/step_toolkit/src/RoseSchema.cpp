@@ -291,6 +291,14 @@ RoseSchema::RoseSchema(std::string name, const RoseSchemaTables& tables)
         }
       }
     }
+    for (std::string_view r : splitOn(tables.entities[i].required, "; ")) {
+      // attr : protocol ...
+      const size_t colon = r.find(" : ");
+      if (colon == std::string_view::npos) continue;
+      for (RoseAttribute& a : t.m_attributes)
+        if (a.name == r.substr(0, colon))
+          for (std::string_view p : splitOn(r.substr(colon + 3), " ")) a.protocolsRequiring.emplace_back(p);
+    }
     for (const std::string& d : splitList(tables.entities[i].derived)) {
       size_t dot = d.find('.');
       const RoseEntityType* owner = findType(d.substr(0, dot));

@@ -224,8 +224,21 @@ std::string RoseValueChecker::declaredType(const RoseEntityType* t, const RoseAt
   return text;
 }
 
+// Required as every edition the file may be of declares it, where protocols
+// differ (CURVE_STYLE.curve_colour: OPTIONAL in AP242, not in AP214).
+bool RoseValueChecker::required(const RoseAttribute& a) const {
+  if (a.protocolsRequiring.empty() || m_editions.empty()) return !a.optional;
+  return std::all_of(m_editions.begin(), m_editions.end(), [&](const std::string& e) {
+    return std::find(a.protocolsRequiring.begin(), a.protocolsRequiring.end(), e) != a.protocolsRequiring.end();
+  });
+}
+
 const RoseValueRule* RoseValueChecker::ruleOf(const RoseEntityType* t, const RoseAttribute& a) {
-  const RoseValueRule* r = parse(declaredType(t, a), !a.optional, 0);
+  std::string text = declaredType(t, a);
+  const bool needed = required(a);
+  // The merged type's OPTIONAL is not the rule for a file of a protocol requiring it.
+  if (needed && text.rfind("OPTIONAL ", 0) == 0) text.erase(0, 9);
+  const RoseValueRule* r = parse(std::move(text), needed, 0);
   // An optional Any rule checks nothing: no rule at all.
   return r->kind == RoseValueRule::Kind::Any && !r->required ? nullptr : r;
 }
@@ -323,6 +336,11 @@ void RoseValueChecker::value(const RoseObject* o, unsigned slot, const RoseValue
         } else {
           wrong = !m_schema.selectAccepts(*rule.info, rose_lower(v.boxed->typeName));
         }
+        // A member taken holds what its own type allows: LENGTH_MEASURE('x') is no length.
+        if (!wrong) {
+          if (const RoseValueRule* member = typedRule(v, depth))
+            value(o, slot, v.kind == RoseValueKind::Typed ? v.payload() : v.boxed->inner, *member, depth + 1);
+        }
       } else {
         wrong = (rule.plain & plainKind(v)) == 0;
       }
@@ -357,6 +375,16 @@ void RoseValueChecker::value(const RoseObject* o, unsigned slot, const RoseValue
       break;
   }
   if (wrong) note(o, slot, RoseDamage::WrongKind, rule, v);
+}
+
+const RoseValueRule* RoseValueChecker::typedRule(const RoseValue& v, int depth) {
+  const RoseTypeInfo* info = v.kind == RoseValueKind::Typed ? m_schema.typeInfo(int(v.aux))
+                                                            : m_schema.findTypeInfo(rose_lower(v.boxed->typeName));
+  if (!info || info->index < 0) return nullptr;
+  const size_t n = size_t(info->index);
+  if (n >= m_typedRules.size()) m_typedRules.resize(n + 1, nullptr);
+  if (!m_typedRules[n]) m_typedRules[n] = parse(info->name, true, depth + 1);
+  return m_typedRules[n];
 }
 
 void RoseValueChecker::aggregate(const RoseObject* o, unsigned slot, const RoseAggregate& a,

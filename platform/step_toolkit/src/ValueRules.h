@@ -3,7 +3,8 @@
 // requires, a value of a kind it does not allow there (a reference to the
 // wrong entity type, a string where a number belongs, a number where a
 // reference, a string or an enumeration belongs, a value that is none of a
-// SELECT's members), a list shorter than its bound,
+// SELECT's members, or a member's typed value holding what its type does not
+// allow), a list shorter than its bound,
 // an unset element and an enumeration item the type does not define. Each
 // kind is tallied per entity type and attribute with the first instance
 // numbers, to be named once per file; so is each instance of an entity type
@@ -153,10 +154,13 @@ class RoseValueChecker {
     }
     return m_foreign[n] == 2;
   }
+  // The rule of the defined type (or enumeration) a typed value names; null for one the schema does not hold.
+  const RoseValueRule* typedRule(const RoseValue& v, int depth);
   uint8_t plainKinds(const std::string& name, int depth);
   void note(const RoseObject* o, unsigned slot, RoseDamage what, const RoseValueRule& rule, const RoseValue& v);
   const RoseValueRule* ruleOf(const RoseEntityType* t, const RoseAttribute& a);
   std::string declaredType(const RoseEntityType* t, const RoseAttribute& a) const;
+  bool required(const RoseAttribute& a) const;
   const RoseRedeclaration* narrowing(const RoseEntityType* t, const RoseAttribute& a, int depth) const;
   const RoseValueRule* parse(std::string text, bool required, int depth);
 
@@ -173,6 +177,7 @@ class RoseValueChecker {
   std::vector<uint8_t> m_typeState;  // by type number: 0 unknown, 1 checked, 2 not checked
   // select index << 32 | entity type number, or | 1 << 31 | defined type index for a typed value
   std::unordered_map<uint64_t, bool> m_selectAccepts;
+  std::vector<const RoseValueRule*> m_typedRules;    // by type index, made on first use
   std::unordered_map<uint64_t, bool> m_itemKnown;    // enumeration index << 48 | interned item
   std::unordered_map<uint64_t, size_t> m_findingOf;  // type number, slot, damage
   std::vector<Finding> m_findings;

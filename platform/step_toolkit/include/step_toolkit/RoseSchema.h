@@ -33,6 +33,8 @@ struct RoseAttribute {
   uint8_t depth = 0;  // aggregate nesting depth
   // An aggregate's lower bound in each protocol declaring it, where they differ.
   std::vector<std::pair<std::string, uint32_t>> protocolLowerBounds;
+  // The protocols requiring it, where some declaring it make it OPTIONAL and some do not.
+  std::vector<std::string> protocolsRequiring;
   const std::string& typeName() const { return typeText; }
 };
 
@@ -145,6 +147,7 @@ struct RoseSchemaTables {
     const char* derived;     // comma separated entity.attr
     const char* redeclared;  // "entity.attr : type @ protocol ...", separated by "; "
     const char* bounds;      // "attr : protocol lower, ...", separated by "; "
+    const char* required;    // "attr : protocol ...", separated by "; "
   };
   struct Type {
     const char* name;
