@@ -28,8 +28,7 @@ std::vector<LoopPoint> SampledLoopPoints(dv_Handle loop) {
       for (int i = 0; i < kSamplesPerEdge; ++i) {
         const double s = static_cast<double>(i) / kSamplesPerEdge;
         LoopPoint p{};
-        nwGtPtVc(kTolerance, 0, sense > 0 ? t0 + s * (t1 - t0) : t1 - s * (t1 - t0), curve, p.data(), nullptr,
-                 nullptr);
+        nwGtPtVc(kTolerance, 0, sense > 0 ? t0 + s * (t1 - t0) : t1 - s * (t1 - t0), curve, p.data(), nullptr, nullptr);
         points.push_back(p);
       }
     }
@@ -52,7 +51,8 @@ double WindingAbout(const std::vector<LoopPoint>& points, const LoopPoint& centr
   for (std::size_t i = 0; i < points.size(); ++i) {
     const LoopPoint a = flat(points[i]), b = flat(points[(i + 1) % points.size()]);
     const LoopPoint c{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-    angle += std::atan2(c[0] * normal[0] + c[1] * normal[1] + c[2] * normal[2], a[0] * b[0] + a[1] * b[1] + a[2] * b[2]);
+    angle +=
+        std::atan2(c[0] * normal[0] + c[1] * normal[1] + c[2] * normal[2], a[0] * b[0] + a[1] * b[1] + a[2] * b[2]);
   }
   return angle / (2.0 * std::numbers::pi);
 }

@@ -19,7 +19,6 @@ using testing_support::ScratchFolder;
 using writer_test::OcctShape;
 using writer_test::ReadWithOpenCascade;
 
-
 constexpr double kSphereRadius = 25.0;
 
 struct Cap {
@@ -31,14 +30,16 @@ struct Cap {
 
 // The cap between the circle at height z and the pole: a segment of height h.
 void CapMeasures(const Cap& c, double* volume, double* area) {
-  const double z = kSphereRadius * std::sin(c.latitude_deg * std::numbers::pi / 180), r = kSphereRadius * std::cos(c.latitude_deg * std::numbers::pi / 180);
+  const double z = kSphereRadius * std::sin(c.latitude_deg * std::numbers::pi / 180),
+               r = kSphereRadius * std::cos(c.latitude_deg * std::numbers::pi / 180);
   const double h = c.north ? kSphereRadius - z : kSphereRadius + z;
   *volume = std::numbers::pi * h * h * (3 * kSphereRadius - h) / 3;
   *area = 2 * std::numbers::pi * kSphereRadius * h + std::numbers::pi * r * r;
 }
 
 std::string CapFile(const Cap& c) {
-  const double z = kSphereRadius * std::sin(c.latitude_deg * std::numbers::pi / 180), r = kSphereRadius * std::cos(c.latitude_deg * std::numbers::pi / 180);
+  const double z = kSphereRadius * std::sin(c.latitude_deg * std::numbers::pi / 180),
+               r = kSphereRadius * std::cos(c.latitude_deg * std::numbers::pi / 180);
   const double pole = c.north ? kSphereRadius : -kSphereRadius;
   // The circle runs counter-clockwise about +z: the band keeps what lies
   // above it the way it runs, the plane's face below turns it round.
