@@ -9,6 +9,7 @@
 #include "core/STEPUtilUnits.h"
 #include "geometry/STEPCurve.h"
 #include "nimbrel/curve.h"
+#include "nimbrel/curve_ops.h"
 #include "reader/BrepSupport.h"
 #include "reader/FreeElementSupport.h"
 #include "reader/STEP2VOD.h"
@@ -66,6 +67,11 @@ void STEP2VOD::LoadCurves(dv_Handle body) {
         Options->ConvertDatumAxis && (FreeGeometry.DatumAxisCurves.count(curve) != 0 ||
                                       (item != nullptr && STEPUtil::IsEqualN(item->name(), "Datum Axis", 10)));
     const bool by_segment = loaded.GetSegmentCount() > 0 && loaded.HasCompositeFailure();
+    // A composite's pieces keep their own parameter ranges when joined: a
+    // 1 um line beside a quarter circle of range pi/2 is a sliver of the
+    // range that readers searching by parameter miss. Isolated, no
+    // parameter of the curve is referred to, so each piece gets its length.
+    if (!by_segment && rose_cast<stp_composite_curve>(curve) != nullptr) nwLenKnt(t, loaded.GetCurve());
     const char* key = by_segment ? "composite_curve" : "curve";
     const int pieces = by_segment ? loaded.GetSegmentCount() : 1;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "geometry/LoopWinding.h"
 #include "nimbrel/curve.h"
 #include "nimbrel/projection.h"
 #include "nimbrel/surface.h"
@@ -14,7 +15,6 @@ namespace {
 using Point = std::array<double, 3>;
 
 constexpr double kTolerance[3] = {1e-9, 1e-12, 1e-9};
-constexpr int kSamplesPerEdge = 16;
 
 Point Minus(const Point& a, const Point& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 Point Cross(const Point& a, const Point& b) {
@@ -70,34 +70,6 @@ struct Surface {
   }
 };
 
-// The loop's points in its own sense, its edges sampled.
-std::vector<Point> LoopPoints(dv_Handle loop) {
-  std::vector<Point> points;
-  dv_Handle first = nullptr;
-  if (dv_GetLoopFirstUvc(loop, &first) != 0) return points;
-  for (dv_Handle use = first; use != nullptr;) {
-    dv_Handle edge = nullptr;
-    NbcHandle curve = nullptr;
-    int sense = 1;
-    if (dv_GetUvcEdge(use, &edge) == 0 && dv_GetEdgeGeometryPtr(edge, &curve) == 0 && curve != nullptr) {
-      dv_GetUvcDirectionFlag(use, &sense);
-      double t0 = 0.0, t1 = 1.0;
-      ac_GetNbcStartParam(curve, &t0);
-      ac_GetNbcEndParam(curve, &t1);
-      for (int i = 0; i < kSamplesPerEdge; ++i) {
-        const double s = static_cast<double>(i) / kSamplesPerEdge;
-        Point p{};
-        nwGtPtVc(kTolerance, 0, sense > 0 ? t0 + s * (t1 - t0) : t1 - s * (t1 - t0), curve, p.data(), nullptr, nullptr);
-        points.push_back(p);
-      }
-    }
-    dv_Handle next = nullptr;
-    if (dv_GetUvcNextInLoop(use, &next) != 0 || next == first) break;
-    use = next;
-  }
-  return points;
-}
-
 // Positive when the loop turns counter-clockwise about the normal, that is
 // when the face on its left is the small side; negative for a hole.
 double Turning(const std::vector<Point>& points, const Surface& surface) {
@@ -142,7 +114,7 @@ bool LoopsAreHolesInBoundlessSurface(dv_Handle face) {
   if (dv_GetFaceAllLoop(face, &count, &loops) != 0) return false;
   bool holes = count > 0;
   for (int i = 0; i < count && holes; ++i) {
-    const std::vector<Point> points = LoopPoints(loops[i]);
+    const std::vector<Point> points = SampledLoopPoints(loops[i]);
     holes = points.size() >= 3 && Turning(points, surface) < 0.0;
   }
   dv_free(&loops);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/LoopWinding.h"
 #include "geometry/STEPPoint.h"
 #include "geometry/STEPSurface.h"
 #include "nimbrel/analytic.h"
@@ -117,11 +118,55 @@ stp_face_bound* WholeSurfaceBound(GeometryWriting& writing, dv_Handle surface) {
   return VertexBound(writing, corner);
 }
 
+// The surface's normal at a pole: the mean of the normals a little way in
+// from the end row at `at` of `direction` (0: u), whose slant averages out.
+LoopPoint PoleNormal(NbfHandle nurbs, int direction, bool at_start) {
+  double range[2][2] = {{0.0, 1.0}, {0.0, 1.0}};
+  for (int d = 0; d < 2; ++d) {
+    ac_GetNbfStartParam(nurbs, d, &range[d][0]);
+    ac_GetNbfEndParam(nurbs, d, &range[d][1]);
+  }
+  const double* along = range[direction];
+  const double* across = range[1 - direction];
+  const double near = at_start ? along[0] + 1e-3 * (along[1] - along[0]) : along[1] - 1e-3 * (along[1] - along[0]);
+  LoopPoint sum{};
+  for (int k = 0; k < 8; ++k) {
+    const double other = across[0] + (k + 0.5) / 8.0 * (across[1] - across[0]);
+    double p[3], du[3], dv[3];
+    if (nfGtPtVc(nullptr, 0, direction == 0 ? near : other, direction == 0 ? other : near, nurbs, p, du, dv) != 0)
+      continue;
+    const double n[3] = {du[1] * dv[2] - du[2] * dv[1], du[2] * dv[0] - du[0] * dv[2], du[0] * dv[1] - du[1] * dv[0]};
+    const double length = std::hypot(n[0], n[1], n[2]);
+    if (length > 0.0)
+      for (int i = 0; i < 3; ++i) sum[i] += n[i] / length;
+  }
+  const double length = std::hypot(sum[0], sum[1], sum[2]);
+  if (!(length > 0.0)) return {};
+  return {sum[0] / length, sum[1] / length, sum[2] / length};
+}
+
+// Whether some loop of the face runs round the pole with the face on its far
+// side: then the pole lies outside the face.
+bool PoleOutsideFace(dv_Handle face, const LoopPoint& pole, const LoopPoint& normal) {
+  if (normal == LoopPoint{}) return false;
+  int count = 0;
+  dv_Handle* loops = nullptr;
+  if (dv_GetFaceAllLoop(face, &count, &loops) != 0) return false;
+  bool outside = false;
+  for (int i = 0; i < count && !outside; ++i) {
+    const std::vector<LoopPoint> points = SampledLoopPoints(loops[i]);
+    outside = points.size() >= 3 && WindingAbout(points, pole, normal) < -0.5;
+  }
+  dv_free(&loops);
+  return outside;
+}
+
 // A vertex loop at each pole of a surface (each end row of its control net
-// that collapses to a point): on a closed surface cut by holes alone they say
-// that the rest of the surface is the face, as readers otherwise take each
-// hole's inside.
-std::vector<stp_face_bound*> PoleBounds(GeometryWriting& writing, dv_Handle surface) {
+// that collapses to a point) that the face holds: on a closed surface cut by
+// holes alone they say that the rest of the surface is the face, as readers
+// otherwise take each hole's inside. A pole a loop turns the face away from
+// gets none, or readers take the face for the side of that pole.
+std::vector<stp_face_bound*> PoleBounds(GeometryWriting& writing, dv_Handle surface, dv_Handle face) {
   std::vector<stp_face_bound*> bounds;
   NbfHandle nurbs = nullptr;
   int nu = 0, nv = 0;
@@ -143,6 +188,7 @@ std::vector<stp_face_bound*> PoleBounds(GeometryWriting& writing, dv_Handle surf
         known = known || std::hypot(p[0] - first[0], p[1] - first[1], p[2] - first[2]) <= tolerance;
       if (!pole || known) continue;
       poles.push_back({first[0], first[1], first[2]});
+      if (PoleOutsideFace(face, poles.back(), PoleNormal(nurbs, direction, row == 0))) continue;
       bounds.push_back(VertexBound(writing, first));
     }
   return bounds;
@@ -250,7 +296,7 @@ stp_advanced_face* VOD2STEP::ConvertFace(dv_Handle face, int sense, const char* 
     bool outer = false;
     for (std::size_t i = 0; i < bounds->size(); ++i) outer = outer || bounds->get(i)->isa(stp_face_outer_bound::type());
     if (!outer)
-      for (stp_face_bound* pole : PoleBounds(CurrentWriterState.Geometry, surface)) bounds->add(pole);
+      for (stp_face_bound* pole : PoleBounds(CurrentWriterState.Geometry, surface, face)) bounds->add(pole);
   }
   auto* made = stp_advanced_face::create();
   made->name(name.c_str());

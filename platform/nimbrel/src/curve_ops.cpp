@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "analytic_internal.h"
 #include "nimbrel/curve.h"
@@ -173,6 +174,39 @@ int nwStdKnt(const double* tol, NbcHandle h) {
   }
   if (!valid_knots(h->order, h->count, k.data())) return 2;
   std::copy(k.begin(), k.end(), h->knots().begin());
+  return 0;
+}
+
+int nwLenKnt(const double* tol, NbcHandle h) {
+  if (!h || h->order < 2 || h->tag > kNbcFreeForm) return h ? 0 : 1;
+  // Pieces end where a knot is repeated order - 1 times: there the two sides
+  // are separate polynomials, so scaling each piece's span alone is exact.
+  const std::span<const double> k = std::as_const(*h).knots();
+  const int order = h->order;
+  std::vector<double> breaks = {h->start()};
+  for (int i = order; i < h->count;) {
+    int j = i;
+    while (j < h->count && k[j] == k[i]) ++j;
+    if (j - i >= order - 1) breaks.push_back(k[i]);
+    i = j;
+  }
+  breaks.push_back(h->end());
+  if (breaks.size() < 3) return 0;
+  std::vector<double> placed = {breaks[0]};
+  for (size_t i = 1; i < breaks.size(); ++i) {
+    const double length = nwLenNbs(tol, h, breaks[i - 1], breaks[i]);
+    if (!(length > 0) || !std::isfinite(length) || !(placed.back() + length > placed.back())) return 0;
+    placed.push_back(placed.back() + length);
+  }
+  std::vector<double> moved(k.begin(), k.end());
+  for (double& t : moved) {
+    const size_t piece = std::clamp<size_t>(
+        static_cast<size_t>(std::upper_bound(breaks.begin(), breaks.end(), t) - breaks.begin()), 1, breaks.size() - 1);
+    const double a = breaks[piece - 1], b = breaks[piece];
+    t = t == b ? placed[piece] : placed[piece - 1] + (t - a) * (placed[piece] - placed[piece - 1]) / (b - a);
+  }
+  if (!valid_knots(h->order, h->count, moved.data())) return 2;
+  std::copy(moved.begin(), moved.end(), h->knots().begin());
   return 0;
 }
 

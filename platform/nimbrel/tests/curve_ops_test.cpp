@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "helpers.h"
@@ -319,6 +320,47 @@ TEST(NimbrelCurveOps, BoxesClosureTerminalsAndC0Repair) {
   EXPECT_LT(Dist(At(fixed, 1), {1, 0.5e-5, 0}), 1e-12);
   nwFreNbs(&fixed);
   nwFreNbs(&broken);
+}
+
+// A line of length a followed by a quarter circle of the same length, as a
+// composite curve is read: the pieces' ranges are a and pi/2 whatever a.
+TEST(NimbrelCurveOps, LengthKnotsGiveEachPieceItsLengthAndKeepTheCurve) {
+  for (const double a : {1e-6, 1e-4, 1.0}) {
+    for (const double o : {0.0, 1e3, 1e6}) {
+      SCOPED_TRACE("length " + std::to_string(a) + " at " + std::to_string(o));
+      const double r = a / (kPi / 2);
+      const double p0[3] = {o, o, o}, p1[3] = {o + a, o, o};
+      const double centre[3] = {o + a, o + r, o}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+      NbcHandle line = nullptr, arc = nullptr, joined = nullptr;
+      AcHandle circle = nullptr;
+      ASSERT_EQ(nwCvLnNb(nullptr, 0, p0, p1, &line), 0);
+      ASSERT_EQ(ac_CreateCircle(centre, x, y, r, -kPi / 2, 0, &circle), 0);
+      ASSERT_EQ(gm_CnvCircleToNURB(circle, &arc), 0);
+      nfFreGeo(&circle);
+      const double tol[3] = {1e-3 * a, 1e-12, 1e-3 * a};
+      ASSERT_EQ(nwConNbs(tol, line, arc, &joined), 0);
+      ASSERT_EQ(nwLenKnt(nullptr, joined), 0);
+      const double s = Start(joined), close = 1e-7 * a + 1e-15 * o;
+      EXPECT_NEAR(End(joined) - s, 2 * a, close);
+      const P3 on_line = At(joined, s + a / 2), on_arc = At(joined, s + a + r * kPi / 4);
+      EXPECT_LT(Dist(on_line, {o + a / 2, o, o}), close);
+      EXPECT_LT(Dist(on_arc, {o + a + r * std::cos(-kPi / 4), o + r + r * std::sin(-kPi / 4), o}), close);
+      EXPECT_LT(Dist(At(joined, End(joined)), {o + a + r, o + r, o}), close);
+      nwFreNbs(&line);
+      nwFreNbs(&arc);
+      nwFreNbs(&joined);
+    }
+  }
+  // One piece, or a description tied to its parameter: nothing to move.
+  for (const Shape& shape : {Shape{"free form", FreeForm}, Shape{"circle", [] { return Circle(); }}}) {
+    SCOPED_TRACE(shape.name);
+    NbcHandle h = shape.make();
+    const double s = Start(h), e = End(h);
+    ASSERT_EQ(nwLenKnt(nullptr, h), 0);
+    EXPECT_EQ(Start(h), s);
+    EXPECT_EQ(End(h), e);
+    nwFreNbs(&h);
+  }
 }
 
 TEST(NimbrelCurveOps, RationalCheckNormalisesEqualWeights) {

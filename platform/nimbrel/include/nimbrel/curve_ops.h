@@ -1,6 +1,6 @@
 // Operations on NURBS curves. Those that change a curve's form (reverse,
 // split, join, copy, repair) return new curves and leave the input as it was;
-// nwStdKnt and nwMtxNbs change the curve in place. `tol` is a tolerance record
+// nwStdKnt, nwLenKnt and nwMtxNbs change the curve in place. `tol` is a tolerance record
 // (point, parameter, approximation); null means the record of nfSetTol.
 #pragma once
 
@@ -23,6 +23,12 @@ double nwLenNbs(const double* tol, NbcHandle h, double t0, double t1);
 // Merges knots closer than the parameter tolerance (scaled by the range)
 // where the merged run stays within the order. In place.
 int nwStdKnt(const double* tol, NbcHandle h);
+// Free-form curves only: each piece between C0 joints (knots repeated order - 1
+// times) gets a span equal to its arc length, from the same start. Exact;
+// readers that search by parameter then see short pieces beside long ones.
+// Curves of one piece or with an analytic description are left as they are.
+// In place.
+int nwLenKnt(const double* tol, NbcHandle h);
 // Clamps the ends: end knots repeated exactly `order` times, dead points
 // dropped. *changed = 1 and *out a new curve when anything changed, else
 // *changed = 0 and *out = null.
