@@ -114,17 +114,20 @@ class STEPSurface {
   // The analytic surface of revolution (release with nfFreGeo), or null.
   // A non-zero normal_offset (same_sense true) turns the profile offset so
   // that the surface is the revolution's offset by that distance along its
-  // normal: only a line or circle in a plane through the axis is taken, null
-  // otherwise; *sheet_unknown is set when such a profile crosses the axis
-  // and the region does not tell which sheet the face lies on.
+  // normal: a line or circle in a plane through the axis exactly, another
+  // profile in such a plane and clear of the axis fitted within the
+  // uncertainty; null otherwise. *refused is set where no offset is to be
+  // made at all: a line or circle crossing the axis where the region does not
+  // tell which sheet the face lies on, or another profile whose offset cannot
+  // be fitted.
   AcHandle LoadSurfaceOfRevolution(const stp_surface_of_revolution* entity, bool same_sense, const double* region_first,
                                    const double* region_second, PcurveSurfaceReader read_surface,
-                                   double normal_offset = 0.0, bool* sheet_unknown = nullptr);
-  // The offset of a surface of revolution of a line or circle as the
-  // revolution of the parallel line or concentric circle, or null for any
-  // other basis; *sheet_unknown as LoadSurfaceOfRevolution sets it.
+                                   double normal_offset = 0.0, bool* refused = nullptr);
+  // The offset of a surface of revolution as the revolution of the offset
+  // profile, or null for any other basis; *refused as LoadSurfaceOfRevolution
+  // sets it.
   NbfHandle LoadOffsetRevolution(const stp_surface_of_revolution* basis, double distance, bool same_sense,
-                                 const double* region_first, const double* region_second, bool* sheet_unknown);
+                                 const double* region_first, const double* region_second, bool* refused);
   NbfHandle LoadOffsetSurface(const stp_offset_surface* entity, bool same_sense, const double* region_first,
                               const double* region_second);
   NbfHandle LoadSurfaceReplica(const stp_surface_replica* entity, bool same_sense, const double* region_first,

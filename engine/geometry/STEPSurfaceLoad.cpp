@@ -231,19 +231,22 @@ NbfHandle STEPSurface::LoadOffsetSurface(const stp_offset_surface* entity, bool 
   if (basis_entity == nullptr) return nullptr;
   double distance = entity->distance();
   if (!std::isfinite(distance) || distance == ROSE_NULL_REAL) return nullptr;
-  // Exact where the basis allows, and where the approximation below fails
-  // anyway: a circle turned across the axis has no normal on the axis.
+  // A revolution's offset is the revolution of the offset profile: exact for
+  // a line or circle, and for any profile it keeps the basis's turn and seam,
+  // where the approximation below is an open patch whose seam cuts the face.
+  // A circle turned across the axis has no normal on the axis either.
   if (const auto* revolution = rose_cast<stp_surface_of_revolution>(basis_entity); revolution != nullptr) {
     NestingLevel level(Reading.NestingDepth);
     if (level.TooDeep()) return nullptr;
     const DefaultTolerances tol(Reading.Units);
     if (std::fabs(distance) > tol.point()) {
-      bool sheet_unknown = false;
+      bool refused = false;
       if (NbfHandle exact =
-              LoadOffsetRevolution(revolution, distance, same_sense, region_first, region_second, &sheet_unknown))
+              LoadOffsetRevolution(revolution, distance, same_sense, region_first, region_second, &refused))
         return exact;
-      // Either sheet's offset would be a guess: the face is not read (and so named).
-      if (sheet_unknown) return nullptr;
+      // Either sheet's offset would be a guess, or the offset profile leaves
+      // the uncertainty: the face is not read (and so named).
+      if (refused) return nullptr;
     }
   }
   NbfHandle basis = LoadSurface(basis_entity, true, region_first, region_second);

@@ -191,13 +191,47 @@ bool OffsetProfile(const DefaultTolerances& tol, const double location[3], const
   return nwMtxNbs(tol.record, scaling, profile) == 0;
 }
 
+// The side of the axis a profile other than a line or circle lies on, from
+// its control points (the curve lies in their hull): +1 the side of x, -1
+// across, 0 where it may touch or cross the axis or leaves the plane through it.
+int SideOfProfile(const DefaultTolerances& tol, const double location[3], const double x[3], const double y[3],
+                  NbcHandle profile) {
+  int count = 0, side = 0;
+  if (ac_GetNbcNumCpt(profile, &count) != 0 || count < 1) return 0;
+  for (int i = 0; i < count; ++i) {
+    double wxyz[3], w = 1.0;
+    if (ac_GetNbcCptHom(profile, i, wxyz, &w) != 0 || !(w > 0.0)) return 0;
+    double to_point[3];
+    for (int c = 0; c < 3; ++c) to_point[c] = wxyz[c] / w - location[c];
+    const double rho = Dot(to_point, x);
+    if (std::fabs(Dot(to_point, y)) > tol.point() || std::fabs(rho) <= tol.point()) return 0;
+    const int here = rho < 0.0 ? -1 : 1;
+    if (side != 0 && here != side) return 0;
+    side = here;
+  }
+  return side;
+}
+
+// The offset profile of any other curve in a plane through the axis, made as
+// OffsetProfile does (the normal turned from the tangent about y), fitted
+// within the file's uncertainty. Null where that fit fails, where the offset
+// folds at a tighter bend than the distance, or where it reaches the axis:
+// its revolution would not be the offset.
+NbcHandle OffsetFreeProfile(const DefaultTolerances& tol, const double location[3], const double x[3],
+                            const double y[3], int side, double distance, NbcHandle profile) {
+  const double record[3] = {tol.record[0], tol.record[1], std::min(tol.record[0], tol.record[2])};
+  NbcHandle offset = nullptr;
+  if (nwOffNbs(record, profile, y, distance * side, &offset) != 0) return nullptr;
+  if (SideOfProfile(tol, location, x, y, offset) != side) nwFreNbs(&offset);
+  return offset;
+}
+
 }  // namespace
 
 NbfHandle STEPSurface::LoadOffsetRevolution(const stp_surface_of_revolution* basis, double distance, bool same_sense,
-                                            const double* region_first, const double* region_second,
-                                            bool* sheet_unknown) {
+                                            const double* region_first, const double* region_second, bool* refused) {
   AcHandle analytic =
-      LoadSurfaceOfRevolution(basis, true, region_first, region_second, &ReadPcurveSurface, distance, sheet_unknown);
+      LoadSurfaceOfRevolution(basis, true, region_first, region_second, &ReadPcurveSurface, distance, refused);
   if (analytic == nullptr) return nullptr;
   NbfHandle surface = nullptr;
   if (gm_CnvRevolutionToNURB(0, analytic, &surface) != 0) surface = nullptr;
@@ -326,8 +360,7 @@ NbfHandle STEPSurface::LoadSurfaceOfLinearExtrusion(const stp_surface_of_linear_
 
 AcHandle STEPSurface::LoadSurfaceOfRevolution(const stp_surface_of_revolution* entity, bool same_sense,
                                               const double* region_first, const double* region_second,
-                                              PcurveSurfaceReader read_surface, double normal_offset,
-                                              bool* sheet_unknown) {
+                                              PcurveSurfaceReader read_surface, double normal_offset, bool* refused) {
   RoseObject* swept = entity->swept_curve();
   const stp_axis1_placement* placement = entity->axis_position();
   if (swept == nullptr || placement == nullptr) return nullptr;
@@ -390,12 +423,25 @@ AcHandle STEPSurface::LoadSurfaceOfRevolution(const stp_surface_of_revolution* e
   if (!found) STEPUtil::GetPerpendicularDirection(nullptr, a, x);
   double y[3];
   Cross(a, x, y);
+  // The fitted offset of a profile other than a line or circle, owned here.
+  NbcHandle fitted = nullptr;
   if (normal_offset != 0.0) {
     const int type = curve.GetAnalyticType();
-    if (type != kNbcLine && type != kNbcCircle) return nullptr;
-    const int side = SideOfFace(tol, location, a, x, y, normal_offset, profile, type, region_first, region_second);
-    if (side == 0 && sheet_unknown != nullptr) *sheet_unknown = true;
-    if (!OffsetProfile(tol, location, a, x, y, side, normal_offset, type, profile)) return nullptr;
+    if (type == kNbcLine || type == kNbcCircle) {
+      const int side = SideOfFace(tol, location, a, x, y, normal_offset, profile, type, region_first, region_second);
+      if (side == 0 && refused != nullptr) *refused = true;
+      if (!OffsetProfile(tol, location, a, x, y, side, normal_offset, type, profile)) return nullptr;
+    } else {
+      // Clear of the axis the face lies on the one sheet there is, and its
+      // offset turns round the axis like the basis, seam included.
+      const int side = SideOfProfile(tol, location, x, y, profile);
+      if (side == 0) return nullptr;
+      fitted = OffsetFreeProfile(tol, location, x, y, side, normal_offset, profile);
+      if (fitted == nullptr) {
+        if (refused != nullptr) *refused = true;
+        return nullptr;
+      }
+    }
   }
 
   // u is the angle of the turn; a rectangular trim's u range is honoured
@@ -406,6 +452,9 @@ AcHandle STEPSurface::LoadSurfaceOfRevolution(const stp_surface_of_revolution* e
     umax = Reading.Units.AngleUnitFactor * region_first[2];
   }
   AcHandle revolution = nullptr;
-  if (ac_CreateRevolution(location, x, y, a, umin, umax, t0, t1, profile, &revolution) != 0) return nullptr;
+  const int status =
+      ac_CreateRevolution(location, x, y, a, umin, umax, t0, t1, fitted != nullptr ? fitted : profile, &revolution);
+  nwFreNbs(&fitted);
+  if (status != 0) return nullptr;
   return revolution;
 }

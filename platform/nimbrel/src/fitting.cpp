@@ -1,12 +1,13 @@
 // Approximation by C1 cubic (bicubic) Hermite pieces, refined until the
-// approximation tolerance holds: curves on surfaces, offset surfaces and
-// non-rational copies of surfaces.
+// approximation tolerance holds: curves on surfaces, offsets of planar curves,
+// offset surfaces and non-rational copies of surfaces.
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "nimbrel/curve_ops.h"
 #include "nimbrel/projection.h"
 #include "nimbrel/surface_ops.h"
 #include "shapes.h"
@@ -410,5 +411,33 @@ int mkApNb40(const double* record, double, int, NbfHandle h, NbfHandle* out) {
   r->closed[0] = h->closed[0];
   r->closed[1] = h->closed[1];
   *out = r;
+  return 0;
+}
+
+int nwOffNbs(const double* tol, NbcHandle h, const double planeNormal[3], double D, NbcHandle* out) {
+  if (!h || !out || !planeNormal || !std::isfinite(D)) return 1;
+  const Vec3 axis = load(planeNormal);
+  if (!(std::fabs(norm(axis) - 1.0) < 1e-9)) return 1;
+  // Q = P + D n with n = unit(axis x P'); P' lies in the plane, so |axis x P'|
+  // = |P'|, and n' is the part of axis x P'' across n, over |P'|.
+  auto eval = [&](double t, bool left, Vec3& q, Vec3& dq) {
+    Vec3 c[3];
+    curve_derivs(*h, t, left, 2, c);
+    const double speed = norm(c[1]);
+    if (!(speed > 1e-12 * std::max(1.0, norm(c[0])))) return false;
+    const Vec3 n = (1.0 / speed) * cross(axis, c[1]);
+    const Vec3 turn = cross(axis, c[2]);
+    // The offset folds where D reaches the radius of curvature on n's side.
+    if (D * dot(c[2], n) / (speed * speed) >= 1.0 - 1e-9) return false;
+    q = c[0] + D * n;
+    dq = c[1] + (D / speed) * (turn - dot(n, turn) * n);
+    return finite(q) && finite(dq);
+  };
+  CurveFn f = [&](double t, int side, Vec3& q, Vec3& dq) { return eval(t, side < 0, q, dq); };
+  std::vector<double> t = breaks_of(h->knots(), h->order, h->count);
+  if (t.size() < 2) return 2;
+  NbcCurve* c = fit_curve(f, std::move(t), tolerances(tol)[2]);
+  if (!c) return 2;
+  *out = c;
   return 0;
 }

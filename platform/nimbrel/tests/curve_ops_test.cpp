@@ -378,4 +378,52 @@ TEST(NimbrelCurveOps, RationalCheckNormalisesEqualWeights) {
   nwFreNbs(&h);
 }
 
+// A circle of radius 2 about (1, 1) running anticlockwise about +z: the offset
+// towards planeNormal x tangent is the concentric circle, over the same
+// parameters; at the radius of curvature it would fold and is refused.
+TEST(NimbrelCurveOps, OffsetOfAPlanarCurveIsFittedWithinTheTolerance) {
+  struct Case {
+    const char* what;
+    double normal_z, distance, a1;
+    double radius;  // expected; 0: refused
+  };
+  const Case cases[] = {
+      {"towards the centre", 1, 0.5, 2 * kPi, 1.5},           {"away from the centre", 1, -0.5, 2 * kPi, 2.5},
+      {"the plane's normal reversed", -1, 0.5, 2 * kPi, 2.5}, {"an arc", 1, 1.25, kPi / 3, 0.75},
+      {"past the centre of curvature", 1, 2.5, 2 * kPi, 0},
+  };
+  const double record[3] = {1e-6, 1e-12, 1e-6};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NbcHandle circle = Circle(0, c.a1);
+    const double normal[3] = {0, 0, c.normal_z};
+    NbcHandle offset = nullptr;
+    const int status = nwOffNbs(record, circle, normal, c.distance, &offset);
+    if (c.radius == 0) {
+      EXPECT_NE(status, 0);
+      EXPECT_EQ(offset, nullptr);
+      nwFreNbs(&circle);
+      continue;
+    }
+    ASSERT_EQ(status, 0);
+    double t0 = 0, t1 = 0, s0 = 0, s1 = 0;
+    ac_GetNbcStartParam(circle, &t0);
+    ac_GetNbcEndParam(circle, &t1);
+    ac_GetNbcStartParam(offset, &s0);
+    ac_GetNbcEndParam(offset, &s1);
+    EXPECT_EQ(s0, t0);
+    EXPECT_EQ(s1, t1);
+    for (int i = 0; i <= 200; ++i) {
+      const double t = t0 + (t1 - t0) * i / 200;
+      const P3 p = At(offset, t), base = At(circle, t);
+      EXPECT_NEAR(std::hypot(p[0] - 1, p[1] - 1), c.radius, 1e-6);
+      EXPECT_NEAR(p[2], 0, 1e-12);
+      // The same parameter is the point straight across from the base's.
+      EXPECT_NEAR(Dist(p, base), std::fabs(c.distance), 1e-6);
+    }
+    nwFreNbs(&offset);
+    nwFreNbs(&circle);
+  }
+}
+
 }  // namespace

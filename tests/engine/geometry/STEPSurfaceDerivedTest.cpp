@@ -318,6 +318,111 @@ TEST(STEPSurfaceOffset, OffsetOfATurnedProfileFollowsTheSheetOfTheFace) {
   }
 }
 
+// The offset of a turned ellipse (semi-axes 20 along x and 12, about
+// (40, 0, 0), axis -y) or of a quadratic Bezier arc bulging away from the
+// axis, which no line or circle describes: the turn of the offset profile,
+// closed round the axis like its basis, each point at the signed distance
+// from the profile (outwards positive) within the uncertainty. An offset past
+// the ellipse's tightest bend (radius 7.2) would fold: not read.
+struct OffsetTurnedCurve {
+  const char* what;
+  bool ellipse;
+  double distance;
+  bool read;
+};
+
+const OffsetTurnedCurve kOffsetTurnedCurves[] = {
+    {"ellipse, outwards", true, 1, true},
+    {"ellipse, inwards", true, -1, true},
+    {"ellipse, inwards by most of its tightest bend", true, -7, true},
+    {"ellipse, inwards past its tightest bend", true, -8, false},
+    {"Bezier arc, outwards", false, 1, true},
+    {"Bezier arc, inwards", false, -2, true},
+};
+
+// The profile at t in [0, 1] as (distance from the axis, height) and its
+// tangent.
+void ProfileAt(bool ellipse, double t, double rz[2], double tangent[2]) {
+  if (ellipse) {
+    const double a = 2 * kPi * t;
+    rz[0] = 40 + 20 * std::cos(a);
+    rz[1] = 12 * std::sin(a);
+    tangent[0] = -20 * std::sin(a);
+    tangent[1] = 12 * std::cos(a);
+    return;
+  }
+  const double p[3][2] = {{30, -20}, {45, 0}, {30, 20}};
+  for (int k = 0; k < 2; ++k) {
+    rz[k] = (1 - t) * (1 - t) * p[0][k] + 2 * t * (1 - t) * p[1][k] + t * t * p[2][k];
+    tangent[k] = 2 * (1 - t) * (p[1][k] - p[0][k]) + 2 * t * (p[2][k] - p[1][k]);
+  }
+}
+
+// Signed distance of (r, z) from the profile: to the nearest of a fine
+// sampling, refined by golden sections; the sign that of the normal
+// (tangent turned a quarter clockwise).
+double SignedDistance(bool ellipse, double r, double z) {
+  const auto gap = [&](double t) {
+    double rz[2], tangent[2];
+    ProfileAt(ellipse, t, rz, tangent);
+    return std::hypot(r - rz[0], z - rz[1]);
+  };
+  constexpr int kSamples = 4000;
+  int best = 0;
+  for (int i = 1; i <= kSamples; ++i)
+    if (gap(static_cast<double>(i) / kSamples) < gap(static_cast<double>(best) / kSamples)) best = i;
+  double lo = std::max(0.0, (best - 1.0) / kSamples), hi = std::min(1.0, (best + 1.0) / kSamples);
+  const double golden = (std::sqrt(5.0) - 1) / 2;
+  for (int i = 0; i < 100; ++i) {
+    const double a = hi - golden * (hi - lo), b = lo + golden * (hi - lo);
+    if (gap(a) < gap(b))
+      hi = b;
+    else
+      lo = a;
+  }
+  double rz[2], tangent[2];
+  ProfileAt(ellipse, (lo + hi) / 2, rz, tangent);
+  const double side = (r - rz[0]) * tangent[1] - (z - rz[1]) * tangent[0];
+  return side < 0 ? -gap((lo + hi) / 2) : gap((lo + hi) / 2);
+}
+
+TEST(STEPSurfaceOffset, OffsetOfATurnedCurveIsTheTurnOfItsOffsetWithinTheUncertainty) {
+  constexpr double kUncertainty = 1e-4;
+  for (const OffsetTurnedCurve& c : kOffsetTurnedCurves) {
+    SCOPED_TRACE(c.what);
+    GeometryReading reading;
+    reading.Units.UnitPointTolerance = kUncertainty;
+    reading.Units.UnitApproximateTolerance = kUncertainty / 2;
+    const std::string profile =
+        c.ellipse ? "#41=CARTESIAN_POINT('',(40.,0.,0.));#42=DIRECTION('',(0.,-1.,0.));"
+                    "#43=AXIS2_PLACEMENT_3D('',#41,#42,#23);#44=ELLIPSE('',#43,20.,12.);"
+                  : "#41=CARTESIAN_POINT('',(30.,0.,-20.));#42=CARTESIAN_POINT('',(45.,0.,0.));"
+                    "#43=CARTESIAN_POINT('',(30.,0.,20.));#44=B_SPLINE_CURVE_WITH_KNOTS('',2,(#41,#42,#43),"
+                    ".UNSPECIFIED.,.F.,.F.,(3,3),(0.,1.),.UNSPECIFIED.);";
+    StepSnippet step(kBases + profile +
+                     "#45=AXIS1_PLACEMENT('',#21,#22);#46=SURFACE_OF_REVOLUTION('',#44,#45);"
+                     "#10=OFFSET_SURFACE('',#46," +
+                     std::to_string(c.distance) + ",.F.);");
+    Owned s(Read(reading, step, 10));
+    if (!c.read) {
+      EXPECT_EQ(s.s, nullptr);
+      continue;
+    }
+    ASSERT_NE(s.s, nullptr);
+    // A revolution, periodic round the axis (and along a closed profile),
+    // keeps the basis's seams: a fitted patch would cut the face at its own.
+    int tag = 0, u_periodic = 0, v_periodic = 0;
+    ac_GetNbfType(s.s, &tag);
+    EXPECT_EQ(tag, kNbfRevolution);
+    gm_CheckNbfPeriodic(nullptr, kUncertainty, s.s, &u_periodic, &v_periodic);
+    EXPECT_EQ(u_periodic, 1);
+    EXPECT_EQ(v_periodic, c.ellipse ? 1 : 0);
+    Sample(s.s, 31, [&](const Vec& p, const Vec&) {
+      EXPECT_NEAR(SignedDistance(c.ellipse, std::hypot(p[0], p[1]), p[2]), c.distance, kUncertainty);
+    });
+  }
+}
+
 TEST(STEPSurfaceCycles, SelfReferencesGiveNoSurface) {
   GeometryReading reading;
   StepSnippet step(kBases +

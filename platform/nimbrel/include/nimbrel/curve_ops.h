@@ -39,6 +39,13 @@ int nwMltTermKnt(NbcHandle h, int* changed, NbcHandle* out);
 int nwMtxNbs(const double* tol, const double M[16], NbcHandle h);
 // Tight axis-parallel box: min x, y, z then max x, y, z.
 int nwBoxNbs(const double* tol, NbcHandle h, double box[6]);
+// Offset of a curve lying in the plane square to the unit `planeNormal`, by D
+// towards planeNormal x tangent: a cubic non-rational curve over the same
+// parameters, within the approximation tolerance of `tol` of the exact
+// offset. Refused where the tangent vanishes, where the offset reaches a
+// centre of curvature (it would fold back on itself), or where the tolerance
+// cannot be met.
+int nwOffNbs(const double* tol, NbcHandle h, const double planeNormal[3], double D, NbcHandle* out);
 // A straight line from a to b (tag 1); refused when a and b coincide.
 int nwCvLnNb(const double* tol, int reserved, const double a[3], const double b[3], NbcHandle* out);
 
