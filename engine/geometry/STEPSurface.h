@@ -108,9 +108,13 @@ class STEPSurface {
   // The swept curve is read with read_surface for the pcurves in it.
   NbfHandle LoadSweptSurface(RoseObject* entity, bool same_sense, const double* region_first,
                              const double* region_second, PcurveSurfaceReader read_surface);
+  // A non-zero normal_offset makes it the extrusion's offset by that distance
+  // along its normal: only of a line, or of a circle square to the
+  // extrusion, null otherwise; *degenerate set where the circle shrinks to nothing.
   NbfHandle LoadSurfaceOfLinearExtrusion(const stp_surface_of_linear_extrusion* entity, bool same_sense,
                                          const double* region_first, const double* region_second,
-                                         PcurveSurfaceReader read_surface);
+                                         PcurveSurfaceReader read_surface, double normal_offset = 0.0,
+                                         bool* degenerate = nullptr);
   // The analytic surface of revolution (release with nfFreGeo), or null.
   // A non-zero normal_offset (same_sense true) turns the profile offset so
   // that the surface is the revolution's offset by that distance along its
@@ -128,6 +132,11 @@ class STEPSurface {
   // sets it.
   NbfHandle LoadOffsetRevolution(const stp_surface_of_revolution* basis, double distance, bool same_sense,
                                  const double* region_first, const double* region_second, bool* refused);
+  // The offset of a cylinder, cone, sphere or torus as the surface of the
+  // same kind it is, or null: *degenerate set when a radius shrinks to
+  // nothing, left false for any other basis or a face whose sheet is unknown.
+  NbfHandle LoadOffsetElementary(RoseObject* basis, double distance, bool same_sense, const double* region_first,
+                                 const double* region_second, bool* degenerate);
   NbfHandle LoadOffsetSurface(const stp_offset_surface* entity, bool same_sense, const double* region_first,
                               const double* region_second);
   NbfHandle LoadSurfaceReplica(const stp_surface_replica* entity, bool same_sense, const double* region_first,

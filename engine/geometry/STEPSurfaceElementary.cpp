@@ -86,11 +86,8 @@ NbfHandle LoadPlane(const FileUnits& units, const stp_plane* plane, bool same_se
   return ToNurbs(made, analytic, [](AcHandle a, NbfHandle* out) { return gm_CnvPlaneToNURB(a, out); });
 }
 
-NbfHandle LoadCylinder(const FileUnits& units, const stp_cylindrical_surface* cylinder, bool same_sense,
-                       const double* first, const double* second) {
-  Frame f;
-  if (!ReadFrame(cylinder, &f)) return nullptr;
-  const double radius = cylinder->radius();
+NbfHandle LoadCylinder(const FileUnits& units, const Frame& f, double radius, bool same_sense, const double* first,
+                       const double* second) {
   const double ptol = DefaultTolerances(units).point();
   double umin = 0.0, umax = kTwoPi, vmin = 0.0, vmax = 1.0;
   switch (KindOf(first, second)) {
@@ -117,14 +114,12 @@ NbfHandle LoadCylinder(const FileUnits& units, const stp_cylindrical_surface* cy
                  [sense](AcHandle a, NbfHandle* out) { return gm_CnvCylinderToNURB(0, sense, a, out); });
 }
 
-NbfHandle LoadCone(const FileUnits& units, const stp_conical_surface* cone, bool same_sense, const double* first,
-                   const double* second) {
-  Frame f;
-  if (!ReadFrame(cone, &f)) return nullptr;
-  const double angle = units.AngleUnitFactor * cone->semi_angle();
+// `angle` in radians.
+NbfHandle LoadCone(const FileUnits& units, const Frame& f, double radius, double angle, bool same_sense,
+                   const double* first, const double* second) {
   if (!(std::fabs(angle) >= kTiny) || !(angle <= kConeAngleLimit)) return nullptr;
   // The kernel measures v from the apex along z; STEP from the placement.
-  const double d = cone->radius() / std::tan(angle);
+  const double d = radius / std::tan(angle);
   double apex[3];
   for (int i = 0; i < 3; ++i) apex[i] = f.o[i] - d * f.z[i];
 
@@ -183,11 +178,8 @@ NbfHandle LoadCone(const FileUnits& units, const stp_conical_surface* cone, bool
 // A sphere is read whole, except under a rectangular trim (a parameter box),
 // whose angles are honoured: cutting the whole sphere's NURBS later would
 // place the cuts at NURBS parameters, which are not the angles between knots.
-NbfHandle LoadSphere(const FileUnits& units, const stp_spherical_surface* sphere, bool same_sense, const double* first,
+NbfHandle LoadSphere(const FileUnits& units, const Frame& f, double radius, bool same_sense, const double* first,
                      const double* second) {
-  Frame f;
-  if (!ReadFrame(sphere, &f)) return nullptr;
-  const double radius = sphere->radius();
   if (!(std::fabs(radius) >= kTiny)) return nullptr;
   double umin = 0.0, umax = kTwoPi, vmin = 0.0, vmax = kPi;
   if (KindOf(first, second) == RegionKind::kParameterBox) {
@@ -204,15 +196,8 @@ NbfHandle LoadSphere(const FileUnits& units, const stp_spherical_surface* sphere
 }
 
 // Read whole (or its apple or lemon part), except under a rectangular trim, as the sphere.
-NbfHandle LoadTorus(const FileUnits& units, const stp_toroidal_surface* torus, bool same_sense, const double* first,
-                    const double* second) {
-  Frame f;
-  if (!ReadFrame(torus, &f)) return nullptr;
-  const double major = torus->major_radius();
-  const double minor = torus->minor_radius();
-  bool select_outer = true;
-  if (const auto* degenerate = rose_cast<stp_degenerate_toroidal_surface>(torus))
-    select_outer = degenerate->select_outer();
+NbfHandle LoadTorus(const FileUnits& units, const Frame& f, double major, double minor, bool select_outer,
+                    bool same_sense, const double* first, const double* second) {
   double c = 1.0;
   if (major < minor && std::fabs(minor) > kTiny) c = std::clamp(-major / minor, -1.0, 1.0);
   double umin = 0.0, umax = kTwoPi, vmin = 0.0, vmax = kTwoPi;
@@ -243,15 +228,110 @@ NbfHandle LoadTorus(const FileUnits& units, const stp_toroidal_surface* torus, b
 
 NbfHandle STEPSurface::LoadElementarySurface(RoseObject* entity, bool same_sense, const double* region_first,
                                              const double* region_second) {
+  const auto* elementary = rose_cast<stp_elementary_surface>(entity);
+  Frame f;
+  if (elementary == nullptr || !ReadFrame(elementary, &f)) return nullptr;
+  const FileUnits& units = Reading.Units;
   if (const auto* plane = rose_cast<stp_plane>(entity))
-    return LoadPlane(Reading.Units, plane, same_sense, region_first, region_second);
+    return LoadPlane(units, plane, same_sense, region_first, region_second);
   if (const auto* cylinder = rose_cast<stp_cylindrical_surface>(entity))
-    return LoadCylinder(Reading.Units, cylinder, same_sense, region_first, region_second);
+    return LoadCylinder(units, f, cylinder->radius(), same_sense, region_first, region_second);
   if (const auto* cone = rose_cast<stp_conical_surface>(entity))
-    return LoadCone(Reading.Units, cone, same_sense, region_first, region_second);
+    return LoadCone(units, f, cone->radius(), units.AngleUnitFactor * cone->semi_angle(), same_sense, region_first,
+                    region_second);
   if (const auto* sphere = rose_cast<stp_spherical_surface>(entity))
-    return LoadSphere(Reading.Units, sphere, same_sense, region_first, region_second);
-  if (const auto* torus = rose_cast<stp_toroidal_surface>(entity))
-    return LoadTorus(Reading.Units, torus, same_sense, region_first, region_second);
+    return LoadSphere(units, f, sphere->radius(), same_sense, region_first, region_second);
+  if (const auto* torus = rose_cast<stp_toroidal_surface>(entity)) {
+    bool select_outer = true;
+    if (const auto* degenerate = rose_cast<stp_degenerate_toroidal_surface>(torus))
+      select_outer = degenerate->select_outer();
+    return LoadTorus(units, f, torus->major_radius(), torus->minor_radius(), select_outer, same_sense, region_first,
+                     region_second);
+  }
+  return nullptr;
+}
+
+NbfHandle STEPSurface::LoadOffsetElementary(RoseObject* basis, double distance, bool same_sense,
+                                            const double* region_first, const double* region_second, bool* degenerate) {
+  *degenerate = false;
+  const auto* elementary = rose_cast<stp_elementary_surface>(basis);
+  Frame f;
+  if (elementary == nullptr || !ReadFrame(elementary, &f)) return nullptr;
+  const FileUnits& units = Reading.Units;
+  const double ptol = DefaultTolerances(units).point();
+  // Each normal points away from the axis, the centre or the tube's circle,
+  // so the offset grows the radius by the distance; what it shrinks to
+  // nothing has no surface.
+  const auto grown = [&](double radius, double* out) {
+    *out = radius + distance;
+    if (!(radius > 0.0) || !std::isfinite(*out)) return false;
+    if (*out <= ptol) *degenerate = true;
+    return !*degenerate;
+  };
+  double radius = 0.0;
+  if (const auto* cylinder = rose_cast<stp_cylindrical_surface>(basis)) {
+    if (!grown(cylinder->radius(), &radius)) return nullptr;
+    return LoadCylinder(units, f, radius, same_sense, region_first, region_second);
+  }
+  if (const auto* sphere = rose_cast<stp_spherical_surface>(basis)) {
+    if (!grown(sphere->radius(), &radius)) return nullptr;
+    return LoadSphere(units, f, radius, same_sense, region_first, region_second);
+  }
+  if (const auto* torus = rose_cast<stp_toroidal_surface>(basis)) {
+    // A tube grown to the axis or past it passes over itself: left to the approximation.
+    const double major = torus->major_radius();
+    if (basis->isa(stp_degenerate_toroidal_surface::type()) || !grown(torus->minor_radius(), &radius) ||
+        !(radius < major - ptol))
+      return nullptr;
+    return LoadTorus(units, f, major, radius, true, same_sense, region_first, region_second);
+  }
+  if (const auto* cone = rose_cast<stp_conical_surface>(basis)) {
+    const double angle = units.AngleUnitFactor * cone->semi_angle();
+    const double base = cone->radius();
+    if (!std::isfinite(base) || !(std::fabs(angle) >= kTiny) || !(std::fabs(angle) <= kConeAngleLimit)) return nullptr;
+    // On the nappe where the radius R + v tan(a) is positive the normal is
+    // (cos a) radial - (sin a) axial: the offset is the cone of the same
+    // axis and angle whose radius at the placement is R + d / cos(a), its
+    // v shifted by -d sin(a); on the other nappe both change sign.
+    const double t = std::tan(angle), grow = distance / std::cos(angle), shift = distance * std::sin(angle);
+    int nappe = 0;
+    double trims[4];
+    switch (KindOf(region_first, region_second)) {
+      case RegionKind::kNone: nappe = 1; break;
+      case RegionKind::kParameterBox: {
+        const double r1 = base + region_first[1] * t, r2 = base + region_first[3] * t;
+        nappe = r1 >= 0.0 && r2 >= 0.0 ? 1 : (r1 <= 0.0 && r2 <= 0.0 ? -1 : 0);
+        std::copy(region_first, region_first + 4, trims);
+        trims[1] -= nappe * shift;
+        trims[3] -= nappe * shift;
+        break;
+      }
+      case RegionKind::kSpaceBox: {
+        // The face's heights along the axis, against either nappe of the offset.
+        const double box[6] = {region_first[0],  region_first[1],  region_first[2],
+                               region_second[0], region_second[1], region_second[2]};
+        double corners[24], low = 0.0, high = 0.0;
+        STEPUtil::GetBoxCorners(box, corners);
+        for (int c = 0; c < 8; ++c) {
+          double to_corner[3];
+          for (int k = 0; k < 3; ++k) to_corner[k] = corners[3 * c + k] - f.o[k];
+          const double h = Dot(to_corner, f.z);
+          low = c == 0 ? h : std::min(low, h);
+          high = c == 0 ? h : std::max(high, h);
+        }
+        const auto on = [&](int side) {
+          const double r = base + side * grow;
+          return side * (r + low * t) >= -ptol && side * (r + high * t) >= -ptol;
+        };
+        const bool upper = on(1), lower = on(-1);
+        nappe = upper == lower ? 0 : (upper ? 1 : -1);
+        break;
+      }
+    }
+    if (nappe == 0) return nullptr;
+    const bool parameters = KindOf(region_first, region_second) == RegionKind::kParameterBox;
+    return LoadCone(units, f, base + nappe * grow, angle, same_sense, parameters ? trims : region_first,
+                    parameters ? nullptr : region_second);
+  }
   return nullptr;
 }

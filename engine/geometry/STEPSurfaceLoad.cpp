@@ -249,6 +249,28 @@ NbfHandle STEPSurface::LoadOffsetSurface(const stp_offset_surface* entity, bool 
       if (refused) return nullptr;
     }
   }
+  if (basis_entity->isa(stp_elementary_surface::type())) {
+    NestingLevel level(Reading.NestingDepth);
+    if (level.TooDeep()) return nullptr;
+    bool degenerate = false;
+    if (NbfHandle exact =
+            LoadOffsetElementary(basis_entity, distance, same_sense, region_first, region_second, &degenerate))
+      return exact;
+    // A radius offset to nothing leaves no surface: the face is not read (and so named).
+    if (degenerate) return nullptr;
+  }
+  if (const auto* extrusion = rose_cast<stp_surface_of_linear_extrusion>(basis_entity); extrusion != nullptr) {
+    NestingLevel level(Reading.NestingDepth);
+    if (level.TooDeep()) return nullptr;
+    bool degenerate = false;
+    if (NbfHandle exact = LoadSurfaceOfLinearExtrusion(extrusion, same_sense, region_first, region_second,
+                                                       &ReadPcurveSurface, distance, &degenerate)) {
+      const DefaultTolerances tol(Reading.Units);
+      gm_CheckNbfFlagAll(tol.record, tol.point(), exact);
+      return exact;
+    }
+    if (degenerate) return nullptr;
+  }
   NbfHandle basis = LoadSurface(basis_entity, true, region_first, region_second);
   if (basis == nullptr) return nullptr;
   const int side = distance < 0.0 ? -1 : 1;

@@ -226,6 +226,52 @@ NbcHandle OffsetFreeProfile(const DefaultTolerances& tol, const double location[
   return offset;
 }
 
+// Makes `profile`, a line or a circle square to the unit extrusion direction
+// e, the curve whose extrusion is the offset by `distance` of its own along
+// the normal, profile tangent x e: a line moves parallel to itself, a circle
+// grows or shrinks about its centre. False for any other profile; with
+// *degenerate set where the circle shrinks to nothing.
+bool OffsetSection(const DefaultTolerances& tol, const double e[3], double distance, int analytic_type,
+                   NbcHandle profile, bool* degenerate) {
+  if (analytic_type == kNbcLine) {
+    double t0 = 0.0, t1 = 0.0, start[3], end[3], along[3], m[3], normal[3], n[3], length = 0.0;
+    ac_GetNbcStartParam(profile, &t0);
+    ac_GetNbcEndParam(profile, &t1);
+    if (nwGtPtVc(tol.record, 0, t0, profile, start, nullptr, nullptr) != 0 ||
+        nwGtPtVc(tol.record, 0, t1, profile, end, nullptr, nullptr) != 0)
+      return false;
+    for (int c = 0; c < 3; ++c) along[c] = end[c] - start[c];
+    if (fkVecUnt(kTiny, along, m) != 0) return false;
+    Cross(m, e, normal);
+    if (fkVecNrm(kTiny, normal, n, &length) != 0 || length < 1e-9) return false;
+    const double translation[16] = {1.0, 0.0, 0.0, distance * n[0], 0.0, 1.0, 0.0, distance * n[1],
+                                    0.0, 0.0, 1.0, distance * n[2], 0.0, 0.0, 0.0, 1.0};
+    return nwMtxNbs(tol.record, translation, profile) == 0;
+  }
+  if (analytic_type != kNbcCircle) return false;
+  AcHandle circle = nullptr;
+  double centre[3], cx[3], cy[3], radius = 0.0;
+  if (ac_GetNbcCircle(profile, &circle) != 0 || ac_GetCircleParam(circle, centre, cx, cy, &radius) != 0) return false;
+  double across[3], n[3], length = 0.0;
+  Cross(cx, cy, across);
+  if (fkVecNrm(kTiny, across, n, &length) != 0 || !(radius > 0.0)) return false;
+  // Swept askew, a circle makes an elliptic cylinder, whose offsets are no conics.
+  const double lean = Dot(n, e);
+  if (std::fabs(lean) < 1.0 - 1e-12) return false;
+  // The tangent x e points away from the centre where e runs along the
+  // circle's own normal, towards it otherwise.
+  const double offset_radius = radius + (lean > 0.0 ? distance : -distance);
+  if (!std::isfinite(offset_radius)) return false;
+  if (offset_radius <= tol.point()) {
+    *degenerate = true;
+    return false;
+  }
+  const double k = offset_radius / radius;
+  const double scaling[16] = {k,   0.0, 0.0, (1.0 - k) * centre[0], 0.0, k,   0.0, (1.0 - k) * centre[1],
+                              0.0, 0.0, k,   (1.0 - k) * centre[2], 0.0, 0.0, 0.0, 1.0};
+  return nwMtxNbs(tol.record, scaling, profile) == 0;
+}
+
 }  // namespace
 
 NbfHandle STEPSurface::LoadOffsetRevolution(const stp_surface_of_revolution* basis, double distance, bool same_sense,
@@ -265,7 +311,8 @@ NbfHandle STEPSurface::LoadSweptSurface(RoseObject* entity, bool same_sense, con
 
 NbfHandle STEPSurface::LoadSurfaceOfLinearExtrusion(const stp_surface_of_linear_extrusion* entity, bool same_sense,
                                                     const double* region_first, const double* region_second,
-                                                    PcurveSurfaceReader read_surface) {
+                                                    PcurveSurfaceReader read_surface, double normal_offset,
+                                                    bool* degenerate) {
   RoseObject* swept = entity->swept_curve();
   const stp_vector* axis = entity->extrusion_axis();
   if (swept == nullptr || axis == nullptr) return nullptr;
@@ -278,6 +325,14 @@ NbfHandle STEPSurface::LoadSurfaceOfLinearExtrusion(const stp_surface_of_linear_
   double vector[3] = {0, 0, 0}, e[3] = {0, 0, 0}, length = 0.0;
   STEPUtil::GetVector(axis, vector);
   if (fkVecNrm(kTiny, vector, e, &length) != 0) return nullptr;
+  if (normal_offset != 0.0) {
+    const DefaultTolerances tol(Reading.Units);
+    bool shrunk = false;
+    if (!OffsetSection(tol, e, normal_offset, curve.GetAnalyticType(), profile, &shrunk)) {
+      if (degenerate != nullptr) *degenerate = shrunk;
+      return nullptr;
+    }
+  }
 
   // STEP's v runs over the extrusion vector, whatever its length; extents of
   // a box in space are lengths along e already.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,117 @@ TEST(STEPSurfaceOffset, CylinderOffsetOutwards) {
     EXPECT_GE(std::atan2(p[1], p[0]), -1e-6);
     EXPECT_LE(std::atan2(p[1], p[0]), 1.5 + 1e-6);
   });
+}
+
+// Offsets of the elementary surfaces and of extruded lines and circles, each
+// judged against the exact surface it must be: f(p) = 0 on it, and the
+// offset's normal along +-grad f as the basis's is. The frame is #24
+// (origin, z up); a cone of radius 5 and semi-angle 0.3 rad has its apex at
+// z = -5 / tan(0.3). f null: no surface (the radius offset to nothing).
+struct OffsetCase {
+  const char* what;
+  const char* basis;  // entity #40
+  double distance;
+  double z_low, z_high;  // the face's box along z (x, y within 60); equal for no box
+  std::function<double(const Vec&)> f;
+  int normal_sign;  // of the normal along grad f
+  int type;         // the kernel's analytic type kept; -1 none asked
+};
+
+double Across(const Vec& p) { return std::hypot(p[0], p[1]); }
+
+const double kConeTan = std::tan(0.3), kConeCos = std::cos(0.3);
+
+const OffsetCase kOffsetCases[] = {
+    {"cylinder outwards", "CYLINDRICAL_SURFACE('',#24,5.)", 1, 0, 0, [](const Vec& p) { return Across(p) - 6; }, 1,
+     kNbfCylinder},
+    {"cylinder inwards", "CYLINDRICAL_SURFACE('',#24,5.)", -2, 0, 0, [](const Vec& p) { return Across(p) - 3; }, 1,
+     kNbfCylinder},
+    {"cylinder shrunk to its axis", "CYLINDRICAL_SURFACE('',#24,5.)", -5, 0, 0, nullptr, 1, -1},
+    {"cylinder shrunk past its axis", "CYLINDRICAL_SURFACE('',#24,5.)", -7, 0, 0, nullptr, 1, -1},
+    {"sphere outwards", "SPHERICAL_SURFACE('',#24,5.)", 2, 0, 0, [](const Vec& p) { return Norm(p) - 7; }, 1,
+     kNbfSphere},
+    {"sphere inwards", "SPHERICAL_SURFACE('',#24,5.)", -3, 0, 0, [](const Vec& p) { return Norm(p) - 2; }, 1,
+     kNbfSphere},
+    {"sphere shrunk to its centre", "SPHERICAL_SURFACE('',#24,5.)", -5, 0, 0, nullptr, 1, -1},
+    {"torus tube grown", "TOROIDAL_SURFACE('',#24,10.,3.)", 1, 0, 0,
+     [](const Vec& p) { return std::hypot(Across(p) - 10, p[2]) - 4; }, 1, kNbfTorus},
+    {"torus tube shrunk", "TOROIDAL_SURFACE('',#24,10.,3.)", -2, 0, 0,
+     [](const Vec& p) { return std::hypot(Across(p) - 10, p[2]) - 1; }, 1, kNbfTorus},
+    {"torus tube shrunk to its circle", "TOROIDAL_SURFACE('',#24,10.,3.)", -3, 0, 0, nullptr, 1, -1},
+    {"cone outwards, face above the apex", "CONICAL_SURFACE('',#24,5.,0.3)", 2, 0, 10,
+     [](const Vec& p) { return Across(p) - (5 + 2 / kConeCos + p[2] * kConeTan); }, 1, kNbfCone},
+    {"cone inwards, face above the apex", "CONICAL_SURFACE('',#24,5.,0.3)", -2, 0, 10,
+     [](const Vec& p) { return Across(p) - (5 - 2 / kConeCos + p[2] * kConeTan); }, 1, kNbfCone},
+    {"cone outwards, face on the nappe below the apex", "CONICAL_SURFACE('',#24,5.,0.3)", 2, -40, -25,
+     [](const Vec& p) { return Across(p) + (5 - 2 / kConeCos + p[2] * kConeTan); }, 1, kNbfCone},
+    {"cone read whole", "CONICAL_SURFACE('',#24,5.,0.3)", 2, 0, 0,
+     [](const Vec& p) { return Across(p) - (5 + 2 / kConeCos + p[2] * kConeTan); }, 1, kNbfCone},
+    {"extruded circle, along its normal", "SURFACE_OF_LINEAR_EXTRUSION('',#41,#44)", 1, 0, 0,
+     [](const Vec& p) { return Across(p) - 6; }, 1, -1},
+    {"extruded circle, against its normal", "SURFACE_OF_LINEAR_EXTRUSION('',#41,#45)", 1, 0, 0,
+     [](const Vec& p) { return Across(p) - 4; }, -1, -1},
+    {"extruded circle shrunk to its axis", "SURFACE_OF_LINEAR_EXTRUSION('',#41,#44)", -5, 0, 0, nullptr, 1, -1},
+    {"extruded line", "SURFACE_OF_LINEAR_EXTRUSION('',#43,#44)", 2, 0, 0, [](const Vec& p) { return -p[1] - 2; }, 1,
+     -1},
+};
+
+TEST(STEPSurfaceOffset, OffsetOfAnElementaryOrExtrudedSurfaceIsExact) {
+  for (const OffsetCase& c : kOffsetCases) {
+    SCOPED_TRACE(c.what);
+    GeometryReading reading;
+    StepSnippet step(kBases +
+                     "#41=CIRCLE('',#24,5.);#42=VECTOR('',#23,1.);#43=LINE('',#21,#42);"
+                     "#44=VECTOR('',#22,10.);#46=DIRECTION('',(0.,0.,-1.));#45=VECTOR('',#46,10.);"
+                     "#40=" +
+                     c.basis + ";#10=OFFSET_SURFACE('',#40," + std::to_string(c.distance) + ",.F.);");
+    const double low[3] = {-60, -60, c.z_low};
+    const double high[3] = {60, 60, c.z_high};
+    const bool box = c.z_low < c.z_high;
+    STEPSurface surface(reading, step[10], true, box ? low : nullptr, box ? high : nullptr, 127, box);
+    Owned s(surface.TakeSurface());
+    if (!c.f) {
+      EXPECT_EQ(s.s, nullptr);
+      continue;
+    }
+    ASSERT_NE(s.s, nullptr);
+    if (c.type >= 0) {
+      int type = -1;
+      ac_GetNbfType(s.s, &type);
+      EXPECT_EQ(type, c.type);
+    }
+    Sample(s.s, 9, [&](const Vec& p, const Vec& n) {
+      EXPECT_NEAR(c.f(p), 0, 1e-9);
+      if (Norm(n) < 1e-9) return;  // a pole
+      const double h = 1e-6;
+      const Vec grad{(c.f({p[0] + h, p[1], p[2]}) - c.f({p[0] - h, p[1], p[2]})) / (2 * h),
+                     (c.f({p[0], p[1] + h, p[2]}) - c.f({p[0], p[1] - h, p[2]})) / (2 * h),
+                     (c.f({p[0], p[1], p[2] + h}) - c.f({p[0], p[1], p[2] - h})) / (2 * h)};
+      EXPECT_NEAR(Dot(n, grad) / (Norm(n) * Norm(grad)), c.normal_sign, 1e-6);
+    });
+  }
+}
+
+// A trim of an offset cone is in the basis's parameters: its v, a height on
+// the basis, lies d sin(a) lower on the offset.
+TEST(STEPSurfaceOffset, TrimmedOffsetConeKeepsTheBasisParameters) {
+  GeometryReading reading;
+  StepSnippet step(kBases +
+                   "#40=CONICAL_SURFACE('',#24,5.,0.3);#41=OFFSET_SURFACE('',#40,2.,.F.);"
+                   "#10=RECTANGULAR_TRIMMED_SURFACE('',#41,0.,1.,1.,4.,.T.,.T.);");
+  Owned s(Read(reading, step, 10));
+  ASSERT_NE(s.s, nullptr);
+  const double shift = 2 * std::sin(0.3);
+  double z_min = 1e300, z_max = -1e300;
+  Sample(s.s, 9, [&](const Vec& p, const Vec&) {
+    EXPECT_NEAR(Across(p), 5 + 2 / kConeCos + p[2] * kConeTan, 1e-9);
+    EXPECT_GE(std::atan2(p[1], p[0]), -1e-9);
+    EXPECT_LE(std::atan2(p[1], p[0]), 1 + 1e-9);
+    z_min = std::min(z_min, p[2]);
+    z_max = std::max(z_max, p[2]);
+  });
+  EXPECT_NEAR(z_min, 1 - shift, 1e-9);
+  EXPECT_NEAR(z_max, 4 - shift, 1e-9);
 }
 
 TEST(STEPSurfaceReplica, ParentIsMappedByTheTransformation) {
