@@ -143,6 +143,31 @@ int SideOfFace(const DefaultTolerances& tol, const double location[3], const dou
   return across ? -sign(c_off) : sign(c_off);
 }
 
+// The start and unit direction of a line profile; false where it has no length.
+bool LineStartAndDirection(const DefaultTolerances& tol, NbcHandle profile, double start[3], double m[3]) {
+  double t0 = 0.0, t1 = 0.0, end[3], along[3];
+  ac_GetNbcStartParam(profile, &t0);
+  ac_GetNbcEndParam(profile, &t1);
+  if (nwGtPtVc(tol.record, 0, t0, profile, start, nullptr, nullptr) != 0 ||
+      nwGtPtVc(tol.record, 0, t1, profile, end, nullptr, nullptr) != 0)
+    return false;
+  for (int c = 0; c < 3; ++c) along[c] = end[c] - start[c];
+  return fkVecUnt(kTiny, along, m) == 0;
+}
+
+bool TranslateProfile(const DefaultTolerances& tol, const double shift[3], NbcHandle profile) {
+  const double translation[16] = {1.0, 0.0, 0.0, shift[0], 0.0, 1.0, 0.0, shift[1],
+                                  0.0, 0.0, 1.0, shift[2], 0.0, 0.0, 0.0, 1.0};
+  return nwMtxNbs(tol.record, translation, profile) == 0;
+}
+
+// Scales a profile by k about centre: a circle grows or shrinks in its plane.
+bool ScaleProfileAbout(const DefaultTolerances& tol, const double centre[3], double k, NbcHandle profile) {
+  const double scaling[16] = {k,   0.0, 0.0, (1.0 - k) * centre[0], 0.0, k,   0.0, (1.0 - k) * centre[1],
+                              0.0, 0.0, k,   (1.0 - k) * centre[2], 0.0, 0.0, 0.0, 1.0};
+  return nwMtxNbs(tol.record, scaling, profile) == 0;
+}
+
 // Makes `profile`, a line or circle in a plane through the axis (location,
 // a), the curve whose revolution is the offset by `distance` of its own
 // revolution on the sheet `side` (see SideOfFace); x is the radial direction
@@ -153,23 +178,15 @@ bool OffsetProfile(const DefaultTolerances& tol, const double location[3], const
                    const double y[3], int side, double distance, int analytic_type, NbcHandle profile) {
   if (side == 0) return false;
   if (analytic_type == kNbcLine) {
-    double t0 = 0.0, t1 = 0.0, start[3], end[3], along[3], m[3];
-    ac_GetNbcStartParam(profile, &t0);
-    ac_GetNbcEndParam(profile, &t1);
-    if (nwGtPtVc(tol.record, 0, t0, profile, start, nullptr, nullptr) != 0 ||
-        nwGtPtVc(tol.record, 0, t1, profile, end, nullptr, nullptr) != 0)
-      return false;
-    for (int c = 0; c < 3; ++c) along[c] = end[c] - start[c];
+    double start[3], m[3];
+    if (!LineStartAndDirection(tol, profile, start, m)) return false;
     double to_start[3];
     for (int c = 0; c < 3; ++c) to_start[c] = start[c] - location[c];
-    if (fkVecUnt(kTiny, along, m) != 0 || std::fabs(Dot(m, y)) > 1e-9 || std::fabs(Dot(to_start, y)) > tol.point())
-      return false;
+    if (std::fabs(Dot(m, y)) > 1e-9 || std::fabs(Dot(to_start, y)) > tol.point()) return false;
     const double mx = Dot(m, x), ma = Dot(m, a);
     double shift[3];
     for (int c = 0; c < 3; ++c) shift[c] = distance * side * (ma * x[c] - mx * a[c]);
-    const double translation[16] = {1.0, 0.0, 0.0, shift[0], 0.0, 1.0, 0.0, shift[1],
-                                    0.0, 0.0, 1.0, shift[2], 0.0, 0.0, 0.0, 1.0};
-    return nwMtxNbs(tol.record, translation, profile) == 0;
+    return TranslateProfile(tol, shift, profile);
   }
   AcHandle circle = nullptr;
   double centre[3], cx[3], cy[3], radius = 0.0;
@@ -186,9 +203,7 @@ bool OffsetProfile(const DefaultTolerances& tol, const double location[3], const
   const double offset_radius = radius - distance * side * Dot(y, n);
   if (!(offset_radius > tol.point()) || !std::isfinite(offset_radius)) return false;
   const double k = offset_radius / radius;
-  const double scaling[16] = {k,   0.0, 0.0, (1.0 - k) * centre[0], 0.0, k,   0.0, (1.0 - k) * centre[1],
-                              0.0, 0.0, k,   (1.0 - k) * centre[2], 0.0, 0.0, 0.0, 1.0};
-  return nwMtxNbs(tol.record, scaling, profile) == 0;
+  return ScaleProfileAbout(tol, centre, k, profile);
 }
 
 // The side of the axis a profile other than a line or circle lies on, from
@@ -234,19 +249,12 @@ NbcHandle OffsetFreeProfile(const DefaultTolerances& tol, const double location[
 bool OffsetSection(const DefaultTolerances& tol, const double e[3], double distance, int analytic_type,
                    NbcHandle profile, bool* degenerate) {
   if (analytic_type == kNbcLine) {
-    double t0 = 0.0, t1 = 0.0, start[3], end[3], along[3], m[3], normal[3], n[3], length = 0.0;
-    ac_GetNbcStartParam(profile, &t0);
-    ac_GetNbcEndParam(profile, &t1);
-    if (nwGtPtVc(tol.record, 0, t0, profile, start, nullptr, nullptr) != 0 ||
-        nwGtPtVc(tol.record, 0, t1, profile, end, nullptr, nullptr) != 0)
-      return false;
-    for (int c = 0; c < 3; ++c) along[c] = end[c] - start[c];
-    if (fkVecUnt(kTiny, along, m) != 0) return false;
+    double start[3], m[3], normal[3], n[3], length = 0.0;
+    if (!LineStartAndDirection(tol, profile, start, m)) return false;
     Cross(m, e, normal);
     if (fkVecNrm(kTiny, normal, n, &length) != 0 || length < 1e-9) return false;
-    const double translation[16] = {1.0, 0.0, 0.0, distance * n[0], 0.0, 1.0, 0.0, distance * n[1],
-                                    0.0, 0.0, 1.0, distance * n[2], 0.0, 0.0, 0.0, 1.0};
-    return nwMtxNbs(tol.record, translation, profile) == 0;
+    const double shift[3] = {distance * n[0], distance * n[1], distance * n[2]};
+    return TranslateProfile(tol, shift, profile);
   }
   if (analytic_type != kNbcCircle) return false;
   AcHandle circle = nullptr;
@@ -267,9 +275,7 @@ bool OffsetSection(const DefaultTolerances& tol, const double e[3], double dista
     return false;
   }
   const double k = offset_radius / radius;
-  const double scaling[16] = {k,   0.0, 0.0, (1.0 - k) * centre[0], 0.0, k,   0.0, (1.0 - k) * centre[1],
-                              0.0, 0.0, k,   (1.0 - k) * centre[2], 0.0, 0.0, 0.0, 1.0};
-  return nwMtxNbs(tol.record, scaling, profile) == 0;
+  return ScaleProfileAbout(tol, centre, k, profile);
 }
 
 }  // namespace
