@@ -503,6 +503,15 @@ const SchemaDamageCase kSchemaDamageCases[] = {
       "allows a number: 1 instance (#8148)"},
      "#8148 = VECTOR('',#8149,1.);",
      "#8148 = VECTOR('',#8149,#1);"},
+    // A reference to an entity type the schema does not describe, none of whose supertypes the slot takes.
+    {"OverridingStyleOfAName",
+     "../corpus/cax-if/trj6_as1-tu-214.stp",
+     false,
+     0,
+     {"WARNING: in.stp: OVER_RIDING_STYLED_ITEM.styles holds a reference to NAME_ATTRIBUTE where the schema allows "
+      "a reference to PRESENTATION_STYLE_ASSIGNMENT: 1 instance (#2058)"},
+     "#2058=OVER_RIDING_STYLED_ITEM('',(#2040),",
+     "#2058=OVER_RIDING_STYLED_ITEM('',(#1280),"},
     // Entity types no protocol declares, and references to them.
     {"StyledItemMisspelt",
      "reliability8/styled-item-misspelt.stp",

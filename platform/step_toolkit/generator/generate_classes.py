@@ -351,10 +351,14 @@ class Gen:
         for n in self.protocol_entities:
             t.append(f"    \"{n}\",")
         t.append("};")
+        t.append("const char* const kProtocolSupertypes[] = {")
+        for n in self.protocol_entities:
+            t.append(f"    \"{' '.join(self.protocol_supertypes.get(n, []))}\",")
+        t.append("};")
         t.append("}  // namespace")
         t.append("")
         t.append("const RoseSchemaTables& rose_merged_schema_tables() {")
-        t.append(f"    static const RoseSchemaTables tables{{kEntities, {len(self.entity_names)}, kAttrs, kTypes, {len(self.type_names)}, kComplex, {len(self.complex_names)}, kProtocolEntities, {len(self.protocol_entities)}}};")
+        t.append(f"    static const RoseSchemaTables tables{{kEntities, {len(self.entity_names)}, kAttrs, kTypes, {len(self.type_names)}, kComplex, {len(self.complex_names)}, kProtocolEntities, kProtocolSupertypes, {len(self.protocol_entities)}}};")
         t.append("    return tables;")
         t.append("}")
         open(os.path.join(outdir, "stp_schema_tables.cpp"), "w").write("\n".join(t) + "\n")
@@ -366,6 +370,8 @@ def main(schema_path, outdir):
     # Sorted, so the toolkit finds a name by binary search.
     names = os.path.join(os.path.dirname(schema_path), "protocol_entities.txt")
     gen.protocol_entities = sorted(l.strip() for l in open(names) if l.strip() and not l.startswith("#"))
+    supers = os.path.join(os.path.dirname(schema_path), "protocol_supertypes.txt")
+    gen.protocol_supertypes = {l.split()[0]: l.split()[1:] for l in open(supers) if l.strip() and not l.startswith("#")}
     gen.emit(outdir)
 
 

@@ -8,7 +8,8 @@ attribute and each lower bound per protocol must be what that protocol
 declares, none left out; SELECT members
 and ENUMERATION items must come from the protocols, items in their order;
 every seed name must be in the schema; protocol_entities.txt beside the
-schema names every entity type of the protocols, no other. Exits 77 (skipped) without the EXPRESS folder,
+schema names every entity type of the protocols, no other, and
+protocol_supertypes.txt gives each the supertypes the protocols declare. Exits 77 (skipped) without the EXPRESS folder,
 1 instead when PELLAM_REQUIRE_SHARED is set (as in CI);
 $PELLAM_SHARED_DIR/express, when that variable is set, replaces the folder given.
 """
@@ -85,6 +86,16 @@ def main(exs_path, seed_path, express_dir):
     if listed != declared:
         problems.append("protocol_entities.txt: not the sorted entity names of the protocols: "
                         f"{sorted(set(declared) - set(listed))[:5]} missing, {sorted(set(listed) - set(declared))[:5]} extra")
+    supers = {}
+    for r in refs:
+        for n, e in r.entities.items():
+            supers.setdefault(n, set()).update(e.supertypes)
+    want = [" ".join([n] + sorted(supers[n])) for n in declared if supers[n]]
+    given = [l.strip() for l in open(os.path.join(os.path.dirname(exs_path), "protocol_supertypes.txt"))
+             if l.strip() and not l.startswith("#")]
+    if given != want:
+        problems.append("protocol_supertypes.txt: not each protocol entity's supertypes: "
+                        f"{sorted(set(want) - set(given))[:3]} missing, {sorted(set(given) - set(want))[:3]} extra")
     for name, parts in ours.complex.items():
         for p in parts:
             if p not in ours.entities:

@@ -5,8 +5,9 @@ Usage: extract_schema.py <express dir> <seed list> <output .exs>
 The seed list names the entity and defined types the system reads, tests or
 creates; their supertypes and the defined, SELECT and ENUMERATION types their
 attributes use are added. Newer protocols win when a name is declared twice;
-SELECT members are the union over all protocols. Beside the output goes
-protocol_entities.txt: every entity type the protocols declare, by name.
+SELECT members are the union over all protocols. Beside the output go
+protocol_entities.txt: every entity type the protocols declare, by name; and
+protocol_supertypes.txt: each of them with the supertypes the protocols give it.
 """
 import os
 import re
@@ -104,6 +105,7 @@ def main(express_dir, seed_path, out_path):
         for name in sorted(complexes):
             out.write(f"COMPLEX {name} = ({', '.join(sorted(complexes[name]))});\n")
     write_entity_names(schemas, os.path.join(os.path.dirname(out_path), "protocol_entities.txt"))
+    write_supertypes(schemas, os.path.join(os.path.dirname(out_path), "protocol_supertypes.txt"))
 
 
 def protocol_bounds(schemas, name, merged):
@@ -168,6 +170,26 @@ def write_entity_names(schemas, path):
                   "# listed here is of no schema the reader knows. Written by extract_schema.py.\n")
         for name in entity_names(schemas):
             out.write(name + "\n")
+
+
+def supertype_lines(schemas):
+    """'<entity> <supertype> ...' per entity type of the protocols having
+    supertypes: the union of what each protocol declaring it gives, sorted."""
+    lines = []
+    for name in entity_names(schemas):
+        supers = sorted(set(t for s in schemas if name in s.entities for t in s.entities[name].supertypes))
+        if supers:
+            lines.append(" ".join([name] + supers))
+    return lines
+
+
+def write_supertypes(schemas, path):
+    with open(path, "w") as out:
+        out.write("# Each entity type of the protocols having supertypes, then the supertypes the\n"
+                  "# protocols give it: an instance of a type the schema does not describe fits a\n"
+                  "# slot by these. Written by extract_schema.py.\n")
+        for line in supertype_lines(schemas):
+            out.write(line + "\n")
 
 
 if __name__ == "__main__":

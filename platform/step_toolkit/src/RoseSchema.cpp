@@ -232,6 +232,7 @@ std::unique_ptr<RoseEntityType> RoseTypeFactory::complex(const RoseSchema& schem
 RoseSchema::RoseSchema(std::string name, const RoseSchemaTables& tables)
     : m_name(std::move(name)),
       m_protocolEntities(tables.protocolEntities),
+      m_protocolSupertypes(tables.protocolSupertypes),
       m_protocolEntityCount(tables.protocolEntityCount) {
   for (int i = 0; i < tables.entityCount; ++i) {
     auto t = std::make_unique<RoseEntityType>();
@@ -378,11 +379,24 @@ bool RoseSchema::selectAccepts(const RoseTypeInfo& select, std::string_view lowe
   return false;
 }
 
+namespace {
+// The position of `lowerName` among the sorted protocol entity names, or `end`.
+const char* const* findProtocolEntity(const char* const* begin, const char* const* end, std::string_view lowerName) {
+  const char* const* it = std::lower_bound(begin, end, lowerName,
+                                           [](const char* a, std::string_view b) { return std::string_view(a) < b; });
+  return it != end && std::string_view(*it) == lowerName ? it : end;
+}
+}  // namespace
+
 bool RoseSchema::protocolHoldsEntity(std::string_view lowerName) const {
   const char* const* end = m_protocolEntities + m_protocolEntityCount;
-  const char* const* it = std::lower_bound(m_protocolEntities, end, lowerName,
-                                           [](const char* a, std::string_view b) { return std::string_view(a) < b; });
-  return it != end && std::string_view(*it) == lowerName;
+  return findProtocolEntity(m_protocolEntities, end, lowerName) != end;
+}
+
+std::string_view RoseSchema::protocolSupertypes(std::string_view lowerName) const {
+  const char* const* end = m_protocolEntities + m_protocolEntityCount;
+  const char* const* it = findProtocolEntity(m_protocolEntities, end, lowerName);
+  return it == end ? std::string_view() : std::string_view(m_protocolSupertypes[it - m_protocolEntities]);
 }
 
 bool RoseSchema::selectAcceptsObject(const RoseTypeInfo& select, const RoseEntityType* type, int depth) const {

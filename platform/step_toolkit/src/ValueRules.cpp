@@ -282,7 +282,7 @@ const std::vector<const RoseValueRule*>* RoseValueChecker::rules(const RoseObjec
 bool RoseValueChecker::accepts(const RoseValueRule& rule, const RoseObject* target) {
   if (rule.kind == RoseValueRule::Kind::Entity) return fits(rule, target);
   const RoseEntityType* t = target->domain();
-  if (!t->isKnown()) return !foreign(t);
+  if (!t->isKnown()) return undescribedFits(rule, t);
   if (rule.kind != RoseValueRule::Kind::Select) return false;
   const uint64_t key = uint64_t(uint32_t(rule.info->index)) << 32 | t->number();
   auto it = m_selectAccepts.find(key);
@@ -290,6 +290,39 @@ bool RoseValueChecker::accepts(const RoseValueRule& rule, const RoseObject* targ
   const bool ok = m_schema.selectAcceptsObject(*rule.info, t);
   m_selectAccepts.emplace(key, ok);
   return ok;
+}
+
+bool RoseValueChecker::undescribedFits(const RoseValueRule& rule, const RoseEntityType* t) {
+  using K = RoseValueRule::Kind;
+  if (foreign(t)) return false;
+  // A slot of an undescribed entity type: any reference of the protocols.
+  if (rule.kind == K::Entity && !rule.entity) return true;
+  if (rule.kind != K::Entity && rule.kind != K::Select) return false;
+  const uint64_t key = rule.kind == K::Entity ? uint64_t(1) << 63 | uint64_t(uint32_t(rule.entity->schemaIndex())) << 32
+                                              : uint64_t(uint32_t(rule.info->index)) << 32;
+  auto it = m_undescribedFits.find(key | t->number());
+  if (it != m_undescribedFits.end()) return it->second;
+  bool ok = false;
+  for (const RoseEntityPart& p : t->parts())
+    ok = ok || (p.entity ? describedFits(rule, p.entity) : namedFits(rule, p.name, 0));
+  m_undescribedFits.emplace(key | t->number(), ok);
+  return ok;
+}
+
+bool RoseValueChecker::describedFits(const RoseValueRule& rule, const RoseEntityType* t) const {
+  return rule.kind == RoseValueRule::Kind::Entity ? t->isa(rule.entity) : m_schema.selectAcceptsObject(*rule.info, t);
+}
+
+bool RoseValueChecker::namedFits(const RoseValueRule& rule, std::string_view lowerName, int depth) const {
+  if (rule.kind == RoseValueRule::Kind::Select && m_schema.selectAccepts(*rule.info, lowerName)) return true;
+  // Deeper than any chain of supertypes the protocols declare.
+  if (depth > 4 * kMaxRuleDepth) return false;
+  std::string_view supertypes = m_schema.protocolSupertypes(lowerName);
+  for (std::string_view s = word(supertypes); !s.empty(); s = word(supertypes)) {
+    const RoseEntityType* d = m_schema.findType(s);
+    if (d && d->schemaIndex() >= 0 ? describedFits(rule, d) : namedFits(rule, s, depth + 1)) return true;
+  }
+  return false;
 }
 
 void RoseValueChecker::value(const RoseObject* o, unsigned slot, const RoseValue& v, const RoseValueRule& rule,

@@ -137,9 +137,7 @@ class RoseValueChecker {
   }
   bool fits(const RoseValueRule& rule, const RoseObject* target) {
     const RoseEntityType* t = target->domain();
-    // A type of the protocols the schema does not describe may be anything;
-    // a type of none is nothing.
-    if (!t->isKnown()) return !foreign(t);
+    if (!t->isKnown()) return undescribedFits(rule, t);
     return !rule.entity || t->isa(rule.entity);
   }
   // Whether `t` (or a partial type of it) is an entity type no protocol declares.
@@ -154,6 +152,12 @@ class RoseValueChecker {
     }
     return m_foreign[n] == 2;
   }
+  // Whether `t`, of a type (or with a partial type) the schema does not
+  // describe, fits an entity or SELECT `rule`: by the supertypes the
+  // protocols give it; a type of no protocol fits nothing.
+  bool undescribedFits(const RoseValueRule& rule, const RoseEntityType* t);
+  bool describedFits(const RoseValueRule& rule, const RoseEntityType* t) const;
+  bool namedFits(const RoseValueRule& rule, std::string_view lowerName, int depth) const;
   // The rule of the defined type (or enumeration) a typed value names; null for one the schema does not hold.
   const RoseValueRule* typedRule(const RoseValue& v, int depth);
   uint8_t plainKinds(const std::string& name, int depth);
@@ -177,6 +181,8 @@ class RoseValueChecker {
   std::vector<uint8_t> m_typeState;  // by type number: 0 unknown, 1 checked, 2 not checked
   // select index << 32 | entity type number, or | 1 << 31 | defined type index for a typed value
   std::unordered_map<uint64_t, bool> m_selectAccepts;
+  // 1 << 63 for an entity rule | its entity or SELECT index << 32 | type number
+  std::unordered_map<uint64_t, bool> m_undescribedFits;
   std::vector<const RoseValueRule*> m_typedRules;    // by type index, made on first use
   std::unordered_map<uint64_t, bool> m_itemKnown;    // enumeration index << 48 | interned item
   std::unordered_map<uint64_t, size_t> m_findingOf;  // type number, slot, damage

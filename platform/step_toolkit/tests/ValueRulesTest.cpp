@@ -2,7 +2,8 @@
 // entity, a SELECT of entities, a SELECT with defined types, an enumeration,
 // each simple type and an aggregate of each, given each kind of wrong value;
 // attributes a subtype narrows and bounds that differ between protocols, by
-// the file's protocol; and instances of entity types no protocol declares.
+// the file's protocol; and references to entity types the schema does not
+// describe (judged by their supertypes) or no protocol declares.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -66,6 +67,32 @@ const RuleCase kRuleCases[] = {
      "#1=CURVE_STYLE_RENDERING(.CONSTANT_COLOUR.,#2);#2=SURFACE_RENDERING_PROPERTIES($);",
      {},
      "CURVE_STYLE_RENDERING.rendering_properties"},
+    // A reference to an entity of the protocols the schema does not describe
+    // fits by the supertypes the protocols give it, transitively.
+    {"EntityUndescribedUnrelated",
+     "#1=VERTEX_POINT('',#2);#2=NAME_ATTRIBUTE('n',#3);#3=CARTESIAN_POINT('',(0.,0.,0.));",
+     {"VERTEX_POINT.vertex_geometry holds a reference to NAME_ATTRIBUTE where the schema allows a reference to "
+      "POINT: 1 instance (#1)"}},
+    {"AggregateOfEntitiesUndescribedUnrelated",
+     "#1=STYLED_ITEM('',(#2),#3);#2=NAME_ATTRIBUTE('n',#3);#3=CARTESIAN_POINT('',(0.,0.,0.));",
+     {"STYLED_ITEM.styles holds a reference to NAME_ATTRIBUTE where the schema allows a reference to "
+      "PRESENTATION_STYLE_ASSIGNMENT: 1 instance (#1)"}},
+    {"AggregateOfEntitiesUndescribedSubtypeOfUndescribed",
+     "#1=REPRESENTATION('',(#2),#3);#2=BOXED_HALF_SPACE('',#4,.T.,#5);",
+     {},
+     "REPRESENTATION.items"},
+    {"SelectOfEntitiesUndescribedUnrelated",
+     "#1=STYLED_ITEM('',(),#2);#2=NAME_ATTRIBUTE('n',#3);#3=CARTESIAN_POINT('',(0.,0.,0.));",
+     {"STYLED_ITEM.item holds a reference to NAME_ATTRIBUTE where the schema allows a STYLED_ITEM_TARGET: 1 "
+      "instance (#1)"}},
+    {"SelectOfEntitiesUndescribedSubtype",
+     "#1=STYLED_ITEM('',(),#2);#2=BLOCK('',#3,1.,1.,1.);",
+     {},
+     "STYLED_ITEM.item"},
+    {"AggregateOfSelectOfEntitiesUndescribedUnrelated",
+     "#1=PRESENTATION_LAYER_ASSIGNMENT('a','b',(#2));#2=NAME_ATTRIBUTE('n',#3);#3=CARTESIAN_POINT('',(0.,0.,0.));",
+     {"PRESENTATION_LAYER_ASSIGNMENT.assigned_items holds a reference to NAME_ATTRIBUTE where the schema allows a "
+      "LAYERED_ITEM"}},
     // A SELECT of entities.
     {"SelectOfEntitiesNumber",
      "#1=STYLED_ITEM('',(),7.);",

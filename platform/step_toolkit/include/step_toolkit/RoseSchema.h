@@ -165,7 +165,8 @@ struct RoseSchemaTables {
   int typeCount;
   const Complex* complexes;
   int complexCount;
-  const char* const* protocolEntities;  // sorted, lower case
+  const char* const* protocolEntities;    // sorted, lower case
+  const char* const* protocolSupertypes;  // of each protocol entity: its supertypes, space separated
   int protocolEntityCount;
 };
 
@@ -195,6 +196,9 @@ class RoseSchema {
   // Whether any protocol declares an entity type of this (lower-case) name,
   // whether or not this schema describes it.
   bool protocolHoldsEntity(std::string_view lowerName) const;
+  // The supertypes any protocol gives the entity type of this (lower-case)
+  // name, space separated; empty for none or a type of no protocol.
+  std::string_view protocolSupertypes(std::string_view lowerName) const;
 
  private:
   std::string m_name;
@@ -202,6 +206,7 @@ class RoseSchema {
   std::vector<std::unique_ptr<RoseEntityType>> m_complex;
   std::vector<RoseTypeInfo> m_types;
   const char* const* m_protocolEntities = nullptr;
+  const char* const* m_protocolSupertypes = nullptr;
   int m_protocolEntityCount = 0;
   struct Hash {
     using is_transparent = void;
