@@ -712,14 +712,16 @@ def matches(case, exact, reading):
     return all(box_lo[i] <= q[i] <= box_hi[i] for q in sampled for i in range(3))
 
 
-def same_reading(case, peer, reading):
-    """Where the peer misreads the source: whether ours reads as the peer does."""
+def same_reading(case, exact, peer, reading):
+    """Where the peer misreads the source: whether ours reads as the peer does,
+    within what matches() allows against the exact figures."""
     if peer is None or reading is None:
         return peer is None and reading is None
     if case["family"] == "curve":
         return not peer["edges"] and not reading["edges"]
+    tol = case["uncertainty"] * UNITS[case["unit"]][0]
     return peer["solids"] == reading["solids"] and peer["valid"] == reading["valid"] and \
-        math.isclose(peer["volume"], reading["volume"], rel_tol=1e-5, abs_tol=1e-9)
+        math.isclose(peer["volume"], reading["volume"], rel_tol=1e-5, abs_tol=exact["area"] * tol)
 
 
 TEXT_NOTICE = re.compile(r"^(WARNING|ERROR)\s*:", re.M)
@@ -766,7 +768,7 @@ def judge(case, programs, reader, work):
                 reading = measure(reader, out, points)
         # Matched against the exact figures, or against the peer's own
         # reading where the peer misreads the source and ours reads as it.
-        ok = matches(case, exact, reading) or (not result["peer_matches"] and same_reading(case, peer, reading))
+        ok = matches(case, exact, reading) or (not result["peer_matches"] and same_reading(case, exact, peer, reading))
         if ok:
             verdict = "matched"
         elif read_named or write_named:
