@@ -50,6 +50,14 @@ const std::vector<SolidRequest> kRequests = {
 
 constexpr const char* kNotClosed = "its faces do not close up";
 
+// gav2STEP writes in.gav of folder as out, with solids asked for as the request says.
+testing_support::ProgramRun WriteAsAsked(const SolidRequest& request, const ScratchFolder& folder,
+                                         const std::string& out) {
+  std::vector<std::string> arguments = {"-iin.gav", "-o" + out};
+  arguments.insert(arguments.end(), request.arguments.begin(), request.arguments.end());
+  return RunProgram(GAV2STEP_PATH, arguments, folder.path(), request.environment);
+}
+
 // The open shell of five faces (a box without its lid) stays a surface
 // model however solids are asked for, and a request is told why.
 TEST(SolidOption, AnOpenShellIsNeverWrittenAsASolid) {
@@ -64,9 +72,7 @@ TEST(SolidOption, AnOpenShellIsNeverWrittenAsASolid) {
   for (const SolidRequest& request : kRequests) {
     SCOPED_TRACE(request.what);
     const std::string out = folder.Path("out.stp");
-    std::vector<std::string> arguments = {"-iin.gav", "-o" + out};
-    arguments.insert(arguments.end(), request.arguments.begin(), request.arguments.end());
-    run = RunProgram(GAV2STEP_PATH, arguments, folder.path(), request.environment);
+    run = WriteAsAsked(request, folder, out);
     ASSERT_EQ(run.exit_status, 0) << run.console;
     const std::string text = WrittenText(out);
     EXPECT_EQ(text.find("CLOSED_SHELL"), std::string::npos);
@@ -99,9 +105,7 @@ TEST(SolidOption, FacesThatCloseUpAreASolidWhenAskedFor) {
   for (const SolidRequest& request : kRequests) {
     SCOPED_TRACE(request.what);
     const std::string out = folder.Path("out.stp");
-    std::vector<std::string> arguments = {"-iin.gav", "-o" + out};
-    arguments.insert(arguments.end(), request.arguments.begin(), request.arguments.end());
-    run = RunProgram(GAV2STEP_PATH, arguments, folder.path(), request.environment);
+    run = WriteAsAsked(request, folder, out);
     ASSERT_EQ(run.exit_status, 0) << run.console;
     EXPECT_EQ(run.console.find(kNotClosed), std::string::npos) << run.console;
     EXPECT_EQ(WrittenText(out).find("MANIFOLD_SOLID_BREP") != std::string::npos, request.asked);
